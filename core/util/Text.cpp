@@ -1,0 +1,2 @@
+// Text tools of the numerical core: see Text.h.
+#include "core/util/Text.h"
