@@ -1,0 +1,95 @@
+// GTK start-up for the widget tests and the dialog responder.
+#include "GtkTestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace vek::test {
+
+namespace {
+bool Ready = false;
+
+class GtkEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        int argc = 0;
+        char** argv = nullptr;
+        Ready = gtk_init_check(&argc, &argv);
+    }
+};
+
+const auto* Registered = ::testing::AddGlobalTestEnvironment(new GtkEnvironment);
+
+GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& test) {
+    if (test(root)) return root;
+    if (GTK_IS_CONTAINER(root)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        GtkWidget* found = nullptr;
+        for (GList* l = children; l && !found; l = l->next) found = FindWidget(GTK_WIDGET(l->data), test);
+        g_list_free(children);
+        return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool GtkReady() { return Ready; }
+
+Responder::Responder(Action action, guint delayMs) : action_(std::move(action)) {
+    before_ = gtk_window_list_toplevels();
+    source_ = g_timeout_add(delayMs, Tick, this);
+}
+
+Responder::~Responder() {
+    if (source_) g_source_remove(source_);
+    g_list_free(before_);
+}
+
+gboolean Responder::Tick(gpointer data) {
+    auto* self = static_cast<Responder*>(data);
+    GList* all = gtk_window_list_toplevels();
+    GtkWindow* target = nullptr;
+    for (GList* l = all; l; l = l->next) {
+        auto* w = GTK_WINDOW(l->data);
+        if (g_list_find(self->before_, w)) continue;
+        if (GTK_WIDGET_VISIBLE(GTK_WIDGET(w)) && gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL) {
+            target = w;
+            break;
+        }
+    }
+    g_list_free(all);
+    if (!target) return TRUE; // try again at the next tick
+    self->fired_ = true;
+    const char* t = gtk_window_get_title(target);
+    self->title_ = t ? t : "";
+    self->source_ = 0;
+    self->action_(target);
+    return FALSE;
+}
+
+std::string FindMessageText(GtkWidget* root) {
+    GtkWidget* label = FindWidget(root, [](GtkWidget* w) {
+        return GTK_IS_LABEL(w) && std::string(gtk_widget_get_name(w)) == "message-text";
+    });
+    return label ? gtk_label_get_text(GTK_LABEL(label)) : std::string();
+}
+
+bool ClickButton(GtkWidget* root, const std::string& text) {
+    GtkWidget* button = FindWidget(root, [&](GtkWidget* w) {
+        if (!GTK_IS_BUTTON(w)) return false;
+        const char* l = gtk_button_get_label(GTK_BUTTON(w));
+        if (!l) return false;
+        std::string s;
+        for (const char* p = l; *p; ++p)
+            if (*p != '_') s += *p;
+        return s == text;
+    });
+    if (!button) return false;
+    gtk_button_clicked(GTK_BUTTON(button));
+    return true;
+}
+
+void Drain() {
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+} // namespace vek::test
