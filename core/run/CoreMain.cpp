@@ -1,13 +1,302 @@
-// The core's main program.
+// The core's main program: start-up, run files, installation check,
+// pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
 
+#include "core/run/Defaults.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunMessages.h"
+#include "core/run/RunState.h"
+#include "core/run/RunText.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <unistd.h>
 
 namespace vek {
 
+namespace {
+std::FILE*& ListingFile() {
+    static std::FILE* f = nullptr;
+    return f;
+}
+
+void AttachListing(std::FILE* f) {
+    if (ListingFile() && ListingFile() != f) std::fclose(ListingFile());
+    ListingFile() = f;
+    AttachUnit(6, f);
+}
+
+void CloseListing() {
+    if (ListingFile()) {
+        std::fclose(ListingFile());
+        ListingFile() = nullptr;
+    }
+    AttachUnit(6, nullptr);
+}
+
+std::string BaseName(std::string_view path) {
+    const std::string p(Trimmed(path));
+    const auto s = p.find_last_of('/');
+    return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+std::string CpuTimeLine() {
+    const double cpu = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    const int h = static_cast<int>(cpu / 3600.0);
+    const int m = static_cast<int>((cpu - h * 3600.0) / 60.0);
+    const double s = cpu - h * 3600.0 - m * 60.0;
+    return " " + std::string(ProgramInfo.Name()) + " CPU Time " + run::IntField(h, 3) + " h" + run::IntField(m, 3) +
+           " m" + run::RealField(s, 7, 2) + " s  ( total " + run::RealField(cpu, 10, 2) + " s )";
+}
+
+std::chrono::steady_clock::time_point& ClockStart() {
+    static std::chrono::steady_clock::time_point t;
+    return t;
+}
+
+std::string ElapsedTimeText() {
+    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - ClockStart()).count();
+    if (sec < 60.0) return "Elapsed time: " + run::RealField(sec, 6, 1) + " s";
+    if (sec < 3600.0) return "Elapsed time: " + run::RealField(sec / 60.0, 6, 1) + " min";
+    return "Elapsed time: " + run::RealField(sec / 3600.0, 6, 1) + " h";
+}
+} // namespace
+
+void NoGraphicsNotice() {
+    RunFlags.ConsoleOpen = 1;
+    ConsoleLine("");
+    ConsoleLine(" " + std::string(ProgramInfo.Name()) + " will go on without graphics.  ");
+    ConsoleLine(" Results will be written in the file   ");
+    ConsoleLine(std::string(9, ' ') + WorkFileNames.Trimmed(15));
+    ConsoleLine("");
+}
+
+void OpenWorkbenchWindow() {
+    if (RunFlags.GraphicsWanted == 0) return;
+    // The main window is opened through the GUI gateway, which this build of
+    // the core does not reach: the display counts as unavailable.
+    const int result = -1;
+    if (result < 0) {
+        RunFlags.GraphicsWanted = 0;
+        RunFlags.ConsoleOpen = 1;
+        ConsoleLine("");
+        ConsoleLine(" *******************************************");
+        ConsoleLine(" *    The Display cannot be accessed !!!   *");
+        ConsoleLine(" *                                         *");
+        ConsoleLine(" *  Program will go on without graphics    *");
+        if (WorkFileNames.Trimmed(14).rfind('.', 0) == 0) ConsoleLine(" * only if a input file has been supplied  *");
+        ConsoleLine(" *******************************************");
+        ConsoleLine("");
+        return;
+    }
+}
+
+void ResolveRunFileNames(int& status) {
+    auto& D = RunDriver;
+    const int n = ArgumentTable.Count;
+    std::string input, output;
+    if (n == 3) {
+        input = Trimmed(ArgumentTable.Argument(2));
+        output = Trimmed(ArgumentTable.Argument(3));
+    } else if (n == 2) {
+        input = Trimmed(ArgumentTable.Argument(2));
+    }
+    InstallationFiles.DataDirectory = Padded(InstallationDataDir() + "/", 256);
+    D.InputName = Padded(input, 256);
+    D.ListingName.assign(256, ' ');
+    D.BinName.assign(256, ' ');
+    D.JobStem.assign(256, ' ');
+    if (input == "newproj") return;
+    std::string job;
+    if (!input.empty()) {
+        const std::string base = BaseName(input);
+        const auto dot = base.find('.');
+        std::size_t k;
+        if (dot == std::string::npos) {
+            input += ".vek";
+            k = base.size();
+        } else {
+            k = dot;
+        }
+        job = base.substr(0, k);
+        errno = 0;
+        std::ifstream in(input);
+        if (!in) {
+            const int code = errno ? errno : 2;
+            status = -2;
+            WriteListing(" *** error ***  open error, code =" + run::IntField(code, 5) + " file is " + input);
+            ConsoleLine("       ******** Error ******** ");
+            ConsoleLine("       Open error, code =" + run::IntField(code, 5));
+            ConsoleLine("       file is " + input);
+            ConsoleLine("       *********************** ");
+            ConsoleLine("");
+        }
+        if (output.rfind("%test", 0) == 0) {
+            D.TestFlag = 1;
+            output.clear();
+        }
+        if (output.empty() && D.TestFlag == 0) output = job + ".out";
+        D.BinName = Padded(job + ".bin", 256);
+    }
+    if (status >= 0 && D.TestFlag == 0 && !output.empty()) {
+        errno = 0;
+        std::FILE* f = std::fopen(output.c_str(), "w");
+        if (!f) {
+            status = -1;
+            WriteListing(" *** error ***  open error, code =" + run::IntField(errno ? errno : 2, 5) + " file is " + output);
+        } else {
+            AttachListing(f);
+            D.ListingOpen = 1;
+        }
+    }
+    if (status != -2 && !input.empty() && ProgramInfo.NoConfig == 0) RecordRecentProject(1, input, output);
+    D.InputName = Padded(input, 256);
+    D.ListingName = Padded(output, 256);
+    D.JobStem = Padded(job, 256);
+    WorkFileNames.Slot(14) = Padded(input, WorkFileNamesBlock::NameLength);
+    WorkFileNames.Slot(15) = Padded(output, WorkFileNamesBlock::NameLength);
+}
+
 int CoreMainProgram() {
-    std::fputs(" The run driver is not available in this build.\n", stderr);
-    return 1;
+    auto& D = RunDriver;
+    int status = 0;
+    const std::string name(ProgramInfo.Name());
+
+    // 1. Reset.
+    RunFlags.RecoverRun = 0;
+    JobNames.PathSeparator = '/';
+    MessageKinds.Reset();
+
+    // 2. Start-up log in the home directory.
+    const char* home = std::getenv("HOME");
+    if (!home || !*home || ::access(home, R_OK | W_OK) != 0) FatalStop("Program cannot start");
+    const std::string log = std::string(home) + "/" + name + ".log";
+    std::FILE* lf = std::fopen(log.c_str(), "w");
+    if (!lf) FatalStop("Program cannot start");
+    AttachListing(lf);
+
+    // 3-4. Clock and defaults.
+    ClockStart() = std::chrono::steady_clock::now();
+    SetProgramDefaults();
+    D.EndLine = Padded(name + " starts", 80);
+
+    // 5. Run files.
+    ResolveRunFileNames(status);
+    if (status < 0) {
+        UpdateJobLock(-1, 0);
+        D.StatusLineWritten = 1;
+        CloseListing();
+        return 1;
+    }
+    const std::string input(Trimmed(D.InputName));
+    const std::string stem(Trimmed(D.JobStem));
+
+    // 6. Default title.
+    const std::string titleWord = Padded(" " + name, 8);
+    std::string title;
+    for (int i = 0; i < 10; ++i) title += titleWord;
+    JobNames.JobName = title;
+    JobNames.TitleWords = title;
+
+    // 7. Installation.
+    CheckInstallationFiles(status);
+    bool fromStep20 = false;
+    if (status < 0) {
+        D.EndLine = Padded(name + " ends in error", 80);
+        fromStep20 = true;
+    }
+
+    if (!fromStep20) {
+        // 9-12. Names.
+        bool skipRun = false;
+        if (stem.empty()) {
+            D.EndLine = Padded("New Project", 80);
+        } else {
+            RunFlags.ShelxInput = run::LastIndex(run::Lower(input), ".ins") > 0 ? 1 : 0;
+            SetWorkFileNames(stem, true);
+            if (input.empty()) {
+                WorkFileNames.Slot(14) = Padded(run::NoBlanks(stem + ".vek"), 80);
+            } else if (RunFlags.ShelxInput == 0) {
+                WorkFileNames.Slot(14) = Padded(input, 80);
+                ScanStructureName(input, status);
+                if (status >= 0) UpdateRecentProjects_Core();
+            }
+        }
+        const std::string given(Trimmed(D.ListingName));
+        WorkFileNames.Slot(15) = Padded(given.empty() ? run::NoBlanks(stem + ".out") : given, 80);
+        if (status < 0) skipRun = true;
+
+        // 13. Second pre-scan or SHELX conversion.
+        const bool runnable = !input.empty() && input.substr(0, 7) != "newproj";
+        if (!skipRun && runnable) {
+            JobNames.JobName = D.EndLine;
+            if (RunFlags.ShelxInput == 1) ConvertShelxInput(input, stem, status);
+            else ScanJobSettings(input, WorkFileNames.WindowWidth, WorkFileNames.WindowHeight, status);
+            if (status < 0) skipRun = true;
+        }
+
+        if (!skipRun) {
+            // 14. Window.
+            if (ProgramInfo.GraphicsAvailable == 0) RunFlags.GraphicsWanted = 0;
+            if (RunFlags.GraphicsWanted == 1) {
+                OpenWorkbenchWindow();
+            } else {
+                RunFlags.GuiUp = 0;
+                NoGraphicsNotice();
+            }
+            // 16. The run.
+            if (runnable) {
+                std::string in = Padded(input, 256);
+                RunDirectivesFile(1, status, in);
+            }
+        }
+        // 18-19. End line.
+        if (status < 0) {
+            D.EndLine = Padded(name + " ends in error", 80);
+        } else {
+            D.EndLine = Padded(name + " ends OK on: " + ProjectStemFromBin(WorkFileNames.Slot(1)), 80);
+        }
+    }
+
+    // 20. Status line for the launcher: with anomalous data, and always when
+    // the launcher started this run, so that it can tell failure from success.
+    if (RunFlags.AnomalousMode != 0 || ProgramInfo.SubProcess == 1) {
+        UpdateJobLock(status < 0 ? -1 : 0, RunFlags.SubstructureCount);
+        D.StatusLineWritten = 1;
+    }
+
+    // 21. End line with its time.
+    int len = LastNonBlank(D.EndLine);
+    std::string endLine = D.EndLine;
+    if (status != -2) StampEndTime(endLine, len);
+    endLine = endLine.substr(0, static_cast<std::size_t>(std::min<int>(len, static_cast<int>(endLine.size()))));
+    if (RunFlags.GuiUp == 0 || RunFlags.AutomaticRun == 1) {
+        if (status < 0) ConsoleLine("   " + endLine + ": check output file or " + name + ".log");
+        else ConsoleLine("   " + endLine);
+    }
+    CloseDirectivesStream();
+
+    // 22. Timing and the last listing lines.
+    WriteListing(CpuTimeLine());
+    WriteListing(" " + ElapsedTimeText());
+    WriteListing("");
+    WriteListing("");
+    WriteListing(" " + endLine);
+    CloseListing();
+
+    // 23. Farewell.
+    ConsoleLine(" Thanks for using " + name);
+    ConsoleLine("Bye");
+    return status < 0 ? 1 : 0;
 }
 
 } // namespace vek

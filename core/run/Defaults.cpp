@@ -1,0 +1,80 @@
+// Program defaults.
+#include "core/run/Defaults.h"
+
+#include "core/run/RunState.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vek {
+
+CharacterCodesBlock CharacterCodes;
+std::array<float, 450> SineTable{};
+SpecialFractionsBlock SpecialFractions;
+MathConstantsBlock MathConstants;
+
+int32_t CharacterCodeWord(char c) {
+    // The character in the first byte (lowest address), blanks in the other
+    // three: what a one-character field gives when read into a 4-byte word.
+    unsigned char b[4] = {static_cast<unsigned char>(c), ' ', ' ', ' '};
+    int32_t w = 0;
+    std::memcpy(&w, b, 4);
+    return w;
+}
+
+namespace {
+float FromBits(uint32_t bits) {
+    float f = 0;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void CommonSettings() {
+    auto& C = CharacterCodes;
+    C.LeftParen = CharacterCodeWord('(');
+    C.RightParen = CharacterCodeWord(')');
+    C.Blank = CharacterCodeWord(' ');
+    C.Comma = CharacterCodeWord(',');
+    C.Asterisk = CharacterCodeWord('*');
+    C.Hash = CharacterCodeWord('#');
+    for (int d = 0; d < 10; ++d) C.Digits[static_cast<std::size_t>(d)] = CharacterCodeWord(static_cast<char>('0' + d));
+    C.Plus = CharacterCodeWord('+');
+    C.Minus = CharacterCodeWord('-');
+    C.Point = CharacterCodeWord('.');
+    const float third = FromBits(0x3EAAAA9Fu), twoThirds = FromBits(0x3F2AAA9Fu);
+    SpecialFractions.First = {0.0f, third, 0.5f, twoThirds, 1.0f};
+    SpecialFractions.Second = {0.0f, third, 0.5f, twoThirds, 0.0f};
+    ReaderSettings.RadiationKind = 0;
+    ReaderSettings.MatchTolerance = 0.6f;
+}
+
+void StartOnlySettings() {
+    MathConstants.Pi = 3.1415927f;
+    MathConstants.TwoPi = 6.2831855f;
+    MathConstants.DegToRad = FromBits(0x3C8EFA36u);
+    MathConstants.RadToDeg = FromBits(0x42652EE0u);
+    MathConstants.TwoPiSquared = 19.73921f;
+    MathConstants.RadToDeg2 = MathConstants.RadToDeg;
+    MathConstants.DegToRad2 = MathConstants.DegToRad;
+    for (int i = 1; i <= 450; ++i)
+        SineTable[static_cast<std::size_t>(i - 1)] = std::sin(static_cast<float>(i - 1) * 0.017453294f);
+    WorkFileNames.WidthThreshold = 1020;
+    WorkFileNames.HeightThreshold = 713;
+}
+} // namespace
+
+void SetProgramDefaults() {
+    CommonSettings();
+    StartOnlySettings();
+}
+
+void ResetProgramDefaults(int& mode) {
+    CommonSettings();
+    if (mode == 1) {
+        ReaderSettings.NewRun = 0;
+        return;
+    }
+    StartOnlySettings();
+}
+
+} // namespace vek

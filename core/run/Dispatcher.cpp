@@ -1,0 +1,174 @@
+// The section dispatcher and the section-run loop.
+#include "core/run/ProgramBlocks.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunMessages.h"
+#include "core/run/RunState.h"
+#include "core/run/RunText.h"
+#include "core/util/Errors.h"
+#include "core/util/Listing.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+
+#include <cstdio>
+
+namespace vek {
+
+namespace {
+// A section whose procedure this build does not hold: said plainly in the
+// listing, and the run ends in error.
+void NotAvailable(std::string_view procedure, int& status) {
+    const std::string text = "The " + std::string(procedure) + " procedure is not available in this build.";
+    WriteListing("");
+    WriteListing(" " + text);
+    ShowRunMessage("ERROR", text, 8);
+    status = -1;
+}
+
+// Structure-file kinds by extension (the import readers decide the rest).
+bool KnownStructureFileKind(std::string_view file) {
+    const std::string name = run::Lower(Trimmed(file));
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string ext = name.substr(dot + 1);
+    for (std::string_view k : {"fra", "frac", "xyz", "res", "ins", "pdb", "ent", "cif", "zmt", "fh", "fhz", "mop",
+                               "mol", "mol2", "ml2", "pov", "log", "out"})
+        if (ext == k) return true;
+    return false;
+}
+
+void ImportSectionFile(const std::string& file, int& status) {
+    status = 0;
+    if (!KnownStructureFileKind(file)) {
+        ShowRunMessage("ERROR", "File:" + std::string(Trimmed(file)) + "\nUnrecognized file type", 8);
+        status = -1;
+        return;
+    }
+    NotAvailable("structure import", status);
+}
+
+void ErrorEnding(int status) {
+    ShowStatusProgress(" ERROR !!! Check output and edit .vek file", 0, -1);
+    SectionProgram.SectionPointer = SectionProgram.SectionCount;
+    if (ReaderSettings.SubstructureRun == 0 && status != -2) ShowRunSteps();
+}
+
+void RunOneSection(int code, int& stop, int& status, int& importCounter, int previousCode) {
+    auto& R = ReaderSettings;
+    switch (code) {
+    case SecInvariants: NotAvailable("Invariants", status); return;
+    case SecPhase: NotAvailable("Ab Initio phasing", status); return;
+    case SecEnd: {
+        stop = 1;
+        const std::string endText = run::DateTimeText() + " " + std::string(ProgramInfo.Name()) + " ends";
+        WriteListing("");
+        WriteListing(" " + endText);
+        return;
+    }
+    case SecGraphics:
+        if (R.ModelBuildingProgram == 0) NotAvailable("final model files", status);
+        return;
+    case SecZubi: NotAvailable("Molecular Replacement", status); return;
+    case SecData:
+        NotAvailable("Data", status);
+        if (status < 0) R.NewRun = 0;
+        return;
+    case SecLsq: NotAvailable("Least-Squares", status); return;
+    case SecHydrogen: NotAvailable("Hydrogen", status); return;
+    case SecGeometry: NotAvailable("Geometry", status); return;
+    case SecDevelop: NotAvailable("Develop", status); return;
+    case SecDifference: NotAvailable("Difference Fourier", status); return;
+    case SecRecover: NotAvailable("Recovery", status); return;
+    case SecLigand: NotAvailable("Ligand", status); return;
+    case SecDedm: NotAvailable("EDM / DEDM", status); return;
+    case SecImport: {
+        ++importCounter;
+        if (importCounter > ReaderSettingsBlock::ImportCapacity) {
+            ShowRunMessage("ERROR", "More than " + std::to_string(ReaderSettingsBlock::ImportCapacity) +
+                                        " import sections: the file of this one was not kept.", 8);
+            status = -1;
+            return;
+        }
+        (void)previousCode;
+        ImportSectionFile(R.ImportFiles[static_cast<std::size_t>(importCounter - 1)], status);
+        return;
+    }
+    case SecAnalyze: NotAvailable("Model comparison", status); return;
+    case SecHelix: NotAvailable("Helices search", status); return;
+    case SecSannel: NotAvailable("Simulated annealing", status); return;
+    case SecPhantom: NotAvailable("Phantom Derivative", status); return;
+    case 2: case SecContinue: case SecJob: case SecCancel: case SecInitialize: case 15: case SecUse:
+    case SecReturn: case SecAutomatic: case SecStructure: case SecNowindow: case SecWindow: case SecHidden:
+        status = -1;
+        return;
+    default:
+        return;
+    }
+}
+} // namespace
+
+void RunSectionProcedures(int& stop, int& status) {
+    auto& P = SectionProgram;
+    stop = 0;
+    status = 0;
+    int importCounter = 0;
+    int previousCode = 0;
+    while (stop == 0) {
+        ++P.SectionPointer;
+        if (P.SectionPointer > P.SectionCount || P.SectionPointer > SectionProgramBlock::SectionCapacity) {
+            // A program without an end section stops where it ends.
+            P.SectionPointer = P.SectionCount;
+            stop = 1;
+            break;
+        }
+        const int code = P.SectionCodes(static_cast<std::size_t>(P.SectionPointer));
+        if (ReaderSettings.MrMode == 0 && ReaderSettings.PhasingDataKind == 0 && ReaderSettings.SubstructureRun == 0)
+            ShowRunSteps();
+        if (code != 0) {
+            try {
+                RunOneSection(code, stop, status, importCounter, previousCode);
+            } catch (const ProcedureError& e) {
+                WriteListing(std::string(" ") + e.what());
+                status = -1;
+            }
+        }
+        previousCode = code;
+        if (status < 0) {
+            ReaderSettings.NewRun = 0;
+            ErrorEnding(status);
+            return;
+        }
+        if (status > 0) return;
+    }
+}
+
+void ReportRunError(int status) { ErrorEnding(status); }
+
+void RunDirectivesFile(int mode, int& status, std::string& input) {
+    bool read = mode >= 3;
+    int stop = 0;
+    while (status == 0) {
+        if (!read) {
+            if (RunFlags.ShelxInput == 0) ReadDirectiveSections(input, status);
+            WorkFileNames.ProjectStem = Padded(ProjectStemFromBin(WorkFileNames.Slot(1)), 256);
+            SectionProgram.DirectivePointer = 0;
+            if (status < 0) {
+                stop = 1;
+                ErrorEnding(status);
+                break;
+            }
+            read = true;
+        }
+        RunSectionProcedures(stop, status);
+        if (stop == 1) {
+            input.assign(input.size(), ' ');
+            break;
+        }
+        if (status == 99) {
+            status = 0;
+            continue;
+        }
+        break;
+    }
+}
+
+} // namespace vek

@@ -1,0 +1,171 @@
+// Runs of the core's main program in a temporary directory: listing texts,
+// the launcher's status file and the exit status.
+#include "RunTestSupport.h"
+
+#include "core/run/RunDriver.h"
+
+namespace vek::testing {
+namespace {
+
+class CoreMainRun : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        data_ = dir_ / "data";
+        fs::create_directories(data_);
+        for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
+                              "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
+                              "add-res.scm", "loop.scm"})
+            WriteText(data_ / f, "x\n");
+        WriteText(data_ / "Vek.xen", "01.12 element data\n");
+        SaveEnv("VEKDATA");
+        setenv("VEKDATA", data_.c_str(), 1);
+        RunPaths.ConfigFile = std::string((cfg_ / "korvan.cfg").string());
+        RunPaths.ConfigFile.resize(256, ' ');
+    }
+    std::string Listing(const std::string& name) { return ReadText(dir_ / name); }
+    fs::path data_;
+};
+
+constexpr const char* kMinimal =
+    "> a run made of settings only\n"
+    "%job Sucrose test run\n"
+    "%structure sucrose\n"
+    "%set dir /tmp/data/\n"
+    "%end\n";
+
+TEST_F(CoreMainRun, SettingsOnlyFileRunsToItsEnd) {
+    WriteText("job.vek", kMinimal);
+    EXPECT_EQ(Run({"job.vek"}, true), 0);
+    const std::string out = Listing("job.out");
+    EXPECT_NE(out.find(" Sucrose test run"), std::string::npos);
+    EXPECT_NE(out.find("Korvan starts on:   sucrose"), std::string::npos);
+    EXPECT_NE(out.find(" Used commands & directives:"), std::string::npos);
+    EXPECT_NE(out.find("           %end"), std::string::npos);
+    EXPECT_NE(out.find(" Files used in Korvan:"), std::string::npos);
+    EXPECT_NE(out.find("     5    instruction input file           job.vek"), std::string::npos);
+    EXPECT_NE(out.find("    30    project file                     sucrose.bin"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: sucrose"), std::string::npos);
+    EXPECT_NE(out.find("Elapsed time: "), std::string::npos);
+    EXPECT_EQ(StatusFile(), "0 0\n");
+    // No display reaches the core here: the run goes on without graphics.
+    EXPECT_NE(console_.find(" *    The Display cannot be accessed !!!   *"), std::string::npos);
+    EXPECT_NE(console_.find(" Thanks for using Korvan"), std::string::npos);
+    // The start-up log keeps what was written before the listing opened.
+    EXPECT_TRUE(fs::exists(home_ / "Korvan.log"));
+}
+
+TEST_F(CoreMainRun, UseFileIsReadUntilReturn) {
+    WriteText("part.inc", "%job From the use file\n%return\n");
+    WriteText("job.vek", "%use part.inc\n%structure abc\n%end\n");
+    EXPECT_EQ(Run({"job.vek", "listing.lst"}), 0);
+    const std::string out = Listing("listing.lst");
+    EXPECT_NE(out.find(" From the use file"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: abc"), std::string::npos);
+    // Without --sub and without anomalous data no final status line.
+    EXPECT_FALSE(fs::exists(cfg_ / "qandor1.lock"));
+}
+
+TEST_F(CoreMainRun, ProcedureNotInThisBuildEndsInError) {
+    WriteText("job.vek", "%structure sucrose\n%data\n cell 7.76 8.7 10.9 90 102.9 90\n%end\n");
+    EXPECT_NE(Run({"job.vek"}, true), 0);
+    const std::string out = Listing("job.out");
+    EXPECT_NE(out.find("The Data procedure is not available in this build."), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+    EXPECT_NE(console_.find("ends in error: check output file or Korvan.log"), std::string::npos);
+}
+
+TEST_F(CoreMainRun, MissingDirectivesFileFailsWithStatusLine) {
+    EXPECT_NE(Run({"nothere.vek"}), 0);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+    EXPECT_NE(console_.find("Open error, code ="), std::string::npos);
+    EXPECT_NE(ReadText(home_ / "Korvan.log").find(" *** error ***  open error, code ="), std::string::npos);
+}
+
+TEST_F(CoreMainRun, NameWithoutExtensionGetsVek) {
+    WriteText("job.vek", kMinimal);
+    EXPECT_EQ(Run({"job"}), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "job.out"));
+    EXPECT_EQ(WorkFileNames.Trimmed(14), "job.vek");
+}
+
+TEST_F(CoreMainRun, PrescanFailureWithoutEnd) {
+    WriteText("job.vek", "%job no end\n%structure x\n");
+    EXPECT_NE(Run({"job.vek"}, true), 0);
+    const std::string out = Listing("job.out");
+    EXPECT_NE(out.find(" No   %end or %continue   command specified!"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+TEST_F(CoreMainRun, StructureNameWithPathSeparatorIsRefused) {
+    for (const char* name : {"../evil", "a/b", "/etc/x"}) {
+        SCOPED_TRACE(name);
+        WriteText("job.vek", std::string("%structure ") + name + "\n%end\n");
+        EXPECT_NE(Run({"job.vek"}), 0);
+        EXPECT_NE(Listing("job.out").find("refused"), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir_ / "evil.bin"));
+    }
+}
+
+TEST_F(CoreMainRun, MissingInstallationFileIsAnError) {
+    fs::remove(data_ / "hist.lib");
+    WriteText("job.vek", kMinimal);
+    EXPECT_NE(Run({"job.vek"}, true), 0);
+    EXPECT_NE(console_.find(" Missing files:"), std::string::npos);
+    EXPECT_NE(console_.find((data_ / "hist.lib").string()), std::string::npos);
+    EXPECT_NE(Listing("job.out").find("hist.lib does not exist."), std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+TEST_F(CoreMainRun, ReleaseOfElementDataIsChecked) {
+    const struct {
+        const char* first;
+        bool ok;
+    } cases[] = {{"01.12\n", true}, {"01.12 anything after\n", true}, {"01.1 \n", false}, {"", false}, {"02.00\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        WriteText(data_ / "Vek.xen", c.first);
+        WriteText("job.vek", kMinimal);
+        EXPECT_EQ(Run({"job.vek"}) == 0, c.ok);
+        if (!c.ok) {
+            EXPECT_NE(Listing("job.out").find("In Vek.xen file the release should be 01.12 !!"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CoreMainRun, NoDirectivesFileEndsOk) {
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_NE(console_.find("Korvan ends OK on:"), std::string::npos);
+}
+
+TEST_F(CoreMainRun, NowindowGivesTheNoGraphicsNotice) {
+    WriteText("job.vek", "%nowindow\n%end\n");
+    EXPECT_EQ(Run({"job.vek"}), 0);
+    EXPECT_NE(console_.find(" Korvan will go on without graphics.  "), std::string::npos);
+    EXPECT_NE(console_.find("         job.out"), std::string::npos);
+    EXPECT_EQ(console_.find("The Display cannot be accessed"), std::string::npos);
+}
+
+TEST_F(CoreMainRun, RecentProjectsRecordedInConfiguration) {
+    std::string cfg;
+    for (int i = 1; i <= 13; ++i) cfg += "line" + std::to_string(i) + "\n";
+    cfg += "/old/a.bin\n/old/b.bin\n";
+    WriteText(cfg_ / "korvan.cfg", cfg);
+    WriteText("job.vek", kMinimal);
+    EXPECT_EQ(Run({"job.vek"}), 0);
+    const std::string after = ReadText(cfg_ / "korvan.cfg");
+    EXPECT_NE(after.find(fs::current_path().string() + "/sucrose.bin\n/old/a.bin\n/old/b.bin\n"), std::string::npos);
+    EXPECT_NE(after.find("\njob\njob.out\n"), std::string::npos);
+    EXPECT_EQ(RunPaths.RecentCount, 3);
+
+    // --nocfg: nothing is written.
+    WriteText(cfg_ / "korvan.cfg", cfg);
+    ProgramInfo.NoConfig = 1;
+    EXPECT_EQ(Run({"job.vek"}), 0);
+    EXPECT_EQ(ReadText(cfg_ / "korvan.cfg"), cfg);
+}
+
+} // namespace
+} // namespace vek::testing

@@ -1,0 +1,96 @@
+// A temporary working directory with its own HOME and configuration
+// directory, and helpers to run the core's main program inside it.
+#pragma once
+
+#include "core/run/CoreMain.h"
+#include "core/run/ProgramBlocks.h"
+#include "core/run/RunState.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace vek::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteText(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class TempRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vek_run_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+        home_ = dir_ / "home";
+        cfg_ = dir_ / "cfg";
+        fs::create_directories(home_);
+        fs::create_directories(cfg_);
+        SaveEnv("HOME");
+        SaveEnv("VEKCFGDIR");
+        setenv("HOME", home_.c_str(), 1);
+        setenv("VEKCFGDIR", cfg_.c_str(), 1);
+        ThrowOnFatalStop();
+        ResetRunState();
+        RunFlags.Reset();
+        ArgumentTable.Reset();
+        RunPaths.Reset();
+        ProgramInfo.Reset();
+        RunPaths.ConfigDirectory = std::string(cfg_.string()) + std::string(256 - cfg_.string().size(), ' ');
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        SetFatalStopHandler({});
+        fs::current_path(old_);
+        for (auto& [k, v] : env_) {
+            if (v.has_value()) setenv(k.c_str(), v->c_str(), 1);
+            else unsetenv(k.c_str());
+        }
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void SaveEnv(const char* name) {
+        const char* v = std::getenv(name);
+        env_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    // Runs the core's main program with these arguments (program path first
+    // is added); returns its exit status. Standard output is captured.
+    int Run(const std::vector<std::string>& args, bool sub = false) {
+        ArgumentTable.Reset();
+        ArgumentTable.Count = static_cast<int32_t>(args.size()) + 1;
+        ArgumentTable.SetArgument(1, "korvan");
+        for (std::size_t i = 0; i < args.size(); ++i) ArgumentTable.SetArgument(static_cast<int>(i) + 2, args[i]);
+        ProgramInfo.SubProcess = sub ? 1 : 0;
+        ::testing::internal::CaptureStdout();
+        const int rc = CoreMainProgram();
+        console_ = ::testing::internal::GetCapturedStdout();
+        return rc;
+    }
+    std::string StatusFile() const { return ReadText(cfg_ / "qandor1.lock"); }
+
+    fs::path dir_, old_, home_, cfg_;
+    std::string console_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+};
+
+} // namespace vek::testing
