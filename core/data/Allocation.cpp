@@ -1,0 +1,78 @@
+// Allocation helpers shared by the array sets.
+#include "core/data/Allocation.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+namespace vek {
+
+AllocationFaultsBlock AllocationFaults;
+
+namespace detail {
+namespace {
+bool CountDown(int32_t& k) {
+    if (k <= 0) return false;
+    return --k == 0;
+}
+} // namespace
+bool InjectedAllocationFault() { return CountDown(AllocationFaults.FailAllocationAt); }
+bool InjectedReleaseFault() { return CountDown(AllocationFaults.FailReleaseAt); }
+} // namespace detail
+
+int TextColumn::Allocate(int64_t n) {
+    if (allocated_ || detail::InjectedAllocationFault()) return 1;
+    try {
+        buf_.assign(Extent(n) * len_, ' ');
+    } catch (const std::bad_alloc&) {
+        return 2;
+    } catch (const std::length_error&) {
+        return 2;
+    }
+    allocated_ = true;
+    return 0;
+}
+
+int TextColumn::Release() {
+    if (!allocated_ || detail::InjectedReleaseFault()) return 1;
+    buf_.clear();
+    buf_.shrink_to_fit();
+    allocated_ = false;
+    return 0;
+}
+
+std::string_view TextColumn::Get(std::size_t i) const {
+    assert(i >= 1 && i <= size());
+    return std::string_view(buf_.data() + (i - 1) * len_, len_);
+}
+
+void TextColumn::Set(std::size_t i, std::string_view text) {
+    assert(i >= 1 && i <= size());
+    char* p = buf_.data() + (i - 1) * len_;
+    const std::size_t n = std::min(text.size(), len_);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), p);
+    std::fill(p + n, p + len_, ' ');
+}
+
+void ReportAllocationFailure(std::string_view message, MessageUnit unit, std::string_view fatalText) {
+    std::string line = " ";
+    line.append(message);
+    switch (unit) {
+    case MessageUnit::StandardOutput:
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+        break;
+    case MessageUnit::Listing:
+        WriteListing(line);
+        break;
+    case MessageUnit::StandardError:
+        std::fputs((line + "\n").c_str(), stderr);
+        std::fflush(stderr);
+        break;
+    }
+    FatalStop(fatalText);
+}
+
+} // namespace vek
