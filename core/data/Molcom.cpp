@@ -97,7 +97,7 @@ void AllocMolcom(int32_t mode) {
     Withdraw();
     int failed = 0;
     auto rel = [&](auto& a) {
-        if (failed == 0) failed = a.Release();
+        if (failed == 0 && a.allocated()) failed = a.Release();
     };
     rel(m.McXyz);
     rel(m.McColumn10);

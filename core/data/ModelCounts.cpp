@@ -1,0 +1,8 @@
+#include "core/data/ModelCounts.h"
+
+namespace vek {
+
+AtomCountsBlock AtomCounts;
+ImportStateBlock ImportState;
+
+} // namespace vek
