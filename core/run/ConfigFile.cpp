@@ -107,7 +107,7 @@ void UpdateRecentProjects_Core() {
         WriteConfig(lines, path);
         return;
     }
-    const std::string full = lines[5] + JobNames.PathSeparator + bin;
+    const std::string full = lines[5] + JobTitle.PathSeparator + bin;
     std::vector<std::string> recent{full};
     bool dropped = false;
     for (std::size_t i = 13; i < 17 && i < lines.size(); ++i) {

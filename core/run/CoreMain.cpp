@@ -7,6 +7,8 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/CoreBlocks.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
@@ -82,12 +84,25 @@ void NoGraphicsNotice() {
 
 void OpenWorkbenchWindow() {
     if (RunFlags.GraphicsWanted == 0) return;
-    // The main window is opened through the GUI gateway, which this build of
-    // the core does not reach: the display counts as unavailable.
-    const int result = -1;
+    // Request: drawing-area width (x0), 0, 1, height (y0); the hidden flag
+    // travels with the opcode.
+    GuiCall.PixelX[0] = WorkFileNames.WindowWidth;
+    GuiCall.PixelX[1] = 0;
+    GuiCall.PixelX[2] = 1;
+    GuiCall.PixelY[0] = WorkFileNames.WindowHeight;
+    GuiCall.PixelY[1] = RunFlags.HiddenRun;
+    std::string title = "  " + std::string(ProgramInfo.Name());
+    title = std::string(Trimmed(title)) + ": " + run::CleanLine(JobTitle.JobName);
+    if (title.size() > 80) title.resize(80);
+    RunDriver.RunTitle = Padded(title, 80);
+    int32_t result = 0;
+    DrawCommand(result, GuiOpOpen, title);
     if (result < 0) {
         RunFlags.GraphicsWanted = 0;
-        RunFlags.ConsoleOpen = 1;
+        if (RunFlags.ConsoleOpen == 0) {
+            ConsoleControl(1);
+            RunFlags.ConsoleOpen = 1;
+        }
         ConsoleLine("");
         ConsoleLine(" *******************************************");
         ConsoleLine(" *    The Display cannot be accessed !!!   *");
@@ -96,8 +111,14 @@ void OpenWorkbenchWindow() {
         if (WorkFileNames.Trimmed(14).rfind('.', 0) == 0) ConsoleLine(" * only if a input file has been supplied  *");
         ConsoleLine(" *******************************************");
         ConsoleLine("");
+        ConsoleControl(2);
         return;
     }
+    RunFlags.GuiUp = 1;
+    const std::string bin = WorkFileNames.Trimmed(1);
+    const auto dot = bin.find('.');
+    const std::string project = dot == std::string::npos ? bin : (dot == 0 ? "." : bin.substr(0, dot));
+    RunDriver.RunTitle = Padded(run::TimeText() + "\n" + std::string(ProgramInfo.Name()) + " starts on: \n" + project, 80);
 }
 
 void ResolveRunFileNames(int& status) {
@@ -109,6 +130,10 @@ void ResolveRunFileNames(int& status) {
         output = Trimmed(ArgumentTable.Argument(3));
     } else if (n == 2) {
         input = Trimmed(ArgumentTable.Argument(2));
+    }
+    for (int i = 2; i <= n && i <= ArgumentTableBlock::Capacity; ++i) {
+        int32_t r = 0;
+        DrawCommand(r, 1000 * i, Trimmed(ArgumentTable.Argument(i)));
     }
     InstallationFiles.DataDirectory = Padded(InstallationDataDir() + "/", 256);
     D.InputName = Padded(input, 256);
@@ -173,8 +198,9 @@ int CoreMainProgram() {
 
     // 1. Reset.
     RunFlags.RecoverRun = 0;
-    JobNames.PathSeparator = '/';
-    MessageKinds.Reset();
+    JobTitle.PathSeparator = '/';
+    InitMessageKinds();
+    SetProgramNameSource([] { return std::string(ProgramInfo.Name()); });
 
     // 2. Start-up log in the home directory.
     const char* home = std::getenv("HOME");
@@ -204,8 +230,8 @@ int CoreMainProgram() {
     const std::string titleWord = Padded(" " + name, 8);
     std::string title;
     for (int i = 0; i < 10; ++i) title += titleWord;
-    JobNames.JobName = title;
-    JobNames.TitleWords = title;
+    JobTitle.JobName = title;
+    JobTitle.TitleWords = title;
 
     // 7. Installation.
     CheckInstallationFiles(status);
@@ -221,6 +247,7 @@ int CoreMainProgram() {
         if (stem.empty()) {
             D.EndLine = Padded("New Project", 80);
         } else {
+            LineBuffers.line(1) = Padded(run::Lower(input), LineBuffersBlock::kLength);
             RunFlags.ShelxInput = run::LastIndex(run::Lower(input), ".ins") > 0 ? 1 : 0;
             SetWorkFileNames(stem, true);
             if (input.empty()) {
@@ -238,7 +265,7 @@ int CoreMainProgram() {
         // 13. Second pre-scan or SHELX conversion.
         const bool runnable = !input.empty() && input.substr(0, 7) != "newproj";
         if (!skipRun && runnable) {
-            JobNames.JobName = D.EndLine;
+            JobTitle.JobName = D.EndLine;
             if (RunFlags.ShelxInput == 1) ConvertShelxInput(input, stem, status);
             else ScanJobSettings(input, WorkFileNames.WindowWidth, WorkFileNames.WindowHeight, status);
             if (status < 0) skipRun = true;
@@ -257,6 +284,12 @@ int CoreMainProgram() {
             if (runnable) {
                 std::string in = Padded(input, 256);
                 RunDirectivesFile(1, status, in);
+            }
+            // 17. With the window up the user takes over.
+            if (status >= 0 && RunFlags.GuiUp == 1) {
+                int32_t command = 0;
+                DrawCommand(command, GuiOpWaitCommand, {}, RunFlags.AutomaticRun);
+                status = command;
             }
         }
         // 18-19. End line.
@@ -296,6 +329,11 @@ int CoreMainProgram() {
     // 23. Farewell.
     ConsoleLine(" Thanks for using " + name);
     ConsoleLine("Bye");
+    if (RunFlags.GuiUp == 1) {
+        RunFlags.GuiUp = 0;
+        int32_t r = 0;
+        DrawCommand(r, GuiOpClose, {}, 1);
+    }
     return status < 0 ? 1 : 0;
 }
 

@@ -11,7 +11,7 @@ namespace vek {
 CharacterCodesBlock CharacterCodes;
 std::array<float, 450> SineTable{};
 SpecialFractionsBlock SpecialFractions;
-MathConstantsBlock MathConstants;
+MathConstantCopiesBlock MathConstantCopies;
 
 int32_t CharacterCodeWord(char c) {
     // The character in the first byte (lowest address), blanks in the other
@@ -54,8 +54,8 @@ void StartOnlySettings() {
     MathConstants.DegToRad = FromBits(0x3C8EFA36u);
     MathConstants.RadToDeg = FromBits(0x42652EE0u);
     MathConstants.TwoPiSquared = 19.73921f;
-    MathConstants.RadToDeg2 = MathConstants.RadToDeg;
-    MathConstants.DegToRad2 = MathConstants.DegToRad;
+    MathConstantCopies.RadToDeg = MathConstants.RadToDeg;
+    MathConstantCopies.DegToRad = MathConstants.DegToRad;
     for (int i = 1; i <= 450; ++i)
         SineTable[static_cast<std::size_t>(i - 1)] = std::sin(static_cast<float>(i - 1) * 0.017453294f);
     WorkFileNames.WidthThreshold = 1020;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/util/CoreBlocks.h"
+
 namespace vek {
 
 // 19 one-character code words: "() ,*#0123456789+-." each in the first byte
@@ -25,10 +27,13 @@ struct SpecialFractionsBlock {
 };
 extern SpecialFractionsBlock SpecialFractions;
 
-struct MathConstantsBlock {
-    float Pi = 0, TwoPi = 0, DegToRad = 0, RadToDeg = 0, TwoPiSquared = 0, RadToDeg2 = 0, DegToRad2 = 0;
+// The second copies of the two conversion factors that some routines read
+// (the first five constants are MathConstants of core/util/CoreBlocks.h,
+// which the defaults set to their exact values).
+struct MathConstantCopiesBlock {
+    float RadToDeg = 0, DegToRad = 0;
 };
-extern MathConstantsBlock MathConstants;
+extern MathConstantCopiesBlock MathConstantCopies;
 
 // The character code word of one character.
 int32_t CharacterCodeWord(char c);

@@ -74,7 +74,7 @@ std::string Substitute(const std::string& line, const std::vector<TextVariable>&
     const std::string at = rest.substr(q);
     for (const auto& v : vars) {
         if (at.compare(0, v.name.size(), v.name) == 0) {
-            std::string out = first + " " + v.value + JobNames.PathSeparator;
+            std::string out = first + " " + v.value + JobTitle.PathSeparator;
             const std::size_t from = p + v.name.size();
             if (from < line.size()) out += std::string(Trimmed(std::string_view(line).substr(from)));
             return out.substr(0, 256);
@@ -210,9 +210,9 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         return;
     }
     case SecJob:
-        JobNames.JobName = Padded(rest, 80);
-        JobNames.TitleWords = Padded(rest, 80);
-        JobNames.JobTitleGiven = 1;
+        JobTitle.JobName = Padded(rest, 80);
+        JobTitle.TitleWords = Padded(rest, 80);
+        JobTitle.JobTitleGiven = 1;
         return;
     case SecCancel: {
         const auto v = run::ParseNumbers(rest);
@@ -339,7 +339,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         TextVariable v;
         v.name = run::Lower(second).substr(0, 10);
         std::string value = run::AfterFirstWord(rest);
-        if (!value.empty() && value.back() == JobNames.PathSeparator) value.pop_back();
+        if (!value.empty() && value.back() == JobTitle.PathSeparator) value.pop_back();
         v.value = std::string(Trimmed(value.substr(0, 256)));
         r.vars.push_back(v);
         return;
@@ -435,7 +435,7 @@ void Finish(Reading& r, int& status) {
         return;
     }
     WriteListing(" " + run::Row('*', 78));
-    WriteListing(" " + std::string(Trimmed(JobNames.JobName)));
+    WriteListing(" " + std::string(Trimmed(JobTitle.JobName)));
     WriteListing("");
     WriteListing("");
     status = 0;
@@ -485,7 +485,7 @@ void ReadDirectiveSections(std::string_view fileName, int& status) {
     R.ReflectionUnit = 0;
     R.ReflectionSourceKind = 0;
     R.ContentsFlag = 0;
-    JobNames.JobTitleGiven = 0;
+    JobTitle.JobTitleGiven = 0;
     CancelList().clear();
 
     const std::string name(Trimmed(fileName));

@@ -5,7 +5,9 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/CoreBlocks.h"
 #include "core/util/Listing.h"
+#include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
@@ -24,11 +26,12 @@ bool CanOpen(const std::string& path) {
 void CheckInstallationFiles(int& status) {
     auto& I = InstallationFiles;
     I.ExpectedRelease = "01.12";
+    if (RunFlags.ConsoleOpen == 0) ConsoleControl(1);
     status = 0;
     const std::string dataDir(Trimmed(I.DataDirectory));
     std::string filesDir = dataDir;
     if (const int p = run::LastIndex(dataDir, "vekdir"); p > 0)
-        filesDir = dataDir.substr(0, static_cast<std::size_t>(p - 1)) + "files" + JobNames.PathSeparator;
+        filesDir = dataDir.substr(0, static_cast<std::size_t>(p - 1)) + "files" + JobTitle.PathSeparator;
     const std::string name(ProgramInfo.Name());
     auto set = [&](InstallFile f, const std::string& file, const std::string& dir) {
         I.Names[static_cast<std::size_t>(f)] = Padded(dir + file, 256);
@@ -52,6 +55,7 @@ void CheckInstallationFiles(int& status) {
     set(InstAddRes, "add-res.scm", filesDir);
     set(InstLoop, "loop.scm", filesDir);
     I.Names[InstGroups] = Padded(Trimmed(RunPaths.GroupsFile), 256);
+    SpaceGroupListPath.Path = Padded(I.Trimmed(InstSpg), SpaceGroupListPathBlock::kLength);
 
     const InstallFile order[] = {InstHtml, InstXen,  InstSpg, InstCif, InstPs,  InstGroups, InstRot, InstEgr, InstSyminfo,
                                  InstHist, InstHetero, InstMac, InstF12, InstHlp, InstCnv,    InstMutate, InstAddRes, InstLoop};
@@ -80,6 +84,7 @@ void CheckInstallationFiles(int& status) {
     }
     if (anyMissing) {
         UpdateJobLock(-1, 0);
+        if (status == 0 && RunFlags.ConsoleOpen == 0) ConsoleControl(2);
         return;
     }
     // Release of the element data: the first five characters of Vek.xen.
@@ -102,7 +107,9 @@ void CheckInstallationFiles(int& status) {
             WriteListing("");
         }
         status = -2;
+        return;
     }
+    if (status == 0 && RunFlags.ConsoleOpen == 0) ConsoleControl(2);
 }
 
 } // namespace vek

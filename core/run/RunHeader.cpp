@@ -6,7 +6,9 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
+#include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
@@ -65,7 +67,7 @@ void WriteRoutineBanner(std::string_view name) {
     work.replace(53, 75, release);
     WriteListing(Trimmed(work));
     WriteListing("");
-    WriteListing(" " + std::string(Trimmed(JobNames.JobName)) + " " + run::Row('+', 78));
+    WriteListing(" " + std::string(Trimmed(JobTitle.JobName)) + " " + run::Row('+', 78));
     WriteListing("");
     WriteListing("");
     std::fflush(nullptr);
@@ -129,7 +131,7 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
     auto& R = ReaderSettings;
     if (RunFlags.ShelxInput == 1) {
         WriteListing(" " + run::Row('*', 78));
-        WriteListing(" " + JobNames.JobName);
+        WriteListing(" " + JobTitle.JobName);
         WriteListing("");
         WriteListing("");
     }
@@ -241,9 +243,15 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
 
 void ShowStatusProgress(std::string_view text, int current, int total) {
     if (RunFlags.GraphicsWanted == 0) return;
-    (void)current;
-    (void)total;
-    if (LastNonBlank(text) > 0) RunDriver.StatusText = Padded(Trimmed(text), 120);
+    if (current == 0 && total <= 0) SetProgress(3, 0, 0, " ");
+    if (LastNonBlank(text) > 0) {
+        RunDriver.StatusText = Padded(Trimmed(text), 120);
+        ShowStatus(RunDriver.StatusText);
+    }
+    if (current != 0) SetProgress(1, current, total, " ");
+    else if (total >= 0) SetProgress(2, 0, 0, " ");
+    int32_t r = 0;
+    DrawCommand(r, GuiOpPumpEvents);
 }
 
 void ShowRunSteps() {

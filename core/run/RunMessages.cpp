@@ -5,6 +5,7 @@
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
 #include "core/util/Listing.h"
+#include "core/util/Messages.h"
 #include "core/util/Text.h"
 
 #include <cstdio>
@@ -17,71 +18,10 @@
 
 namespace vek {
 
-namespace {
-constexpr int kBoxWidth = 70;
-
-std::vector<std::string> Wrap(std::string_view text, int width) {
-    std::vector<std::string> lines;
-    std::string paragraph;
-    auto flush = [&](std::string_view para) {
-        std::string line;
-        std::size_t i = 0;
-        const std::string p = run::Collapse(para);
-        while (i < p.size()) {
-            std::size_t j = p.find(' ', i);
-            if (j == std::string::npos) j = p.size();
-            std::string word = p.substr(i, j - i);
-            while (static_cast<int>(word.size()) > width) {
-                if (!line.empty()) lines.push_back(line), line.clear();
-                lines.push_back(word.substr(0, static_cast<std::size_t>(width)));
-                word.erase(0, static_cast<std::size_t>(width));
-            }
-            if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
-                lines.push_back(line);
-                line.clear();
-            }
-            if (!word.empty()) line += (line.empty() ? "" : " ") + word;
-            i = j + 1;
-        }
-        lines.push_back(line);
-    };
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t nl = text.find('\n', start);
-        flush(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-        if (nl == std::string_view::npos) break;
-        start = nl + 1;
-    }
-    return lines;
-}
-
-std::string Centred(std::string_view s, int width) {
-    const int pad = (width - static_cast<int>(s.size())) / 2;
-    std::string r(static_cast<std::size_t>(std::max(pad, 0)), ' ');
-    r += s;
-    r.resize(static_cast<std::size_t>(width), ' ');
-    return r;
-}
-} // namespace
-
-std::string BoxedMessage(std::string_view title, std::string_view text, int kind) {
-    std::string body(text);
-    if (kind == 9) body += "\n" + std::string(ProgramInfo.Name()) + " will be terminated!!!";
-    const int inner = kBoxWidth - 4;
-    std::string out = " " + run::Row('*', kBoxWidth) + "\n";
-    const std::string t = run::CleanLine(title);
-    if (!t.empty()) out += " * " + Centred(t, inner) + " *\n * " + std::string(static_cast<std::size_t>(inner), ' ') + " *\n";
-    for (const auto& l : Wrap(body, inner)) out += " * " + Centred(l, inner) + " *\n";
-    out += " " + run::Row('*', kBoxWidth) + "\n";
-    return out;
-}
-
 int ShowRunMessage(std::string_view title, std::string_view text, int kind) {
-    std::string box = BoxedMessage(title, text, kind);
-    box.pop_back();
-    WriteListing("");
-    WriteListing(box);
-    return 1;
+    int32_t answer = 1;
+    ShowMessage(title, text, kind, answer);
+    return answer;
 }
 
 void ConsoleLine(std::string_view text) {

@@ -6,13 +6,9 @@
 
 namespace vek {
 
-// The message routine of the run driver: the text word-wrapped and centred
-// in a 70-column box of '*' lines in the listing, under its title. Kind 9
-// adds the program name and " will be terminated!!!". Returns the answer
-// (1 OK; without a window every question is answered OK).
+// The message routine (boxed into the listing, a dialog with the window up);
+// returns the answer (1 OK or Yes).
 int ShowRunMessage(std::string_view title, std::string_view text, int kind);
-// The same box as text lines (tests and the listing writer share it).
-std::string BoxedMessage(std::string_view title, std::string_view text, int kind);
 
 // One line on the console (standard output).
 void ConsoleLine(std::string_view text);

@@ -8,7 +8,7 @@ namespace vek {
 SectionProgramBlock SectionProgram;
 ReaderSettingsBlock ReaderSettings;
 WorkFileNamesBlock WorkFileNames;
-JobNamesBlock JobNames;
+JobTitleBlock JobTitle;
 InstallationFilesBlock InstallationFiles;
 RunDriverBlock RunDriver;
 
@@ -64,7 +64,7 @@ std::string_view WorkFileNamesBlock::Extension(int i) {
     return kExtensions[static_cast<std::size_t>(i - 1)];
 }
 
-void JobNamesBlock::Reset() {
+void JobTitleBlock::Reset() {
     JobName.assign(80, ' ');
     TitleWords.assign(80, ' ');
     JobTitleGiven = 0;
@@ -100,7 +100,7 @@ void ResetRunState() {
     SectionProgram.Reset();
     ReaderSettings.Reset();
     WorkFileNames.Reset();
-    JobNames.Reset();
+    JobTitle.Reset();
     InstallationFiles.Reset();
     RunDriver.Reset();
 }

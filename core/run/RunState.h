@@ -114,15 +114,15 @@ struct WorkFileNamesBlock {
 extern WorkFileNamesBlock WorkFileNames;
 
 // ---- Job names ----
-struct JobNamesBlock {
+struct JobTitleBlock {
     std::string JobName;   // 80
     std::string TitleWords; // 20 four-character words (80)
     int32_t JobTitleGiven = 0;
     char PathSeparator = '/';
-    JobNamesBlock() { Reset(); }
+    JobTitleBlock() { Reset(); }
     void Reset();
 };
-extern JobNamesBlock JobNames;
+extern JobTitleBlock JobTitle;
 
 // ---- Installation file names ----
 enum InstallFile : int {

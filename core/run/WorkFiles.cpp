@@ -113,7 +113,7 @@ void ScanJobSettings(std::string_view input, int& width, int& height, int& statu
             window();
         } else if (key == "now") RunFlags.GraphicsWanted = 0;
         else if (key == "job") {
-            JobNames.JobName = Padded(rest, 80);
+            JobTitle.JobName = Padded(rest, 80);
             job = true;
         } else if (key == "rec") RunFlags.RecoverRun = 1;
     }
@@ -124,9 +124,9 @@ void ScanJobSettings(std::string_view input, int& width, int& height, int& statu
     if (!job) {
         const std::string bin = WorkFileNames.Trimmed(1);
         const auto p = bin.find(".bin");
-        JobNames.JobName = Padded(p == std::string::npos ? bin : bin.substr(0, p), 80);
+        JobTitle.JobName = Padded(p == std::string::npos ? bin : bin.substr(0, p), 80);
     } else {
-        JobNames.JobTitleGiven = 1;
+        JobTitle.JobTitleGiven = 1;
     }
 }
 

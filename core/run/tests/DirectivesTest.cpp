@@ -83,7 +83,7 @@ TEST_F(Reader, ErrorsEndTheReadingWithAMessage) {
         {"> only a comment\n\n", "No %end, %continue or %return command specified!"},
         {"cell 1 2 3\n%end\n", "No command specified for directive cell 1 2 3"},
         {"%data\n" + many + "%end\n", "More than 100 directives used."},
-        {sections + "%end\n", "More than 200 commands used."},
+        {sections + "%end\n", "More than   200 commands used."},
         {"%xyz\n%end\n", "Error in command %xyz"},
         {"%return\n%end\n", "%RETURN command out of sequence"},
         {"%structure\n%end\n", "No structure name specified"},
