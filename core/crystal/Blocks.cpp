@@ -27,7 +27,7 @@ void SymmetryDataBlock::SetSymbol(std::string_view s) { symbol = Padded(s, 16); 
 
 void SymmetryDataBlock::Reset() {
     *this = SymmetryDataBlock{};
-    for (int k = 1; k <= kMaxGeneralPositions; ++k) opText(k) = std::string(36, ' ');
+    for (int k = 1; k <= kMaxGeneralPositions; ++k) opText(k) = std::string(30, ' ');
 }
 
 void SymmetryMatricesBlock::Reset() { *this = SymmetryMatricesBlock{}; }

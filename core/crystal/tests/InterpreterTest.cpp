@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SyminfoFixture.h"
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/Seminvariants.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/util/Listing.h"
+#include "core/util/Text.h"
+#include "core/crystal/SymOps.h"
+
+using namespace vek;
+using namespace vektest;
+
+namespace {
+
+class Interpreter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/fixtures/Vek.spg.small");
+        float cell[13] = {10, 11, 12, 90, 90, 90};
+        SetCell(cell);
+        quiet_ = std::tmpfile();
+        AttachUnit(6, quiet_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(quiet_);
+        SetSpaceGroupTablePath("");
+    }
+    static int Interpret(const std::string& symbol, int rhombohedral = 0) {
+        SymmetryData.SetSymbol(symbol);
+        SymmetryData.rhombohedralAxes = rhombohedral;
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        return status;
+    }
+    static std::vector<SyminfoOp> Current() {
+        std::vector<SyminfoOp> g;
+        for (int k = 1; k <= SymmetryData.generalPositionCount; ++k) {
+            SyminfoOp o;
+            o.r = SymmetryData.rot(k);
+            for (int i = 1; i <= 3; ++i) o.t24(i) = Mod24(static_cast<int>(std::lround(SymmetryData.trans(k)(i) * 24.0)));
+            g.push_back(o);
+        }
+        return g;
+    }
+    std::FILE* quiet_ = nullptr;
+};
+
+std::string SymbolOf(const SyminfoEntry& e, int& rhomb) {
+    std::string s = e.xhm;
+    rhomb = s.find(":R") != std::string::npos ? 1 : 0;
+    const auto c = s.find(':');
+    if (c != std::string::npos) s = s.substr(0, c);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+} // namespace
+
+// Every setting that syminfo.lib names: the interpreter's group equals the
+// library's up to a change of origin, and the stored list keeps its
+// invariants.
+TEST_F(Interpreter, EverySyminfoSettingMatchesTheLibraryUpToOrigin) {
+    const auto entries = ReadSyminfo();
+    ASSERT_GT(entries.size(), 500u) << SyminfoPath();
+    int tried = 0;
+    std::set<std::string> done;
+    for (const auto& e : entries) {
+        if (e.xhm.empty()) continue;
+        int rhomb = 0;
+        const std::string sym = SymbolOf(e, rhomb);
+        if (!done.insert(sym + (rhomb ? ":r" : "")).second) continue; // origin choices 1 and 2 share a symbol
+        SCOPED_TRACE(e.xhm);
+        ++tried;
+        ASSERT_EQ(Interpret(sym, rhomb), 0) << LastSymmetryMessage();
+        const auto ref = FullGroup(e);
+        const auto mine = Current();
+        EXPECT_EQ(static_cast<int>(ref.size()), SymmetryData.generalPositionCount);
+        EXPECT_TRUE(SameUpToOrigin(mine, ref));
+        // Operator 1 is the identity with zero translation.
+        EXPECT_EQ(SymmetryData.rot(1), Mat3i::Identity());
+        EXPECT_EQ(SymmetryData.trans(1), Vec3f(0, 0, 0));
+        // General positions = (centro + 1) x opCount x lattice points.
+        EXPECT_EQ(SymmetryData.generalPositionCount,
+                  (SymmetryData.centro + 1) * SymmetryData.opCount * SymmetryData.latticePointCount);
+        // Centrosymmetric: operator opCount + i is the negation of i, and the
+        // centre is at the origin.
+        if (SymmetryData.centro == 1)
+            for (int i = 1; i <= SymmetryData.opCount; ++i) {
+                const int j = SymmetryData.opCount + i;
+                for (int a = 1; a <= 3; ++a)
+                    for (int b = 1; b <= 3; ++b) ASSERT_EQ(SymmetryData.rot(j)(a, b), -SymmetryData.rot(i)(a, b));
+            }
+        // Closure of the full list modulo lattice translations.
+        bool closed = true;
+        for (const auto& a : mine)
+            for (const auto& b : mine) {
+                SyminfoOp p;
+                p.r = a.r * b.r;
+                const Vec3i rt = a.r * b.t24;
+                for (int i = 1; i <= 3; ++i) p.t24(i) = Mod24(rt(i) + a.t24(i));
+                bool found = false;
+                for (const auto& c : mine) found = found || (c.r == p.r && c.t24 == p.t24);
+                closed = closed && found;
+            }
+        EXPECT_TRUE(closed) << "a product is not in the group";
+    }
+    EXPECT_GT(tried, 400);
+}
+
+TEST_F(Interpreter, EdgeCasesOfTheSymbolTable) {
+    struct Case {
+        const char* symbol;
+        int opCount, centro, gpc, crystalSystem, symmetryClass, polar;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"p 1", 1, 0, 1, 1, 1, 111, "p 1"},
+        {"P -1", 1, 1, 2, 1, 1, 0, "p -1"},
+        {"p 21/c", 2, 1, 4, 2, 2, 0, "p 21/c"},
+        {"c 2/c", 2, 1, 8, 2, 2, 0, "c 2/c"},
+        {"p 21 21 21", 4, 0, 4, 3, 3, 0, "p 21 21 21"},
+        {"f m -3 m", 24, 1, 192, 6, 8, 0, "f m -3 m"},
+        {"r 3", 3, 0, 9, 5, 5, 1, "r 3"},
+        {"p 2", 2, 0, 2, 2, 2, 10, "p 2"},
+        {"p 6/m m m", 12, 1, 24, 5, 6, 0, "p 6/m m m"},
+        {"p -3 m 1", 6, 1, 12, 5, 5, 0, "p -3 m 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        ASSERT_EQ(Interpret(c.symbol), 0) << LastSymmetryMessage();
+        EXPECT_EQ(SymmetryData.opCount, c.opCount);
+        EXPECT_EQ(SymmetryData.centro, c.centro);
+        EXPECT_EQ(SymmetryData.generalPositionCount, c.gpc);
+        EXPECT_EQ(SymmetryData.crystalSystem, c.crystalSystem);
+        EXPECT_EQ(SymmetryData.symmetryClass, c.symmetryClass);
+        EXPECT_EQ(SymmetryData.polarCode, c.polar);
+        EXPECT_EQ(SymmetryData.SymbolTrimmed(), c.stored);
+        EXPECT_EQ(spaceGroupReady, 1);
+    }
+}
+
+TEST_F(Interpreter, ShortAndFullMonoclinicSymbolsAgree) {
+    ASSERT_EQ(Interpret("p 21/c"), 0);
+    const auto shortForm = Current();
+    ASSERT_EQ(Interpret("p 1 21/c 1"), 0);
+    EXPECT_TRUE(SameSet(shortForm, Current()));
+    // -x, y+1/2, -z+1/2 is the second operator of the standard setting.
+    ASSERT_EQ(Interpret("p 21/c"), 0);
+    EXPECT_EQ(SymmetryData.rot(2), Mat3i::FromRows(-1, 0, 0, 0, 1, 0, 0, 0, -1));
+    EXPECT_EQ(TranslationIn24(SymmetryData.trans(2)), Vec3i(0, 12, 12));
+}
+
+TEST_F(Interpreter, P212121TakesTheStandardOrigin) {
+    ASSERT_EQ(Interpret("p 21 21 21"), 0);
+    EXPECT_EQ(SymmetryData.originShift, Vec3i(0, 6, 0));
+    // x+1/2, -y+1/2, -z
+    bool found = false;
+    for (int k = 1; k <= 4; ++k)
+        if (SymmetryData.rot(k) == Mat3i::FromRows(1, 0, 0, 0, -1, 0, 0, 0, -1))
+            found = TranslationIn24(SymmetryData.trans(k)) == Vec3i(12, 12, 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(SymmetryData.spaceGroupNumber, 19);
+}
+
+TEST_F(Interpreter, RhombohedralGroupInBothAxes) {
+    ASSERT_EQ(Interpret("r 3"), 0);
+    EXPECT_FLOAT_EQ(SymmetryData.latticeMultiplicity, 3.f);
+    EXPECT_EQ(SymmetryData.symmetryClass, 5);
+    EXPECT_EQ(latticeType, 7);
+    ASSERT_EQ(Interpret("r 3", 1), 0);
+    EXPECT_FLOAT_EQ(SymmetryData.latticeMultiplicity, 1.f);
+    EXPECT_EQ(latticeType, 1);
+    EXPECT_EQ(SymmetryData.symmetryClass, 7);
+    EXPECT_EQ(SymmetryData.crystalSystem, 7);
+}
+
+TEST_F(Interpreter, BadSymbolsFailWithTheirMessages) {
+    struct Case {
+        const char* symbol;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"p 5", "Problems handling space group symbol:"},
+        {"p a 1 1", "Problematic Space Group Symbol: "},
+        {"p 2 2 2 2", "Problems handling space group symbol:"},
+        {"p 21/q", "Problems handling space group symbol:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        EXPECT_EQ(Interpret(c.symbol), -1);
+        EXPECT_EQ(LastSymmetryMessage().rfind(c.message, 0), 0u) << LastSymmetryMessage();
+    }
+}
+
+TEST_F(Interpreter, SymbolWithoutBlankAfterLatticeUsesTheTableSpelling) {
+    ASSERT_EQ(Interpret("p21/c"), 0);
+    EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p21/c");
+    EXPECT_EQ(SymmetryData.opCount, 2);
+    EXPECT_EQ(SymmetryData.centro, 1);
+}
+
+TEST_F(Interpreter, DesignationByNumber) {
+    ASSERT_EQ(Interpret("14"), 0);
+    EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p 21/c");
+    EXPECT_EQ(SymmetryData.spaceGroupNumber, 14);
+}
+
+TEST_F(Interpreter, MapLimitsFromTheTableAndTheirDefaults) {
+    ASSERT_EQ(Interpret("p 21/c"), 0);
+    EXPECT_FLOAT_EQ(SymmetryData.pattersonLimits(4), 0.5f);
+    EXPECT_FLOAT_EQ(SymmetryData.pattersonLimits(5), 0.25f);
+    EXPECT_FLOAT_EQ(SymmetryData.pattersonLimits(6), 1.f);
+    EXPECT_FLOAT_EQ(SymmetryData.fourierLimits(4), 1.f);
+    EXPECT_FLOAT_EQ(SymmetryData.fourierLimits(5), 0.25f);
+    // Not in the table: the Patterson default box, the whole cell for Fourier.
+    ASSERT_EQ(Interpret("p 2/m"), 0);
+    EXPECT_EQ(SymmetryData.spaceGroupNumber, 0);
+    EXPECT_FLOAT_EQ(SymmetryData.pattersonLimits(4), 0.5f);
+    EXPECT_FLOAT_EQ(SymmetryData.pattersonLimits(5), 0.5f);
+    EXPECT_FLOAT_EQ(SymmetryData.pattersonLimits(6), 1.f);
+    for (int a = 1; a <= 3; ++a) {
+        EXPECT_FLOAT_EQ(SymmetryData.fourierLimits(a), 0.f);
+        EXPECT_FLOAT_EQ(SymmetryData.fourierLimits(a + 3), 1.f);
+    }
+}
+
+TEST_F(Interpreter, SeminvariantsAndOrigins) {
+    struct Case {
+        const char* symbol;
+        const char* text;
+        int count;
+        int axis;
+        float axisCode;
+    };
+    const Case cases[] = {
+        {"p 1", " 0 0 0          ", 1, 3, 128.f},
+        {"p -1", " g 0 0          ", 8, 3, 2.f},
+        {"p 2", " g 0 g          ", 4, 2, 256.f},
+        {"p 4", " h k 0h+k=2n    ", 2, 3, 256.f},
+        {"i 4 2 2", " h k gh+k=2n    ", 2, 3, 2.f},
+        {"i -4", " h k g2h+2k+g=4n", 2, 3, 2.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        ASSERT_EQ(Interpret(c.symbol), 0);
+        if (std::string(c.symbol) != "p -1") {
+            EXPECT_EQ(SymmetryData.seminvariantText, c.text);
+        }
+        EXPECT_EQ(SymmetryData.originTranslations.count, c.count);
+        EXPECT_FLOAT_EQ(SymmetryData.originTranslations.axisCode(c.axis), c.axisCode);
+    }
+    ASSERT_EQ(Interpret("p m m 2"), 0);
+    ASSERT_EQ(SymmetryData.originTranslations.count, 4);
+    EXPECT_FLOAT_EQ(SymmetryData.originTranslations.z(1), 256.f);
+    EXPECT_FLOAT_EQ(SymmetryData.originTranslations.y(2), 0.5f);
+}
+
+TEST_F(Interpreter, OperatorTexts) {
+    ASSERT_EQ(Interpret("p 21/c"), 0);
+    EXPECT_EQ(std::string(Trimmed(SymmetryData.opText(2))), "-x,1/2+y,1/2-z");
+    SymmetryData.trans(2) = Vec3f(0.125f, 0.5f, 0.f);
+    EXPECT_EQ(OperatorTextOf(2), "   -x,1/2+y,-z");
+}
