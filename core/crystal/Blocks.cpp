@@ -6,7 +6,6 @@
 namespace vek {
 
 CrystalDataBlock CrystalData;
-MathConstantsBlock MathConstants;
 SymmetryDataBlock SymmetryData;
 SymmetryMatricesBlock SymmetryMatrices;
 int32_t latticeType = 1;

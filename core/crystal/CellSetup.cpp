@@ -35,7 +35,7 @@ void SetCell(const float p[13]) {
     auto& D = CrystalData;
     for (int k = 1; k <= 6; ++k) D.cellEsd(k) = p[5 + k];
     D.volumeEsd = p[12];
-    const float r = MathConstants.degToRad;
+    const float r = MathConstants.DegToRad;
     const float ca = std::cos(p[3] * r), cb = std::cos(p[4] * r), cg = std::cos(p[5] * r);
     const float sa = std::sin(p[3] * r), sb = std::sin(p[4] * r), sg = std::sin(p[5] * r);
     const float cas = (cb * cg - ca) / (sb * sg);
@@ -101,8 +101,8 @@ void SetCell(const float p[13]) {
     D.betaEqFactors(4) = f43 * g(2, 2);
     D.betaEqFactors(5) = f43 * g(2, 3);
     D.betaEqFactors(6) = f43 * g(3, 3);
-    D.invEightPiSquared = 1.f / (MathConstants.twoPi * 2.f * MathConstants.twoPi);
-    const float tp2 = MathConstants.twoPiSquared;
+    D.invEightPiSquared = 1.f / (MathConstants.TwoPi * 2.f * MathConstants.TwoPi);
+    const float tp2 = MathConstants.TwoPiSquared;
     D.uToBetaFactors(1) = tp2 * gs(1, 1);
     D.uToBetaFactors(2) = tp2 * gs(2, 2);
     D.uToBetaFactors(3) = tp2 * gs(3, 3);
@@ -121,7 +121,7 @@ void SetCellMetrics(const float cell[6]) {
         PackingRange.marginHigh[k] = m;
         PackingRange.cells[k] = 1;
     }
-    const float r = MathConstants.pi / 180.f;
+    const float r = MathConstants.Pi / 180.f;
     const float ca = std::cos(cell[3] * r), cb = std::cos(cell[4] * r), cg = std::cos(cell[5] * r);
     const float sa = std::sin(cell[3] * r), sb = std::sin(cell[4] * r), sg = std::sin(cell[5] * r);
     const float cosv[3] = {(cb * cg - ca) / (sb * sg), (ca * cg - cb) / (sa * sg), (ca * cb - cg) / (sa * sb)};

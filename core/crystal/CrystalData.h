@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/util/CoreBlocks.h"
 #include "core/util/Matrix3.h"
 
 namespace vek {
@@ -94,15 +95,5 @@ struct CrystalDataBlock {
 };
 extern CrystalDataBlock CrystalData;
 
-// Program-wide single-precision constants set once at the start of the core.
-struct MathConstantsBlock {
-    float pi = 3.14159265f;
-    float twoPi = 6.2831853f;
-    float degToRad = 0.017453294f; // π/180 as the core has always stored it
-    float radToDeg = 57.29578f;
-    float twoPiSquared = 19.739209f;
-    void Reset() { *this = MathConstantsBlock{}; }
-};
-extern MathConstantsBlock MathConstants;
 
 } // namespace vek

@@ -223,7 +223,7 @@ void SetupCellMetric() {
     metricMarker = 2;
     const auto& cell = CrystalData.cell;
     for (int k = 1; k <= 6; ++k) SymmetryData.metricCell(k) = cell(k);
-    const float d = MathConstants.degToRad;
+    const float d = MathConstants.DegToRad;
     SymmetryData.metric(1) = cell(1) * cell(1);
     SymmetryData.metric(2) = cell(2) * cell(2);
     SymmetryData.metric(3) = cell(3) * cell(3);

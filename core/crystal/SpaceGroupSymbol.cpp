@@ -13,6 +13,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
+#include "core/util/Messages.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -28,14 +29,7 @@ std::string& LastMessage() {
 // the text is kept for the caller's dialog.
 void ShowSymmetryError(const std::string& text) {
     LastMessage() = text;
-    WriteListing(" ERROR");
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        std::size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) nl = text.size();
-        WriteListing(" " + text.substr(from, nl - from));
-        from = nl + 1;
-    }
+    ShowMessage("ERROR", text, MessageKinds.MsgError);
 }
 
 // Parses a coordinate triplet such as "x-y,-y,-z" into an integer matrix.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/util/CoreBlocks.h"
 #include "core/util/Listing.h"
+#include "core/util/Messages.h"
 #include "core/util/Text.h"
 #include "platform/Paths.h"
 
@@ -104,6 +106,8 @@ int DecodeRecord(const std::string& line, std::array<float, 120>& t, int pos) {
 
 std::string SpaceGroupTablePath() {
     if (!PathOverride().empty()) return PathOverride();
+    const std::string listed(Trimmed(SpaceGroupListPath.Path));
+    if (!listed.empty()) return listed;
     return InstallationDataDir() + "/Vek.spg";
 }
 
@@ -117,8 +121,8 @@ SpaceGroupTableResult FillSpaceGroupTable(std::string_view symbol) {
     if (!ReadLines(lines)) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%5d", -1);
-        WriteListing(" ERROR");
-        WriteListing(std::string(" Open error, code =") + buf + " file is " + SpaceGroupTablePath());
+        ShowMessage("ERROR", std::string(" Open error, code =") + buf + " file is " + SpaceGroupTablePath(),
+                    MessageKinds.MsgError);
         return r;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
