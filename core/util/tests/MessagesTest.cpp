@@ -369,3 +369,23 @@ TEST(FatalStopDeathTest, ConsoleStopExitsWith255) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(FatalStopDeathTest, ConsoleHookGetsTextAndHiddenFlag) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunFlags.Reset();
+            RunFlags.HiddenRun = 1;
+            GuiHooks.StopConsoleBox = [](const char* text, int32_t noWait) {
+                std::fprintf(stderr, "box[%s] nowait=%d\n", text, noWait);
+            };
+            FatalStop(" ");
+        },
+        ::testing::ExitedWithCode(255), "box\\[ \\] nowait=1");
+}
+
+} // namespace
+} // namespace vek
