@@ -253,6 +253,19 @@ TEST_F(PlottingTest, OpenWaitAndClose) {
     EXPECT_EQ(std::string(buf, n), " Thanks for using Korvan\n Bye\n Thanks for using Korvan\n Bye\n");
 }
 
+TEST_F(PlottingTest, TooltipRegionUsesTheCallersArrays) {
+    RecordingGateway rec([](GuiCallArgs&) { return -1; });
+    GuiCall.PixelX[0] = 10;
+    GuiCall.PixelY[0] = 20;
+    GuiCall.PixelX[1] = 30;
+    GuiCall.PixelY[1] = 8;
+    int32_t result = 0;
+    AddTooltipRegion(5, result, "Trial 3: CFOM 0.91");
+    ASSERT_EQ(rec.calls().size(), 1u);
+    Check(rec.calls()[0], {50, 0, 5, 0, {10, 30}, {20, 8}, "Trial 3: CFOM 0.91"});
+    EXPECT_EQ(result, -1); // the dispatcher had no drawing context
+}
+
 TEST_F(PlottingTest, OpenWithoutGuiFails) {
     int32_t result = 0;
     OpenGraphics("Korvan", result);
