@@ -80,6 +80,7 @@ std::FILE* UnitStream(int unit) {
     if (!e) return nullptr;
     if (!e->stream && unit == 6) return stdout;
     if (!e->stream && unit == 0) return stderr;
+    if (!e->stream && unit == 5) return stdin;
     return e->stream;
 }
 

@@ -1,6 +1,7 @@
 // The core's numbered I/O units. Unit 6 is the listing: the .out file once
-// the run driver opens it, standard output before. Unit 0 is the error
-// output (standard error unless attached). Units 1-99 are opened by the unit
+// the run driver opens it, standard output before. Unit 5 is the input
+// (standard input unless attached), unit 0 the error output (standard
+// error unless attached). Units 1-99 are opened by the unit
 // routines and file handles (FileHandle.h) or attached by their owners.
 #pragma once
 
@@ -22,8 +23,9 @@ inline constexpr int MaxUnit = 99;
 // Attaches a C stream to a unit number (nullptr detaches). The stream is
 // not owned here: it is neither closed on detach nor by CloseUnit.
 void AttachUnit(int unit, std::FILE* stream);
-// The stream of a unit; unit 6 without a stream is standard output, unit 0
-// standard error; nullptr when the unit is not connected.
+// The stream of a unit; without an attached stream unit 6 is standard
+// output, unit 5 standard input and unit 0 standard error; nullptr when the
+// unit is not connected.
 std::FILE* UnitStream(int unit);
 
 // Writes one record (the text and a line feed) on a unit; false on an I/O
