@@ -1,0 +1,67 @@
+// Black-box runs of the korvan program in a temporary home directory, with
+// standard input from /dev/null: exit status, listing, status file.
+#include "RunTestSupport.h"
+
+#include "platform/Process.h"
+
+namespace vek::testing {
+namespace {
+
+class KorvanProcess : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        korvan_ = std::string(VEK_BINARY_DIR) + "/bin/korvan";
+        if (!fs::exists(korvan_)) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
+        data_ = dir_ / "data";
+        fs::create_directories(data_);
+        for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
+                              "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
+                              "add-res.scm", "loop.scm"})
+            WriteText(data_ / f, "x\n");
+        WriteText(data_ / "Vek.xen", "01.12\n");
+        // The workbench names the groups file in the configuration directory.
+        WriteText(cfg_ / "Vek.gru", "x\n");
+    }
+    int Korvan(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home_.string(), "VEKCFGDIR=" + cfg_.string(),
+                                         "VEKDATA=" + data_.string(), "PATH=/usr/bin:/bin", korvan_};
+        for (const auto& a : args) argv.push_back(a);
+        ProcessStreams s;
+        s.input = "/dev/null";
+        s.output = (dir_ / "console.txt").string();
+        s.error = "&1";
+        std::string error;
+        const int rc = RunProcess(argv, dir_.string(), s, &error);
+        console_ = ReadText(dir_ / "console.txt");
+        return rc;
+    }
+    std::string korvan_;
+    fs::path data_;
+};
+
+TEST_F(KorvanProcess, SettingsOnlyRunEndsOkUnderSub) {
+    WriteText(dir_ / "job.vek", "%job Black box\n%structure bb\n%end\n");
+    EXPECT_EQ(Korvan({"--sub", "--nocfg", "job.vek", "job.out"}), 0) << console_;
+    const std::string out = ReadText(dir_ / "job.out");
+    EXPECT_NE(out.find(" Black box"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: bb"), std::string::npos);
+    EXPECT_EQ(StatusFile(), "0 0\n");
+    EXPECT_NE(console_.find(" Thanks for using Korvan"), std::string::npos);
+}
+
+TEST_F(KorvanProcess, RunEndingInErrorExitsNonZeroAndReportsIt) {
+    WriteText(dir_ / "job.vek", "%structure bb\n%phase\n%end\n");
+    EXPECT_NE(Korvan({"--sub", "--nocfg", "job.vek"}), 0);
+    EXPECT_NE(ReadText(dir_ / "job.out").find("procedure is not available in this build."), std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+    EXPECT_NE(console_.find("Korvan ends in error: check output file or Korvan.log"), std::string::npos);
+}
+
+TEST_F(KorvanProcess, MissingInputFileFails) {
+    EXPECT_NE(Korvan({"--sub", "--nocfg", "absent.vek"}), 0);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+} // namespace
+} // namespace vek::testing
