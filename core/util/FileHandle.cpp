@@ -31,16 +31,16 @@ int32_t NextFreeUnit() {
 
 int32_t FILE_HANDLE::FileOpen(std::string_view name, std::optional<std::string_view> mode) {
     unit = NextFreeUnit();
-    OpenSpec spec;
-    spec.status = OpenStatus::Old;
-    spec.action = OpenAction::Read;
-    spec.formatted = true;
+    OpenSpec how;
+    how.status = OpenStatus::Old;
+    how.action = OpenAction::Read;
+    how.formatted = true;
     if (mode) {
         if (mode->find('w') != std::string_view::npos) {
-            spec.action = OpenAction::Write;
-            spec.status = OpenStatus::Unknown;
+            how.action = OpenAction::Write;
+            how.status = OpenStatus::Unknown;
         }
-        if (mode->find('b') != std::string_view::npos) spec.formatted = false;
+        if (mode->find('b') != std::string_view::npos) how.formatted = false;
     }
     message.assign(FileMessageLength, ' ');
     if (unit == 0) {
@@ -49,7 +49,7 @@ int32_t FILE_HANDLE::FileOpen(std::string_view name, std::optional<std::string_v
         return iostat;
     }
     std::string text;
-    iostat = ConnectUnit(unit, name, spec, &text);
+    iostat = ConnectUnit(unit, name, how, &text);
     message = Padded(text, FileMessageLength);
     return iostat;
 }
@@ -162,15 +162,15 @@ void BracketContent(std::string_view text, std::string& content, int32_t& endPos
 
 int32_t OpenUnit(int unit, std::string_view name, int32_t mode, int32_t form, int32_t& status) {
     if (mode >= 0 && mode <= 3) {
-        OpenSpec spec;
-        spec.formatted = form != 2;
+        OpenSpec how;
+        how.formatted = form != 2;
         switch (mode) {
-        case 0: spec.status = OpenStatus::Unknown; break;
-        case 1: spec.status = OpenStatus::Scratch; break;
-        case 2: spec.status = OpenStatus::Old; break;
-        case 3: spec.status = OpenStatus::Unknown; spec.append = true; break;
+        case 0: how.status = OpenStatus::Unknown; break;
+        case 1: how.status = OpenStatus::Scratch; break;
+        case 2: how.status = OpenStatus::Old; break;
+        case 3: how.status = OpenStatus::Unknown; how.append = true; break;
         }
-        status = ConnectUnit(unit, name, spec);
+        status = ConnectUnit(unit, name, how);
         if (status > 0) return -1;
     }
     if (unit != 5 && unit != 6 && mode != 3) RewindUnit(unit);
@@ -179,12 +179,12 @@ int32_t OpenUnit(int unit, std::string_view name, int32_t mode, int32_t form, in
 
 int32_t OpenDirectUnit(int unit, std::string_view name, int32_t recordLength, int32_t mode, int32_t& status) {
     if (mode < 0 || mode > 2) return 0;
-    OpenSpec spec;
-    spec.formatted = false;
-    spec.direct = true;
-    spec.recordLength = recordLength;
-    spec.status = mode == 0 ? OpenStatus::Unknown : mode == 1 ? OpenStatus::Scratch : OpenStatus::Old;
-    status = ConnectUnit(unit, name, spec);
+    OpenSpec how;
+    how.formatted = false;
+    how.direct = true;
+    how.recordLength = recordLength;
+    how.status = mode == 0 ? OpenStatus::Unknown : mode == 1 ? OpenStatus::Scratch : OpenStatus::Old;
+    status = ConnectUnit(unit, name, how);
     return status > 0 ? -1 : 0;
 }
 
