@@ -102,14 +102,14 @@ bool UnitConnected(int unit) {
     return e && e->stream != nullptr;
 }
 
-int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& spec, std::string* message) {
+int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& how, std::string* message) {
     if (message) message->clear();
     UnitEntry* e = Entry(unit);
     if (!e) {
         SetMessage(message, EBADF, unit, TrimName(name));
         return IostatSystemBase + EBADF;
     }
-    const bool scratch = spec.status == OpenStatus::Scratch;
+    const bool scratch = how.status == OpenStatus::Scratch;
     const std::string file = scratch ? std::string() : TrimName(name);
     if (!scratch && file.empty()) {
         if (message) *message = "file name is blank, unit " + std::to_string(unit);
@@ -131,16 +131,16 @@ int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& spec, std::
             SetMessage(message, EISDIR, unit, file);
             return IostatBadFileName;
         }
-        if (spec.status == OpenStatus::Old && !exists) {
+        if (how.status == OpenStatus::Old && !exists) {
             SetMessage(message, ENOENT, unit, file);
             return IostatFileNotFound;
         }
-        if (spec.status == OpenStatus::New && exists) {
+        if (how.status == OpenStatus::New && exists) {
             SetMessage(message, EEXIST, unit, file);
             return IostatSystemBase + EEXIST;
         }
-        const bool truncate = spec.status == OpenStatus::Replace || spec.status == OpenStatus::New;
-        switch (spec.action) {
+        const bool truncate = how.status == OpenStatus::Replace || how.status == OpenStatus::New;
+        switch (how.action) {
         case OpenAction::Read:
             if (!exists) {
                 std::FILE* c = std::fopen(file.c_str(), "wb");
@@ -149,10 +149,10 @@ int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& spec, std::
             f = std::fopen(file.c_str(), "rb");
             break;
         case OpenAction::Write:
-            f = std::fopen(file.c_str(), spec.append ? "ab" : "wb");
+            f = std::fopen(file.c_str(), how.append ? "ab" : "wb");
             break;
         case OpenAction::ReadWrite:
-            if (spec.append) {
+            if (how.append) {
                 f = std::fopen(file.c_str(), "a+b");
             } else if (exists && !truncate) {
                 f = std::fopen(file.c_str(), "r+b");
@@ -172,9 +172,9 @@ int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& spec, std::
     e->stream = f;
     e->owned = true;
     e->scratch = scratch;
-    e->direct = spec.direct;
-    e->formatted = spec.formatted;
-    e->recordLength = spec.direct ? spec.recordLength : 0;
+    e->direct = how.direct;
+    e->formatted = how.formatted;
+    e->recordLength = how.direct ? how.recordLength : 0;
     e->name = file;
     return 0;
 }

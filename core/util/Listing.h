@@ -66,7 +66,7 @@ bool UnitConnected(int unit);
 // the connection stays as it is; a connection to another file is closed
 // first. Returns the status; `message` (when given) receives the run time's
 // text of a failure, blank on success.
-int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& spec, std::string* message = nullptr);
+int32_t ConnectUnit(int unit, std::string_view name, const OpenSpec& how, std::string* message = nullptr);
 // Closes a unit the unit routines opened (an attached stream is only
 // detached); `deleteFile` removes the file. Returns the status (0 also for a
 // unit that was not connected).
