@@ -1,28 +1,16 @@
 // Sorting routines of the core (see Sorting.h).
 #include "core/util/Sorting.h"
 
-#include "core/util/Messages.h"
+#include "core/util/NumericalAssert.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace vek {
 
 namespace {
-
-// Precondition stops of the index sorts, worded as the numerical library's
-// checks word them.
-[[noreturn]] void StopSizeMismatch() {
-    std::fputs(" nrerror: an assert_eq failed with this tag:indexx_sp\n", stdout);
-    FatalStop("program terminated by assert_eq2");
-}
-[[noreturn]] void StopStackFull() {
-    std::fputs(" nrerror: indexx: NSTACK too small\n", stdout);
-    FatalStop("program terminated by nrerror");
-}
 
 // Diminishing gaps n div 2^k (at least 1), ending with the first k for which
 // n div 2^k <= 1; passes with one gap repeat until none exchanges anything.
@@ -136,8 +124,7 @@ void DescendingIndexSort(float* work, std::span<const float> keys, std::span<std
 // insertion below 16 positions, the larger part pushed and the smaller
 // sorted first, on a stack of 50 bounds.
 template <class Key> void PartitionIndexSort(std::span<const Key> keys, std::span<std::int32_t> index) {
-    if (keys.size() != index.size()) StopSizeMismatch();
-    const int n = int(keys.size());
+    const int n = assert_eq2(std::int32_t(keys.size()), std::int32_t(index.size()), "indexx_sp");
     constexpr int NStack = 50;
     int stack[NStack + 1];
     int jstack = 0;
@@ -184,7 +171,7 @@ template <class Key> void PartitionIndexSort(std::span<const Key> keys, std::spa
             ix(l + 1) = ix(j);
             ix(j) = pivot;
             jstack += 2;
-            if (jstack > NStack) StopStackFull();
+            if (jstack > NStack) nrerror("indexx: NSTACK too small");
             if (r - i + 1 >= j - l) {
                 stack[jstack] = r;
                 stack[jstack - 1] = i;
