@@ -1,4 +1,5 @@
 // The directives file reader: turns a ".vek" file into the section program.
+#include "core/data/ReflectionBlocks.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -382,7 +383,11 @@ void InvariantsCheck() {
             const std::string_view b = SectionWord(P.SectionCodes(static_cast<std::size_t>(s - 1)));
             if (b.substr(0, 3) == "dat" || b.substr(0, 3) == "nor") return;
         }
-        // No reflections are in memory before a data section has run here.
+        if (DataStatusFlags(FlagReflections) > 0) {
+            RestoreReflectionCounts();
+            // The normalisation leaves a positive absolute scale behind.
+            if (ReflectionCounts.WilsonK > 0.0f) return;
+        }
         ShowRunMessage("WARNING", "Invariants need normalized reflections.", 7);
         return;
     }
@@ -465,10 +470,8 @@ std::istream* DirectivesStream() { return MainInput().get(); }
 void CloseDirectivesStream() { MainInput().reset(); }
 
 void ApplyCancelList() {
-    // The data-status table lives with the shared data; until it is linked
-    // here the numbers are written to the listing only.
     for (int n : CancelList())
-        if (n > 0) WriteListing(" Status flag " + std::to_string(n) + " cancelled.");
+        if (n > 0 && n <= DataStatusFlagsBlock::Count) ClearStatusFlag(n);
 }
 
 void ReadDirectiveSections(std::string_view fileName, int& status) {

@@ -1,6 +1,7 @@
 // The directive reader, the section-program builder and the pre-scans.
 #include "RunTestSupport.h"
 
+#include "core/data/ReflectionBlocks.h"
 #include "core/run/Defaults.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunText.h"
@@ -120,14 +121,16 @@ TEST_F(Reader, FixedTablesRefuseMoreWithoutLosingData) {
     for (int i = 1; i <= 12; ++i) f += std::string("%set $") + static_cast<char>('a' + i - 1) + " value" + std::to_string(i) + "\n";
     for (int i = 1; i <= 12; ++i) f += "%cancel " + std::to_string(i) + "\n";
     f += "%data\nx $a\nx $k\n%end\n";
+    for (int i = 1; i <= 12; ++i) DataStatusFlags(i) = 1;
     EXPECT_EQ(Read(f), 0);
     EXPECT_EQ(SectionProgram.Record(1), "x value1/");
     EXPECT_EQ(SectionProgram.Record(2), "x $k"); // the eleventh variable was not kept
     const std::string l = ListingText();
     EXPECT_NE(l.find("%set $k value11 ignored"), std::string::npos);
     EXPECT_NE(l.find("%cancel 11 ignored"), std::string::npos);
-    EXPECT_NE(l.find("Status flag 10 cancelled."), std::string::npos);
-    EXPECT_EQ(l.find("Status flag 11 cancelled."), std::string::npos);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(DataStatusFlags(i), 0) << i;
+    EXPECT_EQ(DataStatusFlags(11), 1);
+    EXPECT_EQ(DataStatusFlags(12), 1);
 }
 
 TEST_F(Reader, ImportNamesBeyondTenAreDropped) {
@@ -145,6 +148,17 @@ TEST_F(Reader, InvariantsWithoutReflectionsIsAWarningOnly) {
     const std::string l = ListingText();
     EXPECT_NE(l.find("Invariants need normalized reflections."), std::string::npos);
     EXPECT_EQ(l.find("will be terminated"), std::string::npos);
+}
+
+TEST_F(Reader, InvariantsOnNormalisedReflectionsInMemoryPass) {
+    DataStatusFlags(FlagReflections) = 1;
+    const float scale = 2.5f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &scale, 4);
+    ReflectionCountsBackup.Word(BackupWordOfCountsWord(15)) = bits;
+    EXPECT_EQ(Read("%invariants\n%phase\n%end\n"), 0);
+    EXPECT_EQ(ListingText().find("Invariants need normalized reflections."), std::string::npos);
+    EXPECT_EQ(Codes(), (std::vector<int>{3, 4, 10, 7}));
 }
 
 TEST_F(Reader, ReflectionsFollowKeepTheFileOpen) {

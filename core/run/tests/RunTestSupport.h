@@ -2,6 +2,7 @@
 // directory, and helpers to run the core's main program inside it.
 #pragma once
 
+#include "core/data/ReflectionBlocks.h"
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunState.h"
@@ -52,6 +53,7 @@ protected:
         setenv("VEKCFGDIR", cfg_.c_str(), 1);
         ThrowOnFatalStop();
         ResetRunState();
+        ResetReflectionBlocks();
         RunFlags.Reset();
         ArgumentTable.Reset();
         RunPaths.Reset();
