@@ -1,0 +1,67 @@
+// Shared set-up of the reflection tests: a quiet listing, a cell and a
+// space group interpreted from its symbol.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+namespace refltest {
+
+inline std::string Fixture(const std::string& name) { return std::string(VEK_TEST_DIR) + "/fixtures/" + name; }
+
+inline int UseSpaceGroup(const std::string& symbol) {
+    vek::SymmetryData.SetSymbol(symbol);
+    vek::SymmetryData.rhombohedralAxes = 0;
+    int status = 0;
+    vek::InterpretSpaceGroupSymbol(status);
+    return status;
+}
+
+inline void UseCell(float a, float b, float c, float al, float be, float ga) {
+    float p[13] = {a, b, c, al, be, ga, 0, 0, 0, 0, 0, 0, 0};
+    vek::SetCell(p);
+}
+
+class QuietListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vek::ResetSymmetryState();
+        vek::CrystalData.Reset();
+        vek::ResetReflectionBlocks();
+        vek::ReflLimits.Reset();
+        vek::ThrowOnFatalStop();
+        listing_ = std::tmpfile();
+        vek::AttachUnit(6, listing_);
+        UseCell(10, 11, 12, 90, 90, 90);
+    }
+    void TearDown() override {
+        vek::AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    // Everything written to the listing so far.
+    std::string Listing() const {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
+        std::fseek(listing_, 0, SEEK_END);
+        return s;
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+} // namespace refltest
