@@ -21,7 +21,22 @@ constexpr int MaxLevels = 10;
 // it stops moving; the bound only ends searches the tolerance cannot end.
 constexpr int MaxBisectionSteps = 1000;
 
-float& Row(int r, int item) { return BinnedFit.Rows[std::size_t((r - 1) * RowLength + item - 1)]; }
+float& Row(int r, int item) { return BinnedFit.RowData[std::size_t((r - 1) * RowLength + item - 1)]; }
+
+FitTableProvider& TableProvider() {
+    static FitTableProvider p;
+    return p;
+}
+
+// A cleared work table of at least n rows.
+float* WorkTable(int n) {
+    if (TableProvider()) return TableProvider()(n);
+    BinnedFitBlock& f = BinnedFit;
+    const std::size_t need = std::size_t(std::max(n, 1)) * RowLength;
+    if (f.Rows.size() < need) f.Rows.resize(need);
+    std::fill(f.Rows.begin(), f.Rows.end(), 0.f);
+    return f.Rows.data();
+}
 
 bool Taken(float x, int mode) { return mode == 0 ? std::fabs(x) < 9000 : x > 1e-10f; }
 
@@ -71,6 +86,8 @@ template <class F> void TrapezoidStep(float a, float b, float& s, int level, F f
 void Fill(Array1<float>& a, std::size_t n) { a.assign(n, 0.f); }
 
 } // namespace
+
+void SetFitTableProvider(FitTableProvider provider) { TableProvider() = std::move(provider); }
 
 // ---- densities ---------------------------------------------------------------
 
@@ -247,8 +264,7 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     BinnedFitBlock& f = BinnedFit;
     assert(n <= 0 || (x.size() >= std::size_t(n) && y.size() >= std::size_t(n)));
     f.FitMode = mode;
-    if (f.Rows.size() < std::size_t(std::max(n, 0)) * RowLength) f.Rows.resize(std::size_t(n) * RowLength);
-    std::fill(f.Rows.begin(), f.Rows.end(), 0.f);
+    f.RowData = WorkTable(n);
     int m = 0;
     for (int i = 1; i <= n; ++i) {
         const float xi = x[std::size_t(i - 1)];
@@ -260,7 +276,7 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     }
     f.RowCount = m;
     if (m == 0 || binCount < 1) return;
-    std::span<float> table(f.Rows.data(), std::size_t(m) * RowLength);
+    std::span<float> table(f.RowData, std::size_t(m) * RowLength);
     SortRecords(table, RowLength, 1, m, -1);
 
     // Halve the bin count until the bins hold the minimum; one bin cannot

@@ -9,6 +9,7 @@
 
 #include "core/util/Array.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -27,8 +28,10 @@ struct BinnedFitBlock {
     Array1<float> Slopes;      // per bin 1..b
     Array1<float> Intercepts;
     // Work table of the taken pairs, 4 reals a row: x, y, position of the
-    // pair (1-based, as a real), fitted value.
+    // pair (1-based, as a real), fitted value. RowData points at the table
+    // in use: Rows, or the one the installed table provider handed out.
     std::vector<float> Rows;
+    float* RowData = nullptr;
     int RowCount = 0;
     // Knots of the mode-0 spline target and their second derivatives.
     std::vector<float> KnotX, KnotY, KnotY2;
@@ -37,6 +40,13 @@ struct BinnedFitBlock {
     void Reset() { *this = BinnedFitBlock{}; }
 };
 extern BinnedFitBlock BinnedFit;
+
+// Where the fit keeps its work table: a provider makes a table of at least
+// `rows` rows of 4 reals available, cleared, and returns its first element
+// (the shared data layer hands out its HistoMatc rows this way). Without a
+// provider the fit grows and clears BinnedFit.Rows.
+using FitTableProvider = std::function<float*(int rows)>;
+void SetFitTableProvider(FitTableProvider provider);
 
 // Fits x(1..n) in place: each taken x (x > 1e-10; |x| < 9000 in mode 0)
 // receives its fitted value; y, n and binCount are not changed.

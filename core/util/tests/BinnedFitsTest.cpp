@@ -217,3 +217,23 @@ TEST_F(BinnedFits, BesselDensityIsContinuousAcrossTheScaledRange) {
     EXPECT_NEAR(BesselDensity(x0 - 1e-4f), BesselDensity(x0 + 1e-4f), 1e-3);
     EXPECT_GT(BesselDensity(1), 0.f);
 }
+
+TEST_F(BinnedFits, WorkTableComesFromTheInstalledProvider) {
+    std::vector<float> shared;
+    int asked = -1;
+    SetFitTableProvider([&](int rows) {
+        asked = rows;
+        shared.assign(std::size_t(rows) * 4, 0.f);
+        return shared.data();
+    });
+    std::vector<float> x = {5, 1, 4, 2, 3, 6}, y = {60, 10, 40, 20, 30, 50};
+    EqualCountBinFit(x, y, 6, 2, 1, 1);
+    SetFitTableProvider(nullptr);
+    EXPECT_EQ(asked, 6);
+    // Rows sorted by x, each with its fitted value and its position.
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(shared[std::size_t(4 * r)], float(r + 1));
+        EXPECT_EQ(x[std::size_t(shared[std::size_t(4 * r + 2)]) - 1], shared[std::size_t(4 * r + 3)]);
+    }
+    EXPECT_TRUE(BinnedFit.Rows.empty());
+}
