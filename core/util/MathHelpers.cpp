@@ -258,6 +258,62 @@ void JacobiEigen3(Mat3f& a, Vec3f& d, Mat3f& v, int& ok) {
     }
 }
 
+void CholeskySolveInvert(std::span<double> packed, int n, std::span<double> b, int& status) {
+    status = 0;
+    if (n <= 0) return;
+    assert(packed.size() >= std::size_t(n) * std::size_t(n + 1) / 2 && b.size() >= std::size_t(n));
+    // Element (i, j), i <= j, of the packed upper triangle.
+    auto p = [&](int i, int j) -> double& {
+        return packed[std::size_t((i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i))];
+    };
+    auto v = [&](int i) -> double& { return b[std::size_t(i - 1)]; };
+    for (int i = 1; i <= n; ++i) {
+        double s = p(i, i);
+        for (int k = 1; k < i; ++k) s -= p(k, i) * p(k, i);
+        if (s <= 0) {
+            status = -1;
+            return;
+        }
+        p(i, i) = std::sqrt(s);
+        for (int j = i + 1; j <= n; ++j) {
+            double t = p(i, j);
+            for (int k = 1; k < i; ++k) t -= p(k, i) * p(k, j);
+            p(i, j) = t / p(i, i);
+        }
+    }
+    for (int i = 1; i <= n; ++i) { // U^T y = b
+        if (p(i, i) == 0) {
+            status = -1;
+            return;
+        }
+        double s = v(i);
+        for (int k = 1; k < i; ++k) s -= p(k, i) * v(k);
+        v(i) = s / p(i, i);
+    }
+    for (int i = n; i >= 1; --i) { // U x = y
+        double s = v(i);
+        for (int k = i + 1; k <= n; ++k) s -= p(i, k) * v(k);
+        v(i) = s / p(i, i);
+    }
+    // R = U^-1, row by row from the top (rows below are still U).
+    for (int i = 1; i <= n; ++i) {
+        const double rii = 1 / p(i, i);
+        for (int j = i + 1; j <= n; ++j) {
+            double s = rii * p(i, j);
+            for (int k = i + 1; k < j; ++k) s += p(i, k) * p(k, j);
+            p(i, j) = -s / p(j, j);
+        }
+        p(i, i) = rii;
+    }
+    // A^-1 = R R^T: element (i, j), j >= i, needs only columns k >= j.
+    for (int i = 1; i <= n; ++i)
+        for (int j = i; j <= n; ++j) {
+            double s = 0;
+            for (int k = j; k <= n; ++k) s += p(i, k) * p(j, k);
+            p(i, j) = s;
+        }
+}
+
 bool RealArraysEqual(std::span<const float> a, std::span<const float> b) {
     if (b.size() < a.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

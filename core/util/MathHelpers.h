@@ -48,6 +48,12 @@ float MetricLength(const Mat3f& g, const Vec3f& v, float& q);
 // converged, 0 after 50 sweeps or for an all-zero diagonal.
 void JacobiEigen3(Mat3f& a, Vec3f& d, Mat3f& v, int& ok);
 
+// For a symmetric positive-definite n x n matrix packed by rows of its upper
+// triangle ((1,1), (1,2) ... (1,n), (2,2) ...): the Cholesky factor
+// U^T U = A in place, the solution of A x = b (b is replaced by x), then
+// A^-1 in place, packed the same way. status -1 at a pivot <= 0, else 0.
+void CholeskySolveInvert(std::span<double> packed, int n, std::span<double> b, int& status);
+
 // |a(i) - b(i)| < 1e-5 for every element of a; b is at least as long.
 bool RealArraysEqual(std::span<const float> a, std::span<const float> b);
 

@@ -396,3 +396,23 @@ TEST(PackedIndices, Unpack) {
         EXPECT_EQ(l, t.l);
     }
 }
+
+TEST(CholeskySolveInvert, PackedUpperTriangleAgainstNumpy) {
+    // Rows of the upper triangle of a symmetric positive-definite matrix.
+    std::vector<double> packed = {6, 2, -1, 0.5, 5, 1, 0, 4, 1, 3};
+    std::vector<double> b = {1, -2, 3, 0.5};
+    int status = 9;
+    CholeskySolveInvert(packed, 4, b, status);
+    ASSERT_EQ(status, 0);
+    const double x[] = {0.7208287895310797, -0.940021810250818, 1.25845147219193, -0.3729552889858233};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(b[i], x[i], 1e-13) << i;
+    const double inv[] = {0.2268266085059978,   -0.11123227917121048, 0.1025081788440567,  -0.07197382769901853,
+                          0.26608505997818976,  -0.10796074154852779, 0.054525627044711006, 0.3347873500545256,
+                          -0.12868047982551797, 0.3882224645583424};
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_NEAR(packed[i], inv[i], 1e-13) << i;
+
+    std::vector<double> indefinite = {1, 2, 1}; // [[1, 2], [2, 1]]
+    std::vector<double> rhs = {1, 1};
+    CholeskySolveInvert(indefinite, 2, rhs, status);
+    EXPECT_EQ(status, -1);
+}
