@@ -9,6 +9,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
+#include "core/util/Text.h"
 
 #include <gtest/gtest.h>
 
