@@ -1,0 +1,32 @@
+// The item tables and UI descriptions of the workbench's menu bar and its
+// seven toolbars.
+#pragma once
+
+#include "gui/toolkit/UiBuilder.h"
+
+namespace vek {
+
+struct ToolbarTable {
+    const char* name;         // "toolbar_main" ...
+    const UiItemRecord* items;
+    int count;
+    const char* description;  // UI-manager text
+};
+
+extern const UiItemRecord MenuBarItems[];
+extern const int MenuBarItemCount;
+extern const char* const MenuBarDescription;
+extern const ToolbarTable Toolbars[7];
+
+// Handlers the tables name; defined with the main window.
+void NewProjectCommand(GtkAction* action, gpointer data);
+void FileCommand(GtkAction* action, gpointer data);
+void OpenProjectFile(GtkAction* action, gpointer data);
+void PendingCommand(GtkAction* action, gpointer data);
+int ExitCommand(GtkAction* action, gpointer callerWord);
+void ContourToolbarCommand(GtkAction* action, gpointer data);
+void UpdateCheckCommand(GtkAction* action, gpointer data);
+void AboutCommand(GtkAction* action, gpointer data);
+void PickSpinChanged(GtkSpinButton* spin, gpointer data);
+
+} // namespace vek
