@@ -20,6 +20,7 @@ struct MolcomSet {
     int32_t MolcomCapacity2 = 0; // second extent of McBonds and McColumn9
     int32_t MolcomCount = 0;     // entries in use
     int32_t MolcomBaseCount = 0; // entries present before the latest packing addition
+    int32_t CellCornerItemCount = 0; // cell-corner items the display set-up appends after the atoms
 
     AllocArray2<int32_t> McPixel;        // 1  3 x N: drawn x, y (pixels) and a third value; GUI table slot 1
     AllocArray2<int32_t> McLabelAnchor;  // 2  2 x N: label position (pixels); GUI table slot 2
