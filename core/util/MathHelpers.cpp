@@ -1,6 +1,7 @@
 // Small numerical helpers of the core (see MathHelpers.h).
 #include "core/util/MathHelpers.h"
 
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
 #include <cassert>
@@ -65,18 +66,8 @@ template <class Ratio> float ConcentrationBisect(float m, float hi, Ratio ratio)
     return lo + (hi - lo) * (m - rlo) / (rhi - rlo);
 }
 
-std::string Field(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%8.3f", double(v));
-    std::string s = buf;
-    return s.size() > 8 ? std::string(8, '*') : s;
-}
-std::string Field(int v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%8d", v);
-    std::string s = buf;
-    return s.size() > 8 ? std::string(8, '*') : s;
-}
+std::string Field(float v) { return FormatF(double(v), 8, 3); }
+std::string Field(int v) { return FormatI(v, 8); }
 
 // Rows of a matrix and of its cofactors on the listing, five blanks first.
 template <class T> void WriteSingular(const Mat3<T>& m, const Mat3<T>& cof) {
