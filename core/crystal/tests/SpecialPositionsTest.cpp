@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SpecialPositions.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/util/Listing.h"
+
+using namespace vek;
+
+namespace {
+
+class SpecialPositionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        SpecialPositionTolerance = 0.6f;
+        SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/fixtures/Vek.spg.small");
+        quiet_ = std::tmpfile();
+        AttachUnit(6, quiet_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(quiet_);
+        SetSpaceGroupTablePath("");
+    }
+    static void Group(const char* symbol, std::array<float, 6> cell) {
+        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
+        SetCell(p);
+        SymmetryData.SetSymbol(symbol);
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        ASSERT_EQ(status, 0);
+    }
+    static int Site(float x, float y, float z, std::array<float, 11>& out, std::array<int, 10>& codes,
+                    SiteSymmetryList& list, int mode = 3) {
+        std::array<float, 11> in{x, y, z, 1, 2, 3, 4, 5, 6, 7, 8};
+        return SpecialPositionConstraints(list, in, out, codes, "C1  ", 1, 0, mode);
+    }
+    std::FILE* quiet_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(SpecialPositionsTest, SitesAndTheirConstraints) {
+    struct Case {
+        const char* symbol;
+        std::array<float, 6> cell;
+        float x, y, z;
+        int n;
+        std::array<int, 9> codes;
+        std::array<float, 3> averaged;
+    };
+    const Case cases[] = {
+        // General position.
+        {"p -1", {5, 6, 7, 80, 85, 95}, 0.11f, 0.23f, 0.37f, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {0.11f, 0.23f, 0.37f}},
+        // Inversion centre.
+        {"p -1", {5, 6, 7, 80, 85, 95}, 0.f, 0.f, 0.f, 2, {0, 0, 0, 4, 5, 6, 7, 8, 9}, {0, 0, 0}},
+        // Six-fold axis along z: U22 = U11, U12 = U11/2.
+        {"p 6", {8, 8, 6, 90, 90, 120}, 0.f, 0.f, 0.3f, 6, {0, 0, 3, 4, 4, 6, 0, 0, 14}, {0, 0, 0.3f}},
+        // Two-fold axis along [110] of a tetragonal group: x, x, 0; U13 = -U23.
+        {"p 4 2 2", {8, 8, 6, 90, 90, 90}, 0.2f, 0.2f, 0.f, 2, {1, 1, 0, 4, 4, 6, 7, -7, 9}, {0.2f, 0.2f, 0}},
+        // Three-fold axis along [111] of a cubic group.
+        {"p 2 3", {9, 9, 9, 90, 90, 90}, 0.1f, 0.1f, 0.1f, 3, {1, 1, 1, 4, 4, 4, 7, 7, 7}, {0.1f, 0.1f, 0.1f}},
+        // Mirror normal to b in P 21/m: y = 1/4.
+        {"p 21/m", {5, 6, 7, 90, 100, 90}, 0.3f, 0.25f, 0.6f, 2, {1, 0, 3, 4, 5, 6, 0, 8, 0}, {0.3f, 0.25f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + " at " + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z));
+        Group(c.symbol, c.cell);
+        std::array<float, 11> out{};
+        std::array<int, 10> codes{};
+        SiteSymmetryList list;
+        const int r = Site(c.x, c.y, c.z, out, codes, list);
+        EXPECT_EQ(r, c.n == 1 ? 1 : -1);
+        EXPECT_EQ(codes[9], c.n);
+        EXPECT_FLOAT_EQ(out[10], 1.f / c.n);
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(codes[static_cast<std::size_t>(k)], c.codes[static_cast<std::size_t>(k)]) << "parameter " << k + 1;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[static_cast<std::size_t>(k)], c.averaged[static_cast<std::size_t>(k)], 1e-5f);
+        for (int k = 3; k < 10; ++k) EXPECT_EQ(out[static_cast<std::size_t>(k)], static_cast<float>(k - 2));
+        EXPECT_EQ(list.rows, std::max(1, c.n - 1));
+    }
+}
+
+TEST_F(SpecialPositionsTest, InversionCentreListRow) {
+    Group("p -1", {5, 6, 7, 80, 85, 95});
+    std::array<float, 11> out{};
+    std::array<int, 10> codes{};
+    SiteSymmetryList list;
+    Site(0, 0, 0, out, codes, list);
+    ASSERT_EQ(list.rows, 1);
+    EXPECT_EQ(list.at(1, 1), -1);
+    EXPECT_EQ(list.at(1, 2), 33);
+    EXPECT_EQ(list.at(1, 3), -1);
+}
+
+TEST_F(SpecialPositionsTest, ToleranceIsOnTheImageDistance) {
+    // Two-fold axis along b at x = z = 0 in P 2 (a = c = 10 Å): the image lies
+    // twice as far from the position as the axis does.
+    Group("p 2", {10, 10, 10, 90, 90, 90});
+    std::array<float, 11> out{};
+    std::array<int, 10> codes{};
+    SiteSymmetryList list;
+    EXPECT_EQ(Site(0.025f, 0.3f, 0.f, out, codes, list), -1); // 0.25 Å from the axis
+    EXPECT_NEAR(out[0], 0.f, 1e-6f);
+    EXPECT_EQ(Site(0.035f, 0.3f, 0.f, out, codes, list), 1); // 0.35 Å
+    // Across the cell edge: x = 0.99 is 0.1 Å from the axis at x = 1.
+    EXPECT_EQ(Site(0.99f, 0.3f, 0.f, out, codes, list), -1);
+    EXPECT_NEAR(out[0], 1.f, 1e-5f);
+}
+
+TEST_F(SpecialPositionsTest, ModeOneLeavesCodesFree) {
+    Group("p 6", {8, 8, 6, 90, 90, 120});
+    std::array<float, 11> out{};
+    std::array<int, 10> codes{};
+    SiteSymmetryList list;
+    EXPECT_EQ(Site(0, 0, 0.3f, out, codes, list, 1), -1);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(codes[static_cast<std::size_t>(k)], k + 1);
+    EXPECT_EQ(codes[9], 6);
+}
+
+TEST_F(SpecialPositionsTest, RestrictionTextInTheListingLine) {
+    Group("p 6", {8, 8, 6, 90, 90, 120});
+    std::array<float, 11> out{};
+    std::array<int, 10> codes{};
+    SiteSymmetryList list;
+    AtomListingLine = std::string(124, ' ');
+    Site(0, 0, 0.3f, out, codes, list, 3);
+    EXPECT_EQ(AtomListingLine.substr(19, 42), "  0   0   z  11  11   33    0    0  11/2  ");
+}
+
+TEST_F(SpecialPositionsTest, RotationTableCodesAreDistinct) {
+    for (int a = 1; a <= 64; ++a)
+        for (int b = a + 1; b <= 64; ++b) EXPECT_NE(RotationCode(SiteRotation(a)), RotationCode(SiteRotation(b))) << a << " " << b;
+    int order = 0;
+    EXPECT_EQ(SiteRotationEntry(SiteRotation(47), order), 47);
+    EXPECT_EQ(order, -6);
+}
