@@ -39,11 +39,13 @@ void SetSourceRGB16(cairo_t* cr, const Rgb16& c) {
 }
 
 int ShadeChannel(int c, int top, float t, float p) {
+    // The two ends of the threshold are straight ramps: from black, and from
+    // the colour to the top value.
+    if (p == 0.0f) return static_cast<int>(static_cast<float>(c) * t);
+    if (p == 1.0f) return static_cast<int>(static_cast<float>(top - c) * t + static_cast<float>(c));
     if (t <= p) {
-        if (p == 0.0f) return static_cast<int>(static_cast<float>(c) * t);
         return static_cast<int>(static_cast<float>(c) * std::min(1.0f, 0.8f * t / p + 0.2f));
     }
-    if (p >= 1.0f) return static_cast<int>(static_cast<float>(top - c) * t + static_cast<float>(c));
     return static_cast<int>(static_cast<float>(c - top) * (1.0f - t) / (1.0f - p) + static_cast<float>(top));
 }
 
