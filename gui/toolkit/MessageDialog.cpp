@@ -3,6 +3,7 @@
 #include "gui/toolkit/Widgets.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 namespace vek {
 
@@ -72,6 +73,14 @@ int RunMessageDialogV(const char* title, int timeoutMs, int defaultFlag, GtkWidg
         }
     }
 
+    if (!gdk_display_get_default()) {
+        // No display: the message goes to the console and the box answers
+        // as its time-out would.
+        std::printf("%s\n%s\n", title ? title : MessageKindWord(kind), text);
+        std::fflush(stdout);
+        g_free(text);
+        return TimeoutResponse(buttons, defaultFlag);
+    }
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_window_set_title(GTK_WINDOW(dialog), title ? title : MessageKindWord(kind));

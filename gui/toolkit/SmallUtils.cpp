@@ -169,7 +169,7 @@ std::string GetExtension(const std::string& fileName) {
 
 int IndexOfExtension(const std::vector<std::string>& extensions, const std::string& fileName) {
     std::string ext = GetExtension(fileName);
-    if (IsBlankText(ext.c_str())) return -1;
+    if (IsBlankOrNull(ext.c_str())) return -1;
     for (std::size_t i = 0; i < extensions.size(); ++i)
         if (g_ascii_strcasecmp(extensions[i].c_str(), ext.c_str()) == 0) return static_cast<int>(i);
     return -1;

@@ -41,7 +41,7 @@ GtkActionGroup* BuildActionGroup(GtkWidget* window, int count, const UiItemRecor
         const UiItemRecord& r = table[i];
         int k = std::abs(r.kind) > 100 ? std::abs(r.kind) - 100 : std::abs(r.kind);
         k = r.kind < 0 ? -k : k;
-        if (!IsBlankText(r.icon) && k != 5 && k != 6 && k != 47 && !gtk_icon_factory_lookup_default(r.icon))
+        if (!IsBlankOrNull(r.icon) && k != 5 && k != 6 && k != 47 && !gtk_icon_factory_lookup_default(r.icon))
             RegisterStockIcon(r.icon);
     }
     std::string path = std::string("/") + root + "/";
@@ -50,11 +50,11 @@ GtkActionGroup* BuildActionGroup(GtkWidget* window, int count, const UiItemRecor
     int radioValue = 0;
     for (int i = 0; i < count; ++i) {
         const UiItemRecord& r = table[i];
-        if (IsBlankText(r.name) || gtk_action_group_get_action(group, r.name)) continue;
+        if (IsBlankOrNull(r.name) || gtk_action_group_get_action(group, r.name)) continue;
         bool hidden = r.kind < 0;
         int kind = std::abs(r.kind);
         if (kind > 100) {
-            char* file = IsBlankText(r.icon) ? nullptr : FindPixmapFile(r.icon);
+            char* file = IsBlankOrNull(r.icon) ? nullptr : FindPixmapFile(r.icon);
             GtkWidget* image = file ? gtk_image_new_from_file(file)
                                     : gtk_image_new_from_stock(GTK_STOCK_MISSING_IMAGE, GTK_ICON_SIZE_BUTTON);
             g_free(file);
@@ -74,7 +74,7 @@ GtkActionGroup* BuildActionGroup(GtkWidget* window, int count, const UiItemRecor
             }
         }
         path += std::string("/") + r.name;
-        const char* stock = IsBlankText(r.icon) || kind == 5 || kind == 6 || kind == 47 ? nullptr : r.icon;
+        const char* stock = IsBlankOrNull(r.icon) || kind == 5 || kind == 6 || kind == 47 ? nullptr : r.icon;
         GtkAction* action = nullptr;
         switch (kind) {
         case 1:
@@ -164,7 +164,7 @@ void SetProxyTooltips(GtkWidget* window, int count, const UiItemRecord* table) {
     auto* group = static_cast<GtkActionGroup*>(g_object_get_data(G_OBJECT(window), keys::ActionGroup));
     if (!group) return;
     for (int i = 0; i < count; ++i) {
-        if (IsBlankText(table[i].name)) continue;
+        if (IsBlankOrNull(table[i].name)) continue;
         GtkAction* action = gtk_action_group_get_action(group, table[i].name);
         if (!action) continue;
         GtkWidget* proxy = FindActionProxy(action, window);

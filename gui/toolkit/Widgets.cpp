@@ -41,7 +41,7 @@ const char* FallbackXpm[] = {
 
 } // namespace
 
-bool IsBlankText(const char* text) {
+bool IsBlankOrNull(const char* text) {
     if (text == nullptr) return true;
     for (const char* p = text; *p; ++p)
         if (!std::strchr(" \t\v\r\n", *p)) return false;
@@ -175,7 +175,7 @@ GtkWidget* NewToolImageButton(const char* icon) {
 }
 
 void RegisterStockIcon(const char* name) {
-    if (IsBlankText(name)) return;
+    if (IsBlankOrNull(name)) return;
     GtkStockItem item{};
     item.stock_id = g_strdup(name);
     gtk_stock_add(&item, 1);

@@ -50,6 +50,6 @@ void StopBusyAnimation(GtkWidget* window);
 gboolean ReturnTrue(...);
 
 // True for null, empty, or only blanks, tabs, vertical tabs, CR and LF.
-bool IsBlankText(const char* text);
+bool IsBlankOrNull(const char* text);
 
 } // namespace vek

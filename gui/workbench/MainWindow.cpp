@@ -11,6 +11,8 @@
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/ProgramConfig.h"
+#include "gui/services/PlotCanvas.h"
+#include "gui/services/Shell.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -219,7 +221,7 @@ int ExitCommand(GtkAction*, gpointer callerWord) {
         std::exit(1);
     }
     int status = 0; // the core closes its project when the wait returns
-    MainState.commandCode = status;
+    GuiSide.GuiCommand = status;
     if (status == 0 && gtk_main_level() > 0) gtk_main_quit();
     return answer;
 }
@@ -332,7 +334,7 @@ static void BuildToolItems(const ToolbarTable& table, GtkUIManager* ui, GtkWidge
     std::string path = std::string("/") + table.name + "/";
     for (int i = 0; i < table.count; ++i) {
         const UiItemRecord& r = table.items[i];
-        if (IsBlankText(r.name)) continue;
+        if (IsBlankOrNull(r.name)) continue;
         GtkWidget* item = gtk_ui_manager_get_widget(ui, (path + r.name).c_str());
         if (!item || !GTK_IS_TOOL_ITEM(item)) continue;
         int kind = std::abs(r.kind);
@@ -627,6 +629,7 @@ GtkWidget* BuildMainWindow() {
 void CloseMainWindow(int exitFlag) {
     if (!MainState.guiUp) return;
     MainState.guiUp = 0;
+    GuiSide.MainWindowBuilt = 0;
     if (exitFlag) {
         std::remove("tmp.tmp");
         std::exit(0);
@@ -635,7 +638,7 @@ void CloseMainWindow(int exitFlag) {
     MainState.window = nullptr;
     SetToolkitMainWindow(nullptr);
     Drain();
-    if (MainState.waiting && gtk_main_level() > 0) gtk_main_quit();
+    if ((MainState.waiting || GuiSide.Waiting) && gtk_main_level() > 0) gtk_main_quit();
 }
 
 // ---------------------------------------------------------------- wait loop
@@ -673,14 +676,14 @@ int WaitForGuiCommand() {
     if (MainState.pendingAnnealing) MainState.pendingAnnealing = 0; // the dialog belongs to a later build
     gtk_main();
     MainState.waiting = 0;
-    return MainState.commandCode;
+    return GuiSide.GuiCommand;
 }
 
 int WaitCommand(int aux, int& result) {
     if (MainState.waiting) return 0;
     MainState.waiting = 1;
     if (PrepareForCommand(aux) == 1) result = WaitForGuiCommand();
-    else result = MainState.commandCode;
+    else result = GuiSide.GuiCommand;
     MainState.waiting = 0;
     return 0;
 }
@@ -1094,6 +1097,12 @@ gboolean OnGraphicsAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) 
     r.window = area->window;
     r.lastWidth = w;
     r.lastHeight = h;
+    if (PlotCanvas) {
+        PlotCanvas->area = area;
+        PlotCanvas->context = cr;
+        PlotCanvas->offscreen = s;
+        PlotCanvas->window = area->window;
+    }
     double v = WorkbenchConfig.background ? 1.0 : 0.0;
     cairo_set_source_rgb(cr, v, v, v);
     cairo_paint(cr);

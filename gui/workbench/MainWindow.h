@@ -31,7 +31,6 @@ struct MainWindowStateBlock {
     int guiUp = 0;
     int waiting = 0;
     int hidden = 0;
-    int commandCode = 0;
     int pendingNewProject = 0;
     int pendingAnnealing = 0;
     int inputGiven = 0;

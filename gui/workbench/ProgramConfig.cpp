@@ -183,7 +183,7 @@ void ProgramConfig::FillDefaultColours() {
     for (int i = 374; i < 390; ++i) defaultColours[static_cast<std::size_t>(i)] = BasicTableB[static_cast<std::size_t>(i - 374)];
 }
 
-bool ProgramConfig::HasDisplayName() const { return !IsBlankText(displayName); }
+bool ProgramConfig::HasDisplayName() const { return !IsBlankOrNull(displayName); }
 
 std::string ProgramConfig::DataFilesDir() const { return installDataDir; }
 
@@ -561,7 +561,7 @@ bool ProgramConfig::SaveFontLines() {
 
 void ProgramConfig::SaveFontsBackup() {
     if (noConfig) return;
-    auto star = [](const std::string& f) { return IsBlankText(f.c_str()) ? std::string("*") : f; };
+    auto star = [](const std::string& f) { return IsBlankOrNull(f.c_str()) ? std::string("*") : f; };
     std::string error;
     if (!ReplaceFileWithLines(FontsBackupPath(), {star(textFont), star(plotFont), star(uiFont)}, error))
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/util/Text.h"
+#include "gui/workbench/ShellRegistration.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,7 @@ int WorkbenchMain(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    RegisterWorkbenchShell();
     return CoreMainProgram();
 }
 

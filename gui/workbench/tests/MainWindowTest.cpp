@@ -8,6 +8,7 @@
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/ProgramConfig.h"
+#include "gui/services/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -272,7 +273,7 @@ TEST_F(MainWindowTest, ExitAsksAndEndsTheWait) {
         gtk_action_activate(Action("Exit"));
         return FALSE;
     }, nullptr);
-    MainState.commandCode = 77;
+    GuiSide.GuiCommand = 77;
     int result = -1;
     WaitCommand(0, result);
     EXPECT_EQ(answers, 2);
@@ -285,7 +286,7 @@ TEST_F(MainWindowTest, ExitAsksAndEndsTheWait) {
     EXPECT_EQ(untouched, 5);
     MainState.waiting = 0;
     // aux != 0 gives the stored code without waiting.
-    MainState.commandCode = 9;
+    GuiSide.GuiCommand = 9;
     WaitCommand(1, result);
     EXPECT_EQ(result, 9);
 }

@@ -1,0 +1,60 @@
+// The workbench's shell services as the gateway's GTK side calls them.
+#include "gui/workbench/ShellRegistration.h"
+
+#include "gui/services/PlotCanvas.h"
+#include "gui/services/Shell.h"
+#include "gui/toolkit/MessageDialog.h"
+#include "gui/toolkit/Widgets.h"
+#include "gui/workbench/MainWindow.h"
+#include "gui/workbench/ProgramConfig.h"
+
+namespace vek {
+
+namespace {
+
+int StartToolkit() {
+    if (InitGui() != 0) return -1;
+    // The plot and fixed-width fonts of the configuration.
+    if (GuiFonts.PlotFont) pango_font_description_free(GuiFonts.PlotFont);
+    if (GuiFonts.FixedFont) pango_font_description_free(GuiFonts.FixedFont);
+    GuiFonts.PlotFont = pango_font_description_from_string(WorkbenchConfig.plotFont.c_str());
+    GuiFonts.FixedFont = pango_font_description_from_string(WorkbenchConfig.textFont.c_str());
+    return 0;
+}
+
+GtkWidget* BuildWindow() {
+    MainState.hidden = GuiSide.StartHidden;
+    GtkWidget* window = BuildMainWindow();
+    if (PlotCanvas) {
+        const GraphicsAreaRecord& r = MainState.area;
+        PlotCanvas->area = r.area;
+        PlotCanvas->background = r.background;
+        PlotCanvas->context = r.context;
+        PlotCanvas->window = r.window;
+        PlotCanvas->offscreen = r.offscreen;
+        PlotCanvas->width = r.configWidth;
+        PlotCanvas->height = r.configHeight;
+    }
+    return window;
+}
+
+int MessageBox(const char* title, int timeoutMs, int defaultFirst, GtkWidget* parent, int kind, int buttons,
+               const char* text) {
+    return RunMessageDialog(title, timeoutMs, defaultFirst, parent, kind, buttons, "%s", text ? text : "");
+}
+
+} // namespace
+
+void RegisterWorkbenchShell() {
+    InstallGuiServices();
+    ShellServices.StartGuiToolkit = StartToolkit;
+    ShellServices.BuildMainWindow = BuildWindow;
+    ShellServices.CloseMainWindow = CloseMainWindow;
+    ShellServices.PrepareCommandWait = PrepareForCommand;
+    ShellServices.WaitForGuiCommand = WaitForGuiCommand;
+    ShellServices.SetProjectInputFile = SetProjectInputFile;
+    ShellServices.MessageDialog = MessageBox;
+    ShellServices.FindPixmapFile = FindPixmapFile;
+}
+
+} // namespace vek
