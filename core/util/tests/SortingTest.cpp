@@ -283,3 +283,46 @@ TEST(SortIndexByKey, ModesDirectionAndOrder) {
     SortIndexByKey(r, 2);
     EXPECT_EQ(r[0].id, 10);
 }
+
+// Callers rely on where equal keys end up. Expected orders from an
+// independent transcription of the gap and partition rules (Python).
+TEST(TieOrder, FollowsTheGapAndPartitionRules) {
+    const std::vector<float> keys = {4, 2, 2, 4, 0, 3, 1, 0, 1, 0, 2, 3, 1, 3, 4, 0, 4, 1, 0, 1, 3, 2, 1};
+    struct Case { int dir; std::vector<int> ids; } cases[] = {
+        {-1, {8, 10, 16, 5, 19, 20, 7, 13, 18, 9, 23, 2, 3, 22, 11, 12, 14, 6, 21, 1, 4, 15, 17}},
+        {1, {15, 4, 1, 17, 12, 14, 21, 6, 2, 3, 22, 11, 13, 9, 23, 7, 18, 20, 16, 19, 10, 8, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        std::vector<float> t;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            t.push_back(keys[i]);
+            t.push_back(float(i + 1));
+        }
+        SortRecords(t, 2, 1, int(keys.size()), c.dir);
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < keys.size(); ++i) ids.push_back(int(t[2 * i + 1]));
+        EXPECT_EQ(ids, c.ids);
+    }
+    struct Exchange { int dir; std::vector<std::int32_t> tags; } exchanges[] = {
+        {1, {16, 19, 8, 10, 5, 13, 7, 23, 9, 18, 20, 22, 11, 2, 3, 14, 12, 6, 21, 15, 4, 17, 1}},
+        {-1, {1, 4, 15, 17, 14, 12, 6, 21, 3, 2, 11, 22, 13, 9, 18, 23, 20, 7, 19, 16, 10, 5, 8}},
+    };
+    for (const auto& c : exchanges) {
+        SCOPED_TRACE(testing::Message() << "exchange " << c.dir);
+        std::vector<float> k = keys;
+        std::vector<std::int32_t> tags = Iota(int(keys.size()));
+        SortRealsWithInts(c.dir, k, 1, int(k.size()), tags);
+        EXPECT_EQ(tags, c.tags);
+        std::vector<std::int32_t> index = Iota(int(keys.size()));
+        IndexSortCopy(c.dir, keys, index, int(keys.size()));
+        EXPECT_EQ(index, c.tags);
+    }
+    const std::vector<float> k2 = {3, 1, 0, 1, 4, 4, 3, 1, 1, 0, 0, 1, 1, 1, 1, 2, 2, 1, 4, 5,
+                                   5, 1, 1, 5, 1, 3, 2, 0, 2, 3, 1, 1, 2, 0, 2, 2, 4, 4, 0, 4};
+    std::vector<std::int32_t> index(k2.size());
+    indexx_sp(k2, index);
+    EXPECT_EQ(index, (std::vector<std::int32_t>{3,  39, 28, 34, 10, 11, 23, 14, 22, 2,  18, 15, 12, 13,
+                                                 25, 9,  8,  31, 32, 4,  29, 27, 33, 17, 35, 36, 16, 26,
+                                                 30, 7,  1,  37, 38, 40, 19, 6,  5,  24, 21, 20}));
+}
