@@ -73,6 +73,19 @@ std::string ElapsedTimeText() {
 }
 } // namespace
 
+bool OpenListingFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    AttachListing(f);
+    RunDriver.ListingOpen = 1;
+    return true;
+}
+
+void CloseListingFile() {
+    CloseListing();
+    RunDriver.ListingOpen = 0;
+}
+
 void NoGraphicsNotice() {
     RunFlags.ConsoleOpen = 1;
     ConsoleLine("");

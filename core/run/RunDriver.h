@@ -71,6 +71,21 @@ void StampEndTime(std::string& text, int& length);
 void SetEndSentence();
 void CoreExit();
 
+// ---- The listing file (unit 6) ----
+bool OpenListingFile(const std::string& path);
+void CloseListingFile();
+
+// ---- Project resumption and contents ----
+// Mode 0 checks that the project file begins with "Head" and reads it;
+// mode 1 acts on the state in memory. Status 0, or -2 when the file cannot
+// be opened, is not a project file or cannot be read.
+void ResumeProject(int mode, int& done, int& status);
+void WriteProjectContents(int& status);
+void ReportProjectLoaded(std::string_view binName, std::string_view listing, int& status);
+
+// ---- Small run-state routines ----
+void SetUpAnnealingCell();
+
 // ---- SHELX input ----
 void ConvertShelxInput(std::string_view input, std::string_view stem, int& status);
 

@@ -1,6 +1,8 @@
 // Listing texts of a run: routine banners, the run header with the echo of
 // the directives and the files table, the pre-processing echo, the GPU
 // notice, the status line and the end of a run.
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -266,7 +268,18 @@ void StampEndTime(std::string& text, int& length) {
     length = n + 12;
 }
 
-void SetEndSentence() { ProgramInfo.EndSentence = 1; }
+void SetEndSentence() {
+    ProgramInfo.EndSentence = 1;
+    if (RunDriver.MenuRunState <= 0) return;
+    std::string sentence;
+    if (ReflectionCounts.DerivativeKind == 1) sentence = "Mad/Sad substructure procedure is over.";
+    else if (ReflectionCounts.DerivativeKind == 2)
+        sentence = ReaderSettings.DerivativeAnomalous == 1 ? "Miras/Siras procedure is over." : "Mir/Sir procedure is over.";
+    else if (ImportState.MrMode > 0) sentence = "Molecular Replacement procedure is over.";
+    else if (RunDriver.PhantomSwitch != 0) sentence = "Phantom Derivative procedure is over.";
+    else sentence = "Ab Initio structure determination is over.";
+    MessageText = Padded(sentence, MessageTextLength);
+}
 
 void CoreExit() {
     const std::string name = ProjectStemFromBin(WorkFileNames.Slot(1));

@@ -94,6 +94,10 @@ void RunDriverBlock::Reset() {
     TestFlag = 0;
     ListingOpen = 0;
     StatusLineWritten = 0;
+    MenuRunState = 0;
+    DisplayMode = 0;
+    PhantomSwitch = 0;
+    SuppressFinalStage = 0;
 }
 
 void ResetRunState() {

@@ -83,6 +83,7 @@ struct ReaderSettingsBlock {
     int32_t ReflectionSourceKind = 0; // 0 none, 1 reflections file, 2 MTZ
     int32_t NewRun = 0;               // set by the run header for a new run
     int32_t ModelBuildingInUse = 0;
+    float AnnealingLowResolution = 0.0f; // d (Å) of the lowest-resolution reflection, for the annealing
     std::array<int32_t, 6> OutsidePrograms{}; // refmac5, auto_tracing.sh, coot, cbuccaneer, phenix.autobuild, cnautilus
 
     void Reset() { *this = ReaderSettingsBlock{}; }
@@ -153,6 +154,10 @@ struct RunDriverBlock {
     int32_t TestFlag = 0;       // listing argument "%test..."
     int32_t ListingOpen = 0;
     int32_t StatusLineWritten = 0; // a final status line was written
+    int32_t MenuRunState = 0;   // run state read by the main window's menus (2 during a substructure or MR run)
+    int32_t DisplayMode = 0;    // display mode word of the program information (1 phases, 2 models)
+    int32_t PhantomSwitch = 0;  // a phantom-derivative run
+    int32_t SuppressFinalStage = 0; // no "Final Stage" box on resumption
     RunDriverBlock() { Reset(); }
     void Reset();
 };

@@ -1,0 +1,143 @@
+// Taking a project up again: the check and read of the project file, the
+// summary of its contents and the report after loading; the cell set-up of
+// the simulated annealing.
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/run/ProgramBlocks.h"
+#include "core/run/ProjectFile.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunMessages.h"
+#include "core/run/RunState.h"
+#include "core/run/RunText.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace vek {
+
+namespace {
+std::string CountLine(long count, std::string_view text) { return std::string(16, ' ') + run::IntField(count, 6) + std::string(text); }
+} // namespace
+
+void ResumeProject(int mode, int& done, int& status) {
+    const std::string bin = ProjectFileName(1);
+    if (mode == 0) {
+        errno = 0;
+        std::ifstream in(bin, std::ios::binary);
+        char head[8] = {};
+        int code = 0;
+        if (!in) code = errno ? errno : 2;
+        else if (!in.read(head, 8)) code = -1;
+        if (code != 0 || std::string(head + 4, 4) != "Head") {
+            ShowRunMessage("ERROR", " Open/Read Error " + run::IntField(code, 5) + "  on file " + bin, 8);
+            status = -2;
+            return;
+        }
+    }
+    done = 1;
+    DataStatusFlags.Reset();
+    status = 0;
+    if (mode == 0) {
+        int st = 0;
+        SaveLoadProject(2, 1, st);
+        if (st < 0) {
+            status = -2;
+            return;
+        }
+        if (st == 0) {
+            JobTitle.JobName = Padded(JobTitle.TitleWords, 80);
+            ReaderSettings.NewRun = 1;
+            if (CrystalData.cell(1) > 0.0f) SetStatusFlag(FlagCell);
+            if (LastNonBlank(SymmetryData.symbol) > 0) SetStatusFlag(FlagSymmetry);
+        }
+    }
+    // The old log of the project goes.
+    if (const auto p = bin.find(".bin"); p != std::string::npos) std::remove((bin.substr(0, p) + ".log").c_str());
+    if (mode != 0 && !(DataStatusFlags(FlagCell) && DataStatusFlags(FlagSymmetry) && DataStatusFlags(FlagSpecies)))
+        DataStatusFlags.Reset();
+    if (DataStatusFlags(FlagModelAtoms) || DataStatusFlags(FlagCurrentModel)) {
+        RunDriver.DisplayMode = 2;
+    } else if (DataStatusFlags(FlagKeptFinalPhases) && SolveOptions.KeptSolutionCount > 0) {
+        RunDriver.DisplayMode = 1;
+        if (RunDriver.SuppressFinalStage == 0)
+            ShowRunMessage("Final Stage",
+                           run::IntField(SolveOptions.KeptSolutionCount, 3) +
+                               " set of phases available. Click on menu item Solve to manage them",
+                           1);
+    } else if (ReflectionCounts.DerivativeKind == 1 && DataStatusFlags(FlagSubstructure)) {
+        ShortText = Padded("Mad data loaded", 128);
+        RunDriver.DisplayMode = 1;
+        RunDriver.MenuRunState = 2;
+        ShowStatus(ShortText);
+    }
+}
+
+void WriteProjectContents(int& status) {
+    if (DataStatusFlags(FlagCell) == 0) SaveLoadProject(2, 1, status);
+    if (DataStatusFlags(FlagCell) > 0) WriteListing(std::string(22, ' ') + " cell parameters ");
+    if (DataStatusFlags(FlagSymmetry) > 0) WriteListing(CountLine(SymmetryData.opCount, " symmetry operators "));
+    if (DataStatusFlags(FlagSpecies) > 0) WriteListing(CountLine(CrystalData.nSpecies, " atomic species"));
+    if (DataStatusFlags(FlagModelAtoms) > 0) WriteListing(CountLine(AtomCounts.AtomCount, " atoms"));
+    if (DataStatusFlags(FlagReflections) > 0) {
+        RestoreReflectionCounts();
+        WriteListing(CountLine(ReflectionCounts.nrefl, ReflectionCounts.WilsonK >= 0.0f ? " normalized reflections "
+                                                                                          : " not normalized reflections "));
+    }
+    if (DataStatusFlags(FlagReflectionLimits) > 0) WriteListing(std::string(22, ' ') + " reflections limits ");
+    if (DataStatusFlags(FlagCurrentModel) > 0) WriteListing(CountLine(AtomCounts.AtomCount, " atomic positions"));
+    std::fflush(nullptr);
+}
+
+void ReportProjectLoaded(std::string_view binName, std::string_view listing, int& status) {
+    const std::string bin(Trimmed(binName));
+    ShowStatus(Padded("Data loaded from " + bin, 80));
+    WorkFileNames.Slot(1) = Padded(bin, WorkFileNamesBlock::NameLength);
+    const auto dot = bin.find('.');
+    RunDriver.RunTitle = Padded(run::TimeText() + "\n" + std::string(ProgramInfo.Name()) + " starts on: \n" +
+                                    (dot == std::string::npos ? bin : bin.substr(0, dot)),
+                                80);
+    const std::string out(Trimmed(listing));
+    if (!out.empty() && !OpenListingFile(out)) {
+        status = -1;
+        WriteListing(" *** error ***  open error, code =" + run::IntField(errno ? errno : 2, 5) + " file is " + out);
+        return;
+    }
+    int done = 0;
+    ResumeProject(0, done, status);
+    if (status < 0) return;
+    WriteListing(" " + run::Row('*', 78));
+    WriteListing(" " + std::string(Trimmed(JobTitle.JobName)));
+    WriteListing("");
+    WriteProcedureBanner();
+    WriteListing(std::string(6, ' ') + "Project file actually contains:");
+    WriteListing("");
+    WriteProjectContents(status);
+    MessageText = Padded(run::Collapse("Data loaded from " + bin), MessageTextLength);
+    ShowStatus(MessageText);
+}
+
+void SetUpAnnealingCell() {
+    // The smallest positive (sin theta / lambda)^2 of the working
+    // reflections gives the lowest resolution 0.5 / sqrt(s2); a set without
+    // one (no reflections, or only 0 0 0) leaves the value alone rather than
+    // dividing by zero.
+    float smallest = 9999.0f;
+    const int n = ReflectionCounts.nrefl;
+    if (Riflessi.sinTheta2.allocated())
+        for (int i = 1; i <= n && static_cast<std::size_t>(i) <= Riflessi.sinTheta2.size(); ++i) {
+            const float s2 = Riflessi.sinTheta2(static_cast<std::size_t>(i));
+            if (s2 > 0.0f && s2 < smallest) smallest = s2;
+        }
+    if (smallest > 0.0f && smallest < 9999.0f) ReaderSettings.AnnealingLowResolution = 0.5f / std::sqrt(smallest);
+}
+
+} // namespace vek

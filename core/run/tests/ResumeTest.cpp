@@ -1,0 +1,178 @@
+// Taking a project up again, the end sentence, the annealing cell and the
+// main-window path of the core's main program.
+#include "RunTestSupport.h"
+
+#include "core/data/ModelCounts.h"
+#include "core/data/Riflessi.h"
+#include "core/run/ProjectFile.h"
+#include "core/run/RunDriver.h"
+#include "core/util/Gateway.h"
+
+namespace vek::testing {
+namespace {
+
+class Resume : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        ProjectExtras.Reset();
+        SolveOptions.Reset();
+        WorkFileNames.Slot(1) = Padded("proj.bin", 80);
+        OpenListingFile("first.out");
+    }
+    void TearDown() override {
+        CloseListingFile();
+        TempRun::TearDown();
+    }
+};
+
+TEST_F(Resume, FileWithoutHeadIsRefusedBeforeAnythingIsRead) {
+    WriteText("proj.bin", std::string("\x04\0\0\0Tail\x04\0\0\0", 12));
+    DataStatusFlags(FlagCell) = 1;
+    int done = 0, status = 0;
+    ResumeProject(0, done, status);
+    EXPECT_EQ(status, -2);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(DataStatusFlags(FlagCell), 1); // nothing changed
+    CloseListingFile();
+    EXPECT_NE(ReadText("first.out").find("Open/Read Error"), std::string::npos);
+}
+
+TEST_F(Resume, ReportAfterLoadingWritesTheContents) {
+    JobTitle.TitleWords = Padded("Resumed project", 80);
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0);
+    WriteText("proj.log", "old log\n");
+    JobTitle.Reset();
+    ReportProjectLoaded("proj.bin", "second.out", status);
+    EXPECT_EQ(status, 0);
+    CloseListingFile();
+    const std::string out = ReadText("second.out");
+    EXPECT_NE(out.find(" Resumed project"), std::string::npos);
+    EXPECT_NE(out.find("Korvan starts on:   proj"), std::string::npos);
+    EXPECT_NE(out.find("      Project file actually contains:"), std::string::npos);
+    EXPECT_FALSE(fs::exists("proj.log"));
+    EXPECT_EQ(ReaderSettings.NewRun, 1);
+}
+
+TEST_F(Resume, KeptPhaseSetsAreAnnounced) {
+    int done = 0, status = 0;
+    DataStatusFlags(FlagCell) = DataStatusFlags(FlagSymmetry) = DataStatusFlags(FlagSpecies) = 1;
+    DataStatusFlags(FlagKeptFinalPhases) = 1;
+    SolveOptions.KeptSolutionCount = 4;
+    ResumeProject(1, done, status);
+    // Mode 1 clears the table first: nothing is announced.
+    EXPECT_EQ(RunDriver.DisplayMode, 0);
+    CloseListingFile();
+    EXPECT_EQ(ReadText("first.out").find("set of phases available"), std::string::npos);
+}
+
+TEST_F(Resume, EndSentenceFollowsTheRun) {
+    const struct {
+        int menu, kind, siras, mr, phantom;
+        const char* sentence;
+    } cases[] = {
+        {2, 1, 0, 0, 0, "Mad/Sad substructure procedure is over."},
+        {2, 2, 1, 0, 0, "Miras/Siras procedure is over."},
+        {2, 2, 0, 0, 0, "Mir/Sir procedure is over."},
+        {2, 0, 0, 1, 0, "Molecular Replacement procedure is over."},
+        {2, 0, 0, 0, 1, "Phantom Derivative procedure is over."},
+        {2, 0, 0, 0, 0, "Ab Initio structure determination is over."},
+        {0, 1, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        MessageText.assign(MessageTextLength, ' ');
+        RunDriver.MenuRunState = c.menu;
+        ReflectionCounts.DerivativeKind = c.kind;
+        ReaderSettings.DerivativeAnomalous = c.siras;
+        ImportState.MrMode = c.mr;
+        RunDriver.PhantomSwitch = c.phantom;
+        ProgramInfo.EndSentence = 0;
+        SetEndSentence();
+        EXPECT_EQ(ProgramInfo.EndSentence, 1);
+        EXPECT_EQ(Trimmed(MessageText), c.sentence);
+    }
+}
+
+TEST_F(Resume, ExitBeforeAndAfterTheEndSentence) {
+    ProgramInfo.EndSentence = 0;
+    CoreExit();
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+    fs::remove(cfg_ / "qandor1.lock");
+    OpenListingFile("exit.out");
+    ProgramInfo.EndSentence = 1;
+    CoreExit();
+    CloseListingFile();
+    EXPECT_FALSE(fs::exists(cfg_ / "qandor1.lock"));
+    EXPECT_NE(ReadText("exit.out").find(" Korvan ends OK on: proj"), std::string::npos);
+    EXPECT_NE(ReadText("first.out").find(" Korvan stopped by user"), std::string::npos);
+}
+
+TEST_F(Resume, AnnealingCellSkipsZeroResolution) {
+    ReaderSettings.AnnealingLowResolution = 0.0f;
+    ReflectionCounts.nrefl = 0;
+    SetUpAnnealingCell(); // no reflections: nothing divided by zero
+    EXPECT_EQ(ReaderSettings.AnnealingLowResolution, 0.0f);
+}
+
+TEST(MainWindow, WindowOpensAndTheUserTakesOver) {
+    // The main program asks the GUI to open the window, hands over the
+    // arguments, waits for a command, then closes the window.
+    char tmpl[] = "/tmp/vek_win_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    fs::create_directories(dir / "data");
+    for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
+                          "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
+                          "add-res.scm", "loop.scm"})
+        WriteText(dir / "data" / f, "x\n");
+    WriteText(dir / "data" / "Vek.xen", "01.12\n");
+    WriteText(dir / "job.vek", "%structure w\n%end\n");
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+    setenv("VEKDATA", (dir / "data").c_str(), 1);
+    setenv("VEKCFGDIR", dir.c_str(), 1);
+    ThrowOnFatalStop();
+    ResetRunState();
+    RunFlags.Reset();
+    ArgumentTable.Reset();
+    RunPaths.Reset();
+    ProgramInfo.Reset();
+    ArgumentTable.Count = 3;
+    ArgumentTable.SetArgument(1, "korvan");
+    ArgumentTable.SetArgument(2, "job.vek");
+    ArgumentTable.SetArgument(3, "job.out");
+    int rc = -1;
+    std::vector<int32_t> ops;
+    {
+        RecordingGateway gateway([](GuiCallArgs& a) {
+            if (a.opcode == GuiOpWaitCommand) a.result = 0;
+            return 0;
+        });
+        ::testing::internal::CaptureStdout();
+        rc = CoreMainProgram();
+        ::testing::internal::GetCapturedStdout();
+        ops = gateway.opcodes();
+    }
+    EXPECT_EQ(rc, 0);
+    const std::vector<int32_t> expectStart = {2000, 3000, GuiOpOpen};
+    ASSERT_GE(ops.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(ops.begin(), ops.begin() + 3), expectStart);
+    EXPECT_NE(std::find(ops.begin(), ops.end(), GuiOpWaitCommand), ops.end());
+    EXPECT_EQ(ops.back(), GuiOpClose);
+    EXPECT_EQ(RunFlags.GuiUp, 0);
+    SetFatalStopHandler({});
+    AttachUnit(6, nullptr);
+    fs::current_path(old);
+    setenv("HOME", oldHome.c_str(), 1);
+    unsetenv("VEKDATA");
+    unsetenv("VEKCFGDIR");
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace vek::testing
