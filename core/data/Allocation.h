@@ -217,4 +217,52 @@ private:
     std::size_t w_ = 0, a_ = 0;
 };
 
+// A 3-D grid with bounds 0..n1-1, 0..n2-1, 0..n3-1 (first index fastest),
+// the layout of the map and transform grids.
+template <class T> class BasicGrid3 {
+public:
+    bool allocated() const { return allocated_; }
+    int Allocate(int64_t n1, int64_t n2, int64_t n3) {
+        if (allocated_ || detail::InjectedAllocationFault()) return 1;
+        const int64_t a = static_cast<int64_t>(Extent(n1)), b = static_cast<int64_t>(Extent(n2)),
+                      c = static_cast<int64_t>(Extent(n3));
+        try {
+            d_.assign(static_cast<std::size_t>(a * b * c), T{});
+        } catch (const std::bad_alloc&) {
+            return 2;
+        } catch (const std::length_error&) {
+            return 2;
+        }
+        n1_ = a;
+        n2_ = b;
+        n3_ = c;
+        allocated_ = true;
+        return 0;
+    }
+    int Release() {
+        if (!allocated_ || detail::InjectedReleaseFault()) return 1;
+        d_.clear();
+        d_.shrink_to_fit();
+        n1_ = n2_ = n3_ = 0;
+        allocated_ = false;
+        return 0;
+    }
+    T& operator()(int64_t i, int64_t j, int64_t k) { return d_[index(i, j, k)]; }
+    const T& operator()(int64_t i, int64_t j, int64_t k) const { return d_[index(i, j, k)]; }
+    int64_t extent(int dim) const { return dim == 1 ? n1_ : dim == 2 ? n2_ : n3_; }
+    void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
+    T* data() { return d_.data(); }
+    std::size_t size() const { return d_.size(); }
+
+private:
+    std::size_t index(int64_t i, int64_t j, int64_t k) const {
+        assert(i >= 0 && i < n1_ && j >= 0 && j < n2_ && k >= 0 && k < n3_);
+        return static_cast<std::size_t>((k * n2_ + j) * n1_ + i);
+    }
+    bool allocated_ = false;
+    int64_t n1_ = 0, n2_ = 0, n3_ = 0;
+    std::vector<T> d_;
+};
+using Grid3 = BasicGrid3<float>;
+
 } // namespace vek

@@ -188,33 +188,6 @@ void AllocHistoMatc(int32_t mode, int32_t n) {
         ReportAllocationFailure("HistoMatc Deallocation error", MessageUnit::StandardError);
 }
 
-int Grid3::Allocate(int64_t nx, int64_t ny, int64_t nz) {
-    if (allocated_ || detail::InjectedAllocationFault()) return 1;
-    nx_ = static_cast<int64_t>(Extent(nx));
-    ny_ = static_cast<int64_t>(Extent(ny));
-    nz_ = static_cast<int64_t>(Extent(nz));
-    try {
-        d_.assign(static_cast<std::size_t>(nx_ * ny_ * nz_), 0.0f);
-    } catch (const std::bad_alloc&) {
-        nx_ = ny_ = nz_ = 0;
-        return 2;
-    } catch (const std::length_error&) {
-        nx_ = ny_ = nz_ = 0;
-        return 2;
-    }
-    allocated_ = true;
-    return 0;
-}
-
-int Grid3::Release() {
-    if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-    d_.clear();
-    d_.shrink_to_fit();
-    nx_ = ny_ = nz_ = 0;
-    allocated_ = false;
-    return 0;
-}
-
 void AllocMapArray(int32_t mode, Grid3& map, const std::array<int32_t, 3>& grid) {
     if (mode == 1) {
         if (map.allocated()) return;

@@ -90,29 +90,6 @@ extern HistoMatcSet HistoMatc;
 // Mode 1: hold at least n rows and clear them. Other modes: release.
 void AllocHistoMatc(int32_t mode, int32_t n);
 
-// A 3-D real map with bounds 0..nx-1, 0..ny-1, 0..nz-1 (x fastest).
-class Grid3 {
-public:
-    bool allocated() const { return allocated_; }
-    int Allocate(int64_t nx, int64_t ny, int64_t nz);
-    int Release();
-    float& operator()(int64_t i, int64_t j, int64_t k) { return d_[index(i, j, k)]; }
-    float operator()(int64_t i, int64_t j, int64_t k) const { return d_[index(i, j, k)]; }
-    int64_t extent(int dim) const { return dim == 1 ? nx_ : dim == 2 ? ny_ : nz_; }
-    void fill(float v) { std::fill(d_.begin(), d_.end(), v); }
-    float* data() { return d_.data(); }
-    std::size_t size() const { return d_.size(); }
-
-private:
-    std::size_t index(int64_t i, int64_t j, int64_t k) const {
-        assert(i >= 0 && i < nx_ && j >= 0 && j < ny_ && k >= 0 && k < nz_);
-        return static_cast<std::size_t>((k * ny_ + j) * nx_ + i);
-    }
-    bool allocated_ = false;
-    int64_t nx_ = 0, ny_ = 0, nz_ = 0;
-    std::vector<float> d_;
-};
-
 // Mode 1: allocate the map on the grid when it is not allocated. Other
 // modes: release it when allocated.
 void AllocMapArray(int32_t mode, Grid3& map, const std::array<int32_t, 3>& grid);
