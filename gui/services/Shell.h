@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace vek {
 
@@ -21,6 +22,7 @@ struct GuiSideBlock {
     int32_t CurrentFontFixed = 0; // opcode 44: 0 plot font, 1 fixed font
     GtkWidget* MainWindow = nullptr;
     char GuiTextSlot[256] = {};
+    std::string ProgramDirectory; // directory of the running program (the configuration sets it)
     void Reset() { *this = GuiSideBlock{}; }
 };
 extern GuiSideBlock GuiSide;
