@@ -293,6 +293,8 @@ int CoreMainProgram() {
                 RunFlags.GuiUp = 0;
                 NoGraphicsNotice();
             }
+            // 15. Reference comparison.
+            RunDriver.ReferenceComparison = {0.0f, 9999.0f, 9999.0f, 9999.0f};
             // 16. The run.
             if (runnable) {
                 std::string in = Padded(input, 256);

@@ -1,7 +1,11 @@
 // Program defaults.
 #include "core/run/Defaults.h"
 
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/run/ProgramBlocks.h"
 #include "core/run/RunState.h"
+#include "core/util/RunFlags.h"
 
 #include <cmath>
 #include <cstring>
@@ -44,8 +48,27 @@ void CommonSettings() {
     const float third = FromBits(0x3EAAAA9Fu), twoThirds = FromBits(0x3F2AAA9Fu);
     SpecialFractions.First = {0.0f, third, 0.5f, twoThirds, 1.0f};
     SpecialFractions.Second = {0.0f, third, 0.5f, twoThirds, 0.0f};
-    ReaderSettings.RadiationKind = 0;
+    int32_t kept = 0;
+    KeepPseudoTranslation(0, kept);
     ReaderSettings.MatchTolerance = 0.6f;
+    AtomCounts.AtomCapacity = 0;
+    RunDriver.ReferenceComparison = {0.0f, 9999.0f, 9999.0f, 9999.0f};
+    ReflectionDataState = 0;
+    // Miller-index key: radix 512, its square and cube, and the index offset.
+    ReflectionCounts.KeyConstants[0] = 512;
+    ReflectionCounts.KeyConstants[1] = 262144;
+    ReflectionCounts.KeyConstants[2] = 134217728;
+    ReflectionCounts.KeyConstants[3] = 256;
+    ReaderSettings.DerivativeAnomalous = 0;
+    ProgramInfo.EndSentence = 0;
+    RunFlags.SubstructureCount = 0;
+    RunDriver.SubstructureKind = 0;
+    RunDriver.TrialPlotNumber = -1;
+    ReflectionCounts.WilsonK = -99.0f; // normalisation scale: not given
+    RunDriver.ProgressPlotMode = -1;
+    RunDriver.DisplayMode = 0;
+    SolveOptions.KeptSolutionCount = 5;
+    RunDriver.MenuRunState = 0;
 }
 
 void StartOnlySettings() {
@@ -60,6 +83,8 @@ void StartOnlySettings() {
         SineTable[static_cast<std::size_t>(i - 1)] = std::sin(static_cast<float>(i - 1) * 0.017453294f);
     WorkFileNames.WidthThreshold = 1020;
     WorkFileNames.HeightThreshold = 713;
+    ReflectionCounts.SizeClass = 0;
+    RunDriver.OrientationMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 }
 } // namespace
 
@@ -71,7 +96,7 @@ void SetProgramDefaults() {
 void ResetProgramDefaults(int& mode) {
     CommonSettings();
     if (mode == 1) {
-        ReaderSettings.NewRun = 0;
+        ReflectionCounts.SizeClass = 0;
         return;
     }
     StartOnlySettings();

@@ -145,6 +145,7 @@ void ReportRunError(int status) { ErrorEnding(status); }
 
 void RunDirectivesFile(int mode, int& status, std::string& input) {
     bool read = mode >= 3;
+    RunDriver.OrientationMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     int stop = 0;
     while (status == 0) {
         if (!read) {

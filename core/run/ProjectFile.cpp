@@ -182,7 +182,7 @@ std::string MissingGroups() {
         why += " models,";
     if (ProjectExtras.TestModelCount > 0) why += " test models,";
     if (ProjectExtras.LsqSwitch > 0) why += " least-squares directives,";
-    if (SolveOptions.KeptSolutionCount > 0) why += " kept phase sets,";
+    if (SolveOptions.KeptSolutionCount > 0 && DataStatusFlags(FlagKeptFinalPhases) > 0) why += " kept phase sets,";
     if (!why.empty()) why.pop_back();
     return why;
 }
@@ -257,8 +257,8 @@ void ReadProject(const std::string& name, int& status) {
         for (auto& c : counts) c = r.GetWord();
         const int32_t models = r.GetInt();
         const int32_t best = r.GetInt();
-        if (counts[0] != 0 || best > 0 || kept > 0)
-            throw InputError(name, 0, "the file holds reflections, best trials or phase sets, which this build cannot read");
+        if (counts[0] != 0 || best > 0)
+            throw InputError(name, 0, "the file holds reflections or best trials, which this build cannot read");
         r.Next();
         if (r.RecordLength() != 44) throw InputError(name, 0, "record 2 is not the second project header");
         int32_t second[9];
@@ -267,6 +267,9 @@ void ReadProject(const std::string& name, int& status) {
         const int32_t style = r.GetInt();
         if (second[2] > 0 || second[3] > 0 || second[5] > 0 || second[6] > 0 || second[7] > 0)
             throw InputError(name, 0, "the file holds models or test models, which this build cannot read");
+        if (!r.AtEnd())
+            throw InputError(name, 0, "the file holds records after the headers (least-squares, agreement or phase-set "
+                                      "records), which this build cannot read");
 
         ProjectExtras.HeadText = head;
         JobTitle.TitleWords = title;

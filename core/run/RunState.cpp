@@ -98,6 +98,11 @@ void RunDriverBlock::Reset() {
     DisplayMode = 0;
     PhantomSwitch = 0;
     SuppressFinalStage = 0;
+    SubstructureKind = 0;
+    TrialPlotNumber = -1;
+    ProgressPlotMode = -1;
+    ReferenceComparison = {0.0f, 9999.0f, 9999.0f, 9999.0f};
+    OrientationMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 }
 
 void ResetRunState() {

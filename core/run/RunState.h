@@ -158,6 +158,14 @@ struct RunDriverBlock {
     int32_t DisplayMode = 0;    // display mode word of the program information (1 phases, 2 models)
     int32_t PhantomSwitch = 0;  // a phantom-derivative run
     int32_t SuppressFinalStage = 0; // no "Final Stage" box on resumption
+    int32_t SubstructureKind = 0;   // 1 MAD or SAD, 2 MIR, SIR, MIRAS or SIRAS
+    int32_t TrialPlotNumber = -1;   // current trial-plot number
+    int32_t ProgressPlotMode = -1;  // progress-plot mode of the solve options
+    // Comparison with a reference structure: a shift and three figures
+    // (0.0, 9999.0, 9999.0, 9999.0 until a comparison is made).
+    std::array<float, 4> ReferenceComparison{0.0f, 9999.0f, 9999.0f, 9999.0f};
+    // Orientation of the 2D structure display (identity before a run).
+    std::array<float, 9> OrientationMatrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
     RunDriverBlock() { Reset(); }
     void Reset();
 };

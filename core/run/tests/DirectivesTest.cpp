@@ -7,6 +7,7 @@
 #include "core/run/RunText.h"
 #include "core/util/Text.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vek::testing {
@@ -304,6 +305,17 @@ TEST(Defaults, ConstantsHaveTheirExactBits) {
     EXPECT_NEAR(SineOfDegrees(91 + 90), SineOfDegrees(1 + 90) - 1.0f, 1e-6f); // cos 90 = 0
     EXPECT_EQ(CharacterCodes.Digits[7] & 0xFF, '7');
     EXPECT_EQ((CharacterCodes.Digits[7] >> 8) & 0xFF, ' ');
+    EXPECT_EQ(CharacterCodes.Blank, 0x20202020);
+    EXPECT_NEAR(SineOfDegrees(450), std::sin(449.0f * 0.017453294f), 1e-7f);
+    EXPECT_EQ(SolveOptions.KeptSolutionCount, 5);
+    EXPECT_EQ(ReflectionCounts.WilsonK, -99.0f);
+    EXPECT_EQ(ReflectionCounts.KeyConstants[2], 134217728);
+    // A reset for a new project keeps the start-only constants.
+    MathConstants.DegToRad = 0.0f;
+    int mode = 1;
+    ResetProgramDefaults(mode);
+    EXPECT_EQ(MathConstants.DegToRad, 0.0f);
+    EXPECT_EQ(SolveOptions.KeptSolutionCount, 5);
 }
 
 TEST(EndTime, TimeTextGoesInFront) {

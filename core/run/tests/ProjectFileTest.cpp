@@ -179,6 +179,7 @@ TEST_F(ProjectFile, SaveNameAndRestoreCheckTheCopyFirst) {
 
 TEST_F(ProjectFile, DataThisBuildCannotSaveIsRefusedNotLost) {
     SolveOptions.KeptSolutionCount = 3;
+    DataStatusFlags(FlagKeptFinalPhases) = 1;
     int status = 0;
     SaveLoadProject(1, 1, status);
     EXPECT_EQ(status, -1);
