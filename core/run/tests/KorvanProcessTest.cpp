@@ -62,7 +62,9 @@ TEST_F(KorvanProcess, MissingInputFileFails) {
     EXPECT_NE(Korvan({"--sub", "--nocfg", "absent.vek"}), 0);
     // The program's entry may refuse the file before the core runs; when the
     // core ran, its status line says failure.
-    if (fs::exists(cfg_ / "qandor1.lock")) EXPECT_EQ(StatusFile(), "-1 0\n");
+    if (fs::exists(cfg_ / "qandor1.lock")) {
+        EXPECT_EQ(StatusFile(), "-1 0\n");
+    }
 }
 
 } // namespace
