@@ -34,7 +34,8 @@ int DefaultStartGuiToolkit() {
 
 void DefaultCloseMainWindow(int exitFlag) {
     GuiSide.MainWindowBuilt = 0;
-    if (exitFlag) {
+    // The protein program closes its window but never ends here.
+    if (exitFlag && RunFlags.Program != ProgramKind::Pelkar) {
         (void)::unlink("tmp.tmp");
         std::exit(0);
     }
@@ -134,13 +135,15 @@ void DrawText(cairo_t* cr, int sizeClass, int x, int y, const char* text, int co
     pango_font_description_free(f);
 }
 
-int OpenGui(int32_t* x, int32_t* y, int32_t* result) {
+int OpenGui(int32_t* x, int32_t* y, int32_t* result, const std::string& title) {
     const int started = ShellServices.StartGuiToolkit ? ShellServices.StartGuiToolkit() : DefaultStartGuiToolkit();
     if (started != 0) {
         *result = -1;
         return -1;
     }
-    if (!ShellServices.BuildMainWindow) {
+    // The viewer program has no graphics area: it only takes the settings.
+    const bool viewer = RunFlags.Program == ProgramKind::Ovix;
+    if (!viewer && !ShellServices.BuildMainWindow) {
         std::printf("The main window is not available in this build\n");
         *result = -1;
         return -1;
@@ -150,17 +153,23 @@ int OpenGui(int32_t* x, int32_t* y, int32_t* result) {
     GuiState.OpenedWordB = 15;
     GuiSide.MainWindowBuilt = 1;
     GuiSide.StartHidden = y[1];
+    GuiSide.WindowTitle = title;
+    GuiSide.RequestedWidth = x[0];
+    GuiSide.RequestedHeight = y[0];
     GdkVisual* visual = gdk_screen_get_system_visual(gdk_screen_get_default());
     delete PlotCanvas;
-    PlotCanvas = new PlotCanvasRecord{};
-    GuiSide.MainWindow = ShellServices.BuildMainWindow();
-    if (GuiSide.MainWindow && GuiSide.StartHidden) gtk_widget_hide(GuiSide.MainWindow);
+    PlotCanvas = nullptr;
+    if (!viewer) {
+        PlotCanvas = new PlotCanvasRecord{};
+        GuiSide.MainWindow = ShellServices.BuildMainWindow();
+        if (GuiSide.MainWindow && GuiSide.StartHidden) gtk_widget_hide(GuiSide.MainWindow);
+    }
 
     if (!GuiFonts.PlotFont) GuiFonts.PlotFont = pango_font_description_from_string("Sans 10");
     if (!GuiFonts.FixedFont) GuiFonts.FixedFont = pango_font_description_from_string("Monospace 10");
     prim::GetFontCharSize(GuiFonts.PlotFont, &GuiFonts.PlotCharWidth, &GuiFonts.PlotLineHeight);
     prim::GetFontCharSize(GuiFonts.FixedFont, &GuiFonts.FixedCharWidth, &GuiFonts.FixedLineHeight);
-    GtkWidget* area = PlotCanvas->area;
+    GtkWidget* area = PlotCanvas ? PlotCanvas->area : nullptr;
     if (GuiSide.MainWindow && area)
         g_object_set_data(G_OBJECT(GuiSide.MainWindow), keys::CurrentWindow, gtk_widget_get_window(area));
 
@@ -213,7 +222,10 @@ int DispatchDrawCommand(int32_t* x, int32_t* y, int32_t* result, const int32_t* 
     const int S = *result;
     const std::string t = text ? std::string(text, strnlen(text, static_cast<std::size_t>(textSize))) : std::string();
 
+    // The protein and viewer programs have no project file or text slot to set.
+    const bool ownProgram = RunFlags.Program == ProgramKind::Pelkar || RunFlags.Program == ProgramKind::Ovix;
     if (op > 999) {
+        if ((op == 2000 || op == 3000) && ownProgram) return 0;
         if (op == 2000) {
             if (ShellServices.SetProjectInputFile) ShellServices.SetProjectInputFile(t.c_str());
         } else if (op == 3000) {
@@ -223,20 +235,26 @@ int DispatchDrawCommand(int32_t* x, int32_t* y, int32_t* result, const int32_t* 
         }
         return 0;
     }
-    if (op == 999) return WaitForCommand(result, col);
+    if (op == 999) {
+        if (RunFlags.Program == ProgramKind::Ovix) {
+            *result = 0;
+            return 0;
+        }
+        return WaitForCommand(result, col);
+    }
     if (op < 0) {
         Unhandled(op);
         return 0;
     }
     if (op == 0) {
-        if (!GuiSide.MainWindowBuilt) return 0;
+        if (!GuiSide.MainWindowBuilt || RunFlags.Program == ProgramKind::Ovix) return 0;
         if (ShellServices.CloseMainWindow) ShellServices.CloseMainWindow(col);
         else DefaultCloseMainWindow(col);
         delete PlotCanvas;
         PlotCanvas = nullptr;
         return 0;
     }
-    if (op == 1) return OpenGui(x, y, result);
+    if (op == 1) return OpenGui(x, y, result, t);
 
     cairo_t* cr = CurrentContext();
     if (!cr) return -1;

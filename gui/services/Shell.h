@@ -23,14 +23,19 @@ struct GuiSideBlock {
     GtkWidget* MainWindow = nullptr;
     char GuiTextSlot[256] = {};
     std::string ProgramDirectory; // directory of the running program (the configuration sets it)
+    // What opcode 1 asked for, for shells that build their window from it
+    // (the protein program: title and default size x0 by y0).
+    std::string WindowTitle;
+    int32_t RequestedWidth = 0, RequestedHeight = 0;
     void Reset() { *this = GuiSideBlock{}; }
 };
 extern GuiSideBlock GuiSide;
 
 // Services of the program shell. Null entries use the fallback noted.
 struct ShellServicesBlock {
-    // Starts GTK and loads the fonts; 0 on success. Fallback: gtk_init_check
-    // with the fonts "Sans 10" and "Monospace 10".
+    // Starts GTK and loads the fonts into GuiFonts (PlotCanvas.h); 0 on
+    // success. Fallback: gtk_init_check with the fonts "Sans 10" and
+    // "Monospace 10" (also used for a font the shell leaves null).
     int (*StartGuiToolkit)() = nullptr;
     // Builds the main window, fills PlotCanvas and returns the window.
     // Fallback: none; opening the GUI then fails with -1.

@@ -317,3 +317,42 @@ TEST_F(GuiFixture, TextOpcodesDrawInThePlotFont) {
     Draw(29, {100, 0}, {60}, 2, 1, 0, "vertical");
     EXPECT_GT(CountNot(kWhite), 0);
 }
+
+TEST_F(GuiFixture, ViewerProgramTakesTheSettingsWithoutAWindow) {
+    RunFlags.Program = ProgramKind::Ovix;
+    ShellServices.BuildMainWindow = nullptr;
+    GuiCall.PixelX[0] = 640;
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(GuiSide.MainWindowBuilt, 1);
+    EXPECT_EQ(GuiCall.PixelX[0], 1);
+    EXPECT_EQ(GuiCall.PixelY[0], 1);
+    EXPECT_GT(GuiCall.PixelX[1], 0) << "fonts measured";
+    EXPECT_EQ(MessageColours.Word(16), 375);
+    EXPECT_EQ(Draw(3, {1, 2}, {1, 2}), -1) << "no drawing context";
+    EXPECT_EQ(Draw(70, {2}, {}, 0, 0, 0, "abc"), -1);
+    GuiSide.GuiCommand = 9;
+    int32_t r = 5;
+    DrawCommand(r, 999, {}, 0);
+    EXPECT_EQ(r, 0);
+    DrawCommand(r, 3000, "slot");
+    EXPECT_STREQ(GuiSide.GuiTextSlot, "");
+    DrawCommand(r, 0, {}, 1);
+    EXPECT_EQ(GuiSide.MainWindowBuilt, 1) << "opcode 0 does nothing in the viewer";
+    GuiSide.MainWindowBuilt = 0;
+}
+
+TEST_F(GuiFixture, ProteinProgramGetsTitleAndSizeAndKeepsRunningOnClose) {
+    RunFlags.Program = ProgramKind::Pelkar;
+    GuiCall.PixelX[0] = 700;
+    GuiCall.PixelY[0] = 500;
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(GuiSide.WindowTitle, "Vek test");
+    EXPECT_EQ(GuiSide.RequestedWidth, 700);
+    EXPECT_EQ(GuiSide.RequestedHeight, 500);
+    int32_t r = 0;
+    DrawCommand(r, 3000, "slot");
+    EXPECT_STREQ(GuiSide.GuiTextSlot, "");
+    DrawCommand(r, 0, {}, 1); // the exit flag does not end the protein program
+    EXPECT_EQ(GuiSide.MainWindowBuilt, 0);
+    EXPECT_EQ(GuiSide.MainWindow, nullptr);
+}

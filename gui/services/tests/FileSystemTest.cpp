@@ -169,6 +169,7 @@ TEST(GuiFiles, InstallationDateIsWrittenOnceThenRead) {
 }
 
 TEST(GuiFiles, WritableHomeDirectoryHonoursVekcfgdir) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EnvGuard env;
     TempDir tmp;
     env.Set("VEKCFGDIR", tmp.str().c_str());
@@ -185,6 +186,7 @@ TEST(GuiFiles, WritableHomeDirectoryHonoursVekcfgdir) {
 }
 
 TEST(ConsoleBoxes, FatalStopsExitWith255AndWaitOnlyAtATerminal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int wait = 0, hidden = 1;
     EXPECT_EXIT(
         {
