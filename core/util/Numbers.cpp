@@ -4,6 +4,7 @@
 #include "core/util/CoreBlocks.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -413,6 +414,109 @@ std::array<int32_t, 512>& WorkRecordBuffer() {
 void ResetRecordLength() {
     WorkRecordLength = 512;
     WorkRecordBuffer().fill(0);
+}
+
+namespace {
+
+// The value of one token of the older readers; false at a character that
+// is not allowed.
+bool OldTokenValue(std::string_view t, float& value) {
+    value = 0;
+    float sign = 1;
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) sign = t[i++] == '-' ? -1.0f : 1.0f;
+    bool point = false;
+    float place = 1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '.') {
+            if (point) break;
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        if (point) {
+            place *= 0.1f;
+            value += static_cast<float>(c - '0') * place;
+        } else {
+            value = 10 * value + static_cast<float>(c - '0');
+        }
+    }
+    value *= sign;
+    return true;
+}
+
+} // namespace
+
+float SimpleTextToReal(std::string_view text) {
+    std::size_t i = 0;
+    float sign = 1;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? -1.0f : 1.0f;
+    float value = 0, place = 1;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            if (point) break;
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (point) {
+                place *= 0.1f;
+                value += static_cast<float>(c - '0') * place;
+            } else {
+                value = 10 * value + static_cast<float>(c - '0');
+            }
+        } else {
+            break;
+        }
+    }
+    return sign * value;
+}
+
+int RealsFromFlaggedTexts(std::string_view flags, const std::vector<std::string>& texts, int count,
+                          std::vector<float>& reals) {
+    const int limit = std::min({count, LastNonBlank(flags), static_cast<int>(texts.size())});
+    int stored = 0;
+    for (int i = 1; i <= limit; ++i) {
+        if (flags[static_cast<std::size_t>(i - 1)] != 'R') continue;
+        float v = 0;
+        int status = 0;
+        ScanReal(texts[static_cast<std::size_t>(i - 1)], v, status);
+        if (status != 0) break;
+        reals.push_back(v);
+        ++stored;
+    }
+    return stored;
+}
+
+void ParseNumbersNint(std::string& line, std::array<float, 40>& reals, std::array<int32_t, 40>& ints, int& count,
+                      int& status) {
+    CrToBlank(line);
+    int n = 0;
+    LeftJustify(line, n);
+    count = 0;
+    reals.fill(0.0f);
+    const int maximum = status > 0 ? std::min(status, 40) : 40;
+    std::string work = line;
+    for (;;) {
+        int nLine = 0, nToken = 0;
+        std::string token(work.size(), ' ');
+        PopToken(work, nLine, token, nToken);
+        if (nToken == 0) return;
+        float v = 0;
+        if (!OldTokenValue(std::string_view(token).substr(0, static_cast<std::size_t>(nToken)), v)) {
+            status = -1;
+            return;
+        }
+        ++count;
+        reals[static_cast<std::size_t>(count - 1)] = v;
+        ints[static_cast<std::size_t>(count - 1)] = Saturate(std::llround(v));
+        if (nLine == 0) {
+            status = 1;
+            return;
+        }
+        if (count >= maximum) return;
+    }
 }
 
 } // namespace vek

@@ -74,6 +74,21 @@ void ParseInteger(std::string_view text, int32_t& value, int& bad, int& last);
 // line, n its trimmed length.
 void SplitTrailingNumbers(std::string& name, int& n);
 
+// A real from a text with an optional leading '+', '-' or '.'; the scan
+// stops at the first blank, at a second '.' or at any other non-digit.
+float SimpleTextToReal(std::string_view text);
+// For each position i (1..count, within the flag text's trimmed length)
+// whose flag is 'R', scans texts[i - 1] with ScanReal and appends the value
+// to reals; stops at the first scan that fails. Returns the values stored.
+int RealsFromFlaggedTexts(std::string_view flags, const std::vector<std::string>& texts, int count,
+                          std::vector<float>& reals);
+// Older variant of ParseNumbers: a token may start with '+', '-' or '.';
+// digits before the point give 10 x value + digit, after it digit x 0.1,
+// 0.01, ...; a second '.' ends the token's digits. Stores each real and
+// its nearest integer; status as ParseNumbers.
+void ParseNumbersNint(std::string& line, std::array<float, 40>& reals, std::array<int32_t, 40>& ints, int& count,
+                      int& status);
+
 // Record length (bytes) of the project's direct-access work files.
 extern int32_t WorkRecordLength;
 // Sets WorkRecordLength to 512 and clears the 512-word record buffer.

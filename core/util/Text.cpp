@@ -1,6 +1,8 @@
 // Text tools of the numerical core: see Text.h.
 #include "core/util/Text.h"
 
+#include "core/util/Errors.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
 #include <cmath>
@@ -598,6 +600,30 @@ std::string JoinWithSeparator(const std::vector<std::string>& list, std::string_
 std::string IntListFormat(std::size_t count) {
     if (count <= 1) return "(i0)";
     return "(" + std::to_string(count) + "(i0,1x))";
+}
+
+namespace {
+void AppendField(std::string& text, const std::vector<FortranValue>& values, std::string_view format, Size width) {
+    std::string field;
+    try {
+        field = FortranWrite(format, values);
+        field = field.substr(0, std::min(field.find('\n'), width));
+    } catch (const ProcedureError&) {
+        field = "*";
+    }
+    std::string s(Trimmed(text));
+    s += field;
+    Assign(text, s);
+}
+} // namespace
+
+void AppendFormattedInt(std::string& text, int value, std::string_view format) {
+    AppendField(text, {FortranValue(value)}, format, 100);
+}
+
+void AppendFormattedInts(std::string& text, const std::vector<int>& values, std::string_view format) {
+    std::vector<FortranValue> v(values.begin(), values.end());
+    AppendField(text, v, format, 200);
 }
 
 } // namespace vek

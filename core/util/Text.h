@@ -177,6 +177,11 @@ std::string CapitaliseFirst(std::string_view text);
 std::string JoinArray(const std::vector<std::string>& list);
 // Trimmed elements joined by sep.
 std::string JoinWithSeparator(const std::vector<std::string>& list, std::string_view sep);
+// text = trimmed text followed by the value(s) written with a run-time
+// Fortran format into a 100- (200-) character field; "*" in place of the
+// field when the format cannot write them.
+void AppendFormattedInt(std::string& text, int value, std::string_view format);
+void AppendFormattedInts(std::string& text, const std::vector<int>& values, std::string_view format);
 // "(i0)" for one value, "(n(i0,1x))" for n values.
 std::string IntListFormat(std::size_t count);
 

@@ -2,6 +2,7 @@
 #include "core/util/Timers.h"
 
 #include "core/util/FortranFormat.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/SpaceGroupList.h"
@@ -217,6 +218,11 @@ float PrintElapsedTime(std::string_view text) {
     total += step;
     WriteListing(std::string(Trimmed(text.substr(0, std::min<std::size_t>(text.size(), 200)))) + FormatF(step, 10, 2));
     return total;
+}
+
+void DrawCommandProbe() {
+    int32_t result = 0;
+    DrawCommand(result, -1, " ");
 }
 
 } // namespace vek

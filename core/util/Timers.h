@@ -95,5 +95,7 @@ int32_t MillisecondsNow();
 // Writes the text and the CPU time since the previous call on the listing
 // and adds it to a running total (returned).
 float PrintElapsedTime(std::string_view text);
+// Calls the gateway with opcode -1 and a blank text.
+void DrawCommandProbe();
 
 } // namespace vek

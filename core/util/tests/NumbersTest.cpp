@@ -241,3 +241,36 @@ TEST(ResetRecordLength, SetsLengthAndClearsBuffer) {
     EXPECT_EQ(WorkRecordLength, 512);
     EXPECT_EQ(WorkRecordBuffer()[3], 0);
 }
+
+TEST(OlderReaders, SimpleValuesFlaggedTextsAndNearestIntegers) {
+    struct Case { const char* text; float value; } cases[] = {
+        {"-12.5x", -12.5f}, {".5", 0.5f}, {"+3 4", 3.0f}, {"1.2.3", 1.2f}, {"", 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FLOAT_EQ(SimpleTextToReal(c.text), c.value);
+    }
+
+    std::vector<float> reals;
+    EXPECT_EQ(RealsFromFlaggedTexts("RIRR", {"1.5", "x", "2", "bad-", "9"}, 5, reals), 2);
+    ASSERT_EQ(reals.size(), 2u);
+    EXPECT_FLOAT_EQ(reals[1], 2.0f);
+
+    std::array<float, 40> r{};
+    std::array<int32_t, 40> ints{};
+    int count = 0, status = 0;
+    std::string line = "+1.6 -.5 2.5.7";
+    ParseNumbersNint(line, r, ints, count, status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(count, 3);
+    EXPECT_FLOAT_EQ(r[0], 1.6f);
+    EXPECT_EQ(ints[0], 2);
+    EXPECT_FLOAT_EQ(r[1], -0.5f);
+    EXPECT_EQ(ints[1], -1);
+    EXPECT_FLOAT_EQ(r[2], 2.5f);
+    line = "1 x";
+    status = 0;
+    ParseNumbersNint(line, r, ints, count, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(count, 1);
+}

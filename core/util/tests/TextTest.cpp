@@ -327,3 +327,15 @@ TEST(SmallerTools, Behaviour) {
     DirectoryPartEnd("/a/bc/file", pos);
     EXPECT_EQ(pos, 5);
 }
+
+TEST(SmallerTools, AppendFormattedValues) {
+    std::string t = Txt("n =", 12);
+    AppendFormattedInt(t, 42, IntListFormat(1));
+    EXPECT_EQ(t, Txt("n =42", 12));
+    t = Txt("ids", 12);
+    AppendFormattedInts(t, {1, 22, 3}, IntListFormat(3));
+    EXPECT_EQ(t, Txt("ids1 22 3", 12));
+    t = Txt("bad", 8);
+    AppendFormattedInt(t, 1, "(q5)");
+    EXPECT_EQ(t, Txt("bad*", 8));
+}

@@ -1,6 +1,8 @@
 #include "core/util/Timers.h"
 
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
+#include "core/util/RunFlags.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -186,4 +188,11 @@ TEST_F(TimersTest, TimeAndDateTexts) {
     AscTimeText(asc);
     EXPECT_EQ(asc.size(), 26u);
     EXPECT_EQ(asc.substr(0, 24), "Thu Oct  5 14:03:22 2017");
+}
+
+TEST_F(TimersTest, ProbeSendsOpcodeMinusOne) {
+    RunFlags.Reset();
+    RecordingGateway rec;
+    DrawCommandProbe();
+    EXPECT_EQ(rec.opcodes(), std::vector<int32_t>{-1});
 }
