@@ -356,3 +356,92 @@ TEST_F(GuiFixture, ProteinProgramGetsTitleAndSizeAndKeepsRunningOnClose) {
     EXPECT_EQ(GuiSide.MainWindowBuilt, 0);
     EXPECT_EQ(GuiSide.MainWindow, nullptr);
 }
+
+TEST_F(GuiFixture, EveryFigureStaysInsideItsBox) {
+    ASSERT_EQ(Open(), 0);
+    struct Case {
+        int op;
+        std::vector<int32_t> xs, ys;
+        int32_t s, aux;
+        int x0, y0, x1, y1; // the figure's box; the drawing must touch it and stay inside (1 pixel slack)
+    };
+    const std::vector<Case> cases = {
+        {4, {20, 100}, {50, 50}, 1, 10, 20, 45, 100, 55},      // thick line, filled
+        {4, {30, 30}, {20, 90}, 0, 6, 27, 20, 33, 90},         // thick vertical line, outlined
+        {6, {20, 100}, {50, 50}, 8, 0, 20, 45, 100, 55},       // shaded tube
+        {10, {30}, {30}, 20, 0, 30, 30, 50, 50},               // circle
+        {11, {30}, {30}, 20, 6, 30, 30, 50, 50},               // filled circle
+        {12, {30}, {30}, 20, 0, 30, 30, 50, 50},               // dashed circle
+        {13, {30, 0}, {30, 90}, 20, 0, 40, 30, 50, 40},        // quarter arc counter-clockwise from 3 o'clock
+        {15, {10, 60, 35}, {10, 10, 50}, 3, 0, 10, 10, 60, 50}, // filled triangle
+        {20, {20, 60, 0}, {20, 30, 360}, 0, 0, 20, 20, 80, 50}, // ellipse in the box (20, 20, 60, 30)
+        {21, {20, 60, 0}, {20, 30, 360}, 0, 6, 20, 20, 80, 50},
+        {22, {20, 60, 0}, {20, 30, 360}, 0, 0, 20, 20, 80, 50},
+        {23, {30, 0}, {30, 90}, 20, 0, 40, 30, 50, 40},        // quarter pie
+        {25, {100, 20}, {50, 50}, 0, 0, 20, 50, 91, 56},       // six dots of side 6, 13 pixels apart (80 / 6)
+        {33, {60}, {60}, 5, 0, 55, 55, 65, 65},
+        {34, {60}, {60}, 5, 0, 55, 55, 65, 65},
+        {40, {60}, {60}, 0, 0, 53, 53, 67, 68},                // star marker (its sharp corners reach a pixel out)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "opcode " << c.op << " aux " << c.aux);
+        ClearWhite();
+        std::vector<int32_t> xs = c.xs, ys = c.ys;
+        for (std::size_t i = 0; i < xs.size(); ++i) GuiCall.PixelX[i] = xs[i];
+        for (std::size_t i = 0; i < ys.size(); ++i) GuiCall.PixelY[i] = ys[i];
+        int32_t r = c.s;
+        DrawCommand(r, c.op, {}, 1, c.aux);
+        EXPECT_EQ(r, c.s);
+        int minX = kAreaWidth, minY = kAreaHeight, maxX = -1, maxY = -1;
+        for (int y = 0; y < kAreaHeight; ++y)
+            for (int x = 0; x < kAreaWidth; ++x)
+                if (Pixel(x, y) != kWhite) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+        ASSERT_GE(maxX, 0) << "something is drawn";
+        EXPECT_GE(minX, c.x0 - 1);
+        EXPECT_GE(minY, c.y0 - 1);
+        EXPECT_LE(maxX, c.x1 + 1);
+        EXPECT_LE(maxY, c.y1 + 1);
+        EXPECT_LE(minX, c.x0 + 1);
+        EXPECT_GE(maxX, c.x1 - 2);
+    }
+}
+
+TEST_F(GuiFixture, ImagesFromThePixmapDirectoriesAndTextAboveAPoint) {
+    ASSERT_EQ(Open(), 0);
+    CwdGuard keep;
+    TempDir tmp;
+    ASSERT_EQ(chdir(tmp.str().c_str()), 0);
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 6);
+    cairo_t* cr = cairo_create(img);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(img, "logo.png"), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(img);
+    ClearWhite();
+    Draw(19, {100}, {50}, 0, 0, 0, "logo");
+    EXPECT_EQ(Pixel(100, 50), 0xff0000u);
+    EXPECT_EQ(Pixel(107, 55), 0xff0000u);
+    EXPECT_EQ(Pixel(108, 50), kWhite);
+    EXPECT_EQ(CountNot(kWhite), 48);
+    ClearWhite();
+    Draw(19, {100}, {50}, 0, 0, 0, "missing");
+    EXPECT_EQ(CountNot(kWhite), 0);
+
+    // Opcode 90 puts the text's top one line height above y0.
+    Draw(90, {30}, {80}, 2, 1, 0, "Emax");
+    int top = kAreaHeight;
+    for (int y = 0; y < kAreaHeight && top == kAreaHeight; ++y)
+        for (int x = 0; x < kAreaWidth; ++x)
+            if (Pixel(x, y) != kWhite) {
+                top = y;
+                break;
+            }
+    EXPECT_GE(top, 80 - GuiFonts.PlotLineHeight);
+    EXPECT_LT(top, 80);
+}
