@@ -270,3 +270,30 @@ TEST_F(Interpreter, OperatorTexts) {
     SymmetryData.trans(2) = Vec3f(0.125f, 0.5f, 0.f);
     EXPECT_EQ(OperatorTextOf(2), "   -x,1/2+y,-z");
 }
+
+// With the installed table file: the number found for each library
+// setting is the library's number.
+TEST_F(Interpreter, InstalledTableGivesTheLibraryNumbers) {
+    SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+    int found = 0;
+    for (const auto& e : ReadSyminfo()) {
+        if (e.xhm.empty() || e.xhm.find(":R") != std::string::npos) continue;
+        int rhomb = 0;
+        const std::string sym = SymbolOf(e, rhomb);
+        SCOPED_TRACE(e.xhm);
+        ASSERT_EQ(Interpret(sym), 0);
+        if (SymmetryData.spaceGroupNumber > 0) {
+            ++found;
+            EXPECT_EQ(SymmetryData.spaceGroupNumber, e.number);
+            for (int a = 1; a <= 3; ++a) {
+                EXPECT_LE(SymmetryData.fourierLimits(a), SymmetryData.fourierLimits(a + 3));
+                EXPECT_LE(SymmetryData.fourierLimits(a + 3), 1.f);
+            }
+        }
+    }
+    EXPECT_GT(found, 400);
+    ASSERT_EQ(Interpret("88"), 0);
+    EXPECT_EQ(SymmetryData.SymbolTrimmed(), "i 41/a");
+    ASSERT_EQ(Interpret("P 21/C"), 0);
+    EXPECT_EQ(SymmetryData.spaceGroupNumber, 14);
+}
