@@ -351,8 +351,10 @@ private:
         if (hasCount && c != 'P') n.repeat = count;
         switch (c) {
         case '(':
+            if (++depth_ > kMaxDepth) Fail("groups nested too deeply");
             n.op = Op::Group;
             n.kids = List(true);
+            --depth_;
             return n;
         case '\'':
         case '"': {
@@ -476,9 +478,22 @@ private:
         }
     }
 
+    static constexpr int kMaxDepth = 32;
     std::string_view s_;
     Size i_ = 0;
+    int depth_ = 0;
 };
+
+// Number of leaf visits of one pass through the items, saturating.
+long long Expanded(const std::vector<Node>& items) {
+    long long total = 0;
+    for (const Node& n : items) {
+        const long long one = n.op == Op::Group ? Expanded(n.kids) : 1;
+        total += std::max(n.repeat, 1) * one;
+        if (total > (1LL << 40)) return 1LL << 40;
+    }
+    return total;
+}
 
 bool HasData(const Node& n) {
     if (IsData(n.op)) return true;
@@ -623,6 +638,11 @@ std::string DoWrite(std::string_view format, const FortranValue* values, Size co
     for (;;) {
         if (!Walk(top.kids, from, visit)) break;
         if (cursor < count && hasData) {
+            bool dataAhead = false;
+            for (Size k = revert; k < top.kids.size(); ++k) dataAhead = dataAhead || HasData(top.kids[k]);
+            if (!dataAhead)
+                throw ProcedureError("FortranWrite: format \"" + std::string(format) +
+                                     "\" has values left and no data descriptor to revert to");
             endRecord();
             from = revert;
             continue;
@@ -710,6 +730,9 @@ bool WriteList(int unit, std::initializer_list<FortranValue> values) { return Wr
 // Reading with a format
 // ---------------------------------------------------------------------------
 
+// A read format from a file never expands to more fields than this.
+constexpr long long kMaxReadFields = 100000;
+
 struct FortranReader::Impl {
     Node top;
 };
@@ -727,6 +750,8 @@ FortranReader::FortranReader(std::string_view format) : impl_(new Impl) {
         return true;
     });
     if (bad) formatError_ = "bad format \"" + std::string(format) + "\": an input field needs a width above 0";
+    else if (Expanded(impl_->top.kids) > kMaxReadFields)
+        formatError_ = "bad format \"" + std::string(format) + "\": too many fields";
 }
 
 FortranReader::~FortranReader() { delete impl_; }

@@ -90,6 +90,8 @@ TEST(FortranWrite, BadFormatsAndTypeMismatchesAreProgrammingErrors) {
     EXPECT_THROW(FortranWrite("(I5)", {1.5}), ProcedureError);
     EXPECT_THROW(FortranWrite("(A)", {3}), ProcedureError);
     EXPECT_THROW(FortranWrite("('open)", {}), ProcedureError);
+    // Values left over and nothing to revert to would never end.
+    EXPECT_THROW(FortranWrite("(I2,('x'))", {1, 2}), ProcedureError);
 }
 
 TEST(ListWrite, ItemsAreSeparatedAsTheRunTimeDoes) {
@@ -157,6 +159,10 @@ TEST(FortranReader, BadInputIsReportedNotFatal) {
 
     FortranReader zero("(F0.2)");
     EXPECT_FALSE(zero.ok());
+    // Formats from a file cannot make the reader run away.
+    EXPECT_FALSE(FortranReader("(99999(99999I1))").ok());
+    EXPECT_FALSE(FortranReader(std::string(100, '(') + "I1" + std::string(100, ')')).ok());
+    EXPECT_TRUE(FortranReader("(2(3(I1)))").ok());
 
     FortranReader r("(2I4,F8.2)");
     ASSERT_TRUE(r.ok());
