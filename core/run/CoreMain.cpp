@@ -2,6 +2,7 @@
 // pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
 
+#include "core/data/Riflessi.h"
 #include "core/run/Defaults.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -338,7 +339,7 @@ int CoreMainProgram() {
     WriteListing(" " + ElapsedTimeText());
     WriteListing("");
     WriteListing("");
-    WriteListing(" " + endLine);
+    if (WriteListing(" " + endLine) && Riflessi.hkl.allocated()) AllocRiflessi(2);
     CloseListing();
 
     // 23. Farewell.

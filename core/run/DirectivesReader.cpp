@@ -5,7 +5,9 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
+#include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
@@ -273,7 +275,10 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
     case SecNowindow:
         if (RunFlags.GuiUp == 1) {
             NoGraphicsNotice();
+            // The window closes; the process goes on.
             RunFlags.GuiUp = 0;
+            int32_t answer = 0;
+            DrawCommand(answer, GuiOpClose, {}, 0);
             RunFlags.GraphicsWanted = 0;
         }
         return;
@@ -285,6 +290,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
     }
     case SecDebug:
         RunFlags.ConsoleOpen = 1;
+        ConsoleControl(1);
         return;
     case SecNodraw:
         R.NoDraw = 1;
@@ -330,6 +336,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         else if (p3 == "phe") R.ModelBuildingProgram = 3;
         else if (p3 == "buc") R.ModelBuildingProgram = 1;
         else if (p3 == "nau") R.ModelBuildingProgram = 4;
+        else if (RunFlags.GuiUp == 1) ShowTimedWarning("Unknown Automated Building program: " + rest + ". Ignored.");
         return;
     }
     case SecSet: {

@@ -1,4 +1,6 @@
 // The section dispatcher and the section-run loop.
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -46,8 +48,21 @@ void ImportSectionFile(const std::string& file, int& status) {
     NotAvailable("structure import", status);
 }
 
+void ReleaseReflectionArrays() {
+    if (Riflessi.hkl.allocated()) AllocRiflessi(2);
+}
+
+// Between sections: with reflections in memory the working arrays are
+// made large enough for them.
+void ReflectionSetUp() {
+    if (DataStatusFlags(FlagReflections) != 1 || RunFlags.AnomalousMode != 0) return;
+    ReflectionStoreSize.nreflDim = ReflectionCounts.nrefl;
+    AllocRiflessi(1);
+}
+
 void ErrorEnding(int status) {
     ShowStatusProgress(" ERROR !!! Check output and edit .vek file", 0, -1);
+    ReleaseReflectionArrays();
     SectionProgram.SectionPointer = SectionProgram.SectionCount;
     if (ReaderSettings.SubstructureRun == 0 && status != -2) ShowRunSteps();
 }
@@ -155,10 +170,12 @@ void RunDirectivesFile(int mode, int& status, std::string& input) {
             if (status < 0) {
                 stop = 1;
                 ErrorEnding(status);
+                ReflectionSetUp();
                 break;
             }
             read = true;
         }
+        ReflectionSetUp();
         RunSectionProcedures(stop, status);
         if (stop == 1) {
             input.assign(input.size(), ' ');

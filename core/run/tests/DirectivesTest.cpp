@@ -2,6 +2,7 @@
 #include "RunTestSupport.h"
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
 #include "core/run/Defaults.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunText.h"
@@ -160,6 +161,20 @@ TEST_F(Reader, InvariantsOnNormalisedReflectionsInMemoryPass) {
     EXPECT_EQ(Read("%invariants\n%phase\n%end\n"), 0);
     EXPECT_EQ(ListingText().find("Invariants need normalized reflections."), std::string::npos);
     EXPECT_EQ(Codes(), (std::vector<int>{3, 4, 10, 7}));
+}
+
+TEST_F(Reader, ReflectionsInMemoryGetTheirArraysBeforeTheSections) {
+    DataStatusFlags(FlagReflections) = 1;
+    ReflectionCounts.nrefl = 12;
+    WriteText("in.vek", "%end\n");
+    int status = 0;
+    std::string in = Padded("in.vek", 256);
+    RunDirectivesFile(1, status, in);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(Riflessi.sinTheta2.allocated());
+    EXPECT_GE(Riflessi.sinTheta2.size(), 12u);
+    EXPECT_EQ(Trimmed(in), ""); // the caller must not run it again
+    AllocRiflessi(2);
 }
 
 TEST_F(Reader, ReflectionsFollowKeepTheFileOpen) {
