@@ -10,6 +10,7 @@
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/MessageArea.h"
+#include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Shell.h"
@@ -188,8 +189,18 @@ void ContourToolbarCommand(GtkAction* action, gpointer data) {
     // The contour map cannot be computed in this build: nothing is pushed.
     PendingCommand(action, data);
 }
-void UpdateCheckCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
-void AboutCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
+void UpdateCheckCommand(GtkAction*, gpointer) {
+    int version = 0;
+    int result = CheckForUpdates(WorkbenchConfig, MainState.window, false, &version, true);
+    char text[32] = "17.10";
+    if (result > 0 && version > 0) g_snprintf(text, sizeof text, "%d.%2.2d", version / 100, version % 100);
+    int automatic = WorkbenchConfig.autoUpdate;
+    UpdateNotice(MainState.window, result, automatic, text);
+    WorkbenchConfig.autoUpdate = automatic;
+    WorkbenchConfig.SaveSettingsLine();
+}
+
+void AboutCommand(GtkAction*, gpointer) { ShowAboutBox(MainState.window); }
 
 void PickSpinChanged(GtkSpinButton* spin, gpointer) {
     MainState.sphereRadius = static_cast<float>(gtk_spin_button_get_value(spin));
@@ -623,6 +634,22 @@ GtkWidget* BuildMainWindow() {
         if (GtkWidget* m = Part(keys::MenuBar)) gtk_widget_show(m);
     }
     Drain();
+    if (c.autoUpdate) {
+        int version = 0;
+        int result = CheckForUpdates(c, window, true, &version, true);
+        if (result > 0) {
+            char text[32];
+            g_snprintf(text, sizeof text, "%d.%2.2d", version / 100, version % 100);
+            int automatic = c.autoUpdate;
+            UpdateNotice(window, result, automatic, text);
+            c.autoUpdate = automatic;
+        } else if (result < 0) {
+            c.autoUpdate = 0; // a failed check is not repeated at every start
+        }
+        if (result != 0) c.SaveSettingsLine();
+        if (GtkWidget* status = Part(keys::StatusBar))
+            gtk_statusbar_push(GTK_STATUSBAR(status), 1, " Welcome to Korvan V.17.10");
+    }
     return window;
 }
 
