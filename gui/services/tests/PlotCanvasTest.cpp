@@ -154,3 +154,47 @@ TEST(ColourTableLookup, QuantisedComponents) {
     SetColourTable({});
     EXPECT_EQ(ColourTable().size(), 390u) << "an empty table brings the default back";
 }
+
+namespace {
+int ChooserAnswer(const char* pattern, GtkWidget*, const char* initial, char** folder, char** name, int* transparent) {
+    EXPECT_STREQ(pattern, "*.cif");
+    EXPECT_STREQ(initial, "/data/old.cif");
+    *folder = g_strdup("/data/runs");
+    *name = g_strdup("model.v2.txt");
+    *transparent = 0;
+    return 1;
+}
+int ChooserCancel(const char*, GtkWidget*, const char*, char**, char**, int*) { return 0; }
+} // namespace
+
+TEST_F(GuiFixture, SaveFileChooserWritesTheCoresSaveName) {
+    ResetMessageTexts();
+    SaveFileName.assign(SaveFileNameLength, ' ');
+    SaveFileName.replace(0, 13, "/data/old.cif");
+    ShellServices.SaveAsSelector = ChooserAnswer;
+    EXPECT_EQ(ChooseSaveFileName(" cif "), 0) << "nothing without the main window";
+    ASSERT_EQ(Open(), 0);
+    EXPECT_EQ(ChooseSaveFileName("cif"), 1);
+    EXPECT_EQ(SaveFileName.size(), static_cast<std::size_t>(SaveFileNameLength));
+    EXPECT_EQ(SaveFileName.substr(0, 22), "/data/runs/model.cif  ") << "the name cut at its first '.'";
+    const std::string before = SaveFileName;
+    ShellServices.SaveAsSelector = ChooserCancel;
+    EXPECT_EQ(ChooseSaveFileName("cif"), 0);
+    EXPECT_EQ(SaveFileName, before);
+}
+
+TEST_F(GuiFixture, RepaintSkipsQueuedExposuresAndPngNeedsAWindow) {
+    TempDir tmp;
+    const std::string png = (tmp.path() / "none.png").string();
+    WritePlotPng(png.c_str());
+    EXPECT_FALSE(fs::exists(png)) << "no window, no file";
+    ASSERT_EQ(Open(), 0);
+    WritePlotPng("");
+    GdkEventExpose event{};
+    event.type = GDK_EXPOSE;
+    event.count = 2;
+    EXPECT_TRUE(RepaintFromOffscreen(PlotCanvas->area, &event)) << "more repaints follow: handled without drawing";
+    event.count = 0;
+    EXPECT_FALSE(RepaintFromOffscreen(PlotCanvas->area, &event));
+    EXPECT_EQ(InvalidatePlotWindow(), 0);
+}
