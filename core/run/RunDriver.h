@@ -19,6 +19,8 @@ void AddSectionToProgram(int& inserted, std::string_view line, int& status);
 void SaveProgramTail(int& saved, int& status);
 // Puts the saved sections back behind the inserted ones.
 void RestoreProgramTail(int inserted, int keptDirectivePointer);
+// Copies the work unit 32 into unit 31 line by line (80 characters).
+void CopyWorkUnit(int& status);
 // Inserts one section line as section number position.
 void InsertSectionBefore(int position, std::string_view line, int& status);
 // The section code a "%word" line selects (first table word whose first n
@@ -66,6 +68,8 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing);
 void WriteProcedureBanner();
 void ShowStatusProgress(std::string_view text, int current, int total);
 void ShowRunSteps();
+// The one-line summary of a trial on the console (runs without a window).
+void FormatTrialSummary(float r, float fom);
 // Puts the 12-character time text in front of text; length grows by 12.
 void StampEndTime(std::string& text, int& length);
 void SetEndSentence();

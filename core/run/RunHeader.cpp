@@ -15,6 +15,7 @@
 #include "core/util/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -260,6 +261,27 @@ void ShowRunSteps() {
     if (RunFlags.GraphicsWanted == 0 || SectionProgram.SectionPointer < 1) return;
     // The trial-progress panel belongs to the main window; without it there
     // is nothing to show.
+}
+
+void FormatTrialSummary(float r, float fom) {
+    const auto& T = TrialProgress;
+    const int lead = T.VldRun != 0 ? T.VldCounter : T.ListPosition;
+    const std::string trial = run::NoBlanks(run::IntField(T.TrialNumber, 6));
+    const std::string rText = 100.0f * r > 9998.0f ? " n.a." : run::RealField(100.0 * r, 8, 2);
+    auto best = [](float value, int trialNo, bool percent, const char* none) {
+        const float v = percent ? 100.0f * value : value;
+        if (std::fabs(v) > 9998.0f) return std::string(none);
+        return " Best=" + run::RealField(v, 6, 2) + run::NoBlanks("(#" + run::IntField(trialNo, 6) + ")");
+    };
+    const std::string bestFom = best(T.BestFom, T.BestFomTrial, false, " n.a.");
+    const std::string bestR = best(T.BestR, T.BestRTrial, true, "Best n.a");
+    std::string line;
+    if (100.0f * r > 0.1f) {
+        line = run::IntField(lead, 5) + " Trial " + trial + "  R% =" + rText + "  " + bestR +
+               (RunFlags.AnomalousMode == 0 ? "  FOM = " : "  R%/FOM = ") + run::RealField(fom, 7, 2) + bestFom;
+    }
+    MessageText = Padded(line, MessageTextLength);
+    std::fprintf(stderr, "%s\n", std::string(Trimmed(line)).c_str());
 }
 
 void StampEndTime(std::string& text, int& length) {

@@ -11,6 +11,7 @@ WorkFileNamesBlock WorkFileNames;
 JobTitleBlock JobTitle;
 InstallationFilesBlock InstallationFiles;
 RunDriverBlock RunDriver;
+TrialProgressBlock TrialProgress;
 
 namespace {
 constexpr std::array<std::string_view, kSectionTableSize> kWords = {
@@ -112,6 +113,7 @@ void ResetRunState() {
     JobTitle.Reset();
     InstallationFiles.Reset();
     RunDriver.Reset();
+    TrialProgress.Reset();
 }
 
 } // namespace vek

@@ -171,6 +171,22 @@ struct RunDriverBlock {
 };
 extern RunDriverBlock RunDriver;
 
+// Figures of the trials that the status and summary lines show (kept by the
+// phasing and least-squares procedures).
+struct TrialProgressBlock {
+    int32_t ListPosition = 0;   // position in the trial list
+    int32_t ListSize = 0;
+    int32_t VldCounter = 0;     // trial counter of a VLD run
+    int32_t VldRun = 0;         // VLD-run switch
+    int32_t TrialNumber = 0;
+    float BestFom = 9999.9f;    // best final FOM and its trial
+    int32_t BestFomTrial = 0;
+    float BestR = 9999.9f;      // best R (fraction) and its trial
+    int32_t BestRTrial = 0;
+    void Reset() { *this = TrialProgressBlock{}; }
+};
+extern TrialProgressBlock TrialProgress;
+
 // Resets every block above (tests call it in SetUp).
 void ResetRunState();
 

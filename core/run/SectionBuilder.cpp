@@ -125,6 +125,14 @@ void RestoreProgramTail(int inserted, int keptDirectivePointer) {
     P.DirectivePointer = keptDirectivePointer;
 }
 
+void CopyWorkUnit(int& status) {
+    status = 0;
+    RewindUnit(32);
+    RewindUnit(31);
+    std::string line(80, ' ');
+    while (ReadRecord(32, line) == 0) WriteRecord(31, Trimmed(line));
+}
+
 void InsertSectionBefore(int position, std::string_view line, int& status) {
     auto& P = SectionProgram;
     const int keptDirective = P.DirectivePointer;

@@ -176,3 +176,56 @@ TEST(MainWindow, WindowOpensAndTheUserTakesOver) {
 
 } // namespace
 } // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+TEST(TrialSummary, LineAndItsBlankCases) {
+    TrialProgress.Reset();
+    RunFlags.Reset();
+    TrialProgress.ListPosition = 3;
+    TrialProgress.TrialNumber = 17;
+    TrialProgress.BestFom = 0.85f;
+    TrialProgress.BestFomTrial = 12;
+    ::testing::internal::CaptureStderr();
+    FormatTrialSummary(0.2534f, 0.7f);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Trimmed(MessageText), "    3 Trial 17  R% =   25.34  Best n.a  FOM =    0.70 Best=  0.85(#12)");
+    EXPECT_EQ(err, std::string(Trimmed(MessageText)) + "\n");
+    RunFlags.AnomalousMode = 1;
+    FormatTrialSummary(0.2534f, 0.7f);
+    EXPECT_NE(std::string(MessageText).find("  R%/FOM = "), std::string::npos);
+    ::testing::internal::CaptureStderr();
+    FormatTrialSummary(0.0f, 0.7f); // R = 0: blank line
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Trimmed(MessageText), "");
+    RunFlags.Reset();
+}
+
+TEST(WorkUnits, CopyLineByLine) {
+    char tmpl[] = "/tmp/vek_units_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    WriteText(dir / "in.txt", "first line\nsecond\n");
+    OpenSpec rd;
+    rd.status = OpenStatus::Old;
+    ASSERT_EQ(ConnectUnit(32, (dir / "in.txt").string(), rd), 0);
+    ASSERT_EQ(ConnectUnit(31, (dir / "out.txt").string(), OpenSpec{}), 0);
+    int status = -5;
+    CopyWorkUnit(status);
+    EXPECT_EQ(status, 0);
+    CloseUnit(31);
+    CloseUnit(32);
+    EXPECT_EQ(ReadText(dir / "out.txt"), "first line\nsecond\n");
+    // An empty unit 32 leaves unit 31 empty.
+    WriteText(dir / "empty.txt", "");
+    ASSERT_EQ(ConnectUnit(32, (dir / "empty.txt").string(), rd), 0);
+    ASSERT_EQ(ConnectUnit(31, (dir / "out2.txt").string(), OpenSpec{}), 0);
+    CopyWorkUnit(status);
+    CloseUnit(31);
+    CloseUnit(32);
+    EXPECT_EQ(ReadText(dir / "out2.txt"), "");
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace vek::testing
