@@ -189,3 +189,32 @@ TEST_F(RiflessiNewTest, MapArrayBoundsFromZero) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST_F(RiflessiNewTest, ElectronDataUseTheMottBetheValueForXrayConstants) {
+    // Carbon with X-ray constants standing in for electron ones.
+    CrystalData.nSpecies = 1;
+    CrystalData.radiationKind = 2;
+    CrystalData.speciesXrayFallback(1) = 1;
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesA(1) = {2.31f, 1.02f, 1.5886f, 0.865f};
+    CrystalData.speciesB(1) = {20.8439f, 10.2075f, 0.5687f, 51.6512f};
+    CrystalData.speciesC(1) = 0.2156f;
+    ReflectionStoreSize.nreflDim = 1;
+    AllocRiflessi(1);
+    Riflessi.sinTheta2(1) = 0.1f;
+    ReflectionCounts.nrefl = 1;
+    FillScatteringTable();
+    double f = 0.2156;
+    for (int k = 0; k < 4; ++k) f += CrystalData.speciesA(1)[k] * std::exp(-CrystalData.speciesB(1)[k] * 0.1);
+    EXPECT_NEAR(ScatteringTable.Table(1, 1), 0.023934 * (6.0 - f) / 0.1, 1e-4);
+    // The same constants taken as electron constants are used as they are.
+    CrystalData.speciesXrayFallback(1) = 0;
+    FillScatteringTable();
+    EXPECT_NEAR(ScatteringTable.Table(1, 1), f, 1e-4);
+}
+
+} // namespace
+} // namespace vek

@@ -171,3 +171,31 @@ TEST_F(ZubiModelTest, ConnectivityModes) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST_F(ZubiModelTest, FreeingTheSetReleasesEveryRecordAndReportsFailures) {
+    ImportState.ModelSlotCount = 3;
+    AllocZubiModel(0);
+    for (int n : {1, 3}) {
+        ZubiModel.ModelAtomCount(static_cast<std::size_t>(n)) = 4;
+        ModelCopyCount.Set(n, 2);
+        CurrentModel = n;
+        AllocZubiModel(1);
+    }
+    AllocZubiModel(2);
+    EXPECT_FALSE(ZubiModel.ModelAtomCount.allocated());
+    EXPECT_FALSE(ZubiModel.RecordsAllocated);
+    EXPECT_TRUE(ZubiModel.ModelRecords.empty());
+    EXPECT_FALSE(ZubiModel.PairsAllocated);
+    // A set sized anew after the slot count changed.
+    ImportState.ModelSlotCount = 5;
+    AllocZubiModel(0);
+    EXPECT_EQ(ZubiModel.ModelRecords.size(), 5u);
+    AllocationFaults.FailReleaseAt = 2;
+    EXPECT_EQ(testing_support::ExpectFatalStop([] { AllocZubiModel(2); }), " ZubiModel DeAllocation Error\n");
+}
+
+} // namespace
+} // namespace vek
