@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -330,15 +331,14 @@ int ReadSequenceComposition(const char* path, int counts[6]) {
 
 int LoadElementTable(const char* path) {
     EnsureElements();
-    FILE* f = path ? OpenFileLocale(path, "r") : nullptr;
-    if (!f) {
+    std::ifstream in(path ? Utf8ToLocaleStd(path) : std::string());
+    if (!path || !in) {
         std::printf("Could not read file: %s\n", path ? path : "(null)");
         return -1;
     }
+    // Whole lines, each with its line feed as the file has it.
     std::vector<std::string> lines;
-    char buf[1024];
-    while (std::fgets(buf, sizeof buf, f)) lines.emplace_back(buf);
-    std::fclose(f);
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
     if (lines.size() < 2) return -1;
     const int n = std::atoi(lines[1].c_str());
     if (n < 1) return -1; // no group length: the table stays as it is
