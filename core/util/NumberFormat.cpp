@@ -361,4 +361,47 @@ void WriteBannerBox(int unit, const std::vector<std::string>& texts, const std::
     WriteRecord(unit, rule);
 }
 
+std::string JoinNamesWithIndex(const std::vector<std::string>& names, const std::vector<int>& positions,
+                               bool withIndex) {
+    std::string out;
+    for (int p : positions) {
+        if (p < 1 || p > static_cast<int>(names.size())) continue;
+        if (!out.empty()) out += ",";
+        const std::string& name = names[static_cast<Size>(p - 1)];
+        out += withIndex ? NameWithIndex(name, p) : std::string(Trimmed(name));
+    }
+    return out.empty() ? std::string(" ") : out;
+}
+
+void SplitLabelNumber(std::string_view label, std::string& prefix, int& number, char& letter) {
+    const std::string_view t = Trimmed(label);
+    number = 0;
+    letter = ' ';
+    int end = static_cast<int>(t.size()); // one past the last digit
+    if (end > 0 && IsLetter(t[static_cast<Size>(end - 1)]) && end >= 2 && IsDigit(t[static_cast<Size>(end - 2)])) {
+        letter = t[static_cast<Size>(end - 1)];
+        --end;
+    }
+    while (end > 0 && !IsDigit(t[static_cast<Size>(end - 1)])) --end;
+    if (end == 0) {
+        prefix = std::string(t);
+        letter = ' ';
+        return;
+    }
+    int start = end;
+    while (start > 0 && IsDigit(t[static_cast<Size>(start - 1)])) --start;
+    long long v = 0;
+    for (int i = start; i < end; ++i) v = std::min(10 * v + (t[static_cast<Size>(i)] - '0'), 2147483647LL);
+    int before = start;
+    while (before > 0 && t[static_cast<Size>(before - 1)] == ' ') --before;
+    if (before > 0 && (t[static_cast<Size>(before - 1)] == '-' || t[static_cast<Size>(before - 1)] == '+')) {
+        if (t[static_cast<Size>(before - 1)] == '-') v = -v;
+        --before;
+        while (before > 0 && t[static_cast<Size>(before - 1)] == ' ') --before;
+    }
+    if (end < static_cast<int>(t.size()) - (letter != ' ' ? 1 : 0)) letter = ' ';
+    prefix = std::string(t.substr(0, static_cast<Size>(before)));
+    number = static_cast<int>(v);
+}
+
 } // namespace vek

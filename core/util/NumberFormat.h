@@ -85,6 +85,15 @@ double DecimalMantissa(double x);              // x / 10^floor(log10 |x|)
 double RoundToSignificant(double x, int n);    // 0 when n is 0
 std::string DoubleToText14(double x);          // general notation, 6 digits
 std::string NameWithIndex(std::string_view name, int index); // "name(index)"
+// The trimmed names at the given 1-based positions joined by ",", each
+// as name(position) when withIndex; a single blank for an empty list.
+std::string JoinNamesWithIndex(const std::vector<std::string>& names, const std::vector<int>& positions,
+                               bool withIndex);
+// Splits a label such as "C12A" into the text before its last run of
+// digits ("C"), the integer of those digits (an optional sign and blanks
+// may stand before them) and the letter directly after the digits when it
+// ends the label (' ' when none). number = 0 when the label has no digit.
+void SplitLabelNumber(std::string_view label, std::string& prefix, int& number, char& letter);
 // Binary search of text among the first n elements of an ascending list;
 // 1-based position or 0.
 int FindSortedText(std::string_view text, const std::vector<std::string>& list, int n);

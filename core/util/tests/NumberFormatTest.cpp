@@ -202,3 +202,25 @@ TEST(SmallerFormatters, Behaviour) {
     const std::string rule = " " + std::string(78, '+');
     EXPECT_EQ(cap.Text(), rule + "\n\n" + std::string(36, ' ') + "Title\n left\n\n" + rule + "\n");
 }
+
+TEST(SmallerFormatters, NamesAndLabels) {
+    const std::vector<std::string> names = {"C1  ", "O2", "N3 "};
+    EXPECT_EQ(JoinNamesWithIndex(names, {1, 3}, false), "C1,N3");
+    EXPECT_EQ(JoinNamesWithIndex(names, {2}, true), "O2(2)");
+    EXPECT_EQ(JoinNamesWithIndex(names, {}, true), " ");
+
+    struct Case { const char* label; const char* prefix; int number; char letter; } cases[] = {
+        {"C12A", "C", 12, 'A'}, {"C12", "C", 12, ' '}, {"N - 3", "N", -3, ' '}, {"CA", "CA", 0, ' '},
+        {"H2O1", "H2O", 1, ' '}, {"C1AB", "C", 1, ' '},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string prefix;
+        int number = -99;
+        char letter = '?';
+        SplitLabelNumber(c.label, prefix, number, letter);
+        EXPECT_EQ(prefix, c.prefix);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(letter, c.letter);
+    }
+}
