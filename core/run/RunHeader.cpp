@@ -43,19 +43,40 @@ bool IsOnPath(std::string_view program) {
 }
 
 std::string ProcedureTitle() {
-    if (ReaderSettings.MrMode == 1) return "     Molecular Replacement procedure";
+    const int kind = RunDriver.SubstructureKind;
+    if (kind == 1) return "     Mad/Sad substructure procedure";
+    if (kind >= 2)
+        return ReaderSettings.DerivativeAnomalous == 1 ? "     Miras/Siras substructure procedure" : "     Mir/Sir substructure procedure";
+    if (ImportState.MrMode == 1 || ReaderSettings.MrMode == 1) return "     Molecular Replacement procedure";
     return "     Ab Initio structure solution";
 }
 
 // The banner both header forms begin with.
 void ProcedureBanner() {
+    auto& D = RunDriver;
+    const int kind = D.SubstructureKind;
+    const std::string title = ProcedureTitle();
+    D.ProcedureTitle = Padded(title, 40);
+    if (kind >= 1) D.TrialPlotNumber = 0;
+    else if (ImportState.MrMode == 1 || ReaderSettings.MrMode == 1) D.TrialPlotNumber = 0;
     const std::string name = ProjectStemFromBin(WorkFileNames.Slot(1));
     const std::string date = run::DateTimeText();
-    RunDriver.StartLine = Padded(date + "  " + ProgramText() + " starts on:   " + name, 780);
-    (void)ProcedureTitle();
-    WriteListing(" " + std::string(Trimmed(RunDriver.StartLine)));
+    const std::string program = ProgramText();
+    D.DateLine = Padded("Date: " + date, 60);
+    D.StartLine = Padded(date + "  " + program + " starts on:   " + name, 780);
+    D.StartLineCopy = Padded(Trimmed(D.StartLine), 256);
+    D.GraphicsHeader1 = Padded(date + std::string(Trimmed(title)) + " starts on: " + name, 100);
+    D.StructureLine = Padded("Structure name: " + name, 60);
+    WriteListing(" " + std::string(Trimmed(D.StartLine)));
     WriteListing("");
     WriteListing("");
+    D.GraphicsHeader2.assign(100, ' ');
+    if (kind == 1 || kind == 2) {
+        ReflectionCounts.DerivativeKind = 1;
+        D.MenuRunState = 2;
+    } else if (ImportState.MrMode == 1 || ReaderSettings.MrMode == 1) {
+        D.MenuRunState = 2;
+    }
 }
 } // namespace
 
@@ -180,7 +201,7 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
             const std::string pad(static_cast<std::size_t>(indent), ' ');
             if (i == 1) {
                 WriteListing("");
-                WriteListing(header.substr(0, 27) + pad + line);
+                WriteListing(Padded(header, 27) + pad + line);
             } else {
                 WriteListing(std::string(27, ' ') + pad + line);
             }

@@ -92,6 +92,12 @@ void RunDriverBlock::Reset() {
     RunTitle.assign(80, ' ');
     StartLine.assign(780, ' ');
     StatusText.assign(120, ' ');
+    ProcedureTitle.assign(40, ' ');
+    StartLineCopy.assign(256, ' ');
+    DateLine.assign(60, ' ');
+    StructureLine.assign(60, ' ');
+    GraphicsHeader1.assign(100, ' ');
+    GraphicsHeader2.assign(100, ' ');
     TestFlag = 0;
     ListingOpen = 0;
     StatusLineWritten = 0;

@@ -151,6 +151,11 @@ struct RunDriverBlock {
     std::string RunTitle;       // 80
     std::string StartLine;      // 780
     std::string StatusText;     // 120: the last status-bar text
+    std::string ProcedureTitle; // 40
+    std::string StartLineCopy;  // 256: the start line for the substructure fragment header
+    std::string DateLine;       // 60: "Date: " and the date
+    std::string StructureLine;  // 60: "Structure name: " and the name
+    std::string GraphicsHeader1, GraphicsHeader2; // 100 each: header lines of the graphics message area
     int32_t TestFlag = 0;       // listing argument "%test..."
     int32_t ListingOpen = 0;
     int32_t StatusLineWritten = 0; // a final status line was written

@@ -111,6 +111,17 @@ TEST_F(Reader, DirectiveRecordsBelongToTheirSections) {
     EXPECT_EQ(SectionProgram.DirectiveRecords(1).size(), 780u);
 }
 
+TEST_F(Reader, EchoOfTheDirectives) {
+    SaveEnv("PATH");
+    setenv("PATH", dir_.c_str(), 1); // no outside programs here
+    EXPECT_EQ(Read("%data\ncell   1  2 3\nspace P 21\n%lsq\n%amb\n%end\n"), 0);
+    const std::string l = ListingText();
+    EXPECT_NE(l.find("\n           %data" + std::string(12, ' ') + "cell 1 2 3\n" + std::string(28, ' ') + "space P 21\n"), std::string::npos) << l;
+    EXPECT_NE(l.find("\n           %lsq" + std::string(13, ' ') + "default\n"), std::string::npos) << l;
+    EXPECT_NE(l.find("          Automated Model Building required but non applied:"), std::string::npos);
+    EXPECT_EQ(ReaderSettings.ModelBuildingInUse, 0);
+}
+
 TEST_F(Reader, SetVariablesAreSubstituted) {
     EXPECT_EQ(Read("%set $dir /data/\n%data\nreflections $dirfile.hkl\n%end\n"), 0);
     EXPECT_EQ(SectionProgram.Record(1), "reflections /data/file.hkl");
