@@ -169,3 +169,57 @@ TEST_F(CoreMainRun, RecentProjectsRecordedInConfiguration) {
 
 } // namespace
 } // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+class RunFiles : public TempRun {};
+
+TEST_F(RunFiles, NamesFromTheArguments) {
+    fs::create_directories("sub");
+    WriteText("sub/x.ins", "CELL\n");
+    WriteText("job.vek", "%end\n");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* input;
+        const char* listing;
+        const char* stem;
+        bool listingFile;
+    } cases[] = {
+        {{"job"}, 0, "job.vek", "job.out", "job", true},
+        {{"sub/x.ins", "out.lst"}, 0, "sub/x.ins", "out.lst", "x", true},
+        {{"job.vek", "%test"}, 0, "job.vek", "", "job", false},
+        {{"newproj"}, 0, "newproj", "", "", false},
+        {{"job.vek", "a.out", "extra"}, 0, "", "", "", false},
+        {{"absent.vek"}, -2, "absent.vek", "absent.out", "absent", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        for (const char* f : {"job.out", "out.lst", "absent.out"}) fs::remove(f);
+        ResetRunState();
+        ArgumentTable.Reset();
+        ArgumentTable.Count = static_cast<int32_t>(c.args.size()) + 1;
+        ArgumentTable.SetArgument(1, "korvan");
+        for (std::size_t i = 0; i < c.args.size(); ++i) ArgumentTable.SetArgument(static_cast<int>(i) + 2, c.args[i]);
+        ProgramInfo.NoConfig = 1;
+        int status = 0;
+        ::testing::internal::CaptureStdout();
+        ResolveRunFileNames(status);
+        ::testing::internal::GetCapturedStdout();
+        CloseListingFile();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(Trimmed(RunDriver.InputName), c.input);
+        EXPECT_EQ(Trimmed(RunDriver.JobStem), c.stem);
+        if (c.status == 0) {
+            EXPECT_EQ(Trimmed(RunDriver.ListingName), c.listing);
+        }
+        if (c.listingFile) {
+            EXPECT_TRUE(fs::exists(c.listing));
+        }
+        EXPECT_FALSE(fs::exists("absent.out"));
+    }
+}
+
+} // namespace
+} // namespace vek::testing
