@@ -135,6 +135,21 @@ TEST_F(CoreMainRun, ReleaseOfElementDataIsChecked) {
     }
 }
 
+TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / "Vek.cnv", data_ / "Vek.cnv", fs::copy_options::overwrite_existing);
+    WriteText("sucrose.ins", "CELL 0.71073 7.765 8.709 10.867 90 102.95 90\nLATT -1\nSYMM -X, 1/2+Y, -Z\n"
+                             "SFAC C H O\nUNIT 24 44 22\nHKLF 4\n");
+    WriteText("sucrose.hkl", "   1   0   0   10.00    1.00\n");
+    EXPECT_NE(Run({"sucrose.ins"}, true), 0); // the data procedure is not in this build
+    EXPECT_TRUE(fs::exists("sucrose_vek.vek"));
+    const std::string out = Listing("sucrose.out");
+    EXPECT_NE(out.find(" Created Vek input file: sucrose_vek.vek"), std::string::npos);
+    EXPECT_NE(out.find("    34    reflections input file           sucrose.hkl"), std::string::npos);
+    EXPECT_NE(out.find("    41    scattering factors file"), std::string::npos);
+    EXPECT_NE(out.find("The Data procedure is not available in this build."), std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
 TEST_F(CoreMainRun, NoDirectivesFileEndsOk) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_NE(console_.find("Korvan ends OK on:"), std::string::npos);
