@@ -1,0 +1,41 @@
+// The cell content of the data section: species by element symbol with
+// their atoms in the unit cell and their scattering constants for the
+// radiation of the run, and the scattering factor of a species.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek {
+
+struct ElementRecord {
+    const char* symbol;
+    int z;
+    float a[4];
+    float b[4];
+    float c;
+    float neutronLength; // fm
+};
+// The element of a symbol (case-free, "Fe", "FE", "fe"); null when unknown.
+const ElementRecord* FindElement(std::string_view symbol);
+
+// Parses element-number pairs ("C 24 H 30 N 2 O 4"). count is the number
+// of species read, -1 when a symbol has no number or a number is not one.
+// At most 18 species; more are refused with count -2.
+void ReadCellContent(std::string_view line, std::vector<std::pair<std::string, int>>& pairs, int& count);
+
+// Installs the pairs as the species of CrystalData (atoms in the cell) with
+// the scattering constants of CrystalData.radiationKind. Returns an empty
+// text, or the reason (an unknown element symbol).
+std::string InstallCellContent(const std::vector<std::pair<std::string, int>>& pairs);
+
+// Scattering factor of species t at s^2 = (sin theta / lambda)^2: four
+// Gaussians plus c for X-rays, the Mott-Bethe form for electrons, the
+// scattering length (fm) for neutrons.
+float SpeciesScatteringFactor(int t, float s2);
+
+// Non-hydrogen atoms and all atoms in the asymmetric unit.
+float AtomsInAsymmetricUnit(bool withHydrogen);
+
+} // namespace vek

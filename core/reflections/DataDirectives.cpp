@@ -1,0 +1,408 @@
+#include "core/reflections/DataDirectives.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/Numbers.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+namespace {
+
+std::vector<std::string> Words(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    std::vector<std::string> w;
+    std::string s;
+    while (in >> s) w.push_back(s);
+    return w;
+}
+
+// The numbers of the rest of a line; false when a word is not a number.
+bool Numbers(std::string_view rest, std::vector<float>& v) {
+    v.clear();
+    for (const std::string& w : Words(rest)) {
+        float x = 0;
+        bool ok = false;
+        TextIsReal(w, x, ok);
+        if (!ok) return false;
+        v.push_back(x);
+    }
+    return true;
+}
+
+// Splits nine trailing integers (an index transformation) off a file line.
+bool TrailingTransform(std::string& rest, std::array<int32_t, 9>& m) {
+    std::vector<std::string> w = Words(rest);
+    if (w.size() < 10) return false;
+    std::array<int32_t, 9> t{};
+    for (std::size_t j = 0; j < 9; ++j) {
+        float x = 0;
+        bool ok = false;
+        TextIsReal(w[w.size() - 9 + j], x, ok);
+        if (!ok) return false;
+        t[j] = static_cast<int32_t>(x);
+    }
+    std::string name;
+    for (std::size_t j = 0; j + 9 < w.size(); ++j) name += (j ? " " : "") + w[j];
+    rest = name;
+    m = t;
+    return true;
+}
+
+// A file name with the data directory applied.
+void ApplyDirectory(std::string& name, bool useDirectory) {
+    auto& S = DataSettings;
+    const std::string dir(Trimmed(S.DataDirectory));
+    const auto sep = name.find_last_of("/\\");
+    if (useDirectory && dir.size() > 1) {
+        const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
+        name = dir + (dir.back() == '/' || dir.back() == '\\' ? "" : "/") + base;
+    } else if (sep != std::string::npos) {
+        S.DataDirectory = Padded(name.substr(0, sep + 1), 256);
+    }
+}
+
+const char* kNumericKeys[] = {"cell", "erro", "shif", "resm", "minr", "rhom", "reso", "elim", "rint", "gene", "extr",
+                              "cute", "emin", "nref", "bfac", "bpdb", "frag", "list", "prin", "reco", "stat", "nmol",
+                              "nres", "weig", "nati", "norm", "filt", "nofi"};
+
+} // namespace
+
+int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
+    auto& S = DataSettings;
+    S.Reset();
+    ReadingStatistics.NBelowLowLimit = 0;
+    ReflectionCounts.WilsonK = -99.9f;
+    std::string symbol;
+    std::vector<std::pair<std::string, int>> content;
+    std::string isotopes;
+    int lineNo = 0;
+    status = 0;
+    std::string badLine;
+    std::string reason;
+    for (const std::string& raw : lines) {
+        ++lineNo;
+        std::string line = raw.substr(0, std::min<std::size_t>(256, raw.size()));
+        std::string word;
+        {
+            std::istringstream in(line);
+            in >> word;
+        }
+        if (word.empty()) continue;
+        const auto start = line.find(word) + word.size();
+        std::string rest(Trimmed(line.substr(start)));
+        rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
+        const std::string lw = LowerCaseCopy(word);
+        const std::string k4 = Padded(lw.substr(0, std::min<std::size_t>(4, lw.size())), 4);
+        const std::string k3 = k4.substr(0, 3);
+        int bad = 0;
+        auto fail = [&](int code, std::string why) {
+            bad = code;
+            reason = std::move(why);
+        };
+        std::vector<float> v;
+        if (k4 == "spac") {
+            const std::string a = LowerCaseCopy(rest);
+            const std::string a4 = Padded(a.substr(0, std::min<std::size_t>(4, a.size())), 4);
+            if (a.empty()) fail(-10, "space group missing");
+            else if (a4 == "scan") S.SpaceGroupScan = 1;
+            else if (a4 == "auto") S.SpaceGroupCode = 0;
+            else if (a4 == "mono" && Words(a).size() == 2 && Words(a)[1].size() == 1) {
+                const char ax = Words(a)[1][0];
+                if (ax >= 'a' && ax <= 'c') S.SpaceGroupCode = 11 + (ax - 'a');
+                else {
+                    S.SpaceGroupCode = -99;
+                    fail(-10, "unique axis must be a, b or c");
+                }
+            } else if (a4 == "tric") S.SpaceGroupCode = 10;
+            else if (a4 == "mono") S.SpaceGroupCode = 12;
+            else if (a4 == "orth") S.SpaceGroupCode = 14;
+            else if (a4 == "tetr") S.SpaceGroupCode = 15;
+            else if (a4 == "hexa") S.SpaceGroupCode = 16;
+            else if (a4 == "cubi") S.SpaceGroupCode = 17;
+            else if (a4 == "rhom") S.SpaceGroupCode = 18;
+            else {
+                S.SpaceGroupCode = -1;
+                symbol = a.substr(0, std::min<std::size_t>(16, a.size()));
+                S.SpaceGroupGiven = 1;
+            }
+        } else if (k4 == "cont" || lw.rfind("formu", 0) == 0) {
+            int count = 0;
+            ReadCellContent(rest, content, count);
+            if (count == -2) fail(-10, "more than 18 species");
+            else if (count <= 0) fail(-10, "element-number pairs expected");
+            else S.ContentGiven = 1;
+        } else if (k4 == "isot") {
+            if (rest.empty()) fail(-10, "symbol-value pairs expected");
+            else isotopes = rest;
+        } else if (k4 == "wave") {
+            const std::string a = LowerCaseCopy(rest);
+            if (a.rfind("cu", 0) == 0) { S.Wavelength = 1.54178f; S.RadiationSource = 2; }
+            else if (a.rfind("mo", 0) == 0) { S.Wavelength = 0.71073f; S.RadiationSource = 1; }
+            else if (Numbers(rest, v) && v.size() == 1) {
+                S.Wavelength = v[0];
+                S.RadiationSource = std::fabs(v[0] - 1.54178f) <= 1e-4f ? 2 : std::fabs(v[0] - 0.71073f) <= 1e-4f ? 1 : 3;
+            } else fail(-10, "cu, mo or one wavelength expected");
+        } else if (k4 == "refl" || k4 == "mtz " || k4 == "addm") {
+            S.IndexTransformOn = TrailingTransform(rest, S.IndexTransform) ? 1 : 0;
+            if (rest.empty()) fail(-10, "file name missing");
+            else if (k4 == "refl") {
+                ApplyDirectory(rest, true);
+                S.ReflectionFileName = Padded(rest, 256);
+                S.ReflectionDirectiveGiven = 1;
+            } else {
+                ApplyDirectory(rest, false);
+                S.ReflectionFileName = Padded(rest, 256);
+                if (k4 == "mtz ") S.MtzFileName = Padded(rest, 256);
+                else ReflectionCounts.NAdded = 1;
+                S.MtzInput = 1;
+            }
+        } else if (k3 == "ori") {
+            if (Numbers(rest, v) && v.size() == 9) {
+                for (std::size_t j = 0; j < 9; ++j) S.IndexTransform[j] = static_cast<int32_t>(v[j]);
+                S.IndexTransformOn = 1;
+            } else fail(-10, "nine integers expected");
+        } else if (k3 == "lab") {
+            const auto w = Words(rest);
+            if (w.size() < 5) fail(-10, "at least five labels expected");
+            else if (w.size() > static_cast<std::size_t>(kMaxMtzLabels)) fail(-10, "at most 100 labels");
+            else {
+                S.MtzLabels.clear();
+                for (const auto& x : w) S.MtzLabels.push_back(Padded(x.substr(0, 30), 30));
+                S.MtzLabelsGiven = 1;
+            }
+        } else if (k4 == "addl") {
+            if (!rest.empty()) S.AddedMtzLabels = Padded(rest, 256);
+        } else if (k4 == "form") {
+            const auto p = line.find('(');
+            if (p != std::string::npos) {
+                std::string f(Trimmed(line.substr(p, 80)));
+                if (!f.empty() && (f.back() == 'k' || f.back() == 'K')) {
+                    f.pop_back();
+                    S.PhasesPresent = 1;
+                }
+                S.ReflectionFormat = Padded(f, 80);
+                S.ReflectionDirectiveGiven = 1;
+            } else {
+                const std::string a = LowerCaseCopy(rest);
+                if (a.rfind("free", 0) == 0) S.ReflectionFormat = Padded(Words(rest)[0], 80);
+                else if (a.rfind("gues", 0) == 0) S.FormatGuess = 1;
+                else fail(-10, "a format in parentheses, free or guess expected");
+            }
+        } else if (k4 == "fobs" || k4 == "fosq") {
+            S.AmplitudeKind = k4 == "fobs" ? 1 : 2;
+            S.AmplitudeKindGiven = 1;
+            S.ReflectionDirectiveGiven = 1;
+        } else if (k4 == "elec") {
+            S.RadiationKind = 2;
+            S.ESelect = 1.0f;
+            S.Renormalisation = -1;
+            S.LowAngleCorrection = -1;
+        } else if (k4 == "neut") {
+            S.RadiationKind = 1;
+        } else if (k4 == "know" || k4 == "refm" || k4 == "calc") {
+            if (!rest.empty()) {
+                S.PhasesPresent = k4 == "calc" ? 1 : 0;
+                S.PhaseFileName = Padded(rest, 256);
+                S.PhasesFromFile = 1;
+            } else if (k4 != "calc") {
+                S.PhasesPresent = 1;
+            }
+        } else if (k4 == "unkn") {
+            S.PhasesPresent = 0;
+        } else if (k4 == "heta" || k4 == "hetg" || k4 == "anom" || k3 == "der" || k3 == "use" || k3 == "seq" ||
+                   k4 == "sfac") {
+            fail(-30, "anomalous, derivative, hetero-atom, sequence and user scattering data are not available in this build");
+        } else if (k4 == "twin") {
+            S.Twin = 1;
+        } else if (k4 == "nosp") {
+            S.NoSpaceGroup = 1;
+        } else if (k4 == "chec") {
+            S.CheckFlag = 1;
+        } else if (k4 == "size") {
+            const std::string a = Padded(LowerCaseCopy(rest).substr(0, std::min<std::size_t>(3, rest.size())), 3);
+            const char* sizes[] = {"xs ", "s  ", "m  ", "l  ", "xl ", "xxl", "h  ", "hug"};
+            int c = 0;
+            for (int j = 0; j < 8; ++j)
+                if (a == sizes[j]) c = std::min(j + 1, 7);
+            if (c == 0) fail(-10, "size xs, s, m, l, xl, xxl or huge expected");
+            else { S.SizeClass = c; S.SizeClassGiven = 1; }
+        } else if (k4 == "nosi") S.SigmaState = 0;
+        else if (k4 == "reno") S.Renormalisation = 1;
+        else if (k4 == "nore") S.Renormalisation = -1;
+        else if (k4 == "corr") { S.LowAngleCorrection = 1; S.LowAngleUser = 1; S.Renormalisation = 1; }
+        else if (k4 == "noco") { S.LowAngleCorrection = -1; S.LowAngleUser = 0; }
+        else if (k4 == "pseu" || k4 == "nofo" || k4 == "supe") {}
+        else if (k4 == "noes") S.ESortSwitch = 0;
+        else if (k4 == "nomi") S.AnomalousFit = 0;
+        else if (k4 == "bias") S.BiasSwitch = 1;
+        else if (k4 == "nobi") S.BiasSwitch = -1;
+        else if (k4 == "noex" || k4 == "noge") S.ExtrapolationLimit = -2;
+        else if (k4 == "omit") S.OmitFlag = 1.0f;
+        else if (k4 == "tolv") S.TolvoFlag = 1.0f;
+        else if (k4 == "plot") S.PlotSwitch = 1;
+        else if (k4 == "phas") S.PhaseMode = 1;
+        else if (k4 == "epha") S.PhaseMode = 2;
+        else if (k4 == "prot") S.ProteinMode = 1;
+        else if (k4 == "nopr") S.ProteinMode = -1;
+        else {
+            bool numeric = false;
+            for (const char* k : kNumericKeys) numeric = numeric || k4 == k;
+            if (!numeric) fail(-20, "unknown directive");
+            else if (!Numbers(rest, v)) fail(-20, "numbers expected");
+            else if (k4 == "cell") {
+                if (v.size() != 6) fail(-10, "six numbers a b c alpha beta gamma expected");
+                else {
+                    float p[13] = {};
+                    for (int j = 0; j < 6; ++j) p[j] = v[static_cast<std::size_t>(j)];
+                    for (int j = 0; j < 7; ++j) p[6 + j] = CrystalData.cellEsd(std::min(j + 1, 6));
+                    SetCell(p);
+                    S.CellGiven = 1;
+                }
+            } else if (k4 == "erro") {
+                if (v.size() != 6 && v.size() != 7) fail(-10, "six or seven numbers expected");
+                else {
+                    for (int j = 1; j <= 6; ++j) CrystalData.cellEsd(j) = v[static_cast<std::size_t>(j - 1)];
+                    CrystalData.volumeEsd = v.size() == 7 ? v[6] : 0.0f;
+                }
+            } else if (k4 == "shif") {
+                bool ok = v.size() == 3;
+                for (float x : v) {
+                    const int n = static_cast<int>(x);
+                    if (n != 0 && 24 % n != 0) ok = false;
+                }
+                if (!ok) {
+                    WriteListing("");
+                    WriteListing("");
+                    WriteListing("");
+                    WriteListing(" Origin shift components must be integral multiples of 1/24 ");
+                    fail(-10, "origin shift components must be integral multiples of 1/24");
+                }
+            } else if (k4 == "resm" || k4 == "minr") {
+                if (v.size() != 1 || v[0] < 0.001f) fail(-10, "one resolution of at least 0.001 A expected");
+                else if (k4 == "resm") {
+                    S.ResolutionLimit = v[0];
+                    S.S2Limit = (0.5f / v[0]) * (0.5f / v[0]);
+                } else S.LowResolutionLimit = v[0];
+            } else if (k4 == "rhom") {
+                if (v.size() != 1 || v[0] < 0 || v[0] > 1) fail(-10, "a value from 0 to 1 expected");
+                else S.S2Limit = v[0];
+            } else if (k4 == "rint") {
+                if (v.size() != 1 || v[0] < 0.1f || v[0] > 1.0f) fail(-10, "a value from 0.1 to 1 expected");
+                else S.RintLimit = v[0];
+            } else if (k4 == "gene" || k4 == "extr") {
+                S.ExtrapolationLimit = v.empty() ? 0 : static_cast<int32_t>(std::lround(v[0] * 10000.0));
+            } else if (k4 == "cute") {
+                if (v.size() > 1) fail(-10, "at most one value expected");
+                else { S.ECapOn = 1; S.ECap = v.empty() ? 4.5f : v[0]; }
+            } else if (k4 == "emin") {
+                if (v.size() != 1 || v[0] < -1.0e-5f) fail(-10, "one value, not negative, expected");
+                else S.EMin = v[0];
+            } else if (k4 == "reco") {
+                if (v.size() != 1 || v[0] < 1 || v[0] > kMaxReflectionsPerLine) fail(-10, "reflections per line must be 1 to 12");
+                else S.ReflectionsPerLine = static_cast<int32_t>(v[0]);
+            } else if (v.size() >= 1) {
+                const int n = static_cast<int>(v[0]);
+                if (k4 == "reso") S.LowAngleLimit = v[0];
+                else if (k4 == "elim") { S.ElimThreshold = v[0]; S.ElimOn = 1; }
+                else if (k4 == "nref") S.NRefUser = n;
+                else if (k4 == "bfac") { S.UserB = v[0]; S.UserBFlag = 0; }
+                else if (k4 == "list") S.ListLength = n;
+                else if (k4 == "prin") S.PrintLevel = n;
+                else if (k4 == "nmol") S.NMolecules = n;
+            } else if (k4 == "list") {
+                S.ListLength = -1;
+            } else if (k4 != "nati" && k4 != "nofi" && k4 != "norm") {
+                fail(-10, "a value expected");
+            }
+        }
+        if (bad != 0) {
+            badLine = raw.substr(0, std::min<std::size_t>(256, raw.size()));
+            status = bad;
+            break;
+        }
+    }
+    // Completion.
+    if (status == 0 && S.MtzInput == 1 && S.ReflectionFormat.find('(') != std::string::npos &&
+        std::string(Trimmed(S.ReflectionFormat)) != "(3i4,2f8.2)") {
+        status = -10;
+        reason = "a format in parentheses cannot be used with MTZ input";
+        badLine = "form / mtz";
+    }
+    if (status != 0) {
+        ShowMessage("ERROR", "Error in %data directive at line " + std::to_string(lineNo) + ": " + reason + "\n" +
+                                 std::string(Trimmed(badLine)), 5);
+        status = -1;
+        return S.DataState;
+    }
+    if (S.RadiationKind == 2) S.SigmaState = 0;
+    CrystalData.radiationKind = S.RadiationKind;
+    if (S.CellGiven == 0) {
+        ShowMessage("ERROR", "The %data section gives no cell (cell a b c alpha beta gamma).", 5);
+        status = -1;
+        return S.DataState;
+    }
+    if (!symbol.empty()) {
+        SymmetryData.SetSymbol(symbol);
+        int st = 0;
+        InterpretSpaceGroupSymbol(st);
+        if (st != 0) {
+            ShowMessage("ERROR", "Space group symbol " + symbol + " cannot be interpreted.", 5);
+            status = -1;
+            return S.DataState;
+        }
+    }
+    if (S.ContentGiven) {
+        const std::string why = InstallCellContent(content);
+        if (!why.empty()) {
+            ShowMessage("ERROR", why, 5);
+            status = -1;
+            return S.DataState;
+        }
+        if (!isotopes.empty()) {
+            const auto w = Words(isotopes);
+            for (std::size_t j = 0; j + 1 < w.size(); j += 2) {
+                float x = 0;
+                bool ok = false;
+                TextIsReal(w[j + 1], x, ok);
+                int found = 0;
+                for (int t = 1; t <= CrystalData.nSpecies && ok; ++t)
+                    if (SameTextNoCase(Trimmed(CrystalData.speciesSymbol(t)), w[j].substr(0, 4))) {
+                        CrystalData.speciesC(t) = x;
+                        found = t;
+                    }
+                if (!ok || found == 0) {
+                    ShowMessage("ERROR", "isot: " + w[j] + (ok ? " is not a species of the cell content." : " has no numeric value."), 5);
+                    status = -1;
+                    return S.DataState;
+                }
+            }
+        }
+    }
+    auto& C = ReflectionCounts;
+    C.AmplitudeKind = S.AmplitudeKind;
+    C.SigmaState = S.SigmaState;
+    C.RadiationKind = S.RadiationKind;
+    C.DerivativeKind = S.DataState;
+    C.ResolutionLimit = S.ResolutionLimit;
+    C.PhasesPresent = S.PhasesPresent;
+    C.NWeak = 1000;
+    C.SizeClass = S.SizeClass;
+    C.WilsonK = -99.9f;
+    ReflLimits.S2Limit = S.S2Limit;
+    return S.DataState;
+}
+
+} // namespace vek

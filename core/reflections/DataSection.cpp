@@ -1,0 +1,136 @@
+#include "core/reflections/DataSection.h"
+
+#include <cmath>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/DataDirectives.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/Merging.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/StoredList.h"
+#include "core/reflections/Wilson.h"
+#include "core/reflections/WorkFile.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolutionLimit) {
+    const float n = atomsInAsu;
+    int m = static_cast<int>(4.5f * n + 100.5f);
+    if (operatorCount == 1) m += 50;
+    m += std::min(100, 4000 - m) / 2;
+    if (n <= 200) m = std::max(m, static_cast<int>(std::lround(7.0f * n)));
+    if (resolutionLimit >= 1.25f) return static_cast<int>(static_cast<float>(m) * resolutionLimit);
+    return (m < 2000 && n > 200) ? static_cast<int>(1.5f * static_cast<float>(m)) : m;
+}
+
+namespace {
+
+void PrintReadingSummary(int count, int independent) {
+    const auto& R = ReadingStatistics;
+    const auto& M = MergeResults;
+    WriteListing("");
+    WriteListing(" Reflections read            " + FormatI(R.NInput, 9));
+    WriteListing(" accepted                    " + FormatI(count, 9));
+    WriteListing(" systematically absent       " + FormatI(R.NAbsent, 9));
+    WriteListing(" rejected (indices / sigma)  " + FormatI(R.NRejectedIndex, 9) + FormatI(R.NRejectedSigma, 9));
+    WriteListing(" negative values set to zero " + FormatI(R.NNegative, 9));
+    WriteListing(" beyond the resolution limit " + FormatI(R.NBeyondLimit, 9));
+    WriteListing(" below the low limit         " + FormatI(R.NBelowLowLimit, 9));
+    WriteListing(" equivalents merged          " + FormatI(R.NEquivalents, 9));
+    WriteListing(" independent reflections     " + FormatI(independent, 9));
+    if (R.S2Max > 0 && R.S2Min > 0)
+        WriteListing(" resolution range (Ang.)     " + FormatF(0.5f / std::sqrt(R.S2Min), 9, 2) + " -" + FormatF(0.5f / std::sqrt(R.S2Max), 7, 2));
+    if (R.NEquivalents > 0) {
+        WriteListing(" Rint (%)                    " + FormatF(M.Rint, 9, 2));
+        WriteListing("");
+        WriteListing("   d lower (Ang.)   groups   R(%) all");
+        for (std::size_t s = 0; s + 1 < static_cast<std::size_t>(std::max(1, M.ShellsReported)) && s < 24; ++s)
+            if (M.ShellGroups[s] > 0)
+                WriteListing(FormatF(kSummaryShellLimits[s], 14, 3) + FormatI(M.ShellGroups[s], 11) + FormatF(M.ShellRAll[s], 11, 2));
+    }
+    if (!R.AbsentList.empty()) {
+        WriteListing("");
+        WriteListing(" First systematically absent reflections (h k l, 1000*value, 1000*sigma)");
+        for (const auto& a : R.AbsentList)
+            if (a[0] != -9999) WriteListing(FormatI(a[0], 5) + FormatI(a[1], 5) + FormatI(a[2], 5) + FormatI(a[3], 12) + FormatI(a[4], 12));
+    }
+}
+
+} // namespace
+
+void RunDataSection(const std::vector<std::string>& directives, int& status) {
+    status = 0;
+    auto& C = ReflectionCounts;
+    auto& S = DataSettings;
+    WriteListing("");
+    WriteListing(" ===== Data =====");
+    C.nrefl = 0;
+    ReflLimits.MaxS2 = 0.0f;
+    ReflectionWorkFile.Clear();
+    ReadDataDirectives(directives, status);
+    if (status < 0) return;
+    if (S.SpaceGroupCode >= 0) {
+        if (S.ContentGiven == 0) {
+            ShowMessage("ERROR", "Unit cell content is mandatory if Space Group Symbol has not been supplied.", 8);
+        } else {
+            ShowMessage("ERROR", "The space-group determination is not available in this build: give the symbol with spac.", 8);
+        }
+        status = -1;
+        return;
+    }
+    if (S.DataState != 0) {
+        ShowMessage("ERROR", "Anomalous and derivative data are not available in this build.", 8);
+        status = -1;
+        return;
+    }
+    std::string format = S.ReflectionFormat;
+    int count = 0, independent = 0;
+    ReadAndMergeReflections(format, count, status, independent);
+    if (status < 0) return;
+    S.ReflectionFormat = format;
+    const float atoms = AtomsInAsymmetricUnit(false);
+    if (S.ContentGiven) {
+        C.NPhasing = PhasingReflectionCount(atoms, SymmetryData.opCount * std::max(1, SymmetryData.latticePointCount) *
+                                                       (SymmetryData.centro == 1 ? 2 : 1),
+                                            C.ResolutionLimit);
+    }
+    PrintReadingSummary(count, independent);
+    // The stored list and the working set.
+    AllocRiflessiNew(2);
+    AddGeneratedReflections(independent, status);
+    if (status < 0) return;
+    ReflectionDataState = 1;
+    ReflectionStoreSize.nreflDim = C.NStored;
+    AllocRiflessi(1);
+    LoadReflectionArrays(status, 1);
+    if (status < 0) return;
+    SaveReflectionCounts();
+    if (S.ContentGiven) {
+        WilsonPlot(0, status);
+        if (status < 0) return;
+    } else {
+        WriteListing("");
+        WriteListing(" Without a cell content the Wilson-type estimate of scale and B is not available in this build;");
+        WriteListing(" the E values are left at 0.");
+        SaveReflectionCounts();
+        for (int i = 1; i <= C.nrefl; ++i) {
+            RiflessiNew.RnEObs(static_cast<std::size_t>(i)) = 0.0f;
+            Riflessi.eObs(static_cast<std::size_t>(i)) = 0.0f;
+        }
+    }
+    ReflectionWorkFile.Clear();
+    if (C.PhasesPresent > 0)
+        WriteRecord(6, "RATNFG  ; " + FormatF(C.WilsonB, 11, 5) + " ; " + FormatF(C.WilsonK, 11, 5) + " ; " +
+                           FormatF(C.nrefl > 0 ? Riflessi.eObs(1) : 0.0f, 11, 5));
+}
+
+} // namespace vek

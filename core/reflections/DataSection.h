@@ -1,0 +1,18 @@
+// The procedure of the %data section: directives, reading and merging,
+// the stored reflection list, the working set, the Wilson plot and the
+// normalised structure factors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// directives: the lines of the section (without the %data line). status 0
+// when the data are ready, -1 after an error that has been shown.
+void RunDataSection(const std::vector<std::string>& directives, int& status);
+
+// Strong reflections to phase for n atoms in the asymmetric unit.
+int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolutionLimit);
+
+} // namespace vek

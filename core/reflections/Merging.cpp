@@ -1,0 +1,197 @@
+#include "core/reflections/Merging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/ReflectionReader.h"
+#include "core/reflections/WorkFile.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+namespace vek {
+
+namespace {
+
+float SigmaForMean(float s) { return std::fabs(s) < 0.001f ? 0.1f : s; }
+
+// First shell (0-based) whose lower limit lies strictly below d; -1 for none.
+int ShellOf(float d) {
+    for (int s = 0; s < 25; ++s)
+        if (kSummaryShellLimits[static_cast<std::size_t>(s)] < d) return s;
+    return -1;
+}
+
+} // namespace
+
+void MergeEquivalents(float& rint, const std::vector<int32_t>& entryMap, int count) {
+    auto& W = ReflectionWorkFile.entries;
+    auto& M = MergeResults;
+    const auto& S = DataSettings;
+    M.Reset();
+    const int n = std::min<int>(count, static_cast<int>(W.size()));
+    // Members of each group, first entry first.
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        const int g = entryMap[static_cast<std::size_t>(i - 1)];
+        if (g > 0) {
+            auto& m = members[static_cast<std::size_t>(g)];
+            if (m.empty()) m.push_back(g);
+            m.push_back(i);
+        }
+    }
+    std::array<float, 25> devAll{}, sumAll{}, devBelow{}, sumBelow{}, devAbove{}, sumAbove{};
+    std::array<int, 25> nAbove{};
+    double totalDev = 0, totalSum = 0;
+    for (int g = 1; g <= n; ++g) {
+        const auto& m = members[static_cast<std::size_t>(g)];
+        if (m.empty()) continue;
+        double w = 0, sx = 0;
+        for (int i : m) {
+            const WorkEntry& e = W[static_cast<std::size_t>(i - 1)];
+            const double sig = S.SigmaState == 0 ? 1.0 : static_cast<double>(e.sigF);
+            const double wi = 1.0 / (sig * sig);
+            w += wi;
+            sx += std::fabs(e.f) * wi;
+        }
+        const float mean = static_cast<float>(sx / w);
+        const float sigma = static_cast<float>(std::sqrt(1.0 / w) / static_cast<double>(m.size()));
+        float sum = 0, dev = 0;
+        for (int i : m) {
+            const float f = std::fabs(W[static_cast<std::size_t>(i - 1)].f);
+            sum += f;
+            dev += std::fabs(f - mean);
+        }
+        totalDev += dev;
+        totalSum += sum;
+        WorkEntry& first = W[static_cast<std::size_t>(g - 1)];
+        float newF = mean;
+        const float d = first.s2 > 0 ? 0.5f / std::sqrt(first.s2) : 1.0e6f;
+        const int shell = ShellOf(d);
+        ++M.Groups;
+        if (shell >= 0) {
+            const auto s = static_cast<std::size_t>(shell);
+            ++M.ShellGroups[s];
+            devAll[s] += dev;
+            sumAll[s] += sum;
+            if (sum > 0 && dev / sum > S.RintLimit) {
+                if (S.OmitFlag == 1.0f) newF = 0.0f;
+                devAbove[s] += dev;
+                sumAbove[s] += sum;
+                ++nAbove[s];
+            } else {
+                devBelow[s] += dev;
+                sumBelow[s] += sum;
+            }
+        }
+        first.f = newF;
+        first.sigF = S.SigmaState == 0 ? 1.0f : sigma;
+        // The intensity follows the merged amplitude.
+        first.i = newF * newF;
+        first.sigI = first.i < 1.0e-4f ? 1.0f : 2.0f * newF * first.sigF;
+        // Every other member keeps its negative amplitude; without sigmas
+        // each gets sigma 1.
+        if (S.SigmaState == 0)
+            for (std::size_t j = 1; j < m.size(); ++j) W[static_cast<std::size_t>(m[j] - 1)].sigF = 1.0f;
+    }
+    if (S.SigmaState == 0)
+        for (int i = 1; i <= n; ++i) W[static_cast<std::size_t>(i - 1)].sigF = 1.0f;
+    rint = totalSum > 0 ? static_cast<float>(100.0 * totalDev / totalSum) : 0.0f;
+    M.Rint = rint;
+    M.ShellsReported = 1;
+    double tdA = 0, tsA = 0, tdB = 0, tsB = 0, tdC = 0, tsC = 0;
+    int above = 0;
+    auto r = [](float dv, float sm) { return sm > 1.0e-4f ? 100.0f * dv / sm : -99.0f; };
+    for (std::size_t s = 0; s < 24; ++s) {
+        if (ReflectionCounts.ResolutionLimit < kSummaryShellLimits[s]) ++M.ShellsReported;
+        M.ShellRAll[s] = r(devAll[s], sumAll[s]);
+        M.ShellRBelow[s] = r(devBelow[s], sumBelow[s]);
+        M.ShellRAbove[s] = r(devAbove[s], sumAbove[s]);
+        if (sumAll[s] > 1.0e-4f) {
+            tdA += devAll[s];
+            tsA += sumAll[s];
+            M.StatsPresent = 1;
+        }
+        if (sumBelow[s] > 1.0e-4f) { tdB += devBelow[s]; tsB += sumBelow[s]; }
+        if (sumAbove[s] > 1.0e-4f) { tdC += devAbove[s]; tsC += sumAbove[s]; }
+        above += nAbove[s];
+    }
+    if (above == 0) DataSettings.OmitFlag = 0.0f;
+    M.RintAll = tsA > 0 ? static_cast<float>(100.0 * tdA / tsA) : 0.0f;
+    M.RintBelow = tsB > 0 ? static_cast<float>(100.0 * tdB / tsB) : 0.0f;
+    M.RintAbove = tsC > 0 ? static_cast<float>(100.0 * tdC / tsC) : 0.0f;
+}
+
+void ReadAndMergeReflections(std::string& format, int& count, int& status, int& independent) {
+    auto& R = ReadingStatistics;
+    auto& S = DataSettings;
+    independent = 0;
+    R.NBeyondLimit = 0;
+    ReadReflectionFile(format, count, status, 0);
+    if (status < 0) return;
+    auto& W = ReflectionWorkFile.entries;
+    const int n = static_cast<int>(W.size());
+    // Presence of each representative: a hash map, so a large cell costs
+    // memory in proportion to the reflections, not to the index box.
+    std::unordered_map<int32_t, int32_t> present;
+    present.reserve(static_cast<std::size_t>(n) * 2);
+    std::vector<int32_t> entryMap(static_cast<std::size_t>(n), 0);
+    R.NEquivalents = 0;
+    double sigmaSum = 0;
+    for (int i = 1; i <= n; ++i) {
+        WorkEntry& e = W[static_cast<std::size_t>(i - 1)];
+        sigmaSum += SigmaForMean(S.AmplitudeKind == 2 ? e.sigI : e.sigF);
+        auto [it, inserted] = present.emplace(e.key, i);
+        if (!inserted) {
+            ++R.NEquivalents;
+            entryMap[static_cast<std::size_t>(i - 1)] = it->second;
+            e.f = std::fabs(e.f) <= 1.0e-5f ? -0.0001f : -std::fabs(e.f);
+        } else {
+            ++independent;
+        }
+    }
+    R.NIndependent = independent;
+    // Sigma checks.
+    if (n > 0) {
+        const double meanSigma = sigmaSum / n;
+        double devSum = 0, valueSum = 0;
+        for (const WorkEntry& e : W) {
+            devSum += std::fabs(meanSigma - SigmaForMean(S.AmplitudeKind == 2 ? e.sigI : e.sigF));
+            valueSum += std::fabs(S.AmplitudeKind == 2 ? e.i : e.f);
+        }
+        const double meanValue = valueSum / n, meanDev = devSum / n;
+        if (meanSigma >= meanValue) {
+            const std::string text = "Abnormal values for sigma(F).\nCheck reflections.";
+            ShowTimedWarning(text);
+            WriteListing("");
+            WriteListing(" *** Warning: Problems with sigma(F)");
+            WriteListing(" *** Abnormal values for sigma(F). Check reflections.");
+            WriteListing("");
+        } else if (meanDev < 0.01) {
+            if (S.SigmaState != 0)
+                ShowTimedWarning("Invalid values for sigma(F).\nCheck reflections.\nValues will be recomputed as SQRT(F)");
+            else if (S.RadiationKind == 2)
+                ShowTimedWarning("sigma(F) values will be recomputed as SQRT(F)");
+            else
+                ShowTimedWarning("No sigma in input.\nValues will be recomputed as SQRT(F)");
+            S.SigmaState = -1;
+        }
+    }
+    // Projection axis.
+    R.ProjectionAxis = 0;
+    for (int j = 0; j < 3; ++j)
+        if (R.IndexSeen[static_cast<std::size_t>(j)] == 0) R.ProjectionAxis = j + 1;
+    const int sys = SymmetryData.symmetryClass;
+    if ((sys == 4 || sys == 5) && R.ProjectionAxis != 3) R.ProjectionAxis = 0;
+    if (sys == 6) R.ProjectionAxis = 0;
+    ReflectionCounts.nrefl = count + ReflectionCounts.NAdded;
+    if (R.NEquivalents > 0) {
+        float rint = 0;
+        MergeEquivalents(rint, entryMap, count + ReflectionCounts.NAdded);
+    }
+}
+
+} // namespace vek

@@ -1,0 +1,327 @@
+#include "core/reflections/ReflectionReader.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzReading.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/WorkFile.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+ReflectionWorkFileState ReflectionWorkFile;
+DataSettingsBlock DataSettings;
+ReadingStatisticsBlock ReadingStatistics;
+MergeResultsBlock MergeResults;
+const std::array<float, 25> kSummaryShellLimits = {10.0f, 8.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.5f, 2.0f, 1.8f,
+                                                    1.6f,  1.4f, 1.3f, 1.2f, 1.1f, 1.0f, 0.9f, 0.8f, 0.7f,
+                                                    0.6f,  0.5f, 0.4f, 0.3f, 0.2f, 0.1f, 0.001f};
+
+namespace {
+
+std::string TrimmedCopy(std::string_view s) { return std::string(Trimmed(s)); }
+
+void ReportError(const std::string& text, int& status) {
+    ShowMessage("ERROR", text, 5);
+    status = -1;
+}
+
+// Width of the field starting at pos: its leading blanks and non-blank run.
+int FieldEnd(const std::string& line, int pos) {
+    int p = pos;
+    const int n = static_cast<int>(line.size());
+    while (p < n && line[static_cast<std::size_t>(p)] == ' ') ++p;
+    while (p < n && line[static_cast<std::size_t>(p)] != ' ') ++p;
+    return p;
+}
+
+struct Slot {
+    int h = 0, k = 0, l = 0;
+    float value = 0, sigma = 0, phase = 0;
+};
+
+} // namespace
+
+std::string GuessReflectionFormat(const std::string& fileName) {
+    std::ifstream in(fileName);
+    std::string line;
+    bool found = false;
+    while (in && std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '>') continue;
+        found = true;
+        break;
+    }
+    if (!found) return "(3i4,2f8.2)";
+    if (line.size() > 80) line.resize(80);
+    int w[5] = {0, 0, 0, 0, 0}, d[5] = {0, 0, 0, 0, 0};
+    int pos = 0;
+    for (int f = 0; f < 5; ++f) {
+        const int end = FieldEnd(line, pos);
+        w[f] = end - pos;
+        if (f >= 3 && w[f] > 0) {
+            const std::string field = line.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(w[f]));
+            const auto dot = field.find('.');
+            d[f] = dot == std::string::npos ? 0 : w[f] - static_cast<int>(dot) - 1;
+        }
+        pos = end;
+    }
+    const bool five = w[4] > 0;
+    DataSettings.SigmaState = five ? 1 : 0;
+    std::string f = "(";
+    if (w[0] == w[1]) {
+        f += "3i" + std::to_string(w[0]) + ",";
+    } else {
+        for (int j = 0; j < 3; ++j) f += "i" + std::to_string(w[j]) + ",";
+    }
+    if (five && w[3] == w[4] && d[3] == d[4]) {
+        f += "2f" + std::to_string(w[3]) + "." + std::to_string(d[3]);
+    } else {
+        for (int j = 3; j < (five ? 5 : 4); ++j) f += "f" + std::to_string(w[j]) + "." + std::to_string(d[j]) + ",";
+    }
+    if (f.back() == ',') f.back() = ')';
+    else f += ")";
+    return f;
+}
+
+void ReadReflectionFile(std::string& format, int& count, int& status, int mode) {
+    auto& S = DataSettings;
+    auto& R = ReadingStatistics;
+    const std::string fileName = TrimmedCopy(S.ReflectionFileName);
+    if (S.FormatGuess == 1 && S.MtzInput == 0) format = Padded(GuessReflectionFormat(fileName), 80);
+    R.Reset();
+    ReflectionWorkFile.Clear();
+    ReflectionCounts.nrefl = 0;
+    for (int j = 0; j < 3; ++j) ReflectionCounts.HklMax[j] = -100;
+    if (S.ReflectionsPerLine < 1 || S.ReflectionsPerLine > kMaxReflectionsPerLine) {
+        ReportError("Reflections per line must be 1 to 12, not " + std::to_string(S.ReflectionsPerLine) + ".", status);
+        return;
+    }
+    const std::string fmt = TrimmedCopy(format);
+    const bool freeFormat = LowerCaseCopy(fmt.substr(0, std::min<std::size_t>(4, fmt.size()))) == "free";
+    const bool sigmaAtStart = S.SigmaState == 1;
+    const int fields = (S.SigmaState != 0 || (S.PhasesPresent && !S.PhasesFromFile)) ? 5 : 4;
+    const bool readPhase = S.PhasesPresent == 1 && S.PhasesFromFile == 0;
+
+    std::vector<MtzRow> mtzRows;
+    std::ifstream in;
+    int lineNumber = 0;
+    std::string line;
+    bool haveLine = false;
+    if (S.MtzInput == 1) {
+        int st = 0;
+        ReadMtzReflections(TrimmedCopy(S.MtzFileName), mtzRows, st);
+        if (st < 0) {
+            status = -1;
+            return;
+        }
+    } else {
+        in.open(fileName);
+        if (!in) {
+            ReportError(" Open error, code =" + FormatI(2, 5) + " file is " + fileName + ". Reflections expected", status);
+            return;
+        }
+        while (std::getline(in, line)) {
+            ++lineNumber;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const auto first = line.find_first_not_of(' ');
+            if (first != std::string::npos && line[first] == '>') continue;
+            haveLine = true;
+            break;
+        }
+        if (!haveLine) {
+            ReportError(" EOF on channel #" + FormatI(1, 2) + ". Reflections expected (" + fileName + ")", status);
+            return;
+        }
+    }
+    FortranReader reader(freeFormat || S.MtzInput == 1 ? "(3i4)" : fmt);
+    if (!freeFormat && S.MtzInput == 0 && !reader.ok()) {
+        ReportError("Reflection format " + fmt + " cannot be used: " + reader.error(), status);
+        return;
+    }
+
+    bool endMarker = false;
+    bool first = true;
+    std::size_t mtzNext = 0;
+    int acceptedHere = 0;
+    std::vector<FortranField> values;
+    const float centroPhase = SymmetryData.centro == 1 ? 1.0f : 0.0f;
+    while (!endMarker) {
+        std::vector<Slot> slots;
+        if (S.MtzInput == 1) {
+            if (mtzNext >= mtzRows.size()) break;
+            const MtzRow& row = mtzRows[mtzNext++];
+            if (row.missing) continue;
+            Slot s;
+            s.h = row.h; s.k = row.k; s.l = row.l;
+            s.value = row.value;
+            s.sigma = row.sigma;
+            s.phase = row.phase;
+            slots.push_back(s);
+        } else {
+            if (!first) {
+                if (!std::getline(in, line)) break;
+                ++lineNumber;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+            }
+            first = false;
+            if (freeFormat) {
+                std::string t = line;
+                int n = 0;
+                LeftJustify(t, n);
+                if (LastNonBlank(t) == 0) break;
+                std::istringstream ss(t);
+                double v[6] = {0, 0, 0, 0, 0, 0};
+                const int want = readPhase ? 6 : 5;
+                int got = 0;
+                while (got < want && (ss >> v[got])) ++got;
+                if (got < want) {
+                    ReportError(" Read error on file " + fileName + " code =" + FormatI(1, 5) + " line number " +
+                                    FormatI(lineNumber, 5) + ". Reflections expected",
+                                status);
+                    return;
+                }
+                Slot s;
+                s.h = static_cast<int>(std::lround(v[0]));
+                s.k = static_cast<int>(std::lround(v[1]));
+                s.l = static_cast<int>(std::lround(v[2]));
+                s.value = static_cast<float>(v[3]);
+                s.sigma = static_cast<float>(v[4]);
+                s.phase = static_cast<float>(v[5]);
+                slots.push_back(s);
+            } else {
+                if (!reader.Read(line, values)) {
+                    ReportError(" Read error on file " + fileName + " code =" + FormatI(1, 5) + " line number " +
+                                    FormatI(lineNumber, 5) + ". Reflections expected (" + reader.error() + ")",
+                                status);
+                    return;
+                }
+                std::size_t p = 0;
+                auto next = [&]() { return p < values.size() ? values[p++].number() : 0.0; };
+                for (int slot = 0; slot < S.ReflectionsPerLine; ++slot) {
+                    Slot s;
+                    s.h = static_cast<int>(next());
+                    s.k = static_cast<int>(next());
+                    s.l = static_cast<int>(next());
+                    s.value = static_cast<float>(next());
+                    if (fields == 5) s.sigma = static_cast<float>(next());
+                    if (readPhase) s.phase = static_cast<float>(next());
+                    slots.push_back(s);
+                }
+            }
+        }
+        for (Slot s : slots) {
+            if ((s.h == 0 && s.k == 0 && s.l == 0) || (s.h == 512 && s.k == 512 && s.l == 512)) {
+                endMarker = true;
+                break;
+            }
+            ++R.NInput;
+            if (s.h != 0) R.IndexSeen[0] = 1;
+            if (s.k != 0) R.IndexSeen[1] = 1;
+            if (s.l != 0) R.IndexSeen[2] = 1;
+            if (S.IndexTransformOn) {
+                const auto& m = S.IndexTransform;
+                const int h = m[0] * s.h + m[1] * s.k + m[2] * s.l;
+                const int k = m[3] * s.h + m[4] * s.k + m[5] * s.l;
+                const int l = m[6] * s.h + m[7] * s.k + m[8] * s.l;
+                s.h = h; s.k = k; s.l = l;
+            }
+            if (S.SigmaState == 0) s.sigma = 0.0f;
+            if (s.phase < 0) s.phase += 360.0f;
+            if (centroPhase > 0 && S.PhasesPresent) s.phase = std::cos(s.phase * 0.017453292f) > 0 ? 0.0f : 180.0f;
+            int phase = static_cast<int>(s.phase);
+            if (!IndexFitsKey(s.h, s.k, s.l)) {
+                ++R.NRejectedIndex;
+                continue;
+            }
+            if (s.sigma < 0) {
+                ++R.NRejectedSigma;
+                continue;
+            }
+            if (s.value < 1.0e-4f) s.sigma = 0.0f;
+            if (s.value < 0) {
+                ++R.NNegative;
+                s.value = 0.0f;
+                if (sigmaAtStart) s.sigma = 0.001f;
+            }
+            if (s.sigma < 0.001f) s.sigma = 1.0f;
+            if (mode != 1) {
+                bool absent = SystematicAbsenceTest(s.h, s.k, s.l) == 1;
+                if (!absent && S.ElimOn && S.ElimThreshold > s.value / s.sigma) absent = true;
+                if (absent) {
+                    ++R.NAbsent;
+                    if (R.AbsentList.size() < 10) {
+                        R.AbsentList.push_back({s.h, s.k, s.l, static_cast<int32_t>(std::lround(s.value * 1000.0)),
+                                                static_cast<int32_t>(std::lround(s.sigma * 1000.0))});
+                    } else if (R.AbsentList.size() == 10) {
+                        R.AbsentList.push_back({-9999, -9999, -9999, -9999, -9999});
+                    }
+                    if (S.SigmaState >= 1 && s.sigma > 0)
+                        for (int t = 0; t < 11; ++t)
+                            if (s.value > (0.5f * static_cast<float>(t) - 0.001f) * s.sigma) ++R.AbsentSigmaCounts[static_cast<std::size_t>(t)];
+                    continue;
+                }
+            }
+            int h = s.h, k = s.k, l = s.l, shift = 0, code = 0, sign = 1, same = 0, outside = 0;
+            float s2 = 0;
+            ReflectionSymmetryInfo(1, h, k, l, shift, code, sign, same, s2, outside);
+            const float d = s2 > 0 ? 0.5f / std::sqrt(s2) : 1.0e6f;
+            if (d < S.ResolutionLimit) {
+                ++R.NBeyondLimit;
+                continue;
+            }
+            if (d >= S.LowResolutionLimit) {
+                ++R.NBelowLowLimit;
+                continue;
+            }
+            if (outside == 1) continue;
+            ++acceptedHere;
+            ++count;
+            ++ReflectionCounts.nrefl;
+            R.S2Max = std::max(R.S2Max, s2);
+            R.S2Min = std::min(R.S2Min, s2);
+            if (S.PhasesPresent) {
+                phase = ((phase + shift) * sign) % 360;
+                if (phase < 1) phase += 360;
+            } else {
+                phase = 0;
+            }
+            WorkEntry e;
+            e.key = HklKey(h, k, l);
+            e.code = code;
+            e.s2 = s2;
+            e.phase = phase;
+            if (S.AmplitudeKind == 2) {
+                const float I = s.value, sI = s.sigma;
+                const float F = std::sqrt(std::max(0.0f, I));
+                float sF = sI;
+                if (S.SigmaState == 1) {
+                    if (I >= sI && F > 0) sF = sI / (2.0f * F);
+                    else if (I < sI) sF = sI / 2.0f;
+                }
+                e.f = F; e.sigF = sF; e.i = I; e.sigI = sI;
+            } else {
+                e.f = s.value; e.sigF = s.sigma;
+                e.i = s.value * s.value; e.sigI = 2.0f * s.value * s.sigma;
+            }
+            if (e.i < 1.0e-4f) e.sigI = 1.0f;
+            ReflectionWorkFile.entries.push_back(e);
+        }
+    }
+    R.NWorkRecords = ReflectionWorkFile.Records();
+    if (acceptedHere == 0) {
+        if (endMarker) ReportError("Problems reading reflections. (" + fileName + ")", status);
+        else ReportError("Unexpected EOF in reflection file.\nCheck file contents and format. (" + fileName + ")", status);
+    }
+}
+
+} // namespace vek

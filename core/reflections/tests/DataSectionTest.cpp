@@ -1,0 +1,169 @@
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "ReflTestSupport.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/Normalisation.h"
+#include "core/reflections/StoredList.h"
+#include "core/reflections/Wilson.h"
+
+using namespace vek;
+using namespace refltest;
+
+namespace {
+
+struct Truth {
+    std::vector<std::string> lines; // cell, spac, cont
+    float b = 0, k = 0;
+};
+
+Truth ReadTruth(const std::string& name) {
+    Truth t;
+    std::ifstream in(Fixture(name + ".truth"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("B ", 0) == 0) t.b = std::stof(line.substr(2));
+        else if (line.rfind("K ", 0) == 0) t.k = std::stof(line.substr(2));
+        else t.lines.push_back(line);
+    }
+    return t;
+}
+
+class DataSection : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        ReflectionStoreSize.Reset();
+        DataSettings.Reset();
+        LoaderResults.Reset();
+        WilsonResults.Reset();
+        NormalisationSwitches.Reset();
+    }
+    void TearDown() override {
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        QuietListing::TearDown();
+    }
+    int Run(const std::string& name, std::vector<std::string> extra) {
+        const Truth t = ReadTruth(name);
+        std::vector<std::string> lines = t.lines;
+        for (auto& l : extra) lines.push_back(l);
+        lines.push_back("refl " + Fixture(name + ".hkl"));
+        int status = 0;
+        RunDataSection(lines, status);
+        return status;
+    }
+    // Mean E^2 of the measured reflections in shells of equal count.
+    static std::vector<double> ShellMeansE2(int shells) {
+        const int n = ReflectionCounts.nrefl;
+        std::vector<std::pair<float, float>> v;
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            v.emplace_back(Riflessi.sinTheta2(ii), Riflessi.eObs(ii));
+        }
+        std::sort(v.begin(), v.end(), std::greater<>()); // finest first, as the renormalisation divides
+        std::vector<double> m;
+        const int per = n / shells;
+        for (int s = 0; s < shells; ++s) {
+            double sum = 0;
+            int c = 0;
+            for (int i = s * per; i < (s == shells - 1 ? n : (s + 1) * per); ++i, ++c) sum += v[static_cast<std::size_t>(i)].second * v[static_cast<std::size_t>(i)].second;
+            m.push_back(sum / c);
+        }
+        return m;
+    }
+};
+
+} // namespace
+
+// Random structures with a known overall B and scale: the Wilson plot gets
+// both back, and the E values have the moments of their distribution.
+TEST_F(DataSection, WilsonPlotRecoversTheKnownScaleAndB) {
+    // Centric intensities scatter twice as much (var I / <I>^2 = 2), so the
+    // centric set gets a slightly wider scale tolerance.
+    struct Case { const char* name; bool centric; double kTolerance; } cases[] = {{"p1_random", false, 0.10},
+                                                                                   {"pm1_random", true, 0.12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        const Truth t = ReadTruth(c.name);
+        ASSERT_EQ(Run(c.name, {"fosq", "form free"}), 0) << Listing();
+        EXPECT_GT(ReflectionCounts.nrefl, 2000);
+        EXPECT_NEAR(ReflectionCounts.WilsonB, t.b, 0.5);
+        EXPECT_NEAR(WilsonResults.firstScale / t.k, 1.0, c.kTolerance);
+        // E statistics: <|E|> 0.886 acentric, 0.798 centric; <E^4> 2 and 3.
+        const auto& m = EStatistics.moments;
+        const double w = EStatistics.totalWeight;
+        EXPECT_NEAR(m[1] / w, 1.0, 0.02);
+        EXPECT_NEAR(m[0] / w, c.centric ? 0.798 : 0.886, 0.03);
+        EXPECT_NEAR(m[3] / w, c.centric ? 3.0 : 2.0, c.centric ? 0.45 : 0.25);
+        // Renormalised: <E^2> = 1 in every shell of equal count.
+        for (double s : ShellMeansE2(NormalisationSwitches.NShell)) EXPECT_NEAR(s, 1.0, 1e-3);
+        // The stored list is sorted by decreasing E and counts the strong ones.
+        for (int i = 2; i <= ReflectionCounts.nrefl; ++i)
+            ASSERT_GE(RiflessiNew.RnEObs(static_cast<std::size_t>(i - 1)), RiflessiNew.RnEObs(static_cast<std::size_t>(i)));
+        EXPECT_GT(ReflectionCounts.NPhasing, 0);
+    }
+}
+
+// Redundant P21 data in SHELX layout: the systematic absences are dropped,
+// equivalents merged (3 % noise gives an Rint of a few %), and B and K come
+// back from the merged set.
+TEST_F(DataSection, ShelxFileIsReducedMergedAndNormalised) {
+    const Truth t = ReadTruth("p21_redundant");
+    ASSERT_EQ(Run("p21_redundant", {}), 0) << Listing();
+    EXPECT_EQ(ReadingStatistics.NAbsent, 6);
+    EXPECT_GT(ReadingStatistics.NEquivalents, 500);
+    EXPECT_GT(MergeResults.Rint, 0.5f);
+    EXPECT_LT(MergeResults.Rint, 5.0f);
+    EXPECT_EQ(ReflectionCounts.nrefl, ReadingStatistics.NIndependent);
+    EXPECT_NEAR(ReflectionCounts.WilsonB, t.b, 0.6);
+    EXPECT_NEAR(WilsonResults.firstScale / t.k, 1.0, 0.12);
+    // Every stored reflection is a representative: no two share indices.
+    std::set<std::tuple<int, int, int>> seen;
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        EXPECT_TRUE(seen.emplace(RiflessiNew.RnIndices(1, ii), RiflessiNew.RnIndices(2, ii), RiflessiNew.RnIndices(3, ii)).second);
+    }
+    const std::string out = Listing();
+    EXPECT_NE(out.find("Final statistics section"), std::string::npos);
+    EXPECT_NE(out.find("largest E-values"), std::string::npos);
+}
+
+TEST_F(DataSection, UserTemperatureFactorIsKeptAndScaleFollowsFromMeanE2) {
+    ASSERT_EQ(Run("p1_random", {"fosq", "form free", "bfac 5.0"}), 0) << Listing();
+    EXPECT_FLOAT_EQ(ReflectionCounts.WilsonB, 5.0f);
+    EXPECT_NE(Listing().find(" *** Overall Thermal Factor set to  5.00 by the user ***"), std::string::npos);
+}
+
+TEST_F(DataSection, ErrorsNameTheirCause) {
+    struct Case { std::vector<std::string> lines; const char* text; } cases[] = {
+        {{"cell 10 10 10 90 90 90", "cont C 10"}, "determination is not available"},
+        {{"cell 10 10 10 90 90 90"}, "Unit cell content is mandatory"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "rint 1.5"}, "rint 1.5"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "reco 13"}, "reco 13"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "cont C 4 Xx 3"}, "Unknown element symbol Xx"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "cont C 4", "isot Q 3.0"}, "isot: Q"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "frobnicate"}, "unknown directive"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "refl /nonexistent/x.hkl"}, "Open error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int status = 0;
+        RunDataSection(c.lines, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_NE(Listing().find(c.text), std::string::npos) << Listing();
+    }
+}
