@@ -150,6 +150,22 @@ TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
     EXPECT_EQ(StatusFile(), "-1 0\n");
 }
 
+TEST_F(CoreMainRun, ImportSections) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {{"model.txt", "Unrecognized file type"}, {"model.pdb", "structure import procedure is not available"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteText("job.vek", std::string("%import ") + c.file + "\n%end\n");
+        EXPECT_NE(Run({"job.vek"}), 0);
+        EXPECT_NE(Listing("job.out").find(c.message), std::string::npos);
+    }
+    WriteText("job.vek", "%import\n%end\n");
+    EXPECT_NE(Run({"job.vek"}), 0);
+    EXPECT_NE(Listing("job.out").find("Expected a file name."), std::string::npos);
+}
+
 TEST_F(CoreMainRun, NoDirectivesFileEndsOk) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_NE(console_.find("Korvan ends OK on:"), std::string::npos);
