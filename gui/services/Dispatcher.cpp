@@ -135,6 +135,15 @@ void DrawText(cairo_t* cr, int sizeClass, int x, int y, const char* text, int co
     pango_font_description_free(f);
 }
 
+// However the main window goes (opcode 0, the window manager, the shell),
+// nothing keeps pointing at it or at its graphics area.
+void ForgetMainWindow(GtkWidget* window, gpointer) {
+    if (GuiSide.MainWindow != window) return;
+    GuiSide.MainWindow = nullptr;
+    GuiSide.MainWindowBuilt = 0;
+    if (PlotCanvas) *PlotCanvas = PlotCanvasRecord{};
+}
+
 int OpenGui(int32_t* x, int32_t* y, int32_t* result, const std::string& title) {
     const int started = ShellServices.StartGuiToolkit ? ShellServices.StartGuiToolkit() : DefaultStartGuiToolkit();
     if (started != 0) {
@@ -162,7 +171,10 @@ int OpenGui(int32_t* x, int32_t* y, int32_t* result, const std::string& title) {
     if (!viewer) {
         PlotCanvas = new PlotCanvasRecord{};
         GuiSide.MainWindow = ShellServices.BuildMainWindow();
-        if (GuiSide.MainWindow && GuiSide.StartHidden) gtk_widget_hide(GuiSide.MainWindow);
+        if (GuiSide.MainWindow) {
+            g_signal_connect(GuiSide.MainWindow, "destroy", G_CALLBACK(ForgetMainWindow), nullptr);
+            if (GuiSide.StartHidden) gtk_widget_hide(GuiSide.MainWindow);
+        }
     }
 
     if (!GuiFonts.PlotFont) GuiFonts.PlotFont = pango_font_description_from_string("Sans 10");

@@ -1,6 +1,7 @@
 #include "GuiTestShell.h"
 #include "TestSupport.h"
 
+#include "gui/services/MessageService.h"
 #include "gui/services/Primitives.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -444,4 +445,15 @@ TEST_F(GuiFixture, ImagesFromThePixmapDirectoriesAndTextAboveAPoint) {
             }
     EXPECT_GE(top, 80 - GuiFonts.PlotLineHeight);
     EXPECT_LT(top, 80);
+}
+
+TEST_F(GuiFixture, AWindowDestroyedElsewhereIsForgotten) {
+    ASSERT_EQ(Open(), 0);
+    gtk_widget_destroy(GuiSide.MainWindow);
+    EXPECT_EQ(GuiSide.MainWindow, nullptr);
+    EXPECT_EQ(GuiSide.MainWindowBuilt, 0);
+    EXPECT_EQ(Draw(3, {1, 2}, {1, 2}), -1);
+    const int op = 4;
+    int i = 0, n = 0;
+    EXPECT_EQ(ProgressService(nullptr, &op, &i, &n, "after close"), 0);
 }

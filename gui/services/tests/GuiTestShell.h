@@ -54,7 +54,14 @@ inline GtkWidget* TestBuildMainWindow() {
     g_object_set_data(G_OBJECT(window), keys::CurrentPixmap, st.surface);
     g_object_set_data(G_OBJECT(window), keys::CurrentContext, st.context);
     g_signal_connect(area, "expose-event", G_CALLBACK(RepaintFromOffscreen), nullptr);
-    gtk_widget_show_all(window);
+    // Realized and laid out but never mapped: tests running side by side
+    // on one display do not cover each other's windows.
+    gtk_widget_show_all(box);
+    gtk_widget_realize(area); // and its ancestors
+    GtkRequisition req{};
+    gtk_widget_size_request(window, &req);
+    GtkAllocation alloc{0, 0, req.width, req.height};
+    gtk_widget_size_allocate(window, &alloc);
     while (gtk_events_pending()) gtk_main_iteration();
 
     PlotCanvas->area = area;
