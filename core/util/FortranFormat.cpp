@@ -141,7 +141,7 @@ std::string FormatFWith(double value, int w, int d, bool plus, int scale = 0) {
         for (int i = 0; i < r.exponent; ++i) intPart.push_back(r.at(i));
     std::string frac;
     for (int j = 0; j < d; ++j) frac.push_back(r.zero() ? '0' : r.at(r.exponent + j));
-    const std::string sign = SignText(value < 0, plus);
+    const std::string sign = SignText(std::signbit(value), plus);
     std::string s = sign + intPart + "." + frac;
     if (w > 0 && static_cast<int>(s.size()) > w && intPart == "0") s = sign + "." + frac;
     return RightIn(s, w);
@@ -181,7 +181,7 @@ std::string FormatEWith(double value, int w, int d, int e, int scale, bool plus,
     }
     std::string ex = ExponentText(expo, e, letter);
     if (ex.empty()) return Stars(w);
-    const std::string sign = SignText(value < 0, plus);
+    const std::string sign = SignText(std::signbit(value), plus);
     std::string s = sign + mant + ex;
     if (w > 0 && static_cast<int>(s.size()) > w && leadingZero) s = sign + mant.substr(1) + ex;
     return RightIn(s, w);
@@ -196,7 +196,7 @@ std::string FormatESWith(double value, int w, int d, int e, bool plus) {
     for (int i = 1; i <= d; ++i) mant.push_back(r.at(i));
     std::string ex = ExponentText(expo, e, 'E');
     if (ex.empty()) return Stars(w);
-    return RightIn(SignText(value < 0, plus) + mant + ex, w);
+    return RightIn(SignText(std::signbit(value), plus) + mant + ex, w);
 }
 
 std::string FormatGWith(double value, int w, int d, int e, int scale, bool plus) {

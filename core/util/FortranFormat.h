@@ -15,9 +15,10 @@
 //   repeat counts (3I4, 2/) and parenthesised groups with repeat counts.
 // w = 0 in I and F gives the minimal width. Rounding is exact: the value's
 // exact decimal expansion is rounded half away from zero. A field that
-// does not fit is w asterisks. A negative value that rounds to zero keeps
-// its minus sign. When the values run out, output stops before the next
-// data edit descriptor (literals in front of it are written); when the
+// does not fit is w asterisks. A real with its sign bit set keeps its
+// minus sign, also when it rounds to zero and for negative zero. When the
+// values run out, output stops before the next data edit descriptor
+// (literals in front of it are written); when the
 // format ends with values left, a new record starts at the last top-level
 // group (or at the start). Type mismatches (a real to I, a number to A)
 // and malformed formats are programming errors (ProcedureError).

@@ -79,6 +79,9 @@ TEST(FortranWrite, ExactTiesRoundAwayFromZero) {
     EXPECT_EQ(FormatF(0x1p-40, 0, 40), "0.0000000000009094947017729282379150390625");
     EXPECT_EQ(FormatF(0x1p-40, 0, 39), "0.000000000000909494701772928237915039063");
     EXPECT_EQ(FormatI(-2147483647LL - 1, 0), "-2147483648");
+    // The sign bit is kept, as the reference run time does.
+    EXPECT_EQ(FormatF(-0.0, 6, 2), " -0.00");
+    EXPECT_EQ(FormatF(-0.001, 6, 2), " -0.00");
     EXPECT_EQ(FormatES(0.000123456, 12, 4), "  1.2346E-04");
     EXPECT_EQ(FormatG(999.96, 12, 4), "   1000.    ");
 }
