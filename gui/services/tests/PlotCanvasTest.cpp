@@ -198,3 +198,19 @@ TEST_F(GuiFixture, RepaintSkipsQueuedExposuresAndPngNeedsAWindow) {
     EXPECT_FALSE(RepaintFromOffscreen(PlotCanvas->area, &event));
     EXPECT_EQ(InvalidatePlotWindow(), 0);
 }
+
+TEST_F(GuiFixture, LitBallIsBrightestTowardsItsHighlight) {
+    ASSERT_EQ(Open(), 0);
+    Draw(30, {}, {}, 1);
+    // Light offsets 50, 50: the highlight sits up and to the left of the centre.
+    Draw(31, {60, 20, 50}, {60, 4, 50}, 0, 7);
+    EXPECT_EQ(DepthPicture.depth[61 * kAreaHeight + 61], 4 + 20) << "depth base + sqrt(r^2)";
+    Draw(30, {}, {}, 0);
+    auto brightness = [&](int x, int y) {
+        const uint32_t p = Pixel(x, y);
+        return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+    };
+    EXPECT_GT(brightness(51, 51), brightness(61, 61));
+    EXPECT_GT(brightness(61, 61), brightness(71, 71));
+    EXPECT_EQ(Pixel(95, 95), 0x000000u) << "outside the ball the picture keeps its background";
+}
