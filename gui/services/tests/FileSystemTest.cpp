@@ -218,3 +218,18 @@ TEST(ConsoleBoxes, PauseReturnsAndControlKeepsState) {
     ConsoleControl(&op);
     EXPECT_FALSE(ConsoleIsOpen());
 }
+
+TEST(GuiKeys, KeyValuesAsUtf8Text) {
+    struct Case {
+        unsigned keyval;
+        const char* text;
+        int bytes;
+    };
+    for (const Case c : {Case{0x7e1u /* Greek alpha */, "α", 2}, Case{0x41u, "A", 1},
+                         Case{0xffe1u /* Shift */, "", 0}}) {
+        SCOPED_TRACE(c.keyval);
+        char buf[8];
+        EXPECT_EQ(KeyvalToUtf8(&c.keyval, buf, sizeof buf), c.bytes);
+        EXPECT_STREQ(buf, c.text);
+    }
+}
