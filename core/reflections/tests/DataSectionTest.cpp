@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -166,4 +168,32 @@ TEST_F(DataSection, ErrorsNameTheirCause) {
         EXPECT_EQ(status, -1);
         EXPECT_NE(Listing().find(c.text), std::string::npos) << Listing();
     }
+}
+
+// Measured data (sucrose, SHELX HKLF 4): 13643 records reduce to the 1978
+// independent reflections of P 1 21 1, the 0k0 reflections with odd k are
+// dropped as absent, and the E statistics are those of an acentric set.
+TEST_F(DataSection, SucroseReducesToItsIndependentReflections) {
+    const std::vector<std::string> lines = {"cell 7.772741 8.721603 10.863736 90 102.9832 90", "spac p 1 21 1",
+                                            "cont C 24 H 44 O 22", "fosq", "refl " + Fixture("sucrose.hkl")};
+    int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(ReadingStatistics.NInput, 13643);
+    EXPECT_EQ(ReflectionCounts.nrefl, 1978);
+    EXPECT_GT(ReadingStatistics.NAbsent, 0);
+    for (const auto& a : ReadingStatistics.AbsentList) {
+        if (a[0] == -9999) continue;
+        EXPECT_EQ(a[0], 0);
+        EXPECT_EQ(a[2], 0);
+        EXPECT_NE(a[1] % 2, 0);
+    }
+    EXPECT_GT(MergeResults.Rint, 1.0f);
+    EXPECT_LT(MergeResults.Rint, 10.0f);
+    EXPECT_GT(ReflectionCounts.WilsonB, 1.0f);
+    EXPECT_LT(ReflectionCounts.WilsonB, 5.0f);
+    const double w = EStatistics.totalWeight;
+    EXPECT_NEAR(EStatistics.moments[1] / w, 1.0, 0.02);
+    EXPECT_NEAR(EStatistics.moments[0] / w, 0.886, 0.04);
+    if (std::getenv("VEK_SHOW_LISTING")) std::puts(Listing().c_str());
 }
