@@ -166,7 +166,7 @@ TEST_F(DataSection, ErrorsNameTheirCause) {
         int status = 0;
         RunDataSection(c.lines, status);
         EXPECT_EQ(status, -1);
-        EXPECT_NE(Listing().find(c.text), std::string::npos) << Listing();
+        EXPECT_NE(Flat().find(c.text), std::string::npos) << Listing();
     }
 }
 

@@ -61,6 +61,17 @@ protected:
         std::fseek(listing_, 0, SEEK_END);
         return s;
     }
+    // The listing with message boxes opened up: '*' frames and line breaks
+    // removed, runs of blanks made one (messages wrap inside their box).
+    std::string Flat() const {
+        std::string out;
+        for (char ch : Listing()) {
+            if (ch == '*' || ch == '\n') ch = ' ';
+            if (ch == ' ' && !out.empty() && out.back() == ' ') continue;
+            out += ch;
+        }
+        return out;
+    }
     std::FILE* listing_ = nullptr;
 };
 
