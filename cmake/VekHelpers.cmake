@@ -45,9 +45,13 @@ function(vek_tests target)
     VEK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   vek_compile_options(${target})
   set(labels core)
+  set(lock "")
   if(A_GUI)
+    # Windows of parallel tests on one display overlap and steal focus:
+    # GUI tests take the display one at a time, core tests run beside them.
     set(labels gui)
+    set(lock RESOURCE_LOCK display)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "VEKDATA=${VEK_DATA_BUILD_DIR}")
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "VEKDATA=${VEK_DATA_BUILD_DIR}" ${lock})
 endfunction()
