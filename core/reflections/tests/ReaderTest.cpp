@@ -1,4 +1,5 @@
 #include <fstream>
+#include <unistd.h>
 
 #include "ReflTestSupport.h"
 #include "core/reflections/DataSettings.h"
@@ -19,7 +20,8 @@ protected:
         DataSettings.Reset();
         ReadingStatistics.Reset();
         ReflectionWorkFile.Clear();
-        path_ = std::string(::testing::TempDir()) + "refl_reader_test.hkl";
+        // One file per process: ctest runs the cases of this suite in parallel.
+        path_ = std::string(::testing::TempDir()) + "refl_reader_test_" + std::to_string(::getpid()) + ".hkl";
     }
     void Write(const std::string& text) {
         std::ofstream out(path_);
