@@ -26,14 +26,6 @@ void SetGuiTextColumn(char* texts, int32_t count) {
     textCount = texts ? count : 0;
 }
 
-void ShareIntColumn(int32_t* values, const int32_t& code, const int32_t& length) {
-    SetGuiIntColumn(values, code, length);
-}
-
-void ShareIntTable(int32_t* values, const int32_t& slot, const int32_t& firstExtent, const int32_t& columnCount) {
-    SetGuiIntTable(values, slot, firstExtent, columnCount);
-}
-
 const SharedIntColumns& GuiIntColumns() { return columns; }
 
 const SharedIntTable& GuiIntTable(int slot) {

@@ -30,9 +30,7 @@ void SetGuiIntColumn(int32_t* values, int32_t code, int32_t extent);
 void SetGuiIntTable(int32_t* values, int32_t slot, int32_t firstExtent, int32_t capacity);
 void SetGuiTextColumn(char* texts, int32_t count);
 
-// Core-side entries (arguments by reference as the core passes them).
-void ShareIntColumn(int32_t* values, const int32_t& code, const int32_t& length);
-void ShareIntTable(int32_t* values, const int32_t& slot, const int32_t& firstExtent, const int32_t& columns);
+// The core reaches these through its own entries (core/data/GuiShare.h).
 
 // What the GUI reads. Null bases mean "not available now".
 const SharedIntColumns& GuiIntColumns();

@@ -41,7 +41,7 @@ void Register(MolcomSet& m, int pos) {
     switch (pos) {
     case 1: ShareIntTable(m.McPixel.data(), 1, 3, n); break;
     case 2: ShareIntTable(m.McLabelAnchor.data(), 2, 2, n); break;
-    case 3: ShareTextColumn(m.McText.data()); break;
+    case 3: ShareTextColumn(m.McText.data(), n); break;
     case 4: ShareIntColumn(m.McLabelShown.data(), 1, n); break;
     case 5: ShareIntColumn(m.McColour.data(), 2, n); break;
     default: break;
@@ -51,7 +51,7 @@ void Register(MolcomSet& m, int pos) {
 void Withdraw() {
     ShareIntTable(nullptr, 1, 3, 0);
     ShareIntTable(nullptr, 2, 2, 0);
-    ShareTextColumn(nullptr);
+    ShareTextColumn(nullptr, 0);
     ShareIntColumn(nullptr, 1, 0);
     ShareIntColumn(nullptr, 2, 0);
 }

@@ -9,7 +9,7 @@ using namespace vek;
 TEST(SharedArrays, RegistrationReadsInPlaceAndReleaseHidesTheArray) {
     ClearSharedArrays();
     std::vector<int32_t> labels = {11, 12, 13};
-    ShareIntColumn(labels.data(), 2, 3);
+    SetGuiIntColumn(labels.data(), 2, 3);
     EXPECT_EQ(GuiIntColumnValue(2, 1), 11);
     labels[2] = 99; // read in place, not copied
     EXPECT_EQ(GuiIntColumnValue(2, 3), 99);
@@ -17,21 +17,21 @@ TEST(SharedArrays, RegistrationReadsInPlaceAndReleaseHidesTheArray) {
     EXPECT_EQ(GuiIntColumnValue(1, 1), 0) << "slot never registered";
 
     // Another code only sets the common extent.
-    ShareIntColumn(nullptr, 7, 2);
+    SetGuiIntColumn(nullptr, 7, 2);
     EXPECT_EQ(GuiIntColumns().extent, 2);
     EXPECT_EQ(GuiIntColumnValue(2, 3), 0);
 
     // Column-major table: element (row, col) at (col-1)*rows + row-1.
     std::vector<int32_t> table = {1, 2, 3, 4, 5, 6}; // 3 rows x 2 columns
-    ShareIntTable(table.data(), 1, 3, 2);
+    SetGuiIntTable(table.data(), 1, 3, 2);
     EXPECT_EQ(GuiIntTableValue(1, 2, 2), 5);
     EXPECT_EQ(GuiIntTableValue(1, 4, 1), 0);
-    ShareIntTable(table.data(), 3, 3, 2);
+    SetGuiIntTable(table.data(), 3, 3, 2);
     EXPECT_EQ(GuiIntTable(3).base, nullptr) << "slots other than 1 and 2 do nothing";
 
     // Release: the core registers a null base before it frees the storage.
-    ShareIntColumn(nullptr, 2, 0);
-    ShareIntTable(nullptr, 1, 0, 0);
+    SetGuiIntColumn(nullptr, 2, 0);
+    SetGuiIntTable(nullptr, 1, 0, 0);
     EXPECT_EQ(GuiIntColumnValue(2, 1), 0);
     EXPECT_EQ(GuiIntTableValue(1, 1, 1), 0);
 

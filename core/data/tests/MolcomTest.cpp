@@ -4,6 +4,7 @@
 
 #include "core/data/GuiShare.h"
 #include "core/data/Molcom.h"
+#include "platform/SharedArrays.h"
 #include "TestSupport.h"
 
 namespace vek {
@@ -39,7 +40,7 @@ protected:
             gui.tableExtents[slot] = {first, cols};
             ++gui.calls;
         };
-        GuiShareHooks.TextColumn = [](char* base) {
+        GuiShareHooks.TextColumn = [](char* base, int32_t) {
             gui.text = base;
             ++gui.calls;
         };
@@ -135,6 +136,29 @@ TEST_F(MolcomTest, FailuresStopTheRun) {
     EXPECT_FALSE(Molcom.McXyz.allocated());
     EXPECT_TRUE(Molcom.McColumn10.allocated());
     EXPECT_TRUE(Molcom.McLabel.allocated());
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// Without observers the registrations reach the registry the GUI reads.
+TEST(MolcomGuiRegistry, DefaultHooksRegisterAndWithdrawInTheSharedRegistry) {
+    ThrowOnFatalStop();
+    GuiShareHooks.Reset();
+    ClearSharedArrays();
+    AllocMolcom(2);
+    AllocMolcom(1);
+    EXPECT_EQ(GuiIntTable(1).base, Molcom.McPixel.data());
+    EXPECT_EQ(GuiIntColumns().base[1], Molcom.McColour.data());
+    EXPECT_EQ(GuiTextColumn(), Molcom.McText.data());
+    EXPECT_EQ(GuiTextColumnCount(), Molcom.MolcomCapacity);
+    AllocMolcom(2);
+    EXPECT_EQ(GuiIntTable(1).base, nullptr);
+    EXPECT_EQ(GuiIntColumns().base[1], nullptr);
+    EXPECT_EQ(GuiTextColumn(), nullptr);
 }
 
 } // namespace
