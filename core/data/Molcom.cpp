@@ -66,7 +66,12 @@ void AllocMolcom(int32_t mode) {
         m.MolcomCapacity = kMolcomCapacity;
         m.MolcomCapacity2 = kMolcomCapacity;
         EachArray(m, m.MolcomCapacity, m.MolcomCapacity2, [&](int pos, auto& a, int64_t rows, int64_t cols) {
-            if (a.allocated()) return;
+            // An array left over from a partial release is kept, but the GUI
+            // side must learn its address again.
+            if (a.allocated()) {
+                Register(m, pos);
+                return;
+            }
             int st;
             if constexpr (IsTable<std::remove_reference_t<decltype(a)>>)
                 st = a.Allocate(rows, cols);
