@@ -2,17 +2,22 @@
 // pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
 
+#include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
 #include "core/run/Defaults.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/BinnedFits.h"
 #include "core/util/CoreBlocks.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
+#include "core/util/SpaceGroupList.h"
+#include "core/util/Timers.h"
 #include "core/util/Text.h"
 #include "platform/Paths.h"
 
@@ -52,26 +57,6 @@ std::string BaseName(std::string_view path) {
     return s == std::string::npos ? p : p.substr(s + 1);
 }
 
-std::string CpuTimeLine() {
-    const double cpu = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-    const int h = static_cast<int>(cpu / 3600.0);
-    const int m = static_cast<int>((cpu - h * 3600.0) / 60.0);
-    const double s = cpu - h * 3600.0 - m * 60.0;
-    return " " + std::string(ProgramInfo.Name()) + " CPU Time " + run::IntField(h, 3) + " h" + run::IntField(m, 3) +
-           " m" + run::RealField(s, 7, 2) + " s  ( total " + run::RealField(cpu, 10, 2) + " s )";
-}
-
-std::chrono::steady_clock::time_point& ClockStart() {
-    static std::chrono::steady_clock::time_point t;
-    return t;
-}
-
-std::string ElapsedTimeText() {
-    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - ClockStart()).count();
-    if (sec < 60.0) return "Elapsed time: " + run::RealField(sec, 6, 1) + " s";
-    if (sec < 3600.0) return "Elapsed time: " + run::RealField(sec / 60.0, 6, 1) + " min";
-    return "Elapsed time: " + run::RealField(sec / 3600.0, 6, 1) + " h";
-}
 } // namespace
 
 bool OpenListingFile(const std::string& path) {
@@ -225,7 +210,16 @@ int CoreMainProgram() {
     AttachListing(lf);
 
     // 3-4. Clock and defaults.
-    ClockStart() = std::chrono::steady_clock::now();
+    float elapsed = 0;
+    std::string elapsedText(80, ' ');
+    RunElapsedTimeText(1, elapsed, "", elapsedText);
+    // Values the timers read from blocks that live above the utility layer.
+    TimerLinks.RunStage = &RunFlags.RunStage;
+    TimerLinks.SizeClass = &ReflectionCounts.SizeClass;
+    SetFitTableProvider([](int rows) {
+        AllocHistoMatc(1, rows);
+        return HistoMatc.HistoMatcRows.data();
+    });
     SetProgramDefaults();
     D.EndLine = Padded(name + " starts", 80);
 
@@ -335,8 +329,11 @@ int CoreMainProgram() {
     CloseDirectivesStream();
 
     // 22. Timing and the last listing lines.
-    WriteListing(CpuTimeLine());
-    WriteListing(" " + ElapsedTimeText());
+    RunFlags.RunStage = 2;
+    CpuTimeStack.Depth = 1;
+    CPUTIME(name, 1);
+    RunElapsedTimeText(2, elapsed, "", elapsedText);
+    WriteListing(" " + std::string(Trimmed(elapsedText)));
     WriteListing("");
     WriteListing("");
     if (WriteListing(" " + endLine) && Riflessi.hkl.allocated()) AllocRiflessi(2);

@@ -18,6 +18,7 @@ struct RunFlagsBlock {
     int32_t AutomaticRun = 0;   // %automatic and %hidden: self-closing notices
     int32_t AnomalousMode = 0;
     int32_t SubstructureCount = 0;
+    int32_t RunStage = 0;       // written by the procedures; 2 at the end of the run
     ProgramKind Program = ProgramKind::Korvan;
     void Reset() { *this = RunFlagsBlock{}; }
 };
