@@ -16,6 +16,7 @@ struct ElementRecord {
     float b[4];
     float c;
     float neutronLength; // fm
+    float weight;        // atomic weight (u)
 };
 // The element of a symbol (case-free, "Fe", "FE", "fe"); null when unknown.
 const ElementRecord* FindElement(std::string_view symbol);
@@ -37,5 +38,33 @@ float SpeciesScatteringFactor(int t, float s2);
 
 // Non-hydrogen atoms and all atoms in the asymmetric unit.
 float AtomsInAsymmetricUnit(bool withHydrogen);
+
+} // namespace vek
+
+namespace vek {
+
+// Lists the cell content with its scattering constants, density and
+// F(000); on the first analysis of a data section fixes the size class
+// (1..7 by the atoms in the asymmetric unit) and the size-dependent
+// defaults. status -1 when the cell holds no atoms.
+void AnalyseCellContent(int& status);
+// Size class of n atoms in the asymmetric unit.
+int SizeClassOf(double atomsInAsu, bool electron);
+// Renormalisation, low-angle correction and solvent estimate, once per
+// data section (the first-use flag of DataSettings).
+void SetSizeDependentDefaults();
+
+// Results of the analysis.
+struct CellAnalysisBlock {
+    float AtomsPerAsu = 0;
+    float Sigma3Sigma2 = 0;
+    int32_t EqualAtoms = 0;
+    float VolumePerAtom = 0;
+    float Density = 0;
+    int32_t F000 = 0;
+    float Vm = 0, ProteinFraction = 1, SolventFraction = 0;
+    void Reset() { *this = CellAnalysisBlock{}; }
+};
+extern CellAnalysisBlock CellAnalysis;
 
 } // namespace vek

@@ -11,6 +11,7 @@
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/Merging.h"
+#include "core/reflections/MtzWriting.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
 #include "core/reflections/Wilson.h"
@@ -21,6 +22,8 @@
 #include "core/util/Text.h"
 
 namespace vek {
+
+DataSectionContextBlock DataSectionContext;
 
 int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolutionLimit) {
     const float n = atomsInAsu;
@@ -92,6 +95,11 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
         status = -1;
         return;
     }
+    FreeRFlags.Reset();
+    if (S.RadiationKind != 2 && S.ContentGiven) {
+        AnalyseCellContent(status);
+        if (status < 0) return;
+    }
     std::string format = S.ReflectionFormat;
     int count = 0, independent = 0;
     ReadAndMergeReflections(format, count, status, independent);
@@ -114,6 +122,13 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
     LoadReflectionArrays(status, 1);
     if (status < 0) return;
     SaveReflectionCounts();
+    if (C.SizeClass >= 4 && !DataSectionContext.ProjectStem.empty()) {
+        const int keep = ReflectionStoreSize.nreflDim;
+        ReflectionStoreSize.nreflDim = C.nrefl;
+        int mtzStatus = 0;
+        WriteStartMtz(DataSectionContext.ProjectStem, 0, mtzStatus);
+        ReflectionStoreSize.nreflDim = keep;
+    }
     if (S.ContentGiven) {
         WilsonPlot(0, status);
         if (status < 0) return;

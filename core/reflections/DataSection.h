@@ -8,6 +8,15 @@
 
 namespace vek {
 
+// Names the run driver gives the data section: the project stem (the
+// .bin name cut before its task suffix) from which the work MTZ file is
+// named; blank means no side files are written.
+struct DataSectionContextBlock {
+    std::string ProjectStem;
+    void Reset() { *this = DataSectionContextBlock{}; }
+};
+extern DataSectionContextBlock DataSectionContext;
+
 // directives: the lines of the section (without the %data line). status 0
 // when the data are ready, -1 after an error that has been shown.
 void RunDataSection(const std::vector<std::string>& directives, int& status);

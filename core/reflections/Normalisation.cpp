@@ -9,6 +9,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
@@ -346,7 +347,7 @@ void ComputeEValues(int callerFlag) {
         }
     }
     if (C.DerivativeKind == 0 && callerFlag == 0) {
-        D.FirstUseDone = 1;
+        SetSizeDependentDefaults();
         if (D.Renormalisation == -1) {
             FinalEStatistics(1);
         } else {

@@ -101,7 +101,7 @@ TEST_F(DataSection, WilsonPlotRecoversTheKnownScaleAndB) {
             SetUp();
         }
         const Truth t = ReadTruth(c.name);
-        ASSERT_EQ(Run(c.name, {"fosq", "form free"}), 0) << Listing();
+        ASSERT_EQ(Run(c.name, {"fosq", "form free", "reno"}), 0) << Listing();
         EXPECT_GT(ReflectionCounts.nrefl, 2000);
         EXPECT_NEAR(ReflectionCounts.WilsonB, t.b, 0.5);
         EXPECT_NEAR(WilsonResults.firstScale / t.k, 1.0, c.kTolerance);

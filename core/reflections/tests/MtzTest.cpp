@@ -1,0 +1,140 @@
+#include <ccp4/cmtzlib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "ReflTestSupport.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzReading.h"
+#include "core/reflections/MtzWriting.h"
+#include "core/crystal/SymOps.h"
+#include "core/util/Text.h"
+
+using namespace vek;
+using namespace refltest;
+
+namespace {
+
+class Mtz : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        DataSettings.Reset();
+        FreeRFlags.Reset();
+    }
+    void TearDown() override {
+        AllocRiflessi(2);
+        QuietListing::TearDown();
+    }
+};
+
+} // namespace
+
+// Columns by type, the missing row flagged, values as written by gemmi.
+TEST_F(Mtz, ReadsTheColumnsThatGemmiWrote) {
+    std::vector<MtzRow> rows;
+    int status = 0;
+    ReadMtzReflections(Fixture("p21_amplitudes.mtz"), rows, status);
+    ASSERT_EQ(status, 0) << Listing();
+    std::ifstream ref(Fixture("p21_amplitudes.txt"));
+    int h, k, l;
+    std::string f;
+    float s;
+    std::size_t i = 0, missing = 0;
+    while (ref >> h >> k >> l >> f >> s) {
+        ASSERT_LT(i, rows.size());
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].h, h);
+        EXPECT_EQ(rows[i].k, k);
+        EXPECT_EQ(rows[i].l, l);
+        if (f == "nan") {
+            EXPECT_TRUE(rows[i].missing);
+            ++missing;
+        } else {
+            EXPECT_NEAR(rows[i].value, std::stof(f), 1e-3);
+            EXPECT_NEAR(rows[i].sigma, s, 1e-3);
+        }
+        ++i;
+    }
+    EXPECT_EQ(i, rows.size());
+    EXPECT_EQ(missing, 1u);
+    EXPECT_EQ(DataSettings.AmplitudeKind, 1);
+    // Labels that the file lacks are named in the message.
+    DataSettings.MtzLabels = {"H", "K", "L", "FP", "SIGFP"};
+    DataSettings.MtzLabelsGiven = 1;
+    ReadMtzReflections(Fixture("p21_amplitudes.mtz"), rows, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Flat().find("no column labelled FP"), std::string::npos) << Listing();
+    status = 0;
+    ReadMtzReflections(Fixture("no_such_file.mtz"), rows, status);
+    EXPECT_EQ(status, -1);
+}
+
+// The work file carries the working set with the program's own operators
+// (origin choice 2 of p n n n included) and the same free-R flag for a
+// reflection in every file of the data section.
+TEST_F(Mtz, WorkFileRoundTripsWithOwnSymmetryAndStableFlags) {
+    for (const char* symbol : {"p 1 21 1", "p n n n"}) {
+        SCOPED_TRACE(symbol);
+        ASSERT_EQ(UseSpaceGroup(symbol), 0);
+        FreeRFlags.Reset();
+        ReflectionStoreSize.nreflDim = 60;
+        AllocRiflessi(2);
+        AllocRiflessi(1);
+        for (int i = 1; i <= 60; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            Riflessi.hkl(1, ii) = i % 7 + 1;
+            Riflessi.hkl(2, ii) = i / 7;
+            Riflessi.hkl(3, ii) = 2;
+            Riflessi.fObs(ii) = 10.0f + static_cast<float>(i);
+            Riflessi.sigmaF(ii) = 0.5f;
+        }
+        const std::string stem = std::string(::testing::TempDir()) + "vek_mtz_test";
+        int status = 0;
+        std::string name;
+        WriteStartMtz(stem, 0, status, &name);
+        ASSERT_EQ(status, 0) << Listing();
+        std::vector<float> first(61);
+        for (int i = 1; i <= 60; ++i) first[static_cast<std::size_t>(i)] = Riflessi.freeFlag(static_cast<std::size_t>(i));
+        // Reversed order: every reflection keeps its flag.
+        for (int i = 1; i <= 30; ++i) {
+            const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(61 - i);
+            for (std::size_t c = 1; c <= 3; ++c) std::swap(Riflessi.hkl(c, a), Riflessi.hkl(c, b));
+        }
+        WriteStartMtz(stem, 0, status, &name);
+        ASSERT_EQ(status, 0);
+        for (int i = 1; i <= 60; ++i)
+            EXPECT_EQ(Riflessi.freeFlag(static_cast<std::size_t>(i)), first[static_cast<std::size_t>(61 - i)]);
+        std::vector<MtzRow> rows;
+        ReadMtzReflections(name, rows, status);
+        ASSERT_EQ(rows.size(), 60u);
+        for (std::size_t i = 0; i < 60; ++i) {
+            EXPECT_EQ(rows[i].h, Riflessi.hkl(1, i + 1));
+            EXPECT_FLOAT_EQ(rows[i].value, Riflessi.fObs(i + 1));
+        }
+        CMtz::MTZ* mtz = CMtz::MtzGet(name.c_str(), 0);
+        ASSERT_NE(mtz, nullptr);
+        ASSERT_EQ(mtz->mtzsymm.nsym, SymmetryData.generalPositionCount);
+        for (int i = 0; i < mtz->mtzsymm.nsym; ++i)
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) EXPECT_EQ(mtz->mtzsymm.sym[i][r][c], SymmetryData.rot(i + 1)(r + 1, c + 1));
+                EXPECT_EQ(TranslationIn24(mtz->mtzsymm.sym[i][r][3]), TranslationIn24(SymmetryData.trans(i + 1)(r + 1)));
+            }
+        EXPECT_EQ(std::string(mtz->mtzsymm.spcgrpname), std::string(symbol) == "p n n n" ? "P N N N:2" : "P 1 21 1");
+        CMtz::MtzFree(mtz);
+        if (!std::getenv("VEK_KEEP_MTZ")) std::remove(name.c_str());
+    }
+}
+
+TEST_F(Mtz, UnwritableFileIsReportedNotStored) {
+    ASSERT_EQ(UseSpaceGroup("p 1"), 0);
+    ReflectionStoreSize.nreflDim = 3;
+    AllocRiflessi(1);
+    int status = 0;
+    WriteStartMtz("/nonexistent-dir/x", 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Flat().find("No MTZ file produced"), std::string::npos);
+}
