@@ -173,11 +173,8 @@ void LoadReflectionArrays(int& status, int mode) {
         // reverse of their stored order.
         int p = L.NSelected;
         for (int b = back; b <= C.nrefl; ++b) order[static_cast<std::size_t>(++p)] = order[static_cast<std::size_t>(b)];
-        std::vector<int> final(order.begin(), order.end());
-        p = L.NSelected;
-        for (int b = C.nrefl; b >= back; --b) (void)b;
         for (int pos = 1; pos <= C.NStored; ++pos) {
-            const int i = final[static_cast<std::size_t>(pos)];
+            const int i = order[static_cast<std::size_t>(pos)];
             if (i <= 0) continue;
             CopyEntry(pos, i, s);
             if (i > C.nrefl) {

@@ -1,0 +1,88 @@
+#include "ReflTestSupport.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/StoredList.h"
+
+using namespace vek;
+using namespace refltest;
+
+namespace {
+
+class Loader : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        ReflectionStoreSize.Reset();
+        LoaderResults.Reset();
+        UseSpaceGroup("p 1");
+    }
+    void TearDown() override {
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        QuietListing::TearDown();
+    }
+    // A stored list of n measured reflections (h = entry number) with the
+    // given E values, F = 10 E and sigma 1.
+    void Store(const std::vector<float>& e, int generated = 0) {
+        const int n = static_cast<int>(e.size());
+        ReflectionCounts.NStored = n + generated;
+        ReflectionCounts.nrefl = n;
+        ReflectionCounts.numbgen = generated;
+        ReflectionCounts.FSelect = 1.0e9f;
+        ReflectionStoreSize.nreflDim = n + generated;
+        AllocRiflessiNew(1);
+        for (int i = 1; i <= n + generated; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            RiflessiNew.RnIndices(1, ii) = i;
+            RiflessiNew.RnEObs(ii) = i <= n ? e[ii - 1] : 0.0f;
+            RiflessiNew.RnFObs(ii) = i <= n ? 10.0f * e[ii - 1] : 0.0f;
+            RiflessiNew.RnSigmaF(ii) = i <= n ? 1.0f : -1.0f;
+            RiflessiNew.RnS2(ii) = 0.01f * static_cast<float>(i);
+        }
+        SaveReflectionCounts();
+        ReflectionDataState = 1;
+        AllocRiflessi(1);
+    }
+};
+
+} // namespace
+
+TEST_F(Loader, StrongReflectionsComeFirst) {
+    Store({0.1f, 0.9f, 0.2f, 0.3f, 1.5f, 0.4f, 0.8f, 0.5f, 0.6f, 0.7f});
+    int status = 0;
+    LoadReflectionArrays(status, 3);
+    ASSERT_EQ(status, 0);
+    const int expected[] = {2, 5, 7, 10, 9, 8, 6, 4, 3, 1};
+    for (int p = 1; p <= 10; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(Riflessi.hkl(1, static_cast<std::size_t>(p)), expected[p - 1]);
+    }
+    EXPECT_EQ(LoaderResults.NSelected, 3);
+    EXPECT_EQ(LoaderResults.NStrong, 3);
+}
+
+TEST_F(Loader, ScalingModesAndGeneratedReflections) {
+    Store({1.0f, 2.0f}, 1);
+    ReflectionCounts.WilsonK = 4.0f;
+    SaveReflectionCounts();
+    int status = 0;
+    LoadReflectionArrays(status, 4);
+    EXPECT_FLOAT_EQ(Riflessi.fObs(1), 20.0f);
+    EXPECT_FLOAT_EQ(Riflessi.sigmaF(1), 2.0f);
+    LoadReflectionArrays(status, 1);
+    EXPECT_FLOAT_EQ(Riflessi.fObs(1), 10.0f);
+    EXPECT_FLOAT_EQ(ReflLimits.MaxS2, 0.02f); // measured reflections only
+    LoadReflectionArrays(status, 3);
+    EXPECT_FLOAT_EQ(Riflessi.fObs(3), -1.0f); // the generated one keeps its place
+    EXPECT_FLOAT_EQ(Riflessi.eObs(3), -1.0f);
+    EXPECT_EQ(Riflessi.hkl(1, 3), 3);
+}
+
+TEST_F(Loader, NothingReadIsReported) {
+    int status = 0;
+    LoadReflectionArrays(status, 1);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Flat().find("No reflections supplied !!!"), std::string::npos);
+}
