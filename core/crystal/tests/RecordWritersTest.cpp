@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "core/crystal/Fractions.h"
+#include "core/crystal/SpaceGroupDerived.h"
+
+#include <cmath>
 #include "core/crystal/OperatorText.h"
 #include "core/crystal/SpaceGroupFromOps.h"
 #include "core/crystal/SpaceGroupReport.h"
@@ -239,4 +242,103 @@ TEST(RecordWriters, FromOperatorsAndCellCompletion) {
     g.crystalSystem = 5;
     CellConstraintCodes(g, {5, 6, 7, 80, 90, 100}, codes, status);
     EXPECT_EQ(status, 1);
+}
+
+TEST(SmallQueries, LaueClassesPointGroupsAndCellFamilies) {
+    EXPECT_EQ(LaueClassIndex("2/M"), 2);
+    EXPECT_EQ(LaueClassIndex("-3m"), 6);
+    EXPECT_EQ(LaueClassIndex("-3"), 7);
+    EXPECT_EQ(LaueClassIndex("Unknown"), 0);
+    EXPECT_EQ(PointGroupIndex("3m"), 24);
+    EXPECT_EQ(PointGroupIndex("3m1"), 22);
+    SpaceGroupRecord g;
+    g.SetUnknown();
+    g.laue = 14;
+    EXPECT_EQ(g.LaueSymbol(), "Unknown");
+    g.polar = {false, false, true};
+    EXPECT_FALSE(g.IsPolarXY());
+    Vec3i v(1, 2, 3);
+    g.polar = {false, false, false};
+    g.ZeroPolarShifts(v);
+    EXPECT_EQ(v, Vec3i(1, 2, 3));
+    EXPECT_EQ(CrystalSystemOfNumber(0), 0);
+    EXPECT_EQ(CrystalSystemOfNumber(231), 0);
+    EXPECT_EQ(CrystalSystemOfNumber(143), 5);
+    EXPECT_EQ(CrystalSystemOfNumber(168), 6);
+    struct Case {
+        float cell[6];
+        int family;
+    };
+    const Case cases[] = {{{5, 5, 5, 90, 90, 90}, 7}, {{5, 5, 5, 80, 80, 80}, 5}, {{5, 5, 7, 90, 90, 120}, 5},
+                          {{5, 6, 7, 90, 100, 90}, 2}, {{5, 5, 7, 90, 90, 90}, 4}, {{5, 6, 7, 80, 100, 95}, 1}};
+    for (const Case& c : cases) EXPECT_EQ(CrystalFamilyOfCell(c.cell), c.family);
+    SpaceGroupRecord big;
+    bool found = false;
+    SymInfoLookupBySymbol(big, "P 4 3 2", found);
+    ASSERT_TRUE(found);
+    big.SetP1();
+    EXPECT_EQ(big.numOps, 1);
+    EXPECT_EQ(big.ops(2).r(1, 1), 0.f); // operator 2 left in place
+    const float a[4] = {1, 2, 3, 4}, b[4] = {1, 2, 3, 4.00001f};
+    EXPECT_FALSE(RealMatricesClose(a, b, 4) && std::fabs(a[3] - b[3]) >= 1e-5f);
+}
+
+TEST(DerivedProperties, OriginsPolarAxesAndLattice) {
+    struct Case {
+        const char* symbol;
+        std::array<bool, 3> polar;
+        int origins, neOrigins;
+        char lattice;
+    };
+    const Case cases[] = {
+        {"P 1", {true, true, true}, 1, 1, 'P'},
+        {"P -1", {false, false, false}, 8, 8, 'P'},
+        {"P 1 21 1", {false, true, false}, 4, 4, 'P'},
+        {"C 1 2/c 1", {false, false, false}, 8, 4, 'C'},
+        {"F m -3 m", {false, false, false}, 8, 2, 'F'},
+        {"R 3 :H", {false, false, true}, 3, 1, 'R'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        SpaceGroupRecord g;
+        bool found = false;
+        SymInfoLookupBySymbol(g, c.symbol, found);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(g.polar, c.polar);
+        EXPECT_EQ(g.numOrigins, c.origins);
+        EXPECT_EQ(g.numNeOrigins, c.neOrigins);
+        EXPECT_EQ(g.lattice, c.lattice);
+        // Every permissible origin shift maps the group onto itself.
+        for (int o = 1; o <= g.numOrigins; ++o)
+            for (int k = 1; k <= g.numOps; ++k) {
+                SymOp s = g.ops(k);
+                s.t = s.t + g.ops(k).r * g.origins(o) - g.origins(o);
+                NormaliseTranslation(s);
+                bool in = false;
+                for (int j = 1; j <= g.numOps && !in; ++j) {
+                    bool same = g.ops(j).r == s.r;
+                    for (int i = 1; i <= 3 && same; ++i) {
+                        const float d = std::fabs(g.ops(j).t(i) - s.t(i));
+                        same = d < 1e-4f || std::fabs(d - 1) < 1e-4f;
+                    }
+                    in = same;
+                }
+                EXPECT_TRUE(in) << "origin " << o << " operator " << k;
+            }
+    }
+    SpaceGroupRecord g;
+    g.numCen = 3;
+    g.cenVec(2) = {0, 0.5f, 0.5f};
+    g.cenVec(3) = {0.5f, 0, 0.5f};
+    char l = ' ';
+    LatticeLetterFromCentring(g, l);
+    EXPECT_EQ(l, 'F');
+    g.numCen = 5;
+    LatticeLetterFromCentring(g, l);
+    EXPECT_EQ(l, 'Z');
+    std::vector<SymOp> list = {SymOp::Identity()};
+    ExpandCentring(list, 1, 'C');
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_FLOAT_EQ(list[3].t(1), 0.5f);
+    EXPECT_FLOAT_EQ(list[3].r(1, 1), -1.f);
 }
