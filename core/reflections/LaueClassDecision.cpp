@@ -1,0 +1,219 @@
+// Internal agreement (R-int) of the candidate Laue groups of a crystal
+// system and the Laue-class weights of X-ray and neutron data.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/crystal/SymOps.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/SgDetInternal.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+namespace {
+
+int64_t Key(const Vec3i& h) {
+    return (static_cast<int64_t>(h(1)) + 512) * 1025 * 1025 + (static_cast<int64_t>(h(2)) + 512) * 1025 +
+           (static_cast<int64_t>(h(3)) + 512);
+}
+
+// Members of the orbit of h under operators first..last of the loaded
+// table, each image also taken with the opposite sign; identity included.
+std::vector<Vec3i> Orbit(const Vec3i& h, int first, int last, bool withIdentity) {
+    std::vector<Vec3i> out;
+    auto add = [&](const Vec3i& p) {
+        for (const auto& q : out)
+            if (q == p) return;
+        out.push_back(p);
+    };
+    if (withIdentity) add(h), add(h * -1);
+    for (int o = first; o <= last; ++o) {
+        const Vec3i p = ImageOfIndex(h, SgDet.LaueOperator(o));
+        add(p);
+        add(p * -1);
+    }
+    return out;
+}
+
+// Unique reflections of the first candidate: representative and mean value.
+struct Unique {
+    Vec3i h;
+    double mean = 0;
+    int count = 0;
+};
+std::vector<Unique> gUnique;
+std::unordered_map<int64_t, size_t> gUniqueOf; // key of every orbit member -> unique index
+
+} // namespace
+
+void RunCandidatePass(int g, const std::vector<float>& values) {
+    auto& s = SgDet;
+    const auto& refl = SgDetInput.refl;
+    if (g == 1) {
+        gUnique.clear();
+        gUniqueOf.clear();
+        std::vector<std::vector<float>> members;
+        for (size_t i = 0; i < refl.size(); ++i) {
+            const Vec3i h{refl[i].h, refl[i].k, refl[i].l};
+            auto it = gUniqueOf.find(Key(h));
+            size_t u;
+            if (it == gUniqueOf.end()) {
+                u = gUnique.size();
+                gUnique.push_back({h, 0, 0});
+                members.emplace_back();
+                for (const auto& p : Orbit(h, 1, s.LaueOpLast(1), true)) gUniqueOf.emplace(Key(p), u);
+            } else {
+                u = it->second;
+            }
+            members[u].push_back(values[i]);
+        }
+        double S = 0, D = 0;
+        int singles = 0, multi = 0;
+        for (size_t u = 0; u < gUnique.size(); ++u) {
+            double sum = 0;
+            for (float v : members[u]) sum += v;
+            gUnique[u].count = static_cast<int>(members[u].size());
+            gUnique[u].mean = sum / std::max<size_t>(1, members[u].size());
+            if (members[u].size() == 1) {
+                ++singles;
+                continue;
+            }
+            ++multi;
+            S += sum;
+            for (float v : members[u]) D += std::fabs(v - gUnique[u].mean);
+        }
+        s.NRefL(1) = static_cast<int>(gUnique.size());
+        s.NSingleL(1) = singles;
+        s.RintL(1) = (multi > 0 && S > 0) ? static_cast<float>(100 * D / S) : -99.0f;
+        if (s.RintL(1) == -99.0f) s.ProbL(1) = -99;
+        return;
+    }
+    // A later candidate: the values at the images of its added operators
+    // against the first-candidate mean of the reflection.
+    double S = 0, D = 0;
+    std::vector<int> merged(gUnique.size(), -1);
+    int nUnique = 0;
+    for (size_t u = 0; u < gUnique.size(); ++u) {
+        if (merged[u] < 0) merged[u] = nUnique++;
+        const Vec3i& h = gUnique[u].h;
+        std::vector<size_t> seen;
+        for (const auto& p : Orbit(h, s.LaueOpFirst(g), s.LaueOpLast(g), false)) {
+            auto it = gUniqueOf.find(Key(p));
+            if (it == gUniqueOf.end() || it->second == u) continue;
+            const size_t v = it->second;
+            if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+            seen.push_back(v);
+            if (merged[v] < 0) merged[v] = merged[u];
+            const double Y = gUnique[v].mean;
+            if (Y > 0.001) {
+                S += Y;
+                D += std::fabs(Y - gUnique[u].mean);
+            }
+        }
+    }
+    s.NRefL(g) = nUnique;
+    s.NSingleL(g) = 0;
+    if (S > 0) {
+        s.RintL(g) = static_cast<float>(std::min(100.0, 100 * D / S));
+    } else {
+        s.RintL(g) = -99;
+        s.ProbL(g) = -99;
+    }
+}
+
+void LaueClassDetermination(int mode) {
+    auto& s = SgDet;
+    SetLaueCandidates(1, 0);
+    const int n = s.NumLaueClasses;
+    std::string head[5];
+    for (int g = 1; g <= n; ++g) head[g - 1] = s.LaueSymbol(g).substr(4, 7);
+    WriteListing(" ");
+    auto& refl = SgDetInput.refl;
+    const size_t nr = refl.size();
+    std::vector<std::vector<float>> values(static_cast<size_t>(n));
+    for (int g = 1; g <= n; ++g) {
+        s.MeanEL(g) = 0;
+        if (mode == 1) SgDetUseLaueCandidate(g);
+        SgDetNormalise();
+        auto& v = values[static_cast<size_t>(g - 1)];
+        v.resize(nr);
+        double sum = 0;
+        for (size_t i = 0; i < nr; ++i) v[i] = refl[i].E * refl[i].E, sum += std::fabs(refl[i].E);
+        s.MeanEL(g) = nr > 0 ? static_cast<float>(sum / static_cast<double>(nr)) : 0.0f;
+    }
+    // The candidate table again (interpreting a group does not touch it).
+    if (s.msys > 4) {
+        WriteListing(" ");
+        WriteListing(std::string(22, ' ') + "*** Laue Class Determination ***");
+        for (int g = 1; g <= n; ++g) RunCandidatePass(g, values[static_cast<size_t>(g - 1)]);
+        bool noData = false;
+        for (int g = 1; g <= n; ++g) {
+            if (s.RintL(g) >= 0) s.ProbL(g) = std::max(0.0f, 1 - 0.03f * s.RintL(g));
+            else if (s.RintL(g) == -99) {
+                for (int q = 1; q <= n; ++q) s.ProbL(q) = 1;
+                noData = true;
+                break;
+            }
+        }
+        int jj = 0;
+        float pmax = 0;
+        for (int g = 2; g <= n; ++g)
+            if (jj == 0 || s.ProbL(g) >= pmax) jj = g, pmax = s.ProbL(g);
+        if (n == 1) pmax = 0;
+        if (noData) {
+            WriteListing(" not enought data, the probability of the Laue group will not be considered  ");
+        } else {
+            if (pmax > 0 && n > 1) {
+                const float rappr = s.ProbL(1) > 0 ? s.ProbL(jj) / s.ProbL(1) : 1e30f;
+                WriteListing(ListWrite({"jj,ProbL(1),ProbL(jj),rappr", jj, s.ProbL(1), s.ProbL(jj), rappr}));
+                if (rappr > 0.9f) {
+                    if (s.ProbL(jj) >= 0.85f) s.ProbL(1) = 0;
+                    else s.ProbL(1) = s.ProbL(1) * s.ProbL(1);
+                }
+                WriteListing(ListWrite({" 2 jj,ProbL(1),ProbL(jj),rappr", jj, s.ProbL(1), s.ProbL(jj), rappr}));
+                if (s.msys == 6 && jj == 5 && s.ProbL(4) > 0) {
+                    const float r = s.ProbL(5) / s.ProbL(4);
+                    if (r > 0.9f) {
+                        if (s.ProbL(5) >= 0.85f) s.ProbL(4) = 0;
+                        else s.ProbL(4) = s.ProbL(4) * s.ProbL(4);
+                    }
+                    WriteListing(ListWrite({" msys=6 jj=5 jj,ProbL(1:6),rappr", jj, s.ProbL(1), s.ProbL(2), s.ProbL(3),
+                                            s.ProbL(4), s.ProbL(5), s.ProbL(6), r}));
+                }
+            } else {
+                // No higher class is supported by the data: only the lowest
+                // class stays (all of them when it failed as well).
+                const bool lowestHolds = s.ProbL(1) > 0;
+                for (int g = 1; g <= n; ++g) s.ProbL(g) = (g == 1 || !lowestHolds) ? 1.0f : 0.0f;
+                WriteListing(" Values of R-int too high! ");
+                WriteListing(" Not possible to determine the Laue Group,");
+                WriteListing(" only the lower symmetry group will be considered");
+            }
+            WriteListing(""), WriteListing("");
+            std::string line(18, ' ');
+            for (int g = 1; g <= n; ++g) line += "  " + Padded(head[g - 1], 8);
+            WriteListing(line);
+            WriteListing("");
+            auto row = [&](const char* label, auto fmt) {
+                std::string l = Padded(std::string(14 - std::min<size_t>(14, std::string_view(label).size()), ' ') + label, 14);
+                for (int g = 1; g <= n; ++g) l += fmt(g);
+                WriteListing(l);
+            };
+            row(" N.Rif.indep.", [&](int g) { return FormatI(s.NRefL(g), 10); });
+            row(" N.R.senza eq.", [&](int g) { return FormatI(s.NSingleL(g), 10); });
+            row("  < E  >   ", [&](int g) { return FormatF(s.MeanEL(g), 10, 2); });
+            auto pct = [](float v) { return v > 0 ? Padded(FormatF(v, 6, 2), 10) : Padded("  -", 10); };
+            row("  R-int%   ", [&](int g) { return (g == 1 ? std::string(4, ' ') : std::string()) + pct(s.RintL(g)); });
+            row("  ProbL  ", [&](int g) { return (g == 1 ? std::string(4, ' ') : std::string()) + pct(s.ProbL(g)); });
+        }
+    } else {
+        if (s.CompletenessThreshold >= s.Completeness || s.msys < 5)
+            for (int g = 1; g <= n; ++g) s.ProbL(g) = 1;
+    }
+}
+
+} // namespace vek

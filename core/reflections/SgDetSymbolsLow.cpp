@@ -1,0 +1,248 @@
+// Extinction symbols of monoclinic (each unique axis) and orthorhombic
+// crystals.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/reflections/SgDetInternal.h"
+#include "core/reflections/SgDetTables.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+namespace {
+
+float Ratio(int k, int j) { return std::min(0.9f, ClassStats.AbsenceRatio(k)(j)); }
+
+struct MonoAxis {
+    int screwClass, zone, laue;
+    int l1, l2;             // centred lattices (indices of the lattice letters)
+    int refG1, refG2;       // h k l conditions that cap g1 and g2
+    int parts[14];
+};
+
+void Monoclinic(const MonoAxis& ax, char axis) {
+    const auto& c = ClassStats;
+    const bool E = SgDetElectron();
+    const float f0 = (E && SgDet.OrthoFLikely == 1) ? 0.5f : 1.0f;
+    // 1. lattices
+    const float pA = ProbByViolations(7, 2, 1 - Ratio(7, 2), 0) * f0;
+    const float pB = ProbByViolations(7, 3, 1 - Ratio(7, 3), 0) * f0;
+    const float pC = ProbByViolations(7, 1, 1 - Ratio(7, 1), 0) * f0;
+    const float pI = ProbByViolations(7, 4, 1 - Ratio(7, 4), 0) * f0;
+    // 2. screw axis along the unique axis
+    const int S = ax.screwClass;
+    float e;
+    if (E) {
+        e = Ratio(S, 1);
+        if (axis == 'a' && c.ClassRefl(3) == 0) e = 0.5f;
+    } else if (axis == 'a') {
+        e = c.ClassRefl(3) == 0 ? 0.5f : std::clamp(c.ViolDE2(S)(1), 0.1f, 0.9f);
+    } else if (axis == 'b') {
+        e = c.ClassRefl(2) == 0 ? 0.5f : std::clamp(c.ViolDE2(S)(1), 0.0f, 0.9f);
+    } else {
+        e = std::clamp(c.AbsenceRatio(S)(1), 0.1f, 0.9f);
+    }
+    if (e >= 0.6f) {
+        const float t = c.ObeyDE2(S)(1) > 3.5f * e ? 0.5f : e;
+        e = c.ObeyDE2(S)(1) > 4 * t ? 0.4f : t;
+    }
+    float s = ProbByViolations(S, 1, ProbTowardHalf(S, 1, 1 - e), 0);
+    if (E && (c.ClassRefl(S) == 0 || c.ObeyNum(S)(1) == 0)) s = 0.5f;
+    // 3. glides of the zone normal to the unique axis
+    const int Z = ax.zone;
+    auto ez = [&](int j) { return (axis == 'a' && !E) ? std::max(0.1f, Ratio(Z, j)) : Ratio(Z, j); };
+    float g1 = ProbByViolations(Z, 1, 1 - ez(1), 1 - Ratio(7, ax.refG1));
+    float g2 = ProbByViolations(Z, 2, 1 - ez(2), 1 - Ratio(7, ax.refG2));
+    float gd = ProbByViolations(Z, 3, 1 - ez(3), 0);
+    float gn = ProbByViolations(Z, 4, 1 - ez(4), 1 - Ratio(7, 4));
+    if (E) {
+        g1 = EleEmpty(Z, 1, g1), g2 = EleEmpty(Z, 2, g2), gd = EleEmpty(Z, 3, gd), gn = EleEmpty(Z, 4, gn);
+    }
+    // 4. derived
+    const float lo = E ? 0.0f : 0.1f;
+    const float ns = std::max(lo, 1 - s);
+    const float ng = std::max(lo, 1 - std::max({g1, g2, gn}));
+    const float pP = axis == 'c' ? std::max(lo, 1 - std::max({Ratio(7, 2), Ratio(7, 1), Ratio(7, 4)}))
+                                 : std::max(lo, 1 - std::max({pA, pC, pI}));
+    const float lat[6] = {0, pP, pA, pB, pC, pI};
+    const float pL1 = lat[ax.l1], pL2 = lat[ax.l2];
+    const float prod[14] = {ng * ns * pP, ng * pP * s, g1 * ns * pP, g1 * pP * s, g2 * ns * pP, g2 * pP * s,
+                            gn * ns * pP, gn * pP * s, g1 * pL1 * s, pL1 * s * gd, g2 * pL2 * s, pL2 * s * gd,
+                            gn * s * pI,  s * pI * gd};
+    const int lattice[14] = {1, 1, 1, 1, 1, 1, 1, 1, ax.l1, ax.l1, ax.l2, ax.l2, 5, 5};
+    AppendExtinctionEntries([&](int) {
+        std::vector<SymbolScore> v;
+        for (int i = 0; i < 14; ++i) v.push_back({lattice[i], ax.parts[i], ax.laue, prod[i]});
+        return v;
+    });
+}
+
+} // namespace
+
+void MonoclinicUniqueA() {
+    Monoclinic({3, 4, 13, 4, 3, 3, 1, {1, 17, 6, 20, 8, 21, 10, 22, 1, 10, 1, 6, 1, 8}}, 'a');
+}
+void MonoclinicUniqueB() {
+    Monoclinic({2, 5, 10, 4, 2, 1, 2, {2, 18, 4, 23, 9, 24, 11, 25, 2, 9, 2, 11, 2, 4}}, 'b');
+}
+void MonoclinicUniqueC() {
+    Monoclinic({1, 6, 14, 3, 2, 2, 3, {3, 19, 5, 26, 7, 27, 12, 28, 3, 12, 3, 5, 3, 7}}, 'c');
+}
+
+// ------------------------------------------------------------ orthorhombic
+
+namespace {
+
+struct OrthoEntry {
+    int lattice, part;
+};
+const OrthoEntry kOrtho[111] = {
+    {1, 29}, {1, 32}, {1, 31}, {1, 35}, {1, 30}, {1, 34}, {1, 33}, {1, 36}, {1, 38}, {1, 40}, {1, 45}, {1, 37},
+    {1, 64}, {1, 65}, {1, 66}, {1, 42}, {1, 67}, {1, 68}, {1, 69}, {1, 44}, {1, 70}, {1, 71}, {1, 72}, {1, 39},
+    {1, 55}, {1, 56}, {1, 57}, {1, 46}, {1, 73}, {1, 74}, {1, 75}, {1, 47}, {1, 76}, {1, 77}, {1, 78}, {1, 48},
+    {1, 79}, {1, 80}, {1, 81}, {1, 41}, {1, 58}, {1, 59}, {1, 60}, {1, 49}, {1, 82}, {1, 83}, {1, 84}, {1, 50},
+    {1, 85}, {1, 86}, {1, 87}, {1, 51}, {1, 88}, {1, 89}, {1, 90}, {1, 43}, {1, 61}, {1, 62}, {1, 63}, {1, 52},
+    {1, 91}, {1, 92}, {1, 93}, {1, 53}, {1, 94}, {1, 95}, {1, 96}, {1, 54}, {1, 97}, {1, 98}, {1, 99}, {4, 29},
+    {4, 32}, {4, 102}, {4, 42}, {4, 110}, {4, 41}, {4, 109}, {4, 50}, {4, 111}, {3, 29}, {3, 31}, {3, 40}, {3, 101},
+    {3, 107}, {3, 39}, {3, 56}, {3, 106}, {3, 108}, {2, 29}, {2, 30}, {2, 38}, {2, 37}, {2, 64}, {2, 100}, {2, 104},
+    {2, 103}, {2, 105}, {5, 29}, {5, 102}, {5, 101}, {5, 68}, {5, 100}, {5, 58}, {5, 46}, {5, 76}, {6, 29}, {6, 120},
+    {6, 121}, {6, 122}, {6, 123}};
+
+// The three position tokens of a symbol part ("_", "21", "a", "(ab)", ...).
+std::array<std::string, 3> Tokens(int part) {
+    std::array<std::string, 3> t;
+    const std::string& text = ReflectionConditionTables.ExtinctionSymbolPart(part);
+    size_t p = 0;
+    for (int i = 0; i < 3; ++i) {
+        while (p < text.size() && text[p] == ' ') ++p;
+        size_t q = p;
+        while (q < text.size() && text[q] != ' ') ++q;
+        t[static_cast<size_t>(i)] = text.substr(p, q - p);
+        p = q;
+    }
+    return t;
+}
+
+bool IsLetter(const std::string& t) { return !t.empty() && t != "_" && t != "21"; }
+
+} // namespace
+
+void ExtinctionProbOrthorhombic() {
+    auto& s = SgDet;
+    const bool E = SgDetElectron();
+    auto F = SgDetF;
+    // centrings
+    float raw[6];
+    float cen[6];
+    const int cond[6] = {0, 2, 3, 1, 4, 5}; // A B C I F
+    for (int i = 1; i <= 5; ++i) {
+        raw[i] = 1 - Ratio(7, cond[i]);
+        cen[i] = ProbByViolations(7, cond[i], raw[i], 0);
+    }
+    const float cA = cen[1], cB = cen[2], cC = cen[3], cI = cen[4], cF = cen[5];
+    const float* refSrc = E ? cen : raw;
+    const float rA = refSrc[1], rB = refSrc[2], rC = refSrc[3], rI = refSrc[4], rF = refSrc[5];
+    // axes
+    auto screw2 = [&](int k) { return ProbByViolations(k, 1, ProbTowardHalf(k, 1, ScrewBase(k, 1)), 0); };
+    const float sz = screw2(1), sy = screw2(2), sx = screw2(3);
+    const float tqz = ProbTowardHalf(1, 2, ScrewBase(1, 2, false));
+    const float tqy = ProbTowardHalf(2, 2, ScrewBase(2, 2, false));
+    const float tqx = ProbTowardHalf(3, 2, ScrewBase(3, 2, false));
+    const float qz = ProbByViolations(1, 2, tqz, 0), qy = ProbByViolations(2, 2, tqy, 0),
+                qx = ProbByViolations(3, 2, tqx, 0);
+    auto zone = [&](int k, int j, float ref) { return ProbByViolations(k, j, 1 - Ratio(k, j), ref); };
+    float bx = zone(4, 1, std::max(rF, rC)), cx = zone(4, 2, std::max(rF, rB)), nx = zone(4, 4, std::max({rF, rI, rA}));
+    float dx = zone(4, 5, 0), ex = zone(4, 3, 0);
+    float ay = zone(5, 1, std::max(rF, rC)), cy = zone(5, 2, std::max(rF, rA)), ny = zone(5, 4, std::max({rF, rI, rB}));
+    float dy = zone(5, 5, 0), ey = zone(5, 3, 0);
+    float az = zone(6, 1, std::max(rF, rB)), bz = zone(6, 2, std::max(rF, rA)), nz = zone(6, 4, std::max({rF, rI, rC}));
+    float dz = zone(6, 5, 0), ezz = zone(6, 3, 0);
+    float Sx = sx, Sy = sy, Sz = sz, Qx = qx, Qy = qy, Qz = qz;
+    if (E) {
+        Sz = EleEmpty(1, 1, Sz), Sy = EleEmpty(2, 1, Sy), Sx = EleEmpty(3, 1, Sx);
+        Qz = EleEmpty(1, 2, Qz), Qy = EleEmpty(2, 2, Qy), Qx = EleEmpty(3, 2, Qx);
+        bx = EleEmpty(4, 1, bx), cx = EleEmpty(4, 2, cx), nx = EleEmpty(4, 4, nx), dx = EleEmpty(4, 5, dx), ex = EleEmpty(4, 3, ex);
+        ay = EleEmpty(5, 1, ay), cy = EleEmpty(5, 2, cy), ny = EleEmpty(5, 4, ny), dy = EleEmpty(5, 5, dy), ey = EleEmpty(5, 3, ey);
+        az = EleEmpty(6, 1, az), bz = EleEmpty(6, 2, bz), nz = EleEmpty(6, 4, nz), dz = EleEmpty(6, 5, dz), ezz = EleEmpty(6, 3, ezz);
+    }
+    // lattice factors
+    const float A1 = cA * (1 - cB) * (1 - cC), B1 = (1 - cA) * cB * (1 - cC), C1 = (1 - cA) * (1 - cB) * cC;
+    const float Ffac = (cA <= 0.35f || cB <= 0.35f || cC <= 0.35f) ? std::min({cA, cB, cC}) : A1 * B1 * C1 + cF;
+    s.OrthoFLikely = (E && Ffac >= 0.8f) ? 1 : 0;
+    const float LP = F(1 - std::max({A1, B1, C1, cI, Ffac}));
+    const float latticeFactor[7] = {0, LP, F(A1), F(B1), F(C1), F(cI), F(Ffac)};
+
+    const float noGlide[3] = {SgDetNone({bx, cx, nx}), SgDetNone({ay, cy, ny}), SgDetNone({az, bz, nz})};
+    const float axisP[3] = {Sx, Sy, Sz};
+    const float axisN[3] = {SgDetF(1 - Sx), SgDetF(1 - Sy), SgDetF(1 - Sz)};
+    const float eP[3] = {ex, ey, ezz}, nP[3] = {nx, ny, nz}, dP[3] = {dx, dy, dz}, qP[3] = {Qx, Qy, Qz};
+    auto glide = [&](int plane, char letter) -> float {
+        switch (plane) {
+        case 0: return letter == 'b' ? bx : letter == 'c' ? cx : nx;
+        case 1: return letter == 'a' ? ay : letter == 'c' ? cy : ny;
+        default: return letter == 'a' ? az : letter == 'b' ? bz : nz;
+        }
+    };
+
+    AppendExtinctionEntries([&](int) {
+        std::vector<SymbolScore> v;
+        for (const auto& en : kOrtho) {
+            const auto t = Tokens(en.part);
+            float prod = latticeFactor[en.lattice];
+            switch (en.lattice) {
+            case 1: { // P
+                const char axisLetter[3] = {'a', 'b', 'c'};
+                for (int p = 0; p < 3; ++p)
+                    prod *= IsLetter(t[p]) ? F(glide(p, t[p][0])) : noGlide[p];
+                for (int a = 0; a < 3; ++a) {
+                    bool req = t[a] == "21";
+                    for (int p = 0; p < 3; ++p)
+                        if (p != a && (t[p] == std::string(1, axisLetter[a]) || t[p] == "n")) req = true;
+                    prod *= req ? F(axisP[a]) : axisN[a];
+                }
+                break;
+            }
+            case 2:
+            case 3:
+            case 4: { // A, B, C
+                const int freeAxis = en.lattice == 2 ? 0 : en.lattice == 3 ? 1 : 2;
+                const char own = "abc"[freeAxis];
+                // elements implied by the centring on each plane
+                float implied[3];
+                if (en.lattice == 4) implied[0] = bx, implied[1] = ay, implied[2] = nz;
+                else if (en.lattice == 3) implied[0] = cx, implied[1] = ny, implied[2] = az;
+                else implied[0] = nx, implied[1] = cy, implied[2] = bz;
+                for (int p = 0; p < 3; ++p) prod *= F(IsLetter(t[p]) ? eP[p] : implied[p]);
+                for (int a = 0; a < 3; ++a) {
+                    if (a != freeAxis) {
+                        prod *= F(axisP[a]);
+                        continue;
+                    }
+                    bool req = t[a] == "21";
+                    for (int p = 0; p < 3; ++p)
+                        if (p != a && t[p] == std::string(1, own)) req = true;
+                    prod *= req ? F(axisP[a]) : axisN[a];
+                }
+                break;
+            }
+            case 5: // I
+                for (int p = 0; p < 3; ++p) prod *= F(IsLetter(t[p]) ? eP[p] : nP[p]);
+                for (int a = 0; a < 3; ++a) prod *= F(axisP[a]);
+                break;
+            default: // F
+                if (en.part == 29) {
+                    for (int p = 0; p < 3; ++p) prod *= F(nP[p]) * F(axisP[p]);
+                } else {
+                    for (int p = 0; p < 3; ++p) prod *= F(t[p] == "d" ? dP[p] : eP[p]) * F(qP[p]);
+                }
+                break;
+            }
+            v.push_back({en.lattice, en.part, 11, prod});
+        }
+        return v;
+    });
+}
+
+} // namespace vek

@@ -1,0 +1,186 @@
+// Space-group determination from the systematic absences: crystal system
+// from the cell, Laue-class candidates with their internal agreement,
+// statistics of the normalised intensities in 13 reflection classes under
+// every index condition, probabilities of the symmetry elements, figures
+// of merit of every extinction symbol of the crystal system and the
+// ranked extinction groups (numbers of the installation's Vek.egr).
+//
+// Indices of candidate Laue groups and of the working space group are
+// transformed with ImageOfIndex (h' = h R, SymOps.h) only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/crystal/CrystalData.h"
+#include "core/util/Matrix3.h"
+
+namespace vek {
+
+// ---------------------------------------------------------------- input
+// The reflections the determination works on: read under the identity,
+// so that no two measurements are merged.
+struct SgDetReflection {
+    int h = 0, k = 0, l = 0;
+    float F = 0, sigF = 0;
+    float E = 0;        // normalised amplitude under the current candidate
+    int multiplicity = 1;
+};
+
+struct SgDetInputBlock {
+    std::vector<SgDetReflection> refl; // 0-based vector of reflections
+    float s2Max = 0;                   // largest (sin theta / lambda)^2
+    int hklMax[3] = {0, 0, 0};
+    void Reset() { *this = SgDetInputBlock{}; }
+};
+extern SgDetInputBlock SgDetInput;
+
+// Fills SgDetInput from reflections 1..nrefl of Riflessi (indices, F,
+// sigma, multiplicity) and the reciprocal metric of CrystalData.
+void SgDetLoadFromRiflessi();
+// Sets s2Max and hklMax from the reflections of SgDetInput.
+void SgDetUpdateLimits();
+
+// Normalisation of SgDetInput under the current space group of
+// SymmetryData: sets E of every reflection. false when no E could be
+// computed. Replaceable (tests, or the data section's Wilson plot).
+using SgDetNormaliserFn = std::function<bool()>;
+void SetSgDetNormaliser(SgDetNormaliserFn fn); // empty: the built-in one
+// Built-in: E^2 = I / (eps <I/eps>) with <I/eps> interpolated between
+// resolution shells of equal count (eps from the current space group).
+bool NormaliseByShells();
+
+// ---------------------------------------------------------------- state
+inline constexpr int kMaxListEntries = 999;
+inline constexpr int kListWordsDim = 2000;
+
+struct SgDetStateBlock {
+    // Crystal-system codes: 0 triclinic, 1..3 monoclinic unique axis a, b, c,
+    // 4 orthorhombic, 5 tetragonal, 6 trigonal/hexagonal, 7 cubic,
+    // 8 rhombohedral; 9 after a finished triclinic analysis.
+    int msys = 0;
+    int ChosenCrystalSystem = 0; // 0 none, else code + 10 (space-group dialog)
+    int RadiationKind = 0;       // 2 electron data
+    int KnownPhases = 0;         // test runs: set only by an explicit directive
+    int InteractiveFlag = 0;     // the markup file is written while positive
+    std::string MarkupFileName;  // "<stem>_spg.txt"
+
+    float Completeness = 0, CompletenessThreshold = 50, ResolutionLimit = 0;
+
+    // Candidate Laue groups of the current system.
+    int NumLaueClasses = 1;
+    Fixed1<std::string, 5> LaueSymbol;   // 16 characters
+    Fixed1<int, 5> LaueOpFirst, LaueOpLast, LaueOpCount;
+    Fixed1<Mat3i, 24> LaueOperator;      // direct-space rotation R: image h R
+    Fixed1<float, 6> ProbL;
+    Fixed1<Fixed1<float, 7>, 9> ProbSys;
+    int numsysEle = 1, kfin = 1, ProbSysRow = 1;
+    Fixed1<float, 6> CellWork, CellEsdWork;
+
+    // R-int of the candidates (X-ray decision).
+    Fixed1<float, 5> RintL, MeanEL;
+    Fixed1<int, 5> NRefL, NSingleL;
+
+    int iappl = 0;
+    float CurrentLaueWeight = 1;
+    int OrthoFLikely = 0;
+    bool NoStatistics = false; // the last determination could not run its statistics
+
+    void Reset();
+};
+extern SgDetStateBlock SgDet;
+
+// Statistics of (class k = 1..13, condition j = 1..8) of one candidate.
+template <class T> using ClassCond = Fixed1<Fixed1<T, 8>, 13>;
+struct ClassStatsBlock {
+    Fixed1<int, 13> ClassRefl, CondCount;
+    Fixed1<float, 13> ClassMeanE2, ClassWeightSum;
+    ClassCond<float> ViolNum, ViolE2, ViolWE2, ViolW, ViolDE2, ViolMaxE2, ViolMinE2, StrongMeanE2;
+    ClassCond<int> StrongCount, StrongCountAlt, ViolNumEle, ObeyNumEle, seenViol, seenObey;
+    ClassCond<float> ObeyNum, ObeyE2, ObeyWE2, ObeyW, ObeyDE2, AbsenceRatio, OperatorIndex, PseudoFactor;
+    void Reset() { *this = ClassStatsBlock{}; }
+};
+extern ClassStatsBlock ClassStats;
+
+// The extinction-group list: entry f owns words 2f-1 (figure of merit)
+// and 2f (code 100 f + 10 s + 1).
+struct ExtinctionListBlock {
+    int ListWords = 1, ListEntries = 1;
+    Fixed1<float, kListWordsDim> ListValue;
+    Fixed1<int, kMaxListEntries + 1> ListLattice, ListSymbol, ListLaue;
+    std::array<Fixed1<float, kListWordsDim>, 2> PassList; // [pass 0 / 1](word)
+    std::array<Fixed1<std::string, kMaxListEntries + 1>, 2> ExtSymbol, ExtLaueText; // [pass](entry)
+    std::array<Fixed1<int, kMaxListEntries + 1>, 2> ExtGroup;
+    bool overflow = false; // entries refused because the list was full
+    void Reset();
+};
+extern ExtinctionListBlock ExtinctionList;
+
+// ---------------------------------------------------------------- routines
+// Crystal-system code from the cell (quiet 0 lists the result).
+void CrystalSystemFromCell(int& code, int quiet);
+// keep 0 recomputes msys from the cell first; then loads the candidates.
+void SetLaueCandidates(int quiet, int keep);
+
+// Reads the reflections again under the identity (the caller's reader);
+// returns the count, status negative on failure.
+using SgDetReaderFn = std::function<int(int& status)>;
+void SpgReadReflections(const SgDetReaderFn& reader, int& count, int& status, int& total);
+// The determination on SgDetInput.
+void SpaceGroupDetermination();
+
+void ReflectionStatistics(int mode);
+void ClassifyReflection(int h, int k, int l, float value, float sigma, float weight, int mode);
+
+void SystematicAbsences(int laueIndex);
+void PrintAbsenceTable(int laueIndex, int unit);
+float ProbByViolations(int k, int j, float p, float ref);
+float ProbTowardHalf(int k, int j, float p);
+void SortExtinctionGroups(int request);
+void PrintExtinctionGroups();
+
+void MonoclinicUniqueA();
+void MonoclinicUniqueB();
+void MonoclinicUniqueC();
+void ExtinctionProbOrthorhombic();
+void ExtinctionProbTetragonal(int laueIndex);
+void ExtinctionProbHexagonal(int laueIndex);
+void ExtinctionProbCubic(int laueIndex);
+void ScrewSubsetCorrection(float& p, float q, int classA, int condA, int classB, int condB);
+
+// Laue-class decision of X-ray and neutron data from R-int on E^2.
+void LaueClassDetermination(int mode);
+// R-int pass of candidate g over values v (0-based, one per reflection).
+void RunCandidatePass(int g, const std::vector<float>& values);
+
+// Twinning tests of tetragonal, trigonal/hexagonal and cubic cells; the
+// statistics are listed and kept in TwinResults (nothing is decided).
+void TwinningTests();
+struct TwinResultsBlock {
+    std::vector<float> ShellRatio; // <I^2>/<I>^2 by shell
+    float MeanRatio = 0, WholeRatio = 0;
+    struct Law {
+        int candidate = 0;
+        std::string op;
+        int general = 0, found = 0, considered = 0;
+        float meanH = 0, meanH2 = 0, fraction = 0, uncertainty = 0;
+    };
+    std::vector<Law> Laws;
+    void Reset() { *this = TwinResultsBlock{}; }
+};
+extern TwinResultsBlock TwinResults;
+
+// Ranked results of the last determination: the extinction symbol text
+// (20 characters), its group number and figure of merit, best first.
+struct RankedGroup {
+    std::string symbol;
+    int group = 0;
+    float fom = 0;
+    int laue = 0;
+};
+std::vector<RankedGroup> RankedExtinctionGroups(int pass = 0);
+
+} // namespace vek

@@ -1,0 +1,135 @@
+// Space-group determination on synthetic data of known structures: the
+// true extinction symbol ranks first for every crystal system.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/SgDetTables.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+
+using namespace vek;
+
+namespace {
+
+std::string FixturePath(const std::string& name) { return std::string(VEK_TEST_DIR) + "/fixtures/" + name; }
+
+// Loads "# cell ..." and "h k l F sigF" lines into the cell and SgDetInput.
+bool LoadFixture(const std::string& name) {
+    std::ifstream in(FixturePath(name));
+    if (!in) return false;
+    SgDetInput.Reset();
+    std::string line;
+    float cell[13] = {};
+    while (std::getline(in, line)) {
+        if (line.rfind("# cell", 0) == 0) {
+            std::istringstream s(line.substr(6));
+            for (int i = 0; i < 6; ++i) s >> cell[i];
+            SetCell(cell);
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        SgDetReflection r;
+        s >> r.h >> r.k >> r.l >> r.F >> r.sigF;
+        SgDetInput.refl.push_back(r);
+    }
+    SgDetUpdateLimits();
+    return !SgDetInput.refl.empty();
+}
+
+class SgDetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetState();
+        ThrowOnFatalStop();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    static void ResetState() {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        ResetReflectionBlocks();
+        SgDet.Reset();
+        ClassStats.Reset();
+        ExtinctionList.Reset();
+        SetSgDetNormaliser({});
+        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    std::string Listing() const {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
+        std::fseek(listing_, 0, SEEK_END);
+        return s;
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+std::string Collapsed(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
+    struct Case {
+        const char* file;
+        int system;         // crystal system from the cell
+        const char* symbol; // extinction symbol, blanks collapsed
+        int group;          // extinction-group number
+    };
+    const Case cases[] = {
+        {"sgdet_p1bar.hkl", 9, "P 1", 217},
+        {"sgdet_p21c.hkl", 2, "P 1 21/c 1", 20},
+        {"sgdet_c2c.hkl", 2, "C 1 c 1", 24},
+        {"sgdet_p212121.hkl", 4, "P 21 21 21", 50},
+        {"sgdet_pbca.hkl", 4, "P b c a", 75},
+        {"sgdet_pnma.hkl", 4, "P n _ a", 99},
+        {"sgdet_p43212.hkl", 5, "P 41 21 _", 159},
+        {"sgdet_p6122.hkl", 6, "P 61 _ _", 197},
+        {"sgdet_r3bar.hkl", 6, "R (obv) _ _", 189},
+        {"sgdet_fd3m.hkl", 7, "F d _ _", 215},
+        {"sgdet_ia3d.hkl", 7, "I a _ d", 211},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ResetState();
+        ASSERT_TRUE(LoadFixture(c.file));
+        SpaceGroupDetermination();
+        EXPECT_EQ(SgDet.msys, c.system);
+        const auto ranked = RankedExtinctionGroups(0);
+        ASSERT_FALSE(ranked.empty());
+        EXPECT_EQ(Collapsed(ranked[0].symbol), c.symbol) << Listing();
+        EXPECT_EQ(ranked[0].group, c.group);
+        // the best other symbol scores lower
+        for (const auto& r : ranked) {
+            if (Collapsed(r.symbol) == c.symbol) continue;
+            EXPECT_GT(ranked[0].fom, r.fom) << Collapsed(r.symbol);
+            break;
+        }
+    }
+}
+
+} // namespace
