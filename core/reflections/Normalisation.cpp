@@ -351,6 +351,7 @@ void ComputeEValues(int callerFlag) {
         if (D.Renormalisation == -1) {
             FinalEStatistics(1);
         } else {
+            if ((D.LowAngleCorrection == 1 && D.SolventFraction > 0.1f) || D.LowAngleUser > 0) CorrectBassoTeta(D.PrintLevel);
             std::vector<float> s2(static_cast<std::size_t>(nrefl) + 1), e(static_cast<std::size_t>(nrefl) + 1);
             for (int i = 1; i <= nrefl; ++i) {
                 s2[static_cast<std::size_t>(i)] = R.sinTheta2(static_cast<std::size_t>(i));
@@ -462,6 +463,105 @@ void ComputeEValues(int callerFlag) {
         StoreBackReflections(sortIndex);
         if (C.DerivativeKind == 0) ListExtremeEValues();
     }
+}
+
+} // namespace vek
+
+namespace vek {
+
+LowAngleFitBlock LowAngleFit;
+
+namespace {
+float LowAngleS2Limit() {
+    const float d = DataSettings.LowAngleLimit;
+    return d > 0 ? (0.5f / d) * (0.5f / d) : 0.0f;
+}
+} // namespace
+
+void LowAngleStatistics(int printLevel, int& status) {
+    const auto& R = Riflessi;
+    const int n = ReflectionCounts.nrefl;
+    const float lim = LowAngleS2Limit();
+    int count = 0;
+    for (int i = 1; i <= n; ++i) {
+        const float s2 = R.sinTheta2(static_cast<std::size_t>(i));
+        if (s2 >= 1e-7f && s2 <= lim) ++count;
+    }
+    if (count == 0) {
+        status = -1;
+        return;
+    }
+    status = 0;
+    std::array<double, 11> se{}, ss{}, sw{};
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float s2 = R.sinTheta2(ii);
+        if (s2 > lim) continue;
+        const auto b = static_cast<std::size_t>(std::min(static_cast<int>(9.0f * s2 / lim + 1.0f), 9));
+        const double w = R.multiplicity(ii), e = R.eObs(ii);
+        se[b] += e * e * w;
+        ss[b] += s2 * w;
+        sw[b] += w;
+    }
+    if (printLevel <= 0) return;
+    const float delta = lim / 9.0f;
+    for (int k = 1; k <= 9; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const double nn = sw[kk] + sw[kk + 1];
+        const double e2 = (se[kk] + se[kk + 1]) / std::max(1.0, nn);
+        const double s2m = (ss[kk] + ss[kk + 1]) / std::max(1.0, nn);
+        const float from = static_cast<float>(k - 1) * delta, to = std::min(static_cast<float>(k + 1) * delta, lim);
+        const double dFrom = from <= 1e-4f ? 999.0 : 1.0 / (2.0 * std::sqrt(from));
+        const double dTo = 1.0 / (2.0 * std::sqrt(to));
+        const double dMean = s2m > 0 ? 1.0 / (2.0 * std::sqrt(s2m)) : 999.0;
+        WriteListing(" " + FormatI(k, 3) + FormatF(dFrom, 15, 4) + "  -" + FormatF(dTo, 8, 4) + FormatI(static_cast<long long>(nn), 11) +
+                     FormatF(dMean, 14, 4) + FormatF(e2, 14, 4));
+    }
+}
+
+void CorrectBassoTeta(int printLevel) {
+    auto& R = Riflessi;
+    const int n = ReflectionCounts.nrefl;
+    if (printLevel > 0) {
+        WriteListing(" CorrectBassoTeta ");
+        WriteListing("");
+    }
+    int status = 0;
+    LowAngleStatistics(printLevel, status);
+    if (status < 0) return;
+    const float lim = LowAngleS2Limit();
+    double best = 99999.9;
+    float bestA = 0, bestB = 0;
+    for (float a : {0.6f, 0.7f, 0.8f, 0.9f})
+        for (float b : {150.0f, 250.0f, 350.0f, 450.0f}) {
+            double se = 0, sw = 0;
+            for (int i = 1; i <= n; ++i) {
+                const auto ii = static_cast<std::size_t>(i);
+                const float s2 = R.sinTheta2(ii);
+                if (s2 > lim) continue;
+                const double e = R.eObs(ii) / (1.0 - a * std::exp(-b * s2));
+                se += e * e * R.multiplicity(ii);
+                sw += R.multiplicity(ii);
+            }
+            if (sw <= 0) continue;
+            const double dev = (se / sw - 1.0) * (se / sw - 1.0);
+            if (std::isfinite(dev) && dev < best) {
+                best = dev;
+                bestA = a;
+                bestB = b;
+            }
+        }
+    LowAngleFit.a = bestA;
+    LowAngleFit.b = bestB;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float s2 = R.sinTheta2(ii);
+        if (s2 > lim) continue;
+        R.eObs(ii) = R.eObs(ii) / (1.0f - bestA * std::exp(-bestB * s2));
+    }
+    if (printLevel > 0) WriteListing("");
+    LowAngleStatistics(printLevel, status);
+    if (printLevel > 0) WriteListing(" Fine BassoTeta ");
 }
 
 } // namespace vek

@@ -53,3 +53,21 @@ void ListExtremeEValues();
 void StoreBackReflections(const std::vector<int32_t>& sortIndex);
 
 } // namespace vek
+
+namespace vek {
+
+// Low-angle correction E' = E / (1 - a exp(-b s^2)) of the measured
+// reflections with d >= DataSettings.LowAngleLimit, (a, b) from a grid
+// fit that brings their weighted <E^2> closest to 1.
+void CorrectBassoTeta(int printLevel);
+// <E^2> in overlapping windows of the low-angle region; status -1 when
+// the region holds no reflection.
+void LowAngleStatistics(int printLevel, int& status);
+// The correction pair of the last fit.
+struct LowAngleFitBlock {
+    float a = 0, b = 0;
+    void Reset() { *this = LowAngleFitBlock{}; }
+};
+extern LowAngleFitBlock LowAngleFit;
+
+} // namespace vek
