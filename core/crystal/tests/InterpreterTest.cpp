@@ -297,3 +297,47 @@ TEST_F(Interpreter, InstalledTableGivesTheLibraryNumbers) {
     ASSERT_EQ(Interpret("P 21/C"), 0);
     EXPECT_EQ(SymmetryData.spaceGroupNumber, 14);
 }
+
+TEST_F(Interpreter, LightEntryOfTheReaders) {
+    ASSERT_EQ(Interpret("p 21 21 21"), 0);
+    const auto full = Current();
+    SymmetryData.SetSymbol("p 21 21 21");
+    int status = 0;
+    DeriveSymmetryOperators(0, Vec3i(0, 0, 0), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(SameSet(Current(), full));
+    // A caller's origin shift replaces the computed one; the special origin
+    // of the group is added to it.
+    DeriveSymmetryOperators(1, Vec3i(6, 0, 0), status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(SymmetryData.originShift, Vec3i(6, 6, 0));
+    EXPECT_EQ(SymmetryData.originShiftText, "( origin shift =1/4    0    0  )");
+    EXPECT_TRUE(SameUpToOrigin(Current(), full));
+}
+
+TEST_F(Interpreter, RhombohedralAxesFromTheCell) {
+    struct Case {
+        const char* symbol;
+        float cell[6];
+        int flag;
+    };
+    const Case cases[] = {{"r 3", {7, 7, 7, 80, 80, 80}, 1},
+                          {"R -3 m", {7, 7, 7, 80, 80, 80}, 1},
+                          {"r 3", {7, 7, 17, 90, 90, 120}, 0},
+                          {"p 3", {7, 7, 7, 80, 80, 80}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        int flag = 0;
+        DetectRhombohedralAxes(c.symbol, c.cell, flag);
+        EXPECT_EQ(flag, c.flag);
+    }
+}
+
+TEST_F(Interpreter, NormalisedSymbolText) {
+    std::string s = "F M -3 M";
+    NormaliseSymbolText(s);
+    EXPECT_EQ(s, Padded("f m 3 m", 16));
+    s = "P 21/C";
+    NormaliseSymbolText(s);
+    EXPECT_EQ(s, Padded("p 21/c", 16));
+}

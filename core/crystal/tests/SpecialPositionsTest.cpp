@@ -7,6 +7,7 @@
 #include "core/crystal/SpaceGroupTable.h"
 #include "core/crystal/SpecialPositions.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/util/Errors.h"
 #include "core/util/Listing.h"
 
 using namespace vek;
@@ -139,4 +140,22 @@ TEST_F(SpecialPositionsTest, RotationTableCodesAreDistinct) {
     int order = 0;
     EXPECT_EQ(SiteRotationEntry(SiteRotation(47), order), 47);
     EXPECT_EQ(order, -6);
+}
+
+// Tables that hold an operator outside the site-rotation table end the
+// procedure, not the program.
+TEST_F(SpecialPositionsTest, InconsistentTablesAreAnErrorOfTheProcedure) {
+    Group("p 2", {10, 10, 10, 90, 90, 90});
+    SymmetryData.rot(2) = Mat3i::FromRows(1, 1, 0, 0, 1, 0, 0, 0, 1); // a shear, not a rotation
+    SymmetryData.trans(2) = Vec3f(0, 0, 0);
+    std::array<float, 11> out{};
+    std::array<int, 10> codes{};
+    SiteSymmetryList list;
+    EXPECT_THROW(Site(0, 0, 0, out, codes, list), ProcedureError);
+    std::fflush(quiet_);
+    std::rewind(quiet_);
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, quiet_)) text += buf;
+    EXPECT_NE(text.find("\nstop speclib - xdepac \n   1   0   0\n   1   1   0\n   0   0   1\n"), std::string::npos) << text;
 }
