@@ -14,6 +14,7 @@
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/SpaceGroupList.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -631,13 +632,14 @@ void InterpretSpaceGroupSymbol(int& status) {
     std::string stored = Padded(S.symbol, 16);
     LowerCase(stored);
     std::string work = ApplyMinusThreeRule(stored);
-    // 2. Designation look-up in the table file.
-    int lines = 0, lookStatus = 0;
+    // 2. Designation look-up in the space-group list.
+    int lookStatus = 0;
     std::string looked = work;
-    const int number = LookupDesignation(looked, lines, lookStatus);
-    S.spaceGroupNumber = number;
-    S.spaceGroupTableLines = lines;
-    // A designation by number takes the table's spelling as the symbol.
+    LookupSpaceGroupText(looked, lookStatus);
+    looked = Padded(looked, 16);
+    S.spaceGroupNumber = SpaceGroupId.SpaceGroupNumber;
+    S.spaceGroupTableLines = SpaceGroupId.SpaceGroupCode;
+    // A designation by number takes the list's spelling as the symbol.
     std::string designation = stored;
     {
         const std::string tr(Trimmed(stored));

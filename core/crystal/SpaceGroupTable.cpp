@@ -8,6 +8,7 @@
 #include "core/util/CoreBlocks.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/SpaceGroupList.h"
 #include "core/util/Text.h"
 #include "platform/Paths.h"
 
@@ -52,13 +53,6 @@ std::string CompressKey(std::string_view symbol) {
         }
     }
     return Padded(Trimmed(out), 16);
-}
-
-std::string NoBlanksNoParens(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c != ' ' && c != '(' && c != ')' && c != '\0') out += c;
-    return out;
 }
 
 bool ReadLines(std::vector<std::string>& lines) {
@@ -106,12 +100,14 @@ int DecodeRecord(const std::string& line, std::array<float, 120>& t, int pos) {
 
 std::string SpaceGroupTablePath() {
     if (!PathOverride().empty()) return PathOverride();
-    const std::string listed(Trimmed(SpaceGroupListPath.Path));
-    if (!listed.empty()) return listed;
-    return InstallationDataDir() + "/Vek.spg";
+    return SpaceGroupListFile();
 }
 
-void SetSpaceGroupTablePath(std::string path) { PathOverride() = std::move(path); }
+void SetSpaceGroupTablePath(std::string path) {
+    // The designation look-up of the utility library reads the same list.
+    SpaceGroupListPath.Path = Padded(path, SpaceGroupListPathBlock::kLength);
+    PathOverride() = std::move(path);
+}
 
 SpaceGroupTableResult FillSpaceGroupTable(std::string_view symbol) {
     SpaceGroupTableResult r;
@@ -140,86 +136,6 @@ SpaceGroupTableResult FillSpaceGroupTable(std::string_view symbol) {
         return r;
     }
     return r;
-}
-
-int LookupDesignation(std::string& symbol16, int& lineCount, int& status) {
-    status = 0;
-    lineCount = 0;
-    std::string s = Padded(symbol16, 16);
-    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
-    const std::size_t colon = s.find(':');
-    if (colon != std::string::npos)
-        for (std::size_t k = colon; k < s.size(); ++k) s[k] = ' ';
-    if (s[0] == 'h') s[0] = 'r';
-    const int last = LastNonBlank(s);
-    if (last > 1 && s[static_cast<std::size_t>(last - 1)] == 'h') s[static_cast<std::size_t>(last - 1)] = ' ';
-
-    std::vector<std::string> lines;
-    const bool have = ReadLines(lines);
-    std::size_t start = 0;
-    if (have && !lines.empty() && Field(lines[0], 0, 4) != "p 1 ") start = 26;
-    auto name13 = [&](std::size_t i) { return Field(lines[i], 0, 13); };
-    auto numberOf = [&](std::size_t i) {
-        bool ok = true;
-        return static_cast<int>(NumberField(lines[i], 15, 5, ok));
-    };
-    auto countOf = [&](std::size_t i) {
-        bool ok = true;
-        return static_cast<int>(NumberField(lines[i], 12, 3, ok));
-    };
-    int number = 0;
-    // A designation that is a number 1..230.
-    const std::string trimmed(Trimmed(s));
-    std::size_t b = trimmed.find_first_not_of(' ');
-    bool numeric = b != std::string::npos;
-    for (std::size_t k = b == std::string::npos ? 0 : b; numeric && k < trimmed.size(); ++k)
-        if (!IsDigit(trimmed[k])) numeric = false;
-    if (numeric) {
-        const int n = std::atoi(trimmed.c_str() + b);
-        if (n > 0 && n < 231) {
-            for (std::size_t i = start; have && i < lines.size(); ++i) {
-                if (Field(lines[i], 0, 4) == "$$$$") break;
-                if (numberOf(i) == n) {
-                    s = Padded(name13(i), 16);
-                    number = n;
-                    lineCount = countOf(i);
-                    break;
-                }
-            }
-            symbol16 = s;
-            return number;
-        }
-    }
-    if (have) {
-        const std::string key = Padded(std::string_view(s).substr(0, 13), 13);
-        for (std::size_t i = start; i < lines.size(); ++i) {
-            if (Field(lines[i], 0, 4) == "$$$$") break;
-            if (name13(i) == key) {
-                number = numberOf(i);
-                lineCount = countOf(i);
-                break;
-            }
-        }
-        if (number == 0) {
-            const std::string k2 = NoBlanksNoParens(key);
-            for (std::size_t i = start; i < lines.size(); ++i) {
-                if (Field(lines[i], 0, 4) == "$$$$") break;
-                if (!k2.empty() && NoBlanksNoParens(name13(i)) == k2) {
-                    number = numberOf(i);
-                    lineCount = countOf(i);
-                    s = Padded(name13(i), 16);
-                    break;
-                }
-            }
-        }
-    }
-    // Runs of blanks reduced to one, then the character check.
-    s = CompressKey(s);
-    static const std::string kAllowed = "pabcifrmnd-123456/ ";
-    for (char c : s)
-        if (kAllowed.find(c) == std::string::npos) status = -1;
-    symbol16 = s;
-    return number;
 }
 
 void DefaultPattersonLimits(int crystalSystem, float lim[6]) {

@@ -30,15 +30,6 @@ struct SpaceGroupTableResult {
 // Looks a symbol up (leading blanks dropped, runs of blanks reduced to one).
 SpaceGroupTableResult FillSpaceGroupTable(std::string_view symbol);
 
-// Designation look-up used by the interpreter: lower-cases the first
-// letter, drops everything from ':' on, reads a leading 'h' as 'r' and
-// drops a trailing 'h'; a number 1..230 is replaced by the table's name; a
-// symbol is matched exactly, then with parentheses and blanks removed, and
-// replaced by the table's spelling. Returns the number (0 when not found);
-// lineCount receives the entry's line count. status -1 when the result has
-// a character other than lattice letters, m a b c n d, '-', 1-6, '/', blank.
-int LookupDesignation(std::string& symbol16, int& lineCount, int& status);
-
 // Default limits when the group is not in the table: minimum 0; maximum x
 // 1/2, y 1 for triclinic else 1/2, z 1 for triclinic and monoclinic else
 // 1/2 (the Patterson box).
