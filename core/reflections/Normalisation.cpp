@@ -11,6 +11,7 @@
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/PseudoTranslation.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
@@ -380,11 +381,34 @@ void ComputeEValues(int callerFlag) {
     int t = C.DerivativeKind == 1 ? C.NPhasing : std::min(C.NPhasing, S.nStrong);
     t = std::min(t, 4000);
     if (callerFlag == 0) C.NWeak = std::min({C.NWeak, S.nWeak, 1000});
-    C.NPhasing = t;
+    if (NormalisationSwitches.PseudoTranslation > 0)
+        C.NPhasing = std::min({S.nStrong, S.counted, std::min(S.counted - C.NWeak, 4000)});
+    else
+        C.NPhasing = t;
     const int nStored = C.NStored;
     std::vector<int32_t> sortIndex(static_cast<std::size_t>(std::max(nStored, nAll)) + 1);
     std::iota(sortIndex.begin(), sortIndex.end(), 0);
     if (C.DerivativeKind == 0) {
+        if (SymmetryData.crystalSystem != 7) {
+            for (int i = 1; i <= nrefl; ++i) {
+                const auto ii = static_cast<std::size_t>(i);
+                R.eObs(ii) = R.eObs(ii) * R.eObs(ii);
+            }
+            float slope = 0, intercept = 0, nXi = 0, nOne = 0;
+            int best = 0;
+            PseudoTranslationInfo.lowResolution = 0;
+            PseudoTranslationStatistics(slope, intercept, nXi, nOne, best);
+            if (PseudoTranslationInfo.found == 1) {
+                PseudoTranslationInfo.keptFraction = PseudoTranslationInfo.bestFraction;
+                if (callerFlag == 0)
+                    ShowTimedWarning("There are pseudotranslational effects (" +
+                                     std::to_string(static_cast<int>(100.0f * PseudoTranslationInfo.bestFraction)) + "%)");
+            }
+            for (int i = 1; i <= nrefl; ++i) {
+                const auto ii = static_cast<std::size_t>(i);
+                R.eObs(ii) = std::sqrt(std::max(0.0f, R.eObs(ii)));
+            }
+        }
         for (int i = nAll + 1; i <= nStored; ++i) R.eObs(static_cast<std::size_t>(i)) = -R.sinTheta2(static_cast<std::size_t>(i));
         if (callerFlag == 0) {
             auto sortRange = [&](int a, int b) {
@@ -460,6 +484,7 @@ void ComputeEValues(int callerFlag) {
         C.SigmaState = level;
     }
     if (NormalisationSwitches.StoreBack == 1) {
+        NormalisationSwitches.PseudoTranslation = PseudoTranslationInfo.found;
         StoreBackReflections(sortIndex);
         if (C.DerivativeKind == 0) ListExtremeEValues();
     }

@@ -13,6 +13,7 @@
 #include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/Normalisation.h"
+#include "core/reflections/PseudoTranslation.h"
 #include "core/reflections/StoredList.h"
 #include "core/reflections/Wilson.h"
 
@@ -196,4 +197,23 @@ TEST_F(DataSection, SucroseReducesToItsIndependentReflections) {
     EXPECT_NEAR(EStatistics.moments[1] / w, 1.0, 0.02);
     EXPECT_NEAR(EStatistics.moments[0] / w, 0.886, 0.04);
     if (std::getenv("VEK_SHOW_LISTING")) std::puts(Listing().c_str());
+}
+
+// An exact pseudo-translation (1/2, 0, 0) of 40 of 46 equal atoms makes the
+// class h = 2n strong; a random structure shows none.
+TEST_F(DataSection, PseudoTranslationIsFoundOnlyWhereItExists) {
+    ASSERT_EQ(Run("pseudo_p1", {"fosq", "form free"}), 0) << Listing();
+    EXPECT_EQ(PseudoTranslationInfo.found, 1);
+    ASSERT_GE(PseudoTranslationInfo.affectedCount, 1);
+    EXPECT_EQ(PseudoTranslationInfo.affectedClass[0], 2); // h = 2n
+    EXPECT_NEAR(PseudoTranslationInfo.bestFraction, 40.0 / 46.0, 0.1);
+    EXPECT_NE(Listing().find("h = 2n"), std::string::npos);
+    EXPECT_EQ(PseudoClassLabel(2), std::string(30, ' ') + "h = 2n");
+    EXPECT_EQ(PseudoClassLabel(65), std::string(20, ' ') + "h = 2n &  k = 2n");
+    EXPECT_EQ(PseudoClassLabel(59), std::string(26, ' ') + "4k+3l =12n");
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Run("p1_random", {"fosq", "form free"}), 0) << Listing();
+    EXPECT_EQ(PseudoTranslationInfo.found, 0);
+    EXPECT_NE(Listing().find("No pseudo-translational symmetry has been found"), std::string::npos);
 }

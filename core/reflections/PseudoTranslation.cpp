@@ -1,0 +1,373 @@
+#include "core/reflections/PseudoTranslation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "core/crystal/SymOps.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/Wilson.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+
+namespace vek {
+
+PseudoTranslationInfoBlock PseudoTranslationInfo;
+
+namespace {
+
+using Cond = std::array<int32_t, 4>;
+constexpr int kClasses = 74;
+
+struct ClassRow {
+    std::array<Cond, 3> c{Cond{1, 1, 1, 1}, Cond{1, 1, 1, 1}, Cond{1, 1, 1, 1}};
+    int n = 0;
+};
+
+std::array<ClassRow, kClasses + 1> BuildClassTable() {
+    std::array<ClassRow, kClasses + 1> t{};
+    auto one = [&](int row, int a, int b, int c, int n) {
+        t[static_cast<std::size_t>(row)].c[0] = {a, b, c, n};
+        t[static_cast<std::size_t>(row)].n = 1;
+    };
+    one(1, 1, 1, 1, 1);
+    const int two[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
+    for (int j = 0; j < 7; ++j) one(2 + j, two[j][0], two[j][1], two[j][2], 2);
+    const int three[13][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1},
+                              {1, 1, 2}, {1, 2, 1}, {2, 1, 1}, {1, 2, 0}, {1, 0, 2}, {0, 1, 2}};
+    for (int j = 0; j < 13; ++j) one(9 + j, three[j][0], three[j][1], three[j][2], 3);
+    const int four[28][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1},
+                             {2, 2, 1}, {2, 1, 2}, {1, 2, 2}, {2, 1, 1}, {1, 2, 1}, {1, 1, 2}, {1, 2, 0},
+                             {1, 0, 2}, {0, 1, 2}, {2, 1, 0}, {2, 0, 1}, {0, 2, 1}, {3, 3, 1}, {3, 1, 3},
+                             {1, 3, 3}, {1, 2, 3}, {1, 3, 2}, {3, 1, 2}, {1, 3, 0}, {1, 0, 3}, {0, 1, 3}};
+    for (int j = 0; j < 28; ++j) one(22 + j, four[j][0], four[j][1], four[j][2], 4);
+    const int six[9][3] = {{0, 3, 2}, {0, 2, 3}, {2, 3, 0}, {3, 2, 0}, {3, 0, 2}, {2, 0, 3}, {2, 2, 3}, {3, 2, 3}, {3, 3, 2}};
+    for (int j = 0; j < 9; ++j) one(50 + j, six[j][0], six[j][1], six[j][2], 6);
+    const int twelve[6][3] = {{0, 4, 3}, {4, 0, 3}, {4, 3, 0}, {0, 3, 4}, {3, 4, 0}, {3, 0, 4}};
+    for (int j = 0; j < 6; ++j) one(59 + j, twelve[j][0], twelve[j][1], twelve[j][2], 12);
+    const Cond h2{1, 0, 0, 2}, k2{0, 1, 0, 2}, l2{0, 0, 1, 2}, kl{0, 1, 1, 2}, hl{1, 0, 1, 2}, hk{1, 1, 0, 2};
+    const std::vector<std::vector<Cond>> multi = {{h2, k2}, {h2, l2}, {k2, l2}, {h2, kl}, {k2, hl}, {l2, hk}, {hk, hl}, {h2, k2, l2}};
+    for (std::size_t j = 0; j < multi.size(); ++j) {
+        auto& r = t[65 + j];
+        for (std::size_t q = 0; q < multi[j].size(); ++q) r.c[q] = multi[j][q];
+        r.n = static_cast<int>(multi[j].size());
+    }
+    return t;
+}
+
+// Representative class of each class for crystal systems 1..6.
+std::array<int, kClasses + 1> Representatives(int system) {
+    std::array<int, kClasses + 1> r{};
+    for (int j = 0; j <= kClasses; ++j) r[static_cast<std::size_t>(j)] = j;
+    static const std::vector<std::pair<int, int>> maps[7] = {
+        {},
+        {},
+        {{17, 15}, {18, 16}, {19, 12}, {21, 14}, {42, 28}, {43, 41}, {45, 34}, {46, 34}, {47, 25}, {49, 27}},
+        {{16, 15}, {17, 15}, {18, 15}, {19, 12}, {20, 13}, {21, 14}, {41, 28}, {42, 28}, {43, 28}, {44, 33}, {45, 34},
+         {46, 34}, {47, 25}, {48, 26}, {49, 27}},
+        {{3, 2}, {8, 7}, {10, 9}, {14, 13}, {16, 15}, {17, 15}, {18, 15}, {19, 12}, {20, 13}, {21, 13}, {24, 23}, {27, 26},
+         {31, 30}, {33, 32}, {37, 36}, {38, 35}, {40, 39}, {41, 28}, {42, 28}, {43, 28}, {44, 32}, {45, 34}, {46, 34},
+         {47, 25}, {48, 26}, {49, 26}, {53, 52}, {54, 50}, {55, 51}, {60, 59}, {63, 61}, {64, 62}, {67, 66}, {69, 68}},
+        {{3, 2}, {6, 2}, {7, 5}, {8, 5}, {10, 9}, {12, 9}, {14, 13}, {16, 13}, {20, 15}, {21, 15}, {24, 23}, {25, 23},
+         {27, 26}, {31, 30}, {36, 34}, {37, 34}, {38, 35}, {39, 29}, {40, 29}, {41, 26}, {42, 33}, {43, 32}, {44, 32},
+         {45, 30}, {46, 30}, {47, 35}, {48, 28}, {49, 28}, {50, 11}, {54, 11}, {55, 51}, {56, 51}, {58, 11}, {60, 59},
+         {64, 62}, {66, 4}, {67, 4}, {69, 68}, {70, 4}, {71, 68}},
+        {{3, 2}, {4, 2}, {7, 6}, {8, 6}, {10, 9}, {11, 9}, {12, 6}, {13, 6}, {14, 6}, {16, 15}, {17, 15}, {18, 15},
+         {19, 6}, {20, 6}, {21, 6}, {23, 22}, {24, 22}, {26, 25}, {27, 25}, {30, 29}, {31, 29}, {33, 32}, {34, 32},
+         {37, 35}, {38, 36}, {39, 35}, {40, 36}, {41, 28}, {42, 28}, {43, 28}, {44, 32}, {45, 32}, {46, 32}, {47, 25},
+         {48, 25}, {49, 25}, {52, 51}, {53, 50}, {54, 51}, {55, 50}, {58, 57}, {61, 59}, {62, 60}, {63, 60}, {64, 59},
+         {66, 65}, {67, 65}, {68, 5}, {69, 5}, {70, 5}}};
+    if (system >= 1 && system <= 6)
+        for (const auto& [a, b] : maps[system]) r[static_cast<std::size_t>(a)] = b;
+    return r;
+}
+
+struct KeyBin {
+    float key = 0;
+    double sum = 0, w = 0;
+};
+
+void AddToKeyBin(std::vector<KeyBin>& bins, double e2, double w, float key) {
+    for (auto& b : bins)
+        if (std::fabs(b.key - key) < 0.001f) {
+            b.sum += e2 * w;
+            b.w += w;
+            return;
+        }
+    if (bins.size() < 12) bins.push_back({key, e2 * w, w});
+}
+
+int Mod(int a, int n) { return a % n; }
+
+double CountClassEquivalents(const std::vector<Vec3i>& eq, const ClassRow& row) {
+    double count = 0;
+    for (const Vec3i& e : eq) {
+        bool ok = true;
+        for (int q = 0; q < row.n && ok; ++q) {
+            const Cond& c = row.c[static_cast<std::size_t>(q)];
+            if (Mod(c[0] * e(1) + c[1] * e(2) + c[2] * e(3), c[3]) != 0) ok = false;
+        }
+        if (ok) count += 1;
+    }
+    return count;
+}
+
+double KeyBinEstimate(const std::vector<KeyBin>& bins, double& sw, double limit) {
+    double s = 0;
+    sw = 0;
+    for (const auto& b : bins) {
+        if (b.w <= 0.00001 || 1.0 - b.key < limit) continue;
+        sw += b.w;
+        s += (b.sum / b.w - b.key) * b.w / (1.0 - b.key);
+    }
+    return s;
+}
+
+} // namespace
+
+std::string PseudoClassLabel(int cls) {
+    static const auto table = BuildClassTable();
+    const ClassRow& row = table[static_cast<std::size_t>(cls)];
+    std::string label;
+    for (int q = 0; q < row.n; ++q) {
+        const Cond& c = row.c[static_cast<std::size_t>(q)];
+        std::string part;
+        const char letters[3] = {'h', 'k', 'l'};
+        for (int j = 0; j < 3; ++j) {
+            const int a = c[static_cast<std::size_t>(j)];
+            if (a == 0) continue;
+            std::string term;
+            if (a >= 2) term = std::to_string(a);
+            else if (a < 0) term = FormatI(a, 2);
+            part += "+" + term + letters[j];
+        }
+        if (!part.empty()) part.erase(0, 1);
+        part += " =" + FormatI(c[3], 2) + "n";
+        label += (q > 0 ? " &  " : "") + part;
+    }
+    return std::string(label.size() < 36 ? 36 - label.size() : 0, ' ') + label;
+}
+
+void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, float& nOneMinusXi, int& bestClass) {
+    auto& P = PseudoTranslationInfo;
+    auto& R = Riflessi;
+    const int nrefl = ReflectionCounts.nrefl;
+    P.found = 0;
+    P.affectedCount = 0;
+    P.affectedClass.fill(0);
+    P.affectedFraction.fill(0);
+    bestClass = 0;
+    slope = intercept = nXi = nOneMinusXi = 0;
+    auto table = BuildClassTable();
+    WriteListing("");
+    WriteListing("");
+    WriteListing(" " + std::string(78, '+'));
+    WriteListing("");
+    WriteListing(P.lowResolution ? std::string(14, ' ') + "***   PSEUDO-TRANSLATION SECTION AT LOW RESOLUTION    ***"
+                                 : std::string(22, ' ') + "***   PSEUDO-TRANSLATION SECTION  ***");
+    WriteListing("");
+    auto finish = [&]() { WriteListing(" " + std::string(78, '+')); };
+    // A class from the search.
+    int nFound = 0;
+    ClassRow searched;
+    for (const auto& c : P.foundConditions)
+        if (c[3] != 0) searched.c[static_cast<std::size_t>(nFound++)] = c;
+    searched.n = nFound;
+    int nClass = 72;
+    if (nFound > 0) {
+        bool known = false;
+        for (int j = 2; j <= 72 && !known; ++j) known = table[static_cast<std::size_t>(j)].c == searched.c;
+        if (!known) {
+            table[73] = searched;
+            nClass = 73;
+        }
+    }
+    const auto rep = Representatives(SymmetryData.crystalSystem);
+    const int nops = (SymmetryData.centro + 1) * std::max(1, SymmetryData.opCount);
+    const double s3s2 = CellAnalysis.Sigma3Sigma2;
+    const double N = s3s2 > 0 ? 1.0 / (s3s2 * s3s2) : 1.0;
+    std::vector<std::vector<KeyBin>> bins(kClasses + 1);
+    std::vector<double> cin(kClasses + 1, 0), cout(kClasses + 1, 0), sin(kClasses + 1, 0), sout(kClasses + 1, 0);
+    std::vector<int> product(kClasses + 1, 1);
+    for (int j = 1; j <= nClass; ++j)
+        for (int q = 0; q < table[static_cast<std::size_t>(j)].n; ++q)
+            product[static_cast<std::size_t>(j)] *= table[static_cast<std::size_t>(j)].c[static_cast<std::size_t>(q)][3];
+    double sumAll = 0, wAll = 0;
+    std::vector<Vec3i> eq(static_cast<std::size_t>(nops));
+    auto equivalents = [&](int i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const Vec3i h{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
+        const int n = std::max(1, SymmetryData.opCount);
+        for (int o = 1; o <= n; ++o) {
+            const Vec3i e = SymmetryData.opCount > 0 ? ImageOfIndex(h, SymmetryData.rot(o)) : h;
+            eq[static_cast<std::size_t>(o - 1)] = e;
+            if (SymmetryData.centro == 1) eq[static_cast<std::size_t>(o - 1 + n)] = Vec3i{-e(1), -e(2), -e(3)};
+        }
+    };
+    for (int i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const double e2 = R.eObs(ii), m = R.multiplicity(ii);
+        sumAll += e2 * m;
+        wAll += m;
+        equivalents(i);
+        for (int j = 2; j <= nClass; ++j) {
+            const auto jj = static_cast<std::size_t>(j);
+            if (rep[jj] != j) continue;
+            const double x = CountClassEquivalents(eq, table[jj]);
+            AddToKeyBin(bins[jj], e2, m, static_cast<float>(product[jj] * x / nops));
+            if (x > 0.00001) {
+                cin[jj] += m;
+                sin[jj] += e2 * m;
+            } else {
+                cout[jj] += m;
+                sout[jj] += e2 * m;
+            }
+        }
+    }
+    const double meanAll = wAll > 0 ? sumAll / wAll : 1.0;
+    std::vector<double> rel(kClasses + 1, 0), meanOut(kClasses + 1, 0), nXiOf(kClasses + 1, 0), fom(kClasses + 1, 0);
+    std::vector<int> flag(kClasses + 1, 0);
+    for (int j = 2; j <= nClass; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        if (rep[jj] != j) continue;
+        const double c = cin[jj] < 0.00001 ? 1.0 : cin[jj];
+        rel[jj] = sin[jj] / (c * meanAll);
+        if (cout[jj] >= 0.00001) meanOut[jj] = sout[jj] / cout[jj];
+        else flag[jj] = 1;
+        double sw = 0;
+        const double s = KeyBinEstimate(bins[jj], sw, 0.00001);
+        if (std::fabs(sw) >= 0.00001) {
+            const double n1 = s * N / sw;
+            nXiOf[jj] = N - n1;
+            if (nXiOf[jj] < 0) flag[jj] = 2;
+        } else {
+            flag[jj] = 2;
+        }
+        if (flag[jj] == 0 && meanOut[jj] > 0.001 && meanOut[jj] < 1.0) fom[jj] = rel[jj] / meanOut[jj];
+    }
+    for (int j = 2; j <= nClass; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        if (rep[jj] == j) continue;
+        cin[jj] = cin[static_cast<std::size_t>(rep[jj])];
+        rel[jj] = rel[static_cast<std::size_t>(rep[jj])];
+        fom[jj] = 0;
+    }
+    std::vector<int> order;
+    for (int j = 2; j <= nClass; ++j)
+        if (fom[static_cast<std::size_t>(j)] > 0) order.push_back(j);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return fom[static_cast<std::size_t>(a)] > fom[static_cast<std::size_t>(b)]; });
+    auto none = [&]() {
+        WriteListing("");
+        WriteListing("           ***  No pseudo-translational symmetry has been found   ***");
+        WriteListing("");
+        finish();
+    };
+    if (order.empty()) return none();
+    bestClass = order[0];
+    const int threshold = P.lowResolution ? 15 : 12;
+    int listed = 0;
+    for (std::size_t r = 0; r < order.size() && r < static_cast<std::size_t>(std::min(nClass - 1, 10)); ++r) {
+        const int c = order[r];
+        const auto cc = static_cast<std::size_t>(c);
+        const double xi = std::min(1.0, nXiOf[cc] / N);
+        const int p = static_cast<int>(100.0 * xi);
+        if (p <= threshold) continue;
+        const auto a = static_cast<std::size_t>(P.affectedCount++);
+        P.affectedClass[a] = c;
+        P.affectedFraction[a] = static_cast<float>(xi);
+        P.affectedMeanE2[a] = static_cast<float>(rel[cc]);
+        if (listed++ == 0) {
+            WriteListing("   Class(es) of reflections probably affected by pseudotranslational effects:");
+            WriteListing("");
+            WriteListing(std::string(28, ' ') + "condition   number of   <E**2>  figure   (m.f.s.p.)");
+            WriteListing(std::string(39, ' ') + "reflections         of merit");
+            WriteListing("");
+            P.bestFraction = static_cast<float>(xi);
+            bestClass = c;
+        }
+        WriteListing(" " + PseudoClassLabel(c) + "   " + FormatI(static_cast<long long>(cin[cc]), 6) + "     " + FormatF(rel[cc], 6, 3) +
+                     "   " + FormatF(fom[cc], 6, 2) + "   " + FormatI(p, 5) + " %");
+    }
+    if (listed == 0) return none();
+    P.found = 1;
+    const auto bc = static_cast<std::size_t>(bestClass);
+    nXi = static_cast<float>(nXiOf[bc]);
+    nOneMinusXi = static_cast<float>(N - nXiOf[bc]);
+    double sw = 0;
+    const double s = KeyBinEstimate(bins[bc], sw, 0.00001);
+    const double overallOneMinusXi = std::fabs(sw) >= 0.00001 ? s * N / sw : N;
+    P.bestClass = table[bc].c;
+    // Displacive deviations by shells.
+    const int nshell = std::max(1, WilsonResults.NWilsonRanges);
+    const float s2max = ReflLimits.MaxS2 > 0 ? ReflLimits.MaxS2 : 1.0f;
+    std::vector<std::vector<KeyBin>> sb(static_cast<std::size_t>(nshell) + 2);
+    std::vector<double> scount(static_cast<std::size_t>(nshell) + 2, 0), ss2(static_cast<std::size_t>(nshell) + 2, 0),
+        sval(static_cast<std::size_t>(nshell) + 2, 0);
+    for (int i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float s2 = R.sinTheta2(ii);
+        const auto sh = static_cast<std::size_t>(std::min(static_cast<int>(nshell * s2 / s2max + 1.0f), nshell));
+        const double m = R.multiplicity(ii);
+        scount[sh] += m;
+        ss2[sh] += s2 * m;
+        equivalents(i);
+        const double x = CountClassEquivalents(eq, table[bc]);
+        AddToKeyBin(sb[sh], R.eObs(ii), m, static_cast<float>(x * product[bc] / nops));
+    }
+    for (int sh = 1; sh <= nshell; ++sh) {
+        const auto s_ = static_cast<std::size_t>(sh);
+        double w = 0, v = 0;
+        for (const auto& b : sb[s_]) {
+            if (b.w < 0.00001 || std::fabs(1.0 - b.key) < 0.00001) continue;
+            v += (b.sum / b.w - b.key) * b.w / (1.0 - b.key);
+            w += b.w;
+        }
+        sval[s_] = v;
+        if (sh <= 2) scount[s_] = ss2[s_] = sval[s_] = 0;
+    }
+    double Sw = 0, Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+    for (int sh = 2; sh <= nshell; ++sh) {
+        const auto a = static_cast<std::size_t>(sh), b = static_cast<std::size_t>(sh + 1);
+        const double n = scount[a] + scount[b];
+        const double x = (ss2[a] + ss2[b]) / std::max(1.0, n);
+        const double y = (sval[a] + sval[b]) / std::max(1.0, n);
+        Sw += n; Sx += n * x; Sxx += n * x * x; Sy += n * y; Sxy += n * x * y;
+    }
+    const double D = Sw * Sxx - Sx * Sx;
+    double b0 = 0, b1 = 0;
+    if (std::fabs(D) > 1e-30) {
+        b0 = (Sxx * Sy - Sx * Sxy) / D;
+        b1 = (Sw * Sxy - Sx * Sy) / D;
+    }
+    if (b0 < 0) b0 = 0;
+    if (b1 < 0) {
+        b1 = 0;
+        b0 = overallOneMinusXi / N;
+    }
+    slope = static_cast<float>(b1);
+    intercept = static_cast<float>(b0);
+    P.slope = slope;
+    P.intercept = intercept;
+    const double xiMax = std::max(0.0, 1.0 - (b1 * s2max + b0));
+    const double test = P.bestFraction > 0 ? ((1.0 - b0) - xiMax) / P.bestFraction : 0.0;
+    if (test > 0.25) {
+        WriteListing("");
+        WriteListing(std::string(15, ' ') + "Remarkable deviations (of displacive type) from");
+        WriteListing(std::string(15, ' ') + "ideal pseudotranslational symmetry are present:");
+        WriteListing(std::string(15, ' ') + "      at s**2 = 0.0    m.f.s.p. =" + FormatI(static_cast<int>(100 * (1 - b0)), 4) + " %     ");
+        WriteListing(std::string(15, ' ') + "      at s**2 = max    m.f.s.p. =" + FormatI(static_cast<int>(100 * xiMax), 4) + " %     ");
+        WriteListing(std::string(15, ' ') + "                      <m.f.s.p.>=" + FormatI(static_cast<int>(100 * P.bestFraction), 4) + " %     ");
+        WriteListing(std::string(15, ' ') + "                          test  =" + FormatF(test, 8, 3));
+    }
+    WriteListing("");
+    WriteListing("   *** pseudotranslational symmetry will be neglected in subsequent steps ***");
+    WriteListing("");
+    finish();
+}
+
+} // namespace vek

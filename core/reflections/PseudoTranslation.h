@@ -1,0 +1,38 @@
+// Pseudo-translational symmetry from the normalised intensities: 72 parity
+// classes of reflections a h + b k + c l = 0 (mod n) (up to three
+// conditions each) are ranked by the mean E^2 inside the class against the
+// mean outside, and the fraction of scattering power that obeys the
+// pseudo-translation is estimated from the class statistics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vek {
+
+struct PseudoTranslationInfoBlock {
+    int32_t found = 0;
+    float bestFraction = 0;
+    float keptFraction = 0;
+    float slope = 0, intercept = 0;
+    int32_t lowResolution = 0;
+    std::array<std::array<int32_t, 4>, 3> bestClass{}; // conditions (a, b, c, n)
+    int32_t affectedCount = 0;
+    std::array<int32_t, 74> affectedClass{};
+    std::array<float, 74> affectedFraction{};
+    std::array<float, 74> affectedMeanE2{};
+    std::array<std::array<int32_t, 4>, 3> foundConditions{}; // from the search
+    void Reset() { *this = PseudoTranslationInfoBlock{}; }
+};
+extern PseudoTranslationInfoBlock PseudoTranslationInfo;
+
+// The class label, e.g. "h+k+l = 2n", "h = 2n &  k = 2n", right-justified
+// in 36 columns.
+std::string PseudoClassLabel(int cls);
+
+// Runs on the working set whose Enorm holds E^2. Outputs as named; results
+// also in PseudoTranslationInfo.
+void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, float& nOneMinusXi, int& bestClass);
+
+} // namespace vek
