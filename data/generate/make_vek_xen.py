@@ -28,8 +28,14 @@ Sources (all Debian packages):
       1.54178 A (label "mo-sasaki"/"cu-sasaki"); where Sasaki has no
       entry, Henke (1993) of cctbx.eltbx.henke ("-henke"); else zeros
       ("-none"). The third value (mu) is not supplied (0).
-  electron: not supplied (zeros, label "elec-none"); the programs then use
-      the X-ray constants for electron diffraction.
+  electron a, b, c: International Tables vol. C table 4.3.2.2 (five
+      Gaussians, libccp4-data's /usr/share/ccp4/atomsf_electron.lib) refitted
+      here to four Gaussians plus a constant by least squares over
+      0 <= s <= 2 A^-1 (label "elec-itc4322-fit4", the largest deviation in
+      the fitted range beside the numbers as "maxdev=" in the label of
+      line 7); ions take the neutral atom's factor; elements missing there
+      have zeros (label "elec-none"; the programs then use the X-ray
+      constants).
   neutron b: Neutron News 3 (1992) 29 via cctbx.eltbx.neutron
       ("neut-nn1992"), zeros where absent ("neut-none").
   mass, covalent radius, contact (van der Waals) radius: gemmi's element
@@ -43,9 +49,11 @@ import os
 import re
 
 import gemmi
+import numpy as np
 from cctbx.eltbx import henke, neutron, sasaki, tiny_pse
 
 ATOMSF = "/usr/share/ccp4/atomsf.lib"
+ATOMSF_ELECTRON = "/usr/share/ccp4/atomsf_electron.lib"
 MO, CU = 0.71073, 1.54178
 LATE_NAMES = {104: "Rutherfordium", 105: "Dubnium", 106: "Seaborgium", 107: "Bohrium", 108: "Hassium",
               109: "Meitnerium", 110: "Darmstadtium", 111: "Roentgenium"}
@@ -68,6 +76,73 @@ def read_atomsf(path):
         order.append(sym)
         i += 5
     return out, order
+
+
+def read_electron(path):
+    """symbol -> (a[5], b[5])."""
+    lines = [l.rstrip("\n") for l in open(path)]
+    i = 0
+    while i < len(lines) and lines[i].startswith("AD"):
+        i += 1
+    out = {}
+    while i + 4 < len(lines):
+        out[lines[i].strip()] = ([float(v) for v in lines[i + 2].split()], [float(v) for v in lines[i + 3].split()])
+        i += 5
+    return out
+
+
+S2 = np.linspace(0.0, 2.0, 201) ** 2
+
+
+def four_gaussians(a5, b5):
+    """Least-squares fit of a1..a4, b1..b4, c to the five-Gaussian curve
+    (Levenberg-Marquardt from the curve with its two closest Gaussians
+    merged). Returns the nine values and the largest deviation."""
+    y = sum(a * np.exp(-b * S2) for a, b in zip(a5, b5))
+
+    def model(p):
+        return sum(p[2 * k] * np.exp(-p[2 * k + 1] * S2) for k in range(4)) + p[8]
+
+    order = np.argsort(b5)
+    aa = [a5[i] for i in order]
+    bb = [b5[i] for i in order]
+    j = int(np.argmin(np.diff(np.log(bb))))
+    am = aa[j] + aa[j + 1]
+    bm = (aa[j] * bb[j] + aa[j + 1] * bb[j + 1]) / am
+    A = aa[:j] + [am] + aa[j + 2:]
+    B = bb[:j] + [bm] + bb[j + 2:]
+    p = np.array([v for k in range(4) for v in (A[k], B[k])] + [0.0])
+    lam = 1e-3
+    r = model(p) - y
+    cost = r @ r
+    for _ in range(300):
+        J = np.empty((len(S2), 9))
+        for k in range(9):
+            h = 1e-6 * max(1.0, abs(p[k]))
+            q = p.copy()
+            q[k] += h
+            J[:, k] = (model(q) - model(p)) / h
+        g = J.T @ r
+        H = J.T @ J
+        improved = False
+        while lam <= 1e8:
+            q = p + np.linalg.solve(H + lam * np.diag(np.diag(H) + 1e-12), -g)
+            if any(q[2 * k + 1] < 0 for k in range(4)):
+                lam *= 10
+                continue
+            rq = model(q) - y
+            if rq @ rq < cost:
+                p, r, cost = q, rq, rq @ rq
+                lam = max(lam / 3, 1e-9)
+                improved = True
+                break
+            lam *= 10
+        if not improved:
+            break
+    return [float(v) for v in p], float(np.max(np.abs(r)))
+
+
+ELECTRON = {}
 
 
 def ion_symbol(sym):
@@ -127,8 +202,14 @@ def block(sym, el, z, xray):
     for label, wl in (("mo", MO), ("cu", CU)):
         src, fp, fdp = dispersion(el, wl)
         out.append("%s-%s %8.4f %8.4f %8.4f" % (label, src, fp, fdp, 0.0))
-    out.append("elec-none 0 0 0 0 0 0")
-    out.append("elec-none 0 0 0")
+    e = ELECTRON.get("H" if el == "D" else el)
+    if e:
+        p, dev = e
+        out.append("elec-itc4322-fit4 %10.6f %10.6f %10.6f %10.6f %10.6f %10.6f" % (p[0], p[1], p[2], p[3], p[4], p[5]))
+        out.append("elec-itc4322-fit4-maxdev=%.4f %10.6f %10.6f %10.6f" % (dev, p[6], p[7], p[8]))
+    else:
+        out.append("elec-none 0 0 0 0 0 0")
+        out.append("elec-none 0 0 0")
     src, bn = neutron_b(el)
     out.append("neut-%s %9.4f" % (src, bn))
     out.append("name %s" % name_of(z, el))
@@ -139,6 +220,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     target = os.path.join(here, "..", "Vek.xen")
     xray, order = read_atomsf(ATOMSF)
+    for sym, (a5, b5) in read_electron(ATOMSF_ELECTRON).items():
+        ELECTRON[sym] = four_gaussians(a5, b5)
     lines = ["01.12 Vek element data; sources: see data/generate/make_vek_xen.py and the label of each line", "9"]
     elements = ["H", "D"] + [gemmi.Element(z).name for z in range(2, 112)]
     for el in elements:

@@ -121,12 +121,26 @@ TEST_F(ContentsTest, ContentIntoCrystalDataAndPhaseZero) {
     CellContentFromCommon(back);
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(std::string(Trimmed(back[1].name)), "Carbon");
-    // Electron radiation with no electron constants: phase 0 falls back.
+    // Electron radiation: carbon has electron constants; a species without
+    // them has its X-ray constants in phase 0 (fallback 1), zeros in the
+    // crystal data.
     CrystalData.radiationKind = 2;
     CellContentToCommon(list);
+    EXPECT_EQ(CrystalPhases[0].xrayFallback[1], 0);
+    EXPECT_FLOAT_EQ(CrystalPhases[0].scatC[1], ElementRecordOfSymbol("C").electronC);
+    ContentList bare = list;
+    for (auto& e : bare) {
+        e.electronA.fill(0);
+        e.electronB.fill(0);
+        e.electronC = 0;
+    }
+    CellContentToCommon(bare);
     EXPECT_EQ(CrystalPhases[0].xrayFallback[1], 1);
     EXPECT_FLOAT_EQ(CrystalPhases[0].scatC[1], ElementRecordOfSymbol("C").xrayC);
     EXPECT_FLOAT_EQ(CrystalData.speciesC(2), 0.f);
+    CrystalData.radiationKind = 0;
+    CellContentToCommon(bare);
+    EXPECT_EQ(CrystalPhases[0].xrayFallback[1], 0);
     // Round trip of the binary list.
     const auto bytes = WriteElementList(list);
     ERROR_TYPE err;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,24 @@ TEST(ElementTable, InstalledFileHoldsConsistentScatteringFactors) {
         ++checked;
     }
     EXPECT_GT(checked, 150);
+    // Electron form factors: positive and falling with s for every element
+    // that has them (H of International Tables vol. C 4.3.2.2: 0.529 at s = 0).
+    int electron = 0;
+    for (int p = 1; p <= ElementTable.count; ++p) {
+        const auto& e = ElementTable.entries[static_cast<std::size_t>(p)];
+        auto fe = [&](float s) {
+            float f = e.electronC;
+            for (int k = 0; k < 4; ++k) f += e.electronA[static_cast<std::size_t>(k)] * std::exp(-e.electronB[static_cast<std::size_t>(k)] * s * s);
+            return f;
+        };
+        if (fe(0) == 0.f) continue;
+        ++electron;
+        EXPECT_GT(fe(0), fe(0.5f)) << e.symbol;
+        EXPECT_GT(fe(0.5f), fe(1.0f)) << e.symbol;
+    }
+    EXPECT_GT(electron, 90);
+    const auto h = ElementRecordOfSymbol("H");
+    EXPECT_NEAR(h.electronA[0] + h.electronA[1] + h.electronA[2] + h.electronA[3] + h.electronC, 0.5288f, 0.002f);
     // A few tabulated values (masses IUPAC; b of Fe 9.45 fm).
     EXPECT_NEAR(ElementRecordOfSymbol("fe").mass, 55.845f, 1e-3f);
     EXPECT_NEAR(ElementRecordOfSymbol("Fe").neutronLength, 9.45f, 1e-3f);
