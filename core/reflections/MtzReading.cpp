@@ -105,3 +105,73 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
 }
 
 } // namespace vek
+
+#include <cmath>
+#include <unordered_map>
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/reflections/ReflectionSymmetry.h"
+
+namespace vek {
+
+void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& labels, int& status) {
+    status = 0;
+    if (labels.size() < 8) {
+        Fail("ReadMtzPhases needs the labels H K L F SIGF PHI FOM FC.", status);
+        return;
+    }
+    MtzHandle h;
+    h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
+    if (!h.mtz) {
+        Fail(" Read error on file " + fileName, status);
+        return;
+    }
+    std::vector<CMtz::MTZCOL*> cols;
+    for (std::size_t j = 0; j < 8; ++j) {
+        CMtz::MTZCOL* c = CMtz::MtzColLookup(h.mtz, labels[j].c_str());
+        if (!c) {
+            Fail("MTZ file " + fileName + ": no column labelled " + labels[j] + ".", status);
+            return;
+        }
+        cols.push_back(c);
+    }
+    auto& R = Riflessi;
+    // Working entries by the exact key of their indices.
+    std::unordered_map<int32_t, int32_t> entry;
+    entry.reserve(static_cast<std::size_t>(ReflectionCounts.nrefl) * 2);
+    for (int j = 1; j <= ReflectionCounts.nrefl; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        if (IndexFitsKey(R.hkl(1, jj), R.hkl(2, jj), R.hkl(3, jj))) entry[HklKey(R.hkl(1, jj), R.hkl(2, jj), R.hkl(3, jj))] = j;
+    }
+    const int n = CMtz::MtzNref(h.mtz);
+    for (int i = 0; i < n; ++i) {
+        auto v = [&](int c) { return cols[static_cast<std::size_t>(c)]->ref[i]; };
+        auto bad = [&](int c) { return CMtz::ccp4_ismnf(h.mtz, v(c)) != 0 || std::isnan(v(c)); };
+        int hh = static_cast<int>(v(0)), kk = static_cast<int>(v(1)), ll = static_cast<int>(v(2));
+        const bool missing = bad(3) || bad(4) || bad(5) || bad(6) || bad(7);
+        const float phase = missing ? 0.0f : v(5);
+        const float weight = missing ? 0.0f : v(6);
+        const float fcalc = missing ? -999.0f : v(7);
+        if (!IndexFitsKey(hh, kk, ll)) continue;
+        int shift = 0, code = 0, sign = 1, same = 0, outside = 0;
+        float s2 = 0;
+        const float keepLimit = ReflLimits.S2Limit;
+        ReflLimits.S2Limit = 1.0e30f;
+        ReflectionSymmetryInfo(0, hh, kk, ll, shift, code, sign, same, s2, outside);
+        ReflLimits.S2Limit = keepLimit;
+        const auto it = entry.find(HklKey(hh, kk, ll));
+        if (it == entry.end()) continue;
+        const auto j = static_cast<std::size_t>(it->second);
+        int phi = 0;
+        if (!missing) {
+            phi = ((static_cast<int>(phase) + shift) * sign) % 360;
+            if (phi <= 0) phi += 360;
+        }
+        R.phaseCurrent(j) = phi;
+        R.phaseWeight(j) = weight;
+        R.fCalc(j) = fcalc;
+    }
+}
+
+} // namespace vek

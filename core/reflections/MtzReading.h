@@ -22,3 +22,17 @@ struct MtzRow {
 void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, int& status);
 
 } // namespace vek
+
+namespace vek {
+
+// Reads phases back from an MTZ file onto working reflections 1..nrefl:
+// every row is brought to its stored representative (phase shifted by the
+// operator's translation and negated for a Friedel mate) and lands on the
+// working entry with exactly those indices; rows matching none, or with
+// indices beyond the key range, are skipped. labels: H K L F SIGF PHI FOM
+// FC. A row with F, SIGF, FC, the phase or the weight missing stores phase
+// 0, weight 0 and FC -999. status -1 after a message when the file or a
+// label cannot be used.
+void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& labels, int& status);
+
+} // namespace vek

@@ -138,3 +138,53 @@ TEST_F(Mtz, UnwritableFileIsReportedNotStored) {
     EXPECT_EQ(status, -1);
     EXPECT_NE(Flat().find("No MTZ file produced"), std::string::npos);
 }
+
+// Phases written in another asymmetric unit (symmetry mates and Friedel
+// mates, each with its own phase) land on the stored representatives with
+// the phase of the representative as cctbx computes it.
+TEST_F(Mtz, PhasesFromAnotherUnitLandOnTheRepresentatives) {
+    std::ifstream in(Fixture("p21_phases.txt"));
+    std::string word;
+    float cell[6];
+    in >> word >> cell[0] >> cell[1] >> cell[2] >> cell[3] >> cell[4] >> cell[5];
+    UseCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+    struct Expected { int h, k, l; float phi, amp; int missing; };
+    std::vector<Expected> ex;
+    Expected e{};
+    while (in >> e.h >> e.k >> e.l >> e.phi >> e.amp >> e.missing) ex.push_back(e);
+    ASSERT_GT(ex.size(), 40u);
+    const int n = static_cast<int>(ex.size());
+    ReflectionStoreSize.nreflDim = n + 1;
+    AllocRiflessi(1);
+    ReflectionCounts.nrefl = n + 1;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Riflessi.hkl(1, ii) = ex[ii - 1].h;
+        Riflessi.hkl(2, ii) = ex[ii - 1].k;
+        Riflessi.hkl(3, ii) = ex[ii - 1].l;
+    }
+    // An entry no row matches keeps what it held.
+    Riflessi.hkl(1, static_cast<std::size_t>(n + 1)) = 40;
+    Riflessi.fCalc(static_cast<std::size_t>(n + 1)) = 7.0f;
+    int status = 0;
+    ReadMtzPhases(Fixture("p21_phases.mtz"), {"H", "K", "L", "F", "SIGF", "PHIC", "FOM", "FC"}, status);
+    ASSERT_EQ(status, 0) << Listing();
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const Expected& x = ex[ii - 1];
+        SCOPED_TRACE(testing::Message() << x.h << " " << x.k << " " << x.l);
+        if (x.missing) {
+            EXPECT_EQ(Riflessi.phaseCurrent(ii), 0);
+            EXPECT_FLOAT_EQ(Riflessi.fCalc(ii), -999.0f);
+            continue;
+        }
+        const int d = std::abs(Riflessi.phaseCurrent(ii) - static_cast<int>(std::lround(x.phi))) % 360;
+        EXPECT_LE(std::min(d, 360 - d), 1);
+        EXPECT_GE(Riflessi.phaseCurrent(ii), 1);
+        EXPECT_LE(Riflessi.phaseCurrent(ii), 360);
+        EXPECT_NEAR(Riflessi.fCalc(ii), x.amp, 1e-3);
+        EXPECT_NEAR(Riflessi.phaseWeight(ii), 0.8f, 1e-6);
+    }
+    EXPECT_FLOAT_EQ(Riflessi.fCalc(static_cast<std::size_t>(n + 1)), 7.0f);
+}
