@@ -69,8 +69,7 @@ bool ReadLines(std::vector<std::string>& lines) {
 
 // Decodes one record into the table from position pos (0-based); returns
 // the next free position.
-int DecodeRecord(const std::string& line, std::array<float, 120>& t, int pos) {
-    bool ok = true;
+int DecodeRecord(const std::string& line, std::array<float, 120>& t, int pos, bool& ok) {
     float lim[6];
     int counts[6];
     for (int k = 0; k < 6; ++k) {
@@ -128,11 +127,16 @@ SpaceGroupTableResult FillSpaceGroupTable(std::string_view symbol) {
         bool ok = true;
         r.lineCount = static_cast<int>(NumberField(lines[i], 12, 3, ok));
         r.number = static_cast<int>(NumberField(lines[i], 15, 5, ok));
-        int pos = DecodeRecord(lines[i], r.table, 0);
+        int pos = DecodeRecord(lines[i], r.table, 0, ok);
         // The further line of the entry is the Fourier asymmetric unit.
-        if (r.lineCount >= 2 && i + 1 < lines.size()) pos = DecodeRecord(lines[i + 1], r.table, pos);
+        if (r.lineCount >= 2 && i + 1 < lines.size()) pos = DecodeRecord(lines[i + 1], r.table, pos, ok);
         r.used = pos;
-        if (!ok) r.used = pos; // unreadable fields read as 0
+        if (!ok) {
+            // Unreadable fields count as 0; say where they are.
+            char buf[64];
+            std::snprintf(buf, sizeof buf, ", line %zu", i + 1);
+            WriteListing(" Unreadable number in " + SpaceGroupTablePath() + buf);
+        }
         return r;
     }
     return r;

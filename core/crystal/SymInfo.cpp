@@ -201,6 +201,7 @@ void ReadSymInfoEntry(const std::vector<std::string>& lines, std::size_t& pos, S
     g.numCen = 0;
     g.centric = 0;
     std::vector<std::string> texts;
+    std::vector<std::size_t> textLines;
     status = -1;
     for (; pos < lines.size(); ++pos) {
         std::string rest = lines[pos];
@@ -230,7 +231,10 @@ void ReadSymInfoEntry(const std::vector<std::string>& lines, std::size_t& pos, S
                 for (std::size_t k = 0; k < 2; ++k) gPatt[k] = Padded(k < it.size() ? it[k] : "", 10);
             }
         } else if (w1 == "symop") {
-            if (static_cast<int>(texts.size()) < kRecordMaxOps) texts.push_back(LeftTrim(rest));
+            if (static_cast<int>(texts.size()) < kRecordMaxOps) {
+                texts.push_back(LeftTrim(rest));
+                textLines.push_back(pos + 1);
+            }
         } else if (w1 == "cenop") {
             if (g.numCen < 4) {
                 SymOp c;
@@ -280,7 +284,13 @@ void ReadSymInfoEntry(const std::vector<std::string>& lines, std::size_t& pos, S
     g.numPrimOps = static_cast<int>(texts.size());
     if (g.numPrimOps * g.numCen > kRecordMaxOps) g.numCen = kRecordMaxOps / std::max(1, g.numPrimOps);
     g.numOps = g.numPrimOps * g.numCen;
-    for (int i = 1; i <= g.numPrimOps; ++i) ParseOperator(texts[static_cast<std::size_t>(i - 1)], g.ops(i));
+    for (int i = 1; i <= g.numPrimOps; ++i) {
+        int errors = 0;
+        ParseOperator(texts[static_cast<std::size_t>(i - 1)], g.ops(i), errors);
+        if (errors != 0)
+            std::fprintf(stderr, " %s, line %zu: cannot read the operator '%s'\n", SymInfoFile().c_str(),
+                         textLines[static_cast<std::size_t>(i - 1)], texts[static_cast<std::size_t>(i - 1)].c_str());
+    }
     int n = g.numPrimOps;
     for (int m = 2; m <= g.numCen; ++m)
         for (int i = 1; i <= g.numPrimOps; ++i) {

@@ -341,3 +341,35 @@ TEST_F(Interpreter, NormalisedSymbolText) {
     NormaliseSymbolText(s);
     EXPECT_EQ(s, Padded("p 21/c", 16));
 }
+
+TEST_F(Interpreter, TableRecordsAndTheirFaults) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/vek_bad.spg";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("p 1           1    1  0.0  2.0  0.0  1.0  0.0  1.0  0 0 0 0 0 0\n", f);
+        std::fputs("p -1          1    2  0.0  2.x  0.0  1.0  0.0  1.0  0 0 0 0 0 0\n", f);
+        std::fputs("$$$$\n", f);
+        std::fclose(f);
+    }
+    SetSpaceGroupTablePath(path);
+    // One line without planes fills twelve values; a blank-separated symbol
+    // with two blanks finds the same entry.
+    auto r = FillSpaceGroupTable("p  1");
+    EXPECT_EQ(r.number, 1);
+    EXPECT_EQ(r.used, 12);
+    EXPECT_FLOAT_EQ(r.table[0], 0.f);
+    EXPECT_FLOAT_EQ(r.table[1], 0.5f);
+    EXPECT_FLOAT_EQ(r.table[12], 9.9f);
+    std::fflush(quiet_);
+    r = FillSpaceGroupTable("p -1");
+    EXPECT_EQ(r.number, 2);
+    std::fflush(quiet_);
+    std::rewind(quiet_);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, quiet_)) text += buf;
+    EXPECT_NE(text.find("Unreadable number in " + path + ", line 2"), std::string::npos) << text;
+    EXPECT_EQ(FillSpaceGroupTable("p 2").number, 0);
+    std::remove(path.c_str());
+}
