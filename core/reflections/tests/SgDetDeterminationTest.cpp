@@ -48,6 +48,16 @@ bool LoadFixture(const std::string& name) {
     return !SgDetInput.refl.empty();
 }
 
+std::string Collapsed(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 class SgDetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,14 +93,21 @@ protected:
     std::FILE* listing_ = nullptr;
 };
 
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
+
+// Whether the block of extinction group g in the installation's Vek.egr
+// lists the space-group symbol.
+bool GroupListsSpaceGroup(int g, const std::string& symbol) {
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream head(line);
+        int number = 0, count = 0;
+        if (!(head >> number >> count)) return false;
+        for (int i = 0; i < count && std::getline(in, line); ++i)
+            if (number == g && line.rfind("Laue", 0) != 0 && Collapsed(line.substr(0, 16)) == symbol) return true;
+        if (number == 217) break;
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    return false;
 }
 
 TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
@@ -99,19 +116,20 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
         int system;         // crystal system from the cell
         const char* symbol; // extinction symbol, blanks collapsed
         int group;          // extinction-group number
+        const char* spaceGroup;
     };
     const Case cases[] = {
-        {"sgdet_p1bar.hkl", 9, "P 1", 217},
-        {"sgdet_p21c.hkl", 2, "P 1 21/c 1", 20},
-        {"sgdet_c2c.hkl", 2, "C 1 c 1", 24},
-        {"sgdet_p212121.hkl", 4, "P 21 21 21", 50},
-        {"sgdet_pbca.hkl", 4, "P b c a", 75},
-        {"sgdet_pnma.hkl", 4, "P n _ a", 99},
-        {"sgdet_p43212.hkl", 5, "P 41 21 _", 159},
-        {"sgdet_p6122.hkl", 6, "P 61 _ _", 197},
-        {"sgdet_r3bar.hkl", 6, "R (obv) _ _", 189},
-        {"sgdet_fd3m.hkl", 7, "F d _ _", 215},
-        {"sgdet_ia3d.hkl", 7, "I a _ d", 211},
+        {"sgdet_p1bar.hkl", 9, "P 1", 217, "P -1"},
+        {"sgdet_p21c.hkl", 2, "P 1 21/c 1", 20, "P 1 21/c 1"},
+        {"sgdet_c2c.hkl", 2, "C 1 c 1", 24, "C 1 2/c 1"},
+        {"sgdet_p212121.hkl", 4, "P 21 21 21", 50, "P 21 21 21"},
+        {"sgdet_pbca.hkl", 4, "P b c a", 75, "P b c a"},
+        {"sgdet_pnma.hkl", 4, "P n _ a", 99, "P n m a"},
+        {"sgdet_p43212.hkl", 5, "P 41 21 _", 159, "P 43 21 2"},
+        {"sgdet_p6122.hkl", 6, "P 61 _ _", 197, "P 61 2 2"},
+        {"sgdet_r3bar.hkl", 6, "R (obv) _ _", 189, "R -3"},
+        {"sgdet_fd3m.hkl", 7, "F d _ _", 215, "F d -3 m"},
+        {"sgdet_ia3d.hkl", 7, "I a _ d", 211, "I a -3 d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -120,6 +138,8 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
         SpaceGroupDetermination();
         EXPECT_EQ(SgDet.msys, c.system);
         const auto ranked = RankedExtinctionGroups(0);
+        // the installation's block of the group lists the structure's space group
+        EXPECT_TRUE(GroupListsSpaceGroup(ranked.empty() ? 0 : ranked[0].group, c.spaceGroup));
         ASSERT_FALSE(ranked.empty());
         EXPECT_EQ(Collapsed(ranked[0].symbol), c.symbol) << Listing();
         EXPECT_EQ(ranked[0].group, c.group);
