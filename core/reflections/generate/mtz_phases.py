@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes tests/fixtures/p21_phases.mtz (python3-gemmi) and
+"""Writes tests/fixtures/p21_phases.mtz and p21_refined.mtz (python3-gemmi) and
 p21_phases.txt: calculated structure factors of a P 1 21 1 random
 structure (python3-cctbx) written in another asymmetric unit (each
 reflection as one of its symmetry mates or Friedel mates, with that
@@ -69,3 +69,14 @@ with open("../tests/fixtures/p21_phases.txt", "w") as out:
     out.write("cell %.4f %.4f %.4f %.3f %.3f %.3f\n" % xs.unit_cell().parameters())
     for (r, phi, amp, missing) in expected:
         out.write("%d %d %d %.2f %.4f %d\n" % (r + (phi, amp, 1 if missing else 0)))
+
+# The same rows with the labels of a refinement program's output MTZ file,
+# for the stand-in of the refinement exchange.
+mtz2 = gemmi.Mtz(with_base=True)
+mtz2.spacegroup = gemmi.SpaceGroup("P 1 21 1")
+mtz2.set_cell_for_all(gemmi.UnitCell(*xs.unit_cell().parameters()))
+mtz2.add_dataset("refined")
+for label, t in (("F", "F"), ("SIGF", "Q"), ("PHIC_ALL", "P"), ("FOM", "W"), ("FC_ALL", "F")):
+    mtz2.add_column(label, t)
+mtz2.set_data(np.array(rows, dtype=np.float32))
+mtz2.write_to_file("../tests/fixtures/p21_refined.mtz")

@@ -1,0 +1,129 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ReflTestSupport.h"
+#include "core/data/Riflessi.h"
+#include "core/reflections/RefmacExchange.h"
+
+using namespace vek;
+using namespace refltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A stand-in refmac5 on PATH: it records its arguments and its standard
+// input, copies a refined MTZ file to the hklout argument and writes a log
+// with the final results table, or fails with exit status 3.
+class Refmac : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        RefmacState.Reset();
+        dir_ = fs::path(::testing::TempDir()) / "vek_refmac_test";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "work dir");
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        AllocRiflessi(2);
+        QuietListing::TearDown();
+    }
+    void StandIn(bool succeed) {
+        const fs::path exe = dir_ / "bin" / "refmac5";
+        std::ofstream s(exe);
+        s << "#!/bin/sh\n"
+          << "printf '%s\\n' \"$@\" > args.txt\n"
+          << "cat > keywords.txt\n";
+        if (succeed) {
+            s << "[ \"$1\" = hklin ] && [ \"$5\" = xyzout ] && [ \"$7\" = hklout ] || exit 9\n"
+              << "cp '" << Fixture("p21_refined.mtz") << "' \"$8\"\n"
+              << "echo ' $TEXT:Result: $$ Final results $$'\n"
+              << "echo '                      Initial    Final'\n"
+              << "echo '           R factor    0.2345  0.1987'\n"
+              << "echo '             R free    0.2567  0.2234'\n";
+        } else {
+            s << "echo 'something went wrong'\nexit 3\n";
+        }
+        s.close();
+        chmod(exe.c_str(), 0755);
+    }
+    fs::path dir_;
+    std::string oldPath_;
+};
+
+} // namespace
+
+TEST_F(Refmac, RunsFromAnArgumentVectorAndReadsItsResults) {
+    StandIn(true);
+    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+    ReflectionStoreSize.nreflDim = 2;
+    AllocRiflessi(1);
+    ReflectionCounts.nrefl = 2;
+    Riflessi.hkl(1, 1) = 2;
+    Riflessi.hkl(3, 1) = -1; // (2 0 -1) is in the refined file
+    Riflessi.hkl(1, 2) = 30;
+    const std::string work = (dir_ / "work dir").string();
+    const std::string stem = "it's a;test"; // quotes and a semicolon stay inside their arguments
+    RefmacState.PhaseMode = 0;
+    RefmacState.MtzFileName = stem + "_start.mtz";
+    int status = 0;
+    ReadRefmacResults(stem, work, "model $(touch pwned).pdb", 5, 0, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_FALSE(fs::exists(dir_ / "work dir" / "pwned"));
+    const std::string args = ReadAll(dir_ / "work dir" / "args.txt");
+    EXPECT_EQ(args, "hklin\nit's a;test_start.mtz\nxyzin\nmodel $(touch pwned).pdb\nxyzout\nit's a;test_refmac.pdb\nhklout\nit's a;test_refmac0.mtz\n");
+    const std::string keys = ReadAll(dir_ / "work dir" / "keywords.txt");
+    EXPECT_NE(keys.find("labin     FP=F SIGFP=SIGF PHIB=PHIC FOM=FOM FREE=FreeR_flag"), std::string::npos);
+    EXPECT_NE(keys.find("    PHASed BBLUrring 20.0 SCBLurring 0.7"), std::string::npos);
+    EXPECT_NE(keys.find("ncyc  5"), std::string::npos);
+    EXPECT_EQ(RefmacState.PhaseMode, 1);
+    EXPECT_FALSE(fs::exists(dir_ / "work dir" / (stem + "_refmac.inp")));
+    EXPECT_FLOAT_EQ(RefmacState.RValues[1], 0.1987f);
+    EXPECT_FLOAT_EQ(RefmacState.RValues[3], 0.2234f);
+    EXPECT_EQ(RefmacState.ResultText, "R = 0.1987  (Rfree = 0.2234)");
+    EXPECT_GT(Riflessi.fCalc(1), 0.0f);
+    EXPECT_EQ(Riflessi.phaseCurrent(2), 0);
+    // The script kept for the user quotes every path.
+    const std::string script = ReadAll(dir_ / "work dir" / (stem + "_run_refmac.sh"));
+    EXPECT_EQ(script.rfind("#!/bin/sh\n", 0), 0u);
+    EXPECT_NE(script.find("xyzin     'model $(touch pwned).pdb' \\"), std::string::npos);
+    EXPECT_NE(script.find("'it'\\''s a;test_refmac0.mtz'"), std::string::npos);
+}
+
+TEST_F(Refmac, FailedRunIsReportedAndOldResultsAreNotReadAsNew) {
+    const std::string work = (dir_ / "work dir").string();
+    const std::string stem = "job";
+    // Results of an earlier run lie in the directory.
+    fs::copy_file(Fixture("p21_refined.mtz"), dir_ / "work dir" / "job_refmac0.mtz");
+    std::ofstream(dir_ / "work dir" / "job_refmac.log") << " $$ Final results $$\nx\n           R factor    0.3000  0.2000\n";
+    RefmacState.RValues = {0.3f, 0.2f, 0.3f, 0.25f};
+    StandIn(false);
+    ReflectionStoreSize.nreflDim = 1;
+    AllocRiflessi(1);
+    int status = 0;
+    ReadRefmacResults(stem, work, "model.pdb", 0, 0, 1, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Flat().find("refmac5 failed (exit status 3)"), std::string::npos) << Listing();
+    EXPECT_FALSE(fs::exists(dir_ / "work dir" / "job_refmac0.mtz"));
+    EXPECT_FLOAT_EQ(RefmacState.RValues[1], -1.0f);
+    EXPECT_EQ(RefmacState.ResultText, "R = n.a.  (Rfree = n.a.)");
+    // Not found on PATH at all.
+    setenv("PATH", "/nonexistent", 1);
+    RunRefmac(stem, work, "model.pdb", 0, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Flat().find("refmac5 could not be started"), std::string::npos);
+}
