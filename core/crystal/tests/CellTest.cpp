@@ -181,3 +181,19 @@ TEST(UnitCellRecord, Reports) {
     EXPECT_NE(text.find("alpha= "), std::string::npos);
     EXPECT_NE(text.find("a    = "), std::string::npos);
 }
+
+TEST(CellSetup, InvertParameterBlock) {
+    // Six cell values, six group counts, then groups of five.
+    float in[22] = {2, 4, 0, 5, 0, 8, 1, 0, 0, 0, 0, 1, 1, 2, 4, 5, 6, 1, 2, 0, 5, 6};
+    float out[22] = {};
+    int total = 0;
+    InvertParameterBlock("test            ", out, in, total);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[2], 0.f);
+    EXPECT_FLOAT_EQ(out[4], 0.f);
+    EXPECT_FLOAT_EQ(out[5], 0.125f);
+    EXPECT_EQ(total, 10);
+    EXPECT_FLOAT_EQ(out[12 + 2], 0.25f); // third value of the first group
+    EXPECT_FLOAT_EQ(in[12 + 2], 0.25f);  // the input group receives it too
+    EXPECT_FLOAT_EQ(out[17 + 2], 0.f);   // a zero stays
+}

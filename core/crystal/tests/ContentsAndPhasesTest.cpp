@@ -263,3 +263,52 @@ TEST_F(ContentsTest, InterpolatedDispersionNearTheCopperLine) {
     EXPECT_NEAR(f2, 3.2f, 0.3f);
     EXPECT_NEAR(f1 - 26.f, -1.1f, 0.6f);
 }
+
+TEST_F(ContentsTest, ListOperationsAndReport) {
+    ContentList list;
+    const float two = 2, three = 3;
+    bool added = false;
+    AddContentEntry(list, 6, &two, &three, &added);
+    EXPECT_TRUE(added);
+    EXPECT_FLOAT_EQ(list[0].countInCell, 6.f);
+    AddContentEntry(list, 6, &three, nullptr, &added);
+    EXPECT_FALSE(added);
+    EXPECT_FLOAT_EQ(list[0].countInCell, 6.f);
+    AddContentEntry(list, 150, nullptr, nullptr, &added); // no such element: atomic number 0
+    EXPECT_TRUE(added);
+    EXPECT_EQ(list[1].atomicNumber, 0);
+    EXPECT_EQ(FindContentEntry(list, 6), 1);
+    EXPECT_EQ(FindContentEntry(list, 8), 0);
+    ContentList other;
+    int status = 0;
+    ParseFormula("C2 O3", status, &other);
+    ContentList merged = list;
+    MergeElementLists(merged, other);
+    EXPECT_EQ(merged.size(), 3u); // O is new, C was there
+    ContentList fromAtoms;
+    const int c = FindElementBySymbol("C"), o = FindElementBySymbol("O");
+    ContentFromAtomElements(fromAtoms, {o, c, 0, c, o, o});
+    ASSERT_EQ(fromAtoms.size(), 2u);
+    EXPECT_FLOAT_EQ(fromAtoms[0].countInCell, 2.f);
+    EXPECT_FLOAT_EQ(fromAtoms[1].countInCell, 3.f);
+    std::vector<int> counts;
+    EXPECT_EQ(ElementHistogram({o, c, 0, c, o, o}, &counts), 2);
+    // Skewness of the scattering power: one species gives 1/sqrt(n).
+    ParseFormula("C4", status, &other);
+    EXPECT_NEAR(ScatteringPowerSkew(other, false), 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(ScatteringPowerSkew(ContentList{}, false), 0.f);
+    std::FILE* f = std::tmpfile();
+    AttachUnit(31, f);
+    ParseFormula("C6H12O6", status, &other);
+    PrintCellContents(other, 31, false);
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) text += buf;
+    AttachUnit(31, nullptr);
+    std::fclose(f);
+    EXPECT_NE(text.find("               Unit cell contents and scattering factor constants"), std::string::npos);
+    EXPECT_NE(text.find("          Carbon        C               6               6"), std::string::npos) << text;
+    EXPECT_NE(text.find(" C      2.310  20.844"), std::string::npos) << text;
+}
