@@ -81,6 +81,7 @@ void BM_DataSectionFromMtz(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["reflections"] = n;
+    state.counters["generated"] = vek::ReflectionCounts.numbgen;
     state.counters["peak_MB"] = static_cast<double>(PeakResidentKb()) / 1024.0;
     vek::AttachUnit(6, nullptr);
     std::fclose(quiet);

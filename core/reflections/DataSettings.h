@@ -104,6 +104,13 @@ struct ReadingStatisticsBlock {
     int32_t ProjectionAxis = 0;
     float S2Max = -99.9f;
     float S2Min = 99.9f;
+    // The unobserved check: missing and generated reflections by summary
+    // shell (the third counts generated ones at or above the resolution
+    // limit), their number, and the extension limits.
+    std::array<int32_t, 25> ShellMissing{}, ShellGenerated{}, ShellGeneratedInLimit{};
+    int32_t NMissing = 0;
+    float ExtensionS2 = 0.0f;
+    float ExtensionD = -99.0f;
     void Reset() {
         const int32_t keep = NBelowLowLimit;
         *this = ReadingStatisticsBlock{};

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/ReflectionReader.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/Listing.h"
@@ -125,6 +129,69 @@ void MergeEquivalents(float& rint, const std::vector<int32_t>& entryMap, int cou
     M.RintAbove = tsC > 0 ? static_cast<float>(100.0 * tdC / tsC) : 0.0f;
 }
 
+void CheckUnobservedReflections(float s2x, float dx) {
+    auto& R = ReadingStatistics;
+    auto& C = ReflectionCounts;
+    const auto& S = DataSettings;
+    auto& W = ReflectionWorkFile.entries;
+    const float keepLimit = ReflLimits.S2Limit;
+    if (dx > 0) ReflLimits.S2Limit = 0.25f / (dx * dx);
+    R.ShellMissing.fill(0);
+    R.ShellGenerated.fill(0);
+    R.ShellGeneratedInLimit.fill(0);
+    R.NMissing = 0;
+    std::unordered_set<int32_t> seen;
+    seen.reserve(W.size() * 2 + 16);
+    for (const WorkEntry& e : W)
+        if (e.f >= 0) seen.insert(e.key);
+    const bool extrapolate = S.ExtrapolationLimit >= 0;
+    int generated = 0;
+    const int hm = C.HklMax[0], km = C.HklMax[1], lm = C.HklMax[2];
+    // Every set of equivalents holds a member with h >= 0 (a Friedel mate
+    // at worst), so half of the box is enough; equivalents share s^2.
+    for (int h = 0; h <= hm; ++h)
+        for (int k = -km; k <= km; ++k)
+            for (int l = -lm; l <= lm; ++l) {
+                if (h == 0 && k == 0 && l == 0) continue;
+                if (ReflectionS2Of(h, k, l) > s2x) continue;
+                if (!IndexFitsKey(h, k, l) || SystematicAbsenceTest(h, k, l)) continue;
+                int a = h, b = k, c = l, shift = 0, code = 0, sign = 1, same = 0, outside = 0;
+                float s2 = 0;
+                ReflectionSymmetryInfo(0, a, b, c, shift, code, sign, same, s2, outside);
+                if (s2 > s2x) continue;
+                if (std::abs(a) > hm || std::abs(b) > km || std::abs(c) > lm) continue;
+                const int32_t key = HklKey(a, b, c);
+                if (!seen.insert(key).second) continue;
+                if (!extrapolate) ++R.NMissing;
+                const float d = 0.5f / std::sqrt(s2);
+                const int shell = ShellOf(d);
+                if (shell >= 0) ++R.ShellMissing[static_cast<std::size_t>(shell)];
+                if (!extrapolate || d < dx) continue;
+                if (shell >= 0) {
+                    ++R.ShellGenerated[static_cast<std::size_t>(shell)];
+                    if (d >= S.ResolutionLimit) ++R.ShellGeneratedInLimit[static_cast<std::size_t>(shell)];
+                }
+                WorkEntry g;
+                g.key = key;
+                g.code = code;
+                g.s2 = s2;
+                g.f = 0.0f;
+                g.sigF = -1.0f;
+                W.push_back(g);
+                ++R.NMissing;
+                ++generated;
+            }
+    if (extrapolate) {
+        C.nrefl += generated;
+        C.numbgen = generated;
+    } else {
+        C.numbgen = 0;
+    }
+    R.NWorkRecords = ReflectionWorkFile.Records();
+    ReflLimits.MaxS2 = s2x;
+    ReflLimits.S2Limit = keepLimit;
+}
+
 void ReadAndMergeReflections(std::string& format, int& count, int& status, int& independent) {
     auto& R = ReadingStatistics;
     auto& S = DataSettings;
@@ -187,7 +254,45 @@ void ReadAndMergeReflections(std::string& format, int& count, int& status, int& 
     const int sys = SymmetryData.symmetryClass;
     if ((sys == 4 || sys == 5) && R.ProjectionAxis != 3) R.ProjectionAxis = 0;
     if (sys == 6) R.ProjectionAxis = 0;
-    ReflectionCounts.nrefl = count + ReflectionCounts.NAdded;
+    auto& C = ReflectionCounts;
+    C.nrefl = count + C.NAdded;
+    // Extension limits.
+    const float dmin = R.S2Max > 0 ? 0.5f / std::sqrt(R.S2Max) : 0.0f;
+    if (S.DataState == 0 && S.RadiationKind != 2 && S.ExtrapolationLimit == -1) {
+        const float nAsu = AtomsInAsymmetricUnit(true);
+        if (C.SizeClass >= 1 && C.SizeClass <= 3) {
+            if (S.BiasSwitch == 1) S.ExtrapolationLimit = 0;
+            else if (S.BiasSwitch == 0 && nAsu > 10 && dmin >= 1.25f) {
+                S.ExtrapolationLimit = 0;
+                S.BiasSwitch = 1;
+            }
+        } else if (C.SizeClass >= 4 && dmin >= 1.25f) {
+            S.ExtrapolationLimit = 0;
+        }
+    }
+    float s2x = R.S2Max, dx = -99.0f;
+    if (S.ExtrapolationLimit > 0) {
+        dx = static_cast<float>(S.ExtrapolationLimit) / 10000.0f;
+        s2x = 0.25f / (std::min(dmin, dx) * std::min(dmin, dx));
+    } else if (S.ExtrapolationLimit == 0) {
+        if (C.SizeClass >= 1 && C.SizeClass <= 3) dx = std::min(dmin - 0.1f, 1.0f);
+        else dx = dmin < 1.25f ? dmin : std::max(1.0f, std::pow(dmin * dmin * dmin / 3.8f, 0.33f));
+        s2x = 0.25f / (dx * dx);
+    }
+    R.ExtensionS2 = s2x;
+    R.ExtensionD = dx;
+    // Index limits out to the extension. |h| <= a / d holds for every
+    // reflection of spacing d; the steps along the axes alone fall short
+    // of it in oblique cells.
+    const std::array<int32_t, 3> keptMax{C.HklMax[0], C.HklMax[1], C.HklMax[2]};
+    const float sMax = 2.0f * std::sqrt(std::max(0.25f, s2x));
+    for (int axis = 0; axis < 3; ++axis) {
+        const int bound = static_cast<int>(CrystalData.cell(axis + 1) * sMax + 1.0e-4f);
+        C.HklMax[axis] = std::min(512, std::max(C.HklMax[axis], bound));
+    }
+    CheckUnobservedReflections(s2x, dx);
+    if (C.numbgen == 0)
+        for (int j = 0; j < 3; ++j) C.HklMax[j] = keptMax[static_cast<std::size_t>(j)];
     if (R.NEquivalents > 0) {
         float rint = 0;
         MergeEquivalents(rint, entryMap, count + ReflectionCounts.NAdded);

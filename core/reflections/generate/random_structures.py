@@ -8,7 +8,8 @@ made by python3-cctbx with a known overall B and absolute scale K
   p21_redundant.hkl P 1 21 1, 28 atoms in the asymmetric unit, B = 3.5, K = 0.1, d >= 1.1 A,
                     every reflection written as several symmetry equivalents with 3 % noise,
                     plus the absent 0 k 0 (odd k) reflections, in SHELX HKLF 4 layout (3i4,2f8.2)
-  *.truth           cell, space group, content line, B and K of each file
+  *.truth           cell, space group, content line, B and K of each file (G: the unique
+                    reflections an extension of p21_redundant to 1.0 A adds)
 
 Run with /usr/bin/python3 from this folder."""
 import random
@@ -86,4 +87,11 @@ with open("../tests/fixtures/p21_redundant.hkl", "w") as f:
         f.write("%4d%4d%4d%8.2f%8.2f%4d\n" % (h + (v * scale, s * scale, 1)))
     f.write("%4d%4d%4d%8.2f%8.2f%4d\n" % (0, 0, 0, 0.0, 0.0, 0))
 truth("p21_redundant", xs, b, k / scale, "p 1 21 1")
+# Unique reflections between the data limit of 1.1 A and 1.0 A: the number
+# an extension of the data to 1.0 A generates.
+ms = xs.crystal_symmetry().build_miller_set(anomalous_flag=False, d_min=1.0)
+d = ms.d_spacings().data()
+extra = sum(1 for x in d if x < min(i.d_spacings().data()) - 1e-6)
+with open("../tests/fixtures/p21_redundant.truth", "a") as f:
+    f.write("G %d\n" % extra)
 print("unique P1 %d, P-1 %d, P21 %d" % (len(fc.indices()), 0, len(i.indices())))

@@ -25,6 +25,7 @@ namespace {
 struct Truth {
     std::vector<std::string> lines; // cell, spac, cont
     float b = 0, k = 0;
+    int generated = 0;
 };
 
 Truth ReadTruth(const std::string& name) {
@@ -34,6 +35,7 @@ Truth ReadTruth(const std::string& name) {
     while (std::getline(in, line)) {
         if (line.rfind("B ", 0) == 0) t.b = std::stof(line.substr(2));
         else if (line.rfind("K ", 0) == 0) t.k = std::stof(line.substr(2));
+        else if (line.rfind("G ", 0) == 0) t.generated = std::stoi(line.substr(2));
         else t.lines.push_back(line);
     }
     return t;
@@ -216,4 +218,33 @@ TEST_F(DataSection, PseudoTranslationIsFoundOnlyWhereItExists) {
     ASSERT_EQ(Run("p1_random", {"fosq", "form free"}), 0) << Listing();
     EXPECT_EQ(PseudoTranslationInfo.found, 0);
     EXPECT_NE(Listing().find("No pseudo-translational symmetry has been found"), std::string::npos);
+}
+
+// Extending the 1.1 A data to 1.0 A generates exactly the unique
+// reflections of that shell (cctbx count); they follow the measured ones in
+// the stored list with F 0 and sigma -1, lowest resolution first.
+TEST_F(DataSection, ExtensionGeneratesTheMissingShell) {
+    const Truth t = ReadTruth("p21_redundant");
+    ASSERT_GT(t.generated, 0);
+    ASSERT_EQ(Run("p21_redundant", {"gene 1.0"}), 0) << Listing();
+    EXPECT_EQ(ReadingStatistics.ExtensionD, 1.0f);
+    EXPECT_EQ(ReflectionCounts.numbgen, t.generated);
+    const int n = ReflectionCounts.nrefl;
+    EXPECT_EQ(n, ReadingStatistics.NIndependent);
+    EXPECT_EQ(ReflectionCounts.NStored, n + t.generated);
+    float lastS2 = 0;
+    for (int i = n + 1; i <= ReflectionCounts.NStored; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        EXPECT_EQ(RiflessiNew.RnFObs(ii), 0.0f);
+        EXPECT_EQ(RiflessiNew.RnSigmaF(ii), -1.0f);
+        EXPECT_EQ(RiflessiNew.RnEObs(ii), 0.0f);
+        EXPECT_GE(RiflessiNew.RnS2(ii), lastS2);
+        lastS2 = RiflessiNew.RnS2(ii);
+    }
+    // Without the extension nothing is generated and nothing is missing.
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Run("p21_redundant", {}), 0);
+    EXPECT_EQ(ReflectionCounts.numbgen, 0);
+    EXPECT_EQ(ReadingStatistics.NMissing, 0);
 }
