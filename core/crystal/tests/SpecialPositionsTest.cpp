@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "SyminfoFixture.h"
+#include "core/crystal/SpaceGroupRecord.h"
+#include "core/crystal/SymOps.h"
+#include "core/util/Text.h"
 
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -158,4 +167,76 @@ TEST_F(SpecialPositionsTest, InconsistentTablesAreAnErrorOfTheProcedure) {
     char buf[256];
     while (std::fgets(buf, sizeof buf, quiet_)) text += buf;
     EXPECT_NE(text.find("\nstop speclib - xdepac \n   1   0   0\n   1   1   0\n   0   0   1\n"), std::string::npos) << text;
+}
+
+// Every Wyckoff position of the 230 types (python3-cctbx reference): the
+// site-symmetry order and the position itself come back, at the origin of
+// the interpreter.
+TEST_F(SpecialPositionsTest, EveryWyckoffPositionHasItsSiteOrder) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/wyckoff_reference.txt");
+    std::string line;
+    int number = 0, sites = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        ++number;
+        const auto bar1 = line.find('|'), bar2 = line.find('|', bar1 + 1);
+        std::string symbol = line.substr(0, bar1);
+        SCOPED_TRACE(symbol);
+        if (const auto c = symbol.find(':'); c != std::string::npos) symbol = symbol.substr(0, c);
+        while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
+        std::vector<vektest::SyminfoOp> ref;
+        {
+            std::istringstream ops(line.substr(bar1 + 1, bar2 - bar1 - 1));
+            std::string op;
+            while (ops >> op) {
+                std::replace(op.begin(), op.end(), ',', ' ');
+                std::istringstream o(op);
+                vektest::SyminfoOp x;
+                for (int i = 1; i <= 3; ++i)
+                    for (int j = 1; j <= 3; ++j) o >> x.r(i, j);
+                for (int i = 1; i <= 3; ++i) o >> x.t24(i);
+                ref.push_back(x);
+            }
+        }
+        const int system = CrystalSystemOfNumber(number);
+        std::array<float, 6> cell{20, 21, 22, 80, 85, 95};
+        if (system == 2) cell = {20, 21, 22, 90, 100, 90};
+        else if (system == 3) cell = {20, 21, 22, 90, 90, 90};
+        else if (system == 4) cell = {20, 20, 22, 90, 90, 90};
+        else if (system == 5 || system == 6) cell = {20, 20, 22, 90, 90, 120};
+        else if (system == 7) cell = {20, 20, 20, 90, 90, 90};
+        Group(LowerCaseCopy(symbol).c_str(), cell);
+        std::vector<vektest::SyminfoOp> mine;
+        for (int k = 1; k <= SymmetryData.generalPositionCount; ++k) {
+            vektest::SyminfoOp o;
+            o.r = SymmetryData.rot(k);
+            o.t24 = TranslationIn24(SymmetryData.trans(k));
+            mine.push_back(o);
+        }
+        Vec3i shift;
+        ASSERT_TRUE(vektest::SameUpToOrigin(mine, ref, &shift));
+        std::istringstream ws(line.substr(bar2 + 1));
+        std::string site;
+        while (std::getline(ws, site, ';')) {
+            std::istringstream ss(site);
+            std::string letter;
+            int order = 0;
+            float x = 0, y = 0, z = 0;
+            ss >> letter >> order >> x >> y >> z;
+            SCOPED_TRACE(letter);
+            const Vec3f p(x + shift(1) / 24.f, y + shift(2) / 24.f, z + shift(3) / 24.f);
+            std::array<float, 11> pin{p(1), p(2), p(3)}, out{};
+            std::array<int, 10> codes{};
+            SiteSymmetryList list;
+            SpecialPositionConstraints(list, pin, out, codes, "X", 1, 0, 2);
+            EXPECT_EQ(codes[9], order);
+            for (int a = 0; a < 3; ++a) {
+                const float d = out[static_cast<std::size_t>(a)] - pin[static_cast<std::size_t>(a)];
+                EXPECT_NEAR(d - std::round(d), 0.f, 1e-4f);
+            }
+            ++sites;
+        }
+    }
+    EXPECT_EQ(number, 230);
+    EXPECT_GT(sites, 1700);
 }
