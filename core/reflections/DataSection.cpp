@@ -14,6 +14,7 @@
 #include "core/reflections/MtzWriting.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
+#include "core/reflections/Summary.h"
 #include "core/reflections/Wilson.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/FortranFormat.h"
@@ -36,37 +37,6 @@ int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolution
 }
 
 namespace {
-
-void PrintReadingSummary(int count, int independent) {
-    const auto& R = ReadingStatistics;
-    const auto& M = MergeResults;
-    WriteListing("");
-    WriteListing(" Reflections read            " + FormatI(R.NInput, 9));
-    WriteListing(" accepted                    " + FormatI(count, 9));
-    WriteListing(" systematically absent       " + FormatI(R.NAbsent, 9));
-    WriteListing(" rejected (indices / sigma)  " + FormatI(R.NRejectedIndex, 9) + FormatI(R.NRejectedSigma, 9));
-    WriteListing(" negative values set to zero " + FormatI(R.NNegative, 9));
-    WriteListing(" beyond the resolution limit " + FormatI(R.NBeyondLimit, 9));
-    WriteListing(" below the low limit         " + FormatI(R.NBelowLowLimit, 9));
-    WriteListing(" equivalents merged          " + FormatI(R.NEquivalents, 9));
-    WriteListing(" independent reflections     " + FormatI(independent, 9));
-    if (R.S2Max > 0 && R.S2Min > 0)
-        WriteListing(" resolution range (Ang.)     " + FormatF(0.5f / std::sqrt(R.S2Min), 9, 2) + " -" + FormatF(0.5f / std::sqrt(R.S2Max), 7, 2));
-    if (R.NEquivalents > 0) {
-        WriteListing(" Rint (%)                    " + FormatF(M.Rint, 9, 2));
-        WriteListing("");
-        WriteListing("   d lower (Ang.)   groups   R(%) all");
-        for (std::size_t s = 0; s + 1 < static_cast<std::size_t>(std::max(1, M.ShellsReported)) && s < 24; ++s)
-            if (M.ShellGroups[s] > 0)
-                WriteListing(FormatF(kSummaryShellLimits[s], 14, 3) + FormatI(M.ShellGroups[s], 11) + FormatF(M.ShellRAll[s], 11, 2));
-    }
-    if (!R.AbsentList.empty()) {
-        WriteListing("");
-        WriteListing(" First systematically absent reflections (h k l, 1000*value, 1000*sigma)");
-        for (const auto& a : R.AbsentList)
-            if (a[0] != -9999) WriteListing(FormatI(a[0], 5) + FormatI(a[1], 5) + FormatI(a[2], 5) + FormatI(a[3], 12) + FormatI(a[4], 12));
-    }
-}
 
 } // namespace
 
@@ -111,7 +81,17 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
                                                        (SymmetryData.centro == 1 ? 2 : 1),
                                             C.ResolutionLimit);
     }
-    PrintReadingSummary(count, independent);
+    const float dData = ReadingStatistics.S2Max > 0 ? 0.5f / std::sqrt(ReadingStatistics.S2Max) : 0.0f;
+    const float dAll = ReflLimits.MaxS2 > 0 ? 0.5f / std::sqrt(ReflLimits.MaxS2) : dData;
+    if (C.numbgen == 0) {
+        ComputeResolutionStatistics(0, dData, dAll);
+        PrintReflectionSummary(0);
+    } else {
+        for (int pass : {1, 2}) {
+            ComputeResolutionStatistics(pass, dData, dAll);
+            PrintReflectionSummary(pass);
+        }
+    }
     // The stored list and the working set.
     AllocRiflessiNew(2);
     AddGeneratedReflections(independent, status);

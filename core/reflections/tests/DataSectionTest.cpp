@@ -15,6 +15,7 @@
 #include "core/reflections/Normalisation.h"
 #include "core/reflections/PseudoTranslation.h"
 #include "core/reflections/StoredList.h"
+#include "core/reflections/Summary.h"
 #include "core/reflections/Wilson.h"
 
 using namespace vek;
@@ -247,4 +248,27 @@ TEST_F(DataSection, ExtensionGeneratesTheMissingShell) {
     ASSERT_EQ(Run("p21_redundant", {}), 0);
     EXPECT_EQ(ReflectionCounts.numbgen, 0);
     EXPECT_EQ(ReadingStatistics.NMissing, 0);
+}
+
+// Complete data: effective resolution equals d_min and every shell is 100 %
+// complete; with the extension the generated shell is reported in pass 2.
+TEST_F(DataSection, SummaryReportsCompletenessAndEffectiveResolution) {
+    ASSERT_EQ(Run("p21_redundant", {}), 0) << Listing();
+    const auto& T = ResolutionStatistics;
+    EXPECT_NEAR(T.effectiveResolution / T.dMin, 1.0, 0.03);
+    EXPECT_EQ(T.totalMissing, 0);
+    EXPECT_EQ(T.totalObserved, ReflectionCounts.nrefl);
+    for (int s = 0; s < T.shellsReported; ++s)
+        if (T.expected[static_cast<std::size_t>(s)] > 0) {
+            EXPECT_EQ(T.completeness[static_cast<std::size_t>(s)], 100);
+        }
+    const std::string flat = Flat();
+    EXPECT_NE(flat.find("6 systematically absent rejected)"), std::string::npos);
+    EXPECT_NE(flat.find("% of completeness up to 1.10 Ang. resolution = 100.00"), std::string::npos) << Listing();
+    TearDown();
+    SetUp();
+    const Truth t = ReadTruth("p21_redundant");
+    ASSERT_EQ(Run("p21_redundant", {"gene 1.0"}), 0);
+    EXPECT_EQ(ResolutionStatistics.totalGenerated, t.generated);
+    EXPECT_NE(Flat().find(std::to_string(t.generated) + " reflections (not in input data) have been added"), std::string::npos);
 }
