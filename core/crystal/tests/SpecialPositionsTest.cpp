@@ -8,6 +8,7 @@
 
 #include "SyminfoFixture.h"
 #include "core/crystal/SpaceGroupRecord.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymOps.h"
 #include "core/util/Text.h"
 
@@ -169,6 +170,17 @@ TEST_F(SpecialPositionsTest, InconsistentTablesAreAnErrorOfTheProcedure) {
     EXPECT_NE(text.find("\nstop speclib - xdepac \n   1   0   0\n   1   1   0\n   0   0   1\n"), std::string::npos) << text;
 }
 
+namespace {
+std::string SymbolCharacters(const std::string& s) {
+    std::string t = s.rfind("m ", 0) == 0 ? std::string("m") : s; // "m 011": a mirror normal to [011]
+    std::string r;
+    for (char c : t)
+        if (c != '.' && c != ' ') r += c;
+    std::sort(r.begin(), r.end());
+    return r;
+}
+} // namespace
+
 // Every Wyckoff position of the 230 types (python3-cctbx reference): the
 // site-symmetry order and the position itself come back, at the origin of
 // the interpreter.
@@ -222,7 +234,8 @@ TEST_F(SpecialPositionsTest, EveryWyckoffPositionHasItsSiteOrder) {
             std::string letter;
             int order = 0;
             float x = 0, y = 0, z = 0;
-            ss >> letter >> order >> x >> y >> z;
+            std::string pointGroup;
+            ss >> letter >> order >> x >> y >> z >> pointGroup;
             SCOPED_TRACE(letter);
             const Vec3f p(x + shift(1) / 24.f, y + shift(2) / 24.f, z + shift(3) / 24.f);
             std::array<float, 11> pin{p(1), p(2), p(3)}, out{};
@@ -230,6 +243,11 @@ TEST_F(SpecialPositionsTest, EveryWyckoffPositionHasItsSiteOrder) {
             SiteSymmetryList list;
             SpecialPositionConstraints(list, pin, out, codes, "X", 1, 0, 2);
             EXPECT_EQ(codes[9], order);
+            // The oriented site symbol names the same point group (compared
+            // as the characters of the symbol without its dots).
+            int code = 0;
+            SiteSymmetrySymbol(codes, false, code, list);
+            EXPECT_EQ(SymbolCharacters(SiteSymbol), SymbolCharacters(pointGroup)) << SiteSymbol;
             for (int a = 0; a < 3; ++a) {
                 const float d = out[static_cast<std::size_t>(a)] - pin[static_cast<std::size_t>(a)];
                 EXPECT_NEAR(d - std::round(d), 0.f, 1e-4f);
