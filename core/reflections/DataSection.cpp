@@ -1,6 +1,7 @@
 #include "core/reflections/DataSection.h"
 
 #include <cmath>
+#include <fstream>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -37,6 +38,32 @@ int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolution
 }
 
 namespace {
+
+// The exchange files of the omit directive.
+void WriteOmitFiles() {
+    const auto& S = DataSettings;
+    const std::string& b = DataSectionContext.BinStem;
+    if (b.empty() || S.OmitFlag != 1.0f) return;
+    auto& R = Riflessi;
+    const int n = ReflectionCounts.nrefl;
+    {
+        std::ofstream out(b + "_omit.txt");
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            if (R.fObs(ii) < 1.0e-5f)
+                out << "OMIT " << FormatI(R.hkl(1, ii), 4) << FormatI(R.hkl(2, ii), 4) << FormatI(R.hkl(3, ii), 4) << "\n";
+        }
+    }
+    if (S.TolvoFlag != 1.0f) return;
+    std::ofstream all(b + "_F0.hkc"), kept(b + "_omit.hkc");
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const std::string line = FormatI(R.hkl(1, ii), 4) + FormatI(R.hkl(2, ii), 4) + FormatI(R.hkl(3, ii), 4) +
+                                 FormatF(R.fObs(ii), 15, 3) + FormatF(R.sigmaF(ii), 15, 3) + "\n";
+        all << line;
+        if (R.fObs(ii) > 1.0e-5f) kept << line;
+    }
+}
 
 } // namespace
 
@@ -112,6 +139,7 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
     if (S.ContentGiven) {
         WilsonPlot(0, status);
         if (status < 0) return;
+        WriteOmitFiles();
     } else {
         WriteListing("");
         WriteListing(" Without a cell content the Wilson-type estimate of scale and B is not available in this build;");

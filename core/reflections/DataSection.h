@@ -13,6 +13,9 @@ namespace vek {
 // named; blank means no side files are written.
 struct DataSectionContextBlock {
     std::string ProjectStem;
+    // The .bin name cut before ".bin": the omit and phase exchange files
+    // are named from it.
+    std::string BinStem;
     void Reset() { *this = DataSectionContextBlock{}; }
 };
 extern DataSectionContextBlock DataSectionContext;

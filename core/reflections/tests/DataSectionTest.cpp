@@ -1,4 +1,5 @@
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -271,4 +272,42 @@ TEST_F(DataSection, SummaryReportsCompletenessAndEffectiveResolution) {
     ASSERT_EQ(Run("p21_redundant", {"gene 1.0"}), 0);
     EXPECT_EQ(ResolutionStatistics.totalGenerated, t.generated);
     EXPECT_NE(Flat().find(std::to_string(t.generated) + " reflections (not in input data) have been added"), std::string::npos);
+}
+
+// omit: a group whose equivalents disagree beyond the Rint limit loses its
+// amplitude, and the omit file names it; tolvo adds the two amplitude files.
+TEST_F(DataSection, OmitWritesTheBadlyMergedReflections) {
+    const std::string dir = std::string(::testing::TempDir());
+    const std::string file = dir + "omit_test.hkl";
+    {
+        std::ifstream in(Fixture("p21_redundant.hkl"));
+        std::ofstream out(file);
+        std::string line;
+        while (std::getline(in, line) && line.rfind("   0   0   0", 0) != 0) out << line << "\n";
+        out << "   1   2   3 9999.00    1.00   1\n  -1   2  -3 9999.00    1.00   1\n";
+        out << "   1  -2   3    0.01    1.00   1\n  -1  -2  -3    0.01    1.00   1\n";
+    }
+    DataSectionContext.BinStem = dir + "omit_job";
+    const Truth t = ReadTruth("p21_redundant");
+    std::vector<std::string> lines = t.lines;
+    lines.push_back("omit");
+    lines.push_back("tolvo");
+    lines.push_back("refl " + file);
+    int status = 0;
+    RunDataSection(lines, status);
+    DataSectionContext.Reset();
+    ASSERT_EQ(status, 0) << Listing();
+    std::ifstream omit(dir + "omit_job_omit.txt");
+    std::string all((std::istreambuf_iterator<char>(omit)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("OMIT    1   2   3\n"), std::string::npos) << all;
+    std::ifstream f0(dir + "omit_job_F0.hkc"), kept(dir + "omit_job_omit.hkc");
+    const auto lineCount = [](std::ifstream& s) {
+        int n = 0;
+        std::string l;
+        while (std::getline(s, l)) ++n;
+        return n;
+    };
+    const int nAll = lineCount(f0), nKept = lineCount(kept);
+    EXPECT_EQ(nAll, ReflectionCounts.nrefl);
+    EXPECT_LT(nKept, nAll);
 }
