@@ -244,7 +244,8 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         else if (k4 == "nore") S.Renormalisation = -1;
         else if (k4 == "corr") { S.LowAngleCorrection = 1; S.LowAngleUser = 1; S.Renormalisation = 1; }
         else if (k4 == "noco") { S.LowAngleCorrection = -1; S.LowAngleUser = 0; }
-        else if (k4 == "pseu" || k4 == "nofo" || k4 == "supe") {}
+        else if (k4 == "pseu" || k4 == "nofo") {}
+        else if (k4 == "supe") S.ChargeFlipping = 1;
         else if (k4 == "noes") S.ESortSwitch = 0;
         else if (k4 == "nomi") S.AnomalousFit = 0;
         else if (k4 == "bias") S.BiasSwitch = 1;

@@ -11,6 +11,7 @@
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/ExchangeFiles.h"
 #include "core/reflections/Merging.h"
 #include "core/reflections/MtzWriting.h"
 #include "core/reflections/ReflectionSymmetry.h"
@@ -151,6 +152,8 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
         }
     }
     ReflectionWorkFile.Clear();
+    if (S.ChargeFlipping == 1 && !DataSectionContext.ProjectStem.empty())
+        WriteChargeFlippingFiles(DataSectionContext.ProjectStem, DataSectionContext.JobName);
     if (C.PhasesPresent > 0)
         WriteRecord(6, "RATNFG  ; " + FormatF(C.WilsonB, 11, 5) + " ; " + FormatF(C.WilsonK, 11, 5) + " ; " +
                            FormatF(C.nrefl > 0 ? Riflessi.eObs(1) : 0.0f, 11, 5));

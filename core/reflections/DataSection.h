@@ -16,6 +16,8 @@ struct DataSectionContextBlock {
     // The .bin name cut before ".bin": the omit and phase exchange files
     // are named from it.
     std::string BinStem;
+    // The job name, the title of the charge-flipping input.
+    std::string JobName;
     void Reset() { *this = DataSectionContextBlock{}; }
 };
 extern DataSectionContextBlock DataSectionContext;
