@@ -177,7 +177,14 @@ void SetOriginTranslations() {
         else if (lt == 2 && sys == 3) { AddOrigin(0, 0, 256); AddOrigin(h, 0, 256); }
         else if (lt == 5 && sys == 3 && polar == 1) { AddOrigin(0, 0, 256); AddOrigin(h, 0, 256); }
         else if (lt == 5 && sys == 3) { AddOrigin(0, 0, 0); AddOrigin(0, 0, h); AddOrigin(0, h, 0); AddOrigin(h, 0, 0); }
-        else if (lt == 6 && sys == 3 && polar == 1) { AddOrigin(0, 0, 256); AddOrigin(0.25f, 0.25f, 256); AddOrigin(0.75f, 0.75f, 256); AddOrigin(h, h, 256); }
+        else if (lt == 6 && sys == 3 && polar == 1) {
+            // F m m 2 and F d d 2: the origin is free along z only; shifts by
+            // (1/4, 1/4, 0) do not map these groups onto themselves.
+            AddOrigin(0, 0, 256);
+            AddOrigin(h, h, 256);
+        }
+        else if (lt == 6 && sys == 3 && polar == 100) { AddOrigin(256, 0, 0); AddOrigin(256, h, h); } // F 2 m m, F 2 d d
+        else if (lt == 6 && sys == 3 && polar == 10) { AddOrigin(0, 256, 0); AddOrigin(h, 256, h); }  // F m 2 m, F d 2 d
         else if (lt == 6 && sys == 3) { AddOrigin(0, 0, 0); AddOrigin(0.25f, 0.25f, 0.25f); AddOrigin(h, h, h); AddOrigin(0.75f, 0.75f, 0.75f); }
         else if (!pr && sys == 4 && polar == 1) AddOrigin(0, 0, 256);
         else if (lt == 5 && sys == 4) {

@@ -373,3 +373,37 @@ TEST_F(Interpreter, TableRecordsAndTheirFaults) {
     EXPECT_EQ(FillSpaceGroupTable("p 2").number, 0);
     std::remove(path.c_str());
 }
+
+// The allowed origin translations of every setting leave the group
+// unchanged: t + R s - s equals the translation of the same rotation
+// modulo the lattice (free coordinates taken as 0).
+TEST_F(Interpreter, AllowedOriginsAreNormaliserTranslations) {
+    int groups = 0;
+    std::string bad;
+    for (const auto& e : ReadSyminfo()) {
+        if (e.xhm.empty()) continue;
+        int rhomb = 0;
+        const std::string sym = SymbolOf(e, rhomb);
+        ASSERT_EQ(Interpret(sym, rhomb), 0) << e.xhm;
+        const auto ops = Current();
+        const auto& o = SymmetryData.originTranslations;
+        if (o.computed != 1) continue;
+        ++groups;
+        for (int k = 1; k <= o.count; ++k) {
+            auto comp = [](float v) { return v >= 1.f ? 0 : Mod24(static_cast<int>(std::lround(v * 24))); };
+            const Vec3i s(comp(o.x(k)), comp(o.y(k)), comp(o.z(k)));
+            bool ok = true;
+            for (const auto& a : ops) {
+                const Vec3i rs = a.r * s;
+                Vec3i t;
+                for (int i = 1; i <= 3; ++i) t(i) = Mod24(a.t24(i) + rs(i) - s(i));
+                bool found = false;
+                for (const auto& b : ops) found = found || (b.r == a.r && b.t24 == t);
+                ok = ok && found;
+            }
+            if (!ok) bad += e.xhm + " (" + std::to_string(s(1)) + "," + std::to_string(s(2)) + "," + std::to_string(s(3)) + ")/24; ";
+        }
+    }
+    EXPECT_GT(groups, 400);
+    EXPECT_EQ(bad, "");
+}
