@@ -10,6 +10,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/CellContent.h"
+#include "core/reflections/DataSettings.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/Wilson.h"
 #include "core/util/FortranFormat.h"
@@ -173,6 +174,7 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
     WriteListing("");
     auto finish = [&]() { WriteListing(" " + std::string(78, '+')); };
     // A class from the search.
+    SearchPseudoTranslation(LatticeTypeFromSymbol(), DataSettings.ESelect);
     int nFound = 0;
     ClassRow searched;
     for (const auto& c : P.foundConditions)
@@ -368,6 +370,226 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
     WriteListing("   *** pseudotranslational symmetry will be neglected in subsequent steps ***");
     WriteListing("");
     finish();
+}
+
+} // namespace vek
+
+namespace vek {
+
+namespace {
+
+constexpr int kMaxIndexValue = 1024;
+constexpr double kViolationFactor = 0.5;
+
+struct SearchResult {
+    std::array<int, 4> c{0, 0, 0, 0}; // a, b, c, n
+    int violation = 0;
+    bool deleted = false;
+};
+
+using IndexTable = std::array<std::array<double, kMaxIndexValue + 1>, 3>;
+
+int FindIndexPeriods(IndexTable& t, std::array<int, 3>& periods, const std::vector<SearchResult>& results) {
+    int nPeriodic = 1;
+    for (int j = 0; j < 3; ++j) {
+        auto& T = t[static_cast<std::size_t>(j)];
+        double s = 0;
+        for (int v = 1; v <= kMaxIndexValue; ++v) s += T[static_cast<std::size_t>(v)];
+        std::vector<double> V(kMaxIndexValue + 1, 0.0);
+        for (int k = 2; k <= kMaxIndexValue; ++k) {
+            if (T[static_cast<std::size_t>(k)] < 0.01) continue;
+            double viol = 0;
+            for (int v = 1; v <= kMaxIndexValue; ++v)
+                if (T[static_cast<std::size_t>(v)] >= 0.01 && v % k != 0) viol += T[static_cast<std::size_t>(v)];
+            V[static_cast<std::size_t>(k)] = viol;
+        }
+        int period = 1;
+        double smallest = 1e300;
+        for (int k = 2; k <= kMaxIndexValue; ++k) {
+            for (const auto& r : results)
+                if (!r.deleted && r.c[static_cast<std::size_t>(j)] == 1 && r.c[3] == k) T[static_cast<std::size_t>(k)] = 0;
+            if (T[static_cast<std::size_t>(k)] < 0.01) continue;
+            if (s > 0 && V[static_cast<std::size_t>(k)] / s >= 0.6 * kViolationFactor) {
+                T[static_cast<std::size_t>(k)] = 0;
+            } else if (V[static_cast<std::size_t>(k)] <= smallest) {
+                smallest = V[static_cast<std::size_t>(k)];
+                period = k;
+            }
+        }
+        if (period > 1)
+            for (int l = 2; l <= kMaxIndexValue; ++l)
+                if (T[static_cast<std::size_t>(l)] >= 0.01 && l % period == 0) period = l;
+        periods[static_cast<std::size_t>(j)] = period;
+        if (period > 1) ++nPeriodic;
+    }
+    return nPeriodic;
+}
+
+int Gcd(int a, int b) {
+    while (b != 0) {
+        const int t = a % b;
+        a = b;
+        b = t;
+    }
+    return std::abs(a);
+}
+
+int Lcm3(int x, int y, int z) {
+    const int a = x / Gcd(x, y) * y;
+    return a / Gcd(a, z) * z;
+}
+
+bool CommonFactorTest(const std::array<int, 3>& triple, int coefficient) {
+    int d = 1;
+    for (int k = 9; k >= 1; --k)
+        if (triple[0] % k == 0 && triple[1] % k == 0 && triple[2] % k == 0) {
+            d = k;
+            break;
+        }
+    return d == 1 || coefficient == 0 || d % coefficient != 0;
+}
+
+} // namespace
+
+void SearchPseudoTranslation(int latticeCode, float strongThreshold) {
+    auto& P = PseudoTranslationInfo;
+    auto& R = Riflessi;
+    WriteListing("");
+    WriteListing("");
+    WriteListing("           *** Program searched for pseudo-translational symmetry ***");
+    WriteListing("");
+    for (auto& c : P.foundConditions) c = {0, 0, 0, 0};
+    std::vector<std::array<int, 4>> centring;
+    switch (latticeCode) {
+    case 2: centring = {{0, 1, 1, 2}}; break;
+    case 3: centring = {{1, 0, 1, 2}}; break;
+    case 4: centring = {{1, 1, 0, 2}}; break;
+    case 5: centring = {{1, 1, 1, 2}}; break;
+    case 6: centring = {{0, 1, 1, 2}, {1, 0, 1, 2}, {1, 1, 0, 2}}; break;
+    case 7: centring = {{-1, 1, 1, 3}}; break;
+    default: break;
+    }
+    IndexTable table{};
+    std::vector<std::pair<Vec3i, double>> strong;
+    const double t2 = static_cast<double>(strongThreshold) * strongThreshold;
+    for (int i = 1; i <= ReflectionCounts.nrefl && strong.size() < 1000; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const double e2 = R.eObs(ii);
+        if (e2 < t2) continue;
+        const Vec3i h{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
+        for (int j = 1; j <= 3; ++j) {
+            const int v = std::abs(h(j));
+            if (v > 0 && v <= kMaxIndexValue) table[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(v)] += e2;
+        }
+        strong.emplace_back(h, e2);
+    }
+    std::vector<SearchResult> results;
+    std::array<int, 3> periods{1, 1, 1};
+    FindIndexPeriods(table, periods, results);
+    for (int j = 0; j < 3; ++j)
+        if (periods[static_cast<std::size_t>(j)] > 1) {
+            SearchResult r;
+            r.c[static_cast<std::size_t>(j)] = 1;
+            r.c[3] = periods[static_cast<std::size_t>(j)];
+            results.push_back(r);
+            periods[static_cast<std::size_t>(j)] = 1;
+        }
+    const std::size_t nIndexConditions = results.size();
+    auto test = [&](std::array<int, 4> cand) {
+        for (const auto& c : centring)
+            if (c == cand) return false;
+        double total = 0, violating = 0;
+        for (const auto& [h, e2] : strong) {
+            total += e2;
+            if ((cand[0] * h(1) + cand[1] * h(2) + cand[2] * h(3)) % cand[3] != 0) violating += e2;
+        }
+        if (total <= 0 || violating / total > 0.6 * kViolationFactor) return false;
+        SearchResult r;
+        r.c = cand;
+        r.violation = static_cast<int>(1.0e6 * violating / total);
+        results.push_back(r);
+        return true;
+    };
+    for (auto& row : table) row.fill(0.0);
+    for (std::size_t i = 0; i < strong.size(); ++i)
+        for (std::size_t j = i + 1; j < strong.size(); ++j) {
+            const Vec3i& a = strong[i].first;
+            const Vec3i& b = strong[j].first;
+            int differing = 0, axis = 0;
+            for (int q = 1; q <= 3; ++q)
+                if (a(q) != b(q)) {
+                    ++differing;
+                    axis = q;
+                }
+            if (differing != 1) continue;
+            const int v = std::abs(a(axis) - b(axis));
+            if (v <= kMaxIndexValue) table[static_cast<std::size_t>(axis - 1)][static_cast<std::size_t>(v)] += strong[i].second + strong[j].second;
+        }
+    const int nPeriodic = FindIndexPeriods(table, periods, results);
+    int pairAccepted = 0;
+    std::size_t tripleIndex = 0;
+    if (nPeriodic - 1 >= 2) {
+        const int axes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+        for (const auto& ax : axes) {
+            if (pairAccepted >= 2) break;
+            const int p = periods[static_cast<std::size_t>(ax[0])], q = periods[static_cast<std::size_t>(ax[1])];
+            if (p <= 1 || q <= 1) continue;
+            const int L = Lcm3(p, q, 1);
+            for (int sign : {1, -1}) {
+                std::array<int, 4> cand{0, 0, 0, L};
+                cand[static_cast<std::size_t>(ax[0])] = L / p;
+                cand[static_cast<std::size_t>(ax[1])] = sign * L / q;
+                if (test(cand)) {
+                    ++pairAccepted;
+                    break;
+                }
+                if (L == 2) break;
+            }
+        }
+        if (periods[0] > 1 && periods[1] > 1 && periods[2] > 1) {
+            const int L = Lcm3(periods[0], periods[1], periods[2]);
+            bool done = false;
+            for (int sa : {1, -1})
+                for (int sb : {1, -1}) {
+                    if (done) continue;
+                    if (test({sa * L / periods[0], sb * L / periods[1], L / periods[2], L})) {
+                        done = true;
+                        tripleIndex = results.size();
+                    }
+                }
+        }
+    }
+    // Reduction.
+    if (tripleIndex > 0 && pairAccepted > 0) {
+        SearchResult& tri = results[tripleIndex - 1];
+        bool better = true;
+        for (std::size_t r = nIndexConditions; r + 1 < tripleIndex; ++r)
+            if (tri.violation >= results[r].violation) better = false;
+        if (better)
+            for (std::size_t r = nIndexConditions; r + 1 < tripleIndex; ++r) results[r].deleted = true;
+        else
+            tri.deleted = true;
+    }
+    for (std::size_t q = nIndexConditions; q-- > 0;) {
+        SearchResult& ic = results[q];
+        int axis = 0;
+        while (axis < 3 && ic.c[static_cast<std::size_t>(axis)] == 0) ++axis;
+        for (std::size_t m = nIndexConditions; m < results.size() && !ic.deleted; ++m) {
+            const SearchResult& mixed = results[m];
+            if (mixed.deleted || axis > 2 || mixed.c[static_cast<std::size_t>(axis)] == 0) continue;
+            std::array<int, 3> triple{};
+            int t = 0;
+            for (int u = 0; u < 3; ++u)
+                if (u != axis) triple[static_cast<std::size_t>(t++)] = std::abs(mixed.c[static_cast<std::size_t>(u)]);
+            triple[2] = mixed.c[3];
+            if (!CommonFactorTest(triple, std::abs(mixed.c[static_cast<std::size_t>(axis)]))) ic.deleted = true;
+        }
+    }
+    int slot = 0;
+    for (const auto& r : results) {
+        if (r.deleted || r.c[3] == 0 || slot >= 3) continue;
+        P.foundConditions[static_cast<std::size_t>(slot++)] = r.c;
+    }
 }
 
 } // namespace vek

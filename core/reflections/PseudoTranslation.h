@@ -36,3 +36,14 @@ std::string PseudoClassLabel(int cls);
 void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, float& nOneMinusXi, int& bestClass);
 
 } // namespace vek
+
+namespace vek {
+
+// Looks for parity conditions that the strong reflections (E >= the
+// threshold) obey: periods of their index values, periods of index
+// differences between pairs, mixed conditions of two or three axes tested
+// against the strong E^2 (at most 30 % violating). The conditions go to
+// PseudoTranslationInfo.foundConditions. latticeCode: 1 P .. 7 R.
+void SearchPseudoTranslation(int latticeCode, float strongThreshold);
+
+} // namespace vek
