@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "SyminfoFixture.h"
 #include "core/crystal/CellSetup.h"
@@ -406,4 +409,63 @@ TEST_F(Interpreter, AllowedOriginsAreNormaliserTranslations) {
     }
     EXPECT_GT(groups, 400);
     EXPECT_EQ(bad, "");
+}
+
+// The seminvariant class of each type selects the same seminvariant
+// reflections as the independent reference, over the reflections the
+// lattice allows in a box of indices.
+TEST_F(Interpreter, SeminvariantsAgreeWithTheReference) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/seminvariant_reference.txt");
+    std::string line;
+    int types = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto bar = line.find('|');
+        std::string symbol = line.substr(0, bar);
+        SCOPED_TRACE(symbol);
+        if (const auto c = symbol.find(':'); c != std::string::npos) symbol = symbol.substr(0, c);
+        while (!symbol.empty() && symbol.back() == ' ') symbol.pop_back();
+        std::vector<std::array<int, 4>> ref;
+        std::istringstream parts(line.substr(bar + 1));
+        std::string part;
+        while (std::getline(parts, part, ';')) {
+            std::istringstream p(part);
+            std::array<int, 4> v{};
+            p >> v[0] >> v[1] >> v[2] >> v[3];
+            ref.push_back(v);
+        }
+        ASSERT_EQ(Interpret(LowerCaseCopy(symbol)), 0);
+        ++types;
+        const auto& M = SymmetryData.seminvariantRows;
+        for (int h = -6; h <= 6; ++h)
+            for (int k = -6; k <= 6; ++k)
+                for (int l = -6; l <= 6; ++l) {
+                    bool allowed = true;
+                    for (int c = 2; c <= 4; ++c) {
+                        const Vec3f& cv = SymmetryData.centringVectors(c);
+                        const float d = h * cv(1) + k * cv(2) + l * cv(3);
+                        allowed = allowed && std::fabs(d - std::round(d)) < 0.01f;
+                    }
+                    if (!allowed) continue;
+                    const int hkl[3] = {h, k, l};
+                    bool mine = true;
+                    for (int r = 1; r <= 3; ++r) {
+                        int ones = 0, sum = 0, nonzero = 0;
+                        for (int j = 1; j <= 3; ++j) {
+                            if (M(r, j) == 1) ones = j;
+                            if (M(r, j) != 0) ++nonzero;
+                            sum += M(r, j) * hkl[j - 1];
+                        }
+                        if (ones != 0 && nonzero == 1) mine = mine && hkl[ones - 1] == 0;
+                        else if (nonzero > 0) mine = mine && sum % 192 == 0;
+                    }
+                    bool theirs = true;
+                    for (const auto& v : ref) {
+                        const int dot = v[0] * h + v[1] * k + v[2] * l;
+                        theirs = theirs && (v[3] == 0 ? dot == 0 : dot % v[3] == 0);
+                    }
+                    ASSERT_EQ(mine, theirs) << "h k l = " << h << " " << k << " " << l;
+                }
+    }
+    EXPECT_EQ(types, 230);
 }
