@@ -12,12 +12,12 @@
 namespace vek {
 
 namespace {
-const ElementRecord kElements[] = {
+const FormFactorRecord kElements[] = {
 #include "core/reflections/ElementFormFactors.inc"
 };
 } // namespace
 
-const ElementRecord* FindElement(std::string_view symbol) {
+const FormFactorRecord* FindElement(std::string_view symbol) {
     const std::string s = LowerCaseCopy(Trimmed(symbol));
     for (const auto& e : kElements)
         if (LowerCaseCopy(e.symbol) == s) return &e;
@@ -58,7 +58,7 @@ std::string InstallCellContent(const std::vector<std::pair<std::string, int>>& p
     C.nonHydrogenTotal = 0;
     for (int t = 1; t <= C.nSpecies; ++t) {
         const auto& [sym, n] = pairs[static_cast<std::size_t>(t - 1)];
-        const ElementRecord* e = FindElement(sym);
+        const FormFactorRecord* e = FindElement(sym);
         std::string s = Padded(e->symbol, 4);
         UpperCase(s);
         C.speciesSymbol(t) = s;
@@ -197,7 +197,7 @@ void AnalyseCellContent(int& status) {
     WriteListing("    Atom      Symbol   Number in cell   Atomic Number   Weight");
     double w = 0, ncell = 0, f000 = 0, s2 = 0, s3 = 0;
     for (int t = 1; t <= X.nSpecies; ++t) {
-        const ElementRecord* e = FindElement(Trimmed(X.speciesSymbol(t)));
+        const FormFactorRecord* e = FindElement(Trimmed(X.speciesSymbol(t)));
         const double weight = e ? e->weight : 0.0;
         const double n = X.speciesInCell(t), z = X.speciesZ(t);
         w += n * weight;

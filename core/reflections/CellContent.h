@@ -9,7 +9,7 @@
 
 namespace vek {
 
-struct ElementRecord {
+struct FormFactorRecord {
     const char* symbol;
     int z;
     float a[4];
@@ -19,7 +19,7 @@ struct ElementRecord {
     float weight;        // atomic weight (u)
 };
 // The element of a symbol (case-free, "Fe", "FE", "fe"); null when unknown.
-const ElementRecord* FindElement(std::string_view symbol);
+const FormFactorRecord* FindElement(std::string_view symbol);
 
 // Parses element-number pairs ("C 24 H 30 N 2 O 4"). count is the number
 // of species read, -1 when a symbol has no number or a number is not one.
