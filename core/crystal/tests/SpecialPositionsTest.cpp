@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "SyminfoFixture.h"
@@ -235,7 +236,8 @@ TEST_F(SpecialPositionsTest, EveryWyckoffPositionHasItsSiteOrder) {
             int order = 0;
             float x = 0, y = 0, z = 0;
             std::string pointGroup;
-            ss >> letter >> order >> x >> y >> z >> pointGroup;
+            int freeXyz = 0, freeU = 0;
+            ss >> letter >> order >> x >> y >> z >> pointGroup >> freeXyz >> freeU;
             SCOPED_TRACE(letter);
             const Vec3f p(x + shift(1) / 24.f, y + shift(2) / 24.f, z + shift(3) / 24.f);
             std::array<float, 11> pin{p(1), p(2), p(3)}, out{};
@@ -248,6 +250,15 @@ TEST_F(SpecialPositionsTest, EveryWyckoffPositionHasItsSiteOrder) {
             int code = 0;
             SiteSymmetrySymbol(codes, false, code, list);
             EXPECT_EQ(SymbolCharacters(SiteSymbol), SymbolCharacters(pointGroup)) << SiteSymbol;
+            // The constraint codes leave as many free variables as the site allows.
+            auto freeVariables = [&](int from, int to) {
+                std::set<int> vars;
+                for (int q = from; q < to; ++q)
+                    if (codes[static_cast<std::size_t>(q)] != 0) vars.insert(std::abs(codes[static_cast<std::size_t>(q)]) % 10);
+                return static_cast<int>(vars.size());
+            };
+            EXPECT_EQ(freeVariables(0, 3), freeXyz);
+            EXPECT_EQ(freeVariables(3, 9), freeU);
             for (int a = 0; a < 3; ++a) {
                 const float d = out[static_cast<std::size_t>(a)] - pin[static_cast<std::size_t>(a)];
                 EXPECT_NEAR(d - std::round(d), 0.f, 1e-4f);
