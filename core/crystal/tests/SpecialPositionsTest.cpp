@@ -259,6 +259,35 @@ TEST_F(SpecialPositionsTest, EveryWyckoffPositionHasItsSiteOrder) {
             };
             EXPECT_EQ(freeVariables(0, 3), freeXyz);
             EXPECT_EQ(freeVariables(3, 9), freeU);
+            // A shift and a displacement tensor built from the codes are left
+            // unchanged by every site operation: R d = d, R B R^T = B.
+            const float values[10] = {0, 0.013f, 0.029f, 0.041f, 1.1f, 1.7f, 2.3f, 0.31f, 0.47f, 0.59f};
+            auto coded = [&](int q) {
+                const int c = codes[static_cast<std::size_t>(q)];
+                if (c == 0) return 0.f;
+                const int var = std::abs(c) % 10;
+                const float f = std::abs(c) > 20 ? 2.f : std::abs(c) > 10 ? 0.5f : 1.f;
+                return (c < 0 ? -f : f) * values[var];
+            };
+            const Vec3f dv(coded(0), coded(1), coded(2));
+            Mat3f B;
+            B(1, 1) = coded(3); B(2, 2) = coded(4); B(3, 3) = coded(5);
+            B(2, 3) = B(3, 2) = coded(6);
+            B(1, 3) = B(3, 1) = coded(7);
+            B(1, 2) = B(2, 1) = coded(8);
+            if (codes[9] > 1)
+                for (int r = 1; r <= list.rows; ++r) {
+                    const int so = list.at(r, 3);
+                    Mat3f R;
+                    for (int i = 1; i <= 3; ++i)
+                        for (int j = 1; j <= 3; ++j) R(i, j) = static_cast<float>((so > 0 ? 1 : -1) * SymmetryData.rot(std::abs(so))(i, j));
+                    const Vec3f rd = R * dv;
+                    const Mat3f rb = R * B * R.Transposed();
+                    for (int i = 1; i <= 3; ++i) {
+                        EXPECT_NEAR(rd(i), dv(i), 1e-5f) << "operation " << so;
+                        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(rb(i, j), B(i, j), 1e-4f) << "operation " << so;
+                    }
+                }
             for (int a = 0; a < 3; ++a) {
                 const float d = out[static_cast<std::size_t>(a)] - pin[static_cast<std::size_t>(a)];
                 EXPECT_NEAR(d - std::round(d), 0.f, 1e-4f);
