@@ -3,6 +3,7 @@
 
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Shell.h"
+#include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
@@ -43,6 +44,16 @@ int MessageBox(const char* title, int timeoutMs, int defaultFirst, GtkWidget* pa
     return RunMessageDialog(title, timeoutMs, defaultFirst, parent, kind, buttons, "%s", text ? text : "");
 }
 
+int SaveAs(const char* pattern, GtkWidget* parent, const char* initialName, char** folder, char** name,
+           int* transparent) {
+    FileSelectorRequest r = NewSaveAsSelector(parent, pattern ? pattern : "*.*", initialName, false);
+    if (transparent) *transparent = r.transparent ? 1 : 0;
+    if (r.status != 1) return 0;
+    if (folder) *folder = g_strdup(r.directoryPath.c_str());
+    if (name) *name = g_strdup(r.fileName.c_str());
+    return 1;
+}
+
 } // namespace
 
 void RegisterWorkbenchShell() {
@@ -55,6 +66,7 @@ void RegisterWorkbenchShell() {
     ShellServices.SetProjectInputFile = SetProjectInputFile;
     ShellServices.MessageDialog = MessageBox;
     ShellServices.FindPixmapFile = FindPixmapFile;
+    ShellServices.SaveAsSelector = SaveAs;
 }
 
 } // namespace vek
