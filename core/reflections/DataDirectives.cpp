@@ -10,6 +10,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzReading.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -350,6 +351,27 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     }
     if (S.RadiationKind == 2) S.SigmaState = 0;
     CrystalData.radiationKind = S.RadiationKind;
+    // MTZ input: the header supplies what the directives leave out.
+    if (S.MtzInput == 1 && (S.CellGiven == 0 || (S.SpaceGroupGiven == 0 && S.SpaceGroupCode == 0 && S.NoSpaceGroup == 0))) {
+        MtzHeader header;
+        int st = 0;
+        ReadMtzHeader(std::string(Trimmed(S.MtzFileName)), header, st);
+        if (st < 0) {
+            status = -1;
+            return S.DataState;
+        }
+        if (S.CellGiven == 0 && header.cell[0] > 0) {
+            float p[13] = {};
+            for (int j = 0; j < 6; ++j) p[j] = header.cell[j];
+            SetCell(p);
+            S.CellGiven = 1;
+        }
+        if (S.SpaceGroupGiven == 0 && S.SpaceGroupCode == 0 && S.NoSpaceGroup == 0 && !header.spaceGroupName.empty()) {
+            symbol = SymbolFromMtzName(header.spaceGroupName);
+            S.SpaceGroupCode = -1;
+            S.SpaceGroupGiven = 1;
+        }
+    }
     if (S.CellGiven == 0) {
         ShowMessage("ERROR", "The %data section gives no cell (cell a b c alpha beta gamma).", 5);
         status = -1;

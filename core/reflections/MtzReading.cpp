@@ -2,11 +2,14 @@
 
 #include <ccp4/cmtzlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
 #include "core/reflections/DataSettings.h"
 #include "core/util/Messages.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -27,69 +30,89 @@ void Fail(const std::string& text, int& status) {
 
 } // namespace
 
+void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) {
+    {
+        std::ifstream probe(fileName, std::ios::binary);
+        if (!probe) {
+            Fail("Error opening MTZ file " + fileName, status);
+            return;
+        }
+    }
+    MtzHandle h;
+    h.mtz = CMtz::MtzGet(fileName.c_str(), 0);
+    if (!h.mtz) {
+        Fail("Error managing MTZ file " + fileName, status);
+        return;
+    }
+    if (CMtz::MtzNxtal(h.mtz) > 0) {
+        // The first crystal with a cell (the base crystal may carry none).
+        for (int x = 0; x < CMtz::MtzNxtal(h.mtz); ++x) {
+            CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(h.mtz, x);
+            if (xtal->cell[0] > 0) {
+                for (int j = 0; j < 6; ++j) header.cell[j] = xtal->cell[j];
+                break;
+            }
+        }
+    }
+    header.spaceGroupNumber = h.mtz->mtzsymm.spcgrp;
+    header.spaceGroupName = std::string(Trimmed(h.mtz->mtzsymm.spcgrpname));
+}
+
+std::string SymbolFromMtzName(const std::string& name) {
+    std::string s = name.substr(0, name.find(':'));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    s = LowerCaseCopy(s);
+    if (s.rfind("h ", 0) == 0) s[0] = 'r'; // hexagonal axes of a rhombohedral group
+    return s;
+}
+
 void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, int& status) {
     rows.clear();
     {
         std::ifstream probe(fileName, std::ios::binary);
         if (!probe) {
-            Fail(" Open error, file is " + fileName + ". Reflections expected", status);
+            Fail("Error opening MTZ file " + fileName, status);
             return;
         }
     }
     MtzHandle h;
     h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
     if (!h.mtz) {
-        Fail(" Read error on file " + fileName, status);
+        Fail("Error managing MTZ file " + fileName, status);
         return;
     }
     CMtz::MTZ* mtz = h.mtz;
-    CMtz::MTZCOL* cols[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     auto& S = DataSettings;
+    std::vector<std::string> wanted;
     if (S.MtzLabelsGiven == 1 && S.MtzLabels.size() >= 5) {
-        for (int j = 0; j < 5; ++j) {
-            const std::string label(Trimmed(S.MtzLabels[static_cast<std::size_t>(j)]));
-            cols[j] = CMtz::MtzColLookup(mtz, label.c_str());
-            if (!cols[j]) {
-                Fail("MTZ file " + fileName + ": no column labelled " + label + ".", status);
-                return;
-            }
-        }
-        const std::string t = CMtz::MtzColType(cols[3]);
-        if (t == "J") S.AmplitudeKind = 2;
-        else if (t == "F") S.AmplitudeKind = 1;
+        for (const auto& l : S.MtzLabels) wanted.emplace_back(Trimmed(l));
     } else {
-        cols[0] = CMtz::MtzColLookup(mtz, "H");
-        cols[1] = CMtz::MtzColLookup(mtz, "K");
-        cols[2] = CMtz::MtzColLookup(mtz, "L");
-        // Every column in file order.
-        std::vector<CMtz::MTZCOL*> all;
-        for (int x = 0; x < CMtz::MtzNxtal(mtz); ++x) {
-            CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(mtz, x);
-            for (int s = 0; s < CMtz::MtzNsetsInXtal(xtal); ++s) {
-                CMtz::MTZSET* set = CMtz::MtzIsetInXtal(xtal, s);
-                for (int c = 0; c < CMtz::MtzNcolsInSet(set); ++c) all.push_back(CMtz::MtzIcolInSet(set, c));
-            }
-        }
-        for (const char* type : {"F", "J"}) {
-            for (std::size_t c = 0; c < all.size() && !cols[3]; ++c) {
-                if (std::strcmp(all[c]->type, type) != 0) continue;
-                cols[3] = all[c];
-                for (std::size_t q = c + 1; q < all.size(); ++q)
-                    if (std::strcmp(all[q]->type, "Q") == 0) {
-                        cols[4] = all[q];
-                        break;
-                    }
-                S.AmplitudeKind = type[0] == 'F' ? 1 : 2;
-            }
-            if (cols[3]) break;
-        }
-        for (int j = 0; j < 5; ++j)
-            if (!cols[j]) {
-                const char* what[5] = {"H", "K", "L", "an amplitude or intensity", "a sigma"};
-                Fail("MTZ file " + fileName + ": no " + what[j] + " column found.", status);
-                return;
-            }
+        wanted = {"H", "K", "L", "F", "SIGF"};
     }
+    CMtz::MTZCOL* cols[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    for (int j = 0; j < 5; ++j) {
+        cols[j] = CMtz::MtzColLookup(mtz, wanted[static_cast<std::size_t>(j)].c_str());
+        // The library's look-up ignores case; labels must match exactly.
+        if (cols[j] && wanted[static_cast<std::size_t>(j)] != cols[j]->label) cols[j] = nullptr;
+        if (!cols[j]) {
+            Fail("Label not found in MTZ file: " + wanted[static_cast<std::size_t>(j)] + " (" + fileName + ")", status);
+            return;
+        }
+    }
+    for (int j = 0; j < 3; ++j)
+        if (std::string(CMtz::MtzColType(cols[j])) != "H") {
+            Fail("Non standard column types in MTZ file " + fileName, status);
+            return;
+        }
+    const std::string t = CMtz::MtzColType(cols[3]);
+    if (t == "F" || t == "G") S.AmplitudeKind = 1;
+    else if (t == "J" || t == "K") S.AmplitudeKind = 2;
+    else {
+        Fail("Non standard column types in MTZ file " + fileName, status);
+        return;
+    }
+    CMtz::MTZCOL* freeCol = CMtz::MtzColLookup(mtz, "FreeR_flag");
+    if (freeCol && std::string(freeCol->label) != "FreeR_flag") freeCol = nullptr;
     const int n = CMtz::MtzNref(mtz);
     rows.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -99,9 +122,24 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
         r.l = static_cast<int>(cols[2]->ref[i]);
         r.value = cols[3]->ref[i];
         r.sigma = cols[4]->ref[i];
-        r.missing = CMtz::ccp4_ismnf(mtz, r.value) || CMtz::ccp4_ismnf(mtz, r.sigma);
+        r.missing = CMtz::ccp4_ismnf(mtz, r.value) || CMtz::ccp4_ismnf(mtz, r.sigma) || std::isnan(r.value) || std::isnan(r.sigma);
+        if (freeCol && !CMtz::ccp4_ismnf(mtz, freeCol->ref[i]) && !std::isnan(freeCol->ref[i]))
+            r.freeFlag = static_cast<int>(freeCol->ref[i]);
         rows.push_back(r);
     }
+    // Summary.
+    WriteListing(" " + std::string(78, '-'));
+    WriteListing(" MTZ file " + fileName);
+    WriteListing(" Summary of content:");
+    WriteListing("   Reflexions stored : " + FormatI(n, 6));
+    WriteListing("   Number of columns : " + FormatI(freeCol ? 6 : 5, 6));
+    WriteListing("   Column# Type   Label" + std::string(35, ' ') + "Min." + std::string(11, ' ') + "Max.");
+    std::vector<CMtz::MTZCOL*> shown(cols, cols + 5);
+    if (freeCol) shown.push_back(freeCol);
+    for (CMtz::MTZCOL* c : shown)
+        WriteListing("  " + FormatI(c->source, 5) + "      " + c->type + "    " + Padded(c->label, 30) + FormatF(c->min, 15, 3) +
+                     FormatF(c->max, 15, 3));
+    WriteListing(" " + std::string(78, '-'));
 }
 
 } // namespace vek

@@ -11,14 +11,26 @@ namespace vek {
 struct MtzRow {
     int h = 0, k = 0, l = 0;
     float value = 0, sigma = 0, phase = 0;
+    int freeFlag = -1; // the file's free-R flag, -1 without one
     bool missing = false;
 };
 
+// The header of an MTZ file: the cell and the space-group name.
+struct MtzHeader {
+    float cell[6] = {0, 0, 0, 0, 0, 0};
+    int spaceGroupNumber = 0;
+    std::string spaceGroupName;
+};
+// status -1 after "Error opening MTZ file <name>" or "Error managing MTZ file".
+void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status);
+// The header's space group as a symbol the interpreter reads ("p 1 21 1").
+std::string SymbolFromMtzName(const std::string& name);
+
 // Columns by the labels of DataSettings.MtzLabels when given (H, K, L,
-// value, sigma), otherwise the first amplitude column (type F; then
-// AmplitudeKind becomes 1) or, failing that, the first intensity column
-// (type J; AmplitudeKind 2), with the first sigma column (type Q) after it.
-// status -1 after a message naming the file and what was missing.
+// value, sigma), otherwise "H", "K", "L", "F", "SIGF". The type of the
+// value column sets AmplitudeKind (F or G amplitudes, J or K intensities).
+// A column "FreeR_flag" supplies the flags. The file's summary goes to the
+// listing. status -1 after a message naming the file and what was missing.
 void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, int& status);
 
 } // namespace vek

@@ -91,7 +91,8 @@ void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::st
     status = 0;
     auto& R = Riflessi;
     const int n = ReflectionStoreSize.nreflDim;
-    if (FreeRFlags.fromFile == 0) AssignFreeRFlags(n);
+    // Flags from the reflection file are kept; the others are drawn once.
+    AssignFreeRFlags(n);
     const std::string name = std::string(Trimmed(stem)) + "_start.mtz";
     if (writtenName) *writtenName = name;
     std::string crystal = std::string(Trimmed(stem)).substr(0, 20);

@@ -9,6 +9,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/MtzReading.h"
+#include "core/reflections/MtzWriting.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/FortranFormat.h"
@@ -47,6 +48,7 @@ int FieldEnd(const std::string& line, int pos) {
 struct Slot {
     int h = 0, k = 0, l = 0;
     float value = 0, sigma = 0, phase = 0;
+    int freeFlag = -1;
 };
 
 } // namespace
@@ -166,6 +168,7 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
             s.value = row.value;
             s.sigma = row.sigma;
             s.phase = row.phase;
+            s.freeFlag = row.freeFlag;
             slots.push_back(s);
         } else {
             if (!first) {
@@ -315,6 +318,11 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
             }
             if (e.i < 1.0e-4f) e.sigI = 1.0f;
             ReflectionWorkFile.entries.push_back(e);
+            if (s.freeFlag >= 0) {
+                // The file's own flag stays with the reflection.
+                FreeRFlags.byKey.emplace(e.key, s.freeFlag);
+                FreeRFlags.fromFile = 1;
+            }
         }
     }
     R.NWorkRecords = ReflectionWorkFile.Records();

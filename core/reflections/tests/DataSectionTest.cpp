@@ -1,4 +1,7 @@
+#include <ccp4/cmtzlib.h>
+
 #include <cmath>
+#include <map>
 #include <iterator>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzWriting.h"
 #include "core/reflections/Normalisation.h"
 #include "core/reflections/PseudoTranslation.h"
 #include "core/reflections/StoredList.h"
@@ -310,4 +314,51 @@ TEST_F(DataSection, OmitWritesTheBadlyMergedReflections) {
     const int nAll = lineCount(f0), nKept = lineCount(kept);
     EXPECT_EQ(nAll, ReflectionCounts.nrefl);
     EXPECT_LT(nKept, nAll);
+}
+
+// MTZ input with the content only: cell and space group come from the
+// header, the missing row is skipped, and the file's free-R flags are the
+// ones written again to the work MTZ file.
+TEST_F(DataSection, MtzInputTakesHeaderAndKeepsTheFileFlags) {
+    const std::string file = Fixture("p21_amplitudes.mtz");
+    int status = 0;
+    RunDataSection({"cont C 40 N 8 O 8", "mtz " + file}, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p 1 21 1");
+    EXPECT_NEAR(CrystalData.cell(2), 10.1955f, 1e-3);
+    EXPECT_EQ(ReadingStatistics.NInput, 399);
+    EXPECT_EQ(FreeRFlags.fromFile, 1);
+    // The flags of the file by representative.
+    std::map<int32_t, std::set<int>> fileFlags;
+    CMtz::MTZ* in = CMtz::MtzGet(file.c_str(), 1);
+    ASSERT_NE(in, nullptr);
+    CMtz::MTZCOL* c[4] = {CMtz::MtzColLookup(in, "H"), CMtz::MtzColLookup(in, "K"), CMtz::MtzColLookup(in, "L"),
+                          CMtz::MtzColLookup(in, "FreeR_flag")};
+    for (int i = 0; i < CMtz::MtzNref(in); ++i) {
+        int h = static_cast<int>(c[0]->ref[i]), k = static_cast<int>(c[1]->ref[i]), l = static_cast<int>(c[2]->ref[i]);
+        int shift, code, sign, same, outside;
+        float s2;
+        ReflectionSymmetryInfo(0, h, k, l, shift, code, sign, same, s2, outside);
+        fileFlags[HklKey(h, k, l)].insert(static_cast<int>(c[3]->ref[i]));
+    }
+    CMtz::MtzFree(in);
+    const std::string stem = std::string(::testing::TempDir()) + "vek_flags";
+    std::string written;
+    ReflectionStoreSize.nreflDim = ReflectionCounts.nrefl;
+    WriteStartMtz(stem, 0, status, &written);
+    ASSERT_EQ(status, 0);
+    CMtz::MTZ* out = CMtz::MtzGet(written.c_str(), 1);
+    ASSERT_NE(out, nullptr);
+    CMtz::MTZCOL* d[4] = {CMtz::MtzColLookup(out, "H"), CMtz::MtzColLookup(out, "K"), CMtz::MtzColLookup(out, "L"),
+                          CMtz::MtzColLookup(out, "FreeR_flag")};
+    int checked = 0;
+    for (int i = 0; i < CMtz::MtzNref(out); ++i) {
+        const int32_t key = HklKey(static_cast<int>(d[0]->ref[i]), static_cast<int>(d[1]->ref[i]), static_cast<int>(d[2]->ref[i]));
+        ASSERT_TRUE(fileFlags.count(key));
+        EXPECT_TRUE(fileFlags[key].count(static_cast<int>(d[3]->ref[i])));
+        ++checked;
+    }
+    CMtz::MtzFree(out);
+    std::remove(written.c_str());
+    EXPECT_EQ(checked, ReflectionCounts.nrefl);
 }

@@ -67,7 +67,7 @@ TEST_F(Mtz, ReadsTheColumnsThatGemmiWrote) {
     DataSettings.MtzLabelsGiven = 1;
     ReadMtzReflections(Fixture("p21_amplitudes.mtz"), rows, status);
     EXPECT_EQ(status, -1);
-    EXPECT_NE(Flat().find("no column labelled FP"), std::string::npos) << Listing();
+    EXPECT_NE(Flat().find("Label not found in MTZ file: FP"), std::string::npos) << Listing();
     status = 0;
     ReadMtzReflections(Fixture("no_such_file.mtz"), rows, status);
     EXPECT_EQ(status, -1);
