@@ -469,3 +469,24 @@ TEST_F(Interpreter, SeminvariantsAgreeWithTheReference) {
     }
     EXPECT_EQ(types, 230);
 }
+
+TEST_F(Interpreter, FallbackOriginTranslations) {
+    // No row of the table covers an A-centred trigonal group: every
+    // combination of 0 and 1/2 on the fixed axes, 256 on the polar one.
+    ResetSymmetryState();
+    SymmetryData.centro = 0;
+    SymmetryData.crystalSystem = 5;
+    SymmetryData.polarCode = 1;
+    latticeType = 2;
+    SetOriginTranslations();
+    const auto& o = SymmetryData.originTranslations;
+    EXPECT_EQ(o.computed, 0);
+    ASSERT_EQ(o.count, 4);
+    for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(o.z(k), 256.f);
+    EXPECT_FLOAT_EQ(o.y(2), 0.5f);
+    EXPECT_FLOAT_EQ(o.x(3), 0.5f);
+    EXPECT_FLOAT_EQ(o.axisCode(1), 2.f);
+    EXPECT_FLOAT_EQ(o.axisCode(3), 256.f);
+    EXPECT_EQ(SymmetryData.mapOriginAxisCode(3), 2);
+    EXPECT_EQ(SymmetryData.mapOriginAxisCode(1), 1);
+}
