@@ -1,0 +1,202 @@
+// Heavy-atom data section on a synthetic isomorphous derivative of known
+// scale, temperature factor and heavy-atom content.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/HeavyAtomData.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+using namespace vek;
+
+namespace {
+
+class HeavyAtomTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        ResetReflectionBlocks();
+        HeavyAtomData.Reset();
+        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+        ThrowOnFatalStop();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    std::string Listing() const {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
+        std::fseek(listing_, 0, SEEK_END);
+        return s;
+    }
+    // Cell, P 21 21 21, cell content and one Hg derivative from the fixture.
+    void LoadDerivative() {
+        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/HeavyAtom_p212121.hkl");
+        ASSERT_TRUE(in.good());
+        std::string line;
+        std::vector<std::array<float, 8>> rows;
+        while (std::getline(in, line)) {
+            if (line.rfind("# cell", 0) == 0) {
+                float p[13] = {};
+                std::istringstream s(line.substr(6));
+                for (int i = 0; i < 6; ++i) s >> p[i];
+                SetCell(p);
+            } else if (line.rfind("# content", 0) == 0) {
+                std::vector<std::pair<std::string, int>> pairs;
+                std::istringstream s(line.substr(9));
+                std::string el;
+                int n = 0;
+                while (s >> el >> n) pairs.push_back({el, n});
+                ASSERT_EQ(InstallCellContent(pairs), "");
+            } else if (!line.empty() && line[0] != '#') {
+                std::array<float, 8> r{};
+                std::istringstream s(line);
+                for (float& x : r) s >> x;
+                rows.push_back(r);
+            }
+        }
+        SymmetryData.SetSymbol("p 21 21 21");
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        ASSERT_EQ(status, 0);
+        auto& d = HeavyAtomData;
+        d.Allocate(static_cast<int>(rows.size()), 1);
+        for (int i = 1; i <= d.nrefl; ++i) {
+            const auto& r = rows[static_cast<size_t>(i - 1)];
+            d.H(i) = static_cast<int>(r[0]), d.K(i) = static_cast<int>(r[1]), d.L(i) = static_cast<int>(r[2]);
+            d.Rho(i) = ReflectionS2Of(d.H(i), d.K(i), d.L(i));
+            d.FNative(i) = r[3], d.SigFNative(i) = r[4];
+            d.FDeriv(i, 1) = r[5], d.SigFDeriv(i, 1) = r[6];
+            d.PhaseCode(i) = r[7] > 0 ? 2 : 1;
+        }
+        int st = 0;
+        DeclareDerivative("HG", "deriv.vek", 3, st);
+        ASSERT_EQ(st, 0);
+        d.DerivSpecies(1) = CrystalData.nSpecies; // Hg is the last species
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+TEST_F(HeavyAtomTest, ScaleTemperatureFactorAndHeavyAtomsOfAKnownDerivative) {
+    LoadDerivative();
+    if (HasFatalFailure()) return;
+    auto& d = HeavyAtomData;
+    int status = 0;
+    HeavyAtomDataSection(status);
+    ASSERT_GE(status, 0) << Listing();
+    // observed scales 4 (native) and 2.5 (derivative); derivative B 2 A^2 higher
+    EXPECT_NEAR(d.KDeriv / d.KNative, 2.5f / 4.0f, 0.1f * 2.5f / 4.0f);
+    EXPECT_NEAR(d.BDeriv - d.BNative, 2.0f, 1.0f);
+    // one Hg per asymmetric unit, occupancy 0.8
+    EXPECT_GE(d.NHeavyAU, 1.0f / 1.5f);
+    EXPECT_LE(d.NHeavyAU, 1.0f * 1.5f);
+    EXPECT_LE(d.OccHeavy, 1.0f);
+    EXPECT_NEAR(d.OccHeavy, 0.8f, 0.2f);
+    EXPECT_EQ(CrystalData.speciesInCell(CrystalData.nSpecies), 4 * d.NHeavyAU);
+    // |FH| estimates for every measured reflection, normalised values near <E^2> = 1
+    int n = 0;
+    double e2 = 0;
+    for (int i = 1; i <= d.nrefl; ++i) {
+        EXPECT_GE(d.FhEst(i, 1), 0.0f);
+        if (d.EhDeriv(i, 1) >= 0) ++n, e2 += d.EhDeriv(i, 1) * d.EhDeriv(i, 1);
+    }
+    ASSERT_GT(n, d.nrefl / 2);
+    EXPECT_NEAR(e2 / n, 1.0, 0.25);
+    ASSERT_GE(d.PanelLines.size(), 3u);
+    EXPECT_EQ(d.PanelLines[1], "Derivative data used: Hg ");
+    EXPECT_NE(Listing().find("<sigH>  Estimate"), std::string::npos);
+}
+
+TEST_F(HeavyAtomTest, EstimateNotPossibleIsReportedAndSafe) {
+    // A derivative identical to the native: no isomorphous differences.
+    LoadDerivative();
+    if (HasFatalFailure()) return;
+    auto& d = HeavyAtomData;
+    for (int i = 1; i <= d.nrefl; ++i) d.FDeriv(i, 1) = d.FNative(i), d.SigFDeriv(i, 1) = d.SigFNative(i);
+    d.RhoMin = 0;
+    for (int i = 1; i <= d.nrefl; ++i) d.RhoMax = std::max(d.RhoMax, d.Rho(i));
+    d.IDeriv = 1;
+    EstimateHeavyAtoms(1);
+    EXPECT_EQ(d.EstimatePossible(1), 0) << Listing();
+    EXPECT_EQ(d.NHeavyAU, 1);
+    EXPECT_EQ(d.OccHeavy, 1.0f);
+    EXPECT_TRUE(std::isfinite(d.s3s2));
+    EXPECT_NE(Listing().find("heavy-atom estimate not possible"), std::string::npos);
+    // no measured derivative reflection at all
+    for (int i = 1; i <= d.nrefl; ++i) d.FDeriv(i, 1) = -1;
+    EstimateHeavyAtoms(1);
+    EXPECT_EQ(d.EstimatePossible(1), 0);
+    EstimateHeavyAtoms(2);
+    for (int i = 1; i <= d.nrefl; ++i) {
+        EXPECT_EQ(d.FhEst(i, 1), -1.0f);
+        EXPECT_EQ(d.SigFhEst(i, 1), 0.0f);
+    }
+}
+
+TEST_F(HeavyAtomTest, AFifthDerivativeIsRefusedNamingTheLine) {
+    const char* elements[] = {"HG", "PT", "AU", "I", "U"};
+    int status = 0;
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        DeclareDerivative(elements[i], "run.vek", 10 + i, status);
+        EXPECT_EQ(status, i < 4 ? 0 : -1);
+    }
+    EXPECT_EQ(HeavyAtomData.NDeriv, 4);
+    std::string flat;
+    for (char ch : Listing()) {
+        if (ch == '*' || ch == '\n') ch = ' ';
+        if (ch == ' ' && !flat.empty() && flat.back() == ' ') continue;
+        flat += ch;
+    }
+    EXPECT_NE(flat.find("line 14 of run.vek"), std::string::npos) << flat;
+}
+
+TEST_F(HeavyAtomTest, SingularMatrixIsReportedWithoutWaiting) {
+    Array2<float> a(1, 1, 0.0f), b(1, 1, 1.0f);
+    EXPECT_FALSE(gaussj(a, 1, b, 1));
+    EXPECT_NE(Listing().find("singular matrix in gaussj"), std::string::npos);
+    Array2<float> m(2, 2), r(2, 1);
+    m(1, 1) = 2, m(1, 2) = 1, m(2, 1) = 1, m(2, 2) = 3;
+    r(1, 1) = 3, r(2, 1) = 5;
+    ASSERT_TRUE(gaussj(m, 2, r, 1));
+    EXPECT_NEAR(r(1, 1), 0.8f, 1e-5f);
+    EXPECT_NEAR(r(2, 1), 1.4f, 1e-5f);
+    EXPECT_NEAR(m(1, 1), 0.6f, 1e-5f); // the inverse is left in a
+}
+
+TEST_F(HeavyAtomTest, ShellsOfEqualWidthMergeEmptyOnes) {
+    std::vector<float> s = {0.10f, 0.11f, 0.12f, 0.40f, 0.41f};
+    std::vector<float> bounds;
+    std::vector<int> shellOf;
+    int shells = 5;
+    SigmaAByShell(bounds, shellOf, s, 5, shells);
+    EXPECT_LT(shells, 5);
+    ASSERT_EQ(static_cast<int>(bounds.size()), shells);
+    EXPECT_EQ(shellOf.front(), 1);
+    EXPECT_EQ(shellOf.back(), shells);
+    for (size_t i = 1; i < shellOf.size(); ++i) EXPECT_GE(shellOf[i], shellOf[i - 1]);
+    EXPECT_NEAR(bounds.back(), 0.41f, 1e-5f);
+}
+
+} // namespace
