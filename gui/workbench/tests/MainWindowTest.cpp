@@ -7,6 +7,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/MessageArea.h"
+#include "gui/workbench/SideView.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/services/Shell.h"
 
@@ -289,4 +290,55 @@ TEST_F(MainWindowTest, ExitAsksAndEndsTheWait) {
     GuiSide.GuiCommand = 9;
     WaitCommand(1, result);
     EXPECT_EQ(result, 9);
+}
+
+namespace {
+int Draws = 0;
+void CountDraw(int&, int&) { ++Draws; }
+} // namespace
+
+TEST_F(MainWindowTest, SideViewWindow) {
+    Open(0);
+    SideView.Reset();
+    HideMessageArea();
+    Draws = 0;
+    int mode = 1, w = 160, h = 120, tools = 1;
+    EXPECT_EQ(OpenSideView(mode, w, h, tools, "Trial view", CountDraw, nullptr), 0);
+    ASSERT_NE(SideView.window, nullptr);
+    GtkWidget* first = SideView.window;
+    test::Drain();
+    EXPECT_EQ(Draws, 1); // drawn when its surface was made
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(first)), "Trial view");
+    EXPECT_EQ(OpenSideView(mode, w, h, tools, "Again", CountDraw, nullptr), 0);
+    EXPECT_EQ(SideView.window, first); // a second open does nothing
+    // A configure at the present size makes no new surface and no redraw.
+    GtkWidget* area = GetWidgetData(first, keys::Viewer);
+    ViewConfigure(area, nullptr, &SideView.record);
+    EXPECT_EQ(Draws, 1);
+    // Closing during a run only asks the run to close it.
+    SideView.ownedByRun = true;
+
+    {
+        GdkEvent* ev = gdk_event_new(GDK_DELETE);
+        ev->any.window = GDK_WINDOW(g_object_ref(first->window));
+        gtk_main_do_event(ev);
+        gdk_event_free(ev);
+    }
+    EXPECT_EQ(SideView.actionCode, 8);
+    EXPECT_EQ(SideView.window, first);
+    SideView.ownedByRun = false;
+    mode = 5;
+    OpenSideView(mode, w, h, tools, nullptr, nullptr, nullptr);
+    EXPECT_EQ(SideView.window, nullptr);
+    EXPECT_EQ(SideView.viewActive, 0);
+    // Restoring a closed view window is a programming error.
+    std::string text;
+    test::Responder r([&](GtkWindow* dlg) {
+        text = test::FindMessageText(GTK_WIDGET(dlg));
+        test::ClickButton(GTK_WIDGET(dlg), "Close");
+    });
+    mode = 4;
+    EXPECT_EQ(OpenSideView(mode, w, h, tools, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(text, "Attempt to restore closed viewer");
+    EXPECT_EQ(r.SeenTitle(), "Programming Error");
 }
