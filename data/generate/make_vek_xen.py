@@ -27,7 +27,10 @@ Sources (all Debian packages):
   f', f'': Sasaki (1989) tables of cctbx.eltbx.sasaki at 0.71073 and
       1.54178 A (label "mo-sasaki"/"cu-sasaki"); where Sasaki has no
       entry, Henke (1993) of cctbx.eltbx.henke ("-henke"); else zeros
-      ("-none"). The third value (mu) is not supplied (0).
+      ("-none"). The third value is the photoabsorption mass coefficient
+      mu/rho in cm2/g that follows from the same f'':
+      mu/rho = 2 r_e lambda f'' N_A / A (r_e = 2.8179403e-13 cm,
+      N_A = 6.02214076e23, A the mass below), as in Vek.mac.
   electron a, b, c: International Tables vol. C table 4.3.2.2 (five
       Gaussians, libccp4-data's /usr/share/ccp4/atomsf_electron.lib) refitted
       here to four Gaussians plus a constant by least squares over
@@ -187,6 +190,16 @@ def name_of(z, el):
         return el
 
 
+R_E_CM = 2.8179403e-13
+N_A = 6.02214076e23
+
+
+def mu_rho(fdp, wavelength, mass):
+    if mass <= 0:
+        return 0.0
+    return 2.0 * R_E_CM * wavelength * 1e-8 * fdp * N_A / mass
+
+
 def block(sym, el, z, xray):
     g = gemmi.Element("H" if el == "D" else el)
     mass = 2.0141 if el == "D" else g.weight
@@ -201,7 +214,7 @@ def block(sym, el, z, xray):
         out.append("xray-none 0 0 0")
     for label, wl in (("mo", MO), ("cu", CU)):
         src, fp, fdp = dispersion(el, wl)
-        out.append("%s-%s %8.4f %8.4f %8.4f" % (label, src, fp, fdp, 0.0))
+        out.append("%s-%s %8.4f %8.4f %10.3f" % (label, src, fp, fdp, mu_rho(fdp, wl, mass)))
     e = ELECTRON.get("H" if el == "D" else el)
     if e:
         p, dev = e

@@ -312,3 +312,13 @@ TEST_F(ContentsTest, ListOperationsAndReport) {
     EXPECT_NE(text.find("          Carbon        C               6               6"), std::string::npos) << text;
     EXPECT_NE(text.find(" C      2.310  20.844"), std::string::npos) << text;
 }
+
+TEST_F(ContentsTest, AbsorptionAtTheCopperLineAgreesBetweenFiles) {
+    // mu/rho of iron at Cu K-alpha: the element file's third value and the
+    // interpolation in the absorption table (both photoabsorption, cm2/g).
+    float mu = 0;
+    ASSERT_TRUE(AbsorptionFromMac("fe", 12.398443f / 1.54178f / 1000.f, mu));
+    const float fromXen = ElementRecordOfSymbol("Fe").dispersion2[2];
+    EXPECT_NEAR(fromXen, mu, 0.05f * mu);
+    EXPECT_NEAR(mu, 300.f, 20.f);
+}
