@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
@@ -13,6 +14,7 @@
 #include "core/data/Riflessi.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/MathHelpers.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -87,30 +89,27 @@ bool SecondOriginChoice() {
 
 } // namespace
 
-void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::string* writtenName) {
-    status = 0;
-    auto& R = Riflessi;
-    const int n = ReflectionStoreSize.nreflDim;
-    // Flags from the reflection file are kept; the others are drawn once.
-    AssignFreeRFlags(n);
-    const std::string name = std::string(Trimmed(stem)) + "_start.mtz";
-    if (writtenName) *writtenName = name;
-    std::string crystal = std::string(Trimmed(stem)).substr(0, 20);
-    const auto slash = crystal.find_last_of('/');
-    if (slash != std::string::npos) crystal = crystal.substr(slash + 1);
-    UpperCase(crystal);
+namespace {
+
+// One data set of columns, the program's operators in the header, rows
+// from the table (row-major, labels.size() values a row; a value below
+// -998 in the amplitude column marks amplitude and sigma missing).
+void WriteMtzTable(const std::string& name, const std::string& title, const std::string& crystalName,
+                   const std::string& datasetName, const std::vector<std::string>& labels, const std::vector<std::string>& types,
+                   const std::vector<float>& table, int amplitudeColumn, int& status) {
     std::remove(name.c_str());
     MtzOwner owner;
     owner.mtz = CMtz::MtzMalloc(0, nullptr);
     CMtz::MTZ* mtz = owner.mtz;
     auto fail = [&]() {
         ShowMessage("ERROR", "No MTZ file produced: " + name + " could not be written.", 5);
+        std::remove(name.c_str());
         status = -1;
     };
     if (!mtz) return fail();
     mtz->refs_in_memory = 1;
     mtz->fileout = nullptr;
-    CMtz::ccp4_lwtitl(mtz, "Vek work file of the measured data", 0);
+    CMtz::ccp4_lwtitl(mtz, title.c_str(), 0);
     float cell[6];
     for (int j = 0; j < 6; ++j) cell[j] = CrystalData.cell(j + 1);
     static float rsym[192][4][4];
@@ -126,21 +125,87 @@ void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::st
         return fail();
     CMtz::MTZXTAL* xtal = CMtz::MtzAddXtal(mtz, "HKL_base", "HKL_base", cell);
     CMtz::MTZSET* base = xtal ? CMtz::MtzAddDataset(mtz, xtal, "HKL_base", 0.0f) : nullptr;
-    CMtz::MTZXTAL* xtal2 = CMtz::MtzAddXtal(mtz, crystal.empty() ? "VEK" : crystal.c_str(), "Vek", cell);
-    CMtz::MTZSET* set = xtal2 ? CMtz::MtzAddDataset(mtz, xtal2, "", CrystalData.wavelength) : nullptr;
+    CMtz::MTZXTAL* xtal2 = CMtz::MtzAddXtal(mtz, crystalName.empty() ? "VEK" : crystalName.c_str(), "Vek", cell);
+    CMtz::MTZSET* set = xtal2 ? CMtz::MtzAddDataset(mtz, xtal2, datasetName.c_str(), CrystalData.wavelength) : nullptr;
     if (!base || !set) return fail();
-    CMtz::MTZCOL* cols[6] = {CMtz::MtzAddColumn(mtz, base, "H", "H"), CMtz::MtzAddColumn(mtz, base, "K", "H"),
-                             CMtz::MtzAddColumn(mtz, base, "L", "H"), CMtz::MtzAddColumn(mtz, set, "F", "F"),
-                             CMtz::MtzAddColumn(mtz, set, "SIGF", "Q"), CMtz::MtzAddColumn(mtz, set, "FreeR_flag", "I")};
-    for (auto* c : cols)
-        if (!c) return fail();
-    for (int i = 1; i <= n; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        const float row[6] = {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii)),
-                              R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii)};
-        if (!CMtz::ccp4_lwrefl(mtz, row, cols, 6, i)) return fail();
+    const std::size_t nc = labels.size();
+    std::vector<CMtz::MTZCOL*> cols;
+    for (std::size_t c = 0; c < nc; ++c) {
+        CMtz::MTZCOL* col = CMtz::MtzAddColumn(mtz, c < 3 ? base : set, labels[c].c_str(), types[c].c_str());
+        if (!col) return fail();
+        cols.push_back(col);
+    }
+    // The missing-value marker: the text "NAN" stands for a not-a-number.
+    const float missing = std::strncmp(mtz->mnf.amnf, "NAN", 3) == 0 ? std::numeric_limits<float>::quiet_NaN() : mtz->mnf.fmnf;
+    const std::size_t rows = nc > 0 ? table.size() / nc : 0;
+    std::vector<float> row(nc);
+    for (std::size_t i = 0; i < rows; ++i) {
+        for (std::size_t c = 0; c < nc; ++c) row[c] = table[i * nc + c];
+        if (amplitudeColumn >= 0 && row[static_cast<std::size_t>(amplitudeColumn)] <= -998.0f) {
+            row[static_cast<std::size_t>(amplitudeColumn)] = missing;
+            row[static_cast<std::size_t>(amplitudeColumn) + 1] = missing;
+        }
+        if (!CMtz::ccp4_lwrefl(mtz, row.data(), cols.data(), static_cast<int>(nc), static_cast<int>(i) + 1)) return fail();
     }
     if (!CMtz::MtzPut(mtz, name.c_str())) return fail();
+}
+
+std::string CrystalNameOf(const std::string& stem) {
+    std::string crystal = std::string(Trimmed(stem));
+    const auto slash = crystal.find_last_of('/');
+    if (slash != std::string::npos) crystal = crystal.substr(slash + 1);
+    crystal = crystal.substr(0, 20);
+    UpperCase(crystal);
+    return crystal;
+}
+
+} // namespace
+
+void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::string* writtenName) {
+    status = 0;
+    auto& R = Riflessi;
+    const int n = ReflectionStoreSize.nreflDim;
+    // Flags from the reflection file are kept; the others are drawn once.
+    AssignFreeRFlags(n);
+    const std::string name = std::string(Trimmed(stem)) + "_start.mtz";
+    if (writtenName) *writtenName = name;
+    std::vector<float> table;
+    table.reserve(static_cast<std::size_t>(n) * 6);
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii)),
+                                   R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii)});
+    }
+    WriteMtzTable(name, "Vek work file of the measured data", CrystalNameOf(stem), "", {"H", "K", "L", "F", "SIGF", "FreeR_flag"},
+                  {"H", "H", "H", "F", "Q", "I"}, table, -1, status);
+}
+
+void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, const std::string& jobName, int print, int& status) {
+    status = 0;
+    auto& R = Riflessi;
+    const int n = ReflectionCounts.nrefl;
+    AssignFreeRFlags(n);
+    std::vector<float> table;
+    table.reserve(static_cast<std::size_t>(n) * 13);
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        float fom = R.phaseWeight(ii), a = 0, b = 0, c = 0, d = 0;
+        const float phase = static_cast<float>(R.phaseCurrent(ii));
+        HLCoefficientsFromFom(R.phaseCode(ii) == 1 ? 1 : 0, fom, phase, a, b, c, d);
+        table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii)),
+                                   R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii), R.fCalc(ii), phase, R.phaseWeight(ii), a, b, c, d});
+    }
+    const std::string dataset = (std::string(Trimmed(jobName)) + ": Ab Initio").substr(0, 20);
+    WriteMtzTable(fileName, jobName, CrystalNameOf(stem), dataset,
+                  {"H", "K", "L", "F", "SIGF", "FreeR_flag", "FC", "PHIC", "FOM", "HLA", "HLB", "HLC", "HLD"},
+                  {"H", "H", "H", "F", "Q", "I", "F", "P", "W", "A", "A", "A", "A"}, table, 3, status);
+    if (status == 0 && print > 0) {
+        WriteListing("");
+        WriteListing(" " + std::string(78, '+'));
+        WriteListing(" Fcalc, phases and and weights stored (MTZ format) in file:");
+        WriteListing("   " + fileName);
+        WriteListing("");
+    }
 }
 
 } // namespace vek

@@ -30,4 +30,10 @@ void AssignFreeRFlags(int n);
 // written.
 void WriteStartMtz(const std::string& stem, int expand, int& status, std::string* writtenName = nullptr);
 
+// The 13-column file of observed and calculated amplitudes, phases,
+// weights and phase-probability coefficients (F SIGF FreeR_flag FC PHIC
+// FOM HLA..HLD) of working reflections 1..nrefl, with the same free-R
+// flags as every other file of the data section.
+void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, const std::string& jobName, int print, int& status);
+
 } // namespace vek

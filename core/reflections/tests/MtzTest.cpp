@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "ReflTestSupport.h"
@@ -187,4 +188,53 @@ TEST_F(Mtz, PhasesFromAnotherUnitLandOnTheRepresentatives) {
         EXPECT_NEAR(Riflessi.phaseWeight(ii), 0.8f, 1e-6);
     }
     EXPECT_FLOAT_EQ(Riflessi.fCalc(static_cast<std::size_t>(n + 1)), 7.0f);
+}
+
+TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
+    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+    ReflectionStoreSize.nreflDim = 3;
+    AllocRiflessi(1);
+    ReflectionCounts.nrefl = 3;
+    const int hkl[3][3] = {{1, 2, 3}, {2, 0, 1}, {0, 4, 1}};
+    for (std::size_t i = 1; i <= 3; ++i) {
+        for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, i) = hkl[i - 1][c - 1];
+        Riflessi.fObs(i) = 10.0f * static_cast<float>(i);
+        Riflessi.sigmaF(i) = 1.0f;
+        Riflessi.fCalc(i) = 9.0f;
+        Riflessi.phaseCurrent(i) = 90;
+        Riflessi.phaseWeight(i) = 0.8f;
+        Riflessi.phaseCode(i) = i == 2 ? 13 : 1;
+    }
+    Riflessi.fObs(3) = -999.99f;
+    const std::string stem = std::string(::testing::TempDir()) + "vek_fc";
+    int status = 0;
+    std::string start;
+    WriteStartMtz(stem, 0, status, &start);
+    const std::string name = stem + "_fc.mtz";
+    WriteFcalcPhasesMtz(name, stem, "job", 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    CMtz::MTZ* a = CMtz::MtzGet(name.c_str(), 1);
+    CMtz::MTZ* b = CMtz::MtzGet(start.c_str(), 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(CMtz::MtzNcol(a), 13);
+    auto col = [](CMtz::MTZ* m, const char* l) { return CMtz::MtzColLookup(m, l); };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(col(a, "FreeR_flag")->ref[i], col(b, "FreeR_flag")->ref[i]);
+        EXPECT_NEAR(col(a, "HLA")->ref[i], 0.0f, 1e-4); // cos 90
+        EXPECT_GT(col(a, "HLB")->ref[i], 0.0f);         // X sin 90
+    }
+    EXPECT_TRUE(CMtz::ccp4_ismnf(a, col(a, "F")->ref[2]));
+    EXPECT_TRUE(CMtz::ccp4_ismnf(a, col(a, "SIGF")->ref[2]));
+    EXPECT_FLOAT_EQ(col(a, "FC")->ref[2], 9.0f);
+    // A centric reflection has the smaller concentration of fom = tanh(X).
+    EXPECT_NEAR(col(a, "HLB")->ref[1], std::atanh(0.8f), 2e-3);
+    CMtz::MtzFree(a);
+    CMtz::MtzFree(b);
+    EXPECT_NE(Listing().find(" Fcalc, phases and and weights stored (MTZ format) in file:"), std::string::npos);
+    // VEK_KEEP_MTZ=<path> keeps a copy for an outside reader to look at.
+    if (const char* keep = std::getenv("VEK_KEEP_MTZ")) std::filesystem::copy_file(name, keep, std::filesystem::copy_options::overwrite_existing);
+    std::remove(name.c_str());
+    std::remove(start.c_str());
 }
