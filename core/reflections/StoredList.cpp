@@ -1,7 +1,12 @@
 #include "core/reflections/StoredList.h"
 
 #include <algorithm>
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "core/crystal/SymOps.h"
+#include "core/crystal/SymmetryData.h"
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -110,6 +115,50 @@ void CopyEntry(int to, int from, float scale) {
     W.aux30(j) = Word4::FromReal(N.RnSigma2(i));
 }
 
+struct Equivalent {
+    int h, k, l;
+    int phase;
+    int op;
+    int sign;
+};
+
+// The distinct equivalents of (h, k, l) under the operators of the current
+// group (Friedel mates count once), first occurrence kept, with the phase
+// carried along: phi(hR) = phi(h) - 360 h.t, negated for an inverted one.
+// normalise: give the equivalents in the half whose first non-zero index
+// is positive (else as the operators give them).
+std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bool normalise, bool negatePhase) {
+    std::vector<Equivalent> list;
+    std::vector<int64_t> keys;
+    const int n = std::max(1, SymmetryData.opCount);
+    for (int i = 1; i <= n; ++i) {
+        const Vec3i e = SymmetryData.opCount > 0 ? ImageOfIndex(Vec3i{h, k, l}, SymmetryData.rot(i)) : Vec3i{h, k, l};
+        Vec3i q = e;
+        int sign = 1;
+        for (int j = 1; j <= 3; ++j) {
+            if (q(j) > 0) break;
+            if (q(j) < 0) {
+                q = Vec3i{-q(1), -q(2), -q(3)};
+                sign = -1;
+                break;
+            }
+        }
+        const int64_t key = (static_cast<int64_t>(q(1)) * 2048 + q(2)) * 2048 + q(3);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        keys.push_back(key);
+        double ht = 0;
+        if (SymmetryData.opCount > 0)
+            ht = h * static_cast<double>(SymmetryData.trans(i)(1)) + k * static_cast<double>(SymmetryData.trans(i)(2)) +
+                 l * static_cast<double>(SymmetryData.trans(i)(3));
+        const int shifted = static_cast<int>(std::lround(phase - 360.0 * ht));
+        const int s = negatePhase ? sign : 1;
+        const int ph = ((s * shifted) % 360 + 36000) % 360;
+        const Vec3i out = normalise ? q : e;
+        list.push_back({out(1), out(2), out(3), ph, i, sign});
+    }
+    return list;
+}
+
 } // namespace
 
 void LoadReflectionArrays(int& status, int mode) {
@@ -124,64 +173,164 @@ void LoadReflectionArrays(int& status, int mode) {
         status = -1;
         return;
     }
-    if (ReflLimits.ExpandToP1 == 1) {
+    const bool p1 = ReflLimits.ExpandToP1 == 1;
+    const int nops = std::max(1, SymmetryData.opCount);
+    if (p1) {
         C.NStored = C.nrefl;
         C.numbgen = 0;
+        ReflectionStoreSize.nreflDim = C.NStored * nops;
     } else {
         ReflectionStoreSize.nreflDim = C.NStored;
     }
-    if (Riflessi.Capacity() < C.NStored) AllocRiflessi(1);
+    if (Riflessi.Capacity() < ReflectionStoreSize.nreflDim) AllocRiflessi(1);
     auto& N = RiflessiNew;
+    auto& W = Riflessi;
     const float rootK = C.WilsonK > 0 ? std::sqrt(C.WilsonK) : 1.0f;
     switch (mode) {
     case 1:
     case 4:
-    case 5: {
+    case 5:
+    case 6: {
         const float s = mode == 4 ? rootK : 1.0f;
         for (int i = 1; i <= C.NStored; ++i) {
             CopyEntry(i, i, s);
             if (mode == 1 ? i <= C.nrefl : true) ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(static_cast<std::size_t>(i)));
         }
         if (mode == 4) L.NSelected = C.nrefl;
+        if (mode == 6) L.NSelected = static_cast<int32_t>(0.7 * C.nrefl);
         break;
     }
-    case 3: {
+    case 2: {
         const float s = C.DerivativeKind == 0 ? rootK : 1.0f;
-        if (C.numbgen == 0) C.nrefl = C.NStored - C.NAdded;
+        const int count = p1 ? C.NStored : C.nrefl;
+        int p = 0;
+        for (int i = 1; i <= count; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            W.reflTag(ii) = N.RnReflTag(ii);
+            std::vector<Equivalent> list;
+            if (p1) list = ReflectionEquivalents(N.RnIndices(1, ii), N.RnIndices(2, ii), N.RnIndices(3, ii), N.RnPhase2(ii), true, true);
+            else list.push_back({N.RnIndices(1, ii), N.RnIndices(2, ii), N.RnIndices(3, ii), N.RnPhase2(ii), 1, 1});
+            const int first = p + 1;
+            for (const Equivalent& e : list) {
+                const auto pp = static_cast<std::size_t>(++p);
+                W.hkl(1, pp) = e.h;
+                W.hkl(2, pp) = e.k;
+                W.hkl(3, pp) = e.l;
+                W.phase2(pp) = e.phase;
+                W.eObs(pp) = N.RnEObs(ii);
+                W.fObs(pp) = N.RnFObs(ii) * s;
+                W.phaseCode(pp) = p1 ? 1 : N.RnPhaseCode(ii);
+                W.sigmaF(pp) = N.RnSigmaF(ii) * s;
+                W.sinTheta2(pp) = N.RnS2(ii);
+                W.aux29(pp) = N.RnValue2(ii);
+                W.aux30(pp) = Word4::FromReal(N.RnSigma2(ii));
+                W.aux20(pp) = first;
+                ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(ii));
+            }
+        }
+        // The count written, which duplicate equivalents make smaller than
+        // the full expansion.
+        C.nrefl = p1 ? p : C.nrefl;
+        break;
+    }
+    case 3:
+    case 33: {
+        const bool m33 = mode == 33;
+        const float s = (m33 || C.DerivativeKind == 0) ? rootK : 1.0f;
+        const bool expand = p1 && !m33;
+        if (!m33) {
+            if (p1) C.nrefl = C.NStored;
+            else if (C.numbgen == 0) C.nrefl = C.NStored - C.NAdded;
+        }
         L.NSelected = 0;
-        int back = C.nrefl + 1;
-        std::vector<int> order(static_cast<std::size_t>(C.NStored) + 1, 0);
+        struct Produced {
+            int entry;
+            Equivalent eq;
+        };
+        std::vector<Produced> selected, unselected;
+        std::vector<int> stays; // generated reflections keep their position
         for (int i = 1; i <= C.NStored; ++i) {
             const auto ii = static_cast<std::size_t>(i);
-            const float e = i > C.nrefl ? -1.0f : N.RnEObs(ii);
-            const float f = i > C.nrefl ? -1.0f : N.RnFObs(ii);
-            if (i <= C.nrefl) ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(ii));
-            bool selected = false;
-            if (e >= 0.8f) {
-                selected = true;
+            const bool measured = i <= C.nrefl;
+            const float e = (!m33 && !measured) ? -1.0f : N.RnEObs(ii);
+            const float f = (!m33 && !measured) ? -1.0f : N.RnFObs(ii);
+            if (measured) ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(ii));
+            bool sel = false;
+            if (m33 && !measured) {
+                stays.push_back(i);
+                continue;
+            }
+            if (!m33 && C.DerivativeKind != 0) sel = true;
+            if (e >= 0.8f && (m33 || i <= 9999999)) {
+                sel = true;
                 ++L.NStrong;
             }
-            if (i <= L.NESelect && e > L.ESelect) selected = true;
-            if (f > C.FSelect) selected = true;
-            int dest;
-            if (selected) dest = ++L.NSelected;
-            else if (i <= C.nrefl) dest = --back;
-            else dest = i;
-            order[static_cast<std::size_t>(dest)] = i;
+            if (i <= L.NESelect && e > L.ESelect) sel = true;
+            if (f > C.FSelect) sel = true;
+            if (!sel && !measured) {
+                stays.push_back(i);
+                continue;
+            }
+            std::vector<Equivalent> list;
+            if (expand) list = ReflectionEquivalents(N.RnIndices(1, ii), N.RnIndices(2, ii), N.RnIndices(3, ii), N.RnPhase2(ii), false, false);
+            else list.push_back({N.RnIndices(1, ii), N.RnIndices(2, ii), N.RnIndices(3, ii), N.RnPhase2(ii), 1, 1});
+            for (const Equivalent& q : list) (sel ? selected : unselected).push_back({i, q});
         }
-        // Unselected measured reflections follow the selected ones in the
-        // reverse of their stored order.
-        int p = L.NSelected;
-        for (int b = back; b <= C.nrefl; ++b) order[static_cast<std::size_t>(++p)] = order[static_cast<std::size_t>(b)];
-        for (int pos = 1; pos <= C.NStored; ++pos) {
-            const int i = order[static_cast<std::size_t>(pos)];
-            if (i <= 0) continue;
-            CopyEntry(pos, i, s);
-            if (i > C.nrefl) {
-                Riflessi.fObs(static_cast<std::size_t>(pos)) = -1.0f;
-                Riflessi.eObs(static_cast<std::size_t>(pos)) = -1.0f;
+        L.NSelected = static_cast<int32_t>(selected.size());
+        // Unselected measured reflections follow in the reverse of the order
+        // in which they were met.
+        std::vector<Produced> order = selected;
+        order.insert(order.end(), unselected.rbegin(), unselected.rend());
+        std::vector<int> parent(static_cast<std::size_t>(C.NStored) + 1, 0);
+        for (std::size_t pos = 1; pos <= order.size(); ++pos) {
+            const Produced& pr = order[pos - 1];
+            const auto pp = static_cast<std::size_t>(pos);
+            CopyEntry(static_cast<int>(pos), pr.entry, s);
+            if (expand) {
+                W.hkl(1, pp) = pr.eq.h;
+                W.hkl(2, pp) = pr.eq.k;
+                W.hkl(3, pp) = pr.eq.l;
+                W.phase2(pp) = pr.eq.phase;
+                W.phaseCode(pp) = 1;
+            }
+            W.eObs(pp) = N.RnEObs(static_cast<std::size_t>(pr.entry));
+            W.aux20(pp) = pr.eq.sign * (100 * pr.eq.op + N.RnPhaseCode(static_cast<std::size_t>(pr.entry)));
+            auto& par = parent[static_cast<std::size_t>(pr.entry)];
+            if (par == 0 || static_cast<int>(pos) < par) par = static_cast<int>(pos);
+        }
+        for (std::size_t pos = 1; pos <= order.size(); ++pos)
+            W.aux27(pos) = parent[static_cast<std::size_t>(order[pos - 1].entry)];
+        for (int i : stays) {
+            CopyEntry(i, i, m33 ? s : 1.0f);
+            if (!m33) {
+                W.fObs(static_cast<std::size_t>(i)) = -1.0f;
+                W.eObs(static_cast<std::size_t>(i)) = -1.0f;
             }
         }
+        if (!m33 && C.DerivativeKind != 0) L.NSelected = static_cast<int32_t>(0.7 * C.NStored);
+        if (expand) {
+            C.NPhasing = L.NESelect;
+            L.NStrong = 0;
+            for (int i = 1; i <= std::min(L.NSelected, static_cast<int32_t>(order.size())); ++i)
+                if (W.eObs(static_cast<std::size_t>(i)) >= 0.8f) ++L.NStrong;
+            C.nrefl = static_cast<int32_t>(order.size());
+        }
+        break;
+    }
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14: {
+        int p = 0;
+        for (int i = 1; i <= C.NStored; ++i) {
+            const int f = N.RnReflTag(static_cast<std::size_t>(i));
+            const bool take = mode == 10 ? f == 0 : mode == 11 ? true : mode == 12 ? f != 1 : mode == 13 ? f >= 0 : f == 1;
+            if (!take) continue;
+            CopyEntry(++p, i, 1.0f);
+            ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(static_cast<std::size_t>(i)));
+        }
+        L.NFiltered = p;
         break;
     }
     default: break;

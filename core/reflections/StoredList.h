@@ -9,6 +9,7 @@
 //   Weight     RnWeight    / phaseWeight  Phase     RnPhase2   / phase2
 //   PhaseCalc  RnPhase     / phaseCurrent PhaseCode RnPhaseCode/ phaseCode
 //   OmitFlag   RnReflTag   / reflTag      Epsilon, Multiplicity: working set only
+//   EquivTag   aux20 (working set only)   ParentIndex aux27 (working set only)
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct LoaderResultsBlock {
     int32_t NStrong = 0;
     float ESelect = 1.2f;
     int32_t NESelect = 0;
+    int32_t NFiltered = 0; // entries of the last filtered load (modes 10-14)
     void Reset() { *this = LoaderResultsBlock{}; }
 };
 extern LoaderResultsBlock LoaderResults;
@@ -32,8 +34,12 @@ extern LoaderResultsBlock LoaderResults;
 // reported in the listing with status -1 (the program stays up).
 void AddGeneratedReflections(int npq, int& status);
 
-// Refills the working set. Modes: 1 plain copy; 4 copy scaled by
-// sqrt(WilsonK); 5 copy; 3 the strong reflections first (no P1 expansion).
+// Refills the working set. Modes: 1 plain copy; 2 the measured reflections
+// (every distinct equivalent in P1 mode); 3 every entry, the strong ones
+// first (with their equivalents in P1 mode); 4 copy scaled by
+// sqrt(WilsonK); 5 copy; 6 copy with 70 % in the leading block; 10-14 the
+// entries whose omit flag passes (0; all; not 1; not negative; 1 only);
+// 33 as 3 without expansion.
 // status -1 with "No reflections supplied !!!" when nothing was read.
 void LoadReflectionArrays(int& status, int mode);
 

@@ -86,3 +86,53 @@ TEST_F(Loader, NothingReadIsReported) {
     EXPECT_EQ(status, -1);
     EXPECT_NE(Flat().find("No reflections supplied !!!"), std::string::npos);
 }
+
+TEST_F(Loader, OmitFilterModes) {
+    Store({1.0f, 1.0f, 1.0f, 1.0f});
+    const int flags[4] = {0, 1, -1, 2};
+    for (std::size_t i = 1; i <= 4; ++i) RiflessiNew.RnReflTag(i) = flags[i - 1];
+    const struct { int mode, count; } cases[] = {{10, 1}, {11, 4}, {12, 3}, {13, 3}, {14, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        int status = 0;
+        LoadReflectionArrays(status, c.mode);
+        EXPECT_EQ(LoaderResults.NFiltered, c.count);
+    }
+    int status = 0;
+    LoadReflectionArrays(status, 14);
+    EXPECT_EQ(Riflessi.hkl(1, 1), 2); // the entry with flag 1
+}
+
+// In P1 mode every distinct equivalent is written once, brought to the
+// half with a positive first index; an inverted one carries the negated
+// phase, and the count written is the working count.
+TEST_F(Loader, ExpansionToP1) {
+    UseSpaceGroup("p 1 21 1");
+    Store({1.0f, 1.0f});
+    // (1 2 3): equivalents (1 2 3) and (-1 2 -3) -> (1 -2 3) inverted.
+    // (0 4 0): its screw image is itself.
+    RiflessiNew.RnIndices(1, 1) = 1;
+    RiflessiNew.RnIndices(2, 1) = 2;
+    RiflessiNew.RnIndices(3, 1) = 3;
+    RiflessiNew.RnPhase2(1) = 30;
+    RiflessiNew.RnIndices(1, 2) = 0;
+    RiflessiNew.RnIndices(2, 2) = 4;
+    RiflessiNew.RnIndices(3, 2) = 0;
+    RiflessiNew.RnPhase2(2) = 0;
+    SaveReflectionCounts();
+    ReflLimits.ExpandToP1 = 1;
+    int status = 0;
+    LoadReflectionArrays(status, 2);
+    ReflLimits.ExpandToP1 = 0;
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReflectionCounts.nrefl, 3);
+    EXPECT_EQ(Riflessi.hkl(1, 2), 1);
+    EXPECT_EQ(Riflessi.hkl(2, 2), -2);
+    EXPECT_EQ(Riflessi.hkl(3, 2), 3);
+    // phi(-1 2 -3) = 30 - 360 * (2 * 1/2) = 30 - 360; negated for the mate: 330.
+    EXPECT_EQ(Riflessi.phase2(2), 330);
+    EXPECT_EQ(Riflessi.phaseCode(2), 1);
+    EXPECT_EQ(Riflessi.aux20(2), 1); // first entry of its reflection
+    EXPECT_EQ(Riflessi.hkl(2, 3), 4);
+    EXPECT_EQ(Riflessi.aux20(3), 3);
+}
