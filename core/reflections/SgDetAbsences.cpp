@@ -306,6 +306,56 @@ void PrintExtinctionGroups() {
     }
 }
 
+PseudoClassesBlock PseudoClasses;
+
+namespace {
+
+bool PseudoTypeAllowed(int type) {
+    static const int kAllowed[] = {2, 3, 4, 5, 6, 7, 8, 13, 17, 18, 28, 29, 30, 31, 35, 36, 37, 38, 39, 40, 68, 69, 70, 71, 73, 74};
+    for (int t : kAllowed)
+        if (t == type) return true;
+    return false;
+}
+
+} // namespace
+
+void ApplyPseudoClass(int type, float w) {
+    auto& s = SgDet;
+    s.iappl = 0;
+    // (class, condition) pairs that each type imitates
+    using P = std::pair<int, int>;
+    static const std::vector<std::pair<std::vector<int>, std::vector<P>>> kTable = {
+        {{2}, {{5, 1}, {6, 1}, {8, 1}, {11, 1}, {13, 1}, {3, 1}}},
+        {{3}, {{4, 1}, {6, 2}, {8, 1}, {11, 1}, {12, 1}, {2, 1}}},
+        {{4}, {{9, 1}, {10, 1}, {11, 1}, {12, 1}, {5, 2}, {4, 2}, {1, 1}}},
+        {{5}, {{4, 4}, {5, 4}, {6, 4}, {7, 4}, {9, 1}, {10, 1}, {12, 1}, {13, 1}, {1, 1}, {2, 1}, {3, 1}, {8, 1}}},
+        {{6}, {{4, 1}, {5, 1}, {6, 4}, {7, 1}, {12, 1}}},
+        {{7}, {{4, 2}, {5, 4}, {6, 1}, {7, 3}, {8, 1}, {10, 4}, {1, 1}, {2, 1}}},
+        {{8}, {{4, 4}, {5, 2}, {6, 2}, {7, 2}, {8, 1}, {10, 4}}},
+        {{13}, {{9, 2}}},
+        {{17}, {{10, 3}, {7, 7}}},
+        {{18}, {{10, 3}, {7, 6}}},
+        {{28}, {{1, 2}, {2, 2}, {3, 2}}},
+        {{29, 70}, {{6, 4}}},
+        {{30, 69}, {{5, 4}, {3, 1}, {1, 1}}},
+        {{31, 68}, {{4, 4}, {2, 1}, {1, 1}}},
+        {{35}, {{4, 1}, {2, 1}}},
+        {{36}, {{4, 2}, {1, 1}}},
+        {{37}, {{5, 2}, {1, 1}}},
+        {{38}, {{5, 1}, {3, 1}}},
+        {{39}, {{6, 1}, {3, 1}}},
+        {{40}, {{6, 2}, {2, 1}}},
+        {{71}, {{7, 5}, {4, 4}, {5, 4}, {6, 4}, {4, 3}, {10, 4}}},
+        {{73}, {{1, 1}, {2, 1}, {3, 1}, {4, 4}, {5, 4}, {6, 4}, {7, 5}, {10, 4}, {12, 4}, {13, 4}}},
+    };
+    for (const auto& [types, entries] : kTable) {
+        if (std::find(types.begin(), types.end(), type) == types.end()) continue;
+        for (const auto& [k, j] : entries) ClassStats.PseudoFactor(k)(j) *= w;
+        s.iappl = 1;
+        return;
+    }
+}
+
 namespace {
 
 void RhombohedralCase(int laueIndex) {
@@ -369,12 +419,29 @@ void SystematicAbsences(int laueIndex) {
     if (s.InteractiveFlag > 0 && UnitConnected(kMarkupUnit)) PrintAbsenceTable(laueIndex, kMarkupUnit);
     WriteListing(""), WriteListing("");
 
-    // Pseudo-translation correction (electron data only): no class from the
-    // normalisation is available here, so the corrected pass never runs.
+    // Pseudo-translation classes (electron data only): the two best classes
+    // that may imitate absences lower the factors of the corrected pass.
     if (s.iappl == 1) {
         for (int k = 1; k <= 13; ++k)
             for (int j = 1; j <= 8; ++j) ClassStats.PseudoFactor(k)(j) = 1;
-        s.iappl = 0;
+        int used = 0;
+        const int n = std::clamp(PseudoClasses.count, 0, 74);
+        if (n > 0) {
+            std::vector<std::pair<float, int>> order;
+            for (int i = 0; i < 74; ++i) order.push_back({PseudoClasses.fom[static_cast<size_t>(i)], i});
+            std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (int r = 0; r < n && used < 2; ++r) {
+                const size_t i = static_cast<size_t>(order[static_cast<size_t>(r)].second);
+                const int type = PseudoClasses.type[i];
+                if (type >= 1 && type <= 74 && PseudoTypeAllowed(type) && PseudoClasses.fom[i] > 0.4f &&
+                    PseudoClasses.meanE2[i] > 1.2f) {
+                    const float w = (1 - PseudoClasses.fom[i]) * (1 - PseudoClasses.fom[i]);
+                    ApplyPseudoClass(type, w);
+                    ++used;
+                }
+            }
+        }
+        s.iappl = used > 0 ? 1 : 0;
     }
 
     switch (s.msys) {

@@ -79,7 +79,57 @@ void SetCandidate(int g, const char* symbol, int first, int last, int count) {
 
 bool Near(float x, float y, float tol) { return std::fabs(x - y) <= tol; }
 
+const char* const kTetraA[] = {"h,k,l", "h,-k,-l", "h,l,-k", "h,-l,k", "-h,k,-l", "-h,-k,l", "-h,l,k", "-h,-l,-k"};
+const char* const kTetraB[] = {"h,k,l", "-h,k,-l", "-l,k,h", "l,k,-h", "h,-k,-l", "-h,-k,l", "l,-k,h", "-l,-k,-h"};
+
 } // namespace
+
+void SetLaueSystemCandidates() {
+    auto& s = SgDet;
+    switch (s.msys) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        // the crystal-system table (tetragonal along c)
+        const int keep = s.msys;
+        SetLaueCandidates(1, 1);
+        s.msys = keep;
+        break;
+    }
+    case 6:
+    case 7:
+        s.NumLaueClasses = 2;
+        SetCandidate(1, " P  4/m", 1, 4, 4);
+        SetCandidate(2, " P  4/m m m", 5, 8, 8);
+        LoadOperators(s.msys == 6 ? kTetraA : kTetraB, 8);
+        break;
+    case 8:
+        s.NumLaueClasses = 5;
+        SetCandidate(1, " P  -3", 1, 3, 3);
+        SetCandidate(2, " P  -3 m 1", 4, 6, 6);
+        SetCandidate(3, " P  -3 1 m", 7, 9, 6);
+        SetCandidate(4, " P  6/m", 10, 12, 6);
+        SetCandidate(5, " P  6/m m m", 4, 12, 12);
+        LoadOperators(kHex, 12);
+        break;
+    case 9:
+        s.NumLaueClasses = 2;
+        SetCandidate(1, " P  m -3", 1, 12, 12);
+        SetCandidate(2, " P  m -3 m", 13, 24, 24);
+        LoadOperators(kCubic, 24);
+        break;
+    case 10:
+        s.NumLaueClasses = 2;
+        SetCandidate(1, " P  -3", 1, 3, 3);
+        SetCandidate(2, " P  -3 m 1", 4, 6, 6);
+        LoadOperators(kHex, 6);
+        break;
+    default: break;
+    }
+}
 
 void CrystalSystemFromCell(int& code, int quiet) {
     auto& s = SgDet;

@@ -103,20 +103,34 @@ void SpaceGroupDetermination() {
         ReflectionStatistics(1);
         return;
     }
-    // Electron data with enough completeness: the rows of the Laue-class
-    // determination of electron data are not available in this build, so
-    // the crystal system of the cell is examined as the single row.
+    // Electron data with enough completeness: every crystal system the
+    // Laue-class step leaves is examined, from the last row to the first.
     if (s.msys == 8) {
+        // no Laue-class step for a rhombohedral cell: nothing can be examined
         s.NoStatistics = true;
         WriteListing(" Electron data in a rhombohedral cell: no space-group determination was possible");
         return;
     }
-    s.numsysEle = 1;
-    s.ProbSys(1)(6) = static_cast<float>(s.msys);
-    for (int g = 1; g <= s.NumLaueClasses; ++g) s.ProbSys(1)(g) = 1;
+    LaueClassDeterminationEle(1);
+    if (s.KnownPhases > 0) WriteListing(" dopo SystemProb ");
     static const int kSysPriorCount[9] = {0, 3, 3, 3, 7, 7, 4, 4, 2};
-    const int last = s.numsysEle;
-    int first = 1;
+    const int last = std::clamp(s.numsysEle, 1, 9);
+    int first = last;
+    if (last > 1) {
+        first = 0;
+        for (int i = 1; i <= last && first == 0; ++i) {
+            bool any = false;
+            for (int g = 1; g <= 5; ++g) any = any || s.ProbSys(i)(g) > 0;
+            if (s.ProbSys(i)(6) > 0 && any) first = i;
+        }
+    } else {
+        first = 1;
+    }
+    if (first == 0) {
+        s.NoStatistics = true;
+        WriteListing(" No crystal system could be examined: no space-group determination was possible");
+        return;
+    }
     for (int i = last; i >= first; --i) {
         const int code = static_cast<int>(std::lround(s.ProbSys(i)(6)));
         if (code > 0 && code <= 8) s.ProbSys(i)(7) = 1.0f / static_cast<float>(kSysPriorCount[code] + 1);

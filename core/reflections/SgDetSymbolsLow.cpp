@@ -60,21 +60,30 @@ void Monoclinic(const MonoAxis& ax, char axis) {
     if (E) {
         g1 = EleEmpty(Z, 1, g1), g2 = EleEmpty(Z, 2, g2), gd = EleEmpty(Z, 3, gd), gn = EleEmpty(Z, 4, gn);
     }
-    // 4. derived
-    const float lo = E ? 0.0f : 0.1f;
-    const float ns = std::max(lo, 1 - s);
-    const float ng = std::max(lo, 1 - std::max({g1, g2, gn}));
-    const float pP = axis == 'c' ? std::max(lo, 1 - std::max({Ratio(7, 2), Ratio(7, 1), Ratio(7, 4)}))
-                                 : std::max(lo, 1 - std::max({pA, pC, pI}));
-    const float lat[6] = {0, pP, pA, pB, pC, pI};
-    const float pL1 = lat[ax.l1], pL2 = lat[ax.l2];
-    const float prod[14] = {ng * ns * pP, ng * pP * s, g1 * ns * pP, g1 * pP * s, g2 * ns * pP, g2 * pP * s,
-                            gn * ns * pP, gn * pP * s, g1 * pL1 * s, pL1 * s * gd, g2 * pL2 * s, pL2 * s * gd,
-                            gn * s * pI,  s * pI * gd};
-    const int lattice[14] = {1, 1, 1, 1, 1, 1, 1, 1, ax.l1, ax.l1, ax.l2, ax.l2, 5, 5};
-    AppendExtinctionEntries([&](int) {
+    const int L1 = ax.l1, L2 = ax.l2;
+    AppendExtinctionEntries([&, pA, pB, pC, pI, s, g1, g2, gd, gn](int pass) {
+        float a = pA, b = pB, cc = pC, i = pI, sc = s, h1 = g1, h2 = g2, hd = gd, hn = gn;
+        const auto& pf = ClassStats.PseudoFactor;
+        if (pass == 1) {
+            a *= pf(7)(2), b *= pf(7)(3), cc *= pf(7)(1), i *= pf(7)(4), sc *= pf(S)(1);
+            h1 *= pf(Z)(1), h2 *= pf(Z)(2), hd *= pf(Z)(3), hn *= pf(Z)(4);
+        }
+        // 4. derived (electron data and the corrected pass without floors)
+        const float lo = (E || pass == 1) ? 0.0f : 0.1f;
+        const float ns = std::max(lo, 1 - sc);
+        const float ng = std::max(lo, 1 - std::max({h1, h2, hn}));
+        float pP;
+        if (pass == 1) pP = 1 - (axis == 'c' ? std::max({a, b, i}) : std::max({a, cc, i}));
+        else if (axis == 'c') pP = std::max(lo, 1 - std::max({Ratio(7, 2), Ratio(7, 1), Ratio(7, 4)}));
+        else pP = std::max(lo, 1 - std::max({a, cc, i}));
+        const float lat[6] = {0, pP, a, b, cc, i};
+        const float pL1 = lat[L1], pL2 = lat[L2];
+        const float prod[14] = {ng * ns * pP, ng * pP * sc, h1 * ns * pP, h1 * pP * sc, h2 * ns * pP, h2 * pP * sc,
+                                hn * ns * pP, hn * pP * sc, h1 * pL1 * sc, pL1 * sc * hd, h2 * pL2 * sc, pL2 * sc * hd,
+                                hn * sc * i,  sc * i * hd};
+        const int lattice[14] = {1, 1, 1, 1, 1, 1, 1, 1, L1, L1, L2, L2, 5, 5};
         std::vector<SymbolScore> v;
-        for (int i = 0; i < 14; ++i) v.push_back({lattice[i], ax.parts[i], ax.laue, prod[i]});
+        for (int k = 0; k < 14; ++k) v.push_back({lattice[k], ax.parts[k], ax.laue, prod[k]});
         return v;
     });
 }
@@ -168,25 +177,42 @@ void ExtinctionProbOrthorhombic() {
         az = EleEmpty(6, 1, az), bz = EleEmpty(6, 2, bz), nz = EleEmpty(6, 4, nz), dz = EleEmpty(6, 5, dz), ezz = EleEmpty(6, 3, ezz);
     }
     // lattice factors
-    const float A1 = cA * (1 - cB) * (1 - cC), B1 = (1 - cA) * cB * (1 - cC), C1 = (1 - cA) * (1 - cB) * cC;
-    const float Ffac = (cA <= 0.35f || cB <= 0.35f || cC <= 0.35f) ? std::min({cA, cB, cC}) : A1 * B1 * C1 + cF;
-    s.OrthoFLikely = (E && Ffac >= 0.8f) ? 1 : 0;
-    const float LP = F(1 - std::max({A1, B1, C1, cI, Ffac}));
-    const float latticeFactor[7] = {0, LP, F(A1), F(B1), F(C1), F(cI), F(Ffac)};
-
-    const float noGlide[3] = {SgDetNone({bx, cx, nx}), SgDetNone({ay, cy, ny}), SgDetNone({az, bz, nz})};
-    const float axisP[3] = {Sx, Sy, Sz};
-    const float axisN[3] = {SgDetF(1 - Sx), SgDetF(1 - Sy), SgDetF(1 - Sz)};
-    const float eP[3] = {ex, ey, ezz}, nP[3] = {nx, ny, nz}, dP[3] = {dx, dy, dz}, qP[3] = {Qx, Qy, Qz};
-    auto glide = [&](int plane, char letter) -> float {
-        switch (plane) {
-        case 0: return letter == 'b' ? bx : letter == 'c' ? cx : nx;
-        case 1: return letter == 'a' ? ay : letter == 'c' ? cy : ny;
-        default: return letter == 'a' ? az : letter == 'b' ? bz : nz;
-        }
+    {
+        const float A1 = cA * (1 - cB) * (1 - cC), B1 = (1 - cA) * cB * (1 - cC), C1 = (1 - cA) * (1 - cB) * cC;
+        const float Ffac = (cA <= 0.35f || cB <= 0.35f || cC <= 0.35f) ? std::min({cA, cB, cC}) : A1 * B1 * C1 + cF;
+        s.OrthoFLikely = (E && Ffac >= 0.8f) ? 1 : 0;
+    }
+    struct Elements {
+        float bx, cx, nx, dx, ex, ay, cy, ny, dy, ey, az, bz, nz, dz, ez, Sx, Sy, Sz, Qx, Qy, Qz;
     };
-
-    AppendExtinctionEntries([&](int) {
+    const Elements e0{bx, cx, nx, dx, ex, ay, cy, ny, dy, ey, az, bz, nz, dz, ezz, Sx, Sy, Sz, Qx, Qy, Qz};
+    AppendExtinctionEntries([&](int pass) {
+        Elements e = e0;
+        const auto& pf = ClassStats.PseudoFactor;
+        float fA = 1, fB = 1, fC = 1, fI = 1, fF = 1;
+        if (pass == 1) {
+            e.bx *= pf(4)(1), e.cx *= pf(4)(2), e.nx *= pf(4)(4), e.dx *= pf(4)(5), e.ex *= pf(4)(3);
+            e.ay *= pf(5)(1), e.cy *= pf(5)(2), e.ny *= pf(5)(4), e.dy *= pf(5)(5), e.ey *= pf(5)(3);
+            e.az *= pf(6)(1), e.bz *= pf(6)(2), e.nz *= pf(6)(4), e.dz *= pf(6)(5), e.ez *= pf(6)(3);
+            e.Sz *= pf(1)(1), e.Sy *= pf(2)(1), e.Sx *= pf(3)(1), e.Qz *= pf(1)(2), e.Qy *= pf(2)(2), e.Qx *= pf(3)(2);
+            fA = pf(7)(2), fB = pf(7)(3), fC = pf(7)(1), fI = pf(7)(4), fF = pf(7)(5);
+        }
+        const float A1 = cA * (1 - cB) * (1 - cC), B1 = (1 - cA) * cB * (1 - cC), C1 = (1 - cA) * (1 - cB) * cC;
+        const float Ffac = (cA <= 0.35f || cB <= 0.35f || cC <= 0.35f) ? std::min({cA, cB, cC}) : A1 * B1 * C1 + cF;
+        const float LA = F(fA * A1), LB = F(fB * B1), LC = F(fC * C1), LI = F(fI * cI), LF = F(fF * Ffac);
+        const float LP = pass == 1 ? F(1 - std::max({LA, LB, LC, LI, LF})) : F(1 - std::max({A1, B1, C1, cI, Ffac}));
+        const float latticeFactor[7] = {0, LP, LA, LB, LC, LI, LF};
+        const float noGlide[3] = {SgDetNone({e.bx, e.cx, e.nx}), SgDetNone({e.ay, e.cy, e.ny}), SgDetNone({e.az, e.bz, e.nz})};
+        const float axisP[3] = {e.Sx, e.Sy, e.Sz};
+        const float axisN[3] = {SgDetF(1 - e.Sx), SgDetF(1 - e.Sy), SgDetF(1 - e.Sz)};
+        const float eP[3] = {e.ex, e.ey, e.ez}, nP[3] = {e.nx, e.ny, e.nz}, dP[3] = {e.dx, e.dy, e.dz}, qP[3] = {e.Qx, e.Qy, e.Qz};
+        auto glide = [&](int plane, char letter) -> float {
+            switch (plane) {
+            case 0: return letter == 'b' ? e.bx : letter == 'c' ? e.cx : e.nx;
+            case 1: return letter == 'a' ? e.ay : letter == 'c' ? e.cy : e.ny;
+            default: return letter == 'a' ? e.az : letter == 'b' ? e.bz : e.nz;
+            }
+        };
         std::vector<SymbolScore> v;
         for (const auto& en : kOrtho) {
             const auto t = Tokens(en.part);
@@ -211,9 +237,9 @@ void ExtinctionProbOrthorhombic() {
                 const char own = "abc"[freeAxis];
                 // elements implied by the centring on each plane
                 float implied[3];
-                if (en.lattice == 4) implied[0] = bx, implied[1] = ay, implied[2] = nz;
-                else if (en.lattice == 3) implied[0] = cx, implied[1] = ny, implied[2] = az;
-                else implied[0] = nx, implied[1] = cy, implied[2] = bz;
+                if (en.lattice == 4) implied[0] = e.bx, implied[1] = e.ay, implied[2] = e.nz;
+                else if (en.lattice == 3) implied[0] = e.cx, implied[1] = e.ny, implied[2] = e.az;
+                else implied[0] = e.nx, implied[1] = e.cy, implied[2] = e.bz;
                 for (int p = 0; p < 3; ++p) prod *= F(IsLetter(t[p]) ? eP[p] : implied[p]);
                 for (int a = 0; a < 3; ++a) {
                     if (a != freeAxis) {

@@ -119,6 +119,16 @@ struct ExtinctionListBlock {
 };
 extern ExtinctionListBlock ExtinctionList;
 
+// Reflection classes that the normalisation's pseudo-translation analysis
+// flags (up to 74): type code 1..74, figure of merit and mean E^2.
+struct PseudoClassesBlock {
+    int count = 0;
+    std::array<int, 74> type{};
+    std::array<float, 74> fom{}, meanE2{};
+    void Reset() { *this = PseudoClassesBlock{}; }
+};
+extern PseudoClassesBlock PseudoClasses;
+
 // ---------------------------------------------------------------- routines
 // Crystal-system code from the cell (quiet 0 lists the result).
 void CrystalSystemFromCell(int& code, int quiet);
@@ -140,6 +150,9 @@ void PrintAbsenceTable(int laueIndex, int unit);
 float ProbByViolations(int k, int j, float p, float ref);
 float ProbTowardHalf(int k, int j, float p);
 void SortExtinctionGroups(int request);
+// Lowers the pseudo-translation factors of the conditions that a
+// pseudo-translation class of the given type imitates.
+void ApplyPseudoClass(int type, float w);
 void PrintExtinctionGroups();
 
 void MonoclinicUniqueA();
@@ -153,6 +166,17 @@ void ScrewSubsetCorrection(float& p, float q, int classA, int condA, int classB,
 
 // Laue-class decision of X-ray and neutron data from R-int on E^2.
 void LaueClassDetermination(int mode);
+// Laue-class decision of electron data: every Laue system the cell allows,
+// R-int on the amplitudes; leaves the ranked rows in ProbSys, numsysEle.
+void LaueClassDeterminationEle(int mode);
+// Candidates of a Laue-system code held in msys: 0..5 as the crystal
+// systems, 6 and 7 tetragonal along a and b, 8 hexagonal, 9 cubic,
+// 10 rhombohedral.
+void SetLaueSystemCandidates();
+// The user's choice among the Laue-class candidates (GUI); -1, -1 when
+// nothing was chosen, always so without the main window.
+using LaueChooserFn = std::function<void(int numsys, const int* codes, int& system, int& candidate)>;
+void SetLaueChooser(LaueChooserFn fn);
 // R-int pass of candidate g over values v (0-based, one per reflection).
 void RunCandidatePass(int g, const std::vector<float>& values);
 

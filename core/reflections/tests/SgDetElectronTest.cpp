@@ -1,0 +1,152 @@
+// Electron data: Laue systems tested on amplitudes, candidate rows ranked
+// together, the pseudo-translation corrected pass.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/SgDetTables.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+using namespace vek;
+
+namespace {
+
+class SgDetElectron : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        ResetReflectionBlocks();
+        SgDet.Reset();
+        ClassStats.Reset();
+        ExtinctionList.Reset();
+        PseudoClasses.Reset();
+        SetSgDetNormaliser({});
+        SetLaueChooser({});
+        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+        FillReflectionConditionTables();
+        ThrowOnFatalStop();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    std::string Listing() const {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
+        std::fseek(listing_, 0, SEEK_END);
+        return s;
+    }
+    static bool Load(const std::string& name) {
+        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/" + name);
+        SgDetInput.Reset();
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("# cell", 0) == 0) {
+                float p[13] = {};
+                std::istringstream s(line.substr(6));
+                for (int i = 0; i < 6; ++i) s >> p[i];
+                SetCell(p);
+            } else if (!line.empty() && line[0] != '#') {
+                SgDetReflection r;
+                std::istringstream s(line);
+                s >> r.h >> r.k >> r.l >> r.F >> r.sigF;
+                SgDetInput.refl.push_back(r);
+            }
+        }
+        SgDetUpdateLimits();
+        return !SgDetInput.refl.empty();
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+std::string Collapsed(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+TEST_F(SgDetElectron, PseudoClassFactors) {
+    auto& pf = ClassStats.PseudoFactor;
+    for (int k = 1; k <= 13; ++k) pf(k).fill(1);
+    ApplyPseudoClass(2, 0.5f);
+    EXPECT_EQ(SgDet.iappl, 1);
+    int lowered = 0;
+    for (int k = 1; k <= 13; ++k)
+        for (int j = 1; j <= 8; ++j) lowered += pf(k)(j) < 1 ? 1 : 0;
+    EXPECT_EQ(lowered, 6);
+    EXPECT_EQ(pf(3)(1), 0.5f);
+    ApplyPseudoClass(3, 0.25f); // shares h h 0 and h h h with type 2
+    EXPECT_EQ(pf(8)(1), 0.125f);
+    EXPECT_EQ(pf(11)(1), 0.125f);
+    for (int type : {1, 74, 99}) {
+        SCOPED_TRACE(type);
+        ApplyPseudoClass(type, 0.1f);
+        EXPECT_EQ(SgDet.iappl, 0);
+    }
+    EXPECT_EQ(pf(8)(1), 0.125f);
+}
+
+TEST_F(SgDetElectron, OrthorhombicDataRankTheTrueSymbolAcrossSystems) {
+    ASSERT_TRUE(Load("sgdet_p212121.hkl"));
+    SgDet.RadiationKind = 2;
+    SpaceGroupDetermination();
+    EXPECT_FALSE(SgDet.NoStatistics) << Listing();
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("*** Laue Class Determination ***"), std::string::npos);
+    // five Laue systems of an orthorhombic cell are listed
+    EXPECT_NE(listing.find("m m m"), std::string::npos);
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Collapsed(ranked[0].symbol), "P 21 21 21") << listing;
+    EXPECT_EQ(ranked[0].group, 50);
+}
+
+TEST_F(SgDetElectron, PseudoTranslationClassesGiveACorrectedPass) {
+    ASSERT_TRUE(Load("sgdet_p21c.hkl"));
+    SgDet.RadiationKind = 2;
+    // three accepted classes: only the two best change the factors
+    PseudoClasses.count = 3;
+    PseudoClasses.type[0] = 35, PseudoClasses.fom[0] = 0.5f, PseudoClasses.meanE2[0] = 1.5f;
+    PseudoClasses.type[1] = 38, PseudoClasses.fom[1] = 0.9f, PseudoClasses.meanE2[1] = 1.5f;
+    PseudoClasses.type[2] = 37, PseudoClasses.fom[2] = 0.7f, PseudoClasses.meanE2[2] = 1.5f;
+    SpaceGroupDetermination();
+    EXPECT_EQ(SgDet.iappl, 1);
+    const auto& pf = ClassStats.PseudoFactor;
+    EXPECT_NEAR(pf(3)(1), 0.01f, 1e-6f);   // type 38, w = 0.1^2
+    EXPECT_NEAR(pf(1)(1), 0.09f, 1e-6f);   // type 37, w = 0.3^2
+    EXPECT_EQ(pf(2)(1), 1.0f);             // type 35 not used
+    const auto pass1 = RankedExtinctionGroups(1);
+    ASSERT_FALSE(pass1.empty());
+    EXPECT_FALSE(Collapsed(pass1[0].symbol).empty());
+}
+
+TEST_F(SgDetElectron, TriclinicCellWithElectronDataExaminesNothing) {
+    ASSERT_TRUE(Load("sgdet_p1bar.hkl"));
+    SgDet.RadiationKind = 2;
+    SpaceGroupDetermination();
+    EXPECT_TRUE(SgDet.NoStatistics);
+    EXPECT_NE(Listing().find("no space-group determination was possible"), std::string::npos);
+}
+
+} // namespace
