@@ -62,7 +62,8 @@ void MergeEquivalents(float& rint, const std::vector<int32_t>& entryMap, int cou
             sx += std::fabs(e.f) * wi;
         }
         const float mean = static_cast<float>(sx / w);
-        const float sigma = static_cast<float>(std::sqrt(1.0 / w) / static_cast<double>(m.size()));
+        // The standard error of the weighted mean.
+        const float sigma = static_cast<float>(std::sqrt(1.0 / w));
         float sum = 0, dev = 0;
         for (int i : m) {
             const float f = std::fabs(W[static_cast<std::size_t>(i - 1)].f);

@@ -12,6 +12,7 @@
 #include "core/reflections/Normalisation.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
+#include "core/reflections/WilsonPage.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -35,21 +36,6 @@ float InterpolateSumF2(float s) {
 }
 
 namespace {
-
-void WritePanel() {
-    const auto& W = WilsonResults;
-    const float b = ReflectionCounts.WilsonB;
-    const double eightPi2 = 8.0 * 3.14159265358979 * 3.14159265358979;
-    WriteListing("");
-    WriteListing(" **********************************");
-    WriteListing(" *        intercept =" + FormatF(W.intercept, 12, 5) + " *");
-    WriteListing(" *            slope =" + FormatF(W.slope, 12, 5) + " *");
-    WriteListing(" *           b(iso) =" + FormatF(b, 12, 5) + " *");
-    WriteListing(" *           u(iso) =" + FormatF(b / eightPi2, 12, 5) + " *");
-    WriteListing(" *            scale =" + FormatF(W.firstScale, 12, 5) + " *");
-    WriteListing(" * scale*f(obs.)**2 =  f(abs.)**2 *");
-    WriteListing(" **********************************");
-}
 
 } // namespace
 
@@ -314,7 +300,7 @@ void WilsonPlot(int quiet, int& status) {
                 C.WilsonK = K;
                 C.WilsonB = B;
             }
-            if (fitted && W.NWilsonRanges > 2 && quiet == 0 && C.DerivativeKind != 2) WritePanel();
+            if (fitted && W.NWilsonRanges > 2 && quiet == 0 && C.DerivativeKind != 2) WilsonPlotPage();
         }
     }
     // Negative B.
