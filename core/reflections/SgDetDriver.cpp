@@ -15,6 +15,7 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
@@ -35,6 +36,12 @@ void SgDetLoadFromRiflessi() {
         in.refl.push_back(r);
     }
     SgDetUpdateLimits();
+}
+
+std::string SpgMarkupFileName(std::string_view binFileName) {
+    const std::string_view name = Trimmed(binFileName);
+    const size_t p = name.find(".bin");
+    return std::string(p == std::string_view::npos ? std::string_view() : name.substr(0, p)) + "_spg.txt";
 }
 
 void SpgReadReflections(const SgDetReaderFn& reader, int& count, int& status, int& total) {

@@ -141,6 +141,9 @@ using SgDetReaderFn = std::function<int(int& status)>;
 void SpgReadReflections(const SgDetReaderFn& reader, int& count, int& status, int& total);
 // The determination on SgDetInput.
 void SpaceGroupDetermination();
+// Name of the determination's markup file for the project's work file:
+// the part before the first ".bin" followed by "_spg.txt".
+std::string SpgMarkupFileName(std::string_view binFileName);
 
 void ReflectionStatistics(int mode);
 void ClassifyReflection(int h, int k, int l, float value, float sigma, float weight, int mode);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
@@ -150,6 +151,50 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
             break;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SgDetTest, MarkupFileCarriesTheHeadingsOfAnInteractiveRun) {
+    EXPECT_EQ(SpgMarkupFileName("/tmp/work/sucrose.bin"), "/tmp/work/sucrose_spg.txt");
+    EXPECT_EQ(SpgMarkupFileName("a.bin.bin   "), "a_spg.txt");
+    EXPECT_EQ(SpgMarkupFileName("noextension"), "_spg.txt");
+    char dir[] = "/tmp/sgdetXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string markup = SpgMarkupFileName(std::string(dir) + "/p21c.bin");
+    ASSERT_TRUE(LoadFixture("sgdet_p21c.hkl"));
+    SgDet.InteractiveFlag = 1;
+    SgDet.MarkupFileName = markup;
+    SpaceGroupDetermination();
+    CloseUnit(36);
+    std::ifstream in(markup);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<big><b><span foreground=\"red\">    Laue Class:   1 2/m 1</span></b></big>"), std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("SYSTEMATIC ABSENCE EXCEPTIONS"), std::string::npos);
+    EXPECT_NE(text.str().find("      [A]   means &#60;E**2&#62; over the class of reflections expected to be"), std::string::npos);
+    std::remove(markup.c_str());
+    rmdir(dir);
+    // the listing carries the same table with plain brackets
+    EXPECT_NE(Listing().find("      [A]   means <E**2> over the class of reflections expected to be"), std::string::npos);
+    EXPECT_NE(Listing().find(" 0  k  0"), std::string::npos);
+}
+
+TEST_F(SgDetTest, AbsenceTableLinesOfAScrewAxis) {
+    ASSERT_TRUE(LoadFixture("sgdet_p21c.hkl"));
+    SpaceGroupDetermination();
+    const std::string listing = Listing();
+    // 0 k 0 with k odd: violating line of the 21 axis along b; its obeying line below
+    const size_t p = listing.find(" k#2n");
+    ASSERT_NE(p, std::string::npos);
+    const std::string line = listing.substr(p, listing.find('\n', p) - p);
+    EXPECT_NE(line.find("  _ 21 _"), std::string::npos) << line;
+    EXPECT_EQ(line.size(), 1 + 18 + 6 + 1 + 5 * 7 + 18) << line; // (1X,A,I6,1X,5F7.2,A)
+    EXPECT_NE(listing.find("  Laue Class   :   1 2/m 1"), std::string::npos);
+    EXPECT_NE(listing.find(" Percentage of the semisphere corrisponding"), std::string::npos);
 }
 
 } // namespace
