@@ -11,6 +11,7 @@
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/ReflectionUtilities.h"
 #include "core/reflections/ReflectionReader.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/Listing.h"
@@ -252,9 +253,11 @@ void ReadAndMergeReflections(std::string& format, int& count, int& status, int& 
     R.ProjectionAxis = 0;
     for (int j = 0; j < 3; ++j)
         if (R.IndexSeen[static_cast<std::size_t>(j)] == 0) R.ProjectionAxis = j + 1;
+    // Tetragonal, trigonal and hexagonal data keep only a projection along
+    // c; cubic data none (symmetryClass 4..7 and 8).
     const int sys = SymmetryData.symmetryClass;
-    if ((sys == 4 || sys == 5) && R.ProjectionAxis != 3) R.ProjectionAxis = 0;
-    if (sys == 6) R.ProjectionAxis = 0;
+    if (sys >= 4 && sys <= 7 && R.ProjectionAxis != 3) R.ProjectionAxis = 0;
+    if (sys == 8) R.ProjectionAxis = 0;
     auto& C = ReflectionCounts;
     C.nrefl = count + C.NAdded;
     // Extension limits.
@@ -282,15 +285,9 @@ void ReadAndMergeReflections(std::string& format, int& count, int& status, int& 
     }
     R.ExtensionS2 = s2x;
     R.ExtensionD = dx;
-    // Index limits out to the extension. |h| <= a / d holds for every
-    // reflection of spacing d; the steps along the axes alone fall short
-    // of it in oblique cells.
+    // Index limits out to the extension.
     const std::array<int32_t, 3> keptMax{C.HklMax[0], C.HklMax[1], C.HklMax[2]};
-    const float sMax = 2.0f * std::sqrt(std::max(0.25f, s2x));
-    for (int axis = 0; axis < 3; ++axis) {
-        const int bound = static_cast<int>(CrystalData.cell(axis + 1) * sMax + 1.0e-4f);
-        C.HklMax[axis] = std::min(512, std::max(C.HklMax[axis], bound));
-    }
+    ExtendHklLimits(s2x);
     CheckUnobservedReflections(s2x, dx);
     if (C.numbgen == 0)
         for (int j = 0; j < 3; ++j) C.HklMax[j] = keptMax[static_cast<std::size_t>(j)];
