@@ -57,6 +57,14 @@ const IconSpec Icons[] = {
     {"questiondialog.png", "?", 0.20, 0.45, 0.75}, {"errordialog.png", "X", 0.75, 0.15, 0.15},
     {"hand.png", "", 0.95, 0.95, 0.95},         {"model_settings.png", "G", 0.30, 0.45, 0.55},
     {"mr-vek.png", "K", 0.55, 0.05, 0.10},      {"browse22.png", "...", 0.40, 0.40, 0.40},
+    {"editor.png", "Ed", 0.30, 0.40, 0.55},     {"quit32.png", "X", 0.75, 0.15, 0.15},
+    {"filenew32.png", "N", 0.20, 0.45, 0.75},   {"fileopen32.png", "O", 0.55, 0.40, 0.15},
+    {"filesave32.png", "S", 0.10, 0.40, 0.70},  {"filesaveas32.png", "S+", 0.10, 0.40, 0.70},
+    {"fileprint32.png", "P", 0.35, 0.35, 0.35}, {"filefind32.png", "F", 0.45, 0.35, 0.60},
+    {"font.png", "A", 0.40, 0.40, 0.40},        {"next.png", ">", 0.30, 0.45, 0.30},
+    {"previous.png", "<", 0.30, 0.45, 0.30},    {"edit.png", "Ed", 0.30, 0.40, 0.55},
+    {"preview.png", "Pv", 0.35, 0.45, 0.55},    {"vchain.png", "oo", 0.35, 0.45, 0.35},
+    {"vchain_broken.png", "o o", 0.55, 0.40, 0.35},
 };
 
 bool WriteIcon(const fs::path& path, const IconSpec& spec, int size) {

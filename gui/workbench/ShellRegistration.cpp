@@ -5,6 +5,7 @@
 #include "gui/services/Shell.h"
 #include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/MessageDialog.h"
+#include "gui/toolkit/TextEditor.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -54,9 +55,14 @@ int SaveAs(const char* pattern, GtkWidget* parent, const char* initialName, char
     return 1;
 }
 
+void OpenEditor(GtkWidget* parent, const char* pattern, int flags, const char* title, const char* path) {
+    ShowTextEditor(parent, path, pattern, flags, title, 0, 0);
+}
+
 } // namespace
 
 void RegisterWorkbenchShell() {
+    SetTextEditorOpener(OpenEditor);
     InstallGuiServices();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
