@@ -80,6 +80,9 @@ void SetHeavyAtomPanelSink(PanelSink sink);
 // file and line; status -1 then, 0 otherwise.
 void DeclareDerivative(std::string_view element, std::string_view fileName, int lineNumber, int& status);
 
+// "Derivative data used: Hg, Pt " for the declared derivatives.
+std::string DerivativeDataUsedText();
+
 // The whole section; status negative when a heavy-atom Wilson plot failed.
 void HeavyAtomDataSection(int& status);
 // derivative 0: native fit (scale, bfactor out); d >= 1: derivScale and

@@ -772,6 +772,19 @@ bool HeavyAtomWilsonPlot(int deriv, int& status) {
 
 } // namespace
 
+std::string DerivativeDataUsedText() {
+    const auto& d = HeavyAtomData;
+    std::string text = "Derivative data used:";
+    for (int k = 1; k <= d.NDeriv; ++k) {
+        std::string sym = ElementText(d.DerivAtom(k), 2);
+        if (sym.size() == 2 && sym[1] == ' ') sym.resize(1);
+        text += " " + sym + ",";
+    }
+    if (text.back() == ',') text.back() = ' ';
+    else text += ' ';
+    return text;
+}
+
 void HeavyAtomDataSection(int& status) {
     auto& d = HeavyAtomData;
     RhoLimits();
@@ -784,15 +797,7 @@ void HeavyAtomDataSection(int& status) {
     const float rootK = std::sqrt(std::max(0.0f, d.KNative));
     for (int i = 1; i <= d.nrefl; ++i) d.FNative(i) *= rootK, d.SigFNative(i) *= rootK;
     Panel("<big><b>Data Section:</b></big>", 5);
-    std::string text = "Derivative data used:";
-    for (int k = 1; k <= d.NDeriv; ++k) {
-        std::string sym = ElementText(d.DerivAtom(k), 2);
-        if (sym.size() == 2 && sym[1] == ' ') sym.resize(1);
-        text += " " + sym + ",";
-    }
-    if (!text.empty() && text.back() == ',') text.back() = ' ';
-    else text += ' ';
-    Panel(text);
+    Panel(DerivativeDataUsedText());
     d.S3S2Deriv.fill(0);
     for (int k = 1; k <= d.NDeriv; ++k) {
         CrystalData = savedCrystal;

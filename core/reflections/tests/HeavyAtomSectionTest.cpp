@@ -200,3 +200,105 @@ TEST_F(HeavyAtomTest, ShellsOfEqualWidthMergeEmptyOnes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HeavyAtomTest, DerivativesNamedOnTheMessagePanel) {
+    int st = 0;
+    DeclareDerivative("HG", "x.vek", 1, st);
+    EXPECT_EQ(DerivativeDataUsedText(), "Derivative data used: Hg ");
+    DeclareDerivative("pt", "x.vek", 2, st);
+    DeclareDerivative("I", "x.vek", 3, st);
+    EXPECT_EQ(DerivativeDataUsedText(), "Derivative data used: Hg, Pt, I ");
+}
+
+TEST_F(HeavyAtomTest, NativeWilsonPlotGivesScaleAndTemperatureFactor) {
+    LoadDerivative();
+    if (HasFatalFailure()) return;
+    auto& d = HeavyAtomData;
+    d.RhoMin = 1e30f, d.RhoMax = -1e30f;
+    for (int i = 1; i <= d.nrefl; ++i) d.RhoMin = std::min(d.RhoMin, d.Rho(i)), d.RhoMax = std::max(d.RhoMax, d.Rho(i));
+    float K = 0, B = 0, kd = 0, bd = 0;
+    int status = 0;
+    NormalizeNativeDerivative(K, B, kd, bd, 0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(K, 4.0f, 0.6f); // observed |F|^2 = |F_abs|^2 / 4, B 20 A^2
+    EXPECT_NEAR(B, 20.0f, 2.0f);
+    EXPECT_EQ(d.WilsonPointCount, 16); // 2640 reflections: trunc(8 log10(132.5))
+    // every epsilon and multiplicity of P 21 21 21
+    for (int i = 1; i <= d.nrefl; ++i) EXPECT_GE(d.Epsilon(i), 1.0f);
+}
+
+TEST_F(HeavyAtomTest, DerivativeWithTheLowerTemperatureFactorKeepsTheNativeOne) {
+    LoadDerivative();
+    if (HasFatalFailure()) return;
+    auto& d = HeavyAtomData;
+    for (int i = 1; i <= d.nrefl; ++i) d.FDeriv(i, 1) = d.FNative(i) * std::exp(3.0f * d.Rho(i)); // B lower by 3
+    d.RhoMin = 1e30f, d.RhoMax = -1e30f;
+    for (int i = 1; i <= d.nrefl; ++i) d.RhoMin = std::min(d.RhoMin, d.Rho(i)), d.RhoMax = std::max(d.RhoMax, d.Rho(i));
+    d.RhoMinDeriv = d.RhoMin, d.RhoMaxDeriv = d.RhoMax;
+    d.OccHeavy = 0; // no heavy-atom term in the derivative curve
+    float K = 0, B = 0, kd = 0, bd = 0;
+    int status = 0;
+    NormalizeNativeDerivative(K, B, kd, bd, 0, status);
+    NormalizeNativeDerivative(K, B, kd, bd, 1, status);
+    EXPECT_NE(Listing().find(" Btd < Btp"), std::string::npos);
+    EXPECT_FLOAT_EQ(bd, B);
+}
+
+TEST_F(HeavyAtomTest, WilsonPlotFailures) {
+    struct Case {
+        const char* what;
+        int keep;       // reflections kept (0: none)
+        bool emptyFirst; // the s^2 range starts below the data
+    };
+    const Case cases[] = {{"no reflections", 0, false}, {"first bin empty", 400, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSymmetryState();
+        CrystalData.Reset();
+        HeavyAtomData.Reset();
+        LoadDerivative();
+        if (HasFatalFailure()) return;
+        auto& d = HeavyAtomData;
+        d.nrefl = c.keep;
+        d.RhoMin = 1e30f, d.RhoMax = -1e30f;
+        for (int i = 1; i <= d.nrefl; ++i) d.RhoMin = std::min(d.RhoMin, d.Rho(i)), d.RhoMax = std::max(d.RhoMax, d.Rho(i));
+        if (c.emptyFirst) d.RhoMin -= (d.RhoMax - d.RhoMin);
+        float K = 0, B = 0, kd = 0, bd = 0;
+        int status = 0;
+        NormalizeNativeDerivative(K, B, kd, bd, 0, status);
+        EXPECT_EQ(status, -1);
+        const std::string listing = Listing();
+        if (c.keep == 0) EXPECT_NE(listing.find(" *** error *** no reflections supplied"), std::string::npos);
+        else EXPECT_NE(listing.find("Some problems in Wilson-plot procedure"), std::string::npos);
+    }
+}
+
+TEST_F(HeavyAtomTest, SigmaAOfADerivativeByShell) {
+    LoadDerivative();
+    if (HasFatalFailure()) return;
+    auto& d = HeavyAtomData;
+    for (int i = 1; i <= d.nrefl; ++i) d.DWeight(i) = -7;
+    d.FDeriv(1, 1) = 0; // not positive: keeps its DWeight
+    sigmaAheavy(1, 0);
+    EXPECT_EQ(d.NMeasDeriv, d.nrefl - 1);
+    ASSERT_FALSE(d.ShellSigmaA.empty());
+    for (size_t i = 0; i < d.ShellSigmaA.size(); ++i) {
+        EXPECT_GE(d.ShellSigmaA[i], 0.05f);
+        EXPECT_GE(d.ShellD[i], 0.0f);
+        EXPECT_LE(d.ShellD[i], 1.0f);
+    }
+    EXPECT_EQ(d.DWeight(1), -7.0f);
+    EXPECT_EQ(d.SigmaARefl(1), 0.0f);
+    EXPECT_GT(d.SigmaARefl(2), 0.0f);
+    // a derivative close to the native correlates strongly at low resolution
+    EXPECT_GT(d.ShellSigmaA.front(), 0.5f);
+    // no positive derivative amplitude: nothing stored, no error
+    for (int i = 1; i <= d.nrefl; ++i) d.FDeriv(i, 1) = -1;
+    sigmaAheavy(1, 0);
+    EXPECT_EQ(d.NMeasDeriv, 0);
+    EXPECT_TRUE(d.ShellSigmaA.empty());
+}
+
+} // namespace
