@@ -93,6 +93,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     status = 0;
     std::string badLine;
     std::string reason;
+    bool biasGiven = false, noExtrapolationGiven = false, noRenormGiven = false, correctionGiven = false;
     for (const std::string& raw : lines) {
         ++lineNo;
         std::string line = raw.substr(0, std::min<std::size_t>(256, raw.size()));
@@ -224,7 +225,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         } else if (k4 == "unkn") {
             S.PhasesPresent = 0;
         } else if (k4 == "heta" || k4 == "hetg" || k4 == "anom" || k3 == "der" || k3 == "use" || k3 == "seq" ||
-                   k4 == "sfac") {
+                   k4 == "sfac" || k4 == "nres" || k4 == "weig") {
             fail(-30, "anomalous, derivative, hetero-atom, sequence and user scattering data are not available in this build");
         } else if (k4 == "twin") {
             S.Twin = 1;
@@ -242,16 +243,16 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             else { S.SizeClass = c; S.SizeClassGiven = 1; }
         } else if (k4 == "nosi") S.SigmaState = 0;
         else if (k4 == "reno") S.Renormalisation = 1;
-        else if (k4 == "nore") S.Renormalisation = -1;
-        else if (k4 == "corr") { S.LowAngleCorrection = 1; S.LowAngleUser = 1; S.Renormalisation = 1; }
+        else if (k4 == "nore") { S.Renormalisation = -1; noRenormGiven = true; }
+        else if (k4 == "corr") { S.LowAngleCorrection = 1; S.LowAngleUser = 1; S.Renormalisation = 1; correctionGiven = true; }
         else if (k4 == "noco") { S.LowAngleCorrection = -1; S.LowAngleUser = 0; }
         else if (k4 == "pseu" || k4 == "nofo") {}
         else if (k4 == "supe") S.ChargeFlipping = 1;
         else if (k4 == "noes") S.ESortSwitch = 0;
         else if (k4 == "nomi") S.AnomalousFit = 0;
-        else if (k4 == "bias") S.BiasSwitch = 1;
+        else if (k4 == "bias") { S.BiasSwitch = 1; biasGiven = true; }
         else if (k4 == "nobi") S.BiasSwitch = -1;
-        else if (k4 == "noex" || k4 == "noge") S.ExtrapolationLimit = -2;
+        else if (k4 == "noex" || k4 == "noge") { S.ExtrapolationLimit = -2; noExtrapolationGiven = true; }
         else if (k4 == "omit") S.OmitFlag = 1.0f;
         else if (k4 == "tolv") S.TolvoFlag = 1.0f;
         else if (k4 == "plot") S.PlotSwitch = 1;
@@ -336,19 +337,26 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             break;
         }
     }
-    // Completion.
-    if (status == 0 && S.MtzInput == 1 && S.ReflectionFormat.find('(') != std::string::npos &&
-        std::string(Trimmed(S.ReflectionFormat)) != "(3i4,2f8.2)") {
-        status = -10;
-        reason = "a format in parentheses cannot be used with MTZ input";
-        badLine = "form / mtz";
-    }
-    if (status != 0) {
-        ShowMessage("ERROR", "Error in %data directive at line " + std::to_string(lineNo) + ": " + reason + "\n" +
-                                 std::string(Trimmed(badLine)), 5);
+    // Completion: contradictions first, then the faulty line.
+    auto refuse = [&](const std::string& text) {
+        ShowMessage("ERROR", text, 5);
         status = -1;
         return S.DataState;
-    }
+    };
+    if (biasGiven && noExtrapolationGiven) return refuse("Bias directive and NoExtrapolation directive are incompatible");
+    if (S.SizeClassGiven && S.ProteinMode == -1) return refuse("Size directive and NoProtein directive are incompatible");
+    if (S.SizeClassGiven && S.ProteinMode == 1) return refuse("Size directive and Protein directive are incompatible");
+    if (noRenormGiven && correctionGiven)
+        return refuse("NoRenormalize directive and Thermal Factor Correction directive are incompatible");
+    if (S.NMolecules >= 2 && S.ContentGiven) return refuse("Content directive and nMolecules directive are incompatible");
+    if (S.MtzInput == 1 && S.ReflectionDirectiveGiven)
+        return refuse("MTZ directive and reflections directives (refl, format, fosq, fobs) are incompatible");
+    if (status == -10 || status == -30)
+        return refuse(" Error in directive : " + std::string(Trimmed(badLine)) + "\n(line " + std::to_string(lineNo) +
+                      " of the %data section: " + reason + ")");
+    if (status == -20)
+        return refuse(" Wrong directive in DATA modulus:   " + std::string(Trimmed(badLine)) + "\n(line " + std::to_string(lineNo) +
+                      " of the %data section: " + reason + ")");
     if (S.RadiationKind == 2) S.SigmaState = 0;
     CrystalData.radiationKind = S.RadiationKind;
     // MTZ input: the header supplies what the directives leave out.
@@ -372,10 +380,21 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             S.SpaceGroupGiven = 1;
         }
     }
-    if (S.CellGiven == 0) {
-        ShowMessage("ERROR", "The %data section gives no cell (cell a b c alpha beta gamma).", 5);
-        status = -1;
-        return S.DataState;
+    if (S.CellGiven == 0) return refuse(" No cell parameters supplied");
+    {
+        const auto& X = CrystalData;
+        WriteListing("");
+        WriteListing(" Direct cell:");
+        std::string l1 = " ", l2 = " ";
+        const char* names[6] = {"    a =", "    b =", "    c =", "alpha =", " beta =", "gamma ="};
+        for (int j = 1; j <= 6; ++j) {
+            std::string item = std::string(names[j - 1]) + FormatF(X.cell(j), 10, 3);
+            if (X.cellEsd(1) > 1.0e-5f) item += "(" + FormatF(X.cellEsd(j), 6, 3) + ")";
+            (j <= 3 ? l1 : l2) += item + "  ";
+        }
+        WriteListing(l1);
+        WriteListing(l2);
+        WriteListing(" Cell volume =" + FormatF(X.volume, 12, 2) + (X.volumeEsd > 1.0e-5f ? "(" + FormatF(X.volumeEsd, 8, 2) + ")" : ""));
     }
     if (!symbol.empty()) {
         SymmetryData.SetSymbol(symbol);
@@ -388,6 +407,9 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         }
     }
     if (S.ContentGiven) {
+        for (std::size_t a = 0; a < content.size(); ++a)
+            for (std::size_t b = a + 1; b < content.size(); ++b)
+                if (SameTextNoCase(content[a].first, content[b].first)) return refuse("Duplicated information on atomic species");
         const std::string why = InstallCellContent(content);
         if (!why.empty()) {
             ShowMessage("ERROR", why, 5);
@@ -413,6 +435,11 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 }
             }
         }
+    }
+    if (S.AmplitudeKindGiven == 0 && S.MtzInput == 0) {
+        WriteListing("");
+        WriteListing("   No FOSQUARE or FOBS directive specified; FOSQUARE assumed.");
+        ShowTimedWarning("No FOSQUARE or FOBS directive specified;\nFOSQUARE assumed.");
     }
     auto& C = ReflectionCounts;
     C.AmplitudeKind = S.AmplitudeKind;

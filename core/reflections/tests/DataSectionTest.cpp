@@ -155,6 +155,7 @@ TEST_F(DataSection, ShelxFileIsReducedMergedAndNormalised) {
 
 TEST_F(DataSection, UserTemperatureFactorIsKeptAndScaleFollowsFromMeanE2) {
     ASSERT_EQ(Run("p1_random", {"fosq", "form free", "bfac 5.0"}), 0) << Listing();
+    EXPECT_EQ(Listing().find("FOSQUARE assumed"), std::string::npos);
     EXPECT_FLOAT_EQ(ReflectionCounts.WilsonB, 5.0f);
     EXPECT_NE(Listing().find(" *** Overall Thermal Factor set to  5.00 by the user ***"), std::string::npos);
 }
@@ -169,6 +170,13 @@ TEST_F(DataSection, ErrorsNameTheirCause) {
         {{"cell 10 10 10 90 90 90", "spac p 1", "cont C 4", "isot Q 3.0"}, "isot: Q"},
         {{"cell 10 10 10 90 90 90", "spac p 1", "frobnicate"}, "unknown directive"},
         {{"cell 10 10 10 90 90 90", "spac p 1", "refl /nonexistent/x.hkl"}, "Open error"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "bias", "noex", "frobnicate"}, "Bias directive and NoExtrapolation directive are incompatible"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "size s", "prot"}, "Size directive and Protein directive are incompatible"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "nore", "corr"}, "NoRenormalize directive and Thermal Factor Correction"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "mtz a.mtz", "refl b.hkl"}, "MTZ directive and reflections directives"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "cont C 4 N 2 C 3"}, "Duplicated information on atomic species"},
+        {{"spac p 1", "cont C 4"}, "No cell parameters supplied"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "anom se 4 -8.0 4.2"}, "not available in this build"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
