@@ -272,8 +272,12 @@ bool SgDetUseLaueCandidate(int g) {
     int n = 0;
     LeftJustify(sym, n);
     LowerCase(sym);
+    // A rhombohedral cell is indexed on rhombohedral axes: its Laue groups
+    // are those of R -3 and R -3 m in these axes, not the hexagonal ones.
+    const bool rhombohedral = SgDet.msys == 8;
+    if (rhombohedral) sym = g == 1 ? "r -3" : "r -3 m";
     SymmetryData.SetSymbol(Padded(sym, 16));
-    SymmetryData.rhombohedralAxes = 0;
+    SymmetryData.rhombohedralAxes = rhombohedral ? 1 : 0;
     int status = 0;
     InterpretSpaceGroupSymbol(status);
     return status >= 0;

@@ -131,6 +131,7 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
         {"sgdet_r3bar.hkl", 6, "R (obv) _ _", 189, "R -3"},
         {"sgdet_fd3m.hkl", 7, "F d _ _", 215, "F d -3 m"},
         {"sgdet_ia3d.hkl", 7, "I a _ d", 211, "I a -3 d"},
+        {"sgdet_r3barc_rh.hkl", 8, "R _ c", 194, "R -3 c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
