@@ -141,6 +141,11 @@ void SpaceGroupDetermination() {
     for (int i = last; i >= first; --i) {
         const int code = static_cast<int>(std::lround(s.ProbSys(i)(6)));
         if (code > 0 && code <= 8) s.ProbSys(i)(7) = 1.0f / static_cast<float>(kSysPriorCount[code] + 1);
+        if (s.KnownPhases > 0) {
+            std::vector<FortranValue> v{"ik,ProbSys(ik,1:7)", i};
+            for (int c = 1; c <= 7; ++c) v.emplace_back(s.ProbSys(i)(c));
+            WriteListing(FortranWrite("(A,I3,7F8.3)", v));
+        }
     }
     WriteListing(" ");
     WriteListing(std::string(22, ' ') + "  ****  Space Group Determination Section ****");
@@ -152,6 +157,7 @@ void SpaceGroupDetermination() {
     for (int i = last; i >= first; --i) {
         s.kfin += 1;
         s.ProbSysRow = i;
+        if (s.KnownPhases > 0) WriteListing(ListWrite({"i,kfin,numsysEle", i, s.kfin, s.numsysEle}));
         s.msys = static_cast<int>(s.ProbSys(i)(6));
         if (s.msys <= 0) continue;
         for (int g = 1; g <= 5; ++g) {

@@ -150,3 +150,40 @@ TEST_F(SgDetElectron, TriclinicCellWithElectronDataExaminesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SgDetElectron, CubicCellTestsNineLaueSystems) {
+    ASSERT_TRUE(Load("sgdet_fd3m.hkl"));
+    SgDet.RadiationKind = 2;
+    SpaceGroupDetermination();
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" 4/m     (along a)"), std::string::npos);
+    EXPECT_NE(listing.find(" 4/m m m (along b)"), std::string::npos);
+    EXPECT_NE(listing.find(" 4/m     (along c)"), std::string::npos);
+    EXPECT_LE(SgDet.numsysEle, 9);
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Collapsed(ranked[0].symbol), "F d _ _") << listing;
+}
+
+TEST_F(SgDetElectron, TheUsersChoiceOfLaueClassStands) {
+    ASSERT_TRUE(Load("sgdet_p212121.hkl"));
+    SgDet.RadiationKind = 2;
+    int offered = 0;
+    SetLaueChooser([&](int numsys, const int* codes, int& system, int& candidate) {
+        offered = numsys;
+        EXPECT_EQ(codes[numsys - 1], 4);
+        system = 2; // monoclinic, unique axis a
+        candidate = 1;
+    });
+    SpaceGroupDetermination();
+    EXPECT_EQ(offered, 5);
+    EXPECT_EQ(SgDet.numsysEle, 1);
+    EXPECT_EQ(static_cast<int>(SgDet.ProbSys(1)(6)), 1);
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(ranked[0].laue, 13); // 2/m 1 1
+}
+
+} // namespace
