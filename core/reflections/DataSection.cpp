@@ -66,6 +66,22 @@ void WriteOmitFiles() {
     }
 }
 
+// The reflections with their known phases for other programs (phas).
+void WriteKnownPhaseFiles() {
+    const std::string& b = DataSectionContext.BinStem;
+    if (b.empty()) return;
+    auto& R = Riflessi;
+    const int n = ReflectionStoreSize.nreflDim;
+    std::ofstream hkp(b + ".hkp"), fc(b + ".fc");
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const std::string hkl = FormatI(R.hkl(1, ii), 4) + FormatI(R.hkl(2, ii), 4) + FormatI(R.hkl(3, ii), 4);
+        const float phase = static_cast<float>(R.phase2(ii));
+        hkp << hkl << FormatF(R.fObs(ii), 15, 3) << FormatF(R.sigmaF(ii), 15, 3) << FormatF(phase, 15, 3) << "\n";
+        fc << hkl << FormatF(R.fCalc(ii), 8, 2) << FormatF(R.fCalc(ii), 8, 2) << FormatF(phase, 8, 2) << "\n";
+    }
+}
+
 } // namespace
 
 void RunDataSection(const std::vector<std::string>& directives, int& status) {
@@ -152,6 +168,11 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
         }
     }
     ReflectionWorkFile.Clear();
+    if (S.PhaseMode == 1) {
+        LoadReflectionArrays(status, 1);
+        if (status < 0) return;
+        if (C.PhasesPresent == 1) WriteKnownPhaseFiles();
+    }
     if (S.ChargeFlipping == 1 && !DataSectionContext.ProjectStem.empty())
         WriteChargeFlippingFiles(DataSectionContext.ProjectStem, DataSectionContext.JobName);
     if (C.PhasesPresent > 0)

@@ -98,6 +98,25 @@ void RunRefmac(const std::string& stem, const std::string& workdir, const std::s
     S.MtzFileName = hklout;
 }
 
+void WriteRefmacScript(const std::string& stem, const std::string& workdir, std::string& scriptName, const std::string& log,
+                       int cycles, const std::string& hklin, const std::string& xyzin, const std::string& hklout,
+                       const std::string& xyzout) {
+    scriptName = "run_refmac.sh";
+    const std::string script = stem + "_" + scriptName, inp = stem + "_refmac.inp";
+    {
+        std::ofstream s(InDir(workdir, script));
+        s << "#!/bin/sh\nrefmac5 \\\n"
+          << "hklin     " << ShellQuoted(hklin) << " \\\n"
+          << "xyzin     " << ShellQuoted(xyzin) << " \\\n";
+        if (!xyzout.empty()) s << "xyzout    " << ShellQuoted(xyzout) << " \\\n";
+        s << "hklout    " << ShellQuoted(hklout) << " >" << ShellQuoted(log) << " <" << ShellQuoted(inp) << "\n";
+    }
+    MakeExecutable(InDir(workdir, script));
+    std::ofstream k(InDir(workdir, inp));
+    k << "labin     FP=F SIGFP=SIGF FREE=FreeR_flag\nrefi -\n    type REST -\n    resi MLKF -\n    meth CGMAT\nncyc "
+      << FormatI(cycles, 2) << "\nEND\n";
+}
+
 void ReadRefmacLog(const std::string& logFile, int print) {
     auto& S = RefmacState;
     S.RValues = {-1, -1, -1, -1};

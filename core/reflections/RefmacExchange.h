@@ -35,6 +35,13 @@ void ReadRefmacResults(const std::string& stem, const std::string& workdir, cons
 // The final R factors of a log; values not found stay "n.a." (-1).
 void ReadRefmacLog(const std::string& logFile, int print);
 
+// The script and keyword file of a refinement run that the caller starts
+// itself: <stem>_run_refmac.sh (paths quoted) and <stem>_refmac.inp;
+// xyzout may be empty. scriptName receives "run_refmac.sh".
+void WriteRefmacScript(const std::string& stem, const std::string& workdir, std::string& scriptName, const std::string& log,
+                       int cycles, const std::string& hklin, const std::string& xyzin, const std::string& hklout,
+                       const std::string& xyzout);
+
 // The text of a POSIX shell word that stands for s whatever it contains.
 std::string ShellQuoted(const std::string& s);
 

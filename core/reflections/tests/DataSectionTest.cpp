@@ -370,3 +370,38 @@ TEST_F(DataSection, MtzInputTakesHeaderAndKeepsTheFileFlags) {
     std::remove(written.c_str());
     EXPECT_EQ(checked, ReflectionCounts.nrefl);
 }
+
+// Known phases read with the data (centrosymmetric: 0 or 180, 0 stored as
+// 360) go to the exchange files of the phase mode, and the run prints its
+// RATNFG line.
+TEST_F(DataSection, KnownPhasesReachTheExchangeFiles) {
+    const std::string dir = std::string(::testing::TempDir());
+    const std::string file = dir + "phased.hkl";
+    {
+        std::ifstream in(Fixture("pm1_random.hkl"));
+        std::ofstream out(file);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) out << line << (n++ % 2 ? " 170.0\n" : " 10.0\n");
+    }
+    DataSectionContext.BinStem = dir + "phased_job";
+    const Truth t = ReadTruth("pm1_random");
+    std::vector<std::string> lines = t.lines;
+    for (const char* l : {"fosq", "form free", "know", "phas"}) lines.emplace_back(l);
+    lines.push_back("refl " + file);
+    int status = 0;
+    RunDataSection(lines, status);
+    DataSectionContext.Reset();
+    ASSERT_EQ(status, 0) << Listing();
+    std::ifstream hkp(dir + "phased_job.hkp");
+    std::string line;
+    int rows = 0, bad = 0;
+    while (std::getline(hkp, line)) {
+        ++rows;
+        const float phase = std::stof(line.substr(42));
+        if (phase != 360.0f && phase != 180.0f) ++bad;
+    }
+    EXPECT_EQ(rows, ReflectionCounts.NStored);
+    EXPECT_EQ(bad, 0);
+    EXPECT_NE(Listing().find("RATNFG  ; "), std::string::npos);
+}

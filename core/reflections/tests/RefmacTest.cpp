@@ -127,3 +127,13 @@ TEST_F(Refmac, FailedRunIsReportedAndOldResultsAreNotReadAsNew) {
     EXPECT_EQ(status, -1);
     EXPECT_NE(Flat().find("refmac5 could not be started"), std::string::npos);
 }
+
+TEST_F(Refmac, ScriptForTheCallerQuotesEveryPath) {
+    std::string name;
+    WriteRefmacScript("job", dir_.string(), name, "a b.log", 10, "in;1.mtz", "m.pdb", "out.mtz", "");
+    EXPECT_EQ(name, "run_refmac.sh");
+    EXPECT_EQ(ReadAll(dir_ / "job_run_refmac.sh"),
+              "#!/bin/sh\nrefmac5 \\\nhklin     'in;1.mtz' \\\nxyzin     'm.pdb' \\\nhklout    'out.mtz' >'a b.log' <'job_refmac.inp'\n");
+    EXPECT_EQ(ReadAll(dir_ / "job_refmac.inp"),
+              "labin     FP=F SIGFP=SIGF FREE=FreeR_flag\nrefi -\n    type REST -\n    resi MLKF -\n    meth CGMAT\nncyc 10\nEND\n");
+}
