@@ -172,6 +172,10 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
         LoadReflectionArrays(status, 1);
         if (status < 0) return;
         if (C.PhasesPresent == 1) WriteKnownPhaseFiles();
+        if (!DataSectionContext.ProjectStem.empty()) {
+            int mtzStatus = 0;
+            StorePhaseSetsMtz(DataSectionContext.ProjectStem, DataSectionContext.JobName, 0, 0, 0, mtzStatus);
+        }
     }
     if (S.ChargeFlipping == 1 && !DataSectionContext.ProjectStem.empty())
         WriteChargeFlippingFiles(DataSectionContext.ProjectStem, DataSectionContext.JobName);

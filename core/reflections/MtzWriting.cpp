@@ -208,4 +208,51 @@ void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, c
     }
 }
 
+void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
+                       int& status, std::string* writtenName) {
+    status = 0;
+    if (setCount > 0) {
+        ShowMessage("ERROR", "Phase sets of kept trials cannot be stored in this build.", 5);
+        status = -1;
+        return;
+    }
+    auto& R = Riflessi;
+    const auto& C = ReflectionCounts;
+    const int n = C.NStored;
+    AssignFreeRFlags(n);
+    const bool pub = mode == 0 && C.PhasesPresent == 1;
+    const bool set = mode > 0 && trial >= 1;
+    const std::string name = std::string(Trimmed(stem)) + (mode == 0 ? "_0" : "_" + std::to_string(mode) + "_" + std::to_string(trial)) + "_vek.mtz";
+    if (writtenName) *writtenName = name;
+    std::vector<std::string> labels = {"H", "K", "L"}, types = {"H", "H", "H"};
+    if (pub) {
+        labels.push_back("PUB");
+        types.push_back("P");
+    }
+    const int amplitude = static_cast<int>(labels.size());
+    for (const char* l : {"F", "SIGF", "FreeR_flag"}) labels.push_back(l);
+    for (const char* t : {"F", "Q", "I"}) types.push_back(t);
+    if (set) {
+        for (const char* l : {"FC", "PHIC", "FOM", "HLA", "HLB", "HLC", "HLD"}) labels.push_back(l);
+        for (const char* t : {"F", "P", "W", "A", "A", "A", "A"}) types.push_back(t);
+    }
+    std::vector<float> table;
+    table.reserve(static_cast<std::size_t>(n) * labels.size());
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii))});
+        if (pub) table.push_back(static_cast<float>(R.phase2(ii)));
+        const bool generated = i > C.nrefl;
+        table.insert(table.end(), {generated ? -999.0f : R.fObs(ii), generated ? -999.0f : R.sigmaF(ii), R.freeFlag(ii)});
+        if (set) {
+            float fom = R.phaseWeight(ii), a = 0, b = 0, c = 0, d = 0;
+            const float phase = static_cast<float>(R.phaseCurrent(ii));
+            HLCoefficientsFromFom(R.phaseCode(ii) == 1 ? 1 : 0, fom, phase, a, b, c, d);
+            table.insert(table.end(), {R.fCalc(ii), phase, R.phaseWeight(ii), a, b, c, d});
+        }
+    }
+    const std::string dataset = (std::string(Trimmed(jobName)) + (mode == 0 ? ": known phases to test the program" : ": Ab Initio")).substr(0, 20);
+    WriteMtzTable(name, jobName, CrystalNameOf(stem), dataset, labels, types, table, amplitude, status);
+}
+
 } // namespace vek

@@ -36,4 +36,12 @@ void WriteStartMtz(const std::string& stem, int expand, int& status, std::string
 // flags as every other file of the data section.
 void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, const std::string& jobName, int print, int& status);
 
+// The data with the free-R flags (and, in mode 0 with known phases, the
+// column PUB) as <stem>_0_vek.mtz; with mode > 0 and trial >= 1 also the
+// current phase set (FC PHIC FOM and HLA..HLD) as <stem>_<mode>_<trial>_vek.mtz.
+// Generated reflections carry F and SIGF missing. Kept trial sets are not
+// available in this build (setCount > 0 is refused with a message).
+void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
+                       int& status, std::string* writtenName = nullptr);
+
 } // namespace vek

@@ -385,6 +385,7 @@ TEST_F(DataSection, KnownPhasesReachTheExchangeFiles) {
         while (std::getline(in, line)) out << line << (n++ % 2 ? " 170.0\n" : " 10.0\n");
     }
     DataSectionContext.BinStem = dir + "phased_job";
+    DataSectionContext.ProjectStem = dir + "phased_job";
     const Truth t = ReadTruth("pm1_random");
     std::vector<std::string> lines = t.lines;
     for (const char* l : {"fosq", "form free", "know", "phas"}) lines.emplace_back(l);
@@ -403,5 +404,13 @@ TEST_F(DataSection, KnownPhasesReachTheExchangeFiles) {
     }
     EXPECT_EQ(rows, ReflectionCounts.NStored);
     EXPECT_EQ(bad, 0);
+    // The data file with the known phases in the column PUB.
+    CMtz::MTZ* m = CMtz::MtzGet((dir + "phased_job_0_vek.mtz").c_str(), 1);
+    ASSERT_NE(m, nullptr);
+    CMtz::MTZCOL* pub = CMtz::MtzColLookup(m, "PUB");
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(CMtz::MtzNref(m), ReflectionCounts.NStored);
+    for (int i = 0; i < CMtz::MtzNref(m); ++i) EXPECT_TRUE(pub->ref[i] == 360.0f || pub->ref[i] == 180.0f);
+    CMtz::MtzFree(m);
     EXPECT_NE(Listing().find("RATNFG  ; "), std::string::npos);
 }
