@@ -247,6 +247,7 @@ void ReadAndMergeReflections(std::string& format, int& count, int& status, int& 
             else
                 ShowTimedWarning("No sigma in input.\nValues will be recomputed as SQRT(F)");
             S.SigmaState = -1;
+            ReflectionCounts.SigmaState = -1;
         }
     }
     // Projection axis.

@@ -40,6 +40,11 @@ void AddGeneratedReflections(int npq, int& status) {
     C.nRejected = 0;
     AllocRiflessiNew(2);
     AllocRiflessiNew(1);
+    // Sigmas still to be derived are derived below; the saved counts
+    // already describe the list as built, so a later restore does not ask
+    // for the derivation again.
+    const bool deriveSigmas = C.SigmaState < 0;
+    if (deriveSigmas) C.SigmaState = 1;
     const int keep = C.nrefl;
     C.nrefl = npq - C.NAdded;
     SaveReflectionCounts();
@@ -61,7 +66,7 @@ void AddGeneratedReflections(int npq, int& status) {
         N.RnFObs(kk) = e.f;
         N.RnValue2(kk) = e.i;
         float sf = e.sigF, si = e.sigI;
-        if (C.SigmaState < 0) {
+        if (deriveSigmas) {
             sf = std::sqrt(std::max(0.0f, e.f));
             si = std::sqrt(std::max(0.0f, e.i));
         }
@@ -80,7 +85,6 @@ void AddGeneratedReflections(int npq, int& status) {
         N.RnReflTag(kk) = 0;
     }
     C.nrefl = k;
-    if (C.SigmaState < 0) C.SigmaState = 1;
     if (npq != C.nrefl - C.numbgen) {
         WriteListing(ListWrite({"nrefl,numbgen,nrefl-numbgen,npq, Added", C.nrefl, C.numbgen, C.nrefl - C.numbgen, npq, C.NAdded}));
         ShowMessage("ERROR", "Internal inconsistency in the reflection list (Errore NPQ): the data section ends.", 8);

@@ -414,3 +414,19 @@ TEST_F(DataSection, KnownPhasesReachTheExchangeFiles) {
     CMtz::MtzFree(m);
     EXPECT_NE(Listing().find("RATNFG  ; "), std::string::npos);
 }
+
+// Without a sigma column every sigma is 1: the check finds them all equal
+// and the stored list derives them as square roots of the values.
+TEST_F(DataSection, EqualSigmasAreRecomputedAsSquareRoots) {
+    ASSERT_EQ(Run("p21_redundant", {"nosi", "form (3i4,f8.2)"}), 0) << Listing();
+    EXPECT_GT(ReflectionCounts.SigmaState, 0);
+    int checked = 0;
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float f = RiflessiNew.RnFObs(ii);
+        if (f <= 0.01f) continue;
+        EXPECT_NEAR(RiflessiNew.RnSigmaF(ii), std::sqrt(f), 1e-3f * std::sqrt(f));
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
