@@ -119,6 +119,10 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
     ReadAndMergeReflections(format, count, status, independent);
     if (status < 0) return;
     S.ReflectionFormat = format;
+    if (S.RadiationKind == 2 && S.ContentGiven) {
+        AnalyseCellContent(status);
+        if (status < 0) return;
+    }
     const float atoms = AtomsInAsymmetricUnit(false);
     if (S.ContentGiven) {
         C.NPhasing = PhasingReflectionCount(atoms, SymmetryData.opCount * std::max(1, SymmetryData.latticePointCount) *

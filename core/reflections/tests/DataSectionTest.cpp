@@ -430,3 +430,13 @@ TEST_F(DataSection, EqualSigmasAreRecomputedAsSquareRoots) {
     }
     EXPECT_GT(checked, 100);
 }
+
+// Electron data: two passes of the plot, the second on data already put on
+// the absolute scale, so its scale is close to 1.
+TEST_F(DataSection, ElectronDataAreScaledInTwoPasses) {
+    ASSERT_EQ(Run("p1_random", {"fosq", "form free", "elec"}), 0) << Listing();
+    EXPECT_NEAR(ReflectionCounts.WilsonK, 1.0f, 0.05f);
+    EXPECT_NEAR(WilsonResults.preScale, std::sqrt(WilsonResults.firstScale), 1e-5f);
+    EXPECT_GT(WilsonResults.firstScale, 0.0f);
+    EXPECT_NE(Listing().find("Electron Scattering factor constants"), std::string::npos);
+}
