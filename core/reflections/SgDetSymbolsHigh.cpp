@@ -38,6 +38,10 @@ void ExtinctionProbCubic(int laueIndex) {
     const float I = PBV(7, 4, rawI), Fc = PBV(7, 5, rawF);
     const int a = c.ClassRefl(1) > 0 ? 1 : (c.ClassRefl(2) > 0 ? 2 : 3);
     float s21 = Screw(a, 1), s41 = Screw(a, 2);
+    // A 41 axis also extinguishes l = 4n + 2: then the 2n condition alone
+    // must not score as well as the 4n one (otherwise P 42 / P 41,
+    // I _ _ _ / I 41 and F _ _ _ / F 41 tie and the first always wins).
+    ScrewSubsetCorrection(s21, s41, a, 1, a, 2);
     float b = PBV(4, 1, CubicZoneBase(4, 1), rawF);
     float e = PBV(4, 3, CubicZoneBase(4, 3));
     float n = PBV(4, 4, CubicZoneBase(4, 4), std::max(rawI, rawF));

@@ -258,10 +258,14 @@ void ExtinctionProbOrthorhombic() {
                 for (int a = 0; a < 3; ++a) prod *= F(axisP[a]);
                 break;
             default: // F
+                // A plane without a d glide also takes the probability that
+                // none is there, so that F d d d data do not score every
+                // F symbol alike.
                 if (en.part == 29) {
-                    for (int p = 0; p < 3; ++p) prod *= F(nP[p]) * F(axisP[p]);
+                    for (int p = 0; p < 3; ++p) prod *= F(nP[p]) * F(axisP[p]) * SgDetNone({dP[p]});
                 } else {
-                    for (int p = 0; p < 3; ++p) prod *= F(t[p] == "d" ? dP[p] : eP[p]) * F(qP[p]);
+                    for (int p = 0; p < 3; ++p)
+                        prod *= (t[p] == "d" ? F(dP[p]) : F(eP[p]) * SgDetNone({dP[p]})) * F(qP[p]);
                 }
                 break;
             }

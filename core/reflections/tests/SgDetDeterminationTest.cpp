@@ -132,6 +132,9 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
         {"sgdet_fd3m.hkl", 7, "F d _ _", 215, "F d -3 m"},
         {"sgdet_ia3d.hkl", 7, "I a _ d", 211, "I a -3 d"},
         {"sgdet_r3barc_rh.hkl", 8, "R _ c", 194, "R -3 c"},
+        // the more specific symbol must beat the one whose conditions it contains
+        {"sgdet_fddd.hkl", 4, "F d d d", 153, "F d d d"},
+        {"sgdet_p4332.hkl", 7, "P 41 _ _", 202, "P 43 3 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
