@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include "gui/toolkit/Widgets.h"
 
 namespace vek {
 
@@ -193,6 +194,128 @@ void MarkTextRed(GtkWidget* widget, bool flag) {
     GdkColor red = {0, 65535, 0, 0};
     for (int s = 0; s < 5; ++s)
         gtk_widget_modify_text(widget, static_cast<GtkStateType>(s), flag ? &red : nullptr);
+}
+
+} // namespace vek
+
+namespace vek {
+
+namespace {
+void StyleButtonLabel(GtkWidget* button, float code) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(button));
+    if (!child) return;
+    PangoFontDescription* f = GetSystemFont();
+    int w = WeightForCode(code);
+    if (w > 0) pango_font_description_set_weight(f, static_cast<PangoWeight>(w));
+    gtk_widget_modify_font(child, f);
+    pango_font_description_free(f);
+}
+} // namespace
+
+GtkWidget* NewStyledFrame(const char* title, const FrameStyle& s) {
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), s.shadow);
+    if (title) {
+        GtkWidget* label = s.styled ? NewStyledLabel(title, s.colour, s.code, true) : NewMnemonicLabel(title, s.colour);
+        gtk_frame_set_label_widget(GTK_FRAME(frame), label);
+        gtk_widget_show(label);
+        gtk_frame_set_label_align(GTK_FRAME(frame), 0, 0);
+        g_object_set_data(G_OBJECT(frame), keys::Label, label);
+    }
+    GtkWidget* align = gtk_alignment_new(0.5f, 0.5f, 1, 1);
+    gtk_alignment_set_padding(GTK_ALIGNMENT(align), static_cast<guint>(s.top), static_cast<guint>(s.bottom),
+                              static_cast<guint>(s.left), static_cast<guint>(s.right));
+    gtk_widget_show(align);
+    g_object_set_data(G_OBJECT(frame), keys::Align, align);
+    gtk_container_add(GTK_CONTAINER(frame), align);
+    return frame;
+}
+
+GtkWidget* NewLabelledEntry(GtkWidget* parent, const char* labelText, const char* name, bool view, bool browse,
+                            bool modify) {
+    GtkWidget* box = gtk_hbox_new(FALSE, 4);
+    if (parent) {
+        if (GTK_IS_HBOX(parent)) gtk_box_pack_start(GTK_BOX(parent), box, TRUE, TRUE, 0);
+        else if (GTK_IS_VBOX(parent)) gtk_box_pack_start(GTK_BOX(parent), box, FALSE, FALSE, 0);
+        else gtk_container_add(GTK_CONTAINER(parent), box);
+    }
+    GtkWidget* label = NewMnemonicLabel(labelText ? labelText : "", nullptr);
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5f);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    GtkWidget* entry = gtk_entry_new();
+    if (name) gtk_widget_set_name(entry, name);
+    gtk_box_pack_start(GTK_BOX(box), entry, TRUE, TRUE, 0);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);
+    g_object_set_data(G_OBJECT(entry), keys::Label, label);
+    auto add = [&](const char* text, const char* image, const char* key, bool linkEntry) {
+        GtkWidget* b = NewImageButton(text, image);
+        gtk_box_pack_end(GTK_BOX(box), b, FALSE, FALSE, 2);
+        g_object_set_data(G_OBJECT(entry), key, b);
+        if (linkEntry) g_object_set_data(G_OBJECT(b), keys::Entry, entry);
+    };
+    if (modify) add("_Modify", "model_settings.png", "modify", true);
+    if (view) add("_View", "preview22.png", "preview", false);
+    if (browse) add("_Browse", "browse22.png", keys::Browse, true);
+    gtk_widget_show_all(box);
+    g_object_set_data(G_OBJECT(entry), keys::Box, box);
+    return entry;
+}
+
+GtkWidget* NewStyledCheckButton(const char* label, float code) {
+    GtkWidget* b = gtk_check_button_new_with_mnemonic(label ? label : "");
+    StyleButtonLabel(b, code);
+    return b;
+}
+
+GtkWidget* NewStyledRadioButton(const char* label, float code) {
+    GtkWidget* b = gtk_radio_button_new_with_mnemonic(nullptr, label ? label : "");
+    StyleButtonLabel(b, code);
+    return b;
+}
+
+void SensitiveWhenActive(GtkToggleButton* toggle, gpointer widget) {
+    gtk_widget_set_sensitive(GTK_WIDGET(widget), gtk_toggle_button_get_active(toggle));
+}
+
+void SensitiveWhenInactive(GtkToggleButton* toggle, gpointer widget) {
+    gtk_widget_set_sensitive(GTK_WIDGET(widget), !gtk_toggle_button_get_active(toggle));
+}
+
+GtkWidget* NewStopRSpinButton(double minimum, double maximum, double value, double step) {
+    GtkWidget* box = gtk_hbox_new(FALSE, 0);
+    GtkWidget* label = NewMnemonicLabel("Stop when R% is less than", nullptr);
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5f);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 2);
+    GtkWidget* spin = NewSizedSpinButton(0, minimum, maximum, value, step);
+    gtk_box_pack_start(GTK_BOX(box), spin, FALSE, TRUE, 2);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), spin);
+    g_object_set_data(G_OBJECT(box), keys::Label, label);
+    g_object_set_data(G_OBJECT(box), keys::Spin, spin);
+    return box;
+}
+
+GtkWidget* NewLabelledScale(gpointer owner, GtkWidget* box, const char* labelText, bool vertical, const char* name) {
+    GtkWidget* label = gtk_label_new(labelText);
+    gtk_widget_show(label);
+    bool inVbox = GTK_IS_VBOX(box);
+    if (inVbox) {
+        gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 2);
+    } else {
+        gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
+        gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    }
+    std::string key = std::string("box_") + (name ? name : (labelText ? labelText : ""));
+    if (owner) g_object_set_data(G_OBJECT(owner), key.c_str(), box);
+    GtkWidget* scale = vertical ? gtk_vscale_new_with_range(0.01, 20, 0.01) : gtk_hscale_new_with_range(0.01, 20, 0.01);
+    gtk_scale_set_digits(GTK_SCALE(scale), 2);
+    gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
+    if (vertical) gtk_widget_set_size_request(scale, -1, 120);
+    else gtk_widget_set_size_request(scale, 120, -1);
+    if (inVbox) gtk_box_pack_start(GTK_BOX(box), scale, FALSE, FALSE, 2);
+    else gtk_box_pack_start(GTK_BOX(box), scale, TRUE, TRUE, 4);
+    g_object_set_data(G_OBJECT(scale), keys::Label, label);
+    return scale;
 }
 
 } // namespace vek

@@ -38,3 +38,23 @@ GtkWidget* NewLabelledSpinButton(const char* label, int decimals, bool vertical,
 void MarkTextRed(GtkWidget* widget, bool flag);
 
 } // namespace vek
+
+namespace vek {
+
+struct FrameStyle {
+    bool styled = false;
+    float code = 0;
+    const char* colour = nullptr;
+    GtkShadowType shadow = GTK_SHADOW_ETCHED_IN;
+    int top = 0, bottom = 0, left = 0, right = 0;
+};
+GtkWidget* NewStyledFrame(const char* title, const FrameStyle& style);
+GtkWidget* NewLabelledEntry(GtkWidget* parent, const char* label, const char* name, bool view, bool browse, bool modify);
+GtkWidget* NewStyledCheckButton(const char* label, float code);
+GtkWidget* NewStyledRadioButton(const char* label, float code);
+void SensitiveWhenActive(GtkToggleButton* toggle, gpointer widget);
+void SensitiveWhenInactive(GtkToggleButton* toggle, gpointer widget);
+GtkWidget* NewStopRSpinButton(double minimum, double maximum, double value, double step);
+GtkWidget* NewLabelledScale(gpointer owner, GtkWidget* box, const char* label, bool vertical, const char* name);
+
+} // namespace vek

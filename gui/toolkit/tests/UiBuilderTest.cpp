@@ -134,3 +134,27 @@ TEST(Labels, ScaledFonts) {
     }
     pango_font_description_free(base);
 }
+
+TEST(Labels, EntriesSpinsAndScales) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    GtkWidget* entry = NewLabelledEntry(nullptr, "_File", "fileentry", false, true, false);
+    GtkWidget* box = GTK_WIDGET(g_object_get_data(G_OBJECT(entry), "box"));
+    ASSERT_NE(box, nullptr);
+    GtkWidget* browse = GTK_WIDGET(g_object_get_data(G_OBJECT(entry), "browse"));
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(browse), "entry"), entry);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(entry), "preview"), nullptr);
+    GtkWidget* noLabel = NewLabelledSpinButton(nullptr, 2, false, -5, 100, 1, 0.5);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(noLabel), "label"), nullptr);
+    GtkWidget* spin = GTK_WIDGET(g_object_get_data(G_OBJECT(noLabel), "spin"));
+    EXPECT_EQ(gtk_entry_get_width_chars(GTK_ENTRY(spin)), 6);
+    GtkWidget* owner = gtk_vbox_new(FALSE, 0);
+    GtkWidget* scale = NewLabelledScale(owner, owner, "Radius", false, nullptr);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(owner), "box_Radius"), owner);
+    EXPECT_NE(g_object_get_data(G_OBJECT(scale), "label"), nullptr);
+    for (GtkWidget* w : {box, noLabel, owner}) {
+        g_object_ref_sink(w);
+        gtk_widget_destroy(w);
+        g_object_unref(w);
+    }
+}
