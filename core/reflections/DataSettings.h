@@ -110,6 +110,9 @@ struct ReadingStatisticsBlock {
     // limit), their number, and the extension limits.
     std::array<int32_t, 25> ShellMissing{}, ShellGenerated{}, ShellGeneratedInLimit{};
     int32_t NMissing = 0;
+    // Electron data with the plot switch: h, k, l and sqrt(value) of every
+    // reflection read, for the reflections page.
+    std::vector<std::array<float, 4>> PlotPoints;
     float ExtensionS2 = 0.0f;
     float ExtensionD = -99.0f;
     void Reset() {

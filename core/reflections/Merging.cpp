@@ -11,6 +11,7 @@
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/ReflectionsPage.h"
 #include "core/reflections/ReflectionUtilities.h"
 #include "core/reflections/ReflectionReader.h"
 #include "core/reflections/WorkFile.h"
@@ -201,6 +202,7 @@ void ReadAndMergeReflections(std::string& format, int& count, int& status, int& 
     R.NBeyondLimit = 0;
     ReadReflectionFile(format, count, status, 0);
     if (status < 0) return;
+    if (S.RadiationKind == 2 && S.PlotSwitch == 1) DrawReflectionPlanes(R.IndexSeen[0], R.IndexSeen[1], R.IndexSeen[2]);
     auto& W = ReflectionWorkFile.entries;
     const int n = static_cast<int>(W.size());
     // Presence of each representative: a hash map, so a large cell costs

@@ -238,6 +238,9 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 const int l = m[6] * s.h + m[7] * s.k + m[8] * s.l;
                 s.h = h; s.k = k; s.l = l;
             }
+            if (S.RadiationKind == 2 && S.PlotSwitch == 1)
+                R.PlotPoints.push_back({static_cast<float>(s.h), static_cast<float>(s.k), static_cast<float>(s.l),
+                                        std::sqrt(std::max(0.0f, s.value))});
             if (S.SigmaState == 0) s.sigma = 0.0f;
             if (s.phase < 0) s.phase += 360.0f;
             if (centroPhase > 0 && S.PhasesPresent) s.phase = std::cos(s.phase * 0.017453292f) > 0 ? 0.0f : 180.0f;
