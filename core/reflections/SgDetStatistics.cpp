@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
@@ -283,7 +284,20 @@ bool SgDetUseLaueCandidate(int g) {
     return status >= 0;
 }
 
-bool SgDetNormalise() { return gNormaliser ? gNormaliser() : NormaliseByShells(); }
+bool SgDetNormalise() {
+    // s3s2 of the cell content (electron data: the species' electron
+    // scattering values in place of Z when the first one is given)
+    const auto& c = CrystalData;
+    const bool ele = SgDet.RadiationKind == 2 && c.nSpecies >= 1 && c.speciesValue(1) > 0;
+    double s2 = 0, s3 = 0;
+    for (int t = 1; t <= c.nSpecies; ++t) {
+        const double z = ele ? c.speciesValue(t) : c.speciesZ(t);
+        s2 += c.speciesInCell(t) * z * z;
+        s3 += c.speciesInCell(t) * z * z * z;
+    }
+    SgDet.s3s2 = s2 > 0 ? static_cast<float>(s3 / std::sqrt(s2 * s2 * s2)) : 0.0f;
+    return gNormaliser ? gNormaliser() : NormaliseByShells();
+}
 
 void ClassifyReflection(int h, int k, int l, float value, float sigma, float weight, int mode) {
     if (h == 0 && k == 0 && l == 0) return;

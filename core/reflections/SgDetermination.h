@@ -86,6 +86,7 @@ struct SgDetStateBlock {
 
     int iappl = 0;
     float CurrentLaueWeight = 1;
+    float s3s2 = 0; // sum n z^3 / (sum n z^2)^(3/2) of the cell content, for the Wilson plot
     int OrthoFLikely = 0;
     bool NoStatistics = false; // the last determination could not run its statistics
 

@@ -421,3 +421,19 @@ TEST_F(SgDetRules, NoTwinningTestsBelowTetragonal) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SgDetRules, CellContentRatioForTheWilsonPlot) {
+    // n identical atoms: s3/s2^(3/2) = 1/sqrt(n)
+    Cell(10, 10, 10, 90, 90, 90);
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesInCell(1) = 8;
+    SgDetInput.Reset();
+    SgDetInput.refl.push_back({1, 0, 0, 10, 1});
+    SgDetNormalise();
+    EXPECT_NEAR(SgDet.s3s2, 1 / std::sqrt(8.0f), 1e-6f);
+}
+
+} // namespace
