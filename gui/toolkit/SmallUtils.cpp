@@ -203,3 +203,122 @@ std::string FilterExtensions(const std::string& description) {
 }
 
 } // namespace vek
+
+namespace vek {
+
+namespace {
+void WriteActiveIndex(GtkComboBox* combo, gpointer index) { *static_cast<int*>(index) = gtk_combo_box_get_active(combo) + 1; }
+} // namespace
+
+int CountComboItems(GtkWidget* combo) {
+    return gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)), nullptr);
+}
+
+void FillComboFromList(GtkWidget* combo, const std::vector<std::string>& texts) {
+    for (int n = CountComboItems(combo); n > 0; --n) gtk_combo_box_remove_text(GTK_COMBO_BOX(combo), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        gtk_combo_box_insert_text(GTK_COMBO_BOX(combo), static_cast<int>(i), texts[i].c_str());
+        g_object_set_data_full(G_OBJECT(combo), std::to_string(i).c_str(), g_strdup(texts[i].c_str()), g_free);
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), -1);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        g_object_set_data(G_OBJECT(combo), texts[i].c_str(), GSIZE_TO_POINTER(i));
+}
+
+void FillComboFromListQuietly(GtkWidget* combo, const std::vector<std::string>& texts) {
+    BlockWidgetHandler(combo);
+    FillComboFromList(combo, texts);
+    UnblockWidgetHandler(combo);
+}
+
+void FillComboFromArray(GtkWidget* combo, const char* const* texts, int n, int active) {
+    for (int i = 0; i < n; ++i) gtk_combo_box_remove_text(GTK_COMBO_BOX(combo), 0);
+    for (int i = 0; i < n; ++i) {
+        gtk_combo_box_insert_text(GTK_COMBO_BOX(combo), i, texts[i]);
+        const char* rest = texts[i] && *texts[i] ? texts[i] + 1 : "";
+        g_object_set_data_full(G_OBJECT(combo), std::to_string(i).c_str(), g_strdup(rest), g_free);
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active - 1);
+}
+
+GtkWidget* NewComboBox(GtkWidget* parent, const char* const* texts, int n, int active, int* index, GCallback handler,
+                       bool entry) {
+    GtkWidget* combo = entry ? gtk_combo_box_entry_new_text() : gtk_combo_box_new_text();
+    g_object_set_data(G_OBJECT(combo), keys::Entry, entry ? gtk_bin_get_child(GTK_BIN(combo)) : combo);
+    GtkWidget* align = gtk_alignment_new(0, 0.5f, 0, 0);
+    gtk_container_add(GTK_CONTAINER(align), combo);
+    gtk_widget_show(align);
+    g_object_set_data(G_OBJECT(combo), keys::Parent, align);
+    if (parent) {
+        if (GTK_IS_BOX(parent)) gtk_box_pack_start(GTK_BOX(parent), align, FALSE, FALSE, 0);
+        else if (!GTK_IS_TABLE(parent)) gtk_container_add(GTK_CONTAINER(parent), align);
+    }
+    if (n != 0) FillComboFromArray(combo, texts, n, active);
+    if (index) {
+        g_signal_connect(combo, "changed", G_CALLBACK(WriteActiveIndex), index);
+    } else if (handler) {
+        gulong id = g_signal_connect(combo, "changed", handler, nullptr);
+        g_object_set_data(G_OBJECT(combo), keys::Handler, GSIZE_TO_POINTER(id));
+    }
+    return combo;
+}
+
+void SelectComboItem(GtkWidget* combo, int item) {
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), -1);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), item - 1);
+}
+
+int GetComboActive(GtkWidget* combo) { return gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) + 1; }
+
+char* GetComboText(GtkWidget* w) {
+    if (GTK_IS_COMBO_BOX(w)) {
+        char* t = gtk_combo_box_get_active_text(GTK_COMBO_BOX(w));
+        return t ? t : g_strdup("");
+    }
+    return gtk_editable_get_chars(GTK_EDITABLE(w), 0, -1);
+}
+
+GtkWidget* ShowImageDialog(const char* path, GtkWidget* parent) {
+    if (!path || !g_file_test(path, G_FILE_TEST_EXISTS)) return nullptr;
+    GtkWidget* d = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(d), "FOMs Statistics");
+    GdkColor white = {0, 65535, 65535, 65535};
+    gtk_widget_modify_bg(d, GTK_STATE_NORMAL, &white);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), gtk_image_new_from_file(path), TRUE, TRUE, 0);
+    if (parent) gtk_window_set_transient_for(GTK_WINDOW(d), GTK_WINDOW(parent));
+    gtk_widget_show_all(d);
+    return d;
+}
+
+int ListWritableImageFormats(std::vector<std::string>& names, std::vector<std::string>& extensions, std::string& filter) {
+    names.clear();
+    extensions.clear();
+    filter.clear();
+    GSList* formats = gdk_pixbuf_get_formats();
+    int count = 0;
+    for (GSList* l = formats; l; l = l->next) {
+        auto* f = static_cast<GdkPixbufFormat*>(l->data);
+        if (!gdk_pixbuf_format_is_writable(f)) continue;
+        char* n = gdk_pixbuf_format_get_name(f);
+        std::string name = n;
+        g_free(n);
+        std::string ext = name.find("tiff") != std::string::npos   ? "tif"
+                          : name.find("jpeg") != std::string::npos ? "jpg"
+                                                                   : name;
+        if (name.find("png") != std::string::npos) {
+            names.insert(names.begin(), name);
+            extensions.insert(extensions.begin(), ext);
+            filter = "*." + ext + (count > 0 ? "," : "") + filter;
+        } else {
+            names.push_back(name);
+            extensions.push_back(ext);
+            filter += (count > 0 ? ",*." : "*.") + ext;
+        }
+        ++count;
+    }
+    g_slist_free(formats);
+    return count;
+}
+
+} // namespace vek

@@ -35,3 +35,22 @@ int IndexOfExtension(const std::vector<std::string>& extensions, const std::stri
 std::string FilterExtensions(const std::string& description);
 
 } // namespace vek
+
+namespace vek {
+
+// Text combo boxes; item numbers count from 1, 0 meaning none.
+int CountComboItems(GtkWidget* combo);
+void FillComboFromList(GtkWidget* combo, const std::vector<std::string>& texts);
+void FillComboFromListQuietly(GtkWidget* combo, const std::vector<std::string>& texts);
+void FillComboFromArray(GtkWidget* combo, const char* const* texts, int n, int active);
+GtkWidget* NewComboBox(GtkWidget* parent, const char* const* texts, int n, int active, int* index, GCallback handler,
+                       bool entry);
+void SelectComboItem(GtkWidget* combo, int item);
+int GetComboActive(GtkWidget* combo);
+char* GetComboText(GtkWidget* widget); // g_free
+// A dialog titled "FOMs Statistics" showing the image; null when the file does not exist.
+GtkWidget* ShowImageDialog(const char* path, GtkWidget* parent);
+// Writable image formats (png first): names, extensions and the filter text.
+int ListWritableImageFormats(std::vector<std::string>& names, std::vector<std::string>& extensions, std::string& filter);
+
+} // namespace vek

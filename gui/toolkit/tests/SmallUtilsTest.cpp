@@ -93,3 +93,35 @@ TEST(SmallUtils, SpawnKeepsArgumentsWhole) {
     EXPECT_NE(error.find("'a b'"), std::string::npos);
     fs::remove_all(dir);
 }
+
+TEST(SmallUtils, ComboItemsCountFromOne) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "no display";
+    const char* texts[] = {"xFirst", "ySecond", "zThird"};
+    int index = -1;
+    GtkWidget* combo = NewComboBox(nullptr, texts, 3, 0, &index, nullptr, false);
+    EXPECT_EQ(GetComboActive(combo), 0); // active item 0: none
+    EXPECT_STREQ(static_cast<const char*>(g_object_get_data(G_OBJECT(combo), "1")), "Second");
+    SelectComboItem(combo, 2);
+    EXPECT_EQ(index, 2);
+    char* t = GetComboText(combo);
+    EXPECT_STREQ(t, "ySecond");
+    g_free(t);
+    FillComboFromList(combo, {"a", "b"});
+    EXPECT_EQ(CountComboItems(combo), 2);
+    EXPECT_EQ(GetComboActive(combo), 1);
+    EXPECT_EQ(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(combo), "b")), 1u);
+    GtkWidget* align = GTK_WIDGET(g_object_get_data(G_OBJECT(combo), "parent"));
+    g_object_ref_sink(align);
+    gtk_widget_destroy(align);
+    g_object_unref(align);
+}
+
+TEST(SmallUtils, WritableImageFormatsPngFirst) {
+    std::vector<std::string> names, exts;
+    std::string filter;
+    int n = ListWritableImageFormats(names, exts, filter);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(names[0], "png");
+    EXPECT_EQ(filter.rfind("*.png", 0), 0u);
+    EXPECT_EQ(static_cast<int>(exts.size()), n);
+}
