@@ -1,6 +1,7 @@
 #include "core/reflections/DataSection.h"
 
 #include <cmath>
+#include <new>
 #include <fstream>
 
 #include "core/crystal/CrystalData.h"
@@ -84,7 +85,24 @@ void WriteKnownPhaseFiles() {
 
 } // namespace
 
+namespace {
+void RunDataSectionSteps(const std::vector<std::string>& directives, int& status);
+} // namespace
+
+// A work area that cannot be had ends this procedure, not the program.
 void RunDataSection(const std::vector<std::string>& directives, int& status) {
+    try {
+        RunDataSectionSteps(directives, status);
+    } catch (const std::bad_alloc&) {
+        ReflectionWorkFile.Clear();
+        ShowMessage("ERROR", "Not enough memory for the work arrays of the reflections: the data section ends.", 8);
+        status = -1;
+    }
+}
+
+namespace {
+
+void RunDataSectionSteps(const std::vector<std::string>& directives, int& status) {
     status = 0;
     auto& C = ReflectionCounts;
     auto& S = DataSettings;
@@ -187,5 +205,7 @@ void RunDataSection(const std::vector<std::string>& directives, int& status) {
         WriteRecord(6, "RATNFG  ; " + FormatF(C.WilsonB, 11, 5) + " ; " + FormatF(C.WilsonK, 11, 5) + " ; " +
                            FormatF(C.nrefl > 0 ? Riflessi.eObs(1) : 0.0f, 11, 5));
 }
+
+} // namespace
 
 } // namespace vek

@@ -7,6 +7,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/Allocation.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
@@ -207,6 +208,8 @@ void ReadAndMergeReflections(std::string& format, int& count, int& status, int& 
     const int n = static_cast<int>(W.size());
     // Presence of each representative: a hash map, so a large cell costs
     // memory in proportion to the reflections, not to the index box.
+    // The presence and entry maps of the merging.
+    if (detail::InjectedAllocationFault()) throw std::bad_alloc();
     std::unordered_map<int32_t, int32_t> present;
     present.reserve(static_cast<std::size_t>(n) * 2);
     std::vector<int32_t> entryMap(static_cast<std::size_t>(n), 0);

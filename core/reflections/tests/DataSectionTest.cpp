@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "ReflTestSupport.h"
+#include "core/data/Allocation.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/DataSection.h"
@@ -439,4 +440,14 @@ TEST_F(DataSection, ElectronDataAreScaledInTwoPasses) {
     EXPECT_NEAR(WilsonResults.preScale, std::sqrt(WilsonResults.firstScale), 1e-5f);
     EXPECT_GT(WilsonResults.firstScale, 0.0f);
     EXPECT_NE(Listing().find("Electron Scattering factor constants"), std::string::npos);
+}
+
+// A work array that cannot be had ends the data section with a message;
+// the program goes on and the next section runs.
+TEST_F(DataSection, WorkArrayFailureEndsOnlyTheSection) {
+    AllocationFaults.FailAllocationAt = 1;
+    EXPECT_EQ(Run("p21_redundant", {}), -1);
+    AllocationFaults.Reset();
+    EXPECT_NE(Flat().find("Not enough memory for the work arrays"), std::string::npos);
+    EXPECT_EQ(Run("p21_redundant", {}), 0);
 }
