@@ -1,7 +1,9 @@
 #include "ReflTestSupport.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
+#include "core/reflections/WorkFile.h"
 
 using namespace vek;
 using namespace refltest;
@@ -135,4 +137,30 @@ TEST_F(Loader, ExpansionToP1) {
     EXPECT_EQ(Riflessi.aux20(2), 1); // first entry of its reflection
     EXPECT_EQ(Riflessi.hkl(2, 3), 4);
     EXPECT_EQ(Riflessi.aux20(3), 3);
+}
+
+// The built list must hold the count of measured reflections the caller
+// expects; a mismatch is reported and ends the procedure, not the program.
+TEST_F(Loader, CountMismatchOfTheBuiltListIsAnErrorOfTheProcedure) {
+    ReflectionWorkFile.Clear();
+    for (int i = 1; i <= 5; ++i) {
+        WorkEntry e;
+        e.key = HklKey(i, 0, 0);
+        e.f = i <= 4 ? 10.0f : 0.0f;
+        e.sigF = i <= 4 ? 1.0f : -1.0f;
+        ReflectionWorkFile.entries.push_back(e);
+    }
+    ReflectionCounts.nrefl = 5;
+    ReflectionCounts.numbgen = 1;
+    int status = 0;
+    AddGeneratedReflections(4, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReflectionCounts.NStored, 5);
+    EXPECT_FLOAT_EQ(RiflessiNew.RnSigmaF(5), -1.0f); // a generated entry keeps sigma -1
+    ReflectionCounts.nrefl = 5;
+    AddGeneratedReflections(5, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Flat().find("Errore NPQ"), std::string::npos);
+    EXPECT_NE(Listing().find("nrefl,numbgen,nrefl-numbgen,npq, Added"), std::string::npos);
+    ReflectionWorkFile.Clear();
 }
