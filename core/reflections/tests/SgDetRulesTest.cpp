@@ -437,3 +437,64 @@ TEST_F(SgDetRules, CellContentRatioForTheWilsonPlot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SgDetRules, ReflectionsAreReadUnderTheIdentity) {
+    Cell(10, 11, 12, 90, 90, 90);
+    SymmetryData.SetSymbol("p 21 21 21");
+    int st = 0;
+    InterpretSpaceGroupSymbol(st);
+    ASSERT_EQ(st, 0);
+    int opsSeen = -1;
+    auto reader = [&](int& status) {
+        opsSeen = SymmetryData.opCount;
+        SgDetInput.Reset();
+        SgDetInput.refl.push_back({1, 2, 3, 10, 1});
+        SgDetInput.refl.push_back({-4, 0, 2, 10, 1});
+        status = 0;
+        return 2;
+    };
+    int count = 0, status = 0, total = 0;
+    SpgReadReflections(reader, count, status, total);
+    EXPECT_EQ(opsSeen, 1);
+    EXPECT_EQ(SymmetryData.opCount, 4); // restored
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(SgDetInput.hklMax[0], 4);
+    EXPECT_NEAR(SgDetInput.s2Max, ReflectionS2Of(-4, 0, 2), 1e-7f);
+    auto failing = [](int& s) {
+        s = -1;
+        return 0;
+    };
+    SpgReadReflections(failing, count, status, total);
+    EXPECT_LT(status, 0);
+}
+
+TEST_F(SgDetRules, HexagonalDataTestEveryTwinLaw) {
+    // P 61 2 2 data obey 6/m m m exactly: every twin law looks perfect
+    Cell(6.5f, 6.5f, 15, 90, 90, 120);
+    std::FILE* f = std::fopen((std::string(VEK_TEST_DIR) + "/fixtures/sgdet_p6122.hkl").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    SgDetInput.Reset();
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        if (line[0] == '#') continue;
+        SgDetReflection r;
+        if (std::sscanf(line, "%d %d %d %f %f", &r.h, &r.k, &r.l, &r.F, &r.sigF) == 5) SgDetInput.refl.push_back(r);
+    }
+    std::fclose(f);
+    SgDetUpdateLimits();
+    TwinningTests();
+    ASSERT_EQ(TwinResults.Laws.size(), 5u);
+    for (const auto& law : TwinResults.Laws) {
+        SCOPED_TRACE(law.op);
+        EXPECT_GT(law.considered, 50);
+        EXPECT_NEAR(law.fraction, 0.5f, 0.05f);
+    }
+    // untwinned moments by shell (the whole range mixes the fall-off of intensity in)
+    EXPECT_GT(TwinResults.MeanRatio, 1.75f);
+    EXPECT_GT(TwinResults.WholeRatio, TwinResults.MeanRatio);
+}
+
+} // namespace
