@@ -313,6 +313,26 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             } else if (k4 == "emin") {
                 if (v.size() != 1 || v[0] < -1.0e-5f) fail(-10, "one value, not negative, expected");
                 else S.EMin = v[0];
+            } else if (k4 == "filt" || k4 == "nofi") {
+                // Data filters 1..9: "filt" pairs (filter, threshold), "nofi" filter numbers.
+                const bool on = k4 == "filt";
+                if (v.size() > 10 || (on && v.size() % 2 != 0)) {
+                    fail(-10, on ? "at most five pairs of a filter number and a threshold" : "at most ten filter numbers");
+                } else {
+                    const std::size_t stepBy = on ? 2 : 1;
+                    for (std::size_t q = 0; q < v.size() && bad == 0; q += stepBy) {
+                        const int f = static_cast<int>(v[q]);
+                        if (f < 1 || f > 9) {
+                            fail(-10, "filter numbers are 1 to 9");
+                            break;
+                        }
+                        S.FilterOn[static_cast<std::size_t>(f - 1)] = on ? 1 : -1;
+                        if (on) S.FilterThreshold[static_cast<std::size_t>(f - 1)] = v[q + 1];
+                    }
+                    if (!on && v.empty())
+                        for (auto& x : S.FilterOn)
+                            if (x == 0) x = -1;
+                }
             } else if (k4 == "reco") {
                 if (v.size() != 1 || v[0] < 1 || v[0] > kMaxReflectionsPerLine) fail(-10, "reflections per line must be 1 to 12");
                 else S.ReflectionsPerLine = static_cast<int32_t>(v[0]);

@@ -71,7 +71,9 @@ struct DataSettingsBlock {
     int32_t CheckFlag = 0;                   // chec
     int32_t PlotSwitch = 0;
     int32_t PhaseMode = 0;                   // 1 phas, 2 epha
-    int32_t ChargeFlipping = 0;              // supe: write the charge-flipping file set
+    int32_t ChargeFlipping = 0;
+    std::array<int32_t, 9> FilterOn{};       // data filters: 1 on (filt), -1 off (nofi), 0 unset
+    std::array<float, 9> FilterThreshold{};              // supe: write the charge-flipping file set
     int32_t Twin = 0;
     int32_t BiasSwitch = -1;
     int32_t ESortSwitch = 1;                 // noes -> 0

@@ -178,6 +178,8 @@ TEST_F(DataSection, ErrorsNameTheirCause) {
         {{"cell 10 10 10 90 90 90", "spac p 1", "cont C 4 N 2 C 3"}, "Duplicated information on atomic species"},
         {{"spac p 1", "cont C 4"}, "No cell parameters supplied"},
         {{"cell 10 10 10 90 90 90", "spac p 1", "anom se 4 -8.0 4.2"}, "not available in this build"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "filt 10 2.0"}, "filt 10 2.0"},
+        {{"cell 10 10 10 90 90 90", "spac p 1", "filt 1 1 2 2 3 3 4 4 5 5 6 6"}, "at most five pairs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
