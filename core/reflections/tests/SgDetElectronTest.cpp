@@ -187,3 +187,22 @@ TEST_F(SgDetElectron, TheUsersChoiceOfLaueClassStands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SgDetElectron, TetragonalRowsListTheRankedGroupsWithTheirLaueClasses) {
+    ASSERT_TRUE(Load("sgdet_p43212.hkl"));
+    SgDet.RadiationKind = 2;
+    SpaceGroupDetermination();
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("p4211,p4111,p4z "), std::string::npos);
+    // the last row examined is tetragonal: the list is printed, first unranked and then ranked
+    const size_t first = listing.find("    1    ");
+    ASSERT_NE(first, std::string::npos) << listing;
+    EXPECT_NE(listing.find("    1    ", first + 1), std::string::npos);
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Collapsed(ranked[0].symbol), "P 41 21 _");
+}
+
+} // namespace
