@@ -1,9 +1,10 @@
-// A %data section on a 200,000-reflection MTZ file: reading, reduction to
-// representatives, merging, the Wilson plot and the normalised structure
-// factors. The MTZ file (P 21 21 21, 100 x 110 x 120 A, random amplitudes
-// with a Wilson fall-off) is made once by the benchmark itself through the
-// work-file writer. Reports reflections per second and the peak resident
-// memory of the process.
+// A %data section on MTZ files of 50,000 to 200,000 reflections: reading,
+// reduction to representatives, merging, the generated reflections, the
+// Wilson plot and the normalised structure factors. The files (P 21 21 21
+// to 1.5 A, the cell growing with the count up to 100 x 110 x 120 A, random
+// amplitudes with a Wilson fall-off) are made by the benchmark itself
+// through the work-file writer. Reports reflections per second (flat when
+// the work grows linearly) and the peak resident memory.
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
@@ -24,11 +25,11 @@
 
 namespace {
 
-constexpr int Reflections = 200000;
-
-std::string MakeMtz() {
-    const std::string stem = "/tmp/vek_reflections_bench";
-    float cell[13] = {100, 110, 120, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
+std::string MakeMtz(int Reflections) {
+    const std::string stem = "/tmp/vek_reflections_bench_" + std::to_string(Reflections);
+    // The cell grows with the count, so every file covers the same sphere.
+    const float grow = std::cbrt(static_cast<float>(Reflections) / 200000.0f);
+    float cell[13] = {100 * grow, 110 * grow, 120 * grow, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
     vek::SetCell(cell);
     vek::SymmetryData.SetSymbol("p 21 21 21");
     int status = 0;
@@ -69,9 +70,17 @@ long PeakResidentKb() {
 void BM_DataSectionFromMtz(benchmark::State& state) {
     std::FILE* quiet = std::fopen("/dev/null", "w");
     vek::AttachUnit(6, quiet);
-    static const std::string mtz = MakeMtz();
-    const std::vector<std::string> lines = {"cell 100 110 120 90 90 90", "spac p 21 21 21",
-                                            "cont C 20000 N 5500 O 6000 S 200", "mtz " + mtz};
+    const int wanted = static_cast<int>(state.range(0));
+    const std::string mtz = MakeMtz(wanted);
+    const double f = std::cbrt(wanted / 200000.0);
+    const double v = wanted / 200000.0;
+    const std::vector<std::string> lines = {"cell " + std::to_string(100 * f) + " " + std::to_string(110 * f) + " " +
+                                                std::to_string(120 * f) + " 90 90 90",
+                                            "spac p 21 21 21",
+                                            "cont C " + std::to_string(static_cast<int>(20000 * v)) + " N " +
+                                                std::to_string(static_cast<int>(5500 * v)) + " O " +
+                                                std::to_string(static_cast<int>(6000 * v)) + " S " + std::to_string(static_cast<int>(200 * v)),
+                                            "mtz " + mtz};
     int n = 0;
     for (auto _ : state) {
         int status = 0;
@@ -86,7 +95,8 @@ void BM_DataSectionFromMtz(benchmark::State& state) {
     vek::AttachUnit(6, nullptr);
     std::fclose(quiet);
 }
-BENCHMARK(BM_DataSectionFromMtz)->Unit(benchmark::kMillisecond);
+// 50,000 to 200,000 reflections: the time per reflection stays flat.
+BENCHMARK(BM_DataSectionFromMtz)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();
