@@ -94,7 +94,7 @@ namespace {
 // One data set of columns, the program's operators in the header, rows
 // from the table (row-major, labels.size() values a row; a value below
 // -998 in the amplitude column marks amplitude and sigma missing).
-void WriteMtzTable(const std::string& name, const std::string& title, const std::string& crystalName,
+void WriteMtzTableImpl(const std::string& name, const std::string& title, const std::string& crystalName,
                    const std::string& datasetName, const std::vector<std::string>& labels, const std::vector<std::string>& types,
                    const std::vector<float>& table, int amplitudeColumn, int& status) {
     std::remove(name.c_str());
@@ -176,7 +176,7 @@ void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::st
         table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii)),
                                    R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii)});
     }
-    WriteMtzTable(name, "Vek work file of the measured data", CrystalNameOf(stem), "", {"H", "K", "L", "F", "SIGF", "FreeR_flag"},
+    WriteMtzTableImpl(name, "Vek work file of the measured data", CrystalNameOf(stem), "", {"H", "K", "L", "F", "SIGF", "FreeR_flag"},
                   {"H", "H", "H", "F", "Q", "I"}, table, -1, status);
 }
 
@@ -196,7 +196,7 @@ void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, c
                                    R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii), R.fCalc(ii), phase, R.phaseWeight(ii), a, b, c, d});
     }
     const std::string dataset = (std::string(Trimmed(jobName)) + ": Ab Initio").substr(0, 20);
-    WriteMtzTable(fileName, jobName, CrystalNameOf(stem), dataset,
+    WriteMtzTableImpl(fileName, jobName, CrystalNameOf(stem), dataset,
                   {"H", "K", "L", "F", "SIGF", "FreeR_flag", "FC", "PHIC", "FOM", "HLA", "HLB", "HLC", "HLD"},
                   {"H", "H", "H", "F", "Q", "I", "F", "P", "W", "A", "A", "A", "A"}, table, 3, status);
     if (status == 0 && print > 0) {
@@ -252,7 +252,29 @@ void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int 
         }
     }
     const std::string dataset = (std::string(Trimmed(jobName)) + (mode == 0 ? ": known phases to test the program" : ": Ab Initio")).substr(0, 20);
-    WriteMtzTable(name, jobName, CrystalNameOf(stem), dataset, labels, types, table, amplitude, status);
+    WriteMtzTableImpl(name, jobName, CrystalNameOf(stem), dataset, labels, types, table, amplitude, status);
+}
+
+void WriteMtzTable(const std::string& name, const std::string& title, const std::string& crystalName,
+                   const std::string& datasetName, const std::vector<std::string>& labels, const std::vector<std::string>& types,
+                   const std::vector<float>& table, int amplitudeColumn, int& status) {
+    status = 0;
+    WriteMtzTableImpl(name, title, crystalName, datasetName, labels, types, table, amplitudeColumn, status);
+}
+
+void GetLibrarySymmetry(std::string& name, int& number, int& nsymp, int& nsym, std::vector<std::array<float, 16>>& ops, char& lattice) {
+    static float rsym[192][4][4];
+    nsym = FillSymmetry(rsym);
+    nsymp = std::max(1, nsym / std::max(1, SymmetryData.latticePointCount));
+    std::string sym(Trimmed(SymmetryData.symbol));
+    UpperCase(sym);
+    lattice = sym.empty() ? 'P' : sym[0];
+    name = sym + (SecondOriginChoice() ? ":2" : "");
+    number = std::max(0, SymmetryData.spaceGroupNumber);
+    ops.assign(static_cast<std::size_t>(nsym), {});
+    for (int i = 0; i < nsym; ++i)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) ops[static_cast<std::size_t>(i)][static_cast<std::size_t>(r * 4 + c)] = rsym[i][r][c];
 }
 
 } // namespace vek

@@ -5,9 +5,11 @@
 // same flag.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace vek {
 
@@ -29,6 +31,23 @@ void AssignFreeRFlags(int n);
 // (expand 0). status 0, or -1 after a message when the file could not be
 // written.
 void WriteStartMtz(const std::string& stem, int expand, int& status, std::string* writtenName = nullptr);
+
+// Writes one MTZ file: the header (title, the cell of the crystal data,
+// the base data set with H K L and one data set of the other columns, the
+// program's own operators with its space-group name), then the rows of the
+// table (row-major, labels.size() values a row). A value at or below -998
+// in the column amplitudeColumn (0-based; -1 none) marks it and the next
+// column (its sigma) missing. status -1 after a message when the file could
+// not be written; a half-written file is removed.
+void WriteMtzTable(const std::string& name, const std::string& title, const std::string& crystalName,
+                   const std::string& datasetName, const std::vector<std::string>& labels, const std::vector<std::string>& types,
+                   const std::vector<float>& table, int amplitudeColumn, int& status);
+
+// The space group as the MTZ headers carry it: the upper-case symbol (with
+// ":2" for the second origin choice), its number (0 when unknown), the
+// operators (rows of R with t in the fourth column, 4 x 4 row-major), their
+// number and the primitive number, and the lattice letter.
+void GetLibrarySymmetry(std::string& name, int& number, int& nsymp, int& nsym, std::vector<std::array<float, 16>>& ops, char& lattice);
 
 // The 13-column file of observed and calculated amplitudes, phases,
 // weights and phase-probability coefficients (F SIGF FreeR_flag FC PHIC

@@ -238,3 +238,25 @@ TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
     std::remove(name.c_str());
     std::remove(start.c_str());
 }
+
+TEST_F(Mtz, LibrarySymmetryIsTheProgramsOwn) {
+    ASSERT_EQ(UseSpaceGroup("p n n n"), 0);
+    std::string name;
+    int number = 0, nsymp = 0, nsym = 0;
+    std::vector<std::array<float, 16>> ops;
+    char lattice = ' ';
+    GetLibrarySymmetry(name, number, nsymp, nsym, ops, lattice);
+    EXPECT_EQ(name, "P N N N:2");
+    EXPECT_EQ(lattice, 'P');
+    EXPECT_EQ(nsym, 8);
+    EXPECT_EQ(nsymp, 8);
+    ASSERT_EQ(ops.size(), 8u);
+    for (int i = 0; i < nsym; ++i)
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) EXPECT_EQ(ops[static_cast<std::size_t>(i)][static_cast<std::size_t>((r - 1) * 4 + c - 1)], SymmetryData.rot(i + 1)(r, c));
+    ASSERT_EQ(UseSpaceGroup("c 1 2/c 1"), 0);
+    GetLibrarySymmetry(name, number, nsymp, nsym, ops, lattice);
+    EXPECT_EQ(lattice, 'C');
+    EXPECT_EQ(nsym, 8);
+    EXPECT_EQ(nsymp, 4);
+}
