@@ -30,7 +30,9 @@ space group of the block): Laue classes in the order 4/m, 4/m m m, -3,
 -3 m 1, -3 1 m, 6/m, 6/m m m, m -3, m -3 m, 1 2/m 1, m m m, -1, 2/m 1 1,
 1 1 2/m; within a Laue class the centrosymmetric groups first, then the
 others, each in ascending space-group number and then in syminfo.lib order.
-A symbol already listed in the block is not repeated. Extinction groups
+A symbol already listed in the block is not repeated; the origin-shifted
+settings that syminfo.lib lists without an extended Hermann-Mauguin symbol
+are left out (their standard settings stand for them). Extinction groups
 that no setting realises get a block with no lines. After block 217, which
 ends the reader's input, a few "#" lines give the origin of the file.
 
@@ -348,6 +350,8 @@ def main():
     blocks = {g: [] for g in range(1, 218)}
     for order, s in enumerate(read_syminfo()):
         xhm = s["xhm"].strip()
+        if not xhm:
+            continue  # origin-shifted settings without a Hermann-Mauguin symbol
         group = sgtbx.space_group(s["hall"])
         rhomb_axes = xhm.endswith(":R")
         symbol = re.sub(r"\s*:.*$", "", xhm)

@@ -10,6 +10,7 @@
 
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SpaceGroupTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
@@ -199,6 +200,40 @@ TEST_F(SgDetTest, AbsenceTableLinesOfAScrewAxis) {
     EXPECT_EQ(line.size(), 1 + 18 + 6 + 1 + 5 * 7 + 18) << line; // (1X,A,I6,1X,5F7.2,A)
     EXPECT_NE(listing.find("  Laue Class   :   1 2/m 1"), std::string::npos);
     EXPECT_NE(listing.find(" Percentage of the semisphere corrisponding"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SgDetTest, EveryGroupOfTheExtinctionListIsInterpreted) {
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    int blocks = 0, symbols = 0, last = 0;
+    while (std::getline(in, line)) {
+        std::istringstream head(line);
+        int g = 0, n = 0;
+        ASSERT_TRUE(static_cast<bool>(head >> g >> n)) << line;
+        EXPECT_EQ(g, last + 1); // blocks in number order
+        last = g;
+        ++blocks;
+        for (int i = 0; i < n && std::getline(in, line); ++i) {
+            if (line.rfind("Laue Class", 0) == 0) continue;
+            SCOPED_TRACE(line);
+            ++symbols;
+            ResetSymmetryState();
+            std::string sym = line.substr(0, 16);
+            LowerCase(sym);
+            SymmetryData.SetSymbol(Padded(sym, 16));
+            int status = 0;
+            InterpretSpaceGroupSymbol(status);
+            EXPECT_EQ(status, 0);
+        }
+        if (g == 217) break;
+    }
+    EXPECT_EQ(blocks, 217);
+    EXPECT_GT(symbols, 400);
 }
 
 } // namespace
