@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "ReflTestSupport.h"
 #include "core/data/Riflessi.h"
@@ -259,4 +260,84 @@ TEST_F(Mtz, LibrarySymmetryIsTheProgramsOwn) {
     EXPECT_EQ(lattice, 'C');
     EXPECT_EQ(nsym, 8);
     EXPECT_EQ(nsymp, 4);
+}
+
+namespace {
+// The fixed content of the work file whose reading by gemmi is recorded in
+// fixtures/vek_written.gemmi.txt (generate/mtz_readback.py).
+void FillGemmiCheckSet() {
+    ReflectionStoreSize.nreflDim = 12;
+    AllocRiflessi(2);
+    AllocRiflessi(1);
+    for (int i = 1; i <= 12; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Riflessi.hkl(1, ii) = i % 4 + 1;
+        Riflessi.hkl(2, ii) = i / 4;
+        Riflessi.hkl(3, ii) = i % 3;
+        Riflessi.fObs(ii) = 5.0f + 1.5f * static_cast<float>(i);
+        Riflessi.sigmaF(ii) = 0.25f * static_cast<float>(i);
+    }
+}
+} // namespace
+
+// gemmi read a work file of this writer (the same content, written when the
+// fixture was made) as: space group "P n n n:2" with the program's eight
+// operators, columns H K L F SIGF FreeR_flag of types H H H F Q I, and the
+// rows below; the file written now carries the same.
+TEST_F(Mtz, WorkFileAsGemmiReadsIt) {
+    UseCell(10, 11, 12, 90, 90, 90);
+    ASSERT_EQ(UseSpaceGroup("p n n n"), 0);
+    FillGemmiCheckSet();
+    const std::string stem = std::string(::testing::TempDir()) + "vek_written";
+    int status = 0;
+    std::string name;
+    WriteStartMtz(stem, 0, status, &name);
+    ASSERT_EQ(status, 0);
+    if (const char* keep = std::getenv("VEK_KEEP_MTZ")) std::filesystem::copy_file(name, keep, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream ref(Fixture("vek_written.gemmi.txt"));
+    ASSERT_TRUE(ref.good());
+    std::string word, sg;
+    ref >> word >> sg;
+    EXPECT_EQ(sg, "P_n_n_n:2");
+    int nops = 0;
+    ref >> word >> nops;
+    ASSERT_EQ(nops, SymmetryData.generalPositionCount);
+    std::set<std::array<int, 12>> gemmiOps, ownOps;
+    for (int i = 0; i < nops; ++i) {
+        std::array<int, 12> o{};
+        for (int& x : o) ref >> x;
+        gemmiOps.insert(o);
+        std::array<int, 12> m{};
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 1; c <= 3; ++c) m[static_cast<std::size_t>((r - 1) * 3 + c - 1)] = SymmetryData.rot(i + 1)(r, c);
+            m[static_cast<std::size_t>(8 + r)] = TranslationIn24(SymmetryData.trans(i + 1)(r));
+        }
+        ownOps.insert(m);
+    }
+    EXPECT_EQ(gemmiOps, ownOps);
+    CMtz::MTZ* m = CMtz::MtzGet(name.c_str(), 1);
+    ASSERT_NE(m, nullptr);
+    int ncol = 0;
+    ref >> word >> ncol;
+    ASSERT_EQ(ncol, CMtz::MtzNcol(m));
+    std::vector<CMtz::MTZCOL*> cols;
+    for (int c = 0; c < ncol; ++c) {
+        std::string label, type;
+        ref >> label >> type;
+        CMtz::MTZCOL* col = CMtz::MtzColLookup(m, label.c_str());
+        ASSERT_NE(col, nullptr) << label;
+        EXPECT_EQ(std::string(col->type), type);
+        cols.push_back(col);
+    }
+    int nrows = 0;
+    ref >> word >> nrows;
+    ASSERT_EQ(nrows, CMtz::MtzNref(m));
+    for (int i = 0; i < nrows; ++i)
+        for (int c = 0; c < ncol; ++c) {
+            float v;
+            ref >> v;
+            EXPECT_NEAR(cols[static_cast<std::size_t>(c)]->ref[i], v, 1e-4f) << "row " << i << " column " << c;
+        }
+    CMtz::MtzFree(m);
+    std::remove(name.c_str());
 }
