@@ -13,6 +13,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/StoredList.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -161,7 +162,7 @@ std::string CrystalNameOf(const std::string& stem) {
 
 } // namespace
 
-void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::string* writtenName) {
+void WriteStartMtz(const std::string& stem, int expand, int& status, std::string* writtenName) {
     status = 0;
     auto& R = Riflessi;
     const int n = ReflectionStoreSize.nreflDim;
@@ -173,8 +174,15 @@ void WriteStartMtz(const std::string& stem, int /*expand*/, int& status, std::st
     table.reserve(static_cast<std::size_t>(n) * 6);
     for (int i = 1; i <= n; ++i) {
         const auto ii = static_cast<std::size_t>(i);
-        table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii)),
-                                   R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii)});
+        if (expand == 0) {
+            table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii)),
+                                       R.fObs(ii), R.sigmaF(ii), R.freeFlag(ii)});
+            continue;
+        }
+        // One row per distinct equivalent, as the operators give it.
+        for (const Equivalent& e : ReflectionEquivalents(R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii), 0, false, false))
+            table.insert(table.end(), {static_cast<float>(e.h), static_cast<float>(e.k), static_cast<float>(e.l), R.fObs(ii),
+                                       R.sigmaF(ii), R.freeFlag(ii)});
     }
     WriteMtzTableImpl(name, "Vek work file of the measured data", CrystalNameOf(stem), "", {"H", "K", "L", "F", "SIGF", "FreeR_flag"},
                   {"H", "H", "H", "F", "Q", "I"}, table, -1, status);

@@ -28,7 +28,8 @@ extern FreeRFlagsState FreeRFlags;
 void AssignFreeRFlags(int n);
 
 // Writes <stem>_start.mtz: one row per working reflection 1..NWorkSize
-// (expand 0). status 0, or -1 after a message when the file could not be
+// (expand 0), or one row per distinct symmetry equivalent (expand != 0;
+// the caller switches the header's group to P 1 first). status 0, or -1 after a message when the file could not be
 // written.
 void WriteStartMtz(const std::string& stem, int expand, int& status, std::string* writtenName = nullptr);
 

@@ -119,18 +119,13 @@ void CopyEntry(int to, int from, float scale) {
     W.aux30(j) = Word4::FromReal(N.RnSigma2(i));
 }
 
-struct Equivalent {
-    int h, k, l;
-    int phase;
-    int op;
-    int sign;
-};
-
 // The distinct equivalents of (h, k, l) under the operators of the current
 // group (Friedel mates count once), first occurrence kept, with the phase
 // carried along: phi(hR) = phi(h) - 360 h.t, negated for an inverted one.
 // normalise: give the equivalents in the half whose first non-zero index
 // is positive (else as the operators give them).
+} // namespace
+
 std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bool normalise, bool negatePhase) {
     std::vector<Equivalent> list;
     std::vector<int64_t> keys;
@@ -162,8 +157,6 @@ std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bo
     }
     return list;
 }
-
-} // namespace
 
 void LoadReflectionArrays(int& status, int mode) {
     auto& C = ReflectionCounts;

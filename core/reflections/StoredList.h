@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vek {
 
@@ -27,6 +28,22 @@ struct LoaderResultsBlock {
     void Reset() { *this = LoaderResultsBlock{}; }
 };
 extern LoaderResultsBlock LoaderResults;
+
+// One symmetry equivalent of a reflection: indices, phase (degrees
+// 0..359), operator number and the sign of the inversion taken (-1 when
+// the equivalent was brought to the other half).
+struct Equivalent {
+    int h, k, l;
+    int phase;
+    int op;
+    int sign;
+};
+// The distinct equivalents of (h, k, l) under the operators of the current
+// group (Friedel mates count once), first occurrence kept, with the phase
+// carried along: phi(hR) = phi(h) - 360 h.t, negated for an inverted one
+// when negatePhase. normalise gives them in the half whose first non-zero
+// index is positive (else as the operators give them).
+std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bool normalise, bool negatePhase);
 
 // Builds RiflessiNew from the work file: every entry whose F is not
 // negative, in work-file order. npq is the number of measured reflections

@@ -341,3 +341,40 @@ TEST_F(Mtz, WorkFileAsGemmiReadsIt) {
     CMtz::MtzFree(m);
     std::remove(name.c_str());
 }
+
+// Expanded: a general reflection of P 2 2 2 gives four rows that differ
+// only in their indices, a Friedel mate never a row of its own.
+TEST_F(Mtz, ExpandedWorkFileHasOneRowPerEquivalent) {
+    ASSERT_EQ(UseSpaceGroup("p 2 2 2"), 0);
+    ReflectionStoreSize.nreflDim = 2;
+    AllocRiflessi(2);
+    AllocRiflessi(1);
+    Riflessi.hkl(1, 1) = 1;
+    Riflessi.hkl(2, 1) = 2;
+    Riflessi.hkl(3, 1) = 3;
+    Riflessi.fObs(1) = 7.0f;
+    Riflessi.hkl(1, 2) = 0;
+    Riflessi.hkl(2, 2) = 0;
+    Riflessi.hkl(3, 2) = 4;
+    Riflessi.fObs(2) = 3.0f;
+    const std::string stem = std::string(::testing::TempDir()) + "vek_expand";
+    int status = 0;
+    std::string name;
+    WriteStartMtz(stem, 1, status, &name);
+    ASSERT_EQ(status, 0);
+    CMtz::MTZ* m = CMtz::MtzGet(name.c_str(), 1);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(CMtz::MtzNref(m), 4 + 1); // (0 0 4): its images are itself or its mate
+    std::set<std::array<int, 3>> seen;
+    CMtz::MTZCOL* h = CMtz::MtzColLookup(m, "H");
+    CMtz::MTZCOL* k = CMtz::MtzColLookup(m, "K");
+    CMtz::MTZCOL* l = CMtz::MtzColLookup(m, "L");
+    CMtz::MTZCOL* f = CMtz::MtzColLookup(m, "F");
+    for (int i = 0; i < 4; ++i) {
+        seen.insert({static_cast<int>(h->ref[i]), static_cast<int>(k->ref[i]), static_cast<int>(l->ref[i])});
+        EXPECT_FLOAT_EQ(f->ref[i], 7.0f);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    CMtz::MtzFree(m);
+    std::remove(name.c_str());
+}
