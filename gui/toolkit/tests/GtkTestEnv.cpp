@@ -81,6 +81,8 @@ bool ClickButton(GtkWidget* root, const std::string& text) {
         std::string s;
         for (const char* p = l; *p; ++p)
             if (*p != '_') s += *p;
+        std::size_t a = s.find_first_not_of(' ');
+        s = a == std::string::npos ? std::string() : s.substr(a);
         return s == text;
     });
     if (!button) return false;

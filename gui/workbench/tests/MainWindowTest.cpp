@@ -8,6 +8,10 @@
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/SideView.h"
+#include "gui/workbench/TextWindow.h"
+#include "platform/SharedArrays.h"
+
+#include <cstring>
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/services/Shell.h"
 
@@ -341,4 +345,41 @@ TEST_F(MainWindowTest, SideViewWindow) {
     EXPECT_EQ(OpenSideView(mode, w, h, tools, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(text, "Attempt to restore closed viewer");
     EXPECT_EQ(r.SeenTitle(), "Programming Error");
+}
+
+TEST_F(MainWindowTest, TextWindowShowsTheNamesAndRestores) {
+    Open(0);
+    static char names[3 * 60];
+    std::memset(names, ' ', sizeof names);
+    std::memcpy(names, "C1   ", 5);
+    std::memcpy(names + 60, "O2", 2);
+    names[62] = '\0';
+    std::memcpy(names + 120, "N3 x", 4);
+    SetGuiTextColumn(names, 3);
+    EXPECT_EQ(GuiNameLines(3), (std::vector<std::string>{"C1", "O2", "N3 x"}));
+    std::string shown;
+    bool menusOff = false;
+    test::Responder r([&](GtkWindow* w) {
+        GtkWidget* view = nullptr;
+        GList* all = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(w)->vbox));
+        if (all) view = gtk_bin_get_child(GTK_BIN(all->data));
+        g_list_free(all);
+        if (view) {
+            GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+            GtkTextIter s, e;
+            gtk_text_buffer_get_bounds(b, &s, &e);
+            char* t = gtk_text_buffer_get_text(b, &s, &e, FALSE);
+            shown = t;
+            g_free(t);
+        }
+        menusOff = !gtk_action_get_sensitive(Action("File"));
+        test::ClickButton(GTK_WIDGET(w), "Cancel");
+    });
+    int count = 3;
+    OpenTextWindow("Names", count);
+    EXPECT_EQ(shown, "C1\nO2\nN3 x\n");
+    EXPECT_TRUE(menusOff);
+    EXPECT_TRUE(gtk_action_get_sensitive(Action("File")));
+    EXPECT_EQ(MainState.depth, 0);
+    SetGuiTextColumn(nullptr, 0);
 }
