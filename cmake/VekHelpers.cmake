@@ -37,8 +37,8 @@ function(vek_tests target)
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
-  add_executable(${target} ${A_SOURCES})
-  target_link_libraries(${target} PRIVATE ${A_LINKS} GTest::gtest GTest::gtest_main)
+  add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/TestMain.cpp)
+  target_link_libraries(${target} PRIVATE ${A_LINKS} GTest::gtest)
   target_compile_definitions(${target} PRIVATE
     VEK_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     VEK_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
