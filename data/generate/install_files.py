@@ -73,9 +73,6 @@ The run's listing is job.out; the start-up log is Korvan.log in the home directo
     "Vek.rot": """Korvan rotation data
 %s
 """ % PENDING,
-    "Vek.egr": """Korvan extinction groups
-%s
-""" % PENDING,
     "hist.lib": """Korvan density histogram library
 %s
 """ % PENDING,
