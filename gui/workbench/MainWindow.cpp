@@ -322,6 +322,28 @@ int InitGui(ProgramConfig& config) {
 
 int InitGui() { return InitGui(WorkbenchConfig); }
 
+void ReloadFontByRole(char role) {
+    auto reload = [](PangoFontDescription*& font, const std::string& text, int* width, int* height) {
+        if (font) pango_font_description_free(font);
+        font = pango_font_description_from_string(text.c_str());
+        if (width && height) GetFontCharSize(font, width, height);
+    };
+    switch (role) {
+    case 'N': reload(GuiFonts.FixedFont, WorkbenchConfig.textFont, &GuiFonts.FixedCharWidth, &GuiFonts.FixedLineHeight); break;
+    case 'P': reload(GuiFonts.PlotFont, WorkbenchConfig.plotFont, &GuiFonts.PlotCharWidth, &GuiFonts.PlotLineHeight); break;
+    case 'U': {
+        PangoFontDescription* f = pango_font_description_from_string(WorkbenchConfig.uiFont.c_str());
+        SetInterfaceFont(f);
+        pango_font_description_free(f);
+        break;
+    }
+    default: break;
+    }
+}
+
+std::string GetFixedFontName() { return WorkbenchConfig.textFont; }
+std::string GetInterfaceFontName() { return WorkbenchConfig.uiFont; }
+
 // ---------------------------------------------------------------- construction
 
 void UpdateRecentProjects(GtkWidget* window) {
@@ -606,6 +628,13 @@ void InitWelcomeAndIndicator() {
 
 GtkWidget* BuildMainWindow() {
     ProgramConfig& c = WorkbenchConfig;
+    // The window never asks for more than monitor 0 minus a 50-pixel margin.
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        GdkRectangle geometry{};
+        gdk_screen_get_monitor_geometry(screen, 0, &geometry);
+        if (geometry.width > 50 && c.width > geometry.width - 50) c.width = geometry.width - 50;
+        if (geometry.height > 50 && c.height > geometry.height - 50) c.height = geometry.height - 50;
+    }
     GtkWidget* window = CreateMainWindow(c.width, c.height);
     MainState.area.area = Part(keys::AreaGrafica);
     MainState.area.configWidth = c.width;

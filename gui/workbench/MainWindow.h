@@ -63,6 +63,10 @@ extern MainWindowStateBlock MainState;
 // GTK start-up for a program descriptor: 0, or -1 ("GUI cannot be inizialized").
 int InitGui(ProgramConfig& config);
 int InitGui();
+// Re-reads one font role from the configuration: 'N' fixed, 'P' plot, 'U' interface.
+void ReloadFontByRole(char role);
+std::string GetFixedFontName();
+std::string GetInterfaceFontName();
 
 GtkWidget* CreateMainWindow(int width, int height);
 GtkWidget* BuildMainWindow();

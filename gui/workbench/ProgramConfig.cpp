@@ -496,7 +496,7 @@ bool ProgramConfig::RepairConfigFile(int bits) {
 
 bool ProgramConfig::ReplaceConfigLine(int index, const std::string& text) {
     if (noConfig) return true;
-    if (index < 0) return false;
+    if (index < 0 || configFile.empty()) return false;
     if (index == 11 && height < 1) height = 1; // a broken height never ends the program
     FileLock lock(configFile);
     bool opened = false;
@@ -518,6 +518,7 @@ bool ProgramConfig::SaveColourSettings() {
     // --nocfg means no configuration line is written; the colour block is
     // part of the configuration and is kept unchanged as well.
     if (noConfig) return true;
+    if (configFile.empty()) return false;
     FileLock lock(configFile);
     bool opened = false;
     std::vector<std::string> old = ReadAllLines(opened);

@@ -131,6 +131,22 @@ TEST_F(MainWindowTest, OpensWithTitleStatusMenusAndPicture) {
     g_object_unref(shot);
 }
 
+TEST_F(MainWindowTest, RequestedSizeFitsTheMonitor) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    MainState.Reset();
+    char arg0[] = "korvan";
+    char* argv[] = {arg0, nullptr};
+    ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
+    ASSERT_EQ(InitGui(), 0);
+    WorkbenchConfig.width = 4000;
+    WorkbenchConfig.height = 3000;
+    ASSERT_NE(BuildMainWindow(), nullptr);
+    GdkRectangle g{};
+    gdk_screen_get_monitor_geometry(gdk_screen_get_default(), 0, &g);
+    EXPECT_EQ(WorkbenchConfig.width, g.width - 50);
+    EXPECT_EQ(WorkbenchConfig.height, g.height - 50);
+}
+
 TEST_F(MainWindowTest, RecentProjectsShown) {
     Open(3);
     for (int i = 1; i <= 5; ++i) {
