@@ -2,6 +2,8 @@
 // rotation set-up from coded operators.
 #include "core/data/SymmetryServices.h"
 
+#include "core/crystal/SymOps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -17,14 +19,7 @@ void ApplyOperator(int32_t n, const Vec3f& position, Vec3f& image, int32_t& matc
         match = 0;
         return;
     }
-    const Mat3i& r = SymmetryData.rot(n);
-    const Vec3f& t = SymmetryData.trans(n);
-    for (int i = 1; i <= 3; ++i) {
-        float v = static_cast<float>(r(i, 1)) * position(1);
-        v += static_cast<float>(r(i, 2)) * position(2);
-        v += static_cast<float>(r(i, 3)) * position(3);
-        image(i) = v + t(i);
-    }
+    image = ApplyToPosition(SymmetryData.rot(n), SymmetryData.trans(n), position);
     if (match == -1) {
         match = 0;
         return;
