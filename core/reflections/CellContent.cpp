@@ -50,15 +50,40 @@ void ReadCellContent(std::string_view line, std::vector<std::pair<std::string, i
     }
 }
 
-std::string InstallCellContent(const std::vector<std::pair<std::string, int>>& pairs) {
+std::string InstallCellContent(const std::vector<std::pair<std::string, int>>& pairs,
+                               const std::vector<std::string>& userElements) {
     auto& C = CrystalData;
+    auto user = [&](const std::string& sym) {
+        for (const auto& u : userElements)
+            if (SameTextNoCase(Trimmed(u.substr(0, std::min<std::size_t>(2, u.size()))),
+                               Trimmed(sym.substr(0, std::min<std::size_t>(2, sym.size())))))
+                return true;
+        return false;
+    };
     for (const auto& [sym, n] : pairs)
-        if (!FindElement(sym)) return "Unknown element symbol " + sym + " in the cell content.";
+        if (!FindElement(sym) && !user(sym))
+            return "Unknown element symbol " + sym + " in the cell content.\n Scattering factors for " + sym +
+                   " not available. Use SFAC directive.";
     C.nSpecies = static_cast<int32_t>(pairs.size());
     C.nonHydrogenTotal = 0;
     for (int t = 1; t <= C.nSpecies; ++t) {
         const auto& [sym, n] = pairs[static_cast<std::size_t>(t - 1)];
         const FormFactorRecord* e = FindElement(sym);
+        if (!e) {
+            // A user element: its constants come from its sfac line.
+            std::string s = Padded(sym.substr(0, std::min<std::size_t>(4, sym.size())), 4);
+            UpperCase(s);
+            C.speciesSymbol(t) = s;
+            C.speciesName(t) = Padded(sym, 12);
+            C.speciesZ(t) = 0;
+            C.speciesInCell(t) = n;
+            C.speciesValue(t) = 0;
+            C.speciesA(t).fill(0.0f);
+            C.speciesB(t).fill(0.0f);
+            C.speciesC(t) = 0;
+            C.nonHydrogenTotal += n;
+            continue;
+        }
         std::string s = Padded(e->symbol, 4);
         UpperCase(s);
         C.speciesSymbol(t) = s;

@@ -28,8 +28,11 @@ void ReadCellContent(std::string_view line, std::vector<std::pair<std::string, i
 
 // Installs the pairs as the species of CrystalData (atoms in the cell) with
 // the scattering constants of CrystalData.radiationKind. Returns an empty
-// text, or the reason (an unknown element symbol).
-std::string InstallCellContent(const std::vector<std::pair<std::string, int>>& pairs);
+// text, or the reason (an unknown element symbol). Symbols named in
+// userElements (compared on two characters, case-free) may be unknown:
+// they are installed with zero constants for the caller to fill.
+std::string InstallCellContent(const std::vector<std::pair<std::string, int>>& pairs,
+                               const std::vector<std::string>& userElements = {});
 
 // Scattering factor of species t at s^2 = (sin theta / lambda)^2: four
 // Gaussians plus c for X-rays, the Mott-Bethe form for electrons, the

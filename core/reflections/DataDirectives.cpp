@@ -8,8 +8,10 @@
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/Anomalous.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/MtzReading.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/FortranFormat.h"
@@ -86,15 +88,26 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     S.Reset();
     ReadingStatistics.NBelowLowLimit = 0;
     ReflectionCounts.WilsonK = -99.9f;
+    auto& A = AnomalousSettings;
+    A.Reset();
+    HeavyAtomData.NDeriv = 0;
     std::string symbol;
+    // The species table as the lines build it, with the per-molecule flag
+    // of each species (hetero-atom and anomalous lines count per molecule).
     std::vector<std::pair<std::string, int>> content;
+    std::vector<int> perMolecule;
     std::string isotopes;
+    std::string heteroGroups;
+    std::string sequenceFile;
+    float residues = 0, weight = 0;
+    bool contentLine = false, heteroGiven = false;
     int lineNo = 0;
     status = 0;
     std::string badLine;
     std::string reason;
     bool biasGiven = false, noExtrapolationGiven = false, noRenormGiven = false, correctionGiven = false;
-    for (const std::string& raw : lines) {
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const std::string& raw = lines[at];
         ++lineNo;
         std::string line = raw.substr(0, std::min<std::size_t>(256, raw.size()));
         std::string word;
@@ -140,12 +153,93 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 symbol = a.substr(0, std::min<std::size_t>(16, a.size()));
                 S.SpaceGroupGiven = 1;
             }
-        } else if (k4 == "cont" || lw.rfind("formu", 0) == 0) {
+        } else if (k4 == "cont" || lw.rfind("formu", 0) == 0 || k4 == "heta") {
+            // Both fill the species table from its first entry; hetero-atom
+            // counts are per molecule.
             int count = 0;
             ReadCellContent(rest, content, count);
             if (count == -2) fail(-10, "more than 18 species");
             else if (count <= 0) fail(-10, "element-number pairs expected");
-            else S.ContentGiven = 1;
+            else {
+                S.ContentGiven = 1;
+                perMolecule.assign(content.size(), k4 == "heta" ? 1 : 0);
+                (k4 == "heta" ? heteroGiven : contentLine) = true;
+            }
+        } else if (k4 == "sfac") {
+            // Symbol and 18 values; a word "=" continues on the next line.
+            std::vector<std::string> w = Words(rest);
+            std::string sym;
+            std::vector<float> values;
+            bool ok = !w.empty();
+            if (ok) {
+                sym = w.front();
+                w.erase(w.begin());
+            }
+            while (ok && values.size() < static_cast<std::size_t>(kSfacValues)) {
+                if (w.empty()) break;
+                const std::string x = w.front();
+                w.erase(w.begin());
+                if (x == "=") {
+                    if (at + 1 >= lines.size()) {
+                        ok = false;
+                        break;
+                    }
+                    ++at;
+                    ++lineNo;
+                    w = Words(lines[at].substr(0, std::min<std::size_t>(256, lines[at].size())));
+                    continue;
+                }
+                float val = 0;
+                bool num = false;
+                TextIsReal(x, val, num);
+                if (!num) ok = false;
+                else values.push_back(val);
+            }
+            if (!ok || values.size() < static_cast<std::size_t>(kSfacValues)) fail(-10, "an element symbol and 18 values expected");
+            else if (A.NSfac >= kMaxSfacElements) fail(-10, "at most 18 sfac elements");
+            else {
+                const int e = ++A.NSfac;
+                A.SfacSymbol(e) = Padded(sym.substr(0, std::min<std::size_t>(2, sym.size())), 2);
+                for (std::size_t j = 0; j < values.size(); ++j) A.SfacValues(e)[j] = values[j];
+            }
+        } else if (k3 == "seq") {
+            S.IndexTransformOn = TrailingTransform(rest, S.IndexTransform) ? 1 : 0;
+            if (rest.empty()) fail(-10, "sequence file name missing");
+            else sequenceFile = rest;
+        } else if (k4 == "hetg") {
+            heteroGroups = UpperCaseCopy(rest.substr(0, std::min<std::size_t>(256, rest.size())));
+        } else if (k4 == "anom") {
+            const std::string why = AddAnomalousType(rest);
+            if (!why.empty()) fail(-10, why);
+            else if (content.size() >= static_cast<std::size_t>(kMaxSpecies)) fail(-10, "more than 18 species");
+            else {
+                const int t = A.NTypes;
+                S.DataState = 1;
+                S.AmplitudeKind = 1;
+                S.AmplitudeKindGiven = 1;
+                S.Renormalisation = -1;
+                S.LowAngleCorrection = -1;
+                content.emplace_back(std::string(Trimmed(A.TypeSymbol(t))), A.TypeCount(t));
+                perMolecule.push_back(1);
+                S.ContentGiven = 1;
+            }
+        } else if (k3 == "der") {
+            const std::string why = AddDerivativeType(rest);
+            if (!why.empty()) fail(-10, why);
+            else {
+                int st = 0;
+                DeclareDerivative(Trimmed(A.TypeSymbol(A.NTypes)), "the %data section", lineNo, st);
+                S.DataState = 2;
+                S.AmplitudeKind = 1;
+                S.AmplitudeKindGiven = 1;
+            }
+        } else if (k3 == "use") {
+            const auto w = Words(rest);
+            if (w.empty() || w[0].size() > 2) fail(-10, "a type of one or two letters expected");
+            else {
+                A.UseGiven = 1;
+                A.UseType = Padded(LowerCaseCopy(w[0]), 4);
+            }
         } else if (k4 == "isot") {
             if (rest.empty()) fail(-10, "symbol-value pairs expected");
             else isotopes = rest;
@@ -224,9 +318,6 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             }
         } else if (k4 == "unkn") {
             S.PhasesPresent = 0;
-        } else if (k4 == "heta" || k4 == "hetg" || k4 == "anom" || k3 == "der" || k3 == "use" || k3 == "seq" ||
-                   k4 == "sfac" || k4 == "nres" || k4 == "weig") {
-            fail(-30, "anomalous, derivative, hetero-atom, sequence and user scattering data are not available in this build");
         } else if (k4 == "twin") {
             S.Twin = 1;
         } else if (k4 == "nosp") {
@@ -328,6 +419,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                         }
                         S.FilterOn[static_cast<std::size_t>(f - 1)] = on ? 1 : -1;
                         if (on) S.FilterThreshold[static_cast<std::size_t>(f - 1)] = v[q + 1];
+                        if (on && f <= 3) A.FilterThresholds[static_cast<std::size_t>(f - 1)] = v[q + 1];
                     }
                     if (!on && v.empty())
                         for (auto& x : S.FilterOn)
@@ -345,6 +437,22 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 else if (k4 == "list") S.ListLength = n;
                 else if (k4 == "prin") S.PrintLevel = n;
                 else if (k4 == "nmol") S.NMolecules = n;
+                else if (k4 == "nres") residues = v[0];
+                else if (k4 == "weig") weight = v[0];
+                else if (k4 == "nati") A.NativePresent = 1;
+                else if (k4 == "norm") {
+                    if (v.size() > static_cast<std::size_t>(kMaxWavelengths)) fail(-10, "at most five wavelength numbers");
+                    else {
+                        A.NormalizeGiven = 1;
+                        A.NNormalize = static_cast<int32_t>(v.size());
+                        for (std::size_t j = 0; j < v.size(); ++j) A.NormalizeSelection[j] = static_cast<int32_t>(v[j]);
+                    }
+                }
+            } else if (k4 == "nati") {
+                A.NativePresent = 1;
+            } else if (k4 == "norm") {
+                A.NormalizeGiven = 1;
+                A.NNormalize = 0;
             } else if (k4 == "list") {
                 S.ListLength = -1;
             } else if (k4 != "nati" && k4 != "nofi" && k4 != "norm") {
@@ -363,15 +471,23 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         status = -1;
         return S.DataState;
     };
+    if (status == 0 && A.UseGiven) {
+        for (int t = 1; t <= A.NTypes; ++t)
+            if (A.TypeSymbol(t) == A.UseType) A.SelectedType = t;
+        if (A.SelectedType == 0)
+            return refuse(" " + A.UseType + "has not been declared in derivative directive");
+    }
     if (biasGiven && noExtrapolationGiven) return refuse("Bias directive and NoExtrapolation directive are incompatible");
     if (S.SizeClassGiven && S.ProteinMode == -1) return refuse("Size directive and NoProtein directive are incompatible");
     if (S.SizeClassGiven && S.ProteinMode == 1) return refuse("Size directive and Protein directive are incompatible");
     if (noRenormGiven && correctionGiven)
         return refuse("NoRenormalize directive and Thermal Factor Correction directive are incompatible");
-    if (S.NMolecules >= 2 && S.ContentGiven) return refuse("Content directive and nMolecules directive are incompatible");
+    if (S.NMolecules >= 2 && contentLine) return refuse("Content directive and nMolecules directive are incompatible");
+    if (S.NMolecules < 2 && contentLine && (!sequenceFile.empty() || heteroGiven || residues > 0 || weight > 0))
+        return refuse("Content directive is incompatible with Sequence, Hetatom, Residues or Weight directives");
     if (S.MtzInput == 1 && S.ReflectionDirectiveGiven)
         return refuse("MTZ directive and reflections directives (refl, format, fosq, fobs) are incompatible");
-    if (status == -10 || status == -30)
+    if (status == -10)
         return refuse(" Error in directive : " + std::string(Trimmed(badLine)) + "\n(line " + std::to_string(lineNo) +
                       " of the %data section: " + reason + ")");
     if (status == -20)
@@ -379,6 +495,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                       " of the %data section: " + reason + ")");
     if (S.RadiationKind == 2) S.SigmaState = 0;
     CrystalData.radiationKind = S.RadiationKind;
+    CrystalData.wavelength = S.Wavelength;
     // MTZ input: the header supplies what the directives leave out.
     if (S.MtzInput == 1 && (S.CellGiven == 0 || (S.SpaceGroupGiven == 0 && S.SpaceGroupCode == 0 && S.NoSpaceGroup == 0))) {
         MtzHeader header;
@@ -426,15 +543,97 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             return S.DataState;
         }
     }
+    // Derivative types join the species with their atom counts.
+    for (int t = 1; t <= A.NTypes; ++t) {
+        if (!A.TypeIsDerivative(t)) continue;
+        if (content.size() >= static_cast<std::size_t>(kMaxSpecies)) return refuse("More than 18 atomic species in the cell content");
+        content.emplace_back(std::string(Trimmed(A.TypeSymbol(t))), A.TypeCount(t));
+        perMolecule.push_back(0);
+        S.ContentGiven = 1;
+    }
+    // The content from a sequence, a molecular weight, a residue count or
+    // hetero groups needs the residue compositions of the sequence tools.
+    if (!sequenceFile.empty() || residues > 0 || weight > 0 || !heteroGroups.empty())
+        return refuse(std::string(!sequenceFile.empty() ? "Sequence" : residues > 0 ? "nResidues" : weight > 0 ? "Weight" : "HetGroup") +
+                      " directive: the cell content from sequences, residues, weights and hetero groups is not available in this "
+                      "build; give the content with a Content directive.");
+    // Atoms per molecule become atoms in the cell: Z * nmol, once for
+    // every species.
+    if (S.NMolecules < 1) S.NMolecules = 1;
+    {
+        const int z = std::max(1, SymmetryData.generalPositionCount) * S.NMolecules;
+        for (std::size_t j = 0; j < content.size(); ++j)
+            if (perMolecule[j] == 1 || S.NMolecules > 1) content[j].second *= z;
+    }
     if (S.ContentGiven) {
         for (std::size_t a = 0; a < content.size(); ++a)
             for (std::size_t b = a + 1; b < content.size(); ++b)
                 if (SameTextNoCase(content[a].first, content[b].first)) return refuse("Duplicated information on atomic species");
-        const std::string why = InstallCellContent(content);
+        std::vector<std::string> userElements;
+        for (int e = 1; e <= A.NSfac; ++e) userElements.push_back(A.SfacSymbol(e));
+        const std::string why = InstallCellContent(content, userElements);
         if (!why.empty()) {
             ShowMessage("ERROR", why, 5);
             status = -1;
             return S.DataState;
+        }
+        auto& X = CrystalData;
+        // Types of the anom, der and sfac lines name species of the content.
+        auto speciesOf = [&](std::string_view type) {
+            for (int t = 1; t <= X.nSpecies; ++t)
+                if (SameTextNoCase(Trimmed(X.speciesSymbol(t)), Trimmed(type))) return t;
+            return 0;
+        };
+        for (int t = 1; t <= A.NTypes; ++t) {
+            A.TypeSpecies(t) = speciesOf(A.TypeSymbol(t));
+            if (A.TypeSpecies(t) == 0)
+                return refuse("Atom type " + A.TypeSymbol(t) + " not expected. Check ANOMALOUS directive");
+        }
+        for (int e = 1; e <= A.NSfac; ++e) {
+            A.SfacSpecies(e) = speciesOf(A.SfacSymbol(e));
+            if (A.SfacSpecies(e) == 0)
+                return refuse("Atom type " + Padded(A.SfacSymbol(e), 4) + " not expected. Check SFAC directive");
+            ApplySfacConstants(e, A.SfacSpecies(e));
+            // A user element unknown to the element table takes its
+            // electron count from its constants (f at s = 0).
+            const int t = A.SfacSpecies(e);
+            if (X.speciesZ(t) == 0) {
+                float f0 = X.speciesC(t);
+                for (float a : X.speciesA(t)) f0 += a;
+                X.speciesZ(t) = static_cast<int32_t>(std::lround(f0));
+                X.speciesValue(t) = static_cast<float>(X.speciesZ(t));
+            }
+        }
+        for (int t = 1; t <= X.nSpecies; ++t) {
+            bool zero = std::fabs(X.speciesC(t)) < 0.005f;
+            for (std::size_t j = 0; j < 4; ++j)
+                zero = zero && std::fabs(X.speciesA(t)[j]) < 0.005f && std::fabs(X.speciesB(t)[j]) < 0.005f;
+            if (zero)
+                return refuse(" Scattering factors for " + std::string(Trimmed(X.speciesName(t))) +
+                              " not available. Use SFAC directive.");
+        }
+        for (int t = 1; t <= X.nSpecies; ++t) {
+            X.speciesFp(t) = 0.0f;
+            X.speciesFpp(t) = 0.0f;
+        }
+        for (int t = 1; t <= A.NTypes; ++t) {
+            X.speciesFp(A.TypeSpecies(t)) = A.Fp(t)[0];
+            X.speciesFpp(A.TypeSpecies(t)) = A.Fpp(t)[0];
+        }
+        if (S.DataState != 0) {
+            // The wavelengths chosen for the normalisation.
+            if (A.NormalizeGiven && A.NNormalize > 0 && A.NormalizeSelection[0] > 0) {
+                std::array<int32_t, kMaxWavelengths> chosen{};
+                for (int j = 0; j < A.NNormalize; ++j) {
+                    const int w = A.NormalizeSelection[static_cast<std::size_t>(j)];
+                    if (w >= 1 && w <= kMaxWavelengths) chosen[static_cast<std::size_t>(w - 1)] = 1;
+                }
+                for (int w = 1; w <= kMaxWavelengths; ++w) A.WavelengthPresent(w) *= chosen[static_cast<std::size_t>(w - 1)];
+            }
+            int anomalousSpecies = 0;
+            for (int t = A.NTypes; t >= 1; --t)
+                if (!A.TypeIsDerivative(t)) anomalousSpecies = A.TypeSpecies(t);
+            for (int w = 1; w <= kMaxWavelengths; ++w) A.WavelengthSpecies(w) = A.WavelengthPresent(w) ? anomalousSpecies : 0;
         }
         if (!isotopes.empty()) {
             const auto w = Words(isotopes);
@@ -453,6 +652,14 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                     status = -1;
                     return S.DataState;
                 }
+            }
+        }
+        if (S.DataState != 0) {
+            int st = 0;
+            AnalyseCellContent(st);
+            if (st < 0) {
+                status = -1;
+                return S.DataState;
             }
         }
     }
