@@ -5,7 +5,16 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/crystal/CrystalPhases.h"
+#include "core/data/Atomi.h"
+#include "core/data/Connectivity.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/KeptModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/ModelSets.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/data/TrialPhases.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
 #include "core/run/RunMessages.h"
@@ -14,6 +23,8 @@
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -111,6 +122,12 @@ bool ProjectFileReader::Load(const std::string& path, std::string& error) {
     return true;
 }
 
+void ProjectFileReader::Rewind() {
+    next_ = 0;
+    current_ = 0;
+    pos_ = end_ = 0;
+}
+
 void ProjectFileReader::Next() {
     if (next_ >= records_.size())
         throw InputError(path_, 0, "record " + std::to_string(next_ + 1) + " is missing (the file ends early)");
@@ -173,27 +190,386 @@ std::string ProjectFileName(int variant) {
 }
 
 namespace {
-// Data this build cannot put into the file: refused rather than lost.
-std::string MissingGroups() {
+
+using Z = std::size_t;
+
+constexpr std::size_t kHeaderBytes = 4 + 80 + 13 * 4 + 64 + 8 + ProjectExtrasBlock::CrystalPhaseBytes + 424 + 8;
+constexpr std::size_t kSecondHeaderBytes = 44;
+constexpr std::size_t kReflectionABytes = 17 * 4;
+constexpr std::size_t kReflectionBBytes = 5 * 4;
+constexpr std::size_t kModelHeaderBytes = 21 * 4;
+// 1 (5), 4, 6, 7 (6), 16 (4 chars), 17 (4 chars), 18 (1 char), 19 (16
+// chars), 20 (1 char), 23, 22 (1 char), 15, 25, 5, 26, 27 (4), 28 (3),
+// 30 (4), 31, 29, 32 (6), 33.
+constexpr std::size_t kModelAtomBytes = 20 + 4 + 4 + 24 + 4 + 4 + 1 + 16 + 1 + 4 + 1 + 4 + 4 + 4 + 4 + 16 + 12 + 16 + 4 + 4 + 24 + 4;
+constexpr std::size_t kBondBytes = 12;
+constexpr std::size_t kTestAtomBytes = 4 + 20 + 16;
+constexpr std::size_t kTestPairBytes = 8;
+constexpr std::size_t kFiguresBytes = NumTrialFigures * 4;
+// The word of ReflectionCounts the header carries in word 7 of the counts
+// backup.
+constexpr int kCarriedCountsWord = 6;
+constexpr int kCarriedBackupWord = 7;
+
+bool BDueNow() { return ReflectionCounts.DerivativeKind != 0; }
+bool CDueNow() { return ReflectionCounts.DerivativeKind == 2 || ReflectionCounts.TwinFlag == 1; }
+
+int32_t ReflectionsToSave() { return static_cast<int32_t>(ReflectionCountsBackup.Word(1)); }
+
+// Atom count and bond count of model slot u as the store holds them; 0
+// and 0 when the slot holds no per-atom arrays.
+void ModelCountsOf(int u, int32_t& atoms, int32_t& bonds) {
+    atoms = 0;
+    bonds = 0;
+    ZubiModelSet& z = ZubiModel;
+    if (!z.RecordsAllocated || static_cast<std::size_t>(u) > z.ModelRecords.size() || !z.ModelAtomCount.allocated() ||
+        z.ModelAtomCount.size() < static_cast<Z>(u) || !z.Record(u).Allocated())
+        return;
+    atoms = std::max(z.ModelAtomCount(static_cast<Z>(u)), 0);
+    if (Connectivity.ConnectivityCount.allocated() && Connectivity.ConnectivityCount.size() >= static_cast<Z>(u))
+        bonds = std::max(Connectivity.ConnectivityCount(static_cast<Z>(u)), 0);
+}
+
+int32_t KeptSetsToSave() {
+    if (SolveOptions.KeptSolutionCount <= 0) return 0;
+    if (!FinalPhases.allocated) return 0;
+    return std::min<int32_t>(SolveOptions.KeptSolutionCount, static_cast<int32_t>(FinalPhases.finalPhases.size()));
+}
+
+// What the store holds that the file cannot carry, or that does not fit
+// the counts the file would announce: refused rather than written wrong.
+std::string WriteProblems() {
     std::string why;
-    if (ReflectionCountsBackup.Word(1) != 0) why += " reflections (the extended reflection set),";
-    if (ProjectExtras.BestTrialCount > 0) why += " kept best trials,";
-    if (ZubiModel.ModelAtomCount.allocated() && ZubiModel.ModelAtomCount.size() >= 1 && ZubiModel.ModelAtomCount(1) > 0)
-        why += " models,";
-    if (ProjectExtras.TestModelCount > 0) why += " test models,";
-    if (ProjectExtras.LsqSwitch > 0) why += " least-squares directives,";
-    if (SolveOptions.KeptSolutionCount > 0 && DataStatusFlags(FlagKeptFinalPhases) > 0) why += " kept phase sets,";
+    const int32_t n = ReflectionsToSave();
+    if (n > 0) {
+        const RiflessiNewSet& r = RiflessiNew;
+        const int64_t m = ReflectionStoreSize.ExtraColumnCount;
+        if (r.Capacity() < n) why += " the stored reflection list holds fewer than " + std::to_string(n) + " reflections,";
+        else if (BDueNow() && r.RnAnomalous1.size() < static_cast<Z>(n))
+            why += " the anomalous columns of the stored reflections are missing,";
+        else if (CDueNow() && (m < 0 || r.RnDerivative1.rows() < static_cast<Z>(n) ||
+                               r.RnDerivative1.cols() < static_cast<Z>(m) || r.RnDerivative7.size() < static_cast<Z>(n)))
+            why += " the derivative columns of the stored reflections are missing,";
+    }
+    if (ProjectExtras.BestTrialCount > 0) why += " kept best trials (not available in this build),";
+    if (ProjectExtras.LsqSwitch > 0) why += " least-squares directives (not available in this build),";
+    for (int u = 1; u <= 2; ++u) {
+        int32_t atoms = 0, bonds = 0;
+        ModelCountsOf(u, atoms, bonds);
+        if (atoms == 0) continue;
+        const ModelRecord& rec = ZubiModel.Record(u);
+        if (rec.MrAtomLayer5.extent(2) < static_cast<Z>(atoms) || rec.MrAtomLayer5.extent(3) < 1)
+            why += " model " + std::to_string(u) + " counts more atoms than its record holds,";
+        if (bonds > 0 && (!Connectivity.RecordsAllocated || Connectivity.ModelConnectivity.size() < static_cast<Z>(u) ||
+                          Connectivity.Slot(u).BondEntries.cols() < static_cast<Z>(bonds)))
+            why += " model " + std::to_string(u) + " counts more bonds than its table holds,";
+    }
+    if (ProjectExtras.TestModelCount > 0 &&
+        (!TestModel.TmPosition.allocated() || TestModel.TmPosition.cols() < static_cast<Z>(ProjectExtras.TestModelCount)))
+        why += " test models counted beyond the test-model arrays,";
+    if (ProjectExtras.TestPairCount > 0 && ProjectExtras.TestModelCount > 0 &&
+        (!TestModel.TmPairs.allocated() || TestModel.TmPairs.cols() < static_cast<Z>(ProjectExtras.TestPairCount)))
+        why += " test pairs counted beyond the test-model arrays,";
     if (!why.empty()) why.pop_back();
     return why;
 }
 
+void PutReflections(ProjectFileWriter& w) {
+    const int32_t n = ReflectionsToSave();
+    const RiflessiNewSet& r = RiflessiNew;
+    const Z m = static_cast<Z>(std::max(ReflectionStoreSize.ExtraColumnCount, 0));
+    const bool b = BDueNow(), c = CDueNow();
+    for (Z i = 1; i <= static_cast<Z>(n); ++i) {
+        w.Begin();
+        for (Z k = 1; k <= 3; ++k) w.PutInt(r.RnIndices(k, i));
+        w.PutFloat(r.RnFObs(i));
+        w.PutFloat(r.RnValue2(i));
+        w.PutFloat(r.RnSigmaF(i));
+        w.PutFloat(r.RnSigma2(i));
+        w.PutFloat(r.RnEObs(i));
+        w.PutWord(r.RnColumn7(i).bits);
+        w.PutFloat(r.RnS2(i));
+        w.PutFloat(r.RnFCalc(i));
+        w.PutFloat(r.RnWeight(i));
+        w.PutInt(r.RnPhase2(i));
+        w.PutInt(r.RnPhase(i));
+        w.PutWord(r.RnColumn13(i).bits);
+        w.PutInt(r.RnPhaseCode(i));
+        w.PutInt(r.RnReflTag(i));
+        w.End();
+        if (b) {
+            w.Begin();
+            w.PutFloat(r.RnAnomalous1(i));
+            w.PutFloat(r.RnAnomalous2(i));
+            w.PutFloat(r.RnAnomalous3(i));
+            w.PutFloat(r.RnAnomalous4(i));
+            w.PutFloat(r.RnAnomalous5(i));
+            w.End();
+        }
+        if (c) {
+            w.Begin();
+            for (const auto* t : {&r.RnDerivative1, &r.RnDerivative2, &r.RnDerivative3, &r.RnDerivative4,
+                                  &r.RnDerivative5, &r.RnDerivative6})
+                for (Z j = 1; j <= m; ++j) w.PutFloat((*t)(i, j));
+            w.PutFloat(r.RnDerivative7(i));
+            w.PutFloat(r.RnDerivative8(i));
+            w.PutFloat(r.RnDerivative9(i));
+            w.End();
+        }
+    }
+}
+
+void GetReflections(ProjectFileReader& rd, int32_t n, bool b, bool c, Z m) {
+    RiflessiNewSet& r = RiflessiNew;
+    for (Z i = 1; i <= static_cast<Z>(n); ++i) {
+        rd.Next();
+        for (Z k = 1; k <= 3; ++k) r.RnIndices(k, i) = rd.GetInt();
+        r.RnFObs(i) = rd.GetFloat();
+        r.RnValue2(i) = rd.GetFloat();
+        r.RnSigmaF(i) = rd.GetFloat();
+        r.RnSigma2(i) = rd.GetFloat();
+        r.RnEObs(i) = rd.GetFloat();
+        r.RnColumn7(i).bits = rd.GetWord();
+        r.RnS2(i) = rd.GetFloat();
+        r.RnFCalc(i) = rd.GetFloat();
+        r.RnWeight(i) = rd.GetFloat();
+        r.RnPhase2(i) = rd.GetInt();
+        r.RnPhase(i) = rd.GetInt();
+        r.RnColumn13(i).bits = rd.GetWord();
+        r.RnPhaseCode(i) = rd.GetInt();
+        r.RnReflTag(i) = rd.GetInt();
+        if (b) {
+            rd.Next();
+            r.RnAnomalous1(i) = rd.GetFloat();
+            r.RnAnomalous2(i) = rd.GetFloat();
+            r.RnAnomalous3(i) = rd.GetFloat();
+            r.RnAnomalous4(i) = rd.GetFloat();
+            r.RnAnomalous5(i) = rd.GetFloat();
+        }
+        if (c) {
+            rd.Next();
+            for (auto* t : {&r.RnDerivative1, &r.RnDerivative2, &r.RnDerivative3, &r.RnDerivative4, &r.RnDerivative5,
+                            &r.RnDerivative6})
+                for (Z j = 1; j <= m; ++j) (*t)(i, j) = rd.GetFloat();
+            r.RnDerivative7(i) = rd.GetFloat();
+            r.RnDerivative8(i) = rd.GetFloat();
+            r.RnDerivative9(i) = rd.GetFloat();
+        }
+    }
+}
+
+void PutModels(ProjectFileWriter& w, int models, const int32_t atoms[2], const int32_t bonds[2]) {
+    for (int u = 1; u <= models; ++u) {
+        const ModelRecord& r = ZubiModel.Record(u);
+        const Z uz = static_cast<Z>(u);
+        w.Begin();
+        for (Z k = 5; k <= 13; ++k) w.PutWord(r.Scalars[k - 1].bits);
+        w.PutWord(r.Scalars[2].bits);
+        w.PutWord(r.Scalars[3].bits);
+        w.PutFloat(ZubiModel.ModelScale(uz));
+        w.PutFloat(ZubiModel.ModelOverallB(uz));
+        w.PutFloat(ZubiModel.ModelExtinction(uz));
+        w.PutFloat(ZubiModel.ModelPolarity(uz));
+        w.PutFloat(ZubiModel.ModelTwinning(uz));
+        for (Z k = 1; k <= 5; ++k) w.PutFloat(ZubiModel.ModelOverallExtra(k, uz));
+        w.End();
+        for (Z j = 1; j <= static_cast<Z>(atoms[u - 1]); ++j) {
+            w.Begin();
+            for (Z k = 1; k <= 5; ++k) w.PutFloat(r.MrAtomLayer5(k, j, 1));
+            w.PutInt(r.MrAtomLayerA(j, 1));
+            w.PutFloat(r.MrAtomLayerB(j, 1));
+            for (Z k = 1; k <= 6; ++k) w.PutFloat(r.MrAtomLayer6a(k, j, 1));
+            w.PutText(r.MrAtomText4a.Get(j, 1), 4);
+            w.PutText(r.MrAtomText4b.Get(j, 1), 4);
+            w.PutText(r.MrAtomChar1a.Get(j, 1), 1);
+            w.PutText(r.MrAtomLabel.Get(j), 16);
+            w.PutText(r.MrAtomChar1b.Get(j, 1), 1);
+            w.PutInt(r.MrAtomLayerC(j, 1));
+            w.PutText(r.MrAtomChar1d.Get(j, 1), 1);
+            w.PutInt(r.MrAtomB(j));
+            w.PutInt(r.MrAtomLayerD(j, 1));
+            w.PutInt(r.MrAtomA(j));
+            w.PutWord(r.MrAtomC(j).bits);
+            for (Z k = 1; k <= 4; ++k) w.PutWord(r.MrAtom4a(k, j).bits);
+            for (Z k = 1; k <= 3; ++k) w.PutWord(r.MrAtomLayer3c(k, j, 1).bits);
+            for (Z k = 1; k <= 4; ++k) w.PutWord(r.MrAtom4b(k, j).bits);
+            w.PutWord(r.MrAtomLayerE(j, 1).bits);
+            w.PutWord(r.MrAtomD(j).bits);
+            for (Z k = 1; k <= 6; ++k) w.PutWord(r.MrAtomLayer6b(k, j, 1).bits);
+            w.PutWord(r.MrAtomE(j).bits);
+            w.End();
+        }
+        for (Z b = 1; b <= static_cast<Z>(bonds[u - 1]); ++b) {
+            const auto& t = Connectivity.Slot(u).BondEntries;
+            w.Begin();
+            for (Z k = 1; k <= 3; ++k) w.PutInt(static_cast<int32_t>(std::lround(t(k, b))));
+            w.End();
+        }
+    }
+}
+
+void GetModels(ProjectFileReader& rd, int models, const int32_t atoms[2], const int32_t bonds[2]) {
+    // The model store is made anew for two slots.
+    AllocZubiModel(2);
+    AllocConnectivity(99);
+    ImportState.ModelSlotCount = 2;
+    AtomCounts.AtomCount = std::max(atoms[0], atoms[1]);
+    AllocAtomi(-1);
+    AllocZubiModel(0);
+    AllocConnectivity(0);
+    ZubiModelSet& z = ZubiModel;
+    for (int u = 1; u <= 2; ++u) {
+        const Z uz = static_cast<Z>(u);
+        z.ModelAtomCount(uz) = u <= models ? atoms[u - 1] : 0;
+        Connectivity.ConnectivityCount(uz) = u <= models ? bonds[u - 1] : 0;
+    }
+    for (int u = 1; u <= models; ++u) {
+        const Z uz = static_cast<Z>(u);
+        if (ModelCopyCount.Get(u) < 1) ModelCopyCount.Set(u, 1);
+        CurrentModel = u;
+        AllocZubiModel(1);
+        AllocConnectivity(1);
+        ModelRecord& r = z.Record(u);
+        rd.Next();
+        for (Z k = 5; k <= 13; ++k) r.Scalars[k - 1].bits = rd.GetWord();
+        r.Scalars[2].bits = rd.GetWord();
+        r.Scalars[3].bits = rd.GetWord();
+        z.ModelScale(uz) = rd.GetFloat();
+        z.ModelOverallB(uz) = rd.GetFloat();
+        z.ModelExtinction(uz) = rd.GetFloat();
+        z.ModelPolarity(uz) = rd.GetFloat();
+        z.ModelTwinning(uz) = rd.GetFloat();
+        for (Z k = 1; k <= 5; ++k) z.ModelOverallExtra(k, uz) = rd.GetFloat();
+        for (Z j = 1; j <= static_cast<Z>(atoms[u - 1]); ++j) {
+            rd.Next();
+            for (Z k = 1; k <= 5; ++k) r.MrAtomLayer5(k, j, 1) = rd.GetFloat();
+            r.MrAtomLayerA(j, 1) = rd.GetInt();
+            r.MrAtomLayerB(j, 1) = rd.GetFloat();
+            for (Z k = 1; k <= 6; ++k) r.MrAtomLayer6a(k, j, 1) = rd.GetFloat();
+            r.MrAtomText4a.Set(j, 1, rd.GetText(4));
+            r.MrAtomText4b.Set(j, 1, rd.GetText(4));
+            r.MrAtomChar1a.Set(j, 1, rd.GetText(1));
+            r.MrAtomLabel.Set(j, rd.GetText(16));
+            r.MrAtomChar1b.Set(j, 1, rd.GetText(1));
+            r.MrAtomLayerC(j, 1) = rd.GetInt();
+            r.MrAtomChar1d.Set(j, 1, rd.GetText(1));
+            r.MrAtomB(j) = rd.GetInt();
+            r.MrAtomLayerD(j, 1) = rd.GetInt();
+            r.MrAtomA(j) = rd.GetInt();
+            r.MrAtomC(j).bits = rd.GetWord();
+            for (Z k = 1; k <= 4; ++k) r.MrAtom4a(k, j).bits = rd.GetWord();
+            for (Z k = 1; k <= 3; ++k) r.MrAtomLayer3c(k, j, 1).bits = rd.GetWord();
+            for (Z k = 1; k <= 4; ++k) r.MrAtom4b(k, j).bits = rd.GetWord();
+            r.MrAtomLayerE(j, 1).bits = rd.GetWord();
+            r.MrAtomD(j).bits = rd.GetWord();
+            for (Z k = 1; k <= 6; ++k) r.MrAtomLayer6b(k, j, 1).bits = rd.GetWord();
+            r.MrAtomE(j).bits = rd.GetWord();
+        }
+        auto& t = Connectivity.Slot(u).BondEntries;
+        for (Z b = 1; b <= static_cast<Z>(bonds[u - 1]); ++b) {
+            rd.Next();
+            for (Z k = 1; k <= 3; ++k) t(k, b) = static_cast<float>(rd.GetInt());
+        }
+    }
+    CurrentModel = 1;
+    LoadCurrentModel();
+    int32_t value = 0;
+    SaveModelFigures(1, value);
+}
+
+void PutTestModels(ProjectFileWriter& w) {
+    const TestModelSet& t = TestModel;
+    for (Z i = 1; i <= static_cast<Z>(ProjectExtras.TestModelCount); ++i) {
+        w.Begin();
+        w.PutInt(t.TmSpecies(i));
+        for (Z k = 1; k <= 5; ++k) w.PutFloat(t.TmPosition(k, i));
+        w.PutText(t.TmLabel.Get(i), 16);
+        w.End();
+    }
+    for (Z p = 1; p <= static_cast<Z>(std::max(ProjectExtras.TestPairCount, 0)); ++p) {
+        w.Begin();
+        w.PutInt(t.TmPairs(1, p));
+        w.PutInt(t.TmPairs(2, p));
+        w.End();
+    }
+}
+
+void GetTestModels(ProjectFileReader& rd, int32_t count, int32_t pairs) {
+    TestModelSet& t = TestModel;
+    for (Z i = 1; i <= static_cast<Z>(count); ++i) {
+        rd.Next();
+        t.TmSpecies(i) = rd.GetInt();
+        for (Z k = 1; k <= 5; ++k) t.TmPosition(k, i) = rd.GetFloat();
+        t.TmLabel.Set(i, rd.GetText(16));
+    }
+    for (Z p = 1; p <= static_cast<Z>(std::max(pairs, 0)); ++p) {
+        rd.Next();
+        t.TmPairs(1, p) = rd.GetInt();
+        t.TmPairs(2, p) = rd.GetInt();
+    }
+}
+
+void PutPhaseSets(ProjectFileWriter& w) {
+    const FinalPhasesStore& s = FinalPhases;
+    const int32_t kept = KeptSetsToSave();
+    const int32_t n = kept > 0 ? std::max(s.nFinalRefl, 0) : 0;
+    w.Begin();
+    w.PutInt(kept);
+    w.PutInt(n);
+    for (Z k = 1; k <= static_cast<Z>(kept); ++k) w.PutFloat(k <= s.keptFom.size() ? s.keptFom(k) : 0.0f);
+    for (Z k = 1; k <= static_cast<Z>(kept); ++k) w.PutInt(k <= s.keptSlot.size() ? s.keptSlot(k) : 0);
+    w.End();
+    for (int k = 1; k <= kept; ++k) {
+        const TrialPhaseSet& t = FinalPhases.finalPhases[static_cast<Z>(k - 1)];
+        w.Begin();
+        for (Z f = 1; f <= static_cast<Z>(NumTrialFigures); ++f) w.PutWord(f <= t.figures.size() ? t.figures(f).bits : 0u);
+        w.End();
+        w.Begin();
+        for (Z i = 1; i <= static_cast<Z>(n); ++i) w.PutInt(i <= t.phases.size() ? t.phases(i) : 0);
+        w.End();
+        w.Begin();
+        for (Z i = 1; i <= static_cast<Z>(n); ++i) w.PutFloat(i <= t.weights.size() ? t.weights(i) : 0.0f);
+        w.End();
+        w.Begin();
+        for (Z i = 1; i <= static_cast<Z>(n); ++i) w.PutFloat(i <= t.calcAmplitudes.size() ? t.calcAmplitudes(i) : 0.0f);
+        w.End();
+    }
+}
+
+void GetPhaseSets(ProjectFileReader& rd) {
+    rd.Next();
+    const int32_t kept = rd.GetInt();
+    const int32_t n = rd.GetInt();
+    Array1<float> fom(static_cast<Z>(kept));
+    Array1<int32_t> slot(static_cast<Z>(kept));
+    for (Z k = 1; k <= static_cast<Z>(kept); ++k) fom(k) = rd.GetFloat();
+    for (Z k = 1; k <= static_cast<Z>(kept); ++k) slot(k) = rd.GetInt();
+    if (kept == 0) return;
+    AllocFinalPhases(1, n, kept);
+    for (int k = 1; k <= kept; ++k) {
+        TrialPhaseSet& t = FinalPhases.Slot(k);
+        rd.Next();
+        for (Z f = 1; f <= static_cast<Z>(NumTrialFigures); ++f) t.figures(f).bits = rd.GetWord();
+        rd.Next();
+        for (Z i = 1; i <= static_cast<Z>(n); ++i) t.phases(i) = rd.GetInt();
+        rd.Next();
+        for (Z i = 1; i <= static_cast<Z>(n); ++i) t.weights(i) = rd.GetFloat();
+        rd.Next();
+        for (Z i = 1; i <= static_cast<Z>(n); ++i) t.calcAmplitudes(i) = rd.GetFloat();
+    }
+    StoreKeptList(fom, slot, kept);
+    SetStatusFlag(FlagKeptFinalPhases);
+}
+
 void WriteProject(const std::string& name, int& status) {
-    const std::string missing = MissingGroups();
-    if (!missing.empty()) {
-        ShowRunMessage("ERROR", "The project file " + name + " cannot be written: this build cannot save its" + missing + ".", 8);
+    const std::string problems = WriteProblems();
+    if (!problems.empty()) {
+        ShowRunMessage("ERROR", "The project file " + name + " cannot be written: " + problems + ".", 8);
         status = -1;
         return;
     }
+    ReflectionCountsBackup.Word(kCarriedBackupWord) = ReflectionCounts.Word(kCarriedCountsWord);
+    CurrentModel = 1;
     ProjectFileWriter w;
     w.Begin();
     w.PutText(ProjectExtras.HeadText, 4);
@@ -205,30 +581,158 @@ void WriteProject(const std::string& name, int& status) {
     for (char c : symbol) w.PutText(std::string(1, c), 4);
     w.PutInt(SolveOptions.KeptSolutionCount);
     w.PutInt(FoldRunKind());
-    w.PutText(ProjectExtras.CrystalPhases, ProjectExtrasBlock::CrystalPhaseBytes);
+    for (const CrystalPhaseRecord& p : CrystalPhases) {
+        const std::vector<uint8_t> b = p.ToBytes();
+        w.PutText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), CrystalPhaseRecord::kBytes);
+    }
     for (int k = 1; k <= ReflectionCountsBackupBlock::WordCount; ++k) w.PutWord(ReflectionCountsBackup.Word(k));
     w.PutInt(ProjectExtras.LoadedModelCount);
     w.PutInt(ProjectExtras.BestTrialCount);
     w.End();
-    // Second header record.
+    PutReflections(w);
+
+    int32_t atoms[2] = {0, 0}, bonds[2] = {0, 0};
+    ModelCountsOf(1, atoms[0], bonds[0]);
+    ModelCountsOf(2, atoms[1], bonds[1]);
     w.Begin();
     w.PutInt(AtomCounts.AtomCapacity);
     w.PutInt(ImportState.ModelSlotCount);
-    w.PutInt(0); // atom count of model 1
-    w.PutInt(0); // its second count
+    w.PutInt(atoms[0]);
+    w.PutInt(bonds[0]);
     w.PutInt(ProjectExtras.LsqSwitch);
-    w.PutInt(0); // model 2
-    w.PutInt(0);
+    w.PutInt(atoms[1]);
+    w.PutInt(bonds[1]);
     w.PutInt(ProjectExtras.TestModelCount);
     w.PutInt(ProjectExtras.TestPairCount);
     w.PutFloat(ReaderSettings.MatchTolerance);
     w.PutInt(ProjectExtras.DisplayStyle);
     w.End();
+    if (atoms[0] > 0) PutModels(w, atoms[1] != 0 ? 2 : 1, atoms, bonds);
+    if (ProjectExtras.TestModelCount > 0) PutTestModels(w);
+    if (SolveOptions.KeptSolutionCount > 0) PutPhaseSets(w);
     std::string error;
     if (!w.Commit(name, error)) {
         ShowRunMessage("ERROR", "Error writing the project file: " + error, 8);
         status = -1;
     }
+}
+
+// The counts the file announces, taken from its two header records.
+struct ProjectPlan {
+    int32_t reflections = 0;
+    bool groupB = false, groupC = false;
+    Z extraColumns = 0;
+    int models = 0;
+    int32_t atoms[2] = {0, 0}, bonds[2] = {0, 0};
+    int32_t testAtoms = 0, testPairs = 0;
+    int32_t keptSets = 0;
+};
+
+std::string RecordText(const ProjectFileReader& r, int record) {
+    return "record " + std::to_string(record) + " (" + std::to_string(r.RecordLength()) + " bytes)";
+}
+
+// Walks every record of a loaded file against the counts of its headers
+// and checks each record's length, before anything is allocated or
+// changed. Throws InputError naming the file and the record.
+ProjectPlan CheckProject(ProjectFileReader& r) {
+    const std::string& name = r.Path();
+    int record = 0;
+    auto next = [&](std::size_t expect, const char* what) {
+        ++record;
+        r.Next();
+        if (r.RecordLength() != expect)
+            throw InputError(name, 0, RecordText(r, record) + " is not " + what + " (" + std::to_string(expect) + " bytes)");
+    };
+    ProjectPlan p;
+    next(kHeaderBytes, "a project header");
+    r.GetText(4 + 80 + 13 * 4 + 64);
+    p.keptSets = r.GetInt();
+    r.GetInt();
+    r.GetText(ProjectExtrasBlock::CrystalPhaseBytes);
+    std::array<uint32_t, ReflectionCountsBackupBlock::WordCount> counts{};
+    for (auto& c : counts) c = r.GetWord();
+    r.GetInt();
+    const int32_t best = r.GetInt();
+    p.reflections = static_cast<int32_t>(counts[0]);
+    if (p.reflections < 0) throw InputError(name, 0, "record 1 holds a negative reflection count");
+    if (best > 0) throw InputError(name, 0, "the file holds kept best trials, which this build cannot read");
+    // The data kind and the twin switch as the counts backup restores them.
+    const int32_t kind = static_cast<int32_t>(counts[static_cast<Z>(BackupWordOfCountsWord(25) - 1)]);
+    const int32_t twin = static_cast<int32_t>(counts[static_cast<Z>(BackupWordOfCountsWord(30) - 1)]);
+    p.groupB = kind != 0;
+    p.groupC = kind == 2 || twin == 1;
+    if (static_cast<int64_t>(p.reflections) * (1 + p.groupB + p.groupC) > r.RecordCount())
+        throw InputError(name, 0, "the file announces " + std::to_string(p.reflections) +
+                                      " reflections but holds only " + std::to_string(r.RecordCount()) + " records");
+    for (int32_t i = 1; i <= p.reflections; ++i) {
+        next(kReflectionABytes, "a reflection record");
+        if (p.groupB) next(kReflectionBBytes, "an anomalous-data record");
+        if (p.groupC) {
+            ++record;
+            r.Next();
+            const std::size_t len = r.RecordLength();
+            if (len < 12 || (len - 12) % 24 != 0)
+                throw InputError(name, 0, RecordText(r, record) + " is not a derivative-data record");
+            const Z m = (len - 12) / 24;
+            if (i == 1) p.extraColumns = m;
+            else if (m != p.extraColumns)
+                throw InputError(name, 0, RecordText(r, record) + " holds another number of derivative columns");
+        }
+    }
+    next(kSecondHeaderBytes, "the second project header");
+    const int32_t atomCapacity = r.GetInt();
+    r.GetInt();
+    p.atoms[0] = r.GetInt();
+    p.bonds[0] = r.GetInt();
+    const int32_t lsq = r.GetInt();
+    p.atoms[1] = r.GetInt();
+    p.bonds[1] = r.GetInt();
+    p.testAtoms = r.GetInt();
+    p.testPairs = r.GetInt();
+    if (lsq > 0) throw InputError(name, 0, "the file holds least-squares directives, which this build cannot read");
+    for (int u = 0; u < 2; ++u)
+        if (p.atoms[u] < 0 || p.bonds[u] < 0)
+            throw InputError(name, 0, "the second project header holds a negative count");
+    if (p.atoms[0] > 0) {
+        p.models = p.atoms[1] != 0 ? 2 : 1;
+        for (int u = 0; u < p.models; ++u) {
+            if (static_cast<int64_t>(p.atoms[u]) + p.bonds[u] + 1 > r.RecordCount())
+                throw InputError(name, 0, "model " + std::to_string(u + 1) + " announces more records than the file holds");
+            next(kModelHeaderBytes, "a model header");
+            for (int32_t j = 0; j < p.atoms[u]; ++j) next(kModelAtomBytes, "an atom record");
+            for (int32_t b = 0; b < p.bonds[u]; ++b) next(kBondBytes, "a bond record");
+        }
+    }
+    if (p.testAtoms > 0) {
+        const int64_t capacity = TestModelCapacityFor(std::max(atomCapacity, AtomCounts.AtomCapacity));
+        if (p.testAtoms > capacity || std::max(p.testPairs, 0) > static_cast<int64_t>(1.5f * static_cast<float>(capacity)))
+            throw InputError(name, 0, "the test models of the file do not fit the test-model arrays of its atom capacity");
+        if (static_cast<int64_t>(p.testAtoms) + std::max(p.testPairs, 0) > r.RecordCount())
+            throw InputError(name, 0, "the test models announce more records than the file holds");
+        for (int32_t i = 0; i < p.testAtoms; ++i) next(kTestAtomBytes, "a test-atom record");
+        for (int32_t i = 0; i < p.testPairs; ++i) next(kTestPairBytes, "a test-pair record");
+    }
+    if (p.keptSets > 0) {
+        ++record;
+        r.Next();
+        if (r.RecordLength() < 8) throw InputError(name, 0, RecordText(r, record) + " is not a kept-list record");
+        const int32_t kept = r.GetInt();
+        const int32_t n = r.GetInt();
+        if (kept < 0 || n < 0 || r.RecordLength() != 8 + 8 * static_cast<std::size_t>(kept))
+            throw InputError(name, 0, RecordText(r, record) + " is not a kept-list record");
+        if (static_cast<int64_t>(kept) * 4 > r.RecordCount())
+            throw InputError(name, 0, "the kept phase sets announce more records than the file holds");
+        for (int32_t k = 0; k < kept; ++k) {
+            next(kFiguresBytes, "a trial-figures record");
+            for (int v = 0; v < 3; ++v) next(4 * static_cast<std::size_t>(n), "a phase-set record");
+        }
+        p.keptSets = kept;
+    }
+    if (!r.AtEnd())
+        throw InputError(name, 0, "the file holds records after the phase sets (least-squares or agreement records), "
+                                  "which this build cannot read");
+    return p;
 }
 
 void ReadProject(const std::string& name, int& status) {
@@ -239,73 +743,91 @@ void ReadProject(const std::string& name, int& status) {
         status = -1;
         return;
     }
+    ProjectPlan plan;
     try {
-        // Everything is read before anything is changed.
-        r.Next();
-        if (r.RecordLength() != 4 + 80 + 13 * 4 + 64 + 8 + ProjectExtrasBlock::CrystalPhaseBytes + 424 + 8)
-            throw InputError(name, 0, "record 1 is not a project header (" + std::to_string(r.RecordLength()) + " bytes)");
-        const std::string head = r.GetText(4);
-        const std::string title = r.GetText(80);
-        float p[13];
-        for (float& v : p) v = r.GetFloat();
-        std::string symbol;
-        for (int i = 0; i < 16; ++i) symbol += r.GetText(4)[0];
-        const int32_t kept = r.GetInt();
-        const int32_t runKind = r.GetInt();
-        const std::string phases = r.GetText(ProjectExtrasBlock::CrystalPhaseBytes);
-        std::array<uint32_t, ReflectionCountsBackupBlock::WordCount> counts{};
-        for (auto& c : counts) c = r.GetWord();
-        const int32_t models = r.GetInt();
-        const int32_t best = r.GetInt();
-        if (counts[0] != 0 || best > 0)
-            throw InputError(name, 0, "the file holds reflections or best trials, which this build cannot read");
-        r.Next();
-        if (r.RecordLength() != 44) throw InputError(name, 0, "record 2 is not the second project header");
-        int32_t second[9];
-        for (int32_t& v : second) v = r.GetInt();
-        const float tolerance = r.GetFloat();
-        const int32_t style = r.GetInt();
-        if (second[2] > 0 || second[3] > 0 || second[5] > 0 || second[6] > 0 || second[7] > 0)
-            throw InputError(name, 0, "the file holds models or test models, which this build cannot read");
-        if (!r.AtEnd())
-            throw InputError(name, 0, "the file holds records after the headers (least-squares, agreement or phase-set "
-                                      "records), which this build cannot read");
-
-        ProjectExtras.HeadText = head;
-        JobTitle.TitleWords = title;
-        ProjectExtras.CrystalPhases = phases;
-        for (int k = 1; k <= ReflectionCountsBackupBlock::WordCount; ++k) ReflectionCountsBackup.Word(k) = counts[static_cast<std::size_t>(k - 1)];
-        ProjectExtras.LoadedModelCount = models;
-        ProjectExtras.BestTrialCount = best;
-        SolveOptions.KeptSolutionCount = kept;
-        UnfoldRunKind(runKind);
-        AtomCounts.AtomCapacity = second[0];
-        ImportState.ModelSlotCount = second[1];
-        ProjectExtras.LsqSwitch = second[4];
-        ProjectExtras.TestModelCount = second[7];
-        ProjectExtras.TestPairCount = second[8];
-        ReaderSettings.MatchTolerance = tolerance;
-        ProjectExtras.DisplayStyle = style;
-        if (p[0] > 0.0f) SetCell(p);
-        else {
-            for (int i = 1; i <= 6; ++i) CrystalData.cell(i) = p[i - 1];
-            for (int i = 1; i <= 6; ++i) CrystalData.cellEsd(i) = p[i + 5];
-            CrystalData.volumeEsd = p[12];
-        }
-        RestoreReflectionCounts();
-        SymmetryData.symbol = symbol;
-        if (LastNonBlank(symbol) > 0) {
-            int st = 0;
-            InterpretSpaceGroupSymbol(st);
-            if (st < 0) {
-                ShowRunMessage("ERROR", " Error reading symmetry information", 8);
-                status = 1;
-                return;
-            }
-        }
+        plan = CheckProject(r);
     } catch (const InputError& e) {
         ShowRunMessage("ERROR", std::string("The project file cannot be read: ") + e.what(), 8);
         status = -1;
+        return;
+    }
+    // The file fits its counts: now it is taken in.
+    r.Rewind();
+    r.Next();
+    ProjectExtras.HeadText = r.GetText(4);
+    JobTitle.TitleWords = r.GetText(80);
+    float p[13];
+    for (float& v : p) v = r.GetFloat();
+    std::string symbol;
+    for (int i = 0; i < 16; ++i) symbol += r.GetText(4)[0];
+    SolveOptions.KeptSolutionCount = r.GetInt();
+    const int32_t runKind = r.GetInt();
+    for (CrystalPhaseRecord& c : CrystalPhases) {
+        const std::string b = r.GetText(CrystalPhaseRecord::kBytes);
+        c = CrystalPhaseRecord::FromBytes(reinterpret_cast<const uint8_t*>(b.data()));
+    }
+    for (int k = 1; k <= ReflectionCountsBackupBlock::WordCount; ++k) ReflectionCountsBackup.Word(k) = r.GetWord();
+    ProjectExtras.LoadedModelCount = r.GetInt();
+    ProjectExtras.BestTrialCount = r.GetInt();
+    ReflectionCounts.SetWord(kCarriedCountsWord, ReflectionCountsBackup.Word(kCarriedBackupWord));
+    if (p[0] > 0.0f) SetCell(p);
+    else {
+        for (int i = 1; i <= 6; ++i) CrystalData.cell(i) = p[i - 1];
+        for (int i = 1; i <= 6; ++i) CrystalData.cellEsd(i) = p[i + 5];
+        CrystalData.volumeEsd = p[12];
+    }
+    UnfoldRunKind(runKind);
+    SymmetryData.symbol = symbol;
+    if (LastNonBlank(symbol) > 0) {
+        int st = 0;
+        InterpretSpaceGroupSymbol(st);
+        if (st < 0) {
+            ShowRunMessage("ERROR", " Error reading symmetry information", 8);
+            status = 1;
+            return;
+        }
+    }
+    LoadCrystalPhase();
+    RestoreReflectionCounts();
+    ReflectionStoreSize.nreflDim = plan.reflections;
+    if (plan.groupC) ReflectionStoreSize.ExtraColumnCount = static_cast<int32_t>(plan.extraColumns);
+    AllocRiflessiNew(1);
+    AllocRiflessi(1);
+    GetReflections(r, plan.reflections, plan.groupB, plan.groupC, plan.extraColumns);
+    ReflectionDataState = 1;
+
+    r.Next();
+    AtomCounts.AtomCapacity = r.GetInt();
+    ImportState.ModelSlotCount = r.GetInt();
+    r.GetInt();
+    r.GetInt();
+    ProjectExtras.LsqSwitch = r.GetInt();
+    r.GetInt();
+    r.GetInt();
+    ProjectExtras.TestModelCount = r.GetInt();
+    ProjectExtras.TestPairCount = r.GetInt();
+    ReaderSettings.MatchTolerance = r.GetFloat();
+    ProjectExtras.DisplayStyle = r.GetInt();
+    if (plan.models > 0) {
+        const int32_t capacity = AtomCounts.AtomCapacity;
+        CurrentModel = 1;
+        GetModels(r, plan.models, plan.atoms, plan.bonds);
+        if (capacity > AtomCounts.AtomCapacity) AtomCounts.AtomCapacity = capacity;
+    }
+    if (plan.testAtoms > 0) {
+        if (TestModel.TmPosition.allocated() &&
+            (TestModel.TmPosition.cols() < static_cast<Z>(plan.testAtoms) ||
+             TestModel.TmPairs.cols() < static_cast<Z>(std::max(plan.testPairs, 0))))
+            AllocTestModel(2);
+        AllocTestModel(1);
+        GetTestModels(r, plan.testAtoms, plan.testPairs);
+        SetTestModelFlag(1);
+    }
+    if (SolveOptions.KeptSolutionCount > 0) GetPhaseSets(r);
+    if (ZubiModel.ModelAtomCount.allocated() && ZubiModel.ModelAtomCount.size() >= 1 && ZubiModel.ModelAtomCount(1) > 0 &&
+        ZubiModel.RecordsAllocated && ZubiModel.Record(1).Allocated()) {
+        CurrentModel = 1;
+        LoadCurrentModel();
     }
 }
 } // namespace
@@ -321,13 +843,24 @@ void SaveLoadProject(int mode, int variant, int& status) {
     else ReadProject(name, status);
 }
 
+bool CheckProjectFile(const std::string& path, std::string& error) {
+    ProjectFileReader r;
+    if (!r.Load(path, error)) return false;
+    try {
+        (void)CheckProject(r);
+    } catch (const InputError& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
 void RestoreSavedProject(int& status) {
     status = 0;
     const std::string sav = ProjectFileName(2);
     const std::string bin = ProjectFileName(1);
-    ProjectFileReader r;
     std::string error;
-    if (!r.Load(sav, error)) {
+    if (!CheckProjectFile(sav, error)) {
         ShowRunMessage("ERROR", "The saved project cannot be restored: " + error, 8);
         status = -1;
         return;
@@ -335,6 +868,11 @@ void RestoreSavedProject(int& status) {
     std::ifstream in(sav, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (!in.good() && !in.eof()) {
+        ShowRunMessage("ERROR", "The saved project cannot be restored: cannot read " + sav, 8);
+        status = -1;
+        return;
+    }
     if (!WriteFileAtomically(bin, ss.str())) {
         ShowRunMessage("ERROR", "The saved project cannot be restored: cannot write " + bin, 8);
         status = -1;

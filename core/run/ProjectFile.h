@@ -47,6 +47,8 @@ public:
     bool AtEnd() const { return next_ >= records_.size(); }
     // Moves to the next record; throws when there is none.
     void Next();
+    // Back to before the first record.
+    void Rewind();
     std::size_t RecordLength() const;
     int32_t GetInt();
     float GetFloat();
@@ -65,12 +67,11 @@ private:
 };
 
 // Items of the project file that no other part of this build keeps yet:
-// the run-kind switches of the solve options, the crystal-phase records
-// (kept as the bytes read), the loaded-structure model count, the kept
-// best-trial count, the least-squares switch and the display style.
+// the run-kind switches of the solve options, the loaded-structure model
+// count, the kept best-trial count, the least-squares switch, the test-model
+// counts and the display style.
 struct ProjectExtrasBlock {
     static constexpr std::size_t CrystalPhaseBytes = 35160;
-    std::string CrystalPhases = std::string(CrystalPhaseBytes, '\0');
     int32_t RunSwitch1 = 0, RunSwitch2 = 0, RunSwitch3 = 0, RunSwitch4 = 0;
     int32_t RunKindNumber = 0, RunKindCompanion = 0;
     int32_t LoadedModelCount = 0;
@@ -93,13 +94,18 @@ std::string ProjectFileName(int variant);
 
 // Mode 1 writes the project file, any other mode reads it. Status 0 on
 // success; 1 when the symmetry of a read file cannot be interpreted; -1
-// when the file cannot be written or read, does not fit its size, or holds
-// data this build cannot keep (the message says which).
+// when the file cannot be written or read, does not fit its size or its
+// own counts, or holds data this build cannot keep (the message says which).
+// A file is checked whole before anything is taken from it.
 void SaveLoadProject(int mode, int variant, int& status);
 
 // Restores the save copy: checks the .sav whole, then puts its bytes in
 // place of the .bin (old .bin kept until the new one is complete) and
 // reads it. Status as SaveLoadProject.
 void RestoreSavedProject(int& status);
+
+// Checks a project file whole (framing, header counts, every record's
+// length) without taking anything from it; false with the reason.
+bool CheckProjectFile(const std::string& path, std::string& error);
 
 } // namespace vek

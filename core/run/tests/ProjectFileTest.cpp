@@ -3,6 +3,7 @@
 #include "RunTestSupport.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
 #include "core/run/ProjectFile.h"
 #include "core/util/Errors.h"
@@ -15,6 +16,7 @@ protected:
     void SetUp() override {
         TempRun::SetUp();
         ProjectExtras.Reset();
+        ResetCrystalPhases();
         SolveOptions.Reset();
         AtomCounts.Reset();
         ImportState.Reset();
@@ -102,7 +104,8 @@ TEST_F(ProjectFile, FilesThatDoNotFitTheirSizeAreRefused) {
 TEST_F(ProjectFile, ProjectRoundTripIsByteForByte) {
     CrystalData.cell.v = {7.773f, 8.722f, 10.86f, 90.0f, 102.97f, 90.0f};
     JobTitle.TitleWords = Padded("Sucrose", 80);
-    ProjectExtras.CrystalPhases[100] = '\x42';
+    CrystalPhases[2].wavelength = 1.5418f;
+    CrystalPhases[2].speciesCount = 3;
     ProjectExtras.RunSwitch3 = 1;
     ProjectExtras.RunKindNumber = 5;
     AtomCounts.AtomCapacity = 9800;
@@ -116,12 +119,14 @@ TEST_F(ProjectFile, ProjectRoundTripIsByteForByte) {
     // Clear what the file holds, read it back, write it again.
     JobTitle.Reset();
     ProjectExtras.Reset();
+    ResetCrystalPhases();
     AtomCounts.Reset();
     ReaderSettings.MatchTolerance = 0.6f;
     SaveLoadProject(2, 1, status);
     ASSERT_EQ(status, 0) << Listing();
     EXPECT_EQ(Trimmed(JobTitle.TitleWords), "Sucrose");
-    EXPECT_EQ(ProjectExtras.CrystalPhases[100], '\x42');
+    EXPECT_EQ(CrystalPhases[2].wavelength, 1.5418f);
+    EXPECT_EQ(CrystalPhases[2].speciesCount, 3);
     EXPECT_EQ(AtomCounts.AtomCapacity, 9800);
     EXPECT_EQ(ReaderSettings.MatchTolerance, 0.99f);
     EXPECT_NEAR(CrystalData.cell(5), 102.97f, 1e-5f);
@@ -178,13 +183,12 @@ TEST_F(ProjectFile, SaveNameAndRestoreCheckTheCopyFirst) {
 }
 
 TEST_F(ProjectFile, DataThisBuildCannotSaveIsRefusedNotLost) {
-    SolveOptions.KeptSolutionCount = 3;
-    DataStatusFlags(FlagKeptFinalPhases) = 1;
+    ProjectExtras.BestTrialCount = 3;
     int status = 0;
     SaveLoadProject(1, 1, status);
     EXPECT_EQ(status, -1);
     EXPECT_FALSE(fs::exists(dir_ / "job.bin"));
-    EXPECT_NE(Listing().find("kept phase sets"), std::string::npos);
+    EXPECT_NE(Listing().find("kept best trials"), std::string::npos);
 }
 
 TEST_F(ProjectFile, UnwritableDirectoryIsReported) {
