@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymbolFromOperators.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -14,6 +16,9 @@
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ExchangeFiles.h"
 #include "core/reflections/Merging.h"
+#include "core/reflections/ReflectionReader.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/reflections/SpaceGroupChoice.h"
 #include "core/reflections/MtzWriting.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
@@ -23,6 +28,7 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -86,6 +92,80 @@ void WriteKnownPhaseFiles() {
 } // namespace
 
 namespace {
+
+// The determination on the reflections read again under the identity,
+// then the choice of one space group when none was given; the run goes on
+// in the chosen group (or, for a check, in the given one).
+void DetermineAndChooseSpaceGroup(int& status) {
+    auto& S = DataSettings;
+    const bool symbolGiven = S.SpaceGroupCode < 0;
+    if (!symbolGiven) {
+        // Coherent symmetry data for the reading under the identity.
+        SymmetryData.SetSymbol("p 1");
+        int st = 0;
+        InterpretSpaceGroupSymbol(st);
+    }
+    SpaceGroupChoice.SpareSymbol = Padded(SymmetryData.symbol, 16).substr(0, 16);
+    SgDet.Reset();
+    SgDet.RadiationKind = S.RadiationKind;
+    SgDet.ChosenCrystalSystem = S.SpaceGroupCode >= 10 ? S.SpaceGroupCode : 0;
+    SgDet.InteractiveFlag = RunFlags.GuiUp == 1 ? 1 : 0;
+    SgDet.MarkupFileName.clear();
+    SpaceGroupChoice.ReportFile.clear();
+    if (!DataSectionContext.BinStem.empty()) {
+        SgDet.MarkupFileName = SpgMarkupFileName(DataSectionContext.BinStem + ".bin");
+        SpaceGroupChoice.ReportFile = SgDet.MarkupFileName;
+    }
+    std::string format = S.ReflectionFormat;
+    auto reader = [&](int& st) {
+        int count = 0;
+        ReadReflectionFile(format, count, st, 1);
+        auto& in = SgDetInput;
+        in.refl.clear();
+        if (st < 0) return 0;
+        in.refl.reserve(ReflectionWorkFile.entries.size());
+        for (const WorkEntry& e : ReflectionWorkFile.entries) {
+            SgDetReflection r;
+            UnpackHklKey(e.key, r.h, r.k, r.l);
+            r.F = e.f;
+            r.sigF = e.sigF;
+            in.refl.push_back(r);
+        }
+        return count;
+    };
+    int count = 0, total = 0;
+    SpgReadReflections(reader, count, status, total);
+    ReflectionWorkFile.Clear();
+    if (status < 0) return;
+    S.ReflectionFormat = format;
+    SpaceGroupDetermination();
+    if (UnitConnected(36) && RunFlags.GuiUp != 1) CloseUnit(36);
+    SgDetInput.Reset();
+    if (!symbolGiven || S.SpaceGroupScan == 1) {
+        if (SgDet.NoStatistics) {
+            ShowMessage("ERROR", "No space-group determination was possible on these reflections: give the space group with spac.", 8);
+            status = -1;
+            return;
+        }
+        int state = 0;
+        ChooseSpaceGroup(state, status);
+        if (status < 0) {
+            S.SpaceGroupScan = 0;
+            return;
+        }
+    }
+    SymmetryData.SetSymbol(Trimmed(SpaceGroupChoice.SpareSymbol));
+    int st = 0;
+    InterpretSpaceGroupSymbol(st);
+    if (st != 0) {
+        ShowMessage("ERROR", "Space group symbol " + std::string(Trimmed(SpaceGroupChoice.SpareSymbol)) + " cannot be interpreted.", 8);
+        status = -1;
+    }
+}
+
+} // namespace
+
+namespace {
 void RunDataSectionSteps(const std::vector<std::string>& directives, int& status);
 } // namespace
 
@@ -113,12 +193,9 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     ReflectionWorkFile.Clear();
     ReadDataDirectives(directives, status);
     if (status < 0) return;
-    if (S.SpaceGroupCode >= 0) {
-        if (S.ContentGiven == 0) {
-            ShowMessage("ERROR", "Unit cell content is mandatory if Space Group Symbol has not been supplied.", 8);
-        } else {
-            ShowMessage("ERROR", "The space-group determination is not available in this build: give the symbol with spac.", 8);
-        }
+    const bool search = S.SpaceGroupCode >= 0 || S.CheckFlag == 1;
+    if (search && S.ContentGiven == 0) {
+        ShowMessage("ERROR", "Unit cell content is mandatory if Space Group Symbol has not been supplied.", 8);
         status = -1;
         return;
     }
@@ -127,7 +204,12 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         status = -1;
         return;
     }
+    if (search) {
+        DetermineAndChooseSpaceGroup(status);
+        if (status < 0) return;
+    }
     FreeRFlags.Reset();
+    if (S.RadiationKind != 2) PrintSymmetryOperators(6);
     if (S.RadiationKind != 2 && S.ContentGiven) {
         AnalyseCellContent(status);
         if (status < 0) return;
@@ -137,6 +219,7 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     ReadAndMergeReflections(format, count, status, independent);
     if (status < 0) return;
     S.ReflectionFormat = format;
+    if (S.RadiationKind == 2) PrintSymmetryOperators(6);
     if (S.RadiationKind == 2 && S.ContentGiven) {
         AnalyseCellContent(status);
         if (status < 0) return;

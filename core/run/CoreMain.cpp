@@ -2,6 +2,7 @@
 // pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
 
+#include "core/crystal/ElementTable.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
@@ -250,6 +251,10 @@ int CoreMainProgram() {
     }
 
     if (!fromStep20) {
+        // 8. Element data (scattering factors, radii, masses) for the run.
+        if (const std::string xen = InstallationFiles.Trimmed(InstXen); ReadElementConfiguration(xen) != 0)
+            WriteListing(" *** WARNING ***  The element data of " + xen + " could not be read.");
+
         // 9-12. Names.
         bool skipRun = false;
         if (stem.empty()) {

@@ -1,6 +1,8 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -12,6 +14,8 @@
 #include "core/util/Text.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace vek {
 
@@ -46,6 +50,32 @@ void ImportSectionFile(const std::string& file, int& status) {
         return;
     }
     NotAvailable("structure import", status);
+}
+
+// The directive records of the section under the pointer.
+std::vector<std::string> CurrentSectionRecords() {
+    const auto& P = SectionProgram;
+    int first = 0;
+    for (int s = 1; s < P.SectionPointer; ++s) first += P.SectionDirectiveCounts(static_cast<std::size_t>(s));
+    std::vector<std::string> lines;
+    const int n = P.SectionDirectiveCounts(static_cast<std::size_t>(P.SectionPointer));
+    for (int i = first + 1; i <= first + n && i <= SectionProgramBlock::DirectiveCapacity; ++i)
+        lines.emplace_back(P.Record(i));
+    return lines;
+}
+
+// The data section: the names it builds its files from, the installation's
+// extinction-group file, then the procedure.
+void DataSectionProcedure(int& status) {
+    const std::string bin(Trimmed(WorkFileNames.Slot(1)));
+    auto& X = DataSectionContext;
+    X.Reset();
+    X.ProjectStem = ProjectStemFromBin(bin);
+    const auto cut = bin.find(".bin");
+    X.BinStem = cut == std::string::npos ? std::string() : bin.substr(0, cut);
+    X.JobName = std::string(Trimmed(JobTitle.JobName));
+    if (const std::string egr = InstallationFiles.Trimmed(InstEgr); !egr.empty()) SetExtinctionGroupFilePath(egr);
+    RunDataSection(CurrentSectionRecords(), status);
 }
 
 void ReleaseReflectionArrays() {
@@ -84,8 +114,12 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         return;
     case SecZubi: NotAvailable("Molecular Replacement", status); return;
     case SecData:
-        NotAvailable("Data", status);
-        if (status < 0) R.NewRun = 0;
+        DataSectionProcedure(status);
+        if (status < 0) {
+            R.NewRun = 0;
+            return;
+        }
+        status = 99;
         return;
     case SecLsq: NotAvailable("Least-Squares", status); return;
     case SecHydrogen: NotAvailable("Hydrogen", status); return;

@@ -67,10 +67,10 @@ TEST_F(CoreMainRun, UseFileIsReadUntilReturn) {
 }
 
 TEST_F(CoreMainRun, ProcedureNotInThisBuildEndsInError) {
-    WriteText("job.vek", "%structure sucrose\n%data\n cell 7.76 8.7 10.9 90 102.9 90\n%end\n");
+    WriteText("job.vek", "%structure sucrose\n%invariants\n%end\n");
     EXPECT_NE(Run({"job.vek"}, true), 0);
     const std::string out = Listing("job.out");
-    EXPECT_NE(out.find("The Data procedure is not available in this build."), std::string::npos);
+    EXPECT_NE(out.find("The Invariants procedure is not available in this build."), std::string::npos);
     EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
     EXPECT_NE(console_.find("ends in error: check output file or Korvan.log"), std::string::npos);
@@ -136,17 +136,21 @@ TEST_F(CoreMainRun, ReleaseOfElementDataIsChecked) {
 }
 
 TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / "Vek.cnv", data_ / "Vek.cnv", fs::copy_options::overwrite_existing);
+    for (const char* f : {"Vek.cnv", "Vek.spg", "Vek.xen", "Vek.egr"})
+        fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / f, data_ / f, fs::copy_options::overwrite_existing);
     WriteText("sucrose.ins", "CELL 0.71073 7.765 8.709 10.867 90 102.95 90\nLATT -1\nSYMM -X, 1/2+Y, -Z\n"
                              "SFAC C H O\nUNIT 24 44 22\nHKLF 4\n");
-    WriteText("sucrose.hkl", "   1   0   0   10.00    1.00\n");
-    EXPECT_NE(Run({"sucrose.ins"}, true), 0); // the data procedure is not in this build
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", "sucrose.hkl");
+    EXPECT_NE(Run({"sucrose.ins"}, true), 0); // the phasing procedure is not in this build
     EXPECT_TRUE(fs::exists("sucrose_vek.vek"));
     const std::string out = Listing("sucrose.out");
     EXPECT_NE(out.find(" Created Vek input file: sucrose_vek.vek"), std::string::npos);
     EXPECT_NE(out.find("    34    reflections input file           sucrose.hkl"), std::string::npos);
     EXPECT_NE(out.find("    41    scattering factors file"), std::string::npos);
-    EXPECT_NE(out.find("The Data procedure is not available in this build."), std::string::npos);
+    // The converted job runs its data section on the SHELX reflections,
+    // then stops at the phasing section.
+    EXPECT_NE(out.find("           1978  independent input reflections"), std::string::npos) << out;
+    EXPECT_NE(out.find("The Ab Initio phasing procedure is not available in this build."), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
 }
 
