@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace vek::test {
 
 namespace {
@@ -34,14 +36,18 @@ GtkWidget* FindWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& te
 
 bool GtkReady() { return Ready; }
 
+// Windows present at construction are marked with a key of this responder;
+// a window made later (even at a freed window's address) has no mark.
 Responder::Responder(Action action, guint delayMs) : action_(std::move(action)) {
-    before_ = gtk_window_list_toplevels();
+    key_ = "responder-seen-" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) g_object_set_data(G_OBJECT(l->data), key_.c_str(), GINT_TO_POINTER(1));
+    g_list_free(all);
     source_ = g_timeout_add(delayMs, Tick, this);
 }
 
 Responder::~Responder() {
     if (source_) g_source_remove(source_);
-    g_list_free(before_);
 }
 
 gboolean Responder::Tick(gpointer data) {
@@ -50,7 +56,7 @@ gboolean Responder::Tick(gpointer data) {
     GtkWindow* target = nullptr;
     for (GList* l = all; l; l = l->next) {
         auto* w = GTK_WINDOW(l->data);
-        if (g_list_find(self->before_, w)) continue;
+        if (g_object_get_data(G_OBJECT(w), self->key_.c_str())) continue;
         if (GTK_WIDGET_VISIBLE(GTK_WIDGET(w)) && gtk_window_get_window_type(w) == GTK_WINDOW_TOPLEVEL) {
             target = w;
             break;

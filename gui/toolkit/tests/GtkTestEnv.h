@@ -27,7 +27,7 @@ private:
     guint source_ = 0;
     bool fired_ = false;
     std::string title_;
-    GList* before_ = nullptr;
+    std::string key_;
 };
 
 // Text of the first label named "message-text" inside a widget tree.

@@ -128,6 +128,19 @@ TEST_F(MainWindowTest, OpensWithTitleStatusMenusAndPicture) {
         (q[1] > 100 ? other : reddish)++;
     }
     EXPECT_GT(other, 5);
+    // The menu bar row carries dark text on a light ground.
+    GtkWidget* bar = GetWidgetData(MainState.window, keys::MenuBar);
+    int bx = 0, by = 0;
+    gtk_widget_translate_coordinates(bar, MainState.window, 0, 0, &bx, &by);
+    int dark = 0, light = 0;
+    for (int y = by; y < by + bar->allocation.height; ++y)
+        for (int x = bx; x < bx + bar->allocation.width / 3; ++x) {
+            const guchar* q = at(x, y);
+            int lum = (q[0] + q[1] + q[2]) / 3;
+            (lum < 80 ? dark : lum > 180 ? light : other)++;
+        }
+    EXPECT_GT(dark, 20);
+    EXPECT_GT(light, dark);
     g_object_unref(shot);
 }
 
@@ -202,6 +215,35 @@ TEST_F(MainWindowTest, SensitivityCodesAndWindowStack) {
     EXPECT_TRUE(gtk_action_get_sensitive(Action("File")));
     EXPECT_FALSE(gtk_action_get_sensitive(Action("Solve")));
     gtk_widget_destroy(d1);
+    gtk_widget_destroy(d2);
+}
+
+TEST_F(MainWindowTest, CloseDialogModes) {
+    Open(0);
+    // 31: pop the window stack, destroy the dialog, leave the nested loop.
+    GtkWidget* d = gtk_dialog_new();
+    GtkWidget* button = gtk_button_new();
+    gtk_container_add(GTK_CONTAINER(GTK_DIALOG(d)->vbox), button);
+    gtk_widget_show_all(d);
+    PushWindow(d);
+    bool destroyed = false;
+    g_signal_connect(d, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                     &destroyed);
+    g_idle_add([](gpointer b) -> gboolean {
+        OnCloseDialog(GTK_WIDGET(b), GINT_TO_POINTER(31));
+        return FALSE;
+    }, button);
+    gtk_main(); // left by the close callback
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(MainState.depth, 0);
+    // 10: only destroys; 0: only hides.
+    GtkWidget* d2 = gtk_dialog_new();
+    GtkWidget* b2 = gtk_button_new();
+    gtk_container_add(GTK_CONTAINER(GTK_DIALOG(d2)->vbox), b2);
+    gtk_widget_show_all(d2);
+    OnCloseDialog(b2, GINT_TO_POINTER(0));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(d2));
+    EXPECT_EQ(MainState.depth, 0);
     gtk_widget_destroy(d2);
 }
 
