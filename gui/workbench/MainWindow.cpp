@@ -363,6 +363,14 @@ void UpdateRecentProjects(GtkWidget* window) {
     }
 }
 
+void UpdateRecentProjectsIfUp() {
+    if (MainState.guiUp && MainState.window) UpdateRecentProjects(MainState.window);
+}
+
+void DrawWelcomePictureIfUp() {
+    if (MainState.guiUp) DrawWelcomePicture();
+}
+
 static void BuildToolItems(const ToolbarTable& table, GtkUIManager* ui, GtkWidget* window, GtkWidget* toolbar) {
     std::string path = std::string("/") + table.name + "/";
     for (int i = 0; i < table.count; ++i) {

@@ -72,6 +72,8 @@ GtkWidget* CreateMainWindow(int width, int height);
 GtkWidget* BuildMainWindow();
 void CloseMainWindow(int exitFlag);
 void UpdateRecentProjects(GtkWidget* window);
+void UpdateRecentProjectsIfUp();
+void DrawWelcomePictureIfUp();
 void InitWelcomeAndIndicator();
 
 // Wait loop (opcodes 999, 2000).

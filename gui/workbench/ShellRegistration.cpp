@@ -9,13 +9,25 @@
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
+#include "gui/workbench/UpdateCheck.h"
+
+#include <cstdio>
 
 namespace vek {
 
 namespace {
 
 int StartToolkit() {
-    if (InitGui() != 0) return -1;
+    if (InitGui() != 0) {
+        // No GUI: with the automatic check on, a newer release is still announced on the console.
+        if (WorkbenchConfig.autoUpdate) {
+            int version = 0;
+            if (CheckForUpdates(WorkbenchConfig, nullptr, true, &version, false) > 0 && version > 0)
+                std::printf("It's time to update to %d.%2.2d version. Please download it from %s\n", version / 100,
+                            version % 100, UpdateSettings.downloadPage.c_str());
+        }
+        return -1;
+    }
     // The plot and fixed-width fonts of the configuration.
     if (GuiFonts.PlotFont) pango_font_description_free(GuiFonts.PlotFont);
     if (GuiFonts.FixedFont) pango_font_description_free(GuiFonts.FixedFont);
