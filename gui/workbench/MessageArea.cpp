@@ -38,7 +38,7 @@ gboolean OnSideConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, aw, ah);
     cairo_t* cr = cairo_create(s);
     cairo_set_line_width(cr, 1);
-    const Rgba& bg = WorkbenchConfig.colours[static_cast<std::size_t>(WorkbenchConfig.background ? 1 : 0)];
+    const ConfigColour& bg = WorkbenchConfig.colours[static_cast<std::size_t>(WorkbenchConfig.background ? 1 : 0)];
     cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_fill(cr);
@@ -124,7 +124,7 @@ void SetMessageLineStyle(int& colour, int size, int line, int alignment) {
     if (alignment < 0 || alignment > 3) alignment = 0;
     GtkWidget* label = LineLabel(line);
     if (!label) return;
-    const Rgba& c = WorkbenchConfig.colours[static_cast<std::size_t>(std::min(colour, ConfigColourCount - 1))];
+    const ConfigColour& c = WorkbenchConfig.colours[static_cast<std::size_t>(std::min(colour, ConfigColourCount - 1))];
     char colourText[16];
     g_snprintf(colourText, sizeof colourText, "#%2.2X%2.2X%2.2X", static_cast<unsigned>(c.r * 255),
                static_cast<unsigned>(c.g * 255), static_cast<unsigned>(c.b * 255));

@@ -5,6 +5,7 @@
 // directory never lose each other's lines.
 #include "gui/workbench/ProgramConfig.h"
 
+#include "gui/services/Tables.h"
 #include "gui/toolkit/SmallUtils.h"
 #include "gui/toolkit/Widgets.h"
 #include "platform/Files.h"
@@ -35,14 +36,14 @@ const std::array<std::array<int, 3>, 16> BasePalette = {{{0, 0, 0},     {255, 25
                                                          {0, 255, 255}, {255, 0, 0},     {255, 0, 255},
                                                          {255, 255, 0}}};
 
-const std::array<Rgba, 16> DefaultTableA = {{{0, 0, 0, 1},          {1, 1, 1, 1},       {0.8f, 1, 1, 1},
+const std::array<ConfigColour, 16> DefaultTableA = {{{0, 0, 0, 1},          {1, 1, 1, 1},       {0.8f, 1, 1, 1},
                                              {0.6f, 0.6f, 0.6f, 1}, {1, 0, 0, 1},       {0.83f, 0.83f, 0.83f, 1},
                                              {0.63f, 0, 0.63f, 1},  {0.83f, 0.83f, 0.83f, 1}, {0, 1, 1, 1},
                                              {1, 1, 0, 1},          {0.83f, 0.83f, 0.83f, 1}, {0, 0.8f, 0.8f, 1},
                                              {0, 0, 0, 1},          {0.45f, 0.62f, 0.81f, 1}, {0.04f, 0.015f, 0.24f, 1},
                                              {1, 1, 1, 1}}};
 
-const std::array<Rgba, 16> BasicTableB = {{{0, 0, 0, 1},        {1, 1, 1, 1},        {0.75f, 0.75f, 0.75f, 1},
+const std::array<ConfigColour, 16> BasicTableB = {{{0, 0, 0, 1},        {1, 1, 1, 1},        {0.75f, 0.75f, 0.75f, 1},
                                            {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0.62f, 1},    {0, 0.62f, 0, 1},
                                            {0, 0.62f, 0.62f, 1}, {0.62f, 0, 0, 1},    {0.62f, 0, 0.62f, 1},
                                            {0.62f, 0.62f, 0, 1}, {0, 0, 1, 1},        {0, 1, 0, 1},
@@ -143,12 +144,6 @@ std::string ResolveProgramDir(const char* argv0) {
     return fs::current_path(ec).string();
 }
 
-Rgba ColourForIndex(int index) {
-    // Element colours (0-299) and the fixed tables (300-356) come with the
-    // element table; until it is loaded every entry is a neutral grey.
-    if (index == 357) return {0, 0.8f, 0.8f, 1};
-    return {0.5f, 0.5f, 0.5f, 1};
-}
 
 } // namespace
 
@@ -179,7 +174,10 @@ ProgramConfig::ProgramConfig(const char* display, const char* shortN, const char
 
 void ProgramConfig::FillDefaultColours() {
     for (int i = 0; i < 16; ++i) defaultColours[static_cast<std::size_t>(i)] = DefaultTableA[static_cast<std::size_t>(i)];
-    for (int i = 16; i < 374; ++i) defaultColours[static_cast<std::size_t>(i)] = ColourForIndex(i - 16);
+    for (int i = 16; i < 374; ++i) {
+        Rgba c = ColourForIndex(i - 16);
+        defaultColours[static_cast<std::size_t>(i)] = {c[0], c[1], c[2], c[3]};
+    }
     for (int i = 374; i < 390; ++i) defaultColours[static_cast<std::size_t>(i)] = BasicTableB[static_cast<std::size_t>(i - 374)];
 }
 
@@ -220,6 +218,7 @@ bool ProgramConfig::InitProgramConfig(int argc, char** argv) {
     }
     bool result = OpenConfigDirectory();
     PrepareUserExamples();
+    LoadElementTable((DataFilesDir() + "/Vek.xen").c_str());
     return result;
 }
 

@@ -15,7 +15,7 @@ struct GdkColourRecord {
     uint16_t red = 0, green = 0, blue = 0;
 };
 
-struct Rgba {
+struct ConfigColour {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
@@ -34,8 +34,8 @@ enum ConfigBits : int {
 
 // Base palette (8-bit RGB) and the two RGBA tables of the default colours.
 extern const std::array<std::array<int, 3>, 16> BasePalette;
-extern const std::array<Rgba, 16> DefaultTableA;
-extern const std::array<Rgba, 16> BasicTableB;
+extern const std::array<ConfigColour, 16> DefaultTableA;
+extern const std::array<ConfigColour, 16> BasicTableB;
 
 class ProgramConfig {
 public:
@@ -54,9 +54,9 @@ public:
             maximised = 0, windowX = -99, windowY = -99;
     std::string currentDirectives, currentBinary, modelBackup; // 256-character texts
     std::array<std::array<int, 3>, 16> configuredPalette;
-    std::array<Rgba, ConfigColourCount> colours;
-    std::array<Rgba, ConfigColourCount> defaultColours;
-    std::array<Rgba, 16> basicRgba;
+    std::array<ConfigColour, ConfigColourCount> colours;
+    std::array<ConfigColour, ConfigColourCount> defaultColours;
+    std::array<ConfigColour, 16> basicRgba;
     int32_t gtkArgc = 0, menuIconWidth = 16, menuIconHeight = 16;
     std::vector<std::string> gtkArgv;
     const char* displayName;

@@ -150,7 +150,7 @@ void ResizeSideSurface(int height, GtkWidget* area, int width) {
     if (expose) g_signal_handler_block(area, expose);
     NewSurface(area, area->allocation.width, area->allocation.height);
     auto* cr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
-    const Rgba& bg = WorkbenchConfig.colours[static_cast<std::size_t>(WorkbenchConfig.background ? 1 : 0)];
+    const ConfigColour& bg = WorkbenchConfig.colours[static_cast<std::size_t>(WorkbenchConfig.background ? 1 : 0)];
     cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_fill(cr);
