@@ -3,7 +3,12 @@
 // the simulated annealing.
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/KeptModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+#include "core/data/ZubiModel.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/run/ProgramBlocks.h"
@@ -17,6 +22,7 @@
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +32,26 @@ namespace vek {
 
 namespace {
 std::string CountLine(long count, std::string_view text) { return std::string(16, ' ') + run::IntField(count, 6) + std::string(text); }
+} // namespace
+
+namespace {
+// The model of a resumed project becomes the working model: atom arrays
+// sized for it, the expected atoms per asymmetric unit from the cell
+// content, the drawing order 1, 2, 3 ..., and the kept model set from it.
+void PrepareResumedModel() {
+    AllocAtomi(static_cast<float>(AtomCounts.AtomCount) <= ImportState.AtomsPerAsu ? 1 : -1);
+    int32_t inCell = 0;
+    for (int k = 1; k <= std::min(CrystalData.nSpecies, kMaxSpecies); ++k) inCell += CrystalData.speciesInCell(k);
+    const float positions = static_cast<float>((SymmetryData.centro + 1) * SymmetryData.opCount) *
+                            static_cast<float>(std::max(SymmetryData.latticePointCount, 1));
+    if (positions > 0.0f) ImportState.AtomsPerAsu = static_cast<float>(inCell) / positions;
+    for (std::size_t i = 1; i <= Molcom.McOrder.size(); ++i) Molcom.McOrder(i) = static_cast<int32_t>(i);
+    if (!ZubiModel.RecordsAllocated || ZubiModel.ModelRecords.empty() || !ZubiModel.Record(1).Allocated()) return;
+    CurrentModel = 1;
+    LoadCurrentModel();
+    int32_t withBonds = 1;
+    SaveModelFigures(1, withBonds);
+}
 } // namespace
 
 void ResumeProject(int mode, int& done, int& status) {
@@ -58,6 +84,8 @@ void ResumeProject(int mode, int& done, int& status) {
             ReaderSettings.NewRun = 1;
             if (CrystalData.cell(1) > 0.0f) SetStatusFlag(FlagCell);
             if (LastNonBlank(SymmetryData.symbol) > 0) SetStatusFlag(FlagSymmetry);
+            if (CrystalData.nSpecies > 0) SetStatusFlag(FlagSpecies);
+            if (ReflectionCounts.NStored > 0) SetStatusFlag(FlagReflections);
         }
     }
     // The old log of the project goes.
@@ -66,6 +94,7 @@ void ResumeProject(int mode, int& done, int& status) {
         DataStatusFlags.Reset();
     if (DataStatusFlags(FlagModelAtoms) || DataStatusFlags(FlagCurrentModel)) {
         RunDriver.DisplayMode = 2;
+        PrepareResumedModel();
     } else if (DataStatusFlags(FlagKeptFinalPhases) && SolveOptions.KeptSolutionCount > 0) {
         RunDriver.DisplayMode = 1;
         if (RunDriver.SuppressFinalStage == 0)
@@ -93,7 +122,12 @@ void WriteProjectContents(int& status) {
                                                                                           : " not normalized reflections "));
     }
     if (DataStatusFlags(FlagReflectionLimits) > 0) WriteListing(std::string(22, ' ') + " reflections limits ");
-    if (DataStatusFlags(FlagCurrentModel) > 0) WriteListing(CountLine(AtomCounts.AtomCount, " atomic positions"));
+    if (DataStatusFlags(FlagCurrentModel) > 0) {
+        // The kept model back into the working model first.
+        int32_t value = 0;
+        if (Atomi.Exists()) SaveModelFigures(2, value);
+        WriteListing(CountLine(AtomCounts.AtomCount, " atomic positions"));
+    }
     std::fflush(nullptr);
 }
 

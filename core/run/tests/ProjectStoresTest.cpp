@@ -9,6 +9,7 @@
 #include "core/data/Connectivity.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/KeptModel.h"
+#include "core/data/Molcom.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ModelSets.h"
 #include "core/data/Riflessi.h"
@@ -16,6 +17,8 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/ZubiModel.h"
 #include "core/run/ProjectFile.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunState.h"
 
 #include <cstring>
 
@@ -67,6 +70,7 @@ protected:
         ReflectionCounts.DerivativeKind = kind;
         ReflectionCounts.NStored = n;
         ReflectionCounts.NPhasing = 17;
+        ReflectionCounts.WilsonK = -99.0f; // not normalised
         ReflectionStoreSize.nreflDim = n;
         ReflectionStoreSize.ExtraColumnCount = m;
         SaveReflectionCounts();
@@ -425,6 +429,59 @@ TEST_F(ProjectStores, RestoreChecksTheWholeSaveCopyFirst) {
     EXPECT_EQ(status, -1);
     EXPECT_TRUE(ReadText(dir_ / "job.bin") == bin);
     EXPECT_NE(Listing().find("job.sav"), std::string::npos);
+}
+
+// A saved project with reflections, a model and kept phase sets resumes
+// with its stores as they were, and takes the model branch only.
+TEST_F(ProjectStores, ResumeRestoresTheStoresAndTakesTheModelBranch) {
+    FillReflections(4, 0, 0);
+    FillModels(3, 2, 0);
+    FillPhaseSets(2, 4);
+    JobTitle.TitleWords = Padded("Resumed stores", 80);
+    CrystalData.cell.v = {7.773f, 8.722f, 10.86f, 90.0f, 102.97f, 90.0f};
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    ReleaseStores();
+    RunDriver.Reset();
+    int done = 0;
+    ResumeProject(0, done, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(Trimmed(JobTitle.JobName), "Resumed stores");
+    EXPECT_EQ(RunDriver.DisplayMode, 2);
+    EXPECT_EQ(Listing().find("set of phases available"), std::string::npos);
+    EXPECT_EQ(RiflessiNew.RnFObs(4), 42.0f);
+    EXPECT_EQ(AtomCounts.AtomCount, 3);
+    EXPECT_EQ(Atomi.AtLabel(3).substr(0, 4), "C3_1");
+    EXPECT_EQ(Atomi.AtPosition(1, 2), 0.2f);
+    EXPECT_EQ(KeptModel.Kept.Count, 3); // the kept model is the resumed one
+    EXPECT_EQ(FinalPhases.Slot(2).phases(1), 102);
+    ASSERT_GE(Molcom.McOrder.size(), 3u);
+    EXPECT_EQ(Molcom.McOrder(3), 3);
+
+    // The contents summary of the same project.
+    WriteProjectContents(status);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" cell parameters "), std::string::npos) << listing;
+    EXPECT_NE(listing.find("     3 atomic positions"), std::string::npos);
+    EXPECT_NE(listing.find(" not normalized reflections "), std::string::npos);
+}
+
+// Without a model the kept phase sets are announced.
+TEST_F(ProjectStores, ResumeWithPhaseSetsOnlyAnnouncesThem) {
+    FillReflections(4, 0, 0);
+    FillPhaseSets(3, 4);
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    ReleaseStores();
+    RunDriver.Reset();
+    int done = 0;
+    ResumeProject(0, done, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(RunDriver.DisplayMode, 1);
+    EXPECT_NE(Listing().find("  3 set of phases available."), std::string::npos);
 }
 
 } // namespace
