@@ -1,9 +1,12 @@
 // Program defaults.
 #include "core/run/Defaults.h"
 
+#include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/SgDetTables.h"
 #include "core/run/ProgramBlocks.h"
+#include "core/run/ProjectFile.h"
 #include "core/run/RunState.h"
 #include "core/util/RunFlags.h"
 
@@ -50,8 +53,15 @@ void CommonSettings() {
     SpecialFractions.Second = {0.0f, third, 0.5f, twoThirds, 0.0f};
     int32_t kept = 0;
     KeepPseudoTranslation(0, kept);
+    // Radiation not given: the reflection reader sets 1 (Mo) or 2 (Cu).
+    AnomalousSource = -1;
+    ProjectExtras.LoadedModelCount = 0;
     ReaderSettings.MatchTolerance = 0.6f;
     AtomCounts.AtomCapacity = 0;
+    // No data state yet; the species map of the crystal-phase loader clear.
+    ReflectionCounts.DerivativeKind = 0;
+    SpeciesMap.fill(0);
+    ProjectExtras.RunSwitch2 = 0;
     RunDriver.ReferenceComparison = {0.0f, 9999.0f, 9999.0f, 9999.0f};
     ReflectionDataState = 0;
     // Miller-index key: radix 512, its square and cube, and the index offset.
@@ -85,6 +95,7 @@ void StartOnlySettings() {
     WorkFileNames.HeightThreshold = 713;
     ReflectionCounts.SizeClass = 0;
     RunDriver.OrientationMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    FillReflectionConditionTables();
 }
 } // namespace
 

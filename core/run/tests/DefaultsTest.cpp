@@ -1,0 +1,47 @@
+// Program defaults of the shared data that the crystal, data and
+// reflection libraries keep.
+#include "RunTestSupport.h"
+
+#include "core/crystal/CrystalPhases.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/SgDetTables.h"
+#include "core/run/Defaults.h"
+#include "core/run/ProjectFile.h"
+
+namespace vek::testing {
+namespace {
+
+void Disturb() {
+    AnomalousSource = 2;
+    SpeciesMap.fill(7);
+    ReflectionCounts.DerivativeKind = 2;
+    ProjectExtras.LoadedModelCount = 4;
+    ProjectExtras.RunSwitch2 = 1;
+    AtomCounts.AtomCapacity = 900;
+}
+
+TEST(DefaultsOfSharedData, StartAndResetGiveTheSameRunSettings) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Disturb();
+        if (mode == 0) SetProgramDefaults();
+        else ResetProgramDefaults(mode);
+        EXPECT_EQ(AnomalousSource, -1);
+        EXPECT_EQ(SpeciesMap[17], 0);
+        EXPECT_EQ(ReflectionCounts.DerivativeKind, 0);
+        EXPECT_EQ(ProjectExtras.LoadedModelCount, 0);
+        EXPECT_EQ(ProjectExtras.RunSwitch2, 0);
+        EXPECT_EQ(AtomCounts.AtomCapacity, 0);
+    }
+}
+
+TEST(DefaultsOfSharedData, StartFillsTheReflectionConditionTables) {
+    ReflectionConditionTables.filled = false;
+    SetProgramDefaults();
+    EXPECT_TRUE(ReflectionConditionTables.filled);
+    EXPECT_NE(LastNonBlank(ReflectionConditionTables.LaueClassName(1)), 0);
+}
+
+} // namespace
+} // namespace vek::testing
