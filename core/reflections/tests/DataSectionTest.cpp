@@ -163,7 +163,8 @@ TEST_F(DataSection, UserTemperatureFactorIsKeptAndScaleFollowsFromMeanE2) {
 
 TEST_F(DataSection, ErrorsNameTheirCause) {
     struct Case { std::vector<std::string> lines; const char* text; } cases[] = {
-        {{"cell 10 10 10 90 90 90", "cont C 10"}, "determination is not available"},
+        // without a symbol the reflections are read for the determination first
+        {{"cell 10 10 10 90 90 90", "cont C 10", "refl /nonexistent/y.hkl"}, "file is /nonexistent/y.hkl"},
         {{"cell 10 10 10 90 90 90"}, "Unit cell content is mandatory"},
         {{"cell 10 10 10 90 90 90", "spac p 1", "rint 1.5"}, "rint 1.5"},
         {{"cell 10 10 10 90 90 90", "spac p 1", "reco 13"}, "reco 13"},

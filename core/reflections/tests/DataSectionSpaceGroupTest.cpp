@@ -1,0 +1,159 @@
+// A data section without a space-group symbol: the reflections are read
+// again under the identity, the determination ranks the extinction
+// groups, the first space group of the best one is taken, and the section
+// reads and merges the data in that group.
+#include <fstream>
+#include <sstream>
+
+#include "ReflTestSupport.h"
+#include "core/data/Allocation.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/reflections/SpaceGroupChoice.h"
+#include "core/reflections/Wilson.h"
+#include "core/util/Text.h"
+
+using namespace vek;
+using namespace refltest;
+
+namespace {
+
+std::string Collapsed(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The first space group that the installed extinction-group file lists for
+// a group (the batch choice's rule).
+std::string FirstSpaceGroupOf(int group) {
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream head(line);
+        int number = 0, count = 0;
+        if (!(head >> number >> count)) return {};
+        for (int i = 0; i < count && std::getline(in, line); ++i)
+            if (number == group && line.rfind("Laue", 0) != 0) return Collapsed(line.substr(0, 16));
+        if (number == 217) break;
+    }
+    return {};
+}
+
+class DataSectionSpaceGroup : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        ReflectionStoreSize.Reset();
+        DataSettings.Reset();
+        SgDet.Reset();
+        SetSgDetNormaliser({});
+        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+        SetExtinctionGroupFilePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    }
+    void TearDown() override {
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        SetExtinctionGroupFilePath({});
+        SetSpaceGroupTablePath({});
+        QuietListing::TearDown();
+    }
+    // The chosen symbol as the symmetry data hold it after the section.
+    static std::string WorkingSymbol() { return Collapsed(LowerCaseCopy(SymmetryData.symbol)); }
+};
+
+} // namespace
+
+// Measured sucrose data (P 1 21 1): the 0k0 absences give the extinction
+// symbol P 1 21 1, and the section goes on to the same 1978 independent
+// reflections as with the symbol given.
+TEST_F(DataSectionSpaceGroup, SucroseWithoutSymbolFindsItsExtinctionGroupAndGoesOn) {
+    const std::vector<std::string> lines = {"cell 7.772741 8.721603 10.863736 90 102.9832 90", "cont C 24 H 44 O 22", "fosq",
+                                            "refl " + Fixture("sucrose.hkl")};
+    int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(SgDet.msys, 2);
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Collapsed(ranked[0].symbol), "P 1 21 1");
+    const std::string chosen = FirstSpaceGroupOf(ranked[0].group);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(WorkingSymbol(), LowerCaseCopy(chosen));
+    EXPECT_EQ(DataSettings.SpaceGroupCode, -1);
+    const std::string flat = Flat();
+    EXPECT_NE(flat.find("Automatic Space Group Determination"), std::string::npos);
+    EXPECT_NE(flat.find(" P 1 21 1 "), std::string::npos);
+    // Same Laue class and absences as P 1 21 1: the same reduction.
+    EXPECT_EQ(ReadingStatistics.NInput, 13643);
+    EXPECT_EQ(ReflectionCounts.nrefl, 1978);
+    EXPECT_GT(ReflectionCounts.WilsonK, 0.0f);
+}
+
+// Synthetic data of known structures: the chosen group is the batch choice
+// of the true extinction group, and the data are merged in it.
+TEST_F(DataSectionSpaceGroup, SyntheticDataContinueInTheChosenGroup) {
+    const struct {
+        const char* file;
+        const char* extinction; // blanks collapsed
+        const char* expected;   // chosen space group (the first of the block)
+    } cases[] = {
+        {"sgdet_p212121.hkl", "P 21 21 21", "p 21 21 21"},
+        {"sgdet_pbca.hkl", "P b c a", "p b c a"},
+        {"sgdet_p21c.hkl", "P 1 21/c 1", "p 1 21/c 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TearDown();
+        SetUp();
+        // The fixture's "#" header lines hold the cell; the data go to a
+        // plain free-format copy.
+        std::ifstream in(Fixture(c.file));
+        const std::string copy = ::testing::TempDir() + "/" + c.file;
+        std::ofstream out(copy);
+        std::string line, cell;
+        while (std::getline(in, line)) {
+            if (line.rfind("# cell", 0) == 0) cell = line.substr(6);
+            if (!line.empty() && line[0] != '#') out << line << "\n";
+        }
+        out.close();
+        const std::vector<std::string> lines = {"cell" + cell, "cont C 40 O 8", "fobs", "form free", "refl " + copy};
+        int status = 0;
+        RunDataSection(lines, status);
+        ASSERT_EQ(status, 0) << Listing();
+        const auto ranked = RankedExtinctionGroups(0);
+        ASSERT_FALSE(ranked.empty());
+        EXPECT_EQ(Collapsed(ranked[0].symbol), c.extinction);
+        EXPECT_EQ(LowerCaseCopy(FirstSpaceGroupOf(ranked[0].group)), c.expected);
+        EXPECT_EQ(WorkingSymbol(), c.expected);
+        // No reflection that the chosen group forbids is kept.
+        EXPECT_GT(ReflectionCounts.nrefl, 300);
+        for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            ASSERT_EQ(SystematicAbsenceTest(Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)), 0) << i;
+        }
+    }
+}
+
+// A symbol and the check directive: the determination runs, the given
+// symbol stays.
+TEST_F(DataSectionSpaceGroup, CheckKeepsTheGivenSymbol) {
+    const std::vector<std::string> lines = {"cell 7.772741 8.721603 10.863736 90 102.9832 90", "spac p 1 21 1", "chec",
+                                            "cont C 24 H 44 O 22", "fosq", "refl " + Fixture("sucrose.hkl")};
+    int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(WorkingSymbol(), "p 1 21 1");
+    EXPECT_NE(Flat().find("Percentage of the semisphere"), std::string::npos);
+    EXPECT_EQ(Flat().find("Automatic Space Group Determination"), std::string::npos);
+    EXPECT_EQ(ReflectionCounts.nrefl, 1978);
+}
