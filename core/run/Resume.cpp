@@ -1,6 +1,5 @@
 // Taking a project up again: the check and read of the project file, the
-// summary of its contents and the report after loading; the cell set-up of
-// the simulated annealing.
+// summary of its contents and the report after loading.
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -157,21 +156,6 @@ void ReportProjectLoaded(std::string_view binName, std::string_view listing, int
     WriteProjectContents(status);
     MessageText = Padded(run::Collapse("Data loaded from " + bin), MessageTextLength);
     ShowStatus(MessageText);
-}
-
-void SetUpAnnealingCell() {
-    // The smallest positive (sin theta / lambda)^2 of the working
-    // reflections gives the lowest resolution 0.5 / sqrt(s2); a set without
-    // one (no reflections, or only 0 0 0) leaves the value alone rather than
-    // dividing by zero.
-    float smallest = 9999.0f;
-    const int n = ReflectionCounts.nrefl;
-    if (Riflessi.sinTheta2.allocated())
-        for (int i = 1; i <= n && static_cast<std::size_t>(i) <= Riflessi.sinTheta2.size(); ++i) {
-            const float s2 = Riflessi.sinTheta2(static_cast<std::size_t>(i));
-            if (s2 > 0.0f && s2 < smallest) smallest = s2;
-        }
-    if (smallest > 0.0f && smallest < 9999.0f) ReaderSettings.AnnealingLowResolution = 0.5f / std::sqrt(smallest);
 }
 
 } // namespace vek
