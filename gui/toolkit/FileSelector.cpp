@@ -261,6 +261,8 @@ void RunFileSelector(FileSelectorRequest& r, bool transparencyAllowed) {
     if (r.save && r.filterSpec.find("png") != std::string::npos && transparencyAllowed) gtk_widget_show(alpha);
     else gtk_widget_hide(alpha);
 
+    // Filters first: choosing the active filter must not clear a start name set below.
+    AddFileFilters(dialog, r.filterSpec, r.allFiles, remembered);
     std::string startDir = r.directoryPath.empty() ? GetWorkingDirectory() : r.directoryPath;
     if (r.startNameGiven && !IsBlankOrNull(r.fileName.c_str())) {
         fs::path p(r.fileName);
@@ -280,7 +282,6 @@ void RunFileSelector(FileSelectorRequest& r, bool transparencyAllowed) {
         gtk_widget_hide(GetWidgetData(dialog, "labelo"));
         gtk_widget_hide(GetWidgetData(dialog, "out_txt"));
     }
-    AddFileFilters(dialog, r.filterSpec, r.allFiles, remembered);
     GtkWidget* ok = GetWidgetData(dialog, "ok_filesel");
     GtkWidget* go = GetWidgetData(dialog, "go_filesel");
     if (r.goMode) {

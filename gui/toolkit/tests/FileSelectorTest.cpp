@@ -59,3 +59,4 @@ TEST(FileSelector, PathChecks) {
     EXPECT_EQ(CheckChosenPath(dir.string(), false, true, ask), "");
     fs::remove_all(dir);
 }
+
