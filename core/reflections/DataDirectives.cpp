@@ -12,6 +12,7 @@
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/HeavyAtomData.h"
+#include "core/reflections/KnownPhases.h"
 #include "core/reflections/MtzReading.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/FortranFormat.h"
@@ -91,6 +92,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     auto& A = AnomalousSettings;
     A.Reset();
     HeavyAtomData.NDeriv = 0;
+    KnownPhases.PdbB = -1.0f;
     std::string symbol;
     // The species table as the lines build it, with the per-molecule flag
     // of each species (hetero-atom and anomalous lines count per molecule).
@@ -437,6 +439,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 else if (k4 == "list") S.ListLength = n;
                 else if (k4 == "prin") S.PrintLevel = n;
                 else if (k4 == "nmol") S.NMolecules = n;
+                else if (k4 == "bpdb") KnownPhases.PdbB = v[0];
                 else if (k4 == "nres") residues = v[0];
                 else if (k4 == "weig") weight = v[0];
                 else if (k4 == "nati") A.NativePresent = 1;

@@ -1,0 +1,265 @@
+#include "core/reflections/KnownPhases.h"
+
+#include <cmath>
+#include <complex>
+#include <fstream>
+#include <vector>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ColumnCopies.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/StoredList.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+#include "core/util/Messages.h"
+#include "core/util/Numbers.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+KnownPhasesBlock KnownPhases;
+
+namespace {
+
+struct ModelAtom {
+    float x[3];          // fractional
+    float occupancy, b;
+    const FormFactorRecord* element;
+    bool waterOrHydrogen;
+};
+
+std::string Column(const std::string& line, std::size_t from, std::size_t to) {
+    if (line.size() < from) return {};
+    std::string s(Trimmed(line.substr(from - 1, to - from + 1)));
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    return s;
+}
+
+bool Real(const std::string& text, float& v) {
+    bool ok = false;
+    TextIsReal(text, v, ok);
+    return ok && !text.empty();
+}
+
+// ATOM and HETATM records of a PDB file, orthogonal coordinates in the
+// PDB frame (X along a, Z along c*) taken to fractions of the data's cell.
+bool ReadPdbAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
+    std::ifstream in(file);
+    std::string line;
+    int lineNo = 0;
+    const Mat3f& f = CrystalData.fracMatrixAX;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+        float xyz[3], occ = 1.0f, b = 0.0f;
+        const std::string name = Column(line, 13, 16), residue = Column(line, 18, 20);
+        std::string element = Column(line, 77, 78);
+        bool ok = Real(Column(line, 31, 38), xyz[0]) && Real(Column(line, 39, 46), xyz[1]) && Real(Column(line, 47, 54), xyz[2]);
+        if (ok && !Column(line, 55, 60).empty()) ok = Real(Column(line, 55, 60), occ);
+        if (ok && !Column(line, 61, 66).empty()) ok = Real(Column(line, 61, 66), b);
+        if (!ok) {
+            ShowMessage("ERROR", "Coordinate file: " + file + ", line " + std::to_string(lineNo) + ": coordinates, occupancy or B unreadable", 5);
+            return false;
+        }
+        if (element.empty()) {
+            // The element from the atom name: its letters before any digit.
+            for (char ch : name) {
+                if (IsLetter(ch)) element += ch;
+                else if (!element.empty()) break;
+            }
+            if (element.size() > 2) element.resize(1);
+        }
+        const FormFactorRecord* e = FindElement(element);
+        if (!e) {
+            ShowMessage("ERROR", "Coordinate file: " + file + ", line " + std::to_string(lineNo) + ": unknown element " + element, 5);
+            return false;
+        }
+        ModelAtom a{};
+        for (int i = 1; i <= 3; ++i) a.x[i - 1] = f(i, 1) * xyz[0] + f(i, 2) * xyz[1] + f(i, 3) * xyz[2];
+        a.occupancy = occ;
+        a.b = KnownPhases.PdbB > 0 ? KnownPhases.PdbB : b;
+        a.element = e;
+        const std::string r = LowerCaseCopy(residue);
+        a.waterOrHydrogen = r.find("oh") != std::string::npos || e->z == 1;
+        atoms.push_back(a);
+    }
+    return true;
+}
+
+// Scattering factor of an element at s^2 for the radiation of the data.
+float ElementFactor(const FormFactorRecord* e, float s2) {
+    if (CrystalData.radiationKind == 1) return e->neutronLength;
+    FormFactorCoefficients c;
+    for (int j = 0; j < 4; ++j) {
+        c.a[j] = e->a[j];
+        c.b[j] = e->b[j];
+    }
+    c.c = e->c;
+    c.z = e->z;
+    c.electron = CrystalData.radiationKind == 2 ? 1 : 0;
+    return ScatteringFactor(c, s2);
+}
+
+// Structure factors of the model at the working entries 1..n.
+void ModelStructureFactors(const std::vector<ModelAtom>& atoms, int n, Array1<float>& fc, Array1<int32_t>& phase) {
+    auto& W = Riflessi;
+    const auto& G = SymmetryData;
+    const int ops = std::max(1, G.generalPositionCount);
+    constexpr double kTwoPi = 6.283185307179586;
+    std::vector<const FormFactorRecord*> kinds;
+    std::vector<int> kindOf;
+    for (const auto& a : atoms) {
+        int k = -1;
+        for (std::size_t j = 0; j < kinds.size(); ++j)
+            if (kinds[j] == a.element) k = static_cast<int>(j);
+        if (k < 0) {
+            kinds.push_back(a.element);
+            k = static_cast<int>(kinds.size()) - 1;
+        }
+        kindOf.push_back(k);
+    }
+    fc.assign(static_cast<std::size_t>(n), 0.0f);
+    phase.assign(static_cast<std::size_t>(n), 0);
+    std::vector<double> f(kinds.size());
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const int h[3] = {W.hkl(1, ii), W.hkl(2, ii), W.hkl(3, ii)};
+        const float s2 = W.sinTheta2(ii);
+        for (std::size_t j = 0; j < kinds.size(); ++j) f[j] = ElementFactor(kinds[j], s2);
+        // h R and h t of every general position (x' = R x + t).
+        std::vector<std::array<double, 4>> hr(static_cast<std::size_t>(ops));
+        for (int p = 1; p <= ops; ++p) {
+            auto& q = hr[static_cast<std::size_t>(p - 1)];
+            for (int c = 1; c <= 3; ++c) q[static_cast<std::size_t>(c - 1)] = h[0] * G.rot(p)(1, c) + h[1] * G.rot(p)(2, c) + h[2] * G.rot(p)(3, c);
+            q[3] = h[0] * G.trans(p)(1) + h[1] * G.trans(p)(2) + h[2] * G.trans(p)(3);
+        }
+        std::complex<double> sum = 0;
+        for (std::size_t a = 0; a < atoms.size(); ++a) {
+            const ModelAtom& at = atoms[a];
+            const double w = at.occupancy * f[static_cast<std::size_t>(kindOf[a])] * std::exp(-static_cast<double>(at.b) * s2);
+            double re = 0, im = 0;
+            for (const auto& q : hr) {
+                const double t = kTwoPi * (q[0] * at.x[0] + q[1] * at.x[1] + q[2] * at.x[2] + q[3]);
+                re += std::cos(t);
+                im += std::sin(t);
+            }
+            sum += w * std::complex<double>(re, im);
+        }
+        fc(ii) = static_cast<float>(std::abs(sum));
+        int deg = static_cast<int>(std::lround(std::arg(sum) * 180.0 / 3.141592653589793));
+        deg = ((deg % 360) + 360) % 360;
+        phase(ii) = deg == 0 ? 360 : deg;
+    }
+}
+
+} // namespace
+
+void PrintSfStatistics() {
+    const auto& W = Riflessi;
+    const auto& C = ReflectionCounts;
+    const int nWork = ReflectionStoreSize.nreflDim, n = C.nrefl;
+    auto line = [](const std::string& s) { WriteListing("    " + s); };
+    line(" ---------------------------------------");
+    line(" Structure Factor Calculation Statistics");
+    line("                     R%   reflections   ");
+    if (C.numbgen > 0) {
+        double so = 0, sc = 0, d = 0;
+        for (int i = 1; i <= nWork; ++i) {
+            so += W.fObs(static_cast<std::size_t>(i));
+            sc += W.fCalc(static_cast<std::size_t>(i));
+        }
+        const double k = sc > 0 ? so / sc : 1.0;
+        for (int i = 1; i <= nWork; ++i) d += std::fabs(W.fObs(static_cast<std::size_t>(i)) - k * W.fCalc(static_cast<std::size_t>(i)));
+        line(" All  (obs+extr) : " + FormatF(so > 0 ? 100.0 * d / so : 0.0, 6, 2) + "  " + FormatI(nWork, 7));
+    }
+    double so = 0, sc = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        if (W.phaseWeight(ii) <= 0) continue;
+        so += W.fObs(ii);
+        sc += W.fCalc(ii);
+    }
+    const double k = sc > 0 ? so / sc : 1.0;
+    const char* labels[3] = {" Observed        : ", " Fo/sigma(Fo) > 3: ", " Fo/sigma(Fo) > 4: "};
+    const double limits[3] = {-1.0, 3.0, 4.0};
+    for (int c = 0; c < 3; ++c) {
+        double o = 0, d = 0;
+        int count = 0;
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            if (W.phaseWeight(ii) <= 0) continue;
+            const float sig = W.sigmaF(ii);
+            if (c > 0 && !(sig > 0 && W.fObs(ii) / sig > limits[c])) continue;
+            o += W.fObs(ii);
+            d += std::fabs(W.fObs(ii) - k * W.fCalc(ii));
+            ++count;
+        }
+        const double r = o > 0 ? 100.0 * d / o : 0.0;
+        if (c == 0) KnownPhases.RFactor = static_cast<float>(r);
+        line(labels[c] + FormatF(r, 6, 2) + "  " + FormatI(count, 7));
+    }
+    line(" ---------------------------------------");
+}
+
+void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& status) {
+    (void)refineReport;
+    status = 0;
+    auto& C = ReflectionCounts;
+    const std::string name(Trimmed(file));
+    const std::string kind = LowerCaseCopy(name.size() >= 3 ? name.substr(name.size() - 3) : name);
+    auto fail = [&](const std::string& text) {
+        if (!text.empty()) ShowMessage("ERROR", text, 5);
+        status = -1;
+        C.PhasesPresent = 0;
+    };
+    if (!std::ifstream(name)) return fail("Coordinate file: " + name + " not found");
+    if (kind != "pdb" && kind != "ent")
+        return fail("Coordinate file: " + name +
+                    ": only PDB models (.pdb, .ent) give known phases in this build; SHELX, CIF and fragment files are not available");
+    std::vector<ModelAtom> atoms;
+    const bool read = ReadPdbAtoms(name, atoms);
+    if (!read || atoms.empty()) {
+        if (read) ShowMessage("ERROR", "Coordinate file: " + name + ": no ATOM or HETATM records", 5);
+        WriteListing("Error Reading Coordinates");
+        return fail("");
+    }
+    KnownPhases.AtomsRead = static_cast<int32_t>(atoms.size());
+    int kept = 0;
+    for (const auto& a : atoms) kept += a.waterOrHydrogen ? 0 : 1;
+    KnownPhases.AtomsKept = kept;
+
+    const int nWork = ReflectionStoreSize.nreflDim;
+    Array1<float> fc, weight;
+    Array1<int32_t> phase;
+    ModelStructureFactors(atoms, nWork, fc, phase);
+    weight.assign(static_cast<std::size_t>(nWork), 1.0f);
+    auto& W = Riflessi;
+    for (int i = 1; i <= nWork; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        W.fCalc(ii) = fc(ii);
+        W.phaseWeight(ii) = weight(ii);
+    }
+    C.nrefl = nWork - C.numbgen;
+    SaveReflectionCounts();
+    WriteListing("     Computing phases from " + name);
+    if (KnownPhases.PdbB > 0) WriteListing("     User supplied themal factor:" + FormatF(KnownPhases.PdbB, 8, 3));
+    PrintSfStatistics();
+    WriteListing("     R Factor = " + FormatF(KnownPhases.RFactor, 6, 2) + "%");
+
+    // Phases, calculated amplitudes and weights into the stored list.
+    StoreSnappedPhases(calcReport == 1 ? 1 : 0, phase, fc);
+    CopyReflectionColumn(fc, weight);
+    int st = 0;
+    LoadReflectionArrays(st, 1);
+    if (st < 0) return fail("");
+    // The counts every later load restores carry the phases.
+    C.PhasesPresent = 1;
+    SaveReflectionCounts();
+}
+
+} // namespace vek

@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""Writes the fixtures of the known phases from a model:
+
+  known_p212121.pdb    P 21 21 21 random structure (python3-cctbx), 12 atoms in the asymmetric
+                       unit, B = 4.0, written as a PDB file by cctbx
+  known_p212121.hkl    its intensities to d >= 1.5 A, free format h k l I sigma(I)
+  known_p212121.truth  cell, space group and content directives of the data
+  known_p212121.sf     python3-gemmi's structure factors of the PDB atoms in the data's cell (IT92):
+                       h k l |F| phase (degrees) for every index of the sphere, equivalents included
+
+Run with /usr/bin/python3 from this folder."""
+import cmath
+import math
+import random
+import gemmi
+from cctbx import sgtbx, adptbx
+from cctbx.development import random_structure
+import scitbx.random
+
+scitbx.random.set_random_seed(31)
+random.seed(31)
+xs = random_structure.xray_structure(
+    space_group_info=sgtbx.space_group_info("P 21 21 21"), elements=["C"] * 8 + ["N"] * 2 + ["O"] * 2,
+    volume_per_atom=18.0, min_distance=1.3, u_iso=adptbx.b_as_u(4.0), random_u_iso=False)
+out = "../tests/fixtures/known_p212121"
+with open(out + ".pdb", "w") as f:
+    f.write(xs.as_pdb_file())
+fc = xs.structure_factors(d_min=1.5, algorithm="direct").f_calc()
+with open(out + ".hkl", "w") as f:
+    for h, v in zip(fc.indices(), fc.intensities().data()):
+        f.write("%d %d %d %.3f %.3f\n" % (h + (v, max(0.5, 0.02 * v + 1.0))))
+uc = xs.unit_cell().parameters()
+with open(out + ".truth", "w") as f:
+    f.write("cell %.4f %.4f %.4f %.3f %.3f %.3f\n" % uc)
+    f.write("spac p 21 21 21\ncont C 32 N 8 O 8\nfosq\nform free\n")
+
+st = gemmi.read_structure(out + ".pdb")
+st.setup_entities()
+# The data's cell (the CRYST1 line keeps three decimals): the model's
+# Cartesian coordinates go into the cell the program works in.
+st.cell = gemmi.UnitCell(*uc)
+st.setup_cell_images()
+calc = gemmi.StructureFactorCalculatorX(st.cell)
+ops = st.find_spacegroup().operations()
+seen = set()
+with open(out + ".sf", "w") as f:
+    for h in fc.indices():
+        for op in ops:
+            for s in (1, -1):
+                m = tuple(s * x for x in op.apply_to_hkl(list(h)))
+                if m in seen:
+                    continue
+                seen.add(m)
+                v = calc.calculate_sf_from_model(st[0], list(m))
+                f.write("%d %d %d %.4f %.3f\n" % (m + (abs(v), math.degrees(cmath.phase(v)) % 360.0)))

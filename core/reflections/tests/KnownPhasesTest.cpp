@@ -1,0 +1,176 @@
+// Known phases from a PDB model: structure factors against python3-gemmi's
+// for the same file, the statistics block, and the failures.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "ReflTestSupport.h"
+#include "core/data/Allocation.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/KnownPhases.h"
+#include "core/reflections/Normalisation.h"
+#include "core/reflections/StoredList.h"
+#include "core/reflections/Wilson.h"
+
+using namespace vek;
+using namespace refltest;
+
+namespace {
+
+using Hkl = std::tuple<int, int, int>;
+
+class KnownPhasesFromModel : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        ReflectionStoreSize.Reset();
+        DataSettings.Reset();
+        LoaderResults.Reset();
+        WilsonResults.Reset();
+        NormalisationSwitches.Reset();
+        std::vector<std::string> lines;
+        std::ifstream in(Fixture("known_p212121.truth"));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        lines.push_back("refl " + Fixture("known_p212121.hkl"));
+        int status = 0;
+        RunDataSection(lines, status);
+        ASSERT_EQ(status, 0) << Listing();
+        std::ifstream sf(Fixture("known_p212121.sf"));
+        int h, k, l;
+        float f, p;
+        while (sf >> h >> k >> l >> f >> p) gemmi_[{h, k, l}] = {f, p};
+    }
+    void TearDown() override {
+        AllocRiflessi(2);
+        AllocRiflessiNew(2);
+        QuietListing::TearDown();
+    }
+    static double PhaseGap(double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360.0 - d);
+    }
+    std::map<Hkl, std::pair<float, float>> gemmi_;
+};
+
+} // namespace
+
+// Every stored reflection gets gemmi's amplitude and phase; centric phases
+// keep their allowed values; the model that made the data agrees with them.
+TEST_F(KnownPhasesFromModel, StructureFactorsAgreeWithAnIndependentCalculation) {
+    std::string file = Fixture("known_p212121.pdb");
+    int status = 0;
+    PhasesFromModel(file, 0, 0, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(ReflectionCounts.PhasesPresent, 1);
+    const int n = ReflectionCounts.nrefl;
+    ASSERT_GT(n, 150);
+    int compared = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const Hkl h{Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)};
+        const auto it = gemmi_.find(h);
+        ASSERT_NE(it, gemmi_.end()) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
+        const auto [f, p] = it->second;
+        SCOPED_TRACE(std::to_string(std::get<0>(h)) + " " + std::to_string(std::get<1>(h)) + " " + std::to_string(std::get<2>(h)));
+        EXPECT_NEAR(Riflessi.fCalc(ii), f, 2e-3 * f + 0.02);
+        EXPECT_NEAR(RiflessiNew.RnFCalc(ii), f, 2e-3 * f + 0.02);
+        EXPECT_FLOAT_EQ(Riflessi.phaseWeight(ii), 1.0f);
+        if (f > 0.5f) {
+            EXPECT_LE(PhaseGap(Riflessi.phase2(ii), p), 1.0);
+        }
+        EXPECT_GE(Riflessi.phase2(ii), 1);
+        EXPECT_LE(Riflessi.phase2(ii), 360);
+        if (Riflessi.phaseCode(ii) != 1) {
+            const int b = ((std::abs(Riflessi.phaseCode(ii)) - 1) % 12) * 15;
+            EXPECT_TRUE(PhaseGap(Riflessi.phase2(ii), b) < 0.5 || PhaseGap(Riflessi.phase2(ii), b + 180) < 0.5);
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, n);
+    EXPECT_LT(KnownPhases.RFactor, 5.0f);
+    const std::string L = Listing();
+    EXPECT_NE(L.find("     Computing phases from " + file), std::string::npos);
+    EXPECT_NE(L.find("     Structure Factor Calculation Statistics"), std::string::npos);
+    EXPECT_NE(L.find("     Observed        : "), std::string::npos);
+    EXPECT_NE(L.find("     Fo/sigma(Fo) > 4: "), std::string::npos);
+    EXPECT_EQ(L.find("All  (obs+extr)"), std::string::npos); // no generated reflections
+    EXPECT_NE(L.find("     R Factor = "), std::string::npos);
+}
+
+// With calc the calculated amplitudes stand in for the observed ones.
+TEST_F(KnownPhasesFromModel, CalculatedDataReplaceTheObservedAmplitudes) {
+    std::string file = Fixture("known_p212121.pdb");
+    int status = 0;
+    PhasesFromModel(file, 1, 0, status);
+    ASSERT_EQ(status, 0) << Listing();
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        EXPECT_FLOAT_EQ(RiflessiNew.RnFObs(ii), RiflessiNew.RnFCalc(ii));
+        EXPECT_NEAR(RiflessiNew.RnSigmaF(ii), std::sqrt(RiflessiNew.RnFCalc(ii)), 1e-4);
+    }
+}
+
+// A user temperature factor for every atom lowers the high-angle amplitudes
+// by exp(-(B - 4) s^2) against the model's own B of 4.
+TEST_F(KnownPhasesFromModel, UserTemperatureFactorReplacesTheModelsOwn) {
+    KnownPhases.PdbB = 10.0f;
+    std::string file = Fixture("known_p212121.pdb");
+    int status = 0;
+    PhasesFromModel(file, 0, 0, status);
+    KnownPhases.PdbB = -1.0f;
+    ASSERT_EQ(status, 0);
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const Hkl h{Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)};
+        const float f = gemmi_.at(h).first * std::exp(-6.0f * Riflessi.sinTheta2(ii));
+        EXPECT_NEAR(Riflessi.fCalc(ii), f, 2e-3 * f + 0.02);
+    }
+    EXPECT_NE(Listing().find("     User supplied themal factor:  10.000"), std::string::npos);
+}
+
+TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
+    const std::string dir = ::testing::TempDir();
+    // Upper-case extension: still a PDB file.
+    {
+        std::ifstream in(Fixture("known_p212121.pdb"));
+        std::ofstream out(dir + "/MODEL.PDB");
+        out << in.rdbuf();
+    }
+    std::string upper = dir + "/MODEL.PDB";
+    int status = 0;
+    PhasesFromModel(upper, 0, 0, status);
+    EXPECT_EQ(status, 0) << Listing();
+    {
+        std::ofstream out(dir + "/bad.pdb");
+        out << "CRYST1    7.312    9.506   12.431  90.00  90.00  90.00 P 21 21 21\n"
+            << "ATOM      1  C1  UNK     1       1.000   2.000   3.000  1.00  4.00           C\n"
+            << "ATOM      2  C2  UNK     1       1.0x0   2.000   3.000  1.00  4.00           C\n";
+        std::ofstream xyz(dir + "/frag.xyz");
+        xyz << "C 0 0 0\n";
+    }
+    struct Case {
+        std::string file, text;
+    } cases[] = {
+        {dir + "/absent.pdb", "Coordinate file: " + dir + "/absent.pdb not found"},
+        {dir + "/bad.pdb", "line 3: coordinates, occupancy or B unreadable"},
+        {dir + "/frag.xyz", "only PDB models"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ReflectionCounts.PhasesPresent = 1;
+        std::string f = c.file;
+        status = 0;
+        PhasesFromModel(f, 0, 0, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(ReflectionCounts.PhasesPresent, 0);
+        EXPECT_NE(Flat().find(c.text), std::string::npos) << Listing();
+    }
+}
