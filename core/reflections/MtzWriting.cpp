@@ -17,6 +17,7 @@
 #include "core/util/MathHelpers.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/reflections/PhaseSetMtz.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -220,8 +221,7 @@ void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int 
                        int& status, std::string* writtenName) {
     status = 0;
     if (setCount > 0) {
-        ShowMessage("ERROR", "Phase sets of kept trials cannot be stored in this build.", 5);
-        status = -1;
+        StoreKeptPhaseSetsMtz(stem, jobName, mode, setCount, 1, status, writtenName);
         return;
     }
     auto& R = Riflessi;

@@ -59,8 +59,8 @@ void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, c
 // The data with the free-R flags (and, in mode 0 with known phases, the
 // column PUB) as <stem>_0_vek.mtz; with mode > 0 and trial >= 1 also the
 // current phase set (FC PHIC FOM and HLA..HLD) as <stem>_<mode>_<trial>_vek.mtz.
-// Generated reflections carry F and SIGF missing. Kept trial sets are not
-// available in this build (setCount > 0 is refused with a message).
+// Generated reflections carry F and SIGF missing. With setCount > 0 the
+// kept trial sets are stored instead (StoreKeptPhaseSetsMtz, PhaseSetMtz.h).
 void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
                        int& status, std::string* writtenName = nullptr);
 
