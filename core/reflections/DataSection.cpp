@@ -139,8 +139,13 @@ void DetermineAndChooseSpaceGroup(int& status) {
     if (status < 0) return;
     S.ReflectionFormat = format;
     SpaceGroupDetermination();
-    if (UnitConnected(36) && RunFlags.GuiUp != 1) CloseUnit(36);
     SgDetInput.Reset();
+    // The determination's report file stays open for the dialog only.
+    struct CloseReport {
+        ~CloseReport() {
+            if (UnitConnected(36)) CloseUnit(36);
+        }
+    } closeReport;
     if (!symbolGiven || S.SpaceGroupScan == 1) {
         if (SgDet.NoStatistics) {
             ShowMessage("ERROR", "No space-group determination was possible on these reflections: give the space group with spac.", 8);

@@ -1,10 +1,13 @@
 // A SHELX instruction file turned into a directives file "<stem>_vek.vek"
 // and the section program data, phase, end.
+#include "core/crystal/SymbolFromOperators.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/Errors.h"
 #include "core/util/Listing.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
@@ -165,31 +168,11 @@ bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
     return true;
 }
 
-// The 12-digit operator code: R11+1 ... R33+1, then the translation digits.
-bool OperatorCode(const Operator& op, long long& code) {
-    static const std::array<std::pair<int, int>, 8> digit = {{{0, 0}, {16, 6}, {25, 4}, {33, 3}, {50, 2}, {66, 7}, {75, 8}, {83, 9}}};
-    code = 0;
-    long long w = 100000000000LL;
-    for (int e : op.r) {
-        code += (e + 1) * w;
-        w /= 10;
-    }
-    for (int i = 0; i < 3; ++i) {
-        double t = op.t[static_cast<std::size_t>(i)];
-        t -= std::floor(t);
-        const int hundred = static_cast<int>(t * 100.0 + 1e-6);
-        int d = -1;
-        for (auto [h, dd] : digit)
-            if (h == hundred) d = dd;
-        if (d < 0) return false;
-        code += d * w;
-        w /= 10;
-    }
-    return true;
-}
-
-// The Hermann-Mauguin symbol of the expanded operator set from the
-// installation's operator-code table; found false when there is none.
+// The Hermann-Mauguin symbol of the expanded operator set (identity, SYMM
+// cards, their inverses for a centrosymmetric LATT, the lattice centring),
+// looked up in the installation's operator-code table by the crystal
+// library; found false when the table has none. The symmetry data are
+// left as they were.
 std::string IdentifySpaceGroup(const ShelxData& d, bool& found, bool& badTranslation) {
     found = false;
     badTranslation = false;
@@ -223,42 +206,42 @@ std::string IdentifySpaceGroup(const ShelxData& d, bool& found, bool& badTransla
             for (int k = 0; k < 3; ++k) o.t[static_cast<std::size_t>(k)] += c[static_cast<std::size_t>(k)];
             all.push_back(o);
         }
-    std::vector<long long> codes;
-    for (const auto& o : all) {
-        long long c = 0;
-        if (!OperatorCode(o, c)) {
-            badTranslation = true;
-            return std::string(16, ' ');
-        }
-        codes.push_back(c);
+    if (all.size() > static_cast<std::size_t>(kMaxGeneralPositions)) {
+        badTranslation = true;
+        return std::string(16, ' ');
     }
-    std::sort(codes.begin(), codes.end(), std::greater<>());
-    std::ifstream cnv(InstallationFiles.Trimmed(InstCnv));
-    std::string header;
-    while (cnv && std::getline(cnv, header)) {
-        if (header.size() < 21) continue;
-        const std::string symbol = Padded(header.substr(0, 16), 16);
-        const int n = std::atoi(header.substr(16, 5).c_str());
-        std::vector<long long> entry;
-        while (static_cast<int>(entry.size()) < n && cnv >> std::ws) {
-            long long v = 0;
-            if (!(cnv >> v)) break;
-            entry.push_back(v);
+    const SymmetryDataBlock saved = SymmetryData;
+    const int32_t savedLattice = latticeType;
+    auto& S = SymmetryData;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const auto& o = all[k];
+        Mat3i r;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) r(i, j) = o.r[static_cast<std::size_t>(3 * (i - 1) + (j - 1))];
+        Vec3f t;
+        for (int i = 1; i <= 3; ++i) {
+            const double v = o.t[static_cast<std::size_t>(i - 1)];
+            t(i) = static_cast<float>(v - std::floor(v + 1e-6));
         }
-        std::string rest;
-        std::getline(cnv, rest);
-        if (entry == codes) {
-            found = true;
-            std::string s = run::Lower(symbol);
-            if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-            return s;
-        }
+        S.rot(static_cast<int>(k) + 1) = r;
+        S.trans(static_cast<int>(k) + 1) = t;
     }
-    if (base.size() == 1) {
-        found = true;
-        return Padded(std::string(1, "PABCIFR"[d.lattice - 1]) + " 1", 16);
+    S.generalPositionCount = static_cast<int32_t>(all.size());
+    S.opCount = static_cast<int32_t>(base.size());
+    latticeType = d.lattice >= 1 && d.lattice <= 7 ? d.lattice : 1;
+    SetConversionFilePath(InstallationFiles.Trimmed(InstCnv));
+    std::string symbol(16, ' ');
+    try {
+        int got = 0;
+        LookUpSpaceGroupSymbol(got);
+        found = got == 1;
+        if (found) symbol = Padded(S.symbol, 16);
+    } catch (const ProcedureError&) {
+        badTranslation = true;
     }
-    return std::string(16, ' ');
+    SymmetryData = saved;
+    latticeType = savedLattice;
+    return symbol;
 }
 
 std::string CollapsedLine(const std::string& s) {

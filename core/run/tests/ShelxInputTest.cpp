@@ -1,6 +1,7 @@
 // SHELX instruction files turned into directives files.
 #include "RunTestSupport.h"
 
+#include "core/crystal/SymmetryData.h"
 #include "core/run/RunDriver.h"
 
 namespace vek::testing {
@@ -102,6 +103,34 @@ TEST_F(Shelx, VariantsOfTheInput) {
         InstallationFiles.Names[InstCnv] = Padded("missing.cnv", 256);
         ASSERT_EQ(Convert(replace(kSucrose, "SYMM -X, 1/2+Y, -Z\n", "")), 0);
         EXPECT_NE(ReadText("sucrose_vek.vek").find("SpaceGroup P 1  "), std::string::npos);
+    }
+}
+
+// Centred and higher-symmetry operator sets are named from the
+// installation's operator-code table; the symmetry data stay untouched.
+TEST_F(Shelx, OperatorSetsOfSeveralLatticesAreNamed) {
+    const struct {
+        const char* latt;
+        const char* symm;
+        const char* symbol;
+    } cases[] = {
+        {"LATT 7", "SYMM -X, Y, 1/2-Z\n", "C 1 2/c 1"},
+        {"LATT -1", "SYMM 1/2-X, -Y, 1/2+Z\nSYMM -X, 1/2+Y, 1/2-Z\nSYMM 1/2+X, 1/2-Y, -Z\n", "P 21 21 21"},
+        {"LATT 3", "SYMM -Y, X-Y, Z\nSYMM -X+Y, -X, Z\n", "R -3 :h"}, // hexagonal axes
+        {"LATT -2", "SYMM -X, -Y, Z\nSYMM -Y, X, Z\nSYMM Y, -X, Z\n", "I 4"},
+    };
+    SymmetryData.SetSymbol("p 1 21 1");
+    SymmetryData.opCount = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        std::string ins = kSucrose;
+        ins.replace(ins.find("LATT -1"), 7, c.latt);
+        ins.replace(ins.find("SYMM -X, 1/2+Y, -Z\n"), 19, c.symm);
+        ASSERT_EQ(Convert(ins), 0) << ListingText();
+        EXPECT_NE(ReadText("sucrose_vek.vek").find("SpaceGroup " + Padded(c.symbol, 16) + "\n"), std::string::npos)
+            << ReadText("sucrose_vek.vek");
+        EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p 1 21 1");
+        EXPECT_EQ(SymmetryData.opCount, 2);
     }
 }
 
