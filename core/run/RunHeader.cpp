@@ -7,6 +7,7 @@
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
+#include "core/run/StatusLine.h"
 #include "core/run/RunText.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
@@ -278,12 +279,6 @@ void ShowStatusProgress(std::string_view text, int current, int total) {
     DrawCommand(r, GuiOpPumpEvents);
 }
 
-void ShowRunSteps() {
-    if (RunFlags.GraphicsWanted == 0 || SectionProgram.SectionPointer < 1) return;
-    // The trial-progress panel belongs to the main window; without it there
-    // is nothing to show.
-}
-
 void FormatTrialSummary(float r, float fom) {
     const auto& T = TrialProgress;
     const int lead = T.VldRun != 0 ? T.VldCounter : T.ListPosition;
@@ -306,6 +301,7 @@ void FormatTrialSummary(float r, float fom) {
 }
 
 void StampEndTime(std::string& text, int& length) {
+    LsqCycleState.EndLine = Padded(run::DateTimeText() + " " + ProgramText() + " ends", 60);
     const int n = std::clamp(length, 0, static_cast<int>(text.size()));
     text = run::TimeText() + text.substr(0, static_cast<std::size_t>(n));
     length = n + 12;

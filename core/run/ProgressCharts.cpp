@@ -1,0 +1,217 @@
+// Progress charts and the trial figure.
+#include "core/run/ProgressCharts.h"
+
+#include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/KeptModel.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/ZubiModel.h"
+#include "core/run/ProgramBlocks.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunState.h"
+#include "core/run/RunText.h"
+#include "core/run/StatusLine.h"
+#include "core/util/Gateway.h"
+#include "core/util/Messages.h"
+#include "core/util/Plotting.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+
+#include <cmath>
+
+namespace vek {
+
+ProgressChartsBlock ProgressCharts;
+ChartInputsBlock ChartInputs;
+
+namespace {
+int32_t Nint(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+void FillPalette() {
+    constexpr int kColours[7] = {7, 10, 13, 11, 12, 14, 15};
+    for (std::size_t i = 0; i < 7; ++i)
+        ProgressCharts.Palette[i] = MessageColours.Words[static_cast<std::size_t>(kColours[i] - 1)];
+}
+
+void ResetSeries(ChartSeries& s, int32_t colour) {
+    s.points.assign(100, ChartPoint{});
+    s.count = 0;
+    s.colour = colour;
+}
+
+void AppendPoint(ChartSeries& s, float x, float y) {
+    if (static_cast<std::size_t>(s.count) >= s.points.size()) s.points.resize(s.points.size() + 100);
+    s.points[static_cast<std::size_t>(s.count)] = {x, y};
+    ++s.count;
+}
+
+void PumpEvents() {
+    int32_t r = 0;
+    DrawCommand(r, GuiOpPumpEvents);
+}
+} // namespace
+
+void PlotLsqRCycles(int& mode) {
+    if (RunFlags.GuiUp == 0) return;
+    auto& C = ProgressCharts;
+    const int series = SolveOptions.VldRun != 0 ? 1 : std::max(ChartInputs.TrialCount, 1);
+    if (mode == 0) {
+        if (C.ChartPending != 1) return;
+        C.ChartPending = 0;
+        C.PageTitle = std::string(Trimmed(WorkFileNames.ProjectStem)) + ": R% vs. number of LSQ cycles";
+        FillPalette();
+        C.RAxes = ChartAxes{};
+        C.RAxes.xTitle = Padded("LSQ Cycles", 30);
+        C.RAxes.yTitle = Padded("R%", 30);
+        C.RAxes.margin = 0.05f;
+        C.RSeries.assign(static_cast<std::size_t>(series), ChartSeries{});
+        for (int i = 1; i <= series; ++i)
+            ResetSeries(C.RSeries[static_cast<std::size_t>(i - 1)], C.Palette[static_cast<std::size_t>(i % 7)]);
+        ++C.RChartOpenings;
+        return;
+    }
+    if (C.RSeries.empty()) return;
+    if (mode == 1) {
+        C.RSeries[0].count = 0;
+        return;
+    }
+    if (mode != 2) return;
+    const float r = 100.0f * LsqCycleState.RCurrent;
+    if (Nint(r) < 1) return;
+    const int target = SolveOptions.VldRun != 0 ? 1 : ChartInputs.CurrentTrial;
+    if (target < 1 || static_cast<std::size_t>(target) > C.RSeries.size()) return;
+    AppendPoint(C.RSeries[static_cast<std::size_t>(target - 1)], static_cast<float>(LsqCycleState.CumulativeCycles), r);
+    // The redraw of the chart window belongs to the chart layer.
+}
+
+void PlotEdmCycles(int& mode) {
+    if (RunFlags.GuiUp == 0) return;
+    auto& C = ProgressCharts;
+    auto& I = ChartInputs;
+    switch (mode) {
+    case 0:
+        if (C.ChartPending != 1) return;
+        C.ChartPending = 0;
+        FillPalette();
+        for (std::size_t p = 0; p < 2; ++p) {
+            C.EdmAxes[p] = ChartAxes{};
+            C.EdmAxes[p].xTitle = Padded("EDM Cycles", 30);
+            C.EdmAxes[p].yTitle = Padded(p == 0 ? "SaFOM" : "fFOM", 30);
+            C.EdmAxes[p].margin = 0.05f;
+            ResetSeries(C.EdmSeries[p], C.Palette[p + 1]);
+        }
+        return;
+    case 1:
+        for (auto& s : C.EdmSeries) s.count = 0;
+        return;
+    case 2: {
+        const float x = static_cast<float>(I.EdmCycle);
+        const std::size_t panel = I.EdmPanel == 1 ? 0 : 1;
+        const float y = panel == 0 ? std::min(I.SigmaAFom1, I.SigmaAFom2) : I.EdmFFom;
+        if (y == 0.0f || C.EdmSeries[panel].points.empty()) return;
+        AppendPoint(C.EdmSeries[panel], x, y);
+        return;
+    }
+    case 3: {
+        ChartSeries& s = C.EdmSeries[1];
+        if (s.count >= 1) s.points[static_cast<std::size_t>(s.count - 1)] = {static_cast<float>(I.EdmCycle), I.EdmFFom};
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+std::string TrialFigurePngName() {
+    const std::string bin = WorkFileNames.Trimmed(1);
+    const auto p = bin.find(".bin");
+    return (p == std::string::npos ? bin : bin.substr(0, p)) + "_fPlot.png";
+}
+
+void PlotTrialProgress(float& result) {
+    auto& I = ChartInputs;
+    auto& M = CurrentModelState;
+    const auto& T = TrialProgress;
+    I.DisplaySizeClass = ReflectionCounts.SizeClass;
+    if (RunFlags.AnomalousMode == 0) I.NoDraw = 0;
+    if (I.KeptTrialState == 0) {
+        // The trial's R was not computed: its FOM stands in, marked by 10000.
+        LsqCycleState.RCurrent = T.BestFom + 10000.0f;
+        M.ModelRFactor = LsqCycleState.RCurrent;
+        const int32_t trial = M.ModelTrialNumber;
+        M.ModelTrialNumber = T.BestFomTrial;
+        if (Atomi.Exists() && ZubiModel.RecordsAllocated && ZubiModel.ModelAtomCount.allocated() &&
+            ZubiModel.ModelAtomCount.size() >= static_cast<std::size_t>(CurrentModel + 1) &&
+            ZubiModel.ModelRecords.size() >= static_cast<std::size_t>(CurrentModel + 1))
+            AddModel(1);
+        M.ModelTrialNumber = trial;
+    }
+    const float shown = M.ModelRFactor > 9000.0f ? LsqCycleState.RCurrent : M.ModelRFactor;
+    M.ModelRFactor = shown;
+    result = -1.0f;
+    if (RunFlags.GraphicsWanted == 0) return;
+    if (DataStatusFlags(FlagModelAtoms) == 1 && DataStatusFlags(FlagReflections) > 0) {
+        RestoreReflectionCounts();
+        ReflectionStoreSize.nreflDim = ReflectionCounts.NStored;
+    }
+    if (Atomi.Exists()) {
+        int32_t value = 0;
+        SaveModelFigures(2, value);
+        M.ModelViewMatrix[0] = 101.0f;
+        M.ModelRFactor = shown;
+        value = 1;
+        SaveModelFigures(1, value);
+    }
+    if (I.DisplaySizeClass > 3) {
+        I.ColourScheme = 3;
+    } else {
+        I.ColourScheme = 6;
+        M.CurrentPlotStyle = 6;
+        for (std::size_t i = 1; i <= static_cast<std::size_t>(std::max(AtomCounts.AtomCount, 0)) && i <= Molcom.McColour.size(); ++i)
+            Molcom.McColour(i) = 6;
+    }
+    (void)RefreshPlot();
+    result = 100.0f * shown;
+
+    auto figure = [](float v, int32_t trial) {
+        return run::RealField(v, 6, 2) + " " + run::NoBlanks("(#" + run::IntField(trial, 6) + ")");
+    };
+    const std::string fomText = std::fabs(T.BestFom) > 9998.0f ? " n.a." : figure(T.BestFom, T.BestFomTrial);
+    std::string bestRText = " n.a.", trialText;
+    if (std::fabs(T.BestR) <= 9998.0f) {
+        bestRText = figure(T.BestR, T.BestRTrial);
+        trialText = " in trial " + run::IntField(I.BestModelFlag != 0 ? T.BestRTrial : M.ModelTrialNumber, 6);
+    }
+    const std::string rText = (shown > 9998.0f || Nint(result) == -1) ? " n.a." : run::RealField(result, 6, 2);
+    std::string message;
+    if (result > 0.1f && ImportState.MrMode != 1) {
+        message = " R% = " + rText + trialText + std::string(10, ' ');
+        if (SolveOptions.VldRun != 0) message += "     Best R% = " + bestRText;
+        else if (RunFlags.AnomalousMode == 1) message += "  Final FOM = " + fomText;
+        else message += "Best Final FOM = " + fomText + "     Best R% = " + bestRText;
+    }
+    MessageText = Padded(message, MessageTextLength);
+    ShowStatus(MessageText);
+    if (RunFlags.AnomalousMode == 1 && Atomi.Exists() && ZubiModel.RecordsAllocated &&
+        ZubiModel.ModelRecords.size() >= static_cast<std::size_t>(CurrentModel + 1) &&
+        ZubiModel.Record(CurrentModel + 1).Allocated())
+        AddModel(2);
+    SetProgress(3, 0, 0, " ");
+    if (!message.empty()) {
+        RunDriver.StatusText = Padded(message, 120);
+        ShowStatus(RunDriver.StatusText);
+    }
+    PumpEvents();
+    I.SuccessSplashDue = I.SpecialProcedure == 0 && (I.DataSetInUse == 0 || I.DataSetInUse == I.DataSetsRead) &&
+                                 result < I.ResidValue && M.RefinementCounter2 == 0 && ReflectionCounts.RadiationKind == 0 &&
+                                 ReaderSettings.SubstructureRun == 0
+                             ? 1
+                             : 0;
+    PumpEvents();
+    (void)RefreshPlot();
+    if (RunFlags.AnomalousMode == 0 && ReaderSettings.SubstructureRun == 0) SavePlotPng(TrialFigurePngName());
+}
+
+} // namespace vek
