@@ -18,6 +18,7 @@
 #include "core/run/RunText.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/Plotting.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
@@ -81,6 +82,7 @@ void ResumeProject(int mode, int& done, int& status) {
         if (st == 0) {
             JobTitle.JobName = Padded(JobTitle.TitleWords, 80);
             ReaderSettings.NewRun = 1;
+            if (RunFlags.GuiUp != 0) SetPlotWindowTitle(JobTitle.JobName);
             if (CrystalData.cell(1) > 0.0f) SetStatusFlag(FlagCell);
             if (LastNonBlank(SymmetryData.symbol) > 0) SetStatusFlag(FlagSymmetry);
             if (CrystalData.nSpecies > 0) SetStatusFlag(FlagSpecies);
