@@ -117,6 +117,18 @@ TEST_F(Resume, AnnealingCellSkipsZeroResolution) {
     EXPECT_EQ(ReaderSettings.AnnealingLowResolution, 0.0f);
 }
 
+TEST_F(Resume, ProjectNameWithoutBinLeavesLogFilesAlone) {
+    WorkFileNames.Slot(1) = Padded("proj.dat", 80);
+    WriteText("proj.log", "old log\n");
+    WriteText("proj.dat.log", "other log\n");
+    int done = 0, status = 0;
+    ResumeProject(2, done, status); // no check, no read
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(fs::exists("proj.log"));
+    EXPECT_TRUE(fs::exists("proj.dat.log"));
+}
+
 TEST(MainWindow, WindowOpensAndTheUserTakesOver) {
     // The main program asks the GUI to open the window, hands over the
     // arguments, waits for a command, then closes the window.
