@@ -136,6 +136,9 @@ void DetermineAndChooseSpaceGroup(int& status) {
     int count = 0, total = 0;
     SpgReadReflections(reader, count, status, total);
     ReflectionWorkFile.Clear();
+    // The reading in the chosen group sets the limits again from its own
+    // reflections (absences excluded).
+    ReflLimits.MaxS2 = 0.0f;
     if (status < 0) return;
     S.ReflectionFormat = format;
     SpaceGroupDetermination();

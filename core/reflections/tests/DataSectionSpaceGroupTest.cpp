@@ -77,9 +77,15 @@ protected:
 // symbol P 1 21 1, and the section goes on to the same 1978 independent
 // reflections as with the symbol given.
 TEST_F(DataSectionSpaceGroup, SucroseWithoutSymbolFindsItsExtinctionGroupAndGoesOn) {
-    const std::vector<std::string> lines = {"cell 7.772741 8.721603 10.863736 90 102.9832 90", "cont C 24 H 44 O 22", "fosq",
-                                            "refl " + Fixture("sucrose.hkl")};
+    std::vector<std::string> lines = {"cell 7.772741 8.721603 10.863736 90 102.9832 90", "spac p 1 21 1",
+                                      "cont C 24 H 44 O 22", "fosq", "refl " + Fixture("sucrose.hkl")};
     int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    const float maxS2WithSymbol = ReflLimits.MaxS2;
+    TearDown();
+    SetUp();
+    lines.erase(lines.begin() + 1);
     RunDataSection(lines, status);
     ASSERT_EQ(status, 0) << Listing();
     EXPECT_EQ(SgDet.msys, 2);
@@ -96,6 +102,9 @@ TEST_F(DataSectionSpaceGroup, SucroseWithoutSymbolFindsItsExtinctionGroupAndGoes
     // Same Laue class and absences as P 1 21 1: the same reduction.
     EXPECT_EQ(ReadingStatistics.NInput, 13643);
     EXPECT_EQ(ReflectionCounts.nrefl, 1978);
+    // The limits come from the reading in the chosen group, not from the
+    // reading under the identity (which keeps the absent reflections).
+    EXPECT_EQ(ReflLimits.MaxS2, maxS2WithSymbol);
     EXPECT_GT(ReflectionCounts.WilsonK, 0.0f);
 }
 
