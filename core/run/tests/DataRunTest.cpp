@@ -74,12 +74,11 @@ TEST_F(DataRun, SucroseDataSectionRunsToItsEnd) {
     EXPECT_NE(out.find(" ===== Data ====="), std::string::npos);
     EXPECT_NE(out.find("          13643  input Fobs**2 reflections"), std::string::npos);
     EXPECT_NE(out.find("           1978  independent input reflections"), std::string::npos);
-    // Small-molecule data at room temperature or below: B of 1 to 4 A^2
-    // (the refined model's Ueq of 0.01 to 0.05 A^2 give 8 pi^2 U of 0.8 to 4).
+    // An independent Wilson fit of the same data (fixtures/sucrose_wilson.py,
+    // cctbx): 1978 unique reflections, B = 2.157 A^2, K = 0.07579.
     const float b = WilsonB(out);
-    EXPECT_GT(b, 1.0f);
-    EXPECT_LT(b, 4.0f);
-    EXPECT_GT(ReflectionCounts.WilsonK, 0.0f);
+    EXPECT_NEAR(b, 2.157f, 0.5f);
+    EXPECT_NEAR(ReflectionCounts.WilsonK / 0.07579f, 1.0f, 0.10f);
     EXPECT_NEAR(ReflectionCounts.WilsonB, b, 0.001f);
     EXPECT_NE(out.find("Korvan ends OK on: sucrose"), std::string::npos);
     EXPECT_EQ(StatusFile(), "0 0\n");
@@ -149,7 +148,7 @@ TEST_F(DataRun, ExampleJobRunsInTheKorvanProgram) {
     EXPECT_EQ(RunProcess(argv, dir_.string(), s, &error), 0) << ReadText(dir_ / "console.txt") << error;
     const std::string out = ReadText(dir_ / "sucrose.out");
     EXPECT_NE(out.find("           1978  independent input reflections"), std::string::npos) << out;
-    EXPECT_GT(WilsonB(out), 1.0f);
+    EXPECT_NEAR(WilsonB(out), 2.157f, 0.5f);
     EXPECT_NE(out.find("Korvan ends OK on: sucrose"), std::string::npos);
     EXPECT_EQ(StatusFile(), "0 0\n");
 }
