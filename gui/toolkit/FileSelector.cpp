@@ -218,12 +218,14 @@ GtkWidget* BuildFileSelectorDialog(GtkFileChooserAction mode, GtkWidget* parent,
                          {"edit_filesel", "  _Edit", "edit.png", 1, true}};
     for (const auto& b : buttons) {
         GtkWidget* button = NewImageButton(b.label, b.image);
+        GTK_WIDGET_SET_FLAGS(button, GTK_CAN_DEFAULT);
         gtk_dialog_add_action_widget(GTK_DIALOG(dialog), button, b.response);
         if (!b.shown) gtk_widget_hide(button);
         g_object_set_data(G_OBJECT(dialog), b.key, button);
     }
     if (previewButton) {
         GtkWidget* button = NewImageButton("Preview", "preview.png");
+        GTK_WIDGET_SET_FLAGS(button, GTK_CAN_DEFAULT);
         gtk_widget_set_tooltip_text(button, "Click to preview");
         gtk_dialog_add_action_widget(GTK_DIALOG(dialog), button, 3);
         g_object_set_data(G_OBJECT(dialog), "preview", button);

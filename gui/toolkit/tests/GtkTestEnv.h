@@ -13,21 +13,48 @@ bool GtkReady();
 
 // Runs the action on the first visible top-level dialog (other than the
 // windows listed as already open) from a timer, once, while a modal loop runs.
+// With a readiness test the action waits until the window passes it (a file
+// chooser, for one, loads its folder after it is shown). With a target the
+// responder acts on that window only, once it is visible and ready.
 class Responder {
 public:
     using Action = std::function<void(GtkWindow*)>;
-    explicit Responder(Action action, guint delayMs = 50);
+    using Ready = std::function<bool(GtkWindow*)>;
+    explicit Responder(Action action, guint delayMs = 50, Ready ready = nullptr);
+    Responder(GtkWindow* target, Action action, Ready ready = nullptr, guint delayMs = 50);
     ~Responder();
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
     bool Fired() const { return fired_; }
     std::string SeenTitle() const { return title_; }
 
 private:
     static gboolean Tick(gpointer self);
     Action action_;
+    Ready ready_;
+    GtkWindow* target_ = nullptr;
     guint source_ = 0;
     bool fired_ = false;
     std::string title_;
     std::string key_;
+};
+
+// Fails the running test when it is still alive after the given time and
+// then answers every visible dialog with a frame close (again every tenth of
+// a second), so that a dialog nobody answers ends its modal loop instead of
+// blocking the test program.
+class Watchdog {
+public:
+    explicit Watchdog(guint ms = 15000);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    bool Bitten() const { return bitten_; }
+
+private:
+    static gboolean Bite(gpointer self);
+    guint source_ = 0;
+    bool bitten_ = false;
 };
 
 // Text of the first label named "message-text" inside a widget tree.
