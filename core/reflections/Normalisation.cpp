@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/crystal/SymmetryData.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
@@ -403,6 +404,12 @@ void ComputeEValues(int callerFlag) {
                 if (callerFlag == 0)
                     ShowTimedWarning("There are pseudotranslational effects (" +
                                      std::to_string(static_cast<int>(100.0f * PseudoTranslationInfo.bestFraction)) + "%)");
+            }
+            // Molecular replacement looks again at low resolution.
+            if (PseudoTranslationInfo.found != 1 && ImportState.MrMode == 1) {
+                PseudoTranslationInfo.lowResolution = 1;
+                PseudoTranslationStatistics(slope, intercept, nXi, nOne, best);
+                if (PseudoTranslationInfo.found == 1) PseudoTranslationInfo.keptFraction = PseudoTranslationInfo.bestFraction;
             }
             for (int i = 1; i <= nrefl; ++i) {
                 const auto ii = static_cast<std::size_t>(i);

@@ -7,6 +7,7 @@
 
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/CellContent.h"
@@ -154,6 +155,63 @@ std::string PseudoClassLabel(int cls) {
     return std::string(label.size() < 36 ? 36 - label.size() : 0, ' ') + label;
 }
 
+namespace {
+
+MrResolutionRangeFn& MrChooser() {
+    static MrResolutionRangeFn fn;
+    return fn;
+}
+
+// Reflections taking part in the pseudo-translation section (empty: all).
+std::vector<char> gSelected;
+
+bool Selected(int i) { return gSelected.empty() || gSelected[static_cast<std::size_t>(i)] != 0; }
+
+// Molecular-replacement mode: the reflections inside the resolution range
+// of this pass.
+void SelectByResolution() {
+    auto& P = PseudoTranslationInfo;
+    const auto& R = Riflessi;
+    const int nrefl = ReflectionCounts.nrefl;
+    gSelected.clear();
+    if (ImportState.MrMode != 1) return;
+    if (P.lowResolution) {
+        P.mrHighLimit *= 1.5f;
+    } else {
+        float lo = 1e30f, hi = 0;
+        for (int i = 1; i <= nrefl; ++i) {
+            const float s2 = R.sinTheta2(static_cast<std::size_t>(i));
+            if (s2 <= 0) continue;
+            lo = std::min(lo, s2);
+            hi = std::max(hi, s2);
+        }
+        P.mrHighLimit = -9999.0f;
+        P.mrLowLimit = lo < 1e30f ? 0.5f / std::sqrt(lo) : 99999.0f;
+        if (MrChooser()) MrChooser()(P.mrHighLimit, P.mrLowLimit);
+        if (P.mrHighLimit <= 0.01f) P.mrHighLimit = hi > 0 ? 0.5f / std::sqrt(hi) : 0.01f;
+    }
+    const float s2max = (0.5f / P.mrHighLimit) * (0.5f / P.mrHighLimit);
+    const float s2min = (0.5f / P.mrLowLimit) * (0.5f / P.mrLowLimit);
+    gSelected.assign(static_cast<std::size_t>(nrefl) + 1, 0);
+    int n = 0;
+    for (int i = 1; i <= nrefl; ++i) {
+        const float s2 = R.sinTheta2(static_cast<std::size_t>(i));
+        // A relative margin keeps the data's own extremes inside their range.
+        if (s2 >= s2min * (1.0f - 1.0e-5f) && s2 <= s2max * (1.0f + 1.0e-5f)) {
+            gSelected[static_cast<std::size_t>(i)] = 1;
+            ++n;
+        }
+    }
+    P.mrSelected = n;
+    std::string range = "(" + FormatF(P.mrHighLimit, 6, 2) + " -" + FormatF(P.mrLowLimit, 6, 2) + ")";
+    range.erase(std::remove(range.begin(), range.end(), ' '), range.end());
+    WriteListing(std::string(7, ' ') + FormatI(n, 6) + " reflections selected using resolution range " + range);
+}
+
+} // namespace
+
+void SetMrResolutionRangeChooser(MrResolutionRangeFn fn) { MrChooser() = std::move(fn); }
+
 void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, float& nOneMinusXi, int& bestClass) {
     auto& P = PseudoTranslationInfo;
     auto& R = Riflessi;
@@ -172,7 +230,11 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
     WriteListing(P.lowResolution ? std::string(14, ' ') + "***   PSEUDO-TRANSLATION SECTION AT LOW RESOLUTION    ***"
                                  : std::string(22, ' ') + "***   PSEUDO-TRANSLATION SECTION  ***");
     WriteListing("");
-    auto finish = [&]() { WriteListing(" " + std::string(78, '+')); };
+    auto finish = [&]() {
+        WriteListing(" " + std::string(78, '+'));
+        gSelected.clear();
+    };
+    SelectByResolution();
     // A class from the search.
     SearchPseudoTranslation(LatticeTypeFromSymbol(), DataSettings.ESelect);
     int nFound = 0;
@@ -212,6 +274,7 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
         }
     };
     for (int i = 1; i <= nrefl; ++i) {
+        if (!Selected(i)) continue;
         const auto ii = static_cast<std::size_t>(i);
         const double e2 = R.eObs(ii), m = R.multiplicity(ii);
         sumAll += e2 * m;
@@ -311,6 +374,7 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
     std::vector<double> scount(static_cast<std::size_t>(nshell) + 2, 0), ss2(static_cast<std::size_t>(nshell) + 2, 0),
         sval(static_cast<std::size_t>(nshell) + 2, 0);
     for (int i = 1; i <= nrefl; ++i) {
+        if (!Selected(i)) continue;
         const auto ii = static_cast<std::size_t>(i);
         const float s2 = R.sinTheta2(ii);
         const auto sh = static_cast<std::size_t>(std::min(static_cast<int>(nshell * s2 / s2max + 1.0f), nshell));
@@ -475,7 +539,7 @@ void SearchPseudoTranslation(int latticeCode, float strongThreshold) {
     for (int i = 1; i <= ReflectionCounts.nrefl && strong.size() < 1000; ++i) {
         const auto ii = static_cast<std::size_t>(i);
         const double e2 = R.eObs(ii);
-        if (e2 < t2) continue;
+        if (e2 < t2 || !Selected(i)) continue;
         const Vec3i h{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
         for (int j = 1; j <= 3; ++j) {
             const int v = std::abs(h(j));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vek {
@@ -17,6 +18,10 @@ struct PseudoTranslationInfoBlock {
     float keptFraction = 0;
     float slope = 0, intercept = 0;
     int32_t lowResolution = 0;
+    // Molecular-replacement mode: the resolution range (A) of the first
+    // pass; the low-resolution pass uses 1.5 times its high limit.
+    float mrHighLimit = -9999.0f, mrLowLimit = 0.0f;
+    int32_t mrSelected = 0;                            // reflections in the range
     std::array<std::array<int32_t, 4>, 3> bestClass{}; // conditions (a, b, c, n)
     int32_t affectedCount = 0;
     std::array<int32_t, 74> affectedClass{};
@@ -31,7 +36,15 @@ extern PseudoTranslationInfoBlock PseudoTranslationInfo;
 // in 36 columns.
 std::string PseudoClassLabel(int cls);
 
-// Runs on the working set whose Enorm holds E^2. Outputs as named; results
+// The resolution-range choice of molecular replacement: (high, low) in A,
+// the high limit preset to -9999 for a choice from the data. Without one
+// installed the whole range of the data is used.
+using MrResolutionRangeFn = std::function<void(float& high, float& low)>;
+void SetMrResolutionRangeChooser(MrResolutionRangeFn fn);
+
+// Runs on the working set whose Enorm holds E^2. In molecular-replacement
+// mode (ImportState.MrMode 1) only the reflections inside the resolution
+// range take part. Outputs as named; results
 // also in PseudoTranslationInfo.
 void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, float& nOneMinusXi, int& bestClass);
 
