@@ -96,7 +96,8 @@ namespace {
 // The determination on the reflections read again under the identity,
 // then the choice of one space group when none was given; the run goes on
 // in the chosen group (or, for a check, in the given one).
-void DetermineAndChooseSpaceGroup(int& status) {
+void DetermineAndChooseSpaceGroup(int& status, bool& scanned) {
+    scanned = false;
     auto& S = DataSettings;
     const bool symbolGiven = S.SpaceGroupCode < 0;
     if (!symbolGiven) {
@@ -161,6 +162,12 @@ void DetermineAndChooseSpaceGroup(int& status) {
             S.SpaceGroupScan = 0;
             return;
         }
+        if (S.SpaceGroupScan == 1) {
+            // The rewritten directives run the section again per space group.
+            S.SpaceGroupScan = 0;
+            scanned = true;
+            return;
+        }
     }
     SymmetryData.SetSymbol(Trimmed(SpaceGroupChoice.SpareSymbol));
     int st = 0;
@@ -213,8 +220,9 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         return;
     }
     if (search) {
-        DetermineAndChooseSpaceGroup(status);
-        if (status < 0) return;
+        bool scanned = false;
+        DetermineAndChooseSpaceGroup(status, scanned);
+        if (status < 0 || scanned) return;
     }
     FreeRFlags.Reset();
     if (S.RadiationKind != 2) PrintSymmetryOperators(6);

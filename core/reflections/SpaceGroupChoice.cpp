@@ -32,6 +32,11 @@ SpaceGroupDialogFn& Dialog() {
     return f;
 }
 
+StoredProgramAccess& ProgramAccess() {
+    static StoredProgramAccess a;
+    return a;
+}
+
 // Text up to the NUL or the end, without trailing blanks.
 std::string TextOf(std::string_view line) {
     const auto nul = line.find('\0');
@@ -86,6 +91,8 @@ std::string ExtinctionGroupFilePath() {
 }
 
 void SetSpaceGroupDialog(SpaceGroupDialogFn fn) { Dialog() = std::move(fn); }
+
+void SetStoredProgramAccess(StoredProgramAccess access) { ProgramAccess() = std::move(access); }
 
 bool ReadExtinctionGroupFile(const std::string& path, SpaceGroupChoiceTable& table, std::string& error) {
     std::ifstream in(path);
@@ -184,7 +191,21 @@ void ChooseSpaceGroup(int& state, int& status) {
     if (m == 0) return fail("No extinction group fits the reflections well enough to choose a space group: give it with spac.");
 
     if (S.SpaceGroupScan == 1) {
-        return fail("The scan of the probable space groups is not available in this build: give the space group with spac.");
+        const auto& access = ProgramAccess();
+        StoredDirectives program;
+        if (!access.get || !access.put || !access.get(program))
+            return fail("The scan of the probable space groups needs the run's stored directives: give the space group with spac.");
+        if (UnitConnected(36)) CloseUnit(36);
+        // The candidates of the best group: its block after the line
+        // before it.
+        const int n = ScanProbableSpaceGroups(T.perLaue[0] > 0, T.perLaue[1] > 0, L + 1, T.candFirst[1] - 1, T.candLast[1],
+                                              T.lines, program);
+        if (n == 0) return fail("The best extinction group lists no space group in " + ExtinctionGroupFilePath() + ".");
+        access.put(program);
+        status = 0;
+        S.SpaceGroupCode = -1;
+        S.CheckFlag = 0;
+        return;
     }
 
     const bool dialog = RunFlags.GuiUp == 1 && static_cast<bool>(Dialog());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/reflections/SpaceGroupScan.h"
+
 namespace vek {
 
 inline constexpr int kChoiceTableLines = 1000;
@@ -57,6 +59,17 @@ std::string ExtinctionGroupFilePath();
 using SpaceGroupDialogFn = std::function<int(SpaceGroupChoiceTable& table, const std::string& reportFile)>;
 void SetSpaceGroupDialog(SpaceGroupDialogFn fn);
 
+// The run's stored program for the scan of the probable space groups: get
+// copies it out (false when there is none), put copies the rewritten
+// program back and steps the section loop back by one section, so that the
+// data section runs again with its first candidate. The run driver
+// installs both; without them the scan is refused with a message.
+struct StoredProgramAccess {
+    std::function<bool(StoredDirectives&)> get;
+    std::function<void(const StoredDirectives&)> put;
+};
+void SetStoredProgramAccess(StoredProgramAccess access);
+
 struct SpaceGroupChoiceBlock {
     std::string SpareSymbol = std::string(16, ' '); // the chosen symbol, 16 characters
     std::string ReportFile;                         // "<stem>_spg.txt" of runs with the window
@@ -70,6 +83,8 @@ extern SpaceGroupChoiceBlock SpaceGroupChoice;
 // state word (9 becomes 0). status 0 after a choice; -1 when the user
 // stopped the run in the dialog or no choice was possible (with a message).
 // After a choice DataSettings.SpaceGroupCode is -1 and the check flag 0.
+// With the scan request (DataSettings.SpaceGroupScan) the stored program is
+// rewritten for the space groups of the best extinction group instead.
 void ChooseSpaceGroup(int& state, int& status);
 
 } // namespace vek

@@ -13,6 +13,7 @@
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -64,6 +65,44 @@ std::vector<std::string> CurrentSectionRecords() {
     return lines;
 }
 
+// The stored program for the scan of the probable space groups.
+bool CopyStoredProgram(StoredDirectives& program) {
+    const auto& P = SectionProgram;
+    program = StoredDirectives{};
+    program.sectionCapacity = SectionProgramBlock::SectionCapacity;
+    program.lineCapacity = SectionProgramBlock::DirectiveCapacity;
+    int rec = 0;
+    for (int s = 1; s <= P.SectionCount && s <= SectionProgramBlock::SectionCapacity; ++s) {
+        const int n = P.SectionDirectiveCounts(static_cast<std::size_t>(s));
+        program.codes.push_back(P.SectionCodes(static_cast<std::size_t>(s)));
+        program.counts.push_back(n);
+        for (int i = 0; i < n && rec < SectionProgramBlock::DirectiveCapacity; ++i)
+            program.lines.push_back(P.DirectiveRecords(static_cast<std::size_t>(++rec)));
+    }
+    return P.SectionCount > 0;
+}
+
+// Puts the rewritten program in place and steps the section loop back, so
+// that the section under the pointer runs again.
+void ReplaceStoredProgram(const StoredDirectives& program) {
+    auto& P = SectionProgram;
+    const std::size_t sections = std::min<std::size_t>(program.codes.size(), SectionProgramBlock::SectionCapacity);
+    const std::size_t lines = std::min<std::size_t>(program.lines.size(), SectionProgramBlock::DirectiveCapacity);
+    for (int s = 1; s <= SectionProgramBlock::SectionCapacity; ++s) {
+        const auto i = static_cast<std::size_t>(s - 1);
+        P.SectionCodes(static_cast<std::size_t>(s)) = i < sections ? program.codes[i] : 0;
+        P.SectionDirectiveCounts(static_cast<std::size_t>(s)) = i < sections && i < program.counts.size() ? program.counts[i] : 0;
+    }
+    for (int r = 1; r <= SectionProgramBlock::DirectiveCapacity; ++r) {
+        const auto i = static_cast<std::size_t>(r - 1);
+        P.DirectiveRecords(static_cast<std::size_t>(r)) =
+            Padded(i < lines ? std::string_view(program.lines[i]) : std::string_view(), SectionProgramBlock::RecordLength);
+    }
+    P.SectionCount = static_cast<int32_t>(sections);
+    P.DirectivePointer = 0;
+    P.SectionPointer = std::max(0, P.SectionPointer - 1);
+}
+
 // The data section: the names it builds its files from, the installation's
 // extinction-group file, then the procedure.
 void DataSectionProcedure(int& status) {
@@ -75,6 +114,7 @@ void DataSectionProcedure(int& status) {
     X.BinStem = cut == std::string::npos ? std::string() : bin.substr(0, cut);
     X.JobName = std::string(Trimmed(JobTitle.JobName));
     if (const std::string egr = InstallationFiles.Trimmed(InstEgr); !egr.empty()) SetExtinctionGroupFilePath(egr);
+    SetStoredProgramAccess({CopyStoredProgram, ReplaceStoredProgram});
     RunDataSection(CurrentSectionRecords(), status);
 }
 

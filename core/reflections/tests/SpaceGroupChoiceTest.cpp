@@ -84,6 +84,7 @@ protected:
         }));
     }
     void TearDown() override {
+        SetStoredProgramAccess({});
         RunFlags.GuiUp = 0;
         SetSpaceGroupDialog({});
         SetExtinctionGroupFilePath({});
@@ -218,12 +219,40 @@ TEST_F(SpaceGroupChoiceTest, CandidatesStopAtTheThresholdAndAtTwenty) {
     EXPECT_NE(Flat().find("lists no space group"), std::string::npos);
 }
 
-TEST_F(SpaceGroupChoiceTest, ScanRequestIsRefusedPlainly) {
-    SetRanking({{6, 0.5f, 10, "P  1 21/c 1"}});
+// The scan request rewrites the run's stored program for every space group
+// of the best extinction group; without the run's program it is refused.
+TEST_F(SpaceGroupChoiceTest, ScanRewritesTheStoredProgram) {
+    SetRanking({{5, 0.8f, 10, "P  1 21 1"}, {6, 0.5f, 10, "P  1 21/c 1"}});
     DataSettings.SpaceGroupCode = 0;
     DataSettings.SpaceGroupScan = 1;
+    SetStoredProgramAccess({});
     EXPECT_EQ(Choose(), -1);
-    EXPECT_NE(Flat().find("scan of the probable space groups is not available"), std::string::npos);
+    EXPECT_NE(Flat().find("scan of the probable space groups needs the run's stored directives"), std::string::npos);
+
+    StoredDirectives stored;
+    stored.codes = {23, 7};
+    stored.counts = {3, 0};
+    stored.lines = {Padded("cell 7.8 8.7 10.9 90 103 90", 780), Padded("spac scan", 780), Padded("refl s.hkl", 780)};
+    StoredDirectives back;
+    int puts = 0;
+    SetStoredProgramAccess({[&](StoredDirectives& p) {
+                                p = stored;
+                                return true;
+                            },
+                            [&](const StoredDirectives& p) {
+                                back = p;
+                                ++puts;
+                            }});
+    ASSERT_EQ(Choose(), 0) << Listing();
+    SetStoredProgramAccess({});
+    EXPECT_EQ(puts, 1);
+    EXPECT_EQ(DataSettings.SpaceGroupCode, -1);
+    // One data section per space group of group 5, in the file's order.
+    EXPECT_EQ(back.codes, (std::vector<int32_t>{23, 23, 7}));
+    ASSERT_EQ(back.lines.size(), 6u);
+    EXPECT_EQ(std::string(Trimmed(back.lines[1])), "SpaceGroup P 1 21/m 1");
+    EXPECT_EQ(std::string(Trimmed(back.lines[4])), "SpaceGroup P 1 21 1");
+    EXPECT_NE(Flat().find("Scanning the most probable space group(s)"), std::string::npos);
 }
 
 // With the main window the dialog chooses; its answer decides the listing.

@@ -109,6 +109,25 @@ TEST_F(DataRun, WithoutSymbolTheDeterminationChoosesAndTheRunGoesOn) {
     EXPECT_EQ(StatusFile(), "0 0\n");
 }
 
+// "spac scan": the directives are repeated once per space group of the best
+// extinction group, and the data section runs in each.
+TEST_F(DataRun, ScanRunsTheDataSectionInEverySpaceGroupOfTheBestGroup) {
+    std::string job = SucroseJob(false);
+    job.replace(job.find("cont"), 0, "spac scan\n");
+    WriteText("sucrose.vek", job);
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    const auto scan = out.find(" Scanning the most probable space group(s)");
+    ASSERT_NE(scan, std::string::npos) << out;
+    const auto first = out.find("Space group (centrosymmetric)              :  P 1 21/m 1", scan);
+    const auto second = out.find("Space group (noncentrosymmetric)           :  P 1 21 1", scan);
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_NE(out.find("           1978  independent input reflections", first), std::string::npos);
+    EXPECT_NE(out.find("           1978  independent input reflections", second), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: sucrose"), std::string::npos);
+}
+
 TEST_F(DataRun, DataSectionErrorsEndTheRunInError) {
     const struct {
         const char* job;
