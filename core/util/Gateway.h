@@ -125,6 +125,13 @@ struct MessageColoursBlock {
                                           386, 387, 388, 389, 375, 2,   3,   4,   5,   6};
         for (int i = 0; i < 21; ++i) Words[static_cast<std::size_t>(i)] = v[i];
     }
+    // Two of those codes are already set by the workbench before the core
+    // starts: word 17 (code 2) and word 20 (code 5).
+    static constexpr int StartCodeWordA = 17, StartCodeWordB = 20;
+    void SetStartCodes() {
+        Word(StartCodeWordA) = 2;
+        Word(StartCodeWordB) = 5;
+    }
     void Reset() { *this = MessageColoursBlock{}; }
 };
 extern MessageColoursBlock MessageColours;
@@ -132,12 +139,14 @@ extern MessageColoursBlock MessageColours;
 // The GUI state words shared by the core and the GUI side that the gateway
 // and the plotting routines use.
 struct GuiStateBlock {
-    int32_t BackgroundToggle = 0; // 0 light, 1 dark; also the background colour index
+    int32_t BackgroundToggle = 0; // 0 black, 1 white; also the background colour index
     int32_t SymmetryToggle = 0;   // symmetry display on the 2D area
-    int32_t LabelToggle = 0;      // labels on the 2D area
+    int32_t LabelToggle = 0;      // labels on the 2D area (the configured move-labels mode)
     int32_t StarColour = 0;       // colour of the arrow pointer (opcode 40)
     int32_t OpenedWordA = 0;      // set to 374 when the GUI opens
     int32_t OpenedWordB = 0;      // set to 15 when the GUI opens
+    int32_t LabelMode = 0;        // label mode of the configuration (1-7)
+    int32_t SettingFour = 0;      // fourth integer of the configuration's settings line
     void Reset() { *this = GuiStateBlock{}; }
 };
 extern GuiStateBlock GuiState;

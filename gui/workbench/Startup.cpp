@@ -3,6 +3,7 @@
 
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
+#include "core/util/Gateway.h"
 #include "core/util/Text.h"
 #include "gui/workbench/ShellRegistration.h"
 
@@ -70,6 +71,13 @@ bool FillCoreBlocks(ProgramConfig& config, int argc, char** argv, std::string& e
         if (p.size() >= kPathTextLength) continue; // a recent project that cannot be handed over is left out
         RunPaths.RecentProjects[static_cast<std::size_t>(RunPaths.RecentCount++)] = Padded(p, kPathTextLength);
     }
+    // Display settings of the configuration's settings line, and the two
+    // message codes the core may use before the main window opens.
+    GuiState.LabelMode = config.labelMode;
+    GuiState.LabelToggle = config.moveLabels;
+    GuiState.SettingFour = config.setting4;
+    GuiState.BackgroundToggle = config.background;
+    MessageColours.SetStartCodes();
     ProgramInfo.StartUp = 1;
     ProgramInfo.SetNames(config.displayName, VersionForCore);
     ProgramInfo.GraphicsAvailable = DisplayReachable() ? 1 : 0;
