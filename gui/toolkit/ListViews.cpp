@@ -132,6 +132,24 @@ GtkListStore* StoreOf(GtkWidget* view) {
     return GTK_IS_LIST_STORE(m) ? GTK_LIST_STORE(m) : nullptr;
 }
 
+ChainSelectionHandler ChainHandler = nullptr;
+
+void OnChainSelectionChanged(GtkTreeSelection* selection, gpointer data) {
+    if (ChainHandler) ChainHandler(selection, data);
+}
+
+void OnChainTreeRealize(GtkWidget* view, gpointer) { gtk_tree_view_collapse_all(GTK_TREE_VIEW(view)); }
+
+// Only one branch open: close every other one, then open this one again
+// without coming back here.
+void OnChainRowExpanded(GtkTreeView* view, GtkTreeIter*, GtkTreePath* path, gpointer) {
+    gulong id = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), keys::Handler));
+    if (id) g_signal_handler_block(view, id);
+    gtk_tree_view_collapse_all(view);
+    gtk_tree_view_expand_row(view, path, FALSE);
+    if (id) g_signal_handler_unblock(view, id);
+}
+
 void BlockSelection(GtkTreeSelection* sel, bool block, bool on) {
     gulong id = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(sel), keys::Handler));
     if (!block || !id) return;
@@ -296,6 +314,35 @@ GtkWidget* NewEditableTable(gpointer owner, GtkWidget* parent, const char* key, 
     return view;
 }
 
+void SetChainSelectionHandler(ChainSelectionHandler handler) { ChainHandler = handler; }
+
+GtkWidget* NewChainTree(gpointer owner, GtkWidget* parent, gpointer data) {
+    GtkWidget* scroll = FrameAndScroll(parent, false, false);
+    GtkTreeStore* store = gtk_tree_store_new(1, G_TYPE_STRING);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    g_object_set_data(G_OBJECT(view), keys::Frame, gtk_widget_get_parent(scroll));
+    g_object_set_data(G_OBJECT(view), keys::ScrollWin, scroll);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+    gulong changed = g_signal_connect(selection, "changed", G_CALLBACK(OnChainSelectionChanged), data);
+    g_object_set_data(G_OBJECT(selection), keys::Handler, GSIZE_TO_POINTER(changed));
+    GtkTreeViewColumn* column =
+        gtk_tree_view_column_new_with_attributes("Chains", gtk_cell_renderer_text_new(), "markup", 0, nullptr);
+    gtk_tree_view_column_set_clickable(column, FALSE);
+    GtkWidget* header = NewMnemonicLabel("Chains", nullptr);
+    gtk_widget_show(header);
+    gtk_tree_view_column_set_widget(column, header);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
+    if (owner) g_object_set_data(G_OBJECT(owner), "Chains", view);
+    g_signal_connect(view, "realize", G_CALLBACK(OnChainTreeRealize), nullptr);
+    gulong expanded = g_signal_connect(view, "row-expanded", G_CALLBACK(OnChainRowExpanded), nullptr);
+    g_object_set_data(G_OBJECT(view), keys::Handler, GSIZE_TO_POINTER(expanded));
+    gtk_container_add(GTK_CONTAINER(scroll), view);
+    gtk_widget_show(view);
+    return view;
+}
+
 void ClearListView(GtkWidget* view) {
     if (GtkListStore* s = StoreOf(view)) gtk_list_store_clear(s);
 }
@@ -368,8 +415,17 @@ char* GetSelectedRowText(GtkWidget* view) {
 }
 
 std::string GetSelectedPathText(GtkWidget* view) {
-    int row = GetSelectedRowIndex(view);
-    return row < 0 ? std::string() : std::to_string(row);
+    // The whole path: "3" in a list, "1:0" for a residue row of a chain tree.
+    GList* rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), nullptr);
+    std::string text;
+    if (rows) {
+        char* t = gtk_tree_path_to_string(static_cast<GtkTreePath*>(rows->data));
+        text = t ? t : "";
+        g_free(t);
+    }
+    for (GList* l = rows; l; l = l->next) gtk_tree_path_free(static_cast<GtkTreePath*>(l->data));
+    g_list_free(rows);
+    return text;
 }
 
 void GetSelectedRowFlags(GtkWidget* view, int* flags) {

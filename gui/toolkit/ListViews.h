@@ -29,6 +29,14 @@ GtkWidget* NewEditableTable(gpointer owner, GtkWidget* parent, const char* key, 
                             const int* widths, const GType* types, const int* precisions, const int* editable,
                             CellEditedHandler edited);
 
+// The chain tree of the viewer's model dialogs: chains as top-level rows of
+// a one-column tree store (markup text), their residues below them; one
+// branch open at a time. A selection change goes to the installed
+// chain-selection handler with the data object (no handler: nothing happens).
+using ChainSelectionHandler = void (*)(GtkTreeSelection* selection, gpointer data);
+void SetChainSelectionHandler(ChainSelectionHandler handler);
+GtkWidget* NewChainTree(gpointer owner, GtkWidget* parent, gpointer data);
+
 void ClearListView(GtkWidget* view);
 void AppendListRow(GtkWidget* view, const char* value);
 void FillListFromList(GtkWidget* view, const std::vector<std::string>& texts);

@@ -88,3 +88,127 @@ TEST(ListViews, EditableTableColumns) {
     g_object_ref_sink(view);
     g_object_unref(view);
 }
+
+namespace {
+struct ChainCall {
+    int calls = 0;
+    gpointer data = nullptr;
+    std::string path;
+};
+ChainCall LastChainCall;
+void RecordChainSelection(GtkTreeSelection* selection, gpointer data) {
+    ++LastChainCall.calls;
+    LastChainCall.data = data;
+    LastChainCall.path = GetSelectedPathText(GTK_WIDGET(gtk_tree_selection_get_tree_view(selection)));
+}
+GtkTreePath* Path(const char* text) { return gtk_tree_path_new_from_string(text); }
+bool Expanded(GtkWidget* view, const char* path) {
+    GtkTreePath* p = Path(path);
+    bool r = gtk_tree_view_row_expanded(GTK_TREE_VIEW(view), p);
+    gtk_tree_path_free(p);
+    return r;
+}
+} // namespace
+
+// Chains as top-level rows with their residues below, one branch open at a
+// time, and the selection handed to the installed chain handler.
+TEST(ListViews, ChainTree) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    GObject* owner = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+    GObject* dialog = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+    SetChainSelectionHandler(nullptr);
+    GtkWidget* tree = NewChainTree(owner, box, dialog);
+    EXPECT_EQ(g_object_get_data(owner, "Chains"), tree);
+    auto* frame = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(tree), "frame"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(gtk_widget_get_parent(frame), box);
+    EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(frame)), 6u);
+    GtkPolicyType h, v;
+    gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(g_object_get_data(G_OBJECT(tree), "scrollwin")), &h, &v);
+    EXPECT_EQ(h, GTK_POLICY_NEVER);
+    EXPECT_EQ(v, GTK_POLICY_AUTOMATIC);
+    GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree));
+    EXPECT_EQ(gtk_tree_selection_get_mode(sel), GTK_SELECTION_SINGLE);
+    GtkTreeViewColumn* col = gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0);
+    ASSERT_TRUE(col);
+    EXPECT_EQ(gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 1), nullptr);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(gtk_tree_view_column_get_widget(col))), "Chains");
+    EXPECT_FALSE(gtk_tree_view_column_get_clickable(col));
+
+    // The caller fills the store: chains, then their residues.
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(tree));
+    ASSERT_TRUE(GTK_IS_TREE_STORE(model));
+    ASSERT_EQ(gtk_tree_model_get_n_columns(model), 1);
+    EXPECT_EQ(gtk_tree_model_get_column_type(model, 0), G_TYPE_STRING);
+    GtkTreeStore* store = GTK_TREE_STORE(model);
+    const std::vector<std::pair<const char*, std::vector<const char*>>> chains = {
+        {"<b>A</b>", {"1 ALA", "2 GLY", "3 SER"}}, {"<b>B</b>", {"1 MET"}}, {"<b>C</b>", {"5 HOH", "6 HOH"}}};
+    for (const auto& [chain, residues] : chains) {
+        GtkTreeIter c, r;
+        gtk_tree_store_append(store, &c, nullptr);
+        gtk_tree_store_set(store, &c, 0, chain, -1);
+        for (const char* res : residues) {
+            gtk_tree_store_append(store, &r, &c);
+            gtk_tree_store_set(store, &r, 0, res, -1);
+        }
+    }
+    EXPECT_EQ(CountTreeRows(tree), 3);
+    struct Row { const char* path; const char* text; };
+    for (const Row& row : {Row{"0", "<b>A</b>"}, Row{"0:2", "3 SER"}, Row{"1:0", "1 MET"}, Row{"2:1", "6 HOH"}}) {
+        SCOPED_TRACE(row.path);
+        GtkTreePath* p = Path(row.path);
+        char* t = GetRowText(tree, p);
+        EXPECT_STREQ(t, row.text);
+        g_free(t);
+        gtk_tree_path_free(p);
+    }
+
+    // Realising the view closes every branch opened before.
+    GtkTreePath* p = Path("0");
+    gtk_tree_view_expand_row(GTK_TREE_VIEW(tree), p, FALSE);
+    gtk_tree_path_free(p);
+    gtk_widget_show_all(window);
+    test::Drain();
+    for (const char* c : {"0", "1", "2"}) EXPECT_FALSE(Expanded(tree, c)) << c;
+
+    // Opening a branch closes the one that was open.
+    for (const char* open : {"0", "2", "1"}) {
+        SCOPED_TRACE(open);
+        p = Path(open);
+        gtk_tree_view_expand_row(GTK_TREE_VIEW(tree), p, FALSE);
+        gtk_tree_path_free(p);
+        for (const char* c : {"0", "1", "2"}) EXPECT_EQ(Expanded(tree, c), std::string(c) == open) << c;
+    }
+
+    // No handler installed: a selection does nothing.
+    LastChainCall = {};
+    p = Path("0:1");
+    gtk_tree_view_expand_to_path(GTK_TREE_VIEW(tree), p);
+    gtk_tree_selection_select_path(sel, p);
+    gtk_tree_path_free(p);
+    EXPECT_EQ(LastChainCall.calls, 0);
+    EXPECT_EQ(GetSelectedPathText(tree), "0:1");
+
+    // Installed: every change reaches it with the data object, except a
+    // selection made with the handler blocked.
+    SetChainSelectionHandler(RecordChainSelection);
+    p = Path("1:0");
+    gtk_tree_view_expand_to_path(GTK_TREE_VIEW(tree), p);
+    gtk_tree_selection_select_path(sel, p);
+    gtk_tree_path_free(p);
+    EXPECT_GE(LastChainCall.calls, 1);
+    EXPECT_EQ(LastChainCall.data, dialog);
+    EXPECT_EQ(LastChainCall.path, "1:0");
+    const int before = LastChainCall.calls;
+    SelectTreeRow(tree, 2, true);
+    EXPECT_EQ(LastChainCall.calls, before);
+    EXPECT_EQ(GetSelectedPathText(tree), "2");
+    SetChainSelectionHandler(nullptr);
+
+    gtk_widget_destroy(window);
+    g_object_unref(owner);
+    g_object_unref(dialog);
+}
