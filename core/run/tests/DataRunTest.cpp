@@ -4,6 +4,7 @@
 // launcher starts it.
 #include "RunTestSupport.h"
 
+#include "core/crystal/ElementTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "platform/Process.h"
@@ -82,6 +83,9 @@ TEST_F(DataRun, SucroseDataSectionRunsToItsEnd) {
     EXPECT_NEAR(ReflectionCounts.WilsonB, b, 0.001f);
     EXPECT_NE(out.find("Korvan ends OK on: sucrose"), std::string::npos);
     EXPECT_EQ(StatusFile(), "0 0\n");
+    // The start-up read the installation's element data.
+    EXPECT_GE(ElementTable.count, 112);
+    EXPECT_EQ(out.find("element data of"), std::string::npos);
 }
 
 TEST_F(DataRun, WithoutSymbolTheDeterminationChoosesAndTheRunGoesOn) {
