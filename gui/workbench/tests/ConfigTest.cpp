@@ -1,11 +1,13 @@
 // The per-user configuration file: creation, checks, repair, line rewrites
 // under a lock, and the start-up blocks handed to the core.
 #include "core/run/ProgramBlocks.h"
+#include "core/util/Gateway.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/Startup.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +86,33 @@ TEST_F(ConfigFile, CreatedWithDefaults) {
     auto again = Workbench();
     ASSERT_TRUE(Open(again));
     EXPECT_EQ(ReadLines(File()), before);
+}
+
+// Colours 16-373 of a new file come from the element, residue, chain,
+// nucleotide and secondary-structure colour tables.
+TEST_F(ConfigFile, DefaultColoursFromTheColourTables) {
+    auto c = Workbench();
+    ASSERT_TRUE(Open(c));
+    auto lines = ReadLines(File());
+    ASSERT_EQ(lines.size(), 441u);
+    struct Case { int colour; float r, g, b; const char* what; };
+    const Case cases[] = {
+        {16 + 5, 144 / 255.f, 144 / 255.f, 144 / 255.f, "carbon"},
+        {16 + 7, 1.0f, 13 / 255.f, 13 / 255.f, "oxygen"},
+        {16 + 300, 1, 0, 0, "alanine"},
+        {16 + 321, 192 / 255.f, 208 / 255.f, 1, "chain A"},
+        {16 + 352, 1, 0, 0, "helix"},
+        {16 + 357, 0, 0.8f, 0.8f, "last table colour"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        float r = -1, g = -1, b = -1, a = -1;
+        ASSERT_EQ(std::sscanf(lines[static_cast<std::size_t>(34 + k.colour)].c_str(), "%f %f %f %f", &r, &g, &b, &a), 4);
+        EXPECT_NEAR(r, k.r, 1e-5);
+        EXPECT_NEAR(g, k.g, 1e-5);
+        EXPECT_NEAR(b, k.b, 1e-5);
+        EXPECT_NEAR(a, 1.0f, 1e-5);
+    }
 }
 
 TEST_F(ConfigFile, StaleOrForeignFileIsRecreated) {
@@ -287,6 +316,39 @@ TEST_F(ConfigFile, StartupOptionsAndArgumentTable) {
     EXPECT_EQ(ProgramInfo.Name(), "Korvan");
     EXPECT_EQ(ProgramInfo.Version(), "qandor 17.10");
     EXPECT_EQ(RunPaths.ConfigFile.substr(0, File().string().size()), File().string());
+}
+
+// The display settings read from the file reach the core's GUI state, and
+// the two message codes the core may use before the window opens are set.
+TEST_F(ConfigFile, DisplaySettingsHandedToTheCore) {
+    {
+        auto c = Workbench();
+        ASSERT_TRUE(Open(c));
+    }
+    auto lines = ReadLines(File());
+    ASSERT_GT(lines.size(), 12u);
+    lines[11] = "5 900 600 7 1 1 0 1 0  -99 -99";
+    WriteLines(File(), lines);
+    auto c = Workbench();
+    ASSERT_TRUE(Open(c));
+    GuiState.Reset();
+    MessageColours.Reset();
+    std::vector<char*> argv = {const_cast<char*>("korvan")};
+    std::string error;
+    ASSERT_TRUE(FillCoreBlocks(c, 1, argv.data(), error)) << error;
+    EXPECT_EQ(GuiState.LabelMode, 5);
+    EXPECT_EQ(GuiState.SettingFour, 7);
+    EXPECT_EQ(GuiState.BackgroundToggle, 1);
+    EXPECT_EQ(GuiState.LabelToggle, 1);
+    for (int w = 1; w <= MessageColoursBlock::WordCount; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(MessageColours.Word(w), w == 17 ? 2 : w == 20 ? 5 : 0);
+    }
+    // The codes agree with what opening the window writes later.
+    MessageColoursBlock opened;
+    opened.SetOpenedValues();
+    EXPECT_EQ(opened.Word(17), 2);
+    EXPECT_EQ(opened.Word(20), 5);
 }
 
 TEST_F(ConfigFile, OverlongArgumentRefused) {
