@@ -9,6 +9,8 @@
 namespace vek {
 
 struct FractionRecord {
+    // Both arguments optional: numerator 0, denominator 1 when absent.
+    FractionRecord(int n = 0, int d = 1) : num(n), den(d) {}
     int num = 0;
     int den = 1;
     void SetFraction(int n = 0, int d = 1) { num = n; den = d; }

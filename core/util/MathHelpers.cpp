@@ -1,6 +1,7 @@
 // Small numerical helpers of the core (see MathHelpers.h).
 #include "core/util/MathHelpers.h"
 
+#include "core/util/Errors.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -117,7 +118,15 @@ void MatMul3(const Mat3f& a, const Mat3f& b, Mat3f& c) { c = a * b; }
 
 void Transpose3(const Mat3f& a, Mat3f& b) { b = a.Transposed(); }
 
+namespace {
+// Extents of the last general product, for MatMulStrided.
+struct ProductExtents {
+    int n = 0, m = 0, l = 0;
+} LastProduct;
+} // namespace
+
 void MatMul(std::span<const float> a, std::span<const float> b, std::span<float> c, int n, int m, int l) {
+    LastProduct = {n, m, l};
     if (n <= 0 || l <= 0) return;
     const std::size_t un = std::size_t(n), ul = std::size_t(l), um = m > 0 ? std::size_t(m) : 0;
     assert(c.size() >= un * ul && a.size() >= un * um && b.size() >= um * ul);
@@ -127,6 +136,14 @@ void MatMul(std::span<const float> a, std::span<const float> b, std::span<float>
             for (std::size_t k = 0; k < um; ++k) s += a[i + un * k] * b[k + um * j];
             c[i + un * j] = s;
         }
+}
+
+void MatMulStrided(std::span<const float> a, std::span<const float> b, std::span<float> c) {
+    const auto [n, m, l] = LastProduct;
+    if (n <= 0 || l <= 0) return;
+    const std::size_t un = std::size_t(n), ul = std::size_t(l), um = m > 0 ? std::size_t(m) : 0;
+    if (c.size() < un * ul || a.size() < un * um || b.size() < um * ul) VEK_PROGRAMMING_ERROR("MatMulStrided");
+    MatMul(a, b, c, n, m, l);
 }
 
 void MatMulABt(std::span<const float> a, std::span<const float> b, std::span<float> c, int n, int m, int l) {

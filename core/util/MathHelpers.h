@@ -23,7 +23,12 @@ void Transpose3(const Mat3f& a, Mat3f& b);               // B = A^T
 // General column-major products. Sums start from zero and run in index
 // order in single precision.
 // C (n x l) = A (n x m) B (m x l); C = 0 when m <= 0; nothing when n or l <= 0.
+// The extents n, m, l are remembered for MatMulStrided.
 void MatMul(std::span<const float> a, std::span<const float> b, std::span<float> c, int n, int m, int l);
+// C = A B with the extents n, m, l of the last MatMul call (nothing before
+// the first one). Arrays too short for those extents are a programming
+// error.
+void MatMulStrided(std::span<const float> a, std::span<const float> b, std::span<float> c);
 // C (n x l) = A (n x m) B^T with B given as l x m.
 void MatMulABt(std::span<const float> a, std::span<const float> b, std::span<float> c, int n, int m, int l);
 // C (k x l) = A^T B with A given as n x k and B as n x l.

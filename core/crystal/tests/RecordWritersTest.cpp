@@ -128,6 +128,20 @@ TEST(Fractions, NearestFractions) {
     EXPECT_FLOAT_EQ(TrapezoidIntegral({0, 1, 2}, {0, 1, 2}, 1, 3), 2.f);
 }
 
+TEST(Fractions, ConstructorArgumentsAreOptional) {
+    struct Case {
+        FRACT_TYPE f;
+        int num, den;
+    };
+    const Case cases[] = {{FRACT_TYPE(), 0, 1}, {FRACT_TYPE(3), 3, 1}, {FRACT_TYPE(3, 4), 3, 4}, {FRACT_TYPE{-1, 6}, -1, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.num << '/' << c.den);
+        EXPECT_EQ(c.f.num, c.num);
+        EXPECT_EQ(c.f.den, c.den);
+    }
+    EXPECT_EQ(FRACT_TYPE().FractionText(), "0         ");
+}
+
 TEST(RecordWriters, P1Report) {
     SpaceGroupRecord g;
     g.SetP1();

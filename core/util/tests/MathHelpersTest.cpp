@@ -1,5 +1,6 @@
 // Reference values from numpy/scipy (run with /usr/bin/python3) unless the
 // comment says the value is analytic.
+#include "core/util/Errors.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 
@@ -136,6 +137,47 @@ TEST(MatrixGeneral, RectangularProductsAgainstNumpy) {
     std::vector<float> untouched(4, 9.f);
     MatMul(a, b, untouched, 0, 3, 2);
     EXPECT_EQ(untouched, std::vector<float>(4, 9.f));
+}
+
+TEST(MatrixGeneral, StridedProductUsesTheLastExtents) {
+    const std::vector<float> a = {1, 3, -2, 0.25f, 0.5f, 2};                   // 2 x 3
+    const std::vector<float> b = {2, 0.5f, 4, 1, -3, 0, 0, 1, -2, -1, 2, 1};   // 3 x 4
+    std::vector<float> direct(8), strided(8, 7.f);
+    MatMul(a, b, direct, 2, 3, 4);
+    MatMulStrided(a, b, strided);
+    EXPECT_EQ(strided, direct);
+
+    // Other matrices of the same shapes: the extents, not the data, are kept.
+    const std::vector<float> a2 = {0, 1, 1, 0, 2, 2};
+    std::vector<float> want(8), got(8);
+    MatMul(a2, b, want, 2, 3, 4);
+    MatMulStrided(a2, b, got);
+    EXPECT_EQ(got, want);
+
+    // The extents follow the last call: 3 x 2 times 2 x 4 now reads the
+    // same arrays another way.
+    std::vector<float> want3(12), got3(12);
+    MatMul(a, b, want3, 3, 2, 4);
+    MatMulStrided(a, b, got3);
+    EXPECT_EQ(got3, want3);
+
+    // After a product with nothing to do, nothing is done.
+    std::vector<float> untouched(8, 9.f);
+    MatMul(a, b, untouched, 0, 3, 4);
+    MatMulStrided(a, b, untouched);
+    EXPECT_EQ(untouched, std::vector<float>(8, 9.f));
+}
+
+TEST(MatrixGeneral, StridedProductRefusesArraysTooShort) {
+    const std::vector<float> a(12, 1.f), b(12, 1.f);
+    std::vector<float> c(12);
+    MatMul(a, b, c, 3, 4, 3);
+    std::vector<float> shortC(4);
+    std::string out = CaptureListing([&] { EXPECT_THROW(MatMulStrided(a, b, shortC), ProcedureError); });
+    EXPECT_NE(out.find("MatMulStrided"), std::string::npos) << out;
+    const std::vector<float> shortA(6, 1.f);
+    out = CaptureListing([&] { EXPECT_THROW(MatMulStrided(shortA, b, c), ProcedureError); });
+    EXPECT_NE(out.find("MatMulStrided"), std::string::npos) << out;
 }
 
 TEST(MetricLength, ReadsTheLowerTriangle) {
