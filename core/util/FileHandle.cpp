@@ -188,6 +188,8 @@ int32_t OpenDirectUnit(int unit, std::string_view name, int32_t recordLength, in
     return status > 0 ? -1 : 0;
 }
 
+int32_t CloseWorkUnit(int unit) { return CloseUnit(unit); }
+
 int32_t DeleteFileByName(std::string_view name) {
     FILE_HANDLE h;
     const int32_t s = h.FileOpen(name);

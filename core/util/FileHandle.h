@@ -95,6 +95,11 @@ int32_t OpenUnit(int unit, std::string_view name, int32_t mode, int32_t form, in
 // return 0 without opening. -1 when the open fails.
 int32_t OpenDirectUnit(int unit, std::string_view name, int32_t recordLength, int32_t mode, int32_t& status);
 
+// Closes a work unit that OpenUnit or OpenDirectUnit connected (a scratch
+// file goes with it); returns the close's status, 0 also for a unit that
+// is not connected.
+int32_t CloseWorkUnit(int unit);
+
 // Opens the named file, which must exist, and deletes it; returns the
 // open's status.
 int32_t DeleteFileByName(std::string_view name);

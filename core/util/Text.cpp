@@ -5,6 +5,7 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -600,6 +601,25 @@ std::string JoinWithSeparator(const std::vector<std::string>& list, std::string_
 std::string IntListFormat(std::size_t count) {
     if (count <= 1) return "(i0)";
     return "(" + std::to_string(count) + "(i0,1x))";
+}
+
+std::string DurationText(double seconds) {
+    const double whole = std::isfinite(seconds) ? std::round(std::max(seconds, 0.0)) : 0.0;
+    char buf[64];
+    if (whole < 60) {
+        std::snprintf(buf, sizeof buf, "%d sec", int(whole));
+    } else if (whole < 3600) {
+        const int w = int(whole);
+        std::snprintf(buf, sizeof buf, "%d min  %d sec", w / 60, w % 60);
+    } else if (whole < 86400) {
+        const int w = int(whole);
+        std::snprintf(buf, sizeof buf, "%d h  %d min", w / 3600, w % 3600 / 60);
+    } else {
+        std::snprintf(buf, sizeof buf, "%.1f day", whole / 86400);
+    }
+    std::string text(buf);
+    text.resize(std::max<Size>(text.size(), DurationTextLength), ' ');
+    return text;
 }
 
 namespace {

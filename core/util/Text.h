@@ -185,4 +185,11 @@ void AppendFormattedInts(std::string& text, const std::vector<int>& values, std:
 // "(i0)" for one value, "(n(i0,1x))" for n values.
 std::string IntListFormat(std::size_t count);
 
+// A duration as a short text, blank-padded to DurationTextLength: the
+// seconds are rounded to a whole number (negative ones count as 0), then
+// below a minute "45 sec", below an hour "3 min  20 sec", below a day
+// "2 h  15 min", and from a day on the days with one decimal, "1.5 day".
+inline constexpr int DurationTextLength = 20;
+std::string DurationText(double seconds);
+
 } // namespace vek

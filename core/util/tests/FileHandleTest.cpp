@@ -248,6 +248,22 @@ TEST_F(FileHandleTest, OpenUnitModesAndRewind) {
     EXPECT_FALSE(UnitIsFormatted(22));
 }
 
+TEST_F(FileHandleTest, CloseWorkUnitReleasesTheUnit) {
+    int32_t status = -9;
+    ASSERT_EQ(OpenUnit(31, Path("work.txt"), 0, 1, status), 0);
+    WriteRecord(31, "kept");
+    EXPECT_EQ(CloseWorkUnit(31), 0);
+    EXPECT_FALSE(UnitConnected(31));
+    EXPECT_EQ(ReadFile("work.txt"), "kept\n");
+    // A closed unit takes another file; closing an unconnected unit is harmless.
+    ASSERT_EQ(OpenDirectUnit(31, " ", 16, 1, status), 0);
+    EXPECT_TRUE(UnitIsDirect(31));
+    EXPECT_EQ(CloseWorkUnit(31), 0);
+    EXPECT_FALSE(UnitConnected(31));
+    EXPECT_EQ(CloseWorkUnit(31), 0);
+    EXPECT_EQ(FindFreeUnit(), 1);
+}
+
 TEST_F(FileHandleTest, ListingUnitIsNotRewound) {
     int32_t status = 0;
     ASSERT_EQ(OpenUnit(6, Path("struct.out"), 0, 1, status), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vek;
 
 TEST(LastNonBlank, TrailingBlanksAndNulsDoNotCount) {
@@ -338,4 +340,24 @@ TEST(SmallerTools, AppendFormattedValues) {
     t = Txt("bad", 8);
     AppendFormattedInt(t, 1, "(q5)");
     EXPECT_EQ(t, Txt("bad*", 8));
+}
+
+TEST(SmallerTools, DurationTextUnits) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 sec"},           {-5, "0 sec"},            {59.4, "59 sec"},
+        {59.6, "1 min  0 sec"}, {200, "3 min  20 sec"},   {3599, "59 min  59 sec"},
+        {3600, "1 h  0 min"},   {8130, "2 h  15 min"},    {86399, "23 h  59 min"},
+        {86400, "1.0 day"},     {129600, "1.5 day"},      {std::nan(""), "0 sec"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const std::string t = DurationText(c.seconds);
+        EXPECT_EQ(t, Txt(c.text, DurationTextLength));
+    }
+    // A duration longer than the field keeps all its digits.
+    EXPECT_EQ(Trimmed(DurationText(1e12)), "11574074.1 day");
 }
