@@ -28,8 +28,13 @@ File layout, one block per extinction group 1..217 in number order:
 Order inside a block (the rule of the batch choice, which takes the first
 space group of the block): Laue classes in the order 4/m, 4/m m m, -3,
 -3 m 1, -3 1 m, 6/m, 6/m m m, m -3, m -3 m, 1 2/m 1, m m m, -1, 2/m 1 1,
-1 1 2/m; within a Laue class the centrosymmetric groups first, then the
-others, each in ascending space-group number and then in syminfo.lib order.
+1 1 2/m; within a Laue class the space-group types in the order of how often
+they occur among published small-molecule structures (FREQUENT below: the
+well-known head of that ranking, P 21/c, P -1, C 2/c, P 21 21 21, P 21 ...),
+then the remaining centrosymmetric groups, then the others, each in
+ascending space-group number and then in syminfo.lib order. The batch choice
+therefore takes the type that is most often right for the extinction symbol
+(P 21 rather than P 21/m for P 1 21 1, P -1 rather than P 1).
 A symbol already listed in the block is not repeated; the origin-shifted
 settings that syminfo.lib lists without an extended Hermann-Mauguin symbol
 are left out (their standard settings stand for them). Extinction groups
@@ -345,6 +350,18 @@ def read_syminfo():
     return out
 
 
+# Space-group numbers, most frequent first, among published small-molecule
+# structures (the head of the ranking tabulated in surveys of the structure
+# databases; only the order matters here).
+FREQUENT = [14, 2, 15, 19, 4, 61, 33, 62, 1, 60, 9, 5, 29, 18, 13, 12, 56, 43,
+            88, 148, 92, 7, 11, 96, 52, 167, 3, 57, 20, 64, 40, 41, 45, 6, 31,
+            36, 146, 76, 114, 78, 122, 63, 86, 85, 160, 161, 169, 170, 144, 145]
+
+
+def frequency_rank(number):
+    return FREQUENT.index(number) if number in FREQUENT else len(FREQUENT)
+
+
 def main():
     numbers = read_numbers()
     blocks = {g: [] for g in range(1, 218)}
@@ -378,13 +395,14 @@ def main():
         number = 217 if code == 9 else numbers.get((code, ext))
         if number is None:
             sys.exit("no extinction group for %s (%s, system %d, pattern %s)" % (xhm, ext, code, sorted(H)))
-        blocks[number].append((laue, 0 if group.is_centric() else 1, s["number"], order, symbol))
+        blocks[number].append((laue, frequency_rank(s["number"]), 0 if group.is_centric() else 1,
+                               s["number"], order, symbol))
     with open(OUT, "w") as f:
         for g in range(1, 218):
             lines = []
             last_laue = None
             seen = set()
-            for laue, acentric, num, order, symbol in sorted(blocks[g]):
+            for laue, rank, acentric, num, order, symbol in sorted(blocks[g]):
                 if symbol in seen:
                     continue
                 seen.add(symbol)
@@ -400,8 +418,9 @@ def main():
         f.write("# Written by data/generate/make_vek_egr.py from syminfo.lib (CCP4 symmetry library,\n")
         f.write("# Debian package libccp4-data): absence patterns and Laue classes of every setting\n")
         f.write("# computed with python3-cctbx (sgtbx is_sys_absent, derived Laue group).\n")
-        f.write("# Block order: Laue classes as listed by the determination; centrosymmetric groups\n")
-        f.write("# first, then ascending space-group number; the batch choice takes the first group.\n")
+        f.write("# Block order: Laue classes as listed by the determination; within a class the\n")
+        f.write("# most frequent space-group types of published small-molecule structures first,\n")
+        f.write("# then centrosymmetric groups, then ascending number; the batch choice takes the first.\n")
 
 
 if __name__ == "__main__":
