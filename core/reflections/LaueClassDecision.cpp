@@ -2,7 +2,6 @@
 // system and the Laue-class weights of X-ray and neutron data.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/crystal/SymOps.h"
 #include "core/reflections/ReflectionSymmetry.h"
@@ -13,117 +12,6 @@
 #include "core/util/Text.h"
 
 namespace vek {
-
-namespace {
-
-int64_t Key(const Vec3i& h) {
-    return (static_cast<int64_t>(h(1)) + 512) * 1025 * 1025 + (static_cast<int64_t>(h(2)) + 512) * 1025 +
-           (static_cast<int64_t>(h(3)) + 512);
-}
-
-// Members of the orbit of h under operators first..last of the loaded
-// table, each image also taken with the opposite sign; identity included.
-std::vector<Vec3i> Orbit(const Vec3i& h, int first, int last, bool withIdentity) {
-    std::vector<Vec3i> out;
-    auto add = [&](const Vec3i& p) {
-        for (const auto& q : out)
-            if (q == p) return;
-        out.push_back(p);
-    };
-    if (withIdentity) add(h), add(h * -1);
-    for (int o = first; o <= last; ++o) {
-        const Vec3i p = ImageOfIndex(h, SgDet.LaueOperator(o));
-        add(p);
-        add(p * -1);
-    }
-    return out;
-}
-
-// Unique reflections of the first candidate: representative and mean value.
-struct Unique {
-    Vec3i h;
-    double mean = 0;
-    int count = 0;
-};
-std::vector<Unique> gUnique;
-std::unordered_map<int64_t, size_t> gUniqueOf; // key of every orbit member -> unique index
-
-} // namespace
-
-void RunCandidatePass(int g, const std::vector<float>& values) {
-    auto& s = SgDet;
-    const auto& refl = SgDetInput.refl;
-    if (g == 1) {
-        gUnique.clear();
-        gUniqueOf.clear();
-        std::vector<std::vector<float>> members;
-        for (size_t i = 0; i < refl.size(); ++i) {
-            const Vec3i h{refl[i].h, refl[i].k, refl[i].l};
-            auto it = gUniqueOf.find(Key(h));
-            size_t u;
-            if (it == gUniqueOf.end()) {
-                u = gUnique.size();
-                gUnique.push_back({h, 0, 0});
-                members.emplace_back();
-                for (const auto& p : Orbit(h, 1, s.LaueOpLast(1), true)) gUniqueOf.emplace(Key(p), u);
-            } else {
-                u = it->second;
-            }
-            members[u].push_back(values[i]);
-        }
-        double S = 0, D = 0;
-        int singles = 0, multi = 0;
-        for (size_t u = 0; u < gUnique.size(); ++u) {
-            double sum = 0;
-            for (float v : members[u]) sum += v;
-            gUnique[u].count = static_cast<int>(members[u].size());
-            gUnique[u].mean = sum / std::max<size_t>(1, members[u].size());
-            if (members[u].size() == 1) {
-                ++singles;
-                continue;
-            }
-            ++multi;
-            S += sum;
-            for (float v : members[u]) D += std::fabs(v - gUnique[u].mean);
-        }
-        s.NRefL(1) = static_cast<int>(gUnique.size());
-        s.NSingleL(1) = singles;
-        s.RintL(1) = (multi > 0 && S > 0) ? static_cast<float>(100 * D / S) : -99.0f;
-        if (s.RintL(1) == -99.0f) s.ProbL(1) = -99;
-        return;
-    }
-    // A later candidate: the values at the images of its added operators
-    // against the first-candidate mean of the reflection.
-    double S = 0, D = 0;
-    std::vector<int> merged(gUnique.size(), -1);
-    int nUnique = 0;
-    for (size_t u = 0; u < gUnique.size(); ++u) {
-        if (merged[u] < 0) merged[u] = nUnique++;
-        const Vec3i& h = gUnique[u].h;
-        std::vector<size_t> seen;
-        for (const auto& p : Orbit(h, s.LaueOpFirst(g), s.LaueOpLast(g), false)) {
-            auto it = gUniqueOf.find(Key(p));
-            if (it == gUniqueOf.end() || it->second == u) continue;
-            const size_t v = it->second;
-            if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
-            seen.push_back(v);
-            if (merged[v] < 0) merged[v] = merged[u];
-            const double Y = gUnique[v].mean;
-            if (Y > 0.001) {
-                S += Y;
-                D += std::fabs(Y - gUnique[u].mean);
-            }
-        }
-    }
-    s.NRefL(g) = nUnique;
-    s.NSingleL(g) = 0;
-    if (S > 0) {
-        s.RintL(g) = static_cast<float>(std::min(100.0, 100 * D / S));
-    } else {
-        s.RintL(g) = -99;
-        s.ProbL(g) = -99;
-    }
-}
 
 void LaueClassDetermination(int mode) {
     auto& s = SgDet;
@@ -146,6 +34,7 @@ void LaueClassDetermination(int mode) {
         s.MeanEL(g) = nr > 0 ? static_cast<float>(sum / static_cast<double>(nr)) : 0.0f;
     }
     // The candidate table again (interpreting a group does not touch it).
+    LoadLaueStore();
     if (s.msys > 4) {
         WriteListing(" ");
         WriteListing(std::string(22, ' ') + "*** Laue Class Determination ***");
@@ -214,6 +103,7 @@ void LaueClassDetermination(int mode) {
         if (s.CompletenessThreshold >= s.Completeness || s.msys < 5)
             for (int g = 1; g <= n; ++g) s.ProbL(g) = 1;
     }
+    ReleaseLaueStore();
 }
 
 } // namespace vek
@@ -234,6 +124,7 @@ void LaueClassDeterminationEle(int /*mode*/) {
     const auto& refl = SgDetInput.refl;
     std::vector<float> amplitudes;
     for (const auto& r : refl) amplitudes.push_back(r.F);
+    LoadLaueStore();
     WriteListing(FortranWrite("(A,I6)", {" No. of reflections  = ", static_cast<int>(refl.size())}));
     WriteListing(FortranWrite("(A,F6.2)", {" Resolution limit    = ", s.ResolutionLimit}));
     WriteListing(FortranWrite("(A,I6)", {" No. of accepted     = ", static_cast<int>(refl.size())}));
@@ -333,6 +224,7 @@ void LaueClassDeterminationEle(int /*mode*/) {
         s.msys = static_cast<int>(s.ProbSys(1)(6));
         s.numsysEle = 1;
     }
+    ReleaseLaueStore();
 }
 
 } // namespace vek

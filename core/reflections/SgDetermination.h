@@ -181,7 +181,15 @@ void SetLaueSystemCandidates();
 // nothing was chosen, always so without the main window.
 using LaueChooserFn = std::function<void(int numsys, const int* codes, int& system, int& candidate)>;
 void SetLaueChooser(LaueChooserFn fn);
-// R-int pass of candidate g over values v (0-based, one per reflection).
+// The determination's reflection store for the R-int passes: loaded from
+// SgDetInput (one row per reflection, in input order) and released.
+void LoadLaueStore();
+void ReleaseLaueStore();
+// R-int pass of candidate g of the loaded candidate table over values v
+// (0-based, one per reflection of SgDetInput); candidate 1 merges the store
+// into the unique reflections that the later candidates walk. Sets RintL,
+// NRefL, NSingleL of g (RintL and ProbL -99 without data). Loads the store
+// when it is not loaded for the current reflections.
 void RunCandidatePass(int g, const std::vector<float>& values);
 
 // Twinning tests of tetragonal, trigonal/hexagonal and cubic cells; the
