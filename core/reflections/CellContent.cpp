@@ -126,6 +126,8 @@ float AtomsInAsymmetricUnit(bool withHydrogen) {
 
 } // namespace vek
 
+#include "core/crystal/CrystalPhases.h"
+#include "core/crystal/ElementTable.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/DataSettings.h"
 #include "core/util/FortranFormat.h"
@@ -199,6 +201,24 @@ void SetSizeDependentDefaults() {
     S.SolventFraction = A.SolventFraction;
 }
 
+void ElementAbsorptionAndRadius(std::string_view symbol, float& muRho, float& radius) {
+    muRho = 0;
+    radius = 0;
+    if (ElementTable.count <= 0) return;
+    const int p = FindElementBySymbol(Trimmed(symbol));
+    if (p <= 0) return;
+    const ElementRecord& e = ElementTable.entries[static_cast<std::size_t>(p)];
+    radius = e.contactRadius;
+    const auto& S = DataSettings;
+    if (S.RadiationKind != 0) return;
+    if (S.RadiationSource == 1) muRho = e.dispersion1[2];
+    else if (S.RadiationSource == 2) muRho = e.dispersion2[2];
+    else if (S.Wavelength > 0) {
+        float v = 0;
+        if (AbsorptionFromMac(std::string(Trimmed(symbol)), 12.398443f / S.Wavelength / 1000.0f, v)) muRho = v;
+    }
+}
+
 void AnalyseCellContent(int& status) {
     auto& X = CrystalData;
     auto& C = ReflectionCounts;
@@ -219,19 +239,26 @@ void AnalyseCellContent(int& status) {
         WriteListing(std::string(26, ' ') + "Unit cell contents");
     }
     WriteListing("");
-    WriteListing("    Atom      Symbol   Number in cell   Atomic Number   Weight");
-    double w = 0, ncell = 0, f000 = 0, s2 = 0, s3 = 0;
+    WriteListing(neutron ? "    Atom      Symbol   Number in cell   Atomic Number   Weight   Radius    f"
+                         : "    Atom      Symbol   Number in cell   Atomic Number   Weight      Mu/rho   Radius");
+    double w = 0, ncell = 0, f000 = 0, s2 = 0, s3 = 0, wmu = 0;
     for (int t = 1; t <= X.nSpecies; ++t) {
         const FormFactorRecord* e = FindElement(Trimmed(X.speciesSymbol(t)));
         const double weight = e ? e->weight : 0.0;
         const double n = X.speciesInCell(t), z = X.speciesZ(t);
+        float mu = 0, radius = 0;
+        ElementAbsorptionAndRadius(X.speciesSymbol(t), mu, radius);
+        X.speciesContactRadius(t) = radius;
+        wmu += n * weight * mu;
         w += n * weight;
         ncell += n;
         f000 += n * z;
         s2 += n * z * z;
         s3 += n * z * z * z;
-        WriteListing("  " + Padded(X.speciesName(t), 12) + "  " + Padded(X.speciesSymbol(t), 4) + FormatI(X.speciesInCell(t), 11) +
-                     FormatI(X.speciesZ(t), 16) + "     " + FormatF(weight, 9, 3));
+        const std::string head = "  " + Padded(X.speciesName(t), 12) + "  " + Padded(X.speciesSymbol(t), 4) +
+                                 FormatI(X.speciesInCell(t), 11) + FormatI(X.speciesZ(t), 16) + "     " + FormatF(weight, 9, 3);
+        WriteListing(neutron ? head + FormatF(radius, 9, 3) + FormatF(X.speciesC(t), 9, 3)
+                             : head + FormatF(mu, 12, 3) + FormatF(radius, 9, 3));
     }
     if (!neutron) {
         WriteListing("");
@@ -257,6 +284,8 @@ void AnalyseCellContent(int& status) {
     A.F000 = static_cast<int32_t>(f000);
     WriteListing(std::string(20, ' ') + "Density(calc) (Mg/m^3) (g/cm^3) =" + FormatF(A.Density, 12, 3));
     WriteListing(std::string(20, ' ') + "F(000)                          =" + FormatI(A.F000, 12));
+    A.Absorption = (ncell > 0 && X.nSpecies > 0 && w > 0) ? static_cast<float>(A.Density * 0.1 * wmu / w) : 0.0f;
+    WriteListing(std::string(20, ' ') + "Absorpt coefficient mu(mm^-1)   =" + FormatF(A.Absorption, 12, 3));
     const double x = s2 > 0 ? s3 / std::sqrt(s2 * s2 * s2) : 0.0;
     const double L = std::max(0, SymmetryData.latticePointCount);
     if (L > 0.5) {

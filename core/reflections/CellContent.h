@@ -51,6 +51,10 @@ namespace vek {
 // (1..7 by the atoms in the asymmetric unit) and the size-dependent
 // defaults. status -1 when the cell holds no atoms.
 void AnalyseCellContent(int& status);
+// Mass absorption coefficient mu/rho (cm^2/g) at the radiation of the data
+// (X-rays only) and the contact radius (A) of an element from the
+// program-wide element table; 0 when the table is not loaded or lacks it.
+void ElementAbsorptionAndRadius(std::string_view symbol, float& muRho, float& radius);
 // Size class of n atoms in the asymmetric unit.
 int SizeClassOf(double atomsInAsu, bool electron);
 // Renormalisation, low-angle correction and solvent estimate, once per
@@ -65,6 +69,7 @@ struct CellAnalysisBlock {
     float VolumePerAtom = 0;
     float Density = 0;
     int32_t F000 = 0;
+    float Absorption = 0; // mu (mm^-1)
     float Vm = 0, ProteinFraction = 1, SolventFraction = 0;
     void Reset() { *this = CellAnalysisBlock{}; }
 };
