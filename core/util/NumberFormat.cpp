@@ -159,6 +159,59 @@ std::string FormatRealPrecise(float x) { return FormatReal(x); }
 
 std::string FormatRealPrecise(float x, int /*option*/) { return FixedOrGeneral(x, 7); }
 
+std::string FormatWithEsdField(float vIn, float sIn) {
+    const double v = vIn, s = sIn;
+    std::string out(EsdFieldLength, ' ');
+    auto valueAlone = [&] {
+        std::string t(32, ' ');
+        RealToText(v, 5, "F", t);
+        Put(out, LeftAdjusted(t));
+        return out;
+    };
+    if (!(s > 0) || !std::isfinite(s) || !std::isfinite(v)) return valueAlone();
+    // Last place of the uncertainty: one significant digit, two when it is 1.
+    int e = static_cast<int>(std::floor(std::log10(s)));
+    double digits = std::round(s / std::pow(10.0, e));
+    if (digits >= 10) {
+        ++e;
+        digits = 1;
+    }
+    int place = e; // power of ten of the last digit written
+    if (digits == 1) {
+        --place;
+        digits = std::round(s / std::pow(10.0, place));
+    }
+    const double unit = std::pow(10.0, place);
+    const double rounded = std::round(v / unit) * unit;
+    const int decimals = std::max(0, -place);
+    std::string value;
+    if (rounded == 0) {
+        value = decimals > 0 ? "0." + std::string(static_cast<Size>(decimals), '0') : "0";
+    } else {
+        const int ev = static_cast<int>(std::floor(std::log10(std::fabs(rounded) * (1 + 1e-12))));
+        const int n = ev - place + 1;
+        if (n > 14) return valueAlone();
+        std::string t(48, ' ');
+        RealToText(rounded, n, "F", t);
+        value = std::string(Trimmed(LeftAdjusted(t)));
+        // Fixed form drops a point that ends the text; put the decimals back.
+        const Size point = value.find('.');
+        const int have = point == std::string::npos ? 0 : static_cast<int>(value.size() - point - 1);
+        if (decimals > have) value += (point == std::string::npos ? "." : "") + std::string(static_cast<Size>(decimals - have), '0');
+    }
+    std::string T = std::to_string(static_cast<int>(digits));
+    if (place > 0) T += std::string(static_cast<Size>(place), '0');
+    Put(out, value + "(" + T + ")");
+    return out;
+}
+
+ModuleTextBlock ModuleText;
+
+void ClearModuleText() {
+    ModuleText.Text.assign(ModuleTextLength, ' ');
+    ModuleText.Count = 0;
+}
+
 std::string FormatWithEsd(float v, float s) {
     if (std::fabs(v) > 999999.0f) return std::string(Trimmed(FormatReal(v)));
     if (std::fabs(s) < 1.1920929e-7f) {

@@ -38,6 +38,29 @@ void RealToExponentText(double x, int n, std::string& out);
 // |v| > 999999 (FormatReal's text, trimmed).
 std::string FormatWithEsd(float v, float s);
 
+// The older writer of a value with its uncertainty, on RealToText, into
+// a 100-character text, left-adjusted. The uncertainty is rounded to one
+// significant digit, or two when that digit is 1; the value is rounded to
+// the same last place and written in fixed form: 12.3456, 0.0123 gives
+// 12.346(12), 1234.5, 25 gives 1230(30) (the uncertainty in the units of
+// the value as written). Without a usable uncertainty (s <= 0, not finite)
+// or when the value would need more than 14 significant digits, the value
+// alone with 5 significant digits.
+inline constexpr int EsdFieldLength = 100;
+std::string FormatWithEsdField(float v, float s);
+
+// A 150-character program-wide text with its counter, for the callers
+// that build a line piece by piece.
+inline constexpr int ModuleTextLength = 150;
+struct ModuleTextBlock {
+    std::string Text = std::string(ModuleTextLength, ' ');
+    int32_t Count = 0;
+    void Reset() { *this = ModuleTextBlock{}; }
+};
+extern ModuleTextBlock ModuleText;
+// Blanks ModuleText's text and sets its counter to 0.
+void ClearModuleText();
+
 // The integer in a 100-character text, left-adjusted; the most negative
 // value gives '-' and ten '*'.
 std::string IntToText(int32_t n);

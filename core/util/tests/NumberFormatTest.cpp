@@ -97,6 +97,42 @@ TEST(FormatWithEsd, UncertaintyDecidesTheDigits) {
     EXPECT_EQ(FormatWithEsd(2000000.0f, 3.0f), "2000000");
 }
 
+TEST(FormatWithEsdField, ValueRoundedToTheLastPlaceOfItsUncertainty) {
+    struct Case { float v, s; const char* expected; } cases[] = {
+        {12.3456f, 0.0123f, "12.346(12)"},
+        {12.3456f, 0.034f, "12.35(3)"},
+        {12.34f, 1.4f, "12.3(14)"},
+        {1234.5f, 25.0f, "1230(30)"},
+        {1234.5f, 14.0f, "1235(14)"},
+        {1.5f, 0.96f, "1.5(10)"},
+        {-0.0512f, 0.0007f, "-0.0512(7)"},
+        {9.9996f, 0.005f, "10.000(5)"},     // rounding carries into a new digit
+        {0.001f, 0.05f, "0.00(5)"},          // the value rounds to zero
+        {-0.001f, 0.05f, "0.00(5)"},
+        {1.0e6f, 25000.0f, "1000000(30000)"},
+        {7.0f, 0.1f, "7.00(10)"},
+        // No usable uncertainty: the value alone with five digits.
+        {12.3456f, 0.0f, "12.346"},
+        {12.3456f, -0.5f, "12.346"},
+        {12.3456f, std::numeric_limits<float>::quiet_NaN(), "12.346"},
+        {1.0e20f, 1.0e-10f, "100000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string t = FormatWithEsdField(c.v, c.s);
+        EXPECT_EQ(t.size(), 100u);
+        EXPECT_EQ(Trimmed(t), c.expected);
+    }
+}
+
+TEST(ClearModuleText, BlanksTextAndCounter) {
+    ModuleText.Text.replace(0, 5, "C1 C2");
+    ModuleText.Count = 5;
+    ClearModuleText();
+    EXPECT_EQ(ModuleText.Text, std::string(150, ' '));
+    EXPECT_EQ(ModuleText.Count, 0);
+}
+
 TEST(IntToText, DigitsAndTheMostNegativeValue) {
     EXPECT_EQ(IntToText(0), Padded("0", 100));
     EXPECT_EQ(IntToText(-45), Padded("-45", 100));
