@@ -587,10 +587,12 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 if (SameTextNoCase(Trimmed(X.speciesSymbol(t)), Trimmed(type))) return t;
             return 0;
         };
-        for (int t = 1; t <= A.NTypes; ++t) {
+        for (int t = 1, k = 0; t <= A.NTypes; ++t) {
             A.TypeSpecies(t) = speciesOf(A.TypeSymbol(t));
             if (A.TypeSpecies(t) == 0)
                 return refuse("Atom type " + A.TypeSymbol(t) + " not expected. Check ANOMALOUS directive");
+            // The heavy-atom section finds each derivative's species here.
+            if (A.TypeIsDerivative(t) && ++k <= kMaxDerivatives) HeavyAtomData.DerivSpecies(k) = A.TypeSpecies(t);
         }
         for (int e = 1; e <= A.NSfac; ++e) {
             A.SfacSpecies(e) = speciesOf(A.SfacSymbol(e));

@@ -93,6 +93,8 @@ TEST_F(Directives, DerivativesAreDeclaredAndSelected) {
     EXPECT_EQ(Trimmed(HeavyAtomData.DerivAtom(2)), "pt");
     EXPECT_EQ(InCell("HG"), 2);
     EXPECT_EQ(InCell("PT"), 3);
+    EXPECT_EQ(HeavyAtomData.DerivSpecies(1), Species("HG"));
+    EXPECT_EQ(HeavyAtomData.DerivSpecies(2), Species("PT"));
     EXPECT_FLOAT_EQ(CrystalData.speciesFp(Species("HG")), -5.0f);
     EXPECT_EQ(AnomalousSettings.DerivativeFpGiven, 1);
     EXPECT_EQ(AnomalousSettings.SelectedType, 2);
