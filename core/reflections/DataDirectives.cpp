@@ -84,6 +84,8 @@ const char* kNumericKeys[] = {"cell", "erro", "shif", "resm", "minr", "rhom", "r
 
 } // namespace
 
+DataDirectiveReportsBlock DataDirectiveReports;
+
 int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     auto& S = DataSettings;
     S.Reset();
@@ -91,6 +93,8 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     ReflectionCounts.WilsonK = -99.9f;
     auto& A = AnomalousSettings;
     A.Reset();
+    auto& R = DataDirectiveReports;
+    R.ResetReports();
     HeavyAtomData.NDeriv = 0;
     KnownPhases.PdbB = -1.0f;
     std::string symbol;
@@ -311,6 +315,8 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         } else if (k4 == "neut") {
             S.RadiationKind = 1;
         } else if (k4 == "know" || k4 == "refm" || k4 == "calc") {
+            if (k4 == "refm") R.RefineRequested = R.RefinementProgramAvailable == 1 ? 1 : 0;
+            if (k4 == "calc") (rest.empty() ? R.CalcWanted : R.CalcWithFile) = 1;
             if (!rest.empty()) {
                 S.PhasesPresent = k4 == "calc" ? 1 : 0;
                 S.PhaseFileName = Padded(rest, 256);
@@ -320,6 +326,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             }
         } else if (k4 == "unkn") {
             S.PhasesPresent = 0;
+            R.Unknown = 1;
         } else if (k4 == "twin") {
             S.Twin = 1;
         } else if (k4 == "nosp") {
@@ -340,7 +347,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         else if (k4 == "corr") { S.LowAngleCorrection = 1; S.LowAngleUser = 1; S.Renormalisation = 1; correctionGiven = true; }
         else if (k4 == "noco") { S.LowAngleCorrection = -1; S.LowAngleUser = 0; }
         else if (k4 == "pseu" || k4 == "nofo") {}
-        else if (k4 == "supe") S.ChargeFlipping = 1;
+        else if (k4 == "supe") S.ChargeFlipping = R.ChargeFlipping = 1;
         else if (k4 == "noes") S.ESortSwitch = 0;
         else if (k4 == "nomi") S.AnomalousFit = 0;
         else if (k4 == "bias") { S.BiasSwitch = 1; biasGiven = true; }
@@ -496,6 +503,12 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     if (status == -20)
         return refuse(" Wrong directive in DATA modulus:   " + std::string(Trimmed(badLine)) + "\n(line " + std::to_string(lineNo) +
                       " of the %data section: " + reason + ")");
+    if (R.Unknown) {
+        // unkn wins over any known-phase line, before or after it.
+        S.PhasesPresent = 0;
+        S.PhaseFileName = DataSettingsBlock::Blank(256);
+        S.PhasesFromFile = 0;
+    }
     if (S.RadiationKind == 2) S.SigmaState = 0;
     CrystalData.radiationKind = S.RadiationKind;
     CrystalData.wavelength = S.Wavelength;

@@ -177,3 +177,33 @@ TEST_F(Directives, FiltersAndNativeReachTheAnomalousReading) {
     EXPECT_FLOAT_EQ(A.FilterThresholds[2], 1.5f);
     EXPECT_EQ(A.NativePresent, 1);
 }
+
+// The phase lines report to the driver; unkn wins wherever it stands.
+TEST_F(Directives, PhaseLinesReportToTheDriver) {
+    struct Case {
+        std::vector<std::string> lines;
+        int available, calcFile, refine, unknown, present, fromFile;
+    } cases[] = {
+        {{"calc model.pdb"}, 0, 1, 0, 0, 1, 1},
+        {{"know model.pdb"}, 0, 0, 0, 0, 0, 1},
+        {{"refm model.pdb"}, 1, 0, 1, 0, 0, 1},
+        {{"refm model.pdb"}, 0, 0, 0, 0, 0, 1},
+        {{"know"}, 0, 0, 0, 0, 1, 0},
+        {{"unkn", "know model.pdb"}, 0, 0, 0, 1, 0, 0},
+        {{"know", "unkn"}, 0, 0, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines[0] + (c.lines.size() > 1 ? " / " + c.lines[1] : std::string()) + " " + std::to_string(c.available));
+        DataDirectiveReports.RefinementProgramAvailable = c.available;
+        std::vector<std::string> lines = {"cont C 10"};
+        for (const auto& l : c.lines) lines.push_back(l);
+        ASSERT_EQ(Read(lines), 0) << Flat();
+        EXPECT_EQ(DataDirectiveReports.CalcWithFile, c.calcFile);
+        EXPECT_EQ(DataDirectiveReports.RefineRequested, c.refine);
+        EXPECT_EQ(DataDirectiveReports.Unknown, c.unknown);
+        EXPECT_EQ(DataSettings.PhasesPresent, c.present);
+        EXPECT_EQ(DataSettings.PhasesFromFile, c.fromFile);
+        EXPECT_EQ(Trimmed(DataSettings.PhaseFileName), c.fromFile ? "model.pdb" : "");
+    }
+    DataDirectiveReports.RefinementProgramAvailable = 0;
+}
