@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
@@ -86,6 +87,111 @@ bool ReadPdbAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
         a.element = e;
         const std::string r = LowerCaseCopy(residue);
         a.waterOrHydrogen = r.find("oh") != std::string::npos || e->z == 1;
+        atoms.push_back(a);
+    }
+    return true;
+}
+
+// Atoms of a SHELX instruction or result file: SFAC names the elements,
+// an atom line is "name sfac x y z [sof [U or U11 U22 U33 U23 U13 U12]]"
+// (a trailing "=" continues it); site factors 10m + p take free variable
+// m of FVAR; a negative U is that multiple of the previous atom's U.
+// Anisotropic atoms enter with their equivalent isotropic U (the mean of
+// the diagonal). Reading ends at HKLF or END.
+bool ReadShelxAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
+    std::ifstream in(file);
+    std::vector<const FormFactorRecord*> sfac;
+    std::vector<float> fvar;
+    std::string raw;
+    int lineNo = 0;
+    float lastU = 0.05f;
+    constexpr float kEightPi2 = 78.956835f;
+    static const char* kKeywords[] = {
+        "TITL", "CELL", "ZERR", "LATT", "SYMM", "UNIT", "L.S.", "CGLS", "BOND", "FMAP", "PLAN", "WGHT", "ACTA", "LIST", "TEMP",
+        "SIZE", "MERG", "OMIT", "EQIV", "DFIX", "DANG", "SAME", "SIMU", "DELU", "ISOR", "RIGU", "SADI", "FLAT", "CHIV", "EXTI",
+        "SWAT", "MOVE", "ANIS", "BLOC", "DAMP", "CONF", "HTAB", "MPLA", "RTAB", "SPEC", "STIR", "TWIN", "BASF", "SUMP", "FRAG",
+        "FEND", "EADP", "EXYZ", "LAUE", "DISP", "NEUT", "WPDB", "SHEL", "REM",  "AFIX", "PART", "RESI", "HFIX", "CONN", "BUMP",
+        "NCSY", "FREE", "DEFS", "CSYM", "XNPD", "BIND", "ABIN", "ANSC", "ANSR", "GRID", "MORE", "BOND", "LONE", "PRIG", "HOPE"};
+    auto numbers = [](const std::vector<std::string>& w, std::size_t from, std::vector<float>& v) {
+        v.clear();
+        for (std::size_t j = from; j < w.size(); ++j) {
+            float x = 0;
+            if (!Real(w[j], x)) return false;
+            v.push_back(x);
+        }
+        return true;
+    };
+    auto fail = [&](const std::string& why) {
+        ShowMessage("ERROR", "Coordinate file: " + file + ", line " + std::to_string(lineNo) + ": " + why, 5);
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::istringstream ws(raw);
+        std::vector<std::string> w;
+        for (std::string x; ws >> x;) w.push_back(x);
+        // Continuation lines.
+        while (!w.empty() && w.back() == "=") {
+            w.pop_back();
+            std::string more;
+            if (!std::getline(in, more)) break;
+            ++lineNo;
+            std::istringstream ms(more);
+            for (std::string x; ms >> x;) w.push_back(x);
+        }
+        if (w.empty()) continue;
+        const std::string key = UpperCaseCopy(w[0].substr(0, std::min<std::size_t>(4, w[0].size())));
+        if (key == "HKLF" || key == "END") break;
+        std::vector<float> v;
+        if (key == "SFAC") {
+            // Short form: element symbols; long form: one symbol and its constants.
+            const bool longForm = w.size() > 2 && numbers(w, 2, v) && !v.empty();
+            for (std::size_t j = 1; j < (longForm ? 2 : w.size()); ++j) {
+                const FormFactorRecord* e = FindElement(w[j]);
+                if (!e) return fail("unknown element " + w[j] + " in SFAC");
+                sfac.push_back(e);
+            }
+            continue;
+        }
+        if (key == "FVAR") {
+            if (!numbers(w, 1, v)) return fail("FVAR values unreadable");
+            fvar.insert(fvar.end(), v.begin(), v.end());
+            continue;
+        }
+        bool keyword = false;
+        for (const char* k : kKeywords) keyword = keyword || key == k;
+        if (keyword || w.size() < 5) continue;
+        if (!numbers(w, 1, v) || v.size() < 4) return fail("atom line unreadable");
+        const int kind = static_cast<int>(v[0]);
+        if (kind < 1 || kind > static_cast<int>(sfac.size())) return fail("scattering type " + w[1] + " not in SFAC");
+        ModelAtom a{};
+        for (int j = 0; j < 3; ++j) {
+            float x = v[static_cast<std::size_t>(1 + j)];
+            if (std::fabs(x) >= 5.0f) x -= std::copysign(10.0f, x); // fixed coordinate
+            a.x[j] = x;
+        }
+        float sof = v.size() > 4 ? v[4] : 11.0f;
+        {
+            const float m = std::floor(std::fabs(sof) / 10.0f), p = std::fabs(sof) - 10.0f * m;
+            if (m >= 2 && static_cast<std::size_t>(m) <= fvar.size()) {
+                const float fv = fvar[static_cast<std::size_t>(m) - 1];
+                sof = sof > 0 ? p * fv : p * (1.0f - fv);
+            } else if (m >= 1) {
+                sof = p;
+            }
+        }
+        float u = lastU;
+        if (v.size() >= 11) {
+            u = (v[5] + v[6] + v[7]) / 3.0f;
+        } else if (v.size() >= 6) {
+            u = v[5] < 0 ? -v[5] * lastU : v[5];
+        }
+        if (v.size() >= 11 || (v.size() >= 6 && v[5] >= 0)) lastU = u;
+        a.occupancy = sof;
+        a.b = KnownPhases.PdbB > 0 ? KnownPhases.PdbB : kEightPi2 * u;
+        a.element = sfac[static_cast<std::size_t>(kind - 1)];
+        a.waterOrHydrogen = a.element->z == 1;
         atoms.push_back(a);
     }
     return true;
@@ -218,13 +324,14 @@ void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& s
         C.PhasesPresent = 0;
     };
     if (!std::ifstream(name)) return fail("Coordinate file: " + name + " not found");
-    if (kind != "pdb" && kind != "ent")
+    const bool shelx = kind == "ins" || kind == "res";
+    if (kind != "pdb" && kind != "ent" && !shelx)
         return fail("Coordinate file: " + name +
-                    ": only PDB models (.pdb, .ent) give known phases in this build; SHELX, CIF and fragment files are not available");
+                    ": only PDB (.pdb, .ent) and SHELX (.ins, .res) models give known phases in this build; CIF and fragment files are not available");
     std::vector<ModelAtom> atoms;
-    const bool read = ReadPdbAtoms(name, atoms);
+    const bool read = shelx ? ReadShelxAtoms(name, atoms) : ReadPdbAtoms(name, atoms);
     if (!read || atoms.empty()) {
-        if (read) ShowMessage("ERROR", "Coordinate file: " + name + ": no ATOM or HETATM records", 5);
+        if (read) ShowMessage("ERROR", "Coordinate file: " + name + (shelx ? ": no atoms" : ": no ATOM or HETATM records"), 5);
         WriteListing("Error Reading Coordinates");
         return fail("");
     }

@@ -18,8 +18,8 @@ struct KnownPhasesBlock {
 };
 extern KnownPhasesBlock KnownPhases;
 
-// Reads the model file (PDB; the kind goes by the last three letters of
-// the name), computes its structure factors for the working entries
+// Reads the model file (PDB or SHELX; the kind goes by the last three
+// letters of the name), computes its structure factors for the working entries
 // 1..NWorkSize in the current cell and space group, prints the statistics
 // and stores phases, calculated amplitudes and weights in the stored list
 // (with calcReport 1 the calculated amplitudes also become the observed

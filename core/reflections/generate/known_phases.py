@@ -3,6 +3,8 @@
 
   known_p212121.pdb    P 21 21 21 random structure (python3-cctbx), 12 atoms in the asymmetric
                        unit, B = 4.0, written as a PDB file by cctbx
+  known_p212121.res    the same atoms as a SHELX result file (fractional coordinates, Uiso,
+                       one atom with its site factor through free variable 2 = 1.0)
   known_p212121.hkl    its intensities to d >= 1.5 A, free format h k l I sigma(I)
   known_p212121.truth  cell, space group and content directives of the data
   known_p212121.sf     python3-gemmi's structure factors of the PDB atoms in the data's cell (IT92):
@@ -25,6 +27,17 @@ xs = random_structure.xray_structure(
 out = "../tests/fixtures/known_p212121"
 with open(out + ".pdb", "w") as f:
     f.write(xs.as_pdb_file())
+with open(out + ".res", "w") as f:
+    uc0 = xs.unit_cell().parameters()
+    f.write("TITL known phases test\nCELL 0.71073 %.4f %.4f %.4f %.3f %.3f %.3f\n" % uc0)
+    f.write("ZERR 4 0.001 0.001 0.001 0 0 0\nLATT -1\nSYMM 0.5-X, -Y, 0.5+Z\nSYMM -X, 0.5+Y, 0.5-Z\n"
+            "SYMM 0.5+X, 0.5-Y, -Z\nSFAC C N O\nUNIT 32 8 8\nL.S. 4\nFVAR 1.0 1.0\n")
+    kinds = {"C": 1, "N": 2, "O": 3}
+    for k, sc in enumerate(xs.scatterers()):
+        x, y, z = sc.site
+        sof = 21.0 if k == 0 else 11.0
+        f.write("%-4s %d %10.6f %10.6f %10.6f %8.5f %8.5f\n" % (sc.label[:4], kinds[sc.element_symbol()], x, y, z, sof, sc.u_iso))
+    f.write("HKLF 4\nEND\nQ1 1 0.1 0.2 0.3 11.0 0.05 1.2\n")
 fc = xs.structure_factors(d_min=1.5, algorithm="direct").f_calc()
 with open(out + ".hkl", "w") as f:
     for h, v in zip(fc.indices(), fc.intensities().data()):

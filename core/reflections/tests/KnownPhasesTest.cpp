@@ -153,6 +153,8 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
         out << "CRYST1    7.312    9.506   12.431  90.00  90.00  90.00 P 21 21 21\n"
             << "ATOM      1  C1  UNK     1       1.000   2.000   3.000  1.00  4.00           C\n"
             << "ATOM      2  C2  UNK     1       1.0x0   2.000   3.000  1.00  4.00           C\n";
+        std::ofstream res(dir + "/badtype.res");
+        res << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nC1 4 0.1 0.2 0.3 11.0 0.05\n";
         std::ofstream xyz(dir + "/frag.xyz");
         xyz << "C 0 0 0\n";
     }
@@ -161,7 +163,8 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
     } cases[] = {
         {dir + "/absent.pdb", "Coordinate file: " + dir + "/absent.pdb not found"},
         {dir + "/bad.pdb", "line 3: coordinates, occupancy or B unreadable"},
-        {dir + "/frag.xyz", "only PDB models"},
+        {dir + "/frag.xyz", "only PDB (.pdb, .ent) and SHELX (.ins, .res) models"},
+        {dir + "/badtype.res", "line 3: scattering type 4 not in SFAC"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -173,4 +176,34 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
         EXPECT_EQ(ReflectionCounts.PhasesPresent, 0);
         EXPECT_NE(Flat().find(c.text), std::string::npos) << Listing();
     }
+}
+
+// The same atoms as a SHELX result file (fractional coordinates, Uiso, a
+// site factor through a free variable, a peak after END that is not an
+// atom) give the structure factors of the PDB file.
+TEST_F(KnownPhasesFromModel, ShelxResultFileGivesTheSameStructureFactors) {
+    std::string pdb = Fixture("known_p212121.pdb"), res = Fixture("known_p212121.res");
+    int status = 0;
+    PhasesFromModel(pdb, 0, 0, status);
+    ASSERT_EQ(status, 0);
+    const int n = ReflectionCounts.nrefl;
+    std::vector<float> fPdb(static_cast<std::size_t>(n) + 1);
+    std::vector<int> pPdb(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        fPdb[static_cast<std::size_t>(i)] = Riflessi.fCalc(static_cast<std::size_t>(i));
+        pPdb[static_cast<std::size_t>(i)] = Riflessi.phase2(static_cast<std::size_t>(i));
+    }
+    PhasesFromModel(res, 0, 0, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(KnownPhases.AtomsRead, 12);
+    double num = 0, den = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        num += std::fabs(Riflessi.fCalc(ii) - fPdb[ii]);
+        den += fPdb[ii];
+        if (fPdb[ii] > 10.0f) {
+            EXPECT_LE(PhaseGap(Riflessi.phase2(ii), pPdb[ii]), 3.0) << i;
+        }
+    }
+    EXPECT_LT(num / den, 0.01);
 }
