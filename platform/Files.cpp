@@ -243,4 +243,15 @@ void FlushOutput() { std::fflush(nullptr); }
 
 int IsProgramOnPath(std::string_view name) { return LocateProgram(TrimmedCore(name)).empty() ? 0 : -1; }
 
+void FileAccessCore(std::string_view path, int& status) {
+    const std::string p = TrimmedCore(path);
+    status = !p.empty() && ::access(p.c_str(), R_OK | W_OK) == 0 ? 1 : 0;
+}
+
+int ChangeDirectoryCore(std::string_view path) {
+    const std::string p = TrimmedCore(path);
+    if (p.empty()) return -1;
+    return ::chdir(p.c_str()) == 0 ? 0 : -1;
+}
+
 } // namespace vek

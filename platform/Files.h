@@ -68,5 +68,10 @@ void SetEnvironment(std::string_view text);
 void FlushOutput();
 // -1 (true) when the trimmed name is found along PATH, else 0.
 int IsProgramOnPath(std::string_view name);
+// status = 1 when the file named by the trimmed text may be read and
+// written, else 0.
+void FileAccessCore(std::string_view path, int& status);
+// Changes the working directory to the trimmed text; 0 or -1.
+int ChangeDirectoryCore(std::string_view path);
 
 } // namespace vek

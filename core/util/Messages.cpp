@@ -187,6 +187,18 @@ void SetProgress(int32_t op, int32_t i, int32_t n, std::string_view text) {
     if (GuiHooks.ProgressService) GuiHooks.ProgressService(op, i, n, GuiCall.GuiText.data());
 }
 
+void KeyvalToUtf8Text(int32_t keyval, std::string& text, int& length) {
+    std::fill(text.begin(), text.end(), ' ');
+    length = 0;
+    if (!GuiHooks.KeyvalToUtf8) return;
+    char buffer[128] = {};
+    const unsigned key = static_cast<unsigned>(keyval);
+    const int n = GuiHooks.KeyvalToUtf8(&key, buffer, sizeof buffer);
+    if (n <= 0 || n > 6 || static_cast<std::size_t>(n) > text.size()) return;
+    text.replace(0, static_cast<std::size_t>(n), buffer, static_cast<std::size_t>(n));
+    length = n;
+}
+
 void ClearStatus() {
     if (RunFlags.GraphicsWanted == 0) return;
     SetProgress(4, 0, 0, " ");

@@ -9,6 +9,7 @@
 // nothing else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,9 +60,18 @@ struct GuiHooksBlock {
     int32_t (*InvalidatePlotWindow)() = nullptr;
     // Saves the graphics area as a PNG file.
     void (*WritePlotPng)(const char* name) = nullptr;
+    // The character of a GDK key value as NUL-terminated UTF-8 in the
+    // buffer (at most capacity bytes with the NUL); returns its byte count.
+    int (*KeyvalToUtf8)(const unsigned* keyval, char* buffer, std::size_t capacity) = nullptr;
     void Reset() { *this = GuiHooksBlock{}; }
 };
 extern GuiHooksBlock GuiHooks;
+
+// The character of a GDK key value as UTF-8 (at most 6 bytes) at the start
+// of the text, blank-padded, and the number of its bytes in length. Without
+// the GUI side (batch runs), for a key value without a character, or when
+// the bytes do not fit the text, the text is blank and length 0.
+void KeyvalToUtf8Text(int32_t keyval, std::string& text, int& length);
 
 // The program's display name, written after a fatal message and in the
 // closing line. The run driver installs the source of the name; without one

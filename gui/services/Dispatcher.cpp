@@ -5,6 +5,7 @@
 #include "core/util/RunFlags.h"
 #include "gui/services/BoundedText.h"
 #include "gui/services/Console.h"
+#include "gui/services/FileSystem.h"
 #include "gui/services/MessageService.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Primitives.h"
@@ -498,6 +499,7 @@ void InstallGuiServices() {
     GuiHooks.ConsoleControl = HookConsole;
     GuiHooks.InvalidatePlotWindow = HookInvalidate;
     GuiHooks.WritePlotPng = HookWritePng;
+    GuiHooks.KeyvalToUtf8 = KeyvalToUtf8;
 }
 
 } // namespace vek

@@ -9,6 +9,8 @@
 #include <gdk/gdk.h>
 #include <glib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -271,6 +273,27 @@ char* DayStamp() {
     std::tm t {};
     localtime_r(&now, &t);
     return g_strdup_printf("%4.4d %3.3d", t.tm_year + 1900, t.tm_yday);
+}
+
+void OraFormatoasc(char* buffer) {
+    if (!buffer) {
+        std::fputs("Sorry. No buffer allocated for OraFormatoasc\n", stdout);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm t {};
+    localtime_r(&now, &t);
+    // asctime's layout, in English whatever the locale; a year beyond four
+    // digits is cut so that the 26 bytes are never overrun.
+    static const char* const days[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[t.tm_wday % 7], months[t.tm_mon % 12],
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+    const std::size_t n = std::min<std::size_t>(std::strlen(text), 25);
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
 }
 
 std::string InstallDateText(const char* path) {

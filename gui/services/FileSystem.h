@@ -71,6 +71,12 @@ std::string InstallDateText(const char* path);
 char* DateStamp(); // "2017 Oct 05"
 char* DayStamp();  // "2017 277": year and day of the year from 0
 
+// ---- Time ----
+// The C library's asctime text of the local time ("Thu Oct  5 14:03:09
+// 2017\n", 26 bytes with the NUL) into a buffer of at least 26 bytes; a
+// null buffer prints "Sorry. No buffer allocated for OraFormatoasc\n".
+void OraFormatoasc(char* buffer);
+
 // ---- Keys ----
 // The GDK key value as UTF-8 text (ScriviStringa); returns its byte count.
 int KeyvalToUtf8(const unsigned* keyval, char* buffer, std::size_t capacity);

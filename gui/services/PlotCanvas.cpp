@@ -312,6 +312,18 @@ void DottedLine(int x1, int y1, int x2, int y2) {
     }
 }
 
+void PolylineRange(int first, int last, int colour, std::span<const int32_t> ys, std::span<const int32_t> xs) {
+    cairo_t* cr = CurrentContext();
+    if (!cr || first < 1 || last < first) return;
+    const std::size_t end = static_cast<std::size_t>(last);
+    if (end > xs.size() || end > ys.size()) return;
+    const std::size_t begin = static_cast<std::size_t>(first - 1);
+    const std::vector<int> px(xs.begin() + static_cast<std::ptrdiff_t>(begin), xs.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::vector<int> py(ys.begin() + static_cast<std::ptrdiff_t>(begin), ys.begin() + static_cast<std::ptrdiff_t>(end));
+    SetPlotColour(colour, cr);
+    prim::DrawPolylinePrim(cr, px.data(), py.data(), static_cast<int>(px.size()));
+}
+
 void DrawStarMarker(int x, int y, int colour) {
     cairo_t* cr = CurrentContext();
     if (!cr) return;

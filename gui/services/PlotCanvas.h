@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ void FillGuiTable(int aux, int colour, const int32_t* xs, const int32_t* ys, con
 void DottedLine(int x1, int y1, int x2, int y2);
 void DrawStarMarker(int x, int y, int colour);
 void DrawDashedFrame(int x, int y, int w, int h);
+// The polyline through points first..last (1-based) of two core arrays, in
+// the colour, on the current context. Nothing without a context, for an
+// empty range or a range beyond either array.
+void PolylineRange(int first, int last, int colour, std::span<const int32_t> ys, std::span<const int32_t> xs);
 
 // ---- Depth-buffered picture ----
 struct DepthPictureBlock {

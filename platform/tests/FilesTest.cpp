@@ -213,6 +213,31 @@ TEST(Files, CoreEntryPoints) {
     EXPECT_EQ(RemoveFileCore(f.string()), -1);
 }
 
+TEST(Files, CoreAccessTestAndDirectoryChange) {
+    CwdGuard keep;
+    TempDir tmp;
+    const fs::path f = tmp.path() / "data.hkl";
+    Write(f, "1 0 0 10.0\n");
+    int status = -1;
+    FileAccessCore(f.string() + "    ", status);
+    EXPECT_EQ(status, 1);
+    FileAccessCore((tmp.path() / "missing.hkl").string(), status);
+    EXPECT_EQ(status, 0);
+    FileAccessCore("   ", status);
+    EXPECT_EQ(status, 0);
+    if (::geteuid() != 0) { // the superuser may write a read-only file
+        fs::permissions(f, fs::perms::owner_read);
+        FileAccessCore(f.string(), status);
+        EXPECT_EQ(status, 0) << "read-only: not readable and writable";
+    }
+
+    EXPECT_EQ(ChangeDirectoryCore(tmp.path().string() + "  "), 0);
+    EXPECT_EQ(fs::current_path(), fs::canonical(tmp.path()));
+    EXPECT_EQ(ChangeDirectoryCore((tmp.path() / "nowhere").string()), -1);
+    EXPECT_EQ(fs::current_path(), fs::canonical(tmp.path())) << "a failed change stays put";
+    EXPECT_EQ(ChangeDirectoryCore("    "), -1);
+}
+
 TEST(Process, ArgumentVectorWorkingDirectoryAndStatus) {
     CwdGuard keep;
     TempDir tmp;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,43 @@ TEST_F(MessagesTest, ConsoleStubs) {
     EXPECT_EQ(log.pauseText[0], "Configuration missing");
     EXPECT_EQ(log.pauseNoWait[0], 1);
     EXPECT_EQ(log.consoleOps, (std::vector<int>{1, 2}));
+}
+
+TEST_F(MessagesTest, KeyValueTextNeedsTheGuiSide) {
+    // A batch run has no key conversion: blank text, no bytes.
+    std::string text(8, 'x');
+    int length = 5;
+    KeyvalToUtf8Text(0x7e1, text, length);
+    EXPECT_EQ(text, std::string(8, ' '));
+    EXPECT_EQ(length, 0);
+
+    // A stand-in for the GUI side that answers with fixed UTF-8 texts.
+    GuiHooks.KeyvalToUtf8 = [](const unsigned* keyval, char* buffer, std::size_t capacity) -> int {
+        const char* t = *keyval == 0x7e1 ? "\xce\xb1" : *keyval == 0x41 ? "A" : *keyval == 7 ? "1234567" : "";
+        std::snprintf(buffer, capacity, "%s", t);
+        return static_cast<int>(std::strlen(t));
+    };
+    struct Case {
+        int32_t keyval;
+        std::size_t size;
+        std::string text;
+        int length;
+    };
+    const Case cases[] = {
+        {0x7e1, 4, "\xce\xb1  ", 2}, // Greek alpha, two bytes
+        {0x41, 3, "A  ", 1},
+        {0xffe1, 3, "   ", 0},       // no character
+        {0x7e1, 1, " ", 0},          // does not fit the text
+        {7, 8, "        ", 0},       // more than a character's six bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyval);
+        std::string t(c.size, '?');
+        int n = -1;
+        KeyvalToUtf8Text(c.keyval, t, n);
+        EXPECT_EQ(t, c.text);
+        EXPECT_EQ(n, c.length);
+    }
 }
 
 TEST(WrapPositionTest, Cases) {

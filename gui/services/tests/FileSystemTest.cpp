@@ -1,5 +1,8 @@
+#include "core/util/Gateway.h"
+#include "core/util/Messages.h"
 #include "gui/services/Console.h"
 #include "gui/services/FileSystem.h"
+#include "gui/services/Shell.h"
 #include "platform/Files.h"
 
 #include "TestSupport.h"
@@ -232,4 +235,38 @@ TEST(GuiKeys, KeyValuesAsUtf8Text) {
         EXPECT_EQ(KeyvalToUtf8(&c.keyval, buf, sizeof buf), c.bytes);
         EXPECT_STREQ(buf, c.text);
     }
+}
+
+TEST(GuiKeys, CoreReachesTheKeyConversionOnceTheServicesAreInstalled) {
+    GuiHooks.Reset();
+    std::string text(6, ' ');
+    int length = -1;
+    KeyvalToUtf8Text(0x7e1, text, length);
+    EXPECT_EQ(length, 0) << "no GUI side yet";
+    InstallGuiServices();
+    KeyvalToUtf8Text(0x7e1, text, length); // Greek alpha
+    EXPECT_EQ(text, "α    ");
+    EXPECT_EQ(length, 2);
+    KeyvalToUtf8Text(0xc5, text, length); // Angstrom sign of the markup
+    EXPECT_EQ(text, "Å    ");
+    EXPECT_EQ(length, 2);
+    GuiHooks.Reset();
+    SetDrawCommandHandler({});
+}
+
+TEST(GuiTime, AsctimeTextOfTheLocalTime) {
+    char buffer[40];
+    std::memset(buffer, '#', sizeof buffer);
+    OraFormatoasc(buffer);
+    const std::string text(buffer);
+    EXPECT_EQ(text.size(), 25u);
+    EXPECT_TRUE(std::regex_match(text, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                                  "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
+        << text;
+    EXPECT_EQ(buffer[26], '#') << "nothing beyond the 26 bytes";
+
+    testing::internal::CaptureStdout();
+    OraFormatoasc(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sorry. No buffer allocated for OraFormatoasc\n");
 }

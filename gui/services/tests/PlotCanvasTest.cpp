@@ -55,6 +55,34 @@ TEST_F(GuiFixture, DottedLinePeriodOfTwelve) {
     EXPECT_EQ(Pixel(13, 50), kWhite);
 }
 
+TEST_F(GuiFixture, PolylineThroughARangeOfPoints) {
+    ASSERT_EQ(Open(), 0);
+    const std::vector<int32_t> xs = {5, 10, 60, 60, 90};
+    const std::vector<int32_t> ys = {5, 20, 20, 80, 80};
+    // Empty, reversed or out-of-range ranges draw nothing.
+    ClearWhite();
+    for (auto [first, last] : {std::pair{0, 2}, std::pair{3, 2}, std::pair{4, 6}}) {
+        SCOPED_TRACE(testing::Message() << first << ".." << last);
+        PolylineRange(first, last, 1, ys, xs);
+        EXPECT_EQ(CountNot(kWhite), 0);
+    }
+    // Points 2 to 4: a horizontal then a vertical segment, nothing towards
+    // points 1 and 5.
+    PolylineRange(2, 4, 1, ys, xs);
+    int onPath = 0, offPath = 0;
+    for (int y = 0; y < kAreaHeight; ++y)
+        for (int x = 0; x < kAreaWidth; ++x) {
+            if (Pixel(x, y) == kWhite) continue;
+            const bool horizontal = x >= 9 && x <= 61 && y >= 19 && y <= 21;
+            const bool vertical = x >= 59 && x <= 61 && y >= 19 && y <= 81;
+            (horizontal || vertical ? onPath : offPath) += 1;
+        }
+    EXPECT_GT(onPath, 90);
+    EXPECT_EQ(offPath, 0);
+    EXPECT_EQ(Pixel(7, 12), kWhite);
+    EXPECT_EQ(Pixel(75, 80), kWhite);
+}
+
 TEST_F(GuiFixture, StarMarkerFilledInTheBackgroundOutlinedInTheColour) {
     ASSERT_EQ(Open(), 0);
     ClearWhite();
