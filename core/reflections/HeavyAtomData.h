@@ -46,6 +46,12 @@ struct HeavyAtomDataBlock {
     float OccHeavy = 1;
     Fixed1<int, kMaxSpecies> HeavyCount;
     Fixed1<float, 5> S3S2Deriv;
+    // Per derivative, after its heavy-atom Wilson plot: [0] the number of
+    // strongest reflections to phase, [1] the number of weakest ones, [2] the
+    // selection amplitude (the counts' NPhasing, NWeak and FSelect as the E
+    // step sets them), [3] the temperature factor and [4] the scale of the
+    // plot (WilsonB, WilsonK); the loader of a derivative puts 0, 1, 3 and 4
+    // back into the reflection counts.
     Fixed1<std::array<float, 8>, 5> DerivStats;
     Fixed1<int, kMaxDerivatives> EstimatePossible; // 0 when the heavy-atom estimate was not possible
 
@@ -84,7 +90,34 @@ void DeclareDerivative(std::string_view element, std::string_view fileName, int 
 std::string DerivativeDataUsedText();
 
 // The whole section; status negative when a heavy-atom Wilson plot failed.
+// When the reflection store Riflessi holds the derivative columns for the
+// declared derivatives, the section reads its data from there and leaves
+// its results there (and in the stored list); otherwise it works on the
+// arrays of HeavyAtomData as the caller filled them.
 void HeavyAtomDataSection(int& status);
+
+// The heavy-atom columns of Riflessi (reflection i, derivative d):
+//   FNative aux56(i), SigFNative aux57(i), FDeriv aux50(i, d),
+//   SigFDeriv aux51(i, d), FhEst aux53(i, d), SigFhEst aux54(i, d),
+//   EhDeriv aux55(i, d); Rho is sinTheta2, and the working arrays Fobs,
+//   SigFobs, Eobs, EOrder, ReflNumber are fObs, sigmaF, eObs, eOrder,
+//   reflSelect. The stored list receives FhEst, SigFhEst and EhDeriv in
+//   RnDerivative1, 2 and 3.
+// true when Riflessi holds these columns for n reflections and nd derivatives.
+bool RiflessiHoldsDerivatives(int n, int nd);
+// Fills the per-reflection arrays of HeavyAtomData (nrefl of the reflection
+// counts, NDeriv derivatives) from Riflessi; false when it cannot.
+bool LoadHeavyAtomDataFromRiflessi();
+// Writes the native, derivative and heavy-atom columns into Riflessi, the
+// absolute native data into the working arrays and the natural order.
+void StoreHeavyAtomDataInRiflessi();
+// Rewrites the stored list in the order of eOrder (the derivative columns
+// follow it) and reloads the working arrays.
+void StoreReflectionsInOrder();
+// The species data derived again from their symbols, stored in the current
+// crystal-phase record and reloaded; status of the rebuild (without an
+// element file the cell content stays as it was).
+void RefreshCellContent(int& status);
 // derivative 0: native fit (scale, bfactor out); d >= 1: derivScale and
 // derivB of derivative d relative to the native scale and bfactor.
 void NormalizeNativeDerivative(float& scale, float& bfactor, float& derivScale, float& derivB, int derivative, int& status);

@@ -6,6 +6,8 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/reflections/DataSettings.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/FortranFormat.h"
@@ -716,7 +718,7 @@ namespace {
 
 // Wilson plot of the |FH| estimates of derivative d in a cell of its heavy
 // atoms alone; EhDeriv receives the normalised values.
-bool HeavyAtomWilsonPlot(int deriv, int& status) {
+bool HeavyAtomWilsonPlot(int deriv, int phasingAtEntry, int weakAtEntry, int& status) {
     auto& d = HeavyAtomData;
     const float nc = CentringCount();
     std::array<float, 560> curve{};
@@ -748,22 +750,37 @@ bool HeavyAtomWilsonPlot(int deriv, int& status) {
         return false;
     }
     d.OverallScale = K, d.OverallB = B;
-    int n = 0, strong = 0;
-    double sumE2 = 0;
     for (int i = 1; i <= d.nrefl; ++i) {
         if (d.FhEst(i, deriv) < 0) continue;
         const float e2 = K * z[static_cast<size_t>(i)] * std::exp(2 * B * d.Rho(i));
         d.EhDeriv(i, deriv) = std::sqrt(std::max(0.0f, e2));
-        ++n;
-        if (d.EhDeriv(i, deriv) >= 1) ++strong;
-        sumE2 += e2;
     }
+    // What the E step of a Wilson plot sets in the reflection counts: the
+    // strongest reflections to phase, the weakest ones, the selection
+    // amplitude (row 7 of the table of tenths of the amplitudes), B and K.
+    int nStrong = 0, nWeak = 0;
+    std::vector<float> amplitudes;
+    for (int i = 1; i <= d.nrefl; ++i) {
+        if (d.FhEst(i, deriv) < 0) continue;
+        amplitudes.push_back(d.FhEst(i, deriv));
+        if (d.EhDeriv(i, deriv) > DataSettings.ESelect) ++nStrong;
+        else if (d.EhDeriv(i, deriv) <= DataSettings.EWeak) ++nWeak;
+    }
+    std::sort(amplitudes.begin(), amplitudes.end(), std::greater<float>());
+    const int len = static_cast<int>(amplitudes.size());
+    const int rank = std::min(7 * std::max(1, len / 10), len);
+    auto& C = ReflectionCounts;
+    C.NPhasing = std::min({phasingAtEntry, nStrong, 4000});
+    C.NWeak = std::min({weakAtEntry, nWeak, 1000});
+    C.FSelect = rank > 0 ? amplitudes[static_cast<size_t>(rank - 1)] : 0.0f;
+    C.WilsonB = B;
+    C.WilsonK = K;
     if (deriv >= 1 && deriv <= 5) {
         auto& st = d.DerivStats(deriv);
         st.fill(0);
-        st[0] = static_cast<float>(n);
-        st[1] = static_cast<float>(strong);
-        st[2] = n > 0 ? static_cast<float>(sumE2 / n) : 0.0f;
+        st[0] = static_cast<float>(C.NPhasing);
+        st[1] = static_cast<float>(C.NWeak);
+        st[2] = C.FSelect;
         st[3] = B;
         st[4] = K;
     }
@@ -787,6 +804,8 @@ std::string DerivativeDataUsedText() {
 
 void HeavyAtomDataSection(int& status) {
     auto& d = HeavyAtomData;
+    if (RiflessiHoldsDerivatives(ReflectionCounts.nrefl, d.NDeriv)) LoadHeavyAtomDataFromRiflessi();
+    const int phasingAtEntry = ReflectionCounts.NPhasing, weakAtEntry = ReflectionCounts.NWeak;
     RhoLimits();
     // the working cell content, restored for every derivative
     const CrystalDataBlock savedCrystal = CrystalData;
@@ -831,23 +850,28 @@ void HeavyAtomDataSection(int& status) {
         }
         CrystalData.nSpecies = 1;
         for (int i = 1; i <= d.nrefl; ++i) d.EhDeriv(i, k) = -1;
-        if (!HeavyAtomWilsonPlot(k, status)) {
+        if (!HeavyAtomWilsonPlot(k, phasingAtEntry, weakAtEntry, status)) {
             CrystalData = savedCrystal;
             return;
         }
     }
     Panel("The structure factor moduli of the heavy atoms (HASF) are estimated.");
+    const bool inStore = d.nrefl == ReflectionCounts.nrefl && RiflessiHoldsDerivatives(d.nrefl, d.NDeriv);
+    if (inStore) StoreHeavyAtomDataInRiflessi();
     CrystalData = savedCrystal;
     for (int k = 1; k <= d.NDeriv; ++k) {
         const int H = d.DerivSpecies(k);
         if (H >= 1 && H <= CrystalData.nSpecies) CrystalData.speciesInCell(H) = d.HeavyCount(H);
     }
+    int refreshed = 0;
+    RefreshCellContent(refreshed);
     WriteListing("");
     WriteListing(std::string(12, ' ') + "Atom" + std::string(6, ' ') + "Symbol   Number in cell   Atomic number   Z-eff.");
     for (int s = 1; s <= CrystalData.nSpecies; ++s)
         WriteListing(std::string(10, ' ') + Padded(CrystalData.speciesName(s), 12) + "  " + Padded(CrystalData.speciesSymbol(s), 4) +
                      FormatI(CrystalData.speciesInCell(s), 13) + FormatI(CrystalData.speciesZ(s), 16) +
                      FormatF(static_cast<float>(CrystalData.speciesZ(s)), 14, 3));
+    if (inStore) StoreReflectionsInOrder();
 }
 
 } // namespace vek

@@ -2,6 +2,7 @@
 // scale, temperature factor and heavy-atom content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,9 +15,12 @@
 #include "core/crystal/SpaceGroupTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/StoredList.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 
@@ -302,3 +306,110 @@ TEST_F(HeavyAtomTest, SigmaAOfADerivativeByShell) {
 }
 
 } // namespace
+
+TEST_F(HeavyAtomTest, ResultsLandInTheReflectionStore) {
+    // The fixture's data once through the section's own arrays and once
+    // through the reflection store: the same estimates, left in the store's
+    // columns, the stored list and the reflection counts.
+    LoadDerivative();
+    if (HasFatalFailure()) return;
+    auto& d = HeavyAtomData;
+    const int n = d.nrefl;
+    for (int i = 7; i <= n; i += 50) d.FDeriv(i, 1) = -1; // not measured in the derivative
+    const HeavyAtomDataBlock input = d;
+    const CrystalDataBlock content = CrystalData;
+    ReflectionCounts.NPhasing = 900;
+    ReflectionCounts.NWeak = 1000;
+    int status = 0;
+    HeavyAtomDataSection(status);
+    ASSERT_GE(status, 0) << Listing();
+    const HeavyAtomDataBlock direct = d;
+    const int heavyDirect = CrystalData.speciesInCell(d.DerivSpecies(1));
+
+    // the same data in the stored list and the working set
+    CrystalData = content;
+    ReflectionStoreSize.nreflDim = n;
+    ReflectionStoreSize.ExtraColumnCount = 1;
+    ReflectionCounts.DerivativeKind = 2;
+    ReflectionCounts.NStored = ReflectionCounts.nrefl = n;
+    ReflectionCounts.NPhasing = 900;
+    ReflectionCounts.NWeak = 1000;
+    AllocRiflessiNew(1);
+    auto& N = RiflessiNew;
+    for (int i = 1; i <= n; ++i) {
+        const size_t ii = static_cast<size_t>(i);
+        N.RnIndices(1, ii) = input.H(i), N.RnIndices(2, ii) = input.K(i), N.RnIndices(3, ii) = input.L(i);
+        N.RnFObs(ii) = input.FNative(i), N.RnSigmaF(ii) = input.SigFNative(i);
+        N.RnS2(ii) = input.Rho(i);
+        N.RnPhaseCode(ii) = input.PhaseCode(i);
+    }
+    ReflectionDataState = 2;
+    SaveReflectionCounts(); // the loader starts from the saved counts
+    int loaded = 0;
+    LoadReflectionArrays(loaded, 1);
+    ASSERT_EQ(loaded, 0);
+    auto& R = Riflessi;
+    ASSERT_TRUE(RiflessiHoldsDerivatives(n, 1));
+    for (int i = 1; i <= n; ++i) {
+        const size_t ii = static_cast<size_t>(i);
+        R.epsilon(ii) = 1, R.multiplicity(ii) = 1;
+        R.aux56(ii) = input.FNative(i), R.aux57(ii) = Word4::FromReal(input.SigFNative(i));
+        R.aux50(ii, 1) = Word4::FromReal(input.FDeriv(i, 1)), R.aux51(ii, 1) = Word4::FromReal(input.SigFDeriv(i, 1));
+    }
+    d.Allocate(n, 1); // nothing left in the section's own arrays
+    d.FNative.fill(0);
+    HeavyAtomDataSection(status);
+    ASSERT_GE(status, 0) << Listing();
+
+    EXPECT_FLOAT_EQ(d.KNative, direct.KNative);
+    EXPECT_FLOAT_EQ(d.KDeriv, direct.KDeriv);
+    EXPECT_FLOAT_EQ(d.BDeriv, direct.BDeriv);
+    EXPECT_EQ(CrystalData.speciesInCell(d.DerivSpecies(1)), heavyDirect);
+    EXPECT_EQ(heavyDirect, direct.HeavyCount(direct.DerivSpecies(1)));
+    for (int i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        const size_t ii = static_cast<size_t>(i);
+        EXPECT_EQ(R.hkl(1, ii), input.H(i));
+        EXPECT_FLOAT_EQ(R.aux53(ii, 1).f(), direct.FhEst(i, 1));
+        EXPECT_FLOAT_EQ(R.aux54(ii, 1).f(), direct.SigFhEst(i, 1));
+        EXPECT_FLOAT_EQ(R.aux55(ii, 1).f(), direct.EhDeriv(i, 1));
+        EXPECT_FLOAT_EQ(N.RnDerivative1(ii, 1), direct.FhEst(i, 1));
+        EXPECT_FLOAT_EQ(N.RnDerivative3(ii, 1), direct.EhDeriv(i, 1));
+        // the native data on the absolute scale, in the store and reloaded
+        EXPECT_FLOAT_EQ(R.aux56(ii), direct.FNative(i));
+        EXPECT_FLOAT_EQ(N.RnFObs(ii), direct.FNative(i));
+        EXPECT_FLOAT_EQ(R.fObs(ii), direct.FNative(i));
+        EXPECT_EQ(R.eOrder(ii), i);
+        if (input.FDeriv(i, 1) < 0) {
+            EXPECT_EQ(R.aux53(ii, 1).f(), -1.0f);
+            EXPECT_EQ(R.aux54(ii, 1).f(), 0.0f);
+        }
+        if (HasFailure()) break;
+    }
+
+    // The derivative's slots: what the E step of its heavy-atom Wilson plot
+    // leaves in the reflection counts, counted here from its E values.
+    int strong = 0, weak = 0;
+    std::vector<float> fh;
+    for (int i = 1; i <= n; ++i) {
+        if (d.FhEst(i, 1) < 0) continue;
+        fh.push_back(d.FhEst(i, 1));
+        if (d.EhDeriv(i, 1) > 1.2f) ++strong;
+        else if (d.EhDeriv(i, 1) <= 0.3f) ++weak;
+    }
+    std::sort(fh.rbegin(), fh.rend());
+    const auto& st = d.DerivStats(1);
+    EXPECT_EQ(st[0], static_cast<float>(std::min(900, strong)));
+    EXPECT_EQ(st[1], static_cast<float>(std::min(1000, weak)));
+    EXPECT_EQ(st[2], fh[static_cast<size_t>(7 * (fh.size() / 10) - 1)]);
+    EXPECT_EQ(st[3], ReflectionCounts.WilsonB);
+    EXPECT_EQ(st[4], ReflectionCounts.WilsonK);
+    EXPECT_GT(st[4], 0.0f);
+    EXPECT_EQ(static_cast<int>(st[0]), ReflectionCounts.NPhasing);
+    EXPECT_EQ(static_cast<int>(st[1]), ReflectionCounts.NWeak);
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(st[k], direct.DerivStats(1)[k]) << k;
+
+    AllocRiflessi(0);
+    AllocRiflessiNew(0);
+    ReflectionDataState = 0;
+}
