@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/CellContent.h"
+#include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/RefmacExchange.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -343,20 +346,65 @@ void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& s
     const int nWork = ReflectionStoreSize.nreflDim;
     Array1<float> fc, weight;
     Array1<int32_t> phase;
-    ModelStructureFactors(atoms, nWork, fc, phase);
-    weight.assign(static_cast<std::size_t>(nWork), 1.0f);
     auto& W = Riflessi;
-    for (int i = 1; i <= nWork; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        W.fCalc(ii) = fc(ii);
-        W.phaseWeight(ii) = weight(ii);
+    bool refined = false;
+    const std::string& projectStem = DataSectionContext.ProjectStem;
+    if (refineReport == 1 && !projectStem.empty()) {
+        if (shelx) {
+            WriteListing("     The refinement program takes PDB models only: the phases are computed here.");
+        } else {
+            // The refinement program's phases without refinement cycles,
+            // from a copy of the model; the copy and the output MTZ file go
+            // whatever the run gives.
+            namespace fs = std::filesystem;
+            const fs::path stemPath(projectStem);
+            const std::string dir = stemPath.has_parent_path() ? stemPath.parent_path().string() : std::string();
+            const std::string base = stemPath.filename().string();
+            const std::string copy = projectStem + "_copy_refmac.pdb";
+            const std::string refmac0 = projectStem + "_refmac0.mtz";
+            std::error_code ec;
+            fs::copy_file(name, copy, fs::copy_options::overwrite_existing, ec);
+            file = copy;
+            fs::remove(refmac0, ec);
+            int r = ec ? -1 : 0;
+            if (r == 0) ReadRefmacResults(base, dir, copy, 0, 0, 1, r);
+            fs::remove(copy, ec);
+            if (r == 0) SaveReflectionCounts();
+            fs::remove(refmac0, ec);
+            if (r == 0) {
+                refined = true;
+                fc.assign(static_cast<std::size_t>(nWork), 0.0f);
+                weight.assign(static_cast<std::size_t>(nWork), 0.0f);
+                phase.assign(static_cast<std::size_t>(nWork), 0);
+                for (int i = 1; i <= nWork; ++i) {
+                    const auto ii = static_cast<std::size_t>(i);
+                    fc(ii) = W.fCalc(ii);
+                    weight(ii) = W.phaseWeight(ii);
+                    phase(ii) = W.phaseCurrent(ii);
+                }
+            }
+        }
+    }
+    if (!refined) {
+        ModelStructureFactors(atoms, nWork, fc, phase);
+        weight.assign(static_cast<std::size_t>(nWork), 1.0f);
+        for (int i = 1; i <= nWork; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            W.fCalc(ii) = fc(ii);
+            W.phaseWeight(ii) = weight(ii);
+        }
     }
     C.nrefl = nWork - C.numbgen;
     SaveReflectionCounts();
-    WriteListing("     Computing phases from " + name);
-    if (KnownPhases.PdbB > 0) WriteListing("     User supplied themal factor:" + FormatF(KnownPhases.PdbB, 8, 3));
+    if (!refined) {
+        // The model copy of a failed refinement run is named by its original.
+        std::string shown(Trimmed(file));
+        if (const auto p = shown.find("_copy_refmac.pdb"); p != std::string::npos) shown = shown.substr(0, p) + ".pdb";
+        WriteListing("     Computing phases from " + shown);
+        if (KnownPhases.PdbB > 0) WriteListing("     User supplied themal factor:" + FormatF(KnownPhases.PdbB, 8, 3));
+    }
     PrintSfStatistics();
-    WriteListing("     R Factor = " + FormatF(KnownPhases.RFactor, 6, 2) + "%");
+    if (!refined) WriteListing("     R Factor = " + FormatF(KnownPhases.RFactor, 6, 2) + "%");
 
     // Phases, calculated amplitudes and weights into the stored list.
     StoreSnappedPhases(calcReport == 1 ? 1 : 0, phase, fc);

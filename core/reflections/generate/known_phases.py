@@ -7,6 +7,8 @@
                        one atom with its site factor through free variable 2 = 1.0)
   known_p212121.hkl    its intensities to d >= 1.5 A, free format h k l I sigma(I)
   known_p212121.truth  cell, space group and content directives of the data
+  known_refined.mtz    the refinement program's output as its stand-in gives it back: H K L F SIGF
+                       PHIC_ALL FOM FC_ALL, gemmi's phases and amplitudes with FOM 0.8
   known_p212121.sf     python3-gemmi's structure factors of the PDB atoms in the data's cell (IT92):
                        h k l |F| phase (degrees) for every index of the sphere, equivalents included
 
@@ -66,3 +68,18 @@ with open(out + ".sf", "w") as f:
                 seen.add(m)
                 v = calc.calculate_sf_from_model(st[0], list(m))
                 f.write("%d %d %d %.4f %.3f\n" % (m + (abs(v), math.degrees(cmath.phase(v)) % 360.0)))
+
+# The output MTZ of the refinement program for the stand-in of the tests.
+import numpy as np
+rows = []
+for h, v in zip(fc.indices(), fc.intensities().data()):
+    f = calc.calculate_sf_from_model(st[0], list(h))
+    rows.append([h[0], h[1], h[2], math.sqrt(v), 1.0, math.degrees(cmath.phase(f)) % 360.0, 0.8, abs(f)])
+mtz = gemmi.Mtz(with_base=True)
+mtz.spacegroup = gemmi.find_spacegroup_by_name("P 21 21 21")
+mtz.set_cell_for_all(st.cell)
+mtz.add_dataset("refined")
+for label, kind in (("F", "F"), ("SIGF", "Q"), ("PHIC_ALL", "P"), ("FOM", "W"), ("FC_ALL", "F")):
+    mtz.add_column(label, kind)
+mtz.set_data(np.array(rows, dtype=np.float32))
+mtz.write_to_file("../tests/fixtures/known_refined.mtz")

@@ -2,6 +2,8 @@
 // for the same file, the statistics block, and the failures.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -206,4 +208,62 @@ TEST_F(KnownPhasesFromModel, ShelxResultFileGivesTheSameStructureFactors) {
         }
     }
     EXPECT_LT(num / den, 0.01);
+}
+
+// refm with the refinement program present: its phases and weights (a
+// stand-in gives back the refined file of the fixture); the model copy and
+// the output MTZ file are gone afterwards. A failing run falls back to the
+// calculation, naming the model by the project stem.
+TEST_F(KnownPhasesFromModel, RefinementProgramRouteAndItsFallback) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "vek_known_refmac";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    auto standIn = [&](bool succeed) {
+        const fs::path exe = dir / "bin" / "refmac5";
+        std::ofstream s(exe);
+        s << "#!/bin/sh\ncat > /dev/null\n";
+        if (succeed)
+            s << "[ -f \"$4\" ] || exit 8\ncp '" << Fixture("known_refined.mtz") << "' \"$8\"\n"
+              << "echo ' $TEXT:Result: $$ Final results $$'\necho '           R factor    0.2345  0.2345'\n";
+        else
+            s << "exit 3\n";
+        s.close();
+        fs::permissions(exe, fs::perms::owner_all);
+    };
+    DataSectionContext.ProjectStem = (dir / "proj").string();
+    standIn(true);
+    std::string file = Fixture("known_p212121.pdb");
+    int status = 0;
+    PhasesFromModel(file, 0, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(file, (dir / "proj").string() + "_copy_refmac.pdb");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists((dir / "proj").string() + "_refmac0.mtz"));
+    EXPECT_EQ(Listing().find("Computing phases from"), std::string::npos);
+    int compared = 0;
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const Hkl h{Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)};
+        const auto [f, p] = gemmi_.at(h);
+        EXPECT_NEAR(Riflessi.phaseWeight(ii), 0.8f, 1e-5) << i;
+        EXPECT_NEAR(Riflessi.fCalc(ii), f, 2e-3 * f + 0.02) << i;
+        if (f > 0.5f) {
+            EXPECT_LE(PhaseGap(Riflessi.phase2(ii), p), 1.0) << i;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+    // The run fails: the calculation takes over.
+    standIn(false);
+    file = Fixture("known_p212121.pdb");
+    PhasesFromModel(file, 0, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 1.0f);
+    EXPECT_NE(Listing().find("     Computing phases from " + (dir / "proj").string() + ".pdb"), std::string::npos) << Listing();
+    EXPECT_FALSE(fs::exists((dir / "proj").string() + "_copy_refmac.pdb"));
+    setenv("PATH", oldPath.c_str(), 1);
+    DataSectionContext.ProjectStem.clear();
 }
