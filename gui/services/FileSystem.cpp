@@ -221,6 +221,27 @@ int ProgramOnPath(const char* name) {
     return r;
 }
 
+char* FindMatchingSubdir(const char* dir, const char* pattern) {
+    if (!dir || !pattern) return nullptr;
+    DIR* d = ::opendir(Local(dir).c_str());
+    if (!d) return nullptr;
+    char* found = nullptr;
+    while (const dirent* e = ::readdir(d)) {
+        gchar* folded = g_utf8_casefold(e->d_name, -1);
+        const bool match = g_pattern_match_simple(pattern, folded);
+        g_free(folded);
+        if (!match) continue;
+        const std::string full = std::string(dir) + "/" + e->d_name;
+        struct stat st {};
+        if (::stat(Local(full.c_str()).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            found = g_strdup(full.c_str());
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
 int FindCcp4Python(char* cbin, char* python, std::size_t capacity) {
     const char* master = std::getenv("CCP4_MASTER");
     const char* bin = std::getenv("CBIN");
@@ -231,25 +252,10 @@ int FindCcp4Python(char* cbin, char* python, std::size_t capacity) {
         g_free(p);
         return 1;
     }
-    // The first directory of CCP4_MASTER whose name, case-folded, begins
-    // with "python".
-    DIR* d = ::opendir(master);
-    if (!d) return 0;
-    std::string found;
-    while (const dirent* e = ::readdir(d)) {
-        gchar* folded = g_utf8_casefold(e->d_name, -1);
-        const bool match = g_pattern_match_simple("python*", folded);
-        g_free(folded);
-        const std::string full = std::string(master) + "/" + e->d_name;
-        struct stat st {};
-        if (match && ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            found = full;
-            break;
-        }
-    }
-    ::closedir(d);
-    if (found.empty()) return 0;
-    ScriviStringa(python, capacity, "%s/%s", found.c_str(), "python");
+    char* found = FindMatchingSubdir(master, "python*");
+    if (!found) return 0;
+    ScriviStringa(python, capacity, "%s/%s", found, "python");
+    g_free(found);
     return 1;
 }
 

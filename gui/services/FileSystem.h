@@ -58,6 +58,10 @@ void DataDirWithSeparator(char* buffer, int* capacity);
 // ---- Program search ----
 char* FindOnPath(const char* name);
 int ProgramOnPath(const char* name);
+// The first entry of dir (in directory order) that is a directory and
+// whose case-folded name matches the glob pattern (lower case), as
+// "dir/name"; null when none.
+char* FindMatchingSubdir(const char* dir, const char* pattern);
 // CCP4's bin directory and its python: 0 when CCP4_MASTER or CBIN is
 // unset or no python is found, else 1.
 int FindCcp4Python(char* cbin, char* python, std::size_t capacity);

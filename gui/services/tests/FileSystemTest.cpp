@@ -158,6 +158,18 @@ TEST(GuiFiles, EnvironmentAndProgramSearch) {
     EXPECT_EQ(Take(DefaultBrowserPath()), "/usr/bin/stand-in-browser");
 }
 
+TEST(GuiFiles, MatchingSubdirectoryIsADirectoryMatchedWithoutCase) {
+    TempDir tmp;
+    Write(tmp.path() / "python-notes", "a file, not a directory\n");
+    fs::create_directories(tmp.path() / "lib");
+    EXPECT_EQ(Take(FindMatchingSubdir(tmp.str().c_str(), "python*")), "<null>") << "a file does not count";
+    fs::create_directories(tmp.path() / "PyThon3.11");
+    EXPECT_EQ(Take(FindMatchingSubdir(tmp.str().c_str(), "python*")), (tmp.path() / "PyThon3.11").string());
+    EXPECT_EQ(Take(FindMatchingSubdir((tmp.path() / "missing").c_str(), "python*")), "<null>");
+    EXPECT_EQ(Take(FindMatchingSubdir(nullptr, "python*")), "<null>");
+    EXPECT_EQ(Take(FindMatchingSubdir(tmp.str().c_str(), nullptr)), "<null>");
+}
+
 TEST(GuiFiles, InstallationDateIsWrittenOnceThenRead) {
     TempDir tmp;
     const std::string path = (tmp.path() / ".instdate").string();
