@@ -397,8 +397,22 @@ bool ProgramConfig::ReadConfigFile() {
         if (mark != ConfigEndMark) bits |= CfgStale;
     }
     if (bits & CfgStale) return CreateConfigFile();
-    if (bits) return RepairConfigFile(bits);
-    return true;
+    bool ok = bits ? RepairConfigFile(bits) : true;
+    RestoreGroupsFile();
+    return ok;
+}
+
+// A configuration made while the installation's files could not be found
+// names a groups file in the configuration directory that was never
+// copied; every run would then stop on it. The workbench copies it again
+// (never over an existing file, never to a path the user chose elsewhere).
+void ProgramConfig::RestoreGroupsFile() {
+    if (std::string(shortName) != "Vek") return;
+    if (groupsFile != configDir + "/" + GroupsFileName()) return;
+    std::error_code ec;
+    if (fs::exists(groupsFile, ec)) return;
+    const std::string installed = DataFilesDir() + "/" + GroupsFileName();
+    if (fs::exists(installed, ec)) fs::copy_file(installed, groupsFile, ec);
 }
 
 void ProgramConfig::ApplySettingsLine(const std::string& text) {

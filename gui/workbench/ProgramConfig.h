@@ -83,6 +83,7 @@ public:
     bool ReadConfigFile();
     bool CreateConfigFile();
     bool RepairConfigFile(int bits);
+    void RestoreGroupsFile();
     bool ReplaceConfigLine(int index, const std::string& text);
     bool SaveSettingsLine();
     bool SaveColourSettings();

@@ -4,6 +4,7 @@
 #include "core/util/Gateway.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/Startup.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,51 @@ TEST_F(ConfigFile, DefaultColoursFromTheColourTables) {
         EXPECT_NEAR(b, k.b, 1e-5);
         EXPECT_NEAR(a, 1.0f, 1e-5);
     }
+}
+
+// A groups file lost from the configuration directory (or never copied,
+// when the installation could not be found at creation) comes back at the
+// next start; one the user keeps elsewhere is left alone.
+TEST_F(ConfigFile, MissingGroupsFileCopiedAgain) {
+    {
+        auto c = Workbench();
+        ASSERT_TRUE(Open(c));
+    }
+    const fs::path groups = root_ / "cfg" / "Vek.gru";
+    fs::remove(groups);
+    {
+        auto c = Workbench();
+        ASSERT_TRUE(Open(c));
+        EXPECT_EQ(c.GetGroupsFilePath(), groups.string());
+    }
+    ASSERT_TRUE(fs::exists(groups));
+    EXPECT_EQ(ReadLines(groups)[0], "groups");
+    WriteLines(groups, {"my groups"});
+    {
+        auto c = Workbench();
+        ASSERT_TRUE(Open(c));
+    }
+    EXPECT_EQ(ReadLines(groups)[0], "my groups"); // never copied over
+
+    auto lines = ReadLines(File());
+    const fs::path elsewhere = root_ / "home" / "mine.gru";
+    lines[4] = elsewhere.string();
+    WriteLines(File(), lines);
+    auto c = Workbench();
+    ASSERT_TRUE(Open(c));
+    EXPECT_EQ(c.GetGroupsFilePath(), elsewhere.string());
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// The help page that the Help menu opens is the page the core checks at
+// the start of every run: both look in the installation data directory.
+TEST_F(ConfigFile, HelpPageInTheInstallationDataDirectory) {
+    ::unsetenv("VEKDATA");
+    auto c = Workbench();
+    std::vector<char*> argv = {const_cast<char*>("korvan")};
+    ASSERT_TRUE(c.InitProgramConfig(1, argv.data())) << c.lastError;
+    EXPECT_EQ(c.GetShareDir(), InstallationDataDir());
+    EXPECT_TRUE(fs::exists(c.GetShareDir() + "/Korvan.htm")) << c.GetShareDir();
 }
 
 TEST_F(ConfigFile, StaleOrForeignFileIsRecreated) {

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ struct RunResult {
     std::string out, err;
 };
 
-RunResult RunKorvan(const fs::path& home, std::vector<std::string> args) {
+// With passDataDir false the program finds its installation files on its
+// own, as it does when started by hand from the build tree.
+RunResult RunKorvan(const fs::path& home, std::vector<std::string> args, bool passDataDir = true) {
     std::vector<std::string> argvS = {std::string(VEK_BINARY_DIR) + "/bin/korvan"};
     for (auto& a : args) argvS.push_back(a);
     std::vector<char*> argv;
@@ -23,7 +26,7 @@ RunResult RunKorvan(const fs::path& home, std::vector<std::string> args) {
     argv.push_back(nullptr);
     std::vector<std::string> envS = {"HOME=" + home.string(), "VEKCFGDIR=" + (home / "cfg").string(),
                                      "PATH=/usr/bin:/bin"};
-    if (const char* d = g_getenv("VEKDATA")) envS.push_back(std::string("VEKDATA=") + d);
+    if (const char* d = g_getenv("VEKDATA"); d && passDataDir) envS.push_back(std::string("VEKDATA=") + d);
     std::vector<char*> envp;
     for (auto& e : envS) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -67,4 +70,20 @@ TEST_F(KorvanRun, HeadlessRunCreatesTheConfigurationAndEnds) {
     EXPECT_NE(r.status, 0); // the input file does not exist
     EXPECT_NE(r.out.find("missing.vek"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(home_ / "cfg" / "Korvan-17.10.cfg"));
+}
+
+// Started without VEKDATA, the program checks its help page and data files
+// in the build tree's data directory, where the build has put them, and
+// copies the groups file into the new configuration directory.
+TEST_F(KorvanRun, FindsItsInstallationFilesUnaided) {
+    {
+        std::ofstream job(home_ / "tiny.vek");
+        job << "%job Tiny\n%end\n";
+    }
+    auto r = RunKorvan(home_, {"tiny.vek", "tiny.out"}, false);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Missing files"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(".htm"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Korvan ends OK"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(home_ / "cfg" / "Vek.gru"));
 }
