@@ -168,3 +168,28 @@ TEST_F(FileSelectorRun, FilterRememberedPerMode) {
     RunFileChooser(nullptr, (dir_ / "f.txt").string(), 0, spec, false, nullptr, false, nullptr);
     EXPECT_EQ(seen, 0);
 }
+
+// Another file type in a save selector brings back the start name with
+// that type's extension, whatever was typed since.
+TEST_F(FileSelectorRun, FileTypeChangeRenamesFromTheStartName) {
+    fs::current_path(dir_);
+    std::string nameAfter;
+    test::Responder r(
+        [&](GtkWindow* w) {
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "typed");
+            GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(w));
+            gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(w), GTK_FILE_FILTER(g_slist_nth_data(filters, 1)));
+            g_slist_free(filters);
+            test::Drain();
+            char* n = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(w));
+            nameAfter = n ? fs::path(n).filename().string() : "";
+            g_free(n);
+            test::ClickButton(GTK_WIDGET(w), "OK");
+        },
+        50, Chooses(dir_ / "plot.txt"));
+    FileSelectorRequest req = NewSaveAsSelector(nullptr, "Text (*.txt)@Data (*.dat)", "plot.txt", false);
+    EXPECT_EQ(nameAfter, "plot.dat");
+    EXPECT_EQ(req.status, 1);
+    EXPECT_EQ(req.fileName, "plot.dat");
+    EXPECT_EQ(req.filterIndex, 1);
+}
