@@ -173,10 +173,15 @@ def dispersion(el, wavelength):
 
 
 def neutron_b(el):
+    # The table's look-up falls back to a prefix of the label (Po finds P,
+    # Fr finds F): only an exact match is a value for this element.
     try:
-        return "nn1992", neutron.neutron_news_1992_table(el).bound_coh_scatt_length().real
+        t = neutron.neutron_news_1992_table(el)
     except Exception:
         return "none", 0.0
+    if t.label().strip().lower() != el.strip().lower():
+        return "none", 0.0
+    return "nn1992", t.bound_coh_scatt_length().real
 
 
 def name_of(z, el):
