@@ -6,7 +6,8 @@
 
 namespace vek {
 
-// $VEKDATA when set, else the build tree's data directory when it exists,
+// $VEKDATA when set, else the build tree's data directory once its files are
+// copied (it holds Vek.xen),
 // else the installed one. No trailing '/'.
 std::string InstallationDataDir();
 
