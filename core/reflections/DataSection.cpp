@@ -15,11 +15,13 @@
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ExchangeFiles.h"
+#include "core/reflections/KnownPhases.h"
 #include "core/reflections/Merging.h"
 #include "core/reflections/ReflectionReader.h"
 #include "core/reflections/SgDetermination.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/reflections/MtzWriting.h"
+#include "core/reflections/PhaseSetMtz.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
 #include "core/reflections/Summary.h"
@@ -34,6 +36,7 @@
 namespace vek {
 
 DataSectionContextBlock DataSectionContext;
+SpaceGroupScanRecordsBlock SpaceGroupScanRecords;
 
 int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolutionLimit) {
     const float n = atomsInAsu;
@@ -166,6 +169,11 @@ void DetermineAndChooseSpaceGroup(int& status, bool& scanned) {
             // The rewritten directives run the section again per space group.
             S.SpaceGroupScan = 0;
             scanned = true;
+            auto& scan = SpaceGroupScanRecords;
+            scan.Reset();
+            scan.Scanning = 1;
+            scan.Candidates = std::max(1, SpaceGroupChoice.ScanCount);
+            scan.Records.assign(static_cast<std::size_t>(scan.Candidates), SpaceGroupScanRecord{});
             return;
         }
     }
@@ -201,6 +209,9 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     status = 0;
     auto& C = ReflectionCounts;
     auto& S = DataSettings;
+    const auto& reports = DataDirectiveReports;
+    auto& scan = SpaceGroupScanRecords;
+    if (scan.Scanning == 1) ++scan.Index;
     WriteListing("");
     WriteListing(" ===== Data =====");
     C.nrefl = 0;
@@ -208,6 +219,9 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     ReflectionWorkFile.Clear();
     ReadDataDirectives(directives, status);
     if (status < 0) return;
+    // Generated reflections of phased input keep their amplitudes in the
+    // phase-set files.
+    PhaseSetSwitches.PhasedInput = S.PhaseMode == 1 ? 1 : 0;
     const bool search = S.SpaceGroupCode >= 0 || S.CheckFlag == 1;
     if (search && S.ContentGiven == 0) {
         ShowMessage("ERROR", "Unit cell content is mandatory if Space Group Symbol has not been supplied.", 8);
@@ -257,6 +271,7 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
             PrintReflectionSummary(pass);
         }
     }
+    if (reports.Unknown == 1) C.PhasesPresent = 0;
     // The stored list and the working set.
     AllocRiflessiNew(2);
     AddGeneratedReflections(independent, status);
@@ -289,6 +304,20 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         }
     }
     ReflectionWorkFile.Clear();
+    if (const std::string model(Trimmed(S.PhaseFileName)); !model.empty()) {
+        WriteListing("");
+        WriteListing("");
+        WriteListing(" +++++  KNOWN PHASES FROM EXTERNAL FILE  +++++");
+        WriteListing("");
+        C.PhasesPresent = 0;
+        std::string file = model;
+        PhasesFromModel(file, reports.CalcWithFile, reports.RefineRequested, status);
+        if (status < 0) return;
+        C.PhasesPresent = 1;
+        SaveReflectionCounts();
+        WriteListing("");
+        WriteListing(" The R statistics by resolution shells of the known phases are not available in this build.");
+    }
     if (S.PhaseMode == 1) {
         LoadReflectionArrays(status, 1);
         if (status < 0) return;
@@ -300,6 +329,12 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     }
     if (S.ChargeFlipping == 1 && !DataSectionContext.ProjectStem.empty())
         WriteChargeFlippingFiles(DataSectionContext.ProjectStem, DataSectionContext.JobName);
+    if (scan.Scanning == 1 && scan.Index >= 1) {
+        if (static_cast<std::size_t>(scan.Index) <= scan.Records.size())
+            scan.Records[static_cast<std::size_t>(scan.Index - 1)] = {SymmetryData.spaceGroupNumber, C.WilsonK, C.WilsonB,
+                                                                      std::string(Trimmed(SymmetryData.symbol))};
+        if (scan.Index >= scan.Candidates) scan.Scanning = 0;
+    }
     if (C.PhasesPresent > 0)
         WriteRecord(6, "RATNFG  ; " + FormatF(C.WilsonB, 11, 5) + " ; " + FormatF(C.WilsonK, 11, 5) + " ; " +
                            FormatF(C.nrefl > 0 ? Riflessi.eObs(1) : 0.0f, 11, 5));

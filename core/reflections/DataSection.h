@@ -3,6 +3,7 @@
 // normalised structure factors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,25 @@ struct DataSectionContextBlock {
     void Reset() { *this = DataSectionContextBlock{}; }
 };
 extern DataSectionContextBlock DataSectionContext;
+
+// The run through the probable space groups: after the scan has repeated
+// the directives once per candidate, every following data section
+// advances the index and leaves its space-group number, Wilson scale and
+// B under it. Cleared at the start of every run of a directives file.
+struct SpaceGroupScanRecord {
+    int32_t spaceGroupNumber = 0;
+    float wilsonK = 0.0f;
+    float wilsonB = 0.0f;
+    std::string symbol; // as interpreted, without trailing blanks
+};
+struct SpaceGroupScanRecordsBlock {
+    int32_t Scanning = 0;   // 1 while the repeated data sections run
+    int32_t Candidates = 0; // space groups the scan repeated the directives for
+    int32_t Index = 0;      // the current data section's candidate (1..)
+    std::vector<SpaceGroupScanRecord> Records; // Records[Index - 1]
+    void Reset() { *this = SpaceGroupScanRecordsBlock{}; }
+};
+extern SpaceGroupScanRecordsBlock SpaceGroupScanRecords;
 
 // directives: the lines of the section (without the %data line). status 0
 // when the data are ready, -1 after an error that has been shown.

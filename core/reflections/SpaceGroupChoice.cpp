@@ -196,11 +196,17 @@ void ChooseSpaceGroup(int& state, int& status) {
         if (!access.get || !access.put || !access.get(program))
             return fail("The scan of the probable space groups needs the run's stored directives: give the space group with spac.");
         if (UnitConnected(36)) CloseUnit(36);
+        // The sections up to the end section, each repeated per candidate.
+        std::size_t sections = 0;
+        while (sections < program.codes.size() && sections < 100 && program.codes[sections] != 7) ++sections;
         // The candidates of the best group: its block after the line
         // before it.
         const int n = ScanProbableSpaceGroups(T.perLaue[0] > 0, T.perLaue[1] > 0, L + 1, T.candFirst[1] - 1, T.candLast[1],
                                               T.lines, program);
         if (n == 0) return fail("The best extinction group lists no space group in " + ExtinctionGroupFilePath() + ".");
+        // As many candidates as the program's copies hold (the tables may
+        // have cut them).
+        C.ScanCount = n >= 2 && sections > 0 ? static_cast<int>((program.codes.size() - 1) / sections) : 1;
         access.put(program);
         status = 0;
         S.SpaceGroupCode = -1;

@@ -74,6 +74,7 @@ struct SpaceGroupChoiceBlock {
     std::string SpareSymbol = std::string(16, ' '); // the chosen symbol, 16 characters
     std::string ReportFile;                         // "<stem>_spg.txt" of runs with the window
     SpaceGroupChoiceTable Table;                    // the table of the last choice
+    int ScanCount = 0;                              // space groups the last scan repeats the program for
     void Reset() { *this = SpaceGroupChoiceBlock{}; }
 };
 extern SpaceGroupChoiceBlock SpaceGroupChoice;

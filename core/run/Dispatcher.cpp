@@ -1,7 +1,9 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
+#include "core/reflections/PhaseSetMtz.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
@@ -115,6 +117,9 @@ void DataSectionProcedure(int& status) {
     X.JobName = std::string(Trimmed(JobTitle.JobName));
     if (const std::string egr = InstallationFiles.Trimmed(InstEgr); !egr.empty()) SetExtinctionGroupFilePath(egr);
     SetStoredProgramAccess({CopyStoredProgram, ReplaceStoredProgram});
+    // refm asks for the refinement program's phases only when the run
+    // header found it on the PATH.
+    DataDirectiveReports.RefinementProgramAvailable = ReaderSettings.OutsidePrograms[0] == 1 ? 1 : 0;
     RunDataSection(CurrentSectionRecords(), status);
 }
 
@@ -210,6 +215,9 @@ void RunSectionProcedures(int& stop, int& status) {
             break;
         }
         const int code = P.SectionCodes(static_cast<std::size_t>(P.SectionPointer));
+        // The model-building program in use names the phase-set columns
+        // and receives their file.
+        PhaseSetSwitches.AmbProgram = ReaderSettings.ModelBuildingInUse;
         if (ReaderSettings.MrMode == 0 && ReaderSettings.PhasingDataKind == 0 && ReaderSettings.SubstructureRun == 0)
             ShowRunSteps();
         if (code != 0) {
@@ -235,6 +243,10 @@ void ReportRunError(int status) { ErrorEnding(status); }
 void RunDirectivesFile(int mode, int& status, std::string& input) {
     bool read = mode >= 3;
     RunDriver.OrientationMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // Switches of a run's phase-set files: molecular replacement and the
+    // phantom derivative set theirs while they run.
+    PhaseSetSwitches.Reset();
+    SpaceGroupScanRecords.Reset();
     int stop = 0;
     while (status == 0) {
         if (!read) {
