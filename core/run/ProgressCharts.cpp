@@ -13,6 +13,7 @@
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
 #include "core/run/StatusLine.h"
+#include "core/run/TrialCharts.h"
 #include "core/util/Gateway.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
@@ -29,22 +30,45 @@ ChartInputsBlock ChartInputs;
 namespace {
 int32_t Nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
+// The chart background: colour 16 of the configurable colours.
+int32_t ChartBackground() { return MessageColours.Word(16); }
+
 void FillPalette() {
     constexpr int kColours[7] = {7, 10, 13, 11, 12, 14, 15};
     for (std::size_t i = 0; i < 7; ++i)
         ProgressCharts.Palette[i] = MessageColours.Words[static_cast<std::size_t>(kColours[i] - 1)];
 }
 
-void ResetSeries(ChartSeries& s, int32_t colour) {
-    s.points.assign(100, ChartPoint{});
-    s.count = 0;
-    s.colour = colour;
+// A chart's axes record: titles and an x margin of 0.05.
+void SetUpAxes(ChartAxesRecord& axes, std::string_view xTitle, std::string_view yTitle) {
+    InitChart(axes);
+    SetCurveAttributes(axes, {.xTitle = xTitle, .yTitle = yTitle, .xMargin = 0.05f});
 }
 
-void AppendPoint(ChartSeries& s, float x, float y) {
-    if (static_cast<std::size_t>(s.count) >= s.points.size()) s.points.resize(s.points.size() + 100);
-    s.points[static_cast<std::size_t>(s.count)] = {x, y};
-    ++s.count;
+// Room for 100 points and the series' colour.
+void SetUpSeries(ChartSeriesRecord& s, int32_t colour) {
+    InitSeries(s, 100);
+    SetSeriesAttributes(s, {.lineColour = colour, .markerColour = colour});
+}
+
+// Axes in the series' colour, then the whole chart.
+void DrawChart(ChartAxesRecord& axes, std::span<ChartSeriesRecord> list, const ChartSeriesRecord& coloured) {
+    SetCurveAttributes(axes, {.colour = coloured.lineColour, .xMargin = 0.05f});
+    DrawAxesBox(axes, list);
+}
+
+// The EDM panel k (1 or 2): its extent cleared, its plotting area the
+// viewport.
+void SelectEdmPanel(int k) {
+    const ChartPanel& p = TrialChartLayout.Panel(k);
+    ClearViewport(p.left, p.right, p.bottom, p.top);
+    SetViewport(p.plotLeft, p.plotRight, p.plotBottom, p.plotTop);
+}
+
+void DrawEdmPanel(int k) {
+    auto& C = ProgressCharts;
+    const auto i = static_cast<std::size_t>(k - 1);
+    DrawChart(C.EdmAxes[i], std::span<ChartSeriesRecord>(&C.EdmSeries[i], 1), C.EdmSeries[i]);
 }
 
 void PumpEvents() {
@@ -61,14 +85,15 @@ void PlotLsqRCycles(int& mode) {
         if (C.ChartPending != 1) return;
         C.ChartPending = 0;
         C.PageTitle = std::string(Trimmed(WorkFileNames.ProjectStem)) + ": R% vs. number of LSQ cycles";
+        OpenChartPage(500, 270, C.PageTitle, 1);
+        SelectChartSurface(1);
+        ClearChartPage(ChartBackground());
+        SelectChartSurface(0);
         FillPalette();
-        C.RAxes = ChartAxes{};
-        C.RAxes.xTitle = Padded("LSQ Cycles", 30);
-        C.RAxes.yTitle = Padded("R%", 30);
-        C.RAxes.margin = 0.05f;
-        C.RSeries.assign(static_cast<std::size_t>(series), ChartSeries{});
+        SetUpAxes(C.RAxes, "LSQ Cycles", "R%");
+        C.RSeries.assign(static_cast<std::size_t>(series), ChartSeriesRecord{});
         for (int i = 1; i <= series; ++i)
-            ResetSeries(C.RSeries[static_cast<std::size_t>(i - 1)], C.Palette[static_cast<std::size_t>(i % 7)]);
+            SetUpSeries(C.RSeries[static_cast<std::size_t>(i - 1)], C.Palette[static_cast<std::size_t>(i % 7)]);
         ++C.RChartOpenings;
         return;
     }
@@ -82,8 +107,15 @@ void PlotLsqRCycles(int& mode) {
     if (Nint(r) < 1) return;
     const int target = SolveOptions.VldRun != 0 ? 1 : ChartInputs.CurrentTrial;
     if (target < 1 || static_cast<std::size_t>(target) > C.RSeries.size()) return;
-    AppendPoint(C.RSeries[static_cast<std::size_t>(target - 1)], static_cast<float>(LsqCycleState.CumulativeCycles), r);
-    // The redraw of the chart window belongs to the chart layer.
+    ChartSeriesRecord& s = C.RSeries[static_cast<std::size_t>(target - 1)];
+    AppendChartPoint(s, static_cast<float>(LsqCycleState.CumulativeCycles), r);
+    if (LsqCycleState.ChartRedraw != 1) return;
+    SelectChartSurface(1);
+    ClearViewport(0.0f, 1.0f, 0.0f, 1.0f);
+    SetViewport(0.08f, 0.99f, 0.15f, 0.99f);
+    DrawChart(C.RAxes, C.RSeries, s);
+    (void)RefreshPlot();
+    SelectChartSurface(0);
 }
 
 void PlotEdmCycles(int& mode) {
@@ -94,34 +126,48 @@ void PlotEdmCycles(int& mode) {
     case 0:
         if (C.ChartPending != 1) return;
         C.ChartPending = 0;
+        ClearChartPage(ChartBackground());
         FillPalette();
-        for (std::size_t p = 0; p < 2; ++p) {
-            C.EdmAxes[p] = ChartAxes{};
-            C.EdmAxes[p].xTitle = Padded("EDM Cycles", 30);
-            C.EdmAxes[p].yTitle = Padded(p == 0 ? "SaFOM" : "fFOM", 30);
-            C.EdmAxes[p].margin = 0.05f;
-            ResetSeries(C.EdmSeries[p], C.Palette[p + 1]);
-        }
+        SetUpAxes(C.EdmAxes[0], "EDM Cycles", "SaFOM");
+        SetUpAxes(C.EdmAxes[1], "EDM Cycles", "fFOM");
+        SetUpSeries(C.EdmSeries[0], C.Palette[1]);
+        SetUpSeries(C.EdmSeries[1], C.Palette[2]);
         return;
     case 1:
         for (auto& s : C.EdmSeries) s.count = 0;
         return;
     case 2: {
         const float x = static_cast<float>(I.EdmCycle);
-        const std::size_t panel = I.EdmPanel == 1 ? 0 : 1;
-        const float y = panel == 0 ? std::min(I.SigmaAFom1, I.SigmaAFom2) : I.EdmFFom;
-        if (y == 0.0f || C.EdmSeries[panel].points.empty()) return;
-        AppendPoint(C.EdmSeries[panel], x, y);
+        const int panel = I.EdmPanel == 1 ? 1 : 2;
+        const float y = panel == 1 ? std::min(I.SigmaAFom1, I.SigmaAFom2) : I.EdmFFom;
+        ChartSeriesRecord& s = C.EdmSeries[static_cast<std::size_t>(panel - 1)];
+        if (y == 0.0f || s.points.empty()) return; // zero values, or the chart not opened
+        SelectEdmPanel(panel);
+        AppendChartPoint(s, x, y);
+        DrawEdmPanel(panel);
+        (void)RefreshPlot();
         return;
     }
     case 3: {
-        ChartSeries& s = C.EdmSeries[1];
+        ChartSeriesRecord& s = C.EdmSeries[1];
         if (s.count >= 1) s.points[static_cast<std::size_t>(s.count - 1)] = {static_cast<float>(I.EdmCycle), I.EdmFFom};
         return;
     }
+    case 4:
+        for (int panel = 1; panel <= 2; ++panel) {
+            SelectEdmPanel(panel);
+            DrawEdmPanel(panel);
+        }
+        (void)RefreshPlot();
+        return;
     default:
         return;
     }
+}
+
+void ShowSuccessSplash() {
+    if (RunFlags.GuiUp == 0 || RunFlags.HiddenRun != 0 || RunProgressHooks.ShowSplash == nullptr) return;
+    RunProgressHooks.ShowSplash();
 }
 
 std::string TrialFigurePngName() {
@@ -209,6 +255,7 @@ void PlotTrialProgress(float& result) {
                                  ReaderSettings.SubstructureRun == 0
                              ? 1
                              : 0;
+    if (I.SuccessSplashDue != 0) ShowSuccessSplash();
     PumpEvents();
     (void)RefreshPlot();
     if (RunFlags.AnomalousMode == 0 && ReaderSettings.SubstructureRun == 0) SavePlotPng(TrialFigurePngName());

@@ -1,7 +1,8 @@
 // Progress charts of a run (R against least-squares cycles, the EDM
-// cycles) and the trial figure. The charts' data are kept here point by
-// point; drawing them needs the chart layer of the main window.
+// cycles) and the trial figure, drawn through the chart layer.
 #pragma once
+
+#include "core/plot/Charts.h"
 
 #include <array>
 #include <cstdint>
@@ -10,24 +11,6 @@
 
 namespace vek {
 
-struct ChartPoint {
-    float x = 0, y = 0;
-};
-
-struct ChartSeries {
-    std::vector<ChartPoint> points; // room for 100 at the start
-    int32_t count = 0;
-    int32_t colour = 0;
-    int32_t style = 0;
-};
-
-struct ChartAxes {
-    std::string xTitle = std::string(30, ' ');
-    std::string yTitle = std::string(30, ' ');
-    int32_t colour = 0;
-    float margin = 0;
-};
-
 struct ProgressChartsBlock {
     // Set by the procedure that starts a run of cycles; the first chart
     // call of that run clears it and opens the chart.
@@ -35,11 +18,13 @@ struct ProgressChartsBlock {
     // Palette entries 0..6: colours 7, 10, 13, 11, 12, 14, 15 of the
     // configurable colours; series i takes entry i mod 7.
     std::array<int32_t, 7> Palette{};
-    ChartAxes RAxes;
-    std::vector<ChartSeries> RSeries;  // series i is RSeries[i - 1]
+    ChartAxesRecord RAxes;
+    std::vector<ChartSeriesRecord> RSeries; // series i is RSeries[i - 1]
     int32_t RChartOpenings = 0;        // times the R chart was opened
-    std::array<ChartAxes, 2> EdmAxes;
-    std::array<ChartSeries, 2> EdmSeries;
+    // Panel 1 (sigmaA FOM) and panel 2 (fFOM) of the EDM chart, one series
+    // each.
+    std::array<ChartAxesRecord, 2> EdmAxes;
+    std::array<ChartSeriesRecord, 2> EdmSeries;
     std::string PageTitle;
     void Reset() { *this = ProgressChartsBlock{}; }
 };
@@ -75,6 +60,10 @@ void PlotEdmCycles(int& mode);
 // The trial's figures in the status bar and the picture saved as
 // "<project>_fPlot.png"; result -1.0 when nothing is drawn, else 100 R.
 void PlotTrialProgress(float& result);
+
+// With the window up and the run not hidden, the splash picture of the
+// main window (through RunProgressHooks.ShowSplash).
+void ShowSuccessSplash();
 
 // The PNG name of the trial figure: slot 1 of the work-file names up to
 // ".bin", then "_fPlot.png".

@@ -13,6 +13,8 @@ namespace vek {
 struct RunProgressHooksBlock {
     // step k of total, three further numbers, the step's word.
     void (*UpdateTrialProgress)(int32_t k, int32_t total, int32_t a, int32_t b, int32_t c, const char* text) = nullptr;
+    // The splash picture of the main window.
+    void (*ShowSplash)() = nullptr;
     void Reset() { *this = RunProgressHooksBlock{}; }
 };
 extern RunProgressHooksBlock RunProgressHooks;

@@ -166,9 +166,9 @@ TEST_F(StatusLine, ChartsOpenOnceAndColourTheirSeries) {
     PlotLsqRCycles(mode); // the second opening of the run does nothing
     EXPECT_EQ(ProgressCharts.RChartOpenings, 1);
     ASSERT_EQ(ProgressCharts.RSeries.size(), 12u);
-    EXPECT_EQ(ProgressCharts.RSeries[7].colour, ProgressCharts.RSeries[0].colour);
-    EXPECT_EQ(ProgressCharts.RSeries[0].colour, MessageColours.Word(10));
-    EXPECT_EQ(ProgressCharts.RSeries[6].colour, MessageColours.Word(7));
+    EXPECT_EQ(ProgressCharts.RSeries[7].lineColour, ProgressCharts.RSeries[0].lineColour);
+    EXPECT_EQ(ProgressCharts.RSeries[0].lineColour, MessageColours.Word(10));
+    EXPECT_EQ(ProgressCharts.RSeries[6].lineColour, MessageColours.Word(7));
     EXPECT_EQ(Trimmed(ProgressCharts.RAxes.yTitle), "R%");
     // Points go to the current trial's series; an R below 1 % is skipped.
     ChartInputs.CurrentTrial = 3;
@@ -206,8 +206,8 @@ TEST_F(StatusLine, ChartsOpenOnceAndColourTheirSeries) {
     mode = 2;
     PlotEdmCycles(mode);
     EXPECT_EQ(ProgressCharts.EdmSeries[0].points[0].y, 0.6f);
-    EXPECT_EQ(ProgressCharts.EdmSeries[0].colour, MessageColours.Word(10));
-    EXPECT_EQ(ProgressCharts.EdmSeries[1].colour, MessageColours.Word(13));
+    EXPECT_EQ(ProgressCharts.EdmSeries[0].lineColour, MessageColours.Word(10));
+    EXPECT_EQ(ProgressCharts.EdmSeries[1].lineColour, MessageColours.Word(13));
 }
 
 TEST_F(StatusLine, TrialFigureTexts) {
