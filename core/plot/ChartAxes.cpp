@@ -91,6 +91,8 @@ void FormatTickNumber(int64_t mantissa, int32_t power, int32_t form, std::string
 
 namespace {
 
+constexpr int32_t kMostTicks = 10000;
+
 bool Has(std::string_view options, char letter) { return options.find(letter) != std::string_view::npos; }
 
 // Label value i*t as (mantissa, power): power = trunc(log10 t) - 4.
@@ -119,12 +121,13 @@ void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions
     // x axis.
     TickChoice xt{xTick, std::max(xSubdivisions, 1)};
     if (xTick == 0.0f && C.SurfaceWidth[s] != 0.0f) xt = ChooseTickInterval(7.0f * c * (X2 - X1) / C.SurfaceWidth[s]);
-    if (xt.interval != 0.0f && std::isfinite(xt.interval) && C.ScaleY[s] != 0.0f) {
-        const float t = xt.interval;
+    if (X2 > X1 && xt.interval != 0.0f && std::isfinite(xt.interval) && C.ScaleY[s] != 0.0f) {
+        const float t = std::fabs(xt.interval);
         const int32_t n = xt.subdivisions;
         const float m = t / static_cast<float>(n);
         int32_t first = 0, last = -1;
         TickIndexRange(X1, X2, t, first, last);
+        if (last - first > kMostTicks) last = first - 1; // finer than any surface shows
         float K = -0.55f * c / C.ScaleY[s];
         if (Has(xOptions, 'I')) K = -K;
         const bool minor = Has(xOptions, 'S');
@@ -139,7 +142,7 @@ void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions
                     DrawWorldLine(xm, base, xm, base + len / 2);
                 }
                 if (i == first)
-                    for (int32_t j = 1;; ++j) {
+                    for (int32_t j = 1; j <= n - 1; ++j) {
                         const float xm = x - static_cast<float>(j) * m;
                         if (!(xm > X1)) break;
                         DrawWorldLine(xm, base, xm, base + len / 2);
@@ -172,12 +175,13 @@ void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions
     // y axis.
     TickChoice yt{yTick, std::max(ySubdivisions, 1)};
     if (yTick == 0.0f && C.SurfaceHeight[s] != 0.0f) yt = ChooseTickInterval(3.0f * c * (Y2 - Y1) / C.SurfaceHeight[s]);
-    if (yt.interval != 0.0f && std::isfinite(yt.interval) && C.ScaleX[s] != 0.0f) {
-        const float t = yt.interval;
+    if (Y2 > Y1 && yt.interval != 0.0f && std::isfinite(yt.interval) && C.ScaleX[s] != 0.0f) {
+        const float t = std::fabs(yt.interval);
         const int32_t n = yt.subdivisions;
         const float m = t / static_cast<float>(n);
         int32_t first = 0, last = -1;
         TickIndexRange(Y1, Y2, t, first, last);
+        if (last - first > kMostTicks) last = first - 1; // finer than any surface shows
         float R = 0.55f * c / C.ScaleX[s];
         if (Has(yOptions, 'I')) R = -R;
         const bool minor = Has(yOptions, 'S');
@@ -192,7 +196,7 @@ void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions
                     DrawWorldLine(base, ym, base + len / 2, ym);
                 }
                 if (i == first)
-                    for (int32_t j = 1;; ++j) {
+                    for (int32_t j = 1; j <= n - 1; ++j) {
                         const float ym = y - static_cast<float>(j) * m;
                         if (!(ym > Y1)) break;
                         DrawWorldLine(base, ym, base + len / 2, ym);

@@ -335,6 +335,17 @@ TEST_F(Charts, AxesTicksAndLabels) {
     g.clear();
     DrawChartAxes("ATZ", 2, 1, "", 0, 0);
     for (const auto* c : Of(g, GuiOpLine)) EXPECT_NE(c->y[0], WorldToPixelY(0.6f));
+    // A reversed window, or a tick far finer than the window, draws the
+    // frame and no ticks, and returns.
+    g.clear();
+    SetWorldWindow(10, 0, 0.6f, 0.2f);
+    DrawChartAxes("ABLTS", 0, 0, "ABLTS", 0, 0);
+    EXPECT_EQ(Of(g, GuiOpLine).size(), 4u);
+    EXPECT_TRUE(Of(g, GuiOpTextAbove).empty());
+    g.clear();
+    SetWorldWindow(0, 10, 0.2f, 0.6f);
+    DrawChartAxes("ALT", 1e-6f, 1, "", 0, 0);
+    EXPECT_EQ(Of(g, GuiOpLine).size(), 1u);
     // Without a window nothing is drawn.
     g.clear();
     RunFlags.GraphicsWanted = 0;
