@@ -6,6 +6,7 @@
 #include "RunTestSupport.h"
 
 #include "core/reflections/DataDirectives.h"
+#include "core/reflections/PhaseSetMtz.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "platform/Process.h"
 
@@ -141,14 +142,17 @@ TEST_F(KnownPhasesRun, CalcSubstitutesAmplitudesAndUnknownCancelsTheModel) {
         bool ok;
         const char* listed;   // expected in the listing
         bool phasesWritten;   // the .hkp file of phas
+        bool calc;            // the model's amplitudes replace the measured ones
     } cases[] = {
         // A SHELX result file; calc puts the model's amplitudes in place of
         // the measured ones.
-        {"calc known_p212121.res\nphas\n", true, "     Computing phases from known_p212121.res", true},
+        {"calc known_p212121.res\nphas\n", true, "     Computing phases from known_p212121.res", true, true},
+        // bpdb: one temperature factor for every atom of the model.
+        {"know known_p212121.pdb\nbpdb 10\nphas\n", true, "     User supplied themal factor:  10.000", true, false},
         // unkn wins over the model named before it: no phases at all.
-        {"know known_p212121.pdb\nunkn\nphas\n", true, nullptr, false},
+        {"know known_p212121.pdb\nunkn\nphas\n", true, nullptr, false, false},
         // A model file that is not there ends the run in error.
-        {"know missing.pdb\n", false, "Coordinate file: missing.pdb not found", false},
+        {"know missing.pdb\n", false, "Coordinate file: missing.pdb not found", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
@@ -166,7 +170,7 @@ TEST_F(KnownPhasesRun, CalcSubstitutesAmplitudesAndUnknownCancelsTheModel) {
         EXPECT_NE(out.find(c.ok ? "Korvan ends OK on: known" : "Korvan ends in error"), std::string::npos);
         if (!c.ok) continue;
         EXPECT_EQ(ReflectionCounts.PhasesPresent, c.phasesWritten ? 1 : 0);
-        if (!c.phasesWritten) continue;
+        if (!c.phasesWritten || !c.calc) continue;
         // calc: F of every row is the model's calculated amplitude, with
         // its square root as sigma; the model (the SHELX copy of gemmi's
         // PDB atoms) gives gemmi's amplitudes within rounding.
@@ -219,6 +223,29 @@ TEST_F(KnownPhasesRun, RefinementProgramIsUsedOnlyWhenTheRunFoundIt) {
         }
         EXPECT_GT(strong, 100);
         EXPECT_NE(out.find("Korvan ends OK on: known"), std::string::npos);
+    }
+}
+
+// The switches the phase-set files are written by: the model-building
+// program in use (the run found it and refmac5 on the PATH), phased input
+// (phas); molecular replacement and the phantom derivative do not run.
+TEST_F(KnownPhasesRun, PhaseSetSwitchesFollowTheRun) {
+    fs::create_directories(dir_ / "bin");
+    for (const char* name : {"refmac5", "cbuccaneer"}) {
+        std::ofstream s(dir_ / "bin" / name);
+        s << "#!/bin/sh\nexit 0\n";
+        s.close();
+        fs::permissions(dir_ / "bin" / name, fs::perms::owner_all);
+    }
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "builder installed" : "builder missing");
+        PathWithBin(installed);
+        WriteText("known.vek", "%amb buccaneer\n" + Job("know known_p212121.pdb\nphas\n"));
+        ASSERT_EQ(Run({"known.vek"}, true), 0) << ReadText(dir_ / "known.out");
+        EXPECT_EQ(PhaseSetSwitches.AmbProgram, installed ? 1 : 0);
+        EXPECT_EQ(PhaseSetSwitches.PhasedInput, 1);
+        EXPECT_EQ(PhaseSetSwitches.ZubiRun, 0);
+        EXPECT_EQ(PhaseSetSwitches.PhantomRun, 0);
     }
 }
 
