@@ -1,6 +1,9 @@
 // The workbench's shell services as the gateway's GTK side calls them.
 #include "gui/workbench/ShellRegistration.h"
 
+#include "core/run/StatusLine.h"
+#include "gui/workbench/TextWindow.h"
+
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Shell.h"
 #include "gui/toolkit/FileSelector.h"
@@ -75,6 +78,7 @@ void OpenEditor(GtkWidget* parent, const char* pattern, int flags, const char* t
 
 void RegisterWorkbenchShell() {
     SetTextEditorOpener(OpenEditor);
+    RunProgressHooks.ShowSplash = ShowSplash;
     InstallGuiServices();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;

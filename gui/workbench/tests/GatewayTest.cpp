@@ -9,6 +9,8 @@
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/ShellRegistration.h"
+#include "gui/workbench/TextWindow.h"
+#include "core/run/StatusLine.h"
 
 #include <gtest/gtest.h>
 
@@ -62,4 +64,12 @@ TEST(Gateway, OpenWaitExitClose) {
     ShellServices.Reset();
     RunFlags.Reset();
     fs::remove_all(root);
+}
+
+// The core's run progress reaches the workbench's windows once the shell is
+// registered.
+TEST(Gateway, ShellRegistrationInstallsTheSplashForTheRunProgress) {
+    vek::RunProgressHooks.Reset();
+    vek::RegisterWorkbenchShell();
+    EXPECT_EQ(vek::RunProgressHooks.ShowSplash, &vek::ShowSplash);
 }
