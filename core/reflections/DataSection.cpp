@@ -311,7 +311,10 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         WriteListing("");
         C.PhasesPresent = 0;
         std::string file = model;
-        PhasesFromModel(file, reports.CalcWithFile, reports.RefineRequested, status);
+        // A calc line with or without the file puts the model's amplitudes
+        // in place of the measured ones.
+        const int calc = reports.CalcWithFile == 1 || reports.CalcWanted == 1 ? 1 : 0;
+        PhasesFromModel(file, calc, reports.RefineRequested, status);
         if (status < 0) return;
         C.PhasesPresent = 1;
         SaveReflectionCounts();

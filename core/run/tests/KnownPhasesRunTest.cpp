@@ -147,6 +147,8 @@ TEST_F(KnownPhasesRun, CalcSubstitutesAmplitudesAndUnknownCancelsTheModel) {
         // A SHELX result file; calc puts the model's amplitudes in place of
         // the measured ones.
         {"calc known_p212121.res\nphas\n", true, "     Computing phases from known_p212121.res", true, true},
+        // calc without a file beside the model named by know: the same.
+        {"know known_p212121.pdb\ncalc\nphas\n", true, "     Computing phases from known_p212121.pdb", true, true},
         // bpdb: one temperature factor for every atom of the model.
         {"know known_p212121.pdb\nbpdb 10\nphas\n", true, "     User supplied themal factor:  10.000", true, false},
         // unkn wins over the model named before it: no phases at all.
