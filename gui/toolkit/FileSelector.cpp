@@ -102,13 +102,13 @@ void ShowOverDialog(GtkWidget* dialog, const std::string& text) {
 void SetTextEditorOpener(TextEditorOpener opener) { EditorOpener = opener; }
 void ResetRememberedFilters() { RememberedSave = RememberedOpen = 0; }
 
-std::vector<FilterEntry> ParseFilterSpec(const std::string& spec) {
+std::vector<FilterEntry> ParseFilterSpec(const std::string& filterText) {
     std::vector<FilterEntry> out;
     std::vector<std::string> entries;
     std::size_t start = 0;
     while (entries.size() < 20) {
-        std::size_t at = spec.find('@', start);
-        entries.push_back(spec.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        std::size_t at = filterText.find('@', start);
+        entries.push_back(filterText.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + 1;
     }
@@ -130,8 +130,8 @@ std::vector<FilterEntry> ParseFilterSpec(const std::string& spec) {
     return out;
 }
 
-std::string GetFilterSuffix(const std::string& spec, int filterIndex) {
-    auto entries = ParseFilterSpec(spec);
+std::string GetFilterSuffix(const std::string& filterText, int filterIndex) {
+    auto entries = ParseFilterSpec(filterText);
     std::size_t i = filterIndex < 0 ? 0 : static_cast<std::size_t>(filterIndex);
     if (i >= entries.size() || entries[i].patterns.empty()) return "";
     std::string p = entries[i].patterns[0];
@@ -142,15 +142,15 @@ std::string GetFilterSuffix(const std::string& spec, int filterIndex) {
     return r;
 }
 
-std::string CompleteSaveName(const std::string& name, const std::string& spec, int filterIndex) {
-    std::string tipo = FilterExtensions(spec);
+std::string CompleteSaveName(const std::string& name, const std::string& filterText, int filterIndex) {
+    std::string tipo = FilterExtensions(filterText);
     if (IsBlankOrNull(tipo.c_str()) || tipo == "*") return name;
     std::vector<std::string> exts;
     SplitByComma(tipo, exts);
     if (IndexOfExtension(exts, name) >= 0) return name;
     std::string r = name;
     if (tipo.find("prj") != std::string::npos) r += "_vek";
-    std::string suffix = GetFilterSuffix(spec, filterIndex);
+    std::string suffix = GetFilterSuffix(filterText, filterIndex);
     if (!IsBlankOrNull(suffix.c_str())) r += "." + suffix;
     return r;
 }
@@ -175,8 +175,8 @@ std::string CheckChosenPath(const std::string& path, bool save, bool directory, 
     return "";
 }
 
-void AddFileFilters(GtkWidget* dialog, const std::string& spec, bool allFiles, int activeIndex) {
-    auto entries = ParseFilterSpec(spec);
+void AddFileFilters(GtkWidget* dialog, const std::string& filterText, bool allFiles, int activeIndex) {
+    auto entries = ParseFilterSpec(filterText);
     int i = 0;
     for (const auto& e : entries) {
         GtkFileFilter* f = gtk_file_filter_new();
@@ -386,12 +386,12 @@ std::string RunFileChooser(GtkWidget* parent, const std::string& startPath, int 
     return r.directoryPath + r.fileName;
 }
 
-FileSelectorRequest NewSaveAsSelector(GtkWidget* parent, const std::string& spec, const char* startName, bool allFiles) {
+FileSelectorRequest NewSaveAsSelector(GtkWidget* parent, const std::string& filterText, const char* startName, bool allFiles) {
     FileSelectorRequest r;
     r.title = "Save As";
     r.save = true;
     r.parent = parent;
-    r.filterSpec = spec;
+    r.filterSpec = filterText;
     r.allFiles = allFiles;
     if (startName) {
         r.fileName = startName;

@@ -31,27 +31,27 @@ struct FilterEntry {
     std::vector<std::string> patterns;
 };
 
-// The entries of a filter spec ("Name (*.a,*.b)@Other!(*.c)"; "*.*" = all files).
-std::vector<FilterEntry> ParseFilterSpec(const std::string& spec);
+// The entries of a filter filterText ("Name (*.a,*.b)@Other!(*.c)"; "*.*" = all files).
+std::vector<FilterEntry> ParseFilterSpec(const std::string& filterText);
 // Extension of the first pattern of the filter (entry 0 when index is -1);
 // empty for "*.*".
-std::string GetFilterSuffix(const std::string& spec, int filterIndex);
+std::string GetFilterSuffix(const std::string& filterText, int filterIndex);
 // The name completed as a save selector does: an extension outside the
-// spec's list gets "_vek" for project files and the filter's suffix.
-std::string CompleteSaveName(const std::string& name, const std::string& spec, int filterIndex);
+// filterText's list gets "_vek" for project files and the filter's suffix.
+std::string CompleteSaveName(const std::string& name, const std::string& filterText, int filterIndex);
 std::string PatternFromFileName(const std::string& fileName);
 // Why a chosen path cannot be accepted ("" when it can); for save mode the
 // overwrite question is asked separately.
 std::string CheckChosenPath(const std::string& path, bool save, bool directory, bool& askOverwrite);
 
-void AddFileFilters(GtkWidget* dialog, const std::string& spec, bool allFiles, int activeIndex);
+void AddFileFilters(GtkWidget* dialog, const std::string& filterText, bool allFiles, int activeIndex);
 GtkWidget* BuildFileSelectorDialog(GtkFileChooserAction mode, GtkWidget* parent, bool previewButton);
 std::vector<std::string> GetChosenFileNames(GtkWidget* dialog);
 void RunFileSelector(FileSelectorRequest& request, bool transparencyAllowed);
 // kind 0 open, 1 save, 4 executable, other directory. Empty when cancelled.
 std::string RunFileChooser(GtkWidget* parent, const std::string& startPath, int kind, const char* filter,
                            bool transparencyAllowed, bool* transparent, bool allFiles, int* filterIndex);
-FileSelectorRequest NewSaveAsSelector(GtkWidget* parent, const std::string& spec, const char* startName, bool allFiles);
+FileSelectorRequest NewSaveAsSelector(GtkWidget* parent, const std::string& filterText, const char* startName, bool allFiles);
 // The remembered filter indices of save and open selectors.
 void ResetRememberedFilters();
 

@@ -150,9 +150,9 @@ bool InsertMarkupText(GtkTextBuffer* buffer, const char* markup, GtkTextIter* it
             switch (a->klass->type) {
             case PANGO_ATTR_FOREGROUND: {
                 const PangoColor& c = reinterpret_cast<PangoAttrColor*>(a)->color;
-                char spec[32];
-                std::snprintf(spec, sizeof spec, "#%04x%04x%04x", c.red, c.green, c.blue);
-                anon("foreground", spec);
+                char colourText[32];
+                std::snprintf(colourText, sizeof colourText, "#%04x%04x%04x", c.red, c.green, c.blue);
+                anon("foreground", colourText);
                 hasFg = true;
                 break;
             }

@@ -67,7 +67,7 @@ const IconSpec Icons[] = {
     {"vchain_broken.png", "o o", 0.55, 0.40, 0.35},
 };
 
-bool WriteIcon(const fs::path& path, const IconSpec& spec, int size) {
+bool WriteIcon(const fs::path& path, const IconSpec& icon, int size) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(s);
     double r = size * 0.18, w = size - 2.0;
@@ -79,24 +79,24 @@ bool WriteIcon(const fs::path& path, const IconSpec& spec, int size) {
     cairo_arc(cr, 1 + r, 1 + r, r, M_PI, 1.5 * M_PI);
     cairo_close_path(cr);
     cairo_pattern_t* grad = cairo_pattern_create_linear(0, 0, 0, size);
-    cairo_pattern_add_color_stop_rgb(grad, 0, std::min(1.0, spec.r + 0.25), std::min(1.0, spec.g + 0.25),
-                                     std::min(1.0, spec.b + 0.25));
-    cairo_pattern_add_color_stop_rgb(grad, 1, spec.r, spec.g, spec.b);
+    cairo_pattern_add_color_stop_rgb(grad, 0, std::min(1.0, icon.r + 0.25), std::min(1.0, icon.g + 0.25),
+                                     std::min(1.0, icon.b + 0.25));
+    cairo_pattern_add_color_stop_rgb(grad, 1, icon.r, icon.g, icon.b);
     cairo_set_source(cr, grad);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(grad);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    if (*spec.mark) {
+    if (*icon.mark) {
         cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        double fs = std::strlen(spec.mark) > 2 ? size * 0.36 : std::strlen(spec.mark) > 1 ? size * 0.44 : size * 0.6;
+        double fs = std::strlen(icon.mark) > 2 ? size * 0.36 : std::strlen(icon.mark) > 1 ? size * 0.44 : size * 0.6;
         cairo_set_font_size(cr, fs);
         cairo_text_extents_t e;
-        cairo_text_extents(cr, spec.mark, &e);
+        cairo_text_extents(cr, icon.mark, &e);
         cairo_move_to(cr, (size - e.width) / 2 - e.x_bearing, (size - e.height) / 2 - e.y_bearing);
         cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_show_text(cr, spec.mark);
+        cairo_show_text(cr, icon.mark);
     }
     cairo_destroy(cr);
     bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;

@@ -140,7 +140,7 @@ TEST_F(FileSelectorRun, SaveNameTakesTheFilterExtension) {
 // The filter active when a save selector closes is preselected by the next
 // save selector; open selectors keep their own.
 TEST_F(FileSelectorRun, FilterRememberedPerMode) {
-    const char* spec = "Text (*.txt)@Data (*.dat)";
+    const char* filterText = "Text (*.txt)@Data (*.dat)";
     int seen = -1;
     test::Responder pick(
         [](GtkWindow* w) {
@@ -151,21 +151,21 @@ TEST_F(FileSelectorRun, FilterRememberedPerMode) {
         },
         50, Chooses(dir_ / "a.txt"));
     int index = -1;
-    RunFileChooser(nullptr, (dir_ / "a.txt").string(), 1, spec, false, nullptr, false, &index);
+    RunFileChooser(nullptr, (dir_ / "a.txt").string(), 1, filterText, false, nullptr, false, &index);
     EXPECT_EQ(index, 1);
 
     test::Responder save([&](GtkWindow* w) {
         seen = ActiveFilter(w);
         test::ClickButton(GTK_WIDGET(w), "Cancel");
     });
-    RunFileChooser(nullptr, (dir_ / "b").string(), 1, spec, false, nullptr, false, nullptr);
+    RunFileChooser(nullptr, (dir_ / "b").string(), 1, filterText, false, nullptr, false, nullptr);
     EXPECT_EQ(seen, 1);
 
     test::Responder open([&](GtkWindow* w) {
         seen = ActiveFilter(w);
         test::ClickButton(GTK_WIDGET(w), "Cancel");
     });
-    RunFileChooser(nullptr, (dir_ / "f.txt").string(), 0, spec, false, nullptr, false, nullptr);
+    RunFileChooser(nullptr, (dir_ / "f.txt").string(), 0, filterText, false, nullptr, false, nullptr);
     EXPECT_EQ(seen, 0);
 }
 

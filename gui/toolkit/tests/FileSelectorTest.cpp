@@ -30,7 +30,7 @@ TEST(FileSelector, FilterSpecEntries) {
 }
 
 TEST(FileSelector, SaveNamesFollowTheFilter) {
-    struct Case { const char* name; const char* spec; const char* expected; };
+    struct Case { const char* name; const char* filterText; const char* expected; };
     const Case cases[] = {
         {"plot", "PNG image (*.png)", "plot.png"},
         {"plot.PNG", "PNG image (*.png)", "plot.PNG"},
@@ -40,7 +40,7 @@ TEST(FileSelector, SaveNamesFollowTheFilter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CompleteSaveName(c.name, c.spec, -1), c.expected);
+        EXPECT_EQ(CompleteSaveName(c.name, c.filterText, -1), c.expected);
     }
 }
 
