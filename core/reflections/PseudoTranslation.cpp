@@ -13,6 +13,7 @@
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/SgDetermination.h"
 #include "core/reflections/Wilson.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -220,6 +221,7 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
     P.affectedCount = 0;
     P.affectedClass.fill(0);
     P.affectedFraction.fill(0);
+    PseudoClasses.Reset();
     bestClass = 0;
     slope = intercept = nXi = nOneMinusXi = 0;
     auto table = BuildClassTable();
@@ -346,6 +348,13 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
         P.affectedClass[a] = c;
         P.affectedFraction[a] = static_cast<float>(xi);
         P.affectedMeanE2[a] = static_cast<float>(rel[cc]);
+        // The same row for the absence analysis of the space-group determination.
+        auto& pc = PseudoClasses;
+        const auto q = static_cast<std::size_t>(pc.count++);
+        pc.type[q] = c;
+        pc.fom[q] = static_cast<float>(fom[cc]);
+        pc.meanE2[q] = static_cast<float>(rel[cc]);
+        pc.fraction[q] = static_cast<float>(xi);
         if (listed++ == 0) {
             WriteListing("   Class(es) of reflections probably affected by pseudotranslational effects:");
             WriteListing("");

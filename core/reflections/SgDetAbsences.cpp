@@ -435,7 +435,13 @@ void SystematicAbsences(int laueIndex) {
                 const int type = PseudoClasses.type[i];
                 if (type >= 1 && type <= 74 && PseudoTypeAllowed(type) && PseudoClasses.fom[i] > 0.4f &&
                     PseudoClasses.meanE2[i] > 1.2f) {
-                    const float w = (1 - PseudoClasses.fom[i]) * (1 - PseudoClasses.fom[i]);
+                    // The weight falls from 1 to 0 as the share of the
+                    // scattering power that obeys the pseudo-translation
+                    // grows; the figure of merit itself (a ratio of mean
+                    // intensities, above 1 for every flagged class) would
+                    // raise the factors instead of lowering them.
+                    const float xi = std::clamp(PseudoClasses.fraction[i], 0.0f, 1.0f);
+                    const float w = (1 - xi) * (1 - xi);
                     ApplyPseudoClass(type, w);
                     ++used;
                 }

@@ -296,7 +296,8 @@ bool SgDetNormalise() {
         s3 += c.speciesInCell(t) * z * z * z;
     }
     SgDet.s3s2 = s2 > 0 ? static_cast<float>(s3 / std::sqrt(s2 * s2 * s2)) : 0.0f;
-    return gNormaliser ? gNormaliser() : NormaliseByShells();
+    if (gNormaliser) return gNormaliser();
+    return SgDetWilsonPlotPossible() ? NormaliseByWilsonPlot() : NormaliseByShells();
 }
 
 void ClassifyReflection(int h, int k, int l, float value, float sigma, float weight, int mode) {

@@ -46,12 +46,22 @@ void SgDetUpdateLimits();
 
 // Normalisation of SgDetInput under the current space group of
 // SymmetryData: sets E of every reflection. false when no E could be
-// computed. Replaceable (tests, or the data section's Wilson plot).
+// computed. Replaceable (tests); when none is installed the Wilson plot
+// normalises the data whenever the cell content gives expected
+// intensities, the shell normalisation otherwise.
 using SgDetNormaliserFn = std::function<bool()>;
-void SetSgDetNormaliser(SgDetNormaliserFn fn); // empty: the built-in one
-// Built-in: E^2 = I / (eps <I/eps>) with <I/eps> interpolated between
-// resolution shells of equal count (eps from the current space group).
+void SetSgDetNormaliser(SgDetNormaliserFn fn); // empty: the built-in choice
+// E^2 = I / (eps <I/eps>) with <I/eps> interpolated between resolution
+// shells of equal count (eps from the current space group).
 bool NormaliseByShells();
+// The data section's Wilson plot (quiet) on a working set made from
+// SgDetInput, followed by its E computation and pseudo-translation section
+// (which fills PseudoClasses); the program-wide reflection data are put
+// back afterwards. Falls back to NormaliseByShells when the cell content
+// gives no expected intensity or the plot has no usable range.
+bool NormaliseByWilsonPlot();
+// Whether the cell content of CrystalData gives expected intensities.
+bool SgDetWilsonPlotPossible();
 
 // ---------------------------------------------------------------- state
 inline constexpr int kMaxListEntries = 999;
@@ -121,11 +131,14 @@ struct ExtinctionListBlock {
 extern ExtinctionListBlock ExtinctionList;
 
 // Reflection classes that the normalisation's pseudo-translation analysis
-// flags (up to 74): type code 1..74, figure of merit and mean E^2.
+// flags (up to 74), in the order of its table: type code 1..74 (the class
+// number), figure of merit (<E^2> in the class over <E^2> outside it),
+// relative mean E^2 in the class, and the fraction of the scattering power
+// that obeys the pseudo-translation (0..1).
 struct PseudoClassesBlock {
     int count = 0;
     std::array<int, 74> type{};
-    std::array<float, 74> fom{}, meanE2{};
+    std::array<float, 74> fom{}, meanE2{}, fraction{};
     void Reset() { *this = PseudoClassesBlock{}; }
 };
 extern PseudoClassesBlock PseudoClasses;

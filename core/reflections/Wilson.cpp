@@ -40,18 +40,22 @@ namespace {
 } // namespace
 
 void WilsonPlot(int quiet, int& status) {
-    auto& C = ReflectionCounts;
-    auto& S = DataSettings;
-    auto& W = WilsonResults;
-    auto& R = Riflessi;
-    const bool native = C.DerivativeKind == 0;
-    if (native) {
+    if (ReflectionCounts.DerivativeKind == 0) {
         LoadReflectionArrays(status, 1);
         if (status < 0) {
             AllocRiflessi(2);
             return;
         }
     }
+    WilsonPlotOfWorkingSet(quiet, status);
+}
+
+void WilsonPlotOfWorkingSet(int quiet, int& status) {
+    auto& C = ReflectionCounts;
+    auto& S = DataSettings;
+    auto& W = WilsonResults;
+    auto& R = Riflessi;
+    const bool native = C.DerivativeKind == 0;
     C.NWeak = native ? 1000 : 0;
     ReflLimits.S2Limit = 1.0f;
     S.MinS2 = 0.0f;

@@ -38,5 +38,8 @@ float InterpolateSumF2(float s);
 // quiet 1 suppresses warnings, the page and the second electron pass.
 // status -1 on failure (the working set is then released).
 void WilsonPlot(int quiet, int& status);
+// The same on the working set as it stands, without reloading it from the
+// stored list first.
+void WilsonPlotOfWorkingSet(int quiet, int& status);
 
 } // namespace vek

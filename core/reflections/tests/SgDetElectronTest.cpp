@@ -127,9 +127,9 @@ TEST_F(SgDetElectron, PseudoTranslationClassesGiveACorrectedPass) {
     SgDet.RadiationKind = 2;
     // three accepted classes: only the two best change the factors
     PseudoClasses.count = 3;
-    PseudoClasses.type[0] = 35, PseudoClasses.fom[0] = 0.5f, PseudoClasses.meanE2[0] = 1.5f;
-    PseudoClasses.type[1] = 38, PseudoClasses.fom[1] = 0.9f, PseudoClasses.meanE2[1] = 1.5f;
-    PseudoClasses.type[2] = 37, PseudoClasses.fom[2] = 0.7f, PseudoClasses.meanE2[2] = 1.5f;
+    PseudoClasses.type[0] = 35, PseudoClasses.fom[0] = 0.5f, PseudoClasses.meanE2[0] = 1.5f, PseudoClasses.fraction[0] = 0.5f;
+    PseudoClasses.type[1] = 38, PseudoClasses.fom[1] = 0.9f, PseudoClasses.meanE2[1] = 1.5f, PseudoClasses.fraction[1] = 0.9f;
+    PseudoClasses.type[2] = 37, PseudoClasses.fom[2] = 0.7f, PseudoClasses.meanE2[2] = 1.5f, PseudoClasses.fraction[2] = 0.7f;
     SpaceGroupDetermination();
     EXPECT_EQ(SgDet.iappl, 1);
     const auto& pf = ClassStats.PseudoFactor;
