@@ -1,5 +1,6 @@
 #include "core/reflections/DataSection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/ExchangeFiles.h"
+#include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/Merging.h"
 #include "core/reflections/ReflectionReader.h"
@@ -228,12 +230,24 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         status = -1;
         return;
     }
-    if (S.DataState != 0) {
-        ShowMessage("ERROR", "Anomalous and derivative data are not available in this build.", 8);
+    if (S.DataState == 1) {
+        ShowMessage("ERROR", "The reading of anomalous data is not available in this build.", 8);
         status = -1;
         return;
     }
-    if (search) {
+    const bool derivative = S.DataState == 2;
+    if (derivative) {
+        // The search reads native data only: a derivative data section
+        // needs its space group.
+        if (S.SpaceGroupCode >= 0) {
+            ShowMessage("ERROR", "Derivative data need the space group symbol (spac).", 8);
+            status = -1;
+            return;
+        }
+        const int n = std::max(1, SymmetryData.opCount);
+        C.NPhasing = std::min(4000, static_cast<int>(std::lround(480.0 / n)) + 800);
+    }
+    if (search && !derivative) {
         bool scanned = false;
         DetermineAndChooseSpaceGroup(status, scanned);
         if (status < 0 || scanned) return;
@@ -289,7 +303,10 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         WriteStartMtz(DataSectionContext.ProjectStem, 0, mtzStatus);
         ReflectionStoreSize.nreflDim = keep;
     }
-    if (S.ContentGiven) {
+    if (S.ContentGiven && derivative) {
+        HeavyAtomDataSection(status);
+        if (status < 0) return;
+    } else if (S.ContentGiven) {
         WilsonPlot(0, status);
         if (status < 0) return;
         WriteOmitFiles();

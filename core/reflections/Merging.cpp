@@ -181,6 +181,8 @@ void CheckUnobservedReflections(float s2x, float dx) {
                 g.s2 = s2;
                 g.f = 0.0f;
                 g.sigF = -1.0f;
+                // Not measured in any derivative either.
+                for (int dv = 0; dv < ReflectionWorkFile.derivatives && dv < 4; ++dv) g.der[static_cast<std::size_t>(3 * dv)] = -1.0f;
                 W.push_back(g);
                 ++R.NMissing;
                 ++generated;

@@ -2,10 +2,12 @@
 
 #include <ccp4/cmtzlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
+#include "core/reflections/Anomalous.h"
 #include "core/reflections/DataSettings.h"
 #include "core/util/Messages.h"
 #include "core/util/FortranFormat.h"
@@ -89,8 +91,16 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
     } else {
         wanted = {"H", "K", "L", "F", "SIGF"};
     }
-    CMtz::MTZCOL* cols[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    for (int j = 0; j < 5; ++j) {
+    const int nd = S.DataState == 2 ? std::max(0, AnomalousSettings.NDerivatives) : 0;
+    const int ncols = 5 + 2 * std::min(nd, 4);
+    if (static_cast<int>(wanted.size()) < ncols) {
+        Fail("Derivative data need a lab line naming H, K, L, the native value and sigma and a value and sigma"
+             " column for each of the " + std::to_string(nd) + " derivative(s) (" + fileName + ")",
+             status);
+        return;
+    }
+    CMtz::MTZCOL* cols[13] = {};
+    for (int j = 0; j < ncols; ++j) {
         cols[j] = CMtz::MtzColLookup(mtz, wanted[static_cast<std::size_t>(j)].c_str());
         // The library's look-up ignores case; labels must match exactly.
         if (cols[j] && wanted[static_cast<std::size_t>(j)] != cols[j]->label) cols[j] = nullptr;
@@ -123,6 +133,12 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
         r.value = cols[3]->ref[i];
         r.sigma = cols[4]->ref[i];
         r.missing = CMtz::ccp4_ismnf(mtz, r.value) || CMtz::ccp4_ismnf(mtz, r.sigma) || std::isnan(r.value) || std::isnan(r.sigma);
+        for (int d = 0; d < ncols - 5; d += 2) {
+            const float v = cols[5 + d]->ref[i], sv = cols[6 + d]->ref[i];
+            const bool gone = CMtz::ccp4_ismnf(mtz, v) || CMtz::ccp4_ismnf(mtz, sv) || std::isnan(v) || std::isnan(sv);
+            r.der[static_cast<std::size_t>(d)] = gone ? -1.0f : v;
+            r.der[static_cast<std::size_t>(d + 1)] = gone ? 0.0f : sv;
+        }
         if (freeCol && !CMtz::ccp4_ismnf(mtz, freeCol->ref[i]) && !std::isnan(freeCol->ref[i]))
             r.freeFlag = static_cast<int>(freeCol->ref[i]);
         rows.push_back(r);
@@ -132,9 +148,9 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
     WriteListing(" MTZ file " + fileName);
     WriteListing(" Summary of content:");
     WriteListing("   Reflexions stored : " + FormatI(n, 6));
-    WriteListing("   Number of columns : " + FormatI(freeCol ? 6 : 5, 6));
+    WriteListing("   Number of columns : " + FormatI(ncols + (freeCol ? 1 : 0), 6));
     WriteListing("   Column# Type   Label" + std::string(35, ' ') + "Min." + std::string(11, ' ') + "Max.");
-    std::vector<CMtz::MTZCOL*> shown(cols, cols + 5);
+    std::vector<CMtz::MTZCOL*> shown(cols, cols + ncols);
     if (freeCol) shown.push_back(freeCol);
     for (CMtz::MTZCOL* c : shown)
         WriteListing("  " + FormatI(c->source, 5) + "      " + c->type + "    " + Padded(c->label, 30) + FormatF(c->min, 15, 3) +

@@ -3,6 +3,7 @@
 // by column type, and a missing flag for absent values.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct MtzRow {
     float value = 0, sigma = 0, phase = 0;
     int freeFlag = -1; // the file's free-R flag, -1 without one
     bool missing = false;
+    // Derivative data: value and sigma of each derivative; a missing value
+    // is -1 with sigma 0 (not measured in that derivative).
+    std::array<float, 8> der{};
 };
 
 // The header of an MTZ file: the cell and the space-group name.
@@ -27,7 +31,8 @@ void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status);
 std::string SymbolFromMtzName(const std::string& name);
 
 // Columns by the labels of DataSettings.MtzLabels when given (H, K, L,
-// value, sigma), otherwise "H", "K", "L", "F", "SIGF". The type of the
+// value, sigma), otherwise "H", "K", "L", "F", "SIGF". Derivative data
+// name a value and a sigma column per derivative after these five. The type of the
 // value column sets AmplitudeKind (F or G amplitudes, J or K intensities).
 // A column "FreeR_flag" supplies the flags. The file's summary goes to the
 // listing. status -1 after a message naming the file and what was missing.

@@ -2,7 +2,9 @@
 
 #include <ccp4/cmtzlib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/reflections/DataSettings.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/MathHelpers.h"
@@ -226,8 +229,9 @@ void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int 
     }
     auto& R = Riflessi;
     const auto& C = ReflectionCounts;
-    const int n = C.NStored;
-    AssignFreeRFlags(n);
+    const auto& P = PhaseSetSwitches;
+    const bool zubi = P.ZubiRun != 0;
+    AssignFreeRFlags(C.NStored);
     const bool pub = mode == 0 && C.PhasesPresent == 1;
     const bool set = mode > 0 && trial >= 1;
     const std::string name = std::string(Trimmed(stem)) + (mode == 0 ? "_0" : "_" + std::to_string(mode) + "_" + std::to_string(trial)) + "_vek.mtz";
@@ -240,27 +244,62 @@ void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int 
     const int amplitude = static_cast<int>(labels.size());
     for (const char* l : {"F", "SIGF", "FreeR_flag"}) labels.push_back(l);
     for (const char* t : {"F", "Q", "I"}) types.push_back(t);
+    // The current set: the calculated amplitude, phase and weight, or with
+    // generated reflections the extrapolated amplitudes (model building
+    // always reads the standard labels).
+    enum class Layout { Standard, Extrapolated, ExtrapolatedMr } layout = Layout::Standard;
+    if (P.AmbProgram <= 0 && C.numbgen > 0) layout = zubi ? Layout::ExtrapolatedMr : Layout::Extrapolated;
     if (set) {
-        for (const char* l : {"FC", "PHIC", "FOM", "HLA", "HLB", "HLC", "HLD"}) labels.push_back(l);
-        for (const char* t : {"F", "P", "W", "A", "A", "A", "A"}) types.push_back(t);
+        std::vector<std::pair<const char*, const char*>> group;
+        switch (layout) {
+        case Layout::Standard: group = {{"FC", "F"}, {"PHIC", "P"}, {"FOM", "W"}}; break;
+        case Layout::Extrapolated: group = {{"F_FL", "F"}, {"SIGF_FL", "Q"}, {"FWT", "F"}, {"PHI_FL", "P"}, {"WT_FL", "W"}}; break;
+        case Layout::ExtrapolatedMr: group = {{"F_FL", "F"}, {"SIGF_FL", "Q"}, {"FWT", "F"}, {"PHIC", "P"}, {"FOM", "W"}}; break;
+        }
+        for (const auto& [l, t] : group) {
+            labels.push_back(l);
+            types.push_back(t);
+        }
+        for (const char* l : {"HLA", "HLB", "HLC", "HLD"}) {
+            labels.push_back(l);
+            types.push_back("A");
+        }
     }
+    const int rows = C.numbgen > 0 ? C.NStored : C.nrefl;
     std::vector<float> table;
-    table.reserve(static_cast<std::size_t>(n) * labels.size());
-    for (int i = 1; i <= n; ++i) {
+    table.reserve(static_cast<std::size_t>(std::max(0, rows)) * labels.size());
+    for (int i = 1; i <= rows; ++i) {
         const auto ii = static_cast<std::size_t>(i);
         table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii))});
         if (pub) table.push_back(static_cast<float>(R.phase2(ii)));
-        const bool generated = i > C.nrefl;
+        // Generated reflections of phased input keep their amplitudes.
+        const bool generated = i > C.nrefl && P.PhasedInput == 0;
         table.insert(table.end(), {generated ? -999.0f : R.fObs(ii), generated ? -999.0f : R.sigmaF(ii), R.freeFlag(ii)});
         if (set) {
             float fom = R.phaseWeight(ii), a = 0, b = 0, c = 0, d = 0;
             const float phase = static_cast<float>(R.phaseCurrent(ii));
             HLCoefficientsFromFom(R.phaseCode(ii) == 1 ? 1 : 0, fom, phase, a, b, c, d);
-            table.insert(table.end(), {R.fCalc(ii), phase, R.phaseWeight(ii), a, b, c, d});
+            if (layout == Layout::Standard) {
+                table.insert(table.end(), {R.fCalc(ii), phase, fom});
+            } else {
+                const float f = R.fObs(ii);
+                table.insert(table.end(), {f, std::sqrt(std::max(0.0f, f)), f * fom, phase, fom});
+            }
+            table.insert(table.end(), {a, b, c, d});
         }
     }
-    const std::string dataset = (std::string(Trimmed(jobName)) + (mode == 0 ? ": known phases to test the program" : ": Ab Initio")).substr(0, 20);
-    WriteMtzTableImpl(name, jobName, CrystalNameOf(stem), dataset, labels, types, table, amplitude, status);
+    const char* kind = trial == 0 ? ": known phases to test the program" : zubi ? ": Zubi" : ": Ab Initio";
+    const std::string dataset = (std::string(Trimmed(jobName)) + kind).substr(0, 20);
+    int st = 0;
+    WriteMtzTableImpl(name, jobName, CrystalNameOf(stem), dataset, labels, types, table, amplitude, st);
+    // Model building reads this file with these columns.
+    if (st == 0 && P.AmbProgram > 0) {
+        PhaseSetSwitches.AmbDataFile = name;
+        DataSettings.MtzLabels.clear();
+        for (std::size_t k = 0; k < labels.size() && k < static_cast<std::size_t>(kMaxMtzLabels); ++k)
+            DataSettings.MtzLabels.push_back(Padded(labels[k], 30));
+    }
+    status = 0;
 }
 
 void WriteMtzTable(const std::string& name, const std::string& title, const std::string& crystalName,

@@ -59,8 +59,15 @@ void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, c
 // The data with the free-R flags (and, in mode 0 with known phases, the
 // column PUB) as <stem>_0_vek.mtz; with mode > 0 and trial >= 1 also the
 // current phase set (FC PHIC FOM and HLA..HLD) as <stem>_<mode>_<trial>_vek.mtz.
-// Generated reflections carry F and SIGF missing. With setCount > 0 the
-// kept trial sets are stored instead (StoreKeptPhaseSetsMtz, PhaseSetMtz.h).
+// Generated reflections carry F and SIGF missing unless the input was
+// phased (PhaseSetSwitches.PhasedInput); with generated reflections the
+// current set takes the extrapolated layout (F_FL SIGF_FL FWT PHI_FL WT_FL,
+// or PHIC FOM in place of the last two in molecular replacement), except
+// for model building, which reads FC PHIC FOM and gets the file's name in
+// AmbDataFile and its labels as the wanted MTZ labels. The data-set name
+// ends ": known phases to test the program" (trial 0), ": Zubi" (molecular
+// replacement) or ": Ab Initio". With setCount > 0 the kept trial sets are
+// stored instead (StoreKeptPhaseSetsMtz, PhaseSetMtz.h).
 void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
                        int& status, std::string* writtenName = nullptr);
 

@@ -1,5 +1,7 @@
 #include "core/reflections/ReflectionReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -7,12 +9,12 @@
 
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/Anomalous.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/MtzReading.h"
 #include "core/reflections/MtzWriting.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/WorkFile.h"
-#include "core/util/FortranFormat.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
@@ -49,7 +51,14 @@ struct Slot {
     int h = 0, k = 0, l = 0;
     float value = 0, sigma = 0, phase = 0;
     int freeFlag = -1;
+    // Value and sigma of each derivative (derivative data, slot 1 only).
+    std::array<float, 8> der{};
 };
+
+// Derivatives of the data section: 0 for native or anomalous data.
+int DerivativeCount() {
+    return DataSettings.DataState == 2 ? std::max(0, AnomalousSettings.NDerivatives) : 0;
+}
 
 } // namespace
 
@@ -64,10 +73,14 @@ std::string GuessReflectionFormat(const std::string& fileName) {
         break;
     }
     if (!found) return "(3i4,2f8.2)";
-    if (line.size() > 80) line.resize(80);
-    int w[5] = {0, 0, 0, 0, 0}, d[5] = {0, 0, 0, 0, 0};
+    // Derivative data carry a value and a sigma per derivative after the
+    // native fields; their widths are measured the same way.
+    const int nd = std::min(DerivativeCount(), 4);
+    const int nf = 5 + 2 * nd;
+    if (line.size() > static_cast<std::size_t>(80 + 20 * nd)) line.resize(static_cast<std::size_t>(80 + 20 * nd));
+    int w[13] = {}, d[13] = {};
     int pos = 0;
-    for (int f = 0; f < 5; ++f) {
+    for (int f = 0; f < nf; ++f) {
         const int end = FieldEnd(line, pos);
         w[f] = end - pos;
         if (f >= 3 && w[f] > 0) {
@@ -90,6 +103,11 @@ std::string GuessReflectionFormat(const std::string& fileName) {
     } else {
         for (int j = 3; j < (five ? 5 : 4); ++j) f += "f" + std::to_string(w[j]) + "." + std::to_string(d[j]) + ",";
     }
+    if (five && nd > 0) {
+        if (f.back() != ',') f += ",";
+        for (int j = 5; j < nf; ++j)
+            if (w[j] > 0) f += "f" + std::to_string(w[j]) + "." + std::to_string(d[j]) + ",";
+    }
     if (f.back() == ',') f.back() = ')';
     else f += ")";
     return f;
@@ -102,10 +120,21 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
     if (S.FormatGuess == 1 && S.MtzInput == 0) format = Padded(GuessReflectionFormat(fileName), 80);
     R.Reset();
     ReflectionWorkFile.Clear();
+    const int nd = DerivativeCount();
+    ReflectionWorkFile.derivatives = nd;
+    ReflectionWorkFile.wordsPerEntry = ReflectionWorkFileState::NativeWords + 3 * nd;
     ReflectionCounts.nrefl = 0;
     for (int j = 0; j < 3; ++j) ReflectionCounts.HklMax[j] = -100;
     if (S.ReflectionsPerLine < 1 || S.ReflectionsPerLine > kMaxReflectionsPerLine) {
         ReportError("Reflections per line must be 1 to 12, not " + std::to_string(S.ReflectionsPerLine) + ".", status);
+        return;
+    }
+    if (S.DataState == 2 && (nd < 1 || nd > 4)) {
+        ReportError("Derivative data need one to four derivative lines, not " + std::to_string(nd) + ".", status);
+        return;
+    }
+    if (nd > 0 && S.ReflectionsPerLine != 1) {
+        ReportError("Derivative data are read one reflection a line (" + fileName + ").", status);
         return;
     }
     const std::string fmt = TrimmedCopy(format);
@@ -150,6 +179,13 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
         ReportError("Reflection format " + fmt + " cannot be used: " + reader.error(), status);
         return;
     }
+    const int nativeItems = 4 + (fields == 5 ? 1 : 0) + (readPhase ? 1 : 0);
+    if (nd > 0 && !freeFormat && S.MtzInput == 0 && reader.ItemCount() < nativeItems + 2 * nd) {
+        ReportError("Reflection format " + fmt + " has no fields for the value and sigma of " + std::to_string(nd) +
+                        " derivative(s) (" + fileName + ").",
+                    status);
+        return;
+    }
 
     bool endMarker = false;
     bool first = true;
@@ -169,6 +205,7 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
             s.sigma = row.sigma;
             s.phase = row.phase;
             s.freeFlag = row.freeFlag;
+            for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = row.der[static_cast<std::size_t>(j)];
             slots.push_back(s);
         } else {
             if (!first) {
@@ -187,6 +224,17 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 const int want = readPhase ? 6 : 5;
                 int got = 0;
                 while (got < want && (ss >> v[got])) ++got;
+                double dv[8] = {};
+                int gotDer = 0;
+                if (got == want && !(v[0] == 0 && v[1] == 0 && v[2] == 0))
+                    while (gotDer < 2 * nd && (ss >> dv[gotDer])) ++gotDer;
+                if (got == want && gotDer < 2 * nd && !(v[0] == 0 && v[1] == 0 && v[2] == 0)) {
+                    ReportError(" Read error in the derivative columns of file " + fileName + " line number " +
+                                    FormatI(lineNumber, 5) + ": " + std::to_string(2 * nd) +
+                                    " values (value and sigma of each derivative) expected",
+                                status);
+                    return;
+                }
                 if (got < want) {
                     ReportError(" Read error on file " + fileName + " code =" + FormatI(1, 5) + " line number " +
                                     FormatI(lineNumber, 5) + ". Reflections expected",
@@ -200,6 +248,7 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 s.value = static_cast<float>(v[3]);
                 s.sigma = static_cast<float>(v[4]);
                 s.phase = static_cast<float>(v[5]);
+                for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = static_cast<float>(dv[j]);
                 slots.push_back(s);
             } else {
                 if (!reader.Read(line, values)) {
@@ -218,6 +267,7 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                     s.value = static_cast<float>(next());
                     if (fields == 5) s.sigma = static_cast<float>(next());
                     if (readPhase) s.phase = static_cast<float>(next());
+                    for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = static_cast<float>(next());
                     slots.push_back(s);
                 }
             }
@@ -254,6 +304,8 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 continue;
             }
             if (s.value < 1.0e-4f) s.sigma = 0.0f;
+            // A derivative reflection without a native value is dropped.
+            if (nd > 0 && s.value < 0) continue;
             if (s.value < 0) {
                 ++R.NNegative;
                 s.value = 0.0f;
@@ -320,6 +372,19 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 e.i = s.value * s.value; e.sigI = 2.0f * s.value * s.sigma;
             }
             if (e.i < 1.0e-4f) e.sigI = 1.0f;
+            for (int j = 0; j < nd; ++j) {
+                const auto u = static_cast<std::size_t>(j);
+                float v = s.der[2 * u], sv = s.der[2 * u + 1];
+                if (S.AmplitudeKind == 2 && v >= 0) {
+                    // Squared amplitudes of the derivative as of the native.
+                    const float F = std::sqrt(v);
+                    if (S.SigmaState == 1) sv = (v >= sv && F > 0) ? sv / (2.0f * F) : sv / 2.0f;
+                    v = F;
+                }
+                e.der[3 * u] = v;
+                e.der[3 * u + 1] = sv;
+                e.der[3 * u + 2] = 0.0f;
+            }
             ReflectionWorkFile.entries.push_back(e);
             if (s.freeFlag >= 0) {
                 // The file's own flag stays with the reflection.

@@ -22,6 +22,18 @@ namespace vek {
 
 LoaderResultsBlock LoaderResults;
 
+namespace {
+
+// Derivative columns the stored list holds (0 when not allocated).
+int N_DerivativeColumns() {
+    const auto& N = RiflessiNew;
+    return N.RnDerivative1.allocated() && N.RnDerivative2.allocated() && N.RnDerivative3.allocated()
+               ? static_cast<int>(N.RnDerivative1.cols())
+               : 0;
+}
+
+} // namespace
+
 void AddGeneratedReflections(int npq, int& status) {
     auto& C = ReflectionCounts;
     const int onEntry = static_cast<int>(ReflectionWorkFile.entries.size());
@@ -38,8 +50,15 @@ void AddGeneratedReflections(int npq, int& status) {
     C.FSelect = 0.0f;
     C.nUnobserved = 0;
     C.nRejected = 0;
+    // Derivative data: one column of each derivative array per derivative.
+    const int nd = C.DerivativeKind == 2 ? std::min(ReflectionWorkFile.derivatives, 4) : 0;
+    if (nd > 0) {
+        ReflectionStoreSize.ExtraColumnCount = nd;
+        C.DataSetCount = 1 + nd;
+    }
     AllocRiflessiNew(2);
     AllocRiflessiNew(1);
+    const bool derivativeColumns = nd > 0 && N_DerivativeColumns() >= nd;
     // Sigmas still to be derived are derived below; the saved counts
     // already describe the list as built, so a later restore does not ask
     // for the derivation again.
@@ -83,6 +102,13 @@ void AddGeneratedReflections(int npq, int& status) {
         N.RnWeight(kk) = 0.0f;
         N.RnPhase(kk) = 0;
         N.RnReflTag(kk) = 0;
+        if (derivativeColumns)
+            for (int g = 1; g <= nd; ++g) {
+                const auto gg = static_cast<std::size_t>(g);
+                N.RnDerivative1(kk, gg) = e.der[3 * (gg - 1)];
+                N.RnDerivative2(kk, gg) = e.der[3 * (gg - 1) + 1];
+                N.RnDerivative3(kk, gg) = e.der[3 * (gg - 1) + 2];
+            }
     }
     C.nrefl = k;
     if (npq != C.nrefl - C.numbgen) {
@@ -192,6 +218,22 @@ void LoadReflectionArrays(int& status, int mode) {
         for (int i = 1; i <= C.NStored; ++i) {
             CopyEntry(i, i, s);
             if (mode == 1 ? i <= C.nrefl : true) ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(static_cast<std::size_t>(i)));
+        }
+        if (mode == 1 && C.DerivativeKind == 2 && W.GroupBAllocated()) {
+            // The native data beside the derivative ones, and every
+            // derivative's value, sigma and E.
+            const int nd = std::min({C.DataSetCount - 1, N_DerivativeColumns(), static_cast<int>(W.aux50.cols())});
+            for (int i = 1; i <= C.NStored && static_cast<int64_t>(i) <= static_cast<int64_t>(W.aux56.size()); ++i) {
+                const auto ii = static_cast<std::size_t>(i);
+                W.aux56(ii) = N.RnFObs(ii);
+                W.aux57(ii) = Word4::FromReal(N.RnSigmaF(ii));
+                for (int g = 1; g <= nd; ++g) {
+                    const auto gg = static_cast<std::size_t>(g);
+                    W.aux50(ii, gg) = Word4::FromReal(N.RnDerivative1(ii, gg));
+                    W.aux51(ii, gg) = Word4::FromReal(N.RnDerivative2(ii, gg));
+                    W.aux52(ii, gg) = Word4::FromReal(N.RnDerivative3(ii, gg));
+                }
+            }
         }
         if (mode == 4) L.NSelected = C.nrefl;
         if (mode == 6) L.NSelected = static_cast<int32_t>(0.7 * C.nrefl);
