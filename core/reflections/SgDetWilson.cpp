@@ -89,7 +89,7 @@ bool NormaliseByWilsonPlot() {
         C.DerivativeKind = 0;
         C.TwinFlag = 0;
         C.RadiationKind = SgDet.RadiationKind;
-        C.WilsonK = -1.0f;
+        C.WilsonK = 1.0f; // kept when no straight line can be fitted
         for (int a = 0; a < 3; ++a) C.HklMax[a] = in.hklMax[a];
         C.ResolutionLimit = in.s2Max > 0 ? 0.5f / std::sqrt(in.s2Max) : 0.0f;
         ReflectionStoreSize.nreflDim = n;

@@ -34,6 +34,14 @@ using namespace vek;
 
 namespace {
 
+int UseSpaceGroupForTest(const std::string& symbol) {
+    SymmetryData.SetSymbol(symbol);
+    SymmetryData.rhombohedralAxes = 0;
+    int status = 0;
+    InterpretSpaceGroupSymbol(status);
+    return status;
+}
+
 std::string Collapsed(std::string_view s) {
     std::string out;
     for (char c : s) {
@@ -227,6 +235,37 @@ TEST_F(SgDetWilson, NormalisedIntensitiesAverageOneAndTheRunsDataStay) {
     EXPECT_EQ(ReflLimits.MaxS2, 0.123f);
     EXPECT_EQ(PseudoTranslationInfo.found, 1);
     EXPECT_EQ(PseudoTranslationInfo.bestFraction, 0.3f);
+}
+
+TEST_F(SgDetWilson, TooFewReflectionsForAFitStillGiveFiniteE) {
+    float p[13] = {10, 11, 12, 90, 90, 90};
+    SetCell(p);
+    CrystalData.radiationKind = 0;
+    ASSERT_EQ(InstallCellContent({{"C", 8}}), "");
+    struct Case {
+        const char* name;
+        std::vector<SgDetReflection> refl;
+    };
+    const Case cases[] = {
+        {"one reflection", {{1, 0, 0, 50.0f, 1.0f}}},
+        {"two at one resolution", {{1, 2, 3, 40.0f, 1.0f}, {-1, 2, 3, 20.0f, 1.0f}}},
+        {"a zero amplitude", {{1, 0, 0, 0.0f, 1.0f}, {0, 3, 0, 30.0f, 1.0f}, {2, 2, 2, 10.0f, 1.0f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SgDetInput.Reset();
+        SgDetInput.refl = c.refl;
+        SgDetUpdateLimits();
+        ASSERT_EQ(UseSpaceGroupForTest("p -1"), 0);
+        NormaliseByWilsonPlot();
+        double se2 = 0;
+        for (const auto& r : SgDetInput.refl) {
+            ASSERT_TRUE(std::isfinite(r.E));
+            ASSERT_GE(r.E, 0.0f);
+            se2 += static_cast<double>(r.E) * r.E;
+        }
+        EXPECT_GT(se2, 0.0);
+    }
 }
 
 TEST_F(SgDetWilson, WithoutCellContentTheShellsNormalise) {
