@@ -298,8 +298,14 @@ TEST_F(SgDetWilson, ExactPseudoTranslationFillsThePseudoClasses) {
         EXPECT_GT(pc.fraction[static_cast<size_t>(i)], 0.12f);
         EXPECT_LE(pc.fraction[static_cast<size_t>(i)], 1.0f);
     }
-    // every class is a row of the section's table, best first
-    EXPECT_NE(listing.find(PseudoClassLabel(2)), std::string::npos);
+    // every class is a row of the section's table, best figure of merit first
+    for (int i = 0; i < pc.count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(listing.find(PseudoClassLabel(pc.type[static_cast<size_t>(i)])), std::string::npos);
+        if (i > 0) {
+            EXPECT_GE(pc.fom[static_cast<size_t>(i - 1)], pc.fom[static_cast<size_t>(i)]);
+        }
+    }
     // X-ray data: no corrected pass whatever the classes
     EXPECT_EQ(SgDet.iappl, 0);
 }
