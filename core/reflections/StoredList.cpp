@@ -12,6 +12,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/FortranFormat.h"
@@ -30,6 +31,17 @@ int N_DerivativeColumns() {
     return N.RnDerivative1.allocated() && N.RnDerivative2.allocated() && N.RnDerivative3.allocated()
                ? static_cast<int>(N.RnDerivative1.cols())
                : 0;
+}
+
+// The derivative whose columns a mode-3 load takes (the heavy-atom
+// section's current one, else the first); 0 for other data or when the
+// stored list holds no derivative columns.
+int CurrentDerivative() {
+    const auto& C = ReflectionCounts;
+    const int nd = std::min(C.DataSetCount - 1, N_DerivativeColumns());
+    if (C.DerivativeKind != 2 || nd < 1) return 0;
+    const int d = HeavyAtomData.IDeriv;
+    return d >= 1 && d <= nd ? d : 1;
 }
 
 } // namespace
@@ -196,6 +208,18 @@ void LoadReflectionArrays(int& status, int mode) {
         status = -1;
         return;
     }
+    // Derivative data in mode 3: the counts of the current derivative's
+    // heavy-atom normalisation.
+    const int derivative = CurrentDerivative();
+    if (mode == 3 && derivative > 0) {
+        const auto& st = HeavyAtomData.DerivStats(static_cast<std::size_t>(derivative));
+        if (st[4] > 0) {
+            C.NPhasing = static_cast<int32_t>(st[0]);
+            C.NWeak = static_cast<int32_t>(st[1]);
+            C.WilsonB = st[3];
+            C.WilsonK = st[4];
+        }
+    }
     const bool p1 = ReflLimits.ExpandToP1 == 1;
     const int nops = std::max(1, SymmetryData.opCount);
     if (p1) {
@@ -291,8 +315,10 @@ void LoadReflectionArrays(int& status, int mode) {
         for (int i = 1; i <= C.NStored; ++i) {
             const auto ii = static_cast<std::size_t>(i);
             const bool measured = i <= C.nrefl;
-            const float e = (!m33 && !measured) ? -1.0f : N.RnEObs(ii);
-            const float f = (!m33 && !measured) ? -1.0f : N.RnFObs(ii);
+            const bool fromDerivative = !m33 && measured && derivative > 0;
+            const auto dd = static_cast<std::size_t>(std::max(1, derivative));
+            const float e = (!m33 && !measured) ? -1.0f : fromDerivative ? N.RnDerivative3(ii, dd) : N.RnEObs(ii);
+            const float f = (!m33 && !measured) ? -1.0f : fromDerivative ? N.RnDerivative1(ii, dd) : N.RnFObs(ii);
             if (measured) ReflLimits.MaxS2 = std::max(ReflLimits.MaxS2, N.RnS2(ii));
             bool sel = false;
             if (m33 && !measured) {
@@ -333,6 +359,13 @@ void LoadReflectionArrays(int& status, int mode) {
                 W.phaseCode(pp) = 1;
             }
             W.eObs(pp) = N.RnEObs(static_cast<std::size_t>(pr.entry));
+            if (!m33 && derivative > 0 && pr.entry <= C.nrefl) {
+                // F, sigma and E of the current derivative.
+                const auto ee = static_cast<std::size_t>(pr.entry), dd = static_cast<std::size_t>(derivative);
+                W.fObs(pp) = N.RnDerivative1(ee, dd) * s;
+                W.sigmaF(pp) = N.RnDerivative2(ee, dd) * s;
+                W.eObs(pp) = N.RnDerivative3(ee, dd);
+            }
             W.aux20(pp) = pr.eq.sign * (100 * pr.eq.op + N.RnPhaseCode(static_cast<std::size_t>(pr.entry)));
             auto& par = parent[static_cast<std::size_t>(pr.entry)];
             if (par == 0 || static_cast<int>(pos) < par) par = static_cast<int>(pos);

@@ -162,6 +162,27 @@ TEST_F(DerivativeData, WholeSectionEstimatesTheKnownHeavyAtom) {
         }
         EXPECT_EQ(unmeasured, expectedUnmeasured);
         EXPECT_GT(unmeasured, 0);
+
+        // A selection load of the derivative: its |FH|, sigma and E_H in
+        // place of the native values, every reflection selected (70 % in
+        // the leading block), and the counts of its heavy-atom plot.
+        std::map<int32_t, int> byKey;
+        for (int i = 1; i <= d.nrefl; ++i) byKey[HklKey(d.H(i), d.K(i), d.L(i))] = i;
+        int loaded = 0;
+        LoadReflectionArrays(loaded, 3);
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(LoaderResults.NSelected, static_cast<int>(0.7 * C.NStored));
+        EXPECT_EQ(C.WilsonK, d.DerivStats(1)[4]);
+        EXPECT_EQ(C.WilsonB, d.DerivStats(1)[3]);
+        EXPECT_EQ(C.NPhasing, static_cast<int>(d.DerivStats(1)[0]));
+        for (int p = 1; p <= C.nrefl; ++p) {
+            const auto pp = static_cast<std::size_t>(p);
+            const auto it = byKey.find(HklKey(Riflessi.hkl(1, pp), Riflessi.hkl(2, pp), Riflessi.hkl(3, pp)));
+            ASSERT_NE(it, byKey.end());
+            ASSERT_FLOAT_EQ(Riflessi.fObs(pp), d.FhEst(it->second, 1)) << p;
+            ASSERT_FLOAT_EQ(Riflessi.sigmaF(pp), d.SigFhEst(it->second, 1)) << p;
+            ASSERT_FLOAT_EQ(Riflessi.eObs(pp), d.EhDeriv(it->second, 1)) << p;
+        }
     }
 }
 
