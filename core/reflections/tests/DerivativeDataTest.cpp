@@ -257,4 +257,23 @@ TEST_F(DerivativeData, ReaderKeepsDerivativeWordsAndDropsNegativeNative) {
     }
 }
 
+TEST_F(DerivativeData, GuessedFormatCoversTheDerivativeColumns) {
+    const std::string path = WriteText("guess.hkl", ">comment\n   1   2   3   100.00    2.00   120.00    3.00\n"
+                                                    "   1   2   4    90.00    1.00   110.00    2.50\n");
+    int status = 0;
+    ASSERT_EQ(ReadDataDirectives({"cell 40 50 60 90 90 90", "spac p 21 21 21", "cont C 100", "der hg 4", "fobs", "refl " + path},
+                                 status),
+              2);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(GuessReflectionFormat(path), "(3i4,f9.2,f8.2,f9.2,f8.2)");
+    DataSettings.FormatGuess = 1;
+    std::string format = DataSettings.ReflectionFormat;
+    int count = 0;
+    ReadReflectionFile(format, count, status, 0);
+    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_EQ(ReflectionWorkFile.entries.size(), 2u);
+    EXPECT_FLOAT_EQ(ReflectionWorkFile.entries[1].der[0], 110.0f);
+    EXPECT_FLOAT_EQ(ReflectionWorkFile.entries[1].der[1], 2.5f);
+}
+
 } // namespace
