@@ -15,6 +15,7 @@
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/MtzReading.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/Sequence.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -567,20 +568,49 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
         perMolecule.push_back(0);
         S.ContentGiven = 1;
     }
-    // The content from a sequence, a molecular weight, a residue count or
-    // hetero groups needs the residue compositions of the sequence tools.
-    if (!sequenceFile.empty() || residues > 0 || weight > 0 || !heteroGroups.empty())
-        return refuse(std::string(!sequenceFile.empty() ? "Sequence" : residues > 0 ? "nResidues" : weight > 0 ? "Weight" : "HetGroup") +
-                      " directive: the cell content from sequences, residues, weights and hetero groups is not available in this "
-                      "build; give the content with a Content directive.");
+    // The content from a sequence, or else from a molecular weight or a
+    // residue count (both would count the protein twice).
+    if (S.NMolecules < 1) S.NMolecules = 1;
+    ContentContext ctx = CurrentContentContext();
+    ctx.NMolecules = S.NMolecules;
+    ctx.DataKind = S.DataState;
+    bool fromResidues = false;
+    if (!sequenceFile.empty()) {
+        SequenceStore.FileName = Padded(sequenceFile, 256);
+        int flag = 0, st = 0;
+        ReadSequenceFile(ctx, flag, content, perMolecule, st);
+        if (st < 0) {
+            status = -1;
+            return S.DataState;
+        }
+        fromResidues = true;
+    } else if (weight > 0 || residues > 0) {
+        float size = weight > 0 ? weight : residues;
+        ContentFromResidues(ctx, size, weight > 0 ? 1 : 2, content, perMolecule);
+        fromResidues = true;
+    }
+    if (fromResidues) S.ContentGiven = 1;
     // Atoms per molecule become atoms in the cell: Z * nmol, once for
     // every species.
-    if (S.NMolecules < 1) S.NMolecules = 1;
     {
         const int z = std::max(1, SymmetryData.generalPositionCount) * S.NMolecules;
         for (std::size_t j = 0; j < content.size(); ++j)
-            if (perMolecule[j] == 1 || S.NMolecules > 1) content[j].second *= z;
+            if (perMolecule[j] == 1 || (S.NMolecules > 1 && !fromResidues)) content[j].second *= z;
     }
+    if (!heteroGroups.empty()) {
+        HetGroupList.Text = Padded(heteroGroups, 256);
+        int count = 0, st = 0;
+        ParseHetGroupList(count, st);
+        if (st < 0) return refuse("Check Het Groups definition: " + heteroGroups);
+        AddHetGroups(ctx, count, 1, content, st);
+        if (st < 0) {
+            status = -1;
+            return S.DataState;
+        }
+        perMolecule.resize(content.size(), 0);
+        S.ContentGiven = 1;
+    }
+    if (content.size() > static_cast<std::size_t>(kMaxSpecies)) return refuse("More than 18 atomic species in the cell content");
     if (S.ContentGiven) {
         for (std::size_t a = 0; a < content.size(); ++a)
             for (std::size_t b = a + 1; b < content.size(); ++b)

@@ -3,7 +3,8 @@
 whose content a later part of the program defines: the help page, the help
 and message files, the Coot script templates, and the starting versions of
 the CIF template, the PostScript prolog, the rotation file, the extinction
-groups, the density-histogram library and the hetero-group table.
+groups and the density-histogram library (the hetero-group table is
+make_hetero.py's).
 
 Each file says in its first lines what it is and where its content comes
 from. A file marked "starting version" holds no tables yet: the part of the
@@ -79,9 +80,6 @@ The run's listing is job.out; the start-up log is Korvan.log in the home directo
     # Default groups (residue library) file, copied by the workbench into
     # the user's configuration directory when it creates its configuration.
     "Vek.gru": """Korvan groups file
-%s
-""" % PENDING,
-    "hetero.txt": """Korvan hetero groups: columns 1-3 the group code, then its formula
 %s
 """ % PENDING,
 }

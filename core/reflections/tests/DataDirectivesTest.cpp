@@ -124,10 +124,8 @@ TEST_F(Directives, FaultyLinesAreRefusedWithTheirReason) {
         {{"cont C 10", "sfac C 1 2 3 ="}, "sfac C 1 2 3 ="},
         {{"cont C 10", "sfac Xx 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18"}, "Atom type Xx not expected. Check SFAC directive"},
         {{"cont C 10 Qz 2"}, "Scattering factors for Qz not available. Use SFAC directive."},
-        {{"seq prot.seq"}, "not available in this build"},
-        {{"nres 120"}, "not available in this build"},
-        {{"weig 13000"}, "not available in this build"},
-        {{"heta Fe 1", "hetg HEM"}, "not available in this build"},
+        {{"seq prot.seq"}, "Open error on sequence file:"},
+        {{"heta Fe 1", "hetg HEMES"}, "Check Het Groups definition: HEMES"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
