@@ -344,12 +344,15 @@ void WilsonPlotOfWorkingSet(int quiet, int& status) {
     const float c = sE > 0 ? static_cast<float>(sM / sE) : 1.0f;
     if (kFromC) C.WilsonK = c;
     for (int i = 1; i <= nAll; ++i) R.eObs(static_cast<std::size_t>(i)) *= c;
+    // A quiet plot (under a candidate symmetry of the space-group
+    // determination) leaves no result line: the run's B and K are those of
+    // the data section's own plot.
     if (quiet == 0) {
         WriteListing("");
         WriteListing(" " + std::string(78, '+'));
+        WriteListing("");
+        WriteListing(" Overall temperature factor B =" + FormatF(C.WilsonB, 8, 3) + "   absolute scale K =" + FormatF(C.WilsonK, 12, 5));
     }
-    WriteListing("");
-    WriteListing(" Overall temperature factor B =" + FormatF(C.WilsonB, 8, 3) + "   absolute scale K =" + FormatF(C.WilsonK, 12, 5));
     NormalisationSwitches.StoreBack = native ? 1 : 0;
     ComputeEValues(quiet);
 }

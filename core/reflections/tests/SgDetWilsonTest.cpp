@@ -169,8 +169,12 @@ TEST_F(SgDetWilson, TrueExtinctionSymbolRanksFirstOnWilsonNormalisedData) {
         const long before = std::ftell(listing_);
         SpaceGroupDetermination();
         const std::string listing = Listing().substr(static_cast<size_t>(before));
-        // the Wilson plot ran under the candidate symmetry
-        EXPECT_NE(listing.find(" Overall temperature factor B ="), std::string::npos);
+        // the Wilson plot ran under the candidate symmetry and ended in the
+        // E computation with its pseudo-translation section (which data on
+        // rhombohedral axes skip); it writes no result line of its own
+        const bool section = listing.find("***   PSEUDO-TRANSLATION SECTION  ***") != std::string::npos;
+        EXPECT_EQ(section, std::string(c.file) != "sgdet_r3barc_rh.hkl");
+        EXPECT_EQ(listing.find(" Overall temperature factor B ="), std::string::npos);
         const auto ranked = RankedExtinctionGroups(0);
         ASSERT_FALSE(ranked.empty());
         EXPECT_EQ(Collapsed(ranked[0].symbol), c.symbol);
@@ -272,7 +276,7 @@ TEST_F(SgDetWilson, WithoutCellContentTheShellsNormalise) {
     ASSERT_TRUE(Load("sgdet_p21c.hkl", {}));
     EXPECT_FALSE(SgDetWilsonPlotPossible());
     SpaceGroupDetermination();
-    EXPECT_EQ(Listing().find(" Overall temperature factor B ="), std::string::npos);
+    EXPECT_EQ(Listing().find("PSEUDO-TRANSLATION SECTION"), std::string::npos);
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
     EXPECT_EQ(Collapsed(ranked[0].symbol), "P 1 21/c 1");
