@@ -343,7 +343,7 @@ void AddHetGroups(const ContentContext& ctx, int count, int mode, SpeciesTable& 
                 break;
             }
         if (found == lines.size()) {
-            ShowMessage("ERROR", "Nucleic acid " + code + " unknown.\nCheck sequence file", 8);
+            ShowMessage("ERROR", "Nucleic acid " + code + " unknown.\nCheck sequence file\n(no line of " + path + " begins with it)", 8);
             return finish(-1);
         }
         const std::string countText(Trimmed(entry.substr(4)));

@@ -423,6 +423,7 @@ TEST_F(SequenceContent, HetGroupsAddTheirFormulas) {
     EXPECT_NE(Listing().find("\n   HEM         4 * (C 34 H 32 Fe 1 N 4 O 4)\n"), std::string::npos);
     EXPECT_NE(Listing().find("\n    MG         2 * (Mg 1)\n"), std::string::npos);
     EXPECT_NE(flat.find("Nucleic acid XYZ unknown. Check sequence file"), std::string::npos) << flat;
+    EXPECT_NE(Compact().find(NoBlanks("(no line of " + ResidueFiles.HeteroFile + " begins with it)")), std::string::npos) << flat;
     // A missing hetero.txt is named.
     ResidueFiles.HeteroFile = ::testing::TempDir() + "/none/hetero.txt";
     status = 0;
