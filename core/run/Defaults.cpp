@@ -1,6 +1,8 @@
 // Program defaults.
 #include "core/run/Defaults.h"
 
+#include "core/reflections/Sequence.h"
+
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
@@ -100,6 +102,8 @@ void StartOnlySettings() {
 } // namespace
 
 void SetProgramDefaults() {
+    ResidueLibrary.Reset();
+    SequenceStore.Reset();
     CommonSettings();
     StartOnlySettings();
 }

@@ -1,5 +1,6 @@
 // Names and presence of the installation data files, and the release of
 // the element data file.
+#include "core/reflections/Sequence.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -56,6 +57,10 @@ void CheckInstallationFiles(int& status) {
     set(InstLoop, "loop.scm", filesDir);
     I.Names[InstGroups] = Padded(Trimmed(RunPaths.GroupsFile), 256);
     SpaceGroupListPath.Path = Padded(I.Trimmed(InstSpg), SpaceGroupListPathBlock::kLength);
+    // The residue library and hetero groups are read from the run's own
+    // copies (the groups file in the user's configuration directory).
+    ResidueFiles.GroupsFile = I.Trimmed(InstGroups);
+    ResidueFiles.HeteroFile = I.Trimmed(InstHetero);
 
     const InstallFile order[] = {InstHtml, InstXen,  InstSpg, InstCif, InstPs,  InstGroups, InstRot, InstEgr, InstSyminfo,
                                  InstHist, InstHetero, InstMac, InstF12, InstHlp, InstCnv,    InstMutate, InstAddRes, InstLoop};

@@ -1,5 +1,6 @@
 // Runs of the core's main program in a temporary directory: listing texts,
 // the launcher's status file and the exit status.
+#include "core/reflections/Sequence.h"
 #include "RunTestSupport.h"
 
 #include "core/run/RunDriver.h"
@@ -117,6 +118,13 @@ TEST_F(CoreMainRun, MissingInstallationFileIsAnError) {
     EXPECT_NE(console_.find((data_ / "hist.lib").string()), std::string::npos);
     EXPECT_NE(Listing("job.out").find("hist.lib does not exist."), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+TEST_F(CoreMainRun, ResidueFilesComeFromTheInstallationTable) {
+    ResidueFiles.Reset();
+    WriteText("job.vek", kMinimal);
+    EXPECT_EQ(Run({"job.vek"}, true), 0);
+    EXPECT_EQ(ResidueFiles.HeteroFile, (data_ / "hetero.txt").string());
 }
 
 TEST_F(CoreMainRun, ReleaseOfElementDataIsChecked) {
