@@ -30,12 +30,7 @@ KnownPhasesBlock KnownPhases;
 
 namespace {
 
-struct ModelAtom {
-    float x[3];          // fractional
-    float occupancy, b;
-    const FormFactorRecord* element;
-    bool waterOrHydrogen;
-};
+using ModelAtom = ModelFileAtom;
 
 std::string Column(const std::string& line, std::size_t from, std::size_t to) {
     if (line.size() < from) return {};
@@ -50,15 +45,34 @@ bool Real(const std::string& text, float& v) {
     return ok && !text.empty();
 }
 
+} // namespace
+
 // ATOM and HETATM records of a PDB file, orthogonal coordinates in the
-// PDB frame (X along a, Z along c*) taken to fractions of the data's cell.
-bool ReadPdbAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
+// PDB frame (X along a, Z along c*) as written; CRYST1 gives the cell and
+// the space-group symbol.
+bool ReadPdbModel(const std::string& file, std::vector<ModelAtom>& atoms, ModelFileCrystal& crystal) {
     std::ifstream in(file);
     std::string line;
     int lineNo = 0;
-    const Mat3f& f = CrystalData.fracMatrixAX;
+    crystal = ModelFileCrystal{};
     while (std::getline(in, line)) {
         ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("CRYST1", 0) == 0) {
+            std::array<float, 6> c{};
+            bool ok = true;
+            for (int j = 0; j < 6 && ok; ++j) {
+                const std::size_t from = j < 3 ? 7 + 9 * static_cast<std::size_t>(j) : 34 + 7 * static_cast<std::size_t>(j - 3);
+                ok = Real(Column(line, from, from + (j < 3 ? 8 : 6)), c[static_cast<std::size_t>(j)]);
+            }
+            if (!ok) {
+                ShowMessage("ERROR", "Coordinate file: " + file + ", line " + std::to_string(lineNo) + ": CRYST1 cell unreadable", 5);
+                return false;
+            }
+            crystal.cell = c;
+            crystal.spaceGroup = Column(line, 56, 66);
+            continue;
+        }
         if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
         float xyz[3], occ = 1.0f, b = 0.0f;
         const std::string name = Column(line, 13, 16), residue = Column(line, 18, 20);
@@ -84,9 +98,10 @@ bool ReadPdbAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
             return false;
         }
         ModelAtom a{};
-        for (int i = 1; i <= 3; ++i) a.x[i - 1] = f(i, 1) * xyz[0] + f(i, 2) * xyz[1] + f(i, 3) * xyz[2];
+        a.label = name;
+        for (int i = 0; i < 3; ++i) a.x[i] = xyz[i];
         a.occupancy = occ;
-        a.b = KnownPhases.PdbB > 0 ? KnownPhases.PdbB : b;
+        a.b = b;
         a.element = e;
         const std::string r = LowerCaseCopy(residue);
         a.waterOrHydrogen = r.find("oh") != std::string::npos || e->z == 1;
@@ -100,9 +115,11 @@ bool ReadPdbAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
 // (a trailing "=" continues it); site factors 10m + p take free variable
 // m of FVAR; a negative U is that multiple of the previous atom's U.
 // Anisotropic atoms enter with their equivalent isotropic U (the mean of
-// the diagonal). Reading ends at HKLF or END.
-bool ReadShelxAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
+// the diagonal). A line beginning with a blank that no "=" continues is a
+// comment. Reading ends at HKLF or END.
+bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, ModelFileCrystal& crystal) {
     std::ifstream in(file);
+    crystal = ModelFileCrystal{};
     std::vector<const FormFactorRecord*> sfac;
     std::vector<float> fvar;
     std::string raw;
@@ -131,6 +148,8 @@ bool ReadShelxAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A line that begins with a blank and follows no "=" is a comment.
+        if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t')) continue;
         std::istringstream ws(raw);
         std::vector<std::string> w;
         for (std::string x; ws >> x;) w.push_back(x);
@@ -147,6 +166,12 @@ bool ReadShelxAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
         const std::string key = UpperCaseCopy(w[0].substr(0, std::min<std::size_t>(4, w[0].size())));
         if (key == "HKLF" || key == "END") break;
         std::vector<float> v;
+        if (key == "CELL") {
+            // Wavelength, then a, b, c, alpha, beta, gamma.
+            if (!numbers(w, 1, v) || v.size() < 7) return fail("CELL unreadable");
+            for (std::size_t j = 0; j < 6; ++j) crystal.cell[j] = v[j + 1];
+            continue;
+        }
         if (key == "SFAC") {
             // Short form: element symbols; long form: one symbol and its constants.
             const bool longForm = w.size() > 2 && numbers(w, 2, v) && !v.empty();
@@ -169,6 +194,7 @@ bool ReadShelxAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
         const int kind = static_cast<int>(v[0]);
         if (kind < 1 || kind > static_cast<int>(sfac.size())) return fail("scattering type " + w[1] + " not in SFAC");
         ModelAtom a{};
+        a.label = w[0];
         for (int j = 0; j < 3; ++j) {
             float x = v[static_cast<std::size_t>(1 + j)];
             if (std::fabs(x) >= 5.0f) x -= std::copysign(10.0f, x); // fixed coordinate
@@ -191,14 +217,20 @@ bool ReadShelxAtoms(const std::string& file, std::vector<ModelAtom>& atoms) {
             u = v[5] < 0 ? -v[5] * lastU : v[5];
         }
         if (v.size() >= 11 || (v.size() >= 6 && v[5] >= 0)) lastU = u;
+        if (v.size() >= 11) {
+            a.anisotropic = true;
+            for (std::size_t j = 0; j < 6; ++j) a.u[j] = v[5 + j];
+        }
         a.occupancy = sof;
-        a.b = KnownPhases.PdbB > 0 ? KnownPhases.PdbB : kEightPi2 * u;
+        a.b = kEightPi2 * u;
         a.element = sfac[static_cast<std::size_t>(kind - 1)];
         a.waterOrHydrogen = a.element->z == 1;
         atoms.push_back(a);
     }
     return true;
 }
+
+namespace {
 
 // Scattering factor of an element at s^2 for the radiation of the data.
 float ElementFactor(const FormFactorRecord* e, float s2) {
@@ -332,7 +364,17 @@ void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& s
         return fail("Coordinate file: " + name +
                     ": only PDB (.pdb, .ent) and SHELX (.ins, .res) models give known phases in this build; CIF and fragment files are not available");
     std::vector<ModelAtom> atoms;
-    const bool read = shelx ? ReadShelxAtoms(name, atoms) : ReadPdbAtoms(name, atoms);
+    ModelFileCrystal crystal;
+    const bool read = shelx ? ReadShelxModel(name, atoms, crystal) : ReadPdbModel(name, atoms, crystal);
+    // PDB coordinates to fractions of the data's cell; a user B for every atom.
+    const Mat3f& fm = CrystalData.fracMatrixAX;
+    for (auto& a : atoms) {
+        if (!shelx) {
+            const float o[3] = {a.x[0], a.x[1], a.x[2]};
+            for (int i = 1; i <= 3; ++i) a.x[i - 1] = fm(i, 1) * o[0] + fm(i, 2) * o[1] + fm(i, 3) * o[2];
+        }
+        if (KnownPhases.PdbB > 0) a.b = KnownPhases.PdbB;
+    }
     if (!read || atoms.empty()) {
         if (read) ShowMessage("ERROR", "Coordinate file: " + name + (shelx ? ": no atoms" : ": no ATOM or HETATM records"), 5);
         WriteListing("Error Reading Coordinates");

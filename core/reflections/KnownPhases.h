@@ -4,8 +4,10 @@
 // the calculation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -17,6 +19,34 @@ struct KnownPhasesBlock {
     void Reset() { *this = KnownPhasesBlock{}; }
 };
 extern KnownPhasesBlock KnownPhases;
+
+struct FormFactorRecord;
+
+// One atom of a model file as the file gives it.
+struct ModelFileAtom {
+    std::string label;            // the atom's name in the file
+    float x[3] = {0, 0, 0};       // fractional (SHELX) or orthogonal in Å, X along a, Z along c* (PDB)
+    float occupancy = 1.0f;       // site occupancy (SHELX: after the free variable)
+    float b = 0.0f;               // isotropic B (Å²); for anisotropic atoms from the mean of U11, U22, U33
+    bool anisotropic = false;
+    float u[6] = {0, 0, 0, 0, 0, 0}; // U11 U22 U33 U23 U13 U12 (Å²) of anisotropic atoms
+    const FormFactorRecord* element = nullptr;
+    bool waterOrHydrogen = false;
+};
+
+// What a model file says of its crystal: the cell (CELL or CRYST1; all
+// zero when the file has none) and, for PDB, the space-group symbol of
+// CRYST1.
+struct ModelFileCrystal {
+    std::array<float, 6> cell{};
+    std::string spaceGroup;
+};
+
+// The atoms of a PDB file (ATOM and HETATM records) and of a SHELX
+// instruction or result file. false after a message naming the file and
+// the line.
+bool ReadPdbModel(const std::string& file, std::vector<ModelFileAtom>& atoms, ModelFileCrystal& crystal);
+bool ReadShelxModel(const std::string& file, std::vector<ModelFileAtom>& atoms, ModelFileCrystal& crystal);
 
 // Reads the model file (PDB or SHELX; the kind goes by the last three
 // letters of the name), computes its structure factors for the working entries

@@ -1,0 +1,139 @@
+#include "core/model/ModelRecords.h"
+
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ZubiModel.h"
+#include "core/util/Text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace vek {
+
+void CopyAtomArray(const AtomArray& from, AtomArray& to) { to = from; }
+void CopyBondArray(const BondArray& from, BondArray& to) { to = from; }
+
+std::string LabelElementLetters(const std::string& label) {
+    std::string letters;
+    for (char ch : Trimmed(label)) {
+        if (!std::isalpha(static_cast<unsigned char>(ch)) || letters.size() == 2) break;
+        letters += ch;
+    }
+    return letters;
+}
+
+namespace {
+// The number after the element letters of a label when the rest is all
+// digits, else -1.
+long LabelNumber(const std::string& label, const std::string& letters) {
+    const std::string rest(Trimmed(std::string(Trimmed(label)).substr(letters.size())));
+    if (rest.empty() || rest.size() > 9) return rest.empty() ? 0 : -1;
+    for (char ch : rest)
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return -1;
+    return std::stol(rest);
+}
+
+std::string UpperKey(const std::string& text) {
+    std::string k(Trimmed(text));
+    for (char& ch : k) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return k;
+}
+} // namespace
+
+int RenameDuplicateLabels(AtomArray& atoms) {
+    // Highest number used with each set of element letters, over the whole
+    // model (labels compare without regard to case).
+    std::map<std::string, long> highest;
+    for (const auto& a : atoms) {
+        const std::string letters = LabelElementLetters(a.Label);
+        const long n = LabelNumber(a.Label, letters);
+        auto& h = highest[UpperKey(letters)];
+        h = std::max(h, n);
+    }
+    std::map<std::string, int> seen;
+    int renamed = 0;
+    for (auto& a : atoms) {
+        const std::string key = UpperKey(a.Label);
+        if (seen[key]++ == 0) continue;
+        const std::string letters = LabelElementLetters(a.Label);
+        long& h = highest[UpperKey(letters)];
+        ++h;
+        a.Label = Padded(letters + std::to_string(h), 16);
+        ++seen[UpperKey(a.Label)];
+        ++renamed;
+    }
+    return renamed;
+}
+
+void PackSharedAtoms(AtomArray& atoms) {
+    const auto& A = Atomi;
+    atoms.clear();
+    if (!A.Exists()) return;
+    const int n = std::min<int64_t>(AtomCounts.AtomCount, A.Columns());
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        AtomRecord r;
+        r.X = A.AtPosition(1, ii);
+        r.Y = A.AtPosition(2, ii);
+        r.Z = A.AtPosition(3, ii);
+        r.ZCode = A.AtPosition(4, ii);
+        r.SiteFactor = A.AtPosition(5, ii);
+        r.Occupancy = A.AtOccupancy(ii);
+        r.SpeciesCode = A.AtCode(ii);
+        r.Biso = A.AtBiso(ii);
+        // Packed 11, 12, 13, 22, 23, 33 with doubled cross terms.
+        r.Uaniso = {A.AtAniso(1, ii), A.AtAniso(4, ii), A.AtAniso(6, ii),
+                    A.AtAniso(2, ii) / 2, A.AtAniso(3, ii) / 2, A.AtAniso(5, ii) / 2};
+        r.Label = Padded(A.AtLabel.Get(ii), 16);
+        atoms.push_back(r);
+    }
+}
+
+void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
+    const auto n = static_cast<int32_t>(atoms.size());
+    if (n < 1) return;
+    auto& A = Atomi;
+    if (!A.Exists() || AtomCounts.AtomCount == 0) {
+        AtomCounts.AtomCount = n;
+        AllocAtomi(-1);
+    } else if (AtomCounts.AtomCount != n) {
+        AllocAtomi(2);
+        AllocZubiModel(2);
+        AtomCounts.AtomCount = n;
+        AllocAtomi(-1);
+    }
+    AtomCounts.AtomCount = n;
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const AtomRecord& r = atoms[ii - 1];
+        A.AtPosition(1, ii) = r.X;
+        A.AtPosition(2, ii) = r.Y;
+        A.AtPosition(3, ii) = r.Z;
+        A.AtPosition(4, ii) = r.ZCode;
+        A.AtPosition(5, ii) = r.SiteFactor;
+        A.AtOccupancy(ii) = r.Occupancy;
+        A.AtCode(ii) = r.SpeciesCode;
+        A.AtBiso(ii) = r.Biso;
+        const auto& u = r.Uaniso;
+        const float packed[6] = {u[0], 2 * u[3], 2 * u[4], u[1], 2 * u[5], u[2]};
+        for (std::size_t k = 1; k <= 6; ++k) A.AtAniso(k, ii) = packed[k - 1];
+        A.AtThermalKind(ii) = u[0] > 0 ? 1 : 2;
+        A.AtLabel.Set(ii, Padded(Trimmed(r.Label), 16));
+    }
+    // The bond list: its count, then the two atoms and the order of each
+    // bond, as far as the list holds them.
+    auto& list = A.AtBondList;
+    const auto words = static_cast<std::size_t>(A.BondWords());
+    std::size_t b = 0;
+    for (const auto& bond : bonds) {
+        if (3 * (b + 1) + 1 > words + 1) break;
+        ++b;
+        list(3 * b - 1) = bond.Atom1;
+        list(3 * b) = bond.Atom2;
+        list(3 * b + 1) = bond.Order;
+    }
+    if (words > 0) list(1) = static_cast<int32_t>(b);
+}
+
+} // namespace vek
