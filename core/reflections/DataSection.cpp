@@ -344,7 +344,7 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         if (C.PhasesPresent == 1) WriteKnownPhaseFiles();
         if (!DataSectionContext.ProjectStem.empty()) {
             int mtzStatus = 0;
-            StorePhaseSetsMtz(DataSectionContext.ProjectStem, DataSectionContext.JobName, 0, 0, 0, mtzStatus);
+            StorePhaseSetsMtz(DataSectionContext.ProjectStem, DataSectionContext.JobName, 0, 0, 0, 1, mtzStatus);
         }
     }
     if (S.ChargeFlipping == 1 && !DataSectionContext.ProjectStem.empty())

@@ -1,16 +1,19 @@
 #include "core/reflections/MtzWriting.h"
 
 #include <ccp4/cmtzlib.h>
+#include <ccp4/csymlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupRecord.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -220,86 +223,76 @@ void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, c
     }
 }
 
-void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
-                       int& status, std::string* writtenName) {
-    status = 0;
-    if (setCount > 0) {
-        StoreKeptPhaseSetsMtz(stem, jobName, mode, setCount, 1, status, writtenName);
+void MapRowsToAsymmetricUnit(std::vector<float>& table, std::size_t nc, const std::vector<std::size_t>& phaseColumns) {
+    if (nc < 3 || table.empty()) return;
+    static float rsym[192][4][4];
+    const int nsym = FillSymmetry(rsym);
+    std::vector<CSym::ccp4_symop> ops(static_cast<std::size_t>(nsym));
+    for (int i = 0; i < nsym; ++i)
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) ops[static_cast<std::size_t>(i)].rot[r][c] = rsym[i][r][c];
+            ops[static_cast<std::size_t>(i)].trn[r] = rsym[i][r][3];
+        }
+    // The library finds its symmetry table through SYMINFO.
+    if (const char* env = std::getenv("SYMINFO"); !env || !*env) setenv("SYMINFO", SymInfoFile().c_str(), 0);
+    CSym::CCP4SPG* sp = CSym::ccp4_spgrp_reverse_lookup(nsym, ops.data());
+    if (!sp) {
+        WriteListing(" The space group of the operators is not known to the MTZ library: indices written as stored.");
         return;
     }
-    auto& R = Riflessi;
-    const auto& C = ReflectionCounts;
-    const auto& P = PhaseSetSwitches;
-    const bool zubi = P.ZubiRun != 0;
-    AssignFreeRFlags(C.NStored);
-    const bool pub = mode == 0 && C.PhasesPresent == 1;
-    const bool set = mode > 0 && trial >= 1;
-    const std::string name = std::string(Trimmed(stem)) + (mode == 0 ? "_0" : "_" + std::to_string(mode) + "_" + std::to_string(trial)) + "_vek.mtz";
-    if (writtenName) *writtenName = name;
-    std::vector<std::string> labels = {"H", "K", "L"}, types = {"H", "H", "H"};
-    if (pub) {
-        labels.push_back("PUB");
-        types.push_back("P");
-    }
-    const int amplitude = static_cast<int>(labels.size());
-    for (const char* l : {"F", "SIGF", "FreeR_flag"}) labels.push_back(l);
-    for (const char* t : {"F", "Q", "I"}) types.push_back(t);
-    // The current set: the calculated amplitude, phase and weight, or with
-    // generated reflections the extrapolated amplitudes (model building
-    // always reads the standard labels).
-    enum class Layout { Standard, Extrapolated, ExtrapolatedMr } layout = Layout::Standard;
-    if (P.AmbProgram <= 0 && C.numbgen > 0) layout = zubi ? Layout::ExtrapolatedMr : Layout::Extrapolated;
-    if (set) {
-        std::vector<std::pair<const char*, const char*>> group;
-        switch (layout) {
-        case Layout::Standard: group = {{"FC", "F"}, {"PHIC", "P"}, {"FOM", "W"}}; break;
-        case Layout::Extrapolated: group = {{"F_FL", "F"}, {"SIGF_FL", "Q"}, {"FWT", "F"}, {"PHI_FL", "P"}, {"WT_FL", "W"}}; break;
-        case Layout::ExtrapolatedMr: group = {{"F_FL", "F"}, {"SIGF_FL", "Q"}, {"FWT", "F"}, {"PHIC", "P"}, {"FOM", "W"}}; break;
+    const std::size_t rows = table.size() / nc;
+    for (std::size_t i = 0; i < rows; ++i) {
+        float* row = &table[i * nc];
+        const int h = static_cast<int>(std::lround(row[0])), k = static_cast<int>(std::lround(row[1])),
+                  l = static_cast<int>(std::lround(row[2]));
+        int h2 = h, k2 = k, l2 = l;
+        if (CSym::ccp4spg_put_in_asu(sp, h, k, l, &h2, &k2, &l2) == 0) continue;
+        if (h2 == h && k2 == k && l2 == l) continue;
+        // The operator of the group that carries h to the mapped indices.
+        int sign = 0;
+        float shift = 0.0f;
+        for (int op = 0; op < nsym && sign != 1; ++op) {
+            int t[3];
+            for (int c = 0; c < 3; ++c)
+                t[c] = static_cast<int>(std::lround(h * rsym[op][0][c] + k * rsym[op][1][c] + l * rsym[op][2][c]));
+            const int s = t[0] == h2 && t[1] == k2 && t[2] == l2 ? 1 : t[0] == -h2 && t[1] == -k2 && t[2] == -l2 ? -1 : 0;
+            if (s == 0 || (sign == -1 && s == -1)) continue;
+            sign = s;
+            shift = 360.0f * (static_cast<float>(h) * rsym[op][0][3] + static_cast<float>(k) * rsym[op][1][3] +
+                              static_cast<float>(l) * rsym[op][2][3]);
         }
-        for (const auto& [l, t] : group) {
-            labels.push_back(l);
-            types.push_back(t);
-        }
-        for (const char* l : {"HLA", "HLB", "HLC", "HLD"}) {
-            labels.push_back(l);
-            types.push_back("A");
+        if (sign == 0) continue; // not an equivalent by these operators: keep the row as it is
+        row[0] = static_cast<float>(h2);
+        row[1] = static_cast<float>(k2);
+        row[2] = static_cast<float>(l2);
+        for (std::size_t c : phaseColumns) {
+            if (c >= nc || row[c] == 0.0f) continue;
+            float phi = std::fmod(static_cast<float>(sign) * (row[c] - shift), 360.0f);
+            if (phi < 0.0f) phi += 360.0f;
+            phi = std::round(phi * 1000.0f) / 1000.0f;
+            if (phi == 0.0f || phi >= 360.0f) phi = 360.0f;
+            row[c] = phi;
         }
     }
-    const int rows = C.numbgen > 0 ? C.NStored : C.nrefl;
-    std::vector<float> table;
-    table.reserve(static_cast<std::size_t>(std::max(0, rows)) * labels.size());
-    for (int i = 1; i <= rows; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        table.insert(table.end(), {static_cast<float>(R.hkl(1, ii)), static_cast<float>(R.hkl(2, ii)), static_cast<float>(R.hkl(3, ii))});
-        if (pub) table.push_back(static_cast<float>(R.phase2(ii)));
-        // Generated reflections of phased input keep their amplitudes.
-        const bool generated = i > C.nrefl && P.PhasedInput == 0;
-        table.insert(table.end(), {generated ? -999.0f : R.fObs(ii), generated ? -999.0f : R.sigmaF(ii), R.freeFlag(ii)});
-        if (set) {
-            float fom = R.phaseWeight(ii), a = 0, b = 0, c = 0, d = 0;
-            const float phase = static_cast<float>(R.phaseCurrent(ii));
-            HLCoefficientsFromFom(R.phaseCode(ii) == 1 ? 1 : 0, fom, phase, a, b, c, d);
-            if (layout == Layout::Standard) {
-                table.insert(table.end(), {R.fCalc(ii), phase, fom});
-            } else {
-                const float f = R.fObs(ii);
-                table.insert(table.end(), {f, std::sqrt(std::max(0.0f, f)), f * fom, phase, fom});
-            }
-            table.insert(table.end(), {a, b, c, d});
+    CSym::ccp4spg_free(&sp);
+}
+
+void FillHLCoefficients(std::vector<float>& table, std::size_t nc, const std::vector<PhaseSetColumns>& sets) {
+    if (nc == 0) return;
+    const std::size_t rows = table.size() / nc;
+    for (std::size_t i = 1; i <= rows; ++i) {
+        float* row = &table[(i - 1) * nc];
+        const int acentric = Riflessi.phaseCode(i) == 1 ? 1 : 0;
+        for (const PhaseSetColumns& s : sets) {
+            float fom = row[s.weight], a = 0, b = 0, c = 0, d = 0;
+            HLCoefficientsFromFom(acentric, fom, row[s.phase], a, b, c, d);
+            row[s.weight] = fom;
+            row[s.hl] = a;
+            row[s.hl + 1] = b;
+            row[s.hl + 2] = c;
+            row[s.hl + 3] = d;
         }
     }
-    const char* kind = trial == 0 ? ": known phases to test the program" : zubi ? ": Zubi" : ": Ab Initio";
-    const std::string dataset = (std::string(Trimmed(jobName)) + kind).substr(0, 20);
-    int st = 0;
-    WriteMtzTableImpl(name, jobName, CrystalNameOf(stem), dataset, labels, types, table, amplitude, st);
-    // Model building reads this file with these columns.
-    if (st == 0 && P.AmbProgram > 0) {
-        PhaseSetSwitches.AmbDataFile = name;
-        DataSettings.MtzLabels.clear();
-        for (std::size_t k = 0; k < labels.size() && k < static_cast<std::size_t>(kMaxMtzLabels); ++k)
-            DataSettings.MtzLabels.push_back(Padded(labels[k], 30));
-    }
-    status = 0;
 }
 
 void WriteMtzTable(const std::string& name, const std::string& title, const std::string& crystalName,

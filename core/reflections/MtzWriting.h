@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -68,7 +69,35 @@ void WriteFcalcPhasesMtz(const std::string& fileName, const std::string& stem, c
 // ends ": known phases to test the program" (trial 0), ": Zubi" (molecular
 // replacement) or ": Ab Initio". With setCount > 0 the kept trial sets are
 // stored instead (StoreKeptPhaseSetsMtz, PhaseSetMtz.h).
+//
+// A negative mode writes the EDM set (mode -99: PHI_EDM WT_EDM; other
+// negative modes: the set by the layout rules) into the file whose name
+// the caller left in LineBuffers.line(2). printTable 1 prints the closing
+// line of the procedure (" End of ..."), or, for the data alone, the
+// " Known phases stored" lines; -88 as mode suppresses the closing line.
+// With a non-zero mode the rows are written with their indices in the
+// reciprocal asymmetric unit (MapRowsToAsymmetricUnit).
 void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
-                       int& status, std::string* writtenName = nullptr);
+                       int printTable, int& status, std::string* writtenName = nullptr);
+
+// The columns of one phase set in a row table (0-based): its phase, its
+// weight and the first of its four Hendrickson-Lattman coefficients.
+struct PhaseSetColumns {
+    std::size_t phase = 0, weight = 0, hl = 0;
+};
+
+// Brings the indices of every row (row-major, nc values a row, indices in
+// columns 0..2) into the reciprocal asymmetric unit of the space group
+// and carries each phase column along: for h' = s hR with the operator
+// (R, t) of the group (x' = Rx + t) and s = +1 or -1 (Friedel mate),
+// phi(h') = s (phi(h) - 360 h.t). A phase of 0 (no phase) stays 0; a
+// shifted phase of 0 is written 360. Nothing moves when the library does
+// not know the group of the operators.
+void MapRowsToAsymmetricUnit(std::vector<float>& table, std::size_t nc, const std::vector<std::size_t>& phaseColumns);
+
+// Fills the four coefficient columns of each set on rows 1..n of the table
+// (row i holds working reflection i) from the set's weight and phase and
+// the reflection's phase-restriction code; a weight below 0.001 becomes 0.
+void FillHLCoefficients(std::vector<float>& table, std::size_t nc, const std::vector<PhaseSetColumns>& sets);
 
 } // namespace vek

@@ -1,5 +1,6 @@
 #include "core/reflections/PhaseSetMtz.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
+#include "core/util/CoreBlocks.h"
+#include "core/util/Messages.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -178,12 +181,10 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
         else if (mode != -88) WriteListing(" End of EDM recycling.");
     }
 
-    // Rows: the stored representatives with their own phases (they are
-    // valid reflections of the group, so no index is moved to another
-    // asymmetric unit with its phase left behind).
+    // Rows: the data, then each kept set by its layout.
     const int rows = C.numbgen > 0 ? C.NStored : C.nrefl;
     const std::size_t nc = labels.size(), per = group.size() + 4;
-    std::vector<float> table(static_cast<std::size_t>(rows) * nc, 0.0f);
+    std::vector<float> table(static_cast<std::size_t>(std::max(0, rows)) * nc, 0.0f);
     const auto& R = Riflessi;
     for (int i = 1; i <= rows; ++i) {
         const auto ii = static_cast<std::size_t>(i);
@@ -197,31 +198,149 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
         row[5] = R.freeFlag(ii);
     }
     std::vector<float> v;
+    std::vector<PhaseSetColumns> sets;
+    std::vector<std::size_t> phases;
     for (int j = 1; j <= setCount; ++j) {
         TrialFigures fig{};
         KeepFinalPhases(2, slotList(static_cast<std::size_t>(j)), fig);
         const std::size_t start = fixed + static_cast<std::size_t>(j - 1) * per;
+        std::size_t pc = 0, wc = 0;
         for (int i = 1; i <= rows; ++i) {
             const auto ii = static_cast<std::size_t>(i);
             float* row = &table[(ii - 1) * nc + start];
-            std::size_t pc = 0, wc = 0;
             LayoutValues(layout, ii, v, pc, wc);
-            float fom = v[wc], a = 0, b = 0, c = 0, d = 0;
-            HLCoefficientsFromFom(R.phaseCode(ii) == 1 ? 1 : 0, fom, v[pc], a, b, c, d);
-            v[wc] = fom;
             for (std::size_t k = 0; k < v.size(); ++k) row[k] = v[k];
-            row[v.size()] = a;
-            row[v.size() + 1] = b;
-            row[v.size() + 2] = c;
-            row[v.size() + 3] = d;
         }
+        sets.push_back({start + pc, start + wc, start + group.size()});
+        phases.push_back(start + pc);
     }
+    if (mode != 0) MapRowsToAsymmetricUnit(table, nc, phases);
+    FillHLCoefficients(table, nc, sets);
     int st = 0;
     WriteMtzTable(name, jobName, CrystalName(stem), dataset, labels, types, table, 3, st);
     if (st == 0 && P.AmbProgram > 0) PhaseSetSwitches.AmbDataFile = name;
     C.numbgen = savedNumbgen;
     C.PhasesPresent = phasesAtEntry;
     status = 0;
+}
+
+void StorePhaseSetsMtz(const std::string& stem, const std::string& jobName, int mode, int trial, int setCount,
+                       int printTable, int& status, std::string* writtenName) {
+    status = 0;
+    if (setCount > 0) {
+        StoreKeptPhaseSetsMtz(stem, jobName, mode, setCount, printTable, status, writtenName);
+        return;
+    }
+    auto& C = ReflectionCounts;
+    const auto& P = PhaseSetSwitches;
+    const bool zubi = P.ZubiRun != 0;
+    const int32_t savedNumbgen = C.numbgen, phasesAtEntry = C.PhasesPresent;
+    if (mode != 0) C.PhasesPresent = 0;
+    AssignFreeRFlags(C.NStored);
+    const bool pub = mode == 0 && C.PhasesPresent == 1;
+    const bool set = mode == -99 || (mode > 0 && trial >= 1);
+    std::string name;
+    if (mode < 0) name = std::string(Trimmed(LineBuffers.line(2)));
+    else name = std::string(Trimmed(stem)) + (mode == 0 ? "_0" : "_" + std::to_string(mode) + "_" + std::to_string(trial)) + "_vek.mtz";
+    if (writtenName) *writtenName = name;
+
+    // Closing lines of the calling procedure, before the file is written.
+    if (printTable == 1 && !zubi && trial != 0) {
+        if (mode >= 0) {
+            WriteListing("");
+            WriteListing(P.PhantomRun != 0 ? " End of Phantom Derivative procedure." : " End of Ab Initio Structure Solution.");
+        } else if (mode != -88) {
+            WriteListing("");
+            WriteListing(" End of EDM recycling.");
+        }
+    }
+    if (printTable == 1 && trial == 0) {
+        WriteListing("");
+        WriteListing(" Known phases stored (MTZ format) in file:");
+        WriteListing("     " + name);
+    }
+    auto restore = [&]() {
+        C.numbgen = savedNumbgen;
+        C.PhasesPresent = phasesAtEntry;
+        status = 0;
+    };
+    if (name.empty()) {
+        ShowMessage("ERROR", "No MTZ file produced: the caller gave no file name.", 5);
+        return restore();
+    }
+
+    std::vector<std::string> labels = {"H", "K", "L"}, types = {"H", "H", "H"};
+    if (pub) {
+        labels.push_back("PUB");
+        types.push_back("P");
+    }
+    const std::size_t amplitude = labels.size();
+    for (const char* l : {"F", "SIGF", "FreeR_flag"}) labels.push_back(l);
+    for (const char* t : {"F", "Q", "I"}) types.push_back(t);
+    // The current set: model building always reads the standard labels;
+    // molecular replacement the standard or its extrapolated layout; the
+    // EDM set its own; otherwise the generated reflections decide.
+    Layout layout = Layout::Standard;
+    if (P.AmbProgram > 0) layout = Layout::Standard;
+    else if (zubi) layout = C.numbgen > 0 ? Layout::ExtrapolatedMr : Layout::Standard;
+    else if (mode == -99) layout = Layout::Edm;
+    else if (C.numbgen > 0) layout = Layout::Extrapolated;
+    const std::vector<Column> group = set ? LayoutColumns(layout) : std::vector<Column>{};
+    const std::size_t start = labels.size();
+    for (const Column& c : group) {
+        labels.push_back(c.label);
+        types.push_back(c.type);
+    }
+    if (set)
+        for (const char* l : {"HLA", "HLB", "HLC", "HLD"}) {
+            labels.push_back(l);
+            types.push_back("A");
+        }
+
+    const int rows = C.numbgen > 0 ? C.NStored : C.nrefl;
+    const std::size_t nc = labels.size();
+    std::vector<float> table(static_cast<std::size_t>(std::max(0, rows)) * nc, 0.0f);
+    const auto& R = Riflessi;
+    std::vector<float> v;
+    std::size_t pc = 0, wc = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        float* row = &table[(ii - 1) * nc];
+        row[0] = static_cast<float>(R.hkl(1, ii));
+        row[1] = static_cast<float>(R.hkl(2, ii));
+        row[2] = static_cast<float>(R.hkl(3, ii));
+        if (pub) row[3] = static_cast<float>(R.phase2(ii));
+        // Generated reflections of phased input keep their amplitudes.
+        const bool generated = i > C.nrefl && P.PhasedInput == 0;
+        row[amplitude] = generated ? -999.0f : R.fObs(ii);
+        row[amplitude + 1] = generated ? -999.0f : R.sigmaF(ii);
+        row[amplitude + 2] = R.freeFlag(ii);
+        if (!set) continue;
+        LayoutValues(layout, ii, v, pc, wc);
+        for (std::size_t k = 0; k < v.size(); ++k) row[start + k] = v[k];
+    }
+    std::vector<PhaseSetColumns> sets;
+    std::vector<std::size_t> phases;
+    if (pub) phases.push_back(3);
+    if (set) {
+        sets.push_back({start + pc, start + wc, start + group.size()});
+        phases.push_back(start + pc);
+    }
+    if (mode != 0) MapRowsToAsymmetricUnit(table, nc, phases);
+    FillHLCoefficients(table, nc, sets);
+
+    const char* kind = trial == 0 ? ": known phases to test the program" : zubi ? ": Zubi" : ": Ab Initio";
+    const std::string dataset = (std::string(Trimmed(jobName)) + kind).substr(0, 20);
+    int st = 0;
+    WriteMtzTable(name, jobName, CrystalName(stem), dataset, labels, types, table, static_cast<int>(amplitude), st);
+    // Model building reads this file with these columns.
+    if (st == 0 && P.AmbProgram > 0) {
+        PhaseSetSwitches.AmbDataFile = name;
+        DataSettings.MtzLabels.clear();
+        for (std::size_t k = 0; k < labels.size() && k < static_cast<std::size_t>(kMaxMtzLabels); ++k)
+            DataSettings.MtzLabels.push_back(Padded(labels[k], 30));
+    }
+    restore();
 }
 
 } // namespace vek

@@ -123,7 +123,7 @@ TEST_F(CurrentSetMtz, SwitchesChooseAmplitudesLabelsAndNames) {
         DataSettings.MtzLabels.clear();
         int status = -5;
         std::string name;
-        StorePhaseSetsMtz(stem_, "job", c.mode, c.trial, 0, status, &name);
+        StorePhaseSetsMtz(stem_, "job", c.mode, c.trial, 0, 0, status, &name);
         EXPECT_EQ(status, 0);
         const ReadBack r = Read(name);
         ASSERT_EQ(r.rows.size(), 5u) << Listing();

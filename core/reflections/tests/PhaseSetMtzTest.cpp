@@ -107,7 +107,7 @@ protected:
 TEST_F(KeptSets, TwoTrialsGiveTheirColumnsTheListFileAndTheTable) {
     int status = -5;
     std::string written;
-    StorePhaseSetsMtz(stem_, "job", 1, 0, 2, status, &written);
+    StorePhaseSetsMtz(stem_, "job", 1, 0, 2, 1, status, &written);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(written, stem_ + "_vek.mtz");
     CMtz::MTZ* m = CMtz::MtzGet(written.c_str(), 1);
@@ -181,7 +181,7 @@ TEST_F(KeptSets, OneSetOfMolecularReplacementWithGeneratedReflections) {
     ReflectionCounts.nrefl = n_ - 3;
     int status = -5;
     std::string written;
-    StorePhaseSetsMtz(stem_, "job", 1, 0, 1, status, &written);
+    StorePhaseSetsMtz(stem_, "job", 1, 0, 1, 1, status, &written);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(written, stem_ + "_zubi.mtz");
     EXPECT_EQ(ReflectionCounts.numbgen, 3);
