@@ -39,6 +39,13 @@ namespace vek {
 
 DataSectionContextBlock DataSectionContext;
 SpaceGroupScanRecordsBlock SpaceGroupScanRecords;
+RunStatusHooksBlock RunStatusHooks;
+
+void SetRunStatus(int code, std::string_view text) {
+    if (!RunStatusHooks.SetRunStatus) return;
+    const std::string t(Trimmed(text));
+    RunStatusHooks.SetRunStatus(code, t.c_str());
+}
 
 int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolutionLimit) {
     const float n = atomsInAsu;
@@ -224,6 +231,8 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     // Generated reflections of phased input keep their amplitudes in the
     // phase-set files.
     PhaseSetSwitches.PhasedInput = S.PhaseMode == 1 ? 1 : 0;
+    // Anomalous and derivative data: the run-status line is cleared.
+    if (S.DataState == 1 || S.DataState == 2) SetRunStatus(-1, " ");
     const bool search = S.SpaceGroupCode >= 0 || S.CheckFlag == 1;
     if (search && S.ContentGiven == 0) {
         ShowMessage("ERROR", "Unit cell content is mandatory if Space Group Symbol has not been supplied.", 8);
@@ -247,7 +256,10 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         const int n = std::max(1, SymmetryData.opCount);
         C.NPhasing = std::min(4000, static_cast<int>(std::lround(480.0 / n)) + 800);
     }
-    if (search && !derivative) {
+    // A calc line without a file asks for the model's amplitudes and
+    // phases in the group given: no search on the measured data.
+    if (search && !derivative && reports.CalcWanted == 0) {
+        SetRunStatus(1, S.SpaceGroupCode >= 0 ? "Search for Space Group" : "Check reflections distribution");
         bool scanned = false;
         DetermineAndChooseSpaceGroup(status, scanned);
         if (status < 0 || scanned) return;

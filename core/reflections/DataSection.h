@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
@@ -41,6 +42,17 @@ struct SpaceGroupScanRecordsBlock {
     void Reset() { *this = SpaceGroupScanRecordsBlock{}; }
 };
 extern SpaceGroupScanRecordsBlock SpaceGroupScanRecords;
+
+// The run-status line of the main window: code 1 shows the trimmed text,
+// -1 clears it, 0 starts the run display. The GUI side installs the hook
+// at start-up and shows nothing while no window is up; without the hook
+// (batch runs) the call does nothing.
+struct RunStatusHooksBlock {
+    void (*SetRunStatus)(int32_t code, const char* text) = nullptr;
+    void Reset() { *this = RunStatusHooksBlock{}; }
+};
+extern RunStatusHooksBlock RunStatusHooks;
+void SetRunStatus(int code, std::string_view text);
 
 // directives: the lines of the section (without the %data line). status 0
 // when the data are ready, -1 after an error that has been shown.
