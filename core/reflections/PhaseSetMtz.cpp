@@ -102,7 +102,8 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
     AssignFreeRFlags(C.NStored);
     // The file of the sets.
     std::string name;
-    if (C.numbgen > 0) name = s + (zubi ? "_zubi.mtz" : "_abi_FL.mtz");
+    if (mode < 0) name = std::string(Trimmed(LineBuffers.line(2)));
+    else if (C.numbgen > 0) name = s + (zubi ? "_zubi.mtz" : "_abi_FL.mtz");
     else if (P.PhantomRun == 1) name = s + "_phantom.mtz";
     else if (zubi) name = s + "_zubi.mtz";
     else name = s + "_vek.mtz";
@@ -217,7 +218,8 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
     if (mode != 0) MapRowsToAsymmetricUnit(table, nc, phases);
     FillHLCoefficients(table, nc, sets);
     int st = 0;
-    WriteMtzTable(name, jobName, CrystalName(stem), dataset, labels, types, table, 3, st);
+    if (name.empty()) ShowMessage("ERROR", "No MTZ file produced: the caller gave no file name.", 5);
+    else WriteMtzTable(name, jobName, CrystalName(stem), dataset, labels, types, table, 3, st);
     if (st == 0 && P.AmbProgram > 0) PhaseSetSwitches.AmbDataFile = name;
     C.numbgen = savedNumbgen;
     C.PhasesPresent = phasesAtEntry;

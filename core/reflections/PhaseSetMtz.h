@@ -22,7 +22,8 @@ extern PhaseSetSwitchesBlock PhaseSetSwitches;
 // Writes the data (H K L F SIGF FreeR_flag) and one group of columns per
 // kept trial (setCount of them, in kept-list order: calculated amplitude,
 // phase and weight or the extrapolated layout, then HLA..HLD) to
-// <stem>_vek.mtz (or _abi_FL, _zubi, _phantom), and, for native data
+// <stem>_vek.mtz (or _abi_FL, _zubi, _phantom; with a negative mode the
+// file the caller named in LineBuffers.line(2)), and, for native data
 // outside molecular replacement, <stem>_Vek200x.pha. printTable 1 prints
 // the table of the stored sets and the closing line. status is 0 on
 // return, also when the MTZ file could not be written (after a message).

@@ -324,3 +324,37 @@ TEST_F(PhaseSetRows, ClosingLinesFollowTheModeAndTheRun) {
         std::remove(name.c_str());
     }
 }
+
+// Kept sets with a negative mode go to the caller's file too: one EDM set
+// of the kept trial, its rows in the asymmetric unit.
+TEST_F(PhaseSetRows, KeptSetOfTheEdmGoesToTheCallersFile) {
+    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+    Fill(kIndices);
+    const int n = static_cast<int>(hkl_.size());
+    AllocFinalPhases(1, n, 1);
+    TrialFigures fig{};
+    fig[0] = Word4::FromReal(9.0f);
+    fig[2] = Word4::FromReal(0.4f);
+    KeepFinalPhases(1, 1, fig);
+    Array1<float> fom(1, 0.4f);
+    Array1<int32_t> slot(1, 1);
+    StoreKeptList(fom, slot, 1);
+    const std::string file = std::string(::testing::TempDir()) + "edm_kept.mtz";
+    std::remove(file.c_str());
+    LineBuffers.line(2) = Padded(file, LineBuffersBlock::kLength);
+    int status = -5;
+    std::string name;
+    StorePhaseSetsMtz(stem_, "job", -99, 0, 1, 0, status, &name);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(name, file);
+    const Table t = Read(file);
+    ASSERT_EQ(t.labels, (std::vector<std::string>{"H", "K", "L", "F", "SIGF", "FreeR_flag", "PHI_EDM", "WT_EDM", "HLA", "HLB", "HLC", "HLD"}))
+        << Listing();
+    ASSERT_EQ(t.rows.size(), hkl_.size());
+    for (const auto& r : t.rows) {
+        const std::complex<double> f = DirectF(static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]));
+        EXPECT_LT(PhaseGap(r[6], PhaseDegrees(f)), 0.6);
+        EXPECT_NEAR(r[3], std::abs(f), 1e-3 * std::abs(f) + 1e-4);
+    }
+    std::remove(file.c_str());
+}
