@@ -90,6 +90,16 @@ void PackSharedAtoms(AtomArray& atoms) {
     }
 }
 
+void PackSharedBonds(BondArray& bonds) {
+    const auto& A = Atomi;
+    bonds.clear();
+    const auto words = static_cast<std::size_t>(A.BondWords());
+    if (words == 0) return;
+    const auto n = static_cast<std::size_t>(std::max(0, A.AtBondList(1)));
+    for (std::size_t b = 1; b <= n && 3 * b + 1 <= words + 1; ++b)
+        bonds.push_back(BondRecord{A.AtBondList(3 * b - 1), A.AtBondList(3 * b), A.AtBondList(3 * b + 1)});
+}
+
 void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
     const auto n = static_cast<int32_t>(atoms.size());
     if (n < 1) return;

@@ -42,6 +42,8 @@ int RenameDuplicateLabels(AtomArray& atoms);
 // The model of the core's shared structure arrays as records (atoms
 // 1..AtomCount of Atomi).
 void PackSharedAtoms(AtomArray& atoms);
+// The bonds of the shared bond list.
+void PackSharedBonds(BondArray& bonds);
 
 // Copies the model into the core's shared structure arrays (Atomi), with
 // the bond list rebuilt from the bonds. The arrays are sized for the new

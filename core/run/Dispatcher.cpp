@@ -33,28 +33,6 @@ void NotAvailable(std::string_view procedure, int& status) {
     status = -1;
 }
 
-// Structure-file kinds by extension (the import readers decide the rest).
-bool KnownStructureFileKind(std::string_view file) {
-    const std::string name = run::Lower(Trimmed(file));
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    const std::string ext = name.substr(dot + 1);
-    for (std::string_view k : {"fra", "frac", "xyz", "res", "ins", "pdb", "ent", "cif", "zmt", "fh", "fhz", "mop",
-                               "mol", "mol2", "ml2", "pov", "log", "out"})
-        if (ext == k) return true;
-    return false;
-}
-
-void ImportSectionFile(const std::string& file, int& status) {
-    status = 0;
-    if (!KnownStructureFileKind(file)) {
-        ShowRunMessage("ERROR", "File:" + std::string(Trimmed(file)) + "\nUnrecognized file type", 8);
-        status = -1;
-        return;
-    }
-    NotAvailable("structure import", status);
-}
-
 // The directive records of the section under the pointer.
 std::vector<std::string> CurrentSectionRecords() {
     const auto& P = SectionProgram;
@@ -175,15 +153,22 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     case SecLigand: NotAvailable("Ligand", status); return;
     case SecDedm: NotAvailable("EDM / DEDM", status); return;
     case SecImport: {
-        ++importCounter;
+        // The file of this section is the one of its place among the
+        // program's import sections: the section loop starts again after a
+        // data section, and a count kept per call would take the first file
+        // again.
+        importCounter = 0;
+        for (int p = 1; p <= SectionProgram.SectionPointer && p <= SectionProgramBlock::SectionCapacity; ++p)
+            importCounter += SectionProgram.SectionCodes(static_cast<std::size_t>(p)) == SecImport ? 1 : 0;
         if (importCounter > ReaderSettingsBlock::ImportCapacity) {
             ShowRunMessage("ERROR", "More than " + std::to_string(ReaderSettingsBlock::ImportCapacity) +
                                         " import sections: the file of this one was not kept.", 8);
             status = -1;
             return;
         }
-        (void)previousCode;
-        ImportSectionFile(R.ImportFiles[static_cast<std::size_t>(importCounter - 1)], status);
+        // Straight after another import section the file is added to the model.
+        ImportSectionFile(R.ImportFiles[static_cast<std::size_t>(importCounter - 1)], status,
+                          previousCode == SecImport ? -1 : 0);
         return;
     }
     case SecAnalyze: NotAvailable("Model comparison", status); return;

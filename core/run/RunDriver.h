@@ -59,6 +59,11 @@ void CheckInstallationFiles(int& status);
 void RunDirectivesFile(int mode, int& status, std::string& input);
 void RunSectionProcedures(int& stop, int& status);
 void ReportRunError(int status);
+// The import section: reads the structure file into the current model
+// (mode with its lowest bit set: adds it to the model, renaming repeated
+// labels). status 0, -1 for an unknown file kind, or the reader's status;
+// on failure the model stays as it was.
+void ImportSectionFile(const std::string& file, int& status, int mode);
 
 // ---- Listing texts ----
 void WriteRoutineBanner(std::string_view name);

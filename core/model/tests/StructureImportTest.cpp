@@ -217,6 +217,12 @@ TEST_F(SharedModel, RecordsGoIntoTheSharedArraysAndComeBack) {
     EXPECT_EQ(Atomi.AtBondList(5), 2);
     EXPECT_EQ(Atomi.AtBondList(6), 3);
     EXPECT_EQ(Atomi.AtBondList(7), 2);
+    BondArray bondsBack;
+    PackSharedBonds(bondsBack);
+    ASSERT_EQ(bondsBack.size(), 2u);
+    EXPECT_EQ(bondsBack[1].Atom1, 2);
+    EXPECT_EQ(bondsBack[1].Atom2, 3);
+    EXPECT_EQ(bondsBack[1].Order, 2);
     AtomArray back;
     PackSharedAtoms(back);
     ASSERT_EQ(back.size(), 3u);

@@ -1,0 +1,43 @@
+// The import section: a structure file becomes the current model of the
+// run, or is added to the model of the import section just before it.
+#include "core/model/ModelRecords.h"
+#include "core/model/StructureFiles.h"
+#include "core/run/RunDriver.h"
+#include "core/run/RunMessages.h"
+#include "core/run/RunState.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+
+namespace vek {
+
+void ImportSectionFile(const std::string& file, int& status, int mode) {
+    status = 0;
+    const std::string name(Trimmed(file));
+    if (StructureFileKind(name) == KindUnknown) {
+        ShowRunMessage("ERROR", "File:" + name + "\nUnrecognized file type", 8);
+        status = -1;
+        return;
+    }
+    AtomArray atoms;
+    BondArray bonds;
+    if ((mode & 1) == 0) {
+        StructureFileCrystal crystal;
+        ImportStructureFile(name, atoms, bonds, crystal, status);
+    } else {
+        AtomArray current;
+        BondArray currentBonds;
+        PackSharedAtoms(current);
+        PackSharedBonds(currentBonds);
+        CopyAtomArray(current, atoms);
+        CopyBondArray(currentBonds, bonds);
+        MergeStructureFile(name, atoms, bonds, status);
+        if (status == 0) RenameDuplicateLabels(atoms);
+    }
+    if (status != 0) return;
+    if (RunFlags.GuiUp == 1)
+        ShowRunMessage("Warning",
+                       "The structure viewer is not available in this build:\n" + name + " is read but not shown.", 7);
+    SyncMainModelToCore(atoms, bonds);
+}
+
+} // namespace vek

@@ -1,0 +1,146 @@
+// Whole runs with import sections: a SHELX model becomes the run's model in
+// the core's shared structure arrays.
+#include "RunTestSupport.h"
+
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/reflections/SpaceGroupChoice.h"
+#include "core/run/RunDriver.h"
+
+namespace vek::testing {
+namespace {
+
+const fs::path kFixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
+
+// Two atoms in the sucrose cell, labels that the sucrose model also uses.
+constexpr const char* kSmallRes =
+    "TITL two atoms\n"
+    "CELL 0.71073 7.773 8.722 10.86 90 103 90\n"
+    "LATT -1\n"
+    "SYMM -X,0.5+Y,-Z\n"
+    "SFAC C O\n"
+    "UNIT 2 2\n"
+    "FVAR 1.0\n"
+    "O1    2    0.10000    0.20000    0.30000    11.00000    0.02000\n"
+    "C11   1    0.40000    0.50000    0.60000    11.00000    0.03000\n"
+    "HKLF 4\n"
+    "END\n";
+
+std::string LabelOf(int i) { return std::string(Trimmed(Atomi.AtLabel.Get(static_cast<std::size_t>(i)))); }
+
+class ImportRun : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        ReleaseModel();
+        data_ = fs::path(VEK_BINARY_DIR) / "data";
+        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
+            GTEST_SKIP() << "the installation data are not in " << data_;
+        SaveEnv("VEKDATA");
+        setenv("VEKDATA", data_.c_str(), 1);
+        fs::copy_file(kFixtures / "sucrose.res", dir_ / "sucrose.res");
+        WriteText(dir_ / "two.res", kSmallRes);
+    }
+    void TearDown() override {
+        SetExtinctionGroupFilePath({});
+        ReleaseModel();
+        TempRun::TearDown();
+    }
+    static void ReleaseModel() {
+        if (Atomi.Exists()) AllocAtomi(2);
+        AtomCounts.Reset();
+    }
+    int HeavyAtoms() const {
+        int n = 0;
+        for (int i = 1; i <= AtomCounts.AtomCount; ++i) n += Atomi.AtPosition(4, static_cast<std::size_t>(i)) != 10000.0f;
+        return n;
+    }
+    fs::path data_;
+};
+
+TEST_F(ImportRun, SucroseModelFillsTheSharedStructureArrays) {
+    WriteText("sucrose.vek", "%job Sucrose\n%structure sucrose\n%import sucrose.res\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    EXPECT_NE(ReadText(dir_ / "sucrose.out").find("Korvan ends OK on: sucrose"), std::string::npos);
+    EXPECT_EQ(StatusFile(), "0 0\n");
+    ASSERT_TRUE(Atomi.Exists());
+    ASSERT_EQ(AtomCounts.AtomCount, 45);
+    EXPECT_EQ(HeavyAtoms(), 23);
+    EXPECT_EQ(LabelOf(1), "O10");
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.368389f);
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 1), 80000.0f);
+    EXPECT_EQ(LabelOf(45), "H26B");
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 45), 10000.0f);
+}
+
+// Straight after another import section the file's atoms are added to the
+// model, repeated labels renamed after the highest number of their letters
+// (O up to O26, C up to C26, H up to H26 in sucrose).
+TEST_F(ImportRun, TwoImportSectionsInARowHoldBothModels) {
+    WriteText("sucrose.vek", "%structure sucrose\n%import sucrose.res\n%import two.res\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    ASSERT_EQ(AtomCounts.AtomCount, 47);
+    EXPECT_EQ(HeavyAtoms(), 25);
+    EXPECT_EQ(LabelOf(1), "O10");
+    EXPECT_EQ(LabelOf(45), "H26B");
+    EXPECT_EQ(LabelOf(46), "O27");
+    EXPECT_EQ(LabelOf(47), "C27");
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 46), 0.1f);
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(3, 47), 0.6f);
+
+    // The same file twice: every label once.
+    WriteText("sucrose.vek", "%structure sucrose\n%import sucrose.res\n%import sucrose.res\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    ASSERT_EQ(AtomCounts.AtomCount, 90);
+    EXPECT_EQ(HeavyAtoms(), 46);
+    std::vector<std::string> labels;
+    for (int i = 1; i <= 90; ++i) labels.push_back(LowerCaseCopy(LabelOf(i)));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end());
+    EXPECT_EQ(LabelOf(46), "O27");
+    EXPECT_EQ(LabelOf(50), "H27");
+}
+
+// With another section between them the second import replaces the model.
+TEST_F(ImportRun, AnImportAfterADataSectionReplacesTheModel) {
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    WriteText("sucrose.vek",
+              "%structure sucrose\n%import sucrose.res\n"
+              "%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n"
+              "%import two.res\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    ASSERT_EQ(AtomCounts.AtomCount, 2);
+    EXPECT_EQ(LabelOf(1), "O1");
+    EXPECT_EQ(LabelOf(2), "C11");
+    // The cell content of the data names the species: C first, then H, O.
+    EXPECT_EQ(Atomi.AtCode(1), 30000);
+    EXPECT_EQ(Atomi.AtCode(2), 10000);
+}
+
+// A file that cannot be read ends the run in error and keeps the model.
+TEST_F(ImportRun, AFailedImportKeepsTheModel) {
+    const struct {
+        const char* second;
+        const char* message;
+    } cases[] = {{"missing.res", "The file cannot be opened"}, {"model.mol2", "not available in this build"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        WriteText("sucrose.vek", std::string("%structure sucrose\n%import sucrose.res\n%import ") + c.second + "\n%end\n");
+        EXPECT_NE(Run({"sucrose.vek"}, true), 0);
+        EXPECT_NE(ReadText(dir_ / "sucrose.out").find(c.message), std::string::npos);
+        EXPECT_EQ(StatusFile(), "-1 0\n");
+        EXPECT_EQ(AtomCounts.AtomCount, 45);
+        EXPECT_EQ(LabelOf(1), "O10");
+    }
+}
+
+TEST_F(ImportRun, UnknownExtensionNamesTheFileOnItsOwnLine) {
+    int status = 0;
+    ImportSectionFile("model.txt  ", status, 0);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(MessageText.find("File:model.txt\nUnrecognized file type"), std::string::npos) << MessageText;
+    EXPECT_FALSE(Atomi.Exists());
+}
+
+} // namespace
+} // namespace vek::testing
