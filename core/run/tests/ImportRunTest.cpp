@@ -134,6 +134,22 @@ TEST_F(ImportRun, AFailedImportKeepsTheModel) {
     }
 }
 
+// With the window up the model still becomes the run's; the viewer that
+// would show it is said to be missing.
+TEST_F(ImportRun, WithTheWindowUpTheViewerIsSaidToBeMissing) {
+    for (int gui : {0, 1}) {
+        SCOPED_TRACE(gui);
+        ResetMessageTexts();
+        RunFlags.GuiUp = gui;
+        int status = 1;
+        ImportSectionFile("two.res", status, 0);
+        RunFlags.GuiUp = 0;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(AtomCounts.AtomCount, 2);
+        EXPECT_EQ(MessageText.find("viewer is not available") != std::string::npos, gui == 1) << MessageText;
+    }
+}
+
 TEST_F(ImportRun, UnknownExtensionNamesTheFileOnItsOwnLine) {
     int status = 0;
     ImportSectionFile("model.txt  ", status, 0);
