@@ -1,6 +1,7 @@
 // The workbench's shell services as the gateway's GTK side calls them.
 #include "gui/workbench/ShellRegistration.h"
 
+#include "core/reflections/DataSection.h"
 #include "core/run/StatusLine.h"
 #include "gui/workbench/TextWindow.h"
 
@@ -76,9 +77,18 @@ void OpenEditor(GtkWidget* parent, const char* pattern, int flags, const char* t
 
 } // namespace
 
+// The run-status line of a procedure: 0 shows the run toolbar, 1 puts the
+// text on it, -1 takes the toolbar away again.
+void ShowRunStatus(int32_t code, const char* text) {
+    if (code == 0) SetRunToolbar(1, text);
+    else if (code == 1) SetRunToolbar(3, text);
+    else if (code == -1) SetRunToolbar(2, text);
+}
+
 void RegisterWorkbenchShell() {
     SetTextEditorOpener(OpenEditor);
     RunProgressHooks.ShowSplash = ShowSplash;
+    RunStatusHooks.SetRunStatus = ShowRunStatus;
     InstallGuiServices();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;

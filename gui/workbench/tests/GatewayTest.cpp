@@ -11,6 +11,7 @@
 #include "gui/workbench/ShellRegistration.h"
 #include "gui/workbench/TextWindow.h"
 #include "core/run/StatusLine.h"
+#include "core/reflections/DataSection.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +73,5 @@ TEST(Gateway, ShellRegistrationInstallsTheSplashForTheRunProgress) {
     vek::RunProgressHooks.Reset();
     vek::RegisterWorkbenchShell();
     EXPECT_EQ(vek::RunProgressHooks.ShowSplash, &vek::ShowSplash);
+    EXPECT_NE(vek::RunStatusHooks.SetRunStatus, nullptr);
 }
