@@ -98,7 +98,7 @@ void ImportStructureFile(const std::string& file, AtomArray& atoms, BondArray& b
                 for (int j = 1; j <= 3; ++j) f[i - 1][j - 1] = CrystalData.fracMatrixAX(i, j);
             haveCell = true;
         }
-        if (!haveCell) return fail("File:" + name + "\nNo cell for the orthogonal coordinates (CRYST1 missing)");
+        if (!haveCell) return fail("File:" + name + "\nNo cell for the orthogonal coordinates (no readable CRYST1)");
     }
     AtomArray out;
     out.reserve(read.size());

@@ -65,12 +65,11 @@ bool ReadPdbModel(const std::string& file, std::vector<ModelAtom>& atoms, ModelF
                 const std::size_t from = j < 3 ? 7 + 9 * static_cast<std::size_t>(j) : 34 + 7 * static_cast<std::size_t>(j - 3);
                 ok = Real(Column(line, from, from + (j < 3 ? 8 : 6)), c[static_cast<std::size_t>(j)]);
             }
-            if (!ok) {
-                ShowMessage("ERROR", "Coordinate file: " + file + ", line " + std::to_string(lineNo) + ": CRYST1 cell unreadable", 5);
-                return false;
+            // An unreadable CRYST1 gives no cell (the caller's cell holds).
+            if (ok) {
+                crystal.cell = c;
+                crystal.spaceGroup = Column(line, 56, 66);
             }
-            crystal.cell = c;
-            crystal.spaceGroup = Column(line, 56, 66);
             continue;
         }
         if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;

@@ -138,6 +138,8 @@ TEST(ImportStructureFile, PdbCoordinatesBecomeFractionsOfTheFileCell) {
 
 TEST(ImportStructureFile, FailuresNameTheFileAndLeaveTheArrays) {
     const std::string noCell = Scratch("nocell.pdb", "ATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n");
+    const std::string badCell = Scratch("badcell.pdb", "CRYST1   10.000   xx.000   14.000  90.00  90.00  90.00 P 1\n"
+                                                       "ATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n");
     const std::string empty = Scratch("empty.res", "TITL x\nCELL 1 5 5 5 90 90 90\nSFAC C\nEND\n");
     const struct {
         std::string file, message;
@@ -146,7 +148,8 @@ TEST(ImportStructureFile, FailuresNameTheFileAndLeaveTheArrays) {
         {Scratch("model.cif", "data_x\n"), "not available in this build"},
         {::testing::TempDir() + "/missing.res", "cannot be opened"},
         {empty, "no atoms"},
-        {noCell, "CRYST1 missing"},
+        {noCell, "no readable CRYST1"},
+        {badCell, "no readable CRYST1"},
     };
     CrystalData.cellSetFlag = 0;
     for (const auto& c : cases) {
