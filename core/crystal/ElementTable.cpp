@@ -39,14 +39,6 @@ const float kAtomicVolume[100] = {
     41.9f, 34.3f, 38,    43,    38,     54,     52,    60,     50,     55,    60,    70,    60,    74,    56,
     60,    58,    45,    70,    17,     70,     70,    70,     70,     70};
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    a = Trimmed(a);
-    b = Trimmed(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 // Blank-separated numbers of a text; false when a word is not a number.
 bool Numbers(const std::string& s, std::vector<double>& out) {
@@ -214,7 +206,7 @@ float ElementRadius(int z) {
 
 int FindElementBySymbol(std::string_view symbol) {
     for (int p = 1; p <= ElementTable.count; ++p)
-        if (SameNoCase(ElementTable.entries[static_cast<std::size_t>(p)].symbol, symbol)) return p;
+        if (SameTextNoCase(ElementTable.entries[static_cast<std::size_t>(p)].symbol, symbol)) return p;
     return 0;
 }
 
@@ -311,7 +303,7 @@ int ParseIonSymbol(std::string_view text, int* atomicNumber) {
         *atomicNumber = 0;
         for (int p = 1; p <= ElementTable.count && !letters.empty(); ++p) {
             const std::string& s = ElementTable.entries[static_cast<std::size_t>(p)].symbol;
-            if (s.size() >= letters.size() && SameNoCase(s.substr(0, letters.size()), letters) &&
+            if (s.size() >= letters.size() && SameTextNoCase(s.substr(0, letters.size()), letters) &&
                 (s.size() == letters.size() || !IsLetter(s[letters.size()]))) {
                 *atomicNumber = ElementTable.entries[static_cast<std::size_t>(p)].atomicNumber;
                 break;

@@ -212,4 +212,21 @@ std::string OperatorToText(const SymOp& op) {
     return t;
 }
 
+Mat3i TripletMatrix(const char* s) {
+    Mat3i m;
+    int row = 1, sign = 1;
+    for (const char* p = s; *p; ++p) {
+        switch (*p) {
+        case ',': ++row; sign = 1; break;
+        case '-': sign = -1; break;
+        case '+': sign = 1; break;
+        case 'x': m(row, 1) = sign; sign = 1; break;
+        case 'y': m(row, 2) = sign; sign = 1; break;
+        case 'z': m(row, 3) = sign; sign = 1; break;
+        default: break;
+        }
+    }
+    return m;
+}
+
 } // namespace vek

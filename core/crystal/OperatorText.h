@@ -41,4 +41,8 @@ std::string OperatorToText(const SymOp& op);
 void NormaliseTranslation(SymOp& op);
 float NormaliseComponent(float t);
 
+// The rotation part of a coordinate triplet such as "x-y,-y,-z" (no
+// translations; used for the compiled-in tables of rotations).
+Mat3i TripletMatrix(const char* s);
+
 } // namespace vek

@@ -24,14 +24,6 @@ std::string& SymInfoName() {
     static std::string n;
     return n;
 }
-bool SameNoCaseTrailing(std::string_view a, std::string_view b) {
-    a = Trimmed(a);
-    b = Trimmed(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 } // namespace
 
 std::string SpaceGroupRecord::Padded40(std::string_view s) { return Padded(s, 40); }
@@ -134,13 +126,13 @@ bool IntArraysEqual(const int* a, const int* b, std::size_t n) {
 
 int LaueClassIndex(std::string_view symbol) {
     for (int i = 1; i <= 13; ++i)
-        if (SameNoCaseTrailing(LaueClassSymbols[i], symbol)) return i;
+        if (SameTextNoCase(LaueClassSymbols[i], symbol)) return i;
     return 0;
 }
 
 int PointGroupIndex(std::string_view symbol) {
     for (int i = 1; i <= 40; ++i)
-        if (SameNoCaseTrailing(PointGroupSymbols[i], symbol)) return i;
+        if (SameTextNoCase(PointGroupSymbols[i], symbol)) return i;
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // shifts stay exact; reals appear only in the stored result.
 #include "core/crystal/SpaceGroupSymbol.h"
 
+#include "core/crystal/OperatorText.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -33,23 +35,6 @@ void ShowSymmetryError(const std::string& text) {
     ShowMessage("ERROR", text, MessageKinds.MsgError);
 }
 
-// Parses a coordinate triplet such as "x-y,-y,-z" into an integer matrix.
-Mat3i TripletMatrix(const char* s) {
-    Mat3i m;
-    int row = 1, sign = 1;
-    for (const char* p = s; *p; ++p) {
-        switch (*p) {
-        case ',': ++row; sign = 1; break;
-        case '-': sign = -1; break;
-        case '+': sign = 1; break;
-        case 'x': m(row, 1) = sign; sign = 1; break;
-        case 'y': m(row, 2) = sign; sign = 1; break;
-        case 'z': m(row, 3) = sign; sign = 1; break;
-        default: break;
-        }
-    }
-    return m;
-}
 
 const char* const kCubicSet[24] = {"x,y,z",   "x,-y,-z",  "-x,y,-z", "-x,-y,z", "z,x,y",    "-z,x,-y",
                                    "-z,-x,y", "z,-x,-y",  "y,z,x",   "-y,-z,x", "y,-z,-x",  "-y,z,-x",

@@ -1,6 +1,8 @@
 // Site symmetry and the parameter constraints of special positions.
 #include "core/crystal/SpecialPositions.h"
 
+#include "core/crystal/OperatorText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,22 +20,6 @@ std::string AtomListingLine(124, ' ');
 
 namespace {
 
-Mat3i Triplet(const char* s) {
-    Mat3i m;
-    int row = 1, sign = 1;
-    for (const char* p = s; *p; ++p) {
-        switch (*p) {
-        case ',': ++row; sign = 1; break;
-        case '-': sign = -1; break;
-        case '+': sign = 1; break;
-        case 'x': m(row, 1) = sign; sign = 1; break;
-        case 'y': m(row, 2) = sign; sign = 1; break;
-        case 'z': m(row, 3) = sign; sign = 1; break;
-        default: break;
-        }
-    }
-    return m;
-}
 
 struct RotationEntry {
     const char* triplet;
@@ -92,8 +78,8 @@ int RotationCode(const Mat3i& m) {
 }
 
 Mat3i SiteRotation(int entry) {
-    if (entry >= 1 && entry <= 32) return Triplet(kProper[entry - 1].triplet);
-    if (entry >= 33 && entry <= 64) return Negated(Triplet(kProper[entry - 33].triplet));
+    if (entry >= 1 && entry <= 32) return TripletMatrix(kProper[entry - 1].triplet);
+    if (entry >= 33 && entry <= 64) return Negated(TripletMatrix(kProper[entry - 33].triplet));
     return Mat3i();
 }
 

@@ -33,14 +33,6 @@ std::string NoBlanksLower(std::string_view s) {
 
 bool EqualNoBlanks(std::string_view a, std::string_view b) { return NoBlanksLower(a) == NoBlanksLower(b); }
 
-bool EqualNoCaseTrailing(std::string_view a, std::string_view b) {
-    a = Trimmed(a);
-    b = Trimmed(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
 
 std::string LeftTrim(std::string_view s) {
     const std::size_t b = s.find_first_not_of(" \t");
@@ -219,7 +211,7 @@ void ReadSymInfoEntry(const std::vector<std::string>& lines, std::size_t& pos, S
             } else if (w2 == "old") {
                 int slot = 0;
                 for (const std::string& it : QuotedItems2(rest))
-                    if (!EqualNoCaseTrailing(it, g.hm) && slot < 2) g.altHm[static_cast<std::size_t>(slot++)] = SpaceGroupRecord::Padded40(it);
+                    if (!SameTextNoCase(it, g.hm) && slot < 2) g.altHm[static_cast<std::size_t>(slot++)] = SpaceGroupRecord::Padded40(it);
             } else if (w2 == "laue") {
                 const auto it = QuotedItems2(rest);
                 g.laue = it.size() >= 2 ? LaueClassIndex(it[1]) : 0;
@@ -386,7 +378,7 @@ void SymInfoLookupBySymbol(SpaceGroupRecord& g, std::string_view symbolIn, bool&
             t += ":1";
             bool named = false;
             for (const SettingRow& r : SpaceGroupSettings())
-                if (EqualNoCaseTrailing(r.shortName, t)) named = true;
+                if (SameTextNoCase(r.shortName, t)) named = true;
             if (!named) t.resize(t.size() - 2);
         }
     } else if (!t.empty() && (t.back() == 'Z' || t.back() == 'z')) {
@@ -473,12 +465,12 @@ void ScanBySymbolImpl(const std::vector<std::string>& lines, const std::string& 
         if (!match && haveRow) {
             std::string sn = row.shortName;
             if (const std::size_t eq = sn.find('='); eq != std::string::npos) sn = sn.substr(0, eq);
-            match = EqualNoCaseTrailing(sn, t);
+            match = SameTextNoCase(sn, t);
             if (!match && colonless && sn.find(':') != std::string::npos) {
                 std::string s2;
                 for (char c : sn)
                     if (c != ':') s2 += c;
-                match = EqualNoCaseTrailing(s2, t);
+                match = SameTextNoCase(s2, t);
             }
         }
         // 7. The old symbols of the entry.
