@@ -32,13 +32,11 @@ namespace vek {
 
 DataSearchMarksBlock DataSearchMarks;
 
-namespace {
-
 // The determination on the reflections read under the identity (or, for
 // a check, in the given group), then the choice of one space group when
 // none was given. scanned: the choice asked for the run through the
 // probable space groups, which the repeated data sections carry out.
-void SearchSpaceGroup(std::string& format, int& item, int& status, bool& scanned) {
+void DetermineAndChooseSpaceGroup(std::string& format, int& item, int& status, bool& scanned) {
     scanned = false;
     auto& S = DataSettings;
     const bool symbolGiven = S.SpaceGroupCode < 0;
@@ -121,6 +119,9 @@ void SearchSpaceGroup(std::string& format, int& item, int& status, bool& scanned
     }
 }
 
+namespace {
+
+
 // Content given for the asymmetric unit of a structure without its space
 // group (nosp): the counts become those of the cell.
 void ContentToCell() {
@@ -166,7 +167,7 @@ void DataAndSpaceGroupSearch(std::string& format, int& item, int& npq, std::stri
     if (S.DataState == 0 && DataDirectiveReports.CalcWanted == 0 && S.CheckFlag == 1) {
         SetRunStatus(1, S.SpaceGroupCode >= 0 ? "Search for Space Group" : "Check reflections distribution");
         bool scanned = false;
-        SearchSpaceGroup(format, item, status, scanned);
+        DetermineAndChooseSpaceGroup(format, item, status, scanned);
         if (status < 0 || scanned) return;
     }
     if (S.NoSpaceGroup == 1 && DataSearchMarks.ContentInSection == 0 && S.ContentGiven) ContentToCell();

@@ -19,6 +19,14 @@ struct DataSearchMarksBlock {
 };
 extern DataSearchMarksBlock DataSearchMarks;
 
+// The space-group determination on the reflections read under the
+// identity (or, for a check, in the given group), then the choice of one
+// space group when none was given; the symmetry data then hold the chosen
+// group. format and count as for the reading; scanned: the choice asked
+// for the run through the probable space groups, which the repeated data
+// sections carry out.
+void DetermineAndChooseSpaceGroup(std::string& format, int& count, int& status, bool& scanned);
+
 // format: the reflection format (80 characters, in/out); item: the count
 // of accepted reflections of the reading (in/out); npq: receives the
 // number of merged (independent) reflections; name, item5, item6: handed

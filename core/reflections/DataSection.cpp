@@ -1,5 +1,7 @@
 #include "core/reflections/DataSection.h"
 
+#include "core/reflections/DataSearch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -104,100 +106,6 @@ void WriteKnownPhaseFiles() {
 } // namespace
 
 namespace {
-
-// The determination on the reflections read again under the identity,
-// then the choice of one space group when none was given; the run goes on
-// in the chosen group (or, for a check, in the given one).
-void DetermineAndChooseSpaceGroup(int& status, bool& scanned) {
-    scanned = false;
-    auto& S = DataSettings;
-    const bool symbolGiven = S.SpaceGroupCode < 0;
-    if (!symbolGiven) {
-        // Coherent symmetry data for the reading under the identity.
-        SymmetryData.SetSymbol("p 1");
-        int st = 0;
-        InterpretSpaceGroupSymbol(st);
-    }
-    SpaceGroupChoice.SpareSymbol = Padded(SymmetryData.symbol, 16).substr(0, 16);
-    SgDet.Reset();
-    SgDet.RadiationKind = S.RadiationKind;
-    SgDet.ChosenCrystalSystem = S.SpaceGroupCode >= 10 ? S.SpaceGroupCode : 0;
-    SgDet.InteractiveFlag = RunFlags.GuiUp == 1 ? 1 : 0;
-    SgDet.MarkupFileName.clear();
-    SpaceGroupChoice.ReportFile.clear();
-    if (!DataSectionContext.BinStem.empty()) {
-        SgDet.MarkupFileName = SpgMarkupFileName(DataSectionContext.BinStem + ".bin");
-        SpaceGroupChoice.ReportFile = SgDet.MarkupFileName;
-    }
-    std::string format = S.ReflectionFormat;
-    auto reader = [&](int& st) {
-        int count = 0;
-        ReadReflectionFile(format, count, st, 1);
-        auto& in = SgDetInput;
-        in.refl.clear();
-        if (st < 0) return 0;
-        in.refl.reserve(ReflectionWorkFile.entries.size());
-        for (const WorkEntry& e : ReflectionWorkFile.entries) {
-            SgDetReflection r;
-            UnpackHklKey(e.key, r.h, r.k, r.l);
-            r.F = e.f;
-            r.sigF = e.sigF;
-            in.refl.push_back(r);
-        }
-        return count;
-    };
-    int count = 0, total = 0;
-    SpgReadReflections(reader, count, status, total);
-    ReflectionWorkFile.Clear();
-    // The reading in the chosen group sets the limits again from its own
-    // reflections (absences excluded).
-    ReflLimits.MaxS2 = 0.0f;
-    if (status < 0) return;
-    S.ReflectionFormat = format;
-    SpaceGroupDetermination();
-    SgDetInput.Reset();
-    // The determination's report file stays open for the dialog only.
-    struct CloseReport {
-        ~CloseReport() {
-            if (UnitConnected(36)) CloseUnit(36);
-        }
-    } closeReport;
-    if (!symbolGiven || S.SpaceGroupScan == 1) {
-        if (SgDet.NoStatistics) {
-            ShowMessage("ERROR", "No space-group determination was possible on these reflections: give the space group with spac.", 8);
-            status = -1;
-            return;
-        }
-        int state = 0;
-        ChooseSpaceGroup(state, status);
-        if (status < 0) {
-            S.SpaceGroupScan = 0;
-            return;
-        }
-        if (S.SpaceGroupScan == 1) {
-            // The rewritten directives run the section again per space group.
-            S.SpaceGroupScan = 0;
-            scanned = true;
-            auto& scan = SpaceGroupScanRecords;
-            scan.Reset();
-            scan.Scanning = 1;
-            scan.Candidates = std::max(1, SpaceGroupChoice.ScanCount);
-            scan.Records.assign(static_cast<std::size_t>(scan.Candidates), SpaceGroupScanRecord{});
-            return;
-        }
-    }
-    SymmetryData.SetSymbol(Trimmed(SpaceGroupChoice.SpareSymbol));
-    int st = 0;
-    InterpretSpaceGroupSymbol(st);
-    if (st != 0) {
-        ShowMessage("ERROR", "Space group symbol " + std::string(Trimmed(SpaceGroupChoice.SpareSymbol)) + " cannot be interpreted.", 8);
-        status = -1;
-    }
-}
-
-} // namespace
-
-namespace {
 void RunDataSectionSteps(const std::vector<std::string>& directives, int& status);
 } // namespace
 
@@ -261,7 +169,8 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     if (search && !derivative && reports.CalcWanted == 0) {
         SetRunStatus(1, S.SpaceGroupCode >= 0 ? "Search for Space Group" : "Check reflections distribution");
         bool scanned = false;
-        DetermineAndChooseSpaceGroup(status, scanned);
+        int count = 0;
+        DetermineAndChooseSpaceGroup(S.ReflectionFormat, count, status, scanned);
         if (status < 0 || scanned) return;
     }
     FreeRFlags.Reset();
@@ -284,7 +193,7 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     if (S.ContentGiven) {
         C.NPhasing = PhasingReflectionCount(atoms, SymmetryData.opCount * std::max(1, SymmetryData.latticePointCount) *
                                                        (SymmetryData.centro == 1 ? 2 : 1),
-                                            C.ResolutionLimit);
+                                            S.ResolutionLimit);
     }
     const float dData = ReadingStatistics.S2Max > 0 ? 0.5f / std::sqrt(ReadingStatistics.S2Max) : 0.0f;
     const float dAll = ReflLimits.MaxS2 > 0 ? 0.5f / std::sqrt(ReflLimits.MaxS2) : dData;

@@ -2,6 +2,7 @@
 // again under the identity, the determination ranks the extinction
 // groups, the first space group of the best one is taken, and the section
 // reads and merges the data in that group.
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +84,7 @@ TEST_F(DataSectionSpaceGroup, SucroseWithoutSymbolFindsItsExtinctionGroupAndGoes
     RunDataSection(lines, status);
     ASSERT_EQ(status, 0) << Listing();
     const float maxS2WithSymbol = ReflLimits.MaxS2;
+    const int nPhasingWithSymbol = ReflectionCounts.NPhasing;
     TearDown();
     SetUp();
     lines.erase(lines.begin() + 1);
@@ -106,6 +108,9 @@ TEST_F(DataSectionSpaceGroup, SucroseWithoutSymbolFindsItsExtinctionGroupAndGoes
     // reading under the identity (which keeps the absent reflections).
     EXPECT_EQ(ReflLimits.MaxS2, maxS2WithSymbol);
     EXPECT_GT(ReflectionCounts.WilsonK, 0.0f);
+    // The number of reflections to phase follows the resm limit (none
+    // here), not the data's limit that the determination leaves behind.
+    EXPECT_EQ(ReflectionCounts.NPhasing, nPhasingWithSymbol);
 }
 
 // Synthetic data of known structures: the chosen group is the batch choice
@@ -165,4 +170,38 @@ TEST_F(DataSectionSpaceGroup, CheckKeepsTheGivenSymbol) {
     EXPECT_NE(Flat().find("Percentage of the semisphere"), std::string::npos);
     EXPECT_EQ(Flat().find("Automatic Space Group Determination"), std::string::npos);
     EXPECT_EQ(ReflectionCounts.nrefl, 1978);
+}
+
+// Sucrose cut to 2 A: the determination leaves the data's limit behind in
+// the reflection counts, but the number of reflections to phase follows
+// the resm limit (none here) as it does when the symbol is given.
+TEST_F(DataSectionSpaceGroup, PhasingCountIgnoresTheLimitTheSearchLeaves) {
+    const double a = 7.772741, b = 8.721603, c = 10.863736, beta = 102.9832 * 3.14159265358979 / 180.0;
+    std::ifstream in(Fixture("sucrose.hkl"));
+    const std::string cut = ::testing::TempDir() + "/sucrose_2A.hkl";
+    std::ofstream out(cut);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 12) continue;
+        const int h = std::stoi(line.substr(0, 4)), k = std::stoi(line.substr(4, 4)), l = std::stoi(line.substr(8, 4));
+        if (h == 0 && k == 0 && l == 0) break;
+        // Monoclinic (b unique) 1/d^2.
+        const double sb = std::sin(beta), cb = std::cos(beta);
+        const double invd2 = (h * h / (a * a) + l * l / (c * c) - 2.0 * h * l * cb / (a * c)) / (sb * sb) + k * k / (b * b);
+        if (invd2 <= 0.25) out << line << "\n";
+    }
+    out << "   0   0   0    0.00    0.00\n";
+    out.close();
+    std::vector<std::string> lines = {"cell 7.772741 8.721603 10.863736 90 102.9832 90", "spac p 1 21 1",
+                                      "cont C 24 H 44 O 22", "fosq", "refl " + cut};
+    int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    const int withSymbol = ReflectionCounts.NPhasing;
+    TearDown();
+    SetUp();
+    lines.erase(lines.begin() + 1);
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(ReflectionCounts.NPhasing, withSymbol);
 }
