@@ -100,10 +100,13 @@ protected:
 // Random structures with a known overall B and scale: the Wilson plot gets
 // both back, and the E values have the moments of their distribution.
 TEST_F(DataSection, WilsonPlotRecoversTheKnownScaleAndB) {
-    // Centric intensities scatter twice as much (var I / <I>^2 = 2), so the
-    // centric set gets a slightly wider scale tolerance.
-    struct Case { const char* name; bool centric; double kTolerance; } cases[] = {{"p1_random", false, 0.10},
-                                                                                   {"pm1_random", true, 0.12}};
+    // Random structures with a 1.3 A minimum distance fall below the Wilson
+    // expectation at low resolution (no short interatomic vectors), which
+    // lifts the fitted scale by 5-19 % depending on the structure; an
+    // independent fit from cctbx's form factors gives the same (fixtures
+    // README). pm1_random comes out 11 % high, pm1_random2 9 %.
+    struct Case { const char* name; bool centric; double kTolerance; } cases[] = {
+        {"p1_random", false, 0.10}, {"pm1_random", true, 0.12}, {"pm1_random2", true, 0.10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (&c != &cases[0]) {
