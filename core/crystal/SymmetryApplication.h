@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "core/crystal/SpecialPositions.h"
+#include "core/crystal/SiteSymmetry.h"
 #include "core/util/Matrix3.h"
 
 namespace vek {

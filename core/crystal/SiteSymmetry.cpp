@@ -1,5 +1,5 @@
 // Site symmetry and the parameter constraints of special positions.
-#include "core/crystal/SpecialPositions.h"
+#include "core/crystal/SiteSymmetry.h"
 
 #include "core/crystal/OperatorText.h"
 

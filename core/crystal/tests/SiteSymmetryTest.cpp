@@ -16,7 +16,7 @@
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SpaceGroupTable.h"
-#include "core/crystal/SpecialPositions.h"
+#include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
