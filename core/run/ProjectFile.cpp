@@ -17,6 +17,7 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
+#include "core/refine/RefineState.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/util/Errors.h"
@@ -206,6 +207,19 @@ constexpr std::size_t kBondBytes = 12;
 constexpr std::size_t kTestAtomBytes = 4 + 20 + 16;
 constexpr std::size_t kTestPairBytes = 8;
 constexpr std::size_t kFiguresBytes = NumTrialFigures * 4;
+// The weighting record: three integers and 40 reals, the slots of WeightPar
+// followed by the first stored values of the scheme table.
+constexpr std::size_t kWeightParWords = WeightingBlock::ParameterSlots;
+constexpr std::size_t kSchemeWords = 40 - kWeightParWords;
+constexpr std::size_t kWeightingBytes = 3 * 4 + 40 * 4;
+constexpr std::size_t kListCountsBytes = 5 * 4;
+constexpr std::size_t kLineCodeBytes = 4;
+constexpr std::size_t kLineBytes = RefinementListsBlock::LineLength;
+constexpr std::size_t kLimitsHeadBytes = 55 * 4;
+constexpr std::size_t kLimitSetBytes = 28 * 4;
+constexpr std::size_t kOmitBytes = 12;
+// The real quantities of a limit set in the order the file holds them.
+constexpr Z kLimitRealOrder[] = {4, 13, 3, 1, 14, 2, 5, 6, 7, 11, 12};
 // The word of ReflectionCounts the header carries in word 7 of the counts
 // backup.
 constexpr int kCarriedCountsWord = 6;
@@ -270,8 +284,179 @@ std::string WriteProblems() {
     if (ProjectExtras.TestPairCount > 0 && ProjectExtras.TestModelCount > 0 &&
         (!TestModel.TmPairs.allocated() || TestModel.TmPairs.cols() < static_cast<Z>(ProjectExtras.TestPairCount)))
         why += " test pairs counted beyond the test-model arrays,";
+    const RefinementListsBlock& rl = RefinementLists;
+    if (rl.DirectiveCodes.size() != rl.DirectiveLines.size() || rl.UserFixCodes.size() != rl.UserFixLines.size() ||
+        rl.RestraintCodes.size() != rl.RestraintLines.size())
+        why += " refinement directive lines without their codes,";
+    if (DataLimits.LimitsInitialised == 1 && DataLimits.OmitCount > 0 &&
+        DataLimits.OmitList.cols() < static_cast<Z>(DataLimits.OmitCount))
+        why += " more omitted reflections counted than listed,";
     if (!why.empty()) why.pop_back();
     return why;
+}
+
+// Directive lines written: their count when they are stored; a count of 1
+// or more whose lines are not stored is written as 0, so that the count
+// always matches the records that follow it.
+int32_t DirectiveCountToSave() {
+    const RefinementListsBlock& rl = RefinementLists;
+    const int32_t l = rl.DirectiveCount;
+    if (l <= 0) return l;
+    return rl.ConditionsStored == 1 && rl.DirectiveLines.size() >= static_cast<Z>(l) ? l : 0;
+}
+
+void PutWeighting(ProjectFileWriter& w) {
+    const WeightingBlock& g = Weighting;
+    w.Begin();
+    w.PutInt(g.RefineOn);
+    w.PutInt(g.nWeight);
+    w.PutInt(g.WeightParCount);
+    for (Z j = 1; j <= kWeightParWords; ++j) w.PutFloat(j <= g.WeightPar.size() ? g.WeightPar(j) : 0.0f);
+    for (Z s = 1; s <= kSchemeWords; ++s)
+        w.PutFloat(s <= g.SchemeParams.rows() && g.SchemeParams.cols() >= 1 ? g.SchemeParams(s, 1) : 0.0f);
+    w.End();
+}
+
+void GetWeighting(ProjectFileReader& rd) {
+    WeightingBlock& g = Weighting;
+    rd.Next();
+    g.RefineOn = rd.GetInt();
+    g.nWeight = rd.GetInt();
+    g.WeightParCount = rd.GetInt();
+    if (g.WeightPar.size() < kWeightParWords) g.WeightPar.resize(kWeightParWords, 0.0f);
+    for (Z j = 1; j <= kWeightParWords; ++j) g.WeightPar(j) = rd.GetFloat();
+    if (g.SchemeParams.rows() < kSchemeWords || g.SchemeParams.cols() < 1)
+        g.SchemeParams.assign(std::max(kSchemeWords, WeightingBlock::SchemeSlots), WeightingBlock::PositionsPerScheme, 0.0f);
+    for (Z s = 1; s <= kSchemeWords; ++s) g.SchemeParams(s, 1) = rd.GetFloat();
+    if (g.nWeight >= 1 && g.nWeight <= 18) g.WeightsInitialised = 1;
+}
+
+void PutLines(ProjectFileWriter& w, const Array1<int32_t>& codes, const Array1<std::string>& lines, int32_t n) {
+    for (Z i = 1; i <= static_cast<Z>(n); ++i) {
+        w.Begin();
+        w.PutInt(codes(i));
+        w.End();
+    }
+    for (Z i = 1; i <= static_cast<Z>(n); ++i) {
+        w.Begin();
+        w.PutText(lines(i), kLineBytes);
+        w.End();
+    }
+}
+
+void GetLines(ProjectFileReader& rd, Array1<int32_t>& codes, Array1<std::string>& lines, int32_t n) {
+    codes.assign(static_cast<Z>(std::max(n, 0)), 0);
+    lines.assign(static_cast<Z>(std::max(n, 0)));
+    for (Z i = 1; i <= codes.size(); ++i) {
+        rd.Next();
+        codes(i) = rd.GetInt();
+    }
+    for (Z i = 1; i <= lines.size(); ++i) {
+        rd.Next();
+        lines(i) = rd.GetText(kLineBytes);
+    }
+}
+
+void PutRefinementLists(ProjectFileWriter& w) {
+    const RefinementListsBlock& rl = RefinementLists;
+    const int32_t l = DirectiveCountToSave();
+    const int32_t u = static_cast<int32_t>(rl.UserFixLines.size());
+    const int32_t r = static_cast<int32_t>(rl.RestraintLines.size());
+    w.Begin();
+    w.PutInt(l);
+    w.PutInt(rl.MatrixMode);
+    w.PutInt(rl.RestraintLineCount);
+    w.PutInt(u);
+    w.PutInt(r);
+    w.End();
+    if (l > 0) PutLines(w, rl.DirectiveCodes, rl.DirectiveLines, l);
+    PutLines(w, rl.UserFixCodes, rl.UserFixLines, u);
+    PutLines(w, rl.RestraintCodes, rl.RestraintLines, r);
+}
+
+// A file without lines of a kind leaves none of that kind: lines of an
+// earlier project are not carried into the one read.
+void GetRefinementLists(ProjectFileReader& rd) {
+    RefinementListsBlock& rl = RefinementLists;
+    rd.Next();
+    rl.DirectiveCount = rd.GetInt();
+    rl.MatrixMode = rd.GetInt();
+    rl.RestraintLineCount = rd.GetInt();
+    const int32_t u = rd.GetInt();
+    const int32_t r = rd.GetInt();
+    rl.ConditionsStored = 0;
+    GetLines(rd, rl.DirectiveCodes, rl.DirectiveLines, rl.DirectiveCount);
+    if (rl.DirectiveCount > 0) {
+        rl.ConditionsStored = 1;
+        rl.DirectiveCountSaved = rl.DirectiveCount;
+    }
+    GetLines(rd, rl.UserFixCodes, rl.UserFixLines, u);
+    GetLines(rd, rl.RestraintCodes, rl.RestraintLines, r);
+}
+
+void PutLimitSet(ProjectFileWriter& w, const LimitRangeSet& set) {
+    w.Begin();
+    for (Z q = 8; q <= 10; ++q) w.PutInt(static_cast<int32_t>(std::lround(set.Min(q))));
+    for (Z q = 8; q <= 10; ++q) w.PutInt(static_cast<int32_t>(std::lround(set.Max(q))));
+    for (Z q : kLimitRealOrder) {
+        w.PutFloat(set.Min(q));
+        w.PutFloat(set.Max(q));
+    }
+    w.End();
+}
+
+void GetLimitSet(ProjectFileReader& rd, LimitRangeSet& set) {
+    rd.Next();
+    for (Z q = 8; q <= 10; ++q) set.Min(q) = static_cast<float>(rd.GetInt());
+    for (Z q = 8; q <= 10; ++q) set.Max(q) = static_cast<float>(rd.GetInt());
+    for (Z q : kLimitRealOrder) {
+        set.Min(q) = rd.GetFloat();
+        set.Max(q) = rd.GetFloat();
+    }
+}
+
+void PutDataLimits(ProjectFileWriter& w) {
+    const DataLimitsBlock& d = DataLimits;
+    w.Begin();
+    w.PutInt(d.LimitsInitialised);
+    for (Z i = 1; i <= 3; ++i) w.PutInt(d.EquivIndexMin(i));
+    for (Z i = 1; i <= 3; ++i) w.PutInt(d.EquivIndexMax(i));
+    w.PutInt(d.OmitCount);
+    for (Z c = 1; c <= DataLimitsBlock::OmitClasses; ++c) w.PutInt(d.OmitClass(c));
+    for (Z q = 1; q <= LimitRangeSet::Quantities; ++q) w.PutInt(d.LimitCode(q));
+    w.End();
+    if (d.LimitsInitialised != 1) return;
+    PutLimitSet(w, d.User);
+    PutLimitSet(w, d.Working);
+    PutLimitSet(w, d.Observed);
+    for (Z k = 1; k <= static_cast<Z>(std::max(d.OmitCount, 0)); ++k) {
+        w.Begin();
+        for (Z i = 1; i <= 3; ++i) w.PutInt(d.OmitList(i, k));
+        w.End();
+    }
+}
+
+// A file whose limits were not initialised gives only the first record:
+// the range sets and the omitted list keep what they held.
+void GetDataLimits(ProjectFileReader& rd) {
+    DataLimitsBlock& d = DataLimits;
+    rd.Next();
+    d.LimitsInitialised = rd.GetInt();
+    for (Z i = 1; i <= 3; ++i) d.EquivIndexMin(i) = rd.GetInt();
+    for (Z i = 1; i <= 3; ++i) d.EquivIndexMax(i) = rd.GetInt();
+    d.OmitCount = rd.GetInt();
+    for (Z c = 1; c <= DataLimitsBlock::OmitClasses; ++c) d.OmitClass(c) = rd.GetInt();
+    for (Z q = 1; q <= LimitRangeSet::Quantities; ++q) d.LimitCode(q) = rd.GetInt();
+    if (d.LimitsInitialised != 1) return;
+    GetLimitSet(rd, d.User);
+    GetLimitSet(rd, d.Working);
+    GetLimitSet(rd, d.Observed);
+    if (d.OmitCount <= 0) return;
+    d.OmitList.assign(3, static_cast<Z>(d.OmitCount), 0);
+    for (Z k = 1; k <= static_cast<Z>(d.OmitCount); ++k) {
+        rd.Next();
+        for (Z i = 1; i <= 3; ++i) d.OmitList(i, k) = rd.GetInt();
+    }
 }
 
 void PutReflections(ProjectFileWriter& w) {
@@ -609,6 +794,9 @@ void WriteProject(const std::string& name, int& status) {
     w.End();
     if (atoms[0] > 0) PutModels(w, atoms[1] != 0 ? 2 : 1, atoms, bonds);
     if (ProjectExtras.TestModelCount > 0) PutTestModels(w);
+    PutWeighting(w);
+    PutRefinementLists(w);
+    PutDataLimits(w);
     if (SolveOptions.KeptSolutionCount > 0) PutPhaseSets(w);
     std::string error;
     if (!w.Commit(name, error)) {
@@ -713,6 +901,32 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
         for (int32_t i = 0; i < p.testAtoms; ++i) next(kTestAtomBytes, "a test-atom record");
         for (int32_t i = 0; i < p.testPairs; ++i) next(kTestPairBytes, "a test-pair record");
     }
+    // Weighting, refinement lists and data limits, always present.
+    next(kWeightingBytes, "a weighting record");
+    next(kListCountsBytes, "a refinement-list counts record");
+    int32_t lines[3] = {0, 0, 0}; // directive, user-fix and restraint lines
+    lines[0] = std::max(r.GetInt(), 0);
+    r.GetInt(); // matrix mode
+    r.GetInt(); // restraint line count
+    lines[1] = r.GetInt();
+    lines[2] = r.GetInt();
+    if (lines[1] < 0 || lines[2] < 0) throw InputError(name, 0, RecordText(r, record) + " holds a negative line count");
+    if (2 * (static_cast<int64_t>(lines[0]) + lines[1] + lines[2]) > r.RecordCount())
+        throw InputError(name, 0, "the refinement lists announce more records than the file holds");
+    for (int32_t n : lines) {
+        for (int32_t i = 0; i < n; ++i) next(kLineCodeBytes, "a directive-code record");
+        for (int32_t i = 0; i < n; ++i) next(kLineBytes, "a directive-line record");
+    }
+    next(kLimitsHeadBytes, "a data-limits record");
+    const int32_t limitsInitialised = r.GetInt();
+    r.GetText(6 * 4);
+    const int32_t omitted = r.GetInt();
+    if (limitsInitialised == 1) {
+        for (int s = 0; s < 3; ++s) next(kLimitSetBytes, "a data-limit set");
+        if (omitted > r.RecordCount())
+            throw InputError(name, 0, "the omitted reflections announce more records than the file holds");
+        for (int32_t k = 0; k < omitted; ++k) next(kOmitBytes, "an omitted-reflection record");
+    }
     if (p.keptSets > 0) {
         ++record;
         r.Next();
@@ -730,8 +944,7 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
         p.keptSets = kept;
     }
     if (!r.AtEnd())
-        throw InputError(name, 0, "the file holds records after the phase sets (least-squares or agreement records), "
-                                  "which this build cannot read");
+        throw InputError(name, 0, "the file holds records after its last group");
     return p;
 }
 
@@ -823,6 +1036,9 @@ void ReadProject(const std::string& name, int& status) {
         GetTestModels(r, plan.testAtoms, plan.testPairs);
         SetTestModelFlag(1);
     }
+    GetWeighting(r);
+    GetRefinementLists(r);
+    GetDataLimits(r);
     if (SolveOptions.KeptSolutionCount > 0) GetPhaseSets(r);
     if (ZubiModel.ModelAtomCount.allocated() && ZubiModel.ModelAtomCount.size() >= 1 && ZubiModel.ModelAtomCount(1) > 0 &&
         ZubiModel.RecordsAllocated && ZubiModel.Record(1).Allocated()) {

@@ -16,6 +16,7 @@
 #include "core/data/RiflessiNew.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/ZubiModel.h"
+#include "core/refine/RefineState.h"
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunState.h"
@@ -24,6 +25,11 @@
 
 namespace vek::testing {
 namespace {
+
+// Records every file holds for the refinement state when none is stored:
+// the weighting record, the counts of the refinement lists and the first
+// data-limits record.
+constexpr int kRefinementRecords = 3;
 
 void ReleaseStores() {
     AllocRiflessiNew(2);
@@ -38,6 +44,9 @@ void ReleaseStores() {
     KeptModel.Reset();
     CurrentModelState.Reset();
     AtomCounts.Reset();
+    Weighting.Reset();
+    RefinementLists.Reset();
+    DataLimits.Reset();
     ImportState.Reset();
     ReflectionStoreSize.Reset();
     ResetReflectionBlocks();
@@ -220,8 +229,8 @@ TEST_F(ProjectStores, ReflectionRecordsFollowTheDataKind) {
         ReleaseStores();
         FillReflections(5, c.kind, c.m);
         RoundTrip();
-        // Header, reflections, second header.
-        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + 5 * c.perReflection);
+        // Header, reflections, second header, refinement state.
+        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + 5 * c.perReflection + kRefinementRecords);
         const RiflessiNewSet& r = RiflessiNew;
         ASSERT_GE(r.Capacity(), 5);
         EXPECT_EQ(r.RnIndices(2, 4), -4);
@@ -245,7 +254,7 @@ TEST_F(ProjectStores, ReflectionRecordsFollowTheDataKind) {
 
 TEST_F(ProjectStores, ProjectWithoutReflectionsStillMarksTheStoreRead) {
     RoundTrip();
-    EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2);
+    EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + kRefinementRecords);
     EXPECT_EQ(ReflectionDataState, 1);
 }
 
@@ -263,7 +272,7 @@ TEST_F(ProjectStores, ModelsAtomsAndBondsComeBack) {
         ReleaseStores();
         FillModels(c.atoms1, c.bonds1, c.atoms2);
         RoundTrip();
-        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), c.records);
+        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), c.records + kRefinementRecords);
         EXPECT_EQ(ZubiModel.ModelAtomCount(1), c.atoms1);
         EXPECT_EQ(ZubiModel.ModelAtomCount(2), c.atoms2);
         EXPECT_EQ(Connectivity.ConnectivityCount(1), c.bonds1);
@@ -306,8 +315,9 @@ TEST_F(ProjectStores, AsManyPhaseSetsAsAreKept) {
         ReleaseStores();
         FillPhaseSets(kept, 6);
         RoundTrip();
-        // Header, second header, kept list, then four records per set.
-        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 3 + 4 * kept);
+        // Header, second header, refinement state, kept list, then four
+        // records per set.
+        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 3 + kRefinementRecords + 4 * kept);
         ASSERT_TRUE(FinalPhases.allocated);
         EXPECT_EQ(static_cast<int>(FinalPhases.finalPhases.size()), kept);
         EXPECT_EQ(FinalPhases.nKeptFinal, kept);
@@ -380,7 +390,15 @@ TEST_F(ProjectStores, DamagedFilesAreRefusedBeforeAnythingChanges) {
         {"reflection count negative", withWord(countsAt, 0x80000000u), "negative reflection count"},
         {"atom count raised", withWord(secondHeader + 8, 1000000), "more records than the file holds"},
         {"bond count lowered", withWord(secondHeader + 12, 0), "is not"},
-        {"kept count raised", withWord(offsetOf(13) + 4, 5), "kept-list record"},
+        {"kept count raised", withWord(offsetOf(13 + kRefinementRecords) + 4, 5), "kept-list record"},
+        // Records 13 to 15: weighting, refinement-list counts, data limits.
+        {"weighting record cut short", good.substr(0, offsetOf(13)) + std::string("\x08\0\0\0\0\0\0\0\0\0\0\0\x08\0\0\0", 16) +
+                                           good.substr(offsetOf(14)),
+         "is not a weighting record"},
+        {"directive lines announced", withWord(offsetOf(14) + 4, 3), "is not a directive-code record"},
+        {"restraint lines beyond the file", withWord(offsetOf(14) + 4 + 16, 1000), "more records than the file holds"},
+        {"negative user-fix line count", withWord(offsetOf(14) + 4 + 12, 0xFFFFFFFFu), "negative line count"},
+        {"limits initialised without their sets", withWord(offsetOf(15) + 4, 1), "is not a data-limit set"},
         {"best trials announced", withWord(countsAt + 424 + 4, 2), "best trials"},
     };
     for (const auto& c : cases) {
