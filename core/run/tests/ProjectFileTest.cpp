@@ -5,6 +5,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
+#include "core/refine/RefineState.h"
 #include "core/run/ProjectFile.h"
 #include "core/util/Errors.h"
 
@@ -20,6 +21,9 @@ protected:
         SolveOptions.Reset();
         AtomCounts.Reset();
         ImportState.Reset();
+        Weighting.Reset();
+        RefinementLists.Reset();
+        DataLimits.Reset();
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
@@ -197,6 +201,173 @@ TEST_F(ProjectFile, UnwritableDirectoryIsReported) {
     SaveLoadProject(1, 1, status);
     EXPECT_EQ(status, -1);
     EXPECT_NE(Listing().find("Error writing the project file"), std::string::npos);
+}
+
+} // namespace
+} // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+// A value of quantity q of a user limit set: the index slots 8 to 10 hold
+// whole numbers.
+float UserLimit(std::size_t q) { return q >= 8 && q <= 10 ? -static_cast<float>(q) : 0.25f * static_cast<float>(q); }
+
+int RecordsIn(const std::filesystem::path& path) {
+    ProjectFileReader r;
+    std::string error;
+    EXPECT_TRUE(r.Load(path.string(), error)) << error;
+    return r.RecordCount();
+}
+
+void FillRefinementState() {
+    Weighting.nWeight = 16;
+    Weighting.RefineOn = 2;
+    Weighting.WeightParCount = 5;
+    for (std::size_t j = 1; j <= 7; ++j) Weighting.WeightPar(j) = 0.5f * static_cast<float>(j);
+    for (std::size_t s = 1; s <= WeightingBlock::SchemeSlots; ++s) Weighting.SchemeParams(s, 1) = -static_cast<float>(s);
+    RefinementListsBlock& rl = RefinementLists;
+    RefinementListsBlock::Append(rl.DirectiveCodes, rl.DirectiveLines, 2, "full x y z b[iso]");
+    RefinementListsBlock::Append(rl.DirectiveCodes, rl.DirectiveLines, 5, "fix occ all");
+    rl.DirectiveCount = 2;
+    rl.MatrixMode = 2;
+    rl.ConditionsStored = 1;
+    RefinementListsBlock::Append(rl.UserFixCodes, rl.UserFixLines, 5, "fixed x c1");
+    for (int k = 1; k <= 3; ++k)
+        RefinementListsBlock::Append(rl.RestraintCodes, rl.RestraintLines, 11, "dist c" + std::to_string(k) + " o1 1.43 0.02");
+    rl.RestraintLineCount = 3;
+    DataLimitsBlock& d = DataLimits;
+    d.LimitsInitialised = 1;
+    d.EquivIndexMin(3) = 1;
+    d.EquivIndexMax(1) = 12;
+    d.LimitCode(4) = 1;
+    d.LimitCode(14) = 0;
+    d.OmitClass(16) = 1;
+    for (std::size_t q = 1; q <= LimitRangeSet::Quantities; ++q) {
+        d.User.Min(q) = UserLimit(q);
+        d.Working.Max(q) = 100.0f + static_cast<float>(q);
+        d.Observed.Min(q) = -static_cast<float>(q);
+    }
+    d.OmitCount = 3;
+    d.OmitList.assign(3, 3, 0);
+    for (std::size_t k = 1; k <= 3; ++k) {
+        d.OmitList(1, k) = static_cast<int32_t>(k);
+        d.OmitList(3, k) = -static_cast<int32_t>(k);
+    }
+}
+
+TEST_F(ProjectFile, RefinementStateRoundTripIsByteForByte) {
+    FillRefinementState();
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    // Header, second header, weighting, list counts, 2 x (2 + 1 + 3) lines,
+    // limits, three limit sets, three omitted reflections.
+    EXPECT_EQ(RecordsIn(dir_ / "job.bin"), 2 + 1 + 1 + 12 + 1 + 3 + 3);
+    const std::string first = ReadText(dir_ / "job.bin");
+
+    Weighting.Reset();
+    RefinementLists.Reset();
+    DataLimits.Reset();
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(Weighting.nWeight, 16);
+    EXPECT_EQ(Weighting.RefineOn, 2);
+    EXPECT_EQ(Weighting.WeightParCount, 5);
+    EXPECT_EQ(Weighting.WeightPar(7), 3.5f);
+    EXPECT_EQ(Weighting.SchemeParams(20, 1), -20.0f);
+    EXPECT_EQ(Weighting.WeightsInitialised, 1);
+    const RefinementListsBlock& rl = RefinementLists;
+    EXPECT_EQ(rl.DirectiveCount, 2);
+    EXPECT_EQ(rl.MatrixMode, 2);
+    EXPECT_EQ(rl.ConditionsStored, 1);
+    EXPECT_EQ(rl.DirectiveCountSaved, 2);
+    ASSERT_EQ(rl.DirectiveLines.size(), 2u);
+    EXPECT_EQ(rl.DirectiveCodes(2), 5);
+    EXPECT_EQ(Trimmed(rl.DirectiveLines(2)), "fix occ all");
+    ASSERT_EQ(rl.UserFixLines.size(), 1u);
+    EXPECT_EQ(Trimmed(rl.UserFixLines(1)), "fixed x c1");
+    ASSERT_EQ(rl.RestraintLines.size(), 3u);
+    EXPECT_EQ(Trimmed(rl.RestraintLines(3)), "dist c3 o1 1.43 0.02");
+    EXPECT_EQ(rl.RestraintLineCount, 3);
+    const DataLimitsBlock& d = DataLimits;
+    EXPECT_EQ(d.LimitsInitialised, 1);
+    EXPECT_EQ(d.EquivIndexMax(1), 12);
+    EXPECT_EQ(d.LimitCode(4), 1);
+    EXPECT_EQ(d.LimitCode(14), 0);
+    EXPECT_EQ(d.LimitCode(1), -1);
+    EXPECT_EQ(d.OmitClass(16), 1);
+    EXPECT_EQ(d.OmitClass(1), -1);
+    for (std::size_t q = 1; q <= LimitRangeSet::Quantities; ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(d.User.Min(q), UserLimit(q));
+        EXPECT_EQ(d.Working.Max(q), 100.0f + static_cast<float>(q));
+        EXPECT_EQ(d.Observed.Min(q), -static_cast<float>(q));
+    }
+    ASSERT_EQ(d.OmitList.cols(), 3u);
+    EXPECT_EQ(d.OmitList(1, 2), 2);
+    EXPECT_EQ(d.OmitList(3, 3), -3);
+
+    fs::rename(dir_ / "job.bin", dir_ / "first.bin");
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(ReadText(dir_ / "job.bin") == first) << "the second write differs from the first";
+}
+
+TEST_F(ProjectFile, RefinementStatesWithoutListsOrLimits) {
+    // A fresh run: no directive lines yet (count -1), limits not set up.
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(RecordsIn(dir_ / "job.bin"), 2 + 3);
+    {
+        ProjectFileReader r;
+        std::string error;
+        ASSERT_TRUE(r.Load((dir_ / "job.bin").string(), error)) << error;
+        for (int k = 0; k < 4; ++k) r.Next();
+        EXPECT_EQ(r.RecordLength(), 20u);
+        EXPECT_EQ(r.GetInt(), -1);
+    }
+
+    // Reading it: no lines of an earlier project stay behind, the range
+    // sets and the omitted list of the limits keep what they held.
+    FillRefinementState();
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(RefinementLists.DirectiveCount, -1);
+    EXPECT_EQ(RefinementLists.ConditionsStored, 0);
+    EXPECT_TRUE(RefinementLists.DirectiveLines.empty());
+    EXPECT_TRUE(RefinementLists.UserFixLines.empty());
+    EXPECT_TRUE(RefinementLists.RestraintLines.empty());
+    EXPECT_EQ(Weighting.nWeight, -100);
+    EXPECT_EQ(Weighting.WeightsInitialised, 0);
+    EXPECT_EQ(DataLimits.LimitsInitialised, 0);
+    EXPECT_EQ(DataLimits.OmitCount, 0);
+    EXPECT_EQ(DataLimits.LimitCode(4), -1);
+    EXPECT_EQ(DataLimits.User.Min(2), 0.5f);
+    EXPECT_EQ(DataLimits.OmitList.cols(), 3u);
+
+    // A count whose lines are not stored is written as 0, so the file stays
+    // readable.
+    RefinementLists.Reset();
+    DataLimits.Reset();
+    RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 2, "full x y z");
+    RefinementLists.DirectiveCount = 1;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(RefinementLists.DirectiveCount, 0);
+    EXPECT_EQ(RefinementLists.ConditionsStored, 0);
+}
+
+TEST_F(ProjectFile, LeastSquaresDirectivesAreRefusedNotLost) {
+    ProjectExtras.LsqSwitch = 1;
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_FALSE(fs::exists(dir_ / "job.bin"));
+    EXPECT_NE(Listing().find("least-squares directives"), std::string::npos);
 }
 
 } // namespace
