@@ -2,6 +2,7 @@
 #include "core/run/Defaults.h"
 
 #include "core/reflections/Sequence.h"
+#include "core/refine/RefineState.h"
 
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
@@ -102,6 +103,9 @@ void StartOnlySettings() {
 } // namespace
 
 void SetProgramDefaults() {
+    Weighting.Reset();
+    RefinementLists.Reset();
+    DataLimits.Reset();
     ResidueLibrary.Reset();
     SequenceStore.Reset();
     CommonSettings();

@@ -6,6 +6,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/SgDetTables.h"
+#include "core/refine/RefineState.h"
 #include "core/run/Defaults.h"
 #include "core/run/ProjectFile.h"
 
@@ -41,6 +42,18 @@ TEST(DefaultsOfSharedData, StartFillsTheReflectionConditionTables) {
     SetProgramDefaults();
     EXPECT_TRUE(ReflectionConditionTables.filled);
     EXPECT_NE(LastNonBlank(ReflectionConditionTables.LaueClassName(1)), 0);
+}
+
+// A second project in the same process starts from the stated refinement
+// state, not from the last project's.
+TEST(DefaultsOfSharedData, StartClearsTheRefinementStateOfTheLastProject) {
+    Weighting.nWeight = 5;
+    RefinementLists.DirectiveCount = 3;
+    DataLimits.LimitsInitialised = 1;
+    SetProgramDefaults();
+    EXPECT_EQ(Weighting.nWeight, -100);
+    EXPECT_EQ(RefinementLists.DirectiveCount, -1);
+    EXPECT_EQ(DataLimits.LimitsInitialised, 0);
 }
 
 } // namespace
