@@ -1,6 +1,7 @@
 // Taking a project up again: the check and read of the project file, the
 // summary of its contents and the report after loading.
 #include "core/crystal/CrystalData.h"
+#include "core/refine/RefineState.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
@@ -116,7 +117,10 @@ void WriteProjectContents(int& status) {
     if (DataStatusFlags(FlagCell) > 0) WriteListing(std::string(22, ' ') + " cell parameters ");
     if (DataStatusFlags(FlagSymmetry) > 0) WriteListing(CountLine(SymmetryData.opCount, " symmetry operators "));
     if (DataStatusFlags(FlagSpecies) > 0) WriteListing(CountLine(CrystalData.nSpecies, " atomic species"));
+    if (DataStatusFlags(FlagWeighting) > 0) WriteListing(CountLine(Weighting.nWeight, " weighting scheme"));
     if (DataStatusFlags(FlagModelAtoms) > 0) WriteListing(CountLine(AtomCounts.AtomCount, " atoms"));
+    if (DataStatusFlags(FlagRefinement) > 0)
+        WriteListing(CountLine(std::max(0, RefinementLists.DirectiveCount), " refinement directives"));
     if (DataStatusFlags(FlagReflections) > 0) {
         RestoreReflectionCounts();
         WriteListing(CountLine(ReflectionCounts.nrefl, ReflectionCounts.WilsonK >= 0.0f ? " normalized reflections "

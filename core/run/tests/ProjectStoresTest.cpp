@@ -17,6 +17,7 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/ZubiModel.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/RefineState.h"
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunState.h"
@@ -500,6 +501,31 @@ TEST_F(ProjectStores, ResumeWithPhaseSetsOnlyAnnouncesThem) {
     ASSERT_EQ(status, 0) << Listing();
     EXPECT_EQ(RunDriver.DisplayMode, 1);
     EXPECT_NE(Listing().find("  3 set of phases available."), std::string::npos);
+}
+
+} // namespace
+} // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+// The summary names the weighting scheme and the refinement directives
+// that the project holds.
+TEST_F(ProjectStores, ContentsSummaryShowsWeightingAndRefinementDirectives) {
+    DataStatusFlags.Reset();
+    DataStatusFlags(FlagCell) = 1;
+    DataStatusFlags(FlagWeighting) = 1;
+    DataStatusFlags(FlagRefinement) = 1;
+    Weighting.nWeight = 7;
+    RefinementLists.DirectiveCount = 4;
+    int status = 0;
+    WriteProjectContents(status);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(std::string(16, ' ') + "     7 weighting scheme"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(std::string(16, ' ') + "     4 refinement directives"), std::string::npos) << listing;
+    Weighting.Reset();
+    RefinementLists.Reset();
+    DataStatusFlags.Reset();
 }
 
 } // namespace
