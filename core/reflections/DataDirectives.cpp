@@ -10,6 +10,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/Anomalous.h"
 #include "core/reflections/CellContent.h"
+#include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/KnownPhases.h"
@@ -499,11 +500,11 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
     if (S.MtzInput == 1 && S.ReflectionDirectiveGiven)
         return refuse("MTZ directive and reflections directives (refl, format, fosq, fobs) are incompatible");
     if (status == -10)
-        return refuse(" Error in directive : " + std::string(Trimmed(badLine)) + "\n(line " + std::to_string(lineNo) +
-                      " of the %data section: " + reason + ")");
+        return refuse(" Error in directive : " + std::string(Trimmed(badLine)) + "\n(" +
+                      DataDirectiveLocation(badLine, lineNo) + ": " + reason + ")");
     if (status == -20)
-        return refuse(" Wrong directive in DATA modulus:   " + std::string(Trimmed(badLine)) + "\n(line " + std::to_string(lineNo) +
-                      " of the %data section: " + reason + ")");
+        return refuse(" Wrong directive in DATA modulus:   " + std::string(Trimmed(badLine)) + "\n(" +
+                      DataDirectiveLocation(badLine, lineNo) + ": " + reason + ")");
     if (R.Unknown) {
         // unkn wins over any known-phase line, before or after it.
         S.PhasesPresent = 0;

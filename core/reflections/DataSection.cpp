@@ -49,6 +49,41 @@ void SetRunStatus(int code, std::string_view text) {
     RunStatusHooks.SetRunStatus(code, t.c_str());
 }
 
+namespace {
+// Lower case with runs of blanks and tabs as one blank, trimmed: the form
+// in which a stored directive and its file line are compared.
+std::string Comparable(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        const char b = (c == '\t' || c == '\r') ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (b == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += b;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+} // namespace
+
+std::string DataDirectiveLocation(std::string_view directive, int sectionLine) {
+    const std::string fallback = "line " + std::to_string(sectionLine) + " of the %data section";
+    const std::string& file = DataSectionContext.DirectivesFile;
+    if (file.empty()) return fallback;
+    std::ifstream in(file);
+    if (!in) return fallback;
+    const std::string wanted = Comparable(directive);
+    std::string line;
+    bool inData = false;
+    for (int n = 1; std::getline(in, line); ++n) {
+        const std::string c = Comparable(line);
+        if (!c.empty() && c[0] == '%') {
+            inData = c.rfind("%dat", 0) == 0;
+            continue;
+        }
+        if (inData && !wanted.empty() && c == wanted) return file + ", line " + std::to_string(n);
+    }
+    return fallback;
+}
+
 int PhasingReflectionCount(float atomsInAsu, int operatorCount, float resolutionLimit) {
     const float n = atomsInAsu;
     int m = static_cast<int>(4.5f * n + 100.5f);

@@ -20,9 +20,17 @@ struct DataSectionContextBlock {
     std::string BinStem;
     // The job name, the title of the charge-flipping input.
     std::string JobName;
+    // The directives file the section comes from (blank when the section
+    // was not read from a file): messages on a directive name its line.
+    std::string DirectivesFile;
     void Reset() { *this = DataSectionContextBlock{}; }
 };
 extern DataSectionContextBlock DataSectionContext;
+
+// Where a directive of the data section stands: "<file>, line <n>" of the
+// directives file when the line is found in one of its %data sections,
+// else "line <k> of the %data section" (k counted within the section).
+std::string DataDirectiveLocation(std::string_view directive, int sectionLine);
 
 // The run through the probable space groups: after the scan has repeated
 // the directives once per candidate, every following data section

@@ -93,6 +93,7 @@ void DataSectionProcedure(int& status) {
     const auto cut = bin.find(".bin");
     X.BinStem = cut == std::string::npos ? std::string() : bin.substr(0, cut);
     X.JobName = std::string(Trimmed(JobTitle.JobName));
+    if (RunFlags.ShelxInput == 0) X.DirectivesFile = std::string(Trimmed(RunDriver.InputName));
     if (const std::string egr = InstallationFiles.Trimmed(InstEgr); !egr.empty()) SetExtinctionGroupFilePath(egr);
     SetStoredProgramAccess({CopyStoredProgram, ReplaceStoredProgram});
     // refm asks for the refinement program's phases only when the run

@@ -141,6 +141,9 @@ TEST_F(DataRun, DataSectionErrorsEndTheRunInError) {
          "Unit cell content is mandatory if Space Group Symbol has not been supplied."},
         {"%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24\nrefl missing.hkl\n%end\n",
          "missing.hkl"},
+        // A malformed directive is named with the directives file and its line.
+        {"%structure sucrose\n> a comment\n%data\ncell 7.773 8.722 abc 90 103 90\nspac P 1 21 1\n%end\n",
+         "job.vek, line 4: numbers expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
