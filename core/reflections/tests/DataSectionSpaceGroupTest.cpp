@@ -22,16 +22,6 @@ using namespace refltest;
 
 namespace {
 
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 // The first space group that the installed extinction-group file lists for
 // a group (the batch choice's rule).
 std::string FirstSpaceGroupOf(int group) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "ReflTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -28,7 +29,7 @@ using namespace vek;
 
 namespace {
 
-class HeavyAtomTest : public ::testing::Test {
+class HeavyAtomTest : public refltest::ListingCapture {
 protected:
     void SetUp() override {
         ResetSymmetryState();
@@ -36,23 +37,7 @@ protected:
         ResetReflectionBlocks();
         HeavyAtomData.Reset();
         SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        ThrowOnFatalStop();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
-    }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    std::string Listing() const {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
-        std::fseek(listing_, 0, SEEK_END);
-        return s;
+        ListingCapture::SetUp();
     }
     // Cell, P 21 21 21, cell content and one Hg derivative from the fixture.
     void LoadDerivative() {
@@ -99,7 +84,6 @@ protected:
         ASSERT_EQ(st, 0);
         d.DerivSpecies(1) = CrystalData.nSpecies; // Hg is the last species
     }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(HeavyAtomTest, ScaleTemperatureFactorAndHeavyAtomsOfAKnownDerivative) {

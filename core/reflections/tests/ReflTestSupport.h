@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
@@ -34,17 +35,13 @@ inline void UseCell(float a, float b, float c, float al, float be, float ga) {
     vek::SetCell(p);
 }
 
-class QuietListing : public ::testing::Test {
+// Captures the listing (unit 6) in a scratch file; the fatal stop throws.
+class ListingCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        vek::ResetSymmetryState();
-        vek::CrystalData.Reset();
-        vek::ResetReflectionBlocks();
-        vek::ReflLimits.Reset();
         vek::ThrowOnFatalStop();
         listing_ = std::tmpfile();
         vek::AttachUnit(6, listing_);
-        UseCell(10, 11, 12, 90, 90, 90);
     }
     void TearDown() override {
         vek::AttachUnit(6, nullptr);
@@ -74,5 +71,29 @@ protected:
     }
     std::FILE* listing_ = nullptr;
 };
+
+// Reflection state reset, a quiet listing and a default orthorhombic cell.
+class QuietListing : public ListingCapture {
+protected:
+    void SetUp() override {
+        vek::ResetSymmetryState();
+        vek::CrystalData.Reset();
+        vek::ResetReflectionBlocks();
+        vek::ReflLimits.Reset();
+        ListingCapture::SetUp();
+        UseCell(10, 11, 12, 90, 90, 90);
+    }
+};
+
+// Runs of blanks as one blank, trailing blanks dropped.
+inline std::string Collapsed(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
 
 } // namespace refltest

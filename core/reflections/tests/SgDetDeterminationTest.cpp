@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "SgDetTestSupport.h"
+#include "ReflTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -26,47 +28,13 @@ namespace {
 
 std::string FixturePath(const std::string& name) { return std::string(VEK_TEST_DIR) + "/fixtures/" + name; }
 
-// Loads "# cell ..." and "h k l F sigF" lines into the cell and SgDetInput.
-bool LoadFixture(const std::string& name) {
-    std::ifstream in(FixturePath(name));
-    if (!in) return false;
-    SgDetInput.Reset();
-    std::string line;
-    float cell[13] = {};
-    while (std::getline(in, line)) {
-        if (line.rfind("# cell", 0) == 0) {
-            std::istringstream s(line.substr(6));
-            for (int i = 0; i < 6; ++i) s >> cell[i];
-            SetCell(cell);
-            continue;
-        }
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        SgDetReflection r;
-        s >> r.h >> r.k >> r.l >> r.F >> r.sigF;
-        SgDetInput.refl.push_back(r);
-    }
-    SgDetUpdateLimits();
-    return !SgDetInput.refl.empty();
-}
+bool LoadFixture(const std::string& name) { return refltest::LoadSgDetFixture(FixturePath(name)); }
 
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-class SgDetTest : public ::testing::Test {
+class SgDetTest : public refltest::ListingCapture {
 protected:
     void SetUp() override {
         ResetState();
-        ThrowOnFatalStop();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        ListingCapture::SetUp();
     }
     static void ResetState() {
         ResetSymmetryState();
@@ -78,21 +46,6 @@ protected:
         SetSgDetNormaliser({});
         SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
     }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    std::string Listing() const {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
-        std::fseek(listing_, 0, SEEK_END);
-        return s;
-    }
-    std::FILE* listing_ = nullptr;
 };
 
 
@@ -106,7 +59,7 @@ bool GroupListsSpaceGroup(int g, const std::string& symbol) {
         int number = 0, count = 0;
         if (!(head >> number >> count)) return false;
         for (int i = 0; i < count && std::getline(in, line); ++i)
-            if (number == g && line.rfind("Laue", 0) != 0 && Collapsed(line.substr(0, 16)) == symbol) return true;
+            if (number == g && line.rfind("Laue", 0) != 0 && refltest::Collapsed(line.substr(0, 16)) == symbol) return true;
         if (number == 217) break;
     }
     return false;
@@ -147,12 +100,12 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
         // the installation's block of the group lists the structure's space group
         EXPECT_TRUE(GroupListsSpaceGroup(ranked.empty() ? 0 : ranked[0].group, c.spaceGroup));
         ASSERT_FALSE(ranked.empty());
-        EXPECT_EQ(Collapsed(ranked[0].symbol), c.symbol) << Listing();
+        EXPECT_EQ(refltest::Collapsed(ranked[0].symbol), c.symbol) << Listing();
         EXPECT_EQ(ranked[0].group, c.group);
         // the best other symbol scores lower
         for (const auto& r : ranked) {
-            if (Collapsed(r.symbol) == c.symbol) continue;
-            EXPECT_GT(ranked[0].fom, r.fom) << Collapsed(r.symbol);
+            if (refltest::Collapsed(r.symbol) == c.symbol) continue;
+            EXPECT_GT(ranked[0].fom, r.fom) << refltest::Collapsed(r.symbol);
             break;
         }
     }

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "SgDetTestSupport.h"
+#include "ReflTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupTable.h"
@@ -21,7 +23,7 @@ using namespace vek;
 
 namespace {
 
-class SgDetElectron : public ::testing::Test {
+class SgDetElectron : public refltest::ListingCapture {
 protected:
     void SetUp() override {
         ResetSymmetryState();
@@ -35,56 +37,10 @@ protected:
         SetLaueChooser({});
         SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         FillReflectionConditionTables();
-        ThrowOnFatalStop();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        ListingCapture::SetUp();
     }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    std::string Listing() const {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
-        std::fseek(listing_, 0, SEEK_END);
-        return s;
-    }
-    static bool Load(const std::string& name) {
-        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/" + name);
-        SgDetInput.Reset();
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("# cell", 0) == 0) {
-                float p[13] = {};
-                std::istringstream s(line.substr(6));
-                for (int i = 0; i < 6; ++i) s >> p[i];
-                SetCell(p);
-            } else if (!line.empty() && line[0] != '#') {
-                SgDetReflection r;
-                std::istringstream s(line);
-                s >> r.h >> r.k >> r.l >> r.F >> r.sigF;
-                SgDetInput.refl.push_back(r);
-            }
-        }
-        SgDetUpdateLimits();
-        return !SgDetInput.refl.empty();
-    }
-    std::FILE* listing_ = nullptr;
+    static bool Load(const std::string& name) { return refltest::LoadSgDetFixture(refltest::Fixture(name)); }
 };
-
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
 
 TEST_F(SgDetElectron, PseudoClassFactors) {
     auto& pf = ClassStats.PseudoFactor;
@@ -118,7 +74,7 @@ TEST_F(SgDetElectron, OrthorhombicDataRankTheTrueSymbolAcrossSystems) {
     EXPECT_NE(listing.find("m m m"), std::string::npos);
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
-    EXPECT_EQ(Collapsed(ranked[0].symbol), "P 21 21 21") << listing;
+    EXPECT_EQ(refltest::Collapsed(ranked[0].symbol), "P 21 21 21") << listing;
     EXPECT_EQ(ranked[0].group, 50);
 }
 
@@ -138,7 +94,7 @@ TEST_F(SgDetElectron, PseudoTranslationClassesGiveACorrectedPass) {
     EXPECT_EQ(pf(2)(1), 1.0f);             // type 35 not used
     const auto pass1 = RankedExtinctionGroups(1);
     ASSERT_FALSE(pass1.empty());
-    EXPECT_FALSE(Collapsed(pass1[0].symbol).empty());
+    EXPECT_FALSE(refltest::Collapsed(pass1[0].symbol).empty());
 }
 
 TEST_F(SgDetElectron, TriclinicCellWithElectronDataExaminesNothing) {
@@ -164,7 +120,7 @@ TEST_F(SgDetElectron, CubicCellTestsNineLaueSystems) {
     EXPECT_LE(SgDet.numsysEle, 9);
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
-    EXPECT_EQ(Collapsed(ranked[0].symbol), "F d _ _") << listing;
+    EXPECT_EQ(refltest::Collapsed(ranked[0].symbol), "F d _ _") << listing;
 }
 
 TEST_F(SgDetElectron, TheUsersChoiceOfLaueClassStands) {
@@ -202,7 +158,7 @@ TEST_F(SgDetElectron, TetragonalRowsListTheRankedGroupsWithTheirLaueClasses) {
     EXPECT_NE(listing.find("    1    ", first + 1), std::string::npos);
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
-    EXPECT_EQ(Collapsed(ranked[0].symbol), "P 41 21 _");
+    EXPECT_EQ(refltest::Collapsed(ranked[0].symbol), "P 41 21 _");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "ReflTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -27,7 +28,7 @@ using namespace vek;
 
 namespace {
 
-class SgDetRules : public ::testing::Test {
+class SgDetRules : public refltest::ListingCapture {
 protected:
     void SetUp() override {
         ResetSymmetryState();
@@ -40,23 +41,7 @@ protected:
         SetSgDetNormaliser({});
         SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         FillReflectionConditionTables();
-        ThrowOnFatalStop();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
-    }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    std::string Listing() const {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
-        std::fseek(listing_, 0, SEEK_END);
-        return s;
+        ListingCapture::SetUp();
     }
     static void Cell(float a, float b, float c, float al, float be, float ga, float esdLen = 0, float esdAng = 0) {
         float p[13] = {a, b, c, al, be, ga, 0, 0, 0, 0, 0, 0, 0};
@@ -64,7 +49,6 @@ protected:
         for (int i = 1; i <= 3; ++i) CrystalData.cellEsd(i) = esdLen;
         for (int i = 4; i <= 6; ++i) CrystalData.cellEsd(i) = esdAng;
     }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(SgDetRules, CrystalSystemFromCellGeometry) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "SgDetTestSupport.h"
+#include "ReflTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -42,27 +44,14 @@ int UseSpaceGroupForTest(const std::string& symbol) {
     return status;
 }
 
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-class SgDetWilson : public ::testing::Test {
+class SgDetWilson : public refltest::ListingCapture {
 protected:
     void SetUp() override {
         ResetState();
-        ThrowOnFatalStop();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        ListingCapture::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        ListingCapture::TearDown();
         AllocRiflessi(2);
     }
     static void ResetState() {
@@ -83,24 +72,7 @@ protected:
     // Cell and reflections of a fixture, and the cell content (atoms in the
     // unit cell) for the radiation.
     static bool Load(const std::string& name, const std::vector<std::pair<std::string, int>>& content, int radiation = 0) {
-        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/" + name);
-        if (!in) return false;
-        SgDetInput.Reset();
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("# cell", 0) == 0) {
-                float p[13] = {};
-                std::istringstream s(line.substr(6));
-                for (int i = 0; i < 6; ++i) s >> p[i];
-                SetCell(p);
-            } else if (!line.empty() && line[0] != '#') {
-                SgDetReflection r;
-                std::istringstream s(line);
-                s >> r.h >> r.k >> r.l >> r.F >> r.sigF;
-                SgDetInput.refl.push_back(r);
-            }
-        }
-        SgDetUpdateLimits();
+        if (!refltest::LoadSgDetFixture(refltest::Fixture(name))) return false;
         CrystalData.radiationKind = radiation;
         SgDet.RadiationKind = radiation;
         if (!InstallCellContent(content).empty()) return false;
@@ -126,17 +98,6 @@ protected:
         SgDet.RadiationKind = radiation;
         return InstallCellContent({{"C", 46}}).empty() && !SgDetInput.refl.empty();
     }
-    std::string Listing() const {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) s.append(buf, n);
-        std::fseek(listing_, 0, SEEK_END);
-        return s;
-    }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(SgDetWilson, TrueExtinctionSymbolRanksFirstOnWilsonNormalisedData) {
@@ -177,11 +138,11 @@ TEST_F(SgDetWilson, TrueExtinctionSymbolRanksFirstOnWilsonNormalisedData) {
         EXPECT_EQ(listing.find(" Overall temperature factor B ="), std::string::npos);
         const auto ranked = RankedExtinctionGroups(0);
         ASSERT_FALSE(ranked.empty());
-        EXPECT_EQ(Collapsed(ranked[0].symbol), c.symbol);
+        EXPECT_EQ(refltest::Collapsed(ranked[0].symbol), c.symbol);
         EXPECT_EQ(ranked[0].group, c.group);
         for (const auto& r : ranked) {
-            if (Collapsed(r.symbol) == c.symbol) continue;
-            EXPECT_GT(ranked[0].fom, r.fom) << Collapsed(r.symbol);
+            if (refltest::Collapsed(r.symbol) == c.symbol) continue;
+            EXPECT_GT(ranked[0].fom, r.fom) << refltest::Collapsed(r.symbol);
             break;
         }
     }
@@ -279,7 +240,7 @@ TEST_F(SgDetWilson, WithoutCellContentTheShellsNormalise) {
     EXPECT_EQ(Listing().find("PSEUDO-TRANSLATION SECTION"), std::string::npos);
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
-    EXPECT_EQ(Collapsed(ranked[0].symbol), "P 1 21/c 1");
+    EXPECT_EQ(refltest::Collapsed(ranked[0].symbol), "P 1 21/c 1");
 }
 
 TEST_F(SgDetWilson, ExactPseudoTranslationFillsThePseudoClasses) {
@@ -336,10 +297,10 @@ TEST_F(SgDetWilson, ElectronDataWithPseudoTranslationGetTheCorrectedPass) {
     const auto plain = RankedExtinctionGroups(0), corrected = RankedExtinctionGroups(1);
     ASSERT_FALSE(plain.empty());
     ASSERT_FALSE(corrected.empty());
-    EXPECT_EQ(Collapsed(plain[0].symbol), "P 1 a 1");
-    EXPECT_EQ(Collapsed(corrected[0].symbol), "P 1 _ 1");
+    EXPECT_EQ(refltest::Collapsed(plain[0].symbol), "P 1 a 1");
+    EXPECT_EQ(refltest::Collapsed(corrected[0].symbol), "P 1 _ 1");
     for (const auto& r : corrected) {
-        if (Collapsed(r.symbol) != "P 1 a 1") continue;
+        if (refltest::Collapsed(r.symbol) != "P 1 a 1") continue;
         EXPECT_LT(r.fom, plain[0].fom);
         EXPECT_LT(r.fom, corrected[0].fom);
     }
