@@ -159,19 +159,10 @@ TEST_F(DataRun, DataSectionErrorsEndTheRunInError) {
 // The bundled example through the korvan program, standard input from
 // /dev/null, as the example script runs it.
 TEST_F(DataRun, ExampleJobRunsInTheKorvanProgram) {
-    const std::string korvan = std::string(VEK_BINARY_DIR) + "/bin/korvan";
-    if (!fs::exists(korvan)) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
+    if (!fs::exists(KorvanProgram())) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
     fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.vek", dir_ / "sucrose.vek");
     WriteText(cfg_ / "Vek.gru", "x\n");
-    std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home_.string(), "VEKCFGDIR=" + cfg_.string(),
-                                     "VEKDATA=" + data_.string(), "PATH=/usr/bin:/bin", korvan,
-                                     "--sub", "--nocfg", "sucrose.vek", "sucrose.out"};
-    ProcessStreams s;
-    s.input = "/dev/null";
-    s.output = (dir_ / "console.txt").string();
-    s.error = "&1";
-    std::string error;
-    EXPECT_EQ(RunProcess(argv, dir_.string(), s, &error), 0) << ReadText(dir_ / "console.txt") << error;
+    EXPECT_EQ(RunKorvanProgram(data_, {"--sub", "--nocfg", "sucrose.vek", "sucrose.out"}), 0) << console_;
     const std::string out = ReadText(dir_ / "sucrose.out");
     EXPECT_NE(out.find("           1978  independent input reflections"), std::string::npos) << out;
     EXPECT_NEAR(WilsonB(out), 2.157f, 0.5f);

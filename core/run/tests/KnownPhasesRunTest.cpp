@@ -253,19 +253,10 @@ TEST_F(KnownPhasesRun, PhaseSetSwitchesFollowTheRun) {
 
 // The same job through the korvan program as the launcher starts it.
 TEST_F(KnownPhasesRun, KorvanProgramComputesTheKnownPhases) {
-    const std::string korvan = std::string(VEK_BINARY_DIR) + "/bin/korvan";
-    if (!fs::exists(korvan)) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
+    if (!fs::exists(KorvanProgram())) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
     WriteText("known.vek", Job("know known_p212121.pdb\nphas\n"));
     WriteText(cfg_ / "Vek.gru", "x\n");
-    std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home_.string(), "VEKCFGDIR=" + cfg_.string(),
-                                     "VEKDATA=" + data_.string(), "PATH=/usr/bin:/bin", korvan,
-                                     "--sub", "--nocfg", "known.vek", "known.out"};
-    ProcessStreams s;
-    s.input = "/dev/null";
-    s.output = (dir_ / "console.txt").string();
-    s.error = "&1";
-    std::string error;
-    EXPECT_EQ(RunProcess(argv, dir_.string(), s, &error), 0) << ReadText(dir_ / "console.txt") << error;
+    EXPECT_EQ(RunKorvanProgram(data_, {"--sub", "--nocfg", "known.vek", "known.out"}), 0) << console_;
     const std::string out = ReadText(dir_ / "known.out");
     EXPECT_NE(out.find(" +++++  KNOWN PHASES FROM EXTERNAL FILE  +++++"), std::string::npos) << out;
     EXPECT_NE(out.find("     Computing phases from known_p212121.pdb"), std::string::npos);

@@ -11,7 +11,7 @@ class KorvanProcess : public TempRun {
 protected:
     void SetUp() override {
         TempRun::SetUp();
-        korvan_ = std::string(VEK_BINARY_DIR) + "/bin/korvan";
+        korvan_ = KorvanProgram();
         if (!fs::exists(korvan_)) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
         data_ = dir_ / "data";
         fs::create_directories(data_);
@@ -23,19 +23,7 @@ protected:
         // The workbench names the groups file in the configuration directory.
         WriteText(cfg_ / "Vek.gru", "x\n");
     }
-    int Korvan(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home_.string(), "VEKCFGDIR=" + cfg_.string(),
-                                         "VEKDATA=" + data_.string(), "PATH=/usr/bin:/bin", korvan_};
-        for (const auto& a : args) argv.push_back(a);
-        ProcessStreams s;
-        s.input = "/dev/null";
-        s.output = (dir_ / "console.txt").string();
-        s.error = "&1";
-        std::string error;
-        const int rc = RunProcess(argv, dir_.string(), s, &error);
-        console_ = ReadText(dir_ / "console.txt");
-        return rc;
-    }
+    int Korvan(const std::vector<std::string>& args) { return RunKorvanProgram(data_, args); }
     std::string korvan_;
     fs::path data_;
 };

@@ -10,6 +10,7 @@
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,25 @@ protected:
         return rc;
     }
     std::string StatusFile() const { return ReadText(cfg_ / "qandor1.lock"); }
+    static std::string KorvanProgram() { return std::string(VEK_BINARY_DIR) + "/bin/korvan"; }
+    // The built korvan program as a process of its own in the scratch
+    // directory: a clean environment with this run's home and configuration
+    // directories and the given data directory, standard input from
+    // /dev/null. Its console output (and a failure to start) lands in
+    // console_.
+    int RunKorvanProgram(const fs::path& data, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home_.string(), "VEKCFGDIR=" + cfg_.string(),
+                                         "VEKDATA=" + data.string(), "PATH=/usr/bin:/bin", KorvanProgram()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProcessStreams s;
+        s.input = "/dev/null";
+        s.output = (dir_ / "console.txt").string();
+        s.error = "&1";
+        std::string error;
+        const int rc = RunProcess(argv, dir_.string(), s, &error);
+        console_ = ReadText(dir_ / "console.txt") + error;
+        return rc;
+    }
 
     fs::path dir_, old_, home_, cfg_;
     std::string console_;
