@@ -5,6 +5,11 @@
 #include "core/plot/Charts.h"
 
 #include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+
+#include <array>
+#include <span>
+#include <string>
 
 #include <cmath>
 #include <cstdlib>
@@ -104,8 +109,13 @@ void LabelScale(float t, int32_t& power, int64_t& mantissa) {
 
 } // namespace
 
-void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions, std::string_view yOptions,
-                   float yTick, int32_t ySubdivisions) {
+namespace {
+
+// The box of both axis routines. `frame` selects the rules of DrawAxisFrame:
+// automatic y tick from 5 % of the window, caller labels on x, and limits
+// mode for a negative y tick.
+void DrawAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions, std::string_view yOptions, float yTick,
+              int32_t ySubdivisions, std::span<const std::string> labels, bool frame) {
     if (RunFlags.GraphicsWanted == 0) return;
     const auto& C = ChartState;
     const std::size_t s = C.Slot();
@@ -163,18 +173,55 @@ void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions
             int64_t M = 0;
             LabelScale(t, k, M);
             const float d = Has(xOptions, 'I') ? 1.5f : 1.2f;
-            for (int32_t i = first; i <= last; ++i) {
-                std::string text;
-                int len = 0;
-                FormatTickNumber(static_cast<int64_t>(i) * M, k, 0, text, len);
-                PlaceChartText("B", d, (static_cast<float>(i) * t - X1) / (X2 - X1), 0.5f, text, 2);
+            if (frame && !labels.empty()) {
+                for (std::size_t i = 1; i <= labels.size(); ++i) {
+                    std::string text(Trimmed(labels[i - 1]));
+                    if (text.size() > 20) text.resize(20);
+                    PlaceChartText("B", d, (static_cast<float>(i) * t - X1) / (X2 - X1), 0.5f, text, 2);
+                }
+            } else {
+                for (int32_t i = first; i <= last; ++i) {
+                    std::string text;
+                    int len = 0;
+                    FormatTickNumber(static_cast<int64_t>(i) * M, k, 0, text, len);
+                    PlaceChartText("B", d, (static_cast<float>(i) * t - X1) / (X2 - X1), 0.5f, text, 2);
+                }
             }
         }
     }
 
+    // y axis in limits mode: ticks and labels at the window's ends only.
+    if (frame && yTick < 0.0f) {
+        if (!(Y2 > Y1) || C.ScaleX[s] == 0.0f || C.ScaleY[s] == 0.0f) return;
+        std::array<float, 2> ends{Y1, Y2};
+        const std::size_t count = NearestInt(std::fabs(yTick)) == 1 ? 1 : 2;
+        float R = 0.55f * c / C.ScaleX[s];
+        if (Has(yOptions, 'I')) R = -R;
+        for (std::size_t e = 0; e < count; ++e) {
+            const float y = ends[e];
+            if (Has(yOptions, 'T')) {
+                if (Has(yOptions, 'A')) DrawWorldLine(X1, y, X1 + R, y);
+                if (Has(yOptions, 'B') && Has(yOptions, 'Z')) DrawWorldLine(X2, y, X2 - R, y);
+            }
+            if (Has(yOptions, 'L')) {
+                const auto k = static_cast<int32_t>(std::log10(std::fabs(y) + 0.001f)) - 4;
+                int64_t M = std::llround(std::fabs(static_cast<double>(y)) / std::pow(10.0, k));
+                if (y < 0) M = -M;
+                std::string text;
+                int len = 0;
+                FormatTickNumber(M, k, 1, text, len);
+                const float d = Has(yOptions, 'I') ? 0.7f : 0.4f;
+                PlaceChartText("L", d, (y - Y1 + 0.5f * c / C.ScaleY[s]) / (Y2 - Y1), 1.0f, text, 2);
+            }
+        }
+        return;
+    }
+
     // y axis.
     TickChoice yt{yTick, std::max(ySubdivisions, 1)};
-    if (yTick == 0.0f && C.SurfaceHeight[s] != 0.0f) yt = ChooseTickInterval(3.0f * c * (Y2 - Y1) / C.SurfaceHeight[s]);
+    if (yTick == 0.0f && frame) yt = ChooseTickInterval(0.05f * (Y2 - Y1));
+    else if (yTick == 0.0f && C.SurfaceHeight[s] != 0.0f)
+        yt = ChooseTickInterval(3.0f * c * (Y2 - Y1) / C.SurfaceHeight[s]);
     if (Y2 > Y1 && yt.interval != 0.0f && std::isfinite(yt.interval) && C.ScaleX[s] != 0.0f) {
         const float t = std::fabs(yt.interval);
         const int32_t n = yt.subdivisions;
@@ -226,6 +273,18 @@ void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions
             }
         }
     }
+}
+
+} // namespace
+
+void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions, std::string_view yOptions,
+                   float yTick, int32_t ySubdivisions) {
+    DrawAxes(xOptions, xTick, xSubdivisions, yOptions, yTick, ySubdivisions, {}, false);
+}
+
+void DrawAxisFrame(std::string_view xOptions, float xTick, int32_t xSubdivisions, std::string_view yOptions,
+                   float yTick, int32_t ySubdivisions, std::span<const std::string> labels) {
+    DrawAxes(xOptions, xTick, xSubdivisions, yOptions, yTick, ySubdivisions, labels, true);
 }
 
 } // namespace vek

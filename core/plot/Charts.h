@@ -130,6 +130,39 @@ void FormatTickNumber(int64_t mantissa, int32_t power, int32_t form, std::string
 // (option letters A, B, G, I, L, T, S, Z per axis; ticks 0 = automatic).
 void DrawChartAxes(std::string_view xOptions, float xTick, int32_t xSubdivisions, std::string_view yOptions,
                    float yTick, int32_t ySubdivisions);
+// The same box for charts drawn by hand: the automatic y tick is chosen
+// from 5 % of the window; when `labels` is not empty the x labels are
+// those texts (label i at i times the x tick); a negative y tick is limits
+// mode: the y axis is ticked and labelled at WorldY1 only when the tick
+// rounds to 1, else at WorldY1 and WorldY2, without minor ticks or grid.
+void DrawAxisFrame(std::string_view xOptions, float xTick, int32_t xSubdivisions, std::string_view yOptions,
+                   float yTick, int32_t ySubdivisions, std::span<const std::string> labels = {});
+
+// ---- Histograms -------------------------------------------------------------
+
+// Counts the values into counts.size() equal bins from low to high: bin k
+// (1-based) takes low + (k - 1) w <= v < low + k w; values outside are not
+// counted.
+void CountInBins(std::span<int32_t> counts, std::span<const float> values, float low, float high);
+// Bars of the non-empty bins of the values, in world units of the current
+// viewport (y = counts). keepWindow: the bins span the current world
+// window; otherwise they span the smallest value to 1.01 x the largest and
+// the world window is set to them and to 0 .. the largest count. With
+// `cluster` and more than three non-empty bins the bins are grouped by the
+// installed clustering routine and the bars of cluster 1 take `highlight`;
+// every other bar takes `base`.
+void DrawClusterHistogram(std::span<const float> values, int32_t bins, bool keepWindow, bool cluster,
+                          int32_t highlight, int32_t base, int32_t printFlag);
+// The same bars without clustering, in the current chart and fill colours.
+void DrawHistogram(std::span<const float> values, int32_t bins, bool keepWindow);
+// Hierarchical clustering of n points (x, y) with the distance parameter;
+// cluster numbers (1-based) go to `clusters`, their count to `count`.
+struct HistogramHooksBlock {
+    void (*Joiner)(std::span<const float> x, std::span<const float> y, double parameter,
+                   std::span<int32_t> clusters, int32_t& count, int32_t printFlag) = nullptr;
+    void Reset() { *this = HistogramHooksBlock{}; }
+};
+extern HistogramHooksBlock HistogramHooks;
 
 // ---- Chart records and series --------------------------------------------
 
