@@ -1,6 +1,7 @@
 // Image-window areas and the core's drawing routines on the current target.
 #include "gui/workbench/GraphicsArea.h"
 
+#include "core/plot/Charts.h"
 #include "core/util/Gateway.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/Keys.h"
@@ -32,6 +33,7 @@ void SelectWindowDrawingTarget(GtkWidget* area) {
     SelectDrawingTarget(area);
     GraphicsFlags.viewerInUse = 1;
     GraphicsFlags.drawingToWindow = 1;
+    ChartState.ChartWindowOpen = 1; // the chart layer draws while it is set
 }
 
 gboolean OnImageAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) {

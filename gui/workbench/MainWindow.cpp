@@ -523,7 +523,8 @@ GtkWidget* CreateMainWindow(int width, int height) {
         if (i == 0) SaveToolbarSensitivity(bars[i], MainState.toolbarLevels[0]);
     }
 
-    GtkWidget* boxScr = gtk_vbox_new(FALSE, 0);
+    // The trial progress panel goes beside the graphics area, at the start of this box.
+    GtkWidget* boxScr = gtk_hbox_new(FALSE, 0);
     g_object_set_data(G_OBJECT(window), keys::BoxScr, boxScr);
     gtk_box_pack_start(GTK_BOX(vbox), boxScr, TRUE, TRUE, 0);
     GtkWidget* dabox = gtk_vpaned_new();

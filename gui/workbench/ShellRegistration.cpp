@@ -1,9 +1,12 @@
 // The workbench's shell services as the gateway's GTK side calls them.
 #include "gui/workbench/ShellRegistration.h"
 
+#include "core/plot/Charts.h"
 #include "core/reflections/DataSection.h"
 #include "core/run/StatusLine.h"
+#include "gui/workbench/ImageWindows.h"
 #include "gui/workbench/TextWindow.h"
+#include "gui/workbench/TrialProgress.h"
 
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Shell.h"
@@ -75,6 +78,17 @@ void OpenEditor(GtkWidget* parent, const char* pattern, int flags, const char* t
     ShowTextEditor(parent, path, pattern, flags, title, 0, 0);
 }
 
+int ImageWindowHook(int32_t kind, int32_t& width, int32_t& height, const char* text) {
+    int first = width, second = height;
+    const int r = ImageWindowService(kind, first, second, text);
+    height = second;
+    return r;
+}
+
+int32_t ChartWindowHook(int32_t kind, int32_t width, int32_t height, const char* text) {
+    return ChartWindowService(kind, width, height, text);
+}
+
 } // namespace
 
 // The run-status line of a procedure: 0 shows the run toolbar, 1 puts the
@@ -89,6 +103,9 @@ void RegisterWorkbenchShell() {
     SetTextEditorOpener(OpenEditor);
     RunProgressHooks.ShowSplash = ShowSplash;
     RunStatusHooks.SetRunStatus = ShowRunStatus;
+    RunProgressHooks.UpdateTrialProgress = UpdateTrialProgressHook;
+    ChartWindowHooks.ImageWindowService = ImageWindowHook;
+    ChartWindowHooks.ChartWindowService = ChartWindowHook;
     InstallGuiServices();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
