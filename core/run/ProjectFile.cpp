@@ -17,6 +17,8 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
+#include "core/refine/BestTrials.h"
+#include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
@@ -250,6 +252,48 @@ int32_t KeptSetsToSave() {
     return std::min<int32_t>(SolveOptions.KeptSolutionCount, static_cast<int32_t>(FinalPhases.finalPhases.size()));
 }
 
+// Kept best trials the file carries: only records that hold trials.
+int32_t BestTrialsToSave() {
+    return std::min<int32_t>(std::max(BestTrials.TrialCount, 0), static_cast<int32_t>(BestTrials.TrialList.size()));
+}
+
+// The refinement code's view of the file: whole record payloads.
+class WriterSink : public RecordSink {
+public:
+    explicit WriterSink(ProjectFileWriter& w) : w_(w) {}
+    void PutRecord(const std::string& payload) override {
+        w_.Begin();
+        w_.PutText(payload, payload.size());
+        w_.End();
+    }
+
+private:
+    ProjectFileWriter& w_;
+};
+
+class ReaderSource : public RecordSource {
+public:
+    explicit ReaderSource(ProjectFileReader& r) : r_(r) {}
+    bool GetRecord(std::string& payload) override {
+        if (r_.AtEnd()) return false;
+        r_.Next();
+        payload = r_.GetText(r_.RecordLength());
+        return true;
+    }
+
+private:
+    ProjectFileReader& r_;
+};
+
+// Binds the project file's records as the unit of the best-trial store
+// for the duration of one call.
+struct TrialUnitBinding {
+    TrialUnitBinding(RecordSink* sink, RecordSource* source) { ProjectRecordUnit = {sink, source}; }
+    ~TrialUnitBinding() { ProjectRecordUnit = {}; }
+    TrialUnitBinding(const TrialUnitBinding&) = delete;
+    TrialUnitBinding& operator=(const TrialUnitBinding&) = delete;
+};
+
 // What the store holds that the file cannot carry, or that does not fit
 // the counts the file would announce: refused rather than written wrong.
 std::string WriteProblems() {
@@ -265,8 +309,6 @@ std::string WriteProblems() {
                                r.RnDerivative1.cols() < static_cast<Z>(m) || r.RnDerivative7.size() < static_cast<Z>(n)))
             why += " the derivative columns of the stored reflections are missing,";
     }
-    if (ProjectExtras.BestTrialCount > 0) why += " kept best trials (not available in this build),";
-    if (ProjectExtras.LsqSwitch > 0) why += " least-squares directives (not available in this build),";
     for (int u = 1; u <= 2; ++u) {
         int32_t atoms = 0, bonds = 0;
         ModelCountsOf(u, atoms, bonds);
@@ -771,10 +813,17 @@ void WriteProject(const std::string& name, int& status) {
         w.PutText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), CrystalPhaseRecord::kBytes);
     }
     for (int k = 1; k <= ReflectionCountsBackupBlock::WordCount; ++k) w.PutWord(ReflectionCountsBackup.Word(k));
+    const int32_t trials = BestTrialsToSave();
     w.PutInt(ProjectExtras.LoadedModelCount);
-    w.PutInt(ProjectExtras.BestTrialCount);
+    w.PutInt(trials);
     w.End();
     PutReflections(w);
+    WriterSink sink(w);
+    BestTrials.ProjectBinName = Padded(ProjectFileName(1), 80);
+    if (trials > 0) {
+        TrialUnitBinding unit(&sink, nullptr);
+        StoreBestTrials(7, 0);
+    }
 
     int32_t atoms[2] = {0, 0}, bonds[2] = {0, 0};
     ModelCountsOf(1, atoms[0], bonds[0]);
@@ -784,7 +833,7 @@ void WriteProject(const std::string& name, int& status) {
     w.PutInt(ImportState.ModelSlotCount);
     w.PutInt(atoms[0]);
     w.PutInt(bonds[0]);
-    w.PutInt(ProjectExtras.LsqSwitch);
+    w.PutInt(LsqSectionStore.LsqSwitch);
     w.PutInt(atoms[1]);
     w.PutInt(bonds[1]);
     w.PutInt(ProjectExtras.TestModelCount);
@@ -794,6 +843,10 @@ void WriteProject(const std::string& name, int& status) {
     w.End();
     if (atoms[0] > 0) PutModels(w, atoms[1] != 0 ? 2 : 1, atoms, bonds);
     if (ProjectExtras.TestModelCount > 0) PutTestModels(w);
+    if (LsqSectionStore.LsqSwitch > 0) {
+        int32_t st = 0;
+        SaveLsqDirectives(1, &sink, nullptr, st);
+    }
     PutWeighting(w);
     PutRefinementLists(w);
     PutDataLimits(w);
@@ -844,7 +897,7 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
     const int32_t best = r.GetInt();
     p.reflections = static_cast<int32_t>(counts[0]);
     if (p.reflections < 0) throw InputError(name, 0, "record 1 holds a negative reflection count");
-    if (best > 0) throw InputError(name, 0, "the file holds kept best trials, which this build cannot read");
+    if (best < 0) throw InputError(name, 0, "record 1 holds a negative count of kept best trials");
     // The data kind and the twin switch as the counts backup restores them.
     const int32_t kind = static_cast<int32_t>(counts[static_cast<Z>(BackupWordOfCountsWord(25) - 1)]);
     const int32_t twin = static_cast<int32_t>(counts[static_cast<Z>(BackupWordOfCountsWord(30) - 1)]);
@@ -868,6 +921,24 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
                 throw InputError(name, 0, RecordText(r, record) + " holds another number of derivative columns");
         }
     }
+    if (best > 0) {
+        // Per trial at least its atom count, bond count and values.
+        if (static_cast<int64_t>(best) * 3 + 1 > r.RecordCount())
+            throw InputError(name, 0, "the kept best trials announce more records than the file holds");
+        next(4, "a best-trial count record");
+        if (r.GetInt() != best)
+            throw InputError(name, 0, RecordText(r, record) + " does not hold the count of kept best trials of record 1");
+        for (int32_t t = 0; t < best; ++t) {
+            for (const auto& [bytes, what] : {std::pair{SlotAtom::Bytes, "atom"}, std::pair{SlotBond::Bytes, "bond"}}) {
+                next(4, "a best-trial count record");
+                const int32_t n = r.GetInt();
+                if (n < 0) throw InputError(name, 0, RecordText(r, record) + " holds a negative count");
+                if (n > 0)
+                    next(static_cast<std::size_t>(n) * bytes, (std::string("the ") + what + " records of a kept trial").c_str());
+            }
+            next(ViewerModelSlot::ValuesBytes, "the figures of a kept trial");
+        }
+    }
     next(kSecondHeaderBytes, "the second project header");
     const int32_t atomCapacity = r.GetInt();
     r.GetInt();
@@ -878,7 +949,6 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
     p.bonds[1] = r.GetInt();
     p.testAtoms = r.GetInt();
     p.testPairs = r.GetInt();
-    if (lsq > 0) throw InputError(name, 0, "the file holds least-squares directives, which this build cannot read");
     for (int u = 0; u < 2; ++u)
         if (p.atoms[u] < 0 || p.bonds[u] < 0)
             throw InputError(name, 0, "the second project header holds a negative count");
@@ -900,6 +970,14 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
             throw InputError(name, 0, "the test models announce more records than the file holds");
         for (int32_t i = 0; i < p.testAtoms; ++i) next(kTestAtomBytes, "a test-atom record");
         for (int32_t i = 0; i < p.testPairs; ++i) next(kTestPairBytes, "a test-pair record");
+    }
+    if (lsq > 0) {
+        next(8, "a least-squares directive count record");
+        const int32_t n = r.GetInt();
+        if (n < 0 || n > r.RecordCount())
+            throw InputError(name, 0, RecordText(r, record) + " does not hold a fitting count of least-squares directive lines");
+        next(4 * LsqSectionStoreBlock::SettingWords, "a least-squares settings record");
+        for (int32_t i = 0; i < n; ++i) next(LsqSectionStoreBlock::LineLength, "a least-squares directive line");
     }
     // Weighting, refinement lists and data limits, always present.
     next(kWeightingBytes, "a weighting record");
@@ -981,7 +1059,7 @@ void ReadProject(const std::string& name, int& status) {
     }
     for (int k = 1; k <= ReflectionCountsBackupBlock::WordCount; ++k) ReflectionCountsBackup.Word(k) = r.GetWord();
     ProjectExtras.LoadedModelCount = r.GetInt();
-    ProjectExtras.BestTrialCount = r.GetInt();
+    const int32_t trials = r.GetInt();
     ReflectionCounts.SetWord(kCarriedCountsWord, ReflectionCountsBackup.Word(kCarriedBackupWord));
     if (p[0] > 0.0f) SetCell(p);
     else {
@@ -1008,13 +1086,19 @@ void ReadProject(const std::string& name, int& status) {
     AllocRiflessi(1);
     GetReflections(r, plan.reflections, plan.groupB, plan.groupC, plan.extraColumns);
     ReflectionDataState = 1;
+    ReaderSource source(r);
+    BestTrials.ProjectBinName = Padded(ProjectFileName(1), 80);
+    if (trials > 0) {
+        TrialUnitBinding unit(nullptr, &source);
+        StoreBestTrials(8, 0);
+    }
 
     r.Next();
     AtomCounts.AtomCapacity = r.GetInt();
     ImportState.ModelSlotCount = r.GetInt();
     r.GetInt();
     r.GetInt();
-    ProjectExtras.LsqSwitch = r.GetInt();
+    LsqSectionStore.LsqSwitch = r.GetInt();
     r.GetInt();
     r.GetInt();
     ProjectExtras.TestModelCount = r.GetInt();
@@ -1035,6 +1119,10 @@ void ReadProject(const std::string& name, int& status) {
         AllocTestModel(1);
         GetTestModels(r, plan.testAtoms, plan.testPairs);
         SetTestModelFlag(1);
+    }
+    if (LsqSectionStore.LsqSwitch > 0) {
+        int32_t st = 0;
+        SaveLsqDirectives(2, nullptr, &source, st);
     }
     GetWeighting(r);
     GetRefinementLists(r);

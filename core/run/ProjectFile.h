@@ -68,15 +68,12 @@ private:
 
 // Items of the project file that no other part of this build keeps yet:
 // the run-kind switches of the solve options, the loaded-structure model
-// count, the kept best-trial count, the least-squares switch, the test-model
-// counts and the display style.
+// count, the test-model counts and the display style.
 struct ProjectExtrasBlock {
     static constexpr std::size_t CrystalPhaseBytes = 35160;
     int32_t RunSwitch1 = 0, RunSwitch2 = 0, RunSwitch3 = 0, RunSwitch4 = 0;
     int32_t RunKindNumber = 0, RunKindCompanion = 0;
     int32_t LoadedModelCount = 0;
-    int32_t BestTrialCount = 0;
-    int32_t LsqSwitch = 0;
     int32_t TestModelCount = 0, TestPairCount = 0;
     int32_t DisplayStyle = 0;
     std::string HeadText = "Head";

@@ -5,6 +5,8 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
+#include "core/refine/BestTrials.h"
+#include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/run/ProjectFile.h"
 #include "core/util/Errors.h"
@@ -24,6 +26,8 @@ protected:
         Weighting.Reset();
         RefinementLists.Reset();
         DataLimits.Reset();
+        BestTrials.Reset();
+        LsqSectionStore.Reset();
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
@@ -186,13 +190,16 @@ TEST_F(ProjectFile, SaveNameAndRestoreCheckTheCopyFirst) {
     EXPECT_TRUE(ReadText(dir_ / "job.bin") == ReadText(dir_ / "job.sav"));
 }
 
-TEST_F(ProjectFile, DataThisBuildCannotSaveIsRefusedNotLost) {
-    ProjectExtras.BestTrialCount = 3;
+TEST_F(ProjectFile, KeptBestTrialsAreWrittenNotRefused) {
+    BestTrials.Reset();
+    BestTrials.TrialList.resize(3);
+    BestTrials.TrialCount = 3;
     int status = 0;
     SaveLoadProject(1, 1, status);
-    EXPECT_EQ(status, -1);
-    EXPECT_FALSE(fs::exists(dir_ / "job.bin"));
-    EXPECT_NE(Listing().find("kept best trials"), std::string::npos);
+    EXPECT_EQ(status, 0) << Listing();
+    EXPECT_TRUE(fs::exists(dir_ / "job.bin"));
+    EXPECT_EQ(Listing().find("not available"), std::string::npos);
+    BestTrials.Reset();
 }
 
 TEST_F(ProjectFile, UnwritableDirectoryIsReported) {
@@ -361,13 +368,15 @@ TEST_F(ProjectFile, RefinementStatesWithoutListsOrLimits) {
     EXPECT_EQ(RefinementLists.ConditionsStored, 0);
 }
 
-TEST_F(ProjectFile, LeastSquaresDirectivesAreRefusedNotLost) {
-    ProjectExtras.LsqSwitch = 1;
+TEST_F(ProjectFile, LeastSquaresDirectivesAreWrittenNotRefused) {
+    LsqSectionStore.Reset();
+    LsqSectionStore.LsqSwitch = 1;
     int status = 0;
     SaveLoadProject(1, 1, status);
-    EXPECT_EQ(status, -1);
-    EXPECT_FALSE(fs::exists(dir_ / "job.bin"));
-    EXPECT_NE(Listing().find("least-squares directives"), std::string::npos);
+    EXPECT_EQ(status, 0) << Listing();
+    EXPECT_TRUE(fs::exists(dir_ / "job.bin"));
+    EXPECT_EQ(Listing().find("not available"), std::string::npos);
+    LsqSectionStore.Reset();
 }
 
 } // namespace

@@ -400,7 +400,7 @@ TEST_F(ProjectStores, DamagedFilesAreRefusedBeforeAnythingChanges) {
         {"restraint lines beyond the file", withWord(offsetOf(14) + 4 + 16, 1000), "more records than the file holds"},
         {"negative user-fix line count", withWord(offsetOf(14) + 4 + 12, 0xFFFFFFFFu), "negative line count"},
         {"limits initialised without their sets", withWord(offsetOf(15) + 4, 1), "is not a data-limit set"},
-        {"best trials announced", withWord(countsAt + 424 + 4, 2), "best trials"},
+        {"best trials announced", withWord(countsAt + 424 + 4, 2), "is not a best-trial count record"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

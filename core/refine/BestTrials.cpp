@@ -1,0 +1,379 @@
+// The best-trial store.
+#include "core/refine/BestTrials.h"
+
+#include "core/crystal/CrystalData.h"
+#include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/ModelCounts.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vek {
+
+BestTrialsBlock BestTrials;
+CurrentTrialFiguresBlock CurrentTrialFigures;
+ProjectRecordUnitBlock ProjectRecordUnit;
+
+namespace {
+
+using Z = std::size_t;
+
+int32_t RKey(float r) { return static_cast<int32_t>(std::lround(r * 10000.0f)); }
+
+int KindOfExtension(const std::string& ext) { return ext == "res" ? 1 : 2; }
+
+std::string CandidateName(int number) {
+    const auto& names = CurrentTrialFigures.CandidateNames;
+    if (number < 1 || static_cast<Z>(number) > names.size()) return std::string(16, ' ');
+    return Padded(names[static_cast<Z>(number - 1)], 16);
+}
+
+// A trial of another candidate space group: the candidate switch is not
+// part of this build, so the trial's atoms are loaded under the space
+// group in force and the listing says so.
+void CheckCandidateSpaceGroup(const ViewerModelSlot& record) {
+    const int sg = static_cast<int>(std::lround(record.Value(8)));
+    if (sg >= 1 && sg != CurrentTrialFigures.CandidateSpaceGroup)
+        WriteListing(" The trial belongs to candidate space group " + std::to_string(sg) +
+                     "; switching to it is not available in this build.");
+}
+
+// Makes a record the current model: its atoms, and R as a fraction.
+void LoadTrial(const ViewerModelSlot& record, bool takeTrialNumber) {
+    UnpackCurrentAtoms(record.Atoms);
+    CurrentModelState.ModelRFactor = record.Value(1) / 100.0f;
+    if (takeTrialNumber) CurrentModelState.ModelTrialNumber = static_cast<int32_t>(std::lround(record.Value(7)));
+}
+
+bool ListRecord(int32_t n, const char* what, int32_t* status) {
+    if (n >= 1 && static_cast<Z>(n) <= BestTrials.TrialList.size() && n <= std::max(BestTrials.TrialCount, 0)) return true;
+    WriteListing(std::string(" ") + what + ": kept trial " + std::to_string(n) + " does not exist (" +
+                 std::to_string(std::min<Z>(static_cast<Z>(std::max(BestTrials.TrialCount, 0)), BestTrials.TrialList.size())) +
+                 " kept).");
+    if (status) *status = -1;
+    return false;
+}
+
+void OfferCurrentModel() {
+    BestTrialsBlock& s = BestTrials;
+    const float r = CurrentModelState.ModelRFactor;
+    const int32_t trial = CurrentModelState.ModelTrialNumber;
+    const int32_t atomCount = std::max(AtomCounts.AtomCount, 0);
+    ViewerModelSlot offer;
+    offer.SetValue(1, 100.0f * r);
+    offer.SetValue(2, static_cast<float>(CurrentTrialFigures.ReferenceAtoms));
+    offer.SetValue(3, static_cast<float>(CurrentTrialFigures.ReferenceAtomsUsed));
+    offer.SetValue(4, static_cast<float>(CurrentTrialFigures.ReferenceMatches));
+    offer.SetValue(5, CurrentTrialFigures.ReferenceMeanDistance);
+    offer.SetValue(6, CurrentTrialFigures.PhaseError);
+    offer.SetValue(7, static_cast<float>(trial));
+    offer.SetValue(8, static_cast<float>(CurrentTrialFigures.CandidateSpaceGroup));
+    offer.SetValue(9, static_cast<float>(KindOfExtension(s.TrialFileExtension)));
+    offer.SetValue(10, 0.0f);
+    const std::array<int32_t, 2> key{RKey(r), atomCount};
+    // The store and its keys hold at most 20 trials.
+    const int32_t capacity = std::min(s.BestTrialCapacity, BestTrialsBlock::KeySlots);
+    if (static_cast<int32_t>(s.BestTrialStore.size()) < capacity) ResizeModelSlotArray(s.BestTrialStore, capacity, true);
+    s.TrialCount = std::clamp(s.TrialCount, 0, capacity);
+    for (int32_t i = 1; i <= s.TrialCount; ++i)
+        if (s.TrialKeys[static_cast<Z>(i - 1)] == key) return; // the same model again
+
+    auto fill = [&](int slot) {
+        ViewerModelSlot& rec = s.BestTrialStore[static_cast<Z>(slot - 1)];
+        PackCurrentAtoms(rec.Atoms);
+        PackCurrentBonds(rec.Atoms, rec.Bonds);
+        rec.ValueBits = offer.ValueBits;
+        s.TrialKeys[static_cast<Z>(slot - 1)] = key;
+    };
+    if (trial == s.LastStoredTrial) {
+        const int k = FindModelSlotByValue(s.BestTrialStore, s.TrialCount, 7, trial);
+        if (k > 0) {
+            if (offer.Value(1) > s.BestTrialStore[static_cast<Z>(k - 1)].Value(1)) return;
+            fill(k);
+            return;
+        }
+    }
+    if (s.TrialCount >= capacity) {
+        SlotAtomArray atoms;
+        SlotBondArray bonds;
+        PackCurrentAtoms(atoms);
+        PackCurrentBonds(atoms, bonds);
+        ModelSlotArray kept(s.BestTrialStore.begin(), s.BestTrialStore.begin() + capacity);
+        const int slot = ReplaceWorstModelSlot(kept, atoms, offer.ValueBits, 1, bonds);
+        if (slot > 0) {
+            s.BestTrialStore[static_cast<Z>(slot - 1)] = kept[static_cast<Z>(slot - 1)];
+            s.TrialKeys[static_cast<Z>(slot - 1)] = key;
+        }
+        return;
+    }
+    ++s.TrialCount;
+    fill(s.TrialCount);
+}
+
+} // namespace
+
+void StoreBestTrials(int32_t mode, int32_t arg, std::vector<int32_t>* numbers, std::vector<float>* rPercent,
+                     std::vector<TrialListEntry>* entries, int32_t* status) {
+    BestTrialsBlock& s = BestTrials;
+    if (status) *status = 0;
+    // The project file's group is read and written whatever the capacity:
+    // its count in the file header must always match the records.
+    if (s.BestTrialCapacity == 0 && mode != 7 && mode != 8) return;
+    switch (mode) {
+    case 0:
+        ResizeModelSlotArray(s.BestTrialStore, std::min(s.BestTrialCapacity, BestTrialsBlock::KeySlots), false);
+        s.TrialCount = 0;
+        s.TrialKeys = {};
+        return;
+    case 1:
+        OfferCurrentModel();
+        return;
+    case 2: {
+        SlotAtomArray atoms;
+        if (s.TrialList.empty()) {
+            WriteListing(" No kept trial to load.");
+            if (status) *status = -1;
+            return;
+        }
+        const int n = std::min<int>(std::max(s.TrialCount, 1), static_cast<int>(s.TrialList.size()));
+        ModelSlotArray counted(s.TrialList.begin(), s.TrialList.begin() + n);
+        std::array<uint32_t, 10> values{};
+        TakeBestModelSlot(counted, 1, atoms, &values);
+        ViewerModelSlot best;
+        best.Atoms = std::move(atoms);
+        best.ValueBits = values;
+        LoadTrial(best, true);
+        CheckCandidateSpaceGroup(best);
+        AddModel(1);
+        return;
+    }
+    case 3: {
+        const int k = FindModelSlotByValue(s.TrialList, s.TrialCount, 7, arg);
+        if (k == 0) {
+            WriteListing(" No kept trial has the trial number " + std::to_string(arg) + ".");
+            if (status) *status = -1;
+            return;
+        }
+        LoadTrial(s.TrialList[static_cast<Z>(k - 1)], false);
+        return;
+    }
+    case 4:
+        WriteListing(" The report of the best trials and their coordinate files are not available in this build.");
+        if (status) *status = -1;
+        return;
+    case 5: {
+        const int n = std::min<int>(std::max(s.TrialCount, 0), static_cast<int>(s.TrialList.size()));
+        const int kind = n > 0 ? static_cast<int>(std::lround(s.TrialList[0].Value(9))) : 0;
+        if (numbers) numbers->assign(static_cast<Z>(n), 0);
+        if (rPercent) rPercent->assign(static_cast<Z>(n), 0.0f);
+        if (entries) entries->assign(static_cast<Z>(n), TrialListEntry{});
+        for (int c = 1; c <= n; ++c) {
+            const ViewerModelSlot& rec = s.TrialList[static_cast<Z>(c - 1)];
+            const Z cz = static_cast<Z>(c - 1);
+            if (numbers) (*numbers)[cz] = static_cast<int32_t>(std::lround(rec.Value(kind == 3 ? 5 : 7)));
+            if (rPercent) (*rPercent)[cz] = rec.Value(1);
+            if (entries) {
+                std::string text = TrialFileName(rec, kind, false);
+                const int sg = static_cast<int>(std::lround(rec.Value(8)));
+                if (sg >= 1) text += ";" + CandidateName(sg);
+                text = text.substr(0, 255);
+                TrialListEntry& e = (*entries)[cz];
+                e.Length = static_cast<int32_t>(text.size());
+                e.Text = text + '\0';
+                e.Text.resize(256, ' ');
+            }
+        }
+        return;
+    }
+    case 6:
+        if (!ListRecord(arg, "Load", status)) return;
+        LoadTrial(s.TrialList[static_cast<Z>(arg - 1)], true);
+        CheckCandidateSpaceGroup(s.TrialList[static_cast<Z>(arg - 1)]);
+        s.TrialLoadedFlag = 1;
+        return;
+    case 7: {
+        if (!ProjectRecordUnit.Sink) {
+            WriteListing(" The kept trials cannot be written: no project file is open.");
+            if (status) *status = -1;
+            return;
+        }
+        // Only records that hold trials: a count above the list is not
+        // padded with empty trials.
+        const int n = std::min<int>(std::max(s.TrialCount, 0), static_cast<int>(s.TrialList.size()));
+        ResizeModelSlotArray(s.TrialList, n, true);
+        WriteModelSlots(*ProjectRecordUnit.Sink, s.TrialList);
+        return;
+    }
+    case 8: {
+        if (!ProjectRecordUnit.Source) {
+            WriteListing(" The kept trials cannot be read: no project file is open.");
+            if (status) *status = -1;
+            return;
+        }
+        int32_t n = 0;
+        ERROR_TYPE error;
+        ReadModelSlots(*ProjectRecordUnit.Source, s.TrialList, n, error);
+        if (error.error) {
+            error.ReportError();
+            s.TrialList.clear();
+            s.TrialCount = 0;
+            if (status) *status = -1;
+            return;
+        }
+        s.TrialCount = std::max(n, 0);
+        if (!s.TrialList.empty()) {
+            const int kind = static_cast<int>(std::lround(s.TrialList[0].Value(9)));
+            if (kind == 1) s.TrialFileExtension = "res";
+            else if (kind == 2) s.TrialFileExtension = "pdb";
+            else if (kind == 3) s.TrialFileExtension = "cif";
+        }
+        return;
+    }
+    case 9:
+        if (!ListRecord(arg, "Show", status)) return;
+        WriteListing(" Showing a kept trial in the viewer is not available in this build.");
+        ShowMessage("WARNING", "Showing a kept trial in the viewer is not available in this build.", MessageKinds.MsgWarning);
+        if (status) *status = -1;
+        return;
+    case 10: {
+        const int n = std::min<int>(std::max(s.TrialCount, 0), static_cast<int>(s.BestTrialStore.size()));
+        AppendModelSlots(s.TrialList, s.BestTrialStore, n);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void StoreCurrentTrial() { StoreBestTrials(1, 0); }
+
+int32_t BestTrialCount() { return BestTrials.TrialCount; }
+
+void ShowBestTrialInViewer(int32_t n) { StoreBestTrials(9, n); }
+
+void TakeAnnealingTrials(const ModelSlotArray& solutions) {
+    BestTrialsBlock& s = BestTrials;
+    s.TrialCount = static_cast<int32_t>(solutions.size());
+    s.BestTrialCapacity = s.TrialCount;
+    s.TrialFileExtension = "cif";
+    s.TrialList = solutions;
+    for (ViewerModelSlot& rec : s.TrialList) {
+        rec.SetValue(7, std::trunc(rec.Value(5)));
+        rec.SetValue(9, 3.0f);
+    }
+}
+
+std::string TrialFileName(const ViewerModelSlot& record, int kind, bool overSlash) {
+    std::string base = BestTrials.ProjectBinName;
+    const auto p = base.find(".bin");
+    if (p != std::string::npos) base.erase(p);
+    const long trial = std::lround(record.Value(7));
+    std::string name;
+    if (kind == 3) {
+        name = base + "  _best" + std::to_string(trial) + "." + BestTrials.TrialFileExtension.substr(0, 3);
+    } else {
+        const int sg = static_cast<int>(std::lround(record.Value(8)));
+        std::string number = std::to_string(trial);
+        if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
+        else if (number.size() > 6) number = "******";
+        name = base + "  _" + number + (sg >= 1 ? "_" : " ") + (sg >= 1 ? CandidateName(sg) : std::string(16, ' ')) + "." +
+               BestTrials.TrialFileExtension.substr(0, 3);
+    }
+    auto squeeze = [](std::string& t) { t.erase(std::remove(t.begin(), t.end(), ' '), t.end()); };
+    squeeze(name);
+    if (overSlash && kind != 3) {
+        const auto slash = name.find('/');
+        if (slash != std::string::npos) name.replace(slash, 1, "_over_");
+        squeeze(name);
+    }
+    return name;
+}
+
+void PackCurrentAtoms(SlotAtomArray& atoms) {
+    atoms.clear();
+    const AtomiSet& A = Atomi;
+    if (!A.Exists()) return;
+    const int64_t n = std::min<int64_t>(AtomCounts.AtomCount, A.Columns());
+    for (Z i = 1; i <= static_cast<Z>(std::max<int64_t>(n, 0)); ++i) {
+        SlotAtom a;
+        a.X = A.AtPosition(1, i);
+        a.Y = A.AtPosition(2, i);
+        a.Z = A.AtPosition(3, i);
+        a.ZCode = A.AtPosition(4, i);
+        a.SiteFactor = A.AtPosition(5, i);
+        a.Occupancy = 1.0f;
+        a.SpeciesCode = A.AtCode(i);
+        a.Biso = A.AtBiso(i);
+        // The shared arrays keep 11, 12, 13, 22, 23, 33 with doubled cross terms.
+        if (A.AtAniso.allocated())
+            a.Uaniso = {A.AtAniso(1, i), A.AtAniso(4, i), A.AtAniso(6, i),
+                        A.AtAniso(2, i) / 2, A.AtAniso(3, i) / 2, A.AtAniso(5, i) / 2};
+        if (A.AtXyzSu.allocated())
+            for (Z k = 1; k <= 3; ++k) a.SigmaXYZ[k - 1] = A.AtXyzSu(k, i);
+        a.Label = Padded(A.AtLabel.Get(i), 16);
+        atoms.push_back(a);
+    }
+}
+
+void PackCurrentBonds(const SlotAtomArray& atoms, SlotBondArray& bonds) {
+    bonds.clear();
+    const AtomiSet& A = Atomi;
+    const auto words = static_cast<Z>(std::max<int64_t>(A.BondWords(), 0));
+    if (words == 0) return;
+    const auto count = static_cast<Z>(std::max(0, A.AtBondList(1)));
+    const auto& q = CrystalData.directQuadCoef;
+    for (Z b = 1; b <= count && 3 * b + 1 <= words + 1; ++b) {
+        if (A.AtBondList(3 * b + 1) == -1) continue; // deleted bond
+        SlotBond bond;
+        bond.Atom1 = std::abs(A.AtBondList(3 * b - 1));
+        bond.Atom2 = std::abs(A.AtBondList(3 * b));
+        const Z i = static_cast<Z>(bond.Atom1), j = static_cast<Z>(bond.Atom2);
+        if (i >= 1 && j >= 1 && i <= atoms.size() && j <= atoms.size()) {
+            const float dx = atoms[i - 1].X - atoms[j - 1].X, dy = atoms[i - 1].Y - atoms[j - 1].Y,
+                        dz = atoms[i - 1].Z - atoms[j - 1].Z;
+            const float d2 = q(1) * dx * dx + q(2) * dx * dy + q(3) * dx * dz + q(4) * dy * dy + q(5) * dy * dz + q(6) * dz * dz;
+            bond.Length = std::sqrt(std::max(d2, 0.0f));
+        }
+        bonds.push_back(bond);
+    }
+}
+
+void UnpackCurrentAtoms(const SlotAtomArray& atoms) {
+    const int32_t n = static_cast<int32_t>(atoms.size());
+    AtomiSet& A = Atomi;
+    if (!A.Exists() || A.Columns() < n) {
+        AtomCounts.AtomCount = n;
+        AllocAtomi(-1);
+    }
+    AtomCounts.AtomCount = n;
+    for (Z i = 1; i <= atoms.size(); ++i) {
+        const SlotAtom& a = atoms[i - 1];
+        A.AtPosition(1, i) = a.X;
+        A.AtPosition(2, i) = a.Y;
+        A.AtPosition(3, i) = a.Z;
+        A.AtPosition(4, i) = a.ZCode;
+        A.AtPosition(5, i) = a.SiteFactor;
+        if (A.AtOccupancy.allocated()) A.AtOccupancy(i) = a.Occupancy;
+        A.AtCode(i) = a.SpeciesCode;
+        A.AtBiso(i) = a.Biso;
+        const bool aniso = std::any_of(a.Uaniso.begin(), a.Uaniso.end(), [](float u) { return u != 0.0f; });
+        if (A.AtAniso.allocated()) {
+            A.AtAniso(1, i) = a.Uaniso[0];
+            A.AtAniso(2, i) = 2 * a.Uaniso[3];
+            A.AtAniso(3, i) = 2 * a.Uaniso[4];
+            A.AtAniso(4, i) = a.Uaniso[1];
+            A.AtAniso(5, i) = 2 * a.Uaniso[5];
+            A.AtAniso(6, i) = a.Uaniso[2];
+        }
+        if (A.AtThermalKind.allocated()) A.AtThermalKind(i) = aniso ? 1 : 2;
+        if (A.AtXyzSu.allocated())
+            for (Z k = 1; k <= 3; ++k) A.AtXyzSu(k, i) = a.SigmaXYZ[k - 1];
+        A.AtLabel.Set(i, a.Label);
+    }
+}
+
+} // namespace vek

@@ -1,0 +1,219 @@
+// Model slots, their ranking and their record group.
+#include "core/refine/ModelSlots.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace vek {
+
+void ResizeModelSlotArray(ModelSlotArray& slots, int n, bool keep) {
+    const std::size_t m = static_cast<std::size_t>(std::max(n, 0));
+    if (!keep) {
+        slots.assign(m, ViewerModelSlot{});
+        return;
+    }
+    if (m == slots.size()) return;
+    slots.resize(m);
+}
+
+void AppendModelSlots(ModelSlotArray& target, const ModelSlotArray& source, int n) {
+    const std::size_t a = n < 0 ? source.size() : std::min(static_cast<std::size_t>(n), source.size());
+    // Copies first: the source may be the target itself.
+    const ModelSlotArray added(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(a));
+    target.insert(target.end(), added.begin(), added.end());
+}
+
+bool TakeBestModelSlot(const ModelSlotArray& slots, std::size_t k, SlotAtomArray& atoms, std::array<uint32_t, 10>* values,
+                       SlotBondArray* bonds) {
+    atoms.clear();
+    if (bonds) bonds->clear();
+    if (slots.empty()) return false;
+    std::size_t best = 0;
+    float lowest = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const float v = slots[i].Value(k);
+        if (v < lowest) {
+            lowest = v;
+            best = i;
+        }
+    }
+    atoms = slots[best].Atoms;
+    if (bonds) *bonds = slots[best].Bonds;
+    if (values) *values = slots[best].ValueBits;
+    return true;
+}
+
+int ReplaceWorstModelSlot(ModelSlotArray& slots, const SlotAtomArray& atoms, const std::array<uint32_t, 10>& newValues,
+                          std::size_t k, const SlotBondArray& bonds) {
+    if (slots.empty()) return 0;
+    std::size_t worst = 0;
+    float highest = -std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const float v = slots[i].Value(k);
+        if (v > highest) {
+            highest = v;
+            worst = i;
+        }
+    }
+    if (!(slots[worst].Value(k) > BitsToFloat(newValues[k - 1]))) return 0;
+    ViewerModelSlot& s = slots[worst];
+    s.Atoms = atoms;
+    s.Bonds = bonds;
+    s.ValueBits = newValues;
+    return static_cast<int>(worst + 1);
+}
+
+void SortModelSlots(ModelSlotArray& slots, int k) {
+    if (slots.empty() || k == 0) return;
+    const std::size_t col = static_cast<std::size_t>(std::abs(k));
+    std::vector<std::size_t> order(slots.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return slots[a].Value(col) < slots[b].Value(col); });
+    if (k < 0) std::reverse(order.begin(), order.end());
+    ModelSlotArray sorted;
+    sorted.reserve(slots.size());
+    for (std::size_t i : order) sorted.push_back(std::move(slots[i]));
+    slots = std::move(sorted);
+}
+
+int FindModelSlotByValue(const ModelSlotArray& slots, int n, std::size_t k, int v) {
+    const int m = std::min(n, static_cast<int>(slots.size()));
+    for (int i = 1; i <= m; ++i)
+        if (slots[static_cast<std::size_t>(i - 1)].Value(k) == static_cast<float>(v)) return i;
+    return 0;
+}
+
+void AppendSlotAtom(std::string& out, const SlotAtom& a) {
+    AppendFloat(out, a.X);
+    AppendFloat(out, a.Y);
+    AppendFloat(out, a.Z);
+    AppendFloat(out, a.Biso);
+    for (float u : a.Uaniso) AppendFloat(out, u);
+    AppendFloat(out, a.Occupancy);
+    AppendFloat(out, a.SiteFactor);
+    AppendFloat(out, a.ZCode);
+    AppendInt(out, a.SpeciesCode);
+    AppendText(out, a.Label, 16);
+    for (int32_t w : a.Image) AppendInt(out, w);
+    AppendInt(out, a.BParam);
+    AppendInt(out, a.AnnealFlag);
+    AppendInt(out, a.Element);
+    for (float s : a.SigmaXYZ) AppendFloat(out, s);
+    for (uint32_t w : a.Spare) AppendWord(out, w);
+}
+
+SlotAtom SlotAtomAt(std::string_view p, std::size_t at) {
+    SlotAtom a;
+    auto f = [&]() {
+        const float v = FloatAt(p, at);
+        at += 4;
+        return v;
+    };
+    auto i = [&]() {
+        const int32_t v = IntAt(p, at);
+        at += 4;
+        return v;
+    };
+    a.X = f();
+    a.Y = f();
+    a.Z = f();
+    a.Biso = f();
+    for (float& u : a.Uaniso) u = f();
+    a.Occupancy = f();
+    a.SiteFactor = f();
+    a.ZCode = f();
+    a.SpeciesCode = i();
+    a.Label = std::string(p.substr(at, 16));
+    at += 16;
+    for (int32_t& w : a.Image) w = i();
+    a.BParam = i();
+    a.AnnealFlag = i();
+    a.Element = i();
+    for (float& s : a.SigmaXYZ) s = f();
+    for (uint32_t& w : a.Spare) w = static_cast<uint32_t>(i());
+    return a;
+}
+
+void AppendSlotBond(std::string& out, const SlotBond& b) {
+    AppendInt(out, b.Atom1);
+    AppendInt(out, b.Atom2);
+    AppendFloat(out, b.Length);
+    AppendFloat(out, b.Tolerance);
+    AppendInt(out, b.Flag);
+}
+
+SlotBond SlotBondAt(std::string_view p, std::size_t at) {
+    SlotBond b;
+    b.Atom1 = IntAt(p, at);
+    b.Atom2 = IntAt(p, at + 4);
+    b.Length = FloatAt(p, at + 8);
+    b.Tolerance = FloatAt(p, at + 12);
+    b.Flag = IntAt(p, at + 16);
+    return b;
+}
+
+namespace {
+std::string IntRecord(int32_t v) {
+    std::string s;
+    AppendInt(s, v);
+    return s;
+}
+} // namespace
+
+void WriteModelSlots(RecordSink& out, const ModelSlotArray& slots) {
+    out.PutRecord(IntRecord(static_cast<int32_t>(slots.size())));
+    for (const ViewerModelSlot& s : slots) {
+        out.PutRecord(IntRecord(static_cast<int32_t>(s.Atoms.size())));
+        if (!s.Atoms.empty()) {
+            std::string p;
+            p.reserve(s.Atoms.size() * SlotAtom::Bytes);
+            for (const SlotAtom& a : s.Atoms) AppendSlotAtom(p, a);
+            out.PutRecord(p);
+        }
+        out.PutRecord(IntRecord(static_cast<int32_t>(s.Bonds.size())));
+        if (!s.Bonds.empty()) {
+            std::string p;
+            for (const SlotBond& b : s.Bonds) AppendSlotBond(p, b);
+            out.PutRecord(p);
+        }
+        std::string v;
+        for (uint32_t w : s.ValueBits) AppendWord(v, w);
+        out.PutRecord(v);
+    }
+}
+
+void ReadModelSlots(RecordSource& in, ModelSlotArray& slots, int32_t& n, ERROR_TYPE& error) {
+    error.ClearError();
+    auto fail = [&]() { error.SetError("Error on reading structure"); };
+    std::string p;
+    // A count record of one word; anything else is a read error.
+    auto count = [&](int32_t& c) {
+        if (!in.GetRecord(p) || p.size() < 4) return false;
+        c = IntAt(p, 0);
+        return true;
+    };
+    if (!count(n)) return fail();
+    ResizeModelSlotArray(slots, n, false);
+    if (n <= 0) return;
+    for (ViewerModelSlot& s : slots) {
+        int32_t a = 0, b = 0;
+        if (!count(a)) return fail();
+        if (a > 0) {
+            if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(a) * SlotAtom::Bytes) return fail();
+            s.Atoms.resize(static_cast<std::size_t>(a));
+            for (std::size_t j = 0; j < s.Atoms.size(); ++j) s.Atoms[j] = SlotAtomAt(p, j * SlotAtom::Bytes);
+        }
+        if (!count(b)) return fail();
+        if (b > 0) {
+            if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(b) * SlotBond::Bytes) return fail();
+            s.Bonds.resize(static_cast<std::size_t>(b));
+            for (std::size_t j = 0; j < s.Bonds.size(); ++j) s.Bonds[j] = SlotBondAt(p, j * SlotBond::Bytes);
+        }
+        if (!in.GetRecord(p) || p.size() < ViewerModelSlot::ValuesBytes) return fail();
+        for (std::size_t k = 0; k < ViewerModelSlot::ValueCount; ++k) s.ValueBits[k] = WordAt(p, 4 * k);
+    }
+}
+
+} // namespace vek

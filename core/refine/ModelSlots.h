@@ -1,0 +1,109 @@
+// Model slots: one complete structure model (atoms, bonds, the symmetry
+// image of each atom and ten numbers its owner attaches to it), arrays of
+// them ranked by one of the ten numbers, and their record group in the
+// project file. The best-trial store keeps its trials in them.
+//
+// The atom and bond records carry every word of the model core's binary
+// layout (29 and 5 words), so a group written and read back is the same
+// byte for byte.
+#pragma once
+
+#include "core/refine/RecordIo.h"
+#include "core/util/ErrorRecord.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// One atom: 29 words, 116 bytes in the file.
+struct SlotAtom {
+    static constexpr std::size_t Bytes = 116;
+    float X = 0, Y = 0, Z = 0;        // fractional coordinates
+    float Biso = 0;                   // Å²
+    std::array<float, 6> Uaniso{};    // U11 U22 U33 U12 U13 U23 (Å²); zero for an isotropic atom
+    float Occupancy = 1.0f;
+    float SiteFactor = 1.0f;
+    float ZCode = 0;                  // atomic number x 10000
+    int32_t SpeciesCode = 0;          // species number x 10000; 0 none
+    std::string Label = std::string(16, ' ');
+    std::array<int32_t, 3> Image{};   // atom number, operator number, symmetry code
+    int32_t BParam = 0;
+    int32_t AnnealFlag = 0;
+    int32_t Element = 0;
+    std::array<float, 3> SigmaXYZ{};
+    std::array<uint32_t, 2> Spare{};
+    bool operator==(const SlotAtom&) const = default;
+};
+
+// One bond: 5 words, 20 bytes in the file.
+struct SlotBond {
+    static constexpr std::size_t Bytes = 20;
+    int32_t Atom1 = 0, Atom2 = 0;
+    float Length = 0;                 // Å
+    float Tolerance = 0.3f;
+    int32_t Flag = 0;
+    bool operator==(const SlotBond&) const = default;
+};
+
+struct AtomImage {
+    int32_t AtomNumber = 0, OperatorNumber = 0, SymCode = 0;
+    bool operator==(const AtomImage&) const = default;
+};
+
+using SlotAtomArray = std::vector<SlotAtom>;
+using SlotBondArray = std::vector<SlotBond>;
+
+struct ViewerModelSlot {
+    static constexpr std::size_t ValueCount = 10;
+    static constexpr std::size_t ValuesBytes = 40;
+    SlotAtomArray Atoms;
+    SlotBondArray Bonds;
+    std::vector<AtomImage> Images;
+    // The ten values, kept bit for bit (an owner may keep an integer in a
+    // cell it never ranks on); k = 1..10.
+    std::array<uint32_t, ValueCount> ValueBits{};
+    float Value(std::size_t k) const { return BitsToFloat(ValueBits[k - 1]); }
+    void SetValue(std::size_t k, float v) { ValueBits[k - 1] = FloatToBits(v); }
+};
+
+using ModelSlotArray = std::vector<ViewerModelSlot>;
+
+// n = 0 empties the array; with keep the first min(old, n) slots stay,
+// otherwise every slot becomes a default slot. A negative n counts as 0.
+void ResizeModelSlotArray(ModelSlotArray& slots, int n, bool keep = true);
+// Appends the first min(n, source size) slots (all of them when n < 0).
+void AppendModelSlots(ModelSlotArray& target, const ModelSlotArray& source, int n = -1);
+// Atoms, bonds and values of the slot with the smallest value k (the first
+// on ties; slot 1 when none is below +inf). False when there is no slot.
+bool TakeBestModelSlot(const ModelSlotArray& slots, std::size_t k, SlotAtomArray& atoms,
+                       std::array<uint32_t, 10>* values = nullptr, SlotBondArray* bonds = nullptr);
+// Replaces the slot with the largest value k (first on ties) when that
+// value is strictly greater than newValues[k]; returns its number, else 0
+// (and 0 with no slots). The replaced slot keeps its images.
+int ReplaceWorstModelSlot(ModelSlotArray& slots, const SlotAtomArray& atoms, const std::array<uint32_t, 10>& newValues,
+                          std::size_t k, const SlotBondArray& bonds);
+// Orders the slots by value |k|, smallest first (largest first for k < 0);
+// equal values keep their order.
+void SortModelSlots(ModelSlotArray& slots, int k);
+// First slot of 1..min(n, size) whose value k equals v exactly; 0 when none.
+int FindModelSlotByValue(const ModelSlotArray& slots, int n, std::size_t k, int v);
+
+// The record group: the slot count, then per slot the atom count, the atom
+// records (when any), the bond count, the bond records (when any) and the
+// ten values. Images are not kept.
+void WriteModelSlots(RecordSink& out, const ModelSlotArray& slots);
+// Reads the group; n receives the count. Any failure, an early end
+// included, marks error with "Error on reading structure"; the slots read
+// before it stay.
+void ReadModelSlots(RecordSource& in, ModelSlotArray& slots, int32_t& n, ERROR_TYPE& error);
+
+// One atom or bond as the file holds it, and back.
+void AppendSlotAtom(std::string& out, const SlotAtom& a);
+SlotAtom SlotAtomAt(std::string_view payload, std::size_t offset);
+void AppendSlotBond(std::string& out, const SlotBond& b);
+SlotBond SlotBondAt(std::string_view payload, std::size_t offset);
+
+} // namespace vek
