@@ -158,6 +158,14 @@ void LayoutGraphicsArea(int32_t arg) {
         L.PanelYTitle[k] = Padded(panels[k].y, 50);
         L.PanelCaption[k] = Padded(panels[k].caption, 100);
     }
+    // Frames of the panels a family does not use: the right half in
+    // thirds, so that the lines of the message panel's frame group always
+    // have a place.
+    const float third = (top - bottom) / 3.0f;
+    for (std::size_t k = panels.size(); k < 3; ++k) {
+        const float y2 = top - static_cast<float>(k) * third;
+        L.PanelFrame[k] = {0.5f, 1.0f, y2 - third, y2};
+    }
 }
 
 void DrawProgressPanel(int32_t p, int32_t kind, std::string_view xTitle, std::string_view yTitle,
