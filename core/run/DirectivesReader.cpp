@@ -1,5 +1,6 @@
 // The directives file reader: turns a ".vek" file into the section program.
 #include "core/data/ReflectionBlocks.h"
+#include "core/gui_bridge/ProjectActions.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -321,10 +322,17 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         }
         SetStructureNames(second);
         RunFlags.RecoverRun = 1;
-        // Restoring a saved project needs the project-file procedures.
-        ShowRunMessage("ERROR", "Restoring a saved project (%saved) is not available in this build.", 8);
-        r.status = -2;
-        r.error = true;
+        {
+            // The saved copy of the project is put in place and loaded at
+            // once; the window stays as it is. Its own message tells a
+            // failure.
+            int restored = 0;
+            RestoreProject(0, restored);
+            if (restored < 0) {
+                r.status = -2;
+                r.error = true;
+            }
+        }
         return;
     case SecAmb: {
         if (rest.empty()) {

@@ -1,0 +1,68 @@
+// %saved: a directives file that takes up a saved project. The project is
+// made by a data run on sucrose and the main window's Save action; the
+// korvan program then restores it as the launcher would start it.
+#include "RunTestSupport.h"
+
+#include "core/gui_bridge/ProjectActions.h"
+#include "core/reflections/SpaceGroupChoice.h"
+#include "core/run/RunDriver.h"
+
+namespace vek::testing {
+namespace {
+
+class SavedRun : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        data_ = fs::path(VEK_BINARY_DIR) / "data";
+        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
+            GTEST_SKIP() << "the installation data are not in " << data_;
+        if (!fs::exists(KorvanProgram())) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
+        SaveEnv("VEKDATA");
+        setenv("VEKDATA", data_.c_str(), 1);
+        ProjectSession.Reset();
+    }
+    void TearDown() override {
+        CloseListingFile();
+        SetExtinctionGroupFilePath({});
+        TempRun::TearDown();
+    }
+    fs::path data_;
+};
+
+TEST_F(SavedRun, SavedSectionRestoresTheSaveCopyAndGoesOn) {
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.vek", dir_ / "sucrose.vek");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    ASSERT_TRUE(OpenListingFile((dir_ / "save.out").string()));
+    SaveProject();
+    CloseListingFile();
+    ASSERT_TRUE(fs::exists(dir_ / "sucrose.sav"));
+    const std::string saved = ReadText(dir_ / "sucrose.sav");
+    // Whatever the project file holds now gives way to the save copy.
+    WriteText(dir_ / "sucrose.bin", "not a project file");
+
+    WriteText(dir_ / "restore.vek", "%job Restored run\n%saved sucrose\n%end\n");
+    EXPECT_EQ(RunKorvanProgram(data_, {"--sub", "--nocfg", "restore.vek", "restore.out"}), 0) << console_;
+    EXPECT_TRUE(ReadText(dir_ / "sucrose.bin") == saved);
+    const std::string out = ReadText(dir_ / "restore.out");
+    // The run's listing keeps its start and receives the project's contents.
+    EXPECT_NE(out.find("Korvan starts on:"), std::string::npos) << out;
+    EXPECT_NE(out.find("Project file actually contains:"), std::string::npos) << out;
+    EXPECT_NE(out.find("  1978 normalized reflections"), std::string::npos) << out;
+    EXPECT_NE(out.find(" symmetry operators"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: sucrose"), std::string::npos) << out;
+    EXPECT_EQ(StatusFile(), "0 0\n");
+}
+
+TEST_F(SavedRun, MissingSaveCopyEndsTheRunInError) {
+    WriteText(dir_ / "restore.vek", "%saved nothere\n%end\n");
+    EXPECT_NE(RunKorvanProgram(data_, {"--sub", "--nocfg", "restore.vek", "restore.out"}), 0) << console_;
+    const std::string out = ReadText(dir_ / "restore.out");
+    EXPECT_NE(out.find("Impossible to restore nothere.sav !!!"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "nothere.bin"));
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+} // namespace
+} // namespace vek::testing
