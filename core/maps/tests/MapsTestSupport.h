@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/crystal/CellSetup.h"
+#include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"

@@ -1,0 +1,230 @@
+// Maps from the FFT box against direct summation of the Fourier series.
+#include "MapsTestSupport.h"
+
+using namespace vek;
+using namespace mapstest;
+
+namespace {
+
+struct Structure {
+    const char* name;
+    std::vector<Op> ops;
+    int centro;
+    float a, b, c, beta;
+};
+
+class FftBoxTest : public MapsTest {
+protected:
+    // A cell, a group, random atoms, the unique reflections up to index m
+    // with amplitudes and whole-degree phases from the atoms, and the grid
+    // for them.
+    void Prepare(const Structure& s, int m, unsigned seed) {
+        SetCellEdges(s.a, s.b, s.c, 90, s.beta, 90);
+        SetOperators(s.ops, s.centro);
+        cell_ = Expand(RandomAtoms(3, seed), s.ops, s.centro == 1);
+        unique_ = UniqueIndices(s.ops, m);
+        LoadReflections(unique_, f_, cell_, amp_, phase_);
+        f000_ = 0;
+        for (const Atom& a : cell_) f000_ += a.f;
+        MapGridInputs.F000 = static_cast<float>(f000_);
+        ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = m;
+        MapModule.GridStep = -0.5f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        m_ = m;
+    }
+    std::vector<Atom> cell_;
+    std::vector<Vec3i> unique_;
+    std::vector<std::complex<double>> f_;
+    Array1<float> amp_;
+    Array1<int32_t> phase_;
+    double f000_ = 0;
+    int m_ = 0;
+};
+
+const Structure kStructures[] = {
+    {"P1", OpsP1(), 0, 5.1f, 6.3f, 7.2f, 90},
+    {"P-1", OpsP1(), 1, 5.1f, 6.3f, 7.2f, 90},
+    {"P21", OpsP21(), 0, 6.0f, 5.5f, 7.0f, 104},
+    {"P21/c", OpsP21c(), 1, 6.0f, 5.5f, 7.0f, 104},
+    {"P212121", OpsP212121(), 0, 5.2f, 6.1f, 6.8f, 90},
+};
+
+// The map equals F000 + sum over every reflection of the cube of
+// |F| cos(2 pi h.x - phi), with F computed from the atoms for each index
+// (no symmetry relation used). The only difference allowed is the rounding
+// of the unique phases to whole degrees.
+TEST_F(FftBoxTest, MapIsTheFourierSeriesOfTheFullSphere) {
+    for (const Structure& s : kStructures) {
+        SCOPED_TRACE(s.name);
+        Prepare(s, 3, 11);
+        FillFftBox(amp_, phase_, static_cast<int32_t>(unique_.size()), 0, Mappa.MapCurrent, MapFftPlans.Main);
+        const auto& g = MapGrids.MapGrid;
+        double bound = 0;
+        std::vector<std::tuple<int, int, int, std::complex<double>>> all;
+        for (int h = -m_; h <= m_; ++h)
+            for (int k = -m_; k <= m_; ++k)
+                for (int l = -m_; l <= m_; ++l) {
+                    if (h == 0 && k == 0 && l == 0) continue;
+                    const auto f = StructureFactor(cell_, h, k, l);
+                    all.emplace_back(h, k, l, f);
+                    bound += std::abs(f) * (0.5 * M_PI / 180.0);
+                }
+        bound += 1e-5 * (f000_ + bound / (0.5 * M_PI / 180.0));
+        double worst = 0;
+        for (int iz = 0; iz < g[2]; iz += 2)
+            for (int iy = 0; iy < g[1]; iy += 2)
+                for (int ix = 0; ix < g[0]; ix += 3) {
+                    const double x = double(ix) / g[0], y = double(iy) / g[1], z = double(iz) / g[2];
+                    double rho = f000_;
+                    for (const auto& [h, k, l, f] : all)
+                        rho += std::abs(f) * std::cos(2 * M_PI * (h * x + k * y + l * z) - std::arg(f));
+                    worst = std::max(worst, std::fabs(rho - Mappa.MapCurrent(ix, iy, iz)));
+                }
+        EXPECT_LT(worst, bound);
+        EXPECT_GT(bound, 0.0);
+    }
+}
+
+// Parseval: the mean square of the map is F000^2 plus the sum of |F|^2 over
+// the full sphere (each unique reflection times its distinct equivalents),
+// whatever the phases.
+TEST_F(FftBoxTest, MeanSquareMatchesTheAmplitudes) {
+    for (const Structure& s : kStructures) {
+        SCOPED_TRACE(s.name);
+        Prepare(s, 4, 23);
+        FillFftBox(amp_, phase_, static_cast<int32_t>(unique_.size()), 0, Mappa.MapCurrent, MapFftPlans.Main);
+        double expect = f000_ * f000_;
+        for (std::size_t i = 0; i < unique_.size(); ++i) {
+            std::set<std::tuple<int, int, int>> orbit;
+            for (const Op& o : s.ops) {
+                const Vec3i e = ImageOfIndex(unique_[i], o.r);
+                orbit.insert({e(1), e(2), e(3)});
+                orbit.insert({-e(1), -e(2), -e(3)});
+            }
+            expect += static_cast<double>(orbit.size()) * amp_(i + 1) * amp_(i + 1);
+        }
+        const auto& g = MapGrids.MapGrid;
+        double sum = 0;
+        for (int iz = 0; iz < g[2]; ++iz)
+            for (int iy = 0; iy < g[1]; ++iy)
+                for (int ix = 0; ix < g[0]; ++ix) sum += double(Mappa.MapCurrent(ix, iy, iz)) * Mappa.MapCurrent(ix, iy, iz);
+        EXPECT_NEAR(sum / (double(g[0]) * g[1] * g[2]), expect, 1e-4 * expect);
+    }
+}
+
+// The map carries the symmetry of the group: rho(Rx + t) = rho(x) on every
+// grid point when the grid holds the translations.
+TEST_F(FftBoxTest, MapHasTheSymmetryOfTheGroup) {
+    for (const Structure& s : kStructures) {
+        SCOPED_TRACE(s.name);
+        Prepare(s, 3, 5);
+        FillFftBox(amp_, phase_, static_cast<int32_t>(unique_.size()), 0, Mappa.MapCurrent, MapFftPlans.Main);
+        const auto& g = MapGrids.MapGrid;
+        float scale = 0;
+        for (std::size_t i = 0; i < Mappa.MapCurrent.size(); ++i) scale = std::max(scale, std::fabs(Mappa.MapCurrent.data()[i]));
+        double worst = 0;
+        std::vector<Op> all = s.ops;
+        if (s.centro == 1)
+            for (const Op& o : s.ops) all.push_back({Mat3i::FromRows(-1, 0, 0, 0, -1, 0, 0, 0, -1) * o.r, Vec3f{-o.t(1), -o.t(2), -o.t(3)}});
+        for (const Op& o : all)
+            for (int iz = 0; iz < g[2]; ++iz)
+                for (int iy = 0; iy < g[1]; ++iy)
+                    for (int ix = 0; ix < g[0]; ++ix) {
+                        const int p[3] = {ix, iy, iz};
+                        int q[3];
+                        for (int r = 1; r <= 3; ++r) {
+                            const int n = g[static_cast<std::size_t>(r - 1)];
+                            const int t = static_cast<int>(std::lround(o.t(r) * n));
+                            q[r - 1] = PositiveModulo(o.r(r, 1) * p[0] + o.r(r, 2) * p[1] + o.r(r, 3) * p[2] + t, n);
+                        }
+                        worst = std::max(worst, double(std::fabs(Mappa.MapCurrent(ix, iy, iz) - Mappa.MapCurrent(q[0], q[1], q[2]))));
+                    }
+        EXPECT_LT(worst, 2e-5 * scale);
+    }
+}
+
+TEST_F(FftBoxTest, OriginTermAndPhaselessCoefficients) {
+    Prepare(kStructures[3], 2, 3); // P21/c
+    const int32_t n = static_cast<int32_t>(unique_.size());
+    // A (0, 0, 0) reflection in the list never replaces F000.
+    std::vector<Vec3i> withOrigin = unique_;
+    withOrigin.push_back({0, 0, 0});
+    std::vector<std::complex<double>> f;
+    Array1<float> amp;
+    Array1<int32_t> phase;
+    LoadReflections(withOrigin, f, cell_, amp, phase);
+    amp(amp.size()) = 999.0f;
+    FillFftBox(amp, phase, n + 1, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    double mean = 0;
+    for (std::size_t i = 0; i < Mappa.MapCurrent.size(); ++i) mean += Mappa.MapCurrent.data()[i];
+    EXPECT_NEAR(mean / double(Mappa.MapCurrent.size()), f000_, 1e-3 * f000_);
+
+    // Without phases the symmetry shifts are still applied: the same map as
+    // with every phase 0.
+    LoadReflections(unique_, f_, cell_, amp_, phase_);
+    FillFftBox(amp_, phase_, n, 1, Mappa.MapCurrent, MapFftPlans.Main);
+    std::vector<float> phaseless(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size());
+    phase_.fill(0);
+    FillFftBox(amp_, phase_, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    float worst = 0;
+    for (std::size_t i = 0; i < phaseless.size(); ++i) worst = std::max(worst, std::fabs(phaseless[i] - Mappa.MapCurrent.data()[i]));
+    EXPECT_LT(worst, 1e-3f);
+    // ... and not the map of a group without them.
+    SymmetryData.trans(2) = Vec3f{0, 0, 0};
+    FillFftBox(amp_, phase_, n, 1, Mappa.MapCurrent, MapFftPlans.Main);
+    worst = 0;
+    for (std::size_t i = 0; i < phaseless.size(); ++i) worst = std::max(worst, std::fabs(phaseless[i] - Mappa.MapCurrent.data()[i]));
+    EXPECT_GT(worst, 1.0f);
+}
+
+TEST_F(FftBoxTest, PlansAreKeptBoundAndRemadeForOtherArrays) {
+    Prepare(kStructures[2], 2, 9); // P21
+    const int32_t n = static_cast<int32_t>(unique_.size());
+    FillFftBox(amp_, phase_, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    const FftPlanHandle first = MapFftPlans.Main.ComplexToReal;
+    ASSERT_NE(first, 0);
+    std::vector<float> map1(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size());
+    FillFftBox(amp_, phase_, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    EXPECT_EQ(MapFftPlans.Main.ComplexToReal, first);
+
+    // The same pair passed with another map array: the map lands there and
+    // the first array keeps its values.
+    Mappa.MapSecond.fill(0.0f);
+    Mappa.MapCurrent.fill(-7.0f);
+    FillFftBox(amp_, phase_, n, 0, Mappa.MapSecond, MapFftPlans.Main);
+    for (std::size_t i = 0; i < map1.size(); i += 17) {
+        EXPECT_NEAR(Mappa.MapSecond.data()[i], map1[i], 1e-3f);
+        EXPECT_EQ(Mappa.MapCurrent.data()[i], -7.0f);
+    }
+
+    // Reallocating the map set discards every plan.
+    MapFftPlans.Second.ComplexToReal = 0;
+    FillFftBox(amp_, phase_, n, 0, Mappa.MapThird, MapFftPlans.Second);
+    ASSERT_NE(MapFftPlans.Second.RealToComplex, 0);
+    AllocMappa(2);
+    EXPECT_EQ(MapFftPlans.Main.ComplexToReal, 0);
+    EXPECT_EQ(MapFftPlans.Main.RealToComplex, 0);
+    EXPECT_EQ(MapFftPlans.Second.ComplexToReal, 0);
+    EXPECT_EQ(MapFftPlans.Second.RealToComplex, 0);
+    DestroyFftPlanPair(MapFftPlans.Third);
+    EXPECT_EQ(MapFftPlans.Third.ComplexToReal, 0);
+}
+
+TEST_F(FftBoxTest, ArraysOfAnotherShapeAreRefused) {
+    Prepare(kStructures[0], 2, 1);
+    const int32_t n = static_cast<int32_t>(unique_.size());
+    // A grid changed after the allocation: the arrays no longer fit it.
+    MapGrids.MapGrid[0] += 2;
+    EXPECT_THROW(FillFftBox(amp_, phase_, n, 0, Mappa.MapCurrent, MapFftPlans.Main), ProcedureError);
+    MapGrids.MapGrid[0] -= 2;
+    // More reflections than the arrays hold.
+    EXPECT_THROW(FillFftBox(amp_, phase_, n + 1, 0, Mappa.MapCurrent, MapFftPlans.Main), ProcedureError);
+    Grid3 unallocated;
+    EXPECT_THROW(FillFftBox(amp_, phase_, n, 0, unallocated, MapFftPlans.Main), ProcedureError);
+    EXPECT_EQ(MapFftPlans.Main.ComplexToReal, 0);
+    EXPECT_NE(Listing().find("Programming error in FillFftBox"), std::string::npos);
+}
+
+} // namespace
