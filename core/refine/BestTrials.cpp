@@ -5,6 +5,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/ZubiModel.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
@@ -148,7 +149,9 @@ void StoreBestTrials(int32_t mode, int32_t arg, std::vector<int32_t>* numbers, s
         best.ValueBits = values;
         LoadTrial(best, true);
         CheckCandidateSpaceGroup(best);
-        AddModel(1);
+        const auto& counts = ZubiModel.ModelAtomCount;
+        if (counts.allocated() && CurrentModel >= 0 && static_cast<Z>(CurrentModel) + 1 <= counts.size()) AddModel(1);
+        else WriteListing(" The best trial is the current model; the model store has no further record for it.");
         return;
     }
     case 3: {

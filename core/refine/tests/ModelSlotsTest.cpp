@@ -1,0 +1,158 @@
+// Model slots: ranking by one value and the record group of the project
+// file.
+#include "core/refine/ModelSlots.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace vek {
+namespace {
+
+// Records in memory, handed back in order.
+struct MemoryRecords : RecordSink, RecordSource {
+    std::deque<std::string> records;
+    void PutRecord(const std::string& payload) override { records.push_back(payload); }
+    bool GetRecord(std::string& payload) override {
+        if (records.empty()) return false;
+        payload = records.front();
+        records.pop_front();
+        return true;
+    }
+};
+
+ModelSlotArray SlotsWithValue1(std::initializer_list<float> values) {
+    ModelSlotArray slots;
+    int n = 0;
+    for (float v : values) {
+        ViewerModelSlot s;
+        s.SetValue(1, v);
+        s.SetValue(7, static_cast<float>(++n)); // marks the original position
+        s.Images = {{n, 1, 1555}};
+        slots.push_back(s);
+    }
+    return slots;
+}
+
+std::vector<int> Positions(const ModelSlotArray& slots) {
+    std::vector<int> p;
+    for (const auto& s : slots) p.push_back(static_cast<int>(s.Value(7)));
+    return p;
+}
+
+TEST(ModelSlots, RankingByOneValue) {
+    SlotAtomArray atoms;
+    std::array<uint32_t, 10> values{};
+    ASSERT_TRUE(TakeBestModelSlot(SlotsWithValue1({5, 2, 2, 7}), 1, atoms, &values));
+    EXPECT_EQ(BitsToFloat(values[6]), 2.0f); // the first of the equal minima
+    EXPECT_FALSE(TakeBestModelSlot({}, 1, atoms));
+
+    struct {
+        float newValue;
+        int replaced;
+    } cases[] = {{9.0f, 0}, {8.0f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newValue);
+        ModelSlotArray slots = SlotsWithValue1({5, 9, 9});
+        std::array<uint32_t, 10> v{};
+        v[0] = FloatToBits(c.newValue);
+        SlotAtomArray one(1);
+        EXPECT_EQ(ReplaceWorstModelSlot(slots, one, v, 1, {}), c.replaced);
+        if (c.replaced > 0) {
+            const ViewerModelSlot& s = slots[static_cast<std::size_t>(c.replaced - 1)];
+            EXPECT_EQ(s.Value(1), c.newValue);
+            EXPECT_EQ(s.Atoms.size(), 1u);
+            ASSERT_EQ(s.Images.size(), 1u); // images stay
+            EXPECT_EQ(s.Images[0].AtomNumber, 2);
+        } else {
+            EXPECT_EQ(Positions(slots), (std::vector<int>{1, 2, 3}));
+        }
+    }
+
+    ModelSlotArray slots = SlotsWithValue1({3, 1, 2});
+    SortModelSlots(slots, 1);
+    EXPECT_EQ(Positions(slots), (std::vector<int>{2, 3, 1}));
+    slots = SlotsWithValue1({3, 1, 2});
+    SortModelSlots(slots, -1);
+    EXPECT_EQ(Positions(slots), (std::vector<int>{1, 3, 2}));
+
+    slots = SlotsWithValue1({12.5f, 12.0f});
+    EXPECT_EQ(FindModelSlotByValue(slots, 2, 1, 12), 2);
+    EXPECT_EQ(FindModelSlotByValue(slots, 1, 1, 12), 0);
+
+    ModelSlotArray target = SlotsWithValue1({1});
+    AppendModelSlots(target, SlotsWithValue1({4, 5}), 10);
+    EXPECT_EQ(target.size(), 3u);
+    AppendModelSlots(target, SlotsWithValue1({4, 5}), 0);
+    EXPECT_EQ(target.size(), 3u);
+}
+
+TEST(ModelSlots, RecordGroupRoundTripsBitForBit) {
+    ModelSlotArray slots(2);
+    SlotAtom a;
+    a.X = 0.125f;
+    a.Uaniso = {1, 2, 3, 4, 5, 6};
+    a.Label = "O1              ";
+    a.Image = {3, 4, 2565};
+    a.Spare = {1u, 0xffffffffu};
+    slots[0].Atoms = {a, SlotAtom{}};
+    slots[0].Bonds = {{1, 2, 1.43f, 0.3f, 1}};
+    slots[0].Images = {{1, 1, 1555}, {2, 1, 1555}};
+    slots[1].ValueBits = {0x7fc00001u, 42u, 0, 0, 0, 0, 0, 0, 0, 0x80000000u};
+
+    MemoryRecords file;
+    WriteModelSlots(file, slots);
+    // Count; slot 1: atoms, bonds; slot 2: counts and values only.
+    ASSERT_EQ(file.records.size(), 1u + 5u + 3u);
+    EXPECT_EQ(file.records[2].size(), 2 * SlotAtom::Bytes);
+    EXPECT_EQ(file.records[2].substr(56, 16), "O1              ");
+    EXPECT_EQ(file.records[4].size(), SlotBond::Bytes);
+
+    ModelSlotArray back(5);
+    int32_t n = -1;
+    ERROR_TYPE error;
+    ReadModelSlots(file, back, n, error);
+    EXPECT_FALSE(error.error);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].Atoms, slots[0].Atoms);
+    EXPECT_EQ(back[0].Bonds, slots[0].Bonds);
+    EXPECT_TRUE(back[0].Images.empty());
+    EXPECT_EQ(back[1].ValueBits, slots[1].ValueBits);
+
+    MemoryRecords empty;
+    WriteModelSlots(empty, {});
+    ASSERT_EQ(empty.records.size(), 1u);
+    ReadModelSlots(empty, back, n, error);
+    EXPECT_FALSE(error.error);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(back.empty());
+}
+
+TEST(ModelSlots, ShortOrMissingRecordsAreReadErrors) {
+    ModelSlotArray slots(1);
+    slots[0].Atoms.resize(3);
+    MemoryRecords good;
+    WriteModelSlots(good, slots);
+    for (std::size_t keep = 0; keep < good.records.size(); ++keep) {
+        SCOPED_TRACE(keep);
+        MemoryRecords cut;
+        cut.records.assign(good.records.begin(), good.records.begin() + static_cast<std::ptrdiff_t>(keep));
+        ModelSlotArray back;
+        int32_t n = 0;
+        ERROR_TYPE error;
+        ReadModelSlots(cut, back, n, error);
+        EXPECT_TRUE(error.error);
+        EXPECT_NE(error.message.find("Error on reading structure"), std::string::npos);
+    }
+    MemoryRecords shortAtoms = good;
+    shortAtoms.records[2].resize(2 * SlotAtom::Bytes);
+    ModelSlotArray back;
+    int32_t n = 0;
+    ERROR_TYPE error;
+    ReadModelSlots(shortAtoms, back, n, error);
+    EXPECT_TRUE(error.error);
+}
+
+} // namespace
+} // namespace vek
