@@ -65,6 +65,7 @@ const IconSpec Icons[] = {
     {"previous.png", "<", 0.30, 0.45, 0.30},    {"edit.png", "Ed", 0.30, 0.40, 0.55},
     {"preview.png", "Pv", 0.35, 0.45, 0.55},    {"vchain.png", "oo", 0.35, 0.45, 0.35},
     {"vchain_broken.png", "o o", 0.55, 0.40, 0.35},
+    {"vuoto.png", "", 0.85, 0.85, 0.85},        {"corrente.png", ">", 0.15, 0.50, 0.31},
 };
 
 bool WriteIcon(const fs::path& path, const IconSpec& icon, int size) {

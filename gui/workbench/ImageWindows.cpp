@@ -49,10 +49,7 @@ gboolean OnAreaExpose(GtkWidget* area, GdkEventExpose* event, gpointer) { return
 void OnAreaDestroy(GtkWidget* area, gpointer) {
     auto* cr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
     auto* s = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (cr && CurrentContext() == cr) {
-        SelectMainDrawingTarget();
-        GraphicsFlags.viewerInUse = 0;
-    }
+    if (cr && CurrentContext() == cr) SelectMainDrawingTarget();
     g_object_set_data(G_OBJECT(area), keys::Context, nullptr);
     g_object_set_data(G_OBJECT(area), keys::Offscreen, nullptr);
     if (cr) cairo_destroy(cr);
