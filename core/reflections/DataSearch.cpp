@@ -11,6 +11,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/maps/MapGrid.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
@@ -208,6 +209,7 @@ void DataAndSpaceGroupSearch(std::string& format, int& item, int& npq, std::stri
     AddGeneratedReflections(npq, status);
     if (status < 0) return;
     ReflectionDataState = 1;
+    ChooseFftGrid();
     ReflectionStoreSize.nreflDim = C.NStored;
     AllocRiflessi(1);
     LoadReflectionArrays(status, 1);

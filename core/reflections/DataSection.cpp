@@ -14,6 +14,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/maps/MapGrid.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSettings.h"
@@ -247,6 +248,7 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
     AddGeneratedReflections(independent, status);
     if (status < 0) return;
     ReflectionDataState = 1;
+    ChooseFftGrid();
     ReflectionStoreSize.nreflDim = C.NStored;
     AllocRiflessi(1);
     LoadReflectionArrays(status, 1);

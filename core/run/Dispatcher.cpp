@@ -1,6 +1,7 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/maps/MapGrid.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
 #include "core/reflections/PhaseSetMtz.h"
@@ -110,6 +111,7 @@ void ReleaseReflectionArrays() {
 // made large enough for them.
 void ReflectionSetUp() {
     if (DataStatusFlags(FlagReflections) != 1 || RunFlags.AnomalousMode != 0) return;
+    ChooseFftGrid();
     ReflectionStoreSize.nreflDim = ReflectionCounts.nrefl;
     AllocRiflessi(1);
 }
