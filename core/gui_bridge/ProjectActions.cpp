@@ -2,6 +2,8 @@
 // window's commands and of the %saved section.
 #include "core/gui_bridge/ProjectActions.h"
 
+#include "core/gui_bridge/RunStatus.h"
+
 #include "core/data/Atomi.h"
 #include "core/data/Connectivity.h"
 #include "core/data/CurrentModel.h"
@@ -12,7 +14,6 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/data/ZubiModel.h"
-#include "core/reflections/DataSection.h"
 #include "core/run/Defaults.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/ProjectFile.h"
@@ -207,10 +208,7 @@ void StartRunCore(RunStartRecord& record, int& status) {
         SetPlotWindowTitle(JobTitle.JobName);
         std::string in = Padded(input, 256);
         RunDirectivesFile(2, status, in);
-        if (S.RunToolbarMode > 0 && S.RunToolbarMode != 3 && S.RunToolbarUp == 1) {
-            S.RunToolbarUp = 0;
-            SetRunStatus(-1, "");
-        }
+        if (S.RunToolbarMode > 0 && S.RunToolbarMode != 3 && S.RunToolbarUp == 1) RunStatusGate(-1, "");
         if (status >= 0) S.ProjectOpen = 1;
         record.Stem = Padded(StemOfBin(WorkFileNames.Slot(1)) + std::string(1, '\0'), record.Stem.size());
         return;
