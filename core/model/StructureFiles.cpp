@@ -1,14 +1,21 @@
 #include "core/model/StructureFiles.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupFromOps.h"
+#include "core/model/CifReader.h"
+#include "core/model/MoleculeFiles.h"
+#include "core/model/StructureElements.h"
+#include "core/model/TextFile.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 namespace vek {
 
@@ -68,6 +75,65 @@ int32_t SpeciesCodeOf(int z) {
 
 } // namespace
 
+namespace {
+
+// The run's cell when it holds six positive parameters.
+bool RunCell(std::array<float, 6>& cell) {
+    const auto& cd = CrystalData;
+    if (cd.cellSetFlag != 1) return false;
+    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = cd.cell(k);
+    return std::all_of(cell.begin(), cell.end(), [](float v) { return v > 0; });
+}
+
+// Elements, species, site factor and starting B of atoms read by the
+// readers of this folder: an atom whose label is no element symbol takes
+// the element its first characters name.
+void FinishAtoms(AtomArray& atoms) {
+    for (auto& a : atoms) {
+        if (a.ZCode == 0) a.ZCode = 10000.0f * static_cast<float>(ElementOfLabelPrefix(a.Label));
+        const int z = static_cast<int>(std::lround(a.ZCode / 10000));
+        a.SpeciesCode = z > 0 ? SpeciesCodeOf(z) : 0;
+        a.SiteFactor = 1.0f;
+        if (a.Biso == kBNotGiven) a.Biso = DefaultBFactor(z);
+    }
+}
+
+// A CIF file: the first data block that holds atoms. false after a
+// message.
+bool ImportCif(const std::string& name, TextFile& file, AtomArray& out, StructureFileCrystal& crystal,
+               const std::function<void(const std::string&)>& fail) {
+    std::array<float, 6> run{};
+    const bool cellKnown = RunCell(run);
+    CrystalPhaseArray phases;
+    ErrorArray errors;
+    int n = 0;
+    ReadCifPhases(file, phases, n, cellKnown, run, errors);
+    int chosen = -1;
+    for (int k = 0; k < n; ++k)
+        if (!errors[static_cast<std::size_t>(k)].error && !phases[static_cast<std::size_t>(k)].atoms.empty()) {
+            chosen = k;
+            break;
+        }
+    if (chosen < 0) {
+        for (int k = 0; k < n; ++k)
+            if (errors[static_cast<std::size_t>(k)].error || errors[static_cast<std::size_t>(k)].warning) {
+                fail("File:" + name + "\n" + std::string(Trimmed(errors[static_cast<std::size_t>(k)].message)));
+                return false;
+            }
+        fail("File:" + name + "\nThe file holds no atoms");
+        return false;
+    }
+    const ERROR_TYPE& e = errors[static_cast<std::size_t>(chosen)];
+    if (e.warning) ShowMessage("WARNING", "File:" + name + "\n" + std::string(Trimmed(e.message)), 7);
+    const CrystalPhase& phase = phases[static_cast<std::size_t>(chosen)];
+    out = phase.atoms;
+    crystal.cell = phase.cell.cellParams;
+    crystal.spaceGroup = phase.PhaseDefined() ? std::string(Trimmed(phase.spacegroup.hm)) : std::string();
+    return true;
+}
+
+} // namespace
+
 void ImportStructureFile(const std::string& file, AtomArray& atoms, BondArray& bonds, StructureFileCrystal& crystal,
                          int& status) {
     status = 0;
@@ -78,9 +144,72 @@ void ImportStructureFile(const std::string& file, AtomArray& atoms, BondArray& b
     };
     const int kind = StructureFileKind(name);
     if (kind == KindUnknown) return fail("File:" + name + "\nUnrecognized file type");
-    if (kind != KindShelx && kind != KindPdb)
+    if (kind == KindFh || kind == KindPov || kind == KindLog)
         return fail("File:" + name + "\nReading this kind of structure file is not available in this build");
     if (!std::ifstream(name)) return fail("File:" + name + "\nThe file cannot be opened");
+    if (kind != KindShelx && kind != KindPdb) {
+        TextFile text;
+        if (!text.Open(name)) return fail("File:" + name + "\nThe file cannot be opened");
+        AtomArray out;
+        BondArray outBonds;
+        StructureFileCrystal outCrystal;
+        std::array<float, 6> cell{};
+        const bool cellKnown = RunCell(cell);
+        if (!cellKnown) cell = {10, 10, 10, 90, 90, 90};
+        ERROR_TYPE err;
+        switch (kind) {
+        case KindCif:
+            if (!ImportCif(name, text, out, outCrystal, fail)) return;
+            break;
+        case KindFractional: {
+            bool bGiven = false, occGiven = false;
+            ImportFractionalList(text, out, bGiven, occGiven, err);
+            if (err.error) {
+                out.clear();
+                text.Rewind();
+                ImportFractionalCellList(text, cell, cellKnown, out, err);
+            }
+            break;
+        }
+        case KindXyz: ReadXyzFile(text, cell, out, err); break;
+        case KindMol: ReadMolFile(text, cell, out, outBonds, err); break;
+        case KindMol2: {
+            int number = 0, setting = 0;
+            std::array<float, 6> fileCell{};
+            ReadMol2File(text, out, outBonds, number, setting, fileCell, err);
+            if (!cellKnown) cell = fileCell;
+            for (auto& a : out) {
+                const Vec3f x = FracMatrixOfParams(cell) * Vec3f(a.X, a.Y, a.Z);
+                a.X = x(1);
+                a.Y = x(2);
+                a.Z = x(3);
+            }
+            if (!err.error && number > 0)
+                outCrystal.spaceGroup = std::string(Trimmed(NewSpaceGroup(std::nullopt, number, setting).hm));
+            break;
+        }
+        case KindZMatrix: ReadZmtFile(text, cell, out, err); break;
+        case KindMopac:
+            ReadMopacZmt(text, cell, out, err);
+            // A short file of Cartesian lines gives the internal reader no
+            // atom line at all.
+            if (err.error || out.empty()) {
+                out.clear();
+                text.Rewind();
+                ReadMopacCartesian(text, cell, out, err);
+            }
+            break;
+        default: break;
+        }
+        if (err.error) return fail("File:" + name + "\n" + std::string(Trimmed(err.message)));
+        if (out.empty()) return fail("File:" + name + "\nThe file holds no atoms");
+        if (kind != KindCif) outCrystal.cell = cell;
+        FinishAtoms(out);
+        atoms = std::move(out);
+        bonds = std::move(outBonds);
+        crystal = outCrystal;
+        return;
+    }
     std::vector<ModelFileAtom> read;
     ModelFileCrystal fileCrystal;
     const bool ok = kind == KindShelx ? ReadShelxModel(name, read, fileCrystal) : ReadPdbModel(name, read, fileCrystal);

@@ -145,7 +145,8 @@ TEST(ImportStructureFile, FailuresNameTheFileAndLeaveTheArrays) {
         std::string file, message;
     } cases[] = {
         {"model.txt", "Unrecognized file type"},
-        {Scratch("model.cif", "data_x\n"), "not available in this build"},
+        {Scratch("model.pov", "camera {}\n"), "not available in this build"},
+        {Scratch("model.cif", "data_x\n"), "no structure found"},
         {::testing::TempDir() + "/missing.res", "cannot be opened"},
         {empty, "no atoms"},
         {noCell, "no readable CRYST1"},
