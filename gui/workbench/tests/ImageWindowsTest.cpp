@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -411,4 +412,45 @@ TEST_F(ImageWindowTest, CoreChartPageThroughTheInstalledHooks) {
     CloseChartPage();
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(ChartState.ChartWindowOpen, 0);
+}
+
+// A window built with buttons: the frame's close clicks the last one, and a
+// Close button takes the window out of the list.
+TEST_F(ImageWindowTest, ButtonsAndTheCloseHandler) {
+    static int kept = 0;
+    kept = 0;
+    ImageWindowSpec spec;
+    spec.title = "Two buttons";
+    spec.width = 120;
+    spec.height = 80;
+    spec.buttonCount = 2;
+    spec.labels = {"_Keep", "  _Close", nullptr};
+    spec.images = {"ok.png", "cancel.png", nullptr};
+    spec.handlers = {G_CALLBACK(+[](GtkWidget*, gpointer) { ++kept; }), G_CALLBACK(OnImageWindowClose), nullptr};
+    GtkWidget* window = BuildImageWindow(spec);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ImageWindows.current, window);
+    EXPECT_EQ(spec.height, 80);
+    RememberImageWindow(window);
+    RememberImageWindow(window);
+    EXPECT_EQ(ImageWindows.list.size(), 1u);
+    auto labels = ButtonLabels(window);
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"  Close", "Keep"}));
+    EXPECT_EQ(gtk_button_box_get_layout(GTK_BUTTON_BOX(GTK_DIALOG(window)->action_area)), GTK_BUTTONBOX_SPREAD);
+    gtk_widget_show_all(window);
+    test::Drain();
+    EXPECT_EQ(CurrentContext(), g_object_get_data(G_OBJECT(Area(window)), keys::Context));
+    EXPECT_TRUE(test::ClickButton(window, "Keep"));
+    EXPECT_EQ(kept, 1);
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+    SendDelete(window);
+    test::Drain();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(kept, 1);
+    EXPECT_TRUE(ImageWindows.list.empty());
+    EXPECT_EQ(ImageWindows.current, nullptr);
+    EXPECT_EQ(GraphicsFlags.viewerInUse, 0);
+    EXPECT_EQ(GraphicsFlags.drawingToWindow, 0);
+    EXPECT_EQ(CurrentContext(), MainContext());
 }
