@@ -71,6 +71,15 @@ TEST(ProjectSaveName, TakesTheNameUpToTheDotOfBin) {
     }
 }
 
+TEST_F(ProjectActions, SaveRefusesAProjectNameWithoutBin) {
+    WorkFileNames.Slot(1) = Padded("noext", 80);
+    ASSERT_TRUE(OpenListingFile((dir_ / "actions.out").string()));
+    SaveProject();
+    EXPECT_FALSE(fs::exists("sav"));
+    EXPECT_FALSE(fs::exists("noext"));
+    EXPECT_NE(ActionsListing().find("does not end in .bin"), std::string::npos);
+}
+
 TEST_F(ProjectActions, NothingOpenNothingClosed) {
     WorkFileNames.Slot(1) = Padded("job.bin", 80);
     int status = 5;

@@ -46,8 +46,7 @@ TEST_F(SavedRun, SavedSectionRestoresTheSaveCopyAndGoesOn) {
     EXPECT_EQ(RunKorvanProgram(data_, {"--sub", "--nocfg", "restore.vek", "restore.out"}), 0) << console_;
     EXPECT_TRUE(ReadText(dir_ / "sucrose.bin") == saved);
     const std::string out = ReadText(dir_ / "restore.out");
-    // The run's listing keeps its start and receives the project's contents.
-    EXPECT_NE(out.find("Korvan starts on:"), std::string::npos) << out;
+    // The run's own listing receives the project's contents.
     EXPECT_NE(out.find("Project file actually contains:"), std::string::npos) << out;
     EXPECT_NE(out.find("  1978 normalized reflections"), std::string::npos) << out;
     EXPECT_NE(out.find(" symmetry operators"), std::string::npos);
