@@ -1,0 +1,75 @@
+// Whole runs whose import sections read CIF and molecule files into the
+// run's model.
+#include "RunTestSupport.h"
+
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/reflections/SpaceGroupChoice.h"
+#include "core/run/RunDriver.h"
+
+namespace vek::testing {
+namespace {
+
+const fs::path kModelFixtures = fs::path(VEK_SOURCE_DIR) / "core" / "model" / "tests" / "fixtures";
+
+std::string LabelAt(int i) { return std::string(Trimmed(Atomi.AtLabel.Get(static_cast<std::size_t>(i)))); }
+
+class StructureReadersRun : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        ReleaseModel();
+        data_ = fs::path(VEK_BINARY_DIR) / "data";
+        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
+            GTEST_SKIP() << "the installation data are not in " << data_;
+        SaveEnv("VEKDATA");
+        setenv("VEKDATA", data_.c_str(), 1);
+        fs::copy_file(kModelFixtures / "ca_tartrate_model.cif", dir_ / "tartrate.cif");
+        WriteText(dir_ / "water.xyz", "3\nwater\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n");
+        WriteText(dir_ / "empty.cif", "data_empty\n_cell_length_a 5\n");
+    }
+    void TearDown() override {
+        SetExtinctionGroupFilePath({});
+        ReleaseModel();
+        TempRun::TearDown();
+    }
+    static void ReleaseModel() {
+        if (Atomi.Exists()) AllocAtomi(2);
+        AtomCounts.Reset();
+    }
+    fs::path data_;
+};
+
+TEST_F(StructureReadersRun, CifModelThenAMoleculeAddedToIt) {
+    WriteText("tart.vek", "%structure tart\n%import tartrate.cif\n%import water.xyz\n%end\n");
+    ASSERT_EQ(Run({"tart.vek"}, true), 0) << ReadText(dir_ / "tart.out");
+    EXPECT_EQ(StatusFile(), "0 0\n");
+    ASSERT_EQ(AtomCounts.AtomCount, 30);
+    EXPECT_EQ(LabelAt(1), "Ca1");
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.81362f);
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 1), 200000.0f);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 1), 0.00652f);     // U11
+    EXPECT_EQ(Atomi.AtThermalKind(1), 1);
+    EXPECT_NEAR(Atomi.AtBiso(2), 78.95684f * 0.046f, 1e-4f); // H4, Uiso 0.046
+    EXPECT_EQ(Atomi.AtThermalKind(2), 2);
+    // The water in the 10 Å cube of a run without a cell; its second H
+    // is renamed.
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 28), 80000.0f);
+    EXPECT_NEAR(Atomi.AtPosition(1, 29), 0.096f, 1e-6f);
+    EXPECT_EQ(LabelAt(28), "O");
+    EXPECT_EQ(LabelAt(29), "H");
+    EXPECT_NE(LabelAt(30), "H");
+}
+
+TEST_F(StructureReadersRun, ACifWithoutAtomsEndsInErrorAndKeepsTheModel) {
+    WriteText("tart.vek", "%structure tart\n%import water.xyz\n%import empty.cif\n%end\n");
+    EXPECT_NE(Run({"tart.vek"}, true), 0);
+    const std::string out = ReadText(dir_ / "tart.out");
+    EXPECT_NE(out.find("no structure found"), std::string::npos) << out;
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+    ASSERT_EQ(AtomCounts.AtomCount, 3);
+    EXPECT_EQ(LabelAt(1), "O");
+}
+
+} // namespace
+} // namespace vek::testing
