@@ -128,8 +128,9 @@ void ConvertGreekMarkup(std::string& text, int& length) {
         for (std::size_t i = first; i < e; ++i) letters += Utf8OfCharacter(t[i]);
         Splice(t, p, end, letters);
     }
-    // The caller's text keeps its size.
-    for (std::size_t i = 0; i < text.size(); ++i) text[i] = i < t.size() ? t[i] : ' ';
+    // The caller's text keeps its size; characters past the first 256 are
+    // left as they were.
+    for (std::size_t i = 0; i < std::min(text.size(), t.size()); ++i) text[i] = t[i];
     length = LastNonBlank(t);
 }
 
@@ -240,7 +241,7 @@ void AddGraphicsMessage(std::string& text, int32_t colour, int32_t size, int32_t
         // result within its own size.
         std::string work = Padded(first, GraphicsMessagesBlock::LineLength);
         ConvertGreekMarkup(work, m);
-        for (std::size_t i = 0; i < text.size(); ++i) text[i] = i < work.size() ? work[i] : ' ';
+        for (std::size_t i = 0; i < std::min(text.size(), work.size()); ++i) text[i] = work[i];
         if (M.LineCount < GraphicsMessagesBlock::Capacity) {
             ++M.LineCount;
             M.Line(M.LineCount) = work;

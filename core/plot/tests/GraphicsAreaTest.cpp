@@ -390,9 +390,14 @@ TEST_F(GraphicsAreaTest, AddedTextComesBackConvertedAndIsDrawnConverted) {
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(big->x[0], NearestInt((0.01f + 0.025f) / 2.0f * 1000.0f));
     EXPECT_EQ(big->colour, 381);
-    // Only the first 256 characters count.
-    AddGraphicsMessageText(std::string(300, 'x'), 7, 2, 1);
-    EXPECT_EQ(LastNonBlank(GraphicsMessages.Line(3)), 256);
+    // Only the first 256 characters count; the caller's text past them is
+    // left alone.
+    std::string longText = "<span lang=\"greek\">a</span>" + std::string(274, 'x') + "tail";
+    AddGraphicsMessage(longText, 7, 2, 1);
+    EXPECT_EQ(LastNonBlank(GraphicsMessages.Line(3)), 2 + 229); // the span is 27 characters of the 256
+    EXPECT_EQ(longText.size(), 305u);
+    EXPECT_EQ(longText.substr(301), "tail");
+    EXPECT_EQ(longText.substr(0, 3), "\u03b1x");
 }
 
 TEST_F(GraphicsAreaTest, FiftyLinesAreTheCapacity) {
