@@ -3,6 +3,8 @@
 #include "core/run/CoreMain.h"
 
 #include "core/crystal/ElementTable.h"
+#include "core/gui_bridge/ProjectActions.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
@@ -191,6 +193,14 @@ void ResolveRunFileNames(int& status) {
     WorkFileNames.Slot(15) = Padded(output, WorkFileNamesBlock::NameLength);
 }
 
+void CloseBatchRunProject(int& status) {
+    // Without a window the model of the run goes into its slot and the
+    // project is closed, which saves the project file.
+    if (DataStatusFlags(FlagCurrentModel) <= 0) return;
+    StoreCurrentModel();
+    CloseCurrentProject(status);
+}
+
 int CoreMainProgram() {
     auto& D = RunDriver;
     int status = 0;
@@ -305,6 +315,8 @@ int CoreMainProgram() {
                 int32_t command = 0;
                 DrawCommand(command, GuiOpWaitCommand, {}, RunFlags.AutomaticRun);
                 status = command;
+            } else if (status >= 0) {
+                CloseBatchRunProject(status);
             }
         }
         // 18-19. End line.

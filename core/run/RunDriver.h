@@ -79,6 +79,9 @@ void FormatTrialSummary(float r, float fom);
 void StampEndTime(std::string& text, int& length);
 void SetEndSentence();
 void CoreExit();
+// End of a run without a window: a run that holds a current model stores
+// it in its slot and closes the project (which writes the project file).
+void CloseBatchRunProject(int& status);
 
 // ---- The listing file (unit 6) ----
 bool OpenListingFile(const std::string& path);

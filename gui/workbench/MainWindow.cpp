@@ -7,6 +7,8 @@
 #include "gui/toolkit/SmallUtils.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/toolkit/Widgets.h"
+#include "core/gui_bridge/ProjectActions.h"
+#include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/MessageArea.h"
@@ -226,12 +228,14 @@ int ExitCommand(GtkAction*, gpointer callerWord) {
     bool closeBoxVisible = closeBox && GTK_WIDGET_VISIBLE(closeBox);
     if (caller && std::strstr(caller, "forced") && !closeBoxVisible &&
         (!MainState.toolbarsInUse || CurrentToolbarName().find("main") == std::string::npos)) {
+        CoreExit();
         std::remove("tmp.tmp");
         std::printf("Program killed by user\n");
         std::fflush(stdout);
         std::exit(1);
     }
-    int status = 0; // the core closes its project when the wait returns
+    int status = 0;
+    CloseCurrentProject(status);
     GuiSide.GuiCommand = status;
     if (status == 0 && gtk_main_level() > 0) gtk_main_quit();
     return answer;
@@ -796,6 +800,7 @@ void SetProjectInputFile(const char* text) {
     std::string base = std::filesystem::path(t).filename().string();
     std::string name = base;
     if (ReadStructureName(base, name) != 0) {
+        CoreExit();
         std::remove("tmp.tmp");
         std::printf("Program killed by user\n");
         std::exit(-1);
@@ -898,6 +903,7 @@ void PushWindow(GtkWidget* window) {
     if (MainState.depth < 0) {
         gdk_beep();
         std::printf("win_stack error\n");
+        CoreExit();
         std::remove("tmp.tmp");
         std::printf("Program killed by user\n");
         std::exit(-1);

@@ -1,6 +1,7 @@
 // The workbench's shell services as the gateway's GTK side calls them.
 #include "gui/workbench/ShellRegistration.h"
 
+#include "core/gui_bridge/RunStatus.h"
 #include "core/plot/Charts.h"
 #include "core/reflections/DataSection.h"
 #include "core/run/StatusLine.h"
@@ -89,6 +90,15 @@ int32_t ChartWindowHook(int32_t kind, int32_t width, int32_t height, const char*
     return ChartWindowService(kind, width, height, text);
 }
 
+void RunToolbarService(int32_t mode, const char* text) { SetRunToolbar(mode, text); }
+
+void BusyService(int32_t state) {
+    if (state == 1) SetMainWindowBusy();
+    else SetMainWindowIdle();
+}
+
+void MainToolbarService(const char* name) { PushToolbarByName(name); }
+
 } // namespace
 
 // The run-status line of a procedure: 0 shows the run toolbar, 1 puts the
@@ -106,6 +116,9 @@ void RegisterWorkbenchShell() {
     RunProgressHooks.UpdateTrialProgress = UpdateTrialProgressHook;
     ChartWindowHooks.ImageWindowService = ImageWindowHook;
     ChartWindowHooks.ChartWindowService = ChartWindowHook;
+    RunStatusServices.RunToolbar = RunToolbarService;
+    RunStatusServices.SetBusy = BusyService;
+    RunStatusServices.ShowMainToolbar = MainToolbarService;
     InstallGuiServices();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
