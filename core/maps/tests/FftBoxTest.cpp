@@ -49,6 +49,7 @@ const Structure kStructures[] = {
     {"P21", OpsP21(), 0, 6.0f, 5.5f, 7.0f, 104},
     {"P21/c", OpsP21c(), 1, 6.0f, 5.5f, 7.0f, 104},
     {"P212121", OpsP212121(), 0, 5.2f, 6.1f, 6.8f, 90},
+    {"P41", OpsP41(), 0, 5.6f, 5.6f, 8.0f, 90},
 };
 
 // The map equals F000 + sum over every reflection of the cube of

@@ -54,6 +54,14 @@ inline std::vector<Op> OpsP212121() {
             {Mat3i::FromRows(1, 0, 0, 0, -1, 0, 0, 0, -1), {0.5f, 0.5f, 0}}};
 }
 
+// P 41: x,y,z; -y,x,z+1/4; -x,-y,z+1/2; y,-x,z+3/4.
+inline std::vector<Op> OpsP41() {
+    return {{Mat3i::Identity(), {0, 0, 0}},
+            {Mat3i::FromRows(0, -1, 0, 1, 0, 0, 0, 0, 1), {0, 0, 0.25f}},
+            {Mat3i::FromRows(-1, 0, 0, 0, -1, 0, 0, 0, 1), {0, 0, 0.5f}},
+            {Mat3i::FromRows(0, 1, 0, -1, 0, 0, 0, 0, 1), {0, 0, 0.75f}}};
+}
+
 inline void SetOperators(const std::vector<Op>& ops, int centro) {
     auto& S = SymmetryData;
     S.opCount = static_cast<int32_t>(ops.size());
