@@ -253,6 +253,33 @@ TEST_F(ProgressPlots, MolecularReplacementRanksAndMarks) {
     EXPECT_EQ(PlotPanels.PanelFlags[2], 1);
 }
 
+std::vector<std::array<int32_t, 2>> edmCalls;
+void RecordEdmCycles(int32_t& mode, int32_t panel) { edmCalls.push_back({mode, panel}); }
+
+TEST_F(ProgressPlots, EdmFamilyRedrawsThroughTheRunDriverAndResizes) {
+    GraphicsArea.EdmChartMode = 1;
+    GraphicsArea.EdmPanel = 2;
+    GraphicsAreaHooks.PlotEdmCycles = RecordEdmCycles;
+    edmCalls.clear();
+    AllocPlotCurves(1, 10, 1);
+    Plot(1); // 31: the EDM-cycle chart of the recorded panel
+    ASSERT_EQ(edmCalls.size(), 1u);
+    EXPECT_EQ(edmCalls[0], (std::array<int32_t, 2>{2, 2}));
+    // 35: the chart surface takes the area's size again and all is redrawn.
+    PlotPanels.PlotPanelWidth = 300;
+    GraphicsMessages.BoxWidth = 0.8f;
+    Plot(5);
+    EXPECT_EQ(PlotPanels.PlotPanelWidth, 1000);
+    EXPECT_EQ(PlotPanels.PlotPanelHeight, 600);
+    EXPECT_FLOAT_EQ(ChartState.SurfaceWidth[1], 1000.0f);
+    EXPECT_FLOAT_EQ(GraphicsMessages.BoxWidth, 0.8f); // no message-panel reset here
+    // The molecular-replacement resize (16) resets the message box width.
+    GraphicsArea.EdmChartMode = 0;
+    ImportState.MrMode = 1;
+    Plot(6);
+    EXPECT_FLOAT_EQ(GraphicsMessages.BoxWidth, 0.5f);
+}
+
 int savedTrials = 0;
 void RestoreTrials(int32_t mode) {
     if (mode == 2) ProgressPlotInputs.StoredTrialCount = savedTrials;
