@@ -32,6 +32,7 @@ void RefinementListsBlock::Reset() {
     RestraintLines.clear();
     ConditionsStored = 0;
     DirectiveCountSaved = 0;
+    GroupFlag = 0;
 }
 
 void RefinementListsBlock::Append(Array1<int32_t>& codes, Array1<std::string>& lines, int32_t code,

@@ -46,6 +46,7 @@ struct RefinementListsBlock {
     Array1<std::string> RestraintLines;
     int32_t ConditionsStored = 0;      // 1 once directive lines are stored
     int32_t DirectiveCountSaved = 0;
+    int32_t GroupFlag = 0;             // 1 when a "grou" line is stored (rigid groups in use)
     RefinementListsBlock() { Reset(); }
     void Reset();
     // Appends a line (blank-padded or cut to LineLength) with its code.

@@ -20,6 +20,7 @@
 #include "core/refine/BestTrials.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/Restraints.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/util/Errors.h"
@@ -399,11 +400,18 @@ void GetLines(ProjectFileReader& rd, Array1<int32_t>& codes, Array1<std::string>
     }
 }
 
+// The restraint lines are written anew from the restraint list; without
+// restraint records none are written.
 void PutRefinementLists(ProjectFileWriter& w) {
     const RefinementListsBlock& rl = RefinementLists;
+    int32_t r = 0;
+    if (RestraintList.RecordCount >= 1) {
+        int32_t st = 0;
+        WriteRestraintDirectives(st);
+        r = static_cast<int32_t>(rl.RestraintLines.size());
+    }
     const int32_t l = DirectiveCountToSave();
     const int32_t u = static_cast<int32_t>(rl.UserFixLines.size());
-    const int32_t r = static_cast<int32_t>(rl.RestraintLines.size());
     w.Begin();
     w.PutInt(l);
     w.PutInt(rl.MatrixMode);
@@ -434,6 +442,14 @@ void GetRefinementLists(ProjectFileReader& rd) {
     }
     GetLines(rd, rl.UserFixCodes, rl.UserFixLines, u);
     GetLines(rd, rl.RestraintCodes, rl.RestraintLines, r);
+    // The restraint list is the one the file's lines give; a file without
+    // restraint lines leaves none of an earlier project.
+    if (r > 0) {
+        int32_t st = 0;
+        RestraintListFromLines(st);
+    } else {
+        RestraintList.RecordCount = 0;
+    }
 }
 
 void PutLimitSet(ProjectFileWriter& w, const LimitRangeSet& set) {

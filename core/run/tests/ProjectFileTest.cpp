@@ -8,6 +8,7 @@
 #include "core/refine/BestTrials.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/Restraints.h"
 #include "core/run/ProjectFile.h"
 #include "core/util/Errors.h"
 
@@ -28,6 +29,7 @@ protected:
         DataLimits.Reset();
         BestTrials.Reset();
         LsqSectionStore.Reset();
+        RestraintList.Reset();
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
@@ -268,9 +270,10 @@ TEST_F(ProjectFile, RefinementStateRoundTripIsByteForByte) {
     int status = 0;
     SaveLoadProject(1, 1, status);
     ASSERT_EQ(status, 0) << Listing();
-    // Header, second header, weighting, list counts, 2 x (2 + 1 + 3) lines,
+    // Header, second header, weighting, list counts, 2 x (2 + 1) lines (the
+    // stored restraint lines are not written without a restraint list),
     // limits, three limit sets, three omitted reflections.
-    EXPECT_EQ(RecordsIn(dir_ / "job.bin"), 2 + 1 + 1 + 12 + 1 + 3 + 3);
+    EXPECT_EQ(RecordsIn(dir_ / "job.bin"), 2 + 1 + 1 + 6 + 1 + 3 + 3);
     const std::string first = ReadText(dir_ / "job.bin");
 
     Weighting.Reset();
@@ -294,8 +297,8 @@ TEST_F(ProjectFile, RefinementStateRoundTripIsByteForByte) {
     EXPECT_EQ(Trimmed(rl.DirectiveLines(2)), "fix occ all");
     ASSERT_EQ(rl.UserFixLines.size(), 1u);
     EXPECT_EQ(Trimmed(rl.UserFixLines(1)), "fixed x c1");
-    ASSERT_EQ(rl.RestraintLines.size(), 3u);
-    EXPECT_EQ(Trimmed(rl.RestraintLines(3)), "dist c3 o1 1.43 0.02");
+    EXPECT_TRUE(rl.RestraintLines.empty());
+    EXPECT_EQ(RestraintList.RecordCount, 0);
     EXPECT_EQ(rl.RestraintLineCount, 3);
     const DataLimitsBlock& d = DataLimits;
     EXPECT_EQ(d.LimitsInitialised, 1);

@@ -7,6 +7,10 @@
 #include "core/refine/BestTrials.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/Restraints.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/CrystalPhases.h"
+#include "core/data/Atomi.h"
 #include "core/run/ProjectFile.h"
 
 namespace vek::testing {
@@ -25,6 +29,7 @@ protected:
         DataLimits.Reset();
         BestTrials.Reset();
         LsqSectionStore.Reset();
+        RestraintList.Reset();
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
@@ -257,6 +262,63 @@ TEST_F(ProjectTrials, DirectiveCountsThatDoNotFitAreRefused) {
         EXPECT_NE(Listing().find(c.message), std::string::npos) << Listing();
         EXPECT_EQ(LsqSectionStore.Lines.size(), 0u);
     }
+}
+
+std::size_t CurrentPhaseIndex() { return static_cast<std::size_t>(CurrentPhase); }
+
+TEST_F(ProjectTrials, RestraintsAreWrittenFromTheListAndRebuiltFromTheLines) {
+    // The species come back with the crystal phase of the file.
+    ResetCrystalPhases();
+    for (std::size_t ph : {std::size_t{0}, CurrentPhaseIndex()}) {
+        CrystalPhases[ph].speciesCount = 2;
+        CrystalPhases[ph].speciesSymbol[0] = Padded("C", 4);
+        CrystalPhases[ph].speciesSymbol[1] = Padded("O", 4);
+    }
+    LoadCrystalPhase();
+    AtomCounts.AtomCount = 4;
+    AllocAtomi(-1);
+    AtomCounts.AtomCount = 4;
+    const char* labels[4] = {"C1", "C2", "C3", "O1"};
+    for (std::size_t i = 1; i <= 4; ++i) {
+        Atomi.AtLabel.Set(i, labels[i - 1]);
+        Atomi.AtCode(i) = (i == 4 ? 20000 : 10000) + static_cast<int32_t>(i);
+    }
+    const std::vector<float> records = {1, 2, 0.01f, 1.43f, 3, 4, 4, 3, 0.0001f, 0, 1, 2, 3, 7, 1, 0, 0, 4};
+    RestraintList.RecordCount = 3;
+    for (std::size_t k = 0; k < records.size(); ++k) RestraintList.W(k + 1) = records[k];
+    // Lines stored earlier are replaced by those of the list.
+    RefinementListsBlock::Append(RefinementLists.RestraintCodes, RefinementLists.RestraintLines, 1, "dist 9.9 c1 c2");
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    const std::string first = ReadText(dir_ / "job.bin");
+    ASSERT_EQ(RefinementLists.RestraintLines.size(), 4u); // dist, plane, site, end
+
+    RestraintList.Reset();
+    RefinementLists.Reset();
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(RefinementLists.RestraintLines.size(), 4u);
+    EXPECT_EQ(Trimmed(RefinementLists.RestraintLines(2)), "plane   0.00010        C");
+    ASSERT_EQ(RestraintList.RecordCount, 3);
+    for (std::size_t k = 0; k < records.size(); ++k) EXPECT_EQ(RestraintList.W(k + 1), records[k]) << k;
+
+    fs::rename(dir_ / "job.bin", dir_ / "first.bin");
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(ReadText(dir_ / "job.bin") == first) << "the second write differs from the first";
+
+    // A project without restraint lines leaves no restraints behind.
+    RestraintList.Reset();
+    SaveLoadProject(1, 1, status);
+    RestraintList.RecordCount = 3;
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(RestraintList.RecordCount, 0);
+    EXPECT_TRUE(RefinementLists.RestraintLines.empty());
+    ResetCrystalPhases();
+    LoadCrystalPhase();
+    AllocAtomi(2);
 }
 
 } // namespace
