@@ -475,9 +475,9 @@ void ReadCifPhases(TextFile& file, CrystalPhaseArray& phases, int& nPhases, bool
                         element = true;
                     }
                 }
-                // Isotropic value: the U item when the block has it, else the B item.
-                const int adpItem = item(CifThermalDisplaceType).found ? CifThermalDisplaceType : CifAdpType;
-                (void)TextOf(item(adpItem), i);
+                // Isotropic value: the U item when the block has it, else the
+                // B item. The item, not the displacement-type column, says
+                // which it is: a U is converted whatever the column says.
                 if (item(CifUiso).found) {
                     const float u = Value(item(CifUiso), i);
                     if (u != kCifMissing) a.Biso = u * 8.0f * 9.869605f;
@@ -627,8 +627,8 @@ void ReadCifPhases(TextFile& file, CrystalPhaseArray& phases, int& nPhases, bool
             for (std::size_t i = 0; i < atoms.size(); ++i) {
                 AtomRecord& a = atoms[i];
                 if (useCalcFlags && SameNoCaseTrailing(TextOf(item(CifCalcFlag), rowOf[i]), "dum")) {
-                    WriteListing(" Atomo dummy " + std::to_string(i + 1) + ", NZ(i)= " +
-                                                 std::to_string(static_cast<int>(a.ZCode / 10000)));
+                    WriteListing(" Atomo dummy i, NZ(i)= " + std::to_string(i + 1) + " " +
+                                 std::to_string(static_cast<int>(a.ZCode / 10000)));
                     a.ZCode = 0;
                     a.SpeciesCode = 0;
                 } else if (!hasElement[i]) {

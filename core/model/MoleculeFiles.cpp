@@ -609,6 +609,19 @@ bool WriteXyzFile(const std::string& path, const AtomArray& atoms, const CellPar
     return WriteLines(path, lines);
 }
 
+bool WriteMopacFile(const std::string& path, const AtomArray& atoms, const CellParams& cell, const std::string& title) {
+    std::vector<std::string> lines{"PM6", std::string(Trimmed(title)), "All coordinates are cartesian"};
+    const Mat3f o = OrthMatrix_CstarZ(cell);
+    for (const auto& a : atoms) {
+        const Vec3f x = o * Vec3f(a.X, a.Y, a.Z);
+        const std::string s(SymbolOfElement(static_cast<int>(std::lround(a.ZCode / 10000))));
+        char buf[100];
+        std::snprintf(buf, sizeof buf, "%-8s%10.4f%5d%10.4f%5d%10.4f%5d", s.c_str(), x(1), 1, x(2), 1, x(3), 1);
+        lines.push_back(buf);
+    }
+    return WriteLines(path, lines);
+}
+
 bool WriteFraFile(const std::string& path, const AtomArray& atoms, const CellParams& cell, const std::string& title) {
     char buf[100];
     std::snprintf(buf, sizeof buf, " %10.5f %10.5f %10.5f %10.5f %10.5f %10.5f", cell[0], cell[1], cell[2], cell[3],

@@ -54,6 +54,9 @@ void ReadMopacCartesian(TextFile& file, const CellParams& cell, AtomArray& atoms
 
 // Writers; false when the file cannot be written.
 bool WriteXyzFile(const std::string& path, const AtomArray& atoms, const CellParams& cell, const std::string& title);
+// MOPAC input with Cartesian coordinates, every one marked for
+// optimisation.
+bool WriteMopacFile(const std::string& path, const AtomArray& atoms, const CellParams& cell, const std::string& title);
 bool WriteFraFile(const std::string& path, const AtomArray& atoms, const CellParams& cell, const std::string& title);
 
 } // namespace vek

@@ -318,5 +318,35 @@ TEST(CifPhases, AtomRowsCoordinatesAndDisplacements) {
     EXPECT_NEAR(phases[0].atoms[0].Z, 0.1f, 1e-6f);
 }
 
+// Without a type symbol the element comes from the label; with calculation
+// flags in use an atom flagged "dum" has no element.
+TEST(CifPhases, ElementsFromLabelsAndDummyAtoms) {
+    const std::string text = "data_d\n" + kCell + "_symmetry_space_group_name_H-M 'P 1'\n" +
+                             "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                             "_atom_site_calc_flag\n Ca1 0 0 0 d\n CL2 0.1 0 0 d\n H3A 0.2 0 0 calc\n X4 0.3 0 0 DUM\n";
+    for (bool flags : {false, true}) {
+        SCOPED_TRACE(flags);
+        TextFile f = FileOf(text);
+        CrystalPhaseArray phases;
+        ErrorArray errors;
+        int n = 0;
+        ReadCifPhases(f, phases, n, false, {}, errors, ' ', flags);
+        const AtomArray& a = phases[0].atoms;
+        ASSERT_EQ(a.size(), 4u);
+        EXPECT_FLOAT_EQ(a[0].ZCode, 200000.0f);
+        EXPECT_FLOAT_EQ(a[1].ZCode, 170000.0f);
+        EXPECT_FLOAT_EQ(a[2].ZCode, 10000.0f);
+        EXPECT_FLOAT_EQ(a[2].Biso, 6.0f);
+        EXPECT_FLOAT_EQ(a[3].ZCode, 0.0f); // X4 names no element either way
+        EXPECT_FLOAT_EQ(a[3].Biso, 1.0f);
+    }
+    TextFile f = FileOf(text + " C5 0.4 0 0 dum\n");
+    CrystalPhaseArray phases;
+    ErrorArray errors;
+    int n = 0;
+    ReadCifPhases(f, phases, n, false, {}, errors, ' ', true);
+    EXPECT_FLOAT_EQ(phases[0].atoms[4].ZCode, 0.0f);
+}
+
 } // namespace
 } // namespace vek

@@ -342,6 +342,24 @@ TEST(MopacFiles, InternalAndCartesianForms) {
         ASSERT_FALSE(err.error) << Message(err);
         EXPECT_EQ(atoms.size(), 4u);
     }
+    // Written and read back.
+    const std::string path = ::testing::TempDir() + "/two.mop";
+    ASSERT_TRUE(WriteMopacFile(path, AtomArray(atoms.begin(), atoms.begin() + 2), kCube, "Structure test   "));
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "Structure test");
+    EXPECT_EQ(lines[2], "All coordinates are cartesian");
+    EXPECT_EQ(lines[4].substr(0, 8), "H       ");
+    EXPECT_EQ(lines[4].substr(lines[4].size() - 5), "    1");
+    TextFile w;
+    ASSERT_TRUE(w.Open(path));
+    AtomArray back;
+    ReadMopacCartesian(w, kCube, back, err);
+    ASSERT_FALSE(err.error) << Message(err);
+    ASSERT_EQ(back.size(), 2u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(Cart(back[1])[k], Cart(atoms[1])[k], 1e-4);
     TextFile h = FileOf("k\nt\nc\nOxy 0 1 0 1 0 1\n");
     ReadMopacCartesian(h, kCube, atoms, err);
     EXPECT_EQ(Message(err), "Error on reading line 4 of MOPAC file");
