@@ -73,6 +73,10 @@ void FillRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 } // namespace
 
+void ShowImageWindow(int32_t kind, int32_t width, int32_t height, std::string_view title) {
+    ImageWindow(kind, width, height, title);
+}
+
 void OpenChartPage(int32_t width, int32_t height, std::string_view title, std::optional<int32_t> pageMode) {
     auto& C = ChartState;
     if (C.ChartWindowOpen != 0) return;

@@ -63,6 +63,10 @@ struct ChartWindowHooksBlock {
 };
 extern ChartWindowHooksBlock ChartWindowHooks;
 
+// A call of the picture-window service (nothing without a window or a
+// service); the title is passed trimmed.
+void ShowImageWindow(int32_t kind, int32_t width = 0, int32_t height = 0, std::string_view title = " ");
+
 // Colour indices of MessageColours used by the layer.
 int32_t PlotColour();   // word 1
 int32_t SeriesColour(); // word 13

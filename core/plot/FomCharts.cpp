@@ -42,15 +42,6 @@ int32_t PanelsInStore() {
     return std::min<int32_t>({PlotPanels.PlotPanelCount, 3, static_cast<int32_t>(PlotCurves.PlotPanelFrame.cols())});
 }
 
-// Picture-window service (kind 1 opens it with a size and title, 3 returns
-// drawing to the graphics area, 4 draws on the window).
-void ShowImageWindow(int32_t kind, int32_t width = 0, int32_t height = 0, std::string_view title = " ") {
-    if (RunFlags.GraphicsWanted == 0 || ChartWindowHooks.ImageWindowService == nullptr) return;
-    std::string t(Trimmed(title));
-    if (t.empty()) t = " ";
-    ChartWindowHooks.ImageWindowService(kind, width, height, t.c_str());
-}
-
 void SetUpMessagePanel() {
     auto& M = GraphicsMessages;
     const int32_t H = PlotPanels.PlotPanelHeight;
