@@ -48,23 +48,73 @@ void CheckShapes(const char* routine, Grid3& map) {
 
 } // namespace
 
-void EnsureMapPlans(Grid3& map, FftPlanPair& plans) {
-    const auto g = CurrentGrid();
-    std::complex<float>* box = Mappa.MapTransform.data();
-    if (plans.ComplexToReal != 0 && plans.BoundMap == map.data() && plans.BoundBox == box && plans.BoundGrid == g)
-        return;
-    // A pair made for arrays since released or for another grid would
-    // transform storage that is no longer the map: make it again.
+namespace {
+
+// Plans between box and map on grid g, made again when the pair holds none
+// or was made for other arrays or another grid (it would transform storage
+// that is no longer the map).
+void EnsurePlans(float* map, std::complex<float>* box, const std::array<int32_t, 3>& g, unsigned flags,
+                 FftPlanPair& plans) {
+    if (plans.ComplexToReal != 0 && plans.BoundMap == map && plans.BoundBox == box && plans.BoundGrid == g) return;
     DestroyFftPlan(plans.ComplexToReal);
     DestroyFftPlan(plans.RealToComplex);
     plans = FftPlanPair{};
-    PlanFftComplexToReal3D(plans.ComplexToReal, g[0], g[1], g[2], box, map.data(), FftEstimate);
-    PlanFftRealToComplex3D(plans.RealToComplex, g[0], g[1], g[2], map.data(), box, FftEstimate);
-    plans.BoundMap = map.data();
+    PlanFftComplexToReal3D(plans.ComplexToReal, g[0], g[1], g[2], box, map, flags);
+    PlanFftRealToComplex3D(plans.RealToComplex, g[0], g[1], g[2], map, box, flags);
+    plans.BoundMap = map;
     plans.BoundBox = box;
     plans.BoundGrid = g;
     // Reallocating Mappa must discard these plans.
     MapFftPlanHooks.DestroyFftPlans = &DestroyFftPlans;
+}
+
+// Element (h, k, l) of a box of hx x ny x nz; a first index beyond nx/2
+// never comes from a grid chosen here.
+std::complex<float>& BoxAt(std::complex<float>* box, int32_t hx, int32_t ny, int32_t nz, int32_t h, int32_t k,
+                           int32_t l) {
+    if (h >= hx) h %= hx;
+    const std::size_t kk = static_cast<std::size_t>(WrapGridIndex(k, ny));
+    const std::size_t ll = static_cast<std::size_t>(WrapGridIndex(l, nz));
+    return box[static_cast<std::size_t>(h) + static_cast<std::size_t>(hx) * (kk + static_cast<std::size_t>(ny) * ll)];
+}
+
+// Box of Mappa from unique coefficients (A, B) of reflections h, expanded
+// by the operators: F(hR) = F(h) exp(-2 pi i h.t) for x' = Rx + t, stored
+// as its conjugate at hR and as itself at -hR (both when the first index
+// is 0); F000 at the origin; then the complex-to-real transform.
+template <class Coefficient>
+void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) {
+    const auto& S = SymmetryData;
+    const auto g = CurrentGrid();
+    const int32_t hx = g[0] / 2 + 1;
+    std::complex<float>* box = Mappa.MapTransform.data();
+    Mappa.MapTransform.fill({0.0f, 0.0f});
+    for (int32_t i = 1; i <= n; ++i) {
+        Vec3i h;
+        float a = 0.0f, b = 0.0f;
+        coefficient(i, h, a, b);
+        const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+        for (int j = 1; j <= S.opCount; ++j) {
+            const Vec3i e = ImageOfIndex(h, S.rot(j));
+            const std::complex<float> r = CosSin(ImagePhaseShift(hf, S.trans(j)));
+            const float a2 = a * r.real() - b * r.imag(), b2 = a * r.imag() + b * r.real();
+            if (e(1) >= 0) BoxAt(box, hx, g[1], g[2], e(1), e(2), e(3)) = {a2, -b2};
+            if (-e(1) >= 0) BoxAt(box, hx, g[1], g[2], -e(1), -e(2), -e(3)) = {a2, b2};
+        }
+    }
+    box[0] = {MapGridInputs.F000, 0.0f};
+    ExecuteFftPlan(g[0], g[1], g[2], plans.ComplexToReal);
+}
+
+bool ListFits(const CoefficientList& list) {
+    const std::size_t n = list.Count > 0 ? static_cast<std::size_t>(list.Count) : 0;
+    return list.Count >= 0 && list.Hkl.rows() >= 3 && list.Hkl.cols() >= n && list.A.size() >= n && list.B.size() >= n;
+}
+
+} // namespace
+
+void EnsureMapPlans(Grid3& map, FftPlanPair& plans) {
+    EnsurePlans(map.data(), Mappa.MapTransform.data(), CurrentGrid(), FftEstimate, plans);
 }
 
 void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, int32_t n, int32_t phaseless,
@@ -76,43 +126,59 @@ void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, 
         static_cast<std::size_t>(n) > phases.size() || static_cast<int64_t>(n) > R.Capacity())
         VEK_PROGRAMMING_ERROR("FillFftBox");
     EnsureMapPlans(map, plans);
-
-    const auto g = CurrentGrid();
-    const int32_t hx = g[0] / 2 + 1;
-    std::complex<float>* box = Mappa.MapTransform.data();
-    Mappa.MapTransform.fill({0.0f, 0.0f});
-    auto at = [&](int32_t h, int32_t k, int32_t l) -> std::complex<float>& {
-        // A first index beyond nx/2 never comes from a grid chosen here.
-        if (h >= hx) h %= hx;
-        const std::size_t kk = static_cast<std::size_t>(WrapGridIndex(k, g[1]));
-        const std::size_t ll = static_cast<std::size_t>(WrapGridIndex(l, g[2]));
-        return box[static_cast<std::size_t>(h) + static_cast<std::size_t>(hx) * (kk + static_cast<std::size_t>(g[1]) * ll)];
-    };
-
     const float degToRad = static_cast<float>(M_PI / 180.0);
-    for (int32_t i = 1; i <= n; ++i) {
-        const float f = amplitudes(static_cast<std::size_t>(i));
-        float a = f, b = 0.0f;
-        if (phaseless == 0) {
-            const float phi = static_cast<float>(phases(static_cast<std::size_t>(i))) * degToRad;
-            a = f * std::cos(phi);
-            b = f * std::sin(phi);
-        }
-        const Vec3i h{R.hkl(1, static_cast<std::size_t>(i)), R.hkl(2, static_cast<std::size_t>(i)),
-                      R.hkl(3, static_cast<std::size_t>(i))};
-        const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
-        for (int j = 1; j <= S.opCount; ++j) {
-            // F(hR) = F(h) exp(-2 pi i h.t) for the operator x' = Rx + t.
-            const Vec3i e = ImageOfIndex(h, S.rot(j));
-            const float tau = ImagePhaseShift(hf, S.trans(j));
-            const float c = std::cos(tau), s = std::sin(tau);
-            const float a2 = a * c - b * s, b2 = a * s + b * c;
-            if (e(1) >= 0) at(e(1), e(2), e(3)) = {a2, -b2};
-            if (-e(1) >= 0) at(-e(1), -e(2), -e(3)) = {a2, b2};
-        }
+    ExpandAndTransform(
+        n,
+        [&](int32_t i, Vec3i& h, float& a, float& b) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            const float f = amplitudes(ii);
+            a = f;
+            b = 0.0f;
+            if (phaseless == 0) {
+                const float phi = static_cast<float>(phases(ii)) * degToRad;
+                a = f * std::cos(phi);
+                b = f * std::sin(phi);
+            }
+            h = Vec3i{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
+        },
+        plans);
+}
+
+void FillFftBoxFromCoefficients(const CoefficientList& list, Grid3& map, FftPlanPair& plans) {
+    CheckShapes("FillFftBoxFromCoefficients", map);
+    if (SymmetryData.opCount < 1 || !ListFits(list)) VEK_PROGRAMMING_ERROR("FillFftBoxFromCoefficients");
+    EnsureMapPlans(map, plans);
+    ExpandAndTransform(
+        list.Count,
+        [&](int32_t i, Vec3i& h, float& a, float& b) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            h = Vec3i{list.Hkl(1, ii), list.Hkl(2, ii), list.Hkl(3, ii)};
+            a = list.A(ii);
+            b = list.B(ii);
+        },
+        plans);
+}
+
+void FourierFromCoefficients(const CoefficientList& list, Grid3& map, ComplexGrid3& box, FftPlanPair& plans, int32_t nx,
+                             int32_t ny, int32_t nz, unsigned flags) {
+    if (nx < 1 || ny < 1 || nz < 1 || !map.allocated() || !box.allocated() || map.extent(1) != nx ||
+        map.extent(2) != ny || map.extent(3) != nz || box.extent(1) != nx / 2 + 1 || box.extent(2) != ny ||
+        box.extent(3) != nz || !ListFits(list))
+        VEK_PROGRAMMING_ERROR("FourierFromCoefficients");
+    EnsurePlans(map.data(), box.data(), {nx, ny, nz}, flags, plans);
+    const int32_t hx = nx / 2 + 1;
+    std::complex<float>* c = box.data();
+    box.fill({0.0f, 0.0f});
+    for (int32_t i = 1; i <= list.Count; ++i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        const float a = list.A(ii), b = list.B(ii);
+        if (std::fabs(a) < 1.0e-5f && std::fabs(b) < 1.0e-5f) continue;
+        const int32_t h = list.Hkl(1, ii), k = list.Hkl(2, ii), l = list.Hkl(3, ii);
+        if (h >= 0) BoxAt(c, hx, ny, nz, h, k, l) = {a, -b};
+        if (-h >= 0) BoxAt(c, hx, ny, nz, -h, -k, -l) = {a, b};
     }
-    box[0] = {MapGridInputs.F000, 0.0f};
-    ExecuteFftPlan(g[0], g[1], g[2], plans.ComplexToReal);
+    c[0] = {MapGridInputs.F000, 0.0f};
+    ExecuteFftPlan(nx, ny, nz, plans.ComplexToReal);
 }
 
 } // namespace vek

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/data/Allocation.h"
+#include "core/data/Maps.h"
 #include "core/util/Array.h"
 #include "core/util/Fft.h"
 
@@ -55,6 +56,26 @@ void DestroyFftPlanPair(FftPlanPair& plans);
 // with an empty pair and kept for the next calls.
 void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, int32_t n, int32_t phaseless,
                 Grid3& map, FftPlanPair& plans);
+
+// A list of P1 coefficients: entry i has the indices Hkl(1..3, i) and the
+// coefficient A(i) + i B(i) (cosine and sine parts of F); entries 1..Count.
+struct CoefficientList {
+    const Array2<int32_t>& Hkl;
+    const Array1<float>& A;
+    const Array1<float>& B;
+    int32_t Count = 0;
+};
+
+// As FillFftBox, from a coefficient list expanded by the operators of the
+// space group.
+void FillFftBoxFromCoefficients(const CoefficientList& list, Grid3& map, FftPlanPair& plans);
+
+// P1 synthesis of a coefficient list on the caller's own grid (nx, ny, nz),
+// box and map, without symmetry; entries with |A| and |B| below 1e-5 are
+// left out. Plans are made with the caller's flags when the pair is empty
+// or was made for other arrays.
+void FourierFromCoefficients(const CoefficientList& list, Grid3& map, ComplexGrid3& box, FftPlanPair& plans, int32_t nx,
+                             int32_t ny, int32_t nz, unsigned flags);
 
 // Ensures plans that transform between the Mappa box and map on MapGrid
 // exist in the pair (made when the complex-to-real handle is empty, or

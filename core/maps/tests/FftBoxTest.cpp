@@ -229,3 +229,76 @@ TEST_F(FftBoxTest, ArraysOfAnotherShapeAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The coefficient-list form gives the map of the amplitude-and-phase form
+// for the same coefficients, A = F cos phi and B = F sin phi.
+TEST_F(FftBoxTest, CoefficientListMatchesAmplitudesAndPhases) {
+    for (const Structure& s : {kStructures[2], kStructures[5]}) {
+        SCOPED_TRACE(s.name);
+        Prepare(s, 3, 17);
+        const int32_t n = static_cast<int32_t>(unique_.size());
+        FillFftBox(amp_, phase_, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+        Array2<int32_t> hkl(3, static_cast<std::size_t>(n));
+        Array1<float> a(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            for (std::size_t c = 1; c <= 3; ++c) hkl(c, static_cast<std::size_t>(i)) = Riflessi.hkl(c, static_cast<std::size_t>(i));
+            const double phi = phase_(static_cast<std::size_t>(i)) * M_PI / 180.0;
+            a(static_cast<std::size_t>(i)) = static_cast<float>(amp_(static_cast<std::size_t>(i)) * std::cos(phi));
+            b(static_cast<std::size_t>(i)) = static_cast<float>(amp_(static_cast<std::size_t>(i)) * std::sin(phi));
+        }
+        FillFftBoxFromCoefficients(CoefficientList{hkl, a, b, n}, Mappa.MapSecond, MapFftPlans.Second);
+        float worst = 0, scale = 0;
+        for (std::size_t i = 0; i < Mappa.MapCurrent.size(); ++i) {
+            worst = std::max(worst, std::fabs(Mappa.MapCurrent.data()[i] - Mappa.MapSecond.data()[i]));
+            scale = std::max(scale, std::fabs(Mappa.MapCurrent.data()[i]));
+        }
+        EXPECT_LT(worst, 1e-5f * scale);
+    }
+}
+
+// P1 synthesis on the caller's own grid: F000 + sum of 2 (A cos 2 pi h.x +
+// B sin 2 pi h.x) over the list, without symmetry; coefficients below 1e-5
+// are left out and do not overwrite an earlier entry.
+TEST_F(FftBoxTest, CoefficientSynthesisOnTheCallersGrid) {
+    SetOperators(OpsP21(), 0); // ignored: no symmetry expansion
+    MapGridInputs.F000 = 12.0f;
+    MapGrids.MapsGrid = {10, 9, 8};
+    AllocMaps(1);
+    const std::vector<std::array<float, 5>> entries = {
+        {1, 0, 0, 5.0f, 1.0f}, {0, 2, -1, -2.0f, 3.0f}, {2, -1, 3, 0.5f, -4.0f}, {-3, 1, 1, 1.5f, 2.5f},
+        {0, 0, 2, 2.0f, 0.0f}, {1, 0, 0, 1e-6f, -1e-6f}, // too small: (1, 0, 0) keeps 5 + 1i
+    };
+    const int32_t n = static_cast<int32_t>(entries.size());
+    Array2<int32_t> hkl(3, entries.size());
+    Array1<float> a(entries.size()), b(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t c = 0; c < 3; ++c) hkl(c + 1, i + 1) = static_cast<int32_t>(entries[i][c]);
+        a(i + 1) = entries[i][3];
+        b(i + 1) = entries[i][4];
+    }
+    FftPlanPair plans;
+    FourierFromCoefficients(CoefficientList{hkl, a, b, n}, Maps.MapsDensity, Maps.MapsTransform, plans, 10, 9, 8, FftEstimate);
+    double worst = 0;
+    for (int iz = 0; iz < 8; ++iz)
+        for (int iy = 0; iy < 9; ++iy)
+            for (int ix = 0; ix < 10; ++ix) {
+                double rho = 12.0;
+                for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+                    const double t = 2 * M_PI * (entries[i][0] * ix / 10.0 + entries[i][1] * iy / 9.0 + entries[i][2] * iz / 8.0);
+                    rho += 2 * (entries[i][3] * std::cos(t) + entries[i][4] * std::sin(t));
+                }
+                worst = std::max(worst, std::fabs(rho - Maps.MapsDensity(ix, iy, iz)));
+            }
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_NE(plans.ComplexToReal, 0);
+    // A box of another shape is refused.
+    EXPECT_THROW(FourierFromCoefficients(CoefficientList{hkl, a, b, n}, Maps.MapsDensity, Maps.MapsTransform, plans, 10, 9,
+                                         10, FftEstimate),
+                 ProcedureError);
+    DestroyFftPlanPair(plans);
+    AllocMaps(2);
+}
+
+} // namespace
