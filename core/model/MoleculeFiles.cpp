@@ -478,10 +478,13 @@ void ReadZmtFile(TextFile& file, const CellParams& cell, AtomArray& atoms, ERROR
         err.SetError("Error in zmt file: not atoms are defined");
         return;
     }
-    std::vector<std::array<float, 3>> values(static_cast<std::size_t>(n), {0, 0, 0});
-    std::vector<std::array<int, 3>> refs(static_cast<std::size_t>(n), {0, 0, 0});
+    // Sized by the lines read, not by the count the file claims.
+    std::vector<std::array<float, 3>> values;
+    std::vector<std::array<int, 3>> refs;
     for (int k = 1; k <= n; ++k) {
         if (!file.Next(line)) return fail(k + 2);
+        values.push_back({0, 0, 0});
+        refs.push_back({0, 0, 0});
         std::string symbol, rest;
         Split(Clean(line), symbol, rest);
         if (symbol.empty() || symbol.size() >= 3) return fail(k + 2);

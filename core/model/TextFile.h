@@ -23,6 +23,8 @@ public:
     void Rewind() { pos_ = 0; }
     // Number of the last record read (1 for the first).
     int LineNumber() const { return static_cast<int>(pos_); }
+    // Records not read yet.
+    int Remaining() const { return static_cast<int>(lines_.size() - pos_); }
     const std::string& Name() const { return name_; }
 
 private:

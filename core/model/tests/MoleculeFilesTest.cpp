@@ -300,7 +300,9 @@ TEST(ZMatrix, BuiltModelReproducesTheInternalCoordinates) {
                {"t\n3\nO 1\nH 1 1.0\n", "Error on reading line 5 of zmt file"},
                {"t\n4\nO 1\nH 1 1\nH 1 1 2 100\nC 5 1 2 100 3 60\n", "Error on reading line 6 of zmt file"},
                {"t\n4\nO 1\nH 1 1\nH 1 1 2 100\nC 1 1 1 100 3 60\n", "Error on reading line 6 of zmt file"},
-               {"t\n", "Error on reading line 2 of zmt file"}};
+               {"t\n", "Error on reading line 2 of zmt file"},
+               {"t\n2000000000\nO 1\n", "Error on reading line 4 of zmt file"},
+               {"t\n2\nOxy 1\n", "Error on reading line 3 of zmt file"}};
     for (const auto& b : bad) {
         SCOPED_TRACE(b.text);
         TextFile h = FileOf(b.text);
