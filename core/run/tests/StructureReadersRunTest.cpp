@@ -2,6 +2,7 @@
 // run's model.
 #include "RunTestSupport.h"
 
+#include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/reflections/SpaceGroupChoice.h"
@@ -19,6 +20,9 @@ protected:
     void SetUp() override {
         TempRun::SetUp();
         ReleaseModel();
+        // No cell from an earlier run in this process: the files' own
+        // cells (or the 10 Å cube) are used.
+        CrystalData = CrystalDataBlock{};
         data_ = fs::path(VEK_BINARY_DIR) / "data";
         if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
             GTEST_SKIP() << "the installation data are not in " << data_;
