@@ -414,6 +414,27 @@ TEST(ImportMoleculeFiles, EveryKindReadsAndFailuresKeepTheModel) {
             EXPECT_NEAR(atoms[1].X, 0.096f, 1e-6f);
         }
     }
+    // A mol2 crystal record gives the cell and the space group when the run
+    // has no cell; a CIF its block's.
+    {
+        AtomArray atoms;
+        BondArray bonds;
+        StructureFileCrystal crystal;
+        int status = 1;
+        ImportStructureFile(Scratch("x.mol2", "@<TRIPOS>MOLECULE\nm\n 1 0\n@<TRIPOS>ATOM\n 1 C1 5 5.5 6 C.3\n"
+                                              "@<TRIPOS>BOND\n@<TRIPOS>CRYSIN\n 10 11 12 90 90 90 19 1\n"),
+                            atoms, bonds, crystal, status);
+        ASSERT_EQ(status, 0) << MessageText;
+        EXPECT_EQ(crystal.cell, (CellParams{10, 11, 12, 90, 90, 90}));
+        EXPECT_EQ(crystal.spaceGroup, "P 21 21 21");
+        EXPECT_NEAR(atoms[0].Y, 0.5f, 1e-6f);
+        ImportStructureFile(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/ca_tartrate_model.cif", atoms,
+                            bonds, crystal, status);
+        ASSERT_EQ(status, 0) << MessageText;
+        EXPECT_EQ(atoms.size(), 27u);
+        EXPECT_EQ(crystal.spaceGroup, "P 21 21 21");
+        EXPECT_NEAR(crystal.cell[0], 9.1718f, 1e-4f);
+    }
     const struct {
         const char* name;
         std::string text;
