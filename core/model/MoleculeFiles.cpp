@@ -583,6 +583,15 @@ void ReadMopacCartesian(TextFile& file, const CellParams& cell, AtomArray& atoms
 // ---------------------------------------------------------------------
 // Writers
 
+std::array<float, 9> FracMatrixRowwise(const CellParams& c) {
+    const float ca = std::cos(c[3] * kRadian), cb = std::cos(c[4] * kRadian), cg = std::cos(c[5] * kRadian);
+    const float sg = std::sin(c[5] * kRadian);
+    const float v = std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
+    return {1 / c[0], -cg / (c[0] * sg), (ca * cg - cb) / (c[0] * v * sg),
+            0,        1 / (c[1] * sg),   (cb * cg - ca) / (c[1] * v * sg),
+            0,        0,                 sg / (c[2] * v)};
+}
+
 namespace {
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {

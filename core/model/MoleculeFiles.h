@@ -52,6 +52,9 @@ void ReadZmtFile(TextFile& file, const CellParams& cell, AtomArray& atoms, ERROR
 void ReadMopacZmt(TextFile& file, const CellParams& cell, AtomArray& atoms, ERROR_TYPE& err);
 void ReadMopacCartesian(TextFile& file, const CellParams& cell, AtomArray& atoms, ERROR_TYPE& err);
 
+// Fractionalisation matrix of the cell, its nine elements row by row.
+std::array<float, 9> FracMatrixRowwise(const CellParams& cell);
+
 // Writers; false when the file cannot be written.
 bool WriteXyzFile(const std::string& path, const AtomArray& atoms, const CellParams& cell, const std::string& title);
 // MOPAC input with Cartesian coordinates, every one marked for

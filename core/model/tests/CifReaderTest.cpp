@@ -4,6 +4,7 @@
 #include "core/crystal/SpaceGroupRecord.h"
 #include "core/model/CifReader.h"
 #include "core/model/DisplacementParameters.h"
+#include "core/util/Listing.h"
 #include "core/util/Text.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,25 @@ TEST(CrystalPhaseRecord, SetPhaseAndResize) {
     EXPECT_TRUE(phases[19].atoms.empty());
     ResizePhaseArray(phases, 0);
     EXPECT_EQ(PhaseArraySize(phases), 0);
+
+    // The report: the space group, two empty lines, the lattice parameters.
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    AttachUnit(77, out);
+    CrystalPhase q;
+    q.SetPhase(nullptr, nullptr, std::nullopt, &g);
+    q.ReportPhase(77);
+    AttachUnit(77, nullptr);
+    std::rewind(out);
+    std::string text;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) text += static_cast<char>(ch);
+    std::fclose(out);
+    const auto sg = text.find(" Space Group Number:     14");
+    const auto vol = text.find("Volume= ");
+    ASSERT_NE(sg, std::string::npos) << text;
+    ASSERT_NE(vol, std::string::npos) << text;
+    EXPECT_LT(sg, vol);
+    EXPECT_NE(text.find("\n\n\n"), std::string::npos);
 }
 
 TEST(CifBlockReader, SingleItemsAndLoops) {

@@ -142,6 +142,14 @@ TEST(XyzFiles, ReadWriteAndFaults) {
     EXPECT_EQ(lines[0], "Structure test");
     EXPECT_EQ(lines[2].substr(0, 2), "C ");
 
+    // The row-by-row fractionalisation matrix is that of the cell geometry.
+    for (const CellParams& cc : {mono, CellParams{8.0f, 9.372f, 14.74f, 82.62f, 81.53f, 81.73f}}) {
+        const auto rows = FracMatrixRowwise(cc);
+        const Mat3f fm = FracMatrixOfParams(cc);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j)
+                EXPECT_NEAR(rows[static_cast<std::size_t>(3 * (i - 1) + j - 1)], fm(i, j), 1e-6f) << i << j;
+    }
     const struct {
         const char* text;
         const char* message;
