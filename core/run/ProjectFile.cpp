@@ -18,6 +18,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
 #include "core/refine/BestTrials.h"
+#include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/Restraints.h"
@@ -449,6 +450,13 @@ void GetRefinementLists(ProjectFileReader& rd) {
         RestraintListFromLines(st);
     } else {
         RestraintList.RecordCount = 0;
+    }
+    // A file without directive lines gets the default ones.
+    if (rl.ConditionsStored == 0) {
+        int32_t st = 0;
+        BuildDefaultLsqDirectives(2, st);
+        if (st != 0) WriteListing(" Error(a) list 62 from sub PutGetRefi!");
+        else rl.ConditionsStored = 1;
     }
 }
 

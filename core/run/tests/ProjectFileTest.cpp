@@ -6,9 +6,11 @@
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/ModelCounts.h"
 #include "core/refine/BestTrials.h"
+#include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/Restraints.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/run/ProjectFile.h"
 #include "core/util/Errors.h"
 
@@ -30,6 +32,7 @@ protected:
         BestTrials.Reset();
         LsqSectionStore.Reset();
         RestraintList.Reset();
+        SymmetryData.Reset(); // the default directive lines follow the polar axes
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
@@ -121,6 +124,9 @@ TEST_F(ProjectFile, ProjectRoundTripIsByteForByte) {
     AtomCounts.AtomCapacity = 9800;
     ReaderSettings.MatchTolerance = 0.99f;
     int status = 0;
+    // Directive lines as every project read back holds them (a file without
+    // any gets the default ones when it is read).
+    BuildDefaultLsqDirectives(2, status);
     SaveLoadProject(1, 1, status);
     ASSERT_EQ(status, 0) << Listing();
     const std::string first = ReadText(dir_ / "job.bin");
@@ -344,9 +350,16 @@ TEST_F(ProjectFile, RefinementStatesWithoutListsOrLimits) {
     FillRefinementState();
     SaveLoadProject(2, 1, status);
     ASSERT_EQ(status, 0) << Listing();
-    EXPECT_EQ(RefinementLists.DirectiveCount, -1);
-    EXPECT_EQ(RefinementLists.ConditionsStored, 0);
-    EXPECT_TRUE(RefinementLists.DirectiveLines.empty());
+    // The file held no directive lines: the default ones are built.
+    EXPECT_EQ(RefinementLists.DirectiveCount, 2);
+    EXPECT_EQ(RefinementLists.ConditionsStored, 1);
+    EXPECT_EQ(RefinementLists.DirectiveCountSaved, 2);
+    ASSERT_EQ(RefinementLists.DirectiveLines.size(), 2u);
+    EXPECT_EQ(Trimmed(RefinementLists.DirectiveLines(1)), "full");
+    EXPECT_EQ(RefinementLists.DirectiveCodes(1), 2);
+    EXPECT_EQ(Trimmed(RefinementLists.DirectiveLines(2)), "end");
+    EXPECT_EQ(RefinementLists.DirectiveCodes(2), 9);
+    EXPECT_EQ(RefinementLists.MatrixMode, 1);
     EXPECT_TRUE(RefinementLists.UserFixLines.empty());
     EXPECT_TRUE(RefinementLists.RestraintLines.empty());
     EXPECT_EQ(Weighting.nWeight, -100);
@@ -367,8 +380,9 @@ TEST_F(ProjectFile, RefinementStatesWithoutListsOrLimits) {
     ASSERT_EQ(status, 0) << Listing();
     SaveLoadProject(2, 1, status);
     ASSERT_EQ(status, 0) << Listing();
-    EXPECT_EQ(RefinementLists.DirectiveCount, 0);
-    EXPECT_EQ(RefinementLists.ConditionsStored, 0);
+    EXPECT_EQ(RefinementLists.DirectiveCount, 2); // none read: the default lines
+    EXPECT_EQ(RefinementLists.ConditionsStored, 1);
+    EXPECT_EQ(Trimmed(RefinementLists.DirectiveLines(1)), "full");
 }
 
 TEST_F(ProjectFile, LeastSquaresDirectivesAreWrittenNotRefused) {

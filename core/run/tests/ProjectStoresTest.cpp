@@ -16,8 +16,10 @@
 #include "core/data/RiflessiNew.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/ZubiModel.h"
+#include "core/refine/DefaultDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RefineState.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunState.h"
@@ -31,6 +33,9 @@ namespace {
 // the weighting record, the counts of the refinement lists and the first
 // data-limits record.
 constexpr int kRefinementRecords = 3;
+// A project read without directive lines gets the default ones ("full",
+// "end"): their codes and lines add four records to every later write.
+constexpr int kDefaultLineRecords = 4;
 
 void ReleaseStores() {
     AllocRiflessiNew(2);
@@ -61,6 +66,7 @@ protected:
     void SetUp() override {
         TempRun::SetUp();
         ReleaseStores();
+        SymmetryData.Reset(); // the default directive lines follow the polar axes
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
@@ -197,9 +203,11 @@ protected:
     }
 
     // Writes, releases every store, reads back, writes again: returns the
-    // first file; the second must be identical.
+    // first file; the second must be identical. The state written first
+    // holds the default directive lines, as every project read back does.
     std::string RoundTrip() {
         int status = 0;
+        if (RefinementLists.ConditionsStored == 0) BuildDefaultLsqDirectives(2, status);
         SaveLoadProject(1, 1, status);
         EXPECT_EQ(status, 0) << Listing();
         const std::string first = ReadText(dir_ / "job.bin");
@@ -231,7 +239,7 @@ TEST_F(ProjectStores, ReflectionRecordsFollowTheDataKind) {
         FillReflections(5, c.kind, c.m);
         RoundTrip();
         // Header, reflections, second header, refinement state.
-        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + 5 * c.perReflection + kRefinementRecords);
+        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + 5 * c.perReflection + kRefinementRecords + kDefaultLineRecords);
         const RiflessiNewSet& r = RiflessiNew;
         ASSERT_GE(r.Capacity(), 5);
         EXPECT_EQ(r.RnIndices(2, 4), -4);
@@ -255,7 +263,7 @@ TEST_F(ProjectStores, ReflectionRecordsFollowTheDataKind) {
 
 TEST_F(ProjectStores, ProjectWithoutReflectionsStillMarksTheStoreRead) {
     RoundTrip();
-    EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + kRefinementRecords);
+    EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 2 + kRefinementRecords + kDefaultLineRecords);
     EXPECT_EQ(ReflectionDataState, 1);
 }
 
@@ -273,7 +281,7 @@ TEST_F(ProjectStores, ModelsAtomsAndBondsComeBack) {
         ReleaseStores();
         FillModels(c.atoms1, c.bonds1, c.atoms2);
         RoundTrip();
-        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), c.records + kRefinementRecords);
+        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), c.records + kRefinementRecords + kDefaultLineRecords);
         EXPECT_EQ(ZubiModel.ModelAtomCount(1), c.atoms1);
         EXPECT_EQ(ZubiModel.ModelAtomCount(2), c.atoms2);
         EXPECT_EQ(Connectivity.ConnectivityCount(1), c.bonds1);
@@ -318,7 +326,7 @@ TEST_F(ProjectStores, AsManyPhaseSetsAsAreKept) {
         RoundTrip();
         // Header, second header, refinement state, kept list, then four
         // records per set.
-        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 3 + kRefinementRecords + 4 * kept);
+        EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), 3 + kRefinementRecords + kDefaultLineRecords + 4 * kept);
         ASSERT_TRUE(FinalPhases.allocated);
         EXPECT_EQ(static_cast<int>(FinalPhases.finalPhases.size()), kept);
         EXPECT_EQ(FinalPhases.nKeptFinal, kept);

@@ -5,12 +5,14 @@
 
 #include "core/data/ModelCounts.h"
 #include "core/refine/BestTrials.h"
+#include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/Restraints.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/Atomi.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/run/ProjectFile.h"
 
 namespace vek::testing {
@@ -30,6 +32,10 @@ protected:
         BestTrials.Reset();
         LsqSectionStore.Reset();
         RestraintList.Reset();
+        SymmetryData.Reset(); // the default directive lines follow the polar axes
+        // Directive lines as every project read back holds them.
+        int32_t st = 0;
+        BuildDefaultLsqDirectives(2, st);
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));
     }
