@@ -4,6 +4,9 @@
 
 #include "core/crystal/ElementTable.h"
 #include "core/gui_bridge/ProjectActions.h"
+#include "core/plot/GraphicsArea.h"
+#include "core/reflections/HeavyAtomData.h"
+#include "core/run/ProgressCharts.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -117,6 +120,7 @@ void OpenWorkbenchWindow() {
         return;
     }
     RunFlags.GuiUp = 1;
+    GraphicsArea.GraphicsInUse = 1;
     const std::string bin = WorkFileNames.Trimmed(1);
     const auto dot = bin.find('.');
     const std::string project = dot == std::string::npos ? bin : (dot == 0 ? "." : bin.substr(0, dot));
@@ -193,6 +197,21 @@ void ResolveRunFileNames(int& status) {
     WorkFileNames.Slot(15) = Padded(output, WorkFileNamesBlock::NameLength);
 }
 
+// The graphics-area picture reaches back into the run driver for the
+// closing sentence of a procedure and the EDM-cycle charts; the heavy-atom
+// data section writes its lines into the picture's message panel.
+void InstallGraphicsAreaServices() {
+    InitGreekCodes();
+    GraphicsAreaHooks.SetProcedureOverText = [] { SetEndSentence(); };
+    GraphicsAreaHooks.PlotEdmCycles = [](int32_t& mode, int32_t panel) {
+        ChartInputs.EdmPanel = panel;
+        int m = mode;
+        PlotEdmCycles(m);
+        mode = m;
+    };
+    SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
+}
+
 void CloseBatchRunProject(int& status) {
     // Without a window the model of the run goes into its slot and the
     // project is closed, which saves the project file.
@@ -211,6 +230,7 @@ int CoreMainProgram() {
     JobTitle.PathSeparator = '/';
     InitMessageKinds();
     SetProgramNameSource([] { return std::string(ProgramInfo.Name()); });
+    InstallGraphicsAreaServices();
 
     // 2. Start-up log in the home directory.
     const char* home = std::getenv("HOME");

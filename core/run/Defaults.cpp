@@ -1,5 +1,6 @@
 // Program defaults.
 #include "core/run/Defaults.h"
+#include "core/plot/GraphicsArea.h"
 
 #include "core/reflections/Sequence.h"
 #include "core/refine/RefineState.h"
@@ -40,6 +41,9 @@ float FromBits(uint32_t bits) {
 }
 
 void CommonSettings() {
+    // The message panel of the graphics area empty and off, the charts in
+    // their own window.
+    ResetGraphicsMessages();
     auto& C = CharacterCodes;
     C.LeftParen = CharacterCodeWord('(');
     C.RightParen = CharacterCodeWord(')');

@@ -1,7 +1,9 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/plot/GraphicsArea.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
 #include "core/reflections/PhaseSetMtz.h"
@@ -140,10 +142,19 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         return;
     case SecZubi: NotAvailable("Molecular Replacement", status); return;
     case SecData:
+        if (RunFlags.GuiUp == 1) GraphicsMessages.PanelOn = true;
         DataSectionProcedure(status);
         if (status < 0) {
             R.NewRun = 0;
             return;
+        }
+        // Molecular replacement and phasing from anomalous or derivative
+        // data open the figure-of-merit chart with its trial counters empty.
+        if (R.MrMode != 0 || R.PhasingDataKind != 0) {
+            if (PlotCurves.PlotPanelCounter.allocated())
+                for (int p = 1; p <= 3 && static_cast<std::size_t>(p) <= PlotCurves.PlotPanelCounter.size(); ++p)
+                    PlotCurves.PlotPanelCounter(static_cast<std::size_t>(p)) = 0;
+            DrawFomStatistics(-1, 0);
         }
         status = 99;
         return;
@@ -208,6 +219,9 @@ void RunSectionProcedures(int& stop, int& status) {
         PhaseSetSwitches.AmbProgram = ReaderSettings.ModelBuildingInUse;
         if (ReaderSettings.MrMode == 0 && ReaderSettings.PhasingDataKind == 0 && ReaderSettings.SubstructureRun == 0)
             ShowRunSteps();
+        // The procedures of this program draw their charts in the
+        // graphics area.
+        GraphicsArea.FomChartsInWindow = false;
         if (code != 0) {
             try {
                 RunOneSection(code, stop, status, importCounter, previousCode);

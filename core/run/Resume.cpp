@@ -1,5 +1,6 @@
 // Taking a project up again: the check and read of the project file, the
 // summary of its contents and the report after loading.
+#include "core/plot/ProgressPlots.h"
 #include "core/crystal/CrystalData.h"
 #include "core/refine/RefineState.h"
 #include "core/crystal/SymmetryData.h"
@@ -109,6 +110,7 @@ void ResumeProject(int mode, int& done, int& status) {
         RunDriver.DisplayMode = 1;
         RunDriver.MenuRunState = 2;
         ShowStatus(ShortText);
+        RedrawTrialPlots();
     }
 }
 

@@ -82,6 +82,8 @@ void CoreExit();
 // End of a run without a window: a run that holds a current model stores
 // it in its slot and closes the project (which writes the project file).
 void CloseBatchRunProject(int& status);
+// Hooks of the graphics-area picture into the run driver.
+void InstallGraphicsAreaServices();
 
 // ---- The listing file (unit 6) ----
 bool OpenListingFile(const std::string& path);

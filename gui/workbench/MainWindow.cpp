@@ -7,6 +7,7 @@
 #include "gui/toolkit/SmallUtils.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/toolkit/Widgets.h"
+#include "core/data/PlotSets.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
@@ -1168,6 +1169,9 @@ gboolean OnGraphicsAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) 
     r.window = area->window;
     r.lastWidth = w;
     r.lastHeight = h;
+    // The core lays out its progress pictures on the area's size.
+    PlotPanels.GraphicsAreaWidth = w;
+    PlotPanels.GraphicsAreaHeight = h;
     if (PlotCanvas) {
         PlotCanvas->area = area;
         PlotCanvas->context = cr;

@@ -168,7 +168,7 @@ TEST_F(CoreMainRun, ImportSections) {
         const char* message;
     } cases[] = {{"model.txt", "Unrecognized file type"},
                  {"model.pdb", "The file cannot be opened"},
-                 {"model.cif", "Reading this kind of structure file is not available in this build"}};
+                 {"model.pov", "Reading this kind of structure file is not available in this build"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         WriteText("job.vek", std::string("%import ") + c.file + "\n%end\n");

@@ -122,7 +122,7 @@ TEST_F(ImportRun, AFailedImportKeepsTheModel) {
     const struct {
         const char* second;
         const char* message;
-    } cases[] = {{"missing.res", "The file cannot be opened"}, {"model.mol2", "not available in this build"}};
+    } cases[] = {{"missing.res", "The file cannot be opened"}, {"model.pov", "not available in this build"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
         WriteText("sucrose.vek", std::string("%structure sucrose\n%import sucrose.res\n%import ") + c.second + "\n%end\n");
