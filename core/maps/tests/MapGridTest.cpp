@@ -1,6 +1,8 @@
 // Choice of the map grid and the grid, fraction and phase helpers.
 #include "MapsTestSupport.h"
 
+#include "core/util/MathHelpers.h"
+
 using namespace vek;
 using namespace mapstest;
 
@@ -299,6 +301,15 @@ TEST_F(GridTest, NearestLatticeImageUsesTheCellMetric) {
     EXPECT_NEAR(x(1), -0.65f, 1e-5f);
     EXPECT_NEAR(x(2), -0.2f, 1e-5f);
     EXPECT_NEAR(x(3), 0.0f, 1e-5f);
+    // The metric form: x.G.x is the squared length, and it is bilinear.
+    const Vec3f u{0.3f, -0.2f, 0.5f}, w{0.1f, 0.4f, -0.3f};
+    float q = 0;
+    MetricLength(CrystalData.metricG, u, q);
+    EXPECT_NEAR(MetricDot(u, u, CrystalData.metricG), q, 1e-4f);
+    const Vec3f sum = u + w;
+    EXPECT_NEAR(MetricDot(sum, sum, CrystalData.metricG),
+                MetricDot(u, u, CrystalData.metricG) + 2 * MetricDot(u, w, CrystalData.metricG) + MetricDot(w, w, CrystalData.metricG),
+                1e-4f);
     // Relative to a reference away from the origin.
     Vec3f y{0.1f, 0.1f, 0.9f};
     NearestLatticeImage(y, Vec3f{1.0f, 1.0f, 0.0f});
