@@ -46,10 +46,6 @@ void CheckShapes(const char* routine, Grid3& map) {
         VEK_PROGRAMMING_ERROR(routine);
 }
 
-} // namespace
-
-namespace {
-
 // Plans between box and map on grid g, made again when the pair holds none
 // or was made for other arrays or another grid (it would transform storage
 // that is no longer the map).
