@@ -3,7 +3,9 @@
 #include "core/run/CoreMain.h"
 
 #include "core/crystal/ElementTable.h"
+#include "core/data/Maps.h"
 #include "core/gui_bridge/ProjectActions.h"
+#include "core/maps/FftBox.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/run/ProgressCharts.h"
@@ -373,7 +375,11 @@ int CoreMainProgram() {
     WriteListing(" " + std::string(Trimmed(elapsedText)));
     WriteListing("");
     WriteListing("");
-    if (WriteListing(" " + endLine) && Riflessi.hkl.allocated()) AllocRiflessi(2);
+    if (WriteListing(" " + endLine)) {
+        DestroyFftPlans();
+        if (Mappa.MapCurrent.allocated()) AllocMappa(2);
+        if (Riflessi.hkl.allocated()) AllocRiflessi(2);
+    }
     CloseListing();
 
     // 23. Farewell.
