@@ -328,21 +328,26 @@ void WriteRestraintDirectives(int32_t& status) {
     // The species line (head, the symbols, tail) when some species is
     // complete; then the other atoms five labels to a line, the first led
     // by head (and followed by tail) when there was no species line, the
-    // others continuations.
+    // others continuations. Whatever does not fit in 80 characters goes on
+    // continuation lines.
     auto grouped = [&](const std::string& head, const std::vector<std::string>& symbols, const std::vector<int>& rest,
                        const std::string& tail) {
-        bool first = true;
-        if (!symbols.empty() || rest.empty()) {
-            std::string line = head;
-            for (const auto& sym : symbols) line += sym;
-            add(line + tail);
-            first = false;
-        }
-        for (Z i = 0; i < rest.size(); i += 5) {
-            std::string line = first ? head : std::string("cont  ");
-            for (Z k = i; k < std::min(rest.size(), i + 5); ++k) line += label(rest[k]);
-            if (first) line += tail;
-            first = false;
+        const Z room = (80 - std::min<Z>(80, head.size() + tail.size())) / 8;
+        const Z firstSymbols = std::max<Z>(1, room), firstLabels = std::max<Z>(1, std::min<Z>(5, room));
+        std::vector<std::string> items = symbols;
+        for (int a : rest) items.push_back(label(a));
+        const Z first = symbols.empty() ? std::min(firstLabels, items.size()) : std::min(firstSymbols, symbols.size());
+        std::string line = head;
+        for (Z k = 0; k < first; ++k) line += items[k];
+        add(line + tail);
+        // Continuations: the rest of the symbols, then the labels, never a
+        // label right behind a symbol on one line.
+        Z k = first;
+        while (k < items.size()) {
+            const bool symbol = k < symbols.size();
+            const Z stop = symbol ? symbols.size() : items.size();
+            line = "cont  ";
+            for (Z c = 0; c < 5 && k < stop; ++c, ++k) line += items[k];
             add(line);
         }
     };
@@ -382,6 +387,14 @@ void WriteRestraintDirectives(int32_t& status) {
                     names += c >= 1 && c <= 15 ? RightA8(kColumnNames[c - 1]) : std::string();
                 const std::vector<int> atoms = atomsFrom(p + 4 + static_cast<Z>(m), n);
                 const std::string head = "sum   " + FormatF(sigma, 9, 5) + " ";
+                if (head.size() + 8 + names.size() > 80) {
+                    // Too many columns for eight-character fields: the names
+                    // one blank apart.
+                    names.clear();
+                    for (int c : atomsFrom(p + 4, m))
+                        if (c >= 1 && c <= 15) names += " " + std::string(Trimmed(std::string(kColumnNames[c - 1]).substr(
+                                                                   std::string(kColumnNames[c - 1]).find_first_not_of(' '))));
+                }
                 if (atoms.empty() || allAtoms(atoms)) {
                     add(head + names);
                     continue;

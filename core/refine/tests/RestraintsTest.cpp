@@ -144,8 +144,10 @@ TEST_F(RestraintLines, WrittenLinesParseBackIntoTheSameRecords) {
         6, 9, 0.02f, 0.2f, 0.001f, 1, 2, 3, 4, 5, 6, 7, 8, 9, // limit over every atom
         6, 2, 0.5f, 0.25f, 0.125f, 7, 9,              // limit over two atoms
         7, 2, 0, 0, 7, 8,                              // site
+        4, 6, 0.0003f, 0, 9, 1, 2, 3, 4, 5,           // hydrogen, then five carbons on a continuation
+        5, 2, 0.001f, 15, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1, 2, // every column
     };
-    RestraintList.RecordCount = 9;
+    RestraintList.RecordCount = 11;
     for (std::size_t k = 0; k < records.size(); ++k) RestraintList.W(k + 1) = records[k];
     RestraintList.ParamCount = 15;
     int32_t status = -1;
@@ -158,9 +160,21 @@ TEST_F(RestraintLines, WrittenLinesParseBackIntoTheSameRecords) {
 
     RestraintListFromLines(status);
     EXPECT_EQ(status, 0) << all;
-    // Records come back grouped by kind, in list order within a kind.
-    EXPECT_EQ(RestraintList.RecordCount, 9);
-    EXPECT_EQ(Words(), records) << all;
+    EXPECT_EQ(RestraintList.RecordCount, 11);
+    // Records come back grouped by kind.
+    std::vector<float> byKind;
+    for (int kind = 1; kind <= 8; ++kind)
+        for (std::size_t p = 0; p < records.size();) {
+            RestraintListBlock one;
+            for (std::size_t k = 0; k + p < records.size() && k < 40; ++k) one.W(k + 1) = records[p + k];
+            const std::size_t n = RestraintRecordWords(one, 1);
+            if (static_cast<int>(records[p]) == kind) byKind.insert(byKind.end(), records.begin() + static_cast<long>(p),
+                                                                     records.begin() + static_cast<long>(p + n));
+            p += n;
+        }
+    EXPECT_EQ(Words(), byKind) << all;
+    for (std::size_t i = 1; i <= RefinementLists.RestraintLines.size(); ++i)
+        EXPECT_LE(LastNonBlank(RefinementLists.RestraintLines(i)), 80);
 
     // And the lines of the rebuilt list are the same lines.
     const Array1<std::string> first = RefinementLists.RestraintLines;
