@@ -1,4 +1,5 @@
 // Work-file names of a run and the two pre-scans of the directives file.
+#include "core/refine/BestTrials.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -55,6 +56,8 @@ void SetWorkFileNames(std::string_view stem, bool dropBlanks) {
         if (dropBlanks) name = run::NoBlanks(name);
         WorkFileNames.Slot(i) = Padded(name, WorkFileNamesBlock::NameLength);
     }
+    // The files of the kept best trials are named after the project file.
+    BestTrials.ProjectBinName = Padded(WorkFileNames.Trimmed(1), 80);
 }
 
 void ScanStructureName(std::string_view input, int& status) {
