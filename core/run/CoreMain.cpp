@@ -6,6 +6,7 @@
 #include "core/data/Maps.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
+#include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/run/ProgressCharts.h"
@@ -204,6 +205,7 @@ void ResolveRunFileNames(int& status) {
 // data section writes its lines into the picture's message panel.
 void InstallGraphicsAreaServices() {
     InitGreekCodes();
+    InstallTrialChartHooks();
     GraphicsAreaHooks.SetProcedureOverText = [] { SetEndSentence(); };
     GraphicsAreaHooks.PlotEdmCycles = [](int32_t& mode, int32_t panel) {
         ChartInputs.EdmPanel = panel;

@@ -1,5 +1,7 @@
 // Program defaults.
 #include "core/run/Defaults.h"
+#include "core/data/WorkSets.h"
+#include "core/phasing/PhasingState.h"
 #include "core/plot/GraphicsArea.h"
 
 #include "core/reflections/Sequence.h"
@@ -44,6 +46,10 @@ void CommonSettings() {
     // The message panel of the graphics area empty and off, the charts in
     // their own window.
     ResetGraphicsMessages();
+    // Best-trial figures that new trials are compared with.
+    PhasingDriver.ChartBestFom = -9999.9f;
+    PhasingDriver.ChartBestFomTrial = -9999.9f;
+    PhasingDriver.ChartBestRPercent = 9999.9f;
     auto& C = CharacterCodes;
     C.LeftParen = CharacterCodeWord('(');
     C.RightParen = CharacterCodeWord(')');
@@ -120,6 +126,14 @@ void ResetProgramDefaults(int& mode) {
     CommonSettings();
     if (mode == 1) {
         ReflectionCounts.SizeClass = 0;
+        // The trial figures of the last run: zero, with the figure of merit
+        // and the residual marked as not yet computed.
+        auto& t = RfacMatrix.TrialChartTable;
+        if (t.allocated() && t.extent(1) >= 4) {
+            t.fill(0.0f);
+            for (std::size_t j = 1; j <= t.extent(2); ++j)
+                for (std::size_t k = 1; k <= t.extent(3); ++k) t(3, j, k) = t(4, j, k) = -9999.9f;
+        }
         return;
     }
     StartOnlySettings();

@@ -1,5 +1,7 @@
 // Taking a project up again: the check and read of the project file, the
 // summary of its contents and the report after loading.
+#include "core/phasing/PhasingState.h"
+#include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/ProgressPlots.h"
 #include "core/crystal/CrystalData.h"
 #include "core/refine/RefineState.h"
@@ -134,6 +136,15 @@ void WriteProjectContents(int& status) {
         int32_t value = 0;
         if (Atomi.Exists()) SaveModelFigures(2, value);
         WriteListing(CountLine(AtomCounts.AtomCount, " atomic positions"));
+    }
+    // The trial charts of a substructure project come back; otherwise no
+    // trial figure is known.
+    if (DataStatusFlags(FlagSubstructure) > 0) {
+        SaveTrialChartData(2);
+    } else {
+        PhasingDriver.ChartBestFom = -9999.9f;
+        PhasingDriver.ChartBestFomTrial = -9999.9f;
+        PhasingDriver.ChartBestRPercent = 9999.9f;
     }
     std::fflush(nullptr);
 }
