@@ -68,6 +68,29 @@ void MarkSpaceGroupGiven() {
 
 const SpaceGroupRecord& CurrentSpaceGroupRecord() { return Current(); }
 
+struct CrystalStateSnapshot {
+    CrystalDataBlock crystal;
+    SymmetryDataBlock symmetry;
+    int32_t lattice = 0;
+    SpaceGroupRecord record;
+};
+
+std::shared_ptr<CrystalStateSnapshot> SaveCrystalState() {
+    auto s = std::make_shared<CrystalStateSnapshot>();
+    s->crystal = CrystalData;
+    s->symmetry = SymmetryData;
+    s->lattice = latticeType;
+    s->record = Current();
+    return s;
+}
+
+void RestoreCrystalState(const CrystalStateSnapshot& saved) {
+    CrystalData = saved.crystal;
+    SymmetryData = saved.symmetry;
+    latticeType = saved.lattice;
+    Current() = saved.record;
+}
+
 void SetSpaceGroupFromRecord(const SpaceGroupRecord& r) {
     Current() = r;
     auto& S = SymmetryData;
@@ -136,6 +159,7 @@ void SetSpaceGroupFromRecord(const SpaceGroupRecord& r) {
     int flag = S.rhombohedralAxes;
     DetectRhombohedralAxes(S.symbol, cell.data(), flag);
     S.rhombohedralAxes = flag;
+    metricMarker = -1;
     SetupCellMetric();
 }
 

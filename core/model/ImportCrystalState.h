@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "core/crystal/SpaceGroupRecord.h"
@@ -33,5 +34,12 @@ void MarkSpaceGroupGiven();
 void SetSpaceGroupFromRecord(const SpaceGroupRecord& record);
 // The record installed last.
 const SpaceGroupRecord& CurrentSpaceGroupRecord();
+
+// The run's cell and space group as a whole (crystal data, symmetry tables,
+// lattice type and the record installed last), to put back after a failed
+// import.
+struct CrystalStateSnapshot;
+std::shared_ptr<CrystalStateSnapshot> SaveCrystalState();
+void RestoreCrystalState(const CrystalStateSnapshot& saved);
 
 } // namespace vek

@@ -1,38 +1,62 @@
 #include "core/model/StructureFiles.h"
 
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/OperatorText.h"
 #include "core/crystal/SpaceGroupFromOps.h"
+#include "core/crystal/SymInfo.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/crystal/UnitCell.h"
 #include "core/model/CifReader.h"
+#include "core/model/ImportCrystalState.h"
+#include "core/model/ImportServices.h"
 #include "core/model/MoleculeFiles.h"
 #include "core/model/StructureElements.h"
 #include "core/model/TextFile.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/KnownPhases.h"
-#include "core/util/Messages.h"
+#include "core/util/ErrorRecord.h"
+#include "core/util/FileHandle.h"
+#include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
-#include <functional>
+#include <map>
+#include <sstream>
 
 namespace vek {
 
-int StructureFileKind(std::string_view file) {
-    const std::string name(Trimmed(file));
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return KindUnknown;
-    std::string ext = name.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+FindBondsOptionsBlock FindBondsOptions;
+
+namespace {
+
+ListChoice& CifChoice() {
+    static ListChoice choice;
+    return choice;
+}
+
+} // namespace
+
+void SetCifBlockChoice(ListChoice choice) { CifChoice() = std::move(choice); }
+
+int FileKindFromExtension(std::string_view name) {
+    std::string_view s = name.substr(0, std::min(name.size(), name.find('\0')));
+    s = Trimmed(s);
+    const auto dot = s.rfind('.');
+    if (dot == std::string_view::npos) return KindUnknown;
+    const std::string ext = UpperCaseCopy(s.substr(dot + 1));
     static const struct {
         const char* ext;
         int kind;
-    } kinds[] = {{"res", KindShelx}, {"ins", KindShelx},   {"pdb", KindPdb},     {"ent", KindPdb},
-                 {"fra", KindFractional}, {"frac", KindFractional}, {"cif", KindCif}, {"xyz", KindXyz},
-                 {"zmt", KindZMatrix}, {"fh", KindFh},     {"fhz", KindFh},      {"mop", KindMopac},
-                 {"mol", KindMol},     {"mol2", KindMol2}, {"ml2", KindMol2},    {"pov", KindPov},
-                 {"log", KindLog},     {"out", KindLog}};
+    } kinds[] = {{"CIF", KindCif},       {"PDB", KindPdb},         {"ENT", KindPdb},     {"RES", KindShelx},
+                 {"INS", KindShelx},     {"FRA", KindFractional},  {"FRAC", KindFractional}, {"XYZ", KindXyz},
+                 {"ZMT", KindZMatrix},   {"FH", KindZMatrix},      {"FHZ", KindZMatrix}, {"MOL", KindMol},
+                 {"MOL2", KindMol2},     {"ML2", KindMol2},        {"MOP", KindMopac},   {"POV", KindPov},
+                 {"LOG", KindLog},       {"OUT", KindOut}};
     for (const auto& k : kinds)
         if (ext == k.ext) return k.kind;
     return KindUnknown;
@@ -40,226 +64,430 @@ int StructureFileKind(std::string_view file) {
 
 namespace {
 
-constexpr float kDegree = 0.017453292519943295f;
+CellParams CurrentCell() {
+    CellParams c{};
+    for (int k = 1; k <= 6; ++k) c[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+    return c;
+}
 
-// Fractionalisation matrix of a cell for orthogonal coordinates with X
-// along a and Z along c* (International Tables Vol. B, 1.1.1; the PDB
-// frame). false for a cell that spans no volume.
-bool FractionalisationMatrix(const std::array<float, 6>& c, float f[3][3]) {
-    const double a = c[0], b = c[1], cc = c[2];
-    const double ca = std::cos(c[3] * kDegree), cb = std::cos(c[4] * kDegree), cg = std::cos(c[5] * kDegree);
-    const double sg = std::sin(c[5] * kDegree);
-    const double v2 = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-    if (!(a > 0 && b > 0 && cc > 0) || !(v2 > 1e-8) || std::fabs(sg) < 1e-6) return false;
-    const double v = a * b * cc * std::sqrt(v2);
-    f[0][0] = static_cast<float>(1 / a);
-    f[0][1] = static_cast<float>(-cg / (a * sg));
-    f[0][2] = static_cast<float>(b * cc * (ca * cg - cb) / (v * sg));
-    f[1][0] = 0;
-    f[1][1] = static_cast<float>(1 / (b * sg));
-    f[1][2] = static_cast<float>(a * cc * (cb * cg - ca) / (v * sg));
-    f[2][0] = 0;
-    f[2][1] = 0;
-    f[2][2] = static_cast<float>(a * b * sg / v);
+// What the readers of one kind hand back to the dispatch.
+struct ReadResult {
+    AtomArray atoms;
+    BondArray bonds;
+    bool bFromFile = true;
+    bool occupanciesGiven = true;
+    bool bondsRead = false;
+    bool usedSecondReader = false;
+};
+
+// Bonds of the CONECT records of a PDB file, numbered by the order of the
+// ATOM and HETATM records (the order in which the reader keeps the atoms).
+BondArray PdbConectBonds(const std::string& file) {
+    std::ifstream in(file);
+    std::map<long, int32_t> bySerial;
+    std::vector<std::pair<long, long>> pairs;
+    std::string line;
+    int32_t atomCount = 0;
+    auto field = [&](std::size_t from, long& v) {
+        if (line.size() < from + 4) return false;
+        const std::string text(Trimmed(line.substr(from, 5)));
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return false;
+        char* end = nullptr;
+        v = std::strtol(text.c_str() + first, &end, 10);
+        return end && *end == '\0';
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) {
+            ++atomCount;
+            long serial = 0;
+            if (field(6, serial)) bySerial.emplace(serial, atomCount);
+        } else if (line.rfind("CONECT", 0) == 0) {
+            long from = 0;
+            if (!field(6, from)) continue;
+            for (std::size_t col = 11; col <= 26; col += 5) {
+                long to = 0;
+                if (field(col, to)) pairs.emplace_back(from, to);
+            }
+        }
+    }
+    BondArray bonds;
+    for (const auto& [p, q] : pairs) {
+        const auto a = bySerial.find(p), b = bySerial.find(q);
+        if (a == bySerial.end() || b == bySerial.end() || a->second == b->second) continue;
+        const int32_t i = std::min(a->second, b->second), j = std::max(a->second, b->second);
+        const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const BondRecord& r) { return r.Atom1 == i && r.Atom2 == j; });
+        if (!seen) bonds.push_back(BondRecord{i, j, 1});
+    }
+    return bonds;
+}
+
+// The space group of the LATT and SYMM instructions of a SHELX file:
+// identity and SYMM operators, their inverses for a centrosymmetric LATT
+// (positive), and the centring of |LATT| (1 P, 2 I, 3 R obverse, 4 F, 5 A,
+// 6 B, 7 C). false after an unreadable SYMM or LATT (message in err).
+bool ShelxSpaceGroup(const std::string& file, SpaceGroupRecord& group, ERROR_TYPE& err) {
+    std::ifstream in(file);
+    std::string line;
+    int latt = 1, lineNo = 0;
+    std::vector<SymOp> ops{SymOp::Identity()};
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string key = UpperCaseCopy(line.substr(0, std::min<std::size_t>(4, line.size())));
+        if (key == "HKLF" || key == "END") break;
+        if (key == "LATT") {
+            std::istringstream ws(line.substr(4));
+            if (!(ws >> latt) || latt == 0 || std::abs(latt) > 7) {
+                err.SetError("File:" + file + ", line " + std::to_string(lineNo) + ": LATT unreadable");
+                return false;
+            }
+        } else if (key == "SYMM") {
+            SymOp op;
+            int bad = 0;
+            ParseOperator(line.substr(4), op, bad);
+            if (bad != 0) {
+                err.SetError("File:" + file + ", line " + std::to_string(lineNo) + ": SYMM unreadable");
+                return false;
+            }
+            ops.push_back(op);
+        }
+    }
+    if (latt > 0) {
+        const std::size_t n = ops.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            SymOp inv;
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) inv.r(i, j) = -ops[k].r(i, j);
+            inv.t = ops[k].t * -1.0f;
+            NormaliseTranslation(inv);
+            ops.push_back(inv);
+        }
+    }
+    static const std::vector<std::vector<Vec3f>> kCentring = {
+        {},
+        {Vec3f(0.5f, 0.5f, 0.5f)},
+        {Vec3f(2.f / 3, 1.f / 3, 1.f / 3), Vec3f(1.f / 3, 2.f / 3, 2.f / 3)},
+        {Vec3f(0, 0.5f, 0.5f), Vec3f(0.5f, 0, 0.5f), Vec3f(0.5f, 0.5f, 0)},
+        {Vec3f(0, 0.5f, 0.5f)},
+        {Vec3f(0.5f, 0, 0.5f)},
+        {Vec3f(0.5f, 0.5f, 0)}};
+    const std::size_t primitive = ops.size();
+    for (const Vec3f& c : kCentring[static_cast<std::size_t>(std::abs(latt) - 1)])
+        for (std::size_t k = 0; k < primitive; ++k) {
+            SymOp op = ops[k];
+            op.t = op.t + c;
+            NormaliseTranslation(op);
+            ops.push_back(op);
+        }
+    bool found = false;
+    SymInfoLookupByOperators(group, ops, found);
+    if (!found) SetFromOperatorsFull(group, ops, "", "", 0, "");
     return true;
 }
 
-// The species of the run's cell content with this atomic number, x 10000;
-// 0 when the content has none.
-int32_t SpeciesCodeOf(int z) {
-    const auto& cd = CrystalData;
-    for (int j = 1; j <= std::min(cd.nSpecies, kMaxSpecies); ++j)
-        if (cd.speciesZ(static_cast<std::size_t>(j)) == z) return 10000 * j;
-    return 0;
+// Atoms of the SHELX and PDB readers as records.
+AtomRecord RecordOf(const ModelFileAtom& m) {
+    AtomRecord r;
+    r.X = m.x[0];
+    r.Y = m.x[1];
+    r.Z = m.x[2];
+    r.ZCode = m.element ? 10000.0f * static_cast<float>(m.element->z) : 0.0f;
+    r.Occupancy = m.occupancy;
+    r.Biso = m.b;
+    if (m.anisotropic) r.Uaniso = {m.u[0], m.u[1], m.u[2], m.u[5], m.u[4], m.u[3]};
+    r.Label = Padded(m.label, 16);
+    return r;
 }
 
-} // namespace
-
-namespace {
-
-// The run's cell when it holds six positive parameters.
-bool RunCell(std::array<float, 6>& cell) {
-    const auto& cd = CrystalData;
-    if (cd.cellSetFlag != 1) return false;
-    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = cd.cell(k);
-    return std::all_of(cell.begin(), cell.end(), [](float v) { return v > 0; });
+bool AnyCellParameterPositive() {
+    float sum = 0;
+    for (int k = 1; k <= 6; ++k) sum += CrystalData.cell(k);
+    return std::fabs(sum) > 1e-6f;
 }
 
-// Elements, species, site factor and starting B of atoms read by the
-// readers of this folder: an atom whose label is no element symbol takes
-// the element its first characters name.
-void FinishAtoms(AtomArray& atoms) {
-    for (auto& a : atoms) {
-        if (a.ZCode == 0) a.ZCode = 10000.0f * static_cast<float>(ElementOfLabelPrefix(a.Label));
-        const int z = static_cast<int>(std::lround(a.ZCode / 10000));
-        a.SpeciesCode = z > 0 ? SpeciesCodeOf(z) : 0;
-        a.SiteFactor = 1.0f;
-        if (a.Biso == kBNotGiven) a.Biso = DefaultBFactor(z);
-    }
+void DefaultCellAndGroup() {
+    if (!CellIsValid()) SetDefaultCell();
+    if (!SpaceGroupIsSet()) SetSpaceGroupFromRecord(NewSpaceGroup());
 }
 
-// A CIF file: the first data block that holds atoms. false after a
-// message.
-bool ImportCif(const std::string& name, TextFile& file, AtomArray& out, StructureFileCrystal& crystal,
-               const std::function<void(const std::string&)>& fail) {
-    std::array<float, 6> run{};
-    const bool cellKnown = RunCell(run);
+// The CIF branch. false with err set when nothing can be taken.
+bool ReadCif(const std::string& name, TextFile& file, bool trustCell, ReadResult& out, ERROR_TYPE& err) {
+    const bool cellStands = trustCell ? CellIsValid() : CellIsKnown();
     CrystalPhaseArray phases;
     ErrorArray errors;
     int n = 0;
-    ReadCifPhases(file, phases, n, cellKnown, run, errors);
-    int chosen = -1;
-    for (int k = 0; k < n; ++k)
-        if (!errors[static_cast<std::size_t>(k)].error && !phases[static_cast<std::size_t>(k)].atoms.empty()) {
-            chosen = k;
-            break;
-        }
-    if (chosen < 0) {
-        for (int k = 0; k < n; ++k)
-            if (errors[static_cast<std::size_t>(k)].error || errors[static_cast<std::size_t>(k)].warning) {
-                fail("File:" + name + "\n" + std::string(Trimmed(errors[static_cast<std::size_t>(k)].message)));
-                return false;
-            }
-        fail("File:" + name + "\nThe file holds no atoms");
+    ReadCifPhases(file, phases, n, cellStands, CurrentCell(), errors);
+    bool allFailed = true;
+    for (int k = 0; k < n; ++k) allFailed = allFailed && errors[static_cast<std::size_t>(k)].error;
+    if (n == 0 || allFailed) {
+        if (n > 0) err = errors[0];
+        else err.SetError("File:" + name + "\nno data block found");
         return false;
     }
-    const ERROR_TYPE& e = errors[static_cast<std::size_t>(chosen)];
-    if (e.warning) ShowMessage("WARNING", "File:" + name + "\n" + std::string(Trimmed(e.message)), 7);
+    std::vector<int> candidates;
+    for (int k = 0; k < n; ++k)
+        if (!phases[static_cast<std::size_t>(k)].atoms.empty()) candidates.push_back(k);
+    int chosen = candidates.empty() ? 0 : candidates.front();
+    if (candidates.size() >= 2 && RunFlags.GuiUp == 1 && CifChoice()) {
+        std::vector<std::string> items;
+        for (int k : candidates) {
+            const CrystalPhase& p = phases[static_cast<std::size_t>(k)];
+            items.push_back(std::string(Trimmed(p.name)) + " (" + std::string(Trimmed(p.spacegroup.hm)) + ")");
+        }
+        const int pick = CifChoice()("CIF file", std::to_string(candidates.size()) + " crystal structures. Select one of them.",
+                                     items);
+        if (pick >= 1 && pick <= static_cast<int>(candidates.size())) chosen = candidates[static_cast<std::size_t>(pick - 1)];
+    }
+    err = errors[static_cast<std::size_t>(chosen)];
     const CrystalPhase& phase = phases[static_cast<std::size_t>(chosen)];
-    out = phase.atoms;
-    crystal.cell = phase.cell.cellParams;
-    crystal.spaceGroup = phase.PhaseDefined() ? std::string(Trimmed(phase.spacegroup.hm)) : std::string();
+    if (!cellStands) SetCellFromArray(phase.cell.cellParams);
+    if (!SpaceGroupIsKnown()) SetSpaceGroupFromRecord(phase.PhaseDefined() ? phase.spacegroup : NewSpaceGroup());
+    out.atoms = phase.atoms;
+    out.bonds.clear();
+    return !err.error;
+}
+
+// The PDB branch: orthogonal coordinates (X along a, Z along c*) into
+// fractions of the standing cell, else of the file's CRYST1 cell.
+bool ReadPdb(const std::string& name, ReadResult& out, ERROR_TYPE& err) {
+    const bool cellStands = CellIsKnown();
+    std::vector<ModelFileAtom> read;
+    ModelFileCrystal fileCrystal;
+    if (!ReadPdbModel(name, read, fileCrystal)) {
+        err.SetError(std::nullopt, -1); // the reader has shown its message
+        return false;
+    }
+    const bool fileCell = std::all_of(fileCrystal.cell.begin(), fileCrystal.cell.end(), [](float v) { return v > 0; });
+    if (!cellStands) {
+        if (fileCell) SetCellFromArray(fileCrystal.cell);
+        else if (!read.empty() && !CellIsValid()) {
+            err.SetError("File:" + name + "\nNo cell for the orthogonal coordinates (no readable CRYST1)");
+            return false;
+        } else if (CellIsValid()) SetCellFromArray(CurrentCell());
+    }
+    const Mat3f frac = FracMatrixOfParams(CurrentCell());
+    for (const auto& m : read) {
+        AtomRecord r = RecordOf(m);
+        const Vec3f x = frac * Vec3f(m.x[0], m.x[1], m.x[2]);
+        r.X = x(1);
+        r.Y = x(2);
+        r.Z = x(3);
+        out.atoms.push_back(r);
+    }
+    out.bonds = PdbConectBonds(name);
+    out.bondsRead = !out.bonds.empty();
+    if (!SpaceGroupIsKnown()) {
+        const std::string symbol(Trimmed(fileCrystal.spaceGroup));
+        SetSpaceGroupFromRecord(symbol.empty() ? NewSpaceGroup() : NewSpaceGroup(symbol));
+    }
+    return true;
+}
+
+bool ReadShelx(const std::string& name, ReadResult& out, ERROR_TYPE& err) {
+    const bool cellStands = CellIsKnown();
+    std::vector<ModelFileAtom> read;
+    ModelFileCrystal fileCrystal;
+    if (!ReadShelxModel(name, read, fileCrystal)) {
+        err.SetError(std::nullopt, -1);
+        return false;
+    }
+    SpaceGroupRecord group;
+    if (!ShelxSpaceGroup(name, group, err)) return false;
+    if (!cellStands) {
+        if (std::all_of(fileCrystal.cell.begin(), fileCrystal.cell.end(), [](float v) { return v > 0; }))
+            SetCellFromArray(fileCrystal.cell);
+        else if (!read.empty()) {
+            err.SetError("File:" + name + "\nNo cell for the atoms (no readable CELL)");
+            return false;
+        }
+    }
+    for (const auto& m : read) out.atoms.push_back(RecordOf(m));
+    if (!SpaceGroupIsKnown()) SetSpaceGroupFromRecord(group);
     return true;
 }
 
 } // namespace
 
-void ImportStructureFile(const std::string& file, AtomArray& atoms, BondArray& bonds, StructureFileCrystal& crystal,
+void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOut, BondArray& bondsOut, bool trustCell,
                          int& status) {
+    const std::string name(Trimmed(nameIn.substr(0, std::min(nameIn.size(), nameIn.find('\0')))));
+    FindBondsOptions = FindBondsOptionsBlock{};
+    const CellParams previous = CurrentCell();
+    const bool hadCell = AnyCellParameterPositive();
+    const auto saved = SaveCrystalState();
     status = 0;
-    const std::string name(Trimmed(file));
-    auto fail = [&](const std::string& text) {
-        ShowMessage("ERROR", text, 5);
-        status = -1;
-    };
-    const int kind = StructureFileKind(name);
-    if (kind == KindUnknown) return fail("File:" + name + "\nUnrecognized file type");
-    if (kind == KindFh || kind == KindPov || kind == KindLog)
-        return fail("File:" + name + "\nReading this kind of structure file is not available in this build");
-    if (!std::ifstream(name)) return fail("File:" + name + "\nThe file cannot be opened");
-    if (kind != KindShelx && kind != KindPdb) {
-        TextFile text;
-        if (!text.Open(name)) return fail("File:" + name + "\nThe file cannot be opened");
-        AtomArray out;
-        BondArray outBonds;
-        StructureFileCrystal outCrystal;
-        std::array<float, 6> cell{};
-        const bool cellKnown = RunCell(cell);
-        if (!cellKnown) cell = {10, 10, 10, 90, 90, 90};
-        ERROR_TYPE err;
+    ERROR_TYPE err;
+    ReadResult read;
+    if (kind == 0) kind = FileKindFromExtension(name);
+    TextFile file;
+    FILE_HANDLE handle;
+    handle.FileOpen(name, " ");
+    if (!handle.FileOk()) {
+        err.SetError("Cannot open: " + name + "\n Message: " + std::string(Trimmed(handle.FileErrorText())));
+    } else if (handle.FileClose(), !file.Open(name)) {
+        err.SetError("Cannot open: " + name + "\n Message: the file cannot be read");
+    } else if (kind < KindCif || kind > KindMopac) {
+        err.SetError("Unknown file format. File " + name);
+    } else {
         switch (kind) {
-        case KindCif:
-            if (!ImportCif(name, text, out, outCrystal, fail)) return;
-            break;
+        case KindCif: ReadCif(name, file, trustCell, read, err); break;
+        case KindPdb: ReadPdb(name, read, err); break;
+        case KindShelx: ReadShelx(name, read, err); break;
         case KindFractional: {
+            const bool cellStands = CellIsValid();
             bool bGiven = false, occGiven = false;
-            ImportFractionalList(text, out, bGiven, occGiven, err);
+            ImportFractionalList(file, read.atoms, bGiven, occGiven, err);
             if (err.error) {
-                out.clear();
-                text.Rewind();
-                ImportFractionalCellList(text, cell, cellKnown, out, err);
+                read.atoms.clear();
+                file.Rewind();
+                CellParams cell = CurrentCell();
+                ImportFractionalCellList(file, cell, cellStands, read.atoms, err);
+                if (!err.error && !cellStands) SetCellFromArray(cell);
+                read.bFromFile = read.occupanciesGiven = false;
+                read.usedSecondReader = true;
+            } else {
+                read.bFromFile = bGiven;
+                read.occupanciesGiven = occGiven;
+                if (!cellStands) SetDefaultCell();
             }
+            if (!err.error && !SpaceGroupIsSet()) SetSpaceGroupFromRecord(NewSpaceGroup());
             break;
         }
-        case KindXyz: ReadXyzFile(text, cell, out, err); break;
-        case KindMol: ReadMolFile(text, cell, out, outBonds, err); break;
+        case KindXyz:
+        case KindZMatrix:
+        case KindMol:
+        case KindMopac: {
+            DefaultCellAndGroup();
+            const CellParams cell = CurrentCell();
+            if (kind == KindXyz) ReadXyzFile(file, cell, read.atoms, err);
+            else if (kind == KindZMatrix) ReadZmtFile(file, cell, read.atoms, err);
+            else if (kind == KindMol) ReadMolFile(file, cell, read.atoms, read.bonds, err);
+            else {
+                ReadMopacZmt(file, cell, read.atoms, err);
+                // A file of Cartesian lines gives the internal-coordinate
+                // reader an error, or no atom line at all.
+                if (err.error || read.atoms.empty()) {
+                    read.atoms.clear();
+                    file.Rewind();
+                    ReadMopacCartesian(file, cell, read.atoms, err);
+                }
+            }
+            read.bFromFile = false;
+            break;
+        }
         case KindMol2: {
             int number = 0, setting = 0;
-            std::array<float, 6> fileCell{};
-            ReadMol2File(text, out, outBonds, number, setting, fileCell, err);
-            if (!cellKnown) cell = fileCell;
-            for (auto& a : out) {
-                const Vec3f x = FracMatrixOfParams(cell) * Vec3f(a.X, a.Y, a.Z);
+            CellParams fileCell{};
+            ReadMol2File(file, read.atoms, read.bonds, number, setting, fileCell, err);
+            if (err.error) break;
+            if (!CellIsValid()) SetCellFromArray(fileCell);
+            const Mat3f frac = FracMatrixOfParams(CurrentCell());
+            for (auto& a : read.atoms) {
+                const Vec3f x = frac * Vec3f(a.X, a.Y, a.Z);
                 a.X = x(1);
                 a.Y = x(2);
                 a.Z = x(3);
             }
-            if (!err.error && number > 0)
-                outCrystal.spaceGroup = std::string(Trimmed(NewSpaceGroup(std::nullopt, number, setting).hm));
+            if (!SpaceGroupIsSet()) SetSpaceGroupFromRecord(number > 0 ? NewSpaceGroup(std::nullopt, number, setting) : NewSpaceGroup());
+            read.bFromFile = false;
             break;
         }
-        case KindZMatrix: ReadZmtFile(text, cell, out, err); break;
-        case KindMopac:
-            ReadMopacZmt(text, cell, out, err);
-            // A short file of Cartesian lines gives the internal reader no
-            // atom line at all.
-            if (err.error || out.empty()) {
-                out.clear();
-                text.Rewind();
-                ReadMopacCartesian(text, cell, out, err);
-            }
-            break;
         default: break;
         }
-        if (err.error) return fail("File:" + name + "\n" + std::string(Trimmed(err.message)));
-        if (out.empty()) return fail("File:" + name + "\nThe file holds no atoms");
-        if (kind != KindCif) outCrystal.cell = cell;
-        FinishAtoms(out);
-        atoms = std::move(out);
-        bonds = std::move(outBonds);
-        crystal = outCrystal;
-        return;
     }
-    std::vector<ModelFileAtom> read;
-    ModelFileCrystal fileCrystal;
-    const bool ok = kind == KindShelx ? ReadShelxModel(name, read, fileCrystal) : ReadPdbModel(name, read, fileCrystal);
-    if (!ok) {
-        status = -1;
-        return;
-    }
-    if (read.empty()) return fail("File:" + name + "\nThe file holds no atoms");
-    float f[3][3] = {};
-    if (kind == KindPdb) {
-        // Orthogonal coordinates: the file's own cell, else the run's.
-        bool haveCell = FractionalisationMatrix(fileCrystal.cell, f);
-        if (!haveCell && CrystalData.cellSetFlag == 1) {
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j) f[i - 1][j - 1] = CrystalData.fracMatrixAX(i, j);
-            haveCell = true;
+    if (err.error) {
+        // Readers that show their own message mark the record with code -1.
+        if (err.code != -1) {
+            if (LastNonBlank(err.message) > 0 && err.message.find("File:") == std::string::npos &&
+                err.message.find(name) == std::string::npos) {
+                ERROR_TYPE named;
+                named.SetError("File:" + name + "\n" + std::string(Trimmed(err.message)), err.code);
+                named.ReportError();
+            } else {
+                err.ReportError();
+            }
         }
-        if (!haveCell) return fail("File:" + name + "\nNo cell for the orthogonal coordinates (no readable CRYST1)");
+        status = 1;
+        RestoreCrystalState(*saved);
+        return;
     }
-    AtomArray out;
-    out.reserve(read.size());
-    for (const auto& m : read) {
-        AtomRecord r;
-        float x[3] = {m.x[0], m.x[1], m.x[2]};
-        if (kind == KindPdb)
-            for (int i = 0; i < 3; ++i) x[i] = f[i][0] * m.x[0] + f[i][1] * m.x[1] + f[i][2] * m.x[2];
-        r.X = x[0];
-        r.Y = x[1];
-        r.Z = x[2];
-        r.ZCode = 10000.0f * static_cast<float>(m.element->z);
-        r.SiteFactor = 1.0f;
-        r.Occupancy = m.occupancy;
-        r.SpeciesCode = SpeciesCodeOf(m.element->z);
-        r.Biso = m.b;
-        if (m.anisotropic) r.Uaniso = {m.u[0], m.u[1], m.u[2], m.u[5], m.u[4], m.u[3]};
-        r.Label = Padded(m.label, 16);
-        out.push_back(r);
+    if (hadCell) {
+        const CellParams now = CurrentCell();
+        for (std::size_t k = 0; k < 6; ++k) {
+            if (std::fabs(now[k] - previous[k]) / now[k] > 0.01f) {
+                ERROR_TYPE mismatch;
+                mismatch.SetError("Previous and actual cell parameters differ. File is abandoned.");
+                mismatch.ReportError();
+                status = 1;
+                // The previous cell, with its metric, and the previous
+                // space group stand again.
+                RestoreCrystalState(*saved);
+                return;
+            }
+        }
     }
-    atoms = std::move(out);
-    bonds.clear();
-    crystal.cell = fileCrystal.cell;
-    crystal.spaceGroup = fileCrystal.spaceGroup;
+    if (read.atoms.empty()) {
+        atomsOut.clear();
+        bondsOut.clear();
+        if (err.warning) err.ReportError();
+        return;
+    }
+    // Per-kind switches: centroid into the cell, labels from species,
+    // occupancy 1, bond search.
+    const bool centroid = kind == KindPdb || kind == KindXyz || kind == KindMol || kind == KindMol2 || kind == KindMopac;
+    const bool labels = kind == KindFractional || kind == KindXyz || kind == KindZMatrix || kind == KindMol || kind == KindMopac;
+    const bool unitOccupancy = kind == KindPdb || kind >= KindXyz || (kind == KindFractional && !read.occupanciesGiven);
+    bool findBonds = kind != KindMol && kind != KindMol2;
+    if (kind == KindPdb && read.bondsRead) findBonds = false;
+
+    atomsOut = std::move(read.atoms);
+    bondsOut = std::move(read.bonds);
+    if (centroid) AtomCentroid(atomsOut);
+
+    // Elements of atoms whose reader left none: from their labels.
+    for (auto& a : atomsOut)
+        if (a.ZCode == 0) a.ZCode = 10000.0f * static_cast<float>(ElementOfLabelPrefix(a.Label));
+    const ContentList content = ContentOfAtoms(atomsOut);
+    if (!content.empty()) {
+        CellContent = content;
+        CellContentToCommon(content);
+    }
+    std::vector<int> elements;
+    for (const auto& a : atomsOut) elements.push_back(AtomElementNumber(a));
+    AssignSpeciesCodes(atomsOut, elements, content);
+    if (labels) LabelAtomsBySpecies(atomsOut, content);
+
+    if (atomsOut.size() > 500) FindBondsOptions.AngleCheck = FindBondsOptions.Regroup = false;
+    if (kind == KindPdb) FindBondsOptions.AngleCheck = FindBondsOptions.Regroup = false;
+    if (findBonds) FindBonds(atomsOut, bondsOut);
+
+    for (auto& a : atomsOut) {
+        const int z = AtomElementNumber(a);
+        if (!read.bFromFile || a.Biso == kBNotGiven) a.Biso = DefaultBFactor(z);
+    }
+    SetSiteMultiplicity(atomsOut);
+    if (unitOccupancy)
+        for (auto& a : atomsOut) a.Occupancy = 1.0f;
+    // Atomic number from the species.
+    for (auto& a : atomsOut) {
+        const int s = a.SpeciesCode / 10000;
+        if (s >= 1 && s <= static_cast<int>(content.size()))
+            a.ZCode = 10000.0f * static_cast<float>(content[static_cast<std::size_t>(s - 1)].atomicNumber);
+    }
+    if (err.warning) err.ReportError();
 }
 
-void MergeStructureFile(const std::string& file, AtomArray& atoms, BondArray& bonds, int& status) {
+void AppendStructureFile(const std::string& name, AtomArray& atoms, BondArray& bonds, int& status) {
+    const int kind = FileKindFromExtension(name);
+    std::vector<int> elements;
+    for (const auto& a : atoms) elements.push_back(AtomElementNumber(a));
     AtomArray more;
     BondArray moreBonds;
-    StructureFileCrystal crystal;
-    ImportStructureFile(file, more, moreBonds, crystal, status);
+    ImportStructureFile(name, kind, more, moreBonds, true, status);
     if (status != 0) return;
+    AssignSpeciesCodes(atoms, elements, CellContent);
     const auto shift = static_cast<int32_t>(atoms.size());
     atoms.insert(atoms.end(), more.begin(), more.end());
     for (auto b : moreBonds) {

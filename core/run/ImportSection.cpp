@@ -13,16 +13,17 @@ namespace vek {
 void ImportSectionFile(const std::string& file, int& status, int mode) {
     status = 0;
     const std::string name(Trimmed(file));
-    if (StructureFileKind(name) == KindUnknown) {
+    if (FileKindFromExtension(name) == KindUnknown) {
         ShowRunMessage("ERROR", "File:" + name + "\nUnrecognized file type", 8);
         status = -1;
         return;
     }
     AtomArray atoms;
     BondArray bonds;
+    // The file's cell and space group become the run's unless the run has
+    // them from the user.
     if ((mode & 1) == 0) {
-        StructureFileCrystal crystal;
-        ImportStructureFile(name, atoms, bonds, crystal, status);
+        ImportStructureFile(name, 0, atoms, bonds, false, status);
     } else {
         AtomArray current;
         BondArray currentBonds;
@@ -30,10 +31,15 @@ void ImportSectionFile(const std::string& file, int& status, int mode) {
         PackSharedBonds(currentBonds);
         CopyAtomArray(current, atoms);
         CopyBondArray(currentBonds, bonds);
-        MergeStructureFile(name, atoms, bonds, status);
+        AppendStructureFile(name, atoms, bonds, status);
         if (status == 0) RenameDuplicateLabels(atoms);
     }
-    if (status != 0) return;
+    // The import has reported its failure; the section ends the run in
+    // error.
+    if (status != 0) {
+        status = -1;
+        return;
+    }
     if (RunFlags.GuiUp == 1)
         ShowRunMessage("Warning",
                        "The structure viewer is not available in this build:\n" + name + " is read but not shown.", 7);

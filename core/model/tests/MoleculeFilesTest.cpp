@@ -3,6 +3,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/model/MoleculeFiles.h"
 #include "core/model/StructureFiles.h"
+#include "ImportTestSupport.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -381,20 +382,21 @@ TEST(MopacFiles, InternalAndCartesianForms) {
 
 // Each kind through the import: atoms in the 10 Å cube when the run has no
 // cell, the file named in every failure, the arrays kept.
-TEST(ImportMoleculeFiles, EveryKindReadsAndFailuresKeepTheModel) {
-    CrystalData.cellSetFlag = 0;
+class ImportMoleculeFiles : public ImportFixture {};
+
+TEST_F(ImportMoleculeFiles, EveryKindReadsAndFailuresKeepTheModel) {
     const struct {
         const char* name;
         std::string text;
         std::size_t atoms;
         std::size_t bonds;
     } good[] = {
-        {"a.xyz", "2\n\nO 0 0 0\nH 0.96 0 0\n", 2, 0},
-        {"a.fra", "O1 0.1 0.1 0.1 2.0\nH1 0.2 0.1 0.1\n", 2, 0},
+        {"a.xyz", "2\n\nO 0 0 0\nH 0.96 0 0\n", 2, 1},
+        {"a.fra", "O1 0.1 0.1 0.1 2.0\nH1 0.2 0.1 0.1\n", 2, 1},
         {"b.frac", "t\n5 5 5 90 90 90\nO 0 0 0\n", 1, 0},
-        {"a.zmt", "\n2\nO 1\nH 1 0.96\n", 2, 0},
-        {"a.mop", "PM6\nt\nc\nO 0 1 0 1 0 1\nH 0.96 1 0 1 0 1\n", 2, 0},
-        {"b.mop", "title\nO 0 1 0 1 0 1\nH 0.96 1 0 1 0 1\n", 2, 0},
+        {"a.zmt", "\n2\nO 1\nH 1 0.96\n", 2, 1},
+        {"a.mop", "PM6\nt\nc\nO 0 1 0 1 0 1\nH 0.96 1 0 1 0 1\n", 2, 1},
+        {"b.mop", "title\nO 0 1 0 1 0 1\nH 0.96 1 0 1 0 1\n", 2, 1},
         {"a.mol", "a\nb\nc\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
                   "    0.0000    0.0000    0.0000 O   0  0\n    0.9600    0.0000    0.0000 H   0  0\n  1  2  1  0\n"
                   "M  END\n", 2, 1},
@@ -403,45 +405,45 @@ TEST(ImportMoleculeFiles, EveryKindReadsAndFailuresKeepTheModel) {
     };
     for (const auto& g : good) {
         SCOPED_TRACE(g.name);
+        SetUp();
         AtomArray atoms;
         BondArray bonds;
-        StructureFileCrystal crystal;
         int status = 1;
-        ImportStructureFile(Scratch(g.name, g.text), atoms, bonds, crystal, status);
+        ImportStructureFile(Scratch(g.name, g.text), 0, atoms, bonds, false, status);
         ASSERT_EQ(status, 0) << MessageText;
         ASSERT_EQ(atoms.size(), g.atoms);
-        EXPECT_EQ(bonds.size(), g.bonds);
+        if (haveElements_) {
+            EXPECT_EQ(bonds.size(), g.bonds);
+        }
         EXPECT_FLOAT_EQ(atoms[0].ZCode, 80000.0f);
         EXPECT_GT(atoms[0].Biso, 0.0f);
+        const CellParams cell = {CrystalData.cell(1), CrystalData.cell(2), CrystalData.cell(3),
+                                 CrystalData.cell(4), CrystalData.cell(5), CrystalData.cell(6)};
         if (std::string(g.name) != "b.frac") {
-            EXPECT_EQ(crystal.cell, kCube);
+            EXPECT_EQ(cell, kCube);
         } else {
-            EXPECT_EQ(crystal.cell, (CellParams{5, 5, 5, 90, 90, 90}));
+            EXPECT_EQ(cell, (CellParams{5, 5, 5, 90, 90, 90}));
         }
+        // The default space group P 1.
+        EXPECT_EQ(SymmetryData.generalPositionCount, 1);
         if (g.atoms == 2 && std::string(g.name) != "a.fra") {
-            EXPECT_NEAR(atoms[1].X, 0.096f, 1e-6f);
+            EXPECT_NEAR(atoms[1].X - atoms[0].X, 0.096f, 1e-6f);
         }
     }
     // A mol2 crystal record gives the cell and the space group when the run
-    // has no cell; a CIF its block's.
+    // has no cell.
     {
+        SetUp();
         AtomArray atoms;
         BondArray bonds;
-        StructureFileCrystal crystal;
         int status = 1;
         ImportStructureFile(Scratch("x.mol2", "@<TRIPOS>MOLECULE\nm\n 1 0\n@<TRIPOS>ATOM\n 1 C1 5 5.5 6 C.3\n"
                                               "@<TRIPOS>BOND\n@<TRIPOS>CRYSIN\n 10 11 12 90 90 90 19 1\n"),
-                            atoms, bonds, crystal, status);
+                            0, atoms, bonds, false, status);
         ASSERT_EQ(status, 0) << MessageText;
-        EXPECT_EQ(crystal.cell, (CellParams{10, 11, 12, 90, 90, 90}));
-        EXPECT_EQ(crystal.spaceGroup, "P 21 21 21");
+        EXPECT_FLOAT_EQ(CrystalData.cell(2), 11.0f);
+        EXPECT_EQ(std::string(Trimmed(SymmetryData.symbol)), "p 21 21 21");
         EXPECT_NEAR(atoms[0].Y, 0.5f, 1e-6f);
-        ImportStructureFile(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/ca_tartrate_model.cif", atoms,
-                            bonds, crystal, status);
-        ASSERT_EQ(status, 0) << MessageText;
-        EXPECT_EQ(atoms.size(), 27u);
-        EXPECT_EQ(crystal.spaceGroup, "P 21 21 21");
-        EXPECT_NEAR(crystal.cell[0], 9.1718f, 1e-4f);
     }
     const struct {
         const char* name;
@@ -453,20 +455,22 @@ TEST(ImportMoleculeFiles, EveryKindReadsAndFailuresKeepTheModel) {
                {"c.mol", "a\n", "Error on reading line 2 of MDL MolFile"},
                {"c.mol2", "x\n", "It does not seem mol2 file"},
                {"c.fra", "t\n5 5 5\nO 0 0 0\n", "Error on reading line 2"},
-               {"c.fh", "x\n", "not available in this build"}};
+               {"c.fh", "x\n", "Error on reading"}};
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
+        SetUp();
         const std::string path = Scratch(b.name, b.text);
         AtomArray atoms(1);
         BondArray bonds{BondRecord{1, 1, 1}};
-        StructureFileCrystal crystal;
         int status = 0;
-        ImportStructureFile(path, atoms, bonds, crystal, status);
-        EXPECT_EQ(status, -1);
+        ImportStructureFile(path, 0, atoms, bonds, false, status);
+        EXPECT_EQ(status, 1);
         EXPECT_NE(MessageText.find("File:" + path), std::string::npos) << MessageText;
         EXPECT_NE(MessageText.find(b.message), std::string::npos) << MessageText;
         EXPECT_EQ(atoms.size(), 1u);
         EXPECT_EQ(bonds.size(), 1u);
+        // A failed read leaves the run without the default cell it set.
+        EXPECT_EQ(CrystalData.cell(1), 0.0f);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/model/ModelRecords.h"
 #include "core/model/StructureFiles.h"
+#include "ImportTestSupport.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 
 const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
 
-std::string Scratch(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-}
 
 std::string Label(const AtomRecord& a) { return std::string(Trimmed(a.Label)); }
 
@@ -35,17 +31,20 @@ AtomRecord Atom(const std::string& label) {
     return a;
 }
 
-TEST(StructureFileKind, ByExtensionCaseIgnored) {
+TEST(FileKindFromExtension, ByTheTextAfterTheLastDot) {
     const struct {
-        const char* name;
+        std::string name;
         int kind;
-    } cases[] = {{"a.res", KindShelx},  {"a.INS", KindShelx}, {"dir.x/a.pdb", KindPdb}, {"a.ent", KindPdb},
-                 {"a.cif", KindCif},    {"a.frac", KindFractional}, {"a.fra", KindFractional},
-                 {"a.ml2", KindMol2},   {"a.mol2", KindMol2}, {"a.out", KindLog},    {"a.txt", KindUnknown},
-                 {"a", KindUnknown},    {"dir.pdb/a", KindUnknown}, {"a.pdb   ", KindPdb}, {"a.xres", KindUnknown}};
+    } cases[] = {{"x.Cif", KindCif},   {"x.cif", KindCif},       {"x.CIF", KindCif},        {"a.pdb   ", KindPdb},
+                 {"a.ent", KindPdb},   {"a.res", KindShelx},     {"a.INS", KindShelx},      {"a.fra", KindFractional},
+                 {"a.frac", KindFractional}, {"a.xyz", KindXyz}, {"a.zmt", KindZMatrix},    {"a.fh", KindZMatrix},
+                 {"a.FHZ", KindZMatrix}, {"a.mol", KindMol},     {"a.mol2", KindMol2},      {"x.ml2", KindMol2},
+                 {"a.mop", KindMopac}, {"a.pov", KindPov},       {"a.log", KindLog},        {"a.out", KindOut},
+                 {"x", KindUnknown},   {"x.", KindUnknown},      {"a.txt", KindUnknown},    {"dir.pdb/a", KindUnknown},
+                 {"a.xres", KindUnknown}, {std::string("a.cif\0.pdb", 10), KindCif}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StructureFileKind(c.name), c.kind);
+        EXPECT_EQ(FileKindFromExtension(c.name), c.kind);
     }
 }
 
@@ -69,118 +68,6 @@ TEST(RenameDuplicateLabels, RepeatsTakeOneMoreThanTheHighestNumberOfTheirLetters
         for (const auto& a : atoms) got.push_back(Label(a));
         EXPECT_EQ(got, c.out);
     }
-}
-
-TEST(ImportStructureFile, SucroseResultFile) {
-    AtomArray atoms;
-    BondArray bonds;
-    StructureFileCrystal crystal;
-    int status = 1;
-    ImportStructureFile(kSucrose, atoms, bonds, crystal, status);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(atoms.size(), 45u);
-    int heavy = 0;
-    for (const auto& a : atoms) heavy += a.ZCode != 10000.0f ? 1 : 0;
-    EXPECT_EQ(heavy, 23);
-    EXPECT_FLOAT_EQ(crystal.cell[0], 7.772741f);
-    EXPECT_FLOAT_EQ(crystal.cell[4], 102.9832f);
-    // O10 3 0.368389 0.539239 0.377369 11 U11 U22 = U33 U23 U13 U12.
-    const AtomRecord& o10 = atoms.front();
-    EXPECT_EQ(Label(o10), "O10");
-    EXPECT_FLOAT_EQ(o10.ZCode, 80000.0f);
-    EXPECT_FLOAT_EQ(o10.X, 0.368389f);
-    EXPECT_FLOAT_EQ(o10.Z, 0.377369f);
-    EXPECT_FLOAT_EQ(o10.Occupancy, 1.0f);
-    EXPECT_FLOAT_EQ(o10.Uaniso[0], 0.02726f);
-    EXPECT_FLOAT_EQ(o10.Uaniso[2], 0.02339f);
-    EXPECT_FLOAT_EQ(o10.Uaniso[3], -0.00056f); // U12
-    EXPECT_FLOAT_EQ(o10.Uaniso[5], -0.00063f); // U23
-    // H23 rides on O23 with 1.5 times its U: isotropic.
-    const AtomRecord& h23 = atoms[4];
-    EXPECT_EQ(Label(h23), "H23");
-    EXPECT_FLOAT_EQ(h23.Uaniso[0], 0.0f);
-    EXPECT_GT(h23.Biso, 0.0f);
-}
-
-// Orthogonal coordinates of a PDB file come back as fractions of the
-// file's CRYST1 cell (monoclinic: X = a x + c cos(beta) z, Y = b y,
-// Z = c sin(beta) z).
-TEST(ImportStructureFile, PdbCoordinatesBecomeFractionsOfTheFileCell) {
-    const float a = 10, b = 12, c = 14, beta = 105;
-    const float frac[2][3] = {{0.1f, 0.2f, 0.3f}, {0.75f, 0.5f, 0.9f}};
-    const double cb = std::cos(beta * M_PI / 180), sb = std::sin(beta * M_PI / 180);
-    std::string text = "CRYST1   10.000   12.000   14.000  90.00 105.00  90.00 P 1 21 1      2\n";
-    for (int i = 0; i < 2; ++i) {
-        const double x = a * frac[i][0] + c * cb * frac[i][2], y = b * frac[i][1], z = c * sb * frac[i][2];
-        char line[100];
-        std::snprintf(line, sizeof line, "HETATM%5d  O   HOH A%4d    %8.3f%8.3f%8.3f  1.00 20.00           O\n", i + 1,
-                      i + 1, x, y, z);
-        text += line;
-    }
-    const std::string file = Scratch("two.pdb", text);
-    AtomArray atoms;
-    BondArray bonds;
-    StructureFileCrystal crystal;
-    int status = 1;
-    ImportStructureFile(file, atoms, bonds, crystal, status);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(atoms.size(), 2u);
-    EXPECT_EQ(crystal.spaceGroup, "P 1 21 1");
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NEAR(atoms[static_cast<std::size_t>(i)].X, frac[i][0], 2e-4);
-        EXPECT_NEAR(atoms[static_cast<std::size_t>(i)].Y, frac[i][1], 2e-4);
-        EXPECT_NEAR(atoms[static_cast<std::size_t>(i)].Z, frac[i][2], 2e-4);
-        EXPECT_FLOAT_EQ(atoms[static_cast<std::size_t>(i)].Biso, 20.0f);
-        EXPECT_EQ(Label(atoms[static_cast<std::size_t>(i)]), "O");
-    }
-}
-
-TEST(ImportStructureFile, FailuresNameTheFileAndLeaveTheArrays) {
-    const std::string noCell = Scratch("nocell.pdb", "ATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n");
-    const std::string badCell = Scratch("badcell.pdb", "CRYST1   10.000   xx.000   14.000  90.00  90.00  90.00 P 1\n"
-                                                       "ATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n");
-    const std::string empty = Scratch("empty.res", "TITL x\nCELL 1 5 5 5 90 90 90\nSFAC C\nEND\n");
-    const struct {
-        std::string file, message;
-    } cases[] = {
-        {"model.txt", "Unrecognized file type"},
-        {Scratch("model.pov", "camera {}\n"), "not available in this build"},
-        {Scratch("model.cif", "data_x\n"), "no structure found"},
-        {::testing::TempDir() + "/missing.res", "cannot be opened"},
-        {empty, "no atoms"},
-        {noCell, "no readable CRYST1"},
-        {badCell, "no readable CRYST1"},
-    };
-    CrystalData.cellSetFlag = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        AtomArray atoms{Atom("C1")};
-        BondArray bonds{BondRecord{1, 1, 1}};
-        StructureFileCrystal crystal;
-        int status = 0;
-        ImportStructureFile(c.file, atoms, bonds, crystal, status);
-        EXPECT_EQ(status, -1);
-        EXPECT_NE(MessageText.find("File:" + c.file), std::string::npos) << MessageText;
-        EXPECT_NE(MessageText.find(c.message), std::string::npos) << MessageText;
-        ASSERT_EQ(atoms.size(), 1u);
-        EXPECT_EQ(bonds.size(), 1u);
-    }
-}
-
-TEST(MergeStructureFile, AppendsTheAtomsAndMovesBondNumbers) {
-    AtomArray atoms{Atom("X1"), Atom("X2")};
-    BondArray bonds{BondRecord{1, 2, 1}};
-    int status = 1;
-    MergeStructureFile(kSucrose, atoms, bonds, status);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(atoms.size(), 47u);
-    EXPECT_EQ(Label(atoms[2]), "O10");
-    ASSERT_EQ(bonds.size(), 1u);
-    // A failed merge keeps what was there.
-    MergeStructureFile("none.txt", atoms, bonds, status);
-    EXPECT_EQ(status, -1);
-    EXPECT_EQ(atoms.size(), 47u);
 }
 
 class SharedModel : public ::testing::Test {

@@ -2,6 +2,7 @@
 // the core's shared structure arrays.
 #include "RunTestSupport.h"
 
+#include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/reflections/SpaceGroupChoice.h"
@@ -112,17 +113,24 @@ TEST_F(ImportRun, AnImportAfterADataSectionReplacesTheModel) {
     ASSERT_EQ(AtomCounts.AtomCount, 2);
     EXPECT_EQ(LabelOf(1), "O1");
     EXPECT_EQ(LabelOf(2), "C11");
-    // The cell content of the data names the species: C first, then H, O.
-    EXPECT_EQ(Atomi.AtCode(1), 30000);
+    // The import rebuilds the cell content from the file's atoms, by atomic
+    // number: C, then O, two of each per cell of P 1 21 1.
+    EXPECT_EQ(Atomi.AtCode(1), 20000);
     EXPECT_EQ(Atomi.AtCode(2), 10000);
+    EXPECT_EQ(CrystalData.nSpecies, 2);
+    EXPECT_EQ(CrystalData.speciesInCell(1), 2);
+    // The cell of the data section stands.
+    EXPECT_FLOAT_EQ(CrystalData.cell(1), 7.773f);
 }
 
-// A file that cannot be read ends the run in error and keeps the model.
+// A file that cannot be read ends the run in error and keeps the model; a
+// POV-Ray scene is a kind the import does not read.
 TEST_F(ImportRun, AFailedImportKeepsTheModel) {
+    WriteText(dir_ / "model.pov", "camera { location <0, 0, -10> }\n");
     const struct {
         const char* second;
         const char* message;
-    } cases[] = {{"missing.res", "The file cannot be opened"}, {"model.pov", "not available in this build"}};
+    } cases[] = {{"missing.res", "Cannot open: missing.res"}, {"model.pov", "Unknown file format. File model.pov"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.second);
         WriteText("sucrose.vek", std::string("%structure sucrose\n%import sucrose.res\n%import ") + c.second + "\n%end\n");

@@ -56,13 +56,15 @@ TEST_F(StructureReadersRun, CifModelThenAMoleculeAddedToIt) {
     EXPECT_EQ(Atomi.AtThermalKind(1), 1);
     EXPECT_NEAR(Atomi.AtBiso(2), 78.95684f * 0.046f, 1e-4f); // H4, Uiso 0.046
     EXPECT_EQ(Atomi.AtThermalKind(2), 2);
-    // The water in the 10 Å cube of a run without a cell; its second H
-    // is renamed.
+    // The CIF's cell became the run's, and the water is read into it (O-H
+    // 0.96 Å along a of 9.1718 Å), labelled by species; labels the model
+    // already has are renamed.
+    EXPECT_NEAR(CrystalData.cell(1), 9.1718f, 1e-4f);
     EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 28), 80000.0f);
-    EXPECT_NEAR(Atomi.AtPosition(1, 29), 0.096f, 1e-6f);
-    EXPECT_EQ(LabelAt(28), "O");
-    EXPECT_EQ(LabelAt(29), "H");
-    EXPECT_NE(LabelAt(30), "H");
+    EXPECT_NEAR(Atomi.AtPosition(1, 29) - Atomi.AtPosition(1, 28), 0.96f / 9.1718f, 1e-5f);
+    EXPECT_EQ(LabelAt(28), "O7");
+    EXPECT_EQ(LabelAt(29), "H1");
+    EXPECT_NE(LabelAt(30), "H2");
 }
 
 TEST_F(StructureReadersRun, ACifWithoutAtomsEndsInErrorAndKeepsTheModel) {
@@ -72,7 +74,7 @@ TEST_F(StructureReadersRun, ACifWithoutAtomsEndsInErrorAndKeepsTheModel) {
     EXPECT_NE(out.find("no structure found"), std::string::npos) << out;
     EXPECT_EQ(StatusFile(), "-1 0\n");
     ASSERT_EQ(AtomCounts.AtomCount, 3);
-    EXPECT_EQ(LabelAt(1), "O");
+    EXPECT_EQ(LabelAt(1), "O1");
 }
 
 } // namespace
