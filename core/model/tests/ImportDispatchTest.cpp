@@ -75,8 +75,14 @@ TEST_F(ImportDispatch, ShelxFileSettlesCellGroupContentAndBonds) {
     EXPECT_FLOAT_EQ(o10.Uaniso[0], 0.02726f);
     EXPECT_FLOAT_EQ(o10.Uaniso[3], -0.00056f); // U12
     EXPECT_FLOAT_EQ(o10.SiteFactor, 1.0f);
+    EXPECT_FLOAT_EQ(o10.Z, 0.377369f);
+    EXPECT_FLOAT_EQ(o10.Occupancy, 1.0f);
+    EXPECT_FLOAT_EQ(o10.Uaniso[2], 0.02339f);
+    EXPECT_FLOAT_EQ(o10.Uaniso[5], -0.00063f); // U23
+    // H23 rides on O23 with 1.5 times its U: isotropic.
     EXPECT_EQ(Label(atoms[4]), "H23");
     EXPECT_EQ(atoms[4].SpeciesCode, 10000);
+    EXPECT_FLOAT_EQ(atoms[4].Uaniso[0], 0.0f);
     EXPECT_GT(atoms[4].Biso, 0.0f);
     if (!haveElements_) GTEST_SKIP() << "no element table: no covalent radii";
     EXPECT_EQ(bonds.size(), 46u);
@@ -265,6 +271,53 @@ TEST_F(ImportDispatch, PdbBondsOccupanciesAndCentroid) {
     }
 }
 
+// Orthogonal coordinates of a PDB file come back as fractions of the
+// file's CRYST1 cell (monoclinic: X = a x + c cos(beta) z, Y = b y,
+// Z = c sin(beta) z), and its space group becomes the run's.
+TEST_F(ImportDispatch, PdbCoordinatesBecomeFractionsOfTheFileCell) {
+    const float a = 10, b = 12, c = 14, beta = 105;
+    const float frac[2][3] = {{0.1f, 0.2f, 0.3f}, {0.75f, 0.5f, 0.9f}};
+    const double cb = std::cos(beta * M_PI / 180), sb = std::sin(beta * M_PI / 180);
+    std::string text = "CRYST1   10.000   12.000   14.000  90.00 105.00  90.00 P 1 21 1      2\n";
+    for (int i = 0; i < 2; ++i) {
+        const double x = a * frac[i][0] + c * cb * frac[i][2], y = b * frac[i][1], z = c * sb * frac[i][2];
+        char line[100];
+        std::snprintf(line, sizeof line, "HETATM%5d  O   HOH A%4d    %8.3f%8.3f%8.3f  1.00 20.00           O\n", i + 1,
+                      i + 1, x, y, z);
+        text += line;
+    }
+    AtomArray atoms;
+    BondArray bonds;
+    int status = 1;
+    ImportStructureFile(Scratch("two.pdb", text), 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    ASSERT_EQ(atoms.size(), 2u);
+    EXPECT_EQ(Symbol(), "p 1 21 1");
+    EXPECT_FLOAT_EQ(CrystalData.cell(5), 105.0f);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const AtomRecord& r = atoms[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(r.X, frac[i][0], 2e-4);
+        EXPECT_NEAR(r.Y, frac[i][1], 2e-4);
+        EXPECT_NEAR(r.Z, frac[i][2], 2e-4);
+        EXPECT_FLOAT_EQ(r.Biso, 20.0f);
+        EXPECT_EQ(Label(r), "O");
+    }
+}
+
+// A file that reads without error but holds no atom: empty sets, status 0,
+// and the file's cell.
+TEST_F(ImportDispatch, AFileWithoutAtomsGivesEmptySets) {
+    AtomArray atoms(2);
+    BondArray bonds{BondRecord{1, 2, 1}};
+    int status = 1;
+    ImportStructureFile(Scratch("empty.res", "TITL x\nCELL 1 5 5 5 90 90 90\nSFAC C\nEND\n"), 0, atoms, bonds, false, status);
+    EXPECT_EQ(status, 0) << MessageText;
+    EXPECT_TRUE(atoms.empty());
+    EXPECT_TRUE(bonds.empty());
+    EXPECT_FLOAT_EQ(CrystalData.cell(1), 5.0f);
+}
+
 // More than 500 atoms switch the angle check and regrouping off.
 TEST_F(ImportDispatch, FiveHundredAtomsKeepTheBondOptions) {
     for (const int n : {500, 501}) {
@@ -388,6 +441,11 @@ TEST_F(ImportDispatch, FailuresAreReportedAndChangeNothing) {
         {::testing::TempDir() + "/missing.res", "Cannot open: "},
         {Scratch("model.cif", "data_x\n"), "no structure found"},
         {noCell, "no readable CRYST1"},
+        {Scratch("badcell.pdb", "CRYST1   10.000   xx.000   14.000  90.00  90.00  90.00 P 1\n"
+                                "ATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n"),
+         "no readable CRYST1"},
+        {Scratch("bad.res", "TITL x\nCELL 1 5 5 5 90 90 90\nLATT -1\nSYMM x,y\nSFAC C\nC1 1 0 0 0 11 0.02\nEND\n"),
+         "line 4: SYMM unreadable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
