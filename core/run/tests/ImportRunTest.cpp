@@ -3,6 +3,7 @@
 #include "RunTestSupport.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/reflections/SpaceGroupChoice.h"
@@ -72,6 +73,12 @@ TEST_F(ImportRun, SucroseModelFillsTheSharedStructureArrays) {
     EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 1), 80000.0f);
     EXPECT_EQ(LabelOf(45), "H26B");
     EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 45), 10000.0f);
+    // The file's cell, space group and content are the run's.
+    EXPECT_FLOAT_EQ(CrystalData.cell(1), 7.772741f);
+    EXPECT_EQ(std::string(Trimmed(SymmetryData.symbol)), "p 1 21 1");
+    EXPECT_EQ(CrystalData.nSpecies, 3);
+    EXPECT_EQ(CrystalData.speciesInCell(2), 24);
+    EXPECT_EQ(Atomi.AtCode(1), 30000);
 }
 
 // Straight after another import section the file's atoms are added to the
