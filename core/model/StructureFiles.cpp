@@ -486,7 +486,8 @@ void AppendStructureFile(const std::string& name, AtomArray& atoms, BondArray& b
     AtomArray more;
     BondArray moreBonds;
     ImportStructureFile(name, kind, more, moreBonds, true, status);
-    if (status != 0) return;
+    if (status != 0 || more.empty()) return;
+    // The content now holds the new file's elements only.
     AssignSpeciesCodes(atoms, elements, CellContent);
     const auto shift = static_cast<int32_t>(atoms.size());
     atoms.insert(atoms.end(), more.begin(), more.end());
