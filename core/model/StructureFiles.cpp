@@ -201,7 +201,7 @@ AtomRecord RecordOf(const ModelFileAtom& m) {
     return r;
 }
 
-bool AnyCellParameterPositive() {
+bool PreviousCellExists() {
     float sum = 0;
     for (int k = 1; k <= 6; ++k) sum += CrystalData.cell(k);
     return std::fabs(sum) > 1e-6f;
@@ -315,7 +315,7 @@ void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOu
     const std::string name(Trimmed(nameIn.substr(0, std::min(nameIn.size(), nameIn.find('\0')))));
     FindBondsOptions = FindBondsOptionsBlock{};
     const CellParams previous = CurrentCell();
-    const bool hadCell = AnyCellParameterPositive();
+    const bool hadCell = PreviousCellExists();
     const auto saved = SaveCrystalState();
     status = 0;
     ERROR_TYPE err;
