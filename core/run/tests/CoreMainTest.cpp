@@ -167,8 +167,10 @@ TEST_F(CoreMainRun, ImportSections) {
         const char* file;
         const char* message;
     } cases[] = {{"model.txt", "Unrecognized file type"},
-                 {"model.pdb", "The file cannot be opened"},
-                 {"model.pov", "Reading this kind of structure file is not available in this build"}};
+                 {"model.pdb", "Cannot open: model.pdb"},
+                 {"scene.pov", "Unknown file format. File scene.pov"}};
+    // A scene file exists but is no structure file to read.
+    WriteText("scene.pov", "camera { location <0, 0, -10> }\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         WriteText("job.vek", std::string("%import ") + c.file + "\n%end\n");
