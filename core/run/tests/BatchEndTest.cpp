@@ -14,28 +14,13 @@ namespace {
 
 const fs::path kFixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
 
-class BatchEnd : public TempRun {
+class BatchEnd : public ModelRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        ReleaseModel();
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
-        SaveEnv("VEKDATA");
-        setenv("VEKDATA", data_.c_str(), 1);
+        ModelRun::SetUp();
+        if (IsSkipped()) return;
         fs::copy_file(kFixtures / "sucrose.res", dir_ / "sucrose.res");
     }
-    void TearDown() override {
-        SetExtinctionGroupFilePath({});
-        ReleaseModel();
-        TempRun::TearDown();
-    }
-    static void ReleaseModel() {
-        if (Atomi.Exists()) AllocAtomi(2);
-        AtomCounts.Reset();
-    }
-    fs::path data_;
 };
 
 // A run holding a current model stores it and writes the project file; the

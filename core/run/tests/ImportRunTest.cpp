@@ -30,34 +30,19 @@ constexpr const char* kSmallRes =
 
 std::string LabelOf(int i) { return std::string(Trimmed(Atomi.AtLabel.Get(static_cast<std::size_t>(i)))); }
 
-class ImportRun : public TempRun {
+class ImportRun : public ModelRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        ReleaseModel();
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
-        SaveEnv("VEKDATA");
-        setenv("VEKDATA", data_.c_str(), 1);
+        ModelRun::SetUp();
+        if (IsSkipped()) return;
         fs::copy_file(kFixtures / "sucrose.res", dir_ / "sucrose.res");
         WriteText(dir_ / "two.res", kSmallRes);
-    }
-    void TearDown() override {
-        SetExtinctionGroupFilePath({});
-        ReleaseModel();
-        TempRun::TearDown();
-    }
-    static void ReleaseModel() {
-        if (Atomi.Exists()) AllocAtomi(2);
-        AtomCounts.Reset();
     }
     int HeavyAtoms() const {
         int n = 0;
         for (int i = 1; i <= AtomCounts.AtomCount; ++i) n += Atomi.AtPosition(4, static_cast<std::size_t>(i)) != 10000.0f;
         return n;
     }
-    fs::path data_;
 };
 
 TEST_F(ImportRun, SucroseModelFillsTheSharedStructureArrays) {

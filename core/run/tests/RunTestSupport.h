@@ -2,7 +2,10 @@
 // directory, and helpers to run the core's main program inside it.
 #pragma once
 
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunState.h"
@@ -114,6 +117,31 @@ protected:
     fs::path dir_, old_, home_, cfg_;
     std::string console_;
     std::vector<std::pair<std::string, std::optional<std::string>>> env_;
+};
+
+// A run with the installation data of the build and no model left from an
+// earlier test: the runs of the import and model sections.
+class ModelRun : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        ReleaseModel();
+        data_ = fs::path(VEK_BINARY_DIR) / "data";
+        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
+            GTEST_SKIP() << "the installation data are not in " << data_;
+        SaveEnv("VEKDATA");
+        setenv("VEKDATA", data_.c_str(), 1);
+    }
+    void TearDown() override {
+        SetExtinctionGroupFilePath({});
+        ReleaseModel();
+        TempRun::TearDown();
+    }
+    static void ReleaseModel() {
+        if (Atomi.Exists()) AllocAtomi(2);
+        AtomCounts.Reset();
+    }
+    fs::path data_;
 };
 
 } // namespace vek::testing

@@ -15,33 +15,18 @@ const fs::path kModelFixtures = fs::path(VEK_SOURCE_DIR) / "core" / "model" / "t
 
 std::string LabelAt(int i) { return std::string(Trimmed(Atomi.AtLabel.Get(static_cast<std::size_t>(i)))); }
 
-class StructureReadersRun : public TempRun {
+class StructureReadersRun : public ModelRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        ReleaseModel();
+        ModelRun::SetUp();
+        if (IsSkipped()) return;
         // No cell from an earlier run in this process: the files' own
         // cells (or the 10 Å cube) are used.
         CrystalData = CrystalDataBlock{};
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
-        SaveEnv("VEKDATA");
-        setenv("VEKDATA", data_.c_str(), 1);
         fs::copy_file(kModelFixtures / "ca_tartrate_model.cif", dir_ / "tartrate.cif");
         WriteText(dir_ / "water.xyz", "3\nwater\nO 0 0 0\nH 0.96 0 0\nH -0.24 0.93 0\n");
         WriteText(dir_ / "empty.cif", "data_empty\n_cell_length_a 5\n");
     }
-    void TearDown() override {
-        SetExtinctionGroupFilePath({});
-        ReleaseModel();
-        TempRun::TearDown();
-    }
-    static void ReleaseModel() {
-        if (Atomi.Exists()) AllocAtomi(2);
-        AtomCounts.Reset();
-    }
-    fs::path data_;
 };
 
 TEST_F(StructureReadersRun, CifModelThenAMoleculeAddedToIt) {
