@@ -2,6 +2,7 @@
 // the window kinds of the core's service, saved pictures, closing by the
 // window manager, and the chart layer reaching them through the gateway.
 #include "GtkTestEnv.h"
+#include "ScratchHome.h"
 #include "core/plot/Charts.h"
 #include "core/util/Gateway.h"
 #include "core/util/RunFlags.h"
@@ -62,10 +63,7 @@ namespace {
 class ImageWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = fs::path(::testing::TempDir()) / ("vekimage" + std::to_string(::getpid()));
-        fs::create_directories(root_ / "cfg");
-        ::setenv("VEKCFGDIR", (root_ / "cfg").c_str(), 1);
-        ::setenv("HOME", root_.c_str(), 1);
+        root_ = test::MakeScratchHome("vekimage");
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 

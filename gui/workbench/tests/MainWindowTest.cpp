@@ -2,6 +2,7 @@
 // menus and toolbars, sensitivity codes, the window stack, the busy
 // indicator, the toolbar stack, and File > Exit ending the wait.
 #include "GtkTestEnv.h"
+#include "ScratchHome.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/toolkit/Widgets.h"
@@ -44,10 +45,7 @@ std::vector<std::string> TopMenuLabels() {
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("vekmain" + std::to_string(::getpid()));
-        fs::create_directories(root_ / "cfg");
-        ::setenv("VEKCFGDIR", (root_ / "cfg").c_str(), 1);
-        ::setenv("HOME", root_.c_str(), 1);
+        root_ = test::MakeScratchHome("vekmain");
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 

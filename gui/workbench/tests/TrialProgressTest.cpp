@@ -2,6 +2,7 @@
 // run, step marking, the counters and the bar, and the panel moving out of
 // and back into the main window.
 #include "GtkTestEnv.h"
+#include "ScratchHome.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunState.h"
@@ -47,10 +48,7 @@ namespace {
 class TrialPanelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root_ = fs::path(::testing::TempDir()) / ("vektrial" + std::to_string(::getpid()));
-        fs::create_directories(root_ / "cfg");
-        ::setenv("VEKCFGDIR", (root_ / "cfg").c_str(), 1);
-        ::setenv("HOME", root_.c_str(), 1);
+        root_ = test::MakeScratchHome("vektrial");
     }
     static void TearDownTestSuite() { fs::remove_all(root_); }
 
