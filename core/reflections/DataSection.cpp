@@ -15,6 +15,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/maps/MapGrid.h"
+#include "core/reflections/AbsoluteScale.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSettings.h"
@@ -269,9 +270,15 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         if (status < 0) return;
         WriteOmitFiles();
     } else {
+        // A fit of this data set's own: a scale left by an earlier call
+        // is not taken as given.
+        AbsoluteScale.Scale = 0.0f;
+        AbsoluteScale.B = 0.0f;
+        WilsonScaleAndB();
+        C.WilsonK = AbsoluteScale.Scale;
+        C.WilsonB = AbsoluteScale.B;
         WriteListing("");
-        WriteListing(" Without a cell content the Wilson-type estimate of scale and B is not available in this build;");
-        WriteListing(" the E values are left at 0.");
+        WriteListing(" B factor and scale calculated as " + FormatF(C.WilsonB, 8, 3) + FormatF(C.WilsonK, 9, 5));
         SaveReflectionCounts();
         for (int i = 1; i <= C.nrefl; ++i) {
             RiflessiNew.RnEObs(static_cast<std::size_t>(i)) = 0.0f;
