@@ -1,0 +1,433 @@
+// The SHELX instruction file, the CRYSTALS atom file and the reflection
+// list written from the current model: read back by our own import and by
+// cctbx (Debian's python3-cctbx), and the exact lines of each layout.
+#include "core/model/ModelExport.h"
+
+#include "ImportTestSupport.h"
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/RiflessiNew.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/ZubiModel.h"
+#include "core/model/ModelRecords.h"
+#include "core/util/Listing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace vek {
+namespace {
+
+const std::string kFixtures = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
+constexpr int kUnit = 47;
+
+std::string Scratch(const std::string& name) { return ::testing::TempDir() + "/" + name; }
+
+std::vector<std::string> Lines(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    const auto p = s.find_first_not_of(' ');
+    return p == std::string::npos ? "" : s.substr(p);
+}
+
+template <class Writer> std::vector<std::string> WriteTo(const std::string& file, Writer w) {
+    EXPECT_EQ(ConnectUnit(kUnit, file, OpenSpec{}), 0);
+    w();
+    CloseUnit(kUnit);
+    return Lines(file);
+}
+
+class ModelExport : public ImportFixture {
+protected:
+    void SetUp() override {
+        ImportFixture::SetUp();
+        DataStatusFlags.Reset();
+        ReflectionCounts.Reset();
+        AtomCounts.AtomCount = 0;
+        SymmetryCards.Reset();
+        ReadSpeciesList.Reset();
+        id_.BinName = Padded("struct.bin");
+        id_.JobName = Padded("sucrose test");
+    }
+    static std::string Padded(const std::string& s) {
+        std::string t = s;
+        t.resize(80, ' ');
+        return t;
+    }
+    // The file's atoms as the current model, kept as the current model
+    // record with their beta terms (exp -(b11 h^2 + ... + b12 hk + ...)).
+    void LoadFile(const std::string& file, AtomArray& atoms) {
+        BondArray bonds;
+        int status = 1;
+        ImportStructureFile(file, 0, atoms, bonds, false, status);
+        ASSERT_EQ(status, 0) << MessageText;
+        SyncMainModelToCore(atoms, bonds);
+        StoreAsRecord(atoms);
+    }
+    static void StoreAsRecord(const AtomArray& atoms) {
+        const float pi2 = 9.8696044f;
+        const float as[3] = {CrystalData.recipCell(1), CrystalData.recipCell(2), CrystalData.recipCell(3)};
+        for (std::size_t i = 1; i <= atoms.size(); ++i) {
+            const auto& u = atoms[i - 1].Uaniso; // 11 22 33 12 13 23
+            const float beta[6] = {2 * pi2 * as[0] * as[0] * u[0], 4 * pi2 * as[0] * as[1] * u[3],
+                                   4 * pi2 * as[0] * as[2] * u[4], 2 * pi2 * as[1] * as[1] * u[1],
+                                   4 * pi2 * as[1] * as[2] * u[5], 2 * pi2 * as[2] * as[2] * u[2]};
+            for (std::size_t k = 1; k <= 6; ++k) Atomi.AtAniso(k, i) = beta[k - 1];
+        }
+        CurrentModel = 1;
+        StoreCurrentModel();
+    }
+    void SetGroup(const std::string& symbol, const float cell[6]) {
+        float p[13] = {};
+        for (int k = 0; k < 6; ++k) p[k] = cell[k];
+        SetCell(p);
+        SymmetryData.SetSymbol(symbol);
+        int status = 1;
+        InterpretSpaceGroupSymbol(status);
+        ASSERT_EQ(status, 0) << symbol;
+    }
+    ExportIdentity id_;
+};
+
+// Sucrose written and read back by our import: cell, group, content and
+// every atom with its position and displacement parameters.
+TEST_F(ModelExport, ShelxFileReadsBackWithTheSameModel) {
+    AtomArray before;
+    LoadFile(kFixtures + "sucrose.res", before);
+    ASSERT_FALSE(HasFailure());
+    const std::array<float, 6> cell = {CrystalData.cell(1), CrystalData.cell(2), CrystalData.cell(3),
+                                       CrystalData.cell(4), CrystalData.cell(5), CrystalData.cell(6)};
+    const std::string file = Scratch("sucrose_out.res");
+    const auto lines = WriteTo(file, [&] { WriteShelxIns(kUnit, id_); });
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[2], "REM  Structure name: struct");
+    EXPECT_EQ(lines[4], "TITL    sucrose test");
+    EXPECT_EQ(lines[7], "LATT -1");
+    EXPECT_EQ(lines[8], std::string("SYMM -X,1/2+Y,-Z") + std::string(55 - 16, ' '));
+    EXPECT_EQ(lines[9], "SFAC C H O");
+    EXPECT_EQ(lines[10], "UNIT 24 44 22");
+
+    AtomArray after;
+    BondArray bonds;
+    int status = 1;
+    SetUp();
+    ImportStructureFile(file, 0, after, bonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    for (int k = 1; k <= 6; ++k) EXPECT_NEAR(CrystalData.cell(k), cell[static_cast<std::size_t>(k - 1)], 1e-4f);
+    EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p 1 21 1");
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const AtomRecord &a = before[i], &b = after[i];
+        SCOPED_TRACE(a.Label);
+        EXPECT_EQ(Trim(b.Label), Trim(a.Label).substr(0, 4));
+        EXPECT_EQ(b.SpeciesCode / 10000, a.SpeciesCode / 10000);
+        EXPECT_NEAR(b.X, a.X, 1e-5f);
+        EXPECT_NEAR(b.Y, a.Y, 1e-5f);
+        EXPECT_NEAR(b.Z, a.Z, 1e-5f);
+        EXPECT_NEAR(b.SiteFactor, a.SiteFactor, 1e-5f);
+        if (a.Uaniso[0] > 0) {
+            for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(b.Uaniso[k], a.Uaniso[k], 1e-5f) << k;
+        } else {
+            EXPECT_NEAR(b.Biso, a.Biso, 8 * 9.87f * 1e-5f);
+        }
+    }
+}
+
+// An independent reader of the written file: cctbx's SHELX parser gives
+// the same cell, space group, scatterers and displacement parameters.
+TEST_F(ModelExport, ShelxFileAsCctbxReadsIt) {
+    if (std::system("/usr/bin/python3 -c 'from cctbx import xray' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-cctbx not installed";
+    AtomArray before;
+    LoadFile(kFixtures + "sucrose.res", before);
+    ASSERT_FALSE(HasFailure());
+    const std::string file = Scratch("sucrose_cctbx.res");
+    WriteTo(file, [&] { WriteShelxIns(kUnit, id_); });
+    const std::string out = Scratch("cctbx.txt");
+    const std::string script = Scratch("read.py");
+    std::ofstream(script) << "import sys\nfrom cctbx import xray\n"
+                             "xs = xray.structure.from_shelx(file=open(sys.argv[1]))\n"
+                             "o = open(sys.argv[2], 'w')\n"
+                             "o.write(' '.join('%.5f' % v for v in xs.unit_cell().parameters()) + '\\n')\n"
+                             "o.write(str(xs.space_group_info()).replace(' ', '') + '\\n')\n"
+                             "for s in xs.scatterers():\n"
+                             "    ui = s.u_iso if not s.flags.use_u_aniso() else -1\n"
+                             "    o.write('%s %s %.5f %.5f %.5f %.5f %.5f\\n' % (s.label, s.scattering_type, s.site[0], s.site[1], s.site[2], s.occupancy, ui))\n";
+    const int rc = std::system(("/usr/bin/python3 " + script + " " + file + " " + out + " 2>" + Scratch("err.txt")).c_str());
+    if (rc != 0) {
+        std::string err;
+        for (const auto& l : Lines(Scratch("err.txt"))) err += l + "\n";
+        for (const auto& l : Lines(file)) err += l + "\n";
+        FAIL() << err;
+    }
+    const auto got = Lines(out);
+    ASSERT_EQ(got.size(), 2 + before.size());
+    std::istringstream c(got[0]);
+    for (int k = 1; k <= 6; ++k) {
+        float v = 0;
+        c >> v;
+        EXPECT_NEAR(v, CrystalData.cell(k), 1e-4f) << k;
+    }
+    EXPECT_EQ(got[1], "P1211");
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const AtomRecord& a = before[i];
+        SCOPED_TRACE(a.Label);
+        std::istringstream s(got[2 + i]);
+        std::string label, type;
+        float x, y, z, occ, uiso;
+        s >> label >> type >> x >> y >> z >> occ >> uiso;
+        EXPECT_EQ(label, Trim(a.Label).substr(0, 4));
+        EXPECT_EQ(type, a.SpeciesCode / 10000 == 1 ? "H" : a.SpeciesCode / 10000 == 2 ? "C" : "O");
+        EXPECT_NEAR(x, a.X, 1e-5f);
+        EXPECT_NEAR(y, a.Y, 1e-5f);
+        EXPECT_NEAR(z, a.Z, 1e-5f);
+        EXPECT_NEAR(occ, 1.0f, 1e-6f);
+        if (a.Uaniso[0] > 0) EXPECT_LT(uiso, 0.0f);
+        else EXPECT_NEAR(uiso, a.Biso / 78.956835f, 1e-5f);
+    }
+}
+
+// LATT numbers and SYMM lines of several groups, the symmetry cards left
+// behind and the identity's card without a line.
+TEST_F(ModelExport, LatticeAndSymmetryLines) {
+    const float cell[6] = {10, 11, 12, 90, 90, 90};
+    const float hex[6] = {10, 10, 12, 90, 90, 120};
+    const struct {
+        const char* symbol;
+        const float* cell;
+        const char* latt;
+        std::vector<std::string> symm;
+        std::vector<std::string> centring;
+    } cases[] = {
+        {"p 1", cell, "LATT -1", {}, {}},
+        {"p -1", cell, "LATT  1", {}, {}},
+        {"p 1 21/c 1", cell, "LATT  1", {"SYMM -X,1/2+Y,1/2-Z"}, {"    0,0,0"}},
+        {"c 1 2/c 1", cell, "LATT  7", {"SYMM -X,Y,1/2-Z"}, {"    0,0,0", "    1/2,1/2,0"}},
+        {"p 31", hex, "LATT -1", {"SYMM -Y,X-Y,1/3+Z", "SYMM -X+Y,-X,2/3+Z"}, {"    0,0,0"}},
+        {"f d d 2", cell, "LATT -4", {"SYMM -X,-Y,Z", "SYMM 1/4-X,1/4+Y,1/4+Z", "SYMM 1/4+X,1/4-Y,1/4+Z"},
+         {"    0,0,0", "    0,1/2,1/2", "    1/2,0,1/2", "    1/2,1/2,0"}},
+        {"i 41/a", cell, "LATT  2", {}, {"    0,0,0", "    1/2,1/2,1/2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        SetUp();
+        SetGroup(c.symbol, c.cell);
+        ASSERT_FALSE(HasFailure());
+        const auto lines = WriteTo(Scratch("g.res"), [&] { WriteShelxIns(kUnit, id_); });
+        ASSERT_GT(lines.size(), 7u);
+        EXPECT_EQ(lines[7], c.latt);
+        std::vector<std::string> symm;
+        for (const auto& l : lines)
+            if (l.rfind("SYMM", 0) == 0) {
+                EXPECT_EQ(l.size(), 55u);
+                symm.push_back(Trim(l));
+            }
+        if (!c.symm.empty()) {
+            EXPECT_EQ(symm, c.symm);
+        } else {
+            EXPECT_EQ(symm.size(), static_cast<std::size_t>(std::max(0, SymmetryData.opCount - 1)));
+        }
+        const int ops = SymmetryData.opCount;
+        for (std::size_t k = 0; k < c.centring.size(); ++k)
+            EXPECT_EQ(Trim(SymmetryCards(ops + 1 + static_cast<int>(k))), Trim(c.centring[k]));
+        if (ops <= 1) {
+            EXPECT_EQ(Trim(SymmetryCards(1)), "");
+        } else {
+            EXPECT_EQ(SymmetryCards(1).substr(0, 4), "    ");
+        }
+    }
+}
+
+// Atom lines: SFAC order (carbon, hydrogen, then the rest), labels cut to
+// four upper-case characters, peaks after END with their list position,
+// 10 + site factor; without a model record, and above 500 atoms, every
+// atom isotropic.
+TEST_F(ModelExport, AtomLinesPeaksAndSfacOrder) {
+    const float cell[6] = {10, 10, 10, 90, 90, 90};
+    SetGroup("p -1", cell);
+    ASSERT_FALSE(HasFailure());
+    CrystalData.nSpecies = 3;
+    const struct {
+        const char* sym;
+        int z, n;
+    } species[] = {{"O   ", 8, 4}, {"H   ", 1, 10}, {"C   ", 6, 8}};
+    for (int k = 1; k <= 3; ++k) {
+        CrystalData.speciesSymbol(k) = species[k - 1].sym;
+        CrystalData.speciesZ(k) = species[k - 1].z;
+        CrystalData.speciesInCell(k) = species[k - 1].n;
+    }
+    ReflectionCounts.WilsonB = 3.947842f;
+    ReflectionCounts.AmplitudeKind = 1;
+    AtomArray atoms(8);
+    const char* labels[] = {"c12ab", "o1", "Q", "h1", "C2", "Q", "Q", "O2"};
+    const int codes[] = {30001, 10001, 0, 20001, 30002, 0, 0, 10002};
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        atoms[i].Label = labels[i];
+        atoms[i].Label.resize(16, ' ');
+        atoms[i].SpeciesCode = codes[i];
+        atoms[i].X = 0.1f;
+        atoms[i].Y = 0.2f;
+        atoms[i].Z = 0.3f;
+        atoms[i].Biso = 3.947842f;
+        atoms[i].SiteFactor = i == 4 ? 0.5f : 1.0f;
+    }
+    atoms[7].Uaniso = {0.01f, 0.02f, 0.03f, 0.004f, 0.005f, 0.006f};
+    SyncMainModelToCore(atoms, {});
+    const float u[3][3] = {{0.01f, 0.004f, 0.005f}, {0.004f, 0.02f, 0.006f}, {0.005f, 0.006f, 0.03f}};
+    for (std::size_t p = 1; p <= 3; ++p)
+        for (std::size_t q = 1; q <= 3; ++q) Atomi.AtUij(p, q, 8) = u[p - 1][q - 1];
+    auto lines = WriteTo(Scratch("a.res"), [&] { WriteShelxIns(kUnit, id_); });
+    std::vector<std::string> tail(lines.begin() + 8, lines.end());
+    const std::vector<std::string> expect = {
+        "SFAC C H O",
+        "UNIT 8 10 4",
+        "L.S.      5",
+        "WGHT    0.1",
+        "FMAP      2",
+        "PLAN     25",
+        "FVAR    1.0",
+        "C12A    1   0.10000   0.20000   0.30000  11.00000   0.05000",
+        "O1      3   0.10000   0.20000   0.30000  11.00000   0.05000",
+        "H1      2   0.10000   0.20000   0.30000  11.00000   0.05000",
+        "C2      1   0.10000   0.20000   0.30000  10.50000   0.05000",
+        // Without a model record every atom is written isotropic.
+        "O2      3   0.10000   0.20000   0.30000  11.00000   0.05000",
+        "           ",
+        "HKLF      3",
+        "END        ",
+        "Q003    1   0.10000   0.20000   0.30000  11.00000   0.05000",
+        "Q006    1   0.10000   0.20000   0.30000  11.00000   0.05000",
+        "Q007    1   0.10000   0.20000   0.30000  11.00000   0.05000",
+    };
+    EXPECT_EQ(tail, expect);
+    EXPECT_EQ(Atomi.AtThermalKind(8), 2);
+    ASSERT_EQ(ReadSpeciesList.Count, 3);
+    EXPECT_EQ(ReadSpeciesList.Symbol[0], "C   ");
+    EXPECT_EQ(ReadSpeciesList.Symbol[2], "O   ");
+    EXPECT_FLOAT_EQ(ReadSpeciesList.PerCell[1], 10.0f);
+
+    // Above 500 atoms every atom is written isotropic.
+    AtomArray many(501, atoms[7]);
+    SyncMainModelToCore(many, {});
+    for (std::size_t p = 1; p <= 3; ++p)
+        for (std::size_t q = 1; q <= 3; ++q) Atomi.AtUij(p, q, 1) = u[p - 1][q - 1];
+    Atomi.AtThermalKind(1) = 1;
+    lines = WriteTo(Scratch("b.res"), [&] { WriteShelxIns(kUnit, id_); });
+    for (const auto& l : lines) EXPECT_EQ(l.find(" ="), std::string::npos) << l;
+}
+
+// A model record present: its atoms replace the list's, its beta terms
+// become U (a cubic cell: U11 = beta11 / (2 pi^2 a*^2)).
+TEST_F(ModelExport, ModelRecordAtomsWithBetaConvertedToU) {
+    const float cell[6] = {10, 10, 10, 90, 90, 90};
+    SetGroup("p 1", cell);
+    ASSERT_FALSE(HasFailure());
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesInCell(1) = 2;
+    AtomArray atoms(2);
+    for (auto& a : atoms) {
+        a.SpeciesCode = 10001;
+        a.Label = std::string("C9") + std::string(14, ' ');
+    }
+    atoms[0].X = 0.25f;
+    atoms[1].X = 0.5f;
+    atoms[0].Label = "C1";
+    atoms[1].Label = "C2";
+    atoms[0].Uaniso = {0.02f, 0.03f, 0.04f, 0.001f, 0.0f, 0.0f};
+    atoms[1].Biso = 2.0f;
+    SyncMainModelToCore(atoms, {});
+    StoreAsRecord(atoms);
+    // The atom list differs from the record until the writer copies it.
+    Atomi.AtPosition(1, 1) = 0.9f;
+    Atomi.AtLabel.Set(2, "XX");
+    SetStatusFlag(FlagCurrentModel);
+    const auto lines = WriteTo(Scratch("r.res"), [&] { WriteShelxIns(kUnit, id_); });
+    std::vector<std::string> atomLines;
+    for (const auto& l : lines)
+        if (l.rfind("C", 0) == 0 && l.rfind("CELL", 0) != 0) atomLines.push_back(l);
+    const std::vector<std::string> expect = {
+        "C1      1   0.25000   0.00000   0.00000  11.00000   0.02000   0.03000 =",
+        "C2      1   0.50000   0.00000   0.00000  11.00000   0.02533",
+    };
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(atomLines, expect);
+    EXPECT_EQ(Atomi.AtThermalKind(1), 1);
+    EXPECT_EQ(Atomi.AtThermalKind(2), 2);
+    EXPECT_NEAR(Atomi.AtUij(1, 2, 1), 0.001f, 1e-6f);
+    bool second = false;
+    for (const auto& l : lines) second = second || l == "        0.04000   0.00000   0.00000   0.00100";
+    EXPECT_TRUE(second);
+}
+
+// CRYSTALS list 5: the scale from K, atoms without species skipped, serial
+// numbers given species by species when none has one, U = B / 8 pi^2.
+TEST_F(ModelExport, CrystalsAtomFile) {
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(1) = "CL  ";
+    CrystalData.speciesSymbol(2) = "C   ";
+    AtomArray atoms(4);
+    const int codes[] = {20000, 0, 10000, 20000};
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        atoms[i].SpeciesCode = codes[i];
+        atoms[i].X = 0.125f;
+        atoms[i].Y = -0.5f;
+        atoms[i].Z = 1.0f;
+        atoms[i].Biso = 3.0f;
+    }
+    SyncMainModelToCore(atoms, {});
+    for (std::size_t i = 1; i <= 4; ++i) Atomi.AtLabelNumber(i) = 0;
+    const struct {
+        float k;
+        const char* scale;
+    } scales[] = {{0.0f, "overall scale =    1.00000"}, {4.0f, "overall scale =    0.50000"}, {-1.0f, "overall scale =    1.00000"}};
+    for (const auto& s : scales) {
+        SCOPED_TRACE(s.k);
+        ReflectionCounts.WilsonK = s.k;
+        int32_t flag = 5;
+        const auto lines = WriteTo(Scratch("x.cry"), [&] { WriteCrystalsAtomFile(kUnit, id_, flag); });
+        EXPECT_EQ(flag, 0);
+        ASSERT_EQ(lines.size(), 11u);
+        EXPECT_EQ(lines[0], "#   ");
+        EXPECT_EQ(lines[1].rfind("# Crystals file produced by ", 0), 0u);
+        EXPECT_EQ(lines[2], "# Structure name: struct");
+        EXPECT_EQ(lines[4], "#list 5 ");
+        EXPECT_EQ(lines[5], s.scale);
+        EXPECT_EQ(lines[6], "read natom =      3");
+        EXPECT_EQ(lines[7], "atom C         1     x =     0.1250   -0.5000    1.0000  0.037995");
+        EXPECT_EQ(lines[8], "atom Cl        1     x =     0.1250   -0.5000    1.0000  0.037995");
+        EXPECT_EQ(lines[9], "atom C         2     x =     0.1250   -0.5000    1.0000  0.037995");
+        EXPECT_EQ(lines[10], "end ");
+    }
+    // No atoms: the header, the block header with 0 atoms and the end.
+    AtomCounts.AtomCount = 0;
+    int32_t flag = 1;
+    const auto lines = WriteTo(Scratch("e.cry"), [&] { WriteCrystalsAtomFile(kUnit, id_, flag); });
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[6], "read natom =      0");
+    EXPECT_EQ(lines[7], "end ");
+}
+
+TEST_F(ModelExport, StructureNameOfBinName) {
+    EXPECT_EQ(StructureNameOfBin("struct.bin     "), "struct");
+    EXPECT_EQ(StructureNameOfBin("a.bin.bin"), "a");
+    EXPECT_EQ(StructureNameOfBin("struct.res"), "");
+    EXPECT_EQ(StructureNameOfBin(".bin"), "");
+}
+
+} // namespace
+} // namespace vek
