@@ -10,9 +10,11 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
+#include "core/data/Riflessi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ZubiModel.h"
 #include "core/model/ModelRecords.h"
+#include "core/util/CoreBlocks.h"
 #include "core/util/Listing.h"
 
 #include <cmath>
@@ -59,6 +61,8 @@ protected:
         AtomCounts.AtomCount = 0;
         SymmetryCards.Reset();
         ReadSpeciesList.Reset();
+        SpaceGroupListPath.Path = std::string(VEK_SOURCE_DIR) + "/data/Vek.spg";
+        SpaceGroupListPath.Path.resize(SpaceGroupListPathBlock::kLength, ' ');
         id_.BinName = Padded("struct.bin");
         id_.JobName = Padded("sucrose test");
     }
@@ -427,6 +431,91 @@ TEST_F(ModelExport, StructureNameOfBinName) {
     EXPECT_EQ(StructureNameOfBin("a.bin.bin"), "a");
     EXPECT_EQ(StructureNameOfBin("struct.res"), "");
     EXPECT_EQ(StructureNameOfBin(".bin"), "");
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// Three stored reflections, one of them left out (negative status) and one
+// unobserved, as the list the structure files append.
+class ReflectionListExport : public ModelExport {
+protected:
+    void SetUp() override {
+        ModelExport::SetUp();
+        const float cell[6] = {10, 10, 10, 90, 90, 90};
+        SetGroup("p 1", cell);
+        ReflectionCounts.NStored = 0;
+        ReflectionCounts.nrefl = 0;
+        ReflectionStoreSize.nreflDim = 3;
+        if (RiflessiNew.Exists()) AllocRiflessiNew(2);
+        AllocRiflessiNew(1);
+        ASSERT_TRUE(RiflessiNew.Exists());
+    }
+    void Fill(int n) {
+        const struct {
+            int h, k, l;
+            float f, s, fc;
+            int phase, tag;
+        } rows[] = {{1, 0, 0, 12.5f, 0.25f, 11.75f, 0, 0}, {0, 2, -1, 3.0f, 1.5f, 2.0f, 90, 1}, {1, 1, 1, 7.0f, 0.5f, 6.0f, 45, -1}};
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const auto& r = rows[i - 1];
+            RiflessiNew.RnIndices(1, ii) = r.h;
+            RiflessiNew.RnIndices(2, ii) = r.k;
+            RiflessiNew.RnIndices(3, ii) = r.l;
+            RiflessiNew.RnFObs(ii) = r.f;
+            RiflessiNew.RnSigmaF(ii) = r.s;
+            RiflessiNew.RnFCalc(ii) = r.fc;
+            RiflessiNew.RnPhase(ii) = r.phase;
+            RiflessiNew.RnReflTag(ii) = r.tag;
+        }
+        ReflectionCounts.NStored = n;
+        ReflectionCounts.nrefl = n;
+        SaveReflectionCounts();
+        ReflectionDataState = 2;
+    }
+};
+
+TEST_F(ReflectionListExport, CifLoopAndPlainRecords) {
+    Fill(3);
+    auto lines = WriteTo(Scratch("r.cif"), [&] { WriteReflectionList(-1, kUnit); });
+    const std::vector<std::string> cif = {
+        " ",
+        "# Intensity data ##################################",
+        "",
+        " ",
+        "loop_",
+        "_refln_index_h",
+        "_refln_index_k",
+        "_refln_index_l",
+        "_refln_F_meas ",
+        "_refln_F_sigma",
+        "_refln_F_calc",
+        "_refln_phase_calc",
+        "_refln_observed_status",
+        "",
+        "   1   0   0        12.5000         0.2500        11.7500       360      o ",
+        "   0   2  -1         3.0000         1.5000         2.0000        90      < ",
+        " 512 512 512        -1.0000        -1.0000        -1.0000         1      < ",
+    };
+    EXPECT_EQ(lines, cif);
+    lines = WriteTo(Scratch("r.txt"), [&] { WriteReflectionList(0, kUnit); });
+    const std::vector<std::string> plain = {
+        "   1   0   0   12.5000    0.2500   11.7500       360",
+        "   0   2  -1    3.0000    1.5000    2.0000        90",
+        " 512 512 512   -1.0000   -1.0000   -1.0000         1",
+    };
+    EXPECT_EQ(lines, plain);
+}
+
+TEST_F(ReflectionListExport, EmptyStoreGivesTheClosingRecordOnly) {
+    Fill(0);
+    const auto lines = WriteTo(Scratch("e.txt"), [&] { WriteReflectionList(0, kUnit); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], " 512 512 512   -1.0000   -1.0000   -1.0000         1");
 }
 
 } // namespace
