@@ -2,6 +2,7 @@
 // list written from the current model: read back by our own import and by
 // cctbx (Debian's python3-cctbx), and the exact lines of each layout.
 #include "core/model/ModelExport.h"
+#include "core/model/FinalModelFiles.h"
 
 #include "ImportTestSupport.h"
 #include "core/crystal/CellSetup.h"
@@ -17,8 +18,10 @@
 #include "core/util/CoreBlocks.h"
 #include "core/util/Listing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -516,6 +519,205 @@ TEST_F(ReflectionListExport, EmptyStoreGivesTheClosingRecordOnly) {
     const auto lines = WriteTo(Scratch("e.txt"), [&] { WriteReflectionList(0, kUnit); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], " 512 512 512   -1.0000   -1.0000   -1.0000         1");
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(FinalRText, NotAvailableAndPercent) {
+    const struct {
+        float r;
+        int cycles;
+        const char* text;
+    } cases[] = {
+        {0.0f, -1, " n.a.      "}, {0.0f, 0, " n.a.      "},     {9999.0f, -1, " n.a.      "},
+        {9999.0f, 0, " 999900.00%"}, {0.2534f, 3, "     25.34%"}, {-0.1f, 0, " n.a.      "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        EXPECT_EQ(FinalRText(c.r, c.cycles), c.text);
+    }
+}
+
+// The end of a phasing run on the sucrose model with three stored
+// reflections: R reported, the atom file written and listed, the plot file
+// created, the best-trial store asked in the order of the run.
+class FinalModel : public ReflectionListExport {
+protected:
+    void SetUp() override {
+        ReflectionListExport::SetUp();
+        CrystalData = CrystalDataBlock{};
+        SymmetryData = SymmetryDataBlock{};
+        latticeType = 0;
+        AtomArray atoms;
+        LoadFile(kFixtures + "sucrose.res", atoms);
+        ASSERT_FALSE(HasFailure());
+        // The sucrose cell and group replace the list's P 1 from here on.
+        Fill(3);
+        SetStatusFlag(FlagModelAtoms);
+        SetStatusFlag(FlagReflections);
+        CurrentModelState.ModelRFactor = 0.2534f;
+        CurrentModelState.ModelTrialNumber = 17;
+        ZubiModel.Record(1).Scalars[3] = Word4::FromReal(0.2534f);
+        ZubiModel.Record(1).Scalars[2] = Word4::FromInt(17);
+        run_ = FinalModelRun{};
+        run_.LsqCycles = -1;
+        run_.ReflectionsUsed = 3;
+        run_.ResName = Scratch("struct.res");
+        run_.PltName = Scratch("struct.plt");
+        run_.Identity = id_;
+        run_.ExportUnit = kUnit;
+        ReflectionCounts.SizeClass = 2;
+        calls_.clear();
+        services_.StoreBestTrials = [this](int mode) { calls_.push_back(mode); };
+        services_.BestTrialCount = [this] { return kept_; };
+        listing_ = Scratch("listing.out");
+        stream_ = std::fopen(listing_.c_str(), "w");
+        AttachUnit(6, stream_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        if (stream_) std::fclose(stream_);
+        stream_ = nullptr;
+        ReflectionListExport::TearDown();
+    }
+    std::vector<std::string> Listing() {
+        std::fflush(stream_);
+        return Lines(listing_);
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& l) {
+        return std::find(lines.begin(), lines.end(), l) != lines.end();
+    }
+    FinalModelRun run_;
+    FinalModelServices services_;
+    std::vector<int> calls_;
+    int kept_ = 0;
+    std::string listing_;
+    std::FILE* stream_ = nullptr;
+};
+
+TEST_F(FinalModel, ShelxAtomFileWrittenAndListed) {
+    // An older, longer file of the same name leaves nothing behind.
+    {
+        std::ofstream old(run_.ResName);
+        for (int i = 0; i < 500; ++i) old << "stale line " << i << "\n";
+    }
+    std::ofstream(run_.PltName) << "kept\n";
+    int32_t status = 0, work = 0;
+    WriteFinalModelFiles(status, work, run_, services_);
+    EXPECT_EQ(status, 0);
+    // No trial kept: the list reset, the report asked for, no model taken from it.
+    EXPECT_EQ(calls_, (std::vector<int>{10, 4}));
+    EXPECT_EQ(run_.StatusText, "No structural model available");
+    // The model-present flag went down with the empty list: nothing written.
+    EXPECT_EQ(AtomCounts.AtomCount, 0);
+
+    // With a kept trial the model stays and the files are written.
+    SetUp();
+    kept_ = 1;
+    run_.BestTrialSwitch = 1;
+    int countCalls = 0;
+    services_.BestTrialCount = [&] { return ++countCalls == 1 ? 1 : 0; };
+    status = 0;
+    WriteFinalModelFiles(status, work, run_, services_);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(work, 4);
+    EXPECT_EQ(calls_, (std::vector<int>{4, 2}));
+    EXPECT_EQ(AtomCounts.AtomCount, 45);
+    EXPECT_EQ(run_.RText, "     25.34%");
+    EXPECT_EQ(run_.StatusText, " Final R value is 25.34% in trial 17");
+    const auto listing = Listing();
+    EXPECT_TRUE(Has(listing, " Final R value is      25.34% using      3 reflections"));
+    EXPECT_TRUE(Has(listing, "   Atoms informations files produced:"));
+    EXPECT_TRUE(Has(listing, "   SHELX         " + run_.ResName));
+    const auto res = Lines(run_.ResName);
+    ASSERT_FALSE(res.empty());
+    EXPECT_EQ(res[0], "REM  ");
+    EXPECT_EQ(res.back(), "END        ");
+    EXPECT_EQ(Lines(run_.PltName), (std::vector<std::string>{"kept"}));
+    // The file reads back with every atom.
+    AtomArray back;
+    BondArray bonds;
+    int st = 1;
+    ImportStructureFile(run_.ResName, 0, back, bonds, false, st);
+    EXPECT_EQ(st, 0) << MessageText;
+    EXPECT_EQ(back.size(), 45u);
+}
+
+TEST_F(FinalModel, CrystalsFileNamedByTheDirectiveAndEmptyPlotFile) {
+    run_.LsqCycles = 0; // no best-trial report
+    run_.CrystalsSwitch = 1;
+    run_.ResName = Scratch("named.cry");
+    run_.PltName = Scratch("new.plt");
+    std::filesystem::remove(run_.PltName);
+    int32_t status = 0, work = 0;
+    WriteFinalModelFiles(status, work, run_, services_);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(calls_, (std::vector<int>{10}));
+    const auto listing = Listing();
+    EXPECT_TRUE(Has(listing, "   CRYSTALS      " + run_.ResName));
+    // R printed only with least-squares cycles.
+    EXPECT_FALSE(Has(listing, " Final R value is      25.34% using      3 reflections"));
+    const auto cry = Lines(run_.ResName);
+    ASSERT_GE(cry.size(), 8u);
+    EXPECT_EQ(cry[6], "read natom =     45");
+    EXPECT_TRUE(std::filesystem::exists(run_.PltName));
+    EXPECT_EQ(std::filesystem::file_size(run_.PltName), 0u);
+}
+
+TEST_F(FinalModel, NothingWrittenWithoutModelOrCoordinatesOrWithTrialsKept) {
+    const struct {
+        const char* name;
+        int derivative, atoms, coordinates, kept, status;
+    } cases[] = {
+        {"derivative data", 2, 45, 1, 0, 0},
+        {"no coordinates", 0, 0, 0, 0, -1},
+        {"trials kept", 0, 45, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        run_.LsqCycles = 0;
+        ReflectionCounts.DerivativeKind = c.derivative;
+        ZubiModel.ModelAtomCount(1) = c.atoms;
+        DataStatusFlags(FlagModelAtoms) = c.coordinates;
+        kept_ = c.kept;
+        std::filesystem::remove(run_.ResName);
+        int32_t status = 0, work = 0;
+        WriteFinalModelFiles(status, work, run_, services_);
+        EXPECT_EQ(status, c.status);
+        EXPECT_FALSE(std::filesystem::exists(run_.ResName));
+        if (c.derivative != 0) {
+            EXPECT_EQ(AtomCounts.AtomCount, 0);
+        }
+        if (c.status == -1) {
+            EXPECT_EQ(MessageText.substr(0, 24), "No coordinates available");
+        }
+    }
+}
+
+TEST_F(FinalModel, EveryCandidateButTheLastReleasesTheReflections) {
+    run_.CandidateCount = 2;
+    run_.CurrentCandidate = 1;
+    int32_t status = 0, work = 0;
+    WriteFinalModelFiles(status, work, run_, services_);
+    EXPECT_EQ(status, 0);
+    // Not the last candidate: no best-trial report.
+    EXPECT_EQ(calls_, (std::vector<int>{10}));
+    EXPECT_TRUE(run_.CandidateReset);
+    EXPECT_FALSE(Riflessi.hkl.allocated());
+    EXPECT_EQ(ReflectionCounts.SizeClass, 0);
+
+    SetUp();
+    run_.CandidateCount = 2;
+    run_.CurrentCandidate = 2;
+    run_.LsqCycles = 0;
+    WriteFinalModelFiles(status, work, run_, services_);
+    EXPECT_FALSE(run_.CandidateReset);
+    EXPECT_TRUE(Riflessi.hkl.allocated());
 }
 
 } // namespace
