@@ -71,23 +71,23 @@ std::string DateTimeNow() {
     return t.substr(0, static_cast<Z>(std::max(0, n)));
 }
 
-// U = beta / (2 pi^2 ai*^2) on the diagonal, beta / (4 pi^2 ai* aj*) off it
-// (the cross terms of beta are the coefficients of hk, hl, kl). beta in the
-// order 11 12 13 22 23 33.
-void BetaToUMatrix(const float beta[6], float u[3][3]) {
-    const float pi2 = 9.8696044f;
-    const float as[3] = {CrystalData.recipCell(1), CrystalData.recipCell(2), CrystalData.recipCell(3)};
-    const int idx[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
-    for (int p = 0; p < 3; ++p)
-        for (int q = 0; q < 3; ++q) {
-            const float d = p == q ? 2.0f * pi2 * as[p] * as[p] : 4.0f * pi2 * as[p] * as[q];
-            u[p][q] = d > 0 ? beta[idx[p][q]] / d : 0.0f;
-        }
+// The anisotropic terms of the model (11, 12, 13, 22, 23, 33, the cross
+// terms doubled, as the coefficients of hk, hl, kl are) as the symmetric U
+// matrix (Å²).
+void AnisoTermsToUMatrix(const float t[6], float u[3][3]) {
+    u[0][0] = t[0];
+    u[1][1] = t[3];
+    u[2][2] = t[5];
+    u[0][1] = u[1][0] = 0.5f * t[1];
+    u[0][2] = u[2][0] = 0.5f * t[2];
+    u[1][2] = u[2][1] = 0.5f * t[4];
 }
 
 std::string StructureNameLine(const ExportIdentity& id) { return StructureNameOfBin(id.BinName); }
 
-// Step 9 of the SHELX file: the current model record into the atom list.
+// The current model record into the atom list: positions, site factors,
+// species codes and labels, and, for at most 500 atoms, the displacement
+// kind with the U matrix of an anisotropic atom or the B of another.
 void PrepareAtomsForShelx() {
     AtomiSet& a = Atomi;
     const int32_t n = AtomCounts.AtomCount;
@@ -106,11 +106,11 @@ void PrepareAtomsForShelx() {
             a.AtPosition(5, i) = r.MrAtomLayer5(5, i, 1);
             a.AtCode(i) = r.MrAtomLayerA(i, 1);
             if (n > kShelxAnisotropicAtomLimit) continue;
-            float beta[6];
-            for (Z k = 1; k <= 6; ++k) beta[k - 1] = r.MrAtomLayer6a(k, i, 1);
-            if (beta[0] > 1.0e-6f) {
+            float terms[6];
+            for (Z k = 1; k <= 6; ++k) terms[k - 1] = r.MrAtomLayer6a(k, i, 1);
+            if (terms[0] > 1.0e-6f) {
                 float u[3][3];
-                BetaToUMatrix(beta, u);
+                AnisoTermsToUMatrix(terms, u);
                 for (Z p = 1; p <= 3; ++p)
                     for (Z q = 1; q <= 3; ++q) a.AtUij(p, q, i) = u[p - 1][q - 1];
                 a.AtThermalKind(i) = 1;

@@ -72,8 +72,11 @@ std::string ShelxOperatorCard(int j);
 // TITL, CELL, ZERR, LATT, SYMM, SFAC, UNIT, fixed refinement lines, the
 // atoms, HKLF and END, then the map peaks (species 0) labelled Q and their
 // list position. With a current model record present its atoms are copied
-// into Atomi first (β converted to U). Leaves the rebuilt symmetry cards
-// and the SFAC order in ReadSpeciesList.
+// into Atomi first, an atom with a positive first anisotropic term taking
+// its U matrix from the record's terms (U11, 2 U12, 2 U13, U22, 2 U23,
+// U33, as the shared arrays keep them); without one every atom is written
+// isotropic. Leaves the rebuilt symmetry cards and the SFAC order in
+// ReadSpeciesList.
 void WriteShelxIns(int unit, const ExportIdentity& identity);
 
 // The current model as a CRYSTALS atom file (comment header, "#list 5",

@@ -75,7 +75,7 @@ protected:
         return t;
     }
     // The file's atoms as the current model, kept as the current model
-    // record with their beta terms (exp -(b11 h^2 + ... + b12 hk + ...)).
+    // record.
     void LoadFile(const std::string& file, AtomArray& atoms) {
         BondArray bonds;
         int status = 1;
@@ -85,14 +85,11 @@ protected:
         StoreAsRecord(atoms);
     }
     static void StoreAsRecord(const AtomArray& atoms) {
-        const float pi2 = 9.8696044f;
-        const float as[3] = {CrystalData.recipCell(1), CrystalData.recipCell(2), CrystalData.recipCell(3)};
+        // The shared arrays keep U11, 2 U12, 2 U13, U22, 2 U23, U33.
         for (std::size_t i = 1; i <= atoms.size(); ++i) {
             const auto& u = atoms[i - 1].Uaniso; // 11 22 33 12 13 23
-            const float beta[6] = {2 * pi2 * as[0] * as[0] * u[0], 4 * pi2 * as[0] * as[1] * u[3],
-                                   4 * pi2 * as[0] * as[2] * u[4], 2 * pi2 * as[1] * as[1] * u[1],
-                                   4 * pi2 * as[1] * as[2] * u[5], 2 * pi2 * as[2] * as[2] * u[2]};
-            for (std::size_t k = 1; k <= 6; ++k) Atomi.AtAniso(k, i) = beta[k - 1];
+            const float terms[6] = {u[0], 2 * u[3], 2 * u[4], u[1], 2 * u[5], u[2]};
+            for (std::size_t k = 1; k <= 6; ++k) Atomi.AtAniso(k, i) = terms[k - 1];
         }
         CurrentModel = 1;
         StoreCurrentModel();
@@ -336,9 +333,9 @@ TEST_F(ModelExport, AtomLinesPeaksAndSfacOrder) {
     for (const auto& l : lines) EXPECT_EQ(l.find(" ="), std::string::npos) << l;
 }
 
-// A model record present: its atoms replace the list's, its beta terms
-// become U (a cubic cell: U11 = beta11 / (2 pi^2 a*^2)).
-TEST_F(ModelExport, ModelRecordAtomsWithBetaConvertedToU) {
+// A model record present: its atoms replace the list's, its anisotropic
+// terms give the U matrix (the cross terms halved).
+TEST_F(ModelExport, ModelRecordAtomsWithTheirUMatrix) {
     const float cell[6] = {10, 10, 10, 90, 90, 90};
     SetGroup("p 1", cell);
     ASSERT_FALSE(HasFailure());
