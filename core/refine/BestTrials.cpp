@@ -5,7 +5,9 @@
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
@@ -16,6 +18,7 @@
 namespace vek {
 
 BestTrialsBlock BestTrials;
+BestTrialReportBlock BestTrialReport;
 CurrentTrialFiguresBlock CurrentTrialFigures;
 ProjectRecordUnitBlock ProjectRecordUnit;
 
@@ -115,6 +118,139 @@ void OfferCurrentModel() {
     fill(s.TrialCount);
 }
 
+std::string TrimmedRight(std::string t) {
+    const auto e = t.find_last_not_of(' ');
+    t.erase(e == std::string::npos ? 0 : e + 1);
+    return t;
+}
+
+// Opens a coordinate file from its start (an older, longer file leaves
+// nothing behind); the I/O status, 0 when open.
+int32_t OpenCoordinateFile(int unit, const std::string& name) {
+    OpenSpec how;
+    how.status = OpenStatus::Replace;
+    return ConnectUnit(unit, TrimmedRight(name), how);
+}
+
+// Mode 4: the table of the kept trials, best first, and a coordinate file
+// per trial.
+void ReportBestTrials(int32_t* status) {
+    BestTrialsBlock& s = BestTrials;
+    BestTrialReportBlock& rep = BestTrialReport;
+    if (rep.ReloadReflections) rep.ReloadReflections();
+    const int n = std::min<int>(std::max(s.TrialCount, 0), static_cast<int>(s.TrialList.size()));
+    const bool plain = rep.TestMode == 0 && rep.KnownPhases == 0;
+    WriteListing("");
+    if (plain) {
+        WriteListing(rep.CandidateCount > 0 ? "  Results of the best " + FormatI(n, 2) + " trial(s) in " +
+                                                  FormatI(rep.CandidateCount, 2) + " Space Group(s)"
+                                            : "  Results of the best " + FormatI(n, 2) + " trial(s)");
+        WriteListing("");
+        WriteListing("    Trial   R%      Filename");
+    } else {
+        WriteListing("    ----- Results of the best " + FormatI(n, 2) + " trial(s) -----");
+        WriteListing("");
+        WriteListing(rep.TestMode != 0 ? "    Trial   R%    Publ   Used   Found   MPE  <dist>  Filename"
+                                       : "    Trial   R%    MPE     Filename");
+    }
+    if (n == 0) return;
+    ModelSlotArray sorted(s.TrialList.begin(), s.TrialList.begin() + n);
+    SortModelSlots(sorted, 1);
+    std::copy(sorted.begin(), sorted.end(), s.TrialList.begin());
+    if (!rep.WriteTrialFile) {
+        WriteListing(" The coordinate files of the best trials are not available in this build.");
+        if (status) *status = -1;
+    }
+    std::string failedName;
+    int32_t failedStatus = 0;
+    for (int i = 1; i <= n; ++i) {
+        ViewerModelSlot& rec = s.TrialList[static_cast<Z>(i - 1)];
+        const int sg = static_cast<int>(std::lround(rec.Value(8)));
+        if (i == 1) CurrentModelState.ModelRFactor = rec.Value(1) / 100.0f;
+        UnpackCurrentAtoms(rec.Atoms);
+        CheckCandidateSpaceGroup(rec);
+        const std::string name = TrialFileName(rec, 1, true);
+        const std::string sgName = sg >= 1 ? CandidateName(sg) : std::string(16, ' ');
+        const int32_t trial = static_cast<int32_t>(std::lround(rec.Value(7)));
+        std::string row = FormatI(i, 3) + FormatI(trial, 5) + FormatF(rec.Value(1), 8, 2);
+        if (plain) {
+            row += "    " + name;
+            if (sg >= 1) row += "   in  " + sgName;
+        } else if (rep.TestMode == 0) {
+            if (rep.TrialPhaseError) rec.SetValue(6, rep.TrialPhaseError());
+            row += FormatF(rec.Value(6), 6, 2) + "    " + name + "  " + (sg >= 1 ? " in  " : "     ") + sgName;
+        } else {
+            if (sg < 1) {
+                if (rep.TrialPhaseError) rec.SetValue(6, rep.TrialPhaseError());
+                if (rep.CompareWithReference) {
+                    std::array<float, 4> f{rec.Value(2), rec.Value(3), rec.Value(4), rec.Value(5)};
+                    rep.CompareWithReference(f);
+                    for (std::size_t k = 0; k < 4; ++k) rec.SetValue(k + 2, f[k]);
+                }
+            }
+            row += FormatI(std::lround(rec.Value(2)), 5) + FormatI(std::lround(rec.Value(3)), 7) +
+                   FormatI(std::lround(rec.Value(4)), 7) + "   " + FormatF(rec.Value(6), 6, 2) + FormatF(rec.Value(5), 7, 3) +
+                   "  " + name + "     ";
+            if (rep.CandidateCount >= 2) row += " in    " + sgName;
+        }
+        WriteListing(TrimmedRight(row));
+
+        // The trial's coordinate file, and the CRYSTALS-style copy.
+        if (!rep.WriteTrialFile) continue;
+        rep.LastWrittenFile = Padded(name, 256);
+        const int unit = rep.CoordinateUnit;
+        if (const int32_t ios = OpenCoordinateFile(unit, name); ios != 0) {
+            failedName = name;
+            failedStatus = ios;
+            break;
+        }
+        rep.WriteTrialFile(unit, rep.ShelxOutput == 1 ? 1 : 2, trial);
+        CloseUnit(unit);
+        if (rep.CrystalsOutput == 1 && rep.WriteCrystalsFile) {
+            if (const int32_t ios = OpenCoordinateFile(unit, rep.CrystalsFileName); ios != 0) {
+                failedName = TrimmedRight(rep.CrystalsFileName);
+                failedStatus = ios;
+                break;
+            }
+            rep.WriteCrystalsFile(unit);
+            CloseUnit(unit);
+        }
+        if (i == 1) {
+            // Centre of the best model: the mean position of its atoms with
+            // a species (the cell centre when none has one).
+            std::array<double, 3> sum{};
+            int count = 0;
+            for (const SlotAtom& a : rec.Atoms) {
+                if (a.SpeciesCode / 10000 == 0) continue;
+                sum[0] += a.X;
+                sum[1] += a.Y;
+                sum[2] += a.Z;
+                ++count;
+            }
+            for (std::size_t k = 0; k < 3; ++k)
+                rep.BestModelCentre[k] = count > 0 ? static_cast<float>(sum[k] / count) : 0.5f;
+        }
+        if (rep.DisplaySwitch == 1 && rep.DisplayLevel >= 1 && rep.AnnounceFile) {
+            std::string text = "Final coordinates stored in " + name;
+            CollapseBlanks(text);
+            rep.AnnounceFile(TrimmedRight(text), i == 1);
+        }
+    }
+    if (!failedName.empty()) {
+        WriteListing(" *** error ***  open error, code =" + FormatI(failedStatus, 5) + " file is " + failedName);
+        if (status) *status = -1;
+    }
+    if (rep.DisplaySwitch == 0 || ReflectionCounts.SizeClass <= 3) {
+        // The atoms left current become model record 1.
+        const auto& counts = ZubiModel.ModelAtomCount;
+        if (counts.allocated() && counts.size() >= 1) {
+            CurrentModel = 1;
+            StoreCurrentModel();
+            LoadCurrentModel();
+        }
+    }
+}
+
 } // namespace
 
 void StoreBestTrials(int32_t mode, int32_t arg, std::vector<int32_t>* numbers, std::vector<float>* rPercent,
@@ -165,8 +301,7 @@ void StoreBestTrials(int32_t mode, int32_t arg, std::vector<int32_t>* numbers, s
         return;
     }
     case 4:
-        WriteListing(" The report of the best trials and their coordinate files are not available in this build.");
-        if (status) *status = -1;
+        ReportBestTrials(status);
         return;
     case 5: {
         const int n = std::min<int>(std::max(s.TrialCount, 0), static_cast<int>(s.TrialList.size()));
@@ -283,16 +418,16 @@ std::string TrialFileName(const ViewerModelSlot& record, int kind, bool overSlas
         std::string number = std::to_string(trial);
         if (number.size() < 6) number.insert(0, 6 - number.size(), ' ');
         else if (number.size() > 6) number = "******";
-        name = base + "  _" + number + (sg >= 1 ? "_" : " ") + (sg >= 1 ? CandidateName(sg) : std::string(16, ' ')) + "." +
-               BestTrials.TrialFileExtension.substr(0, 3);
+        // A "/" of the space-group name would name a directory: in a file
+        // name it becomes "_over_". The project's own name (which may hold
+        // directories) is left as it is.
+        std::string group = sg >= 1 ? CandidateName(sg) : std::string(16, ' ');
+        if (overSlash)
+            for (auto slash = group.find('/'); slash != std::string::npos; slash = group.find('/', slash + 6))
+                group.replace(slash, 1, "_over_");
+        name = base + "  _" + number + (sg >= 1 ? "_" : " ") + group + "." + BestTrials.TrialFileExtension.substr(0, 3);
     }
-    auto squeeze = [](std::string& t) { t.erase(std::remove(t.begin(), t.end(), ' '), t.end()); };
-    squeeze(name);
-    if (overSlash && kind != 3) {
-        const auto slash = name.find('/');
-        if (slash != std::string::npos) name.replace(slash, 1, "_over_");
-        squeeze(name);
-    }
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     return name;
 }
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,45 @@ struct CurrentTrialFiguresBlock {
 };
 extern CurrentTrialFiguresBlock CurrentTrialFigures;
 
+// Settings and services of the report of the best trials (mode 4). The
+// phasing driver sets the switches from its directives; the writers of the
+// coordinate files live in the structure-model folder and are installed by
+// the run driver (an unset service is reported in the listing).
+struct BestTrialReportBlock {
+    int32_t ShelxOutput = 1;      // 1 SHELX trial files, 0 PDB files
+    int32_t CrystalsOutput = 0;   // 1: each trial also to the CRYSTALS-style file
+    std::string CrystalsFileName = std::string(80, ' '); // the .res work-file name, or the crys / shel file
+    int32_t TestMode = 0;         // a reference structure is known
+    int32_t KnownPhases = 0;      // reference phases were read with the data
+    int32_t CandidateCount = 0;   // candidate space groups tried
+    int32_t DisplaySwitch = 0;    // 1 with the graphics output on
+    int32_t DisplayLevel = 0;
+    int32_t CoordinateUnit = 31;  // unit of the trial files
+    // Results: the last structure file written (256 characters) and the
+    // centre (mean x, y, z of the atoms with a species) of the best model.
+    std::string LastWrittenFile = std::string(256, ' ');
+    std::array<float, 3> BestModelCentre{};
+
+    // Working reflection arrays reloaded (mode 4 of the loader).
+    std::function<void()> ReloadReflections;
+    // The current model written on the open unit: SHELX instruction file
+    // (kind 1) or PDB file (kind 2) of the trial number.
+    std::function<void(int unit, int kind, int32_t trial)> WriteTrialFile;
+    // The current model written as a CRYSTALS-style file on the open unit.
+    std::function<void(int unit)> WriteCrystalsFile;
+    // Mean phase error of the current atoms against the known phases
+    // (degrees); unset: the figure the trial was kept with stands.
+    std::function<float()> TrialPhaseError;
+    // Comparison with the reference structure: atoms published, used,
+    // found, mean distance; unset: the trial's own figures stand.
+    std::function<void(std::array<float, 4>& figures)> CompareWithReference;
+    // "Final coordinates stored in <file>" for the graphics message panel;
+    // best is true for the first (best) trial only.
+    std::function<void(const std::string& text, bool best)> AnnounceFile;
+    void Reset() { *this = BestTrialReportBlock{}; }
+};
+extern BestTrialReportBlock BestTrialReport;
+
 // The project file's unit for modes 7 and 8: the project file binds its
 // record sink or source here for the duration of the call.
 struct ProjectRecordUnitBlock {
@@ -75,7 +115,8 @@ struct TrialListEntry {
 //  2 loads the best kept trial as the current model and adds it as the
 //    next model record
 //  3 loads the kept trial whose trial number is arg
-//  4 report of the best trials and their coordinate files
+//  4 report of the best trials (sorted by R, best first) and their
+//    coordinate files (BestTrialReport)
 //  5 fills the GUI's list (trial numbers, R%, entries)
 //  6 loads record arg of the list and sets TrialLoadedFlag
 //  7 writes the list to the project file (ProjectRecordUnit.Sink)
@@ -96,9 +137,10 @@ void ShowBestTrialInViewer(int32_t n);
 // whole part of their fifth value, files "cif").
 void TakeAnnealingTrials(const ModelSlotArray& solutions);
 
-// The trial file name of a record: form 1 (kinds 1 and 2), with "/" of the
-// candidate name turned into "_over_" when overSlash is set; form 2 the
-// "_best" name of annealing solutions.
+// The trial file name of a record: form 1 (kinds 1 and 2), with every "/"
+// of the candidate space-group name turned into "_over_" when overSlash is
+// set (the project name's directories are kept); form 2 the "_best" name
+// of annealing solutions.
 std::string TrialFileName(const ViewerModelSlot& record, int kind, bool overSlash);
 
 // The current model (atoms 1..AtomCount of the shared atom arrays, every

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -232,6 +233,162 @@ TEST_F(BestTrialStore, TrialFileNames) {
     EXPECT_EQ(entries[1].Text.substr(0, static_cast<std::size_t>(entries[1].Length)), "struct_17_P21/c.res;P 21/c          ");
     EXPECT_EQ(r[1], 23.5f);
     EXPECT_EQ(numbers[0], 17);
+}
+
+// The report of the kept trials: a table sorted by R, a coordinate file
+// per trial through the installed writer, the CRYSTALS-style copy holding
+// the last trial of the table.
+class BestTrialReportTest : public BestTrialStore {
+protected:
+    void SetUp() override {
+        BestTrialStore::SetUp();
+        BestTrialReport.Reset();
+        dir_ = ::testing::TempDir();
+        BestTrials.ProjectBinName = Padded(dir_ + "struct.bin", 80);
+        BestTrials.BestTrialCapacity = 5;
+        StoreBestTrials(0, 0);
+        BestTrialReport.CrystalsFileName = Padded(dir_ + "struct.cry", 80);
+        BestTrialReport.WriteTrialFile = [](int unit, int kind, int32_t trial) {
+            WriteRecord(unit, "kind " + std::to_string(kind) + " trial " + std::to_string(trial) + " x " +
+                                  std::to_string(Atomi.AtPosition(1, 1)));
+        };
+        BestTrialReport.WriteCrystalsFile = [](int unit) { WriteRecord(unit, "crystals " + std::to_string(Atomi.AtPosition(1, 1))); };
+    }
+    void TearDown() override {
+        BestTrialReport.Reset();
+        BestTrialStore::TearDown();
+    }
+    // Trials 11, 12, 13 with R 30, 20, 25 %: kept, then listed.
+    void KeepThree() {
+        Offer(3, 0.11f, 0.30f, 11);
+        Offer(3, 0.12f, 0.20f, 12);
+        Offer(3, 0.13f, 0.25f, 13);
+        StoreBestTrials(10, 0);
+        ASSERT_EQ(BestTrials.TrialList.size(), 3u);
+    }
+    static std::string FileText(const std::string& name) {
+        std::ifstream in(name);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string dir_;
+};
+
+TEST_F(BestTrialReportTest, TableSortedByRAndOneFilePerTrial) {
+    KeepThree();
+    ASSERT_FALSE(HasFailure());
+    BestTrialReport.CrystalsOutput = 1;
+    std::vector<std::pair<std::string, bool>> announced;
+    BestTrialReport.DisplaySwitch = 1;
+    BestTrialReport.DisplayLevel = 1;
+    BestTrialReport.AnnounceFile = [&](const std::string& t, bool best) { announced.emplace_back(t, best); };
+    int32_t status = 7;
+    StoreBestTrials(4, 0, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, 0);
+    const std::string f12 = dir_ + "struct_12.res", f13 = dir_ + "struct_13.res", f11 = dir_ + "struct_11.res";
+    const std::string expect = "\n  Results of the best  3 trial(s)\n\n    Trial   R%      Filename\n"
+                               "  1   12   20.00    " + f12 + "\n"
+                               "  2   13   25.00    " + f13 + "\n"
+                               "  3   11   30.00    " + f11 + "\n";
+    EXPECT_EQ(Listing(), expect);
+    EXPECT_EQ(FileText(f12), "kind 1 trial 12 x 0.120000\n");
+    EXPECT_EQ(FileText(f11), "kind 1 trial 11 x 0.110000\n");
+    // Every trial went to the same CRYSTALS-style file: the last one stays.
+    EXPECT_EQ(FileText(dir_ + "struct.cry"), "crystals 0.110000\n");
+    EXPECT_EQ(BestTrialReport.LastWrittenFile.substr(0, f11.size()), f11);
+    // R of the best trial; the centre of the best model.
+    EXPECT_FLOAT_EQ(CurrentModelState.ModelRFactor, 0.20f);
+    EXPECT_NEAR(BestTrialReport.BestModelCentre[0], (0.12f + 0.2f + 0.3f) / 3, 1e-6f);
+    ASSERT_EQ(announced.size(), 3u);
+    EXPECT_EQ(announced[0], std::make_pair("Final coordinates stored in " + f12, true));
+    EXPECT_FALSE(announced[1].second);
+}
+
+TEST_F(BestTrialReportTest, OlderLongerFileIsReplacedWhole) {
+    KeepThree();
+    ASSERT_FALSE(HasFailure());
+    {
+        std::ofstream old(dir_ + "struct_12.res");
+        for (int i = 0; i < 100; ++i) old << "an older line of a longer file " << i << "\n";
+    }
+    StoreBestTrials(4, 0);
+    EXPECT_EQ(FileText(dir_ + "struct_12.res"), "kind 1 trial 12 x 0.120000\n");
+}
+
+TEST_F(BestTrialReportTest, OpenFailureEndsTheTableAndIsReportedOnce) {
+    KeepThree();
+    ASSERT_FALSE(HasFailure());
+    BestTrials.ProjectBinName = Padded(dir_ + "missing/struct.bin", 80);
+    int32_t status = 0;
+    StoreBestTrials(4, 0, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, -1);
+    const std::string text = Listing();
+    EXPECT_NE(text.find("  1   12   20.00    " + dir_ + "missing/struct_12.res\n"), std::string::npos);
+    EXPECT_EQ(text.find("  2   13"), std::string::npos);
+    EXPECT_NE(text.find(" *** error ***  open error, code ="), std::string::npos);
+    EXPECT_NE(text.find(" file is " + dir_ + "missing/struct_12.res"), std::string::npos);
+}
+
+TEST_F(BestTrialReportTest, KnownPhasesAndTestModeRows) {
+    const struct {
+        int test, known;
+        const char* heading;
+        const char* columns;
+        const char* row;
+    } cases[] = {
+        {0, 1, "    ----- Results of the best  1 trial(s) -----", "    Trial   R%    MPE     Filename",
+         "  1   12   20.00 42.50    NAME       "},
+        {1, 0, "    ----- Results of the best  1 trial(s) -----",
+         "    Trial   R%    Publ   Used   Found   MPE  <dist>  Filename", "  1   12   20.00   20     18     17    42.50  0.125  NAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        SetUp();
+        Offer(3, 0.12f, 0.20f, 12);
+        StoreBestTrials(10, 0);
+        BestTrialReport.TestMode = c.test;
+        BestTrialReport.KnownPhases = c.known;
+        BestTrialReport.TrialPhaseError = [] { return 42.5f; };
+        BestTrialReport.CompareWithReference = [](std::array<float, 4>& f) { f = {20, 18, 17, 0.125f}; };
+        StoreBestTrials(4, 0);
+        std::string row = c.row;
+        row.replace(row.find("NAME"), 4, dir_ + "struct_12.res");
+        const std::string text = Listing();
+        std::string trimmed = row;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        EXPECT_EQ(text, std::string("\n") + c.heading + "\n\n" + c.columns + "\n" + trimmed + "\n");
+        EXPECT_FLOAT_EQ(BestTrials.TrialList[0].Value(6), 42.5f);
+        TearDown();
+    }
+}
+
+TEST_F(BestTrialReportTest, WithoutWritersTheTableStandsAndTheFilesAreReportedMissing) {
+    KeepThree();
+    ASSERT_FALSE(HasFailure());
+    BestTrialReport.WriteTrialFile = nullptr;
+    BestTrials.ProjectBinName = Padded(dir_ + "other.bin", 80);
+    int32_t status = 0;
+    StoreBestTrials(4, 0, nullptr, nullptr, nullptr, &status);
+    EXPECT_EQ(status, -1);
+    const std::string text = Listing();
+    EXPECT_NE(text.find("  3   11   30.00"), std::string::npos);
+    EXPECT_NE(text.find("The coordinate files of the best trials are not available in this build."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "other_12.res"));
+}
+
+// The directories of the project's name stay; only the slashes of the
+// space-group name become "_over_".
+TEST_F(BestTrialStore, TrialFileNameKeepsTheProjectDirectories) {
+    BestTrials.ProjectBinName = Padded("/data/proj/struct.bin", 80);
+    CurrentTrialFigures.CandidateNames = {"P 42/n 21/c"};
+    ViewerModelSlot plain, candidate;
+    plain.SetValue(7, 3.0f);
+    candidate.SetValue(7, 3.0f);
+    candidate.SetValue(8, 1.0f);
+    EXPECT_EQ(TrialFileName(plain, 1, true), "/data/proj/struct_3.res");
+    EXPECT_EQ(TrialFileName(candidate, 1, true), "/data/proj/struct_3_P42_over_n21_over_c.res");
+    EXPECT_EQ(TrialFileName(candidate, 1, false), "/data/proj/struct_3_P42/n21/c.res");
 }
 
 } // namespace
