@@ -169,6 +169,35 @@ void LoadModelFile(std::string_view name, std::string_view prefix, int32_t kind,
     status = 0;
 }
 
+void NumberAtomsBySpecies() {
+    auto& z = ZubiModel;
+    if (!z.RecordsAllocated || CurrentModel < 1 || static_cast<std::size_t>(CurrentModel) > z.ModelRecords.size()) return;
+    ModelRecord& r = z.Record(CurrentModel);
+    if (!r.Allocated() || !r.MrAtomA.allocated() || r.MrAtomLayerA.cols() < 1) return;
+    const std::size_t n = std::min<std::size_t>(
+        z.ModelAtomCount.allocated() ? static_cast<std::size_t>(std::max(0, z.ModelAtomCount(static_cast<std::size_t>(CurrentModel)))) : 0,
+        r.MrAtomA.size());
+    std::vector<int32_t> counter;
+    for (std::size_t k = 1; k <= n; ++k) {
+        const int32_t code = r.MrAtomLayerA(k, 1);
+        const int32_t species = (code < 0 ? -code : code) / 10000;
+        if (species <= 0) continue;
+        if (counter.size() <= static_cast<std::size_t>(species)) counter.resize(static_cast<std::size_t>(species) + 1, 0);
+        r.MrAtomA(k) = ++counter[static_cast<std::size_t>(species)];
+    }
+}
+
+void AtomStructureLetter(int32_t atom, char& letter) {
+    letter = ' ';
+    auto& z = ZubiModel;
+    if (!z.RecordsAllocated || CurrentModel < 1 || static_cast<std::size_t>(CurrentModel) > z.ModelRecords.size()) return;
+    const ModelRecord& r = z.Record(CurrentModel);
+    if (!r.MrAtomChar1c.allocated() || atom < 1 || static_cast<std::size_t>(atom) > r.MrAtomChar1c.extent(1) ||
+        r.MrAtomChar1c.extent(2) < 1)
+        return;
+    letter = r.MrAtomChar1c.Get(static_cast<std::size_t>(atom), 1)[0];
+}
+
 void LoadStructureFile(int32_t& status) {
     const std::string name(Trimmed(ModelLoadSettings.ModelFileName));
     if (name.size() <= 1) return;

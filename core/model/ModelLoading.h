@@ -61,4 +61,14 @@ void LoadStructureFile(int32_t& status);
 void LoadModelFile(std::string_view name, std::string_view prefix, int32_t kind, int32_t& status, float parameter,
                    int32_t keepHydrogens);
 
+// Per-species serial numbers of the atoms of the current model slot
+// (copy 1): an atom with a species (|code| / 10000 > 0) gets one more than
+// the atoms of its species before it, in MrAtomA.
+void NumberAtomsBySpecies();
+
+// The secondary-structure letter of an atom of the current model slot
+// (copy 1): "H" helix, "E" strand, "W" atom without residue name, blank
+// otherwise; blank for an atom number outside the model.
+void AtomStructureLetter(int32_t atom, char& letter);
+
 } // namespace vek

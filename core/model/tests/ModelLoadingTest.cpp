@@ -240,3 +240,46 @@ TEST_F(ModelLoading, KindsAndResidueClasses) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// Serial numbers within each species and the secondary-structure letters
+// of the current model slot.
+TEST(ModelSlotAtoms, SerialsBySpeciesAndStructureLetters) {
+    AllocZubiModel(2);
+    ModelCopyCount.Reset();
+    ImportState.ModelSlotCount = 2;
+    AllocZubiModel(0);
+    ZubiModel.ModelAtomCount(2) = 6;
+    ModelCopyCount.Set(2, 1);
+    CurrentModel = 2;
+    AllocZubiModel(1);
+    ModelRecord& r = ZubiModel.Record(2);
+    // Species codes with residue numbers: 1 (res 12), 2, 1, 0 (none), 2 (res -5), 1.
+    const int32_t codes[6] = {10012, 20001, 10013, 0, -20005, 10002};
+    const char* letters = "HE W H";
+    for (std::size_t k = 1; k <= 6; ++k) {
+        r.MrAtomLayerA(k, 1) = codes[k - 1];
+        r.MrAtomChar1c.Set(k, 1, std::string(1, letters[k - 1]));
+    }
+    NumberAtomsBySpecies();
+    const int32_t serial[6] = {1, 1, 2, 0, 2, 3};
+    for (std::size_t k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.MrAtomA(k), serial[k - 1]);
+        char c = '?';
+        AtomStructureLetter(static_cast<int32_t>(k), c);
+        EXPECT_EQ(c, letters[k - 1]);
+    }
+    char c = '?';
+    AtomStructureLetter(7, c);
+    EXPECT_EQ(c, ' ');
+    AllocZubiModel(2);
+    ModelCopyCount.Reset();
+    ImportState.ModelSlotCount = 1;
+    CurrentModel = 1;
+}
+
+} // namespace
+} // namespace vek

@@ -207,4 +207,32 @@ TEST_F(AbsoluteScaleTest, UniqueReflectionCounts) {
     }
 }
 
+// A candidate shell of 25 reflections is not a shell of its own: its
+// reflections count in the next accepted shell.
+TEST_F(AbsoluteScaleTest, ThinShellJoinsTheNext) {
+    ASSERT_EQ(RunRnase(), 0);
+    const int n = ReflectionCounts.nrefl;
+    // Keep 25 reflections of the 10-8 Å shell and 30 of the 8-7 Å shell.
+    int in10 = 0, in8 = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float x = 4.0f * Riflessi.sinTheta2(ii);
+        if (x >= 1.0f / 100.0f && x < 1.0f / 64.0f && Riflessi.fObs(ii) >= 0.0f) {
+            if (++in10 > 25) Riflessi.fObs(ii) = -1.0f;
+        } else if (x >= 1.0f / 64.0f && x < 1.0f / 49.0f && Riflessi.fObs(ii) >= 0.0f) {
+            if (++in8 > 30) Riflessi.fObs(ii) = -1.0f;
+        }
+    }
+    ASSERT_GT(in10, 25);
+    ASSERT_GT(in8, 30);
+    AbsoluteScale.Scale = 0;
+    WilsonScaleAndB();
+    const auto& a = AbsoluteScale;
+    ASSERT_GE(a.ShellCount, 3);
+    EXPECT_FLOAT_EQ(a.Limit[0], 10.0f);
+    EXPECT_FLOAT_EQ(a.Limit[1], 7.0f); // the 10-8 Å candidate is dropped
+    EXPECT_FLOAT_EQ(a.Contrast[1], 0.121f);
+    EXPECT_EQ(a.Count[1], 55.0f);
+}
+
 } // namespace
