@@ -151,7 +151,8 @@ TEST_F(ModelExport, ShelxFileReadsBackWithTheSameModel) {
 }
 
 // An independent reader of the written file: cctbx's SHELX parser gives
-// the same cell, space group, scatterers and displacement parameters.
+// the same cell, space group, scatterers and displacement parameters (U
+// as U(cif) from its U*).
 TEST_F(ModelExport, ShelxFileAsCctbxReadsIt) {
     if (std::system("/usr/bin/python3 -c 'from cctbx import xray' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3-cctbx not installed";
@@ -162,14 +163,17 @@ TEST_F(ModelExport, ShelxFileAsCctbxReadsIt) {
     WriteTo(file, [&] { WriteShelxIns(kUnit, id_); });
     const std::string out = Scratch("cctbx.txt");
     const std::string script = Scratch("read.py");
-    std::ofstream(script) << "import sys\nfrom cctbx import xray\n"
+    std::ofstream(script) << "import sys\nfrom cctbx import xray, adptbx\n"
                              "xs = xray.structure.from_shelx(file=open(sys.argv[1]))\n"
                              "o = open(sys.argv[2], 'w')\n"
                              "o.write(' '.join('%.5f' % v for v in xs.unit_cell().parameters()) + '\\n')\n"
                              "o.write(str(xs.space_group_info()).replace(' ', '') + '\\n')\n"
                              "for s in xs.scatterers():\n"
-                             "    ui = s.u_iso if not s.flags.use_u_aniso() else -1\n"
-                             "    o.write('%s %s %.5f %.5f %.5f %.5f %.5f\\n' % (s.label, s.scattering_type, s.site[0], s.site[1], s.site[2], s.occupancy, ui))\n";
+                             "    if s.flags.use_u_aniso():\n"
+                             "        u = adptbx.u_star_as_u_cif(xs.unit_cell(), s.u_star)\n"
+                             "    else:\n"
+                             "        u = (s.u_iso,)\n"
+                             "    o.write('%s %s %.5f %.5f %.5f %.5f %s\\n' % (s.label, s.scattering_type, s.site[0], s.site[1], s.site[2], s.occupancy, ' '.join('%.6f' % v for v in u)))\n";
     const int rc = std::system(("/usr/bin/python3 " + script + " " + file + " " + out + " 2>" + Scratch("err.txt")).c_str());
     if (rc != 0) {
         std::string err;
@@ -191,16 +195,23 @@ TEST_F(ModelExport, ShelxFileAsCctbxReadsIt) {
         SCOPED_TRACE(a.Label);
         std::istringstream s(got[2 + i]);
         std::string label, type;
-        float x, y, z, occ, uiso;
-        s >> label >> type >> x >> y >> z >> occ >> uiso;
+        float x, y, z, occ;
+        std::vector<float> u;
+        s >> label >> type >> x >> y >> z >> occ;
+        for (float v; s >> v;) u.push_back(v);
         EXPECT_EQ(label, Trim(a.Label).substr(0, 4));
         EXPECT_EQ(type, a.SpeciesCode / 10000 == 1 ? "H" : a.SpeciesCode / 10000 == 2 ? "C" : "O");
         EXPECT_NEAR(x, a.X, 1e-5f);
         EXPECT_NEAR(y, a.Y, 1e-5f);
         EXPECT_NEAR(z, a.Z, 1e-5f);
         EXPECT_NEAR(occ, 1.0f, 1e-6f);
-        if (a.Uaniso[0] > 0) EXPECT_LT(uiso, 0.0f);
-        else EXPECT_NEAR(uiso, a.Biso / 78.956835f, 1e-5f);
+        if (a.Uaniso[0] > 0) {
+            ASSERT_EQ(u.size(), 6u);
+            for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(u[k], a.Uaniso[k], 1e-5f) << k;
+        } else {
+            ASSERT_EQ(u.size(), 1u);
+            EXPECT_NEAR(u[0], a.Biso / 78.956835f, 1e-5f);
+        }
     }
 }
 
