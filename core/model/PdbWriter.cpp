@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -201,6 +202,26 @@ void WritePdbFile(int32_t& unit, int32_t& /*unused1*/, int32_t& /*unused2*/, int
         }
     }
     WriteRecord(u, "END");
+}
+
+bool WritePdbModelFile(const std::string& file) {
+    int32_t unit = 0;
+    for (int u = MaxUnit; u >= 90 && unit == 0; --u)
+        if (UnitStream(u) == nullptr) unit = u;
+    if (unit == 0) return false;
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f) return false;
+    auto& in = PdbWriterInputs;
+    const std::string job = in.JobName;
+    in.JobName = file.substr(0, std::min<std::size_t>(file.size(), 80));
+    in.JobName.resize(80, ' ');
+    AttachUnit(unit, f);
+    int32_t u1 = -1, u2 = 0, titles = 0, selection = 1;
+    WritePdbFile(unit, u1, u2, titles, selection);
+    AttachUnit(unit, nullptr);
+    in.JobName = job;
+    const bool ok = std::ferror(f) == 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 } // namespace vek

@@ -34,4 +34,9 @@ extern PdbWriterInputsBlock PdbWriterInputs;
 // header. selection 1 leaves out every atom whose hetero flag is negative.
 void WritePdbFile(int32_t& unit, int32_t& unused1, int32_t& unused2, int32_t& titleCount, int32_t& selection);
 
+// The models of the model slots as a new PDB file, with the file's name as
+// the header text and no title lines; atoms with a negative hetero flag
+// are left out. false when the file cannot be written.
+bool WritePdbModelFile(const std::string& file);
+
 } // namespace vek

@@ -1,5 +1,7 @@
 #include "core/reflections/KnownPhases.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -10,8 +12,10 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ColumnCopies.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/ZubiModel.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
@@ -346,6 +350,76 @@ void PrintSfStatistics() {
     line(" ---------------------------------------");
 }
 
+namespace {
+
+std::function<bool(const std::string&)> PdbModelFileWriter;
+
+// The SHELX model as model slot 1 (HETATM records, species of the cell
+// content, an atom named "OT ..." left out). false, with nothing changed,
+// when the slots are in use or an element is not a species of the content.
+bool ShelxModelToSlot(const std::vector<ModelAtom>& atoms, std::string& why) {
+    if (ZubiModel.RecordsAllocated || ZubiModel.ModelAtomCount.allocated()) {
+        why = "the model slots are in use";
+        return false;
+    }
+    std::vector<int32_t> species;
+    for (const auto& a : atoms) {
+        int32_t found = 0;
+        for (int s = 1; s <= CrystalData.nSpecies && s <= kMaxSpecies && found == 0; ++s)
+            if (a.element && LowerCaseCopy(Trimmed(CrystalData.speciesSymbol(s))) == LowerCaseCopy(a.element->symbol)) found = s;
+        if (found == 0) {
+            why = "the element of " + a.label + " is not in the cell content";
+            return false;
+        }
+        species.push_back(found);
+    }
+    const auto n = static_cast<int32_t>(atoms.size());
+    ImportState.ModelSlotCount = 1;
+    AllocZubiModel(0);
+    ZubiModel.ModelAtomCount(1) = n;
+    ModelCopyCount.Set(1, 1);
+    CurrentModel = 1;
+    AllocZubiModel(1);
+    ModelRecord& r = ZubiModel.Record(1);
+    const auto& f = CrystalData.uToBetaFactors; // 11 22 33 23 13 12
+    for (std::size_t k = 1; k <= atoms.size(); ++k) {
+        const ModelAtom& a = atoms[k - 1];
+        for (std::size_t q = 1; q <= 3; ++q) r.MrAtomLayer5(q, k, 1) = a.x[q - 1];
+        r.MrAtomLayer5(5, k, 1) = a.occupancy;
+        r.MrAtomLayerB(k, 1) = a.b;
+        r.MrAtomLayerA(k, 1) = species[k - 1] * 10000;
+        std::string name = a.label.substr(0, std::min<std::size_t>(4, a.label.size()));
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        r.MrAtomText4a.Set(k, 1, name);
+        r.MrAtomLayerF(k, 1) = Padded(name, 4).rfind("OT ", 0) == 0 ? -1 : 1;
+        if (a.anisotropic) {
+            // U11 U22 U33 U23 U13 U12 to the stored terms 11 12 13 22 23 33.
+            const float beta[6] = {a.u[0] * f(1), a.u[5] * f(6), a.u[4] * f(5), a.u[1] * f(2), a.u[3] * f(4), a.u[2] * f(3)};
+            for (std::size_t q = 1; q <= 6; ++q) r.MrAtomLayer6a(q, k, 1) = beta[q - 1];
+        }
+    }
+    return true;
+}
+
+// What the slot of the SHELX copy changes beside the slot itself.
+struct SlotState {
+    int32_t slotCount = ImportState.ModelSlotCount;
+    int32_t current = CurrentModel;
+    ModelCopyCountBlock copies = ModelCopyCount;
+};
+
+// Releases the slot the SHELX copy used and puts the state back.
+void ReleaseModelSlot(const SlotState& kept) {
+    AllocZubiModel(2);
+    ModelCopyCount = kept.copies;
+    ImportState.ModelSlotCount = kept.slotCount;
+    CurrentModel = kept.current;
+}
+
+} // namespace
+
+void SetPdbModelFileWriter(std::function<bool(const std::string& file)> writer) { PdbModelFileWriter = std::move(writer); }
+
 void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& status) {
     (void)refineReport;
     status = 0;
@@ -391,8 +465,21 @@ void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& s
     bool refined = false;
     const std::string& projectStem = DataSectionContext.ProjectStem;
     if (refineReport == 1 && !projectStem.empty()) {
-        if (shelx) {
-            WriteListing("     The refinement program takes PDB models only: the phases are computed here.");
+        std::string why = "no PDB writer is installed";
+        bool copyWritten = false;
+        const SlotState slotState;
+        if (shelx && PdbModelFileWriter && ShelxModelToSlot(atoms, why)) {
+            const std::string copy = projectStem + "_copy_refmac.pdb";
+            copyWritten = PdbModelFileWriter(copy);
+            ReleaseModelSlot(slotState);
+            if (!copyWritten) {
+                std::error_code ec;
+                std::filesystem::remove(copy, ec);
+                why = "its PDB copy " + copy + " cannot be written";
+            }
+        }
+        if (shelx && !copyWritten) {
+            WriteListing("     The SHELX model cannot go to the refinement program (" + why + "): the phases are computed here.");
         } else {
             // The refinement program's phases without refinement cycles,
             // from a copy of the model; the copy and the output MTZ file go
@@ -404,7 +491,7 @@ void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& s
             const std::string copy = projectStem + "_copy_refmac.pdb";
             const std::string refmac0 = projectStem + "_refmac0.mtz";
             std::error_code ec;
-            fs::copy_file(name, copy, fs::copy_options::overwrite_existing, ec);
+            if (!shelx) fs::copy_file(name, copy, fs::copy_options::overwrite_existing, ec);
             file = copy;
             fs::remove(refmac0, ec);
             int r = ec ? -1 : 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,17 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelFileAtom>& atoms, 
 // and stores phases, calculated amplitudes and weights in the stored list
 // (with calcReport 1 the calculated amplitudes also become the observed
 // ones). status 0, or -1 after a message naming the file (and the line).
-// refineReport 1 asks for the outside refinement program's calculation;
-// this build computes the structure factors itself in every case.
+// refineReport 1 asks for the outside refinement program's calculation
+// (a run of it without refinement cycles on a PDB copy of the model); when
+// it fails, or a SHELX model cannot be copied, the structure factors are
+// computed here.
 void PhasesFromModel(std::string& file, int calcReport, int refineReport, int& status);
+
+// The writer that turns the model slots into a PDB file (the model library
+// installs WritePdbModelFile). With it, a SHELX model goes to the outside
+// refinement program as a PDB copy; without it its phases are computed
+// here.
+void SetPdbModelFileWriter(std::function<bool(const std::string& file)> writer);
 
 // The agreement of Fobs and Fcalc of the working entries: scale k =
 // sum Fobs / sum Fcalc, and R over all entries (with generated ones), the
