@@ -266,6 +266,67 @@ TEST_F(ModelExport, LatticeAndSymmetryLines) {
     }
 }
 
+// LATT and SYMM as cctbx reads them: the space group of every file is the
+// one the symbol named.
+TEST_F(ModelExport, SpaceGroupAsCctbxReadsIt) {
+    if (std::system("/usr/bin/python3 -c 'from cctbx import xray' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-cctbx not installed";
+    const float cell[6] = {10, 11, 12, 90, 90, 90};
+    const float mono[6] = {10, 11, 12, 90, 105, 90};
+    const float hex[6] = {10, 10, 12, 90, 90, 120};
+    const float tetra[6] = {10, 10, 12, 90, 90, 90};
+    const float cubic[6] = {10, 10, 10, 90, 90, 90};
+    const struct {
+        const char* symbol;
+        const float* cell;
+        int number;
+    } cases[] = {
+        {"p 1", cell, 1},           {"p -1", cell, 2},        {"p 1 21/c 1", mono, 14}, {"c 1 2/c 1", mono, 15},
+        {"p 21 21 21", cell, 19},   {"f d d 2", cell, 43},    {"i 41/a", tetra, 88},    {"p 31", hex, 144},
+        {"r -3", hex, 148},         {"p 63/m m c", hex, 194}, {"p 61 2 2", hex, 178},   {"i a -3 d", cubic, 230},
+    };
+    std::string files;
+    std::vector<int> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        SetUp();
+        SetGroup(c.symbol, c.cell);
+        ASSERT_FALSE(HasFailure());
+        CrystalData.nSpecies = 1;
+        CrystalData.speciesSymbol(1) = "C   ";
+        CrystalData.speciesZ(1) = 6;
+        CrystalData.speciesInCell(1) = SymmetryData.generalPositionCount;
+        AtomArray atoms(1);
+        atoms[0].SpeciesCode = 10001;
+        atoms[0].Label = "C1";
+        atoms[0].X = 0.11f;
+        atoms[0].Y = 0.17f;
+        atoms[0].Z = 0.23f;
+        atoms[0].Biso = 3.0f;
+        SyncMainModelToCore(atoms, {});
+        const std::string file = Scratch("sg" + std::to_string(c.number) + ".res");
+        WriteTo(file, [&] { WriteShelxIns(kUnit, id_); });
+        files += " " + file;
+        expected.push_back(c.number);
+    }
+    const std::string script = Scratch("sg.py"), out = Scratch("sg.txt");
+    std::ofstream(script) << "import sys\nfrom cctbx import xray\n"
+                             "o = open(sys.argv[1], 'w')\n"
+                             "for f in sys.argv[2:]:\n"
+                             "    try:\n"
+                             "        xs = xray.structure.from_shelx(file=open(f))\n"
+                             "        o.write('%d\\n' % xs.space_group_info().type().number())\n"
+                             "    except Exception as e:\n"
+                             "        o.write('-1 %s %s\\n' % (f, str(e).replace(chr(10), ' ')))\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + out + files + " 2>/dev/null").c_str()), 0);
+    std::vector<int> got;
+    for (const auto& l : Lines(out)) {
+        got.push_back(std::stoi(l));
+        if (got.back() < 0) ADD_FAILURE() << l;
+    }
+    EXPECT_EQ(got, expected);
+}
+
 // Atom lines: SFAC order (carbon, hydrogen, then the rest), labels cut to
 // four upper-case characters, peaks after END with their list position,
 // 10 + site factor; without a model record, and above 500 atoms, every
