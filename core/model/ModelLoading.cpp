@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/Connectivity.h"
@@ -118,6 +119,45 @@ void FillTestModel(const AtomArray& atoms, const BondArray& bonds) {
     TestModelCounts.CAlphaCount = ca;
 }
 
+// The species part of the crystal data: a content the run has already
+// (given or from the data) stays as it is when a model is loaded.
+void RestoreSpecies(const CrystalDataBlock& from) {
+    auto& d = CrystalData;
+    d.nSpecies = from.nSpecies;
+    d.speciesZ = from.speciesZ;
+    d.speciesInCell = from.speciesInCell;
+    d.speciesSymbol = from.speciesSymbol;
+    d.speciesSymbolWord = from.speciesSymbolWord;
+    d.speciesName = from.speciesName;
+    d.speciesCovRadius = from.speciesCovRadius;
+    d.speciesContactRadius = from.speciesContactRadius;
+    d.speciesA = from.speciesA;
+    d.speciesB = from.speciesB;
+    d.speciesC = from.speciesC;
+    d.speciesValue = from.speciesValue;
+    d.nonHydrogenTotal = from.nonHydrogenTotal;
+    d.speciesXrayFallback = from.speciesXrayFallback;
+    d.speciesMass = from.speciesMass;
+    d.speciesFp = from.speciesFp;
+    d.speciesFpp = from.speciesFpp;
+    d.speciesDispersionThird = from.speciesDispersionThird;
+    d.bondLimits = from.bondLimits;
+}
+
+// Species codes against the species of the crystal data (0 for an element
+// the content lacks).
+void SpeciesCodesFromCrystal(AtomArray& atoms) {
+    for (auto& a : atoms) {
+        const int z = AtomElementNumber(a);
+        a.SpeciesCode = 0;
+        for (int s = 1; s <= CrystalData.nSpecies && s <= kMaxSpecies; ++s)
+            if (z > 0 && CrystalData.speciesZ(s) == z) {
+                a.SpeciesCode = 10000 * s;
+                break;
+            }
+    }
+}
+
 } // namespace
 
 int32_t ModelFileKindOf(std::string_view name) {
@@ -155,7 +195,15 @@ void LoadModelFile(std::string_view name, std::string_view prefix, int32_t kind,
     AtomArray atoms;
     BondArray bonds;
     int importStatus = 0;
+    const bool contentDefined = CrystalData.nSpecies > 0;
+    const CrystalDataBlock crystalBefore = CrystalData;
+    const ContentList contentBefore = CellContent;
     ImportStructureFile(file, ImportKindOf(kind, file), atoms, bonds, true, importStatus);
+    if (contentDefined) {
+        RestoreSpecies(crystalBefore);
+        CellContent = contentBefore;
+        SpeciesCodesFromCrystal(atoms);
+    }
     if (importStatus != 0) {
         ShowMessage("Read error", "Cannot load " + file + ".\nProblems reading the file.", 8);
         status = -1;

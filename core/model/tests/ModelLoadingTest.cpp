@@ -283,3 +283,72 @@ TEST(ModelSlotAtoms, SerialsBySpeciesAndStructureLetters) {
 
 } // namespace
 } // namespace vek
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/Normalisation.h"
+#include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/StoredList.h"
+#include "core/reflections/Wilson.h"
+
+namespace vek {
+namespace {
+
+// The run's road: the sucrose data section (cell, group and content
+// given), then its model file. The data's cell, space group, content and
+// reflections stay as they are; the model is the test model.
+TEST_F(ModelLoading, SucroseModelAfterItsDataSection) {
+    if (!haveElements_) GTEST_SKIP() << "element table not available";
+    ResetSymmetryState();
+    CrystalData.Reset();
+    ResetReflectionBlocks();
+    ReflLimits.Reset();
+    AllocRiflessi(2);
+    AllocRiflessiNew(2);
+    ReflectionStoreSize.Reset();
+    DataSettings.Reset();
+    LoaderResults.Reset();
+    WilsonResults.Reset();
+    NormalisationSwitches.Reset();
+    const std::string example = std::string(VEK_SOURCE_DIR) + "/examples/sucrose/";
+    int status = 0;
+    RunDataSection({"cell 7.773 8.722 10.86 90 103 90", "spac P 1 21 1", "cont C 24 H 44 O 22",
+                    "refl " + example + "sucrose.hkl", "fosq"},
+                   status);
+    ASSERT_EQ(status, 0);
+    const CrystalDataBlock crystal = CrystalData;
+    const std::string symbol = SymmetryData.symbol;
+    const int n = ReflectionCounts.nrefl;
+    std::vector<float> f(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) f[static_cast<std::size_t>(i - 1)] = Riflessi.fObs(static_cast<std::size_t>(i));
+
+    ASSERT_EQ(Load(kFixtures + "sucrose.res", 0), 0) << Listing();
+    EXPECT_EQ(TestModelCounts.AtomCount, 23);
+    EXPECT_EQ(TestModelCounts.BondCount, 24);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(CrystalData.cell(k), crystal.cell(k)) << k;
+    EXPECT_EQ(SymmetryData.symbol, symbol);
+    ASSERT_EQ(CrystalData.nSpecies, crystal.nSpecies);
+    for (int s = 1; s <= crystal.nSpecies; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(CrystalData.speciesSymbol(s), crystal.speciesSymbol(s));
+        EXPECT_EQ(CrystalData.speciesInCell(s), crystal.speciesInCell(s));
+    }
+    // Species numbers of the test model are those of the data's content.
+    for (int i = 1; i <= TestModelCounts.AtomCount; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const int s = TestModel.TmSpecies(ii);
+        ASSERT_GE(s, 1);
+        EXPECT_EQ(std::toupper(static_cast<unsigned char>(CrystalData.speciesSymbol(s)[0])),
+                  std::toupper(static_cast<unsigned char>(TestModel.TmLabel.Get(ii)[0])))
+            << TestModel.TmLabel.Get(ii);
+    }
+    ASSERT_EQ(ReflectionCounts.nrefl, n);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(Riflessi.fObs(static_cast<std::size_t>(i)), f[static_cast<std::size_t>(i - 1)]);
+    AllocRiflessi(2);
+    AllocRiflessiNew(2);
+}
+
+} // namespace
+} // namespace vek
