@@ -235,4 +235,20 @@ TEST_F(AbsoluteScaleTest, ThinShellJoinsTheNext) {
     EXPECT_EQ(a.Count[1], 55.0f);
 }
 
+// On small-molecule data the fit still measures the same overall B as the
+// Wilson plot of the cell-content path (sucrose: 2.07 Å² there, 2.96 Å²
+// here from four shells); the scales differ, the expected intensities of
+// the two references being different.
+TEST_F(AbsoluteScaleTest, SucroseBAgreesWithTheWilsonPlot) {
+    ASSERT_EQ(RunData({"cell 7.773 8.722 10.86 90 103 90", "spac P 1 21 1", "cont C 24 H 44 O 22",
+                       "refl " + Fixture("sucrose.hkl"), "fosq"}),
+              0);
+    const float wilsonB = ReflectionCounts.WilsonB;
+    AbsoluteScale.Scale = 0;
+    WilsonScaleAndB();
+    EXPECT_GE(AbsoluteScale.ShellCount, 2);
+    EXPECT_NEAR(AbsoluteScale.B, wilsonB, 1.5f);
+    EXPECT_GT(AbsoluteScale.Scale, 0.0f);
+}
+
 } // namespace
