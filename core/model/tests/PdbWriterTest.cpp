@@ -191,6 +191,11 @@ TEST_F(PdbWriter, AtomRules) {
          3, 0, 0,
          {"ATOM      1  CA  GLY A   1 ", "ATOM      2  CA  GLY B   1 ", "ATOM      3  CA  GLY C   1 ",
           "ATOM      4  CA  GLY D   1 ", "ATOM      5  CA  GLY G   1 ", "ATOM      6  CA  GLY H   1 "}},
+        {"a chain beyond Z is written as its character code",
+         {{0.1f, 0.1f, 0.1f, 1, 1, 1, "CA", "GLY", 'Y', 1, 0, kIso}, {0.2f, 0.1f, 0.1f, 1, 1, 1, "CA", "GLY", 'Z', 1, 0, kIso}},
+         2, 0, 0,
+         {"ATOM      1  CA  GLY Y   1 ", "ATOM      2  CA  GLY Z   1 ", "ATOM      3  CA  GLY [   1 ",
+          "ATOM      4  CA  GLY \\   1 "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,6 +330,24 @@ TEST_F(PdbWriter, ReadBackByOurImport) {
         EXPECT_NEAR(dy, atoms[k].y - atoms[0].y, 2e-4f);
         EXPECT_NEAR(dz, atoms[k].z - atoms[0].z, 2e-4f);
         EXPECT_NEAR(read[k].Biso, atoms[k].b, 1e-3f);
+    }
+}
+
+// The symbol of CRYST1: ten characters in upper case; R becomes H for a
+// rhombohedral group on hexagonal axes.
+TEST_F(PdbWriter, RhombohedralSymbol) {
+    MakeModels({Peptide()}, 1);
+    struct Case {
+        const char* symbol;
+        int rhombohedralAxes;
+        const char* written;
+    };
+    for (const Case& c : {Case{"r -3 c", 0, "H -3 C    "}, Case{"r -3 c", 1, "R -3 C    "}, Case{"p 21 21 21", 0, "P 21 21 21"}}) {
+        SCOPED_TRACE(c.symbol);
+        SymmetryData.SetSymbol(c.symbol);
+        SymmetryData.rhombohedralAxes = c.rhombohedralAxes;
+        const auto l = Write();
+        EXPECT_EQ(l[1].substr(55, 11), std::string(c.written) + " ");
     }
 }
 
