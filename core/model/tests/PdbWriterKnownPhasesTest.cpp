@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -172,6 +173,46 @@ TEST_F(ShelxModelRoute, WithoutWriterThePhasesAreComputedHere) {
               std::string::npos)
         << Listing();
     EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 1.0f);
+}
+
+// A copy that cannot be written, an element outside the cell content and
+// model slots in use each leave the phases to the calculation here.
+TEST_F(ShelxModelRoute, CasesWithoutACopy) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> writer;
+        bool slotsInUse;
+        bool dropOxygen;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"writer fails", [](const std::string&) { return false; }, false, false, "cannot be written"},
+        {"directory missing", [](const std::string&) { return WritePdbModelFile("/nonexistent-dir/x.pdb"); }, false, false,
+         "cannot be written"},
+        {"slots in use", WritePdbModelFile, true, false, "the model slots are in use"},
+        {"element outside the content", WritePdbModelFile, false, true, "the element of O11 is not in the cell content"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPdbModelFileWriter(c.writer);
+        const int32_t keepSpecies = CrystalData.nSpecies;
+        if (c.dropOxygen) CrystalData.nSpecies = 2; // C and N only
+        if (c.slotsInUse) {
+            ImportState.ModelSlotCount = 1;
+            AllocZubiModel(0);
+        }
+        std::string file = kReflFixtures + "known_p212121.res";
+        int status = 0;
+        PhasesFromModel(file, 0, 1, status);
+        CrystalData.nSpecies = keepSpecies;
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(Listing().find(c.reason), std::string::npos) << Listing();
+        EXPECT_FALSE(fs::exists(dir_ / "seen.pdb"));
+        EXPECT_FALSE(fs::exists((dir_ / "proj").string() + "_copy_refmac.pdb"));
+        EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 1.0f);
+        EXPECT_EQ(ZubiModel.RecordsAllocated, c.slotsInUse);
+        AllocZubiModel(2);
+    }
 }
 
 } // namespace
