@@ -29,7 +29,11 @@ struct PdbWriterInputsBlock {
 };
 extern PdbWriterInputsBlock PdbWriterInputs;
 
-// Writes the models to the open formatted unit. The second and third
+// Writes the models to the open formatted unit. Anisotropic terms of a
+// record (11 12 13 22 23 33) are taken as the cell's beta terms with the
+// cross terms doubled (U11 = b11 / (2 pi^2 a*^2), ..., U23 = b23 /
+// (4 pi^2 b* c*): CrystalData.betaToUFactors); an ANISOU record follows an
+// atom whose first term is positive. The second and third
 // arguments are not read. titleCount: how many title lines follow the
 // header. selection 1 leaves out every atom whose hetero flag is negative.
 void WritePdbFile(int32_t& unit, int32_t& unused1, int32_t& unused2, int32_t& titleCount, int32_t& selection);
