@@ -6,6 +6,9 @@
 #include "core/data/Maps.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
+#include "core/model/ModelExport.h"
+#include "core/refine/BestTrials.h"
+#include "core/reflections/StoredList.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/HeavyAtomData.h"
@@ -216,6 +219,26 @@ void InstallGraphicsAreaServices() {
     SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
 }
 
+ExportIdentity ModelExportIdentity() {
+    return {Padded(WorkFileNames.Trimmed(1), 80), Padded(Trimmed(JobTitle.JobName), 80)};
+}
+
+// The best-trial report writes each kept trial through the model writers.
+void InstallModelExportServices() {
+    auto& B = BestTrialReport;
+    B.WriteTrialFile = [](int unit, int kind, int32_t) {
+        if (kind == 1) WriteShelxIns(unit, ModelExportIdentity());
+    };
+    B.WriteCrystalsFile = [](int unit) {
+        int32_t flag = 0;
+        WriteCrystalsAtomFile(unit, ModelExportIdentity(), flag);
+    };
+    B.ReloadReflections = [] {
+        int st = 0;
+        LoadReflectionArrays(st, 4);
+    };
+}
+
 void CloseBatchRunProject(int& status) {
     // Without a window the model of the run goes into its slot and the
     // project is closed, which saves the project file.
@@ -235,6 +258,7 @@ int CoreMainProgram() {
     InitMessageKinds();
     SetProgramNameSource([] { return std::string(ProgramInfo.Name()); });
     InstallGraphicsAreaServices();
+    InstallModelExportServices();
 
     // 2. Start-up log in the home directory.
     const char* home = std::getenv("HOME");

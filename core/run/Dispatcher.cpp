@@ -3,6 +3,8 @@
 #include "core/data/Riflessi.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/model/FinalModelFiles.h"
+#include "core/refine/BestTrials.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
@@ -118,6 +120,26 @@ void ReflectionSetUp() {
     AllocRiflessi(1);
 }
 
+// The graphics section: the final model of the run, its R value and its
+// atom-information file.
+void FinalModelFilesSection(int& status) {
+    FinalModelRun run;
+    run.ResName = Padded(WorkFileNames.Trimmed(3), 80);
+    run.PltName = Padded(WorkFileNames.Trimmed(4), 80);
+    run.Identity = ModelExportIdentity();
+    run.SectionStep = SectionProgram.SectionPointer == 1 ? 1 : 0;
+    BestTrialReport.CrystalsFileName = run.ResName;
+    BestTrialReport.DisplaySwitch = RunFlags.GraphicsWanted != 0 ? 1 : 0;
+    FinalModelServices services;
+    services.StoreBestTrials = [](int mode) { StoreBestTrials(mode, 0); };
+    services.BestTrialCount = [] { return static_cast<int>(BestTrials.TrialCount); };
+    services.WriteRoutineBanner = [](const std::string& name) { WriteRoutineBanner(name); };
+    int32_t st = status < 0 ? status : 0;
+    int32_t work = 0;
+    WriteFinalModelFiles(st, work, run, services);
+    if (st < 0) status = st;
+}
+
 void ErrorEnding(int status) {
     ShowStatusProgress(" ERROR !!! Check output and edit .vek file", 0, -1);
     ReleaseReflectionArrays();
@@ -138,7 +160,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         return;
     }
     case SecGraphics:
-        if (R.ModelBuildingProgram == 0) NotAvailable("final model files", status);
+        if (R.ModelBuildingProgram == 0) FinalModelFilesSection(status);
         return;
     case SecZubi: NotAvailable("Molecular Replacement", status); return;
     case SecData:

@@ -3,6 +3,8 @@
 // installation check, listings and the end of a run.
 #pragma once
 
+#include "core/model/ModelExport.h"
+
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -84,6 +86,10 @@ void CoreExit();
 void CloseBatchRunProject(int& status);
 // Hooks of the graphics-area picture into the run driver.
 void InstallGraphicsAreaServices();
+// The project file and job names written into exported model files.
+ExportIdentity ModelExportIdentity();
+// The model writers behind the best-trial report.
+void InstallModelExportServices();
 
 // ---- The listing file (unit 6) ----
 bool OpenListingFile(const std::string& path);

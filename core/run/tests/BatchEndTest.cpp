@@ -8,6 +8,8 @@
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
+#include "core/data/CurrentModel.h"
+#include "core/model/StructureFiles.h"
 
 namespace vek::testing {
 namespace {
@@ -46,6 +48,39 @@ TEST_F(BatchEnd, ACurrentModelIsStoredAndTheProjectFileWritten) {
     SaveLoadProject(2, 1, status);
     ASSERT_GE(status, 0);
     EXPECT_EQ(AtomCounts.AtomCount, 45);
+}
+
+// The graphics section closes a run with its final model: the model of
+// the run (here read after the data) goes to the atom-information file
+// (<structure>.res), which our own reader takes back with every atom.
+TEST_F(BatchEnd, TheGraphicsSectionWritesTheFinalModelFile) {
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    WriteText("suc.vek", "%structure suc\n"
+                         "%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n"
+                         "%import sucrose.res\n%end\n");
+    ASSERT_EQ(Run({"suc.vek"}, true), 0) << ReadText(dir_ / "suc.out");
+    ASSERT_EQ(AtomCounts.AtomCount, 45);
+    SetStatusFlag(FlagCurrentModel);
+    StoreCurrentModel();
+
+    auto& P = SectionProgram;
+    P.SectionCount = 2;
+    P.SectionCodes(1) = SecGraphics;
+    P.SectionCodes(2) = SecEnd;
+    P.SectionDirectiveCounts(1) = P.SectionDirectiveCounts(2) = 0;
+    P.SectionPointer = 0;
+    int stop = 0, status = 0;
+    RunSectionProcedures(stop, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stop, 1);
+    ASSERT_TRUE(fs::exists(dir_ / "suc.res"));
+
+    AtomArray atoms;
+    BondArray bonds;
+    int st = 0;
+    ImportStructureFile((dir_ / "suc.res").string(), 0, atoms, bonds, false, st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(atoms.size(), 45u);
 }
 
 } // namespace
