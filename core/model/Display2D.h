@@ -1,0 +1,256 @@
+// The 2D structure display of the workbench's graphics area: its state
+// record, the view (window, projection, fit, turns), the set-up of the
+// display list from the current model and the two entries every procedure
+// uses: ResetModelDisplay2D after the model changed, DrawModel2D to paint it.
+//
+// Display list. Items 1..N, N = DisplayAtomCount + ExtraPointCount + 9, live
+// in the display set Molcom (core/data/Molcom.h):
+//   DisplayXYZ     McXyz (3, N)        display coordinates (Å, screen frame:
+//                                      x right, y up, z towards the viewer)
+//   DisplayPixels  McPixel (3, N)      pixel x, pixel y, pixel radius
+//   DisplayRadius  McRadius            drawing radius (Å); <= 0 hides the item
+//   DisplayColour  McColumn13 (int)    colour index of the drawing service
+//   DrawOrder      McOrder             items sorted farthest first
+//   DisplayStyle   McColour            drawing style 1..8 of the item
+//   DisplayMarks   McColumn7 (2, N)    pick marks
+//   DisplayLabel   McLabel (16)        label text
+//   LabelShown     McLabelShown        1 = the label may be drawn
+//   LabelPixels    McLabelAnchor (2,N) label anchor (pixels)
+//   ParentAtom     McParent            model atom of the item
+//   DisplaySymCode McSymmetry          operator x 1000 + packed translation
+//   DisplayBonds   McBonds (3, BondCount)    item i, item j, kind
+//   AsymBonds      McColumn9 (3, AsymBondCount)
+// Items 1..AsymAtomCount are the model's atoms, then symmetry copies up to
+// DisplayAtomCount, then ExtraPointCount construction points (the eight
+// cell corners first: a, b, c, origin, a+b, a+c, b+c, a+b+c), then nine
+// map-box points. The species of every item is kept here (ItemSpecies).
+//
+// Pixels: with p = 1 - z / ViewingDistance,
+//   px = nint((x / p + PlotOffsetX) PlotScaleX),
+//   py = DeviceRect bottom - nint((y / p + PlotOffsetY) PlotScaleY),
+//   radius = nint(r / p PlotScaleX), nint rounding halves away from zero.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/util/Matrix3.h"
+
+namespace vek {
+
+// The empty limits every fit starts from.
+inline constexpr float kEmptyLimitLow = 99999.0f;
+inline constexpr float kEmptyLimitHigh = -99999.0f;
+// No perspective: p = 1 to single precision for every z.
+inline constexpr float kNoPerspective = 9.0e33f;
+
+struct Display2DBlock {
+    // ---- device and window ----
+    std::array<int32_t, 4> DeviceRect{};     // left, top, right, bottom (pixels); set by the GUI
+    std::array<int32_t, 4> LastDeviceRect{}; // copy taken by the last view set-up
+    int32_t DeviceWidth = 0, DeviceHeight = 0;
+    std::array<float, 4> ViewLimits{kEmptyLimitLow, kEmptyLimitLow, kEmptyLimitHigh, kEmptyLimitHigh};
+    std::array<float, 4> ViewWindow{};       // xmin, ymin, xmax, ymax shown (Å)
+    float UnitsPerPixelX = 0, UnitsPerPixelY = 0;
+    int32_t ViewChange = 0;                  // mode handed to the next redraw
+    // ---- counts ----
+    int32_t DisplayAtomCount = 0;
+    int32_t ExtraPointCount = 0;
+    int32_t AsymAtomCount = 0;
+    int32_t BondCount = 0;
+    int32_t AsymBondCount = 0;
+    int32_t ExtraBondCount = 0;
+    int32_t BondCapacity = 0;
+    // ---- switches ----
+    int32_t ShowAllAtoms = 0;      // 1: items without species are fitted and drawn
+    int32_t ShowHydrogens = 0;     // 1: hydrogens drawn
+    int32_t ShowContacts = 0;      // 1: bonds of kind 3 drawn dotted
+    int32_t Species1IsHydrogen = 0;
+    int32_t KeepLabelPositions = 0;
+    int32_t ShowBondTypes = 0, ShowObjects2D = 0, TestModelShown = 0, TestLabelsShown = 0;
+    int32_t ExcludedTailCount = 0;
+    int32_t Display2DOn = 0;       // 0: the redraw does nothing (the GUI sets 1)
+    int32_t QuickRedraw = 0;
+    int32_t LabelSelectionActive = 0;
+    int32_t MarkedRingsOn = 0;
+    int32_t ZMatrixMode = -1;      // > 0 while a new atom is placed by internal coordinates
+    int32_t FitExtraPoints = 0;    // 1: construction points count in the fit and their bonds are drawn
+    int32_t MarkPeaks = 0;
+    int32_t LabelMode = 0;         // 0 no labels; 1 labels without highlight dots; other: labels
+    int32_t CurrentStyle = 0;      // 1..8: Wires, Rods, Simple, Sticks & Balls, Bubbles, Shading, Van der Waals, Ellipsoids
+    int32_t RunStyleFlag = 0;
+    int32_t AtomRadiusMode = 1;    // 1 DisplayRadius, 2 scaled by B, 3 r.m.s. displacement
+    float DepthMin = 0, DepthMax = 0;
+    // ---- map, box and comparison model ----
+    int32_t MapModelPointCount = 0, MapMode = 0, MapPointCount = 0;
+    int32_t MapViewCode = 1;       // orientation code the map display keeps for the reset
+    std::vector<Vec3f> MapDisplayXYZ; // map points of the section (chart layer)
+    int32_t BoxState = -1;
+    float BoxHalfWidth = 2.0f;
+    std::array<float, 3> BoxCentre{10000.0f, 10000.0f, 10000.0f};
+    int32_t DisplayKind = 0;       // 2: the comparison model moves with the display
+    int32_t TestAtomCount = 0;
+    std::vector<Vec3f> TestModelXYZ;
+    std::vector<std::array<int32_t, 2>> TestModelPixels;
+    // ---- selections and overlays ----
+    std::vector<int32_t> SelectionList; // items selected by the user
+    int32_t SelectionCount = 0;
+    std::vector<int32_t> PickMarkList;      // items with a "+" mark
+    std::vector<int32_t> SelectedLabelList; // items whose labels show while LabelMode is 0
+    std::vector<std::array<int32_t, 3>> ModelBondTable; // item i, item j, special bond type
+    std::string CornerText = std::string(80, ' ');
+    int32_t CornerTextWidth = 0;
+    int32_t DottedBondCount = 0;
+    int32_t TrialChartPoints = 0;
+    // ---- bond being drawn by the depth-ordered pass ----
+    int32_t CurrentBond = 0, BondKind2D = 0;
+    std::array<float, 2> BondStart{}, BondEnd{};
+    float BondTaper = 0, BondHalfWidth = 0;
+    // ---- reset bookkeeping ----
+    int32_t StyleAccepted = 0, ResetStyle = 0;
+    int32_t CentroCopy = 0, AcentricP1Flag = 0;
+    // ---- orientation ----
+    Mat3f ViewRotation = Mat3f::Identity(); // display = ViewRotation x crystal Cartesian
+    float StepAngle = 0;           // degrees
+    float StepAxis = 0;            // 0 none, 1 x, 2 y, 3 z, 4 free axis
+    float FreeAxisIndex = 0;       // 1..10
+    std::array<Vec3f, 10> FreeAxes{};
+    std::array<float, 2> ModelCentre2D{};
+    float ViewingDistance = kNoPerspective;
+    std::array<float, 3> AxesCentre{};
+    Mat3f PrincipalAxes = Mat3f::Identity(); // eigenvectors (columns) in ascending order of spread
+    std::array<float, 3> PrincipalValues{};  // second moments (Å²), ascending
+    Vec3f ViewingVector{0, 0, 1};            // direction of least spread, display frame
+    int32_t PeakSpecies = 19;
+    // ---- plot transform ----
+    float PlotScaleX = 0, PlotScaleY = 0, PlotOffsetX = 0, PlotOffsetY = 0;
+    float MeanAtomPixelRadius = 0;
+    // ---- colours and graphics-area metrics ----
+    int32_t BackgroundColour = 0, ForegroundColour = 1;
+    int32_t ColourBase = 15;       // colour of atomic number Z: ColourBase + Z
+    int32_t AreaWidth = 0, AreaHeight = 0;
+    float FontHeight = 0;
+    // ---- per item ----
+    std::vector<int32_t> ItemSpecies;    // species of each item (1-based: ItemSpecies[i - 1]); 0 none
+    std::vector<float> ModelRadius;      // work radii of the depth-ordered pass
+    std::vector<int32_t> BondedFlags;    // per item: a drawn bond joins it
+
+    void Reset();
+};
+extern Display2DBlock Display2D;
+
+// What the redraw and the reset read of other parts of the program. The run
+// driver and the procedures fill it; the defaults draw the model.
+struct Display2DInputsBlock {
+    int32_t RunFlag = 0;              // run flag of the reflection counts
+    int32_t MapModelSwitch = 1;       // 0: a map-derived model becomes the current model at a reset
+    int32_t PeakModelCount = 0;       // positive: the reset shows the model as "Sticks & Balls"
+    int32_t PlotAreaState = -1;       // 0 once a plot manager has drawn in the graphics area
+    int32_t ProcedureCharts = 0;      // 2: the graphics area belongs to the procedure's charts
+    int32_t ProcedureKind = 0;        // 0 ab initio, 1 molecular replacement
+    int32_t ReplacementModelView = 1; // 0: molecular replacement shows chart 6 instead of the model
+    void Reset() { *this = Display2DInputsBlock{}; }
+};
+extern Display2DInputsBlock Display2DInputs;
+
+// Services of other subsystems that the display calls when installed; an
+// unset service is skipped (see docs/PENDING.md).
+struct Display2DHooksBlock {
+    std::function<void(int32_t)> RedrawTrialChart;
+    std::function<void(int32_t, int32_t)> DrawProgressPlot;
+    std::function<void()> DrawContourSection2D;
+    std::function<void()> CentreMapSection2D;
+    std::function<void()> ModelFromMapPoints;
+    std::function<void()> DrawGeometryObjects2D;
+    std::function<void(int32_t)> ShowMarkedAtomRings;
+    std::function<void(int32_t, int32_t, int32_t, int32_t)> DrawShadedDisc; // x, y, radius, colour
+    // count, colour, level, levels, x, y (pixels of the polygon)
+    std::function<void(int32_t, int32_t, int32_t, int32_t, const int32_t*, const int32_t*)> FillShadedPolygon;
+    void Reset() { *this = Display2DHooksBlock{}; }
+};
+extern Display2DHooksBlock Display2DHooks;
+
+// ---- display list access (items numbered from 1) ----
+int32_t DisplayItemCount(); // DisplayAtomCount + ExtraPointCount + 9
+Vec3f ItemXYZ(int32_t i);
+void SetItemXYZ(int32_t i, const Vec3f& v);
+float ItemRadius(int32_t i);
+int32_t ItemSpeciesOf(int32_t i);
+int32_t ItemColour(int32_t i);
+int32_t ItemStyle(int32_t i);
+// Hydrogen for the drawing: species 1 while species 1 is hydrogen.
+bool ItemIsHydrogen(int32_t i);
+// Hidden hydrogen: a hydrogen while hydrogens are not shown.
+bool ItemIsHiddenHydrogen(int32_t i);
+
+// ---- view window, projection and fit ----
+// Mode 1: turns every coordinate set by M and re-sorts DrawOrder; mode 2:
+// widens ViewLimits by the turned items without changing a coordinate.
+void TransformDisplayList2D(const Mat3f& m, int32_t mode);
+// Centres the model in x, y and sets ViewLimits to its projected extent.
+void FitViewWindow2D();
+// Window set-up from ViewLimits and DeviceRect: 0 keep the window, 2 the
+// limits as they are, 4 widen the limits only, 5 wide margin, other modes
+// 1/20 margins. A device rectangle without area leaves everything as it is.
+void SetViewWindow2D(int32_t mode);
+void ResetView2D();
+// Modes 1-4 pan, 5 zoom out, 6 zoom in, by percent of the window.
+void ZoomView2D(int32_t mode, float percent);
+void SetPlotTransform2D(float& xmin, float& ymin, float& xmax, float& ymax, float aspect);
+void ProjectDisplayList2D();
+
+// ---- turning and orienting ----
+void RotateView2D(Mat3f& m);
+void TurnView2D(int32_t angle, int32_t axis, Mat3f& m);
+void ComposeViewRotation2D(const Mat3f& m);
+void AxisAngleMatrix(const Vec3f& u, float angle, Mat3f& q);
+// 1..3 principal axes, 4..6 along a, b, c, 7 normal to the selected atoms.
+void OrientAlongAxis2D(int32_t code);
+void OrientView2D(Mat3f& m, int32_t code);
+
+// ---- display set-up of the current model ----
+// Display state of a new model: every atom visible in its element colour,
+// Species1IsHydrogen and the switches of a new model.
+void InitModelDisplay();
+// Mode 1 rebuilds the display list from the atom list (crystal Cartesian
+// coordinates, labels, species, radii, colours), with the model's bonds as
+// display bonds and the cell box after the atoms.
+void BuildBondTable(int32_t mode);
+// The eight cell corners after the display atoms and the twelve edges as
+// bonds (ExtraPointCount, ExtraBondCount).
+void AddCellCornerAtoms();
+// Mode 1: second-moment tensor of the shown atoms about their centroid
+// AxesCentre, eigenvalues ascending with their eigenvectors, the viewing
+// vector (least spread) and every item centred on AxesCentre. n = atoms
+// used (0: nothing computed).
+void MoleculePrincipalAxes(int32_t& n, int32_t mode);
+// First turn of the view from the viewing vector (kept for mode 99), the
+// drawing order, colour 4 and radius 0.22 Å for items that have none.
+void InitDrawingAtoms(int32_t mode);
+// InitDrawingAtoms, then the display bonds rebuilt from the species-pair
+// bond ranges of the crystal data; mode 1 also copies them to AsymBonds.
+void InitDrawingWithBonds(int32_t mode);
+// Bond count and the six end coordinates of every bond into the display
+// set's bond-end table.
+void PackBondCoordinates();
+
+// ---- the two entries of the procedures ----
+// Brings the display up to date after the model changed: cell metric, bond
+// table, principal axes, fitted view, styles, redraw. style: only styles 1
+// and 3 are taken; keep != 0 keeps every item's style.
+void ResetModelDisplay2D(int32_t style, int32_t keep);
+// Repaints the display; viewChange as SetViewWindow2D.
+void DrawModel2D(int32_t viewChange);
+
+// ---- drawing passes ----
+void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles);
+void DrawAtomSymbol2D(int32_t style, int32_t item, int32_t x, int32_t y, int32_t r, int32_t colour);
+void DrawBond2D();
+
+// Nearest integer, halves away from zero, kept within the int32 range.
+int32_t Nint2D(float x);
+
+} // namespace vek
