@@ -7,6 +7,7 @@
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
 #include "core/model/ModelExport.h"
+#include "core/model/PdbWriter.h"
 #include "core/refine/BestTrials.h"
 #include "core/reflections/StoredList.h"
 #include "core/phasing/TrialChartSnapshot.h"
@@ -227,11 +228,21 @@ ExportIdentity ModelExportIdentity() {
 void InstallModelExportServices() {
     auto& B = BestTrialReport;
     B.WriteTrialFile = [](int unit, int kind, int32_t) {
-        if (kind == 1) WriteShelxIns(unit, ModelExportIdentity());
+        if (kind == 1) {
+            WriteShelxIns(unit, ModelExportIdentity());
+        } else {
+            PdbWriterInputs.JobName = Padded(Trimmed(JobTitle.JobName), 80);
+            int32_t u = unit, none1 = 0, none2 = 0, titles = 0, selection = 0;
+            WritePdbFile(u, none1, none2, titles, selection);
+        }
     };
     B.WriteCrystalsFile = [](int unit) {
         int32_t flag = 0;
         WriteCrystalsAtomFile(unit, ModelExportIdentity(), flag);
+    };
+    // The file of the best trial is announced in the message panel.
+    B.AnnounceFile = [](const std::string& text, bool best) {
+        if (best) AddGraphicsMessageText(text, MessageColours.Word(10), 2, 3);
     };
     B.ReloadReflections = [] {
         int st = 0;

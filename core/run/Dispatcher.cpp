@@ -4,6 +4,9 @@
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
 #include "core/model/FinalModelFiles.h"
+#include "core/model/ModelLoading.h"
+#include "core/model/PdbWriter.h"
+#include "core/reflections/KnownPhases.h"
 #include "core/refine/BestTrials.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/DataDirectives.h"
@@ -101,6 +104,9 @@ void DataSectionProcedure(int& status) {
     if (RunFlags.ShelxInput == 0) X.DirectivesFile = std::string(Trimmed(RunDriver.InputName));
     if (const std::string egr = InstallationFiles.Trimmed(InstEgr); !egr.empty()) SetExtinctionGroupFilePath(egr);
     SetStoredProgramAccess({CopyStoredProgram, ReplaceStoredProgram});
+    // A SHELX model goes to the outside refinement program as a PDB copy.
+    PdbWriterInputs.JobName = Padded(X.JobName, 80);
+    SetPdbModelFileWriter(WritePdbModelFile);
     // refm asks for the refinement program's phases only when the run
     // header found it on the PATH.
     DataDirectiveReports.RefinementProgramAvailable = ReaderSettings.OutsidePrograms[0] == 1 ? 1 : 0;
@@ -170,6 +176,12 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
             R.NewRun = 0;
             return;
         }
+        // The model file named with the data (coordinates directive).
+        status = 0;
+        ModelLoadSettings.ModelFileName = R.CoordinatesFile;
+        ModelLoadSettings.KeepHydrogens = R.CoordinatesWithHydrogens;
+        LoadStructureFile(status);
+        if (status >= 0) status = 99;
         // Molecular replacement and phasing from anomalous or derivative
         // data open the figure-of-merit chart with its trial counters empty.
         if (R.MrMode != 0 || R.PhasingDataKind != 0) {
@@ -178,7 +190,6 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
                     PlotCurves.PlotPanelCounter(static_cast<std::size_t>(p)) = 0;
             DrawFomStatistics(-1, 0);
         }
-        status = 99;
         return;
     case SecLsq: NotAvailable("Least-Squares", status); return;
     case SecHydrogen: NotAvailable("Hydrogen", status); return;

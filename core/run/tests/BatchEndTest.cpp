@@ -9,6 +9,7 @@
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
 #include "core/data/CurrentModel.h"
+#include "core/model/ModelLoading.h"
 #include "core/model/StructureFiles.h"
 
 namespace vek::testing {
@@ -81,6 +82,27 @@ TEST_F(BatchEnd, TheGraphicsSectionWritesTheFinalModelFile) {
     ImportStructureFile((dir_ / "suc.res").string(), 0, atoms, bonds, false, st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(atoms.size(), 45u);
+}
+
+// A model file named with %coordinates is loaded after the data into the
+// test model (hydrogen atoms only when asked for); the working model
+// arrays are left empty for the procedures that follow.
+TEST_F(BatchEnd, TheCoordinatesOfTheDataBecomeTheTestModel) {
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    const std::string data =
+        "%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n";
+    const struct {
+        const char* coordinates;
+        int atoms;
+    } cases[] = {{"%coordinates sucrose.res\n", 23}, {"%coordinates sucrose.res hydrogens\n", 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coordinates);
+        ReleaseModel();
+        WriteText("suc.vek", std::string("%structure suc\n") + c.coordinates + data + "%end\n");
+        ASSERT_EQ(Run({"suc.vek"}, true), 0) << ReadText(dir_ / "suc.out");
+        EXPECT_EQ(TestModelCounts.AtomCount, c.atoms);
+        EXPECT_EQ(AtomCounts.AtomCount, 0);
+    }
 }
 
 } // namespace
