@@ -1,0 +1,449 @@
+// The 2D structure display: view window and fit rules on small synthetic
+// lists, and the reset and redraw of the sucrose model read through the
+// structure import, checked on the recorded drawing commands (every item
+// inside the drawing area, farthest atoms painted first, bonds as drawn
+// segments), the principal axes against numpy (Debian's python3-numpy) and
+// the keep flag of the reset.
+#include "core/model/Display2D.h"
+
+#include "ImportTestSupport.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+#include "core/model/ModelRecords.h"
+#include "core/util/Gateway.h"
+#include "core/util/RunFlags.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace vek {
+namespace {
+
+const std::string kFixtures = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
+
+class Display2DTest : public ImportFixture {
+protected:
+    void SetUp() override {
+        ImportFixture::SetUp();
+        Display2D.Reset();
+        Display2DInputs.Reset();
+        Display2DHooks.Reset();
+        MessageColours.SetOpenedValues();
+        RunFlags.GraphicsWanted = 1;
+        AtomCounts.AtomCount = 0;
+        AllocMolcom(1);
+    }
+    void TearDown() override {
+        Display2D.Reset();
+        ImportFixture::TearDown();
+    }
+    // A list of atoms at the given positions (display frame), species 2,
+    // radius r, no bonds, no construction points.
+    static void SyntheticList(const std::vector<Vec3f>& at, float r) {
+        auto& d = Display2D;
+        d.DisplayAtomCount = static_cast<int32_t>(at.size());
+        d.AsymAtomCount = d.DisplayAtomCount;
+        d.ExtraPointCount = 0;
+        d.BondCount = 0;
+        d.ItemSpecies.assign(at.size() + 9, 0);
+        for (std::size_t i = 1; i <= at.size(); ++i) {
+            SetItemXYZ(static_cast<int32_t>(i), at[i - 1]);
+            Molcom.McRadius(i) = r;
+            Molcom.McOrder(i) = static_cast<int32_t>(i);
+            d.ItemSpecies[i - 1] = 2;
+        }
+        for (std::size_t i = at.size() + 1; i <= at.size() + 9; ++i) {
+            SetItemXYZ(static_cast<int32_t>(i), Vec3f(0, 0, 0));
+            Molcom.McRadius(i) = 0;
+        }
+    }
+    void LoadSucrose() {
+        AtomArray atoms;
+        BondArray bonds;
+        int status = 1;
+        ImportStructureFile(kFixtures + "sucrose.res", 0, atoms, bonds, false, status);
+        ASSERT_EQ(status, 0) << MessageText;
+        SyncMainModelToCore(atoms, bonds);
+        ASSERT_EQ(AtomCounts.AtomCount, 45);
+        InitModelDisplay();
+    }
+};
+
+// ---------------------------------------------------------------------------
+// View window and fit
+
+TEST_F(Display2DTest, FitOfOneAtomAndTheOneAngstromWindow) {
+    SyntheticList({Vec3f(0, 0, 0)}, 0.3f);
+    Display2D.DeviceRect = {0, 0, 400, 400};
+    FitViewWindow2D();
+    const auto& l = Display2D.ViewLimits;
+    EXPECT_FLOAT_EQ(l[0], -0.3f);
+    EXPECT_FLOAT_EQ(l[1], -0.3f);
+    EXPECT_FLOAT_EQ(l[2], 0.3f);
+    EXPECT_FLOAT_EQ(l[3], 0.3f);
+    SetViewWindow2D(1);
+    const auto& w = Display2D.ViewWindow;
+    EXPECT_NEAR(w[2] - w[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(w[3] - w[1], 1.0f, 1e-6f);
+    EXPECT_NEAR(w[0] + w[2], 0.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(Display2D.PlotScaleX, 400.0f);
+}
+
+TEST_F(Display2DTest, FitOfAnEmptyListKeepsTheEmptyLimits) {
+    SyntheticList({}, 0.3f);
+    Display2D.ModelCentre2D = {5, 5};
+    FitViewWindow2D();
+    EXPECT_EQ(Display2D.ViewLimits, (std::array<float, 4>{99999, 99999, -99999, -99999}));
+    EXPECT_EQ(Display2D.ModelCentre2D, (std::array<float, 2>{0, 0}));
+}
+
+TEST_F(Display2DTest, ViewChangeModes) {
+    // A 0.3 Å wide window becomes 1 Å wide about its centre and 1/A high;
+    // when that is still below 1 Å, 1 high and A wide.
+    SyntheticList({Vec3f(0, 0, 0)}, 0.3f);
+    struct Case {
+        int32_t w, h;
+        float width, height;
+    };
+    for (const Case& c : {Case{100, 200, 1.0f, 2.0f}, Case{200, 100, 2.0f, 1.0f}}) {
+        SCOPED_TRACE(c.w);
+        Display2D.DeviceRect = {0, 0, c.w, c.h};
+        Display2D.ViewWindow = {2.0f, 1.0f, 2.3f, 1.3f};
+        SetViewWindow2D(0);
+        EXPECT_NEAR(Display2D.ViewWindow[2] - Display2D.ViewWindow[0], c.width, 1e-5f);
+        EXPECT_NEAR(Display2D.ViewWindow[3] - Display2D.ViewWindow[1], c.height, 1e-5f);
+        EXPECT_NEAR(Display2D.ViewWindow[0] + Display2D.ViewWindow[2], 4.3f, 1e-5f);
+        EXPECT_NEAR(Display2D.ViewWindow[1] + Display2D.ViewWindow[3], 2.3f, 1e-5f);
+    }
+    Display2D.DeviceRect = {0, 0, 200, 100};
+    // Mode 4 widens the limits only.
+    Display2D.ViewWindow = {-10, -5, 10, 5};
+    SetViewWindow2D(1);
+    const auto window = Display2D.ViewWindow;
+    const float scale = Display2D.PlotScaleX;
+    Display2D.ViewLimits = {-1, -1, 1, 1};
+    SetViewWindow2D(4);
+    EXPECT_EQ(Display2D.ViewWindow, window);
+    EXPECT_EQ(Display2D.PlotScaleX, scale);
+    EXPECT_NEAR(Display2D.ViewLimits[2] - Display2D.ViewLimits[0], 2.0f * 2.2f, 1e-5f); // aspect 2 over 1.1 high
+    // Every fitting mode gives the device aspect.
+    for (int mode : {1, 2, 5}) {
+        SCOPED_TRACE(mode);
+        Display2D.ViewLimits = {-3, -1, 3, 4};
+        SetViewWindow2D(mode);
+        const auto& w = Display2D.ViewWindow;
+        EXPECT_NEAR((w[2] - w[0]) / (w[3] - w[1]), 2.0f, 1e-5f);
+    }
+}
+
+TEST_F(Display2DTest, ZoomInKeepsTheCentre) {
+    Display2D.DeviceRect = {0, 0, 200, 100};
+    Display2D.ViewWindow = {0, 0, 20, 10};
+    ZoomView2D(6, 10);
+    EXPECT_NEAR(Display2D.ViewWindow[0], 2.0f, 1e-5f);
+    EXPECT_NEAR(Display2D.ViewWindow[2], 18.0f, 1e-5f);
+    EXPECT_NEAR(Display2D.ViewWindow[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(Display2D.ViewWindow[3], 9.0f, 1e-5f);
+    EXPECT_NEAR(Display2D.PlotScaleX, 200.0f / 16.0f, 1e-4f);
+}
+
+TEST_F(Display2DTest, TurnAboutZAndDepthOrder) {
+    SyntheticList({Vec3f(1, 0, 0), Vec3f(0, 0, 2), Vec3f(0, 1, -1), Vec3f(0, 0, 0.5f)}, 0.3f);
+    Mat3f m;
+    TurnView2D(90, 3, m);
+    const Vec3f p = ItemXYZ(1);
+    EXPECT_NEAR(p(1), 0.0f, 1e-6f);
+    EXPECT_NEAR(p(2), 1.0f, 1e-6f);
+    EXPECT_NEAR(Display2D.ViewRotation(2, 1), 1.0f, 1e-6f);
+    std::vector<int32_t> order;
+    for (std::size_t i = 1; i <= 4; ++i) order.push_back(Molcom.McOrder(i));
+    EXPECT_EQ(order, (std::vector<int32_t>{3, 1, 4, 2}));
+    // Axis 0 with the identity changes no coordinate.
+    Mat3f id = Mat3f::Identity();
+    TurnView2D(30, 0, id);
+    EXPECT_EQ(Display2D.StepAxis, 0.0f);
+    EXPECT_NEAR(ItemXYZ(1)(2), 1.0f, 1e-6f);
+}
+
+TEST_F(Display2DTest, ProjectionUsesTheDeviceBottomAndRounding) {
+    SyntheticList({Vec3f(1.25f, -0.5f, 3), Vec3f(-1.0f, 0.5f, -2)}, 0.25f);
+    Display2D.DeviceRect = {0, 0, 100, 80};
+    Display2D.PlotScaleX = Display2D.PlotScaleY = 10;
+    Display2D.PlotOffsetX = 2;
+    Display2D.PlotOffsetY = 2;
+    ProjectDisplayList2D();
+    EXPECT_EQ(Molcom.McPixel(1, 1), 33); // (1.25 + 2) * 10 = 32.5 rounds away from zero
+    EXPECT_EQ(Molcom.McPixel(2, 1), 80 - 15);
+    EXPECT_EQ(Molcom.McPixel(3, 1), 3);  // 2.5
+    EXPECT_EQ(Molcom.McPixel(1, 2), 10);
+    EXPECT_FLOAT_EQ(Display2D.MeanAtomPixelRadius, 2.5f);
+}
+
+// ---------------------------------------------------------------------------
+// Reset and redraw of the sucrose model
+
+// The drawing calls (event-pumping switches left out).
+std::vector<RecordingGateway::Call> Drawing(const RecordingGateway& g) {
+    std::vector<RecordingGateway::Call> out;
+    for (const auto& c : g.calls())
+        if (c.opcode != GuiOpEventPumping) out.push_back(c);
+    return out;
+}
+
+TEST_F(Display2DTest, SucroseRedrawInsideTheWindowFarthestFirst) {
+    LoadSucrose();
+    RecordingGateway gateway;
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(0, 0);
+    EXPECT_EQ(Display2D.CurrentStyle, 3);
+    ASSERT_EQ(Display2D.DisplayAtomCount, 45);
+    ASSERT_FALSE(Drawing(gateway).empty());
+    EXPECT_EQ(Drawing(gateway).front().opcode, GuiOpClear);
+
+    // Every shown atom projects inside the drawing area.
+    const int32_t n = Display2D.DisplayAtomCount;
+    for (int32_t i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(Molcom.McPixel(1, static_cast<std::size_t>(i)), 0);
+        EXPECT_LE(Molcom.McPixel(1, static_cast<std::size_t>(i)), 640);
+        EXPECT_GE(Molcom.McPixel(2, static_cast<std::size_t>(i)), 0);
+        EXPECT_LE(Molcom.McPixel(2, static_cast<std::size_t>(i)), 480);
+    }
+    // Every line and circle drawn lies inside it too.
+    for (const auto& c : gateway.calls()) {
+        if (c.opcode == GuiOpLine) {
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_TRUE(c.x[k] >= 0 && c.x[k] <= 640 && c.y[k] >= 0 && c.y[k] <= 480);
+            }
+        } else if (c.opcode == GuiOpFilledCircle) {
+            EXPECT_TRUE(c.x[0] >= -5 && c.x[0] + c.result <= 645 && c.y[0] >= -5 && c.y[0] + c.result <= 485);
+        }
+    }
+
+    // The atom symbols ("Simple": a disc of radius 3 in the element colour)
+    // come farthest first; hydrogens are hidden.
+    std::map<std::pair<int, int>, int32_t> atomAtPixel;
+    for (int32_t i = 1; i <= n; ++i)
+        atomAtPixel[{Molcom.McPixel(1, static_cast<std::size_t>(i)), Molcom.McPixel(2, static_cast<std::size_t>(i))}] = i;
+    std::vector<int32_t> symbolOrder;
+    for (const auto& c : gateway.calls())
+        if (c.opcode == GuiOpFilledCircle && c.result == 6 && c.colour == c.aux && c.colour != Display2D.BackgroundColour) {
+            auto it = atomAtPixel.find({c.x[0] + 3, c.y[0] + 3});
+            ASSERT_NE(it, atomAtPixel.end());
+            EXPECT_EQ(c.colour, ItemColour(it->second));
+            symbolOrder.push_back(it->second);
+        }
+    int heavy = 0;
+    for (int32_t i = 1; i <= n; ++i) heavy += ItemIsHydrogen(i) ? 0 : 1;
+    EXPECT_EQ(heavy, 23);
+    EXPECT_EQ(static_cast<int>(symbolOrder.size()), heavy);
+    for (std::size_t k = 1; k < symbolOrder.size(); ++k)
+        EXPECT_LE(ItemXYZ(symbolOrder[k - 1])(3), ItemXYZ(symbolOrder[k])(3)) << k;
+
+    // Bonds between heavy atoms are drawn as two half lines meeting at the
+    // midpoint, each in the colour of its end; bonds to hidden hydrogens not.
+    std::multiset<std::pair<int, int>> halfStarts;
+    for (const auto& c : gateway.calls())
+        if (c.opcode == GuiOpLine) halfStarts.insert({c.x[0], c.y[0]});
+    int drawable = 0;
+    for (int32_t b = 1; b <= Display2D.BondCount - Display2D.ExtraBondCount; ++b) {
+        const int32_t i = Molcom.McBonds(1, static_cast<std::size_t>(b)), j = Molcom.McBonds(2, static_cast<std::size_t>(b));
+        if (ItemIsHydrogen(i) || ItemIsHydrogen(j)) continue;
+        ++drawable;
+        const auto bi = static_cast<std::size_t>(i), bj = static_cast<std::size_t>(j);
+        const int mx = (Molcom.McPixel(1, bi) + Molcom.McPixel(1, bj)) / 2;
+        const int my = (Molcom.McPixel(2, bi) + Molcom.McPixel(2, bj)) / 2;
+        EXPECT_TRUE(halfStarts.count({mx, my}) >= 1) << "bond " << i << "-" << j;
+    }
+    EXPECT_GT(drawable, 20);
+    EXPECT_EQ(std::count_if(gateway.calls().begin(), gateway.calls().end(),
+                            [](const auto& c) { return c.opcode == GuiOpLine; }),
+              2 * drawable);
+    // Bonds are restored after the pass.
+    for (int32_t b = 1; b <= Display2D.BondCount; ++b) EXPECT_GT(Molcom.McBonds(1, static_cast<std::size_t>(b)), 0);
+}
+
+TEST_F(Display2DTest, HydrogensShownGetTheirBondsAndSymbols) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.ShowHydrogens = 1;
+    Display2D.DeviceRect = {0, 0, 800, 800};
+    RecordingGateway gateway;
+    ResetModelDisplay2D(3, 0);
+    int lines = 0, discs = 0;
+    for (const auto& c : gateway.calls()) {
+        lines += c.opcode == GuiOpLine;
+        discs += c.opcode == GuiOpFilledCircle && c.result == 4 && c.colour == c.aux; // hydrogen: radius 2
+    }
+    int bonds = Display2D.BondCount - Display2D.ExtraBondCount;
+    EXPECT_EQ(lines, 2 * bonds);
+    EXPECT_EQ(discs, 22);
+}
+
+TEST_F(Display2DTest, PrincipalAxesAgreeWithNumpy) {
+    LoadSucrose();
+    BuildBondTable(1);
+    const int32_t n = Display2D.DisplayAtomCount;
+    const std::string file = ::testing::TempDir() + "/sucrose_xyz.txt";
+    {
+        std::ofstream out(file);
+        for (int32_t i = 1; i <= n; ++i) {
+            const Vec3f v = ItemXYZ(i);
+            char line[128];
+            std::snprintf(line, sizeof line, "%.7g %.7g %.7g\n", v(1), v(2), v(3));
+            out << line;
+        }
+    }
+    const std::string cmd = "/usr/bin/python3 -c \"import numpy as np; x=np.loadtxt('" + file +
+                            "'); c=x-x.mean(0); t=c.T@c/len(x); w,v=np.linalg.eigh(t); "
+                            "print(' '.join('%.8f'%a for a in list(w)+list(v.T.ravel())))\"";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[1024] = {};
+    const std::size_t got = fread(buffer, 1, sizeof buffer - 1, p);
+    pclose(p);
+    ASSERT_GT(got, 0u) << "numpy is needed for this reference";
+    std::istringstream in(buffer);
+    double ref[12];
+    for (double& r : ref) ASSERT_TRUE(in >> r);
+
+    int32_t used = 0;
+    MoleculePrincipalAxes(used, 1);
+    EXPECT_EQ(used, n);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(Display2D.PrincipalValues[static_cast<std::size_t>(k)], ref[k], 1e-4 * ref[2]);
+        double dot = 0;
+        for (int r = 0; r < 3; ++r) dot += Display2D.PrincipalAxes(r + 1, k + 1) * ref[3 + 3 * k + r];
+        EXPECT_NEAR(std::fabs(dot), 1.0, 1e-4);
+    }
+    // Coordinates are centred on the centroid.
+    double s[3] = {};
+    for (int32_t i = 1; i <= n; ++i)
+        for (int r = 0; r < 3; ++r) s[r] += ItemXYZ(i)(r + 1);
+    for (double v : s) EXPECT_NEAR(v / n, 0.0, 1e-4);
+
+    // Looking along the direction of least spread puts it on z: the second
+    // moment along z becomes the smallest eigenvalue.
+    Display2D.DeviceRect = {0, 0, 600, 400};
+    OrientAlongAxis2D(1);
+    double mz = 0, cz = 0;
+    for (int32_t i = 1; i <= n; ++i) cz += ItemXYZ(i)(3);
+    cz /= n;
+    for (int32_t i = 1; i <= n; ++i) mz += (ItemXYZ(i)(3) - cz) * (ItemXYZ(i)(3) - cz);
+    EXPECT_NEAR(mz / n, ref[0], 1e-3 * ref[2]);
+    // ViewRotation stays a rotation.
+    const Mat3f r = Display2D.ViewRotation;
+    EXPECT_NEAR(r.Determinant(), 1.0f, 1e-4f);
+}
+
+TEST_F(Display2DTest, MapOrientationBranchOfTheReset) {
+    // A first ViewRotation element of 100 or more hands the orientation to
+    // the map display's code (1: least spread towards the viewer).
+    LoadSucrose();
+    BuildBondTable(1);
+    int32_t used = 0;
+    MoleculePrincipalAxes(used, 1);
+    const float least = Display2D.PrincipalValues[0];
+    Display2D.DeviceRect = {0, 0, 600, 400};
+    for (float first : {99.9f, 100.0f}) {
+        SCOPED_TRACE(first);
+        Display2D.ViewRotation = Mat3f::Identity();
+        Display2D.ViewRotation(1, 1) = first;
+        ResetModelDisplay2D(3, 0);
+        const int32_t n = Display2D.DisplayAtomCount;
+        double cz = 0, mz = 0;
+        for (int32_t i = 1; i <= n; ++i) cz += ItemXYZ(i)(3);
+        cz /= n;
+        for (int32_t i = 1; i <= n; ++i) mz += (ItemXYZ(i)(3) - cz) * (ItemXYZ(i)(3) - cz);
+        if (first >= 100.0f) {
+            EXPECT_NEAR(Display2D.ViewRotation.Determinant(), 1.0f, 1e-4f);
+            EXPECT_NEAR(mz / n, least, 1e-3f);
+        } else {
+            EXPECT_FLOAT_EQ(Display2D.ViewRotation(1, 1), 99.9f);
+        }
+    }
+}
+
+TEST_F(Display2DTest, ResetStyleArgumentAndKeepFlag) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    RecordingGateway gateway;
+    struct Case {
+        int32_t before, style, after;
+    };
+    for (const Case& c : {Case{5, 2, 5}, Case{5, 4, 5}, Case{5, 0, 5}, Case{0, 0, 3}, Case{5, 1, 1}, Case{6, 3, 3}}) {
+        SCOPED_TRACE(c.style);
+        Display2D.CurrentStyle = c.before;
+        ResetModelDisplay2D(c.style, 1);
+        EXPECT_EQ(Display2D.CurrentStyle, c.after);
+        EXPECT_EQ(Display2D.ResetStyle, c.after);
+    }
+    // Keep flag 1: every item keeps its own style; 0: all get CurrentStyle.
+    const int32_t n = Display2D.DisplayAtomCount;
+    for (int32_t i = 1; i <= n; ++i) Molcom.McColour(static_cast<std::size_t>(i)) = 1 + i % 8;
+    ResetModelDisplay2D(1, 1);
+    for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(Molcom.McColour(static_cast<std::size_t>(i)), 1 + i % 8);
+    ResetModelDisplay2D(1, 0);
+    for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(Molcom.McColour(static_cast<std::size_t>(i)), 1);
+    // Colours and radii of the atoms survive a reset.
+    const int32_t colour = ItemColour(1);
+    EXPECT_EQ(colour, Display2D.ColourBase + CrystalData.speciesZ(ItemSpeciesOf(1)));
+}
+
+TEST_F(Display2DTest, NothingDrawnWithoutAtomsOrWithoutADrawingArea) {
+    RecordingGateway gateway;
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(3, 0); // no atoms
+    EXPECT_TRUE(gateway.calls().empty());
+    EXPECT_EQ(Display2D.ViewChange, 0);
+    LoadSucrose();
+    Display2D.DeviceRect = {0, 0, 0, 0}; // batch run: no graphics area laid out
+    ResetModelDisplay2D(3, 0);
+    EXPECT_TRUE(Drawing(gateway).empty());
+    EXPECT_EQ(Display2D.ViewChange, 1);
+    gateway.clear();
+    // Display switched off.
+    Display2D.Display2DOn = 0;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    DrawModel2D(1);
+    EXPECT_TRUE(gateway.calls().empty());
+}
+
+TEST_F(Display2DTest, QuickWireOutlineAndLabels) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(3, 0);
+    RecordingGateway gateway;
+    Display2D.QuickRedraw = 1;
+    Display2D.LabelMode = 2;
+    DrawModel2D(0);
+    int lines = 0, texts = 0;
+    for (const auto& c : gateway.calls()) {
+        lines += c.opcode == GuiOpLine;
+        if (c.opcode == GuiOpTextAbove) {
+            ++texts;
+            EXPECT_EQ(c.colour, MessageColours.Word(19));
+        }
+    }
+    int drawable = 0;
+    for (int32_t b = 1; b <= Display2D.BondCount - Display2D.ExtraBondCount; ++b) {
+        const int32_t i = Molcom.McBonds(1, static_cast<std::size_t>(b)), j = Molcom.McBonds(2, static_cast<std::size_t>(b));
+        drawable += !ItemIsHydrogen(i) && !ItemIsHydrogen(j);
+    }
+    EXPECT_EQ(lines, drawable);
+    EXPECT_EQ(texts, 23); // labels of the shown atoms only
+}
+
+} // namespace
+} // namespace vek
