@@ -71,16 +71,18 @@ std::string DateTimeNow() {
     return t.substr(0, static_cast<Z>(std::max(0, n)));
 }
 
-// The anisotropic terms of the model (11, 12, 13, 22, 23, 33, the cross
-// terms doubled, as the coefficients of hk, hl, kl are) as the symmetric U
-// matrix (Å²).
+// The anisotropic terms of the model (the beta coefficients 11, 12, 13,
+// 22, 23, 33 of the temperature factor, the cross terms carrying the
+// factor 2 as the coefficients of hk, hl, kl do) as the symmetric U matrix
+// (Å²), through the cell's conversion factors (kept 11, 22, 33, 23, 13, 12).
 void AnisoTermsToUMatrix(const float t[6], float u[3][3]) {
-    u[0][0] = t[0];
-    u[1][1] = t[3];
-    u[2][2] = t[5];
-    u[0][1] = u[1][0] = 0.5f * t[1];
-    u[0][2] = u[2][0] = 0.5f * t[2];
-    u[1][2] = u[2][1] = 0.5f * t[4];
+    const auto& f = CrystalData.betaToUFactors;
+    u[0][0] = t[0] * f(1);
+    u[1][1] = t[3] * f(2);
+    u[2][2] = t[5] * f(3);
+    u[0][1] = u[1][0] = t[1] * f(6);
+    u[0][2] = u[2][0] = t[2] * f(5);
+    u[1][2] = u[2][1] = t[4] * f(4);
 }
 
 std::string StructureNameLine(const ExportIdentity& id) { return StructureNameOfBin(id.BinName); }

@@ -1,5 +1,6 @@
 #include "core/model/ModelRecords.h"
 
+#include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ZubiModel.h"
@@ -66,6 +67,38 @@ int RenameDuplicateLabels(AtomArray& atoms) {
     return renamed;
 }
 
+namespace {
+
+// The shared arrays keep an atom's anisotropic displacement as the beta
+// coefficients of its temperature factor,
+//   exp(-(b11 h^2 + b12 hk + b13 hl + b22 k^2 + b23 kl + b33 l^2)),
+// stored 11, 12, 13, 22, 23, 33 (the cross terms thus carry the factor 2),
+// while the atom records keep U in square angstroms, 11, 22, 33, 12, 13, 23.
+// b_ij = 2 pi^2 a*_i a*_j U_ij (times 2 off the diagonal): the cell's
+// conversion factors, kept in the order 11, 22, 33, 23, 13, 12.
+constexpr std::size_t kFactorOfTerm[6] = {1, 6, 5, 2, 4, 3};
+constexpr std::size_t kRecordOfTerm[6] = {0, 3, 4, 1, 5, 2};
+
+// Writes the beta terms of atom i from the record's U; false (terms 0) for
+// an isotropic atom, or when no cell is set up to convert with.
+bool SharedTermsFromU(const std::array<float, 6>& u, std::size_t i) {
+    const bool aniso = u[0] > 0 && CrystalData.uToBetaFactors(1) > 0;
+    for (std::size_t k = 0; k < 6; ++k)
+        Atomi.AtAniso(k + 1, i) = aniso ? u[kRecordOfTerm[k]] * CrystalData.uToBetaFactors(kFactorOfTerm[k]) : 0.0f;
+    return aniso;
+}
+
+// The record's U of atom i from its beta terms (zero without a cell).
+std::array<float, 6> UFromSharedTerms(std::size_t i) {
+    std::array<float, 6> u{};
+    if (CrystalData.betaToUFactors(1) <= 0) return u;
+    for (std::size_t k = 0; k < 6; ++k)
+        u[kRecordOfTerm[k]] = Atomi.AtAniso(k + 1, i) * CrystalData.betaToUFactors(kFactorOfTerm[k]);
+    return u;
+}
+
+} // namespace
+
 void PackSharedAtoms(AtomArray& atoms) {
     const auto& A = Atomi;
     atoms.clear();
@@ -82,9 +115,7 @@ void PackSharedAtoms(AtomArray& atoms) {
         r.Occupancy = A.AtOccupancy(ii);
         r.SpeciesCode = A.AtCode(ii);
         r.Biso = A.AtBiso(ii);
-        // Packed 11, 12, 13, 22, 23, 33 with doubled cross terms.
-        r.Uaniso = {A.AtAniso(1, ii), A.AtAniso(4, ii), A.AtAniso(6, ii),
-                    A.AtAniso(2, ii) / 2, A.AtAniso(3, ii) / 2, A.AtAniso(5, ii) / 2};
+        r.Uaniso = UFromSharedTerms(ii);
         r.Label = Padded(A.AtLabel.Get(ii), 16);
         atoms.push_back(r);
     }
@@ -125,10 +156,7 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
         A.AtOccupancy(ii) = r.Occupancy;
         A.AtCode(ii) = r.SpeciesCode;
         A.AtBiso(ii) = r.Biso;
-        const auto& u = r.Uaniso;
-        const float packed[6] = {u[0], 2 * u[3], 2 * u[4], u[1], 2 * u[5], u[2]};
-        for (std::size_t k = 1; k <= 6; ++k) A.AtAniso(k, ii) = packed[k - 1];
-        A.AtThermalKind(ii) = u[0] > 0 ? 1 : 2;
+        A.AtThermalKind(ii) = SharedTermsFromU(r.Uaniso, ii) ? 1 : 2;
         A.AtLabel.Set(ii, Padded(Trimmed(r.Label), 16));
     }
     // The bond list: its count, then the two atoms and the order of each

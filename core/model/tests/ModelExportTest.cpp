@@ -84,13 +84,7 @@ protected:
         SyncMainModelToCore(atoms, bonds);
         StoreAsRecord(atoms);
     }
-    static void StoreAsRecord(const AtomArray& atoms) {
-        // The shared arrays keep U11, 2 U12, 2 U13, U22, 2 U23, U33.
-        for (std::size_t i = 1; i <= atoms.size(); ++i) {
-            const auto& u = atoms[i - 1].Uaniso; // 11 22 33 12 13 23
-            const float terms[6] = {u[0], 2 * u[3], 2 * u[4], u[1], 2 * u[5], u[2]};
-            for (std::size_t k = 1; k <= 6; ++k) Atomi.AtAniso(k, i) = terms[k - 1];
-        }
+    static void StoreAsRecord(const AtomArray&) {
         CurrentModel = 1;
         StoreCurrentModel();
     }

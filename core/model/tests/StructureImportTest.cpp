@@ -1,5 +1,6 @@
 // Structure files into atom arrays, duplicate labels, and the copy of a
 // model into the core's shared structure arrays.
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -72,13 +73,35 @@ TEST(RenameDuplicateLabels, RepeatsTakeOneMoreThanTheHighestNumberOfTheirLetters
 
 class SharedModel : public ::testing::Test {
 protected:
-    void SetUp() override { Release(); }
-    void TearDown() override { Release(); }
+    // An orthorhombic cell: a* = 1/10, b* = 1/12, c* = 1/15.
+    void SetUp() override {
+        Release();
+        float p[13] = {10, 12, 15, 90, 90, 90};
+        SetCell(p);
+    }
+    void TearDown() override {
+        Release();
+        CrystalData = CrystalDataBlock{};
+    }
     static void Release() {
         if (Atomi.Exists()) AllocAtomi(2);
         AtomCounts.Reset();
     }
 };
+
+// Without a cell the U of a record cannot become beta terms: the atom is
+// kept isotropic with its B rather than with terms in the wrong units.
+TEST_F(SharedModel, WithoutACellAnAnisotropicAtomStaysIsotropic) {
+    CrystalData = CrystalDataBlock{};
+    AtomRecord r = Atom("C1");
+    r.Biso = 3.0f;
+    r.SpeciesCode = 10000;
+    r.Uaniso = {0.03f, 0.04f, 0.05f, 0.01f, 0.0f, 0.0f};
+    SyncMainModelToCore({r}, {});
+    EXPECT_EQ(Atomi.AtThermalKind(1), 2);
+    EXPECT_FLOAT_EQ(Atomi.AtBiso(1), 3.0f);
+    for (std::size_t k = 1; k <= 6; ++k) EXPECT_EQ(Atomi.AtAniso(k, 1), 0.0f);
+}
 
 TEST_F(SharedModel, RecordsGoIntoTheSharedArraysAndComeBack) {
     AtomArray atoms;
@@ -98,10 +121,15 @@ TEST_F(SharedModel, RecordsGoIntoTheSharedArraysAndComeBack) {
     ASSERT_TRUE(Atomi.Exists());
     EXPECT_EQ(AtomCounts.AtomCount, 3);
     EXPECT_GE(AtomCounts.AtomCapacity, 3);
-    // U12 0.01 is held doubled between U11 and U13.
-    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 2), 0.03f);
-    EXPECT_FLOAT_EQ(Atomi.AtAniso(2, 2), 0.02f);
-    EXPECT_FLOAT_EQ(Atomi.AtAniso(6, 2), 0.05f);
+    // The shared arrays hold beta = 2 pi^2 a*_i a*_j U_ij, the cross terms
+    // doubled, in the order 11, 12, 13, 22, 23, 33.
+    const double tp2 = 2.0 * M_PI * M_PI;
+    EXPECT_NEAR(Atomi.AtAniso(1, 2), tp2 * 0.03 / 100.0, 1e-7);
+    EXPECT_NEAR(Atomi.AtAniso(2, 2), 2.0 * tp2 * 0.01 / 120.0, 1e-7);
+    EXPECT_NEAR(Atomi.AtAniso(3, 2), 2.0 * tp2 * 0.002 / 150.0, 1e-7);
+    EXPECT_NEAR(Atomi.AtAniso(4, 2), tp2 * 0.04 / 144.0, 1e-7);
+    EXPECT_NEAR(Atomi.AtAniso(5, 2), 2.0 * tp2 * -0.003 / 180.0, 1e-7);
+    EXPECT_NEAR(Atomi.AtAniso(6, 2), tp2 * 0.05 / 225.0, 1e-7);
     EXPECT_EQ(Atomi.AtThermalKind(2), 1);
     EXPECT_EQ(Atomi.AtThermalKind(1), 2);
     EXPECT_EQ(Atomi.AtBondList(1), 2);
@@ -124,7 +152,7 @@ TEST_F(SharedModel, RecordsGoIntoTheSharedArraysAndComeBack) {
         EXPECT_FLOAT_EQ(back[i].ZCode, atoms[i].ZCode);
         EXPECT_FLOAT_EQ(back[i].Occupancy, atoms[i].Occupancy);
         EXPECT_EQ(back[i].SpeciesCode, atoms[i].SpeciesCode);
-        for (std::size_t k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(back[i].Uaniso[k], atoms[i].Uaniso[k]);
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(back[i].Uaniso[k], atoms[i].Uaniso[k], 1e-7f);
     }
 
     // The same count keeps the arrays; another count sizes them anew.

@@ -6,6 +6,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/reflections/SpaceGroupChoice.h"
+#include "core/model/ModelRecords.h"
 #include "core/run/RunDriver.h"
 
 namespace vek::testing {
@@ -37,7 +38,10 @@ TEST_F(StructureReadersRun, CifModelThenAMoleculeAddedToIt) {
     EXPECT_EQ(LabelAt(1), "Ca1");
     EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.81362f);
     EXPECT_FLOAT_EQ(Atomi.AtPosition(4, 1), 200000.0f);
-    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 1), 0.00652f);     // U11
+    AtomArray back;
+    PackSharedAtoms(back);
+    ASSERT_EQ(back.size(), 30u);
+    EXPECT_NEAR(back[0].Uaniso[0], 0.00652f, 1e-7f); // U11 through the beta terms of the run's cell
     EXPECT_EQ(Atomi.AtThermalKind(1), 1);
     EXPECT_NEAR(Atomi.AtBiso(2), 78.95684f * 0.046f, 1e-4f); // H4, Uiso 0.046
     EXPECT_EQ(Atomi.AtThermalKind(2), 2);
