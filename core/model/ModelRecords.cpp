@@ -1,6 +1,6 @@
 #include "core/model/ModelRecords.h"
 
-#include "core/crystal/CrystalData.h"
+#include "core/crystal/AnisoTerms.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ZubiModel.h"
@@ -69,32 +69,19 @@ int RenameDuplicateLabels(AtomArray& atoms) {
 
 namespace {
 
-// The shared arrays keep an atom's anisotropic displacement as the beta
-// coefficients of its temperature factor,
-//   exp(-(b11 h^2 + b12 hk + b13 hl + b22 k^2 + b23 kl + b33 l^2)),
-// stored 11, 12, 13, 22, 23, 33 (the cross terms thus carry the factor 2),
-// while the atom records keep U in square angstroms, 11, 22, 33, 12, 13, 23.
-// b_ij = 2 pi^2 a*_i a*_j U_ij (times 2 off the diagonal): the cell's
-// conversion factors, kept in the order 11, 22, 33, 23, 13, 12.
-constexpr std::size_t kFactorOfTerm[6] = {1, 6, 5, 2, 4, 3};
-constexpr std::size_t kRecordOfTerm[6] = {0, 3, 4, 1, 5, 2};
-
-// Writes the beta terms of atom i from the record's U; false (terms 0) for
-// an isotropic atom, or when no cell is set up to convert with.
+// The beta terms of atom i written from a record's U; false for an
+// isotropic atom or without a cell.
 bool SharedTermsFromU(const std::array<float, 6>& u, std::size_t i) {
-    const bool aniso = u[0] > 0 && CrystalData.uToBetaFactors(1) > 0;
-    for (std::size_t k = 0; k < 6; ++k)
-        Atomi.AtAniso(k + 1, i) = aniso ? u[kRecordOfTerm[k]] * CrystalData.uToBetaFactors(kFactorOfTerm[k]) : 0.0f;
+    std::array<float, 6> beta{};
+    const bool aniso = BetaTermsFromU(u, beta);
+    for (std::size_t k = 0; k < 6; ++k) Atomi.AtAniso(k + 1, i) = beta[k];
     return aniso;
 }
 
-// The record's U of atom i from its beta terms (zero without a cell).
 std::array<float, 6> UFromSharedTerms(std::size_t i) {
-    std::array<float, 6> u{};
-    if (CrystalData.betaToUFactors(1) <= 0) return u;
-    for (std::size_t k = 0; k < 6; ++k)
-        u[kRecordOfTerm[k]] = Atomi.AtAniso(k + 1, i) * CrystalData.betaToUFactors(kFactorOfTerm[k]);
-    return u;
+    std::array<float, 6> beta{};
+    for (std::size_t k = 0; k < 6; ++k) beta[k] = Atomi.AtAniso(k + 1, i);
+    return UFromBetaTerms(beta);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The best-trial store.
 #include "core/refine/BestTrials.h"
+#include "core/crystal/AnisoTerms.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
@@ -446,10 +447,12 @@ void PackCurrentAtoms(SlotAtomArray& atoms) {
         a.Occupancy = 1.0f;
         a.SpeciesCode = A.AtCode(i);
         a.Biso = A.AtBiso(i);
-        // The shared arrays keep 11, 12, 13, 22, 23, 33 with doubled cross terms.
-        if (A.AtAniso.allocated())
-            a.Uaniso = {A.AtAniso(1, i), A.AtAniso(4, i), A.AtAniso(6, i),
-                        A.AtAniso(2, i) / 2, A.AtAniso(3, i) / 2, A.AtAniso(5, i) / 2};
+        // The shared arrays keep beta terms; the slots keep U.
+        if (A.AtAniso.allocated()) {
+            std::array<float, 6> beta{};
+            for (Z k = 1; k <= 6; ++k) beta[k - 1] = A.AtAniso(k, i);
+            a.Uaniso = UFromBetaTerms(beta);
+        }
         if (A.AtXyzSu.allocated())
             for (Z k = 1; k <= 3; ++k) a.SigmaXYZ[k - 1] = A.AtXyzSu(k, i);
         a.Label = Padded(A.AtLabel.Get(i), 16);
@@ -498,15 +501,10 @@ void UnpackCurrentAtoms(const SlotAtomArray& atoms) {
         if (A.AtOccupancy.allocated()) A.AtOccupancy(i) = a.Occupancy;
         A.AtCode(i) = a.SpeciesCode;
         A.AtBiso(i) = a.Biso;
-        const bool aniso = std::any_of(a.Uaniso.begin(), a.Uaniso.end(), [](float u) { return u != 0.0f; });
-        if (A.AtAniso.allocated()) {
-            A.AtAniso(1, i) = a.Uaniso[0];
-            A.AtAniso(2, i) = 2 * a.Uaniso[3];
-            A.AtAniso(3, i) = 2 * a.Uaniso[4];
-            A.AtAniso(4, i) = a.Uaniso[1];
-            A.AtAniso(5, i) = 2 * a.Uaniso[5];
-            A.AtAniso(6, i) = a.Uaniso[2];
-        }
+        std::array<float, 6> beta{};
+        const bool aniso = BetaTermsFromU(a.Uaniso, beta);
+        if (A.AtAniso.allocated())
+            for (Z k = 1; k <= 6; ++k) A.AtAniso(k, i) = beta[k - 1];
         if (A.AtThermalKind.allocated()) A.AtThermalKind(i) = aniso ? 1 : 2;
         if (A.AtXyzSu.allocated())
             for (Z k = 1; k <= 3; ++k) A.AtXyzSu(k, i) = a.SigmaXYZ[k - 1];
