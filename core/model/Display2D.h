@@ -249,6 +249,10 @@ void DrawModel2D(int32_t viewChange);
 void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles);
 void DrawAtomSymbol2D(int32_t style, int32_t item, int32_t x, int32_t y, int32_t r, int32_t colour);
 void DrawBond2D();
+// "Rods" (2) and "Van der Waals" (7): shaded rods and balls in the depth
+// picture; the spheres refit the view when ViewChange is set.
+void DrawRods2D(int32_t clear);
+void DrawSpheres2D(int32_t clear);
 
 // Nearest integer, halves away from zero, kept within the int32 range.
 int32_t Nint2D(float x);

@@ -429,6 +429,12 @@ void DrawModel2D(int32_t viewChange) {
     if (d.QuickRedraw == 1) {
         QuickWirePass();
         PeakMarkers();
+    } else if (d.CurrentStyle == 2) {
+        DrawRods2D(1);
+        PeakMarkers();
+    } else if (d.CurrentStyle == 7) {
+        DrawSpheres2D(1);
+        PeakMarkers();
     } else {
         DrawDepthOrdered2D(1, 1);
     }

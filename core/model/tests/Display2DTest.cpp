@@ -445,5 +445,93 @@ TEST_F(Display2DTest, QuickWireOutlineAndLabels) {
     EXPECT_EQ(texts, 23); // labels of the shown atoms only
 }
 
+// "Rods": one shaded stick per drawn bond inside the depth picture, depths
+// within the picture's range, and the half width rules.
+TEST_F(Display2DTest, RodsInTheDepthPicture) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(3, 0);
+    Display2D.CurrentStyle = 2;
+    RecordingGateway gateway;
+    DrawModel2D(1);
+    const auto calls = Drawing(gateway);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().opcode, GuiOpDepthPicture);
+    EXPECT_EQ(calls.front().result, 1);
+    int sticks = 0, depthEnd = 0;
+    for (const auto& c : calls) {
+        if (c.opcode == GuiOpShadedStick) {
+            ++sticks;
+            const int32_t range = c.x[4];
+            EXPECT_GE(c.x[2], 0);
+            EXPECT_LE(c.x[2], range);
+            EXPECT_GE(c.x[3], 0);
+            EXPECT_LE(c.x[3], range);
+            EXPECT_EQ(c.result % 4, 0) << "half width rounded down to even";
+            EXPECT_LE(c.result, 64);
+        }
+        if (c.opcode == GuiOpDepthPicture && c.result == 0) ++depthEnd;
+    }
+    int drawable = 0;
+    for (int32_t b = 1; b <= Display2D.BondCount - Display2D.ExtraBondCount; ++b) {
+        const int32_t i = Molcom.McBonds(1, static_cast<std::size_t>(b)), j = Molcom.McBonds(2, static_cast<std::size_t>(b));
+        drawable += !ItemIsHydrogen(i) && !ItemIsHydrogen(j);
+    }
+    EXPECT_EQ(sticks, drawable);
+    EXPECT_EQ(depthEnd, 1);
+
+    // Without bonds every shown atom is a ball of 0.081111096 Å, rounded
+    // down to even pixels; a half width above 32 pixels is cut to 32.
+    struct Case {
+        float scale;
+        int32_t radius;
+    };
+    for (const Case& c : {Case{100, 8}, Case{1000, 32}}) {
+        SCOPED_TRACE(c.scale);
+        SyntheticList({Vec3f(0, 0, 0), Vec3f(3, 0, 0)}, 0.3f);
+        Display2D.PlotScaleX = Display2D.PlotScaleY = c.scale;
+        gateway.clear();
+        DrawRods2D(1);
+        int balls = 0;
+        for (const auto& call : gateway.calls())
+            if (call.opcode == GuiOpShadedBall) {
+                ++balls;
+                EXPECT_EQ(call.x[1], c.radius);
+            }
+        EXPECT_EQ(balls, 2);
+    }
+}
+
+// "Van der Waals": every shown atom a sphere of its species' contact radius,
+// nearest first, lit from the upper left, and the refit keeps every sphere
+// inside the drawing area.
+TEST_F(Display2DTest, SpheresFitTheArea) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(3, 0);
+    Display2D.CurrentStyle = 7;
+    RecordingGateway gateway;
+    DrawModel2D(1);
+    std::vector<RecordingGateway::Call> balls;
+    for (const auto& c : gateway.calls())
+        if (c.opcode == GuiOpShadedBall) balls.push_back(c);
+    ASSERT_EQ(balls.size(), 23u);
+    float previous = 1e30f;
+    for (const auto& c : balls) {
+        EXPECT_EQ(c.x[2], -40);
+        EXPECT_EQ(c.y[2], 70);
+        const int32_t r = c.x[1];
+        EXPECT_GE(c.x[0] - r, 0);
+        EXPECT_LE(c.x[0] + r, 640);
+        EXPECT_GE(c.y[0] - r, 0);
+        EXPECT_LE(c.y[0] + r, 480);
+        // Depths run from the nearest down.
+        EXPECT_LE(static_cast<float>(c.y[1]), previous);
+        previous = static_cast<float>(c.y[1]);
+    }
+}
+
 } // namespace
 } // namespace vek

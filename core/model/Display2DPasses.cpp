@@ -1,0 +1,214 @@
+// The "Rods" and "Van der Waals" styles of the 2D display: shaded rods and
+// balls rendered into the depth-buffered picture of the drawing service,
+// which keeps the nearest surface at every pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "core/crystal/CrystalData.h"
+#include "core/data/Molcom.h"
+#include "core/model/Display2D.h"
+#include "core/util/Gateway.h"
+#include "core/util/Plotting.h"
+
+namespace vek {
+
+namespace {
+
+constexpr float kNoBondRadius = 0.081111096f;
+constexpr int kCellEdges[12][2] = {{1, 4}, {1, 5}, {1, 6}, {2, 4}, {2, 5}, {2, 7},
+                                   {3, 4}, {3, 6}, {3, 7}, {8, 5}, {8, 6}, {8, 7}};
+
+Display2DBlock& D() { return Display2D; }
+int32_t Px(int32_t i) { return Molcom.McPixel(1, static_cast<std::size_t>(i)); }
+int32_t Py(int32_t i) { return Molcom.McPixel(2, static_cast<std::size_t>(i)); }
+int32_t Bond(int r, int32_t b) { return Molcom.McBonds(static_cast<std::size_t>(r), static_cast<std::size_t>(b)); }
+
+float BondLength(int32_t b) {
+    const Vec3f v = ItemXYZ(Bond(1, b)) - ItemXYZ(Bond(2, b));
+    return std::sqrt(v.dot(v));
+}
+
+// A shaded stick between the pixels of items i and j.
+void Stick(int32_t i, int32_t j, int32_t di, int32_t dj, int32_t range, int32_t countJ, int32_t countI,
+           int32_t thin, int32_t halfWidth, int32_t ci, int32_t cj) {
+    auto& x = GuiCall.PixelX;
+    auto& y = GuiCall.PixelY;
+    x[0] = Px(i);
+    y[0] = Py(i);
+    x[1] = Px(j);
+    y[1] = Py(j);
+    x[2] = di;
+    x[3] = dj;
+    x[4] = range;
+    x[5] = countJ;
+    x[6] = countI;
+    DrawShadedStick(thin, halfWidth, ci, cj);
+}
+
+void Ball(int32_t k, int32_t depth, int32_t radius, int32_t range, int32_t lx, int32_t ly) {
+    GuiCall.PixelX[4] = range;
+    DrawShadedBall(Px(k), Py(k), depth, radius, ItemColour(k), lx, ly);
+}
+
+bool SpeciesVisible(int32_t k) { return ItemSpeciesOf(k) != 0 || D().ShowAllAtoms != 0; }
+
+} // namespace
+
+void DrawRods2D(int32_t clear) {
+    auto& d = D();
+    if (!Molcom.Exists()) return;
+    const int32_t na = d.DisplayAtomCount;
+    const int32_t ne = std::min(na + d.ExtraPointCount, Molcom.MolcomCapacity);
+    DepthPictureControl(1);
+    // 1. Rod radius from the mean bond between shown atoms.
+    float sum = 0;
+    int32_t count = 0;
+    for (int32_t b = 1; b <= d.BondCount; ++b) {
+        const int32_t i = Bond(1, b), j = Bond(2, b);
+        if (Bond(3, b) <= 0 || i < 1 || j < 1 || i > na || j > na) continue;
+        if (!(ItemRadius(i) > 0 && ItemRadius(j) > 0)) continue;
+        sum += BondLength(b);
+        ++count;
+    }
+    const float rho = count > 0 ? sum / static_cast<float>(count) / 6.0f : kNoBondRadius;
+    int32_t w = Nint2D(rho * d.PlotScaleX);
+    w -= w % 2;
+    w = std::min(w, 32);
+    // 2. Depth range of the shown items.
+    const int32_t nz = d.FitExtraPoints != 0 ? ne : na;
+    float zmin = 1e30f, zmax = -1e30f;
+    for (int32_t i = 1; i <= nz; ++i) {
+        if (!(ItemRadius(i) > 0)) continue;
+        zmin = std::min(zmin, ItemXYZ(i)(3));
+        zmax = std::max(zmax, ItemXYZ(i)(3));
+    }
+    if (zmin > zmax) zmin = zmax = 0;
+    const float zb = zmin - 0.01f >= 0 ? (zmin - 0.01f) * 0.9f : (zmin - 0.01f) * 1.1f;
+    const int32_t range = Nint2D((zmax + 0.01f - zb) * d.PlotScaleX / 6);
+    const auto depth = [&](int32_t i) { return Nint2D((ItemXYZ(i)(3) - zb) * d.PlotScaleX / 6); };
+    // 3-4. Order, bond counts, depth sort of the atoms (farthest first).
+    std::vector<int32_t> bonds(static_cast<std::size_t>(ne + 1), 0), drawn(static_cast<std::size_t>(ne + 1), 0);
+    for (int32_t i = 1; i <= ne; ++i) Molcom.McOrder(static_cast<std::size_t>(i)) = i;
+    for (int32_t b = 1; b <= d.BondCount; ++b) {
+        if (Bond(3, b) < 0) continue;
+        for (int r = 1; r <= 2; ++r)
+            if (Bond(r, b) >= 1 && Bond(r, b) <= na) ++bonds[static_cast<std::size_t>(Bond(r, b))];
+    }
+    for (int32_t p = 1; p < na; ++p)
+        for (int32_t q = p + 1; q <= na; ++q) {
+            auto& op = Molcom.McOrder(static_cast<std::size_t>(p));
+            auto& oq = Molcom.McOrder(static_cast<std::size_t>(q));
+            if (ItemXYZ(oq)(3) < ItemXYZ(op)(3)) std::swap(op, oq);
+        }
+    if (clear == 1) ClearPlot();
+    // 6. Cell edges.
+    if (d.FitExtraPoints == 1 && d.ExtraPointCount >= 8)
+        for (const auto& e : kCellEdges) {
+            const int32_t i = na + e[0], j = na + e[1];
+            Stick(i, j, depth(i), depth(j), range, GuiCall.PixelX[5], GuiCall.PixelX[6], 0, 1, ItemColour(i),
+                  ItemColour(j));
+        }
+    // 7. Bonds from their farther end.
+    for (int32_t p = 1; p <= na; ++p) {
+        const int32_t k = Molcom.McOrder(static_cast<std::size_t>(p));
+        if (!(ItemRadius(k) > 0) || !SpeciesVisible(k) || ItemIsHiddenHydrogen(k)) continue;
+        for (int32_t b = 1; b <= d.BondCount; ++b) {
+            const int32_t i = Bond(1, b), j = Bond(2, b), kind = Bond(3, b);
+            if (kind < 0 || (k != i && k != j) || i < 1 || j < 1 || i > ne || j > ne) continue;
+            const int32_t other = k == i ? j : i;
+            if (ItemXYZ(other)(3) > ItemXYZ(k)(3)) continue;
+            if (!(ItemRadius(i) > 0 && ItemRadius(j) > 0) || ItemIsHiddenHydrogen(i) || ItemIsHiddenHydrogen(j)) continue;
+            const int32_t ci = kind == 4 ? MessageColours.Word(15) : ItemColour(i);
+            const int32_t cj = kind == 4 ? MessageColours.Word(15) : ItemColour(j);
+            Stick(i, j, depth(i), depth(j), range, bonds[static_cast<std::size_t>(j)], bonds[static_cast<std::size_t>(i)],
+                  kind == 3 ? 1 : 0, kind == 4 ? 3 : w, ci, cj);
+            drawn[static_cast<std::size_t>(i)] = drawn[static_cast<std::size_t>(j)] = 1;
+        }
+    }
+    // 8. Atoms without a drawn bond as balls of the rod radius.
+    for (int32_t p = 1; p <= na; ++p) {
+        const int32_t k = Molcom.McOrder(static_cast<std::size_t>(p));
+        if (!(ItemRadius(k) > 0) || drawn[static_cast<std::size_t>(k)] != 0) continue;
+        if (ItemSpeciesOf(k) == d.PeakSpecies || ItemIsHiddenHydrogen(k)) continue;
+        Ball(k, depth(k), w, range, 0, 0);
+    }
+    DepthPictureControl(0);
+}
+
+void DrawSpheres2D(int32_t clear) {
+    auto& d = D();
+    if (!Molcom.Exists()) return;
+    const int32_t na = d.DisplayAtomCount;
+    const int32_t ne = std::min(na + d.ExtraPointCount, Molcom.MolcomCapacity);
+    DepthPictureControl(1);
+    const auto sphereRadius = [](int32_t s) {
+        return s >= 1 && s <= CrystalData.nSpecies ? CrystalData.speciesContactRadius(s) : 0.0f;
+    };
+    // 1. Cell-edge half width.
+    float sum = 0;
+    int32_t count = 0;
+    for (int32_t b = 1; b <= d.BondCount; ++b)
+        if (Bond(3, b) > 0) {
+            sum += BondLength(b);
+            ++count;
+        }
+    const float rhoEdge = count > 0 ? 0.25f * sum / static_cast<float>(count) : kNoBondRadius;
+    // 2. Refit so that the spheres fit.
+    if (d.ViewChange != 0 && d.DeviceRect[2] > d.DeviceRect[0] && d.DeviceRect[3] > d.DeviceRect[1]) {
+        d.ViewLimits = {kEmptyLimitLow, kEmptyLimitLow, kEmptyLimitHigh, kEmptyLimitHigh};
+        FitViewWindow2D();
+        float rmax = 0;
+        for (int32_t s = 1; s <= CrystalData.nSpecies; ++s) rmax = std::max(rmax, sphereRadius(s));
+        auto& l = d.ViewLimits;
+        l[0] -= rmax;
+        l[1] -= rmax;
+        l[2] += rmax;
+        l[3] += rmax;
+        SetViewWindow2D(1);
+        ProjectDisplayList2D();
+    }
+    const int32_t h = Nint2D(rhoEdge * d.PlotScaleX) / 2;
+    // 3. Order and depth range over all items.
+    const int32_t nz = d.FitExtraPoints != 0 ? ne : na;
+    float zmin = 1e30f, zmax = -1e30f;
+    for (int32_t i = 1; i <= nz; ++i) {
+        Molcom.McOrder(static_cast<std::size_t>(i)) = i;
+        zmin = std::min(zmin, ItemXYZ(i)(3));
+        zmax = std::max(zmax, ItemXYZ(i)(3));
+    }
+    if (zmin > zmax) zmin = zmax = 0;
+    const float zb = zmin >= 0 ? zmin * 0.9f : zmin * 1.1f;
+    const int32_t range = Nint2D((zmax - zb) * d.PlotScaleX);
+    const auto depth = [&](int32_t i) { return Nint2D((ItemXYZ(i)(3) - zb) * d.PlotScaleX); };
+    if (clear == 1) ClearPlot();
+    if (d.FitExtraPoints == 1 && d.ExtraPointCount >= 8)
+        for (const auto& e : kCellEdges) {
+            const int32_t i = na + e[0], j = na + e[1];
+            Stick(i, j, depth(i), depth(j), range, GuiCall.PixelX[5], GuiCall.PixelX[6], 0, h, ItemColour(i),
+                  ItemColour(j));
+        }
+    // 6. Nearest first.
+    for (int32_t p = 1; p < na; ++p)
+        for (int32_t q = p + 1; q <= na; ++q) {
+            auto& op = Molcom.McOrder(static_cast<std::size_t>(p));
+            auto& oq = Molcom.McOrder(static_cast<std::size_t>(q));
+            if (ItemXYZ(op)(3) < ItemXYZ(oq)(3)) std::swap(op, oq);
+        }
+    // 7. Every atom as a sphere of its species radius.
+    for (int32_t p = 1; p <= na; ++p) {
+        const int32_t k = Molcom.McOrder(static_cast<std::size_t>(p));
+        if (ItemRadius(k) < 0 || ItemSpeciesOf(k) == d.PeakSpecies || ItemIsHiddenHydrogen(k)) continue;
+        const int32_t s = ItemSpeciesOf(k);
+        float radius;
+        if (s >= 1 && s <= CrystalData.nSpecies) {
+            radius = sphereRadius(s);
+        } else {
+            if (d.ShowAllAtoms < 1) continue;
+            radius = 0.5f * sphereRadius(1);
+        }
+        Ball(k, depth(k), Nint2D(radius * d.PlotScaleX), range, -40, 70);
+    }
+    DepthPictureControl(0);
+}
+
+} // namespace vek
