@@ -169,6 +169,9 @@ struct Display2DHooksBlock {
     std::function<void(int32_t, int32_t, int32_t, int32_t)> DrawShadedDisc; // x, y, radius, colour
     // count, colour, level, levels, x, y (pixels of the polygon)
     std::function<void(int32_t, int32_t, int32_t, int32_t, const int32_t*, const int32_t*)> FillShadedPolygon;
+    // A dashed segment (2 pixels on, 2 off) of the main window's batch
+    // drawing; dotted lines stand in while it is unset.
+    std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)> DrawDashedSegment;
     void Reset() { *this = Display2DHooksBlock{}; }
 };
 extern Display2DHooksBlock Display2DHooks;
@@ -253,6 +256,11 @@ void DrawBond2D();
 // picture; the spheres refit the view when ViewChange is set.
 void DrawRods2D(int32_t clear);
 void DrawSpheres2D(int32_t clear);
+// The directions of a, b, c, 30 pixels long, in the lower left corner.
+void DrawAxesTriad2D();
+// The map box (set up on its first call from BoxCentre and BoxHalfWidth)
+// with a star at its centre.
+void DrawMapBox2D();
 
 // Nearest integer, halves away from zero, kept within the int32 range.
 int32_t Nint2D(float x);

@@ -418,6 +418,7 @@ void DrawModel2D(int32_t viewChange) {
     d.RunStyleFlag = in.PlotAreaState == 0 && d.MapModelPointCount == 0 ? 1 : 0;
     if (d.MapMode == 1) {
         if (Display2DHooks.DrawContourSection2D) Display2DHooks.DrawContourSection2D();
+        DrawAxesTriad2D();
         RefreshPlot();
         return;
     }
@@ -467,6 +468,8 @@ void DrawModel2D(int32_t viewChange) {
             DrawText(Px(i) - h, static_cast<int32_t>(static_cast<float>(Py(i)) + 0.25f * d.FontHeight), label,
                      ColourLabel(), 2);
         }
+    if (d.ViewingDistance != 60.06f && d.ZMatrixMode < 0) DrawAxesTriad2D();
+    if (d.BoxState >= 0) DrawMapBox2D();
     if (d.CornerTextWidth > 0)
         DrawText(static_cast<int32_t>(static_cast<float>(d.AreaWidth) - 4 * d.FontHeight - static_cast<float>(d.CornerTextWidth)),
                  static_cast<int32_t>(static_cast<float>(d.AreaHeight) - 2 * d.FontHeight), d.CornerText, ColourOverlay(), 3);

@@ -212,3 +212,99 @@ void DrawSpheres2D(int32_t clear) {
 }
 
 } // namespace vek
+
+// ---------------------------------------------------------------------------
+// Axes triad and map box
+
+namespace vek {
+
+namespace {
+
+// Pixel of a display point with its own perspective factor.
+std::array<int32_t, 2> PixelOf(const Vec3f& v) {
+    auto& d = Display2D;
+    const float p = 1.0f - v(3) / d.ViewingDistance;
+    return {Nint2D((v(1) / p + d.PlotOffsetX) * d.PlotScaleX),
+            d.DeviceRect[3] - Nint2D((v(2) / p + d.PlotOffsetY) * d.PlotScaleY)};
+}
+
+} // namespace
+
+void DrawAxesTriad2D() {
+    auto& d = Display2D;
+    const int32_t n = d.DisplayAtomCount;
+    if (d.ExtraPointCount < 4 || !Molcom.Exists() || d.PlotScaleX == 0) return;
+    const Vec3f o = ItemXYZ(n + 4);
+    const auto po = PixelOf(o);
+    static constexpr const char* kNames[3] = {"a", "b", "c"};
+    for (int axis = 1; axis <= 3; ++axis) {
+        Vec3f t = ItemXYZ(n + axis);
+        const Vec3f v = t - o;
+        const float len = std::sqrt(v.dot(v));
+        if (len > 0.0001f) t = o + v * (30.0f / d.PlotScaleX / len);
+        const auto pt = PixelOf(t);
+        const int32_t x = pt[0] - po[0] + 40, y = pt[1] - po[1] + d.DeviceRect[3] - 40;
+        DrawLine(x, y, 40, d.DeviceRect[3] - 40, d.ForegroundColour);
+        DrawText(x + 3, y - 3, kNames[axis - 1], d.ForegroundColour, 2);
+    }
+}
+
+void DrawMapBox2D() {
+    auto& d = Display2D;
+    if (!Molcom.Exists()) return;
+    const int32_t n = d.DisplayAtomCount, base = d.DisplayAtomCount + d.ExtraPointCount;
+    if (base + 9 > Molcom.MolcomCapacity) return;
+    if (d.BoxState == 0 || (d.BoxState == 1 && d.BoxCentre[0] > 9999.0f)) {
+        if (d.BoxCentre[0] > 9999.0f) {
+            Vec3f mean(0, 0, 0);
+            for (int32_t i = 1; i <= n; ++i) mean = mean + ItemXYZ(i);
+            if (n > 0) mean = mean * (1.0f / static_cast<float>(n));
+            d.BoxCentre = {mean(1), mean(2), mean(3)};
+        }
+        const float l = d.BoxHalfWidth;
+        const float fa = CrystalData.cell(1) > 0 ? l / CrystalData.cell(1) : 0.0f;
+        const float fb = CrystalData.cell(2) > 0 ? l / CrystalData.cell(2) : 0.0f;
+        const float fc = CrystalData.cell(3) > 0 ? l / CrystalData.cell(3) : 0.0f;
+        const Vec3f frac[9] = {{fa, 0, 0}, {0, fb, 0}, {0, 0, fc}, {0, 0, 0}, {fa, fb, 0},
+                               {fa, 0, fc}, {0, fb, fc}, {fa, fb, fc}, {fa / 2, fb / 2, fc / 2}};
+        Vec3f p[9];
+        for (int k = 0; k < 9; ++k) p[k] = d.ViewRotation * (CrystalData.orthMatrix * frac[k]);
+        const Vec3f shift = Vec3f(d.BoxCentre[0], d.BoxCentre[1], d.BoxCentre[2]) - p[8];
+        for (int k = 0; k < 9; ++k) SetItemXYZ(base + 1 + k, p[k] + shift);
+        d.BoxState = 1;
+    }
+    const Vec3f centre = ItemXYZ(base + 9);
+    d.BoxCentre = {centre(1), centre(2), centre(3)};
+    int32_t px[9], py[9];
+    for (int k = 0; k < 9; ++k) {
+        const int32_t item = base + 1 + k;
+        const auto pix = PixelOf(ItemXYZ(item));
+        px[k] = pix[0];
+        py[k] = pix[1];
+        Molcom.McPixel(1, static_cast<std::size_t>(item)) = px[k];
+        Molcom.McPixel(2, static_cast<std::size_t>(item)) = py[k];
+        const float p = 1.0f - ItemXYZ(item)(3) / d.ViewingDistance;
+        Molcom.McPixel(3, static_cast<std::size_t>(item)) = Nint2D(ItemRadius(1) / p * d.PlotScaleX);
+    }
+    for (const auto& e : kCellEdges) {
+        const int32_t a = e[0] - 1, b = e[1] - 1;
+        if (Display2DHooks.DrawDashedSegment)
+            Display2DHooks.DrawDashedSegment(px[a], py[a], px[b], py[b], MessageColours.Word(10));
+        else
+            DrawDottedLine(px[a], py[a], px[b], py[b], MessageColours.Word(10));
+    }
+    // Four-pointed star at the centre.
+    const int32_t r = Molcom.McPixel(3, static_cast<std::size_t>(base + 9));
+    const int32_t s = r / 6 > 3 ? r / 6 : 4, h = s / 2, g = h + s;
+    const int32_t star[24][2] = {{0, r},  {s, g},   {h, g},   {h, h},   {g, h},   {g, s},   {r, 0},   {g, -s},
+                                 {g, -h}, {h, -h},  {h, -g},  {s, -g},  {0, -r},  {-s, -g}, {-h, -g}, {-h, -h},
+                                 {-g, -h}, {-g, -s}, {-r, 0}, {-g, s},  {-g, h},  {-h, h},  {-h, g},  {-s, g}};
+    for (int k = 0; k < 24; ++k) {
+        GuiCall.PixelX[static_cast<std::size_t>(k)] = px[8] + star[k][0];
+        GuiCall.PixelY[static_cast<std::size_t>(k)] = py[8] + star[k][1];
+    }
+    int32_t count = 24;
+    DrawPolygon(count, MessageColours.Word(10), 0);
+}
+
+} // namespace vek

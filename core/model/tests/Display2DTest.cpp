@@ -188,6 +188,11 @@ TEST_F(Display2DTest, ProjectionUsesTheDeviceBottomAndRounding) {
 // ---------------------------------------------------------------------------
 // Reset and redraw of the sucrose model
 
+// A line of the axes triad ends at (40, bottom - 40).
+bool TriadLine(const RecordingGateway::Call& c, int32_t bottom) {
+    return c.opcode == GuiOpLine && c.x[1] == 40 && c.y[1] == bottom - 40;
+}
+
 // The drawing calls (event-pumping switches left out).
 std::vector<RecordingGateway::Call> Drawing(const RecordingGateway& g) {
     std::vector<RecordingGateway::Call> out;
@@ -251,7 +256,7 @@ TEST_F(Display2DTest, SucroseRedrawInsideTheWindowFarthestFirst) {
     // midpoint, each in the colour of its end; bonds to hidden hydrogens not.
     std::multiset<std::pair<int, int>> halfStarts;
     for (const auto& c : gateway.calls())
-        if (c.opcode == GuiOpLine) halfStarts.insert({c.x[0], c.y[0]});
+        if (c.opcode == GuiOpLine && !TriadLine(c, 480)) halfStarts.insert({c.x[0], c.y[0]});
     int drawable = 0;
     for (int32_t b = 1; b <= Display2D.BondCount - Display2D.ExtraBondCount; ++b) {
         const int32_t i = Molcom.McBonds(1, static_cast<std::size_t>(b)), j = Molcom.McBonds(2, static_cast<std::size_t>(b));
@@ -264,8 +269,26 @@ TEST_F(Display2DTest, SucroseRedrawInsideTheWindowFarthestFirst) {
     }
     EXPECT_GT(drawable, 20);
     EXPECT_EQ(std::count_if(gateway.calls().begin(), gateway.calls().end(),
-                            [](const auto& c) { return c.opcode == GuiOpLine; }),
+                            [](const auto& c) { return c.opcode == GuiOpLine && !TriadLine(c, 480); }),
               2 * drawable);
+    // The axes triad: three 30-pixel axes (shorter when seen at a slant)
+    // from the corner 40 pixels in from the left and bottom, lettered.
+    std::vector<std::string> letters;
+    for (const auto& c : gateway.calls()) {
+        if (TriadLine(c, 480)) {
+            const double len = std::hypot(c.x[0] - 40, c.y[0] - 440);
+            EXPECT_LE(len, 30.8);
+        }
+        if (c.opcode == GuiOpTextAbove) letters.emplace_back(c.textView());
+    }
+    EXPECT_EQ(letters, (std::vector<std::string>{"a", "b", "c"}));
+    // In the unturned view b of this monoclinic cell is the y axis: its tip
+    // stands 30 pixels straight above the corner.
+    std::vector<std::pair<int, int>> tips;
+    for (const auto& c : gateway.calls())
+        if (TriadLine(c, 480)) tips.push_back({c.x[0], c.y[0]});
+    ASSERT_EQ(tips.size(), 3u);
+    EXPECT_EQ(tips[1], (std::pair<int, int>{40, 410}));
     // Bonds are restored after the pass.
     for (int32_t b = 1; b <= Display2D.BondCount; ++b) EXPECT_GT(Molcom.McBonds(1, static_cast<std::size_t>(b)), 0);
 }
@@ -279,7 +302,7 @@ TEST_F(Display2DTest, HydrogensShownGetTheirBondsAndSymbols) {
     ResetModelDisplay2D(3, 0);
     int lines = 0, discs = 0;
     for (const auto& c : gateway.calls()) {
-        lines += c.opcode == GuiOpLine;
+        lines += c.opcode == GuiOpLine && !TriadLine(c, 800);
         discs += c.opcode == GuiOpFilledCircle && c.result == 4 && c.colour == c.aux; // hydrogen: radius 2
     }
     int bonds = Display2D.BondCount - Display2D.ExtraBondCount;
@@ -430,11 +453,8 @@ TEST_F(Display2DTest, QuickWireOutlineAndLabels) {
     DrawModel2D(0);
     int lines = 0, texts = 0;
     for (const auto& c : gateway.calls()) {
-        lines += c.opcode == GuiOpLine;
-        if (c.opcode == GuiOpTextAbove) {
-            ++texts;
-            EXPECT_EQ(c.colour, MessageColours.Word(19));
-        }
+        lines += c.opcode == GuiOpLine && !TriadLine(c, 480);
+        texts += c.opcode == GuiOpTextAbove && c.colour == MessageColours.Word(19);
     }
     int drawable = 0;
     for (int32_t b = 1; b <= Display2D.BondCount - Display2D.ExtraBondCount; ++b) {
@@ -531,6 +551,48 @@ TEST_F(Display2DTest, SpheresFitTheArea) {
         EXPECT_LE(static_cast<float>(c.y[1]), previous);
         previous = static_cast<float>(c.y[1]);
     }
+}
+
+// The map box: an unplaced centre goes to the mean atom position, a placed
+// one is kept; twelve edges and a 24-point star about the centre.
+TEST_F(Display2DTest, MapBoxCentreAndStar) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(3, 0);
+    Vec3f mean(0, 0, 0);
+    for (int32_t i = 1; i <= Display2D.DisplayAtomCount; ++i) mean = mean + ItemXYZ(i);
+    mean = mean * (1.0f / static_cast<float>(Display2D.DisplayAtomCount));
+    struct Case {
+        std::array<float, 3> centre;
+        Vec3f expected;
+    };
+    for (const Case& c : {Case{{10000, 10000, 10000}, mean}, Case{{1, 2, 3}, Vec3f(1, 2, 3)}}) {
+        SCOPED_TRACE(c.centre[0]);
+        Display2D.BoxState = 0;
+        Display2D.BoxCentre = c.centre;
+        RecordingGateway gateway;
+        DrawModel2D(0);
+        EXPECT_EQ(Display2D.BoxState, 1);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(Display2D.BoxCentre[static_cast<std::size_t>(k)], c.expected(k + 1), 1e-4f);
+        int edges = 0, stars = 0;
+        for (const auto& call : gateway.calls()) {
+            edges += call.opcode == GuiOpDottedLine && call.colour == MessageColours.Word(10);
+            if (call.opcode == GuiOpPolygon && call.result == 24) {
+                ++stars;
+                // Arms at least 4 pixels per step: the first point stands R
+                // above the centre, the second 4 to its right.
+                EXPECT_GE(call.x[1] - call.x[0], 4);
+            }
+        }
+        EXPECT_EQ(edges, 12);
+        EXPECT_EQ(stars, 1);
+        // The box edge along a is BoxHalfWidth long.
+        const int32_t base = Display2D.DisplayAtomCount + Display2D.ExtraPointCount;
+        const Vec3f ea = ItemXYZ(base + 1) - ItemXYZ(base + 4);
+        EXPECT_NEAR(std::sqrt(ea.dot(ea)), 2.0f, 1e-4f);
+    }
+    Display2D.BoxState = -1;
 }
 
 } // namespace
