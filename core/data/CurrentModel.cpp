@@ -65,9 +65,8 @@ bool HasCopy(const ModelRecord& r) { return r.MrAtomLayerA.cols() >= 1; }
 
 } // namespace
 
-void StoreCurrentModel() {
+void InitCurrentModel() {
     ZubiModelSet& z = ZubiModel;
-    AtomiSet& a = Atomi;
     if (!z.RecordsAllocated) {
         AllocZubiModel(0);
         if (z.ModelAtomCount.allocated()) z.ModelAtomCount.fill(AtomCounts.AtomCapacity);
@@ -80,6 +79,12 @@ void StoreCurrentModel() {
         AllocConnectivity(0);
         if (Connectivity.ConnectivityCount.allocated()) Connectivity.ConnectivityCount.fill(AtomCounts.BondCapacity);
     }
+}
+
+void StoreCurrentModel() {
+    ZubiModelSet& z = ZubiModel;
+    AtomiSet& a = Atomi;
+    InitCurrentModel();
     const int slot = CurrentModel;
     ModelRecord& r = z.Record(slot);
     ScalarsFromWorking(r);

@@ -34,6 +34,9 @@ struct CurrentModelStateBlock {
 };
 extern CurrentModelStateBlock CurrentModelState;
 
+// Allocates the model slots, the record of slot CurrentModel and the
+// connectivity slots when they do not exist yet (a new record is empty).
+void InitCurrentModel();
 void StoreCurrentModel();
 void LoadCurrentModel();
 // Mode 1: store the working model into the next slot. Other modes: load

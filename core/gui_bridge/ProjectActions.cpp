@@ -112,6 +112,7 @@ void CloseCurrentProject(int& status) {
     LineBuffers.line(1) = Padded(WorkFileNames.Trimmed(1), LineBuffersBlock::kLength);
     CheckGhosts(status);
     if (status < 0) return;
+    if (AtomCounts.AtomCount > 0) InitCurrentModel();
     // The state goes into the project file before anything is released; a
     // state that cannot be written keeps the project open.
     int st = 0;

@@ -2,6 +2,7 @@
 
 #include "core/crystal/AnisoTerms.h"
 #include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ZubiModel.h"
 #include "core/util/Text.h"
@@ -159,6 +160,8 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
         list(3 * b + 1) = bond.Order;
     }
     if (words > 0) list(1) = static_cast<int32_t>(b);
+    // The record of the current model exists for the new model.
+    InitCurrentModel();
 }
 
 } // namespace vek

@@ -1,6 +1,7 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
 #include "core/model/FinalModelFiles.h"
@@ -140,6 +141,7 @@ void FinalModelFilesSection(int& status) {
     services.StoreBestTrials = [](int mode) { StoreBestTrials(mode, 0); };
     services.BestTrialCount = [] { return static_cast<int>(BestTrials.TrialCount); };
     services.WriteRoutineBanner = [](const std::string& name) { WriteRoutineBanner(name); };
+    services.InitCurrentModel = [] { InitCurrentModel(); };
     int32_t st = status < 0 ? status : 0;
     int32_t work = 0;
     WriteFinalModelFiles(st, work, run, services);

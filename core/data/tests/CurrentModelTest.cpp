@@ -109,6 +109,25 @@ TEST_F(CurrentModelTest, StoreCreatesTheSlotsAndLoadGivesTheModelBack) {
     EXPECT_EQ(CurrentModelState.OverallParameters[9], 4.0f);
 }
 
+// The record of the current model is made when it is missing and left
+// alone when it exists.
+TEST_F(CurrentModelTest, InitMakesAMissingRecordAndKeepsAnExistingOne) {
+    WorkingModel(2);
+    CurrentModel = 2;
+    InitCurrentModel();
+    ASSERT_TRUE(ZubiModel.RecordsAllocated);
+    ASSERT_TRUE(ZubiModel.Record(2).Allocated());
+    EXPECT_TRUE(Connectivity.RecordsAllocated);
+    EXPECT_EQ(DataStatusFlags(15), 0); // nothing is stored
+
+    CurrentModel = 1;
+    StoreCurrentModel();
+    const float x = ZubiModel.Record(1).MrAtomLayer5(1, 1, 1);
+    Atomi.AtPosition(1, 1) = 0.9f;
+    InitCurrentModel();
+    EXPECT_EQ(ZubiModel.Record(1).MrAtomLayer5(1, 1, 1), x);
+}
+
 TEST_F(CurrentModelTest, ArrayAccessCodes) {
     WorkingModel(1);
     StoreCurrentModel();
