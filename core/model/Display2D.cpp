@@ -106,8 +106,33 @@ bool Fitted(int32_t i) {
     return ItemRadius(i) >= 0 && (ItemSpeciesOf(i) != 0 || D().ShowAllAtoms == 1);
 }
 
+// The turn that brings v onto +z, prepared in StepAngle, StepAxis and
+// FreeAxes(1).
+void PrepareTurnTowardsViewer(const Vec3f& v) {
+    auto& d = D();
+    const float len = std::sqrt(v.dot(v));
+    const float s = len > 0 ? std::sqrt(v(1) * v(1) + v(2) * v(2)) / len : 0.0f;
+    const float theta = s >= 0.999f ? 90.0f : std::atan(s / std::sqrt(1 - s * s)) * kRadToDeg;
+    d.StepAngle = v(3) >= 0 ? theta : 180.0f - theta;
+    d.FreeAxisIndex = 1;
+    d.StepAxis = 4;
+    d.FreeAxes[0] = Vec3f(v(2), -v(1), 0);
+    if (std::fabs(v(1)) < 1e-5f && std::fabs(v(2)) < 1e-5f) d.FreeAxes[0] = Vec3f(v(2), -v(1), 1);
+}
+
+} // namespace
+
+int32_t Nint2D(float x) {
+    if (!(x == x)) return 0;
+    const float lim = 2.0e9f;
+    if (x > lim) return static_cast<int32_t>(lim);
+    if (x < -lim) return -static_cast<int32_t>(lim);
+    return static_cast<int32_t>(std::lround(x));
+}
+
+namespace {
 // Second-moment tensor eigen-decomposition by Jacobi rotations (double).
-void SymmetricEigen(double a[3][3], double values[3], double vectors[3][3]) {
+void SymmetricEigenArrays(double a[3][3], double values[3], double vectors[3][3]) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) vectors[i][j] = i == j ? 1.0 : 0.0;
     for (int sweep = 0; sweep < 50; ++sweep) {
@@ -139,28 +164,15 @@ void SymmetricEigen(double a[3][3], double values[3], double vectors[3][3]) {
     for (int i = 0; i < 3; ++i) values[i] = a[i][i];
 }
 
-// The turn that brings v onto +z, prepared in StepAngle, StepAxis and
-// FreeAxes(1).
-void PrepareTurnTowardsViewer(const Vec3f& v) {
-    auto& d = D();
-    const float len = std::sqrt(v.dot(v));
-    const float s = len > 0 ? std::sqrt(v(1) * v(1) + v(2) * v(2)) / len : 0.0f;
-    const float theta = s >= 0.999f ? 90.0f : std::atan(s / std::sqrt(1 - s * s)) * kRadToDeg;
-    d.StepAngle = v(3) >= 0 ? theta : 180.0f - theta;
-    d.FreeAxisIndex = 1;
-    d.StepAxis = 4;
-    d.FreeAxes[0] = Vec3f(v(2), -v(1), 0);
-    if (std::fabs(v(1)) < 1e-5f && std::fabs(v(2)) < 1e-5f) d.FreeAxes[0] = Vec3f(v(2), -v(1), 1);
-}
-
 } // namespace
 
-int32_t Nint2D(float x) {
-    if (!(x == x)) return 0;
-    const float lim = 2.0e9f;
-    if (x > lim) return static_cast<int32_t>(lim);
-    if (x < -lim) return -static_cast<int32_t>(lim);
-    return static_cast<int32_t>(std::lround(x));
+void SymmetricEigen3(const Mat3d& t, double values[3], Mat3d& vectors) {
+    double a[3][3], v[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[i][j] = t(i + 1, j + 1);
+    SymmetricEigenArrays(a, values, v);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) vectors(i + 1, j + 1) = v[i][j];
 }
 
 // ---------------------------------------------------------------------------
@@ -675,7 +687,7 @@ void MoleculePrincipalAxes(int32_t& n, int32_t mode) {
             for (int b = 0; b < 3; ++b) t[a][b] += p[a] * p[b] / n;
     }
     double values[3], vectors[3][3];
-    SymmetricEigen(t, values, vectors);
+    SymmetricEigenArrays(t, values, vectors);
     int order[3] = {0, 1, 2};
     std::sort(order, order + 3, [&](int a, int b) { return values[a] < values[b]; });
     for (int k = 0; k < 3; ++k) {

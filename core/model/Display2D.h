@@ -262,6 +262,22 @@ void DrawAxesTriad2D();
 // with a star at its centre.
 void DrawMapBox2D();
 
+// ---- displacement ellipsoids ("Ellipsoids" style) ----
+// Matrix E of the 50 % surface x' E x = 1 of a model atom (Cartesian) and
+// its principal directions; false for an atom the arrays do not hold.
+bool AtomEllipsoid(int32_t atom, Mat3f& e, std::array<Vec3f, 3>& axes);
+// The point of the surface x' E x = 1 in the direction of v.
+Vec3f EllipsoidSurfacePoint(const Vec3f& v, const Mat3f& e);
+// Moves BondEnd (item A, the farther end) and BondStart (item B) onto the
+// ellipsoids of their atoms; hydrogen ends are left alone.
+void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);
+// Silhouette, front halves of the principal ellipses and the axes of an
+// item's ellipsoid at its pixel (x, y).
+void DrawEllipsoid2D(int32_t item, int32_t x, int32_t y, int32_t colour);
+
+// Eigenvalues (unsorted) and eigenvectors (columns) of a symmetric matrix.
+void SymmetricEigen3(const Mat3d& t, double values[3], Mat3d& vectors);
+
 // Nearest integer, halves away from zero, kept within the int32 range.
 int32_t Nint2D(float x);
 

@@ -370,6 +370,7 @@ void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles) {
                     d.BondHalfWidth = stick;
                     if (ItemAtomicNumber(i) == 1 || ItemAtomicNumber(j) == 1) d.BondHalfWidth /= 1.5f;
                 }
+                if (s == 8) ClipBondAtEllipsoids(ea, eb, fa, fb);
                 if (d.ZMatrixMode < 0) DrawBond2D();
                 if (d.BondKind2D >= -1 && s > 1 && s < 8) DrawCircle(x, y, s == 3 ? 1 : r, c, 0, c);
             }
@@ -380,9 +381,9 @@ void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles) {
         if (atom && parent >= 1 && parent <= d.AsymAtomCount - d.ExcludedTailCount) {
             if (IsPeak(k)) {
                 DrawStar(x, y);
+            } else if (s == 8 && ItemSpeciesOf(k) != 0 && ItemAtomicNumber(k) != 1) {
+                DrawEllipsoid2D(k, x, y, c);
             } else {
-                // Style 8 draws the ring symbol of the style until the
-                // ellipsoid outlines are available.
                 DrawAtomSymbol2D(s, k, x, y, r, c);
             }
             if (ItemSpeciesOf(k) == 0) {

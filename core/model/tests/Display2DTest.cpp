@@ -595,5 +595,140 @@ TEST_F(Display2DTest, MapBoxCentreAndStar) {
     Display2D.BoxState = -1;
 }
 
+// Runs a /usr/bin/python3 program and returns its standard output.
+std::string RunPython(const std::string& program) {
+    const std::string file = ::testing::TempDir() + "/display2d_ref.py";
+    {
+        std::ofstream out(file);
+        out << program;
+    }
+    FILE* p = popen(("/usr/bin/python3 " + file).c_str(), "r");
+    if (p == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+    pclose(p);
+    return text;
+}
+
+// The displacement ellipsoids of sucrose: the principal mean-square
+// displacements of U_cart = E⁻¹ / 1.5382² agree with cctbx's conversion of
+// the file's U_cif (frame-independent eigenvalues).
+TEST_F(Display2DTest, EllipsoidsAgreeWithCctbx) {
+    LoadSucrose();
+    std::ostringstream program;
+    program << "from cctbx import uctbx, adptbx\nimport numpy as np\n";
+    char cellText[200];
+    std::snprintf(cellText, sizeof cellText, "uc = uctbx.unit_cell((%.6f, %.6f, %.6f, %.6f, %.6f, %.6f))\n",
+                  CrystalData.cell(1), CrystalData.cell(2), CrystalData.cell(3), CrystalData.cell(4), CrystalData.cell(5),
+                  CrystalData.cell(6));
+    program << cellText;
+    std::vector<int32_t> aniso;
+    for (int32_t i = 1; i <= AtomCounts.AtomCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (Atomi.AtThermalKind(k) != 1) continue;
+        aniso.push_back(i);
+        // U11 U22 U33 U12 U13 U23 from the shared terms.
+        std::ostringstream line;
+        line.precision(9);
+        line << "u = adptbx.u_cif_as_u_cart(uc, (" << Atomi.AtAniso(1, k) << ", " << Atomi.AtAniso(4, k) << ", "
+             << Atomi.AtAniso(6, k) << ", " << Atomi.AtAniso(2, k) / 2 << ", " << Atomi.AtAniso(3, k) / 2 << ", "
+             << Atomi.AtAniso(5, k) / 2 << ")); "
+             << "m = np.array([[u[0],u[3],u[4]],[u[3],u[1],u[5]],[u[4],u[5],u[2]]]); "
+             << "print(' '.join('%.8f' % v for v in sorted(np.linalg.eigvalsh(m))))\n";
+        program << line.str();
+    }
+    ASSERT_EQ(aniso.size(), 23u);
+    std::istringstream in(RunPython(program.str()));
+    for (int32_t atom : aniso) {
+        SCOPED_TRACE(atom);
+        double ref[3];
+        for (double& r : ref) ASSERT_TRUE(in >> r) << "cctbx is needed for this reference";
+        Mat3f e;
+        std::array<Vec3f, 3> axes;
+        ASSERT_TRUE(AtomEllipsoid(atom, e, axes));
+        Mat3d ed;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) ed(i, j) = e(i, j);
+        const Mat3d u = ed.Inverse();
+        double values[3];
+        Mat3d vectors;
+        SymmetricEigen3(u, values, vectors);
+        std::sort(values, values + 3);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(values[k] / (1.5382 * 1.5382), ref[k], 2e-4 * ref[2]);
+        // The axes are the principal directions: E turns each into itself.
+        for (const Vec3f& a : axes) {
+            const Vec3f ea = e * a;
+            const float along = ea.dot(a);
+            const Vec3f rest = ea - a * along;
+            EXPECT_LT(std::sqrt(rest.dot(rest)), 1e-3f * std::fabs(along));
+        }
+    }
+}
+
+// In the "Ellipsoids" style the outline of an atom is the silhouette of its
+// ellipsoid: every outline point satisfies the projected quadratic form
+// p' (M_xy)⁻¹ p = 1, M = E⁻¹, to within a pixel; an isotropic atom gives a
+// circle.
+TEST_F(Display2DTest, EllipsoidSilhouettes) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 2000, 2000};
+    ResetModelDisplay2D(3, 0);
+    Display2D.CurrentStyle = 8;
+    for (int32_t i = 1; i <= Display2D.DisplayAtomCount; ++i) Molcom.McColour(static_cast<std::size_t>(i)) = 8;
+    // One isotropic atom among them: a circle of the isotropic radius.
+    const int32_t isotropic = 1;
+    Atomi.AtThermalKind(1) = 2;
+    Atomi.AtBiso(1) = 3.0f;
+    RecordingGateway gateway;
+    DrawModel2D(0);
+    const float scale = Display2D.PlotScaleX;
+    int outlines = 0;
+    for (const auto& c : gateway.calls()) {
+        if (c.opcode != GuiOpPolygon || c.result != 32) continue;
+        ++outlines;
+        // The atom whose pixel is the centre of the outline's box.
+        int xmin = 1 << 30, xmax = -(1 << 30), ymin = 1 << 30, ymax = -(1 << 30);
+        for (int k = 0; k < 32; ++k) {
+            xmin = std::min(xmin, c.x[k]);
+            xmax = std::max(xmax, c.x[k]);
+            ymin = std::min(ymin, c.y[k]);
+            ymax = std::max(ymax, c.y[k]);
+        }
+        int32_t atom = 0;
+        for (int32_t i = 1; i <= Display2D.DisplayAtomCount; ++i)
+            if (std::abs(Molcom.McPixel(1, static_cast<std::size_t>(i)) - (xmin + xmax) / 2) <= 1 &&
+                std::abs(Molcom.McPixel(2, static_cast<std::size_t>(i)) - (ymin + ymax) / 2) <= 1)
+                atom = i;
+        ASSERT_GT(atom, 0);
+        Mat3f e;
+        std::array<Vec3f, 3> axes;
+        ASSERT_TRUE(AtomEllipsoid(atom, e, axes));
+        const Mat3f r = Display2D.ViewRotation;
+        const Mat3f ev = r * e * r.Transposed();
+        Mat3d ed;
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) ed(i, j) = ev(i, j);
+        const Mat3d m = ed.Inverse();
+        const double det = m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1);
+        const double q11 = m(2, 2) / det, q22 = m(1, 1) / det, q12 = -m(1, 2) / det;
+        const double cx = Molcom.McPixel(1, static_cast<std::size_t>(atom));
+        const double cy = Molcom.McPixel(2, static_cast<std::size_t>(atom));
+        for (int k = 0; k < 32; ++k) {
+            const double px = (c.x[k] - cx) / scale, py = -(c.y[k] - cy) / scale;
+            const double q = q11 * px * px + 2 * q12 * px * py + q22 * py * py;
+            const double radial = std::sqrt(px * px + py * py) * scale;
+            EXPECT_NEAR(std::sqrt(q), 1.0, 1.5 / radial) << "atom " << atom << " point " << k;
+        }
+        if (atom == isotropic) {
+            const double rIso = std::sqrt(3.0 / 78.956835) * 1.5382 * scale;
+            EXPECT_NEAR((xmax - xmin) / 2.0, rIso, 1.0);
+            EXPECT_NEAR((ymax - ymin) / 2.0, rIso, 1.0);
+        }
+    }
+    EXPECT_EQ(outlines, 23);
+}
+
 } // namespace
 } // namespace vek
