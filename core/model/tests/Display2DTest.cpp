@@ -730,5 +730,70 @@ TEST_F(Display2DTest, EllipsoidSilhouettes) {
     EXPECT_EQ(outlines, 23);
 }
 
+// "Sticks & Balls": shaded sticks of seven levels in the bond-shade colour;
+// a bond to hydrogen is 2/3 as wide; a bond seen end-on, or whose clipped
+// end falls inside the nearer atom, is not drawn.
+TEST_F(Display2DTest, ShadedSticks) {
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 1;
+    CrystalData.speciesZ(2) = 6;
+    struct Case {
+        const char* what;
+        std::vector<Vec3f> at;
+        std::vector<float> radius;
+        int32_t species2;
+        int sticks;
+    };
+    const std::vector<Case> cases = {
+        {"C-C across the screen", {Vec3f(0, 0, 0), Vec3f(1.5f, 0, 0)}, {0.3f, 0.3f}, 2, 1},
+        {"C-H across the screen", {Vec3f(0, 0, 0), Vec3f(1.5f, 0, 0)}, {0.3f, 0.3f}, 1, 1},
+        {"end-on", {Vec3f(0, 0, 0), Vec3f(0, 0, 1.5f)}, {0.3f, 0.3f}, 2, 0},
+        {"clipped inside the nearer atom", {Vec3f(0, 0, 0), Vec3f(1.0f, 0, 0.5f)}, {1.0f, 0.3f}, 2, 0},
+    };
+    std::map<std::string, int> halfWidth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyntheticList(c.at, 0.3f);
+        for (std::size_t i = 1; i <= c.at.size(); ++i) {
+            Molcom.McRadius(i) = c.radius[i - 1];
+            Molcom.McColour(i) = 4;
+            Molcom.McColumn13(i).SetInt(20);
+            Molcom.McParent(i) = static_cast<int32_t>(i);
+        }
+        Display2D.ItemSpecies[1] = c.species2;
+        Display2D.Species1IsHydrogen = 1;
+        Display2D.ShowHydrogens = 1;
+        Display2D.BondCount = 1;
+        Molcom.McBonds(1, 1) = 1;
+        Molcom.McBonds(2, 1) = 2;
+        Molcom.McBonds(3, 1) = 1;
+        Display2D.Display2DOn = 1;
+        Display2D.CurrentStyle = 4;
+        Display2D.DeviceRect = {0, 0, 800, 400};
+        Display2D.ViewLimits = {-2, -2, 3, 2};
+        RecordingGateway gateway;
+        DrawModel2D(2);
+        std::vector<RecordingGateway::Call> levels;
+        for (const auto& call : gateway.calls())
+            if (call.opcode == GuiOpFilledPolygon && call.result == 5) levels.push_back(call);
+        ASSERT_EQ(static_cast<int>(levels.size()), 7 * c.sticks);
+        if (c.sticks == 0) continue;
+        for (const auto& l : levels) EXPECT_EQ(l.colour, MessageColours.Word(18));
+        // The widest level first, each narrower than the one before.
+        int previous = 1 << 30;
+        for (const auto& l : levels) {
+            const int width = std::abs(l.y[0] - l.y[3]);
+            EXPECT_LE(width, previous);
+            previous = width;
+        }
+        halfWidth[c.what] = std::abs(levels[0].y[0] - levels[0].y[3]);
+        // Bonds are restored after the pass.
+        EXPECT_EQ(Molcom.McBonds(1, 1), 1);
+    }
+    const double cc = halfWidth["C-C across the screen"], ch = halfWidth["C-H across the screen"];
+    ASSERT_GT(cc, 10);
+    EXPECT_NEAR(ch / cc, 2.0 / 3.0, 1.5 / cc);
+}
+
 } // namespace
 } // namespace vek
