@@ -175,6 +175,22 @@ void SymmetricEigen3(const Mat3d& t, double values[3], Mat3d& vectors) {
         for (int j = 0; j < 3; ++j) vectors(i + 1, j + 1) = v[i][j];
 }
 
+void SortDrawOrderByDepth(int32_t first, int32_t last, bool nearestFirst) {
+    if (!Molcom.Exists() || last <= first) return;
+    std::vector<std::pair<float, int32_t>> keyed;
+    keyed.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int32_t p = first; p <= last; ++p) {
+        const int32_t item = Molcom.McOrder(static_cast<std::size_t>(p));
+        keyed.push_back({ItemXYZ(item)(3), item});
+    }
+    if (nearestFirst)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int32_t p = first; p <= last; ++p)
+        Molcom.McOrder(static_cast<std::size_t>(p)) = keyed[static_cast<std::size_t>(p - first)].second;
+}
+
 // ---------------------------------------------------------------------------
 // Display list access
 
@@ -236,16 +252,23 @@ void TransformDisplayList2D(const Mat3f& m, int32_t mode) {
         for (std::size_t t = 0; t < nt; ++t) d.TestModelXYZ[t] = m * d.TestModelXYZ[t];
     }
     if (mode == 1) {
-        // Exchange sort by increasing z; the radius tests look at the item
-        // numbered by the position.
+        // Sort by increasing z. With hidden items the exchange sort runs, in
+        // which the radius tests look at the item numbered by the position;
+        // otherwise a stable sort gives the same order of depths.
         const int32_t ne = std::min(n + e, Molcom.MolcomCapacity);
-        for (int32_t i = 1; i < ne; ++i) {
-            if (ItemRadius(i) < 0) continue;
-            for (int32_t k = i + 1; k <= ne; ++k) {
-                if (ItemRadius(k) < 0) continue;
-                auto& oi = Molcom.McOrder(static_cast<std::size_t>(i));
-                auto& ok = Molcom.McOrder(static_cast<std::size_t>(k));
-                if (ItemXYZ(oi)(3) > ItemXYZ(ok)(3)) std::swap(oi, ok);
+        bool anyHidden = false;
+        for (int32_t i = 1; i <= ne && !anyHidden; ++i) anyHidden = ItemRadius(i) < 0;
+        if (!anyHidden && ne > 1) {
+            SortDrawOrderByDepth(1, ne, false);
+        } else {
+            for (int32_t i = 1; i < ne; ++i) {
+                if (ItemRadius(i) < 0) continue;
+                for (int32_t k = i + 1; k <= ne; ++k) {
+                    if (ItemRadius(k) < 0) continue;
+                    auto& oi = Molcom.McOrder(static_cast<std::size_t>(i));
+                    auto& ok = Molcom.McOrder(static_cast<std::size_t>(k));
+                    if (ItemXYZ(oi)(3) > ItemXYZ(ok)(3)) std::swap(oi, ok);
+                }
             }
         }
     }

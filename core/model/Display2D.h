@@ -275,6 +275,10 @@ void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);
 // item's ellipsoid at its pixel (x, y).
 void DrawEllipsoid2D(int32_t item, int32_t x, int32_t y, int32_t colour);
 
+// Stable sort of DrawOrder positions first..last by the depth z of their
+// items: farthest first, or nearest first; equal depths keep their order.
+void SortDrawOrderByDepth(int32_t first, int32_t last, bool nearestFirst);
+
 // Eigenvalues (unsorted) and eigenvectors (columns) of a symmetric matrix.
 void SymmetricEigen3(const Mat3d& t, double values[3], Mat3d& vectors);
 

@@ -280,13 +280,8 @@ void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles) {
         const int32_t i = BondEntry(1, b), j = BondEntry(2, b);
         if (i > 0 && (ItemIsHiddenHydrogen(i) || ItemIsHiddenHydrogen(j))) BondEntry(1, b) = -i;
     }
-    // Farthest first; equal depths keep their order of meeting.
-    for (int32_t p = 1; p < n; ++p)
-        for (int32_t q = p + 1; q <= n; ++q) {
-            auto& op = Molcom.McOrder(static_cast<std::size_t>(p));
-            auto& oq = Molcom.McOrder(static_cast<std::size_t>(q));
-            if (ItemXYZ(oq)(3) < ItemXYZ(op)(3)) std::swap(op, oq);
-        }
+    // Farthest first; equal depths keep their previous order.
+    SortDrawOrderByDepth(1, n, false);
     // Mean atom size and stick width.
     float mu = 0, muPrime = 0, stick = 0;
     if (d.AtomRadiusMode < 2 && d.CurrentStyle != 8) {

@@ -94,12 +94,7 @@ void DrawRods2D(int32_t clear) {
         for (int r = 1; r <= 2; ++r)
             if (Bond(r, b) >= 1 && Bond(r, b) <= na) ++bonds[static_cast<std::size_t>(Bond(r, b))];
     }
-    for (int32_t p = 1; p < na; ++p)
-        for (int32_t q = p + 1; q <= na; ++q) {
-            auto& op = Molcom.McOrder(static_cast<std::size_t>(p));
-            auto& oq = Molcom.McOrder(static_cast<std::size_t>(q));
-            if (ItemXYZ(oq)(3) < ItemXYZ(op)(3)) std::swap(op, oq);
-        }
+    SortDrawOrderByDepth(1, na, false);
     if (clear == 1) ClearPlot();
     // 6. Cell edges.
     if (d.FitExtraPoints == 1 && d.ExtraPointCount >= 8)
@@ -188,12 +183,7 @@ void DrawSpheres2D(int32_t clear) {
                   ItemColour(j));
         }
     // 6. Nearest first.
-    for (int32_t p = 1; p < na; ++p)
-        for (int32_t q = p + 1; q <= na; ++q) {
-            auto& op = Molcom.McOrder(static_cast<std::size_t>(p));
-            auto& oq = Molcom.McOrder(static_cast<std::size_t>(q));
-            if (ItemXYZ(op)(3) < ItemXYZ(oq)(3)) std::swap(op, oq);
-        }
+    SortDrawOrderByDepth(1, na, true);
     // 7. Every atom as a sphere of its species radius.
     for (int32_t p = 1; p <= na; ++p) {
         const int32_t k = Molcom.McOrder(static_cast<std::size_t>(p));

@@ -795,5 +795,17 @@ TEST_F(Display2DTest, ShadedSticks) {
     EXPECT_NEAR(ch / cc, 2.0 / 3.0, 1.5 / cc);
 }
 
+// Equal depths keep their previous drawing order in the depth-ordered pass.
+TEST_F(Display2DTest, EqualDepthsKeepTheirOrder) {
+    SyntheticList({Vec3f(0, 0, 1), Vec3f(1, 0, 1), Vec3f(2, 0, 0)}, 0.3f);
+    Molcom.McOrder(1) = 2;
+    Molcom.McOrder(2) = 1;
+    Molcom.McOrder(3) = 3;
+    DrawDepthOrdered2D(0, 0);
+    EXPECT_EQ(Molcom.McOrder(1), 3);
+    EXPECT_EQ(Molcom.McOrder(2), 2);
+    EXPECT_EQ(Molcom.McOrder(3), 1);
+}
+
 } // namespace
 } // namespace vek
