@@ -95,6 +95,12 @@ struct Display2DBlock {
     int32_t TestAtomCount = 0;
     std::vector<Vec3f> TestModelXYZ;
     std::vector<std::array<int32_t, 2>> TestModelPixels;
+    std::vector<std::array<int32_t, 2>> TestLinks; // pairs of comparison atoms joined by a dotted line
+    int32_t TestLinkCount = 0;
+    std::vector<int32_t> TestMatch;      // per model atom: matched comparison atom (0 none)
+    std::vector<int32_t> TestSpecies;    // per comparison atom
+    std::vector<std::string> TestLabels; // per comparison atom, 16 characters
+    std::vector<int32_t> TestDrawn;      // per comparison atom: drawn as matched
     // ---- selections and overlays ----
     std::vector<int32_t> SelectionList; // items selected by the user
     int32_t SelectionCount = 0;

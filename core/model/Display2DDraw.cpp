@@ -171,6 +171,43 @@ void PeakMarkers() {
 
 bool LabelBlank(int32_t i) { return LastNonBlank(Molcom.McLabel.Get(static_cast<std::size_t>(i))) == 0; }
 
+// The comparison model: links dotted, matched atoms as discs in their
+// element colour, the others as rings, and optionally their labels.
+void ComparisonModelOverlay() {
+    auto& d = D();
+    const auto nt = static_cast<std::size_t>(std::max(0, d.TestAtomCount));
+    if (d.TestModelPixels.size() < nt) return;
+    d.TestDrawn.assign(nt, 0);
+    const auto pixel = [&](int32_t t) { return d.TestModelPixels[static_cast<std::size_t>(t - 1)]; };
+    const auto valid = [&](int32_t t) { return t >= 1 && static_cast<std::size_t>(t) <= nt; };
+    const auto colourOf = [&](int32_t t) {
+        const int32_t s = static_cast<std::size_t>(t) <= d.TestSpecies.size() ? d.TestSpecies[static_cast<std::size_t>(t - 1)] : 0;
+        return d.ColourBase + (s >= 1 && s <= CrystalData.nSpecies ? CrystalData.speciesZ(s) : 0);
+    };
+    for (std::size_t l = 0; l < d.TestLinks.size() && static_cast<int32_t>(l) < d.TestLinkCount; ++l) {
+        const auto& link = d.TestLinks[l];
+        if (!valid(link[0]) || !valid(link[1])) continue;
+        DrawDottedLine(pixel(link[0])[0], pixel(link[0])[1], pixel(link[1])[0], pixel(link[1])[1], MessageColours.Word(13));
+    }
+    for (int32_t k = 1; k <= d.AsymAtomCount && static_cast<std::size_t>(k) <= d.TestMatch.size(); ++k) {
+        const int32_t t = d.TestMatch[static_cast<std::size_t>(k - 1)];
+        if (!valid(t) || d.TestDrawn[static_cast<std::size_t>(t - 1)] != 0) continue;
+        DrawCircle(pixel(t)[0], pixel(t)[1], 3, colourOf(t), 1, colourOf(t));
+        d.TestDrawn[static_cast<std::size_t>(t - 1)] = 1;
+    }
+    for (int32_t t = 1; valid(t); ++t)
+        if (d.TestDrawn[static_cast<std::size_t>(t - 1)] == 0)
+            DrawCircle(pixel(t)[0], pixel(t)[1], 3, colourOf(t), 1, d.BackgroundColour);
+    if (d.TestLabelsShown == 1 && d.QuickRedraw == 0)
+        for (int32_t t = 1; valid(t) && static_cast<std::size_t>(t) <= d.TestLabels.size(); ++t) {
+            const std::string& label = d.TestLabels[static_cast<std::size_t>(t - 1)];
+            if (LastNonBlank(label) == 0) continue;
+            const float w = static_cast<float>(TextWidth(label, 2));
+            DrawText(static_cast<int32_t>(static_cast<float>(pixel(t)[0]) - 0.5f * w),
+                     pixel(t)[1] + static_cast<int32_t>(d.FontHeight), label, ColourLabel(), 2);
+        }
+}
+
 void Labels() {
     auto& d = D();
     const int32_t n = d.DisplayAtomCount;
@@ -466,6 +503,7 @@ void DrawModel2D(int32_t viewChange) {
         }
     if (d.ViewingDistance != 60.06f && d.ZMatrixMode < 0) DrawAxesTriad2D();
     if (d.BoxState >= 0) DrawMapBox2D();
+    if (d.TestModelShown == 1) ComparisonModelOverlay();
     if (d.CornerTextWidth > 0)
         DrawText(static_cast<int32_t>(static_cast<float>(d.AreaWidth) - 4 * d.FontHeight - static_cast<float>(d.CornerTextWidth)),
                  static_cast<int32_t>(static_cast<float>(d.AreaHeight) - 2 * d.FontHeight), d.CornerText, ColourOverlay(), 3);

@@ -807,5 +807,52 @@ TEST_F(Display2DTest, EqualDepthsKeepTheirOrder) {
     EXPECT_EQ(Molcom.McOrder(3), 1);
 }
 
+// The comparison model moves with the display and is overlaid: matched
+// atoms as discs in their element colour (once, however many model atoms
+// match them), the others as rings, links dotted.
+TEST_F(Display2DTest, ComparisonModelOverlay) {
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 1;
+    CrystalData.speciesZ(2) = 6;
+    SyntheticList({Vec3f(0, 0, 0), Vec3f(1.5f, 0, 0), Vec3f(3, 0, 0)}, 0.3f);
+    auto& d = Display2D;
+    d.Display2DOn = 1;
+    d.CurrentStyle = 3;
+    d.DeviceRect = {0, 0, 600, 300};
+    d.DisplayKind = 2;
+    d.TestAtomCount = 3;
+    d.TestModelXYZ = {Vec3f(0.1f, 0.1f, 0), Vec3f(1.6f, 0.1f, 0), Vec3f(3.1f, 0.1f, 0)};
+    d.TestMatch = {2, 2, 0};
+    d.TestSpecies = {2, 2, 2};
+    d.TestLabels = {"C1", "C2", "C3"};
+    d.TestLinks = {{1, 3}};
+    d.TestLinkCount = 1;
+    d.TestModelShown = 1;
+    d.TestLabelsShown = 1;
+    FitViewWindow2D();
+    // The fit moved the comparison model with the atoms.
+    EXPECT_NEAR(d.TestModelXYZ[0](1), 0.1f - 1.5f, 1e-5f);
+    RecordingGateway gateway;
+    DrawModel2D(1);
+    int matched = 0, rings = 0, links = 0, labels = 0;
+    const int32_t carbon = d.ColourBase + 6;
+    for (const auto& c : gateway.calls()) {
+        if (c.opcode == GuiOpFilledCircle && c.result == 6 && c.colour == carbon) {
+            if (c.aux == carbon) {
+                ++matched;
+                EXPECT_EQ(c.x[0] + 3, d.TestModelPixels[1][0]);
+            } else if (c.aux == d.BackgroundColour) {
+                ++rings;
+            }
+        }
+        links += c.opcode == GuiOpDottedLine && c.colour == MessageColours.Word(13);
+        labels += c.opcode == GuiOpTextAbove && c.colour == MessageColours.Word(19);
+    }
+    EXPECT_EQ(matched, 1);
+    EXPECT_EQ(rings, 2);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(labels, 3);
+}
+
 } // namespace
 } // namespace vek
