@@ -77,6 +77,9 @@ struct Display2DBlock {
     int32_t LabelSelectionActive = 0;
     int32_t MarkedRingsOn = 0;
     int32_t ZMatrixMode = -1;      // > 0 while a new atom is placed by internal coordinates
+    int32_t ZRefAtom1 = 0, ZRefAtom2 = 0; // reference atoms (display items) of the new atom
+    float ZArcStart = 0;           // direction of the reference bond at ZRefAtom1 (radians)
+    float ZBondAngle = 120.0f;     // bond angle (degrees)
     int32_t FitExtraPoints = 0;    // 1: construction points count in the fit and their bonds are drawn
     int32_t MarkPeaks = 0;
     int32_t LabelMode = 0;         // 0 no labels; 1 labels without highlight dots; other: labels
@@ -264,6 +267,10 @@ void DrawRods2D(int32_t clear);
 void DrawSpheres2D(int32_t clear);
 // The directions of a, b, c, 30 pixels long, in the lower left corner.
 void DrawAxesTriad2D();
+// While a new atom is placed by internal coordinates: the distance, angle
+// and torsion marks about the new atom (the last display atom) and its two
+// reference atoms, and the model's bonds.
+void DrawConstructionOverlay2D();
 // The map box (set up on its first call from BoxCentre and BoxHalfWidth)
 // with a star at its centre.
 void DrawMapBox2D();

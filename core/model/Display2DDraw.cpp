@@ -339,7 +339,7 @@ void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles) {
         stick = 1.5f * StickWidth(muPrime);
     }
     if (clear == 1) ClearPlot();
-    // The construction overlay of a new atom belongs to the placement tool.
+    if (d.ZMatrixMode > 0) DrawConstructionOverlay2D();
     if (d.DeviceWidth > 0 && d.DeviceHeight > 0) {
         d.UnitsPerPixelX = (d.ViewWindow[2] - d.ViewWindow[0]) / static_cast<float>(d.DeviceWidth);
         d.UnitsPerPixelY = (d.ViewWindow[3] - d.ViewWindow[1]) / static_cast<float>(d.DeviceHeight);

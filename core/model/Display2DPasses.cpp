@@ -297,4 +297,63 @@ void DrawMapBox2D() {
     DrawPolygon(count, MessageColours.Word(10), 0);
 }
 
+void DrawConstructionOverlay2D() {
+    auto& d = Display2D;
+    const int32_t n = d.DisplayAtomCount;
+    const int32_t total = DisplayItemCount();
+    if (!Molcom.Exists() || n < 1 || d.ZRefAtom1 < 1 || d.ZRefAtom1 > total || d.ZRefAtom2 < 1 || d.ZRefAtom2 > total)
+        return;
+    const int32_t fg = d.ForegroundColour;
+    const int32_t p0x = Px(n), p0y = Py(n), p1x = Px(d.ZRefAtom1), p1y = Py(d.ZRefAtom1);
+    const int32_t p2x = Px(d.ZRefAtom2), p2y = Py(d.ZRefAtom2);
+    // 1. Distance.
+    DrawDottedLine(p0x, p0y, p1x, p1y, fg);
+    DrawText(p0x + 10 + (p1x - p0x) / 2, static_cast<int32_t>(static_cast<float>(p0y + (p1y - p0y) / 2) + 0.5f * d.FontHeight),
+             "D", fg, 2);
+    // 2. Angle.
+    constexpr float kRadToDeg = 57.29578f, kDegToRad = 0.017453294f;
+    DrawDashedArc(p1x, p1y, 30, Nint2D(d.ZArcStart * kRadToDeg), Nint2D(d.ZBondAngle), fg);
+    const float theta = d.ZArcStart + 0.5f * d.ZBondAngle * kDegToRad;
+    DrawText(Nint2D(static_cast<float>(p1x) + 37.5f * std::cos(theta)), Nint2D(static_cast<float>(p1y) - 37.5f * std::sin(theta)),
+             "B", fg, 2);
+    // 3. Torsion mark.
+    const int32_t qx = p1x + (2 * (p2x - p1x)) / 3, qy = p1y + (2 * (p2y - p1y)) / 3;
+    const bool steep = std::fabs(std::tan(d.ZArcStart)) >= 1.0f;
+    if (steep)
+        DrawText(qx + 32, static_cast<int32_t>(static_cast<float>(qy) + 0.5f * d.FontHeight), "T", fg, 2);
+    else
+        DrawText(qx, static_cast<int32_t>(static_cast<float>(qy) + 0.5f * d.FontHeight - 32), "T", fg, 2);
+    // 4. The model's bonds (not the cell edges).
+    for (int32_t b = 1; b <= d.BondCount - d.ExtraBondCount; ++b) {
+        const int32_t i = Bond(1, b), j = Bond(2, b);
+        if (Bond(3, b) < 0 || i < 1 || j < 1 || i > total || j > total) continue;
+        if (!(ItemRadius(i) > 0 && ItemRadius(j) > 0)) continue;
+        d.CurrentBond = b;
+        if (ItemStyle(i) > 3 && ItemStyle(j) > 3) {
+            d.BondKind2D = 1;
+            DrawShadedLine(Px(i), Py(i), Px(j), Py(j), MessageColours.Word(18), 4);
+        } else {
+            d.BondKind2D = 0;
+            DrawBond2D();
+        }
+    }
+    // 5. Torsion arc with its arrowhead.
+    auto& x = GuiCall.PixelX;
+    auto& y = GuiCall.PixelY;
+    if (steep) {
+        DrawDashedEllipseArc(qx, qy, 16, 8, 180, 180, fg);
+        x[0] = qx + 16; y[0] = qy - 8;
+        x[1] = qx + 12; y[1] = qy;
+        x[2] = qx + 20; y[2] = qy;
+    } else {
+        DrawDashedEllipseArc(qx, qy, 8, 16, 270, 180, fg);
+        x[0] = qx - 8; y[0] = qy + 16;
+        x[1] = qx;     y[1] = qy + 12;
+        x[2] = qx;     y[2] = qy + 20;
+    }
+    int32_t count = 3;
+    DrawPolygon(count, fg, 0);
+    RefreshPlot();
+}
+
 } // namespace vek

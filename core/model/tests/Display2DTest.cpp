@@ -854,5 +854,55 @@ TEST_F(Display2DTest, ComparisonModelOverlay) {
     EXPECT_EQ(labels, 3);
 }
 
+// While a new atom is placed by internal coordinates the pass draws the
+// construction marks; the torsion mark and arc follow the slope of the
+// reference bond; bonds come only from the overlay.
+TEST_F(Display2DTest, ConstructionOverlay) {
+    SyntheticList({Vec3f(0, 0, 0), Vec3f(1.5f, 0, 0), Vec3f(3, 1, 0), Vec3f(-1, 1, 0.5f)}, 0.3f);
+    auto& d = Display2D;
+    for (std::size_t i = 1; i <= 4; ++i) Molcom.McColour(i) = 3;
+    d.BondCount = 2;
+    Molcom.McBonds(1, 1) = 1; Molcom.McBonds(2, 1) = 2; Molcom.McBonds(3, 1) = 1;
+    Molcom.McBonds(1, 2) = 2; Molcom.McBonds(2, 2) = 3; Molcom.McBonds(3, 2) = 1;
+    d.Display2DOn = 1;
+    d.CurrentStyle = 3;
+    d.DeviceRect = {0, 0, 600, 300};
+    d.ZMatrixMode = 1;
+    d.ZRefAtom1 = 2;
+    d.ZRefAtom2 = 3;
+    FitViewWindow2D();
+    struct Case {
+        float arcStart;
+        int tx, ty; // "T" relative to Q (y before the font term)
+        int ax, ay; // ellipse semi-axes
+    };
+    for (const Case& c : {Case{1.0f, 32, 0, 16, 8}, Case{0.2f, 0, -32, 8, 16}}) {
+        SCOPED_TRACE(c.arcStart);
+        d.ZArcStart = c.arcStart;
+        RecordingGateway gateway;
+        DrawModel2D(1);
+        const int qx = Molcom.McPixel(1, 2) + (2 * (Molcom.McPixel(1, 3) - Molcom.McPixel(1, 2))) / 3;
+        const int qy = Molcom.McPixel(2, 2) + (2 * (Molcom.McPixel(2, 3) - Molcom.McPixel(2, 2))) / 3;
+        std::map<std::string, std::pair<int, int>> marks;
+        int lines = 0, ellipses = 0;
+        for (const auto& call : gateway.calls()) {
+            if (call.opcode == GuiOpTextAbove) marks[std::string(call.textView())] = {call.x[0], call.y[0]};
+            lines += call.opcode == GuiOpLine && !TriadLine(call, 300);
+            if (call.opcode == GuiOpDashedEllipseArc) {
+                ++ellipses;
+                EXPECT_EQ(call.x[1], 2 * c.ax);
+                EXPECT_EQ(call.y[1], 2 * c.ay);
+                EXPECT_EQ(call.x[0], qx - c.ax);
+            }
+        }
+        ASSERT_TRUE(marks.count("T") && marks.count("D") && marks.count("B"));
+        EXPECT_EQ(marks["T"].first, qx + c.tx);
+        EXPECT_EQ(marks["T"].second, qy + c.ty);
+        EXPECT_EQ(ellipses, 1);
+        EXPECT_EQ(lines, 4); // two bonds as half lines, from the overlay only
+    }
+    d.ZMatrixMode = -1;
+}
+
 } // namespace
 } // namespace vek
