@@ -97,6 +97,7 @@ struct Display2DBlock {
     int32_t DisplayKind = 0;       // 2: the comparison model moves with the display
     int32_t TestAtomCount = 0;
     std::vector<Vec3f> TestModelXYZ;
+    std::vector<Vec3f> TestModelFractional;
     std::vector<std::array<int32_t, 2>> TestModelPixels;
     std::vector<std::array<int32_t, 2>> TestLinks; // pairs of comparison atoms joined by a dotted line
     int32_t TestLinkCount = 0;
@@ -104,6 +105,11 @@ struct Display2DBlock {
     std::vector<int32_t> TestSpecies;    // per comparison atom
     std::vector<std::string> TestLabels; // per comparison atom, 16 characters
     std::vector<int32_t> TestDrawn;      // per comparison atom: drawn as matched
+    // ---- packing ----
+    std::array<int32_t, 3> PackCells{1, 1, 1};   // cells shown along a, b, c (1..3)
+    std::array<float, 3> PackMargin{0, 0, 0};    // fraction of a cell shown beyond them
+    int32_t PackedDisplay = 0;                   // 1 while the list holds generated copies
+    std::vector<Vec3f> DisplayFractional;        // fractional position of each item after growth
     // ---- selections and overlays ----
     std::vector<int32_t> SelectionList; // items selected by the user
     int32_t SelectionCount = 0;
@@ -248,6 +254,23 @@ void InitDrawingWithBonds(int32_t mode);
 // Bond count and the six end coordinates of every bond into the display
 // set's bond-end table.
 void PackBondCoordinates();
+
+// ---- display list: asymmetric unit, symmetry growth and cell packing ----
+// Cuts the list back to its first n items (the asymmetric unit), rebuilt
+// from the atom list with the asymmetric unit's bonds.
+void ShowAsymmetricUnit2D(int32_t n);
+// Grows the list by the space-group operators and packs PackCells cells
+// with PackMargin along each axis (duplicates within 0.1 Å dropped); cell
+// flag 1 first passes every atom through operator 1; bond mode 0 or other
+// selects the quiet bond rebuild 2 or 3.
+void GrowAndPack2D(int32_t cellFlag, int32_t bondMode);
+// Moves a fractional position into 0..1 (1 itself stays) by whole cells,
+// counting the steps in the translation.
+void ReduceIntoCell(Vec3f& x, std::array<int32_t, 3>& t);
+// The same into -m..1+m, m = PackMargin of each axis.
+void ReduceIntoCellWithMargin(Vec3f& x, std::array<int32_t, 3>& t);
+// Clears the pick marks and puts the labels back under their atoms.
+void ClearSelection2D();
 
 // ---- the two entries of the procedures ----
 // Brings the display up to date after the model changed: cell metric, bond

@@ -10,6 +10,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/data/SymmetryServices.h"
 #include "core/model/ModelRecords.h"
 #include "core/util/Gateway.h"
 #include "core/util/RunFlags.h"
@@ -902,6 +903,137 @@ TEST_F(Display2DTest, ConstructionOverlay) {
         EXPECT_EQ(lines, 4); // two bonds as half lines, from the overlay only
     }
     d.ZMatrixMode = -1;
+}
+
+TEST(Display2DCell, ReduceIntoCell) {
+    struct Case {
+        float x;
+        float reduced;
+        int32_t t;
+    };
+    for (const Case& c : {Case{1.0f, 1.0f, 0}, Case{0.0f, 0.0f, 0}, Case{1.25f, 0.25f, -1}, Case{-0.25f, 0.75f, 1},
+                          Case{2.5f, 0.5f, -2}}) {
+        SCOPED_TRACE(c.x);
+        Vec3f p(c.x, 0.5f, 0.5f);
+        std::array<int32_t, 3> t{0, 0, 0};
+        ReduceIntoCell(p, t);
+        EXPECT_FLOAT_EQ(p(1), c.reduced);
+        EXPECT_EQ(t[0], c.t);
+    }
+    Display2D.Reset();
+    Display2D.PackMargin = {0.1f, 0.1f, 0.1f};
+    Vec3f p(1.05f, -0.05f, 1.2f);
+    std::array<int32_t, 3> t{0, 0, 0};
+    ReduceIntoCellWithMargin(p, t);
+    EXPECT_FLOAT_EQ(p(1), 1.05f);
+    EXPECT_FLOAT_EQ(p(2), -0.05f);
+    EXPECT_NEAR(p(3), 0.2f, 1e-6f);
+    EXPECT_EQ(t, (std::array<int32_t, 3>{0, 0, -1}));
+    Display2D.Reset();
+}
+
+Vec3f Fractional(int32_t atom) {
+    const auto k = static_cast<std::size_t>(atom);
+    return {Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k)};
+}
+
+// Growth and packing of sucrose in P 1 21 1: every item is the image of its
+// parent atom under the operator and translation its symmetry code names,
+// no two items lie within 0.1 Å, and the items fill the packed range; the
+// asymmetric unit comes back with its own bonds.
+TEST_F(Display2DTest, GrowAndPackSucrose) {
+    LoadSucrose();
+    // Bond ranges of the species pairs (H, C, O).
+    const auto setRange = [](int i, int j, float lo, float hi) {
+        for (auto [a, b] : {std::pair{i, j}, std::pair{j, i}}) {
+            const auto k = static_cast<std::size_t>(((b - 1) * kMaxSpecies + (a - 1)) * 2);
+            CrystalData.bondLimits[k] = lo;
+            CrystalData.bondLimits[k + 1] = hi;
+        }
+    };
+    setRange(1, 2, 0.8f, 1.15f);
+    setRange(1, 3, 0.7f, 1.05f);
+    setRange(2, 2, 1.4f, 1.65f);
+    setRange(2, 3, 1.3f, 1.5f);
+    Display2D.DeviceRect = {0, 0, 640, 480};
+    ResetModelDisplay2D(3, 0);
+    const int32_t asymBonds = Display2D.AsymBondCount;
+    const int32_t n0 = Display2D.DisplayAtomCount;
+    struct Case {
+        std::array<int32_t, 3> cells;
+        float margin;
+    };
+    for (const Case& c : {Case{{1, 1, 1}, 0.0f}, Case{{2, 1, 1}, 0.0f}, Case{{1, 1, 1}, 0.2f}, Case{{3, 1, 2}, 0.1f}}) {
+        SCOPED_TRACE(c.cells[0] * 10 + c.cells[2]);
+        SCOPED_TRACE(c.margin);
+        ShowAsymmetricUnit2D(n0);
+        Display2D.PackCells = c.cells;
+        Display2D.PackMargin = {c.margin, c.margin, c.margin};
+        GrowAndPack2D(1, 0);
+        const int32_t n = Display2D.DisplayAtomCount;
+        ASSERT_GT(n, n0);
+        EXPECT_EQ(Display2D.PackedDisplay, 1);
+        // Every item is the image its symmetry code names.
+        for (int32_t k = 1; k <= n; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            const int32_t code = Molcom.McSymmetry(kk);
+            const int32_t o = code / 1000;
+            const int32_t t1 = code / 100 % 10 - 5, t2 = code / 10 % 10 - 5, t3 = code % 10 - 5;
+            const int32_t p = Molcom.McParent(kk);
+            ASSERT_TRUE(o >= 1 && o <= 2 && p >= 1 && p <= n0);
+            Vec3f image;
+            int32_t match = -1;
+            ApplyOperator(o, Fractional(p), image, match);
+            const Vec3f want = image + Vec3f(static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3));
+            const Vec3f have = Display2D.DisplayFractional[kk - 1];
+            for (int a = 1; a <= 3; ++a) EXPECT_NEAR(have(a), want(a), 1e-5f) << "item " << k;
+            // Cartesian, turned by the (unit) view rotation and centred by the fit.
+            const Vec3f cart = CrystalData.orthMatrix * have -
+                               Vec3f(Display2D.ModelCentre2D[0], Display2D.ModelCentre2D[1], 0);
+            for (int a = 1; a <= 3; ++a) EXPECT_NEAR(ItemXYZ(k)(a), cart(a), 1e-4f);
+        }
+        // Every image of every atom inside the packed range is there.
+        int inside = 0;
+        for (int32_t p = 1; p <= n0; ++p)
+            for (int32_t o = 1; o <= 2; ++o)
+                for (int i = -3; i <= 3; ++i)
+                    for (int j = -3; j <= 3; ++j)
+                        for (int l = -3; l <= 3; ++l) {
+                            Vec3f image;
+                            int32_t match = -1;
+                            ApplyOperator(o, Fractional(p), image, match);
+                            const Vec3f x = image + Vec3f(static_cast<float>(i), static_cast<float>(j), static_cast<float>(l));
+                            bool in = true;
+                            for (int a = 1; a <= 3; ++a) {
+                                const int32_t cells = c.cells[static_cast<std::size_t>(a - 1)];
+                                const float lo = (cells == 3 ? -1.0f : 0.0f) - c.margin + 1e-3f;
+                                const float hi = (cells == 1 ? 1.0f : 2.0f) + c.margin - 1e-3f;
+                                in = in && x(a) > lo && x(a) < hi;
+                            }
+                            if (!in) continue;
+                            ++inside;
+                            bool found = false;
+                            for (int32_t k = 1; k <= n && !found; ++k) {
+                                const Vec3f v = Display2D.DisplayFractional[static_cast<std::size_t>(k - 1)] - x;
+                                found = std::sqrt(v.dot(CrystalData.metricG * v)) < 0.1f;
+                            }
+                            EXPECT_TRUE(found) << "atom " << p << " operator " << o << " at " << x(1) << " " << x(2) << " " << x(3);
+                        }
+        EXPECT_GE(n, inside);
+        // No two items closer than 0.1 Å.
+        for (int32_t i = 1; i <= n; ++i)
+            for (int32_t j = i + 1; j <= n; ++j) {
+                const Vec3f v = ItemXYZ(i) - ItemXYZ(j);
+                ASSERT_GT(std::sqrt(v.dot(v)), 0.1f) << i << " " << j;
+            }
+        // The bonds of the packing join atoms within their species' ranges.
+        EXPECT_GT(Display2D.BondCount - Display2D.ExtraBondCount, asymBonds);
+    }
+    ShowAsymmetricUnit2D(n0);
+    EXPECT_EQ(Display2D.DisplayAtomCount, n0);
+    EXPECT_EQ(Display2D.PackedDisplay, 0);
+    EXPECT_EQ(Display2D.BondCount, asymBonds);
+    for (int32_t i = 1; i <= n0; ++i) EXPECT_EQ(Molcom.McSymmetry(static_cast<std::size_t>(i)), 1555);
 }
 
 } // namespace
