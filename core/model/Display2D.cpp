@@ -476,19 +476,21 @@ void TurnView2D(int32_t angle, int32_t axis, Mat3f& m) {
 void OrientAlongAxis2D(int32_t code) {
     auto& d = D();
     const int32_t n = d.DisplayAtomCount;
-    std::vector<int32_t> lowered;
+    // Atoms left out of the axes are lowered by 100 and given back their
+    // exact radii afterwards (adding 100 back would round them).
+    std::vector<std::pair<int32_t, float>> lowered;
     if (code == 7) {
         const auto sel = static_cast<std::size_t>(std::clamp(d.SelectionCount, 0, static_cast<int32_t>(d.SelectionList.size())));
         for (int32_t i = 1; i <= n && HaveItem(i); ++i) {
             if (std::find(d.SelectionList.begin(), d.SelectionList.begin() + static_cast<std::ptrdiff_t>(sel), i) !=
                 d.SelectionList.begin() + static_cast<std::ptrdiff_t>(sel))
                 continue;
+            lowered.push_back({i, Molcom.McRadius(static_cast<std::size_t>(i))});
             Molcom.McRadius(static_cast<std::size_t>(i)) -= 100.0f;
-            lowered.push_back(i);
         }
     }
     const auto restore = [&] {
-        for (int32_t i : lowered) Molcom.McRadius(static_cast<std::size_t>(i)) += 100.0f;
+        for (const auto& [i, r] : lowered) Molcom.McRadius(static_cast<std::size_t>(i)) = r;
     };
     const int32_t c = code == 7 ? 1 : code;
     Vec3f v(0, 0, 0);

@@ -1036,5 +1036,66 @@ TEST_F(Display2DTest, GrowAndPackSucrose) {
     for (int32_t i = 1; i <= n0; ++i) EXPECT_EQ(Molcom.McSymmetry(static_cast<std::size_t>(i)), 1555);
 }
 
+// Views along a cell axis: the axis points at the viewer and the next edge
+// lies along +x; the plane normal of no selected atom leaves every radius
+// as it was.
+TEST_F(Display2DTest, ViewsAlongCellAxes) {
+    LoadSucrose();
+    Display2D.DeviceRect = {0, 0, 600, 400};
+    Display2D.Display2DOn = 1;
+    ResetModelDisplay2D(3, 0);
+    const int32_t n = Display2D.DisplayAtomCount;
+    struct Case {
+        int32_t code;
+        int32_t along, next; // corner items (1 a, 2 b, 3 c) relative to n
+    };
+    for (const Case& c : {Case{4, 1, 2}, Case{5, 2, 3}, Case{6, 3, 1}}) {
+        SCOPED_TRACE(c.code);
+        OrientAlongAxis2D(c.code);
+        const Vec3f o = ItemXYZ(n + 4);
+        const Vec3f along = ItemXYZ(n + c.along) - o, next = ItemXYZ(n + c.next) - o;
+        const float len = std::sqrt(along.dot(along));
+        EXPECT_NEAR(along(3) / len, 1.0f, 1e-4f);
+        EXPECT_NEAR(next(2), 0.0f, 1e-3f);
+        EXPECT_GT(next(1), 0.0f);
+        EXPECT_NEAR(Display2D.ViewRotation.Determinant(), 1.0f, 1e-4f);
+        // Distances between atoms are kept by the turns.
+        const Vec3f d12 = ItemXYZ(1) - ItemXYZ(2);
+        const Vec3f f1 = CrystalData.orthMatrix * Vec3f(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
+        const Vec3f f2 = CrystalData.orthMatrix * Vec3f(Atomi.AtPosition(1, 2), Atomi.AtPosition(2, 2), Atomi.AtPosition(3, 2));
+        const Vec3f e12 = f1 - f2;
+        EXPECT_NEAR(std::sqrt(d12.dot(d12)), std::sqrt(e12.dot(e12)), 1e-4f);
+    }
+    std::vector<float> radii;
+    for (int32_t i = 1; i <= n; ++i) radii.push_back(ItemRadius(i));
+    const Mat3f before = Display2D.ViewRotation;
+    Display2D.SelectionCount = 0;
+    OrientAlongAxis2D(7);
+    for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(ItemRadius(i), radii[static_cast<std::size_t>(i - 1)]);
+    EXPECT_EQ(Display2D.ViewRotation, before);
+}
+
+// A turn about a free axis through two atoms keeps both atoms in place
+// relative to each other and turns the rest about the line joining them.
+TEST_F(Display2DTest, TurnAboutAFreeAxis) {
+    SyntheticList({Vec3f(0, 0, 0), Vec3f(1, 1, 0), Vec3f(1, 0, 0)}, 0.3f);
+    Display2D.FreeAxes[0] = ItemXYZ(2) - ItemXYZ(1);
+    Display2D.FreeAxisIndex = 1;
+    Mat3f m;
+    TurnView2D(180, 4, m);
+    EXPECT_NEAR(ItemXYZ(2)(1), 1.0f, 1e-5f);
+    EXPECT_NEAR(ItemXYZ(2)(2), 1.0f, 1e-5f);
+    // (1, 0, 0) mirrored through the line x = y: (0, 1, 0).
+    EXPECT_NEAR(ItemXYZ(3)(1), 0.0f, 1e-5f);
+    EXPECT_NEAR(ItemXYZ(3)(2), 1.0f, 1e-5f);
+    EXPECT_NEAR(ItemXYZ(3)(3), 0.0f, 1e-5f);
+    // Zoom mode 7 only copies the window into the limits.
+    Display2D.DeviceRect = {0, 0, 100, 100};
+    Display2D.ViewWindow = {0, 0, 10, 10};
+    ZoomView2D(7, 10);
+    EXPECT_EQ(Display2D.ViewLimits, (std::array<float, 4>{0, 0, 10, 10}));
+    EXPECT_FLOAT_EQ(Display2D.PlotScaleX, 10.0f);
+}
+
 } // namespace
 } // namespace vek
