@@ -1073,6 +1073,13 @@ TEST_F(Display2DTest, ViewsAlongCellAxes) {
     OrientAlongAxis2D(7);
     for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(ItemRadius(i), radii[static_cast<std::size_t>(i - 1)]);
     EXPECT_EQ(Display2D.ViewRotation, before);
+    // Three selected atoms: their plane faces the viewer.
+    Display2D.SelectionList = {3, 7, 12};
+    Display2D.SelectionCount = 3;
+    OrientAlongAxis2D(7);
+    EXPECT_NEAR(ItemXYZ(3)(3), ItemXYZ(7)(3), 1e-4f);
+    EXPECT_NEAR(ItemXYZ(3)(3), ItemXYZ(12)(3), 1e-4f);
+    for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(ItemRadius(i), radii[static_cast<std::size_t>(i - 1)]);
 }
 
 // A turn about a free axis through two atoms keeps both atoms in place
