@@ -1,4 +1,5 @@
 #include "core/model/ModelRecords.h"
+#include "core/model/Display2D.h"
 
 #include "core/crystal/AnisoTerms.h"
 #include "core/data/Atomi.h"
@@ -160,8 +161,10 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
         list(3 * b + 1) = bond.Order;
     }
     if (words > 0) list(1) = static_cast<int32_t>(b);
-    // The record of the current model exists for the new model.
+    // The record of the current model exists for the new model, and the
+    // 2D display shows it.
     InitCurrentModel();
+    ResetModelDisplay2D(Display2D.CurrentStyle, 0);
 }
 
 } // namespace vek

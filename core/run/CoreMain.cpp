@@ -1,6 +1,7 @@
 // The core's main program: start-up, run files, installation check,
 // pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
+#include "core/model/Display2D.h"
 
 #include "core/crystal/ElementTable.h"
 #include "core/data/Maps.h"
@@ -254,6 +255,7 @@ void CloseBatchRunProject(int& status) {
     // Without a window the model of the run goes into its slot and the
     // project is closed, which saves the project file.
     if (DataStatusFlags(FlagCurrentModel) <= 0) return;
+    ResetModelDisplay2D(Display2D.CurrentStyle, 0);
     StoreCurrentModel();
     CloseCurrentProject(status);
 }

@@ -1,5 +1,6 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
+#include "core/model/Display2D.h"
 #include "core/data/Riflessi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
@@ -142,6 +143,7 @@ void FinalModelFilesSection(int& status) {
     services.BestTrialCount = [] { return static_cast<int>(BestTrials.TrialCount); };
     services.WriteRoutineBanner = [](const std::string& name) { WriteRoutineBanner(name); };
     services.InitCurrentModel = [] { InitCurrentModel(); };
+    services.ResetModelDisplay2D = [] { ResetModelDisplay2D(Display2D.CurrentStyle, 0); };
     int32_t st = status < 0 ? status : 0;
     int32_t work = 0;
     WriteFinalModelFiles(st, work, run, services);
@@ -215,6 +217,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
             status = -1;
             return;
         }
+        InitModelDisplay();
         // Straight after another import section the file is added to the model.
         ImportSectionFile(R.ImportFiles[static_cast<std::size_t>(importCounter - 1)], status,
                           previousCode == SecImport ? -1 : 0);

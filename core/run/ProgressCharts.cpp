@@ -1,5 +1,6 @@
 // Progress charts and the trial figure.
 #include "core/run/ProgressCharts.h"
+#include "core/model/Display2D.h"
 
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
@@ -240,6 +241,7 @@ void PlotTrialProgress(float& result) {
     }
     MessageText = Padded(message, MessageTextLength);
     ShowStatus(MessageText);
+    ResetModelDisplay2D(I.ColourScheme, 0);
     if (RunFlags.AnomalousMode == 1 && Atomi.Exists() && ZubiModel.RecordsAllocated &&
         ZubiModel.ModelRecords.size() >= static_cast<std::size_t>(CurrentModel + 1) &&
         ZubiModel.Record(CurrentModel + 1).Allocated())

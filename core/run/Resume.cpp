@@ -1,6 +1,7 @@
 // Taking a project up again: the check and read of the project file, the
 // summary of its contents and the report after loading.
 #include "core/phasing/PhasingState.h"
+#include "core/model/Display2D.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/ProgressPlots.h"
 #include "core/crystal/CrystalData.h"
@@ -44,6 +45,7 @@ namespace {
 // content, the drawing order 1, 2, 3 ..., and the kept model set from it.
 void PrepareResumedModel() {
     AllocAtomi(static_cast<float>(AtomCounts.AtomCount) <= ImportState.AtomsPerAsu ? 1 : -1);
+    InitModelDisplay();
     int32_t inCell = 0;
     for (int k = 1; k <= std::min(CrystalData.nSpecies, kMaxSpecies); ++k) inCell += CrystalData.speciesInCell(k);
     const float positions = static_cast<float>((SymmetryData.centro + 1) * SymmetryData.opCount) *
@@ -55,6 +57,7 @@ void PrepareResumedModel() {
     LoadCurrentModel();
     int32_t withBonds = 1;
     SaveModelFigures(1, withBonds);
+    ResetModelDisplay2D(Display2D.CurrentStyle, 0);
 }
 } // namespace
 
@@ -173,7 +176,15 @@ void ReportProjectLoaded(std::string_view binName, std::string_view listing, int
     WriteListing(std::string(6, ' ') + "Project file actually contains:");
     WriteListing("");
     WriteProjectContents(status);
-    MessageText = Padded(run::Collapse("Data loaded from " + bin), MessageTextLength);
+    if (DataStatusFlags(FlagModelAtoms) == 1 || DataStatusFlags(FlagCurrentModel) == 1) {
+        ResetModelDisplay2D(Display2D.CurrentStyle, 1);
+        int32_t withBonds = 1;
+        SaveModelFigures(1, withBonds);
+    }
+    MessageText = Padded(run::Collapse("Data loaded from " + bin + ": R% = " +
+                                       run::RealField(100.0 * static_cast<double>(CurrentModelState.ModelRFactor), 8, 2) +
+                                       "  in trial" + run::IntField(CurrentModelState.ModelTrialNumber, 5)),
+                         MessageTextLength);
     ShowStatus(MessageText);
 }
 

@@ -1,5 +1,6 @@
 // Status line of the least-squares cycles and the list of run steps.
 #include "core/run/StatusLine.h"
+#include "core/model/Display2D.h"
 
 #include "core/data/CurrentModel.h"
 #include "core/data/ReflectionBlocks.h"
@@ -31,7 +32,6 @@ std::string Percent(float fraction) { return run::RealField(100.0 * static_cast<
 } // namespace
 
 void ShowLsqCycleStatus(int model, int noText) {
-    (void)model; // the 2D model redraw takes it
     auto& L = LsqCycleState;
     if (RunFlags.GraphicsWanted == 0 || L.CycleNumber > 100) return;
     const bool vldRun = SolveOptions.VldRun > 0;
@@ -43,6 +43,7 @@ void ShowLsqCycleStatus(int model, int noText) {
         }
     }
     L.TrialTag = std::string(20, ' ');
+    if (ReaderSettings.SubstructureRun == 0) ResetModelDisplay2D(model, 0);
     if (ReaderSettings.SubstructureRun != 0 && TrialProgress.ListPosition > 0 && TrialProgress.ListSize > 0)
         L.TrialTag = Padded(run::NoBlanks("(" + run::IntField(TrialProgress.ListPosition, 5) + "/" +
                                           run::IntField(TrialProgress.ListSize, 5) + ")"),

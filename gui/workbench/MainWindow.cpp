@@ -9,6 +9,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "core/data/PlotSets.h"
 #include "core/gui_bridge/ProjectActions.h"
+#include "core/model/Display2D.h"
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
@@ -1172,6 +1173,8 @@ gboolean OnGraphicsAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) 
     // The core lays out its progress pictures on the area's size.
     PlotPanels.GraphicsAreaWidth = w;
     PlotPanels.GraphicsAreaHeight = h;
+    Display2D.DeviceRect = {0, 0, w, h};
+    Display2D.Display2DOn = 1;
     if (PlotCanvas) {
         PlotCanvas->area = area;
         PlotCanvas->context = cr;

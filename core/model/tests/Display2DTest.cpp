@@ -430,7 +430,8 @@ TEST_F(Display2DTest, NothingDrawnWithoutAtomsOrWithoutADrawingArea) {
     ResetModelDisplay2D(3, 0); // no atoms
     EXPECT_TRUE(gateway.calls().empty());
     EXPECT_EQ(Display2D.ViewChange, 0);
-    LoadSucrose();
+    LoadSucrose(); // the model exchange shows the new model
+    gateway.clear();
     Display2D.DeviceRect = {0, 0, 0, 0}; // batch run: no graphics area laid out
     ResetModelDisplay2D(3, 0);
     EXPECT_TRUE(Drawing(gateway).empty());
