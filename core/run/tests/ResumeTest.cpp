@@ -2,6 +2,7 @@
 // main-window path of the core's main program.
 #include "RunTestSupport.h"
 
+#include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Riflessi.h"
 #include "core/run/ProjectFile.h"
@@ -45,8 +46,13 @@ TEST_F(Resume, ReportAfterLoadingWritesTheContents) {
     ASSERT_EQ(status, 0);
     WriteText("proj.log", "old log\n");
     JobTitle.Reset();
+    CurrentModelState.ModelRFactor = 0.1834f;
+    CurrentModelState.ModelTrialNumber = 7;
     ReportProjectLoaded("proj.bin", "second.out", status);
     EXPECT_EQ(status, 0);
+    // The status line names the file with the model's R and trial.
+    EXPECT_EQ(std::string(Trimmed(MessageText)), "Data loaded from proj.bin: R% = 18.34 in trial 7");
+    CurrentModelState.Reset();
     CloseListingFile();
     const std::string out = ReadText("second.out");
     EXPECT_NE(out.find(" Resumed project"), std::string::npos);
