@@ -122,12 +122,12 @@ void OnShownPictureDestroyed(GtkWidget* picture, gpointer) {
 }
 
 GtkWidget* BuildChartKind(const char* title, int width, int& height) {
-    ImageWindowSpec spec;
-    spec.title = title ? title : "";
-    spec.width = width;
-    spec.height = height;
-    GtkWidget* w = BuildImageWindow(spec);
-    height = spec.height;
+    ImageWindowSpec request;
+    request.title = title ? title : "";
+    request.width = width;
+    request.height = height;
+    GtkWidget* w = BuildImageWindow(request);
+    height = request.height;
     ImageWindows.slot = w;
     RememberImageWindow(w);
     return w;
@@ -157,18 +157,18 @@ std::string SavedPictureName(const std::string& projectBinName, int number) {
     return stem + "_Spot" + std::to_string(number) + ".png";
 }
 
-GtkWidget* BuildImageWindow(ImageWindowSpec& spec) {
+GtkWidget* BuildImageWindow(ImageWindowSpec& request) {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 0);
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-    gtk_window_set_title(GTK_WINDOW(dialog), spec.title.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
     g_signal_connect(dialog, "destroy", G_CALLBACK(OnImageWindowDestroyed), nullptr);
 
-    const ImageAreaLayout layout = ImageAreaSize(spec.width, spec.height, MonitorWidth());
-    spec.height = layout.height;
+    const ImageAreaLayout layout = ImageAreaSize(request.width, request.height, MonitorWidth());
+    request.height = layout.height;
     GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(area, spec.width, spec.height);
+    gtk_widget_set_size_request(area, request.width, request.height);
     g_object_set_data(G_OBJECT(dialog), keys::Viewer, area);
     g_object_set_data(G_OBJECT(area), keys::Offscreen, nullptr);
     g_object_set_data(G_OBJECT(area), keys::WidthP, nullptr);
@@ -191,13 +191,13 @@ GtkWidget* BuildImageWindow(ImageWindowSpec& spec) {
         gtk_box_pack_start(GTK_BOX(content), area, TRUE, TRUE, 0);
     }
 
-    const int count = std::clamp(spec.buttonCount, 0, 3);
+    const int count = std::clamp(request.buttonCount, 0, 3);
     GtkWidget* last = nullptr;
     for (int i = 0; i < count; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        GtkWidget* b = NewImageButton(spec.labels[k], spec.images[k]);
+        GtkWidget* b = NewImageButton(request.labels[k], request.images[k]);
         gtk_dialog_add_action_widget(GTK_DIALOG(dialog), b, i + 1);
-        if (spec.handlers[k]) g_signal_connect(b, "clicked", spec.handlers[k], spec.data[k]);
+        if (request.handlers[k]) g_signal_connect(b, "clicked", request.handlers[k], request.data[k]);
         last = b;
     }
     if (last)
@@ -221,15 +221,15 @@ int ImageWindowService(int kind, int& first, int& second, const char* text) {
             Refuse("You cannot open two viewers");
             return -1;
         }
-        ImageWindowSpec spec;
-        spec.title = text ? text : "";
-        spec.buttonCount = 1;
-        spec.labels[0] = "   _OK";
-        spec.images[0] = "ok.png";
-        spec.handlers[0] = G_CALLBACK(OnImageWindowHide);
-        spec.width = first;
-        spec.height = second;
-        S.slot = BuildImageWindow(spec);
+        ImageWindowSpec request;
+        request.title = text ? text : "";
+        request.buttonCount = 1;
+        request.labels[0] = "   _OK";
+        request.images[0] = "ok.png";
+        request.handlers[0] = G_CALLBACK(OnImageWindowHide);
+        request.width = first;
+        request.height = second;
+        S.slot = BuildImageWindow(request);
         ShowSlot();
         return 0;
     }

@@ -49,7 +49,7 @@ ImageAreaLayout ImageAreaSize(int width, int height, int monitorWidth);
 // "_Spot<n>.png" (n < 0).
 std::string SavedPictureName(const std::string& projectBinName, int number);
 
-GtkWidget* BuildImageWindow(ImageWindowSpec& spec);
+GtkWidget* BuildImageWindow(ImageWindowSpec& request);
 
 // The service the core reaches its windows through. Kinds: 1 chart window
 // (width first, height second; the height used comes back in second),

@@ -417,18 +417,18 @@ TEST_F(ImageWindowTest, CoreChartPageThroughTheInstalledHooks) {
 TEST_F(ImageWindowTest, ButtonsAndTheCloseHandler) {
     static int kept = 0;
     kept = 0;
-    ImageWindowSpec spec;
-    spec.title = "Two buttons";
-    spec.width = 120;
-    spec.height = 80;
-    spec.buttonCount = 2;
-    spec.labels = {"_Keep", "  _Close", nullptr};
-    spec.images = {"ok.png", "cancel.png", nullptr};
-    spec.handlers = {G_CALLBACK(+[](GtkWidget*, gpointer) { ++kept; }), G_CALLBACK(OnImageWindowClose), nullptr};
-    GtkWidget* window = BuildImageWindow(spec);
+    ImageWindowSpec request;
+    request.title = "Two buttons";
+    request.width = 120;
+    request.height = 80;
+    request.buttonCount = 2;
+    request.labels = {"_Keep", "  _Close", nullptr};
+    request.images = {"ok.png", "cancel.png", nullptr};
+    request.handlers = {G_CALLBACK(+[](GtkWidget*, gpointer) { ++kept; }), G_CALLBACK(OnImageWindowClose), nullptr};
+    GtkWidget* window = BuildImageWindow(request);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ImageWindows.current, window);
-    EXPECT_EQ(spec.height, 80);
+    EXPECT_EQ(request.height, 80);
     RememberImageWindow(window);
     RememberImageWindow(window);
     EXPECT_EQ(ImageWindows.list.size(), 1u);
