@@ -1,29 +1,31 @@
 // The core's main program: start-up, run files, installation check,
 // pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
-#include "core/model/Display2D.h"
-
 #include "core/crystal/ElementTable.h"
-#include "core/data/Maps.h"
-#include "core/gui_bridge/ProjectActions.h"
-#include "core/maps/FftBox.h"
-#include "core/model/ModelExport.h"
-#include "core/model/PdbWriter.h"
-#include "core/refine/BestTrials.h"
-#include "core/reflections/StoredList.h"
-#include "core/phasing/TrialChartSnapshot.h"
-#include "core/plot/GraphicsArea.h"
-#include "core/reflections/HeavyAtomData.h"
-#include "core/run/ProgressCharts.h"
 #include "core/data/CurrentModel.h"
+#include "core/data/Maps.h"
+#include "core/data/PlotSets.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/gui_bridge/ProjectActions.h"
+#include "core/maps/FftBox.h"
+#include "core/model/Display2D.h"
+#include "core/model/ModelExport.h"
+#include "core/model/PdbWriter.h"
+#include "core/phasing/TrialChartSnapshot.h"
+#include "core/plot/Charts.h"
+#include "core/plot/GraphicsArea.h"
+#include "core/refine/BestTrials.h"
+#include "core/reflections/HeavyAtomData.h"
+#include "core/reflections/StoredList.h"
 #include "core/run/Defaults.h"
+#include "core/run/ProgressCharts.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/run/TrialCharts.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/CoreBlocks.h"
 #include "core/util/Gateway.h"
@@ -31,8 +33,8 @@
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/SpaceGroupList.h"
-#include "core/util/Timers.h"
 #include "core/util/Text.h"
+#include "core/util/Timers.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -127,6 +129,23 @@ void OpenWorkbenchWindow() {
         ConsoleControl(2);
         return;
     }
+    // What the window answers: the drawing area's size, the plot font's
+    // character width and line height, and the display toggles.
+    const auto& X = GuiCall.PixelX;
+    const auto& Y = GuiCall.PixelY;
+    if (X[0] > 0 && Y[0] > 0) {
+        TrialChartLayout.AreaWidth = static_cast<float>(X[0]);
+        TrialChartLayout.AreaHeight = static_cast<float>(Y[0]);
+        PlotPanels.GraphicsAreaWidth = X[0];
+        PlotPanels.GraphicsAreaHeight = Y[0];
+    }
+    if (Y[1] > 0) {
+        TrialChartLayout.TextHeight = static_cast<float>(Y[1]);
+        ChartState.CharHeight = static_cast<float>(Y[1]);
+    }
+    GuiState.SymmetryToggle = X[6];
+    GuiState.LabelToggle = X[7];
+    GuiState.BackgroundToggle = Y[7];
     RunFlags.GuiUp = 1;
     GraphicsArea.GraphicsInUse = 1;
     const std::string bin = WorkFileNames.Trimmed(1);

@@ -4,9 +4,12 @@
 
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/PlotSets.h"
+#include "core/plot/Charts.h"
 #include "core/data/Riflessi.h"
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
+#include "core/run/TrialCharts.h"
 #include "core/util/Gateway.h"
 
 namespace vek::testing {
@@ -169,6 +172,15 @@ TEST(MainWindow, WindowOpensAndTheUserTakesOver) {
     {
         RecordingGateway gateway([](GuiCallArgs& a) {
             if (a.opcode == GuiOpWaitCommand) a.result = 0;
+            if (a.opcode == GuiOpOpen) {
+                // The window's answer: area 800 x 600, plot font 7 x 14,
+                // symmetry display on.
+                a.PixelX[0] = 800;
+                a.PixelY[0] = 600;
+                a.PixelX[1] = 7;
+                a.PixelY[1] = 14;
+                a.PixelX[6] = 1;
+            }
             return 0;
         });
         ::testing::internal::CaptureStdout();
@@ -183,6 +195,16 @@ TEST(MainWindow, WindowOpensAndTheUserTakesOver) {
     EXPECT_NE(std::find(ops.begin(), ops.end(), GuiOpWaitCommand), ops.end());
     EXPECT_EQ(ops.back(), GuiOpClose);
     EXPECT_EQ(RunFlags.GuiUp, 0);
+    // The charts are laid out on the window's area and font.
+    EXPECT_EQ(TrialChartLayout.AreaWidth, 800.0f);
+    EXPECT_EQ(TrialChartLayout.AreaHeight, 600.0f);
+    EXPECT_EQ(ChartState.CharHeight, 14.0f);
+    EXPECT_EQ(PlotPanels.GraphicsAreaWidth, 800);
+    EXPECT_EQ(GuiState.SymmetryToggle, 1);
+    TrialChartLayout.Reset();
+    ChartState = ChartStateBlock{};
+    PlotPanels = PlotPanelsBlock{};
+    GuiState.Reset();
     SetFatalStopHandler({});
     AttachUnit(6, nullptr);
     fs::current_path(old);
