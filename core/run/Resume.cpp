@@ -21,6 +21,7 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
@@ -79,6 +80,9 @@ void ResumeProject(int mode, int& done, int& status) {
     done = 1;
     DataStatusFlags.Reset();
     status = 0;
+    // The cell metric and origins are recomputed with the next space group
+    // interpreted, whether the file is read or the state in memory is kept.
+    metricMarker = -1;
     if (mode == 0) {
         int st = 0;
         SaveLoadProject(2, 1, st);
@@ -186,6 +190,8 @@ void ReportProjectLoaded(std::string_view binName, std::string_view listing, int
                                        "  in trial" + run::IntField(CurrentModelState.ModelTrialNumber, 5)),
                          MessageTextLength);
     ShowStatus(MessageText);
+    int32_t pumped = 0;
+    DrawCommand(pumped, GuiOpPumpEvents);
 }
 
 } // namespace vek

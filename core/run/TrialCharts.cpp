@@ -12,9 +12,11 @@ namespace vek {
 TrialChartLayoutBlock TrialChartLayout;
 
 namespace {
+// A marker of 0 leaves the panel's marker as it was: only scatter plots
+// and histograms set one.
 void Labels(ChartPanel& p, int kind, int marker, std::string_view x, std::string_view y, std::string_view title) {
     p.kind = kind;
-    p.marker = marker;
+    if (marker != 0) p.marker = marker;
     p.xLabel = Padded(x, 50);
     p.yLabel = Padded(y, 50);
     p.title = Padded(title, 100);
@@ -82,28 +84,27 @@ void SetTrialChartPanels(int& plotNumber) {
                 p.plotLeft = 0.15f, p.plotRight = 0.92f, p.plotBottom = 0.15f, p.plotTop = 0.9f;
             }
             const char* scatterTitle = "Final FOM vs R% scatter plot";
+            // Panel 1.
             if ((E.RunSwitch4 != 0 && RunDriver.MenuRunState == 0) || (E.RunSwitch2 != 0 && ReflectionCounts.SizeClass <= 3)) {
                 Labels(L.Panel(1), 1, -1, "R%", "Fom", scatterTitle);
                 L.PanelsInUse = 1;
             } else if (E.RunSwitch1 == 1) {
                 Labels(L.Panel(1), 2, 1, "eFOM", "n", "Early FOM histogram");
                 L.PanelsInUse = 2;
-                if (RunDriver.ProgressPlotMode == 0 || E.RunSwitch4 != 0) {
-                    if (E.RunSwitch4 != 0) Labels(L.Panel(2), 1, -1, "R%", "Fom", scatterTitle);
-                    else if (ReflectionCounts.SizeClass > 3) Labels(L.Panel(2), 2, 1, "Final FOM", "n", "Final FOM histogram");
-                    else if (E.RunSwitch2 == 0) Labels(L.Panel(2), 1, -1, "R%", "Fom", scatterTitle);
-                    else {
-                        Labels(L.Panel(1), 1, -1, "R%", "Fom", scatterTitle);
-                        L.PanelsInUse = 1;
-                    }
-                } else if (E.RunSwitch2 == 0) {
-                    Labels(L.Panel(2), 1, -1, "R%", "Fom", scatterTitle);
-                } else {
-                    Labels(L.Panel(1), 1, -1, "R%", "Fom", scatterTitle);
-                    L.PanelsInUse = 1;
-                }
             } else {
                 Labels(L.Panel(1), 2, 1, "Final FOM", "n", "Final FOM histogram");
+                L.PanelsInUse = 1;
+            }
+            // Panel 2, whatever panel 1 became: with the second switch the
+            // scatter plot may still take panel 1 over.
+            if ((RunDriver.ProgressPlotMode == 0 || E.RunSwitch4 != 0) &&
+                (E.RunSwitch4 != 0 || ReflectionCounts.SizeClass > 3)) {
+                if (E.RunSwitch4 != 0) Labels(L.Panel(2), 1, -1, "R%", "Fom", scatterTitle);
+                else Labels(L.Panel(2), 2, 1, "Final FOM", "n", "Final FOM histogram");
+            } else if (E.RunSwitch2 == 0) {
+                Labels(L.Panel(2), 1, -1, "R%", "Fom", scatterTitle);
+            } else {
+                Labels(L.Panel(1), 1, -1, "R%", "Fom", scatterTitle);
                 L.PanelsInUse = 1;
             }
             if (gui) {

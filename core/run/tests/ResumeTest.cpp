@@ -2,6 +2,7 @@
 // main-window path of the core's main program.
 #include "RunTestSupport.h"
 
+#include "core/crystal/SymmetryData.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/PlotSets.h"
@@ -51,7 +52,13 @@ TEST_F(Resume, ReportAfterLoadingWritesTheContents) {
     JobTitle.Reset();
     CurrentModelState.ModelRFactor = 0.1834f;
     CurrentModelState.ModelTrialNumber = 7;
-    ReportProjectLoaded("proj.bin", "second.out", status);
+    {
+        RecordingGateway gateway;
+        ReportProjectLoaded("proj.bin", "second.out", status);
+        // The status line is shown and the window's events are drained.
+        ASSERT_FALSE(gateway.opcodes().empty());
+        EXPECT_EQ(gateway.opcodes().back(), GuiOpPumpEvents);
+    }
     EXPECT_EQ(status, 0);
     // The status line names the file with the model's R and trial.
     EXPECT_EQ(std::string(Trimmed(MessageText)), "Data loaded from proj.bin: R% = 18.34 in trial 7");
@@ -131,9 +138,12 @@ TEST_F(Resume, ProjectNameWithoutBinLeavesLogFilesAlone) {
     WriteText("proj.log", "old log\n");
     WriteText("proj.dat.log", "other log\n");
     int done = 0, status = 0;
+    metricMarker = 2;
     ResumeProject(2, done, status); // no check, no read
     EXPECT_EQ(status, 0);
     EXPECT_EQ(done, 1);
+    // The metric is marked for recomputation all the same.
+    EXPECT_EQ(metricMarker, -1);
     EXPECT_TRUE(fs::exists("proj.log"));
     EXPECT_TRUE(fs::exists("proj.dat.log"));
 }

@@ -35,11 +35,16 @@ TEST_F(Charts, MolecularReplacementWithOneNcsCopyUsesTwoColumns) {
     EXPECT_FLOAT_EQ(L.Panels[0].bottom, 0.5f);
     EXPECT_FLOAT_EQ(L.Panels[0].plotBottom, 0.65f);
     EXPECT_EQ(Trimmed(L.Panels[2].yLabel), "Nfom");
+    EXPECT_EQ(L.Panels[0].kind, 1);
     TrialChartLayout.NcsCopyCount = 2;
+    // The curves of the replacement set no marker: a panel keeps the one
+    // of the previous layout.
+    TrialChartLayout.Panels[1].marker = -1;
     plot = 0;
     SetTrialChartPanels(plot);
     EXPECT_EQ(L.PanelsInUse, 3);
     EXPECT_EQ(L.CurrentPlot, 3);
+    EXPECT_EQ(L.Panels[1].marker, -1);
 }
 
 TEST_F(Charts, AbInitioPanels) {
@@ -54,6 +59,10 @@ TEST_F(Charts, AbInitioPanels) {
         {0, 0, 1, 0, -1, 0, 1, "R%", "Final FOM vs R% scatter plot"},
         {1, 0, 0, 2, 0, 0, 2, "eFOM", ""},
         {0, 1, 0, 0, -1, 2, 1, "R%", "Final FOM vs R% scatter plot"},
+        // Without the early histogram the second switch still hands panel 1
+        // to the scatter plot when panel 2 gets no histogram.
+        {0, 1, 0, 0, 1, 5, 1, "R%", "Final FOM vs R% scatter plot"},
+        {0, 1, 0, 0, 0, 5, 1, "Final FOM", "Final FOM histogram"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title1);
