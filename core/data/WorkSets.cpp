@@ -1,10 +1,9 @@
 // Allocation of the work-array sets of single procedures.
 #include "core/data/WorkSets.h"
 
-#include <initializer_list>
-
 #include "core/data/Atomi.h"
 #include "core/data/Maps.h"
+#include "core/data/WorkSetsProtocol.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/util/RunFlags.h"
 
@@ -22,61 +21,7 @@ ContornoSet Contorno;
 
 namespace {
 
-// Arrays of 2^32 bytes or more are refused: their size does not fit the
-// 32-bit byte counts of the stored layouts.
-constexpr uint64_t kByteLimit = uint64_t{1} << 32;
-
-// Bytes of an array with these counts (each taken as 0 when negative),
-// saturated at kByteLimit.
-uint64_t ByteSize(std::initializer_list<int64_t> counts, uint64_t elementSize) {
-    for (int64_t c : counts)
-        if (c <= 0) return 0;
-    uint64_t n = elementSize;
-    for (int64_t c : counts) {
-        const auto e = static_cast<uint64_t>(c);
-        if (n > kByteLimit / e) return kByteLimit;
-        n *= e;
-    }
-    return n;
-}
-
-// Allocation status of one array: 0, or non-zero when it cannot be had.
-int Allocate(Grid3& g, const std::array<int32_t, 3>& d) {
-    if (ByteSize({d[0], d[1], d[2]}, sizeof(float)) >= kByteLimit) return 3;
-    return g.Allocate(d[0], d[1], d[2]);
-}
-template <class T> int Allocate(AllocArray1<T>& a, int64_t n) {
-    if (ByteSize({n}, sizeof(T)) >= kByteLimit) return 3;
-    return a.Allocate(n);
-}
-template <class T> int Allocate(AllocArray2<T>& a, int64_t rows, int64_t cols) {
-    if (ByteSize({rows, cols}, sizeof(T)) >= kByteLimit) return 3;
-    return a.Allocate(rows, cols);
-}
-template <class T> int Allocate(AllocArray3<T>& a, int64_t n1, int64_t n2, int64_t n3) {
-    if (ByteSize({n1, n2, n3}, sizeof(T)) >= kByteLimit) return 3;
-    return a.Allocate(n1, n2, n3);
-}
-
-// Ensure form: an allocated array is kept as it is.
-template <class A, class... N> int Ensure(A& a, N... counts) { return a.allocated() ? 0 : Allocate(a, counts...); }
-
-// Frees the arrays in the order given, stopping at the first failure;
-// true when every release went through.
-template <class... A> bool ReleaseInOrder(A&... arrays) {
-    bool ok = true;
-    ((ok = ok && arrays.Release() == 0), ...);
-    return ok;
-}
-
-template <std::size_t N> int64_t Sum(const std::array<int32_t, N>& s) { return StatusSum(s); }
-
-[[noreturn]] void AllocationError(std::string_view set, MessageUnit unit = MessageUnit::StandardOutput) {
-    ReportAllocationFailure(std::string(set) + " Allocation Error", unit);
-}
-[[noreturn]] void ReleaseError(std::string_view set, MessageUnit unit = MessageUnit::StandardOutput) {
-    ReportAllocationFailure(std::string(set) + " DeAllocation Error", unit);
-}
+using namespace worksets;
 
 const std::array<int32_t, 3>& Grid() { return MapGrids.MapGrid; }
 
