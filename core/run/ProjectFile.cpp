@@ -664,6 +664,9 @@ void GetModels(ProjectFileReader& rd, int models, const int32_t atoms[2], const 
     AllocZubiModel(2);
     AllocConnectivity(99);
     ImportState.ModelSlotCount = 2;
+    // The atom arrays are sized from the larger model of the file (mode -1),
+    // not from the cell content (mode 1), which may count fewer atoms than
+    // the file holds.
     AtomCounts.AtomCount = std::max(atoms[0], atoms[1]);
     AllocAtomi(-1);
     AllocZubiModel(0);
@@ -679,6 +682,14 @@ void GetModels(ProjectFileReader& rd, int models, const int32_t atoms[2], const 
         if (ModelCopyCount.Get(u) < 1) ModelCopyCount.Set(u, 1);
         CurrentModel = u;
         AllocZubiModel(1);
+        // A bond table holds the bond capacity of the arrays as they are
+        // now; a model that was saved with more bonds (a larger capacity
+        // at the time) gets a table of its own size, so that no bond of the
+        // file is written past the table's end.
+        AllocArray2<float>& table = Connectivity.Slot(u).BondEntries;
+        if (!table.allocated() && bonds[u - 1] > AtomCounts.BondCapacity &&
+            table.Allocate(4, bonds[u - 1], 0.0f) != 0)
+            ReportAllocationFailure("Connectivity Allocation Error", MessageUnit::StandardOutput);
         AllocConnectivity(1);
         ModelRecord& r = z.Record(u);
         rd.Next();

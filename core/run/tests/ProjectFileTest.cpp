@@ -4,7 +4,17 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/CrystalPhases.h"
+#include "core/data/Atomi.h"
+#include "core/data/Connectivity.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/KeptModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/ModelSets.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/data/TrialPhases.h"
+#include "core/data/ZubiModel.h"
 #include "core/refine/BestTrials.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
@@ -21,6 +31,20 @@ class ProjectFile : public TempRun {
 protected:
     void SetUp() override {
         TempRun::SetUp();
+        // Models, atoms and reflections an earlier run left behind would be
+        // written into every file of these tests.
+        AllocRiflessiNew(2);
+        AllocRiflessi(2);
+        AllocTestModel(2);
+        AllocFinalPhases(2, 0, 0);
+        AllocZubiModel(2);
+        AllocConnectivity(99);
+        AllocAtomi(2);
+        ModelCopyCount.Reset();
+        CurrentModel = 1;
+        KeptModel.Reset();
+        CurrentModelState.Reset();
+        ResetReflectionBlocks();
         ProjectExtras.Reset();
         ResetCrystalPhases();
         SolveOptions.Reset();

@@ -307,6 +307,26 @@ TEST_F(ProjectStores, ModelsAtomsAndBondsComeBack) {
     }
 }
 
+TEST_F(ProjectStores, ModelWithMoreBondsThanTheBondCapacityComesBackWhole) {
+    // Saved while its table was larger than the capacity the read gives.
+    ReleaseStores();
+    FillModels(2, 1, 0);
+    const std::size_t bonds = static_cast<std::size_t>(AtomCounts.BondCapacity) + 1;
+    auto& t = Connectivity.Slot(1).BondEntries;
+    ASSERT_EQ(t.Release(), 0);
+    ASSERT_EQ(t.Allocate(4, static_cast<int64_t>(bonds), 0.0f), 0);
+    Connectivity.ConnectivityCount(1) = static_cast<int32_t>(bonds);
+    t(1, bonds) = 2.0f;
+    t(2, bonds) = 1.0f;
+    t(3, bonds) = 7.0f;
+    RoundTrip();
+    EXPECT_EQ(Connectivity.ConnectivityCount(1), static_cast<int32_t>(bonds));
+    const auto& back = Connectivity.Slot(1).BondEntries;
+    ASSERT_GE(back.cols(), bonds);
+    EXPECT_EQ(back(3, bonds), 7.0f);
+    EXPECT_EQ(back(1, bonds), 2.0f);
+}
+
 TEST_F(ProjectStores, TestModelsAndPairsComeBack) {
     FillTestModels(4, 2);
     RoundTrip();
