@@ -11,6 +11,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/KeptModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/PlotSets.h"
 #include "core/data/Molcom.h"
 #include "core/data/ZubiModel.h"
 #include "core/data/ReflectionBlocks.h"
@@ -41,6 +42,13 @@ std::string CountLine(long count, std::string_view text) { return std::string(16
 } // namespace
 
 namespace {
+// The display-mode word: the run driver's copy and the one the chart layout
+// and the graphics area read.
+void SetDisplayMode(int32_t mode) {
+    RunDriver.DisplayMode = mode;
+    PlotPanels.DisplayMode = mode;
+}
+
 // The model of a resumed project becomes the working model: atom arrays
 // sized for it, the expected atoms per asymmetric unit from the cell
 // content, the drawing order 1, 2, 3 ..., and the kept model set from it.
@@ -105,10 +113,10 @@ void ResumeProject(int mode, int& done, int& status) {
     if (mode != 0 && !(DataStatusFlags(FlagCell) && DataStatusFlags(FlagSymmetry) && DataStatusFlags(FlagSpecies)))
         DataStatusFlags.Reset();
     if (DataStatusFlags(FlagModelAtoms) || DataStatusFlags(FlagCurrentModel)) {
-        RunDriver.DisplayMode = 2;
+        SetDisplayMode(2);
         PrepareResumedModel();
     } else if (DataStatusFlags(FlagKeptFinalPhases) && SolveOptions.KeptSolutionCount > 0) {
-        RunDriver.DisplayMode = 1;
+        SetDisplayMode(1);
         if (RunDriver.SuppressFinalStage == 0)
             ShowRunMessage("Final Stage",
                            run::IntField(SolveOptions.KeptSolutionCount, 3) +
@@ -116,7 +124,7 @@ void ResumeProject(int mode, int& done, int& status) {
                            1);
     } else if (ReflectionCounts.DerivativeKind == 1 && DataStatusFlags(FlagSubstructure)) {
         ShortText = Padded("Mad data loaded", 128);
-        RunDriver.DisplayMode = 1;
+        SetDisplayMode(1);
         RunDriver.MenuRunState = 2;
         ShowStatus(ShortText);
         RedrawTrialPlots();

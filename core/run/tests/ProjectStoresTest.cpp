@@ -11,6 +11,7 @@
 #include "core/data/KeptModel.h"
 #include "core/data/Molcom.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/PlotSets.h"
 #include "core/data/ModelSets.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
@@ -38,6 +39,7 @@ constexpr int kRefinementRecords = 3;
 constexpr int kDefaultLineRecords = 4;
 
 void ReleaseStores() {
+    PlotPanels.Reset();
     AllocRiflessiNew(2);
     AllocRiflessi(2);
     AllocTestModel(2);
@@ -497,6 +499,9 @@ TEST_F(ProjectStores, ResumeRestoresTheStoresAndTakesTheModelBranch) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(Trimmed(JobTitle.JobName), "Resumed stores");
     EXPECT_EQ(RunDriver.DisplayMode, 2);
+    // The chart layout and the graphics area read the same word.
+    EXPECT_EQ(PlotPanels.DisplayMode, 2);
+    PlotPanels.Reset();
     EXPECT_EQ(Listing().find("set of phases available"), std::string::npos);
     EXPECT_EQ(RiflessiNew.RnFObs(4), 42.0f);
     EXPECT_EQ(AtomCounts.AtomCount, 3);
@@ -528,6 +533,8 @@ TEST_F(ProjectStores, ResumeWithPhaseSetsOnlyAnnouncesThem) {
     ResumeProject(0, done, status);
     ASSERT_EQ(status, 0) << Listing();
     EXPECT_EQ(RunDriver.DisplayMode, 1);
+    EXPECT_EQ(PlotPanels.DisplayMode, 1);
+    PlotPanels.Reset();
     EXPECT_NE(Listing().find("  3 set of phases available."), std::string::npos);
 }
 
