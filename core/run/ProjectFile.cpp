@@ -975,7 +975,7 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
         }
     }
     next(kSecondHeaderBytes, "the second project header");
-    const int32_t atomCapacity = r.GetInt();
+    r.GetInt(); // atom capacity
     r.GetInt();
     p.atoms[0] = r.GetInt();
     p.bonds[0] = r.GetInt();
@@ -998,9 +998,6 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
         }
     }
     if (p.testAtoms > 0) {
-        const int64_t capacity = TestModelCapacityFor(std::max(atomCapacity, AtomCounts.AtomCapacity));
-        if (p.testAtoms > capacity || std::max(p.testPairs, 0) > static_cast<int64_t>(1.5f * static_cast<float>(capacity)))
-            throw InputError(name, 0, "the test models of the file do not fit the test-model arrays of its atom capacity");
         if (static_cast<int64_t>(p.testAtoms) + std::max(p.testPairs, 0) > r.RecordCount())
             throw InputError(name, 0, "the test models announce more records than the file holds");
         for (int32_t i = 0; i < p.testAtoms; ++i) next(kTestAtomBytes, "a test-atom record");
@@ -1151,7 +1148,16 @@ void ReadProject(const std::string& name, int& status) {
             (TestModel.TmPosition.cols() < static_cast<Z>(plan.testAtoms) ||
              TestModel.TmPairs.cols() < static_cast<Z>(std::max(plan.testPairs, 0))))
             AllocTestModel(2);
+        // The test-model arrays are sized from the atom capacity; the test
+        // models of the file may have been kept in arrays made for a larger
+        // capacity than the one the file carries, so the arrays are made
+        // large enough for what the file holds.
+        const int32_t capacity = AtomCounts.AtomCapacity;
+        const int64_t needed = std::max<int64_t>(plan.testAtoms, (std::max(plan.testPairs, 0) * 2 + 2) / 3);
+        if (TestModelCapacityFor(capacity) < needed)
+            AtomCounts.AtomCapacity = static_cast<int32_t>((needed * 2 + 2) / 3 + 1);
         AllocTestModel(1);
+        AtomCounts.AtomCapacity = capacity;
         GetTestModels(r, plan.testAtoms, plan.testPairs);
         SetTestModelFlag(1);
     }

@@ -340,6 +340,36 @@ TEST_F(ProjectStores, TestModelsAndPairsComeBack) {
     EXPECT_EQ(DataStatusFlags(FlagTestModels), 1);
 }
 
+TEST_F(ProjectStores, TestModelsKeptInLargerArraysThanTheFileCapacityGivesComeBack) {
+    // Kept while the atom capacity was 1000 (arrays for 1500 test atoms);
+    // the file carries the smaller capacity of the atom arrays at the save,
+    // which alone would give arrays for 500.
+    AtomCounts.AtomCapacity = 1000;
+    FillTestModels(600, 800);
+    for (const int32_t before : {0, 1000}) {
+        SCOPED_TRACE(before);
+        AtomCounts.AtomCapacity = 100;
+        ASSERT_LT(TestModelCapacityFor(AtomCounts.AtomCapacity), 600);
+        int status = 0;
+        if (RefinementLists.ConditionsStored == 0) BuildDefaultLsqDirectives(2, status);
+        SaveLoadProject(1, 1, status);
+        ASSERT_EQ(status, 0) << Listing();
+        const std::string first = ReadText(dir_ / "job.bin");
+        // A fresh program, or one whose arrays are larger than the file's.
+        AllocTestModel(2);
+        AtomCounts.AtomCapacity = before;
+        SaveLoadProject(2, 1, status);
+        ASSERT_EQ(status, 0) << Listing();
+        EXPECT_EQ(AtomCounts.AtomCapacity, 100);
+        ASSERT_GE(TestModel.TmPosition.cols(), 600u);
+        ASSERT_GE(TestModel.TmPairs.cols(), 800u);
+        EXPECT_EQ(TestModel.TmLabel(600).substr(0, 4), "T600");
+        EXPECT_EQ(TestModel.TmPairs(2, 800), 600 + 1 - 800);
+        SaveLoadProject(1, 1, status);
+        EXPECT_TRUE(ReadText(dir_ / "job.bin") == first) << "the second write differs from the first";
+    }
+}
+
 TEST_F(ProjectStores, AsManyPhaseSetsAsAreKept) {
     for (int kept : {3, 12}) {
         SCOPED_TRACE(kept);
