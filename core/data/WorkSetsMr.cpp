@@ -277,7 +277,18 @@ void AllocRiflessi_mio(int32_t mode) {
     AssignArray(Riflessi_c.Rc5, s.Save4);
     AssignArray(Riflessi_c.Rc7, s.Save2);
     AssignArray(RuotaRiflessi.Ruota4, s.Save5);
-    if (!ReleaseInOrder(s.Save1, s.Save2, s.Save4, s.Save3, s.Save5)) Fail("Riflessi_mio DeAllocation Error");
+    // A copy whose source was not allocated at the save is not allocated
+    // either; only the allocated copies are freed (order 1, 2, 4, 3, 5).
+    bool ok = true;
+    auto release = [&ok](auto& a) {
+        if (ok && a.allocated()) ok = a.Release() == 0;
+    };
+    release(s.Save1);
+    release(s.Save2);
+    release(s.Save4);
+    release(s.Save3);
+    release(s.Save5);
+    if (!ok) Fail("Riflessi_mio DeAllocation Error");
 }
 
 void AllocRiflessi_App(int32_t mode) {
