@@ -13,6 +13,8 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/data/WorkSetsLsq.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/data/ZubiModel.h"
 #include "core/run/Defaults.h"
 #include "core/run/ProgramBlocks.h"
@@ -91,10 +93,13 @@ std::string RecordText(const std::string& field, int32_t length) {
 void ReleaseProjectArrays() {
     AllocRiflessi(2);
     AllocRiflessiNew(2);
+    AllocPhaseStuff(2);
     AllocMappa(2);
     AllocZubiModel(2);
     AllocAtomi(2);
     AllocBuildStuff(2);
+    AllocHistoStuff(2);
+    AllocLsqStuff(2);
     AllocConnectivity(99);
 }
 
