@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "WorkSetsFixture.h"
 
@@ -203,6 +205,65 @@ TEST_F(LsqWorkSetsTest, GroupReleaseRunsEveryGroupAfterAFailure) {
     EXPECT_EQ(ExpectFatalStop([] { AllocGroups(1); }), " Group(s) Allocation Error\n");
     EXPECT_FALSE(Groups.GroupWord5.allocated());
     EXPECT_TRUE(Groups.GroupLibraryEntry.allocated());
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// Allocation and release messages of the least-squares, hydrogen and
+// shell sets on standard output, each naming its set.
+TEST_F(LsqWorkSetsTest, EverySetNamesItselfOnStandardOutput) {
+    struct Case {
+        const char* set;
+        std::function<void(int32_t)> alloc;
+        const char* allocMessage;
+        const char* releaseMessage;
+    };
+    const std::vector<Case> cases = {
+        {"LsqStuff", AllocLsqStuff, "LsqStuff Allocation Error", "LsqStuff DeAllocation Error"},
+        {"LsqStuff22 sizes", AllocLsqStuff22_Sizes, "LsqStuff22 Allocation Error", "LsqStuff22 DeAllocation Error"},
+        {"LsqStuff22", AllocLsqStuff22, "LsqStuff22 Allocation Error", "LsqStuff22 DeAllocation Error"},
+        {"LsqStuff12_Sav", AllocLsqStuff12_Sav, "LsqStuff12_Sav Allocation Error",
+         "LsqStuff12_Sav DeAllocation Error"},
+        {"LsqStuff12_RT", AllocLsqStuff12_RT, "LsqStuff12_RT Allocation Error", "LsqStuff12_RT DeAllocation Error"},
+        {"Group(s)", AllocGroups, "Group(s) Allocation Error", "Group(s) DeAllocation Error"},
+        {"HydroStuff", AllocHydroStuff, "HydroStuff Allocation Error", "HydroStuff DeAllocation Error"},
+        {"Riflessi_App", AllocRiflessi_App, "Riflessi_App Allocation Error", "Riflessi_App DeAllocation Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        LsqCounts.LsqParameterSets = 6;
+        LsqCounts.LsqEntryCount = 2;
+        HydroStuff.HydroAtomCount = 3;
+        AllocationFaults.FailAllocationAt = 1;
+        EXPECT_EQ(ExpectFatalStop([&] { c.alloc(1); }), " " + std::string(c.allocMessage) + "\n");
+        AllocationFaults.Reset();
+        testing_support::DropAllWorkSets();
+        c.alloc(1);
+        AllocationFaults.FailReleaseAt = 1;
+        EXPECT_EQ(ExpectFatalStop([&] { c.alloc(2); }), " " + std::string(c.releaseMessage) + "\n");
+        AllocationFaults.Reset();
+        testing_support::DropAllWorkSets();
+    }
+    EXPECT_EQ(Listing(), "");
+}
+
+// Arrays of 2^32 bytes or more are refused like any failed allocation.
+TEST_F(LsqWorkSetsTest, FourGigabyteArraysAreRefused) {
+    ReflectionStoreSize.nreflDim = 50000000;
+    MrCounts.ModModelCount = 2; // array 5: 1 x 500000000 x 3 words = 6e9 bytes
+    EXPECT_EQ(ExpectFatalStop([] { AllocModModel(1); }), "");
+    EXPECT_EQ(Listing(), " ModModel Allocation error\n");
+    EXPECT_FALSE(ModModel.Mod5.allocated());
+    EXPECT_TRUE(ModModel.Mod6.allocated());
+    testing_support::DropAllWorkSets();
+    // 2^30 parameter sets of 15 slots: refused, not wrapped round.
+    LsqCounts.LsqParameterSets = 1 << 30;
+    EXPECT_EQ(ExpectFatalStop([] { AllocLsqStuff(1); }), " LsqStuff Allocation Error\n");
+    EXPECT_FALSE(LsqStuff.ParamCode.allocated());
 }
 
 } // namespace
