@@ -3,6 +3,8 @@
 // reflections) in a scratch directory.
 #include "core/run/tests/RunTestSupport.h"
 
+#include "core/data/WorkSetsLsq.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/RiflessiNew.h"
 #include "core/gui_bridge/ProjectActions.h"
@@ -189,11 +191,19 @@ TEST_F(ProjectActions, NewProjectSavesAndReleases) {
     RunSucrose();
     if (IsSkipped()) return;
     ProjectSession.ProjectOpen = 1;
+    // Work sets of earlier procedures go with the project.
+    AllocHistoStuff(1);
+    AllocPhaseStuff(1);
+    AllocLsqStuff(1);
+    ASSERT_TRUE(HistoStuff.HistoE.allocated() && PhaseStuff.iph.allocated() && LsqStuff.ParamCode.allocated());
     int status = 0;
     NewProjectReset(2, status);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(fs::exists("sucrose.bin"));
     EXPECT_FALSE(RiflessiNew.Exists());
+    EXPECT_FALSE(HistoStuff.HistoE.allocated());
+    EXPECT_FALSE(PhaseStuff.iph.allocated());
+    EXPECT_FALSE(LsqStuff.ParamCode.allocated());
     EXPECT_EQ(ProjectSession.ProjectOpen, 0);
     EXPECT_EQ(ProjectSession.RunToolbarMode, 1);
     // The file holds what was open.
