@@ -17,6 +17,7 @@
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/refine/BestTrials.h"
+#include "core/reflections/DataSection.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/StoredList.h"
 #include "core/run/Defaults.h"
@@ -30,6 +31,7 @@
 #include "core/util/CoreBlocks.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
+#include "core/util/Plotting.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/SpaceGroupList.h"
@@ -89,6 +91,7 @@ void CloseListingFile() {
 }
 
 void NoGraphicsNotice() {
+    if (RunFlags.ConsoleOpen == 0) ConsoleControl(1);
     RunFlags.ConsoleOpen = 1;
     ConsoleLine("");
     ConsoleLine(" " + std::string(ProgramInfo.Name()) + " will go on without graphics.  ");
@@ -285,6 +288,7 @@ int CoreMainProgram() {
     const std::string name(ProgramInfo.Name());
 
     // 1. Reset.
+    ReflectionStoreSize.ProgramKind = 1;
     RunFlags.RecoverRun = 0;
     JobTitle.PathSeparator = '/';
     InitMessageKinds();
@@ -313,6 +317,10 @@ int CoreMainProgram() {
     });
     SetProgramDefaults();
     D.EndLine = Padded(name + " starts", 80);
+    // The CPU-time marks of the run (this program runs once per process).
+    CpuTimeStack.Reset();
+    CPUTIME0(" ");
+    CPUTIME0(" ");
 
     // 5. Run files.
     ResolveRunFileNames(status);
@@ -379,6 +387,9 @@ int CoreMainProgram() {
             if (ProgramInfo.GraphicsAvailable == 0) RunFlags.GraphicsWanted = 0;
             if (RunFlags.GraphicsWanted == 1) {
                 OpenWorkbenchWindow();
+                // The window of a run takes the job name as its title.
+                if (!input.empty() && RunFlags.GraphicsWanted == 1 && RunFlags.GuiUp == 1)
+                    SetPlotWindowTitle(JobTitle.JobName);
             } else {
                 RunFlags.GuiUp = 0;
                 NoGraphicsNotice();
@@ -392,6 +403,9 @@ int CoreMainProgram() {
             }
             // 17. With the window up the user takes over.
             if (status >= 0 && RunFlags.GuiUp == 1) {
+                // The run toolbar, when still shown, gives way to the
+                // previous one before the user takes over.
+                SetRunStatus(-1, " ");
                 int32_t command = 0;
                 DrawCommand(command, GuiOpWaitCommand, {}, RunFlags.AutomaticRun);
                 status = command;
@@ -424,6 +438,9 @@ int CoreMainProgram() {
         else ConsoleLine("   " + endLine);
     }
     CloseDirectivesStream();
+    // The project-file unit and the auxiliary unit, when open.
+    for (int unit : {30, 37})
+        if (UnitConnected(unit)) CloseUnit(unit);
 
     // 22. Timing and the last listing lines.
     RunFlags.RunStage = 2;

@@ -6,6 +6,7 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/util/CoreBlocks.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -110,6 +111,7 @@ void DataKeywords(const std::string& line) {
         if (run::Lower(second).rfind("follow", 0) == 0) {
             R.ReflectionUnit = 5;
             R.ReflectionFileName = Padded("card reader", 80);
+            LineBuffers.line(2).assign(LineBuffersBlock::kLength, ' ');
         } else {
             R.ReflectionFileName = Padded(second, 80);
         }
@@ -403,6 +405,9 @@ void InvariantsCheck() {
             // The normalisation leaves a positive absolute scale behind.
             if (ReflectionCounts.WilsonK > 0.0f) return;
         }
+        // A warning box: the reading and the run go on, so the error box
+        // that announces the end of the program would say what does not
+        // happen.
         ShowRunMessage("WARNING", "Invariants need normalized reflections.", 7);
         return;
     }
@@ -429,6 +434,9 @@ void GraphicsInsertion(int& status) {
         return;
     }
     AddSectionToProgram(inserted, "%gra", st);
+    // The rest of the program comes back also when the insertion failed
+    // (nothing is lost), and the only failure left is a full section list,
+    // so no write-protection box follows.
     RestoreProgramTail(inserted, keptDirective);
     P.SectionPointer = keptSection;
     if (st < 0) {

@@ -20,6 +20,7 @@
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
 #include "core/run/RunText.h"
+#include "core/run/StatusLine.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
 #include "core/util/RunFlags.h"
@@ -276,6 +277,12 @@ void RunSectionProcedures(int& stop, int& status) {
         }
         if (status > 0) return;
     }
+    // The program has run to its end: the trial-progress panel of an
+    // ordinary run leaves the window.
+    const auto& R = ReaderSettings;
+    if (RunFlags.GuiUp == 1 && stop == 1 && R.MrMode == 0 && R.PhasingDataKind == 0 && R.SubstructureRun == 0 &&
+        RunProgressHooks.UpdateTrialProgress)
+        RunProgressHooks.UpdateTrialProgress(-1, 0, 0, 0, 0, " ");
 }
 
 void ReportRunError(int status) { ErrorEnding(status); }
@@ -296,6 +303,7 @@ void RunDirectivesFile(int mode, int& status, std::string& input) {
             if (status < 0) {
                 stop = 1;
                 ErrorEnding(status);
+                SetRunStatus(-1, " ");
                 ReflectionSetUp();
                 break;
             }
@@ -303,6 +311,10 @@ void RunDirectivesFile(int mode, int& status, std::string& input) {
         }
         ReflectionSetUp();
         RunSectionProcedures(stop, status);
+        if (RunFlags.GuiUp == 1 && status < 0) {
+            stop = 1;
+            SetRunStatus(-1, " ");
+        }
         if (stop == 1) {
             input.assign(input.size(), ' ');
             break;

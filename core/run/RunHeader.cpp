@@ -3,6 +3,7 @@
 // notice, the status line and the end of a run.
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/DataSection.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -14,6 +15,7 @@
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
+#include "core/util/Timers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +94,8 @@ void WriteRoutineBanner(std::string_view name) {
     work.replace(53, 75, release);
     WriteListing(Trimmed(work));
     WriteListing("");
-    WriteListing(" " + std::string(Trimmed(JobTitle.JobName)) + " " + run::Row('+', 78));
+    WriteListing(" " + std::string(Trimmed(JobTitle.JobName)));
+    WriteListing(" " + run::Row('+', 78));
     WriteListing("");
     WriteListing("");
     std::fflush(nullptr);
@@ -170,10 +173,12 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
     bool peaks = false;
     int record = 0;
     int indent = 1;
+    int imports = 0;
     for (int s = 1; s <= P.SectionCount; ++s) {
         const int code = P.SectionCodes(static_cast<std::size_t>(s));
         const int n = P.SectionDirectiveCounts(static_cast<std::size_t>(s));
         if (code == SecMenu) peaks = true;
+        if (code == SecImport) ++imports;
         std::string header = std::string(11, ' ') + "%" + SectionField(code);
         header = Padded(header, 26);
         const bool obsolete = code == 1 || code == 5 || code == 6 || code == 14;
@@ -182,7 +187,12 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
             std::string text = "default";
             if (code == SecEnd) text = "";
             else if (obsolete) text = "Obsolete: ignored!";
-            else if (code == SecImport) text = "";
+            else if (code == SecImport) {
+                // The file this import section reads (the reader keeps ten).
+                if (imports <= ReaderSettingsBlock::ImportCapacity)
+                    text = Trimmed(R.ImportFiles[static_cast<std::size_t>(imports - 1)]);
+                else text = "";
+            }
             header = Padded(header, 28) + text;
             WriteListing("");
             WriteListing(Trimmed(header));
@@ -209,6 +219,9 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
             if (low.rfind("mode", 0) == 0) indent = 4;
         }
     }
+
+    // The run toolbar comes up for the run with an empty text.
+    if (RunFlags.GuiUp == 1 && RunDriver.SubstructureKind <= 0) SetRunStatus(0, " ");
 
     // Outside programs.
     R.OutsidePrograms.fill(0);
@@ -325,10 +338,16 @@ void CoreExit() {
     std::string line = ProgramInfo.EndSentence == 1 ? ProgramText() + " ends OK on: " + name : ProgramText() + " stopped by user";
     int n = static_cast<int>(line.size());
     StampEndTime(line, n);
+    // The CPU time of the run.
+    CpuTimeStack.Depth = 1;
+    CPUTIME(ProgramText(), 0);
+    WriteListing("");
+    WriteListing(ProgramText() + " " + std::string(Trimmed(ShortText)));
     if (ProgramInfo.EndSentence == 0) UpdateJobLock(-1, RunFlags.SubstructureCount);
     WriteListing("");
     WriteListing("");
     WriteListing(" " + line.substr(0, static_cast<std::size_t>(n)));
+    CloseListingFile();
 }
 
 } // namespace vek

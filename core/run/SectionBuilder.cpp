@@ -44,6 +44,7 @@ void AddSectionToProgram(int& inserted, std::string_view line, int& status) {
             if (!w.empty() && Padded(w.substr(0, std::min<std::size_t>(3, w.size())), 3) == key) code = k;
         }
         if (code == 0) {
+            // An error the caller reports, not a stop of the whole program.
             WriteListing(" Unknown section word in " + text);
             status = -1;
             return;
@@ -61,6 +62,8 @@ void AddSectionToProgram(int& inserted, std::string_view line, int& status) {
         P.SectionDirectiveCounts(static_cast<std::size_t>(P.SectionPointer)) = 0;
         return;
     }
+    // Added lines may fill every record the program holds (the reader's
+    // limit too).
     if (P.DirectivePointer + 1 > SectionProgramBlock::DirectiveCapacity) {
         WriteListing(" more than " + std::to_string(SectionProgramBlock::DirectiveCapacity) + " directives generated ");
         WriteListing(" reduce the number of reflections to modify");

@@ -3,7 +3,16 @@
 #include "core/reflections/Sequence.h"
 #include "RunTestSupport.h"
 
+#include "core/data/PlotSets.h"
+#include "core/plot/Charts.h"
+#include "core/plot/GraphicsArea.h"
+#include "core/reflections/DataSection.h"
 #include "core/run/RunDriver.h"
+#include "core/run/StatusLine.h"
+#include "core/run/TrialCharts.h"
+#include "core/util/Gateway.h"
+
+#include <algorithm>
 
 namespace vek::testing {
 namespace {
@@ -266,6 +275,146 @@ TEST_F(RunFiles, NamesFromTheArguments) {
         }
         EXPECT_FALSE(fs::exists("absent.out"));
     }
+}
+
+
+// Runs with a window: the gateway answers as a window that opens, the
+// run-status and trial-panel services of the main window are recorded.
+std::vector<std::pair<int, std::string>>& StatusCalls() {
+    static std::vector<std::pair<int, std::string>> c;
+    return c;
+}
+std::vector<int>& PanelModes() {
+    static std::vector<int> m;
+    return m;
+}
+void RecordStatus(int32_t code, const char* text) { StatusCalls().push_back({code, text ? text : ""}); }
+void RecordPanel(int32_t mode, int32_t, int32_t, int32_t, int32_t, const char*) { PanelModes().push_back(mode); }
+
+class WindowRun : public CoreMainRun {
+protected:
+    void SetUp() override {
+        CoreMainRun::SetUp();
+        StatusCalls().clear();
+        PanelModes().clear();
+        RunStatusHooks.SetRunStatus = RecordStatus;
+        RunProgressHooks.UpdateTrialProgress = RecordPanel;
+    }
+    void TearDown() override {
+        RunStatusHooks.SetRunStatus = nullptr;
+        RunProgressHooks.Reset();
+        TrialChartLayout.Reset();
+        ChartState = ChartStateBlock{};
+        PlotPanels = PlotPanelsBlock{};
+        GuiState.Reset();
+        GraphicsArea.GraphicsInUse = 0;
+        CoreMainRun::TearDown();
+    }
+    int RunWithWindow(const std::vector<std::string>& args) {
+        RecordingGateway gateway([](GuiCallArgs& a) {
+            if (a.opcode == GuiOpWaitCommand) a.result = 0;
+            if (a.opcode == GuiOpOpen) {
+                a.PixelX[0] = 800;
+                a.PixelY[0] = 600;
+            }
+            return 0;
+        });
+        const int rc = Run(args);
+        calls_ = gateway.calls();
+        return rc;
+    }
+    std::ptrdiff_t First(int32_t opcode) const {
+        const auto it = std::find_if(calls_.begin(), calls_.end(), [&](const auto& c) { return c.opcode == opcode; });
+        return it == calls_.end() ? -1 : it - calls_.begin();
+    }
+    std::vector<RecordingGateway::Call> calls_;
+};
+
+TEST_F(WindowRun, TitleRunToolbarAndTrialPanel) {
+    WriteText("job.vek", kMinimal);
+    ReflectionStoreSize.ProgramKind = 2; // left by an earlier density-modification step
+    EXPECT_EQ(RunWithWindow({"job.vek"}), 0);
+    EXPECT_EQ(ReflectionStoreSize.ProgramKind, 1);
+    const auto open = First(GuiOpOpen), title = First(GuiOpWindowTitle), wait = First(GuiOpWaitCommand);
+    ASSERT_GE(open, 0);
+    ASSERT_GE(title, 0);
+    ASSERT_GE(wait, 0);
+    EXPECT_LT(open, title);
+    EXPECT_LT(title, wait);
+    // The window takes the job name of the file as its title.
+    EXPECT_EQ(Trimmed(calls_[static_cast<std::size_t>(title)].textView()), "Sucrose test run");
+    // The run toolbar comes up with the run header and goes before the wait.
+    const std::vector<std::pair<int, std::string>> expect = {{0, ""}, {-1, ""}};
+    EXPECT_EQ(StatusCalls(), expect);
+    // The finished program takes the trial panel out of the window.
+    ASSERT_FALSE(PanelModes().empty());
+    EXPECT_EQ(PanelModes().back(), -1);
+}
+
+TEST_F(WindowRun, FailedRunEndsWithoutWaitingAndTakesTheToolbarDown) {
+    const struct {
+        const char* text;
+        bool readError;
+    } cases[] = {{"%structure sucrose\n%invariants\n%end\n", false}, {"%structure sucrose\n%bogus\n%end\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StatusCalls().clear();
+        PanelModes().clear();
+        WriteText("job.vek", c.text);
+        EXPECT_NE(RunWithWindow({"job.vek"}), 0);
+        EXPECT_LT(First(GuiOpWaitCommand), 0);
+        ASSERT_FALSE(StatusCalls().empty());
+        EXPECT_EQ(StatusCalls().back().first, -1);
+        EXPECT_EQ(std::count(PanelModes().begin(), PanelModes().end(), -1), 0);
+        EXPECT_NE(Listing("job.out").find("Korvan ends in error"), std::string::npos);
+    }
+}
+
+TEST_F(CoreMainRun, ImportFileNamedInTheEcho) {
+    WriteText("scene.pov", "camera { location <0, 0, -10> }\n");
+    WriteText("job.vek", "%import scene.pov\n%end\n");
+    EXPECT_NE(Run({"job.vek"}), 0);
+    EXPECT_NE(Listing("job.out").find("\n" + std::string(11, ' ') + "%import" + std::string(10, ' ') + "scene.pov\n"),
+              std::string::npos);
+}
+
+class Banner : public TempRun {};
+
+TEST_F(Banner, RoutineBannerLines) {
+    ProgramInfo.VersionText = Padded("qandor 17.10", 256);
+    ProgramInfo.VersionTextLength = 12;
+    JobTitle.JobName = Padded("Sucrose test run", 80);
+    const struct {
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"Data", " Korvan : Data routine                               Release : qandor 17.10"},
+        // A long name reaches column 54, where the release is written over it.
+        {"A very long name of a procedure step", " Korvan : A very long name of a procedure step routinRelease : qandor 17.10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenListingFile("banner.out"));
+        WriteRoutineBanner(c.name);
+        CloseListingFile();
+        const std::string row = " " + std::string(78, '+');
+        EXPECT_EQ(ReadText("banner.out"),
+                  "\n\n\n" + row + "\n\n" + c.title + "\n\n Sucrose test run\n" + row + "\n\n\n");
+    }
+}
+
+TEST_F(Banner, ExitWritesTheCpuTimeAndClosesTheListing) {
+    WorkFileNames.Slot(1) = Padded("proj.bin", 80);
+    ASSERT_TRUE(OpenListingFile("exit.out"));
+    ProgramInfo.EndSentence = 1;
+    CoreExit();
+    EXPECT_EQ(RunDriver.ListingOpen, 0);
+    const std::string out = ReadText("exit.out");
+    const auto cpu = out.find("\nKorvan CPU Time");
+    const auto end = out.find(" Korvan ends OK on: proj");
+    ASSERT_NE(cpu, std::string::npos) << out;
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(cpu, end);
 }
 
 } // namespace
