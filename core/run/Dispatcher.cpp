@@ -289,6 +289,8 @@ void ReportRunError(int status) { ErrorEnding(status); }
 
 void RunDirectivesFile(int mode, int& status, std::string& input) {
     bool read = mode >= 3;
+    // The main window starts its runs with mode 2.
+    RunDriver.GuiStartedRun = mode == 2 ? 1 : 0;
     RunDriver.OrientationMatrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     // Switches of a run's phase-set files: molecular replacement and the
     // phantom derivative set theirs while they run.

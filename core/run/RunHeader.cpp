@@ -164,7 +164,9 @@ void WriteRunHeader(int reflectionKind, int scatteringSwitch, int continuing) {
         WriteListing("");
     }
     ProcedureBanner();
-    if (RunFlags.ShelxInput == 0 && RunFlags.GuiUp == 0)
+    // The start line also goes to the error output, unless the main window
+    // started the run.
+    if (RunFlags.ShelxInput == 0 && RunDriver.GuiStartedRun == 0)
         std::fprintf(stderr, "   %s\n", std::string(Trimmed(RunDriver.StartLine)).c_str());
 
     // Echo of the directives.

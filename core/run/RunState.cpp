@@ -102,6 +102,7 @@ void RunDriverBlock::Reset() {
     ListingOpen = 0;
     StatusLineWritten = 0;
     MenuRunState = 0;
+    GuiStartedRun = 0;
     DisplayMode = 0;
     PhantomSwitch = 0;
     SuppressFinalStage = 0;

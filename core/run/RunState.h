@@ -160,6 +160,7 @@ struct RunDriverBlock {
     int32_t ListingOpen = 0;
     int32_t StatusLineWritten = 0; // a final status line was written
     int32_t MenuRunState = 0;   // run state read by the main window's menus (2 during a substructure or MR run)
+    int32_t GuiStartedRun = 0;  // 1 while a directives file started from the main window is run
     int32_t DisplayMode = 0;    // display mode word of the program information (1 phases, 2 models)
     int32_t PhantomSwitch = 0;  // a phantom-derivative run
     int32_t SuppressFinalStage = 0; // no "Final Stage" box on resumption

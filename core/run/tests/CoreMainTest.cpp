@@ -333,7 +333,13 @@ protected:
 TEST_F(WindowRun, TitleRunToolbarAndTrialPanel) {
     WriteText("job.vek", kMinimal);
     ReflectionStoreSize.ProgramKind = 2; // left by an earlier density-modification step
-    EXPECT_EQ(RunWithWindow({"job.vek"}), 0);
+    ::testing::internal::CaptureStderr();
+    const int rc = RunWithWindow({"job.vek"});
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0);
+    // A run started on the command line echoes its start line to the error
+    // output, also with the window open.
+    EXPECT_NE(errors.find("   " + std::string(Trimmed(RunDriver.StartLine))), std::string::npos) << errors;
     EXPECT_EQ(ReflectionStoreSize.ProgramKind, 1);
     const auto open = First(GuiOpOpen), title = First(GuiOpWindowTitle), wait = First(GuiOpWaitCommand);
     ASSERT_GE(open, 0);
