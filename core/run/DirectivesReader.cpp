@@ -150,7 +150,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
     auto& R = ReaderSettings;
     const int k = MatchSectionWord(std::string_view(line).substr(1));
     if (k == 0) {
-        ErrorEnding(r, " Error in command " + line);
+        ErrorEnding(r, " Error in command %" + line);
         return;
     }
     const std::string rest = run::AfterFirstWord(line);

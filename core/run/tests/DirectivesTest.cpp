@@ -87,7 +87,7 @@ TEST_F(Reader, ErrorsEndTheReadingWithAMessage) {
         {"cell 1 2 3\n%end\n", "No command specified for directive cell 1 2 3"},
         {"%data\n" + many + "%end\n", "More than 100 directives used."},
         {sections + "%end\n", "More than   200 commands used."},
-        {"%xyz\n%end\n", "Error in command %xyz"},
+        {"%xyz\n%end\n", " Error in command %%xyz"},
         {"%return\n%end\n", "%RETURN command out of sequence"},
         {"%structure\n%end\n", "No structure name specified"},
         {"%structure a/b\n%end\n", "refused"},
