@@ -384,6 +384,26 @@ TEST_F(CoreMainRun, ImportFileNamedInTheEcho) {
               std::string::npos);
 }
 
+
+std::vector<int>& ConsoleOps() {
+    static std::vector<int> ops;
+    return ops;
+}
+
+TEST_F(CoreMainRun, RunWithoutGraphicsOpensAConsoleForItsNotice) {
+    WriteText("job.vek", kMinimal);
+    ProgramInfo.GraphicsAvailable = 0;
+    ConsoleOps().clear();
+    GuiHooks.ConsoleControl = [](int32_t op) { ConsoleOps().push_back(op); };
+    const int rc = Run({"job.vek"});
+    GuiHooks.ConsoleControl = nullptr;
+    EXPECT_EQ(rc, 0);
+    // The installation check opens and closes one; the notice opens another.
+    EXPECT_EQ(ConsoleOps(), (std::vector<int>{1, 2, 1}));
+    EXPECT_NE(console_.find(" Korvan will go on without graphics.  "), std::string::npos);
+    EXPECT_EQ(console_.find("The Display cannot be accessed"), std::string::npos);
+}
+
 class Banner : public TempRun {};
 
 TEST_F(Banner, RoutineBannerLines) {
