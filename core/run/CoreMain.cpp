@@ -8,6 +8,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
 #include "core/model/Display2D.h"
@@ -146,6 +147,7 @@ void OpenWorkbenchWindow() {
         TrialChartLayout.TextHeight = static_cast<float>(Y[1]);
         ChartState.CharHeight = static_cast<float>(Y[1]);
     }
+    if (X[3] >= 1 && X[3] <= 8) Display2D.CurrentStyle = X[3]; // the 2D plot style
     GuiState.SymmetryToggle = X[6];
     GuiState.LabelToggle = X[7];
     GuiState.BackgroundToggle = Y[7];
@@ -454,6 +456,7 @@ int CoreMainProgram() {
         DestroyFftPlans();
         if (Mappa.MapCurrent.allocated()) AllocMappa(2);
         if (Riflessi.hkl.allocated()) AllocRiflessi(2);
+        AllocHistoStuff(2);
     }
     CloseListing();
 
