@@ -17,6 +17,7 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
+#include "core/refine/RecordIo.h"
 #include "core/refine/BestTrials.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
@@ -38,42 +39,22 @@ namespace vek {
 
 ProjectExtrasBlock ProjectExtras;
 
-namespace {
-void AppendLe(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
-}
-uint32_t ReadLe(const std::string& s, std::size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)])) << (8 * i);
-    return v;
-}
-uint32_t FloatBits(float f) {
-    uint32_t b = 0;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-float BitsFloat(uint32_t b) {
-    float f = 0;
-    std::memcpy(&f, &b, 4);
-    return f;
-}
-} // namespace
 
 // ---- writer ----
 
 void ProjectFileWriter::Begin() {
     start_ = bytes_.size();
-    AppendLe(bytes_, 0);
+    AppendWord(bytes_, 0);
     open_ = true;
 }
-void ProjectFileWriter::PutWord(uint32_t v) { AppendLe(bytes_, v); }
-void ProjectFileWriter::PutInt(int32_t v) { AppendLe(bytes_, static_cast<uint32_t>(v)); }
-void ProjectFileWriter::PutFloat(float v) { AppendLe(bytes_, FloatBits(v)); }
+void ProjectFileWriter::PutWord(uint32_t v) { AppendWord(bytes_, v); }
+void ProjectFileWriter::PutInt(int32_t v) { AppendWord(bytes_, static_cast<uint32_t>(v)); }
+void ProjectFileWriter::PutFloat(float v) { AppendWord(bytes_, FloatToBits(v)); }
 void ProjectFileWriter::PutText(std::string_view text, std::size_t length) { bytes_ += Padded(text, length); }
 void ProjectFileWriter::End() {
     const uint32_t n = static_cast<uint32_t>(bytes_.size() - start_ - 4);
     for (int i = 0; i < 4; ++i) bytes_[start_ + static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFFu);
-    AppendLe(bytes_, n);
+    AppendWord(bytes_, n);
     open_ = false;
 }
 bool ProjectFileWriter::Commit(const std::string& path, std::string& error) const {
@@ -111,13 +92,13 @@ bool ProjectFileReader::Load(const std::string& path, std::string& error) {
             error = path + ": record " + std::to_string(n) + " is cut off at the end of the file";
             return false;
         }
-        const uint32_t len = ReadLe(bytes_, at);
+        const uint32_t len = WordAt(bytes_, at);
         if (len > bytes_.size() - at - 8) {
             error = path + ": record " + std::to_string(n) + " claims " + std::to_string(len) +
                     " bytes, more than the file holds";
             return false;
         }
-        if (ReadLe(bytes_, at + 4 + len) != len) {
+        if (WordAt(bytes_, at + 4 + len) != len) {
             error = path + ": record " + std::to_string(n) + " has different leading and trailing lengths";
             return false;
         }
@@ -150,12 +131,12 @@ void ProjectFileReader::Need(std::size_t n) const {
 }
 uint32_t ProjectFileReader::GetWord() {
     Need(4);
-    const uint32_t v = ReadLe(bytes_, pos_);
+    const uint32_t v = WordAt(bytes_, pos_);
     pos_ += 4;
     return v;
 }
 int32_t ProjectFileReader::GetInt() { return static_cast<int32_t>(GetWord()); }
-float ProjectFileReader::GetFloat() { return BitsFloat(GetWord()); }
+float ProjectFileReader::GetFloat() { return BitsToFloat(GetWord()); }
 std::string ProjectFileReader::GetText(std::size_t length) {
     Need(length);
     std::string s = bytes_.substr(pos_, length);
