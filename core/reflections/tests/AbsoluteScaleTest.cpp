@@ -19,24 +19,15 @@ using namespace refltest;
 
 namespace {
 
-class AbsoluteScaleTest : public QuietListing {
+class AbsoluteScaleTest : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        LoaderResults.Reset();
-        WilsonResults.Reset();
-        NormalisationSwitches.Reset();
+        DataStoreTest::SetUp();
         CellAnalysis.Reset();
         AbsoluteScale.Reset();
     }
     void TearDown() override {
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        QuietListing::TearDown();
+        DataStoreTest::TearDown();
     }
     int RunData(std::vector<std::string> lines) {
         int status = 0;

@@ -48,22 +48,13 @@ Truth ReadTruth(const std::string& name) {
     return t;
 }
 
-class DataSection : public QuietListing {
+class DataSection : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        LoaderResults.Reset();
-        WilsonResults.Reset();
-        NormalisationSwitches.Reset();
+        DataStoreTest::SetUp();
     }
     void TearDown() override {
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        QuietListing::TearDown();
+        DataStoreTest::TearDown();
     }
     int Run(const std::string& name, std::vector<std::string> extra) {
         const Truth t = ReadTruth(name);

@@ -58,24 +58,15 @@ std::vector<FileRow> ReadRows() {
     return rows;
 }
 
-class DerivativeData : public QuietListing {
+class DerivativeData : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        LoaderResults.Reset();
-        WilsonResults.Reset();
-        NormalisationSwitches.Reset();
+        DataStoreTest::SetUp();
         HeavyAtomData.Reset();
     }
     void TearDown() override {
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
         ReflectionDataState = 0;
-        QuietListing::TearDown();
+        DataStoreTest::TearDown();
     }
     std::string WriteText(const std::string& name, const std::string& text) {
         const std::string path = std::string(::testing::TempDir()) + name;

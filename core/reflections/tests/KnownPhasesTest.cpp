@@ -27,17 +27,10 @@ namespace {
 
 using Hkl = std::tuple<int, int, int>;
 
-class KnownPhasesFromModel : public QuietListing {
+class KnownPhasesFromModel : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        LoaderResults.Reset();
-        WilsonResults.Reset();
-        NormalisationSwitches.Reset();
+        DataStoreTest::SetUp();
         std::vector<std::string> lines;
         std::ifstream in(Fixture("known_p212121.truth"));
         for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -51,9 +44,7 @@ protected:
         while (sf >> h >> k >> l >> f >> p) gemmi_[{h, k, l}] = {f, p};
     }
     void TearDown() override {
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        QuietListing::TearDown();
+        DataStoreTest::TearDown();
     }
     static double PhaseGap(double a, double b) {
         const double d = std::fmod(std::fabs(a - b), 360.0);

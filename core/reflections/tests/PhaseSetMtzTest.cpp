@@ -49,17 +49,10 @@ TEST(PhaseSetLabels, FollowTheSuffixRules) {
 
 namespace {
 
-class KeptSets : public QuietListing {
+class KeptSets : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        LoaderResults.Reset();
-        WilsonResults.Reset();
-        NormalisationSwitches.Reset();
+        DataStoreTest::SetUp();
         PhaseSetSwitches.Reset();
         std::vector<std::string> lines;
         std::ifstream in(Fixture("known_p212121.truth"));
@@ -96,7 +89,7 @@ protected:
         AllocFinalPhases(2, 0, 0);
         AllocRiflessi(2);
         AllocRiflessiNew(2);
-        QuietListing::TearDown();
+        DataStoreTest::TearDown();
     }
     int n_ = 0;
     std::string stem_;

@@ -22,17 +22,10 @@ using namespace refltest;
 
 namespace {
 
-class MrPseudo : public QuietListing {
+class MrPseudo : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        LoaderResults.Reset();
-        WilsonResults.Reset();
-        NormalisationSwitches.Reset();
+        DataStoreTest::SetUp();
         PseudoTranslationInfo.Reset();
         ImportState.MrMode = 1;
     }
@@ -41,7 +34,7 @@ protected:
         SetMrResolutionRangeChooser(nullptr);
         AllocRiflessi(2);
         AllocRiflessiNew(2);
-        QuietListing::TearDown();
+        DataStoreTest::TearDown();
     }
     int Run(const std::string& name) {
         std::vector<std::string> lines;

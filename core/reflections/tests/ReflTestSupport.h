@@ -2,21 +2,27 @@
 // space group interpreted from its symbol.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <string>
-#include <string_view>
-
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SpaceGroupTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/Normalisation.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/StoredList.h"
+#include "core/reflections/Wilson.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace refltest {
 
@@ -82,6 +88,27 @@ protected:
         vek::ReflLimits.Reset();
         ListingCapture::SetUp();
         UseCell(10, 11, 12, 90, 90, 90);
+    }
+};
+
+// A quiet listing with the reflection arrays released and the blocks of
+// the data section reset, before and after each test.
+class DataStoreTest : public QuietListing {
+protected:
+    void SetUp() override {
+        QuietListing::SetUp();
+        vek::AllocRiflessi(2);
+        vek::AllocRiflessiNew(2);
+        vek::ReflectionStoreSize.Reset();
+        vek::DataSettings.Reset();
+        vek::LoaderResults.Reset();
+        vek::WilsonResults.Reset();
+        vek::NormalisationSwitches.Reset();
+    }
+    void TearDown() override {
+        vek::AllocRiflessi(2);
+        vek::AllocRiflessiNew(2);
+        QuietListing::TearDown();
     }
 };
 
