@@ -1,5 +1,6 @@
 // The project binary file: framing, byte-for-byte round trips, refusal of
 // files that do not fit their size.
+#include "ProjectTestSupport.h"
 #include "RunTestSupport.h"
 
 #include "core/crystal/CrystalData.h"
@@ -33,29 +34,7 @@ protected:
         TempRun::SetUp();
         // Models, atoms and reflections an earlier run left behind would be
         // written into every file of these tests.
-        AllocRiflessiNew(2);
-        AllocRiflessi(2);
-        AllocTestModel(2);
-        AllocFinalPhases(2, 0, 0);
-        AllocZubiModel(2);
-        AllocConnectivity(99);
-        AllocAtomi(2);
-        ModelCopyCount.Reset();
-        CurrentModel = 1;
-        KeptModel.Reset();
-        CurrentModelState.Reset();
-        ResetReflectionBlocks();
-        ProjectExtras.Reset();
-        ResetCrystalPhases();
-        SolveOptions.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        Weighting.Reset();
-        RefinementLists.Reset();
-        DataLimits.Reset();
-        BestTrials.Reset();
-        LsqSectionStore.Reset();
-        RestraintList.Reset();
+        ReleaseProjectStores();
         SymmetryData.Reset(); // the default directive lines follow the polar axes
         WorkFileNames.Slot(1) = Padded("job.bin", 80);
         AttachUnit(6, std::fopen("listing.txt", "w"));

@@ -1,6 +1,7 @@
 // The project file with its stores: reflections of every data kind, two
 // models with atoms and bonds, test models, kept phase sets. Round trips
 // byte for byte, and damaged files refused before anything is changed.
+#include "ProjectTestSupport.h"
 #include "RunTestSupport.h"
 
 #include "core/crystal/CrystalData.h"
@@ -38,30 +39,7 @@ constexpr int kRefinementRecords = 3;
 // "end"): their codes and lines add four records to every later write.
 constexpr int kDefaultLineRecords = 4;
 
-void ReleaseStores() {
-    PlotPanels.Reset();
-    AllocRiflessiNew(2);
-    AllocRiflessi(2);
-    AllocTestModel(2);
-    AllocFinalPhases(2, 0, 0);
-    AllocZubiModel(2);
-    AllocConnectivity(99);
-    AllocAtomi(2);
-    ModelCopyCount.Reset();
-    CurrentModel = 1;
-    KeptModel.Reset();
-    CurrentModelState.Reset();
-    AtomCounts.Reset();
-    Weighting.Reset();
-    RefinementLists.Reset();
-    DataLimits.Reset();
-    ImportState.Reset();
-    ReflectionStoreSize.Reset();
-    ResetReflectionBlocks();
-    ResetCrystalPhases();
-    ProjectExtras.Reset();
-    FinalPhases.Reset();
-}
+void ReleaseStores() { ReleaseProjectStores(); }
 
 class ProjectStores : public TempRun {
 protected:

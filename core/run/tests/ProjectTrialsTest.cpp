@@ -1,6 +1,7 @@
 // Kept best trials and least-squares directive lines in the project file:
 // written, read back whatever the store's capacity, byte for byte, and a
 // file whose counts do not fit its records refused before anything changes.
+#include "ProjectTestSupport.h"
 #include "RunTestSupport.h"
 
 #include "core/data/ModelCounts.h"
@@ -22,16 +23,7 @@ class ProjectTrials : public TempRun {
 protected:
     void SetUp() override {
         TempRun::SetUp();
-        ProjectExtras.Reset();
-        SolveOptions.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        Weighting.Reset();
-        RefinementLists.Reset();
-        DataLimits.Reset();
-        BestTrials.Reset();
-        LsqSectionStore.Reset();
-        RestraintList.Reset();
+        ReleaseProjectStores();
         SymmetryData.Reset(); // the default directive lines follow the polar axes
         // Directive lines as every project read back holds them.
         int32_t st = 0;
