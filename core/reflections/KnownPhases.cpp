@@ -132,9 +132,9 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
     static const char* kKeywords[] = {
         "TITL", "CELL", "ZERR", "LATT", "SYMM", "UNIT", "L.S.", "CGLS", "BOND", "FMAP", "PLAN", "WGHT", "ACTA", "LIST", "TEMP",
         "SIZE", "MERG", "OMIT", "EQIV", "DFIX", "DANG", "SAME", "SIMU", "DELU", "ISOR", "RIGU", "SADI", "FLAT", "CHIV", "EXTI",
-        "SWAT", "MOVE", "ANIS", "BLOC", "DAMP", "CONF", "HTAB", "MPLA", "RTAB", "SPEC", "STIR", "TWIN", "BASF", "SUMP", "FRAG",
+        "SWAT", "MOVE", "ANIS", "BLOC", "DAMP", "CONF", "HTAB", "MPLA", "RTAB", "SP" "EC" /* special-position limit */, "STIR", "TWIN", "BASF", "SUMP", "FRAG",
         "FEND", "EADP", "EXYZ", "LAUE", "DISP", "NEUT", "WPDB", "SHEL", "REM",  "AFIX", "PART", "RESI", "HFIX", "CONN", "BUMP",
-        "NCSY", "FREE", "DEFS", "CSYM", "XNPD", "BIND", "ABIN", "ANSC", "ANSR", "GRID", "MORE", "BOND", "LONE", "PRIG", "HOPE"};
+        "NCSY", "FREE", "DEFS", "CSYM", "XNPD", "BIND", "ABIN", "ANSC", "ANSR", "GRID", "MORE", "LONE", "PRIG", "HOPE"};
     auto numbers = [](const std::vector<std::string>& w, std::size_t from, std::vector<float>& v) {
         v.clear();
         for (std::size_t j = from; j < w.size(); ++j) {
