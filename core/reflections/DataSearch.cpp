@@ -151,7 +151,6 @@ void DataAndSpaceGroupSearch(std::string& format, int& item, int& npq, std::stri
     (void)item6;
     status = 0;
     auto& S = DataSettings;
-    auto& C = ReflectionCounts;
     if (S.SpaceGroupCode >= 0) S.CheckFlag = 1;
     if (S.CheckFlag == 1 && S.ContentGiven == 0) {
         ShowMessage("ERROR", "Unit cell content is mandatory if Space Group Symbol has not been supplied.", 8);
@@ -186,36 +185,46 @@ void DataAndSpaceGroupSearch(std::string& format, int& item, int& npq, std::stri
         ContentAndOperators(status);
         if (status < 0) return;
     }
-    if (S.ContentGiven) {
-        C.NPhasing = PhasingReflectionCount(AtomsInAsymmetricUnit(false),
-                                            SymmetryData.opCount * std::max(1, SymmetryData.latticePointCount) *
-                                                (SymmetryData.centro == 1 ? 2 : 1),
-                                            S.ResolutionLimit);
-    }
+    if (S.ContentGiven) SetPhasingCountFromContent();
+    PrintReadingSummary(S.ExtrapolationLimit >= 0);
+    StoreAndLoadReflections(npq, status);
+    if (status < 0) return;
+    ReflectionWorkFile.Clear();
+}
+
+void SetPhasingCountFromContent() {
+    ReflectionCounts.NPhasing =
+        PhasingReflectionCount(AtomsInAsymmetricUnit(false),
+                               SymmetryData.opCount * std::max(1, SymmetryData.latticePointCount) *
+                                   (SymmetryData.centro == 1 ? 2 : 1),
+                               DataSettings.ResolutionLimit);
+}
+
+void PrintReadingSummary(bool generated) {
     const float dData = ReadingStatistics.S2Max > 0 ? 0.5f / std::sqrt(ReadingStatistics.S2Max) : 0.0f;
     const float dAll = ReflLimits.MaxS2 > 0 ? 0.5f / std::sqrt(ReflLimits.MaxS2) : dData;
-    if (S.ExtrapolationLimit < 0) {
+    if (!generated) {
         ComputeResolutionStatistics(0, dData, dAll);
         PrintReflectionSummary(0);
-    } else {
-        for (int pass : {1, 2}) {
-            ComputeResolutionStatistics(pass, dData, dAll);
-            PrintReflectionSummary(pass);
-        }
+        return;
     }
-    // The stored list with the generated reflections, and the working set
-    // that every later procedure refills from it.
+    for (int pass : {1, 2}) {
+        ComputeResolutionStatistics(pass, dData, dAll);
+        PrintReflectionSummary(pass);
+    }
+}
+
+void StoreAndLoadReflections(int independent, int& status) {
     AllocRiflessiNew(2);
-    AddGeneratedReflections(npq, status);
+    AddGeneratedReflections(independent, status);
     if (status < 0) return;
     ReflectionDataState = 1;
     ChooseFftGrid();
-    ReflectionStoreSize.nreflDim = C.NStored;
+    ReflectionStoreSize.nreflDim = ReflectionCounts.NStored;
     AllocRiflessi(1);
     LoadReflectionArrays(status, 1);
     if (status < 0) return;
     SaveReflectionCounts();
-    ReflectionWorkFile.Clear();
 }
 
 } // namespace vek

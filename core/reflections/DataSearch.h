@@ -35,4 +35,16 @@ void DetermineAndChooseSpaceGroup(std::string& format, int& count, int& status, 
 void DataAndSpaceGroupSearch(std::string& format, int& item, int& npq, std::string& name, int& item5, int& item6,
                              int& status);
 
+// The steps after the reading that the data section shares with this
+// entry. The number of reflections to phase from the cell content and the
+// symmetry of the group in force.
+void SetPhasingCountFromContent();
+// The reflection summary: one pass over the data read, or, with generated
+// reflections beyond them, a pass over the measured and one over all.
+void PrintReadingSummary(bool generated);
+// The stored list with the generated reflections (independent: the merged
+// count), the FFT grid, the working set that every later procedure refills
+// from the list, and the counts saved; status -1 after an error shown.
+void StoreAndLoadReflections(int independent, int& status);
+
 } // namespace vek

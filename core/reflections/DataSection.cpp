@@ -226,35 +226,11 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         AnalyseCellContent(status);
         if (status < 0) return;
     }
-    const float atoms = AtomsInAsymmetricUnit(false);
-    if (S.ContentGiven) {
-        C.NPhasing = PhasingReflectionCount(atoms, SymmetryData.opCount * std::max(1, SymmetryData.latticePointCount) *
-                                                       (SymmetryData.centro == 1 ? 2 : 1),
-                                            S.ResolutionLimit);
-    }
-    const float dData = ReadingStatistics.S2Max > 0 ? 0.5f / std::sqrt(ReadingStatistics.S2Max) : 0.0f;
-    const float dAll = ReflLimits.MaxS2 > 0 ? 0.5f / std::sqrt(ReflLimits.MaxS2) : dData;
-    if (C.numbgen == 0) {
-        ComputeResolutionStatistics(0, dData, dAll);
-        PrintReflectionSummary(0);
-    } else {
-        for (int pass : {1, 2}) {
-            ComputeResolutionStatistics(pass, dData, dAll);
-            PrintReflectionSummary(pass);
-        }
-    }
+    if (S.ContentGiven) SetPhasingCountFromContent();
+    PrintReadingSummary(C.numbgen != 0);
     if (reports.Unknown == 1) C.PhasesPresent = 0;
-    // The stored list and the working set.
-    AllocRiflessiNew(2);
-    AddGeneratedReflections(independent, status);
+    StoreAndLoadReflections(independent, status);
     if (status < 0) return;
-    ReflectionDataState = 1;
-    ChooseFftGrid();
-    ReflectionStoreSize.nreflDim = C.NStored;
-    AllocRiflessi(1);
-    LoadReflectionArrays(status, 1);
-    if (status < 0) return;
-    SaveReflectionCounts();
     if (C.SizeClass >= 4 && !DataSectionContext.ProjectStem.empty()) {
         const int keep = ReflectionStoreSize.nreflDim;
         ReflectionStoreSize.nreflDim = C.nrefl;
