@@ -128,6 +128,19 @@ gboolean RepaintFromOffscreen(GtkWidget* widget, GdkEventExpose* event) {
     return FALSE;
 }
 
+cairo_t* ReplaceOffscreen(GtkWidget* area, int w, int h) {
+    auto* oldCr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
+    auto* oldS = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
+    if (oldCr) cairo_destroy(oldCr);
+    if (oldS) cairo_surface_destroy(oldS);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, w), std::max(1, h));
+    cairo_t* cr = cairo_create(s);
+    cairo_set_line_width(cr, 1);
+    g_object_set_data(G_OBJECT(area), keys::Offscreen, s);
+    g_object_set_data(G_OBJECT(area), keys::Context, cr);
+    return cr;
+}
+
 int InvalidatePlotWindow() {
     if (!GuiSide.MainWindowBuilt) return 0;
     if (GdkWindow* w = CurrentGdkWindow()) gdk_window_invalidate_rect(w, nullptr, TRUE);

@@ -57,6 +57,10 @@ void ColourComponents(int index, float rgb[3]);
 
 // ---- Repaint and hard copy ----
 gboolean RepaintFromOffscreen(GtkWidget* widget, GdkEventExpose* event);
+// A new w x h offscreen surface (at least 1 x 1) and its context for a
+// drawing area, stored under its Offscreen and Context keys in place of the
+// ones it had, which are destroyed. Answers the new context (line width 1).
+cairo_t* ReplaceOffscreen(GtkWidget* area, int w, int h);
 int InvalidatePlotWindow();
 // The surface as an RGB pixbuf (null without area); g_object_unref it.
 GdkPixbuf* SurfaceToPixbuf(cairo_surface_t* surface);

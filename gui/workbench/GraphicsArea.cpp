@@ -42,14 +42,7 @@ gboolean OnImageAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) {
     if (cr && w == GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), keys::WidthP)) &&
         h == GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), keys::HeightP)))
         return TRUE;
-    auto* s = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (cr) cairo_destroy(cr);
-    if (s) cairo_surface_destroy(s);
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, w), std::max(1, h));
-    cr = cairo_create(s);
-    cairo_set_line_width(cr, 1);
-    g_object_set_data(G_OBJECT(area), keys::Offscreen, s);
-    g_object_set_data(G_OBJECT(area), keys::Context, cr);
+    cr = ReplaceOffscreen(area, w, h);
     g_object_set_data(G_OBJECT(area), keys::WidthP, GINT_TO_POINTER(w));
     g_object_set_data(G_OBJECT(area), keys::HeightP, GINT_TO_POINTER(h));
     SelectWindowDrawingTarget(area);

@@ -1154,15 +1154,8 @@ gboolean OnGraphicsAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) 
         g_signal_stop_emission_by_name(area, "configure_event");
         return TRUE;
     }
-    auto* oldCr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
-    auto* oldS = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (oldCr) cairo_destroy(oldCr);
-    if (oldS) cairo_surface_destroy(oldS);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, w), std::max(1, h));
-    cairo_t* cr = cairo_create(s);
-    cairo_set_line_width(cr, 1);
-    g_object_set_data(G_OBJECT(area), keys::Context, cr);
-    g_object_set_data(G_OBJECT(area), keys::Offscreen, s);
+    cairo_t* cr = ReplaceOffscreen(area, w, h);
+    cairo_surface_t* s = cairo_get_target(cr);
     r.area = area;
     SelectDrawingTarget(area);
     r.offscreen = s;
@@ -1196,15 +1189,7 @@ gboolean OnGraphicsAreaConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) 
 }
 
 gboolean OnGraphicsAreaExpose(GtkWidget* area, GdkEventExpose* event, gpointer) {
-    auto* s = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (!s) return FALSE;
-    cairo_t* cr = gdk_cairo_create(area->window);
-    gdk_cairo_region(cr, event->region);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return FALSE;
+    return RepaintFromOffscreen(area, event);
 }
 
 void DrawWelcomePicture() {

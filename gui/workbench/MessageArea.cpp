@@ -1,6 +1,7 @@
 // Message area: twelve styled status lines and the side drawing area.
 #include "gui/workbench/MessageArea.h"
 
+#include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/Widgets.h"
@@ -30,36 +31,17 @@ gboolean OnSideConfigure(GtkWidget* area, GdkEventConfigure*, gpointer) {
     int wp = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), keys::WidthP));
     int hp = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), keys::HeightP));
     if (w == wp && h == hp) return TRUE;
-    auto* old = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
-    auto* oldSurface = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (old) cairo_destroy(old);
-    if (oldSurface) cairo_surface_destroy(oldSurface);
-    int aw = std::max(1, area->allocation.width), ah = std::max(1, area->allocation.height);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, aw, ah);
-    cairo_t* cr = cairo_create(s);
-    cairo_set_line_width(cr, 1);
+    cairo_t* cr = ReplaceOffscreen(area, area->allocation.width, area->allocation.height);
     const ConfigColour& bg = WorkbenchConfig.colours[static_cast<std::size_t>(WorkbenchConfig.background ? 1 : 0)];
     cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_fill(cr);
-    g_object_set_data(G_OBJECT(area), keys::Offscreen, s);
-    g_object_set_data(G_OBJECT(area), keys::Context, cr);
     g_object_set_data(G_OBJECT(area), keys::WidthP, GINT_TO_POINTER(w));
     g_object_set_data(G_OBJECT(area), keys::HeightP, GINT_TO_POINTER(h));
     return TRUE;
 }
 
-gboolean OnSideExpose(GtkWidget* area, GdkEventExpose* event, gpointer) {
-    auto* s = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (!s) return FALSE;
-    cairo_t* cr = gdk_cairo_create(area->window);
-    gdk_cairo_region(cr, event->region);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return FALSE;
-}
+gboolean OnSideExpose(GtkWidget* area, GdkEventExpose* event, gpointer) { return RepaintFromOffscreen(area, event); }
 } // namespace
 
 void SetDefaultMessageColour(int index) { DefaultMessageColour = index; }

@@ -1,6 +1,7 @@
 // Side view in the message area or in a separate view window.
 #include "gui/workbench/SideView.h"
 
+#include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/Widgets.h"
@@ -19,34 +20,12 @@ void Drain() {
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
-void NewSurface(GtkWidget* area, int w, int h) {
-    auto* oldCr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
-    auto* oldS = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (oldCr) cairo_destroy(oldCr);
-    if (oldS) cairo_surface_destroy(oldS);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, w), std::max(1, h));
-    cairo_t* cr = cairo_create(s);
-    cairo_set_line_width(cr, 1);
-    g_object_set_data(G_OBJECT(area), keys::Offscreen, s);
-    g_object_set_data(G_OBJECT(area), keys::Context, cr);
-}
-
 void SelectAsTarget(GtkWidget* area) {
     SelectDrawingTarget(area);
     SideView.viewActive = 1;
 }
 
-gboolean PaintOnExpose(GtkWidget* area, GdkEventExpose* event, gpointer) {
-    auto* s = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
-    if (!s) return FALSE;
-    cairo_t* cr = gdk_cairo_create(area->window);
-    gdk_cairo_region(cr, event->region);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, s, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return FALSE;
-}
+gboolean PaintOnExpose(GtkWidget* area, GdkEventExpose* event, gpointer) { return RepaintFromOffscreen(area, event); }
 
 void Zoom(int step) {
     if (SideView.ownedByRun && SideView.record.zoom) SideView.record.zoom(step);
@@ -133,7 +112,7 @@ gboolean ViewConfigure(GtkWidget* area, GdkEventConfigure*, gpointer data) {
     int wp = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), keys::WidthP));
     int hp = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), keys::HeightP));
     if (w == wp && h == hp) return TRUE;
-    NewSurface(area, w, h);
+    ReplaceOffscreen(area, w, h);
     auto* cr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -148,7 +127,7 @@ gboolean ViewConfigure(GtkWidget* area, GdkEventConfigure*, gpointer data) {
 void ResizeSideSurface(int height, GtkWidget* area, int width) {
     gulong expose = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(area), keys::HandlerExpose));
     if (expose) g_signal_handler_block(area, expose);
-    NewSurface(area, area->allocation.width, area->allocation.height);
+    ReplaceOffscreen(area, area->allocation.width, area->allocation.height);
     auto* cr = static_cast<cairo_t*>(g_object_get_data(G_OBJECT(area), keys::Context));
     const ConfigColour& bg = WorkbenchConfig.colours[static_cast<std::size_t>(WorkbenchConfig.background ? 1 : 0)];
     cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
