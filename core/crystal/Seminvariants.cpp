@@ -225,6 +225,20 @@ int CompactSymmetryRotations() {
     return n;
 }
 
+void RotationMatricesFromCompact() {
+    const int n = std::min(SymmetryData.opCount, kMaxIndependentOps);
+    for (int k = 1; k <= n; ++k) {
+        Mat3f r;
+        const auto& c = SymmetryData.compactRot(k);
+        for (int i = 1; i <= 3; ++i)
+            for (int s = 0; s < 2; ++s) {
+                const int v = c[static_cast<std::size_t>((i - 1) * 2 + s)];
+                if (v != 0) r(i, std::abs(v)) = v > 0 ? 1.f : -1.f;
+            }
+        SymmetryMatrices.rotMatrices(k) = r;
+    }
+}
+
 void SetupCellMetric() {
     if (metricMarker > 0) return;
     metricMarker = 2;

@@ -25,6 +25,9 @@ void StandardOriginTranslations();
 // Compact rotation form and translation triples of operators 1..opCount;
 // returns opCount.
 int CompactSymmetryRotations();
+// The rotation matrices of the symmetry tables rebuilt from the compact
+// form of operators 1..opCount.
+void RotationMatricesFromCompact();
 
 // Cell metric, lattice-point count and polar-axis code from the crystal
 // data cell; does nothing while metricMarker is positive.

@@ -590,16 +590,7 @@ void FillRealRecordAndExpand() {
         S.centringVectors(2) = {0.6666f, 0.3333f, 0.3333f};
         S.centringVectors(3) = {0.3333f, 0.6666f, 0.6666f};
     }
-    for (int k = 1; k <= std::min(S.opCount, kMaxIndependentOps); ++k) {
-        Mat3f r;
-        const auto& c = S.compactRot(k);
-        for (int i = 1; i <= 3; ++i)
-            for (int s = 0; s < 2; ++s) {
-                const int v = c[static_cast<std::size_t>((i - 1) * 2 + s)];
-                if (v != 0) r(i, std::abs(v)) = v > 0 ? 1.f : -1.f;
-            }
-        M.rotMatrices(k) = r;
-    }
+    RotationMatricesFromCompact();
     ExpandOperatorList();
     spaceGroupReady = 1;
 }

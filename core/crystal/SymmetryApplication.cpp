@@ -181,16 +181,7 @@ void SetUpSymmetryTables() {
     case 7: SetCentringVector(2, 6); SetCentringVector(3, 7); break;
     default: break;
     }
-    for (int k = 1; k <= std::min(S.opCount, kMaxIndependentOps); ++k) {
-        Mat3f r;
-        const auto& c = S.compactRot(k);
-        for (int i = 1; i <= 3; ++i)
-            for (int s = 0; s < 2; ++s) {
-                const int v = c[static_cast<std::size_t>((i - 1) * 2 + s)];
-                if (v != 0) r(i, std::abs(v)) = v > 0 ? 1.f : -1.f;
-            }
-        M.rotMatrices(k) = r;
-    }
+    RotationMatricesFromCompact();
     S.generalPositionCount = (S.centro + 1) * M.cenCount * S.opCount;
 }
 
