@@ -255,15 +255,8 @@ void RunElapsedTimeText(int mode, float& value, std::string_view /*label*/, std:
         return;
     }
     const float t = static_cast<float>(WallSecondsNow() - started);
-    const char* unit = " s.";
-    float v = t;
-    if (t > 360) {
-        v = t / 3600;
-        unit = " h.";
-    } else if (t > 60) {
-        v = t / 60;
-        unit = " m.";
-    }
+    const char* unit = nullptr;
+    const float v = ElapsedInUnit(t, unit);
     value = v;
     text = Padded("Elapsed time: " + FormatF(v, 18, 1) + unit, text.size());
     int n = 0, status = 0;

@@ -158,19 +158,25 @@ void ElapsedTimeText(int mode, float& value, std::string_view name, std::string&
     }
     const float t = static_cast<float>(WallSecondsNow() - started);
     text = Padded("Elapsed time in " + std::string(name), text.size());
-    float v = t;
-    const char* unit = " s.";
-    if (t > 360) {
-        v = t / 3600;
-        unit = " h.";
-    } else if (t > 60) {
-        v = t / 60;
-        unit = " m.";
-    }
+    const char* unit = nullptr;
+    const float v = ElapsedInUnit(t, unit);
     text = Padded(std::string(Trimmed(text)) + ": " + FormatF(v, 15, 1) + unit, text.size());
     int n = 0, status = 0;
     CheckSpaceGroupSymbol(text, n, status);
     value = v;
+}
+
+float ElapsedInUnit(float seconds, const char*& unit) {
+    if (seconds > 360) {
+        unit = " h.";
+        return seconds / 3600;
+    }
+    if (seconds > 60) {
+        unit = " m.";
+        return seconds / 60;
+    }
+    unit = " s.";
+    return seconds;
 }
 
 void AscTimeText(std::string& text) {

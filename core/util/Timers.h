@@ -82,6 +82,9 @@ void CpuTimeWholeSeconds(std::string_view label, int mode);
 // writes "Elapsed time in <name>: <value> s.|m.|h." into text (blanks
 // collapsed) and the time in that unit into value.
 void ElapsedTimeText(int mode, float& value, std::string_view name, std::string& text);
+// The unit of the elapsed-time texts: seconds, minutes above 60 s, hours
+// above 360 s; answers the time in that unit and its text " s.", " m." or " h.".
+float ElapsedInUnit(float seconds, const char*& unit);
 
 // The C library's asctime text of the local time (26 characters with the
 // line feed and a NUL) in a 26-character text.
