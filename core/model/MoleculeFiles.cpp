@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 
 namespace vek {
 
@@ -17,12 +16,7 @@ constexpr float kRadian = 0.017453294f;
 
 bool IsBlank(std::string_view s) { return LastNonBlank(s) == 0; }
 
-std::vector<std::string> Tokens(std::string_view line) {
-    std::istringstream in{std::string(line)};
-    std::vector<std::string> t;
-    for (std::string w; in >> w;) t.push_back(w);
-    return t;
-}
+std::vector<std::string> Tokens(std::string_view line) { return BlankSeparatedWords(line); }
 
 // The numbers of a text (at most 50), stopping at the first word that is
 // not one; words = every word of the text.

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 namespace vek {
 
@@ -44,12 +43,7 @@ int SpeciesOf(int i) { return std::abs(Atomi.AtCode(static_cast<Z>(i))) / 10000;
 
 std::string SymbolOf(int s) { return std::string(Trimmed(CrystalData.speciesSymbol(static_cast<Z>(s)))); }
 
-std::vector<std::string> Words(const std::string& text) {
-    std::vector<std::string> w;
-    std::istringstream in(text);
-    for (std::string t; in >> t;) w.push_back(t);
-    return w;
-}
+std::vector<std::string> Words(const std::string& text) { return BlankSeparatedWords(text); }
 
 std::string Join(const std::vector<std::string>& w, Z from) {
     std::string s;

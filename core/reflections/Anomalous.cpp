@@ -1,7 +1,6 @@
 #include "core/reflections/Anomalous.h"
 
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "core/util/Numbers.h"
@@ -16,19 +15,9 @@ namespace {
 // The type word and the numbers after it; false when a word after the type
 // is not a number.
 bool TypeAndNumbers(std::string_view rest, std::string& type, std::vector<float>& v) {
-    std::istringstream in{std::string(rest)};
-    type.clear();
-    v.clear();
-    in >> type;
-    std::string w;
-    while (in >> w) {
-        float x = 0;
-        bool ok = false;
-        TextIsReal(w, x, ok);
-        if (!ok) return false;
-        v.push_back(x);
-    }
-    return true;
+    const std::vector<std::string> words = BlankSeparatedWords(rest);
+    type = words.empty() ? std::string() : words[0];
+    return RealsOfWords(words, 1, v);
 }
 
 } // namespace

@@ -27,26 +27,10 @@ namespace vek {
 
 namespace {
 
-std::vector<std::string> Words(std::string_view text) {
-    std::istringstream in{std::string(text)};
-    std::vector<std::string> w;
-    std::string s;
-    while (in >> s) w.push_back(s);
-    return w;
-}
+std::vector<std::string> Words(std::string_view text) { return BlankSeparatedWords(text); }
 
 // The numbers of the rest of a line; false when a word is not a number.
-bool Numbers(std::string_view rest, std::vector<float>& v) {
-    v.clear();
-    for (const std::string& w : Words(rest)) {
-        float x = 0;
-        bool ok = false;
-        TextIsReal(w, x, ok);
-        if (!ok) return false;
-        v.push_back(x);
-    }
-    return true;
-}
+bool Numbers(std::string_view rest, std::vector<float>& v) { return RealsOfWords(Words(rest), 0, v); }
 
 // Splits nine trailing integers (an index transformation) off a file line.
 bool TrailingTransform(std::string& rest, std::array<int32_t, 9>& m) {

@@ -6,7 +6,6 @@
 #include <complex>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
@@ -135,15 +134,6 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
         "SWAT", "MOVE", "ANIS", "BLOC", "DAMP", "CONF", "HTAB", "MPLA", "RTAB", "SP" "EC" /* special-position limit */, "STIR", "TWIN", "BASF", "SUMP", "FRAG",
         "FEND", "EADP", "EXYZ", "LAUE", "DISP", "NEUT", "WPDB", "SHEL", "REM",  "AFIX", "PART", "RESI", "HFIX", "CONN", "BUMP",
         "NCSY", "FREE", "DEFS", "CSYM", "XNPD", "BIND", "ABIN", "ANSC", "ANSR", "GRID", "MORE", "LONE", "PRIG", "HOPE"};
-    auto numbers = [](const std::vector<std::string>& w, std::size_t from, std::vector<float>& v) {
-        v.clear();
-        for (std::size_t j = from; j < w.size(); ++j) {
-            float x = 0;
-            if (!Real(w[j], x)) return false;
-            v.push_back(x);
-        }
-        return true;
-    };
     auto fail = [&](const std::string& why) {
         ShowMessage("ERROR", "Coordinate file: " + file + ", line " + std::to_string(lineNo) + ": " + why, 5);
         return false;
@@ -153,17 +143,14 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         // A line that begins with a blank and follows no "=" is a comment.
         if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\t')) continue;
-        std::istringstream ws(raw);
-        std::vector<std::string> w;
-        for (std::string x; ws >> x;) w.push_back(x);
+        std::vector<std::string> w = BlankSeparatedWords(raw);
         // Continuation lines.
         while (!w.empty() && w.back() == "=") {
             w.pop_back();
             std::string more;
             if (!std::getline(in, more)) break;
             ++lineNo;
-            std::istringstream ms(more);
-            for (std::string x; ms >> x;) w.push_back(x);
+            for (std::string& x : BlankSeparatedWords(more)) w.push_back(std::move(x));
         }
         if (w.empty()) continue;
         const std::string key = UpperCaseCopy(w[0].substr(0, std::min<std::size_t>(4, w[0].size())));
@@ -171,13 +158,13 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
         std::vector<float> v;
         if (key == "CELL") {
             // Wavelength, then a, b, c, alpha, beta, gamma.
-            if (!numbers(w, 1, v) || v.size() < 7) return fail("CELL unreadable");
+            if (!RealsOfWords(w, 1, v) || v.size() < 7) return fail("CELL unreadable");
             for (std::size_t j = 0; j < 6; ++j) crystal.cell[j] = v[j + 1];
             continue;
         }
         if (key == "SFAC") {
             // Short form: element symbols; long form: one symbol and its constants.
-            const bool longForm = w.size() > 2 && numbers(w, 2, v) && !v.empty();
+            const bool longForm = w.size() > 2 && RealsOfWords(w, 2, v) && !v.empty();
             for (std::size_t j = 1; j < (longForm ? 2 : w.size()); ++j) {
                 const FormFactorRecord* e = FindElement(w[j]);
                 if (!e) return fail("unknown element " + w[j] + " in SFAC");
@@ -186,14 +173,14 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
             continue;
         }
         if (key == "FVAR") {
-            if (!numbers(w, 1, v)) return fail("FVAR values unreadable");
+            if (!RealsOfWords(w, 1, v)) return fail("FVAR values unreadable");
             fvar.insert(fvar.end(), v.begin(), v.end());
             continue;
         }
         bool keyword = false;
         for (const char* k : kKeywords) keyword = keyword || key == k;
         if (keyword || w.size() < 5) continue;
-        if (!numbers(w, 1, v) || v.size() < 4) return fail("atom line unreadable");
+        if (!RealsOfWords(w, 1, v) || v.size() < 4) return fail("atom line unreadable");
         const int kind = static_cast<int>(v[0]);
         if (kind < 1 || kind > static_cast<int>(sfac.size())) return fail("scattering type " + w[1] + " not in SFAC");
         ModelAtom a{};

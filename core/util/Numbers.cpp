@@ -145,6 +145,18 @@ void TextIsReal(std::string_view text, float& value, bool& ok) {
     if (!ok) value = 0;
 }
 
+bool RealsOfWords(const std::vector<std::string>& words, std::size_t from, std::vector<float>& v) {
+    v.clear();
+    for (std::size_t j = from; j < words.size(); ++j) {
+        float x = 0;
+        bool ok = false;
+        TextIsReal(words[j], x, ok);
+        if (!ok) return false;
+        v.push_back(x);
+    }
+    return true;
+}
+
 void GETNUM(std::string_view text, std::vector<float>& reals, std::vector<int32_t>* ints, int& count) {
     GetnumStatus = 0;
     GetnumMessage.assign(150, ' ');

@@ -30,6 +30,9 @@ inline void ScanReal(std::string_view text, float& value, int& status, int& last
 
 // True when the whole trimmed text is one real (ScanReal); else value = 0.
 void TextIsReal(std::string_view text, float& value, bool& ok);
+// The reals of words[from..] (TextIsReal) into v; false at the first word
+// that is not a number.
+bool RealsOfWords(const std::vector<std::string>& words, std::size_t from, std::vector<float>& v);
 
 // Program-wide failure report of GETNUM: 0 and blanks after a good call,
 // -1 and the reason (150 characters) after a failure.

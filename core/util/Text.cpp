@@ -6,6 +6,7 @@
 #include "core/util/Listing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -143,6 +144,19 @@ void SplitIntoList(std::string_view text, std::vector<std::string>& list, int& n
         Assign(list[Sz(n)], full);
         ++n;
     }
+}
+
+std::vector<std::string> BlankSeparatedWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    const auto blank = [&](std::size_t k) { return std::isspace(static_cast<unsigned char>(text[k])) != 0; };
+    while (i < text.size()) {
+        while (i < text.size() && blank(i)) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && !blank(i)) ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
 }
 
 void QuotedStrings(std::string_view text, std::vector<std::string>& list, int& n) {

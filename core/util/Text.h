@@ -67,6 +67,8 @@ inline void PopToken(std::string& line, int& nLine, std::string& token, int& nTo
 // Splits the trimmed text into blank-separated tokens (PopToken); list
 // elements are blanked first, items beyond the list's size are dropped.
 void SplitIntoList(std::string_view text, std::vector<std::string>& list, int& n);
+// The words of a text between blanks, tabs and line ends, every one kept.
+std::vector<std::string> BlankSeparatedWords(std::string_view text);
 // Stores the items between pairs of quotes ('); '' is skipped, an unclosed
 // quote ends the scan, text outside quotes is ignored.
 void QuotedStrings(std::string_view text, std::vector<std::string>& list, int& n);

@@ -56,6 +56,17 @@ TEST(TextIsReal, WholeTextMustBeTheNumber) {
     }
 }
 
+TEST(RealsOfWords, FromAWordOnStopsAtTheFirstNonNumber) {
+    const std::vector<std::string> words{"Fe", "0.5", "-1E1", "2"};
+    std::vector<float> v{9};
+    EXPECT_TRUE(RealsOfWords(words, 1, v));
+    EXPECT_EQ(v, (std::vector<float>{0.5f, -10.0f, 2.0f}));
+    EXPECT_FALSE(RealsOfWords(words, 0, v));
+    EXPECT_TRUE(v.empty());
+    EXPECT_TRUE(RealsOfWords(words, 4, v));
+    EXPECT_TRUE(v.empty());
+}
+
 TEST(GETNUM, ValuesIntegerPartsAndFailures) {
     std::vector<float> reals(5);
     std::vector<int32_t> ints(5);

@@ -141,6 +141,12 @@ TEST(Lists, ItemsBeyondTheListAreDropped) {
     EXPECT_EQ(list[1], "b   ");
 }
 
+TEST(Lists, BlankSeparatedWordsKeepsEveryWord) {
+    EXPECT_EQ(BlankSeparatedWords(" CELL\t0.71073  7.78 \r\n"), (std::vector<std::string>{"CELL", "0.71073", "7.78"}));
+    EXPECT_TRUE(BlankSeparatedWords(" \t ").empty());
+    EXPECT_EQ(BlankSeparatedWords("a b c d e f g h i j k l").size(), 12u);
+}
+
 TEST(Editing, InPlaceEditsKeepTheDeclaredLength) {
     std::string t = Txt("C1(2)H", 8);
     DeleteParenthesised(t);
