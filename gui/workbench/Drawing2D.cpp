@@ -1,6 +1,7 @@
 // 2D drawing primitives on cairo.
 #include "gui/workbench/Drawing2D.h"
 
+#include "gui/services/Primitives.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Widgets.h"
 
@@ -23,18 +24,10 @@ void SetLayoutText(PangoLayout* layout, const char* text) {
 }
 } // namespace
 
-void DrawLine(cairo_t* cr, int x1, int y1, int x2, int y2) {
-    cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
-    cairo_stroke(cr);
-}
+// The figures the drawing gateway has too are drawn by its primitives.
+void DrawLine(cairo_t* cr, int x1, int y1, int x2, int y2) { prim::DrawLinePrim(cr, x1, y1, x2, y2); }
 
-void DrawPixel(cairo_t* cr, int x, int y) {
-    cairo_move_to(cr, x + 0.5, y);
-    cairo_line_to(cr, x + 0.5, y + 1);
-    cairo_stroke(cr);
-}
+void DrawPixel(cairo_t* cr, int x, int y) { prim::DrawPointPrim(cr, x, y); }
 
 void DrawSegments(cairo_t* cr, const Segment* s, int count) {
     cairo_antialias_t old = cairo_get_antialias(cr);
@@ -70,24 +63,10 @@ void DrawPolygon(cairo_t* cr, bool filled, const Point* p, int count) {
     else cairo_stroke(cr);
 }
 
-void DrawCircle(cairo_t* cr, bool filled, int x, int y, int d) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + d / 2, y + d / 2, d / 2, 0, 2 * M_PI);
-    if (filled) cairo_fill(cr);
-    else cairo_stroke(cr);
-}
+void DrawCircle(cairo_t* cr, bool filled, int x, int y, int d) { prim::DrawCirclePrim(cr, filled, x, y, d); }
 
 void DrawPieArc(cairo_t* cr, bool filled, int x, int y, int d, int start, int extent) {
-    double cx = x + d / 2, cy = y + d / 2, r = d / 2;
-    cairo_move_to(cr, cx, cy);
-    cairo_arc_negative(cr, cx, cy, r, -start * Degree, -(start + extent) * Degree);
-    if (filled) {
-        cairo_line_to(cr, cx, cy);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-    } else {
-        cairo_stroke(cr);
-    }
+    prim::DrawArcPrim(cr, filled, x, y, d, start, extent);
 }
 
 void DrawEllipseArc(cairo_t* cr, bool filled, int x, int y, int w, int h, int start, int extent) {
@@ -131,15 +110,9 @@ void DrawShadedBall(cairo_t* cr, int x, int y, int r, const GdkColour& colour) {
     cairo_pattern_destroy(p);
 }
 
-void SetDashed(cairo_t* cr) {
-    const double dash[2] = {2, 2};
-    cairo_set_dash(cr, dash, 2, -2);
-}
+void SetDashed(cairo_t* cr) { prim::SetDash(cr); }
 
-void ResetLineStyle(cairo_t* cr) {
-    cairo_set_line_width(cr, 1);
-    cairo_set_dash(cr, nullptr, 0, 0);
-}
+void ResetLineStyle(cairo_t* cr) { prim::ClearDash(cr); }
 
 void SetSourceGdkColor(cairo_t* cr, const GdkColour& c) {
     if (!cr) return;
