@@ -23,24 +23,14 @@ bool InjectedReleaseFault() { return CountDown(AllocationFaults.FailReleaseAt); 
 } // namespace detail
 
 int TextColumn::Allocate(int64_t n) {
-    if (allocated_ || detail::InjectedAllocationFault()) return 1;
-    try {
-        buf_.assign(Extent(n) * len_, ' ');
-    } catch (const std::bad_alloc&) {
-        return 2;
-    } catch (const std::length_error&) {
-        return 2;
-    }
-    allocated_ = true;
-    return 0;
+    return detail::AllocateWith(allocated_, [&] { buf_.assign(Extent(n) * len_, ' '); });
 }
 
 int TextColumn::Release() {
-    if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-    buf_.clear();
-    buf_.shrink_to_fit();
-    allocated_ = false;
-    return 0;
+    return detail::ReleaseWith(allocated_, [&] {
+        buf_.clear();
+        buf_.shrink_to_fit();
+    });
 }
 
 std::string_view TextColumn::Get(std::size_t i) const {

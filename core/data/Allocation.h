@@ -32,6 +32,31 @@ extern AllocationFaultsBlock AllocationFaults;
 namespace detail {
 bool InjectedAllocationFault();
 bool InjectedReleaseFault();
+
+// The ALLOCATE of an allocatable: 1 when it is allocated already or a fault
+// is injected, 2 when fill cannot have its storage; otherwise fill has run
+// and the allocatable is marked allocated.
+template <class Fill> int AllocateWith(bool& allocated, Fill&& fill) {
+    if (allocated || InjectedAllocationFault()) return 1;
+    try {
+        fill();
+    } catch (const std::bad_alloc&) {
+        return 2;
+    } catch (const std::length_error&) {
+        return 2;
+    }
+    allocated = true;
+    return 0;
+}
+
+// The DEALLOCATE: 1 when it is not allocated or a fault is injected;
+// otherwise clear runs and the mark goes.
+template <class Clear> int ReleaseWith(bool& allocated, Clear&& clear) {
+    if (!allocated || InjectedReleaseFault()) return 1;
+    clear();
+    allocated = false;
+    return 0;
+}
 } // namespace detail
 
 // Extent of a count: the count, or 0 when it is below 0.
@@ -44,23 +69,11 @@ public:
     // 0 on success; non-zero when the storage cannot be had or the array is
     // allocated already (as a second ALLOCATE would be refused).
     int Allocate(int64_t n, const T& v = T()) {
-        if (allocated_ || detail::InjectedAllocationFault()) return 1;
-        try {
-            this->assign(Extent(n), v);
-        } catch (const std::bad_alloc&) {
-            return 2;
-        } catch (const std::length_error&) {
-            return 2;
-        }
-        allocated_ = true;
-        return 0;
+        return detail::AllocateWith(allocated_, [&] { this->assign(Extent(n), v); });
     }
     // 0 on success; non-zero when the array was not allocated.
     int Release() {
-        if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-        this->clear();
-        allocated_ = false;
-        return 0;
+        return detail::ReleaseWith(allocated_, [&] { this->clear(); });
     }
 
 private:
@@ -72,22 +85,10 @@ template <class T> class AllocArray2 : public Array2<T> {
 public:
     bool allocated() const { return allocated_; }
     int Allocate(int64_t rows, int64_t cols, const T& v = T()) {
-        if (allocated_ || detail::InjectedAllocationFault()) return 1;
-        try {
-            this->assign(Extent(rows), Extent(cols), v);
-        } catch (const std::bad_alloc&) {
-            return 2;
-        } catch (const std::length_error&) {
-            return 2;
-        }
-        allocated_ = true;
-        return 0;
+        return detail::AllocateWith(allocated_, [&] { this->assign(Extent(rows), Extent(cols), v); });
     }
     int Release() {
-        if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-        this->clear();
-        allocated_ = false;
-        return 0;
+        return detail::ReleaseWith(allocated_, [&] { this->clear(); });
     }
     std::size_t size() const { return this->rows() * this->cols(); }
 
@@ -101,27 +102,19 @@ template <class T> class AllocArray3 {
 public:
     bool allocated() const { return allocated_; }
     int Allocate(int64_t n1, int64_t n2, int64_t n3, const T& v = T()) {
-        if (allocated_ || detail::InjectedAllocationFault()) return 1;
-        try {
+        return detail::AllocateWith(allocated_, [&] {
             d_.assign(Extent(n1) * Extent(n2) * Extent(n3), v);
-        } catch (const std::bad_alloc&) {
-            return 2;
-        } catch (const std::length_error&) {
-            return 2;
-        }
-        n1_ = Extent(n1);
-        n2_ = Extent(n2);
-        n3_ = Extent(n3);
-        allocated_ = true;
-        return 0;
+            n1_ = Extent(n1);
+            n2_ = Extent(n2);
+            n3_ = Extent(n3);
+        });
     }
     int Release() {
-        if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-        d_.clear();
-        d_.shrink_to_fit();
-        n1_ = n2_ = n3_ = 0;
-        allocated_ = false;
-        return 0;
+        return detail::ReleaseWith(allocated_, [&] {
+            d_.clear();
+            d_.shrink_to_fit();
+            n1_ = n2_ = n3_ = 0;
+        });
     }
     T& operator()(std::size_t i, std::size_t j, std::size_t k) { return d_[index(i, j, k)]; }
     const T& operator()(std::size_t i, std::size_t j, std::size_t k) const { return d_[index(i, j, k)]; }
@@ -223,29 +216,21 @@ template <class T> class BasicGrid3 {
 public:
     bool allocated() const { return allocated_; }
     int Allocate(int64_t n1, int64_t n2, int64_t n3) {
-        if (allocated_ || detail::InjectedAllocationFault()) return 1;
-        const int64_t a = static_cast<int64_t>(Extent(n1)), b = static_cast<int64_t>(Extent(n2)),
-                      c = static_cast<int64_t>(Extent(n3));
-        try {
+        return detail::AllocateWith(allocated_, [&] {
+            const int64_t a = static_cast<int64_t>(Extent(n1)), b = static_cast<int64_t>(Extent(n2)),
+                          c = static_cast<int64_t>(Extent(n3));
             d_.assign(static_cast<std::size_t>(a * b * c), T{});
-        } catch (const std::bad_alloc&) {
-            return 2;
-        } catch (const std::length_error&) {
-            return 2;
-        }
-        n1_ = a;
-        n2_ = b;
-        n3_ = c;
-        allocated_ = true;
-        return 0;
+            n1_ = a;
+            n2_ = b;
+            n3_ = c;
+        });
     }
     int Release() {
-        if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-        d_.clear();
-        d_.shrink_to_fit();
-        n1_ = n2_ = n3_ = 0;
-        allocated_ = false;
-        return 0;
+        return detail::ReleaseWith(allocated_, [&] {
+            d_.clear();
+            d_.shrink_to_fit();
+            n1_ = n2_ = n3_ = 0;
+        });
     }
     T& operator()(int64_t i, int64_t j, int64_t k) { return d_[index(i, j, k)]; }
     const T& operator()(int64_t i, int64_t j, int64_t k) const { return d_[index(i, j, k)]; }

@@ -69,26 +69,18 @@ private:
 };
 
 template <class T> int AllocArray4<T>::Allocate(int64_t n1, int64_t n2, int64_t n3, int64_t n4, const T& v) {
-    if (allocated_ || detail::InjectedAllocationFault()) return 1;
-    const std::array<std::size_t, 4> n{Extent(n1), Extent(n2), Extent(n3), Extent(n4)};
-    try {
+    return detail::AllocateWith(allocated_, [&] {
+        const std::array<std::size_t, 4> n{Extent(n1), Extent(n2), Extent(n3), Extent(n4)};
         d_.assign(n[0] * n[1] * n[2] * n[3], v);
-    } catch (const std::bad_alloc&) {
-        return 2;
-    } catch (const std::length_error&) {
-        return 2;
-    }
-    n_ = n;
-    allocated_ = true;
-    return 0;
+        n_ = n;
+    });
 }
 template <class T> int AllocArray4<T>::Release() {
-    if (!allocated_ || detail::InjectedReleaseFault()) return 1;
-    d_.clear();
-    d_.shrink_to_fit();
-    n_ = {};
-    allocated_ = false;
-    return 0;
+    return detail::ReleaseWith(allocated_, [&] {
+        d_.clear();
+        d_.shrink_to_fit();
+        n_ = {};
+    });
 }
 
 // Rotation stage: r = RuotaRiflessiCount, s = SymOpsFull().
