@@ -153,6 +153,23 @@ void ParseAsuRange(std::string_view text, float& lower, float& upper, bool& lowe
     upper = value();
 }
 
+namespace {
+// The three ';'-separated axis ranges of a mapasu or cheshire line: each
+// axis's upper limit and whether it is included.
+template <class Take> void ForEachAxisRange(const std::string& r, Take take) {
+    std::size_t from = 0;
+    for (int a = 1; a <= 3; ++a) {
+        const std::size_t sc = r.find(';', from);
+        const std::string part = r.substr(from, sc == std::string::npos ? std::string::npos : sc - from);
+        float lo, up;
+        bool li, ui;
+        ParseAsuRange(part, lo, up, li, ui);
+        take(a, up, ui);
+        from = sc == std::string::npos ? r.size() : sc + 1;
+    }
+}
+} // namespace
+
 bool SymInfoLines(std::vector<std::string>& lines) {
     bool ok = false;
     lines = SymInfoLinesRef(ok);
@@ -238,32 +255,16 @@ void ReadSymInfoEntry(const std::vector<std::string>& lines, std::size_t& pos, S
             if (w2 == "zero") {
                 const std::string r = LeftTrim(rest);
                 g.asu = SpaceGroupRecord::Padded80(r);
-                std::size_t from = 0;
-                for (int a = 1; a <= 3; ++a) {
-                    const std::size_t sc = r.find(';', from);
-                    const std::string part = r.substr(from, sc == std::string::npos ? std::string::npos : sc - from);
-                    float lo, up;
-                    bool li, ui;
-                    ParseAsuRange(part, lo, up, li, ui);
+                ForEachAxisRange(r, [&](int a, float up, bool ui) {
                     g.asuUpper(a) = up;
                     g.asuUpperIncl(a) = ui ? 1 : 0;
-                    from = sc == std::string::npos ? r.size() : sc + 1;
-                }
+                });
             }
         } else if (w1 == "cheshire") {
             const std::string r = LeftTrim(rest).substr(0, std::min<std::size_t>(LeftTrim(rest).size(), 40));
             if (!r.empty()) {
                 g.cheshire = SpaceGroupRecord::Padded80(r);
-                std::size_t from = 0;
-                for (int a = 1; a <= 3; ++a) {
-                    const std::size_t sc = r.find(';', from);
-                    const std::string part = r.substr(from, sc == std::string::npos ? std::string::npos : sc - from);
-                    float lo, up;
-                    bool li, ui;
-                    ParseAsuRange(part, lo, up, li, ui);
-                    g.cheshireUpper(a) = up;
-                    from = sc == std::string::npos ? r.size() : sc + 1;
-                }
+                ForEachAxisRange(r, [&](int a, float up, bool) { g.cheshireUpper(a) = up; });
             }
         } else if (w1 == "end_spacegroup") {
             status = 0;
