@@ -27,19 +27,6 @@ using namespace refltest;
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_calls;
-void RecordRunStatus(int32_t code, const char* text) { g_calls.emplace_back(code, text); }
-
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 // A free-format copy of a synthetic fixture; its "# cell" header line
 // gives the cell directive.
 std::string FreeCopy(const std::string& file, std::string& cellLine) {
@@ -55,31 +42,12 @@ std::string FreeCopy(const std::string& file, std::string& cellLine) {
 
 const std::string kSucroseCell = "cell 7.772741 8.721603 10.863736 90 102.9832 90";
 
-class DataSearch : public QuietListing {
+class DataSearch : public RunStatusSearchTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
+        RunStatusSearchTest::SetUp();
         ReadingStatistics.Reset();
-        DataSettings.Reset();
-        DataSectionContext.Reset();
         DataSearchMarks.Reset();
-        SgDet.Reset();
-        SetSgDetNormaliser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        SetExtinctionGroupFilePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
-        RunStatusHooks.SetRunStatus = RecordRunStatus;
-        g_calls.clear();
-    }
-    void TearDown() override {
-        RunStatusHooks.Reset();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        SetExtinctionGroupFilePath({});
-        SetSpaceGroupTablePath({});
-        QuietListing::TearDown();
     }
     // The dialog's part: the settings of the data, without running them.
     void Settings(const std::vector<std::string>& lines) {
@@ -132,7 +100,7 @@ TEST_F(DataSearch, SearchWithoutCellContentStopsBeforeReading) {
         EXPECT_EQ(ReadingStatistics.NInput, 0);
         EXPECT_EQ(ReflectionCounts.NStored, 0);
         EXPECT_EQ(ReflectionDataState, 0);
-        EXPECT_TRUE(g_calls.empty());
+        EXPECT_TRUE(RunStatusSent.empty());
     }
 }
 
@@ -158,7 +126,7 @@ TEST_F(DataSearch, SyntheticDataWithoutSymbolFindTheirGroupAndMerge) {
         ASSERT_EQ(Search(), 0) << Listing();
         EXPECT_EQ(Symbol(), c.expected);
         EXPECT_NE(Flat().find("Automatic Space Group Determination"), std::string::npos);
-        EXPECT_EQ(g_calls, (std::vector<std::pair<int, std::string>>{{1, "Search for Space Group"}}));
+        EXPECT_EQ(RunStatusSent, (RunStatusCalls{{1, "Search for Space Group"}}));
         // The chosen group stands as a given symbol.
         EXPECT_EQ(DataSettings.SpaceGroupCode, -1);
         // npq is the number of independent reflections after the merge.
@@ -203,9 +171,8 @@ TEST_F(DataSearch, GivenSymbolSearchesOnlyWhenChecked) {
         const std::string flat = Flat();
         EXPECT_EQ(flat.find("Percentage of the semisphere") != std::string::npos, c.checked) << flat;
         EXPECT_EQ(flat.find("Automatic Space Group Determination"), std::string::npos);
-        using Calls = std::vector<std::pair<int, std::string>>;
-        const Calls expected = c.checked ? Calls{{1, "Check reflections distribution"}} : Calls{};
-        EXPECT_EQ(g_calls, expected);
+            const RunStatusCalls expected = c.checked ? RunStatusCalls{{1, "Check reflections distribution"}} : RunStatusCalls{};
+        EXPECT_EQ(RunStatusSent, expected);
         EXPECT_EQ(Symbol(), "p 1 21 1");
         EXPECT_EQ(DataSettings.SpaceGroupCode, -1);
         EXPECT_EQ(ReadingStatistics.NInput, 13643);

@@ -22,10 +22,6 @@ using namespace refltest;
 
 namespace {
 
-std::vector<std::pair<int, std::string>> g_calls;
-
-void RecordRunStatus(int32_t code, const char* text) { g_calls.emplace_back(code, text); }
-
 std::vector<std::string> FixtureDirectives(const char* truth) {
     std::vector<std::string> lines;
     std::ifstream in(Fixture(truth));
@@ -37,43 +33,18 @@ std::vector<std::string> FixtureDirectives(const char* truth) {
     return lines;
 }
 
-class DataSectionRunStatus : public QuietListing {
-protected:
-    void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        DataSectionContext.Reset();
-        SgDet.Reset();
-        SetSgDetNormaliser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        SetExtinctionGroupFilePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
-        RunStatusHooks.SetRunStatus = RecordRunStatus;
-        g_calls.clear();
-    }
-    void TearDown() override {
-        RunStatusHooks.Reset();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        SetExtinctionGroupFilePath({});
-        SetSpaceGroupTablePath({});
-        QuietListing::TearDown();
-    }
-};
+class DataSectionRunStatus : public RunStatusSearchTest {};
 
 } // namespace
 
 TEST_F(DataSectionRunStatus, SearchAnnouncesItselfAndCalcWithoutFileSkipsIt) {
-    using Calls = std::vector<std::pair<int, std::string>>;
     const std::string known = "know " + Fixture("known_p212121.pdb");
     const std::string refl = "refl " + Fixture("known_p212121.hkl");
     struct Case {
         const char* what;
         std::vector<std::string> extra; // after the fixture's directives
         bool dropSymbol;
-        Calls calls;
+        RunStatusCalls calls;
         bool searched;
     } cases[] = {
         {"symbol given: no search", {refl}, false, {}, false},
@@ -98,7 +69,7 @@ TEST_F(DataSectionRunStatus, SearchAnnouncesItselfAndCalcWithoutFileSkipsIt) {
         int status = -5;
         RunDataSection(lines, status);
         ASSERT_EQ(status, 0) << Listing();
-        EXPECT_EQ(g_calls, c.calls);
+        EXPECT_EQ(RunStatusSent, c.calls);
         // The determination leaves its crystal system.
         EXPECT_EQ(SgDet.msys != 0, c.searched);
         EXPECT_GT(ReflectionCounts.nrefl, 0);
@@ -114,16 +85,16 @@ TEST_F(DataSectionRunStatus, DerivativeDataClearTheLine) {
     int status = -5;
     RunDataSection(lines, status);
     ASSERT_EQ(status, 0) << Listing();
-    EXPECT_EQ(g_calls, (std::vector<std::pair<int, std::string>>{{-1, ""}}));
+    EXPECT_EQ(RunStatusSent, (RunStatusCalls{{-1, ""}}));
 }
 
 // Without the hook (batch runs) the call does nothing.
 TEST(RunStatusLine, WithoutTheHookNothingHappens) {
     RunStatusHooks.Reset();
     SetRunStatus(1, "Search for Space Group");
-    g_calls.clear();
+    RunStatusSent.clear();
     RunStatusHooks.SetRunStatus = RecordRunStatus;
     SetRunStatus(1, "Search for Space Group   ");
     RunStatusHooks.Reset();
-    EXPECT_EQ(g_calls, (std::vector<std::pair<int, std::string>>{{1, "Search for Space Group"}}));
+    EXPECT_EQ(RunStatusSent, (RunStatusCalls{{1, "Search for Space Group"}}));
 }

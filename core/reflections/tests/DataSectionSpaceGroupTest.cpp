@@ -25,7 +25,7 @@ namespace {
 // The first space group that the installed extinction-group file lists for
 // a group (the batch choice's rule).
 std::string FirstSpaceGroupOf(int group) {
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    std::ifstream in(InstalledData("Vek.egr"));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream head(line);
@@ -38,26 +38,8 @@ std::string FirstSpaceGroupOf(int group) {
     return {};
 }
 
-class DataSectionSpaceGroup : public QuietListing {
+class DataSectionSpaceGroup : public SpaceGroupSearchTest {
 protected:
-    void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        DataSettings.Reset();
-        SgDet.Reset();
-        SetSgDetNormaliser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        SetExtinctionGroupFilePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
-    }
-    void TearDown() override {
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        SetExtinctionGroupFilePath({});
-        SetSpaceGroupTablePath({});
-        QuietListing::TearDown();
-    }
     // The chosen symbol as the symmetry data hold it after the section.
     static std::string WorkingSymbol() { return Collapsed(LowerCaseCopy(SymmetryData.symbol)); }
 };

@@ -50,12 +50,6 @@ Truth ReadTruth(const std::string& name) {
 
 class DataSection : public DataStoreTest {
 protected:
-    void SetUp() override {
-        DataStoreTest::SetUp();
-    }
-    void TearDown() override {
-        DataStoreTest::TearDown();
-    }
     int Run(const std::string& name, std::vector<std::string> extra) {
         const Truth t = ReadTruth(name);
         std::vector<std::string> lines = t.lines;

@@ -16,30 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Exchange : public QuietListing {
+class Exchange : public StandInProgramsTest {
 protected:
-    void SetUp() override {
-        QuietListing::SetUp();
-        dir_ = fs::path(::testing::TempDir()) / "vek_exchange_test";
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "bin");
-        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
-    }
-    void TearDown() override {
-        setenv("PATH", oldPath_.c_str(), 1);
-        AllocRiflessi(2);
-        QuietListing::TearDown();
-    }
-    fs::path dir_;
-    std::string oldPath_;
+    Exchange() : StandInProgramsTest("vek_exchange_test") {}
 };
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
         CrystalData.Reset();
         ResetReflectionBlocks();
         HeavyAtomData.Reset();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+        SetSpaceGroupTablePath(refltest::InstalledData("Vek.spg"));
         ListingCapture::SetUp();
     }
     // Cell, P 21 21 21, cell content and one Hg derivative from the fixture.

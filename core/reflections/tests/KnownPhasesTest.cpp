@@ -31,20 +31,11 @@ class KnownPhasesFromModel : public DataStoreTest {
 protected:
     void SetUp() override {
         DataStoreTest::SetUp();
-        std::vector<std::string> lines;
-        std::ifstream in(Fixture("known_p212121.truth"));
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        lines.push_back("refl " + Fixture("known_p212121.hkl"));
-        int status = 0;
-        RunDataSection(lines, status);
-        ASSERT_EQ(status, 0) << Listing();
+        ASSERT_NO_FATAL_FAILURE(ReadKnownStructure());
         std::ifstream sf(Fixture("known_p212121.sf"));
         int h, k, l;
         float f, p;
         while (sf >> h >> k >> l >> f >> p) gemmi_[{h, k, l}] = {f, p};
-    }
-    void TearDown() override {
-        DataStoreTest::TearDown();
     }
     static double PhaseGap(double a, double b) {
         const double d = std::fmod(std::fabs(a - b), 360.0);

@@ -10,20 +10,11 @@ using namespace refltest;
 
 namespace {
 
-class Loader : public QuietListing {
+class Loader : public DataStoreTest {
 protected:
     void SetUp() override {
-        QuietListing::SetUp();
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        ReflectionStoreSize.Reset();
-        LoaderResults.Reset();
+        DataStoreTest::SetUp();
         UseSpaceGroup("p 1");
-    }
-    void TearDown() override {
-        AllocRiflessi(2);
-        AllocRiflessiNew(2);
-        QuietListing::TearDown();
     }
     // A stored list of n measured reflections (h = entry number) with the
     // given E values, F = 10 E and sigma 1.

@@ -54,13 +54,7 @@ protected:
     void SetUp() override {
         DataStoreTest::SetUp();
         PhaseSetSwitches.Reset();
-        std::vector<std::string> lines;
-        std::ifstream in(Fixture("known_p212121.truth"));
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        lines.push_back("refl " + Fixture("known_p212121.hkl"));
-        int status = 0;
-        RunDataSection(lines, status);
-        ASSERT_EQ(status, 0) << Listing();
+        ASSERT_NO_FATAL_FAILURE(ReadKnownStructure());
         n_ = ReflectionCounts.nrefl;
         AllocFinalPhases(1, n_, 2);
         // Two trials, 12 and 31, with their own phases, weights and amplitudes.

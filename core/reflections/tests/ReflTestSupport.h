@@ -10,9 +10,12 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/Normalisation.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/SgDetermination.h"
+#include "core/reflections/SpaceGroupChoice.h"
 #include "core/reflections/StoredList.h"
 #include "core/reflections/Wilson.h"
 #include "core/util/Listing.h"
@@ -20,13 +23,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace refltest {
 
 inline std::string Fixture(const std::string& name) { return std::string(VEK_TEST_DIR) + "/fixtures/" + name; }
+
+// The whole text of a file.
+inline std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A file of the installation's data folder (space-group table, extinction
+// groups).
+inline std::string InstalledData(const std::string& name) { return std::string(VEK_SOURCE_DIR) + "/data/" + name; }
 
 inline int UseSpaceGroup(const std::string& symbol) {
     vek::SymmetryData.SetSymbol(symbol);
@@ -110,6 +132,81 @@ protected:
         vek::AllocRiflessiNew(2);
         QuietListing::TearDown();
     }
+    // The data section on the known P 21 21 21 structure: the directives of
+    // its truth file and its reflections.
+    void ReadKnownStructure() {
+        std::vector<std::string> lines;
+        std::ifstream in(Fixture("known_p212121.truth"));
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        lines.push_back("refl " + Fixture("known_p212121.hkl"));
+        int status = 0;
+        vek::RunDataSection(lines, status);
+        ASSERT_EQ(status, 0) << Listing();
+    }
+};
+
+// The data section with its space-group search: the determination reset,
+// the installed space-group table and extinction-group file.
+class SpaceGroupSearchTest : public DataStoreTest {
+protected:
+    void SetUp() override {
+        DataStoreTest::SetUp();
+        vek::DataSectionContext.Reset();
+        vek::SgDet.Reset();
+        vek::SetSgDetNormaliser({});
+        vek::SetSpaceGroupTablePath(InstalledData("Vek.spg"));
+        vek::SetExtinctionGroupFilePath(InstalledData("Vek.egr"));
+    }
+    void TearDown() override {
+        vek::SetExtinctionGroupFilePath({});
+        vek::SetSpaceGroupTablePath({});
+        DataStoreTest::TearDown();
+    }
+};
+
+// The run-status lines (code, text) sent while RecordRunStatus is the hook.
+using RunStatusCalls = std::vector<std::pair<int, std::string>>;
+inline RunStatusCalls RunStatusSent;
+inline void RecordRunStatus(int32_t code, const char* text) { RunStatusSent.emplace_back(code, text); }
+
+// The space-group search with the run-status hook recording what it sends.
+class RunStatusSearchTest : public SpaceGroupSearchTest {
+protected:
+    void SetUp() override {
+        SpaceGroupSearchTest::SetUp();
+        vek::RunStatusHooks.SetRunStatus = RecordRunStatus;
+        RunStatusSent.clear();
+    }
+    void TearDown() override {
+        vek::RunStatusHooks.Reset();
+        SpaceGroupSearchTest::TearDown();
+    }
+};
+
+// A quiet listing and a scratch folder (named by the test) whose bin/ leads
+// the PATH, for stand-in programs; the reflection arrays are released after
+// each test.
+class StandInProgramsTest : public QuietListing {
+protected:
+    explicit StandInProgramsTest(std::string folder) : folder_(std::move(folder)) {}
+    void SetUp() override {
+        QuietListing::SetUp();
+        dir_ = std::filesystem::path(::testing::TempDir()) / folder_;
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "bin");
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        vek::AllocRiflessi(2);
+        QuietListing::TearDown();
+    }
+    std::filesystem::path dir_;
+    std::string oldPath_;
+
+private:
+    std::string folder_;
 };
 
 // Runs of blanks as one blank, trailing blanks dropped.

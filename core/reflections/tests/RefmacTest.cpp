@@ -15,32 +15,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A stand-in refmac5 on PATH: it records its arguments and its standard
 // input, copies a refined MTZ file to the hklout argument and writes a log
 // with the final results table, or fails with exit status 3.
-class Refmac : public QuietListing {
+class Refmac : public StandInProgramsTest {
 protected:
+    Refmac() : StandInProgramsTest("vek_refmac_test") {}
     void SetUp() override {
-        QuietListing::SetUp();
+        StandInProgramsTest::SetUp();
         RefmacState.Reset();
-        dir_ = fs::path(::testing::TempDir()) / "vek_refmac_test";
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "bin");
         fs::create_directories(dir_ / "work dir");
-        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
-    }
-    void TearDown() override {
-        setenv("PATH", oldPath_.c_str(), 1);
-        AllocRiflessi(2);
-        QuietListing::TearDown();
     }
     void StandIn(bool succeed) {
         const fs::path exe = dir_ / "bin" / "refmac5";
@@ -61,8 +45,6 @@ protected:
         s.close();
         chmod(exe.c_str(), 0755);
     }
-    fs::path dir_;
-    std::string oldPath_;
 };
 
 } // namespace

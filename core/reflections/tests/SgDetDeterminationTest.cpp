@@ -26,33 +26,14 @@ using namespace vek;
 
 namespace {
 
-std::string FixturePath(const std::string& name) { return std::string(VEK_TEST_DIR) + "/fixtures/" + name; }
+bool LoadFixture(const std::string& name) { return refltest::LoadSgDetFixture(refltest::Fixture(name)); }
 
-bool LoadFixture(const std::string& name) { return refltest::LoadSgDetFixture(FixturePath(name)); }
-
-class SgDetTest : public refltest::ListingCapture {
-protected:
-    void SetUp() override {
-        ResetState();
-        ListingCapture::SetUp();
-    }
-    static void ResetState() {
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        SgDet.Reset();
-        ClassStats.Reset();
-        ExtinctionList.Reset();
-        SetSgDetNormaliser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-    }
-};
-
+class SgDetTest : public refltest::SgDetFixture {};
 
 // Whether the block of extinction group g in the installation's Vek.egr
 // lists the space-group symbol.
 bool GroupListsSpaceGroup(int g, const std::string& symbol) {
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    std::ifstream in(refltest::InstalledData("Vek.egr"));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream head(line);
@@ -92,7 +73,7 @@ TEST_F(SgDetTest, TrueExtinctionSymbolRanksFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        ResetState();
+        refltest::ResetSgDetState();
         ASSERT_TRUE(LoadFixture(c.file));
         SpaceGroupDetermination();
         EXPECT_EQ(SgDet.msys, c.system);
@@ -160,7 +141,7 @@ TEST_F(SgDetTest, AbsenceTableLinesOfAScrewAxis) {
 namespace {
 
 TEST_F(SgDetTest, EveryGroupOfTheExtinctionListIsInterpreted) {
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr");
+    std::ifstream in(refltest::InstalledData("Vek.egr"));
     ASSERT_TRUE(in.good());
     std::string line;
     int blocks = 0, symbols = 0, last = 0;

@@ -23,22 +23,8 @@ using namespace vek;
 
 namespace {
 
-class SgDetElectron : public refltest::ListingCapture {
+class SgDetElectron : public refltest::SgDetFixture {
 protected:
-    void SetUp() override {
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        SgDet.Reset();
-        ClassStats.Reset();
-        ExtinctionList.Reset();
-        PseudoClasses.Reset();
-        SetSgDetNormaliser({});
-        SetLaueChooser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        FillReflectionConditionTables();
-        ListingCapture::SetUp();
-    }
     static bool Load(const std::string& name) { return refltest::LoadSgDetFixture(refltest::Fixture(name)); }
 };
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "SgDetTestSupport.h"
 #include "ReflTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
@@ -28,21 +29,8 @@ using namespace vek;
 
 namespace {
 
-class SgDetRules : public refltest::ListingCapture {
+class SgDetRules : public refltest::SgDetFixture {
 protected:
-    void SetUp() override {
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        SgDet.Reset();
-        ClassStats.Reset();
-        ExtinctionList.Reset();
-        TwinResults.Reset();
-        SetSgDetNormaliser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        FillReflectionConditionTables();
-        ListingCapture::SetUp();
-    }
     static void Cell(float a, float b, float c, float al, float be, float ga, float esdLen = 0, float esdAng = 0) {
         float p[13] = {a, b, c, al, be, ga, 0, 0, 0, 0, 0, 0, 0};
         SetCell(p);

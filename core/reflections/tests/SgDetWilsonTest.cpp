@@ -36,14 +36,6 @@ using namespace vek;
 
 namespace {
 
-int UseSpaceGroupForTest(const std::string& symbol) {
-    SymmetryData.SetSymbol(symbol);
-    SymmetryData.rhombohedralAxes = 0;
-    int status = 0;
-    InterpretSpaceGroupSymbol(status);
-    return status;
-}
-
 class SgDetWilson : public refltest::ListingCapture {
 protected:
     void SetUp() override {
@@ -55,19 +47,9 @@ protected:
         AllocRiflessi(2);
     }
     static void ResetState() {
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
+        refltest::ResetSgDetState();
         ReflLimits.Reset();
         AllocRiflessi(2);
-        SgDet.Reset();
-        ClassStats.Reset();
-        ExtinctionList.Reset();
-        PseudoClasses.Reset();
-        SetSgDetNormaliser({});
-        SetLaueChooser({});
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
-        FillReflectionConditionTables();
     }
     // Cell and reflections of a fixture, and the cell content (atoms in the
     // unit cell) for the radiation.
@@ -221,7 +203,7 @@ TEST_F(SgDetWilson, TooFewReflectionsForAFitStillGiveFiniteE) {
         SgDetInput.Reset();
         SgDetInput.refl = c.refl;
         SgDetUpdateLimits();
-        ASSERT_EQ(UseSpaceGroupForTest("p -1"), 0);
+        ASSERT_EQ(refltest::UseSpaceGroup("p -1"), 0);
         NormaliseByWilsonPlot();
         double se2 = 0;
         for (const auto& r : SgDetInput.refl) {

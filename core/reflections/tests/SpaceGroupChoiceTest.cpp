@@ -106,7 +106,7 @@ TEST(ExtinctionGroupFile, InstalledFileHoldsEveryGroup) {
     SpaceGroupChoiceTable t;
     t.Reset();
     std::string error;
-    ASSERT_TRUE(ReadExtinctionGroupFile(std::string(VEK_SOURCE_DIR) + "/data/Vek.egr", t, error)) << error;
+    ASSERT_TRUE(ReadExtinctionGroupFile(InstalledData("Vek.egr"), t, error)) << error;
     EXPECT_GT(t.fileLines, 217);
     // The triclinic group lists both triclinic space groups under its heading.
     std::vector<std::string> block;
