@@ -426,15 +426,7 @@ void RotateView2D(Mat3f& m) {
         Vec3f u = d.FreeAxes[static_cast<std::size_t>(idx - 1)];
         float len = std::sqrt(u.dot(u));
         if (std::fabs(len) < 0.001f) len = 0.001f;
-        u = u * (1.0f / len);
-        for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) q(i, j) = (1 - c) * u(i) * u(j) + (i == j ? c : 0.0f);
-        q(1, 2) -= s * u(3);
-        q(1, 3) += s * u(2);
-        q(2, 1) += s * u(3);
-        q(2, 3) -= s * u(1);
-        q(3, 1) -= s * u(2);
-        q(3, 2) += s * u(1);
+        RotationAboutUnitAxis(u * (1.0f / len), c, s, q);
         break;
     }
     default: break; // Q stays zero
@@ -444,8 +436,10 @@ void RotateView2D(Mat3f& m) {
 
 void AxisAngleMatrix(const Vec3f& u0, float angle, Mat3f& q) {
     const float len = std::sqrt(u0.dot(u0));
-    const Vec3f u = len > 0 ? u0 * (1.0f / len) : u0;
-    const float c = std::cos(angle), s = std::sin(angle);
+    RotationAboutUnitAxis(len > 0 ? u0 * (1.0f / len) : u0, std::cos(angle), std::sin(angle), q);
+}
+
+void RotationAboutUnitAxis(const Vec3f& u, float c, float s, Mat3f& q) {
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) q(i, j) = (1 - c) * u(i) * u(j) + (i == j ? c : 0.0f);
     q(1, 2) -= s * u(3);

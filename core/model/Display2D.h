@@ -225,6 +225,8 @@ void RotateView2D(Mat3f& m);
 void TurnView2D(int32_t angle, int32_t axis, Mat3f& m);
 void ComposeViewRotation2D(const Mat3f& m);
 void AxisAngleMatrix(const Vec3f& u, float angle, Mat3f& q);
+// The same about a unit axis u, given the cosine c and sine s of the angle.
+void RotationAboutUnitAxis(const Vec3f& u, float c, float s, Mat3f& q);
 // 1..3 principal axes, 4..6 along a, b, c, 7 normal to the selected atoms.
 void OrientAlongAxis2D(int32_t code);
 void OrientView2D(Mat3f& m, int32_t code);
