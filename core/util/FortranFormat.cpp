@@ -75,15 +75,18 @@ void DigitsFor(double a, int keep, std::string& dig, int& e) {
         Printed(a, kExactDigits, dig, e);
 }
 
+// Zero, or a value without digits (infinite, not a number), keeps only its sign.
+DecimalDigits ZeroDigits(double value) {
+    DecimalDigits r;
+    r.negative = value < 0;
+    return r;
+}
+
 } // namespace
 
 DecimalDigits RoundSignificant(double value, int keep) {
     const double a = std::fabs(value);
-    if (!(a > 0) || !std::isfinite(a)) {
-        DecimalDigits r;
-        r.negative = value < 0;
-        return r;
-    }
+    if (!(a > 0) || !std::isfinite(a)) return ZeroDigits(value);
     std::string dig;
     int e = 0;
     DigitsFor(a, keep, dig, e);
@@ -92,11 +95,7 @@ DecimalDigits RoundSignificant(double value, int keep) {
 
 DecimalDigits RoundDecimals(double value, int decimals) {
     const double a = std::fabs(value);
-    if (!(a > 0) || !std::isfinite(a)) {
-        DecimalDigits r;
-        r.negative = value < 0;
-        return r;
-    }
+    if (!(a > 0) || !std::isfinite(a)) return ZeroDigits(value);
     std::string dig;
     int e = 0;
     Printed(a, 24, dig, e);

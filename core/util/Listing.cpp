@@ -244,23 +244,30 @@ int32_t ReadRecord(int unit, std::string& line) {
     return 0;
 }
 
-int32_t WriteDirectRecord(int unit, int32_t record, const void* data) {
-    const UnitEntry* e = Entry(unit);
+namespace {
+// Positions a direct-access unit at the start of a record; 0 or the
+// IOSTAT of the failure, with e the unit's entry.
+int32_t SeekDirectRecord(int unit, int32_t record, const UnitEntry*& e) {
+    e = Entry(unit);
     if (!e || !e->stream) return IostatNotConnected;
     if (!e->direct || e->recordLength <= 0 || record < 1) return IostatBadRecord;
     const long offset = static_cast<long>(record - 1) * e->recordLength;
     if (std::fseek(e->stream, offset, SEEK_SET) != 0) return StatusOfErrno(errno);
+    return 0;
+}
+} // namespace
+
+int32_t WriteDirectRecord(int unit, int32_t record, const void* data) {
+    const UnitEntry* e = nullptr;
+    if (const int32_t status = SeekDirectRecord(unit, record, e); status != 0) return status;
     const std::size_t n = static_cast<std::size_t>(e->recordLength);
     if (std::fwrite(data, 1, n, e->stream) != n) return IostatSystemBase + EIO;
     return std::fflush(e->stream) == 0 ? 0 : IostatSystemBase + EIO;
 }
 
 int32_t ReadDirectRecord(int unit, int32_t record, void* data) {
-    const UnitEntry* e = Entry(unit);
-    if (!e || !e->stream) return IostatNotConnected;
-    if (!e->direct || e->recordLength <= 0 || record < 1) return IostatBadRecord;
-    const long offset = static_cast<long>(record - 1) * e->recordLength;
-    if (std::fseek(e->stream, offset, SEEK_SET) != 0) return StatusOfErrno(errno);
+    const UnitEntry* e = nullptr;
+    if (const int32_t status = SeekDirectRecord(unit, record, e); status != 0) return status;
     const std::size_t n = static_cast<std::size_t>(e->recordLength);
     if (std::fread(data, 1, n, e->stream) != n) {
         std::clearerr(e->stream);
