@@ -80,6 +80,23 @@ Mat3f OrthMatrix_CstarZ(const CellParams& p) {
     return m;
 }
 
+Mat3f OrthMatrix_AstarX(const CellParams& p) {
+    const float a = p[0], b = p[1], c = p[2];
+    const float ca = std::cos(p[3] * kDeg), cb = std::cos(p[4] * kDeg), cg = std::cos(p[5] * kDeg);
+    const float sa = std::sin(p[3] * kDeg), sb = std::sin(p[4] * kDeg);
+    // gamma* from the direct angles (International Tables Vol. B, 1.1.3).
+    const float cgs = (ca * cb - cg) / (sa * sb);
+    const float sgs = std::sqrt(std::max(0.0f, 1.0f - cgs * cgs));
+    Mat3f m;
+    m(1, 1) = a * sb * sgs;
+    m(2, 1) = -a * sb * cgs;
+    m(3, 1) = a * cb;
+    m(2, 2) = b * sa;
+    m(3, 2) = b * ca;
+    m(3, 3) = c;
+    return m;
+}
+
 Mat3f FracMatrixOfParams(const CellParams& p) {
     const auto r = ReciprocalCell(p);
     const float a = p[0], b = p[1];

@@ -36,6 +36,9 @@ float CellVolume(const CellParams& p);
 Mat3f OrthMatrix_BstarY(const CellParams& p);
 Mat3f FracMatrix_BstarY(const CellParams& p);
 Mat3f OrthMatrix_CstarZ(const CellParams& p);
+// Orthogonalisation matrix with x along a* and z along c (columns: the
+// Cartesian components of a, b and c); first element a sin(beta) sin(gamma*).
+Mat3f OrthMatrix_AstarX(const CellParams& p);
 Mat3f FracMatrixOfParams(const CellParams& p);
 // d M / d p_k (k = a, b, c, alpha, beta, gamma; angles per radian) of OrthMatrix_CstarZ.
 std::array<Mat3f, 6> OrthMatrixDerivatives(const CellParams& p);

@@ -16,24 +16,6 @@ namespace vek {
 
 AnnealingCellBlock AnnealingCell;
 
-Mat3f OrthMatrix_AstarX(const std::array<float, 6>& cell) {
-    constexpr float kDeg = 0.017453294f;
-    const float a = cell[0], b = cell[1], c = cell[2];
-    const float ca = std::cos(cell[3] * kDeg), cb = std::cos(cell[4] * kDeg), cg = std::cos(cell[5] * kDeg);
-    const float sa = std::sin(cell[3] * kDeg), sb = std::sin(cell[4] * kDeg);
-    // gamma* from the direct angles (International Tables Vol. B, 1.1.3).
-    const float cgs = (ca * cb - cg) / (sa * sb);
-    const float sgs = std::sqrt(std::max(0.0f, 1.0f - cgs * cgs));
-    Mat3f m;
-    m(1, 1) = a * sb * sgs;
-    m(2, 1) = -a * sb * cgs;
-    m(3, 1) = a * cb;
-    m(2, 2) = b * sa;
-    m(3, 2) = b * ca;
-    m(3, 3) = c;
-    return m;
-}
-
 Mat3f OrthMatrix_Alt(const std::array<float, 6>& cell) { return OrthMatrix_CstarZ(cell); }
 
 void SelectCrystalPhase(int& phase) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/crystal/UnitCell.h" // OrthMatrix_AstarX, the other convention of the pair
 #include "core/util/Matrix3.h"
 
 namespace vek {
@@ -17,10 +18,8 @@ struct AnnealingCellBlock {
 };
 extern AnnealingCellBlock AnnealingCell;
 
-// Orthogonalisation matrix with x along a* and z along c (columns: the
-// Cartesian components of a, b and c); first element a sin(beta) sin(gamma*).
-Mat3f OrthMatrix_AstarX(const std::array<float, 6>& cell);
-// The alternative convention: x along a, z along c*.
+// The alternative convention to the crystal library's OrthMatrix_AstarX:
+// x along a, z along c*.
 Mat3f OrthMatrix_Alt(const std::array<float, 6>& cell);
 
 // Stores the current crystal data into crystal-phase record `phase` (0 to
