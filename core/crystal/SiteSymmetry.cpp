@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/crystal/SymOps.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
@@ -135,7 +136,6 @@ int SpecialPositionConstraints(SiteSymmetryList& list, const std::array<float, 1
     std::array<int, 48> signedOps{};
     int m = 0;
     if (S.latticePointCount >= 1) {
-        const auto& g = S.metric;
         for (int c = 1; c <= S.latticePointCount; ++c) {
             const Vec3f cv = LatticeCentringVector(latticeType, c);
             for (int s = 1; s >= (S.centro == 1 ? -1 : 1); s -= 2) {
@@ -147,26 +147,8 @@ int SpecialPositionConstraints(SiteSymmetryList& list, const std::array<float, 1
                             if (std::fabs(t(a)) > 0.01f) t(a) = 1.f - t(a);
                     const Vec3f sx = x * static_cast<float>(s);
                     const Vec3f img = ApplyToPosition(S.rot(k), t + cv, sx);
-                    float d[4], e[4];
-                    for (int a = 1; a <= 3; ++a) {
-                        const float diff = img(a) - x(a);
-                        d[a] = diff - std::trunc(diff);
-                        e[a] = d[a] <= 0 ? d[a] + 1.f : d[a] - 1.f;
-                    }
-                    float best = 0;
                     Vec3f bestU;
-                    for (int comb = 0; comb < 8; ++comb) {
-                        const Vec3f u((comb & 4) ? e[1] : d[1], (comb & 2) ? e[2] : d[2], (comb & 1) ? e[3] : d[3]);
-                        float dist = std::sqrt(std::max(0.f, g(1) * u(1) * u(1) + g(2) * u(2) * u(2) + g(3) * u(3) * u(3) +
-                                                                 g(4) * u(1) * u(2) + g(5) * u(1) * u(3) + g(6) * u(2) * u(3)));
-                        if (comb == 0) {
-                            best = std::min(dist, 99999.9f);
-                            bestU = u;
-                        } else if (dist < best) {
-                            best = dist;
-                            bestU = u;
-                        }
-                    }
+                    const float best = ShortestDistance(x, img, bestU);
                     if (best <= SpecialPositionTolerance && m < 47) {
                         for (int a = 1; a <= 3; ++a) sum(a) += x(a) + bestU(a);
                         signedOps[static_cast<std::size_t>(m)] = s * k;
