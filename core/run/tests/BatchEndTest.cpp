@@ -55,7 +55,7 @@ TEST_F(BatchEnd, ACurrentModelIsStoredAndTheProjectFileWritten) {
 // the run (here read after the data) goes to the atom-information file
 // (<structure>.res), which our own reader takes back with every atom.
 TEST_F(BatchEnd, TheGraphicsSectionWritesTheFinalModelFile) {
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    CopySucroseFile("sucrose.hkl");
     WriteText("suc.vek", "%structure suc\n"
                          "%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n"
                          "%import sucrose.res\n%end\n");
@@ -88,7 +88,7 @@ TEST_F(BatchEnd, TheGraphicsSectionWritesTheFinalModelFile) {
 // test model (hydrogen atoms only when asked for); the working model
 // arrays are left empty for the procedures that follow.
 TEST_F(BatchEnd, TheCoordinatesOfTheDataBecomeTheTestModel) {
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    CopySucroseFile("sucrose.hkl");
     const std::string data =
         "%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n";
     const struct {

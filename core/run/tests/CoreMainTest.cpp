@@ -22,12 +22,7 @@ protected:
     void SetUp() override {
         TempRun::SetUp();
         data_ = dir_ / "data";
-        fs::create_directories(data_);
-        for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
-                              "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
-                              "add-res.scm", "loop.scm"})
-            WriteText(data_ / f, "x\n");
-        WriteText(data_ / "Vek.xen", "01.12 element data\n");
+        WritePlaceholderData(data_, "01.12 element data\n");
         SaveEnv("VEKDATA");
         setenv("VEKDATA", data_.c_str(), 1);
         RunPaths.ConfigFile = std::string((cfg_ / "korvan.cfg").string());
@@ -157,7 +152,7 @@ TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
         fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / f, data_ / f, fs::copy_options::overwrite_existing);
     WriteText("sucrose.ins", "CELL 0.71073 7.765 8.709 10.867 90 102.95 90\nLATT -1\nSYMM -X, 1/2+Y, -Z\n"
                              "SFAC C H O\nUNIT 24 44 22\nHKLF 4\n");
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", "sucrose.hkl");
+    CopySucroseFile("sucrose.hkl");
     EXPECT_NE(Run({"sucrose.ins"}, true), 0); // the phasing procedure is not in this build
     EXPECT_TRUE(fs::exists("sucrose_vek.vek"));
     const std::string out = Listing("sucrose.out");

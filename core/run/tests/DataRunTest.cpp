@@ -50,22 +50,13 @@ std::string Flat(const std::string& text) {
     return out;
 }
 
-class DataRun : public TempRun {
+class DataRun : public InstalledDataRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
-        SaveEnv("VEKDATA");
-        setenv("VEKDATA", data_.c_str(), 1);
-        fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+        InstalledDataRun::SetUp();
+        if (IsSkipped()) return;
+        CopySucroseFile("sucrose.hkl");
     }
-    void TearDown() override {
-        SetExtinctionGroupFilePath({});
-        TempRun::TearDown();
-    }
-    fs::path data_;
 };
 
 TEST_F(DataRun, SucroseDataSectionRunsToItsEnd) {
@@ -160,7 +151,7 @@ TEST_F(DataRun, DataSectionErrorsEndTheRunInError) {
 // /dev/null, as the example script runs it.
 TEST_F(DataRun, ExampleJobRunsInTheKorvanProgram) {
     if (!fs::exists(KorvanProgram())) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.vek", dir_ / "sucrose.vek");
+    CopySucroseFile("sucrose.vek");
     WriteText(cfg_ / "Vek.gru", "x\n");
     EXPECT_EQ(RunKorvanProgram(data_, {"--sub", "--nocfg", "sucrose.vek", "sucrose.out"}), 0) << console_;
     const std::string out = ReadText(dir_ / "sucrose.out");

@@ -96,7 +96,7 @@ TEST_F(ImportRun, TwoImportSectionsInARowHoldBothModels) {
 
 // With another section between them the second import replaces the model.
 TEST_F(ImportRun, AnImportAfterADataSectionReplacesTheModel) {
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
+    CopySucroseFile("sucrose.hkl");
     WriteText("sucrose.vek",
               "%structure sucrose\n%import sucrose.res\n"
               "%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n"

@@ -47,16 +47,12 @@ std::map<Hkl, PhasedRow> ReadPhasedRows(const fs::path& p) {
     return rows;
 }
 
-class KnownPhasesRun : public TempRun {
+class KnownPhasesRun : public InstalledDataRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
-        SaveEnv("VEKDATA");
+        InstalledDataRun::SetUp();
+        if (IsSkipped()) return;
         SaveEnv("PATH");
-        setenv("VEKDATA", data_.c_str(), 1);
         const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "reflections" / "tests" / "fixtures";
         for (const char* f : {"known_p212121.hkl", "known_p212121.pdb", "known_p212121.res"}) fs::copy_file(fixtures / f, dir_ / f);
         refined_ = fixtures / "known_refined.mtz";
@@ -67,9 +63,8 @@ protected:
         ASSERT_GT(gemmi_.size(), 500u);
     }
     void TearDown() override {
-        SetExtinctionGroupFilePath({});
         DataDirectiveReports = DataDirectiveReportsBlock{};
-        TempRun::TearDown();
+        InstalledDataRun::TearDown();
     }
     // A stand-in refinement program in bin/ that records its arguments
     // and gives back the fixture's refined file as its output MTZ file.
@@ -86,7 +81,7 @@ protected:
     void PathWithBin(bool withBin) {
         setenv("PATH", ((withBin ? (dir_ / "bin").string() + ":" : std::string()) + "/usr/bin:/bin").c_str(), 1);
     }
-    fs::path data_, refined_;
+    fs::path refined_;
     std::map<Hkl, std::pair<float, float>> gemmi_;
 };
 

@@ -14,12 +14,7 @@ protected:
         korvan_ = KorvanProgram();
         if (!fs::exists(korvan_)) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
         data_ = dir_ / "data";
-        fs::create_directories(data_);
-        for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
-                              "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
-                              "add-res.scm", "loop.scm"})
-            WriteText(data_ / f, "x\n");
-        WriteText(data_ / "Vek.xen", "01.12\n");
+        WritePlaceholderData(data_, "01.12\n");
         // The workbench names the groups file in the configuration directory.
         WriteText(cfg_ / "Vek.gru", "x\n");
     }

@@ -32,37 +32,25 @@ int32_t RecordImageWindow(int32_t kind, int32_t& w, int32_t& h, const char* text
 }
 void RecordSplash() { ++splashes; }
 
-class ChartDrawing : public TempRun {
+class ChartDrawing : public ProgressRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
+        ProgressRun::SetUp();
         chartWindow.clear();
         imageWindow.clear();
         splashes = 0;
-        RunFlags.GraphicsWanted = 1;
         RunFlags.GuiUp = 1;
         GuiCall.Reset();
-        MessageColours.SetOpenedValues();
         ChartState.Reset();
         ChartWindowHooks.Reset();
         ChartWindowHooks.ChartWindowService = RecordChartWindow;
         ChartWindowHooks.ImageWindowService = RecordImageWindow;
-        RunProgressHooks.Reset();
         RunProgressHooks.ShowSplash = RecordSplash;
-        ProgressCharts.Reset();
-        ChartInputs.Reset();
-        LsqCycleState.Reset();
-        SolveOptions.Reset();
         TrialChartLayout.Reset();
-        CurrentModelState.Reset();
-        TrialProgress.Reset();
     }
     void TearDown() override {
         ChartWindowHooks.Reset();
-        RunProgressHooks.Reset();
-        RunFlags.GraphicsWanted = 0;
-        RunFlags.GuiUp = 0;
-        TempRun::TearDown();
+        ProgressRun::TearDown();
     }
     static std::vector<const RecordingGateway::Call*> Of(const RecordingGateway& g, int32_t opcode) {
         std::vector<const RecordingGateway::Call*> out;

@@ -28,26 +28,7 @@
 namespace vek::testing {
 namespace {
 
-class ProjectFile : public TempRun {
-protected:
-    void SetUp() override {
-        TempRun::SetUp();
-        // Models, atoms and reflections an earlier run left behind would be
-        // written into every file of these tests.
-        ReleaseProjectStores();
-        SymmetryData.Reset(); // the default directive lines follow the polar axes
-        WorkFileNames.Slot(1) = Padded("job.bin", 80);
-        AttachUnit(6, std::fopen("listing.txt", "w"));
-    }
-    void TearDown() override {
-        if (std::FILE* f = UnitStream(6); f && f != stdout) std::fclose(f);
-        TempRun::TearDown();
-    }
-    std::string Listing() {
-        std::fflush(UnitStream(6));
-        return ReadText("listing.txt");
-    }
-};
+class ProjectFile : public ProjectRun {};
 
 TEST(ProjectFileFraming, RecordsAreLengthFramedLittleEndian) {
     ProjectFileWriter w;

@@ -39,25 +39,18 @@ constexpr int kRefinementRecords = 3;
 // "end"): their codes and lines add four records to every later write.
 constexpr int kDefaultLineRecords = 4;
 
-void ReleaseStores() { ReleaseProjectStores(); }
-
-class ProjectStores : public TempRun {
+class ProjectStores : public ProjectRun {
 protected:
-    void SetUp() override {
-        TempRun::SetUp();
-        ReleaseStores();
-        SymmetryData.Reset(); // the default directive lines follow the polar axes
-        WorkFileNames.Slot(1) = Padded("job.bin", 80);
-        AttachUnit(6, std::fopen("listing.txt", "w"));
-    }
-    void TearDown() override {
-        if (std::FILE* f = UnitStream(6); f && f != stdout) std::fclose(f);
-        ReleaseStores();
-        TempRun::TearDown();
-    }
-    std::string Listing() {
-        std::fflush(UnitStream(6));
-        return ReadText("listing.txt");
+    // Saves the stores, releases them and resumes the project from its file.
+    void SaveAndResume(int& done) {
+        int status = 0;
+        SaveLoadProject(1, 1, status);
+        ASSERT_EQ(status, 0) << Listing();
+        ReleaseProjectStores();
+        RunDriver.Reset();
+        done = 0;
+        ResumeProject(0, done, status);
+        ASSERT_EQ(status, 0) << Listing();
     }
 
     // n reflections of data kind `kind` (0 native, 1 anomalous, 2
@@ -191,7 +184,7 @@ protected:
         SaveLoadProject(1, 1, status);
         EXPECT_EQ(status, 0) << Listing();
         const std::string first = ReadText(dir_ / "job.bin");
-        ReleaseStores();
+        ReleaseProjectStores();
         SaveLoadProject(2, 1, status);
         EXPECT_EQ(status, 0) << Listing();
         fs::rename(dir_ / "job.bin", dir_ / "first.bin");
@@ -215,7 +208,7 @@ TEST_F(ProjectStores, ReflectionRecordsFollowTheDataKind) {
     } cases[] = {{0, 0, 1}, {1, 0, 2}, {2, 3, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        ReleaseStores();
+        ReleaseProjectStores();
         FillReflections(5, c.kind, c.m);
         RoundTrip();
         // Header, reflections, second header, refinement state.
@@ -258,7 +251,7 @@ TEST_F(ProjectStores, ModelsAtomsAndBondsComeBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ReleaseStores();
+        ReleaseProjectStores();
         FillModels(c.atoms1, c.bonds1, c.atoms2);
         RoundTrip();
         EXPECT_EQ(RecordCount((dir_ / "job.bin").string()), c.records + kRefinementRecords + kDefaultLineRecords);
@@ -289,7 +282,7 @@ TEST_F(ProjectStores, ModelsAtomsAndBondsComeBack) {
 
 TEST_F(ProjectStores, ModelWithMoreBondsThanTheBondCapacityComesBackWhole) {
     // Saved while its table was larger than the capacity the read gives.
-    ReleaseStores();
+    ReleaseProjectStores();
     FillModels(2, 1, 0);
     const std::size_t bonds = static_cast<std::size_t>(AtomCounts.BondCapacity) + 1;
     auto& t = Connectivity.Slot(1).BondEntries;
@@ -351,7 +344,7 @@ TEST_F(ProjectStores, TestModelsKeptInLargerArraysThanTheFileCapacityGivesComeBa
 TEST_F(ProjectStores, AsManyPhaseSetsAsAreKept) {
     for (int kept : {3, 12}) {
         SCOPED_TRACE(kept);
-        ReleaseStores();
+        ReleaseProjectStores();
         FillPhaseSets(kept, 6);
         RoundTrip();
         // Header, second header, refinement state, kept list, then four
@@ -392,13 +385,8 @@ TEST_F(ProjectStores, DamagedFilesAreRefusedBeforeAnythingChanges) {
     FillReflections(3, 1, 0);
     FillModels(2, 1, 0);
     FillPhaseSets(2, 3);
-    int status = 0;
-    SaveLoadProject(1, 1, status);
-    ASSERT_EQ(status, 0) << Listing();
-    const std::string good = ReadText(dir_ / "job.bin");
-    ProjectFileReader r;
-    std::string error;
-    ASSERT_TRUE(r.Load((dir_ / "job.bin").string(), error));
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(SaveReadableFile(good));
     // Byte offset of record k (1-based) in the file.
     auto offsetOf = [&](int k) {
         std::size_t at = 0;
@@ -442,18 +430,15 @@ TEST_F(ProjectStores, DamagedFilesAreRefusedBeforeAnythingChanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ReleaseStores();
+        ReleaseProjectStores();
         JobTitle.TitleWords = Padded("Untouched", 80);
         CrystalData.cell(1) = 4.5f;
         WriteText(dir_ / "job.bin", c.bytes);
+        int status = 0;
         SaveLoadProject(2, 1, status);
         EXPECT_EQ(status, -1);
         // The boxed message, its lines joined.
-        std::string listing;
-        for (char ch : Listing()) {
-            if (ch == '*' || ch == '\n') ch = ' ';
-            if (ch != ' ' || listing.empty() || listing.back() != ' ') listing += ch;
-        }
+        const std::string listing = JoinedListing();
         EXPECT_NE(listing.find(c.message), std::string::npos) << listing.substr(listing.size() > 300 ? listing.size() - 300 : 0);
         EXPECT_NE(listing.find("job.bin"), std::string::npos);
         EXPECT_EQ(Trimmed(JobTitle.TitleWords), "Untouched");
@@ -496,14 +481,8 @@ TEST_F(ProjectStores, ResumeRestoresTheStoresAndTakesTheModelBranch) {
     FillPhaseSets(2, 4);
     JobTitle.TitleWords = Padded("Resumed stores", 80);
     CrystalData.cell.v = {7.773f, 8.722f, 10.86f, 90.0f, 102.97f, 90.0f};
-    int status = 0;
-    SaveLoadProject(1, 1, status);
-    ASSERT_EQ(status, 0) << Listing();
-    ReleaseStores();
-    RunDriver.Reset();
     int done = 0;
-    ResumeProject(0, done, status);
-    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_NO_FATAL_FAILURE(SaveAndResume(done));
     EXPECT_EQ(done, 1);
     EXPECT_EQ(Trimmed(JobTitle.JobName), "Resumed stores");
     EXPECT_EQ(RunDriver.DisplayMode, 2);
@@ -521,6 +500,7 @@ TEST_F(ProjectStores, ResumeRestoresTheStoresAndTakesTheModelBranch) {
     EXPECT_EQ(Molcom.McOrder(3), 3);
 
     // The contents summary of the same project.
+    int status = 0;
     WriteProjectContents(status);
     const std::string listing = Listing();
     EXPECT_NE(listing.find(" cell parameters "), std::string::npos) << listing;
@@ -532,14 +512,8 @@ TEST_F(ProjectStores, ResumeRestoresTheStoresAndTakesTheModelBranch) {
 TEST_F(ProjectStores, ResumeWithPhaseSetsOnlyAnnouncesThem) {
     FillReflections(4, 0, 0);
     FillPhaseSets(3, 4);
-    int status = 0;
-    SaveLoadProject(1, 1, status);
-    ASSERT_EQ(status, 0) << Listing();
-    ReleaseStores();
-    RunDriver.Reset();
     int done = 0;
-    ResumeProject(0, done, status);
-    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_NO_FATAL_FAILURE(SaveAndResume(done));
     EXPECT_EQ(RunDriver.DisplayMode, 1);
     EXPECT_EQ(PlotPanels.DisplayMode, 1);
     PlotPanels.Reset();

@@ -19,33 +19,38 @@
 namespace vek::testing {
 namespace {
 
-class ProjectTrials : public TempRun {
+class ProjectTrials : public ProjectRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        ReleaseProjectStores();
-        SymmetryData.Reset(); // the default directive lines follow the polar axes
+        ProjectRun::SetUp();
         // Directive lines as every project read back holds them.
         int32_t st = 0;
         BuildDefaultLsqDirectives(2, st);
-        WorkFileNames.Slot(1) = Padded("job.bin", 80);
-        AttachUnit(6, std::fopen("listing.txt", "w"));
-    }
-    void TearDown() override {
-        if (std::FILE* f = UnitStream(6); f && f != stdout) std::fclose(f);
-        BestTrials.Reset();
-        LsqSectionStore.Reset();
-        TempRun::TearDown();
     }
     // The listing with the boxes of its messages joined into one line.
-    std::string Listing() {
-        std::fflush(UnitStream(6));
-        std::string joined;
-        for (char ch : ReadText("listing.txt")) {
-            if (ch == '*' || ch == '\n') ch = ' ';
-            if (ch != ' ' || joined.empty() || joined.back() != ' ') joined += ch;
-        }
-        return joined;
+    std::string Listing() { return JoinedListing(); }
+    // One 4-byte word of a good file changed, and the message that refuses
+    // the file.
+    struct Patch {
+        const char* name;
+        std::size_t offset;
+        int32_t value;
+        const char* message;
+    };
+    // The good file with the patch is refused with the patch's message.
+    void ExpectPatchedFileRefused(const std::string& good, const Patch& p) {
+        WriteText(dir_ / "job.bin", good);
+        PatchWord(dir_ / "job.bin", p.offset, p.value);
+        int status = 0;
+        SaveLoadProject(2, 1, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_NE(Listing().find(p.message), std::string::npos) << Listing();
+    }
+    // Patches one 4-byte word of a file.
+    static void PatchWord(const fs::path& path, std::size_t offset, int32_t value) {
+        std::string bytes = ReadText(path);
+        for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+        WriteText(path, bytes);
     }
 };
 
@@ -174,33 +179,17 @@ TEST_F(ProjectTrials, ACountAboveTheKeptListWritesOnlyKeptTrials) {
     EXPECT_EQ(BestTrials.TrialList.size(), 3u);
 }
 
-// Patches one 4-byte word of a file.
-void PatchWord(const fs::path& path, std::size_t offset, int32_t value) {
-    std::string bytes = ReadText(path);
-    for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xff);
-    WriteText(path, bytes);
-}
-
 TEST_F(ProjectTrials, CountsThatDoNotFitTheRecordsAreRefusedBeforeAnythingChanges) {
     FillTrials();
     FillLsqLines();
-    int status = 0;
-    SaveLoadProject(1, 1, status);
-    ASSERT_EQ(status, 0) << Listing();
-    const std::string good = ReadText(dir_ / "job.bin");
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(SaveReadableFile(good));
     // Offsets: header payload from byte 4; the trial count is its last word.
-    const std::size_t headerEnd = 4 + static_cast<std::size_t>(static_cast<unsigned char>(good[0]) |
-                                                                (static_cast<unsigned char>(good[1]) << 8) |
-                                                                (static_cast<unsigned char>(good[2]) << 16));
+    const std::size_t headerEnd = FirstPayloadEnd(good);
     const std::size_t trialCountInHeader = headerEnd - 4;
     const std::size_t trialCountRecord = headerEnd + 4 + 4;       // payload of the group's count record
     const std::size_t firstAtomCount = trialCountRecord + 4 + 8;  // payload of trial 1's atom count
-    const struct {
-        const char* name;
-        std::size_t offset;
-        int32_t value;
-        const char* message;
-    } cases[] = {
+    const Patch cases[] = {
         {"header count above the group", trialCountInHeader, 4, "does not hold the count of kept best trials"},
         {"header count far above the file", trialCountInHeader, 1000000, "more records than the file holds"},
         {"negative header count", trialCountInHeader, -1, "negative count of kept best trials"},
@@ -209,14 +198,10 @@ TEST_F(ProjectTrials, CountsThatDoNotFitTheRecordsAreRefusedBeforeAnythingChange
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteText(dir_ / "job.bin", good);
-        PatchWord(dir_ / "job.bin", c.offset, c.value);
         BestTrials.Reset();
         LsqSectionStore.Reset();
         BestTrials.TrialFileExtension = "pdb";
-        SaveLoadProject(2, 1, status);
-        EXPECT_EQ(status, -1);
-        EXPECT_NE(Listing().find(c.message), std::string::npos) << Listing();
+        ExpectPatchedFileRefused(good, c);
         EXPECT_TRUE(BestTrials.TrialList.empty());
         EXPECT_EQ(BestTrials.TrialFileExtension, "pdb");
         EXPECT_EQ(LsqSectionStore.LsqSwitch, 0);
@@ -225,39 +210,22 @@ TEST_F(ProjectTrials, CountsThatDoNotFitTheRecordsAreRefusedBeforeAnythingChange
 
 TEST_F(ProjectTrials, DirectiveCountsThatDoNotFitAreRefused) {
     FillLsqLines();
-    int status = 0;
-    SaveLoadProject(1, 1, status);
-    ASSERT_EQ(status, 0) << Listing();
-    const std::string good = ReadText(dir_ / "job.bin");
-    ProjectFileReader r;
-    std::string error;
-    ASSERT_TRUE(r.Load((dir_ / "job.bin").string(), error)) << error;
+    std::string good;
+    ASSERT_NO_FATAL_FAILURE(SaveReadableFile(good));
     // Record 2 is the second header (no reflections, no trials); the
     // directive count record follows it.
-    const std::size_t header = 4 + (static_cast<std::size_t>(static_cast<unsigned char>(good[0]) |
-                                                             (static_cast<unsigned char>(good[1]) << 8) |
-                                                             (static_cast<unsigned char>(good[2]) << 16))) +
-                               4;
+    const std::size_t header = FirstPayloadEnd(good) + 4;
     const std::size_t switchWord = header + 4 + 16;
     const std::size_t lineCount = header + 4 + 44 + 4 + 4;
-    const struct {
-        const char* name;
-        std::size_t offset;
-        int32_t value;
-        const char* message;
-    } cases[] = {
+    const Patch cases[] = {
         {"switch off: the group is left over", switchWord, 0, "weighting record"},
         {"more lines than recorded", lineCount, 4, "least-squares directive line"},
         {"negative line count", lineCount, -3, "fitting count of least-squares directive lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteText(dir_ / "job.bin", good);
-        PatchWord(dir_ / "job.bin", c.offset, c.value);
         LsqSectionStore.Reset();
-        SaveLoadProject(2, 1, status);
-        EXPECT_EQ(status, -1);
-        EXPECT_NE(Listing().find(c.message), std::string::npos) << Listing();
+        ExpectPatchedFileRefused(good, c);
         EXPECT_EQ(LsqSectionStore.Lines.size(), 0u);
     }
 }

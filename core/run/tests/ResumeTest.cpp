@@ -155,12 +155,7 @@ TEST(MainWindow, WindowOpensAndTheUserTakesOver) {
     const fs::path dir = mkdtemp(tmpl);
     const fs::path old = fs::current_path();
     fs::current_path(dir);
-    fs::create_directories(dir / "data");
-    for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
-                          "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
-                          "add-res.scm", "loop.scm"})
-        WriteText(dir / "data" / f, "x\n");
-    WriteText(dir / "data" / "Vek.xen", "01.12\n");
+    WritePlaceholderData(dir / "data", "01.12\n");
     WriteText(dir / "job.vek", "%structure w\n%end\n");
     const char* home = std::getenv("HOME");
     const std::string oldHome = home ? home : "";

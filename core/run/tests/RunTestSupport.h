@@ -3,12 +3,16 @@
 #pragma once
 
 #include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
+#include "core/run/ProgressCharts.h"
 #include "core/run/RunState.h"
+#include "core/run/StatusLine.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
@@ -39,6 +43,17 @@ inline std::string ReadText(const fs::path& p) {
 inline void WriteText(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);
     out << text;
+}
+
+// A data folder of placeholder files: every file the program looks for at
+// its start, with Vek.xen holding the given text (its release first).
+inline void WritePlaceholderData(const fs::path& data, const std::string& xen) {
+    fs::create_directories(data);
+    for (const char* f : {"Korvan.htm", "Vek.spg", "Vek.cif", "Vek.ps", "Vek.rot", "Vek.egr", "Vek.mac", "Vek.f12",
+                          "PirnWare.hlp", "Vek.cnv", "syminfo.lib", "hist.lib", "hetero.txt", "mutate-res.scm",
+                          "add-res.scm", "loop.scm"})
+        WriteText(data / f, "x\n");
+    WriteText(data / "Vek.xen", xen);
 }
 
 class TempRun : public ::testing::Test {
@@ -94,6 +109,10 @@ protected:
         return rc;
     }
     std::string StatusFile() const { return ReadText(cfg_ / "qandor1.lock"); }
+    // A file of the sucrose example copied into the run directory.
+    void CopySucroseFile(const std::string& name) const {
+        fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / name, dir_ / name);
+    }
     static std::string KorvanProgram() { return std::string(VEK_BINARY_DIR) + "/bin/korvan"; }
     // The built korvan program as a process of its own in the scratch
     // directory: a clean environment with this run's home and configuration
@@ -119,13 +138,12 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> env_;
 };
 
-// A run with the installation data of the build and no model left from an
-// earlier test: the runs of the import and model sections.
-class ModelRun : public TempRun {
+// A run with the installation data of the build (VEKDATA names them); the
+// test is skipped when they are not built.
+class InstalledDataRun : public TempRun {
 protected:
     void SetUp() override {
         TempRun::SetUp();
-        ReleaseModel();
         data_ = fs::path(VEK_BINARY_DIR) / "data";
         if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
             GTEST_SKIP() << "the installation data are not in " << data_;
@@ -134,14 +152,51 @@ protected:
     }
     void TearDown() override {
         SetExtinctionGroupFilePath({});
-        ReleaseModel();
         TempRun::TearDown();
+    }
+    fs::path data_;
+};
+
+// A run with the installation data of the build and no model left from an
+// earlier test: the runs of the import and model sections.
+class ModelRun : public InstalledDataRun {
+protected:
+    void SetUp() override {
+        InstalledDataRun::SetUp();
+        ReleaseModel();
+    }
+    void TearDown() override {
+        ReleaseModel();
+        InstalledDataRun::TearDown();
     }
     static void ReleaseModel() {
         if (Atomi.Exists()) AllocAtomi(2);
         AtomCounts.Reset();
     }
-    fs::path data_;
+};
+
+// A run with graphics wanted and the progress of its cycles and trials
+// (status line, progress charts, trial figure) reset.
+class ProgressRun : public TempRun {
+protected:
+    void SetUp() override {
+        TempRun::SetUp();
+        RunFlags.GraphicsWanted = 1;
+        MessageColours.SetOpenedValues();
+        RunProgressHooks.Reset();
+        LsqCycleState.Reset();
+        ProgressCharts.Reset();
+        ChartInputs.Reset();
+        CurrentModelState.Reset();
+        TrialProgress.Reset();
+        SolveOptions.Reset();
+    }
+    void TearDown() override {
+        RunProgressHooks.Reset();
+        RunFlags.GraphicsWanted = 0;
+        RunFlags.GuiUp = 0;
+        TempRun::TearDown();
+    }
 };
 
 } // namespace vek::testing

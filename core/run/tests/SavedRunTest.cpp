@@ -10,29 +10,23 @@
 namespace vek::testing {
 namespace {
 
-class SavedRun : public TempRun {
+class SavedRun : public InstalledDataRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
+        InstalledDataRun::SetUp();
+        if (IsSkipped()) return;
         if (!fs::exists(KorvanProgram())) GTEST_SKIP() << "korvan is not built in " << VEK_BINARY_DIR;
-        SaveEnv("VEKDATA");
-        setenv("VEKDATA", data_.c_str(), 1);
         ProjectSession.Reset();
     }
     void TearDown() override {
         CloseListingFile();
-        SetExtinctionGroupFilePath({});
-        TempRun::TearDown();
+        InstalledDataRun::TearDown();
     }
-    fs::path data_;
 };
 
 TEST_F(SavedRun, SavedSectionRestoresTheSaveCopyAndGoesOn) {
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.hkl", dir_ / "sucrose.hkl");
-    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "examples" / "sucrose" / "sucrose.vek", dir_ / "sucrose.vek");
+    CopySucroseFile("sucrose.hkl");
+    CopySucroseFile("sucrose.vek");
     ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
     ASSERT_TRUE(OpenListingFile((dir_ / "save.out").string()));
     SaveProject();

@@ -29,20 +29,8 @@ std::vector<float> WilsonBs(const std::string& listing) {
     return b;
 }
 
-class ScanRun : public TempRun {
+class ScanRun : public InstalledDataRun {
 protected:
-    void SetUp() override {
-        TempRun::SetUp();
-        data_ = fs::path(VEK_BINARY_DIR) / "data";
-        if (!fs::exists(data_ / "Vek.egr") || !fs::exists(data_ / "Vek.xen"))
-            GTEST_SKIP() << "the installation data are not in " << data_;
-        SaveEnv("VEKDATA");
-        setenv("VEKDATA", data_.c_str(), 1);
-    }
-    void TearDown() override {
-        SetExtinctionGroupFilePath({});
-        TempRun::TearDown();
-    }
     // A synthetic data file of the space-group tests as a plain free-format
     // file in the run directory; returns its cell line.
     std::string CopySynthetic(const std::string& name) {
@@ -55,7 +43,6 @@ protected:
         }
         return cell;
     }
-    fs::path data_;
 };
 
 // One space group in the best extinction group: the scan line is rewritten

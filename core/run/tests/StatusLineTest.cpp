@@ -30,30 +30,19 @@ void RecordStep(int32_t k, int32_t total, int32_t, int32_t, int32_t, const char*
 }
 void RecordPng(const char* name) { rec.png.push_back(name); }
 
-class StatusLine : public TempRun {
+class StatusLine : public ProgressRun {
 protected:
     void SetUp() override {
-        TempRun::SetUp();
+        ProgressRun::SetUp();
         rec = Recorded{};
         GuiHooks.Reset();
         GuiHooks.ProgressService = RecordProgress;
         GuiHooks.WritePlotPng = RecordPng;
         RunProgressHooks.UpdateTrialProgress = RecordStep;
-        RunFlags.GraphicsWanted = 1;
-        LsqCycleState.Reset();
-        ProgressCharts.Reset();
-        ChartInputs.Reset();
-        CurrentModelState.Reset();
-        TrialProgress.Reset();
-        SolveOptions.Reset();
-        MessageColours.SetOpenedValues();
     }
     void TearDown() override {
         GuiHooks.Reset();
-        RunProgressHooks.Reset();
-        RunFlags.GraphicsWanted = 0;
-        RunFlags.GuiUp = 0;
-        TempRun::TearDown();
+        ProgressRun::TearDown();
     }
     static std::string LastStatus() {
         for (auto it = rec.progress.rbegin(); it != rec.progress.rend(); ++it)
