@@ -23,16 +23,7 @@ std::map<int, std::pair<int32_t*, int32_t>> sharedColumns;
 class AtomiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThrowOnFatalStop();
-        AllocationFaults.Reset();
-        AllocAtomi(2);
-        AllocZubiModel(2);
-        AllocConnectivity(99);
-        CrystalData.Reset();
-        ResetSymmetryState();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        ResetReflectionBlocks();
+        testing_support::ResetModelStores();
         sharedColumns.clear();
         GuiShareHooks.IntColumn = [](int32_t* v, int32_t code, int32_t n) { sharedColumns[code] = {v, n}; };
     }

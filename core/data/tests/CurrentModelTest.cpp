@@ -18,16 +18,7 @@ namespace {
 class CurrentModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThrowOnFatalStop();
-        AllocationFaults.Reset();
-        AllocAtomi(2);
-        AllocZubiModel(2);
-        AllocConnectivity(99);
-        CrystalData.Reset();
-        ResetSymmetryState();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        ResetReflectionBlocks();
+        testing_support::ResetModelStores();
         ModelCopyCount.Reset();
         CurrentModelState.Reset();
         KeptModel.Reset();
