@@ -16,15 +16,13 @@ using namespace refltest;
 
 namespace {
 
-std::string DataFile(const std::string& name) { return std::string(VEK_TEST_DIR) + "/../../../data/" + name; }
-
 class ElementData : public QuietListing {
 protected:
     void SetUp() override {
         QuietListing::SetUp();
         DataSettings.Reset();
-        ASSERT_EQ(ReadElementConfiguration(DataFile("Vek.xen")), 0);
-        SetPhaseDataFiles(DataFile("Vek.xen"), DataFile("Vek.mac"), DataFile("Vek.f12"));
+        ASSERT_EQ(ReadElementConfiguration(InstalledData("Vek.xen")), 0);
+        SetPhaseDataFiles(InstalledData("Vek.xen"), InstalledData("Vek.mac"), InstalledData("Vek.f12"));
     }
     void TearDown() override {
         ElementTable.Reset();

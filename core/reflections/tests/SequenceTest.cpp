@@ -19,8 +19,6 @@ using namespace refltest;
 
 namespace {
 
-std::string DataFile(const std::string& name) { return std::string(VEK_TEST_DIR) + "/../../../data/" + name; }
-
 // Free amino acids as the wwPDB component dictionary writes them (H, C,
 // N, O, S); checked against gemmi's weights below before use.
 const std::map<char, std::array<int, 5>> kAminoAcids = {
@@ -45,8 +43,8 @@ protected:
         HetGroupList.Reset();
         ResidueLibrary.Reset();
         ResidueFiles.Reset();
-        ResidueFiles.HeteroFile = DataFile("hetero.txt");
-        ResidueFiles.GroupsFile = DataFile("Vek.gru");
+        ResidueFiles.HeteroFile = InstalledData("hetero.txt");
+        ResidueFiles.GroupsFile = InstalledData("Vek.gru");
     }
     static int Count(const SpeciesTable& t, const std::string& symbol) {
         for (const auto& [s, n] : t)
