@@ -139,7 +139,6 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
     }
     const std::string fmt = TrimmedCopy(format);
     const bool freeFormat = LowerCaseCopy(fmt.substr(0, std::min<std::size_t>(4, fmt.size()))) == "free";
-    const bool sigmaAtStart = S.SigmaState == 1;
     const int fields = (S.SigmaState != 0 || (S.PhasesPresent && !S.PhasesFromFile)) ? 5 : 4;
     const bool readPhase = S.PhasesPresent == 1 && S.PhasesFromFile == 0;
 
@@ -303,13 +302,16 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 ++R.NRejectedSigma;
                 continue;
             }
-            if (s.value < 1.0e-4f) s.sigma = 0.0f;
             // A derivative reflection without a native value is dropped.
             if (nd > 0 && s.value < 0) continue;
             if (s.value < 0) {
+                // A negative measurement is stored as 0 with the sigma it was
+                // measured with: it stays one observation among its
+                // equivalents, weighted like them in the merge.
                 ++R.NNegative;
                 s.value = 0.0f;
-                if (sigmaAtStart) s.sigma = 0.001f;
+            } else if (s.value < 1.0e-4f) {
+                s.sigma = 0.0f;
             }
             if (s.sigma < 0.001f) s.sigma = 1.0f;
             if (mode != 1) {

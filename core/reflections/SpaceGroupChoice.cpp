@@ -56,7 +56,36 @@ void PutField(std::string& line, std::size_t from, std::size_t to, std::string_v
     line.replace(from, n, text.substr(0, n));
 }
 
+// A text with its runs of blanks made single, for comparing class names.
+std::string SingleBlanks(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' || c == '\0') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 } // namespace
+
+LaueClassLines SpaceGroupsOfLaueClass(const SpaceGroupChoiceTable& table, int first, int last, std::string_view laue) {
+    const std::string wanted = SingleBlanks(laue);
+    for (int i = first; i >= 1 && i <= last; ++i) {
+        const std::string text = table.Text(i);
+        if (text.rfind("Laue", 0) != 0) continue;
+        if (SingleBlanks(text.size() > 10 ? std::string_view(text).substr(10) : std::string_view()) != wanted) continue;
+        int end = i;
+        while (end < last && table.Text(end + 1).rfind("Laue", 0) != 0) ++end;
+        return {i, end};
+    }
+    // No heading of that class: the whole block, after a heading that opens it.
+    const int before = first >= 1 && table.Text(first).rfind("Laue", 0) == 0 ? first : first - 1;
+    return {before, last};
+}
 
 std::string ChoiceTableLine(std::string_view text) {
     std::string t = TextOf(text);
@@ -201,7 +230,12 @@ void ChooseSpaceGroup(int& state, int& status) {
         while (sections < program.codes.size() && sections < 100 && program.codes[sections] != 7) ++sections;
         // The candidates of the best group: its block after the line
         // before it.
-        const int n = ScanProbableSpaceGroups(T.perLaue[0] > 0, T.perLaue[1] > 0, L + 1, T.candFirst[1] - 1, T.candLast[1],
+        // The space groups of the decided Laue class only: an extinction
+        // group may list those of several classes.
+        const std::string best = T.Text(L + 1);
+        const LaueClassLines range =
+            SpaceGroupsOfLaueClass(T, T.candFirst[1], T.candLast[1], best.substr(0, best.find(';')));
+        const int n = ScanProbableSpaceGroups(T.perLaue[0] > 0, T.perLaue[1] > 0, L + 1, range.heading, range.last,
                                               T.lines, program);
         if (n == 0) return fail("The best extinction group lists no space group in " + ExtinctionGroupFilePath() + ".");
         // As many candidates as the program's copies hold (the tables may
@@ -225,9 +259,11 @@ void ChooseSpaceGroup(int& state, int& status) {
         const std::string laue = LeftJustified(Trimmed(cand.substr(0, s1)));
         const std::string ext = LeftJustified(Trimmed(cand.substr(s1 + 1, s2 - s1 - 1)));
         const std::string fom = LeftJustified(Trimmed(cand.substr(s2 + 1)));
-        int line = T.candFirst[1];
-        if (line >= 1 && T.Text(line).rfind("Laue", 0) == 0) ++line;
-        if (line < 1 || line > T.candLast[1] || line > L)
+        // The first space group of the decided Laue class: an extinction
+        // group may list those of several classes.
+        const LaueClassLines range = SpaceGroupsOfLaueClass(T, T.candFirst[1], T.candLast[1], laue);
+        const int line = range.heading + 1;
+        if (line < 1 || line > range.last || line > L)
             return fail("Extinction group " + ext + " lists no space group in " + ExtinctionGroupFilePath() + ".");
         const std::string chosen = T.Text(line);
         std::string summary(780, ' ');

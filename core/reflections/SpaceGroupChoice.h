@@ -46,6 +46,15 @@ std::string ChoiceTableLine(std::string_view text);
 // holds more lines than the table.
 bool ReadExtinctionGroupFile(const std::string& path, SpaceGroupChoiceTable& table, std::string& error);
 
+// The space groups of one Laue class within the block first..last of an
+// extinction group: lines heading+1..last, heading being the "Laue" line
+// of that class. A block without a heading of the class gives the whole
+// block (heading is the block's opening "Laue" line, or first - 1).
+struct LaueClassLines {
+    int heading = 0, last = 0;
+};
+LaueClassLines SpaceGroupsOfLaueClass(const SpaceGroupChoiceTable& table, int first, int last, std::string_view laue);
+
 // Path of the extinction-group file: the one set here (the run driver sets
 // the installation's), else Vek.egr in the installation data directory.
 void SetExtinctionGroupFilePath(std::string path);

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <unistd.h>
 
@@ -6,6 +8,7 @@
 #include "core/reflections/Merging.h"
 #include "core/reflections/ReflectionReader.h"
 #include "core/reflections/WorkFile.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Text.h"
 
 using namespace vek;
@@ -75,8 +78,9 @@ TEST_F(Reader, ValuesSigmasAndEndMarkers) {
     EXPECT_FLOAT_EQ(Entry(0).sigF, 0.5f);
     EXPECT_FLOAT_EQ(Entry(1).f, 2.0f);  // I 4 < sigma 10: sigma(F) = 5
     EXPECT_FLOAT_EQ(Entry(1).sigF, 5.0f);
-    EXPECT_FLOAT_EQ(Entry(2).f, 0.0f);  // negative: 0 with sigma 0.001
+    EXPECT_FLOAT_EQ(Entry(2).f, 0.0f);  // negative: 0 with its own sigma
     EXPECT_FLOAT_EQ(Entry(2).i, 0.0f);
+    EXPECT_FLOAT_EQ(Entry(2).sigF, 1.0f); // sigma(I) 2 kept: sigma(F) = 2/2
     EXPECT_FLOAT_EQ(Entry(3).sigI, 1.0f); // zero value: sigma 1
     EXPECT_EQ(ReadingStatistics.NNegative, 1);
     EXPECT_EQ(ReadingStatistics.NRejectedSigma, 1);
@@ -154,4 +158,44 @@ TEST_F(Reader, EquivalentsMergeWithTheirAgreement) {
     EXPECT_FLOAT_EQ(Entry(0).f, 11.0f);
     EXPECT_LT(Entry(1).f, 0.0f);
     EXPECT_NEAR(MergeResults.Rint, 100.0 * 2.0 / 22.0, 1e-4);
+}
+
+// A negative measurement among the equivalents of a reflection is one weak
+// observation: the merged amplitude stays near the plain mean of the group
+// instead of being pulled to 0 by a tiny sigma.
+TEST_F(Reader, NegativeObservationsKeepTheirWeightInTheMerge) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> obs; // I, sigma(I) of the equivalents
+        float lo, hi;                             // range of the merged F
+    } cases[] = {
+        {"strong group, one negative", {{400, 20}, {360, 20}, {-30, 25}, {420, 25}}, 13.0f, 21.0f},
+        {"weak group, one negative", {{9, 6}, {16, 6}, {-4, 6}}, 2.0f, 4.0f},
+        {"weak group, two negatives", {{25, 8}, {-6, 8}, {-2, 8}}, 1.0f, 5.0f},
+        {"only negatives", {{-6, 8}, {-2, 8}}, 0.0f, 0.001f},
+    };
+    UseSpaceGroup("p 1 21 1");
+    DataSettings.AmplitudeKind = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReflectionWorkFile.Clear();
+        std::string text;
+        const char* idx[] = {"   1   2   3", "  -1   2  -3", "   1  -2   3", "  -1  -2  -3"};
+        double plain = 0;
+        for (std::size_t j = 0; j < c.obs.size(); ++j) {
+            text += std::string(idx[j]) + FormatF(c.obs[j].first, 8, 2) + FormatF(c.obs[j].second, 8, 2) + "\n";
+            plain += std::sqrt(std::max(0.0f, c.obs[j].first));
+        }
+        plain /= static_cast<double>(c.obs.size());
+        text += "   2   1   1  100.00    5.00\n";
+        Write(text);
+        std::string f = Padded("(3i4,2f8.2)", 80);
+        int count = 0, status = 0, independent = 0;
+        ReadAndMergeReflections(f, count, status, independent);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(independent, 2);
+        EXPECT_GE(Entry(0).f, c.lo) << "plain mean " << plain;
+        EXPECT_LE(Entry(0).f, c.hi) << "plain mean " << plain;
+        EXPECT_GT(Entry(0).sigF, 0.0f);
+    }
 }

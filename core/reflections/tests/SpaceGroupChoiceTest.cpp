@@ -8,7 +8,9 @@
 #include <tuple>
 
 #include "ReflTestSupport.h"
+#include "core/crystal/SpaceGroupFromOps.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/SgDetTables.h"
 #include "core/reflections/SgDetermination.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/util/RunFlags.h"
@@ -300,4 +302,65 @@ TEST_F(SpaceGroupChoiceTest, DialogAnswers) {
                        "      4/m" + std::string(14, ' ') + "P 4/m\n Selected Space Group: P m m m\n"),
               std::string::npos)
         << out;
+}
+
+// An extinction group of the installed file may list the space groups of
+// several Laue classes; the batch choice and the scan keep to the class the
+// determination decided. One case per such block and class, the chosen
+// group's Laue class taken from the symmetry library.
+TEST_F(SpaceGroupChoiceTest, ChoiceKeepsToTheDecidedLaueClass) {
+    SetExtinctionGroupFilePath(InstalledData("Vek.egr"));
+    FillReflectionConditionTables();
+    auto compact = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s == "-3m" ? std::string("-3m1") : s; // rhombohedral groups name -3 m 1 so
+    };
+    SpaceGroupChoiceTable t;
+    t.Reset();
+    std::string error;
+    ASSERT_TRUE(ReadExtinctionGroupFile(InstalledData("Vek.egr"), t, error)) << error;
+    int mixed = 0;
+    for (int g = 1; g <= 217; ++g) {
+        std::vector<std::string> classes;
+        for (int i = t.first[static_cast<std::size_t>(g)]; i >= 1 && i <= t.last[static_cast<std::size_t>(g)]; ++i)
+            if (t.Text(i).rfind("Laue", 0) == 0) classes.push_back(t.Text(i).substr(10));
+        if (classes.size() < 2) continue;
+        ++mixed;
+        for (const std::string& laue : classes) {
+            SCOPED_TRACE("group " + std::to_string(g) + ", Laue class " + laue);
+            int index = 0;
+            for (int i = 1; i <= kLaueClassNames; ++i)
+                if (compact(ReflectionConditionTables.LaueClassName(i)) == compact(laue)) index = i;
+            ASSERT_GT(index, 0);
+            SetRanking({{g, 0.6f, index, "X"}});
+            DataSettings.SpaceGroupScan = 0;
+            ASSERT_EQ(Choose(), 0) << Listing();
+            const SpaceGroupRecord chosen = NewSpaceGroup(Spare());
+            EXPECT_EQ(compact(chosen.LaueSymbol()), compact(laue)) << Spare();
+        }
+    }
+    EXPECT_GT(mixed, 10);
+
+    // The case: hexagonal data, extinction group P _ _ c.
+    const int g = 187;
+    SetRanking({{g, 0.6f, 7, "P  _ _ c"}});
+    ASSERT_EQ(Choose(), 0);
+    EXPECT_EQ(Spare(), "P 63/m m c");
+    // The scan repeats the program for the groups of that class only.
+    StoredDirectives stored;
+    stored.codes = {23, 7};
+    stored.counts = {1, 0};
+    stored.lines = {Padded("spac scan", 780)};
+    StoredDirectives back;
+    SetStoredProgramAccess({[&](StoredDirectives& p) {
+                                p = stored;
+                                return true;
+                            },
+                            [&](const StoredDirectives& p) { back = p; }});
+    DataSettings.SpaceGroupScan = 1;
+    ASSERT_EQ(Choose(), 0) << Listing();
+    std::vector<std::string> scanned;
+    for (const auto& l : back.lines)
+        if (Trimmed(l).rfind("SpaceGroup", 0) == 0) scanned.emplace_back(Trimmed(l));
+    EXPECT_EQ(scanned, (std::vector<std::string>{"SpaceGroup P 63/m m c", "SpaceGroup P 63 m c", "SpaceGroup P -6 2 c"}));
 }
