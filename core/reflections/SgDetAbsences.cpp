@@ -464,6 +464,109 @@ void SystematicAbsences(int laueIndex) {
     }
 }
 
+namespace {
+
+// Conditions of class h k l (1 C, 2 A, 3 B, 4 I, 5 F, 6 R obverse, 7 R
+// reverse, 8 H) that a lattice of the extinction list implies.
+std::vector<int> LatticeConditions(int lattice, std::string_view symbol) {
+    switch (lattice) {
+    case 2: return {2};
+    case 3: return {3};
+    case 4: return {1};
+    case 5: return {4};
+    case 6: return {1, 2, 3, 5};
+    case 7: return {symbol.find("rev") != std::string_view::npos ? 7 : 6};
+    case 8: return {8};
+    default: return {};
+    }
+}
+
+std::string NotEqualForm(std::string_view condition) {
+    std::string t(Trimmed(condition));
+    std::replace(t.begin(), t.end(), '=', '#');
+    return t;
+}
+
+std::string SymbolOnly(std::string_view text) {
+    std::string t(Trimmed(text));
+    const auto b = t.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : t.substr(b);
+}
+
+const char* const kCentringNames[9] = {"", "C", "A", "B", "I", "F", "R (obverse)", "R (reverse)", "H"};
+
+} // namespace
+
+std::vector<int> MarkedCentringConditions() {
+    const auto& c = ClassStats;
+    std::vector<int> marked;
+    if (SgDetElectron()) return marked;
+    const int n = std::clamp(c.CondCount(7), 0, 8);
+    for (int j = 1; j <= n; ++j) {
+        const float violators = c.ViolNum(7)(j), obeying = c.ObeyNum(7)(j);
+        if (violators < kCentringMinViolators || obeying <= 0 || c.ViolDE2(7)(j) < 0 ||
+            c.AbsenceRatio(7)(j) > kCentringRatioLimit)
+            continue;
+        const float violObserved = static_cast<float>(c.ViolObserved(7)(j)) / violators;
+        const float obeyObserved = static_cast<float>(c.ObeyObserved(7)(j)) / obeying;
+        if (violObserved <= kCentringObservedShare * obeyObserved) marked.push_back(j);
+    }
+    return marked;
+}
+
+void PreferMarkedCentring() {
+    auto& x = ExtinctionList;
+    const std::vector<int> marked = MarkedCentringConditions();
+    if (marked.empty() || SgDet.msys == 9) return;
+    const int m = x.ListWords / 2;
+    for (int p = 0; p <= std::clamp(SgDet.iappl, 0, 1); ++p) {
+        auto& list = x.PassList[static_cast<size_t>(p)];
+        const int col = SgDetElectron() ? p : 0;
+        auto entry = [&](int i) { return static_cast<int>(std::lround(list(2 * i))) / 100; };
+        auto fits = [&](int i) {
+            const int f = entry(i);
+            if (f < 1 || f > kMaxListEntries) return false;
+            std::vector<int> implied = LatticeConditions(x.ListLattice(f), x.ExtSymbol[static_cast<size_t>(col)](f));
+            std::sort(implied.begin(), implied.end());
+            return implied == marked;
+        };
+        if (m < 1 || fits(1)) continue;
+        int best = 0;
+        for (int i = 2; i <= m && best == 0; ++i)
+            if (fits(i) && list(2 * i - 1) > 0.00099f) best = i;
+        std::string names;
+        for (int j : marked) names += std::string(names.empty() ? "" : ", ") + kCentringNames[j];
+        std::string ratios;
+        for (int j : marked)
+            ratios += " " + NotEqualForm(ReflectionConditionTables.Condition(7, j)) + ": [E] =" +
+                      FormatF(ClassStats.AbsenceRatio(7)(j), 6, 2) + ";";
+        const int f1 = entry(1);
+        const std::string top = f1 >= 1 && f1 <= kMaxListEntries ? SymbolOnly(x.ExtSymbol[static_cast<size_t>(col)](f1)) : "";
+        WriteListing("");
+        WriteListing(" Warning: the lattice test marks a " + names + " lattice (" + ratios.substr(1, ratios.size() - 2) + "),");
+        if (best == 0) {
+            WriteListing("          but no extinction group of that lattice fits the reflections:");
+            WriteListing("          the best-ranked group " + top + " is kept.");
+            WriteListing("");
+            continue;
+        }
+        const int fb = entry(best);
+        WriteListing("          while the figures of merit rank " + top + " first:");
+        WriteListing("          " + SymbolOnly(x.ExtSymbol[static_cast<size_t>(col)](fb)) + " (figure of merit" +
+                     FormatF(list(2 * best - 1), 7, 3) + ") is taken before it.");
+        WriteListing("");
+        // The best group of the marked lattice moves to the top; the others
+        // keep their order.
+        const float fom = list(2 * best - 1), code = list(2 * best);
+        for (int i = best; i > 1; --i) {
+            list(2 * i - 1) = list(2 * i - 3);
+            list(2 * i) = list(2 * i - 2);
+        }
+        list(1) = fom;
+        list(2) = code;
+    }
+}
+
 std::vector<RankedGroup> RankedExtinctionGroups(int pass) {
     std::vector<RankedGroup> out;
     const auto& x = ExtinctionList;

@@ -98,6 +98,7 @@ void SpaceGroupDetermination() {
         if (s.msys >= 4) TwinningTests();
         if (s.msys > 4 && s.msys != 8) LaueClassDetermination(1);
         ReflectionStatistics(1);
+        PreferMarkedCentring();
         return;
     }
     if (s.Completeness < s.CompletenessThreshold) {
@@ -171,7 +172,9 @@ void SpaceGroupDetermination() {
     if (!examined) {
         s.NoStatistics = true;
         WriteListing(" No crystal system could be examined: no space-group determination was possible");
+        return;
     }
+    PreferMarkedCentring();
 }
 
 } // namespace vek

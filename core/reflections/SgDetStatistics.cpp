@@ -106,6 +106,7 @@ void AccumulateViolating(int k, int j) {
     const bool ele = SgDet.RadiationKind == 2;
     const float w = ele ? static_cast<float>(cur.mult) : 1.0f;
     if (!ele) {
+        if (cur.s > 0) c.ViolObserved(k)(j) += 1;
         if (cur.s > 0 && cur.v > 0.6f) {
             c.StrongCount(k)(j) += 1;
             c.StrongCountAlt(k)(j) += 1;
@@ -128,6 +129,7 @@ void AccumulateObeying(int k, int j) {
     if (++c.seenObey(k)(j) > 1) return;
     const float w = SgDet.RadiationKind == 2 ? static_cast<float>(cur.mult) : 1.0f;
     c.ObeyNumEle(k)(j) += 1;
+    if (SgDet.RadiationKind != 2 && cur.s > 0) c.ObeyObserved(k)(j) += 1;
     c.ObeyNum(k)(j) += w;
     c.ObeyE2(k)(j) += cur.v * w;
     c.ObeyWE2(k)(j) += cur.v * w * cur.u;
@@ -403,6 +405,7 @@ void ReflectionStatistics(int mode) {
                 c.ObeyNum(k)(j) = c.ObeyE2(k)(j) = c.ObeyWE2(k)(j) = c.ObeyW(k)(j) = c.ObeyDE2(k)(j) = 0;
                 c.ViolMaxE2(k)(j) = -1000;
                 c.ViolMinE2(k)(j) = 1000;
+                c.ViolObserved(k)(j) = c.ObeyObserved(k)(j) = 0;
             }
         }
 

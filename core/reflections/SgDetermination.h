@@ -112,6 +112,9 @@ struct ClassStatsBlock {
     ClassCond<float> ViolNum, ViolE2, ViolWE2, ViolW, ViolDE2, ViolMaxE2, ViolMinE2, StrongMeanE2;
     ClassCond<int> StrongCount, StrongCountAlt, ViolNumEle, ObeyNumEle, seenViol, seenObey;
     ClassCond<float> ObeyNum, ObeyE2, ObeyWE2, ObeyW, ObeyDE2, AbsenceRatio, OperatorIndex, PseudoFactor;
+    // X-ray and neutron data: violating and obeying reflections observed
+    // (I at least 3 sigma(I)), for the lattice-centring mark.
+    ClassCond<int> ViolObserved, ObeyObserved;
     void Reset() { *this = ClassStatsBlock{}; }
 };
 extern ClassStatsBlock ClassStats;
@@ -231,5 +234,22 @@ struct RankedGroup {
     int laue = 0;
 };
 std::vector<RankedGroup> RankedExtinctionGroups(int pass = 0);
+
+// Lattice centrings that the absence table of class h k l marks (X-ray and
+// neutron data): a condition with at least kCentringMinViolators violating
+// reflections whose absence ratio [E] is at most kCentringRatioLimit and of
+// which a fraction observed at 3 sigma at most kCentringObservedShare times
+// that of the obeying ones (a pseudo-centring weakens the violators, a
+// centring leaves them unobserved); 1 C, 2 A, 3 B, 4 I, 5 F, 6 R obverse,
+// 7 R reverse, 8 H, ascending.
+inline constexpr float kCentringRatioLimit = 0.15f;
+inline constexpr float kCentringMinViolators = 20.0f;
+inline constexpr float kCentringObservedShare = 0.25f;
+std::vector<int> MarkedCentringConditions();
+// When the lattice test marks a centring and the ranking puts a group of
+// another lattice first, the best group of the marked lattice moves to the
+// top of each ranked list, with a warning in the listing (also when no
+// group of that lattice fits, which keeps the ranking).
+void PreferMarkedCentring();
 
 } // namespace vek

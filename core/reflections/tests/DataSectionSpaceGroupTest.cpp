@@ -177,3 +177,25 @@ TEST_F(DataSectionSpaceGroup, PhasingCountIgnoresTheLimitTheSearchLeaves) {
     ASSERT_EQ(status, 0) << Listing();
     EXPECT_EQ(ReflectionCounts.NPhasing, withSymbol);
 }
+
+// Synthetic C 1 2/c 1 data with every h+k odd reflection measured as a weak,
+// noisy value and a few strong violators (as a weak crystal gives them):
+// the lattice test marks the C centring, the figures of merit alone would
+// take P 1 21/c 1; the section says so and goes on in the C-centred group,
+// with the h+k odd reflections removed as absent.
+TEST_F(DataSectionSpaceGroup, MarkedCentringWinsOverAPrimitiveRanking) {
+    std::vector<std::string> lines = {"cell 8.1997 10.6596 13.9394 90 109 90", "cont C 48 O 16", "fosq",
+                                      "refl " + Fixture("c2c_weak.hkl")};
+    int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(MarkedCentringConditions(), std::vector<int>{1});
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Collapsed(ranked[0].symbol).substr(0, 1), "C");
+    EXPECT_EQ(WorkingSymbol(), "c 1 2/c 1");
+    const std::string flat = Flat();
+    EXPECT_NE(flat.find("Warning: the lattice test marks a C lattice"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("rank P 1 21/c 1 first"), std::string::npos) << flat;
+    EXPECT_GE(ReadingStatistics.NAbsent, 824); // every h+k odd reflection (and the c-glide absences)
+}
