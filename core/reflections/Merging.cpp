@@ -173,7 +173,9 @@ void CheckUnobservedReflections(float s2x, float dx) {
                 if (!extrapolate || d < dx) continue;
                 if (shell >= 0) {
                     ++R.ShellGenerated[static_cast<std::size_t>(shell)];
-                    if (d >= S.ResolutionLimit) ++R.ShellGeneratedInLimit[static_cast<std::size_t>(shell)];
+                    // Within the data's own range: the expected count of
+                    // the measured data's shells takes these.
+                    if (d >= S.ResolutionLimit && s2 <= R.S2Max) ++R.ShellGeneratedInLimit[static_cast<std::size_t>(shell)];
                 }
                 WorkEntry g;
                 g.key = key;

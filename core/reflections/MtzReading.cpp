@@ -99,6 +99,28 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
              status);
         return;
     }
+    if (S.MtzLabelsGiven == 1) {
+        // Given labels beyond those the data kind takes would be dropped
+        // without a word: a free-R flag column and, with phases, one phase
+        // label are the only others the reading uses.
+        int takes = ncols + (S.PhasesPresent != 0 ? 1 : 0);
+        std::vector<std::string> extra;
+        for (std::size_t j = 0; j < wanted.size(); ++j) {
+            if (static_cast<int>(j) < takes || wanted[j].empty()) continue;
+            if (wanted[j].find("FreeR_flag") != std::string::npos) continue;
+            extra.push_back(wanted[j]);
+        }
+        if (!extra.empty()) {
+            std::string all, dropped;
+            for (const auto& l : wanted) all += (all.empty() ? "" : " ") + l;
+            for (const auto& l : extra) dropped += (dropped.empty() ? "" : " ") + l;
+            Fail("More MTZ labels than the data take: lab " + all + " gives " + dropped + " beyond H, K, L, the value and its sigma" +
+                     (nd > 0 ? " and the derivative values and sigmas" : "") +
+                     "; anomalous pairs are not read by the data section (" + fileName + ")",
+                 status);
+            return;
+        }
+    }
     CMtz::MTZCOL* cols[13] = {};
     for (int j = 0; j < ncols; ++j) {
         cols[j] = CMtz::MtzColLookup(mtz, wanted[static_cast<std::size_t>(j)].c_str());

@@ -46,8 +46,10 @@ void ComputeResolutionStatistics(int pass, float dLimitA, float dLimitB) {
     auto& C = ReflectionCounts;
     const auto& R = ReadingStatistics;
     const int keepPass1 = T.pass1Expected;
+    const float keepPass1Limit = T.pass1Limit;
     T.Reset();
     T.pass1Expected = keepPass1;
+    T.pass1Limit = keepPass1Limit;
     if (pass == 1) {
         SavedNrefl = C.nrefl;
         SavedNumbgen = C.numbgen;
@@ -111,7 +113,10 @@ void ComputeResolutionStatistics(int pass, float dLimitA, float dLimitB) {
             T.totalGenerated += R.ShellGenerated[ss];
         }
     }
-    if (pass == 1) T.pass1Expected = T.totalExpected;
+    if (pass == 1) {
+        T.pass1Expected = T.totalExpected;
+        T.pass1Limit = T.dLimit;
+    }
 }
 
 void PrintReflectionSummary(int pass) {
@@ -247,8 +252,11 @@ void PrintResolutionDistribution(int pass) {
     WriteListing("       All  " + FormatI(T.totalExpected, 8) + "    " + FormatI(T.totalObserved, 8) + "    " + FormatI(T.totalMissing, 8) +
                  "    " + FormatI(T.totalGenerated, 8) + Mean(T.meanFAll, 10, 2) + Mean(T.meanFSigAll, 7, 2) + Mean(T.pctOver4All, 7, 2));
     WriteListing("");
+    // With generated reflections the completeness of the measured data is
+    // taken to their own limit, and the line names that limit.
     const int expected = pass == 2 ? T.pass1Expected : T.totalExpected;
-    WriteListing("        % of completeness up to" + FormatF(T.dLimit, 5, 2) + " Ang. resolution = " +
+    const float completenessLimit = pass == 2 ? T.pass1Limit : T.dLimit;
+    WriteListing("        % of completeness up to" + FormatF(completenessLimit, 5, 2) + " Ang. resolution = " +
                  FormatF(expected > 0 ? 100.0 * T.totalObserved / expected : 0.0, 6, 2));
     if (pass == 2)
         WriteListing("        % of  generated   up to" + FormatF(T.dLimit, 5, 2) + " Ang. resolution = " +

@@ -13,7 +13,8 @@ struct ResolutionStatisticsBlock {
     std::array<double, 25> sumF{}, sumFSig{}, over4{};
     std::array<float, 25> meanF{}, meanFSig{}, pctOver4{};
     int32_t totalExpected = 0, totalObserved = 0, totalMissing = 0, totalGenerated = 0;
-    int32_t pass1Expected = 0;
+    int32_t pass1Expected = 0; // expected reflections of pass 1: to the data's own limit
+    float pass1Limit = 0;      // that limit (d, A)
     int32_t shellsReported = 0;
     float meanFAll = 0, meanFSigAll = 0, pctOver4All = 0, meanIoverSigI = 0;
     float dMin = 0, dMax = 0, effectiveResolution = 0, completenessFraction = 0;

@@ -23,6 +23,7 @@
 #include "core/reflections/StoredList.h"
 #include "core/reflections/Summary.h"
 #include "core/reflections/Wilson.h"
+#include "core/util/FortranFormat.h"
 
 using namespace vek;
 using namespace refltest;
@@ -276,6 +277,12 @@ TEST_F(DataSection, SummaryReportsCompletenessAndEffectiveResolution) {
     ASSERT_EQ(Run("p21_redundant", {"gene 1.0"}), 0);
     EXPECT_EQ(ResolutionStatistics.totalGenerated, t.generated);
     EXPECT_NE(Flat().find(std::to_string(t.generated) + " reflections (not in input data) have been added"), std::string::npos);
+    // Each end line over the range it names: the measured data are complete
+    // to their own limit; the generated share is taken to the extension.
+    const auto& G = ResolutionStatistics;
+    EXPECT_NE(Flat().find("% of completeness up to 1.10 Ang. resolution = 100.00"), std::string::npos) << Listing();
+    const std::string generated = FormatF(100.0 * G.totalGenerated / G.totalExpected, 6, 2);
+    EXPECT_NE(Flat().find("% of generated up to 1.00 Ang. resolution =" + generated), std::string::npos) << Listing();
 }
 
 // omit: a group whose equivalents disagree beyond the Rint limit loses its
@@ -441,4 +448,13 @@ TEST_F(DataSection, WorkArrayFailureEndsOnlyTheSection) {
     AllocationFaults.Reset();
     EXPECT_NE(Flat().find("Not enough memory for the work arrays"), std::string::npos);
     EXPECT_EQ(Run("p21_redundant", {}), 0);
+}
+
+// Anomalous columns named in lab are not read by the data section: the run
+// ends in error instead of going on with the I+ data alone.
+TEST_F(DataSection, MtzLabelsTheDataDoNotTakeEndTheSection) {
+    int status = 0;
+    RunDataSection({"cont C 40 N 8 O 8", "mtz " + Fixture("p21_amplitudes.mtz"), "lab H K L F SIGF Fminus SIGFminus"}, status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(Flat().find("gives Fminus SIGFminus beyond"), std::string::npos) << Listing();
 }

@@ -378,3 +378,37 @@ TEST_F(Mtz, ExpandedWorkFileHasOneRowPerEquivalent) {
     CMtz::MtzFree(m);
     std::remove(name.c_str());
 }
+
+// Given labels beyond those the data kind takes are refused, naming the
+// labels and the file, instead of being dropped; a free-R flag column is
+// no extra.
+TEST_F(Mtz, LabelsBeyondTheDataKindAreAnError) {
+    const struct {
+        std::vector<std::string> labels;
+        const char* dropped; // nullptr: accepted
+    } cases[] = {
+        {{"H", "K", "L", "Iplus", "SIGIplus", "Iminus", "SIGIminus"}, "gives Iminus SIGIminus beyond"},
+        {{"H", "K", "L", "F", "SIGF", "F2", "SIGF2", "FreeR_flag"}, "gives F2 SIGF2 beyond"},
+        {{"H", "K", "L", "F", "SIGF", "FreeR_flag"}, nullptr},
+        {{"H", "K", "L", "F", "SIGF"}, nullptr},
+    };
+    const std::string file = Fixture("p21_amplitudes.mtz");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labels.size());
+        DataSettings.MtzLabels = c.labels;
+        DataSettings.MtzLabelsGiven = 1;
+        std::vector<MtzRow> rows;
+        int status = 0;
+        ReadMtzReflections(file, rows, status);
+        if (!c.dropped) {
+            EXPECT_EQ(status, 0) << Listing();
+            EXPECT_FALSE(rows.empty());
+            continue;
+        }
+        EXPECT_EQ(status, -1);
+        const std::string flat = Flat();
+        EXPECT_NE(flat.find("More MTZ labels than the data take"), std::string::npos) << flat;
+        EXPECT_NE(flat.find(c.dropped), std::string::npos) << flat;
+        EXPECT_NE(flat.find(file), std::string::npos) << flat;
+    }
+}
