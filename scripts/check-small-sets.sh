@@ -6,6 +6,7 @@
 # Usage: scripts/check-small-sets.sh [DATADIR] [SET...]
 set -eu
 cd "$(dirname "$0")/.."
+[ -x build/bin/korvan ] || sh scripts/build.sh
 top=$PWD
 data=${1:-/work/shared/data/small}
 [ $# -gt 0 ] && shift

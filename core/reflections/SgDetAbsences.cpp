@@ -535,7 +535,8 @@ void PreferMarkedCentring() {
         for (int i = 2; i <= m && best == 0; ++i)
             if (fits(i) && list(2 * i - 1) > 0.00099f) best = i;
         std::string names;
-        for (int j : marked) names += std::string(names.empty() ? "" : ", ") + kCentringNames[j];
+        if (std::find(marked.begin(), marked.end(), 5) != marked.end()) names = kCentringNames[5];
+        else for (int j : marked) names += std::string(names.empty() ? "" : ", ") + kCentringNames[j];
         std::string ratios;
         for (int j : marked)
             ratios += " " + NotEqualForm(ReflectionConditionTables.Condition(7, j)) + ": [E] =" +
@@ -543,7 +544,7 @@ void PreferMarkedCentring() {
         const int f1 = entry(1);
         const std::string top = f1 >= 1 && f1 <= kMaxListEntries ? SymbolOnly(x.ExtSymbol[static_cast<size_t>(col)](f1)) : "";
         WriteListing("");
-        WriteListing(" Warning: the lattice test marks a " + names + " lattice (" + ratios.substr(1, ratios.size() - 2) + "),");
+        WriteListing(" Warning: the lattice test marks a centred lattice, " + names + " (" + ratios.substr(1, ratios.size() - 2) + "),");
         if (best == 0) {
             WriteListing("          but no extinction group of that lattice fits the reflections:");
             WriteListing("          the best-ranked group " + top + " is kept.");
