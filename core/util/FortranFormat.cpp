@@ -743,14 +743,17 @@ FortranReader::FortranReader(std::string_view format) : impl_(new Impl) {
         formatError_ = e.what();
         return;
     }
+    // The field count first: the width check walks the expanded format.
+    if (Expanded(impl_->top.kids) > kMaxReadFields) {
+        formatError_ = "bad format \"" + std::string(format) + "\": too many fields";
+        return;
+    }
     bool bad = false;
     Walk(impl_->top.kids, 0, [&](const Node& n) {
         if (IsData(n.op) && n.op != Op::A && n.w <= 0) bad = true;
         return true;
     });
     if (bad) formatError_ = "bad format \"" + std::string(format) + "\": an input field needs a width above 0";
-    else if (Expanded(impl_->top.kids) > kMaxReadFields)
-        formatError_ = "bad format \"" + std::string(format) + "\": too many fields";
 }
 
 FortranReader::~FortranReader() { delete impl_; }
