@@ -9,9 +9,12 @@ namespace vek {
 
 DensityInputsBlock DensityInputs;
 
-void ForEachPlane(int32_t nz, const std::function<void(int32_t)>& body) {
+void ForEachPlane(int32_t nz, int64_t planeSize, const std::function<void(int32_t)>& body) {
     if (nz <= 0) return;
-    const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    // Threads pay off only on large grids.
+    const unsigned hw = static_cast<int64_t>(nz) * planeSize < kParallelPoints
+                            ? 1u
+                            : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     const int32_t workers = std::min<int32_t>(static_cast<int32_t>(hw), nz);
     if (workers <= 1) {
         for (int32_t z = 0; z < nz; ++z) body(z);

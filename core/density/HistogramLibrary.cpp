@@ -166,7 +166,7 @@ void HistogramMatching(Grid3& map, const Grid3& mask) {
     const float* md = map.data();
     const float* kd = const_cast<Grid3&>(mask).data();
     auto protein = [&](std::size_t p) { return NearestInt(kd[p]) == 100; };
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
         for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p) {
             if (!protein(p)) continue;
@@ -195,7 +195,7 @@ void HistogramMatching(Grid3& map, const Grid3& mask) {
         return static_cast<std::size_t>(std::clamp(b, 1, M));
     };
     std::vector<std::vector<int64_t>> perPlane(planes);
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
         if (count[zz] == 0) return;
         auto& h = perPlane[zz];
@@ -236,7 +236,7 @@ void HistogramMatching(Grid3& map, const Grid3& mask) {
     }
     // 9. Transfer of the protein densities; histogram of the new values.
     float* mw = map.data();
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
         if (count[zz] == 0) return;
         auto& h = perPlane[zz];

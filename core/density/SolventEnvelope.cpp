@@ -126,16 +126,15 @@ void TruncateEnvelopeMap(Grid3& map, int32_t mode) {
     const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     std::vector<int64_t> kept(static_cast<std::size_t>(std::max(nz, 0)), 0);
     float* m = map.data();
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
+        int64_t k = 0;
         for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p) {
-            if (m[p] < lo) {
-                m[p] = lo;
-            } else if (m[p] > hi) {
-                m[p] = hi;
-                ++kept[zz];
-            }
+            const float v = m[p];
+            k += v > hi;
+            m[p] = std::min(std::max(v, lo), hi);
         }
+        kept[zz] = k;
     });
     int64_t total = 0;
     for (int64_t k : kept) total += k;
@@ -152,12 +151,16 @@ void SmoothEnvelopeMap(int32_t nx, int32_t ny, int32_t nz, float limit, float ra
     const float inv = 1.0f / (static_cast<float>(nx) * static_cast<float>(ny) * static_cast<float>(nz));
     const auto& lim = ReflectionCounts.HklMax;
     std::complex<float>* box = Mappa.MapTransform.data();
-    ForEachPlane(nz, [&](int32_t lz) {
+    ForEachPlane(nz, static_cast<int64_t>(hx) * ny, [&](int32_t lz) {
         const int32_t l = SignedIndex(lz, nz);
         for (int32_t kz = 0; kz < ny; ++kz) {
             const int32_t k = SignedIndex(kz, ny);
             std::complex<float>* row = box + static_cast<std::size_t>(hx) * (static_cast<std::size_t>(kz) +
                                                                              static_cast<std::size_t>(ny) * lz);
+            if (std::abs(k) > lim[1] || std::abs(l) > lim[2]) {
+                std::fill(row, row + hx, std::complex<float>{0.0f, 0.0f});
+                continue;
+            }
             for (int32_t h = 0; h < hx; ++h) {
                 const float s2 = ReflectionS2Of(h, k, l);
                 if (h > lim[0] || std::abs(k) > lim[1] || std::abs(l) > lim[2] || 4.0f * s2 > limit) {
@@ -181,7 +184,7 @@ void EnvelopeMaskLevel(const Grid3& map, int64_t w) {
     const float* m = const_cast<Grid3&>(map).data();
     std::vector<float> lo(planes, 1.0e25f), hi(planes, -1.0e25f);
     std::vector<double> sum(planes, 0.0), sum2(planes, 0.0);
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
         for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p) {
             lo[zz] = std::min(lo[zz], m[p]);
@@ -208,7 +211,7 @@ void EnvelopeMaskLevel(const Grid3& map, int64_t w) {
     L.HistogramBins = kLevelBins;
     for (int32_t i = 0; i <= kLevelBins; ++i) L.HistogramEdges[static_cast<std::size_t>(i)] = vmin + static_cast<float>(i) * b;
     std::vector<std::array<int64_t, kLevelBins + 1>> perPlane(planes);
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
         auto& h = perPlane[zz];
         h.fill(0);
@@ -240,16 +243,15 @@ int64_t ThresholdEnvelope(Grid3& map, float level, float solventCode) {
     const std::size_t plane = static_cast<std::size_t>(map.extent(1)) * static_cast<std::size_t>(map.extent(2));
     std::vector<int64_t> count(static_cast<std::size_t>(std::max(nz, 0)), 0);
     float* m = map.data();
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
+        int64_t c = 0;
         for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p) {
-            if (m[p] > level) {
-                m[p] = 100.0f;
-                ++count[zz];
-            } else {
-                m[p] = solventCode;
-            }
+            const bool protein = m[p] > level;
+            c += protein;
+            m[p] = protein ? 100.0f : solventCode;
         }
+        count[zz] = c;
     });
     int64_t total = 0;
     for (int64_t c : count) total += c;

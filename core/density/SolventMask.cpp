@@ -41,7 +41,7 @@ template <std::size_t K, class Body> std::array<int64_t, K> PlaneCounts(Grid3& m
     std::vector<std::array<int64_t, K>> counts(static_cast<std::size_t>(nz));
     float* m = map.data();
     const float* k = const_cast<Grid3&>(mask).data();
-    ForEachPlane(nz, [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
         auto& c = counts[zz];
         c.fill(0);
