@@ -16,6 +16,7 @@ struct DensityInputsBlock {
     float FlipResolutionThreshold = 1.59f; // Å; solvent flipping above it
     float SolutionQuality = 0;             // of the phasing procedure that asks for an envelope
     int32_t PhaseSetCount = 0;             // reflections of the current phase set
+    int32_t ReferencePhases = 0;           // reference-phase switch: > 0 in test mode
     void Reset() { *this = DensityInputsBlock{}; }
 };
 extern DensityInputsBlock DensityInputs;
