@@ -9,6 +9,7 @@
 #include "core/data/Riflessi.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/SolventEnvelope.h"
+#include "core/maps/MapInversion.h"
 #include "core/maps/MapLevels.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
@@ -60,7 +61,7 @@ void EnvelopeMaskFromMap(int32_t mode, float limit, float fraction, Grid3& map, 
         WriteListing("      **********************************");
     }
     LetGuiRepaint();
-    TruncateEnvelopeMap(map, 4);
+    MarkEnvelopePoints(map, map, 0.0f, 4, 0);
     SmoothEnvelopeMap(g[0], g[1], g[2], limit, EdmControl.EnvelopeSphereRadius, map, plans);
     LetGuiRepaint();
     const int64_t w = static_cast<int64_t>(static_cast<double>(g[0]) * g[1] * g[2] * fraction);

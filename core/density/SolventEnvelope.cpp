@@ -11,6 +11,7 @@
 #include "core/data/Riflessi.h"
 #include "core/density/DensityInputs.h"
 #include "core/maps/MapGrid.h"
+#include "core/maps/MapInversion.h"
 #include "core/maps/MapLevels.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/Errors.h"
@@ -25,8 +26,6 @@ int32_t EnvelopeUniqueCount = 0;
 
 namespace {
 
-constexpr float kSolventDensity = 0.32f;
-constexpr float kDensityCap = 2.0f;
 constexpr int32_t kLevelBins = 500;
 
 void CheckGrid(const char* routine, const Grid3& map, int32_t nx, int32_t ny, int32_t nz) {
@@ -116,29 +115,8 @@ int32_t CountReflectionsInSphere() {
 }
 
 void TruncateEnvelopeMap(Grid3& map, int32_t mode) {
-    auto& L = MapLevels;
-    L.PointsAboveLevel = 0;
-    if (mode != 4) return;
-    const float V = CrystalData.volume;
-    const float lo = kSolventDensity * V, hi = kDensityCap * V;
-    const int32_t nx = static_cast<int32_t>(map.extent(1)), ny = static_cast<int32_t>(map.extent(2)),
-                  nz = static_cast<int32_t>(map.extent(3));
-    const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    std::vector<int64_t> kept(static_cast<std::size_t>(std::max(nz, 0)), 0);
-    float* m = map.data();
-    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
-        const std::size_t zz = static_cast<std::size_t>(z);
-        int64_t k = 0;
-        for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p) {
-            const float v = m[p];
-            k += v > hi;
-            m[p] = std::min(std::max(v, lo), hi);
-        }
-        kept[zz] = k;
-    });
-    int64_t total = 0;
-    for (int64_t k : kept) total += k;
-    L.PointsAboveLevel = static_cast<int32_t>(total);
+    MapLevels.PointsAboveLevel = 0;
+    if (mode == 4) MarkEnvelopePoints(map, map, 0.0f, 4, 0);
 }
 
 void SmoothEnvelopeMap(int32_t nx, int32_t ny, int32_t nz, float limit, float radius, Grid3& map, FftPlanPair& plans) {
