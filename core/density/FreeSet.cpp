@@ -53,7 +53,7 @@ void AllocFreeSetColumns(int32_t mode, int64_t n) {
     if (mode == 1) {
         int st = C.FreeFcalc.allocated() ? 0 : C.FreeFcalc.Allocate(n, -1.0f);
         st |= C.FobsSaved.allocated() ? 0 : C.FobsSaved.Allocate(n, 0.0f);
-        if (st != 0) ReportAllocationFailure("FreeSetColumns Allocation Error", MessageUnit::StandardOutput);
+        if (st != 0) ReportAllocationFailure("FreeSetColumns Allocation Error", MessageUnit::Listing);
         return;
     }
     if (C.FreeFcalc.allocated()) C.FreeFcalc.Release();

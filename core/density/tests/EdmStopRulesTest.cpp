@@ -118,3 +118,25 @@ TEST_F(StopRulesTest, ConvergenceRule) {
 
 } // namespace
 } // namespace densitytest
+
+#include "core/density/EdmCycleState.h"
+
+namespace densitytest {
+namespace {
+
+TEST_F(StopRulesTest, CycleArraysTakeTheAllocationFailurePath) {
+    EdmCycleArraysSet a;
+    AllocEdmCycleArrays(a, 1, 7);
+    EXPECT_EQ(a.DiffPhase.size(), 7u);
+    EXPECT_EQ(a.FomKeep.size(), 7u);
+    AllocEdmCycleArrays(a, 2, 0);
+    EXPECT_FALSE(a.TrueDiffAmp.allocated());
+    AllocationFaults.FailAllocationAt = 5;
+    EXPECT_THROW(AllocEdmCycleArrays(a, 1, 7), FatalStopCalled);
+    AllocationFaults.Reset();
+    EXPECT_NE(Listing().find("EdmCycleArrays Allocation Error"), std::string::npos);
+    AllocEdmCycleArrays(a, 2, 0);
+}
+
+} // namespace
+} // namespace densitytest
