@@ -172,6 +172,25 @@ TEST_F(HistogramTest, MatchesTheInterpolatedLibraryHistogram) {
     }
 }
 
+// Output level 4: rows of the three histograms every M/10 bins, no heading.
+TEST_F(HistogramTest, ListsTheHistogramRowsAtOutputLevelFour) {
+    const int M = 25;
+    Grid(4, 4, 4);
+    ReflLimits.MaxS2 = 0.25f / 9.0f;
+    ASSERT_EQ(ReadHistogramLibraryFile(Write(LibraryText({{4, 2}, {-0.4f, -0.5f}, {1.5f, 2}, {Shape(M, 1, 24), Shape(M, 1, 24)}}))), 0);
+    for (std::size_t p = 0; p < Points(); ++p) Mappa.MapCurrent.data()[p] = static_cast<float>(p);
+    Mappa.MapThird.fill(100.0f);
+    DensityInputs.OutputLevel = 4;
+    const std::size_t before = Listing().size();
+    HistogramMatching(Mappa.MapCurrent, Mappa.MapThird);
+    const std::string rows = Listing().substr(before);
+    // Values 0..63 in bins of 63/24: bin 1 holds 0, 1, 2. Step 2, (25 + 1) / 2 = 13 rows of 1X F9.3 2X F10.6 3X F9.3 2X F10.6 2X F10.6.
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 13);
+    EXPECT_EQ(rows.substr(0, 1 + 9 + 2 + 10 + 3 + 9 + 2 + 10 + 2 + 10 + 1),
+              " " + FormatF(0.0, 9, 3) + "  " + FormatF(3.0 / 64, 10, 6) + "   " + FormatF(-0.5, 9, 3) + "  " +
+                  FormatF(1.0 / 24, 10, 6) + "  " + rows.substr(1 + 9 + 2 + 10 + 3 + 9 + 2 + 10 + 2, 10) + "\n");
+}
+
 TEST_F(HistogramTest, LeavesTheMapWhenNothingCanBeMatched) {
     const int M = 10;
     Grid(4, 4, 4);
