@@ -5,6 +5,7 @@
 
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/MapGrid.h"
@@ -98,7 +99,7 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
             if (-e(1) >= 0) BoxAt(box, hx, g[1], g[2], -e(1), -e(2), -e(3)) = {a2, b2};
         }
     }
-    box[0] = {MapGridInputs.F000, 0.0f};
+    box[0] = {EdmControl.FZero, 0.0f};
     ExecuteFftPlan(g[0], g[1], g[2], plans.ComplexToReal);
 }
 
@@ -173,7 +174,7 @@ void FourierFromCoefficients(const CoefficientList& list, Grid3& map, ComplexGri
         if (h >= 0) BoxAt(c, hx, ny, nz, h, k, l) = {a, -b};
         if (-h >= 0) BoxAt(c, hx, ny, nz, -h, -k, -l) = {a, b};
     }
-    c[0] = {MapGridInputs.F000, 0.0f};
+    c[0] = {EdmControl.FZero, 0.0f};
     ExecuteFftPlan(nx, ny, nz, plans.ComplexToReal);
 }
 

@@ -41,7 +41,6 @@ struct MapGridInputsBlock {
     int32_t KeepFineStep = 0;            // > 0 keeps the fine automatic step at low resolution
     int32_t LowResolutionFlag = 0;       // 1 when d is 1.25 Å or worse
     float EffectiveResolutionLimit = 0;  // Å; 0 until a procedure sets one
-    float F000 = 0;                      // F(000) put at the origin of every box
     int32_t PattersonRouteFlag = 0;      // inverted maps weight every reflection 1
     void Reset() { *this = MapGridInputsBlock{}; }
 };

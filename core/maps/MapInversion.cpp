@@ -8,6 +8,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -194,7 +195,7 @@ void InvertMapWithEnvelope(Grid3& map, const Grid3& envelope, int32_t jflagM, fl
     CutOffPass(map, envelope, c, jflagM, useEnvelope);
     const auto& g = MapGrids.MapGrid;
     const double points = static_cast<double>(g[0]) * g[1] * g[2];
-    const double expected = static_cast<double>(CellAnalysis.ProteinFraction) * points;
+    const double expected = static_cast<double>(EdmControl.ProteinFraction) * points;
     L.FractionAboveLevel = expected > 0.0 ? static_cast<float>(std::min(1.0, L.PointsAboveLevel / expected)) : 1.0f;
     MapToStructureFactors(Riflessi.phaseCurrent, Riflessi.fCalc, ReflectionCounts.nrefl, g[0], g[1], g[2],
                           MapFftPlans.Main, map);

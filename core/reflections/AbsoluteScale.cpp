@@ -6,6 +6,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/CellContent.h"
@@ -143,9 +144,9 @@ void WilsonScaleAndB() {
     }
 
     // 2. Solvent fraction.
-    const float p = CellAnalysis.ProteinFraction;
+    const float p = EdmControl.ProteinFraction;
     const float f = 1.0f - p;
-    CellAnalysis.SolventFraction = f;
+    EdmControl.SolventContent = f;
 
     // 3. Observed shell sums.
     a.Count.fill(0.0f);

@@ -5,6 +5,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -166,8 +167,8 @@ void SetSizeDependentDefaults() {
     else { setRenorm(1); setCorr(1); }
     double s = 0;
     if (C.SizeClass < 3) {
-        A.SolventFraction = 0;
-        A.ProteinFraction = 1;
+        EdmControl.SolventContent = 0;
+        EdmControl.ProteinFraction = 1;
     } else {
         double atoms = 0;
         for (int t = 1; t <= CrystalData.nSpecies; ++t)
@@ -177,8 +178,8 @@ void SetSizeDependentDefaults() {
         const double p = a > 0 ? 1.23 / vm : 0.0;
         s = 1 - p;
         A.Vm = static_cast<float>(vm);
-        A.ProteinFraction = static_cast<float>(p);
-        A.SolventFraction = static_cast<float>(s);
+        EdmControl.ProteinFraction = static_cast<float>(p);
+        EdmControl.SolventContent = static_cast<float>(s);
         if (s > 0.2 && n > 200 && C.SizeClass == 3 && !S.SizeClassGiven) {
             C.SizeClass = 4;
             setRenorm(1);
@@ -198,7 +199,7 @@ void SetSizeDependentDefaults() {
         setRenorm(1);
         if (s > 0.1) setCorr(1);
     }
-    S.SolventFraction = A.SolventFraction;
+    S.SolventFraction = EdmControl.SolventContent;
 }
 
 void ElementAbsorptionAndRadius(std::string_view symbol, float& muRho, float& radius) {

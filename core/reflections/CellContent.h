@@ -70,7 +70,7 @@ struct CellAnalysisBlock {
     float Density = 0;
     int32_t F000 = 0;
     float Absorption = 0; // mu (mm^-1)
-    float Vm = 0, ProteinFraction = 1, SolventFraction = 0;
+    float Vm = 0;
     void Reset() { *this = CellAnalysisBlock{}; }
 };
 extern CellAnalysisBlock CellAnalysis;

@@ -2,9 +2,9 @@
 """Writes the installation data files whose content is the project's own or
 whose content a later part of the program defines: the help page, the help
 and message files, the Coot script templates, and the starting versions of
-the CIF template, the PostScript prolog, the rotation file, the extinction
-groups and the density-histogram library (the hetero-group table is
-make_hetero.py's).
+the CIF template, the PostScript prolog, the rotation file and the
+extinction groups (the hetero-group table is make_hetero.py's, the
+density-histogram library make_hist_lib.py's).
 
 Each file says in its first lines what it is and where its content comes
 from. A file marked "starting version" holds no tables yet: the part of the
@@ -72,9 +72,6 @@ The run's listing is job.out; the start-up log is Korvan.log in the home directo
 %% %s
 """ % PENDING,
     "Vek.rot": """Korvan rotation data
-%s
-""" % PENDING,
-    "hist.lib": """Korvan density histogram library
 %s
 """ % PENDING,
     # Default groups (residue library) file, copied by the workbench into

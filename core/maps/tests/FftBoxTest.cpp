@@ -26,7 +26,7 @@ protected:
         LoadReflections(unique_, f_, cell_, amp_, phase_);
         f000_ = 0;
         for (const Atom& a : cell_) f000_ += a.f;
-        MapGridInputs.F000 = static_cast<float>(f000_);
+        EdmControl.FZero = static_cast<float>(f000_);
         ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = m;
         MapModule.GridStep = -0.5f;
         ChooseFftGrid();
@@ -263,7 +263,7 @@ TEST_F(FftBoxTest, CoefficientListMatchesAmplitudesAndPhases) {
 // are left out and do not overwrite an earlier entry.
 TEST_F(FftBoxTest, CoefficientSynthesisOnTheCallersGrid) {
     SetOperators(OpsP21(), 0); // ignored: no symmetry expansion
-    MapGridInputs.F000 = 12.0f;
+    EdmControl.FZero = 12.0f;
     MapGrids.MapsGrid = {10, 9, 8};
     AllocMaps(1);
     const std::vector<std::array<float, 5>> entries = {

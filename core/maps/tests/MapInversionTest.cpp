@@ -1,6 +1,7 @@
 // Inversion of maps into structure factors and the density cut-off pass.
 #include "MapsTestSupport.h"
 
+#include "core/data/EdmControl.h"
 #include "core/maps/MapInversion.h"
 #include "core/maps/MapLevels.h"
 #include "core/reflections/CellContent.h"
@@ -30,7 +31,7 @@ protected:
             if (!a->allocated()) a->Allocate(static_cast<int64_t>(n), -1.0f);
         if (!Riflessi.phaseCurrent.allocated()) Riflessi.phaseCurrent.Allocate(static_cast<int64_t>(n), -1);
         ReflectionCounts.nrefl = static_cast<int32_t>(n);
-        MapGridInputs.F000 = 40.0f;
+        EdmControl.FZero = 40.0f;
         ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = m;
         MapModule.GridStep = -0.5f;
         ChooseFftGrid();
@@ -247,7 +248,7 @@ TEST_F(InversionTest, InversionWithEnvelopeResetsCountersAndTruncates) {
     MapLevels.MapSigma = static_cast<float>(std::sqrt(sum2 / points - (sum / points) * (sum / points)));
     MapLevels.PointsZeroed = 77;
     MapLevels.EnvelopeCountOther = 55;
-    CellAnalysis.ProteinFraction = 0.5f;
+    EdmControl.ProteinFraction = 0.5f;
     InvertMapWithEnvelope(Mappa.MapCurrent, Mappa.MapThird, 2, 1.5f, 0);
     const float level = 1.5f * MapLevels.MapSigma + MapLevels.MapMean;
     int above = 0;

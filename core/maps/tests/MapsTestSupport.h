@@ -16,6 +16,7 @@
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -90,6 +91,7 @@ protected:
         ResolutionStatistics.Reset();
         MapModule.Reset();
         MapGridInputs.Reset();
+        EdmControl.Reset();
         MapGrids.Reset();
         ThrowOnFatalStop();
         listing_ = std::tmpfile();

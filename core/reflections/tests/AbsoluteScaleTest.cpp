@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ReflTestSupport.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/AbsoluteScale.h"
@@ -25,6 +26,8 @@ protected:
         DataStoreTest::SetUp();
         CellAnalysis.Reset();
         AbsoluteScale.Reset();
+        EdmControl.Reset();
+        EdmControl.ProteinFraction = 1.0f; // a small structure, as the normalisation sets it
     }
     void TearDown() override {
         DataStoreTest::TearDown();
@@ -60,7 +63,7 @@ TEST_F(AbsoluteScaleTest, DataSectionWithoutContentFitsProteinData) {
     EXPECT_EQ(Listing().find("not available in this build;"), std::string::npos);
     for (int i = 1; i <= C.nrefl; ++i) ASSERT_EQ(Riflessi.eObs(static_cast<std::size_t>(i)), 0.0f);
     // The solvent fraction is written back beside the protein fraction.
-    EXPECT_FLOAT_EQ(CellAnalysis.SolventFraction, 1.0f - CellAnalysis.ProteinFraction);
+    EXPECT_FLOAT_EQ(EdmControl.SolventContent, 1.0f - EdmControl.ProteinFraction);
 }
 
 // Invariants of the fit on the working set the data section left: the

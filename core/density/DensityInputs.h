@@ -1,0 +1,34 @@
+// Values the density-modification routines read from blocks that do not
+// carry them yet (the output level word of the reflection counts, the
+// effective resolution of the phasing set-up, the solution quality of the
+// phasing procedures), and the plane-parallel loop of the grid passes.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+namespace vek {
+
+struct DensityInputsBlock {
+    int32_t OutputLevel = 0;               // > 0 prints the envelope and mask tables; 4 the histogram rows
+    float EffectiveResolution = 0;         // Å
+    float FlipResolutionThreshold = 1.59f; // Å; solvent flipping above it
+    float SolutionQuality = 0;             // of the phasing procedure that asks for an envelope
+    int32_t PhaseSetCount = 0;             // reflections of the current phase set
+    int32_t ReferencePhases = 0;           // reference-phase switch: > 0 in test mode
+    void Reset() { *this = DensityInputsBlock{}; }
+};
+extern DensityInputsBlock DensityInputs;
+
+// Runs body(z) for z = 0 .. nz-1 on several threads. The callers keep a
+// partial result per plane and reduce them in plane order, so the results
+// do not depend on the number of threads.
+// Grids of fewer points run on the calling thread.
+inline constexpr int64_t kParallelPoints = 4000000;
+void ForEachPlane(int32_t nz, int64_t planeSize, const std::function<void(int32_t)>& body);
+
+// Nearest integer, halves away from zero.
+inline int32_t NearestInt(float x) { return static_cast<int32_t>(std::lround(x)); }
+
+} // namespace vek
