@@ -72,10 +72,10 @@ TEST_F(CoreMainRun, UseFileIsReadUntilReturn) {
 }
 
 TEST_F(CoreMainRun, ProcedureNotInThisBuildEndsInError) {
-    WriteText("job.vek", "%structure sucrose\n%invariants\n%end\n");
+    WriteText("job.vek", "%structure sucrose\n%sannel\n%end\n");
     EXPECT_NE(Run({"job.vek"}, true), 0);
     const std::string out = Listing("job.out");
-    EXPECT_NE(out.find("The Invariants procedure is not available in this build."), std::string::npos);
+    EXPECT_NE(out.find("The Simulated annealing procedure is not available in this build."), std::string::npos);
     EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
     EXPECT_NE(console_.find("ends in error: check output file or Korvan.log"), std::string::npos);
