@@ -1,6 +1,7 @@
 // Helpers shared by the routines of the invariants stage.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/util/Matrix3.h"
@@ -29,6 +30,10 @@ int EquivEntry(int i, int op);
 } // namespace vek::inv
 
 namespace vek {
+// Index limits over every symmetry equivalent of the working reflections,
+// the weak count, the index-code strides and the invariants work arrays;
+// returns the limits that stood before.
+std::array<int32_t, 3> PrepareInvariantWorkArrays();
 // Prints the statistics table in use: sign table with reference phases,
 // else the distribution of |g|.
 void PrintStatisticsTableInUse(bool centro, bool known);

@@ -50,11 +50,12 @@ bool ReadDirectives(const std::vector<std::string>& directives) {
         int len = 0;
         LeftJustify(line, len);
         if (TrimRight(line).empty()) continue;
-        std::string word;
+        line.resize(std::max<std::size_t>(line.size(), 81), ' ');
+        std::string word(80, ' ');
         int nLine = 0, nWord = 0;
         CleanAndSplitWord(line, nLine, word, nWord);
         LowerCase(word);
-        const std::string w4 = word.substr(0, std::min<std::size_t>(4, word.size()));
+        const std::string w4 = word.substr(0, 4);
         if (w4 == "verb") { X.Verbose = 1; continue; }
         if (w4 == "coch") { X.CochranSwitch = 1; X.UseP10 = 0; continue; }
         if (w4 == "nqua") { X.UseQuartets = 0; continue; }
@@ -136,6 +137,23 @@ void RelationTable(RelationCountsRecord& counts) {
 }
 
 } // namespace
+
+std::array<int32_t, 3> PrepareInvariantWorkArrays() {
+    auto& C = ReflectionCounts;
+    const std::array<int32_t, 3> saved{C.HklMax[0], C.HklMax[1], C.HklMax[2]};
+    IndexLimitsOverEquivalents();
+    // The weak count first: the equivalents table is sized from it.
+    C.NWeak = std::max(0, std::min({C.NWeak, 1000, C.nrefl - C.NPhasing}));
+    auto& I = IndexCodeCounts;
+    I.EquivTableSize = std::max(8000, (C.NPhasing + C.NWeak) * OperatorCount());
+    I.IndexCodeStrideK = 2 * C.HklMax[2] + 1;
+    I.IndexCodeStrideH = (2 * C.HklMax[1] + 1) * (2 * C.HklMax[2] + 1);
+    I.MaxIndexCode = C.HklMax[2] + C.HklMax[0] * I.IndexCodeStrideH + C.HklMax[1] * I.IndexCodeStrideK;
+    // Arrays kept from an earlier user at another size are made anew.
+    AllocInvarStuff(2);
+    AllocInvarStuff(1);
+    return saved;
+}
 
 void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, const std::vector<std::string>& directives) {
     auto& X = InvariantsControl;
@@ -250,21 +268,10 @@ void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, 
         WriteListing(" Strong reflections (NREF) limited to" + FormatI(strongLimit, 6));
         C.NPhasing = strongLimit;
     }
-    // 12. Index limits over every equivalent; restored at the end.
-    const std::array<int32_t, 3> savedLimits{C.HklMax[0], C.HklMax[1], C.HklMax[2]};
-    IndexLimitsOverEquivalents();
-    // 16 (weak count first: the equivalents table is sized from it).
-    C.NWeak = std::max(0, std::min({C.NWeak, 1000, C.nrefl - C.NPhasing}));
-    // 13. Sizes and the work arrays.
+    // 12, 13, 16: index limits over every equivalent (restored at the end),
+    // the weak count, the sizes and the work arrays.
+    const std::array<int32_t, 3> savedLimits = PrepareInvariantWorkArrays();
     const int nops = OperatorCount();
-    auto& I = IndexCodeCounts;
-    I.EquivTableSize = std::max(8000, (C.NPhasing + C.NWeak) * nops);
-    I.IndexCodeStrideK = 2 * C.HklMax[2] + 1;
-    I.IndexCodeStrideH = (2 * C.HklMax[1] + 1) * (2 * C.HklMax[2] + 1);
-    I.MaxIndexCode = C.HklMax[2] + C.HklMax[0] * I.IndexCodeStrideH + C.HklMax[1] * I.IndexCodeStrideK;
-    // Arrays kept from an earlier user at another size are made anew.
-    AllocInvarStuff(2);
-    AllocInvarStuff(1);
     auto finish = [&] {
         AllocInvarStuff(2);
         std::fflush(nullptr);

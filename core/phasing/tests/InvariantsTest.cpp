@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/WorkSetsPhasing.h"
+#include "core/phasing/Invariants.h"
+#include "core/phasing/InvariantsInternal.h"
+#include "core/reflections/CellContent.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+#include "core/util/Messages.h"
+
+namespace vek {
+namespace {
+
+const std::string kFixtures = std::string(VEK_TEST_DIR) + "/fixtures/";
+constexpr int kStrong = 150;
+
+struct Reflection {
+    int h, k, l;
+    float e;
+    int phase;
+};
+
+std::vector<Reflection> ReadReflections(const std::string& name) {
+    std::ifstream in(kFixtures + name + ".refl");
+    std::vector<Reflection> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        Reflection r{};
+        s >> r.h >> r.k >> r.l >> r.e >> r.phase;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::set<std::tuple<int, int, int>> ReadTriples(const std::string& name) {
+    std::ifstream in(kFixtures + name + ".triples");
+    std::set<std::tuple<int, int, int>> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        int i = 0, j = 0, m = 0;
+        s >> i >> j >> m;
+        out.insert({i, j, m});
+    }
+    return out;
+}
+
+class Invariants : public ::testing::Test {
+protected:
+    void SetUp() override {
+        listing_ = std::tmpfile();
+        ASSERT_NE(listing_, nullptr);
+        AttachUnit(6, listing_);
+        InvariantsControl.Reset();
+        RelationSummary.Reset();
+        ReflectionCounts.Reset();
+        IndexCodeCounts.Reset();
+        ReflectionFilterState.Reset();
+    }
+    void TearDown() override {
+        AllocInvarStuff(2);
+        AllocPhaseStuff(2);
+        if (Riflessi.hkl.allocated()) AllocRiflessi(2);
+        for (auto* a : {&PhasingRelations.iet, &PhasingRelations.imat, &PhasingRelations.ieq})
+            if (a->allocated()) a->Release();
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    std::string Listing() {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string s;
+        for (int c; (c = std::fgetc(listing_)) != EOF;) s += static_cast<char>(c);
+        return s;
+    }
+    // The working reflections of a fixture in the store, the space group
+    // installed, the work arrays ready.
+    void Load(const std::string& name, const char* symbol, int strong) {
+        SymmetryData.SetSymbol(symbol);
+        int status = 0;
+        DeriveSymmetryOperators(0, Vec3i(0, 0, 0), status);
+        ASSERT_EQ(status, 0);
+        const auto refl = ReadReflections(name);
+        ASSERT_GT(refl.size(), static_cast<std::size_t>(strong));
+        const int n = static_cast<int>(refl.size());
+        ReflectionStoreSize.nreflDim = n;
+        AllocRiflessi(1);
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const Reflection& r = refl[ii - 1];
+            Riflessi.hkl(1, ii) = r.h;
+            Riflessi.hkl(2, ii) = r.k;
+            Riflessi.hkl(3, ii) = r.l;
+            Riflessi.eObs(ii) = r.e;
+            Riflessi.phase2(ii) = r.phase;
+            Riflessi.phaseCode(ii) = 1;
+        }
+        auto& C = ReflectionCounts;
+        C.NStored = C.nrefl = n;
+        C.NPhasing = strong;
+        C.NWeak = 100;
+        C.PhasesPresent = 1;
+        C.SizeClass = 2;
+        C.ResolutionLimit = 0.9f;
+        for (const Reflection& r : refl) {
+            C.HklMax[0] = std::max(C.HklMax[0], std::abs(r.h));
+            C.HklMax[1] = std::max(C.HklMax[1], std::abs(r.k));
+            C.HklMax[2] = std::max(C.HklMax[2], std::abs(r.l));
+        }
+        PrepareInvariantWorkArrays();
+        // 30 atoms of nearly equal scattering per asymmetric unit.
+        InvariantsControl.CochranFactor = 1.0f / std::sqrt(30.0f * static_cast<float>(SymmetryData.generalPositionCount));
+    }
+    // The triplets stored, as sorted triples of reflection numbers.
+    std::set<std::tuple<int, int, int>> StoredTriples(int n) {
+        std::set<std::tuple<int, int, int>> out;
+        for (int k = 1; k <= n; ++k) {
+            float w2 = 0, w3 = 0;
+            int c2 = 0, phase = 0;
+            UnpackRelation(k, w2, w3, c2, phase);
+            std::array<int, 3> r = RelationSlots.Reflection;
+            std::sort(r.begin(), r.end());
+            out.insert({r[0], r[1], r[2]});
+        }
+        return out;
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+TEST_F(Invariants, Sigma2TripletsAreTheReferenceSetWithTheirWeightsAndInvariants) {
+    const struct {
+        const char* name;
+        const char* symbol;
+        bool centric;
+    } cases[] = {{"p212121", "p 21 21 21", false}, {"p-1", "p -1", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.name, c.symbol, kStrong);
+        RelationCountsRecord counts;
+        int status = 0;
+        SetUpRelationships(0, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        const int n = InvariantsControl.TripletsFound;
+        EXPECT_EQ(counts.Stored(1), n);
+        EXPECT_EQ(StoredTriples(n), ReadTriples(c.name));
+        EXPECT_EQ(static_cast<int>(StoredTriples(n).size()), n) << "a triple of reflections stored twice";
+        const auto refl = ReadReflections(c.name);
+        for (int k = 1; k <= n; ++k) {
+            float w2 = 0, w3 = 0;
+            int c2 = 0, phase = 0;
+            UnpackRelation(k, w2, w3, c2, phase);
+            const auto& S = RelationSlots;
+            // The three vectors, each with its operator and sign, sum to 0.
+            Vec3i sum(0, 0, 0);
+            std::array<Vec3i, 3> v{};
+            for (std::size_t m = 0; m < 3; ++m) {
+                const Reflection& r = refl[static_cast<std::size_t>(S.Reflection[m] - 1)];
+                v[m] = inv::EquivalentIndices(Vec3i(r.h, r.k, r.l), S.Operator[m]);
+                for (int a = 1; a <= 3; ++a) v[m](a) *= S.Sign[m];
+                sum = Vec3i(sum(1) + v[m](1), sum(2) + v[m](2), sum(3) + v[m](3));
+            }
+            ASSERT_EQ(sum, Vec3i(0, 0, 0)) << "triplet " << k;
+            // Cochran weight in hundredths in words 2 and 3.
+            float a = InvariantsControl.CochranFactor;
+            for (std::size_t m = 0; m < 3; ++m) a *= refl[static_cast<std::size_t>(S.Reflection[m] - 1)].e;
+            if (!c.centric) a *= 2.0f;
+            EXPECT_FLOAT_EQ(InvarStuff.TripletWeight(static_cast<std::size_t>(k)), a);
+            EXPECT_EQ(static_cast<int>(std::lround(100.0 * w2)), inv::Nint(100.0 * std::min(a, 20.47f)));
+            EXPECT_FLOAT_EQ(w2, w3);
+            // The invariant from the reference phases of the equivalents.
+            double phi = 0;
+            for (std::size_t m = 0; m < 3; ++m) {
+                const Reflection& r = refl[static_cast<std::size_t>(S.Reflection[m] - 1)];
+                const Vec3f& t = SymmetryData.trans(static_cast<std::size_t>(S.Operator[m]));
+                const double ht = r.h * static_cast<double>(t(1)) + r.k * static_cast<double>(t(2)) + r.l * static_cast<double>(t(3));
+                phi += S.Sign[m] * (r.phase - 360.0 * ht);
+            }
+            const int expected = ((static_cast<int>(std::lround(phi)) % 360) + 360) % 360;
+            EXPECT_EQ(phase, expected) << "triplet " << k;
+        }
+        // Decreasing weights.
+        for (int k = 2; k <= n; ++k)
+            ASSERT_GE(InvarStuff.TripletWeight(static_cast<std::size_t>(k - 1)), InvarStuff.TripletWeight(static_cast<std::size_t>(k)));
+        AllocInvarStuff(2);
+        AllocRiflessi(2);
+    }
+}
+
+// With the true phases the Cochran estimates of each class of G have the
+// mean cosine that their distribution predicts; the P-10 estimates find
+// negative triplets and rank the positive ones.
+TEST_F(Invariants, EstimatedTripletsAgreeWithTheTruePhases) {
+    const struct {
+        const char* name;
+        const char* symbol;
+        bool centric;
+        int freeVectors;
+    } cases[] = {{"p212121", "p 21 21 21", false, 0}, {"p-1", "p -1", true, 0},
+                 {"p212121", "p 21 21 21", false, 40}, {"p-1", "p -1", true, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.freeVectors > 0 ? " P-10" : " Cochran"));
+        Load(c.name, c.symbol, 300);
+        auto& X = InvariantsControl;
+        X.Gmin = 0.2f;
+        X.GminGiven = 1;
+        X.FreeVectorCount = c.freeVectors;
+        X.NegativeLimit = 500;
+        X.Gneg = -0.2f;
+        RelationCountsRecord counts;
+        int status = 0, warned = 1;
+        SetUpRelationships(0, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        EstimateTriplets(warned, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        const int n = X.TripletLimit;
+        // Positive triplets in order of G, in bins of 200: the mean cosine
+        // of the true invariants against the mean the estimates predict.
+        std::vector<std::pair<float, double>> positive;
+        double negativeCos = 0;
+        int negatives = 0;
+        for (int t = 1; t <= n; ++t) {
+            float w2 = 0, w3 = 0;
+            int c2 = 0, phase = 0;
+            UnpackRelation(t, w2, w3, c2, phase);
+            const float g = InvarStuff.TripletWeight(static_cast<std::size_t>(t));
+            const double cosPhi = std::cos(phase * 3.141592653589793 / 180.0);
+            if (g > 0) positive.emplace_back(g, cosPhi);
+            if (t >= X.NegativeStart && X.NegativeStart > 0 && t < X.NegativeStart + X.NegativeCount) {
+                negativeCos += cosPhi;
+                ++negatives;
+            }
+        }
+        std::sort(positive.begin(), positive.end());
+        const std::size_t kBin = positive.size() / 4;
+        std::vector<double> observedByBin;
+        for (std::size_t b = 0; b + kBin <= positive.size(); b += kBin) {
+            double observed = 0, expected = 0;
+            for (std::size_t t = b; t < b + kBin; ++t) {
+                observed += positive[t].second;
+                expected += c.centric ? std::tanh(positive[t].first) : BesselRatio(positive[t].first);
+            }
+            observedByBin.push_back(observed / kBin);
+            SCOPED_TRACE(positive[b].first);
+            if (c.freeVectors == 0) EXPECT_NEAR(observed / kBin, expected / kBin, 0.05);
+        }
+        ASSERT_GE(observedByBin.size(), 3u);
+        EXPECT_GT(observedByBin.back(), observedByBin.front() + 0.1);
+        // Centric groups: the P-10 negative triplets are mostly negative.
+        if (c.freeVectors > 0 && c.centric) {
+            ASSERT_GT(negatives, 20);
+            EXPECT_LT(negativeCos / negatives, 0.0);
+        }
+        // The positive triplets come first, the negative ones after them.
+        EXPECT_GT(X.PositiveCount, 0);
+        EXPECT_EQ(RelationSummary.PositiveTriplets, X.PositiveCount);
+        const std::string out = Listing();
+        EXPECT_NE(out.find("Triplets statistic"), std::string::npos);
+        EXPECT_NE(out.find(" Used "), std::string::npos);
+        AllocInvarStuff(2);
+        AllocRiflessi(2);
+    }
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// The directives of the section: their effect on the switches and their
+// errors. The reflections are left unnormalised, so the section ends right
+// after its directives.
+TEST_F(Invariants, DirectivesSetTheSwitchesAndRefuseWrongLines) {
+    const struct {
+        std::vector<std::string> lines;
+        int status;
+        float gmin;
+        int freeVectors, print, verbose, cochran, quartets, psiMode, maxPsi;
+        const char* message;
+    } cases[] = {
+        {{}, -1, 0.8f, 0, 0, 0, 0, 1, 1, 30000, "Reflections are not normalized"},
+        {{"gmin"}, -1, 0.15f, 0, 0, 0, 0, 1, 1, 30000, "Reflections are not normalized"},
+        {{"gmin 0.05"}, -1, 0.15f, 0, 0, 0, 0, 1, 1, 30000, "Reflections are not normalized"},
+        {{"GMIN 0.5", "numk 12", "prin 2", "verb", "coch", "nqua"}, -1, 0.5f, 12, 2, 1, 1, 0, 1, 30000,
+         "Reflections are not normalized"},
+        {{"emin 1.2", "corr 0.3", "nops"}, -1, 0.8f, 0, 0, 0, 0, 1, 0, 8000, "Reflections are not normalized"},
+        {{"nops", "psi0"}, -1, 0.8f, 0, 0, 0, 0, 1, 1, 45000, "Reflections are not normalized"},
+        {{"emin 1.2 1.3"}, -1, 0.8f, 0, 0, 0, 0, 1, 1, 30000, " error in directive : emin 1.2 1.3"},
+        {{"numk x"}, -1, 0.8f, 0, 0, 0, 0, 1, 1, 30000, " error in directive : numk x"},
+        {{"prin"}, -1, 0.8f, 0, 0, 0, 0, 1, 1, 30000, " error in directive : prin"},
+        {{"bogus 1", "verb"}, -1, 0.8f, 0, 0, 0, 0, 1, 1, 30000, "Wrong directive on following line:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? std::string("(none)") : c.lines.front());
+        InvariantsControl.Reset();
+        auto& C = ReflectionCounts;
+        C.NStored = C.nrefl = 500;
+        C.SizeClass = 2;
+        C.ResolutionLimit = 0.8f;
+        C.WilsonK = -1.0f;
+        CellAnalysis.AtomsPerAsu = c.maxPsi == 45000 ? 250.0f : 40.0f;
+        std::rewind(listing_);
+        int status = 0, load = 0;
+        InvariantsSection(status, load, 0, 0, c.lines);
+        const auto& X = InvariantsControl;
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(Listing().find(c.message), std::string::npos) << Listing();
+        if (std::string(c.message) != "Reflections are not normalized") continue;
+        EXPECT_FLOAT_EQ(X.Gmin, c.gmin);
+        EXPECT_EQ(X.FreeVectorCount, c.freeVectors);
+        EXPECT_EQ(X.PrintLevel, c.print);
+        EXPECT_EQ(X.Verbose, c.verbose);
+        EXPECT_EQ(X.CochranSwitch, c.cochran);
+        EXPECT_EQ(X.UseQuartets, c.quartets);
+        EXPECT_EQ(X.PsiZeroMode, c.psiMode);
+        EXPECT_EQ(X.MaxPsiZero, c.maxPsi);
+    }
+    // An empty reflection store is refused before anything else.
+    ReflectionCounts.Reset();
+    int status = 0, load = 0;
+    InvariantsSection(status, load, 0, 0, {});
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Listing().find("No reflections stored. Possible programming error"), std::string::npos);
+}
+
+// The hand-over of the selected triplets to iet and their filing by
+// reflection in iph.
+TEST_F(Invariants, SelectedTripletsGoToThePhasingArraysAndAreFiledByReflection) {
+    AllocRiflessi(2);
+    ReflectionCounts.nrefl = 10;
+    IndexCodeCounts.EquivTableSize = 10;
+    AllocInvarStuff(1);
+    auto& L = InvarStuff.TripletList;
+    auto put = [&](int t, int r1, int r2, int r3, int w, int s) {
+        L(1, static_cast<std::size_t>(t)) = PackRelationWord(r1, r2, 0);
+        L(2, static_cast<std::size_t>(t)) = PackRelationWord(r3, w, s);
+        L(3, static_cast<std::size_t>(t)) = 1 + (w + 4096) * 32;
+    };
+    const struct {
+        int centro;
+        std::vector<std::array<int, 6>> iet;
+    } cases[] = {
+        // weight 0 dropped; 1500 doubled to the 2047 cap; negative 59 dropped,
+        // 60 kept with the shift moved by half a cycle.
+        {1, {{1, -2, 3, 2047, 5, 0}, {1, 3, -4, 200, 0, 0}, {2, 3, 4, -120, 15, 0}}},
+        {0, {{1, -2, 3, 1500, 5, 0}, {1, 3, -4, 100, 0, 0}, {2, 3, 4, -60, 15, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.centro);
+        SymmetryData.centro = c.centro;
+        put(1, 1, -2, 3, 1500, 5);
+        put(2, 1, 2, 3, 0, 7);
+        put(3, 1, 3, -4, 100, 0);
+        put(4, 2, 3, 4, 59, 1);
+        put(5, 2, 3, 4, 60, 3);
+        RelationSummary.Reset();
+        RelationSummary.PositiveTriplets = 3;
+        RelationSummary.FirstNegative = 4;
+        RelationSummary.NegativeTriplets = 2;
+        BuildPhasingRelations(1, 0);
+        const auto& P = PhasingRelations;
+        ASSERT_EQ(P.RelationTotal, 3);
+        EXPECT_EQ(RelationSummary.PositiveTriplets, 2);
+        EXPECT_EQ(RelationSummary.NegativeTriplets, 1);
+        for (std::size_t t = 1; t <= 3; ++t)
+            for (std::size_t w = 1; w <= 5; ++w) EXPECT_EQ(P.iet(w, t), c.iet[t - 1][w - 1]) << t << "," << w;
+        // Reflection 3 eliminated: only the relation without it is filed.
+        ReflectionFilterState.Eliminated.assign(11, 0);
+        ReflectionFilterState.Eliminated[3] = 1;
+        ReflectionFilterState.Pass = 1;
+        ReflectionFilterState.PassLimit = 5;
+        BuildPhasingRelations(4, 10);
+        EXPECT_EQ(PhaseStuff.IphSize, 36);
+        // Reflections 1 and 2 carry the relation (1, -2, 3) no more; 2 and 4
+        // the negative one (2, 3, 4): also eliminated. Nothing is filed.
+        for (int r = 1; r <= 10; ++r) EXPECT_EQ(PhasingRelations.Offsets[static_cast<std::size_t>(r)][0], 0);
+        ReflectionFilterState.Eliminated[3] = 0;
+        BuildPhasingRelations(4, 10);
+        // Every reflection's records follow its offset; the record of
+        // relation (1, -2, 3) under reflection 1 is (-(-2), -3, w, -s + 24).
+        EXPECT_EQ(PhasingRelations.RelationOffsets(1, 1), 2);
+        EXPECT_EQ(PhasingRelations.RelationOffsets(4, 1), 9);
+        const auto& iph = PhaseStuff.iph;
+        EXPECT_EQ(iph(1), 2);
+        EXPECT_EQ(iph(2), -3);
+        EXPECT_EQ(iph(3), c.iet[0][3]);
+        EXPECT_EQ(iph(4), 19);
+    }
+}
+
+} // namespace
+} // namespace vek
