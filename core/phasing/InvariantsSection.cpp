@@ -3,6 +3,7 @@
 // relationships.
 #include "core/phasing/Invariants.h"
 #include "core/phasing/InvariantsInternal.h"
+#include "core/phasing/Quartets.h"
 
 #include <algorithm>
 #include <array>
@@ -352,10 +353,7 @@ void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, 
         WriteListing("");
     }
     // 23. Psi-zero triplets and negative quartets: native data only.
-    if (C.DerivativeKind == 0 && (X.UsePsiZero != 0 || X.UseQuartets != 0) && quiet == 0) {
-        WriteListing("");
-        WriteListing(" Psi-zero triplets and negative quartets are not available in this build.");
-    }
+    if (C.DerivativeKind == 0) ImproveQuartets(counts, quiet);
     // 24.
     if (quiet == 0) RelationTable(counts);
     // 25.
