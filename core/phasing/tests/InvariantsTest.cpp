@@ -406,3 +406,139 @@ TEST_F(Invariants, SelectedTripletsGoToThePhasingArraysAndAreFiledByReflection) 
 
 } // namespace
 } // namespace vek
+
+#include "core/phasing/Quartets.h"
+
+namespace vek {
+namespace {
+
+// The quartet lookup of a P 1 21 1 list: the odd (0 k 0) extinct whether
+// listed or not, the even ones special (weak up to |E| = 3.00), the rest
+// by their kind.
+TEST_F(Invariants, QuartetLookupMarksExtinctAndSpecialIndices) {
+    SymmetryData.SetSymbol("p 1 21 1");
+    int status = 0;
+    DeriveSymmetryOperators(0, Vec3i(0, 0, 0), status);
+    ASSERT_EQ(status, 0);
+    const std::vector<Reflection> refl{{1, 2, 3, 3.5f, 0}, {2, 1, 1, 3.2f, 0}, {0, 2, 0, 3.0f, 0}, {0, 4, 0, 3.01f, 0},
+                                       {0, 3, 0, 1.0f, 0}, {1, 1, 1, 0.9f, 0}, {2, 2, 2, 0.1f, 0}, {3, 1, 0, 0.05f, 0}};
+    const int n = static_cast<int>(refl.size());
+    ReflectionStoreSize.nreflDim = n;
+    AllocRiflessi(1);
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Riflessi.hkl(1, ii) = refl[ii - 1].h;
+        Riflessi.hkl(2, ii) = refl[ii - 1].k;
+        Riflessi.hkl(3, ii) = refl[ii - 1].l;
+        Riflessi.eObs(ii) = refl[ii - 1].e;
+    }
+    auto& C = ReflectionCounts;
+    C.NStored = C.nrefl = n;
+    C.NPhasing = 2;
+    C.NWeak = 2;
+    C.HklMax[0] = C.HklMax[1] = C.HklMax[2] = 5;
+    PrepareInvariantWorkArrays();
+    QuartetLookupSetUp();
+    MarkSpecialReflections();
+    constexpr int32_t K = 268435456, F = 134217728, M = 131072;
+    auto entry = [](int h, int k, int l) { return Isr(static_cast<std::size_t>(std::abs(PackedIndexCode(h, k, l)))); };
+    EXPECT_EQ(entry(1, 2, 3), -(K + 1));
+    EXPECT_EQ(entry(-2, 1, -1), -(K + 2)); // an equivalent under the screw axis
+    EXPECT_EQ(entry(2, 2, 2), -(2 * K + 7));
+    EXPECT_EQ(entry(1, 1, 1), 90 * M + 6);
+    EXPECT_EQ(entry(0, 3, 0), -4 * K);
+    EXPECT_EQ(entry(0, 1, 0), -4 * K);
+    EXPECT_EQ(entry(0, 2, 0), -(300 * M + 3 + 3 * K + F));
+    EXPECT_EQ(entry(0, 4, 0), 301 * M + 4);
+    // Cross terms through iedeb: row 1 + row n + 1.
+    auto& Q = QuartetVectors;
+    Q.Reset();
+    auto row = [&](int r, int h, int k, int l) { Q.Rows[static_cast<std::size_t>(r - 1)] = {PackedIndexCode(h, k, l), h, k, l}; };
+    row(1, 0, 1, 0);
+    row(2, 0, 1, 0);  // (0 2 0): special weak
+    row(3, -1, -3, -3); // -(1 2 3): strong, rejects in mode 0
+    row(4, 0, -1, 0);   // (0 0 0): not found
+    EXPECT_EQ(iedeb(1, 8, 0), 0);
+    EXPECT_EQ(Q.Special, 1);
+    EXPECT_NEAR(Q.Eps[0], 3.0f * 3.0f - 1.0f, 1e-5f);
+    EXPECT_EQ(iedeb(2, 8, 0), 1);
+    EXPECT_EQ(iedeb(2, 8, 1), 0);
+    EXPECT_EQ(iedeb(3, 8, 0), 0);
+    EXPECT_EQ(Q.NotFound, 1);
+    // A weak cross term numbered above the relation's weak reflection is
+    // left to that one.
+    row(2, 2, 1, 2); // (2 2 2), weak reflection 7
+    EXPECT_EQ(iedeb(1, 6, 0), -1);
+    EXPECT_EQ(iedeb(1, 8, 0), 0);
+}
+
+// On the P 21 21 21 fixture with its true phases: the psi-zero relations go
+// to imat with the first of each weak reflection marked, the quartets of
+// the search are quartet invariants of the data, and the negative quartets
+// kept after the improvement lie mostly near 180 degrees.
+TEST_F(Invariants, NegativeQuartetsOfTheFixtureAreNegative) {
+    Load("p212121", "p 21 21 21", 150);
+    ReflectionCounts.NWeak = 300;
+    PrepareInvariantWorkArrays();
+    auto& X = InvariantsControl;
+    X.Gmin = 0.4f;
+    X.GminGiven = 1;
+    X.FreeVectorCount = 30;
+    X.MaxPsiZero = 30000;
+    X.UsePsiZero = 1;
+    X.UseQuartets = 1;
+    RelationCountsRecord counts;
+    int status = 0, warned = 1;
+    SetUpRelationships(0, counts, 0, status);
+    ASSERT_EQ(status, 0);
+    EstimateTriplets(warned, counts, 0, status);
+    ASSERT_EQ(status, 0);
+    BuildPhasingRelations(1, 0);
+    // The search alone first, on the psi-zero relations.
+    SetUpRelationships(1, counts, 0, status);
+    ASSERT_GT(X.PsiZeroFound, 100);
+    negq(counts, 0);
+    const int found = QuartetSearch.QuartetsFound;
+    ASSERT_GT(found, 50);
+    const auto refl = ReadReflections("p212121");
+    for (int q = 1; q <= found; ++q) {
+        Vec3i sum(0, 0, 0);
+        double phi = 0;
+        for (std::size_t k = 1; k <= 4; ++k) {
+            const int32_t w = InvarStuff.QuartetList(k, static_cast<std::size_t>(q));
+            const int r = std::abs(w) / 32, op = std::abs(w) % 32, s = w < 0 ? -1 : 1;
+            const Reflection& x = refl[static_cast<std::size_t>(r - 1)];
+            const Vec3i v = inv::EquivalentIndices(Vec3i(x.h, x.k, x.l), op);
+            sum = Vec3i(sum(1) + s * v(1), sum(2) + s * v(2), sum(3) + s * v(3));
+            const Vec3f& t = SymmetryData.trans(static_cast<std::size_t>(op));
+            phi += s * (x.phase - 360.0 * (x.h * t(1) + x.k * t(2) + x.l * t(3)));
+        }
+        ASSERT_EQ(sum, Vec3i(0, 0, 0)) << "quartet " << q;
+        const int ref = InvarStuff.QuartetList(7, static_cast<std::size_t>(q)) / 80;
+        EXPECT_EQ(ref, ((static_cast<int>(std::lround(phi)) % 360) + 360) % 360) << "quartet " << q;
+        // Phase field and estimate apart.
+        EXPECT_LT(InvarStuff.QuartetList(6, static_cast<std::size_t>(q)) % 1000, 629);
+    }
+    EXPECT_EQ(counts.Stored(6), found);
+    // The whole block as the section runs it.
+    RelationCountsRecord all;
+    ImproveQuartets(all, 0);
+    EXPECT_EQ(RelationSummary.PsiZeroRelations, X.PsiZeroFound);
+    const auto& P = PhasingRelations;
+    ASSERT_EQ(static_cast<int>(P.imat.cols()), X.PsiZeroFound);
+    EXPECT_LT(P.imat(1, 1), 0);
+    const int kept = QuartetSearch.QuartetsFound;
+    ASSERT_GT(kept, 20);
+    EXPECT_EQ(all.Stored(6), kept);
+    double sumCos = 0;
+    for (int q = 1; q <= kept; ++q)
+        sumCos += std::cos(InvarStuff.QuartetList(7, static_cast<std::size_t>(q)) / 80 * 3.141592653589793 / 180.0);
+    EXPECT_LT(sumCos / kept, -0.1);
+    EXPECT_EQ(static_cast<int>(P.ieq.cols()), std::min(kept, 1000));
+    EXPECT_GT(RelationSummary.NegativeQuartets, 0);
+    for (int q = 1; q <= RelationSummary.NegativeQuartets; ++q) EXPECT_LT(P.ieq(5, static_cast<std::size_t>(q)), 0);
+    EXPECT_NE(Listing().find(" quartets found ("), std::string::npos);
+}
+
+} // namespace
+} // namespace vek

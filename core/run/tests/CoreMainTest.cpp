@@ -166,6 +166,33 @@ TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
     EXPECT_EQ(StatusFile(), "-1 0\n");
 }
 
+// The invariants section after the data: triplets, psi-zero triplets and
+// negative quartets with their statistics against the known phases of the
+// model, and the table of relationships.
+TEST_F(CoreMainRun, InvariantsAfterDataPrintTheirListing) {
+    for (const char* f : {"Vek.cnv", "Vek.spg", "Vek.xen", "Vek.egr"})
+        fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / f, data_ / f, fs::copy_options::overwrite_existing);
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    WriteText("job.vek", "%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\n"
+                         "cont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n%invariants\n%end\n");
+    EXPECT_EQ(Run({"job.vek"}, true), 0);
+    const std::string out = Listing("job.out");
+    for (const char* line : {"triplets found among  254 strongest reflections (E-min =",
+                             "                       strengthned by  52 free vectors using P-10 formula",
+                             " Used  10 triplets per reflection.  Gmin = 0.15", "Triplets statistic ",
+                             "Psi-zero triplets found among   254 strongest reflections", "Quartets statistic ",
+                             " quartets found ( 4000 stored ) among   5112 psi-zero relationships",
+                             "                                         number of relationships",
+                             "              positive estimated triplets    2575       2575"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos);
+    }
+    // Four rows in the table, none for the enantiomorph-sensitive or psi-e kinds.
+    EXPECT_EQ(out.find("psi-e triplets"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK"), std::string::npos);
+}
+
 TEST_F(CoreMainRun, ImportSections) {
     const struct {
         const char* file;
