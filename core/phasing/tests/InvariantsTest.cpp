@@ -542,3 +542,117 @@ TEST_F(Invariants, NegativeQuartetsOfTheFixtureAreNegative) {
 
 } // namespace
 } // namespace vek
+
+#include "core/crystal/SymmetryApplication.h"
+#include "core/phasing/PhaseError.h"
+
+namespace vek {
+namespace {
+
+class PhaseError : public Invariants {
+protected:
+    void Group(const char* symbol) {
+        SymmetryData.SetSymbol(symbol);
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        ASSERT_EQ(status, 0);
+        SetFreeOriginCount(1);
+        ReflectionCounts.PhasesPresent = 1;
+        ReflectionStoreSize.ProgramKind = 1;
+        PhaseComparisonSwitches.Reset();
+        PhaseErrorResult.Reset();
+    }
+    void Compare(const std::vector<Reflection>& refl, const std::vector<int>& phases, int label = 12) {
+        const std::size_t n = refl.size();
+        codes_.assign(n, 1);
+        hkl_.assign(3 * n, 0);
+        ref_.assign(n, 0);
+        weights_.assign(n, 1.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+            hkl_[3 * i] = refl[i].h;
+            hkl_[3 * i + 1] = refl[i].k;
+            hkl_[3 * i + 2] = refl[i].l;
+            ref_[i] = refl[i].phase;
+        }
+        PhaseErrorVsReference(label, codes_.data(), hkl_.data(), phases.data(), ref_.data(), static_cast<int>(n), 0,
+                              weights_.data(), 1);
+    }
+    std::vector<int32_t> codes_, hkl_, ref_;
+    std::vector<float> weights_;
+};
+
+std::vector<int> Shifted(const std::vector<Reflection>& refl, float tx, float ty, float tz, int hand) {
+    std::vector<int> out;
+    for (const Reflection& r : refl) {
+        const double p = hand * r.phase - 360.0 * (r.h * tx + r.k * ty + r.l * tz);
+        out.push_back(((static_cast<int>(std::lround(p)) % 360) + 360) % 360);
+    }
+    return out;
+}
+
+TEST_F(PhaseError, BestOriginAndHandOfTheTable) {
+    Group("p 21 21 21");
+    auto refl = ReadReflections("p212121");
+    refl.resize(400);
+    const struct {
+        float tx, ty, tz;
+        int hand;
+    } cases[] = {{0, 0, 0, 1}, {0, 0, 0, -1}, {0.5f, 0, 0.5f, 1}, {0, 0.5f, 0.5f, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tx) + " " + std::to_string(c.ty) + " " + std::to_string(c.tz) + " " + std::to_string(c.hand));
+        std::rewind(listing_);
+        Compare(refl, Shifted(refl, c.tx, c.ty, c.tz, c.hand));
+        const auto& R = PhaseErrorResult;
+        EXPECT_FLOAT_EQ(R.MeanPhaseError, 0.0f);
+        EXPECT_FLOAT_EQ(R.WeightedPhaseError, 0.0f);
+        EXPECT_FLOAT_EQ(R.HandSign, static_cast<float>(c.hand));
+        EXPECT_FLOAT_EQ(R.OriginShift[0], c.tx);
+        EXPECT_FLOAT_EQ(R.OriginShift[1], c.ty);
+        EXPECT_FLOAT_EQ(R.OriginShift[2], c.tz);
+        EXPECT_EQ(R.ComparedReflections, 400);
+        // label, shift and errors of hand +1, then those of hand -1 and the count
+        const std::string line = Listing();
+        EXPECT_NE(line.find("   12) "), std::string::npos) << line;
+    }
+    // 181 degrees count as 179, 180 as 180; weights of 0 do not count.
+    // (Even indices: no origin of the table changes their phases.)
+    std::vector<Reflection> three{{2, 0, 0, 0.0f, 0}, {0, 2, 0, 0.0f, 0}, {0, 0, 2, 0.0f, 0}};
+    Compare(three, {181, 180, 90});
+    EXPECT_NEAR(PhaseErrorResult.MeanPhaseError, (179.0f + 180.0f + 90.0f) / 3.0f, 1e-4f);
+    weights_[2] = 0.0f;
+    PhaseErrorVsReference(1, codes_.data(), hkl_.data(), std::vector<int>{181, 180, 90}.data(), ref_.data(), 3, 0,
+                          weights_.data(), 0);
+    EXPECT_EQ(PhaseErrorResult.ComparedReflections, 2);
+    EXPECT_NEAR(PhaseErrorResult.MeanPhaseError, 179.5f, 1e-4f);
+    // Switched off: nothing compared, results 0.
+    PhaseComparisonSwitches.ReferenceComparison = 0;
+    Compare(refl, Shifted(refl, 0.5f, 0, 0.5f, 1));
+    EXPECT_FLOAT_EQ(PhaseErrorResult.MeanPhaseError, 0.0f);
+}
+
+TEST_F(PhaseError, PolarOriginFoundByTheFourierSearch) {
+    // P 1 21 1: the origin is free along y.
+    Group("p 1 21 1");
+    ASSERT_EQ(freeOriginCount, 1);
+    std::vector<Reflection> refl;
+    unsigned seed = 7;
+    for (int h = -4; h <= 4; ++h)
+        for (int k = 0; k <= 6; ++k)
+            for (int l = -4; l <= 4; ++l) {
+                seed = seed * 1103515245u + 12345u;
+                refl.push_back({h, k, l, 1.0f, static_cast<int>((seed >> 8) % 360)});
+            }
+    for (int hand : {1, -1}) {
+        SCOPED_TRACE(hand);
+        Compare(refl, Shifted(refl, 0.5f, 0.3f, 0.0f, hand));
+        const auto& R = PhaseErrorResult;
+        EXPECT_FLOAT_EQ(R.HandSign, static_cast<float>(hand));
+        EXPECT_NEAR(R.OriginShift[0], 0.5f, 0.04f);
+        EXPECT_NEAR(R.OriginShift[1], 0.3f, 1.0f / 256.0f);
+        EXPECT_NEAR(R.OriginShift[2], 0.0f, 0.04f);
+        EXPECT_LT(R.MeanPhaseError, 3.0f);
+    }
+}
+
+} // namespace
+} // namespace vek
