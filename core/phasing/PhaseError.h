@@ -60,3 +60,20 @@ struct PhaseListEntry {
 void ComparePhaseLists(const std::vector<PhaseListEntry>& listA, const std::vector<PhaseListEntry>& listB);
 
 } // namespace vek
+
+namespace vek {
+
+// Mean phase errors by classes of a key (the caller's weights as a rule),
+// at the origin and hand of the latest comparison, with cumulative columns
+// from the top class down. request < 0 nothing; 0 runs the comparison
+// first; > 0 uses the latest; set to 0 after the table is printed.
+void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                 int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                 float upper, int& request);
+// The table by weight classes with the error the weights predict;
+// request 0 nothing, otherwise print and set it to 0.
+void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float ignored,
+                int& request);
+
+} // namespace vek

@@ -656,3 +656,45 @@ TEST_F(PhaseError, PolarOriginFoundByTheFourierSearch) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// Weights from 0.02 to 0.97 in ten classes: the range rounds to 1, so the
+// classes are 0.1 wide; the weights table ends its last class at the
+// largest weight.
+TEST_F(PhaseError, ErrorTablesByWeightClasses) {
+    Group("p 21 21 21");
+    std::vector<Reflection> refl;
+    std::vector<float> w;
+    std::vector<int> phases;
+    for (int i = 0; i < 96; ++i) {
+        refl.push_back({2 * (i % 5), 2 * (i % 7), 2 * (i % 3) + 2, 1.0f, 0});
+        w.push_back(0.02f + 0.01f * static_cast<float>(i));
+        phases.push_back(i % 2 == 0 ? 0 : 60); // errors 0 and 60 degrees
+    }
+    Compare(refl, phases);
+    weights_ = w;
+    int request = 1;
+    PherrDisNew("Weights", w.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 10,
+                0.0f, request);
+    EXPECT_EQ(request, 0);
+    std::string out = Listing();
+    EXPECT_NE(out.find("    0.0200  -     0.1200      11  27.27"), std::string::npos) << out;
+    EXPECT_NE(out.find("    0.9200  -     0.9700       5"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(34, ' ') + "      96  30.00"), std::string::npos) << out;
+    request = 1;
+    std::rewind(listing_);
+    WeightsDis("Weights", w.data(), hkl_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 10, 0.0f, request);
+    EXPECT_EQ(request, 0);
+    out = Listing();
+    EXPECT_NE(out.find("    0.0200  -     0.1000"), std::string::npos) << out;
+    EXPECT_NE(out.find("    0.8000  -     0.9700"), std::string::npos) << out;
+    // Request 0: nothing printed, nothing changed.
+    request = 0;
+    WeightsDis("Weights", w.data(), hkl_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 10, 0.0f, request);
+    EXPECT_EQ(request, 0);
+}
+
+} // namespace
+} // namespace vek
