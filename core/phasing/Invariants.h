@@ -150,6 +150,23 @@ void SetUpRelationships(int psiFlag, RelationCountsRecord& counts, int quiet, in
 void EstimateTriplets(int& warned, RelationCountsRecord& counts, int quiet, int& status);
 void ListTripletPhaseErrors();
 
+// ---- stand-alone forms of steps of the section ----
+// Triplet factor, equivalent atoms, free vectors (always stored), the
+// quartet constants and the weak count.
+void SetInvariantWeights();
+// Mode 1 keeps the index limits and widens them over the equivalents,
+// any other mode gives them back; nothing without generated reflections.
+void WidenIndexLimits(int mode);
+void ReadInvariantsDirectives(int keepSwitches, int quiet, int& status, const std::vector<std::string>& directives);
+void WriteTripletStatistics(int quiet);
+// v becomes v R_s; the result also in EquivalentResult.
+struct EquivalentResultBlock {
+    int32_t h = 0, k = 0, l = 0;
+    void Reset() { *this = EquivalentResultBlock{}; }
+};
+extern EquivalentResultBlock EquivalentResult;
+void EquivalentIndices(std::array<int32_t, 3>& v, int s);
+
 // ---- test statistics (classes of the estimate) ----
 void InitAcentricSignTable();
 void InitCentricSignTable();

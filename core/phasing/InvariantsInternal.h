@@ -15,7 +15,7 @@ int OperatorCount();
 // Indices of working reflection i.
 Vec3i Indices(int i);
 // (h, k, l) R of operator op (op 1 the identity).
-Vec3i EquivalentIndices(const Vec3i& h, int op);
+Vec3i ImageUnderOperator(const Vec3i& h, int op);
 // Phase shift of the equivalent under op in 24ths of a cycle, 0..23.
 int ShiftOf(const Vec3i& h, int op);
 // |E| of reflection i, brought to two decimals for difference data.

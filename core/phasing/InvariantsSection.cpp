@@ -112,7 +112,7 @@ void IndexLimitsOverEquivalents() {
     for (int i = 1; i <= C.nrefl; ++i) {
         const Vec3i h = Indices(i);
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             for (int a = 0; a < 3; ++a) mx[static_cast<std::size_t>(a)] = std::max(mx[static_cast<std::size_t>(a)], std::abs(e(a + 1)));
         }
     }
@@ -137,7 +137,65 @@ void RelationTable(RelationCountsRecord& counts) {
     }
 }
 
+// The triplet factor of the data kind, the equivalent number of atoms and
+// the default number of free vectors.
+void SetWeightsOfDataKind() {
+    auto& X = InvariantsControl;
+    const auto& C = ReflectionCounts;
+    float factor = CellAnalysis.Sigma3Sigma2;
+    if (C.DerivativeKind == 1) factor = HeavyAtomData.s3s2;
+    if (C.DerivativeKind == 2) {
+        const int d = HeavyAtomData.IDeriv >= 1 ? HeavyAtomData.IDeriv : 1;
+        if (d >= 1 && d <= 5) factor = HeavyAtomData.S3S2Deriv(static_cast<std::size_t>(d));
+    }
+    CellAnalysis.Sigma3Sigma2 = factor;
+    X.CochranFactor = factor;
+    X.EquivalentAtoms = factor > 0.0f ? static_cast<int32_t>(1.0f / (factor * factor) + 0.05f) : 0;
+    const int m = OperatorCount() * (1 + SymmetryData.centro);
+    X.OperatorMultiplicity = static_cast<float>(m);
+    if (X.FreeVectorCount == 0) X.FreeVectorCount = std::min(70, X.EquivalentAtoms / m + 30);
+}
+
+std::array<int32_t, 3> SavedIndexLimits{};
+
 } // namespace
+
+EquivalentResultBlock EquivalentResult;
+
+void SetInvariantWeights() {
+    auto& X = InvariantsControl;
+    auto& C = ReflectionCounts;
+    SetWeightsOfDataKind();
+    X.FreeVectorCount = std::min(C.NPhasing, X.FreeVectorCount);
+    X.QuartetBase1 = 268435456;
+    X.QuartetBase2 = 134217728;
+    X.QuartetBase3 = 131072;
+    X.PositiveCount = 0;
+    X.NegativeLimit = 500;
+    X.QuartetFurther = 5000;
+    X.QuartetCapacity = 4000;
+    const int w = std::min(C.NWeak, 1000);
+    C.NWeak = C.NPhasing >= C.nrefl - w ? C.nrefl - C.NPhasing : w;
+}
+
+void WidenIndexLimits(int mode) {
+    auto& C = ReflectionCounts;
+    if (C.numbgen == 0) return;
+    if (mode == 1) {
+        SavedIndexLimits = {C.HklMax[0], C.HklMax[1], C.HklMax[2]};
+        IndexLimitsOverEquivalents();
+    } else {
+        for (int a = 0; a < 3; ++a) C.HklMax[a] = SavedIndexLimits[static_cast<std::size_t>(a)];
+    }
+}
+
+void EquivalentIndices(std::array<int32_t, 3>& v, int s) {
+    const Vec3i e = ImageUnderOperator(Vec3i(v[0], v[1], v[2]), s);
+    v = {e(1), e(2), e(3)};
+    EquivalentResult.h = v[0];
+    EquivalentResult.k = v[1];
+    EquivalentResult.l = v[2];
+}
 
 std::array<int32_t, 3> PrepareInvariantWorkArrays() {
     auto& C = ReflectionCounts;
@@ -156,18 +214,9 @@ std::array<int32_t, 3> PrepareInvariantWorkArrays() {
     return saved;
 }
 
-void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, const std::vector<std::string>& directives) {
+void ReadInvariantsDirectives(int keepSwitches, int quiet, int& status, const std::vector<std::string>& directives) {
     auto& X = InvariantsControl;
-    auto& C = ReflectionCounts;
-    status = 0;
-    // 1. The reflection store.
-    if (C.NStored <= 0 || C.nrefl <= 0) {
-        ShowMessage("Error", "No reflections stored. Possible programming error", 8);
-        status = -1;
-        return;
-    }
-    // 2.
-    if (quiet == 0 && InvariantsHooks.WriteRoutineBanner) InvariantsHooks.WriteRoutineBanner("Invariants");
+    const auto& C = ReflectionCounts;
     // 3. Psi-zero mode and capacity.
     X.PsiZeroRequest = 0;
     const int large = LargePsiZeroCapacity();
@@ -205,7 +254,9 @@ void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, 
     if (X.NoQuartetsRequest != 0) X.UseQuartets = 0;
     X.Verbose = 0;
     // 5. Gmin by size and resolution unless the phasing directives gave one.
-    if (X.GminRequest != 1) {
+    if (X.GminRequest == 1) {
+        X.GminGiven = 1;
+    } else {
         X.GminGiven = 0;
         const bool atomic = C.ResolutionLimit < X.AtomicResolutionLimit;
         X.Gmin = C.SizeClass <= 3 ? (atomic ? 0.8f : 0.4f) : (atomic ? 0.3f : 0.25f);
@@ -235,10 +286,24 @@ void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, 
     X.QuartetBase2 = 134217728;
     X.QuartetBase3 = 131072;
     // 8. Directives (none in the quiet run).
-    if (quiet == 0 && !ReadDirectives(directives)) {
+    status = 0;
+    if (quiet == 0 && !ReadDirectives(directives)) status = -1;
+}
+
+void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, const std::vector<std::string>& directives) {
+    auto& X = InvariantsControl;
+    auto& C = ReflectionCounts;
+    status = 0;
+    // 1. The reflection store.
+    if (C.NStored <= 0 || C.nrefl <= 0) {
+        ShowMessage("Error", "No reflections stored. Possible programming error", 8);
         status = -1;
         return;
     }
+    // 2.
+    if (quiet == 0 && InvariantsHooks.WriteRoutineBanner) InvariantsHooks.WriteRoutineBanner("Invariants");
+    ReadInvariantsDirectives(keepSwitches, quiet, status, directives);
+    if (status < 0) return;
     // 9.
     if (C.WilsonK < 0.0f) {
         ShowMessage("ERROR", "Reflections are not normalized", 8);
@@ -272,27 +337,14 @@ void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, 
     // 12, 13, 16: index limits over every equivalent (restored at the end),
     // the weak count, the sizes and the work arrays.
     const std::array<int32_t, 3> savedLimits = PrepareInvariantWorkArrays();
-    const int nops = OperatorCount();
     auto finish = [&] {
         AllocInvarStuff(2);
         std::fflush(nullptr);
         ShowStatus(" ");
         for (int a = 0; a < 3; ++a) C.HklMax[a] = savedLimits[static_cast<std::size_t>(a)];
     };
-    // 14. The triplet factor of the data kind.
-    float factor = CellAnalysis.Sigma3Sigma2;
-    if (C.DerivativeKind == 1) factor = HeavyAtomData.s3s2;
-    if (C.DerivativeKind == 2) {
-        const int d = HeavyAtomData.IDeriv >= 1 ? HeavyAtomData.IDeriv : 1;
-        if (d >= 1 && d <= 5) factor = HeavyAtomData.S3S2Deriv(static_cast<std::size_t>(d));
-    }
-    CellAnalysis.Sigma3Sigma2 = factor;
-    X.CochranFactor = factor;
-    X.EquivalentAtoms = factor > 0.0f ? static_cast<int32_t>(1.0f / (factor * factor) + 0.05f) : 0;
-    // 15. Free vectors.
-    const int m = nops * (1 + SymmetryData.centro);
-    X.OperatorMultiplicity = static_cast<float>(m);
-    if (X.FreeVectorCount == 0) X.FreeVectorCount = std::min(70, X.EquivalentAtoms / m + 30);
+    // 14, 15. The triplet factor of the data kind and the free vectors.
+    SetWeightsOfDataKind();
     // 16.
     const float eMin = C.NPhasing >= 1 ? Riflessi.eObs(static_cast<std::size_t>(C.NPhasing)) : 0.0f;
     if (X.UseP10 == 0 && X.CochranSwitch == 1) {

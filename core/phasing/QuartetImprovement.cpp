@@ -93,7 +93,7 @@ void BuildImprovementLookup() {
         const Vec3i h = Indices(i);
         std::vector<int32_t> seen;
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             const int32_t code = PackedIndexCode(e(1), e(2), e(3));
             const auto entry = static_cast<std::size_t>(EquivEntry(i, n));
             const bool repeat = std::find(seen.begin(), seen.end(), std::abs(code)) != seen.end();
@@ -110,7 +110,7 @@ void BuildImprovementLookup() {
         const Vec3i h = Indices(i);
         const int32_t v = static_cast<int32_t>(std::trunc(100.0f * std::max(Riflessi.eObs(static_cast<std::size_t>(i)), 0.01f) + 0.05f));
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             const int32_t a = std::abs(PackedIndexCode(e(1), e(2), e(3)));
             if (InIsr(a)) IsrAt(a) = v;
         }
@@ -120,7 +120,7 @@ void BuildImprovementLookup() {
 float E2(int i) { return std::trunc(100.0f * Riflessi.eObs(static_cast<std::size_t>(i)) + 0.5f) / 100.0f; }
 
 Vec3i VectorOf(int signedRefl, int op) {
-    const Vec3i e = EquivalentIndices(Indices(std::abs(signedRefl)), op);
+    const Vec3i e = ImageUnderOperator(Indices(std::abs(signedRefl)), op);
     const int s = signedRefl < 0 ? -1 : 1;
     return Vec3i(s * e(1), s * e(2), s * e(3));
 }

@@ -25,6 +25,7 @@ namespace vek {
 using namespace inv;
 
 QuartetVectorsBlock QuartetVectors;
+EquivRowsBlock EquivRows;
 QuartetSearchBlock QuartetSearch;
 
 namespace {
@@ -68,7 +69,7 @@ void QuartetLookupSetUp() {
         const Vec3i h = Indices(i);
         std::vector<int32_t> seen;
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             const int32_t code = PackedIndexCode(e(1), e(2), e(3));
             const auto entry = static_cast<std::size_t>(EquivEntry(i, n));
             S.EquivH(entry) = e(1);
@@ -84,7 +85,7 @@ void QuartetLookupSetUp() {
     for (int i = C.nrefl; i >= C.nrefl - C.NWeak + 1 && i >= 1; --i) {
         const Vec3i h = Indices(i);
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             const int32_t a = std::abs(PackedIndexCode(e(1), e(2), e(3)));
             if (InIsr(a) && IsrAt(a) == 0) IsrAt(a) = -(2 * kK + i);
         }
@@ -96,7 +97,7 @@ void QuartetLookupSetUp() {
         e100 = std::clamp(e100, 1, 1023);
         const Vec3i h = Indices(i);
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             const int32_t a = std::abs(PackedIndexCode(e(1), e(2), e(3)));
             if (InIsr(a) && IsrAt(a) == 0) IsrAt(a) = e100 * kM + i;
         }
@@ -107,27 +108,19 @@ namespace {
 
 enum AxisMark { Free, Coupled, Fixed };
 
+bool Print3() { return InvariantsControl.PrintLevel == 3; }
+std::string HklText(const Vec3i& v) { return FormatI(v(1), 4) + FormatI(v(2), 4) + FormatI(v(3), 4); }
+
+// An index of a special set: extinct when not allowed, else marked by its kind.
 void MarkIndex(const Vec3i& v, bool allowed) {
     const int32_t a = std::abs(PackedIndexCode(v(1), v(2), v(3)));
     if (a == 0 || !InIsr(a)) return;
-    int32_t& entry = IsrAt(a);
-    const bool print = InvariantsControl.PrintLevel == 3;
-    const std::string hkl = FormatI(v(1), 4) + FormatI(v(2), 4) + FormatI(v(3), 4);
     if (!allowed) {
-        entry = -4 * kK;
-        if (print) WriteListing(" rifl. estinto  " + hkl);
+        IsrAt(a) = -4 * kK;
+        if (Print3()) WriteListing(" rifl. estinto  " + HklText(v));
         return;
     }
-    if (entry == 0) {
-        entry = -5 * kK;
-        if (print) WriteListing(std::string(20, ' ') + "rifl. assente speciale  " + hkl);
-    } else if (entry < 0 && entry > -4 * kK) {
-        if (entry / kK == -2 && ((-entry) / kF) % 2 == 0) entry -= kF;
-        if (print) WriteListing(std::string(20, ' ') + "rifl. spec. debolissimo  " + hkl);
-    } else if (entry > 0 && entry / kM <= 300) {
-        entry = -(entry + 3 * kK + kF);
-        if (print) WriteListing(std::string(20, ' ') + "rifl. spec. debole  " + hkl);
-    }
+    MarkOneSpecialReflection(v(1), v(2), v(3));
 }
 
 int Period(float t) {
@@ -141,118 +134,167 @@ int Period(float t) {
 
 bool MultipleOf(int value, int period) { return period == 0 ? true : value % period == 0; }
 
+// The axis marks and class of the pair (sign, operator): the indices that
+// h (s R) leaves invariant.
+struct OperatorClass {
+    std::array<AxisMark, 3> mark{};
+    int cls = 0, P = 1, cu = -1, cv = -1;
+    std::array<float, 3> t{};
+    std::array<int, 3> p{};
+    std::vector<int> freeAxes;
+};
+
+OperatorClass ClassOf(int s, int n) {
+    OperatorClass o;
+    const Mat3i& R = SymmetryData.rot(static_cast<std::size_t>(n));
+    const Vec3f& t = SymmetryData.trans(static_cast<std::size_t>(n));
+    for (int u = 0; u < 3; ++u) {
+        o.t[static_cast<std::size_t>(u)] = t(u + 1) - std::floor(t(u + 1));
+        o.p[static_cast<std::size_t>(u)] = Period(o.t[static_cast<std::size_t>(u)]);
+    }
+    int A[3][3];
+    for (int u = 0; u < 3; ++u)
+        for (int v = 0; v < 3; ++v) A[u][v] = (u == v ? 1 : 0) - s * R(v + 1, u + 1);
+    for (int u = 0; u < 3; ++u) {
+        bool decoupled = true;
+        for (int v = 0; v < 3; ++v)
+            if (v != u && (A[u][v] != 0 || A[v][u] != 0)) decoupled = false;
+        const bool zero = A[u][u] == 0;
+        const AxisMark m = zero && decoupled ? Free : (!zero && !decoupled ? Coupled : Fixed);
+        o.mark[static_cast<std::size_t>(u)] = m;
+        o.cls += m == Free ? 1 : (m == Coupled ? 3 : 0);
+    }
+    if (o.cls >= 6) {
+        for (int u = 0; u < 3; ++u)
+            if (o.mark[static_cast<std::size_t>(u)] == Coupled) {
+                if (o.cu < 0) o.cu = u;
+                else if (o.cv < 0) o.cv = u;
+            }
+        auto sg = [](int x) { return x < 0 ? -1 : 1; };
+        const int u = o.cu, v = o.cv;
+        if (sg(A[u][u]) + sg(A[v][v]) + sg(A[v][u]) + sg(A[u][v]) != 0) o.P = -1;
+        if (A[v][u] * A[u][v] - A[u][u] * A[v][v] != 0) {
+            o.cls -= 6;
+            o.mark[static_cast<std::size_t>(u)] = o.mark[static_cast<std::size_t>(v)] = Fixed;
+        }
+    }
+    if (o.cls == 3 || o.cls == 4) {
+        for (int u = 0; u < 3; ++u)
+            if (o.mark[static_cast<std::size_t>(u)] == Coupled) {
+                o.mark[static_cast<std::size_t>(u)] = Fixed;
+                o.cls -= 3;
+                break;
+            }
+    }
+    for (int u = 0; u < 3; ++u)
+        if (o.mark[static_cast<std::size_t>(u)] == Free) o.freeAxes.push_back(u);
+    return o;
+}
+
+int IndexLimit(int axis) { return ReflectionCounts.HklMax[axis]; }
+std::size_t Su(int u) { return static_cast<std::size_t>(u); }
+
 } // namespace
+
+void MarkOneSpecialReflection(int h, int k, int l) {
+    const int32_t a = std::abs(PackedIndexCode(h, k, l));
+    if (a == 0 || !InIsr(a)) return;
+    int32_t& entry = IsrAt(a);
+    const std::string hkl = HklText(Vec3i(h, k, l));
+    const int limit = static_cast<int>(100.0f * std::max(InvariantsControl.QuartetELow, InvariantsControl.QuartetEHigh) + 0.5f);
+    if (entry == 0) {
+        entry = -5 * kK;
+        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. assente speciale  " + hkl);
+    } else if (entry < 0 && entry > -4 * kK) {
+        if (entry / kK == -2 && ((-entry) / kF) % 2 == 0) entry -= kF;
+        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. spec. debolissimo  " + hkl);
+    } else if (entry > 0 && entry / kM <= limit) {
+        entry = -(entry + 3 * kK + kF);
+        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. spec. debole  " + hkl);
+    }
+}
+
+void MarkSpecialAxis(int sign, int op) {
+    const OperatorClass o = ClassOf(sign, op);
+    if (o.cls != 1) return;
+    const int u = o.freeAxes[0];
+    for (int j = 1; j <= IndexLimit(u); ++j) {
+        Vec3i v(0, 0, 0);
+        v(u + 1) = j;
+        MarkIndex(v, MultipleOf(j, o.p[Su(u)]));
+    }
+}
+
+void MarkSpecialPlane(int sign, int op) {
+    const OperatorClass o = ClassOf(sign, op);
+    if (o.cls != 2) return;
+    const int a = o.freeAxes[0], b = o.freeAxes[1];
+    const int pa = o.p[Su(a)], pb = o.p[Su(b)];
+    const int P2 = pb != 0 ? pb : (pa != 0 ? pa : 1);
+    for (int ja = 0; ja <= IndexLimit(a); ++ja)
+        for (int jb = -IndexLimit(b); jb <= IndexLimit(b); ++jb) {
+            const int test = (pa != 0 && pb != 0) ? ja + jb : (pb != 0 ? jb : (pa != 0 ? ja : 0));
+            Vec3i v(0, 0, 0);
+            v(a + 1) = ja;
+            v(b + 1) = jb;
+            MarkIndex(v, test % P2 == 0);
+        }
+}
+
+void MarkSpecialRowGeneral(int sign, int op) {
+    const OperatorClass o = ClassOf(sign, op);
+    if (o.cls != 6 && o.cls != 7) return;
+    const int u = o.cu, v = o.cv, w = 3 - o.cu - o.cv;
+    const bool wFree = o.mark[Su(w)] == Free;
+    const int pu = o.p[Su(u)], pv = o.p[Su(v)], pw = o.p[Su(w)];
+    int L = 1, multU = 0, multW = 0;
+    bool all = false;
+    const double sum = o.P * o.t[Su(v)] + o.t[Su(u)];
+    if (sum - std::floor(sum) > 0.001) {
+        const int q = std::fabs(o.t[Su(u)] - o.t[Su(v)]) <= 0.001f ? pu / 2 : (pu == pv ? pu / 2 : std::max(pu, pv));
+        if (wFree && pw != 0) {
+            L = std::max(pw, q);
+            multU = q != 0 ? L / q : 0;
+            multW = L / pw;
+        } else {
+            L = q;
+            multU = 1;
+            multW = 0;
+        }
+    } else if (wFree && pw != 0) {
+        L = pw;
+        multU = 0;
+        multW = 1;
+    } else {
+        all = true;
+    }
+    const int jmax = std::min(IndexLimit(u), IndexLimit(v));
+    const int wFirst = wFree ? 1 : 0, wLast = wFree ? IndexLimit(w) : 0;
+    for (int j = 0; j <= jmax; ++j)
+        for (int jw = wFirst; jw <= wLast; ++jw) {
+            Vec3i x(0, 0, 0);
+            x(u + 1) = j;
+            x(v + 1) = o.P * j;
+            x(w + 1) = jw;
+            MarkIndex(x, all || L == 0 || (j * multU + jw * multW) % L == 0);
+        }
+}
 
 void MarkSpecialReflections() {
     const int nops = OperatorCount();
     const bool centro = SymmetryData.centro == 1;
-    const std::array<int, 3> mx{ReflectionCounts.HklMax[0], ReflectionCounts.HklMax[1], ReflectionCounts.HklMax[2]};
-    for (int n = 1; n <= nops; ++n) {
-        const Mat3i& R = SymmetryData.rot(static_cast<std::size_t>(n));
-        const Vec3f& t = SymmetryData.trans(static_cast<std::size_t>(n));
-        std::array<float, 3> tt{};
-        std::array<int, 3> p{};
-        for (int u = 0; u < 3; ++u) {
-            tt[static_cast<std::size_t>(u)] = t(u + 1) - std::floor(t(u + 1));
-            p[static_cast<std::size_t>(u)] = Period(tt[static_cast<std::size_t>(u)]);
-        }
+    for (int n = 1; n <= nops; ++n)
         for (int s = 1; s >= (centro ? -1 : 1); s -= 2) {
-            int A[3][3];
-            for (int u = 0; u < 3; ++u)
-                for (int v = 0; v < 3; ++v) A[u][v] = (u == v ? 1 : 0) - s * R(v + 1, u + 1);
-            std::array<AxisMark, 3> mark{};
-            int cls = 0;
-            for (int u = 0; u < 3; ++u) {
-                bool decoupled = true;
-                for (int v = 0; v < 3; ++v)
-                    if (v != u && (A[u][v] != 0 || A[v][u] != 0)) decoupled = false;
-                const bool zero = A[u][u] == 0;
-                mark[static_cast<std::size_t>(u)] = zero && decoupled ? Free : (!zero && !decoupled ? Coupled : Fixed);
-                cls += mark[static_cast<std::size_t>(u)] == Free ? 1 : (mark[static_cast<std::size_t>(u)] == Coupled ? 3 : 0);
-            }
-            int P = 1, cu = -1, cv = -1;
-            if (cls >= 6) {
-                for (int u = 0; u < 3; ++u)
-                    if (mark[static_cast<std::size_t>(u)] == Coupled) {
-                        if (cu < 0) cu = u;
-                        else if (cv < 0) cv = u;
-                    }
-                auto sg = [](int x) { return x < 0 ? -1 : 1; };
-                if (sg(A[cu][cu]) + sg(A[cv][cv]) + sg(A[cv][cu]) + sg(A[cu][cv]) != 0) P = -1;
-                if (A[cv][cu] * A[cu][cv] - A[cu][cu] * A[cv][cv] != 0) {
-                    cls -= 6;
-                    mark[static_cast<std::size_t>(cu)] = mark[static_cast<std::size_t>(cv)] = Fixed;
-                }
-            }
-            if (cls == 3 || cls == 4) {
-                for (int u = 0; u < 3; ++u)
-                    if (mark[static_cast<std::size_t>(u)] == Coupled) {
-                        mark[static_cast<std::size_t>(u)] = Fixed;
-                        cls -= 3;
-                        break;
-                    }
-            }
-            std::vector<int> freeAxes;
-            for (int u = 0; u < 3; ++u)
-                if (mark[static_cast<std::size_t>(u)] == Free) freeAxes.push_back(u);
-            auto su = [](int u) { return static_cast<std::size_t>(u); };
-            if (cls == 1) {
-                const int u = freeAxes[0];
-                for (int j = 1; j <= mx[su(u)]; ++j) {
-                    Vec3i v(0, 0, 0);
-                    v(u + 1) = j;
-                    MarkIndex(v, MultipleOf(j, p[su(u)]));
-                }
-            } else if (cls == 2) {
-                const int a = freeAxes[0], b = freeAxes[1];
-                const int pa = p[su(a)], pb = p[su(b)];
-                const int P2 = pb != 0 ? pb : (pa != 0 ? pa : 1);
-                for (int ja = 0; ja <= mx[su(a)]; ++ja)
-                    for (int jb = -mx[su(b)]; jb <= mx[su(b)]; ++jb) {
-                        const int test = (pa != 0 && pb != 0) ? ja + jb : (pb != 0 ? jb : (pa != 0 ? ja : 0));
-                        Vec3i v(0, 0, 0);
-                        v(a + 1) = ja;
-                        v(b + 1) = jb;
-                        MarkIndex(v, test % P2 == 0);
-                    }
-            } else if (cls == 6 || cls == 7) {
-                const int u = cu, v = cv, w = 3 - cu - cv;
-                const bool wFree = mark[su(w)] == Free;
-                const int pu = p[su(u)], pv = p[su(v)], pw = p[su(w)];
-                int L = 1, multU = 0, multW = 0;
-                bool all = false;
-                const double sum = P * tt[su(v)] + tt[su(u)];
-                if (sum - std::floor(sum) > 0.001) {
-                    const int q = std::fabs(tt[su(u)] - tt[su(v)]) <= 0.001f ? pu / 2 : (pu == pv ? pu / 2 : std::max(pu, pv));
-                    if (wFree && pw != 0) {
-                        L = std::max(pw, q);
-                        multU = q != 0 ? L / q : 0;
-                        multW = L / pw;
-                    } else {
-                        L = q;
-                        multU = 1;
-                        multW = 0;
-                    }
-                } else if (wFree && pw != 0) {
-                    L = pw;
-                    multU = 0;
-                    multW = 1;
-                } else {
-                    all = true;
-                }
-                const int jmax = std::min(mx[su(u)], mx[su(v)]);
-                const int wFirst = wFree ? 1 : 0, wLast = wFree ? mx[su(w)] : 0;
-                for (int j = 0; j <= jmax; ++j)
-                    for (int jw = wFirst; jw <= wLast; ++jw) {
-                        Vec3i x(0, 0, 0);
-                        x(u + 1) = j;
-                        x(v + 1) = P * j;
-                        x(w + 1) = jw;
-                        MarkIndex(x, all || L == 0 || (j * multU + jw * multW) % L == 0);
-                    }
-            }
+            const int cls = ClassOf(s, n).cls;
+            if (cls == 1) MarkSpecialAxis(s, n);
+            else if (cls == 2) MarkSpecialPlane(s, n);
+            else if (cls == 6 || cls == 7) MarkSpecialRowGeneral(s, n);
         }
-    }
+}
+
+void BuildQuartetLookup() {
+    QuartetLookupSetUp();
+    if (OperatorCount() != 1) MarkSpecialReflections();
 }
 
 int iedeb(int n, int weakRef, int mode) {
@@ -323,74 +365,74 @@ int iedeb(int n, int weakRef, int mode) {
 
 namespace {
 
-struct EquivRow {
-    int32_t code;
-    Vec3i v;
-    int shift;
-};
-
-std::vector<EquivRow> EquivRowsOf(int r) {
-    const int nops = OperatorCount();
-    const auto& S = InvarStuff;
-    std::vector<EquivRow> rows(static_cast<std::size_t>(nops) + 1);
-    for (int n = 1; n <= nops; ++n) {
-        const auto e = static_cast<std::size_t>(EquivEntry(r, n));
-        rows[static_cast<std::size_t>(n)] = {S.EquivCode(e), Vec3i(S.EquivH(e), S.EquivK(e), S.EquivL(e)), S.EquivShift(e)};
-    }
-    return rows;
-}
-
 Vec3i Scaled(const Vec3i& v, int s) { return Vec3i(s * v(1), s * v(2), s * v(3)); }
 
-// The further symmetry arrangements of a candidate with a special cross
-// term; false when the candidate is rejected.
-bool FurtherArrangements(const std::array<std::vector<EquivRow>, 4>& tables, const std::array<int, 4>& op,
-                         const std::array<int, 4>& sigma, int w, double& sumC, double& sumS) {
+// Row s of member table b (1-based).
+const std::array<int32_t, 5>& MemberRow(int b, int s) {
+    return EquivRows.Rows[static_cast<std::size_t>(b - 1)][static_cast<std::size_t>(s)];
+}
+Vec3i MemberVector(int b, int s) {
+    const auto& r = MemberRow(b, s);
+    return Vec3i(r[1], r[2], r[3]);
+}
+int32_t MemberCode(int b, int s) {
+    const auto& r = MemberRow(b, s);
+    return PackedIndexCode(r[1], r[2], r[3]);
+}
+
+} // namespace
+
+void CopyMemberEquivalents(int reflection, int table, int operators) {
+    const auto& S = InvarStuff;
+    auto& t = EquivRows.Rows[static_cast<std::size_t>(table - 1)];
+    for (int s = 1; s <= operators && s <= 24; ++s) {
+        const auto e = static_cast<std::size_t>((reflection - 1) * operators + s);
+        t[static_cast<std::size_t>(s)] = {S.EquivCode(e), S.EquivH(e), S.EquivK(e), S.EquivL(e), S.EquivShift(e)};
+    }
+}
+
+int EvaluateQuartet(int weak, int limit) {
     auto& Q = QuartetVectors;
     const auto saved = Q.Rows;
+    const auto savedEps = Q.Eps;
+    const std::array<int32_t, 4> counters{Q.NotFound, Q.UnitE, Q.Extinct, Q.Special};
     for (int s = 5; s <= 181; ++s) Q.Ref[static_cast<std::size_t>(s)] = 0;
     Q.RefBase = 4;
     const int nops = OperatorCount();
     const bool centro = SymmetryData.centro == 1;
-    const int code1 = sigma[0] * PackedIndexCode(tables[0][static_cast<std::size_t>(op[0])].v(1),
-                                                 tables[0][static_cast<std::size_t>(op[0])].v(2),
-                                                 tables[0][static_cast<std::size_t>(op[0])].v(3));
-    auto code = [&](int t, int r) {
-        const Vec3i& v = tables[static_cast<std::size_t>(t)][static_cast<std::size_t>(r)].v;
-        return PackedIndexCode(v(1), v(2), v(3));
-    };
-    bool ok = true;
-    for (int a2 = 1; a2 <= nops && ok; ++a2) {
-        if (tables[1][static_cast<std::size_t>(a2)].code == 0) continue;
-        for (int u2 = 1; u2 >= (centro ? -1 : 1) && ok; u2 -= 2)
-            for (int a3 = 1; a3 <= nops && ok; ++a3) {
-                if (tables[2][static_cast<std::size_t>(a3)].code == 0) continue;
-                for (int u3 = 1; u3 >= (centro ? -1 : 1) && ok; u3 -= 2) {
-                    int c4 = code1 + u2 * sigma[1] * code(1, a2) + u3 * sigma[2] * code(2, a3);
+    const auto& op = Q.MemberOp;
+    const auto& sigma = Q.MemberSign;
+    const int code1 = sigma[0] * MemberCode(1, op[0]);
+    int result = 0;
+    for (int a2 = 1; a2 <= nops && result == 0; ++a2) {
+        if (MemberRow(2, a2)[0] == 0) continue;
+        for (int u2 = 1; u2 >= (centro ? -1 : 1) && result == 0; u2 -= 2)
+            for (int a3 = 1; a3 <= nops && result == 0; ++a3) {
+                if (MemberRow(3, a3)[0] == 0) continue;
+                for (int u3 = 1; u3 >= (centro ? -1 : 1) && result == 0; u3 -= 2) {
+                    int c4 = code1 + u2 * sigma[1] * MemberCode(2, a2) + u3 * sigma[2] * MemberCode(3, a3);
                     if (c4 == 0) continue;
                     c4 *= sigma[3];
                     int a4 = 0, tsign = 0;
                     for (int r = 1; r <= nops && a4 == 0; ++r) {
-                        if (-code(3, r) == c4) {
+                        if (-MemberCode(4, r) == c4) {
                             a4 = r;
                             tsign = 1;
-                        } else if (centro && code(3, r) == c4) {
+                        } else if (centro && MemberCode(4, r) == c4) {
                             a4 = r;
                             tsign = -1;
                         }
                     }
                     if (a4 == 0) continue;
-                    StoreRow(2, Scaled(tables[1][static_cast<std::size_t>(a2)].v, u2 * sigma[1]));
-                    StoreRow(3, Scaled(tables[2][static_cast<std::size_t>(a3)].v, u3 * sigma[2]));
-                    StoreRow(4, Scaled(tables[3][static_cast<std::size_t>(a4)].v, tsign * sigma[3]));
-                    double phiA = -15.0 * (sigma[0] * tables[0][static_cast<std::size_t>(op[0])].shift +
-                                           u2 * sigma[1] * tables[1][static_cast<std::size_t>(a2)].shift +
-                                           u3 * sigma[2] * tables[2][static_cast<std::size_t>(a3)].shift +
-                                           tsign * sigma[3] * tables[3][static_cast<std::size_t>(a4)].shift);
+                    StoreRow(2, Scaled(MemberVector(2, a2), u2 * sigma[1]));
+                    StoreRow(3, Scaled(MemberVector(3, a3), u3 * sigma[2]));
+                    StoreRow(4, Scaled(MemberVector(4, a4), tsign * sigma[3]));
+                    double phiA = -15.0 * (sigma[0] * MemberRow(1, op[0])[4] + u2 * sigma[1] * MemberRow(2, a2)[4] +
+                                           u3 * sigma[2] * MemberRow(3, a3)[4] + tsign * sigma[3] * MemberRow(4, a4)[4]);
                     phiA = std::fmod(phiA + 720.0, 360.0);
-                    for (int n = 1; n <= 3 && ok; ++n)
-                        if (iedeb(n, w, 1) != 0) ok = false;
-                    if (!ok) break;
+                    for (int n = 1; n <= 3 && result == 0; ++n)
+                        if (iedeb(n, weak, 1) != 0) result = -1;
+                    if (result != 0) break;
                     for (int n = 1; n <= 3; ++n) {
                         const int slot = n + Q.RefBase;
                         const int ref = Q.Ref[static_cast<std::size_t>(slot)];
@@ -403,18 +445,21 @@ bool FurtherArrangements(const std::array<std::vector<EquivRow>, 4>& tables, con
                         }
                     }
                     const double sa = Q.Eps[0] + Q.Eps[1] + Q.Eps[2];
-                    sumC += sa * std::cos(phiA * kTwoPi / 360.0);
-                    sumS += sa * std::sin(phiA * kTwoPi / 360.0);
+                    Q.SumC += sa * std::cos(phiA * kTwoPi / 360.0);
+                    Q.SumS += sa * std::sin(phiA * kTwoPi / 360.0);
                     Q.RefBase += 3;
-                    if (Q.RefBase > 179) ok = false;
+                    if (Q.RefBase >= limit) result = -1;
                 }
             }
     }
     Q.Rows = saved;
-    return ok;
+    Q.Eps = savedEps;
+    Q.NotFound = counters[0];
+    Q.UnitE = counters[1];
+    Q.Extinct = counters[2];
+    Q.Special = counters[3];
+    return result;
 }
-
-} // namespace
 
 void negq(RelationCountsRecord& counts, int quiet) {
     auto& X = InvariantsControl;
@@ -458,9 +503,8 @@ void negq(RelationCountsRecord& counts, int quiet) {
         UnpackRelation(j, w2, w3, c2, phase);
         const int r1 = RelationSlots.Reflection[1], op1 = RelationSlots.Operator[1], s1 = RelationSlots.Sign[1];
         const int r2 = RelationSlots.Reflection[2], op2 = RelationSlots.Operator[2], s2 = RelationSlots.Sign[2];
-        std::array<std::vector<EquivRow>, 4> tables;
-        tables[0] = EquivRowsOf(r1);
-        tables[1] = EquivRowsOf(r2);
+        CopyMemberEquivalents(r1, 1, nops);
+        CopyMemberEquivalents(r2, 2, nops);
         for (int j2 = j + 1; j2 <= nPsi && !ended; ++j2) {
             if (std::abs(S.TripletList(1, static_cast<std::size_t>(j2))) / 262144 != head) break;
             Q.NotFound = Q.UnitE = Q.Extinct = Q.Special = 0;
@@ -470,12 +514,12 @@ void negq(RelationCountsRecord& counts, int quiet) {
             const int r4 = RelationSlots.Reflection[2], op4 = RelationSlots.Operator[2];
             if (r3 == r1 || r3 == r2 || r4 == r1 || r4 == r2) continue;
             const int s3 = -RelationSlots.Sign[1], s4 = -RelationSlots.Sign[2];
-            tables[2] = EquivRowsOf(r3);
-            tables[3] = EquivRowsOf(r4);
+            CopyMemberEquivalents(r3, 3, nops);
+            CopyMemberEquivalents(r4, 4, nops);
             const std::array<int, 4> op{op1, op2, op3, op4}, sigma{s1, s2, s3, s4}, refl{r1, r2, r3, r4};
-            for (int k = 0; k < 4; ++k)
-                StoreRow(k + 1, Scaled(tables[static_cast<std::size_t>(k)][static_cast<std::size_t>(op[static_cast<std::size_t>(k)])].v,
-                                       sigma[static_cast<std::size_t>(k)]));
+            Q.MemberOp = op;
+            Q.MemberSign = sigma;
+            for (int k = 0; k < 4; ++k) StoreRow(k + 1, Scaled(MemberVector(k + 1, op[static_cast<std::size_t>(k)]), sigma[static_cast<std::size_t>(k)]));
             Q.RefBase = 1;
             const float ew = E2(w);
             Q.Eps[0] = ew * ew - 1.0f;
@@ -492,12 +536,13 @@ void negq(RelationCountsRecord& counts, int quiet) {
             if (cnt == 0) InvariantProgrammingError("**** subroutine negq ****", "negq");
             if (cnt <= 2) continue;
             int sumShift = 0;
-            for (std::size_t k = 0; k < 4; ++k) sumShift += sigma[k] * tables[k][static_cast<std::size_t>(op[k])].shift;
+            for (std::size_t k = 0; k < 4; ++k) sumShift += sigma[k] * MemberRow(static_cast<int>(k) + 1, op[k])[4];
             const int p = ((96 - sumShift) % 24 + 24) % 24;
             const double thetaP = kTwoPi * p / 24.0;
             const double sumEps = Q.Eps[0] + Q.Eps[1] + Q.Eps[2];
             if (!(Q.Special > 0 || Q.Extinct > 0 || sumEps <= -1.0)) continue;
-            double sumC = sumEps * std::cos(thetaP), sumS = sumEps * std::sin(thetaP);
+            Q.SumC = sumEps * std::cos(thetaP);
+            Q.SumS = sumEps * std::sin(thetaP);
             int phiRef = 0;
             for (std::size_t k = 0; k < 4; ++k) phiRef += sigma[k] * Riflessi.phase2(static_cast<std::size_t>(refl[k]));
             if (phiRef < 0) phiRef += 1800;
@@ -507,7 +552,8 @@ void negq(RelationCountsRecord& counts, int quiet) {
             phiRef %= 360;
             float B = c * c;
             for (std::size_t k = 0; k < 4; ++k) B *= E2(refl[k]);
-            if (Q.Special > 0 && !FurtherArrangements(tables, op, sigma, w, sumC, sumS)) continue;
+            if (Q.Special > 0 && EvaluateQuartet(w, 180) != 0) continue;
+            double sumC = Q.SumC, sumS = Q.SumS;
             const int b100 = Nint(100.0 * std::min(B, 20.47f));
             if (Q.Extinct == 0) {
                 sumC += std::cos(thetaP);

@@ -29,9 +29,20 @@ struct QuartetVectorsBlock {
     std::array<int32_t, 182> Ref{}; // slots 2..181
     int32_t RefBase = 1;
     int32_t NotFound = 0, UnitE = 0, Extinct = 0, Special = 0;
+    // The members' operators and signs, and the running cross-term sums.
+    std::array<int32_t, 4> MemberOp{}, MemberSign{};
+    double SumC = 0.0, SumS = 0.0;
     void Reset() { *this = QuartetVectorsBlock{}; }
 };
 extern QuartetVectorsBlock QuartetVectors;
+
+// The symmetry equivalents of the four members of the current quartet:
+// table b, row s = (code, h, k, l, shift) of operator s.
+struct EquivRowsBlock {
+    std::array<std::array<std::array<int32_t, 5>, 25>, 4> Rows{};
+    void Reset() { *this = EquivRowsBlock{}; }
+};
+extern EquivRowsBlock EquivRows;
 
 struct QuartetSearchBlock {
     int32_t QuartetsFound = 0;
@@ -46,6 +57,17 @@ void MarkSpecialReflections();
 // Classifies cross term n (row 1 + row n + 1): 0 acceptable, 1 reject the
 // quartet, -1 leave it to another weak reflection.
 int iedeb(int n, int weakRef, int mode);
+// The stand-alone forms of the steps of the quartet lookup and search.
+void BuildQuartetLookup();
+void CopyMemberEquivalents(int reflection, int table, int operators);
+// The further symmetry arrangements of the current quartet: 0 when all were
+// evaluated (their cross terms added to SumC, SumS), -1 when one is rejected
+// or RefBase reaches limit.
+int EvaluateQuartet(int weak, int limit);
+void MarkSpecialAxis(int sign, int op);
+void MarkSpecialPlane(int sign, int op);
+void MarkSpecialRowGeneral(int sign, int op);
+void MarkOneSpecialReflection(int h, int k, int l);
 // The negative-quartet search over the psi-zero relations of TripletList.
 void negq(RelationCountsRecord& counts, int quiet);
 // Psi-zero hand-over, quartet search and quintet improvement.

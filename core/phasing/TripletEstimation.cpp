@@ -39,7 +39,7 @@ void BuildEstimationLookup() {
         const Vec3i h = Indices(i);
         std::vector<int32_t> seen;
         for (int s = 1; s <= nsym; ++s) {
-            const Vec3i e = EquivalentIndices(h, s);
+            const Vec3i e = ImageUnderOperator(h, s);
             const int32_t code = PackedIndexCode(e(1), e(2), e(3));
             const auto entry = static_cast<std::size_t>(EquivEntry(i, s));
             const bool repeat = std::find(seen.begin(), seen.end(), std::abs(code)) != seen.end();
@@ -55,7 +55,7 @@ void BuildEstimationLookup() {
         const Vec3i h = Indices(i);
         const int32_t v = static_cast<int32_t>(std::trunc(100.0f * std::max(Riflessi.eObs(static_cast<std::size_t>(i)), 0.01f) + 0.05f));
         for (int s = 1; s <= nsym; ++s) {
-            const Vec3i e = EquivalentIndices(h, s);
+            const Vec3i e = ImageUnderOperator(h, s);
             const int32_t code = std::abs(PackedIndexCode(e(1), e(2), e(3)));
             if (InIsr(code)) IsrAt(code) = v;
         }
@@ -129,8 +129,11 @@ float P10Sum(const std::array<int32_t, 3>& codes, const std::array<int32_t, 3>& 
     return sum;
 }
 
-// The triplet statistics over all n estimated triplets.
-void TripletReliabilityStatistics(int n, int quiet) {
+} // namespace
+
+// The triplet statistics over the estimated triplets 1..TripletLimit.
+void WriteTripletStatistics(int quiet) {
+    const int n = InvariantsControl.TripletLimit;
     const bool centro = SymmetryData.centro == 1;
     const bool known = ReflectionCounts.PhasesPresent == 1;
     if (centro) known ? InitCentricSignTable() : InitCentricGDistribution();
@@ -157,8 +160,6 @@ void TripletReliabilityStatistics(int n, int quiet) {
     WriteListing("");
     PrintStatisticsTableInUse(centro, known);
 }
-
-} // namespace
 
 void ListTripletPhaseErrors() {
     const auto& X = InvariantsControl;
@@ -382,7 +383,7 @@ void EstimateTriplets(int& warned, RelationCountsRecord& counts, int quiet, int&
     RS.FirstNegative = X.NegativeStart;
     RS.StrongReflections = C.NPhasing;
     RS.NegativeThreshold = std::fabs(X.Gneg);
-    TripletReliabilityStatistics(n, quiet);
+    WriteTripletStatistics(quiet);
 }
 
 } // namespace vek

@@ -38,7 +38,7 @@ Vec3i Indices(int i) {
     return Vec3i{Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)};
 }
 
-Vec3i EquivalentIndices(const Vec3i& h, int op) {
+Vec3i ImageUnderOperator(const Vec3i& h, int op) {
     if (op == 1 || SymmetryData.opCount <= 0) return h;
     return ImageOfIndex(h, SymmetryData.rot(static_cast<std::size_t>(op)));
 }
@@ -171,7 +171,7 @@ void SetUpRelationships(int psiFlag, RelationCountsRecord& counts, int quiet, in
     for (int i = 1; i <= nStrong; ++i) {
         const Vec3i h = Indices(i);
         for (int n = 1; n <= nops; ++n) {
-            const Vec3i e = EquivalentIndices(h, n);
+            const Vec3i e = ImageUnderOperator(h, n);
             int32_t code = PackedIndexCode(e(1), e(2), e(3));
             const auto entry = static_cast<std::size_t>(EquivEntry(i, n));
             for (int p = 1; p < n; ++p)

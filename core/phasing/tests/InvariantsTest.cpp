@@ -171,7 +171,7 @@ TEST_F(Invariants, Sigma2TripletsAreTheReferenceSetWithTheirWeightsAndInvariants
             std::array<Vec3i, 3> v{};
             for (std::size_t m = 0; m < 3; ++m) {
                 const Reflection& r = refl[static_cast<std::size_t>(S.Reflection[m] - 1)];
-                v[m] = inv::EquivalentIndices(Vec3i(r.h, r.k, r.l), S.Operator[m]);
+                v[m] = inv::ImageUnderOperator(Vec3i(r.h, r.k, r.l), S.Operator[m]);
                 for (int a = 1; a <= 3; ++a) v[m](a) *= S.Sign[m];
                 sum = Vec3i(sum(1) + v[m](1), sum(2) + v[m](2), sum(3) + v[m](3));
             }
@@ -508,7 +508,7 @@ TEST_F(Invariants, NegativeQuartetsOfTheFixtureAreNegative) {
             const int32_t w = InvarStuff.QuartetList(k, static_cast<std::size_t>(q));
             const int r = std::abs(w) / 32, op = std::abs(w) % 32, s = w < 0 ? -1 : 1;
             const Reflection& x = refl[static_cast<std::size_t>(r - 1)];
-            const Vec3i v = inv::EquivalentIndices(Vec3i(x.h, x.k, x.l), op);
+            const Vec3i v = inv::ImageUnderOperator(Vec3i(x.h, x.k, x.l), op);
             sum = Vec3i(sum(1) + s * v(1), sum(2) + s * v(2), sum(3) + s * v(3));
             const Vec3f& t = SymmetryData.trans(static_cast<std::size_t>(op));
             phi += s * (x.phase - 360.0 * (x.h * t(1) + x.k * t(2) + x.l * t(3)));
@@ -694,6 +694,76 @@ TEST_F(PhaseError, ErrorTablesByWeightClasses) {
     request = 0;
     WeightsDis("Weights", w.data(), hkl_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 10, 0.0f, request);
     EXPECT_EQ(request, 0);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// The stand-alone forms of the section's steps behave as the steps do,
+// with their stated differences.
+TEST_F(Invariants, StandAloneFormsOfTheSteps) {
+    Load("p212121", "p 21 21 21", 150);
+    auto& X = InvariantsControl;
+    auto& C = ReflectionCounts;
+    // The Cochran formula chosen: the free vectors are still stored.
+    X.UseP10 = 0;
+    X.CochranSwitch = 1;
+    X.FreeVectorCount = 0;
+    CellAnalysis.Sigma3Sigma2 = 0.1f;
+    C.NWeak = 1000;
+    SetInvariantWeights();
+    EXPECT_EQ(X.EquivalentAtoms, 100);
+    EXPECT_EQ(X.FreeVectorCount, std::min(70, 100 / 4 + 30));
+    EXPECT_EQ(C.NWeak, 1000);
+    C.NWeak = 1000;
+    C.NPhasing = C.nrefl - 500;
+    SetInvariantWeights();
+    EXPECT_EQ(C.NWeak, 500);
+    C.NPhasing = 150;
+    // Index limits: untouched without generated reflections, restored after mode 1.
+    const std::array<int32_t, 3> before{C.HklMax[0], C.HklMax[1], C.HklMax[2]};
+    C.HklMax[0] = 1;
+    WidenIndexLimits(1);
+    EXPECT_EQ(C.HklMax[0], 1);
+    C.numbgen = 5;
+    WidenIndexLimits(1);
+    EXPECT_EQ(C.HklMax[0], before[0]);
+    WidenIndexLimits(2);
+    EXPECT_EQ(C.HklMax[0], 1);
+    C.HklMax[0] = before[0];
+    C.numbgen = 0;
+    // Equivalents: the identity keeps the triple; a screw axis turns it.
+    std::array<int32_t, 3> v{1, 2, 3};
+    EquivalentIndices(v, 1);
+    EXPECT_EQ(v, (std::array<int32_t, 3>{1, 2, 3}));
+    EquivalentIndices(v, 2);
+    EXPECT_EQ(EquivalentResult.h * EquivalentResult.h + EquivalentResult.k * EquivalentResult.k +
+                  EquivalentResult.l * EquivalentResult.l,
+              14);
+    // The triplet statistics of the estimated triplets, written on request.
+    RelationCountsRecord counts;
+    int status = 0, warned = 1;
+    X.FreeVectorCount = 0;
+    X.Gmin = 0.4f;
+    X.GminGiven = 1;
+    SetUpRelationships(0, counts, 1, status);
+    EstimateTriplets(warned, counts, 1, status);
+    std::rewind(listing_);
+    WriteTripletStatistics(0);
+    EXPECT_NE(Listing().find("Triplets statistic"), std::string::npos);
+}
+
+TEST_F(Invariants, QuartetLookupOfOneOperatorMarksNothingSpecial) {
+    Load("p-1", "p -1", 150);
+    SymmetryData.SetSymbol("p 1");
+    int status = 0;
+    DeriveSymmetryOperators(0, Vec3i(0, 0, 0), status);
+    ASSERT_EQ(SymmetryData.opCount, 1);
+    BuildQuartetLookup();
+    for (std::size_t c = 1; c <= Isr.size(); ++c) ASSERT_GT(Isr(c), -4 * 268435456) << c;
 }
 
 } // namespace
