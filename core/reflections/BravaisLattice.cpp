@@ -371,6 +371,8 @@ bool BravaisLattice() {
         break;
     }
     // Report.
+    B.reducedCell = B.cell;
+    B.reducedP = B.P;
     WriteListing(std::string(22, ' ') + "***   Cell parameters analysis   ***");
     WriteListing("");
     WriteListing("");
@@ -385,8 +387,7 @@ bool BravaisLattice() {
     WriteListing(" " + std::string(12, ' '));
     WriteListing(" Transformation Matrix from the Input Cell to the Niggli Cell");
     WriteMatrixRows(B.P);
-    // The search for cells of higher lattice symmetry.
-    WriteListing(" The search for cells of higher lattice symmetry is not available in this build.");
+    HigherSymmetryCells(B.sigmasGiven);
     WriteListing("");
     WriteListing(std::string(78, '+'));
     return true;

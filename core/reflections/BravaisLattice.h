@@ -31,6 +31,9 @@ struct BravaisStateBlock {
     std::array<float, 6> newCell{}, newUncertainties{};
     Mat3f newP;
     std::string title = std::string(40, ' ');
+    // The reduced (Niggli) cell and its matrix, kept before the search.
+    std::array<float, 6> reducedCell{};
+    Mat3f reducedP;
     void Reset() { *this = BravaisStateBlock{}; }
 };
 extern BravaisStateBlock BravaisState;
@@ -51,6 +54,17 @@ int ReduceSumBoundary();
 // The whole determination on the cell of the crystal data. false when the
 // cell cannot be reduced (a degenerate cell is refused with a message).
 bool BravaisLattice();
+
+// The higher-symmetry search on the reduced cell (sigmasGiven 1: the
+// crystal data gave uncertainties).
+void HigherSymmetryCells(int sigmasGiven);
+// With the targets of the candidate set: 0 and the cell transformed when
+// G23, G13, G12 fit, else 1.
+int TestLatticeCharacter(int id, int m11, int m12, int m13, int m21, int m22, int m23, int m31, int m32, int m33);
+void PrintMatrix3(const Mat3f& M, int unit);
+void HighCellErrors(const Mat3f& G, std::array<float, 6>& cell, float& volume, const Mat3f& U,
+                    std::array<float, 6>& errors, int sigmasGiven);
+void testmatic(const Mat3f& M);
 
 // Small routines of the module.
 float Determinant3(const Mat3f& M);

@@ -49,9 +49,11 @@ TEST_F(Bravais, NiggliCellsOfTheReferenceTable) {
         std::istringstream s(line);
         char lattice = 0;
         std::array<float, 6> cell{}, niggli{};
+        std::string bravais;
         s >> lattice;
         for (float& v : cell) s >> v;
         for (float& v : niggli) s >> v;
+        s >> bravais;
         SCOPED_TRACE(line);
         const std::string letters = " PABCIFR";
         latticeType = static_cast<int32_t>(letters.find(lattice));
@@ -59,18 +61,22 @@ TEST_F(Bravais, NiggliCellsOfTheReferenceTable) {
             CrystalData.cell(static_cast<std::size_t>(k + 1)) = cell[static_cast<std::size_t>(k)];
             CrystalData.cellEsd(static_cast<std::size_t>(k + 1)) = 0.0f;
         }
+        std::rewind(listing_);
         ASSERT_TRUE(BravaisLattice());
         const auto& B = BravaisState;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(B.cell[static_cast<std::size_t>(k)], niggli[static_cast<std::size_t>(k)], 0.01f) << k;
-        for (int k = 3; k < 6; ++k) EXPECT_NEAR(B.cell[static_cast<std::size_t>(k)], niggli[static_cast<std::size_t>(k)], 0.05f) << k;
-        // P takes the input metric to the reduced one.
+        // The lattice symmetry found: the conventional cell's Bravais type.
+        static const char* const kTypes[] = {"", "cF", "hR", "cP", "cI", "tI", "oI", "mC", "tP", "hP", "oC", "oF", "aP", "oP", "mP"};
+        EXPECT_EQ(B.latticeId == 0 ? std::string("aP") : std::string(kTypes[B.latticeId]), bravais);
+        if (bravais == "aP") EXPECT_NE(Listing().find(" No possible Higher Symmetry Cells "), std::string::npos);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(B.reducedCell[static_cast<std::size_t>(k)], niggli[static_cast<std::size_t>(k)], 0.01f) << k;
+        for (int k = 3; k < 6; ++k) EXPECT_NEAR(B.reducedCell[static_cast<std::size_t>(k)], niggli[static_cast<std::size_t>(k)], 0.05f) << k;
+        // P takes the input metric to the current (reduced or conventional) one.
         const Mat3f G = B.P * (B.G0 * B.P.Transposed());
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j) EXPECT_NEAR(G(i, j), B.G(i, j), 0.05f) << i << j;
         ++cases;
     }
-    EXPECT_EQ(cases, 10);
-    EXPECT_NE(Listing().find(" Primitive Reduced Cell (Niggli Cell):"), std::string::npos);
+    EXPECT_EQ(cases, 15);
 }
 
 TEST_F(Bravais, UncertaintiesAndDegenerateCells) {
