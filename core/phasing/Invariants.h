@@ -69,6 +69,9 @@ struct InvariantsControlBlock {
     // Operator multiplicity nops (1 + centro), for the pseudo-translation statistics.
     float OperatorMultiplicity = 1.0f;
     float AtomicResolutionLimit = 1.25f; // Å
+    // Threads of the P-10 estimates (0: as many as the machine has, at
+    // most 16); the result does not depend on it.
+    int32_t ThreadCount = 0;
     void Reset() { *this = InvariantsControlBlock{}; }
 };
 extern InvariantsControlBlock InvariantsControl;
@@ -137,6 +140,8 @@ int32_t PackedIndexCode(int h, int k, int l);
 // weight fields of words 2 and 3 in units, c2 the shift, phase the
 // reference value of the invariant in degrees.
 void UnpackRelation(int j, float& w2, float& w3, int& c2, int& phase);
+// The same into a record of the caller's (for work on several threads).
+void UnpackRelationInto(int j, RelationSlotsBlock& slots, float& w2, float& w3, int& c2, int& phase);
 // Decreasing TripletWeight over the first n relations, the words and
 // TripletKappa moving with their weight; equal weights never exchanged.
 void SortRelationsByWeight(int n);

@@ -45,8 +45,6 @@ constexpr double kTwoPi = 6.283185307179586;
 
 float E2(int i) { return std::trunc(100.0f * Riflessi.eObs(static_cast<std::size_t>(i)) + 0.5f) / 100.0f; }
 
-int Sgn(int v) { return v < 0 ? -1 : 1; }
-
 void StoreRow(int row, const Vec3i& v) {
     auto& r = QuartetVectors.Rows[static_cast<std::size_t>(row - 1)];
     r = {PackedIndexCode(v(1), v(2), v(3)), v(1), v(2), v(3)};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/crystal/SymmetryData.h"
@@ -68,13 +69,12 @@ float CrossE(int j) {
     return ReflectionCounts.DerivativeKind != 0 ? std::trunc(100.0f * e + 0.5f) / 100.0f : std::trunc(100.0f * e) / 100.0f;
 }
 
-// The P-10 sum S of one triplet (members as RelationSlots holds them).
-float P10Sum(const std::array<int32_t, 3>& codes, const std::array<int32_t, 3>& ks, const std::array<int32_t, 3>& ls,
-             const std::vector<char>& skip) {
+// The P-10 sum S of one triplet with the members R.
+float P10Sum(const RelationSlotsBlock& R, const std::array<int32_t, 3>& codes, const std::array<int32_t, 3>& ks,
+             const std::array<int32_t, 3>& ls, const std::vector<char>& skip) {
     const auto& X = InvariantsControl;
     const auto& S = InvarStuff;
     const auto& C = ReflectionCounts;
-    const auto& R = RelationSlots;
     const int nsym = OperatorCount();
     const float x2 = X.CochranFactor * X.CochranFactor;
     const float e1 = R.Eps[0], e2 = R.Eps[1], e3 = R.Eps[2];
@@ -253,20 +253,16 @@ void EstimateTriplets(int& warned, RelationCountsRecord& counts, int quiet, int&
     // Step 3.
     const char* text = X.CochranSwitch == 1 ? "Apply Cochran formula     " : "Apply P-10 formula        ";
     if (InvariantsHooks.ShowStatusProgress) InvariantsHooks.ShowStatusProgress(text, 0, -1);
-    // Step 4: the P-10 correction of every triplet.
-    double sumG0 = 0.0, sumAbs = 0.0;
-    std::vector<char> skip(static_cast<std::size_t>(nsym) + 1, 0);
-    const int step = n / 100;
-    for (int t = 1; t <= n; ++t) {
-        if (step > 0 && t % step == 0 && InvariantsHooks.ShowStatusProgress)
-            InvariantsHooks.ShowStatusProgress(" ", t / step, 100);
+    // Step 4: the P-10 correction of every triplet, in parallel over the
+    // triplets; the sums are formed afterwards in triplet order.
+    std::vector<float> g0s(static_cast<std::size_t>(std::max(n, 0)) + 1, 0.0f);
+    auto estimate = [&](int t) {
+        RelationSlotsBlock R;
         float w2 = 0, g0 = 0;
         int c2 = 0, phase = 0;
-        UnpackRelation(t, w2, g0, c2, phase);
+        UnpackRelationInto(t, R, w2, g0, c2, phase);
         const auto tt = static_cast<std::size_t>(t);
-        S.TripletKappa(tt) = g0;
-        sumG0 += g0;
-        const auto& R = RelationSlots;
+        g0s[tt] = g0;
         std::array<int32_t, 3> codes{}, ks{}, ls{};
         for (std::size_t m = 0; m < 3; ++m) {
             const auto entry = static_cast<std::size_t>(EquivEntry(R.Reflection[m], R.Operator[m]));
@@ -275,15 +271,43 @@ void EstimateTriplets(int& warned, RelationCountsRecord& counts, int quiet, int&
             ks[m] = sign * S.EquivK(entry);
             ls[m] = sign * S.EquivL(entry);
         }
+        std::vector<char> skip(static_cast<std::size_t>(nsym) + 1, 0);
         for (int s = 1; s <= nsym; ++s) {
             bool all = true;
             for (std::size_t m = 0; m < 3; ++m)
                 if (S.EquivCode(static_cast<std::size_t>(EquivEntry(R.Reflection[m], s))) != 0) all = false;
             skip[static_cast<std::size_t>(s)] = all ? 1 : 0;
         }
-        const float sum = X.FreeVectorCount > 0 ? P10Sum(codes, ks, ls, skip) : 0.0f;
+        const float sum = X.FreeVectorCount > 0 ? P10Sum(R, codes, ks, ls, skip) : 0.0f;
         S.TripletWeight(tt) = g0 * (1.0f + sum);
-        sumAbs += std::fabs(g0 * (1.0f + sum));
+    };
+    const int step = n / 100;
+    const int available = X.ThreadCount > 0 ? X.ThreadCount : static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
+    const int threads = n >= 2000 ? available : 1;
+    const int chunk = 1000;
+    for (int first = 1; first <= n; first += chunk * threads) {
+        std::vector<std::thread> pool;
+        for (int w = 0; w < threads; ++w) {
+            const int lo = first + w * chunk, hi = std::min(n, lo + chunk - 1);
+            if (lo > n) break;
+            if (threads == 1) {
+                for (int t = lo; t <= hi; ++t) estimate(t);
+            } else {
+                pool.emplace_back([&, lo, hi] {
+                    for (int t = lo; t <= hi; ++t) estimate(t);
+                });
+            }
+        }
+        for (auto& th : pool) th.join();
+        const int done = std::min(n, first + chunk * threads - 1);
+        if (step > 0 && InvariantsHooks.ShowStatusProgress) InvariantsHooks.ShowStatusProgress(" ", std::min(100, done / step), 100);
+    }
+    double sumG0 = 0.0, sumAbs = 0.0;
+    for (int t = 1; t <= n; ++t) {
+        const auto tt = static_cast<std::size_t>(t);
+        S.TripletKappa(tt) = g0s[tt];
+        sumG0 += g0s[tt];
+        sumAbs += std::fabs(S.TripletWeight(tt));
     }
     // Step 5: the scale. All estimates 0 keep the scale 1.
     float scale = sumAbs > 0.0 ? static_cast<float>(sumG0 / sumAbs) : 1.0f;

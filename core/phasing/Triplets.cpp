@@ -75,6 +75,10 @@ int32_t PackedIndexCode(int h, int k, int l) {
 }
 
 void UnpackRelation(int j, float& w2, float& w3, int& c2, int& phase) {
+    UnpackRelationInto(j, RelationSlots, w2, w3, c2, phase);
+}
+
+void UnpackRelationInto(int j, RelationSlotsBlock& S, float& w2, float& w3, int& c2, int& phase) {
     auto& L = InvarStuff.TripletList;
     const auto jj = static_cast<std::size_t>(j);
     const int32_t d = std::abs(L(1, jj));
@@ -86,7 +90,6 @@ void UnpackRelation(int j, float& w2, float& w3, int& c2, int& phase) {
     int b2 = 0, a3 = 0, b3 = 0, c3 = 0;
     UnpackIndexCode(L(2, jj), signedNumber[2], b2, c2);
     UnpackIndexCode(L(3, jj), a3, b3, c3);
-    auto& S = RelationSlots;
     S.Operator = {1, (a3 + 4096) / 32, (a3 + 4096) % 32};
     for (std::size_t m = 0; m < 3; ++m) {
         S.Sign[m] = signedNumber[m] < 0 ? -1 : 1;
@@ -146,6 +149,50 @@ void SortQuartetRows(int n, int32_t* rows) {
         if (gap == 1) break;
     }
 }
+
+namespace {
+
+// The smallest weight over a range of slots and its last slot, kept up to
+// date while the weakest relations of a full list are replaced.
+class WeakestSlots {
+public:
+    void Build(int n) {
+        n_ = n;
+        size_ = 1;
+        while (size_ < n) size_ *= 2;
+        node_.assign(static_cast<std::size_t>(2 * size_), {1.0e30f, 0});
+        for (int k = 1; k <= n; ++k) node_[static_cast<std::size_t>(size_ + k - 1)] = {InvarStuff.TripletWeight(static_cast<std::size_t>(k)), k};
+        for (int i = size_ - 1; i >= 1; --i) node_[static_cast<std::size_t>(i)] = Better(node_[static_cast<std::size_t>(2 * i)], node_[static_cast<std::size_t>(2 * i + 1)]);
+    }
+    void Update(int slot) {
+        int i = size_ + slot - 1;
+        node_[static_cast<std::size_t>(i)] = {InvarStuff.TripletWeight(static_cast<std::size_t>(slot)), slot};
+        for (i /= 2; i >= 1; i /= 2) node_[static_cast<std::size_t>(i)] = Better(node_[static_cast<std::size_t>(2 * i)], node_[static_cast<std::size_t>(2 * i + 1)]);
+    }
+    // Smallest weight over slots lo..n, the last slot holding it.
+    std::pair<float, int> Query(int lo) const {
+        std::pair<float, int> best{1.0e30f, 0};
+        int l = size_ + lo - 1, r = size_ + n_ - 1 + 1;
+        while (l < r) {
+            if (l & 1) best = Better(best, node_[static_cast<std::size_t>(l++)]);
+            if (r & 1) best = Better(best, node_[static_cast<std::size_t>(--r)]);
+            l /= 2;
+            r /= 2;
+        }
+        return best;
+    }
+
+private:
+    static std::pair<float, int> Better(const std::pair<float, int>& a, const std::pair<float, int>& b) {
+        if (a.first < b.first) return a;
+        if (b.first < a.first) return b;
+        return a.second > b.second ? a : b;
+    }
+    int n_ = 0, size_ = 1;
+    std::vector<std::pair<float, int>> node_;
+};
+
+} // namespace
 
 void SetUpRelationships(int psiFlag, RelationCountsRecord& counts, int quiet, int& status) {
     auto& X = InvariantsControl;
@@ -207,6 +254,7 @@ void SetUpRelationships(int psiFlag, RelationCountsRecord& counts, int quiet, in
     bool full = false;
     int minSlot = 0, lowestReplaced = 0;
     float minWeight = 0.0f;
+    WeakestSlots weakest;
     std::vector<int> thirds;
     std::string line;
     int onLine = 0;
@@ -317,20 +365,22 @@ void SetUpRelationships(int psiFlag, RelationCountsRecord& counts, int quiet, in
                         minSlot = stored;
                         lowestReplaced = stored;
                         minWeight = S.TripletWeight(static_cast<std::size_t>(stored));
+                        weakest.Build(stored);
                     }
                     ++foundWhileFull;
                     if (a < minWeight) continue;
                     X.TripletScale += a - S.TripletWeight(static_cast<std::size_t>(minSlot));
                     put(minSlot);
-                    float run = 100.0f;
-                    int newSlot = minSlot;
-                    for (int k = std::max(1, lowestReplaced - 1); k <= stored; ++k)
-                        if (S.TripletWeight(static_cast<std::size_t>(k)) <= run) {
-                            run = S.TripletWeight(static_cast<std::size_t>(k));
-                            newSlot = k;
-                        }
-                    minSlot = newSlot;
-                    minWeight = run;
+                    weakest.Update(minSlot);
+                    // The last slot of the smallest weight from the lowest
+                    // replaced slot on (a running minimum from 100).
+                    const auto [run, slot] = weakest.Query(std::max(1, lowestReplaced - 1));
+                    if (run <= 100.0f) {
+                        minSlot = slot;
+                        minWeight = run;
+                    } else {
+                        minWeight = 100.0f;
+                    }
                     lowestReplaced = std::min(lowestReplaced, minSlot);
                 }
             }

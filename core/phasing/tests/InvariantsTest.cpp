@@ -257,7 +257,9 @@ TEST_F(Invariants, EstimatedTripletsAgreeWithTheTruePhases) {
             }
             observedByBin.push_back(observed / kBin);
             SCOPED_TRACE(positive[b].first);
-            if (c.freeVectors == 0) EXPECT_NEAR(observed / kBin, expected / kBin, 0.05);
+            if (c.freeVectors == 0) {
+                EXPECT_NEAR(observed / kBin, expected / kBin, 0.05);
+            }
         }
         ASSERT_GE(observedByBin.size(), 3u);
         EXPECT_GT(observedByBin.back(), observedByBin.front() + 0.1);

@@ -67,7 +67,9 @@ TEST_F(Bravais, NiggliCellsOfTheReferenceTable) {
         // The lattice symmetry found: the conventional cell's Bravais type.
         static const char* const kTypes[] = {"", "cF", "hR", "cP", "cI", "tI", "oI", "mC", "tP", "hP", "oC", "oF", "aP", "oP", "mP"};
         EXPECT_EQ(B.latticeId == 0 ? std::string("aP") : std::string(kTypes[B.latticeId]), bravais);
-        if (bravais == "aP") EXPECT_NE(Listing().find(" No possible Higher Symmetry Cells "), std::string::npos);
+        if (bravais == "aP") {
+            EXPECT_NE(Listing().find(" No possible Higher Symmetry Cells "), std::string::npos);
+        }
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(B.reducedCell[static_cast<std::size_t>(k)], niggli[static_cast<std::size_t>(k)], 0.01f) << k;
         for (int k = 3; k < 6; ++k) EXPECT_NEAR(B.reducedCell[static_cast<std::size_t>(k)], niggli[static_cast<std::size_t>(k)], 0.05f) << k;
         // P takes the input metric to the current (reduced or conventional) one.
