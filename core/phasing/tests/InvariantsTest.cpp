@@ -770,3 +770,86 @@ TEST_F(Invariants, QuartetLookupOfOneOperatorMarksNothingSpecial) {
 
 } // namespace
 } // namespace vek
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/Seminvariants.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/phasing/ReferenceStructure.h"
+#include "core/util/Text.h"
+
+namespace vek {
+namespace {
+
+class ReferenceMatch : public PhaseError {
+protected:
+    void SetUp() override {
+        PhaseError::SetUp();
+        ReferenceSettings.Reset();
+        ReferenceAtoms.Reset();
+        Group("p 21 21 21");
+        const float p[13] = {10, 12, 14, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
+        SetCell(p);
+        metricMarker = 0;
+        SetupCellMetric();
+        SetUpSymmetryTables();
+        file_ = std::string(VEK_BINARY_DIR) + "/reference_match_test.fra";
+        std::ofstream out(file_);
+        out << "! a reference fragment\n> comment\nC1 0.1000 0.2000 0.3000 1.0\nO2 0.3000 0.1000 0.2000\n"
+            << "N3 0.4000 0.4000 0.1000\n\x1a\nC9 0.9 0.9 0.9\n";
+        ReferenceSettings.ReferenceStructureFile = Padded(file_, 256);
+    }
+    void TearDown() override {
+        AllocAtomi(2);
+        std::remove(file_.c_str());
+        PhaseError::TearDown();
+    }
+    void Model(const std::vector<Vec3f>& atoms) {
+        AtomCounts.AtomCount = static_cast<int32_t>(atoms.size());
+        AllocAtomi(-1);
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            for (int a = 1; a <= 3; ++a) Atomi.AtPosition(static_cast<std::size_t>(a), i + 1) = atoms[i](a);
+    }
+    std::string file_;
+};
+
+TEST_F(ReferenceMatch, AtomsMatchedOverSymmetryAndLatticeWithinTheLimit) {
+    // The reference itself; the second atom as a symmetry image moved by a
+    // lattice translation; a third 0.61 Å off (just beyond the limit).
+    const Vec3f o2 = ApplySymmetryOperator(2, 0.3f, 0.1f, 0.2f);
+    Model({{0.1f, 0.2f, 0.3f}, {o2(1) + 1.0f, o2(2) - 1.0f, o2(3)}, {0.4f + 0.061f, 0.4f, 0.1f}});
+    CompareWithReferenceStructure(99, 0);
+    const auto& M = ReferenceMatchResult;
+    EXPECT_EQ(ReferenceAtoms.Position.size(), 3u); // comments and the lines after the end mark do not count
+    EXPECT_EQ(ReferenceAtoms.Labels[0], "C1");
+    EXPECT_EQ(M.Matches, 2);
+    EXPECT_FLOAT_EQ(M.ReferenceCount, 3.0f);
+    EXPECT_NEAR(M.MeanMatchDistance, 0.0f, 1e-4f);
+    EXPECT_NEAR(ReferenceAtoms.Nearest[2], 0.61f, 1e-3f);
+    EXPECT_NEAR(M.RmsDistance, std::sqrt(0.61f * 0.61f / 3.0f), 1e-3f);
+    EXPECT_EQ(ModelMatch.Matched[1], 2);
+    EXPECT_NE(Listing().find("Matches found           2"), std::string::npos) << Listing();
+    // Two reference atoms near one model atom: the first takes it.
+    Model({{0.1f, 0.2f, 0.3f}});
+    ReferenceAtoms.Position[1] = Vec3f(0.105f, 0.2f, 0.3f);
+    CompareWithReferenceStructure(-1, 0);
+    EXPECT_EQ(M.Matches, 1);
+    EXPECT_EQ(ModelMatch.Matched[0], 1);
+    // Switched off: nothing compared.
+    ReferenceSettings.ComparisonOff = 1;
+    CompareWithReferenceStructure(99, 0);
+    EXPECT_EQ(M.Matches, 0);
+}
+
+TEST_F(ReferenceMatch, MissingFragmentFileIsReported) {
+    ReferenceSettings.ReferenceStructureFile = Padded("/nonexistent/dir/x.fra", 256);
+    ReferenceSettings.WorkFileName = "/nonexistent/dir/job.bin";
+    Model({{0.1f, 0.2f, 0.3f}});
+    CompareWithReferenceStructure(99, 0);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 0);
+    EXPECT_NE(Listing().find(" ERROR in file: /nonexistent/dir/job.fra"), std::string::npos) << Listing();
+    EXPECT_NE(Listing().find("Match between Vek model and fragment is not possible!"), std::string::npos);
+}
+
+} // namespace
+} // namespace vek
