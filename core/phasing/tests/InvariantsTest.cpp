@@ -333,6 +333,19 @@ TEST_F(Invariants, DirectivesSetTheSwitchesAndRefuseWrongLines) {
         EXPECT_EQ(X.PsiZeroMode, c.psiMode);
         EXPECT_EQ(X.MaxPsiZero, c.maxPsi);
     }
+    // Normalised counts without a stored list: the loader's refusal ends the
+    // section in error.
+    InvariantsControl.Reset();
+    ReflectionCounts.NStored = ReflectionCounts.nrefl = 500;
+    ReflectionCounts.WilsonK = 1.0f;
+    ReflectionDataState = 0;
+    {
+        int status = 0, load = 0;
+        InvariantsSection(status, load, 0, 0, {});
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(load, 2);
+        EXPECT_NE(Listing().find("No reflections supplied !!!"), std::string::npos);
+    }
     // An empty reflection store is refused before anything else.
     ReflectionCounts.Reset();
     int status = 0, load = 0;
