@@ -7,6 +7,7 @@
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/phasing/InvariantsInternal.h"
+#include "core/util/CoreBlocks.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -177,6 +178,23 @@ void PrintCentricSignTable() {
 
 void PrintAcentricGDistribution() { PrintGDistribution(TripletStatistics.AcentricG, ReflectionCounts.PhasesPresent == 1); }
 void PrintCentricGDistribution() { PrintGDistribution(TripletStatistics.CentricG, ReflectionCounts.PhasesPresent == 1); }
+
+void InitStatisticsTableInUse(bool centro, bool known) {
+    if (centro) known ? InitCentricSignTable() : InitCentricGDistribution();
+    else known ? InitAcentricSignTable() : InitAcentricGDistribution();
+}
+
+void AddToStatisticsTableInUse(float g, int phase, bool centro, bool known) {
+    const float cosPhi = std::cos(static_cast<float>(phase) * MathConstants.DegToRad);
+    if (centro) {
+        if (known) AddToCentricSignTable(g, cosPhi * g, 1);
+        else AddToCentricGDistribution(g, 1.0f);
+    } else {
+        const float e = phase <= 180 ? static_cast<float>(phase) : static_cast<float>(360 - phase);
+        if (known) AddToAcentricSignTable(g, cosPhi, e, 1);
+        else AddToAcentricGDistribution(g, 1.0f, 1.0f);
+    }
+}
 
 void PrintStatisticsTableInUse(bool centro, bool known) {
     if (centro) {

@@ -20,6 +20,8 @@ Vec3i ImageUnderOperator(const Vec3i& h, int op);
 int ShiftOf(const Vec3i& h, int op);
 // |E| of reflection i, brought to two decimals for difference data.
 float EValue(int i);
+// |E| of reflection i rounded to two decimals (trunc(100 E + 0.5) / 100).
+float ETwoDecimals(int i);
 // Isr entry of a code known to lie in 1..MaxIndexCode.
 int32_t& IsrAt(int32_t code);
 // True when code addresses an entry of Isr.
@@ -34,6 +36,10 @@ namespace vek {
 // the weak count, the index-code strides and the invariants work arrays;
 // returns the limits that stood before.
 std::array<int32_t, 3> PrepareInvariantWorkArrays();
+// The table in use (sign table with reference phases, else the distribution
+// of |g|) set up, and one triplet of estimate g and invariant phase added.
+void InitStatisticsTableInUse(bool centro, bool known);
+void AddToStatisticsTableInUse(float g, int phase, bool centro, bool known);
 // Prints the statistics table in use: sign table with reference phases,
 // else the distribution of |g|.
 void PrintStatisticsTableInUse(bool centro, bool known);

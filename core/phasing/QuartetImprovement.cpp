@@ -117,8 +117,6 @@ void BuildImprovementLookup() {
     }
 }
 
-float E2(int i) { return std::trunc(100.0f * Riflessi.eObs(static_cast<std::size_t>(i)) + 0.5f) / 100.0f; }
-
 Vec3i VectorOf(int signedRefl, int op) {
     const Vec3i e = ImageUnderOperator(Indices(std::abs(signedRefl)), op);
     const int s = signedRefl < 0 ? -1 : 1;
@@ -206,8 +204,7 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
             (void)depac1(list, nbinv[static_cast<std::size_t>(p)], r);
     // 10, 11.
     const bool known = C.PhasesPresent == 1;
-    if (known) centro ? InitCentricSignTable() : InitAcentricSignTable();
-    else centro ? InitCentricGDistribution() : InitAcentricGDistribution();
+    InitStatisticsTableInUse(centro, known);
     if (InvariantsHooks.ShowStatusProgress) InvariantsHooks.ShowStatusProgress("Improve quartets", 0, -1);
     const float f = X.CochranFactor;
     const int found = QuartetSearch.QuartetsFound;
@@ -263,7 +260,7 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
                 std::array<Vec3i, 5> y{};
                 Vec3i sum(0, 0, 0);
                 for (std::size_t k = 0; k < 5; ++k) {
-                    E[k] = E2(std::abs(qr[k]));
+                    E[k] = ETwoDecimals(std::abs(qr[k]));
                     eps[k] = E[k] * E[k] - 1.0f;
                     y[k] = VectorOf(qr[k], qop[k]);
                     sum = Vec3i(sum(1) + y[k](1), sum(2) + y[k](2), sum(3) + y[k](3));
@@ -299,7 +296,7 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
                             const int j = -entry / 1000;
                             for (int q : qr) skip = skip || std::abs(q) == j;
                             if (skip) break;
-                            e = E2(j);
+                            e = ETwoDecimals(j);
                         } else {
                             e = static_cast<float>(entry) / 100.0f;
                         }
@@ -309,7 +306,7 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
                     ce[static_cast<std::size_t>(pr[0])][static_cast<std::size_t>(pr[1])] = ep;
                 }
                 if (skip || foundTerms < 5) continue;
-                const float e45 = E2(ra) * E2(ra) - 1.0f;
+                const float e45 = ETwoDecimals(ra) * ETwoDecimals(ra) - 1.0f;
                 auto x = [&](int i, int j) { return ce[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]; };
                 const float e1 = eps[0], e2 = eps[1], e3 = eps[2], e4 = eps[3], e5 = eps[4];
                 const float s1 = x(1, 4) + x(1, 5) + x(2, 4) + x(2, 5) + x(3, 4) + x(3, 5);

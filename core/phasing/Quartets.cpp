@@ -43,8 +43,6 @@ constexpr double kTwoPi = 6.283185307179586;
     ProgrammingError(routine, __FILE__, __LINE__);
 }
 
-float E2(int i) { return std::trunc(100.0f * Riflessi.eObs(static_cast<std::size_t>(i)) + 0.5f) / 100.0f; }
-
 void StoreRow(int row, const Vec3i& v) {
     auto& r = QuartetVectors.Rows[static_cast<std::size_t>(row - 1)];
     r = {PackedIndexCode(v(1), v(2), v(3)), v(1), v(2), v(3)};
@@ -89,8 +87,8 @@ void QuartetLookupSetUp() {
         }
     }
     for (int i = 1; i <= std::min(C.nrefl, kM - 1); ++i) {
-        int e100 = static_cast<int>(100.0f * E2(i) + 0.5f);
-        if (E2(i) <= 0.0f) e100 = 1;
+        int e100 = static_cast<int>(100.0f * ETwoDecimals(i) + 0.5f);
+        if (ETwoDecimals(i) <= 0.0f) e100 = 1;
         // The E field holds up to 10.23.
         e100 = std::clamp(e100, 1, 1023);
         const Vec3i h = Indices(i);
@@ -470,8 +468,7 @@ void negq(RelationCountsRecord& counts, int quiet) {
     const bool known = C.PhasesPresent == 1;
     QuartetLookupSetUp();
     if (nops != 1) MarkSpecialReflections();
-    if (known) centro ? InitCentricSignTable() : InitAcentricSignTable();
-    else centro ? InitCentricGDistribution() : InitAcentricGDistribution();
+    InitStatisticsTableInUse(centro, known);
     const float c = X.CochranFactor;
     const float na = c > 0.0f ? 1.0f / (c * c) : 1.0e6f;
     float T = na < 70.0f ? 0.35f : (na < 700.0f ? 0.35f * std::exp(-(na - 70.0f) / 500.0f) : 0.1f);
@@ -519,7 +516,7 @@ void negq(RelationCountsRecord& counts, int quiet) {
             Q.MemberSign = sigma;
             for (int k = 0; k < 4; ++k) StoreRow(k + 1, Scaled(MemberVector(k + 1, op[static_cast<std::size_t>(k)]), sigma[static_cast<std::size_t>(k)]));
             Q.RefBase = 1;
-            const float ew = E2(w);
+            const float ew = ETwoDecimals(w);
             Q.Eps[0] = ew * ew - 1.0f;
             Q.Ref[2] = -w;
             Q.Ref[3] = Q.Ref[4] = 0;
@@ -549,7 +546,7 @@ void negq(RelationCountsRecord& counts, int quiet) {
             if (phiRef < 0) phiRef += 1800;
             phiRef %= 360;
             float B = c * c;
-            for (std::size_t k = 0; k < 4; ++k) B *= E2(refl[k]);
+            for (std::size_t k = 0; k < 4; ++k) B *= ETwoDecimals(refl[k]);
             if (Q.Special > 0 && EvaluateQuartet(w, 180) != 0) continue;
             double sumC = Q.SumC, sumS = Q.SumS;
             const int b100 = Nint(100.0 * std::min(B, 20.47f));
@@ -612,15 +609,7 @@ void negq(RelationCountsRecord& counts, int quiet) {
     for (int r = 1; r <= stored; ++r) {
         const float x = -static_cast<float>(S.QuartetList(6, static_cast<std::size_t>(r)) / 1000) / 100.0f;
         const int phiRef = std::abs(S.QuartetList(7, static_cast<std::size_t>(r)) / 80);
-        const float cc = std::cos(3.14159265f * static_cast<float>(phiRef) / 180.0f);
-        if (centro) {
-            if (known) AddToCentricSignTable(x, cc * x, 1);
-            else AddToCentricGDistribution(x, 1.0f);
-        } else {
-            const float e = phiRef <= 180 ? static_cast<float>(phiRef) : static_cast<float>(360 - phiRef);
-            if (known) AddToAcentricSignTable(x, cc, e, 1);
-            else AddToAcentricGDistribution(x, 1.0f, 1.0f);
-        }
+        AddToStatisticsTableInUse(x, phiRef, centro, known);
     }
     if (quiet == 0) {
         WriteRecord(UnitNumbers.Output, " ");

@@ -26,7 +26,6 @@ using namespace inv;
 
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 
 // Rebuilds the equivalents table and Isr: -i for any equivalent of strong
 // reflection i, the E in hundredths for any other working reflection.
@@ -136,23 +135,14 @@ void WriteTripletStatistics(int quiet) {
     const int n = InvariantsControl.TripletLimit;
     const bool centro = SymmetryData.centro == 1;
     const bool known = ReflectionCounts.PhasesPresent == 1;
-    if (centro) known ? InitCentricSignTable() : InitCentricGDistribution();
-    else known ? InitAcentricSignTable() : InitAcentricGDistribution();
+    InitStatisticsTableInUse(centro, known);
     for (int t = 1; t <= n; ++t) {
         const float g = InvarStuff.TripletWeight(static_cast<std::size_t>(t));
         if (g == 0.0f) continue;
         float w2 = 0, w3 = 0;
         int c2 = 0, phase = 0;
         UnpackRelation(t, w2, w3, c2, phase);
-        const float cosPhi = std::cos(static_cast<float>(phase) * kDegToRad);
-        if (centro) {
-            if (known) AddToCentricSignTable(g, cosPhi * g, 1);
-            else AddToCentricGDistribution(g, 1.0f);
-        } else {
-            const float e = phase <= 180 ? static_cast<float>(phase) : static_cast<float>(360 - phase);
-            if (known) AddToAcentricSignTable(g, cosPhi, e, 1);
-            else AddToAcentricGDistribution(g, 1.0f, 1.0f);
-        }
+        AddToStatisticsTableInUse(g, phase, centro, known);
     }
     if (quiet != 0) return;
     WriteListing("");
@@ -165,8 +155,7 @@ void ListTripletPhaseErrors() {
     const auto& X = InvariantsControl;
     const bool centro = SymmetryData.centro == 1;
     const bool known = ReflectionCounts.PhasesPresent == 1;
-    if (centro) known ? InitCentricSignTable() : InitCentricGDistribution();
-    else known ? InitAcentricSignTable() : InitAcentricGDistribution();
+    InitStatisticsTableInUse(centro, known);
     if (X.PositiveListLimit > 0) {
         WriteListing("");
         WriteListing("");
@@ -186,15 +175,7 @@ void ListTripletPhaseErrors() {
             int c2 = 0, phase = 0;
             UnpackRelation(t, w2, g0, c2, phase);
             const float g = InvarStuff.TripletWeight(static_cast<std::size_t>(t));
-            const float cosPhi = std::cos(static_cast<float>(phase) * kDegToRad);
-            if (centro) {
-                if (known) AddToCentricSignTable(g, cosPhi * g, 1);
-                else AddToCentricGDistribution(g, 1.0f);
-            } else {
-                const float e = phase <= 180 ? static_cast<float>(phase) : static_cast<float>(360 - phase);
-                if (known) AddToAcentricSignTable(g, cosPhi, e, 1);
-                else AddToAcentricGDistribution(g, 1.0f, 1.0f);
-            }
+            AddToStatisticsTableInUse(g, phase, centro, known);
             float expected = 0.0f;
             if (centro) expected = g >= 0.0f ? 1.0f : -1.0f;
             else RationalSaturation(g, expected);

@@ -54,9 +54,10 @@ int ShiftOf(const Vec3i& h, int op) {
 
 float EValue(int i) {
     const float e = Riflessi.eObs(static_cast<std::size_t>(i));
-    if (ReflectionCounts.DerivativeKind != 0) return std::trunc(100.0f * e + 0.5f) / 100.0f;
-    return e;
+    return ReflectionCounts.DerivativeKind != 0 ? ETwoDecimals(i) : e;
 }
+
+float ETwoDecimals(int i) { return std::trunc(100.0f * Riflessi.eObs(static_cast<std::size_t>(i)) + 0.5f) / 100.0f; }
 
 int32_t& IsrAt(int32_t code) { return Isr(static_cast<std::size_t>(code)); }
 
@@ -413,16 +414,7 @@ void SetUpRelationships(int psiFlag, RelationCountsRecord& counts, int quiet, in
             float w2 = 0, w3 = 0;
             int c2 = 0, phase = 0;
             UnpackRelation(k, w2, w3, c2, phase);
-            const float g = S.TripletWeight(static_cast<std::size_t>(k));
-            const float t = std::cos(static_cast<float>(phase) * 0.017453292f);
-            const float e = phase > 180 ? static_cast<float>(360 - phase) : static_cast<float>(phase);
-            if (centro) {
-                if (known) AddToCentricSignTable(g, t * g, 1);
-                else AddToCentricGDistribution(g, 1.0f);
-            } else {
-                if (known) AddToAcentricSignTable(g, t, e, 1);
-                else AddToAcentricGDistribution(g, 1.0f, 1.0f);
-            }
+            AddToStatisticsTableInUse(S.TripletWeight(static_cast<std::size_t>(k)), phase, centro, known);
         }
         WriteListing("");
         WriteListing(std::string(25, ' ') + "Cochran statistic ");
