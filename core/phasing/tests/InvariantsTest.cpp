@@ -866,3 +866,42 @@ TEST_F(ReferenceMatch, MissingFragmentFileIsReported) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// The mean phase errors of perturbed, shifted and negated phase sets equal
+// the reference computation over the permitted origins and both hands.
+TEST_F(PhaseError, MeanErrorsEqualTheReference) {
+    std::ifstream in(kFixtures + "phase_error_reference.txt");
+    int cases = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string name;
+        int hand = 0;
+        float tx = 0, ty = 0, tz = 0, mean = 0, weighted = 0;
+        s >> name >> hand >> tx >> ty >> tz >> mean >> weighted;
+        SCOPED_TRACE(line);
+        Group(name == "p-1" ? "p -1" : "p 21 21 21");
+        auto refl = ReadReflections(name);
+        refl.resize(400);
+        std::vector<int> phases;
+        for (std::size_t i = 0; i < refl.size(); ++i) {
+            const Reflection& r = refl[i];
+            const double q = hand * r.phase - 360.0 * (r.h * tx + r.k * ty + r.l * tz) + static_cast<double>((i * 37) % 61) - 30.0;
+            phases.push_back(((static_cast<int>(std::lround(q)) % 360) + 360) % 360);
+        }
+        Compare(refl, phases);
+        for (std::size_t i = 0; i < refl.size(); ++i) weights_[i] = 1.0f - static_cast<float>(i) / 1000.0f;
+        PhaseErrorVsReference(3, codes_.data(), hkl_.data(), phases.data(), ref_.data(), 400, 0, weights_.data(), 0);
+        const auto& R = PhaseErrorResult;
+        EXPECT_NEAR(R.MeanPhaseError, mean, 0.01f);
+        EXPECT_NEAR(R.WeightedPhaseError, weighted, 0.01f);
+        EXPECT_FLOAT_EQ(R.HandSign, static_cast<float>(hand));
+        ++cases;
+    }
+    EXPECT_EQ(cases, 3);
+}
+
+} // namespace
+} // namespace vek
