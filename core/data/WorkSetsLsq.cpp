@@ -9,6 +9,9 @@ namespace vek {
 LsqCountsBlock LsqCounts;
 LsqStuffSet LsqStuff;
 LsqStuff22Set LsqStuff22;
+LsqStuff12Set LsqStuff12;
+LsqStuff12_byUserSet LsqStuff12_byUser;
+LsqRestraintSet LsqRestraint;
 LsqStuff12_SavSet LsqStuff12_Sav;
 LsqStuff12_RTSet LsqStuff12_RT;
 GroupsSet Groups;
@@ -85,6 +88,53 @@ void AllocLsqStuff22(int32_t mode) {
     if (!s.BlockParam.allocated()) return;
     if (!ReleaseInOrder(s.BlockParam, s.PackedMatrix, s.Derivatives, s.BlockValue, s.BlockVector1, s.BlockVector2))
         ReleaseError("LsqStuff22");
+}
+
+void AllocLsqStuff12(int32_t mode) {
+    auto& s = LsqStuff12;
+    if (mode == 1) {
+        const int64_t n = LsqCounts.LsqLineCount;
+        s.Status = {};
+        s.Status[0] = Ensure(s.LineCode, n);
+        s.Status[1] = Ensure(s.LineText, n);
+        if (Sum(s.Status) != 0) AllocationError("LsqStuff12");
+        s.LineCode.fill(0);
+        s.LineText.FillBlank();
+        return;
+    }
+    if (!s.LineCode.allocated()) return;
+    if (!ReleaseInOrder(s.LineCode, s.LineText)) ReleaseError("LsqStuff12");
+}
+
+void AllocLsqStuff12_byUser(int32_t mode) {
+    auto& s = LsqStuff12_byUser;
+    if (mode == 1) {
+        const int64_t n = LsqCounts.LsqUserLineCount;
+        s.Status = {};
+        s.Status[0] = Ensure(s.UserCode, n);
+        s.Status[1] = Ensure(s.UserLine, n);
+        if (Sum(s.Status) != 0) AllocationError("LsqStuff12_byUser");
+        s.UserLine.FillBlank();
+        return;
+    }
+    if (!s.UserLine.allocated()) return;
+    if (!ReleaseInOrder(s.UserCode, s.UserLine)) ReleaseError("LsqStuff12_byUser");
+}
+
+void AllocLsqRestraint(int32_t mode) {
+    auto& s = LsqRestraint;
+    if (mode == 1) {
+        const int64_t n = LsqCounts.LsqRestraintCount;
+        s.Status = {};
+        s.Status[0] = Ensure(s.RestraintCode, n);
+        s.Status[1] = Ensure(s.RestraintLine, n);
+        if (Sum(s.Status) != 0) AllocationError("LsqRestraint");
+        s.RestraintCode.fill(0);
+        s.RestraintLine.FillBlank();
+        return;
+    }
+    if (!s.RestraintCode.allocated()) return;
+    if (!ReleaseInOrder(s.RestraintCode, s.RestraintLine)) ReleaseError("LsqRestraint");
 }
 
 void AllocLsqStuff12_Sav(int32_t mode) {

@@ -33,6 +33,9 @@ struct LsqCountsBlock {
     int32_t GroupCount = 0;        // NG: groups named in the group section
     int32_t GroupMaxAtoms = 0;     // NA: largest atom count of a library group (-99: no group read)
     int32_t GroupLineCount = 0;    // NL: non-blank lines of the group section, END included
+    int32_t LsqLineCount = 0;      // NL: lines of LsqStuff12
+    int32_t LsqUserLineCount = 0;  // NU: lines of LsqStuff12_byUser
+    int32_t LsqRestraintCount = 0; // NR: lines of LsqRestraint
     void Reset() { *this = LsqCountsBlock{}; }
 };
 extern LsqCountsBlock LsqCounts;
@@ -68,6 +71,32 @@ struct LsqStuff22Set {
     std::array<int32_t, 6> Status{};
 };
 extern LsqStuff22Set LsqStuff22;
+
+// The refinement directive lines with the keyword code of each (the
+// position of its first four characters in the refinement keyword table,
+// 0 none).
+struct LsqStuff12Set {
+    AllocArray1<int32_t> LineCode; // 1 (NL)
+    TextColumn LineText{80};       // 2 (NL)
+    std::array<int32_t, 2> Status{};
+};
+extern LsqStuff12Set LsqStuff12;
+
+// The line list of the refinement-parameter lookup (same form).
+struct LsqStuff12_byUserSet {
+    AllocArray1<int32_t> UserCode; // 1 (NU)
+    TextColumn UserLine{80};       // 2 (NU)
+    std::array<int32_t, 2> Status{};
+};
+extern LsqStuff12_byUserSet LsqStuff12_byUser;
+
+// The restraint lines as the restraint writer formats them, with a code.
+struct LsqRestraintSet {
+    AllocArray1<int32_t> RestraintCode; // 1 (NR)
+    TextColumn RestraintLine{80};       // 2 (NR)
+    std::array<int32_t, 2> Status{};
+};
+extern LsqRestraintSet LsqRestraint;
 
 // Saved copy of the refinement directive lines (code and 80-character
 // text per line), taken by the cycle driver at the start of a run.
@@ -141,7 +170,13 @@ void AllocLsqStuff(int32_t mode);
 void AllocLsqStuff22_Sizes(int32_t mode);
 // Arrays 1-6 of LsqStuff22; released in the order 1, 2, 4, 5, 3, 6.
 void AllocLsqStuff22(int32_t mode);
+// Ensure form; codes zero and lines blank after every mode 1.
+void AllocLsqStuff12(int32_t mode);
 void AllocLsqStuff12_Sav(int32_t mode);
+// Lines blank after mode 1, codes left to the caller; the release tests
+// the lines.
+void AllocLsqStuff12_byUser(int32_t mode);
+void AllocLsqRestraint(int32_t mode);
 // Released in the order 1, 2, 5, 3, 4, 7, 8, 10, 9, 6.
 void AllocLsqStuff12_RT(int32_t mode);
 // Mode 1 does nothing while array 1 is allocated; every array but 22 is

@@ -26,6 +26,9 @@ inline void DropAllWorkSets() {
     LsqStuff = LsqStuffSet{};
     LsqStuff22 = LsqStuff22Set{};
     LsqStuff12_Sav = LsqStuff12_SavSet{};
+    LsqStuff12 = LsqStuff12Set{};
+    LsqStuff12_byUser = LsqStuff12_byUserSet{};
+    LsqRestraint = LsqRestraintSet{};
     LsqStuff12_RT = LsqStuff12_RTSet{};
     Groups = GroupsSet{};
     HydroStuff = HydroStuffSet{};

@@ -268,3 +268,49 @@ TEST_F(LsqWorkSetsTest, FourGigabyteArraysAreRefused) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// The directive-line, user-line and restraint lists: three zero codes and
+// three blank lines; the user list leaves its codes to the caller and is
+// released only with its lines; a second mode 1 keeps the first length.
+TEST_F(LsqWorkSetsTest, LineListsOfTheDirectivesUserAndRestraints) {
+    LsqCounts.LsqLineCount = 3;
+    AllocLsqStuff12(1);
+    ASSERT_EQ(LsqStuff12.LineText.size(), 3u);
+    for (std::size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(LsqStuff12.LineCode(i), 0);
+        EXPECT_EQ(LsqStuff12.LineText(i), std::string(80, ' '));
+    }
+    AllocLsqStuff12(2);
+    EXPECT_FALSE(LsqStuff12.LineText.allocated());
+
+    LsqCounts.LsqUserLineCount = 2;
+    AllocLsqStuff12_byUser(1);
+    EXPECT_EQ(LsqStuff12_byUser.UserLine(2), std::string(80, ' '));
+    EXPECT_EQ(LsqStuff12_byUser.UserCode.size(), 2u);
+    AllocLsqStuff12_byUser(2);
+    EXPECT_FALSE(LsqStuff12_byUser.UserCode.allocated());
+    // Codes without lines: the release tests the lines and leaves the codes.
+    ASSERT_EQ(LsqStuff12_byUser.UserCode.Allocate(4), 0);
+    ::testing::internal::CaptureStdout();
+    AllocLsqStuff12_byUser(2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(LsqStuff12_byUser.UserCode.allocated());
+    LsqStuff12_byUser.UserCode.Release();
+
+    LsqCounts.LsqRestraintCount = 2;
+    AllocLsqRestraint(1);
+    LsqRestraint.RestraintLine.Set(1, "site C1");
+    LsqRestraint.RestraintCode(1) = 20;
+    LsqCounts.LsqRestraintCount = 5;
+    AllocLsqRestraint(1);
+    EXPECT_EQ(LsqRestraint.RestraintLine.size(), 2u);
+    EXPECT_EQ(LsqRestraint.RestraintLine(1), std::string(80, ' '));
+    EXPECT_EQ(LsqRestraint.RestraintCode(1), 0);
+    AllocLsqRestraint(2);
+}
+
+} // namespace
+} // namespace vek
