@@ -162,6 +162,9 @@ void KeepPseudoTranslation(int32_t mode, int32_t& value);
 struct SolveOptionsBlock {
     int32_t KeptSolutionCount = 0; // kept final phase sets
     int32_t VldRun = 0;            // 1 while a VLD run is going on
+    int32_t PattersonRoute = 0;    // non-zero: the Patterson route was chosen
+    int32_t MdmRoute = 0;          // non-zero: the MDM procedure was chosen
+    int32_t MdmLine = 0;           // 1: the directives file holds an mdm line
     void Reset() { *this = SolveOptionsBlock{}; }
 };
 extern SolveOptionsBlock SolveOptions;

@@ -7,6 +7,7 @@
 // All indices are 1-based.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/crystal/CrystalData.h"
@@ -28,6 +29,12 @@ struct ReflectionConditionTablesBlock {
     Fixed1<std::string, kSymbolParts> ExtinctionSymbolPart;               // 16 characters
     Fixed1<std::string, kLaueClassNames> LaueClassName;                   // 12 characters
     bool filled = false;
+    // Factor of a reflection class: (crystal-system code 1..9, Laue class
+    // within the system 1..5, reflection class 1..27); row 9 is all 1.0.
+    std::array<float, 9 * 5 * 27> ClassFactors{};
+    float ClassFactor(int s, int d, int c) const {
+        return ClassFactors[static_cast<std::size_t>((s - 1) + 9 * ((d - 1) + 5 * (c - 1)))];
+    }
 
     const std::string& Condition(int zone, int condition) const { return ZoneCondition(zone)(condition); }
 };

@@ -5,6 +5,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/phasing/Invariants.h"
 #include "core/model/FinalModelFiles.h"
 #include "core/model/ModelLoading.h"
 #include "core/model/PdbWriter.h"
@@ -116,6 +117,17 @@ void DataSectionProcedure(int& status) {
     RunDataSection(CurrentSectionRecords(), status);
 }
 
+// The invariants section with the run driver's banner and status line.
+void InvariantsSectionProcedure(int& status) {
+    InvariantsHooks.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
+    InvariantsHooks.ShowStatusProgress = [](std::string_view text, int current, int total) {
+        ShowStatusProgress(text, current, total);
+    };
+    SolveOptions.MdmLine = ReaderSettings.MdmRequested != 0 ? 1 : 0;
+    int loadMode = 2;
+    InvariantsSection(status, loadMode, 0, 0, CurrentSectionRecords());
+}
+
 void ReleaseReflectionArrays() {
     if (Riflessi.hkl.allocated()) AllocRiflessi(2);
 }
@@ -161,7 +173,7 @@ void ErrorEnding(int status) {
 void RunOneSection(int code, int& stop, int& status, int& importCounter, int previousCode) {
     auto& R = ReaderSettings;
     switch (code) {
-    case SecInvariants: NotAvailable("Invariants", status); return;
+    case SecInvariants: InvariantsSectionProcedure(status); return;
     case SecPhase: NotAvailable("Ab Initio phasing", status); return;
     case SecEnd: {
         stop = 1;

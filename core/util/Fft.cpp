@@ -59,6 +59,11 @@ void PlanFftRealToComplex1D(FftPlanHandle& handle, int n, float* real, std::comp
     Store(handle, fftwf_plan_dft_r2c_1d(n, real, AsFftw(complexOut), flags));
 }
 
+void PlanFftComplex3D(FftPlanHandle& handle, int nx, int ny, int nz, std::complex<float>* grid, int sign,
+                      unsigned flags) {
+    Store(handle, fftwf_plan_dft_3d(nz, ny, nx, AsFftw(grid), AsFftw(grid), sign < 0 ? FFTW_FORWARD : FFTW_BACKWARD, flags));
+}
+
 void ExecuteFftPlan(int, int, int, FftPlanHandle handle) { Execute(handle); }
 
 void ExecuteFftPlanInOut(int, int, int, FftPlanHandle handle, const void*, const void*) { Execute(handle); }

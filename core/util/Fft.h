@@ -66,6 +66,10 @@ void PlanFftComplexToReal3D(FftPlanHandle& handle, int nx, int ny, int nz, std::
                             float* real, unsigned flags);
 void PlanFftRealToComplex1D(FftPlanHandle& handle, int n, float* real, std::complex<float>* complexOut,
                             unsigned flags);
+// In-place complex transform of an nx * ny * nz grid (x fastest), any
+// sizes; sign -1 the kernel exp(-2 pi i h.x), +1 exp(+2 pi i h.x).
+void PlanFftComplex3D(FftPlanHandle& handle, int nx, int ny, int nz, std::complex<float>* grid, int sign,
+                      unsigned flags);
 
 // Execution on the buffers given at planning time. The integers and arrays
 // of the call forms are not read.

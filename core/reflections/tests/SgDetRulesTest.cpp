@@ -241,6 +241,28 @@ TEST_F(SgDetRules, GroupNumbersAndSymbols) {
     EXPECT_EQ(ReflectionConditionTables.SymOpLabel(3), "  41,43 - -       ");
 }
 
+TEST_F(SgDetRules, ClassFactorsOfTheReflectionClasses) {
+    FillReflectionConditionTables();
+    const auto& t = ReflectionConditionTables;
+    int other = 0;
+    for (int s = 1; s <= 9; ++s)
+        for (int d = 1; d <= 5; ++d)
+            for (int c = 1; c <= 27; ++c) {
+                other += t.ClassFactor(s, d, c) != 1.0f ? 1 : 0;
+                if (s == 9 || c == 27) EXPECT_EQ(t.ClassFactor(s, d, c), 1.0f);
+            }
+    EXPECT_EQ(other, 132);
+    const struct {
+        int s, d, c;
+        float v;
+    } cases[] = {{6, 5, 1, 8.4f}, {6, 1, 1, 3.0f}, {5, 1, 1, 3.3333f}, {3, 1, 2, 1.6667f}, {3, 1, 3, 1.6667f},
+                 {6, 1, 2, 1.0f}, {7, 2, 12, 2.6667f}, {8, 2, 18, 1.6667f}, {6, 5, 26, 1.6f}, {6, 3, 24, 1.6667f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.s) + " " + std::to_string(c.d) + " " + std::to_string(c.c));
+        EXPECT_EQ(t.ClassFactor(c.s, c.d, c.c), c.v);
+    }
+}
+
 TEST_F(SgDetRules, RankingKeepsEqualFiguresInPlaceAndStoresNoNegative) {
     SgDet.msys = 4;
     SgDet.CurrentLaueWeight = 1;

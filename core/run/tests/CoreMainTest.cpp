@@ -72,10 +72,10 @@ TEST_F(CoreMainRun, UseFileIsReadUntilReturn) {
 }
 
 TEST_F(CoreMainRun, ProcedureNotInThisBuildEndsInError) {
-    WriteText("job.vek", "%structure sucrose\n%invariants\n%end\n");
+    WriteText("job.vek", "%structure sucrose\n%sannel\n%end\n");
     EXPECT_NE(Run({"job.vek"}, true), 0);
     const std::string out = Listing("job.out");
-    EXPECT_NE(out.find("The Invariants procedure is not available in this build."), std::string::npos);
+    EXPECT_NE(out.find("The Simulated annealing procedure is not available in this build."), std::string::npos);
     EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
     EXPECT_NE(console_.find("ends in error: check output file or Korvan.log"), std::string::npos);
@@ -164,6 +164,33 @@ TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
     EXPECT_NE(out.find("           1978  independent input reflections"), std::string::npos) << out;
     EXPECT_NE(out.find("The Ab Initio phasing procedure is not available in this build."), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+// The invariants section after the data: triplets, psi-zero triplets and
+// negative quartets with their statistics against the known phases of the
+// model, and the table of relationships.
+TEST_F(CoreMainRun, InvariantsAfterDataPrintTheirListing) {
+    for (const char* f : {"Vek.cnv", "Vek.spg", "Vek.xen", "Vek.egr"})
+        fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / f, data_ / f, fs::copy_options::overwrite_existing);
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    WriteText("job.vek", "%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\n"
+                         "cont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n%invariants\n%end\n");
+    EXPECT_EQ(Run({"job.vek"}, true), 0);
+    const std::string out = Listing("job.out");
+    for (const char* line : {"triplets found among  254 strongest reflections (E-min =",
+                             "                       strengthned by  52 free vectors using P-10 formula",
+                             " Used  10 triplets per reflection.  Gmin = 0.15", "Triplets statistic ",
+                             "Psi-zero triplets found among   254 strongest reflections", "Quartets statistic ",
+                             " quartets found ( 4000 stored ) among   3913 psi-zero relationships",
+                             "                                         number of relationships",
+                             "              positive estimated triplets    2570       2570"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos);
+    }
+    // Four rows in the table, none for the enantiomorph-sensitive or psi-e kinds.
+    EXPECT_EQ(out.find("psi-e triplets"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK"), std::string::npos);
 }
 
 TEST_F(CoreMainRun, ImportSections) {
