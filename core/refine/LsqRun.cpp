@@ -763,18 +763,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 }
             }
             const double damp = L.Dampi;
-            for (Z a = 0; a < d.atoms.size(); ++a) {
-                SfAtom& at = d.atoms[a];
-                for (int c = 0; c < SfColumns; ++c) {
-                    const int p = map.index[a][static_cast<Z>(c)];
-                    if (p < 0) continue;
-                    const double sh = damp * map.factor[a][static_cast<Z>(c)] * solution[static_cast<Z>(p)];
-                    if (c <= SfZ) at.x[static_cast<Z>(c)] += sh;
-                    else if (c == SfB) at.b += sh;
-                    else if (c == SfOcc) at.occupancy += sh;
-                    else at.beta[static_cast<Z>(c - SfB11)] += sh;
-                }
-            }
+            ApplyShifts(d.atoms, map, solution, damp);
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (listed) {
                 WriteListing(" Max shift/e.s.d. " + FormatF(maxRatio, 10, 4) + "   Mean shift/e.s.d. " +

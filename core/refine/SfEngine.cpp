@@ -249,6 +249,21 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
     }
 }
 
+void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution, double damp) {
+    for (std::size_t a = 0; a < atoms.size() && a < map.index.size(); ++a) {
+        SfAtom& at = atoms[a];
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<std::size_t>(c)];
+            if (p < 0 || static_cast<std::size_t>(p) >= solution.size()) continue;
+            const double sh = damp * map.factor[a][static_cast<std::size_t>(c)] * solution[static_cast<std::size_t>(p)];
+            if (c <= SfZ) at.x[static_cast<std::size_t>(c)] += sh;
+            else if (c == SfB) at.b += sh;
+            else if (c == SfOcc) at.occupancy += sh;
+            else at.beta[static_cast<std::size_t>(c - SfB11)] += sh;
+        }
+    }
+}
+
 void CholeskyInvert(std::vector<double>& packed, std::vector<double>& rhs, int n, int& status, int& singular) {
     status = 0;
     singular = 0;
@@ -299,8 +314,10 @@ void CholeskyInvert(std::vector<double>& packed, std::vector<double>& rhs, int n
     for (int i = 1; i <= n; ++i) rhs[static_cast<std::size_t>(i - 1)] = y[static_cast<std::size_t>(i - 1)] * d[static_cast<std::size_t>(i - 1)];
     // Inverse: U^-1 in place (upper), then A^-1 = U^-1 U^-T.
     for (int i = 1; i <= n; ++i) at(i, i) = 1.0 / at(i, i);
-    for (int j = 2; j <= n; ++j)
-        for (int i = j - 1; i >= 1; --i) {
+    // Rows from the last: row i still holds U while the rows below it hold
+    // their inverse; its places are replaced from the right.
+    for (int i = n - 1; i >= 1; --i)
+        for (int j = n; j > i; --j) {
             double t = 0;
             for (int k = i + 1; k <= j; ++k) t += at(i, k) * at(k, j);
             at(i, j) = -t * at(i, i);

@@ -117,6 +117,10 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
                          const std::vector<SfReflection>& refl, const SfParamMap& map, const SfPassSettings& settings,
                          std::vector<float>& weights, SfPassResult& out);
 
+// Moves the atoms by damp x factor x the solution of each refined
+// quantity (the scale is the caller's).
+void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution, double damp);
+
 // Place of element (i, j), i <= j, 1-based, of a packed n x n upper triangle.
 inline std::size_t PackedIndex(int i, int j, int n) {
     return static_cast<std::size_t>((i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i + 1));
