@@ -56,6 +56,12 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The text without leading and trailing blanks.
+std::string Stripped(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(Trimmed(s.substr(first)));
+}
+
 std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> w;
@@ -309,11 +315,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     auto atomsOf = [&](const std::string& target) {
         std::vector<std::size_t> list;
         for (std::size_t a = 0; a < na; ++a)
-            if (Lower(std::string(Trimmed(in.labels[a]))) == target || in.species[a] == target || target == "all") list.push_back(a);
+            if (Lower(Stripped(in.labels[a])) == target || in.species[a] == target || target == "all") list.push_back(a);
         return list;
     };
     for (std::size_t li = 0; li < lines.size(); ++li) {
-        const std::string line = Lower(std::string(Trimmed(lines[li])));
+        const std::string line = Lower(Stripped(lines[li]));
         if (line.empty()) continue;
         const auto w = Words(line);
         const std::string key = w[0].substr(0, 4);
@@ -480,9 +486,9 @@ void GatherAtoms(RunData& d) {
         for (Z j = 0; j < 6; ++j) a.beta[j] = A.AtAniso(j + 1, ii);
         a.species = A.AtCode(ii) / 10000 - 1;
         d.atoms.push_back(a);
-        d.mapInput.labels.emplace_back(Trimmed(A.AtLabel.Get(ii)));
+        d.mapInput.labels.push_back(Stripped(A.AtLabel.Get(ii)));
         const int s = a.species + 1;
-        d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(std::string(Trimmed(CrystalData.speciesSymbol(static_cast<Z>(s))))) : "");
+        d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(Stripped(CrystalData.speciesSymbol(static_cast<Z>(s)))) : "");
     }
     d.mapInput.atoms = d.atoms;
     for (Z i = 0; i < 3; ++i)
@@ -586,7 +592,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     const bool agreementOnly = L.LsqRunKind == 1;
     // Restores what a refused run changed and stops the timer.
     auto refuse = [&](const std::string& title, const std::string& text) {
-        if (listed) WriteListing(" " + std::string(Trimmed(text)));
+        if (listed) WriteListing(" " + Stripped(text));
         ErrorBox(title, text);
         status = -1;
         if (listed) XTimeOUT(1);
@@ -668,7 +674,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             WriteListing(" Run Time Conditions for the refinement" + FormatI(static_cast<long long>(lines.size()), 5));
             WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(map.SingleBlock() ? 1 : -1, 5));
             WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraints, 5));
-            for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + std::string(Trimmed(lines[i])));
+            for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
             WriteListing(" ");
             WriteListing(" Print the Refinement Conditions ");
             WriteListing("   Number of refined parameters " + FormatI(np, 6));
@@ -846,7 +852,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteListing("");
         const int t = static_cast<int>(std::lround(ReflectionCounts.ObservationThreshold));
         WriteAgreementLines(all, restraints, np, " all Fo");
-        WriteAgreementLines(obs, restraints, np, " Fo>" + std::string(Trimmed(FormatI(t, 5))) + "*sig(fo)");
+        WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
         WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
     }
     CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
@@ -915,10 +921,10 @@ void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& stat
     // The section's lines become the stored directive lines.
     std::vector<std::string> lines;
     for (const auto& l : sectionLines)
-        if (!Trimmed(l).empty()) lines.push_back(Padded(Lower(std::string(Trimmed(l))), RefinementListsBlock::LineLength));
+        if (!Stripped(l).empty()) lines.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
     auto& RL = RefinementLists;
     if (!lines.empty()) {
-        if (Lower(std::string(Trimmed(lines.back()))).substr(0, 3) != "end") lines.push_back(Padded("end", 80));
+        if (Lower(Stripped(lines.back())).substr(0, 3) != "end") lines.push_back(Padded("end", 80));
         RL.DirectiveLines.assign(lines.size());
         RL.DirectiveCodes.assign(lines.size(), 0);
         for (Z k = 1; k <= lines.size(); ++k) {
