@@ -537,10 +537,6 @@ double EquivalentB(const SfAtom& a) {
     return b;
 }
 
-std::string Bracketed(double v, double e, int w, int dec) {
-    (void)e;
-    return FormatF(v, w, dec);
-}
 
 // The sums of the final statistics over one set.
 struct SetSums {
@@ -912,7 +908,6 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteListing("");
     }
     if (listed) XTimeOUT(1);
-    (void)Bracketed;
 }
 
 void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& status,

@@ -140,6 +140,46 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
         sums.rhs.assign(static_cast<std::size_t>(n), 0.0);
     }
     const bool single = map.SingleBlock();
+    constexpr int kBatch = 16;
+    std::vector<double> batch(static_cast<std::size_t>(std::max(n, 0)) * kBatch);
+    int batchCount = 0;
+    // Adds the waiting rows to the upper triangle, in the order they came.
+    auto flush = [&] {
+        if (batchCount == 0) return;
+        std::size_t kk = 0;
+        for (int i = 0; i < n; ++i) {
+            double* m = sums.matrix.data() + kk;
+            const int bi = single ? 0 : map.block[static_cast<std::size_t>(i)];
+            if (single) {
+                // Four rows at a time: one load and store of the matrix row per four.
+                int b = 0;
+                for (; b + 4 <= batchCount; b += 4) {
+                    const double* __restrict r0 = batch.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(n);
+                    const double* __restrict r1 = r0 + n;
+                    const double* __restrict r2 = r1 + n;
+                    const double* __restrict r3 = r2 + n;
+                    const double a0 = r0[i], a1 = r1[i], a2 = r2[i], a3 = r3[i];
+                    double* __restrict mm = m - i;
+                    for (int j = i; j < n; ++j) mm[j] += a0 * r0[j] + a1 * r1[j] + a2 * r2[j] + a3 * r3[j];
+                }
+                for (; b < batchCount; ++b) {
+                    const double* __restrict r = batch.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(n);
+                    const double ri = r[i];
+                    double* __restrict mm = m - i;
+                    for (int j = i; j < n; ++j) mm[j] += ri * r[j];
+                }
+            } else {
+                for (int b = 0; b < batchCount; ++b) {
+                    const double* r = batch.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(n);
+                    const double ri = r[i];
+                    for (int j = i; j < n; ++j)
+                        if (map.block[static_cast<std::size_t>(j)] == bi) m[j - i] += ri * r[j];
+                }
+            }
+            kk += static_cast<std::size_t>(n - i);
+        }
+        batchCount = 0;
+    };
     std::vector<std::complex<double>> dF;
     std::vector<double> row(static_cast<std::size_t>(std::max(n, 0)));
     const double k = set.scale;
@@ -187,21 +227,13 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
             row[pp] = w * chain * (std::conj(Fc) * dF[pp]).real();
         }
         if (map.scale >= 0) row[static_cast<std::size_t>(map.scale)] = w * (set.refineOn == 2 ? 2 * k * fc * fc : fc);
-        std::size_t kk = 0;
-        for (int i = 0; i < n; ++i) {
-            const double ri = row[static_cast<std::size_t>(i)];
-            sums.rhs[static_cast<std::size_t>(i)] += ri * eps;
-            if (single) {
-                double* m = sums.matrix.data() + kk;
-                for (int j = i; j < n; ++j) m[j - i] += ri * row[static_cast<std::size_t>(j)];
-            } else {
-                const int bi = map.block[static_cast<std::size_t>(i)];
-                for (int j = i; j < n; ++j)
-                    if (map.block[static_cast<std::size_t>(j)] == bi) sums.matrix[kk + static_cast<std::size_t>(j - i)] += ri * row[static_cast<std::size_t>(j)];
-            }
-            kk += static_cast<std::size_t>(n - i);
-        }
+        for (int i = 0; i < n; ++i) sums.rhs[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)] * eps;
+        // Rows wait in a batch so that each row of the matrix is visited
+        // once per batch rather than once per reflection.
+        std::copy(row.begin(), row.end(), batch.begin() + static_cast<std::ptrdiff_t>(batchCount) * n);
+        if (++batchCount == kBatch) flush();
     }
+    flush();
 }
 
 } // namespace
@@ -268,11 +300,11 @@ void CholeskyInvert(std::vector<double>& packed, std::vector<double>& rhs, int n
     status = 0;
     singular = 0;
     if (n <= 0) return;
-    auto at = [&](int i, int j) -> double& { return packed[PackedIndex(std::min(i, j), std::max(i, j), n) - 1]; };
-    // Scale to a unit diagonal.
-    std::vector<double> d(static_cast<std::size_t>(n));
+    const auto N = static_cast<std::size_t>(n);
+    // Scale to a unit diagonal, into a full row-major upper triangle.
+    std::vector<double> d(N);
     for (int i = 1; i <= n; ++i) {
-        const double v = at(i, i);
+        const double v = packed[PackedIndex(i, i, n) - 1];
         if (!(v > 0) || !std::isfinite(v)) {
             status = -1;
             singular = i;
@@ -280,56 +312,65 @@ void CholeskyInvert(std::vector<double>& packed, std::vector<double>& rhs, int n
         }
         d[static_cast<std::size_t>(i - 1)] = 1.0 / std::sqrt(v);
     }
-    for (int i = 1; i <= n; ++i)
-        for (int j = i; j <= n; ++j) at(i, j) *= d[static_cast<std::size_t>(i - 1)] * d[static_cast<std::size_t>(j - 1)];
-    // Upper factor U with A = U^T U, in place.
-    for (int i = 1; i <= n; ++i) {
-        double s = at(i, i);
-        for (int k = 1; k < i; ++k) s -= at(k, i) * at(k, i);
-        if (!(s > 1e-12)) {
+    std::vector<double> u(N * N, 0.0);
+    for (std::size_t i = 0, k = 0; i < N; ++i)
+        for (std::size_t j = i; j < N; ++j, ++k) u[i * N + j] = packed[k] * d[i] * d[j];
+    // A = U^T U, row by row: row i of U from the rows above it.
+    for (std::size_t i = 0; i < N; ++i) {
+        double* ui = u.data() + i * N;
+        for (std::size_t k = 0; k < i; ++k) {
+            const double* uk = u.data() + k * N;
+            const double c = uk[i];
+            if (c == 0) continue;
+            for (std::size_t j = i; j < N; ++j) ui[j] -= c * uk[j];
+        }
+        if (!(ui[i] > 1e-12)) {
             status = -1;
-            singular = i;
+            singular = static_cast<int>(i) + 1;
             return;
         }
-        const double u = std::sqrt(s);
-        at(i, i) = u;
-        for (int j = i + 1; j <= n; ++j) {
-            double t = at(i, j);
-            for (int k = 1; k < i; ++k) t -= at(k, i) * at(k, j);
-            at(i, j) = t / u;
-        }
+        const double p = std::sqrt(ui[i]);
+        ui[i] = p;
+        for (std::size_t j = i + 1; j < N; ++j) ui[j] /= p;
     }
     // Solution: U^T y = D b, U z = y, x = D z.
-    std::vector<double> y(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i) {
-        double t = rhs[static_cast<std::size_t>(i - 1)] * d[static_cast<std::size_t>(i - 1)];
-        for (int k = 1; k < i; ++k) t -= at(k, i) * y[static_cast<std::size_t>(k - 1)];
-        y[static_cast<std::size_t>(i - 1)] = t / at(i, i);
+    std::vector<double> y(N);
+    for (std::size_t i = 0; i < N; ++i) y[i] = rhs[i] * d[i];
+    for (std::size_t i = 0; i < N; ++i) {
+        y[i] /= u[i * N + i];
+        const double c = y[i];
+        for (std::size_t j = i + 1; j < N; ++j) y[j] -= u[i * N + j] * c;
     }
-    for (int i = n; i >= 1; --i) {
-        double t = y[static_cast<std::size_t>(i - 1)];
-        for (int k = i + 1; k <= n; ++k) t -= at(i, k) * y[static_cast<std::size_t>(k - 1)];
-        y[static_cast<std::size_t>(i - 1)] = t / at(i, i);
+    for (std::size_t i = N; i-- > 0;) {
+        double t = y[i];
+        for (std::size_t k = i + 1; k < N; ++k) t -= u[i * N + k] * y[k];
+        y[i] = t / u[i * N + i];
     }
-    for (int i = 1; i <= n; ++i) rhs[static_cast<std::size_t>(i - 1)] = y[static_cast<std::size_t>(i - 1)] * d[static_cast<std::size_t>(i - 1)];
-    // Inverse: U^-1 in place (upper), then A^-1 = U^-1 U^-T.
-    for (int i = 1; i <= n; ++i) at(i, i) = 1.0 / at(i, i);
-    // Rows from the last: row i still holds U while the rows below it hold
-    // their inverse; its places are replaced from the right.
-    for (int i = n - 1; i >= 1; --i)
-        for (int j = n; j > i; --j) {
-            double t = 0;
-            for (int k = i + 1; k <= j; ++k) t += at(i, k) * at(k, j);
-            at(i, j) = -t * at(i, i);
+    for (std::size_t i = 0; i < N; ++i) rhs[i] = y[i] * d[i];
+    // V = U^-1 (upper), row by row from the last: V(i, j) = -(1/U_ii) sum_k U(i, k) V(k, j).
+    std::vector<double> v(N * N, 0.0);
+    for (std::size_t i = N; i-- > 0;) {
+        double* vi = v.data() + i * N;
+        const double inv = 1.0 / u[i * N + i];
+        vi[i] = inv;
+        for (std::size_t k = i + 1; k < N; ++k) {
+            const double c = u[i * N + k];
+            if (c == 0) continue;
+            const double* vk = v.data() + k * N;
+            for (std::size_t j = k; j < N; ++j) vi[j] -= c * vk[j];
         }
-    for (int i = 1; i <= n; ++i)
-        for (int j = i; j <= n; ++j) {
+        for (std::size_t j = i + 1; j < N; ++j) vi[j] *= inv;
+    }
+    // A^-1 = V V^T: element (i, j), j >= i, is the dot product of rows i and j from column j.
+    for (std::size_t i = 0, k = 0; i < N; ++i) {
+        const double* vi = v.data() + i * N;
+        for (std::size_t j = i; j < N; ++j, ++k) {
+            const double* vj = v.data() + j * N;
             double t = 0;
-            for (int k = j; k <= n; ++k) t += at(i, k) * at(j, k);
-            at(i, j) = t;
+            for (std::size_t c = j; c < N; ++c) t += vi[c] * vj[c];
+            packed[k] = t * d[i] * d[j];
         }
-    for (int i = 1; i <= n; ++i)
-        for (int j = i; j <= n; ++j) at(i, j) *= d[static_cast<std::size_t>(i - 1)] * d[static_cast<std::size_t>(j - 1)];
+    }
 }
 
 } // namespace vek
