@@ -263,14 +263,14 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
     if (w == "y") return {SfY};
     if (w == "z") return {SfZ};
     if (w == "xyz") return {SfX, SfY, SfZ};
-    if (w == "b[iso]" || w == "biso" || w == "b") return {SfB};
+    if (w == "b[iso]" || w == "biso") return {SfB};
     if (w == "occ") return {SfOcc};
-    if (w == "u11" || w == "b11") return {SfB11};
-    if (w == "u12" || w == "b12") return {SfB12};
-    if (w == "u13" || w == "b13") return {SfB13};
-    if (w == "u22" || w == "b22") return {SfB22};
-    if (w == "u23" || w == "b23") return {SfB23};
-    if (w == "u33" || w == "b33") return {SfB33};
+    if (w == "u11" || w == "b11" || w == "11") return {SfB11};
+    if (w == "u12" || w == "b12" || w == "12") return {SfB12};
+    if (w == "u13" || w == "b13" || w == "13") return {SfB13};
+    if (w == "u22" || w == "b22" || w == "22") return {SfB22};
+    if (w == "u23" || w == "b23" || w == "23") return {SfB23};
+    if (w == "u33" || w == "b33" || w == "33") return {SfB33};
     if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     return {};
@@ -300,6 +300,25 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     sums.clear();
     rider.assign(na, -1);
     bool diagonal = false;
+    // Ties: the slave column follows the master column of the same atom.
+    struct Tie {
+        std::size_t atom;
+        int slave, master;
+        double factor;
+    };
+    std::vector<Tie> ties;
+    // Place of a stored displacement column in uToBeta (U11 U22 U33 U23 U13 U12).
+    auto uSlot = [](int c) {
+        switch (c) {
+        case SfB11: return 0;
+        case SfB22: return 1;
+        case SfB33: return 2;
+        case SfB23: return 3;
+        case SfB13: return 4;
+        case SfB12: return 5;
+        default: return -1;
+        }
+    };
     // Refined columns: x y z and the displacement of the atom's kind.
     std::vector<std::array<bool, SfColumns>> refined(na);
     for (std::size_t a = 0; a < na; ++a) {
@@ -345,6 +364,32 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                 if (cols.empty()) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
                 for (auto a : targets)
                     for (int c : cols) refined[a][static_cast<Z>(c)] = false;
+            }
+            continue;
+        }
+        if (key == "equi" || key == "fact") {
+            const bool equi = key == "equi";
+            if (w.size() < 4) { error = " Error in directive : " + w[0] + " needs an atom and two values" + where; return false; }
+            const auto targets = atomsOf(w[1]);
+            if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+            const auto first = ColumnsOfWord(w[2]);
+            const auto second = equi ? ColumnsOfWord(w[3]) : std::vector<int>{};
+            if (first.size() != 1 || (equi && second.size() != 1)) {
+                error = " Error in directive : unknown parameter " + (first.size() != 1 ? w[2] : w[3]) + where;
+                return false;
+            }
+            double factor = 1;
+            if (!equi) {
+                try { factor = std::stod(w[3]); } catch (...) { error = " Error in directive : no factor" + where; return false; }
+            }
+            for (auto a : targets) {
+                if (equi) {
+                    ties.push_back({a, second[0], first[0], 1.0});
+                    continue;
+                }
+                // The factor of an existing tie of this column.
+                for (auto& t : ties)
+                    if (t.atom == a && t.slave == first[0]) t.factor = factor;
             }
             continue;
         }
@@ -399,6 +444,39 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             map.index[a][static_cast<Z>(c)] = count++;
             map.block.push_back(diagonal ? static_cast<int>(a) + 1 : 0);
         }
+    }
+    for (const auto& t : ties) {
+        auto& idx = map.index[t.atom];
+        const auto sl = static_cast<Z>(t.slave), ms = static_cast<Z>(t.master);
+        if (idx[sl] < 0 || idx[ms] < 0 || sl == ms) continue;
+        double f = t.factor;
+        const int us = uSlot(t.slave), um = uSlot(t.master);
+        if (us >= 0 && um >= 0 && in.uToBeta[static_cast<Z>(um)] != 0)
+            f *= in.uToBeta[static_cast<Z>(us)] / in.uToBeta[static_cast<Z>(um)];
+        idx[sl] = idx[ms];
+        map.factor[t.atom][sl] = static_cast<float>(f);
+    }
+    // Parameters left without a column after the ties are renumbered.
+    {
+        std::vector<int> used(static_cast<Z>(count), 0);
+        used[static_cast<Z>(map.scale)] = 1;
+        for (const auto& idx : map.index)
+            for (int p : idx)
+                if (p >= 0) used[static_cast<Z>(p)] = 1;
+        std::vector<int> renumber(static_cast<Z>(count), -1);
+        std::vector<int> block;
+        int m = 0;
+        for (int p = 0; p < count; ++p)
+            if (used[static_cast<Z>(p)]) {
+                renumber[static_cast<Z>(p)] = m++;
+                block.push_back(map.block[static_cast<Z>(p)]);
+            }
+        for (auto& idx : map.index)
+            for (int& p : idx)
+                if (p >= 0) p = renumber[static_cast<Z>(p)];
+        map.scale = renumber[static_cast<Z>(map.scale)];
+        map.block = block;
+        count = m;
     }
     for (std::size_t a = 0; a < na; ++a) {
         if (rider[a] < 0) continue;
@@ -492,7 +570,9 @@ void GatherAtoms(RunData& d) {
     }
     d.mapInput.atoms = d.atoms;
     for (Z i = 0; i < 3; ++i)
-        for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(i + 1, j + 1);
+        for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
+    for (Z j = 0; j < 6; ++j)
+        if (CrystalData.uToBetaFactors(j + 1) != 0) d.mapInput.uToBeta[j] = CrystalData.uToBetaFactors(j + 1);
 }
 
 void GatherReflections(RunData& d) {

@@ -51,14 +51,21 @@ std::string WeightingSchemeText(int scheme);
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
 
-// The refinement map of the directive lines in force (RefinementLists;
-// the default directives when none are stored), for the atoms of the run.
-// false after a message box naming the line that cannot be applied.
+// The refinement map of the directive lines in force, for the atoms of
+// the run: full / diag; fix [atom | species] parameters (a parameter alone
+// pins the first atom); equi atom a b (b follows a); fact atom b factor;
+// ride parent-species rider-species (within 1.3 A); sum sigma axis (the
+// shifts along a polar axis sum to zero); end. Any other keyword, an
+// unknown atom or parameter: false with the reason in error, naming the
+// line. rider gives each riding atom's parent (-1 none).
 struct LsqMapInput {
     std::vector<std::string> labels;   // per atom
     std::vector<std::string> species;  // per atom, lower case symbol
     std::vector<SfAtom> atoms;
     std::array<std::array<double, 3>, 3> orth{}; // fractional -> Cartesian
+    // U -> stored beta factors of U11 U22 U33 U23 U13 U12 (the cross terms
+    // doubled), for ties between displacement terms given on U.
+    std::array<double, 6> uToBeta{1, 1, 1, 1, 1, 1};
 };
 struct LsqSumRestraint {
     int axis = 0;      // 0 x, 1 y, 2 z

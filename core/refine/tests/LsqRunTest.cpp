@@ -1,0 +1,164 @@
+// The weighting schemes and the refinement map of the directive lines.
+#include "core/refine/LsqRun.h"
+#include "core/refine/RefineState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vek {
+namespace {
+
+class LsqWeighting : public ::testing::Test {
+protected:
+    void SetUp() override { Weighting.Reset(); }
+    void TearDown() override { Weighting.Reset(); }
+    static void Scheme(int n, std::vector<float> p, float sc = 1) {
+        Weighting.nWeight = n;
+        Weighting.WeightParCount = static_cast<int32_t>(p.size());
+        Weighting.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
+        for (std::size_t i = 0; i < p.size(); ++i) Weighting.WeightPar(i + 1) = p[i];
+        Weighting.WeightPar(p.size() + 1) = sc;
+    }
+};
+
+// sqrt(w) = sqrt(Sc / c) for a few schemes, with F = 10, G = 12, sigma = 0.5, s = 0.4.
+TEST_F(LsqWeighting, SchemesGiveTheSquareRootOfTheirWeight) {
+    const struct {
+        int scheme;
+        std::vector<float> p;
+        float sc;
+        double c; // the denominator
+    } cases[] = {
+        {6, {}, 1, 1},
+        {6, {}, 4, 0.25},
+        {5, {}, 1, 0.25},
+        {10, {}, 1, 0.5},
+        {1, {20}, 1, 2},            // F <= P1: P1 / F
+        {1, {4}, 1, 2.5},           // F > P1: F / P1
+        {2, {1, 0.5, 0.01}, 1, 7},  // 1 + 5 + 1
+        {3, {2}, 1, 1 / 0.16},
+        {12, {1, 0.1, 0.01}, 1, 0.25 + 0.1 * (34.0 / 3) + 0.01 * (34.0 / 3) * (34.0 / 3)},
+        {17, {1, 0.01, 1}, 1, (0.25 + 1.0) / 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        Scheme(c.scheme, c.p, c.sc);
+        int bad = 0;
+        EXPECT_NEAR(ComputeWeight(10, 12, 0.5f, 0.4f, bad), std::sqrt(1 / c.c), 1e-5);
+        EXPECT_EQ(bad, 0);
+    }
+    // A non-positive variance is counted and replaced.
+    Scheme(2, {-100, 0, 0});
+    int bad = 0;
+    EXPECT_NEAR(ComputeWeight(10, 12, 0.5f, 0.4f, bad), std::sqrt(1 / 100.0), 1e-6);
+    Scheme(5, {});
+    EXPECT_NEAR(ComputeWeight(10, 12, 0.0f, 0.4f, bad), std::sqrt(1 / 0.01), 1e-4);
+    EXPECT_EQ(bad, 2);
+}
+
+// The first preparation makes "W=Sc" on Fo current; a request outside
+// 1..18 is refused with the scheme kept.
+TEST_F(LsqWeighting, SelectionStartsWithUnitWeightsAndRefusesUnknownSchemes) {
+    ASSERT_TRUE(SelectWeightingScheme(0));
+    EXPECT_EQ(Weighting.nWeight, 6);
+    EXPECT_EQ(WeightingSchemeText(Weighting.nWeight), "W=Sc");
+    EXPECT_FLOAT_EQ(Weighting.WeightPar(1), 1.0f);
+    ASSERT_TRUE(SelectWeightingScheme(5));
+    EXPECT_EQ(Weighting.nWeight, 5);
+    EXPECT_FALSE(SelectWeightingScheme(19));
+    EXPECT_FALSE(SelectWeightingScheme(-1));
+    EXPECT_EQ(Weighting.nWeight, 5);
+    ASSERT_TRUE(SelectWeightingScheme(0));
+    EXPECT_EQ(Weighting.nWeight, 5);
+}
+
+LsqMapInput FourAtoms() {
+    LsqMapInput in;
+    in.orth = {{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}};
+    const struct {
+        const char* label;
+        const char* species;
+        double x, y, z;
+        int thermal;
+    } atoms[] = {{"C1", "c", 0.1, 0.1, 0.1, 1}, {"O1", "o", 0.3, 0.1, 0.1, 2}, {"H1", "h", 0.1, 0.2, 0.1, 2},
+                 {"H2", "h", 0.35, 0.18, 0.1, 2}};
+    for (const auto& a : atoms) {
+        SfAtom s;
+        s.x = {a.x, a.y, a.z};
+        s.thermal = a.thermal;
+        in.atoms.push_back(s);
+        in.labels.push_back(a.label);
+        in.species.push_back(a.species);
+    }
+    in.uToBeta = {1, 2, 3, 4, 5, 6};
+    return in;
+}
+
+std::vector<std::string> Lines(std::initializer_list<const char*> l) { return std::vector<std::string>(l.begin(), l.end()); }
+
+TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    // Scale, C1 x y z + 6 b, O1 x y z B, H1 and H2 B.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_EQ(map.count, 1 + 9 + 4 + 4 + 4);
+    EXPECT_TRUE(map.SingleBlock());
+
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "ride c h", "ride o h", "fix h b[iso]", "sum 0.0001 y", "end"}), in, map,
+                                 sums, rider, error))
+        << error;
+    EXPECT_EQ(map.count, 1 + 9 + 4);
+    EXPECT_EQ(rider, (std::vector<int>{-1, -1, 0, 1}));
+    EXPECT_EQ(map.index[2][SfX], map.index[0][SfX]);
+    EXPECT_EQ(map.index[3][SfZ], map.index[1][SfZ]);
+    EXPECT_EQ(map.index[2][SfB], -1);
+    ASSERT_EQ(sums.size(), 1u);
+    EXPECT_EQ(sums[0].axis, 1);
+    EXPECT_DOUBLE_EQ(sums[0].sigma, 0.0001);
+
+    // b22 follows b11 (U22 = U11), b33 follows b11 with twice its U; the
+    // stored factors carry the conversion of U to the beta terms.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "equi c1 11 22", "equi c1 11 33", "fact c1 33 2", "fix c1 12 13 23",
+                                        "equi c1 x y", "fix h xyz b[iso]", "diag"}),
+                                 in, map, sums, rider, error))
+        << error;
+    EXPECT_EQ(map.index[0][SfB22], map.index[0][SfB11]);
+    EXPECT_EQ(map.index[0][SfB33], map.index[0][SfB11]);
+    EXPECT_FLOAT_EQ(map.factor[0][SfB22], 2.0f);
+    EXPECT_FLOAT_EQ(map.factor[0][SfB33], 6.0f);
+    EXPECT_EQ(map.index[0][SfY], map.index[0][SfX]);
+    EXPECT_EQ(map.index[0][SfB12], -1);
+    EXPECT_EQ(map.count, 1 + 3 + 4); // scale, C1 x z b11, O1 x y z B
+    EXPECT_FALSE(map.SingleBlock());
+    for (int p = 0; p < map.count; ++p) EXPECT_GE(map.block[static_cast<std::size_t>(p)], 0);
+}
+
+TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {{"dist c1 o1 1.4", "dist is not available in this build"},
+                 {"fix n5 x", "no atom or species n5"},
+                 {"fix c1 speed", "unknown parameter speed"},
+                 {"fix", "fix without parameters"},
+                 {"sum y", "sum needs a sigma and an axis"},
+                 {"equi c1 x", "needs an atom and two values"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string error;
+        EXPECT_FALSE(BuildLsqParamMap(Lines({"full", c.line, "end"}), in, map, sums, rider, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+} // namespace
+} // namespace vek
