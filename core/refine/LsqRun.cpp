@@ -307,18 +307,6 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         double factor;
     };
     std::vector<Tie> ties;
-    // Place of a stored displacement column in uToBeta (U11 U22 U33 U23 U13 U12).
-    auto uSlot = [](int c) {
-        switch (c) {
-        case SfB11: return 0;
-        case SfB22: return 1;
-        case SfB33: return 2;
-        case SfB23: return 3;
-        case SfB13: return 4;
-        case SfB12: return 5;
-        default: return -1;
-        }
-    };
     // Refined columns: x y z and the displacement of the atom's kind.
     std::vector<std::array<bool, SfColumns>> refined(na);
     for (std::size_t a = 0; a < na; ++a) {
@@ -449,10 +437,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         auto& idx = map.index[t.atom];
         const auto sl = static_cast<Z>(t.slave), ms = static_cast<Z>(t.master);
         if (idx[sl] < 0 || idx[ms] < 0 || sl == ms) continue;
-        double f = t.factor;
-        const int us = uSlot(t.slave), um = uSlot(t.master);
-        if (us >= 0 && um >= 0 && in.uToBeta[static_cast<Z>(um)] != 0)
-            f *= in.uToBeta[static_cast<Z>(us)] / in.uToBeta[static_cast<Z>(um)];
+        const double f = t.factor;
         idx[sl] = idx[ms];
         map.factor[t.atom][sl] = static_cast<float>(f);
     }
@@ -571,8 +556,6 @@ void GatherAtoms(RunData& d) {
     d.mapInput.atoms = d.atoms;
     for (Z i = 0; i < 3; ++i)
         for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
-    for (Z j = 0; j < 6; ++j)
-        if (CrystalData.uToBetaFactors(j + 1) != 0) d.mapInput.uToBeta[j] = CrystalData.uToBetaFactors(j + 1);
 }
 
 void GatherReflections(RunData& d) {
@@ -773,6 +756,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     std::vector<double> inverse;
     std::vector<double> solution;
     bool diverged = false;
+    std::vector<SfAtom> beforeShifts;
+    float scaleBeforeShifts = 0;
     double previousM = 99999;
     L.MinimisationFunction = 99999;
     if (!agreementOnly) {
@@ -812,14 +797,20 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 WriteListing(" Goodnes of fit.." + StatisticsText(L.GoodnessOfFit, 7, 3, dof > 0));
                 WriteListing(" Minimization function = " + FormatF(m, 20, 4));
             }
-            CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
-            if (L.CycleNumber > 1 && m > 1.5 * previousM) {
+            if (!std::isfinite(m) || (L.CycleNumber > 1 && m > 1.5 * previousM)) {
+                // The model of the previous cycle is kept: the shifts that
+                // made it worse are taken back.
                 MessageText = "Minimization function diverges";
                 ShowTimedWarning(MessageText);
-                if (listed) WriteListing(" Minimization function diverges: the refinement stops.");
+                if (listed) WriteListing(" Minimization function diverges: the refinement stops with the model of the previous cycle.");
+                if (!beforeShifts.empty()) {
+                    d.atoms = beforeShifts;
+                    L.ScaleFactor = scaleBeforeShifts;
+                }
                 diverged = true;
                 break;
             }
+            CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
             L.MinimisationFunction = static_cast<float>(m);
             // Solution and shifts.
             int st = 0, singular = 0;
@@ -845,6 +836,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 }
             }
             const double damp = L.Dampi;
+            beforeShifts = d.atoms;
+            scaleBeforeShifts = L.ScaleFactor;
             ApplyShifts(d.atoms, map, solution, damp);
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (listed) {
@@ -873,7 +866,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     PutAtoms(d);
     if (diverged) {
         status = -1;
-        XTimeOUT(1);
+        if (listed) XTimeOUT(1);
         return;
     }
     // Final agreement with the refined model.

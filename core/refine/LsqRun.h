@@ -53,7 +53,10 @@ void PrintWeightingScheme();
 
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag; fix [atom | species] parameters (a parameter alone
-// pins the first atom); equi atom a b (b follows a); fact atom b factor;
+// pins the first atom); equi atom a b (b follows a); fact atom b factor
+// (ties of displacement terms hold between the stored beta terms, cross
+// terms doubled, as the site-symmetry codes give them: b12 = b11 on a
+// threefold axis);
 // ride parent-species rider-species (within 1.3 A); sum sigma axis (the
 // shifts along a polar axis sum to zero); end. Any other keyword, an
 // unknown atom or parameter: false with the reason in error, naming the
@@ -63,9 +66,6 @@ struct LsqMapInput {
     std::vector<std::string> species;  // per atom, lower case symbol
     std::vector<SfAtom> atoms;
     std::array<std::array<double, 3>, 3> orth{}; // fractional -> Cartesian
-    // U -> stored beta factors of U11 U22 U33 U23 U13 U12 (the cross terms
-    // doubled), for ties between displacement terms given on U.
-    std::array<double, 6> uToBeta{1, 1, 1, 1, 1, 1};
 };
 struct LsqSumRestraint {
     int axis = 0;      // 0 x, 1 y, 2 z

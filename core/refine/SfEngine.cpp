@@ -324,7 +324,7 @@ void CholeskyInvert(std::vector<double>& packed, std::vector<double>& rhs, int n
             if (c == 0) continue;
             for (std::size_t j = i; j < N; ++j) ui[j] -= c * uk[j];
         }
-        if (!(ui[i] > 1e-12)) {
+        if (!(ui[i] > 1e-10)) {
             status = -1;
             singular = static_cast<int>(i) + 1;
             return;

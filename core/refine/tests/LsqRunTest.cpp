@@ -91,7 +91,6 @@ LsqMapInput FourAtoms() {
         in.labels.push_back(a.label);
         in.species.push_back(a.species);
     }
-    in.uToBeta = {1, 2, 3, 4, 5, 6};
     return in;
 }
 
@@ -120,16 +119,15 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
     EXPECT_EQ(sums[0].axis, 1);
     EXPECT_DOUBLE_EQ(sums[0].sigma, 0.0001);
 
-    // b22 follows b11 (U22 = U11), b33 follows b11 with twice its U; the
-    // stored factors carry the conversion of U to the beta terms.
+    // b22 follows b11, b33 follows b11 with twice its value.
     ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "equi c1 11 22", "equi c1 11 33", "fact c1 33 2", "fix c1 12 13 23",
                                         "equi c1 x y", "fix h xyz b[iso]", "diag"}),
                                  in, map, sums, rider, error))
         << error;
     EXPECT_EQ(map.index[0][SfB22], map.index[0][SfB11]);
     EXPECT_EQ(map.index[0][SfB33], map.index[0][SfB11]);
-    EXPECT_FLOAT_EQ(map.factor[0][SfB22], 2.0f);
-    EXPECT_FLOAT_EQ(map.factor[0][SfB33], 6.0f);
+    EXPECT_FLOAT_EQ(map.factor[0][SfB22], 1.0f);
+    EXPECT_FLOAT_EQ(map.factor[0][SfB33], 2.0f);
     EXPECT_EQ(map.index[0][SfY], map.index[0][SfX]);
     EXPECT_EQ(map.index[0][SfB12], -1);
     EXPECT_EQ(map.count, 1 + 3 + 4); // scale, C1 x z b11, O1 x y z B
