@@ -8,6 +8,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
 #include "core/refine/DefaultDirectives.h"
+#include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -1001,6 +1002,11 @@ void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& stat
         }
         RL.DirectiveCount = static_cast<int32_t>(lines.size());
         RL.ConditionsStored = 1;
+        // The project keeps the section's lines.
+        auto& store = LsqSectionStore;
+        store.Lines.assign(lines.size());
+        for (Z k = 1; k <= lines.size(); ++k) store.Lines(k) = lines[k - 1];
+        store.LsqSwitch = 1;
     }
     if (!SelectWeightingScheme(0)) {
         status = -1;

@@ -9,6 +9,8 @@
 #include "core/data/RiflessiNew.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
+#include "core/run/ProjectFile.h"
+#include "core/run/RunDriver.h"
 
 namespace vek::testing {
 namespace {
@@ -109,6 +111,30 @@ TEST_F(LsqSectionRun, ADirectiveThatCannotBeAppliedRefusesTheRun) {
         EXPECT_NE(out.find("Total Time"), std::string::npos);
         EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.368389f);
     }
+}
+
+
+// The directive lines of the section and the weighting scheme in force go
+// with the project and come back with it.
+TEST_F(LsqSectionRun, TheProjectKeepsTheDirectiveLinesAndTheScheme) {
+    WriteText("suc.vek", "%structure suc\n" + kData + "%lsq\n  FULL\nsum 0.00001 y\nride c h\nride o h\nfix h b[iso]\n%end\n");
+    ASSERT_EQ(Run({"suc.vek"}, true), 0) << ReadText(dir_ / "suc.out");
+    ASSERT_EQ(RefinementLists.DirectiveCount, 6);
+    EXPECT_EQ(std::string(Trimmed(RefinementLists.DirectiveLines(1))), "full");
+    EXPECT_EQ(std::string(Trimmed(RefinementLists.DirectiveLines(6))), "end");
+    EXPECT_EQ(RefinementLists.ConditionsStored, 1);
+    SetStatusFlag(FlagCurrentModel);
+    int status = 0;
+    CloseBatchRunProject(status);
+    ASSERT_EQ(status, 0);
+    RefinementLists.Reset();
+    Weighting.Reset();
+    SaveLoadProject(2, 1, status);
+    ASSERT_GE(status, 0);
+    ASSERT_EQ(RefinementLists.DirectiveCount, 6);
+    EXPECT_EQ(std::string(Trimmed(RefinementLists.DirectiveLines(2))), "sum 0.00001 y");
+    EXPECT_EQ(RefinementLists.DirectiveCodes(3), 8); // ride
+    EXPECT_EQ(Weighting.nWeight, 6);
 }
 
 } // namespace
