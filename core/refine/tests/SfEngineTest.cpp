@@ -227,8 +227,9 @@ std::vector<SfReflection> HalfSphere(const std::array<double, 6>& cell, double d
 
 // Fo of the true thpp model (hydrogens included), the non-hydrogen atoms
 // displaced by about 0.05 A and their displacement parameters by 20 %:
-// three full-matrix cycles on Fo with unit weights recover the model.
-TEST(SfEngine, RefinementFromADisplacedModelConverges) {
+// three full-matrix cycles, on Fo with unit weights or on Fo**2 with
+// weights 1/(1 + Fo**2), recover the model.
+void RefineDisplacedThpp(int refineOn) {
     Reference r = ReadReference("sf_thpp.txt");
     r.crystal.operators.resize(2);
     r.crystal.centric = true;
@@ -268,7 +269,11 @@ TEST(SfEngine, RefinementFromADisplacedModelConverges) {
     std::vector<float> weights;
     SfPassSettings set;
     set.computeWeights = true;
-    set.weightFunction = [](float, float, float, float, int&) { return 1.0f; };
+    set.refineOn = refineOn;
+    if (refineOn == 2)
+        set.weightFunction = [](float f, float, float, float, int&) { return 1.0f / std::sqrt(1.0f + f); };
+    else
+        set.weightFunction = [](float, float, float, float, int&) { return 1.0f; };
     SfPassResult pass;
     const double d2r = 3.141592653589793 / 180;
     auto cycle = [&] {
@@ -304,6 +309,13 @@ TEST(SfEngine, RefinementFromADisplacedModelConverges) {
     // The 12 % disorder component C7B overlaps C7A and needs a fourth cycle.
     cycle();
     check(0.0);
+}
+
+TEST(SfEngine, RefinementFromADisplacedModelConverges) {
+    for (int on : {1, 2}) {
+        SCOPED_TRACE(on == 1 ? "on Fo" : "on Fo**2");
+        RefineDisplacedThpp(on);
+    }
 }
 
 // The normal equations and sums are the same, bit for bit, at any thread
