@@ -326,6 +326,19 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (Lower(Stripped(in.labels[a])) == target || in.species[a] == target || target == "all") list.push_back(a);
         return list;
     };
+    bool refineOverallB = false, refineExtinction = false;
+    // Overall parameters named on a matrix or fix line are refined.
+    auto overallWord = [&](const std::string& word, std::string& bad) {
+        const std::string k = word.substr(0, 4);
+        if (k == "scal") return true;
+        if (k == "bove" || word == "ob(iso)") return refineOverallB = true;
+        if (k == "exti") return refineExtinction = true;
+        if (k == "pola" || k == "twin") {
+            bad = word;
+            return true;
+        }
+        return false;
+    };
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const std::string line = Lower(Stripped(lines[li]));
         if (line.empty()) continue;
@@ -333,12 +346,28 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const std::string key = w[0].substr(0, 4);
         const std::string where = " (line " + std::to_string(li + 1) + ": " + line + ")";
         if (key == "end") break;
-        if (key == "full") { diagonal = false; continue; }
-        if (key == "diag") { diagonal = true; continue; }
+        if (key == "full" || key == "diag") {
+            diagonal = key == "diag";
+            for (std::size_t k = 1; k < w.size(); ++k) {
+                std::string bad;
+                if (!overallWord(w[k], bad)) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+            }
+            continue;
+        }
         if (key == "fix") {
             if (w.size() < 2) { error = " Error in directive : fix without parameters" + where; return false; }
             std::size_t first = 1;
             std::vector<std::size_t> targets;
+            {
+                std::string bad;
+                bool overall = true;
+                for (std::size_t k = 1; k < w.size() && overall; ++k) overall = overallWord(w[k], bad);
+                if (overall) {
+                    if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+                    continue;
+                }
+            }
             if (!ColumnsOfWord(w[1]).empty()) {
                 // A fix of a coordinate alone pins the origin on the first atom.
                 if (na > 0) targets.push_back(0);
@@ -424,6 +453,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     int count = 0;
     map.scale = count++;
     map.block.push_back(0);
+    if (refineOverallB) {
+        map.overallB = count++;
+        map.block.push_back(0);
+    }
+    if (refineExtinction) {
+        map.extinction = count++;
+        map.block.push_back(0);
+    }
     for (std::size_t a = 0; a < na; ++a) {
         map.index[a].fill(-1);
         map.factor[a].fill(1.0f);
@@ -446,6 +483,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     {
         std::vector<int> used(static_cast<Z>(count), 0);
         used[static_cast<Z>(map.scale)] = 1;
+        if (map.overallB >= 0) used[static_cast<Z>(map.overallB)] = 1;
+        if (map.extinction >= 0) used[static_cast<Z>(map.extinction)] = 1;
         for (const auto& idx : map.index)
             for (int p : idx)
                 if (p >= 0) used[static_cast<Z>(p)] = 1;
@@ -461,6 +500,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             for (int& p : idx)
                 if (p >= 0) p = renumber[static_cast<Z>(p)];
         map.scale = renumber[static_cast<Z>(map.scale)];
+        if (map.overallB >= 0) map.overallB = renumber[static_cast<Z>(map.overallB)];
+        if (map.extinction >= 0) map.extinction = renumber[static_cast<Z>(map.extinction)];
         map.block = block;
         count = m;
     }
@@ -707,6 +748,19 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     set.refineOn = L.RefineOnRun;
     set.weightFunction = ComputeWeight;
     set.threads = L.Threads;
+    {
+        const double lambda = CrystalData.wavelength > 0 ? CrystalData.wavelength : 0.71073;
+        const double v = CrystalData.volume > 0 ? CrystalData.volume : 1.0;
+        set.wavelength = lambda;
+        set.electronRadiation = CrystalData.radiationKind == 2;
+        set.extinctionQ0 = set.electronRadiation ? lambda * lambda / (v * v) : 0.0794 * lambda * lambda * lambda / (v * v);
+        set.monochromatorC = 1; // no monochromator angle is kept with the data
+    }
+    auto overall = [&] {
+        set.overallB = L.OverallB;
+        set.extinction = L.Extinction;
+    };
+    overall();
     SfPassResult pass;
     // The scale from the data when none is set: k = sum w Fo Fc / sum w Fc^2.
     auto agreement = [&](bool determineScale) {
@@ -758,7 +812,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     std::vector<double> solution;
     bool diverged = false;
     std::vector<SfAtom> beforeShifts;
-    float scaleBeforeShifts = 0;
+    float scaleBeforeShifts = 0, overallBBeforeShifts = 0, extinctionBeforeShifts = 0;
     double previousM = 99999;
     L.MinimisationFunction = 99999;
     if (!agreementOnly) {
@@ -807,6 +861,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 if (!beforeShifts.empty()) {
                     d.atoms = beforeShifts;
                     L.ScaleFactor = scaleBeforeShifts;
+                    L.OverallB = overallBBeforeShifts;
+                    L.Extinction = extinctionBeforeShifts;
+                    overall();
                 }
                 diverged = true;
                 break;
@@ -839,8 +896,14 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             const double damp = L.Dampi;
             beforeShifts = d.atoms;
             scaleBeforeShifts = L.ScaleFactor;
+            overallBBeforeShifts = L.OverallB;
+            extinctionBeforeShifts = L.Extinction;
             ApplyShifts(d.atoms, map, solution, damp);
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
+            if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
+            if (map.extinction >= 0)
+                L.Extinction = static_cast<float>(std::max(0.0, L.Extinction + damp * solution[static_cast<Z>(map.extinction)]));
+            overall();
             if (listed) {
                 WriteListing(" Max shift/e.s.d. " + FormatF(maxRatio, 10, 4) + "   Mean shift/e.s.d. " +
                              FormatF(ratioCount > 0 ? sumRatio / ratioCount : 0.0, 10, 4));
@@ -887,7 +950,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     auto& N = RiflessiNew;
     for (Z r = 0; r < d.refl.size(); ++r) {
         const Z ii = d.stored[r];
-        N.RnFCalc(ii) = pass.fc[r];
+        N.RnFCalc(ii) = static_cast<float>(pass.fc[r]);
         N.RnPhase(ii) = pass.phase[r] == 0 ? 360 : pass.phase[r];
     }
     // Final statistics and bad reflections.
@@ -953,6 +1016,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteListing(" Atomic parameters");
         WriteListing("");
         WriteListing(" Scale      :" + FormatF(L.ScaleFactor, 10, 5) + FormatF(L.ScaleEsd, 10, 5));
+        WriteListing(" Ob[iso]    :" + FormatF(L.OverallB, 10, 5) + FormatF(esd(map.overallB), 10, 5));
+        WriteListing(" Extinction :" + FormatF(L.Extinction, 10, 5) + FormatF(esd(map.extinction), 10, 5));
         WriteListing("");
         WriteListing(" Number of atom(s) :" + FormatI(static_cast<long long>(d.atoms.size()), 6));
         WriteListing("");

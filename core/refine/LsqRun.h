@@ -24,6 +24,8 @@ struct LsqRunBlock {
     int32_t RefineOnRun = 1;       // 1 Fo, 2 Fo**2
     float ScaleFactor = -1.0f;     // negative: determined from the data first
     float ScaleEsd = 0;
+    float OverallB = 0;            // overall isotropic B increment
+    float Extinction = 0;          // extinction parameter x
     float RFactor = 0, WRFactor = 0, GoodnessOfFit = 0; // per cent, per cent, S
     float MinimisationFunction = 99999;
     int32_t CycleNumber = 1;
@@ -58,7 +60,8 @@ void PrintWeightingScheme();
 // terms doubled, as the site-symmetry codes give them: b12 = b11 on a
 // threefold axis);
 // ride parent-species rider-species (within 1.3 A); sum sigma axis (the
-// shifts along a polar axis sum to zero); end. Any other keyword, an
+// shifts along a polar axis sum to zero); end. The overall parameters
+// named on a full, diag or fix line (scal, bove, exti) are refined. Any other keyword, an
 // unknown atom or parameter: false with the reason in error, naming the
 // line. rider gives each riding atom's parent (-1 none).
 struct LsqMapInput {

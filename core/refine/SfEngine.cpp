@@ -190,8 +190,29 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
         double a = F.real(), b = F.imag();
         if (std::fabs(a) <= 1e-6) a = a < 0 ? -1e-6 : 1e-6;
         if (crystal.centric && std::fabs(b) <= 1e-6) b = 0;
-        const double fc = std::sqrt(a * a + b * b);
-        out.fc[r] = static_cast<float>(fc);
+        const double fRaw = std::sqrt(a * a + b * b);
+        // Overall B, then extinction: F0 = |F| T0, fc = F0 y^(-1/4).
+        const double s2 = x.s2;
+        const double t0 = set.overallB != 0 ? std::exp(-set.overallB * s2) : 1.0;
+        const double f0 = fRaw * t0;
+        double fc = f0, e = 1, dExt = 0;
+        const bool ext = set.extinction > 0 || map.extinction >= 0;
+        if (ext && set.extinctionQ0 > 0) {
+            const double sinT = std::min(1.0, set.wavelength * std::sqrt(std::max(0.0, s2)));
+            const double twoTheta = 2 * std::asin(sinT);
+            const double sin2t = std::max(1e-6, std::sin(twoTheta));
+            double q = set.extinctionQ0 / sin2t;
+            if (!set.electronRadiation) {
+                const double c2 = std::cos(twoTheta) * std::cos(twoTheta);
+                q *= (c2 * c2 + set.monochromatorC) / (c2 + set.monochromatorC);
+            }
+            const double xq = std::max(0.0, set.extinction) * q * f0 * f0;
+            const double y = 1 + 2 * xq;
+            fc = f0 * std::pow(y, -0.25);
+            e = (1 + xq) * std::pow(y, -1.25);
+            dExt = -0.5 * q * f0 * f0 * f0 * std::pow(y, -1.25);
+        }
+        out.fc[r] = fc;
         double deg = std::atan2(b, a) * 57.29577951308232;
         if (deg < 0) deg += 360;
         out.phase[r] = static_cast<int>(deg) % 360;
@@ -219,14 +240,17 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
         sums.sumAbs += std::fabs(fo - kfc);
         sums.sumWYo2 += (w * yo) * (w * yo);
         if (!normal) continue;
-        // d(k|F|)/dp = k Re(conj(F) dF/dp) / |F|; on Fo^2 times 2 k |F|.
+        // d(model)/d(fc): k on Fo, 2 k^2 fc on Fo^2; d fc/dp = E T0 Re(conj(F) dF/dp) / |F|.
         const std::complex<double> Fc(a, b);
-        const double chain = set.refineOn == 2 ? 2 * k * k : k / fc;
+        const double dyDfc = set.refineOn == 2 ? 2 * k * k * fc : k;
+        const double chain = w * dyDfc * e * t0 / fRaw;
         for (int p = 0; p < n; ++p) {
             const auto pp = static_cast<std::size_t>(p);
-            row[pp] = w * chain * (std::conj(Fc) * dF[pp]).real();
+            row[pp] = chain * (std::conj(Fc) * dF[pp]).real();
         }
         if (map.scale >= 0) row[static_cast<std::size_t>(map.scale)] = w * (set.refineOn == 2 ? 2 * k * fc * fc : fc);
+        if (map.overallB >= 0) row[static_cast<std::size_t>(map.overallB)] = w * dyDfc * e * (-s2) * f0;
+        if (map.extinction >= 0) row[static_cast<std::size_t>(map.extinction)] = w * dyDfc * dExt;
         for (int i = 0; i < n; ++i) sums.rhs[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)] * eps;
         // Rows wait in a batch so that each row of the matrix is visited
         // once per batch rather than once per reflection.
@@ -243,7 +267,7 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
                          std::vector<float>& weights, SfPassResult& out) {
     const std::size_t nr = refl.size();
     out = SfPassResult{};
-    out.fc.assign(nr, 0.0f);
+    out.fc.assign(nr, 0.0);
     out.phase.assign(nr, 0);
     if (weights.size() != nr) weights.assign(nr, 1.0f);
     // The chunks depend on the reflection count only.

@@ -77,6 +77,8 @@ enum SfColumn { SfX = 0, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33
 struct SfParamMap {
     int count = 0;
     int scale = -1;
+    int overallB = -1;   // place of the overall B increment (-1 not refined)
+    int extinction = -1; // place of the extinction parameter x
     std::vector<std::array<int, SfColumns>> index;
     std::vector<std::array<float, SfColumns>> factor;
     std::vector<int> block; // per parameter
@@ -100,12 +102,21 @@ struct SfPassSettings {
     bool computeWeights = false; // weights from weightFunction, else read from weights
     SfWeightFunction weightFunction = nullptr;
     int threads = 0;           // 0: the hardware's count
+    // Overall parameters: B increment of every atom, and the extinction x
+    // with Fc' = Fc (1 + 2 x Q Fc^2)^(-1/4), Q = q0 / sin(2 theta), times
+    // (cos^4 2theta + cM) / (cos^2 2theta + cM) unless electronRadiation.
+    double overallB = 0;
+    double extinction = 0;
+    double extinctionQ0 = 0;   // 0.0794 lambda^3 / V^2 (electrons: lambda^2 / V^2)
+    double wavelength = 0.71073;
+    double monochromatorC = 1; // cos^2 of the monochromator angle 2theta_M
+    bool electronRadiation = false;
 };
 
 struct SfPassResult {
     std::vector<double> matrix; // packed upper triangle, row by row
     std::vector<double> rhs;
-    std::vector<float> fc;      // |Fc| without the scale
+    std::vector<double> fc;     // |Fc| with the overall B and extinction, without the scale
     std::vector<int> phase;     // degrees 0..359
     double m = 0, sumFo = 0, sumAbs = 0, sumWYo2 = 0;
     int badWeights = 0;

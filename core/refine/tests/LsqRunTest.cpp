@@ -133,6 +133,17 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
     EXPECT_EQ(map.count, 1 + 3 + 4); // scale, C1 x z b11, O1 x y z B
     EXPECT_FALSE(map.SingleBlock());
     for (int p = 0; p < map.count; ++p) EXPECT_GE(map.block[static_cast<std::size_t>(p)], 0);
+
+    // Overall parameters named on a matrix or fix line are refined.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full scal exti", "fix bove", "fix h xyz b[iso]", "end"}), in, map, sums, rider, error))
+        << error;
+    EXPECT_EQ(map.count, 3 + 9 + 4);
+    EXPECT_GE(map.overallB, 0);
+    EXPECT_GE(map.extinction, 0);
+    EXPECT_NE(map.overallB, map.extinction);
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_EQ(map.overallB, -1);
+    EXPECT_EQ(map.extinction, -1);
 }
 
 TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
@@ -144,6 +155,7 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
         const char* line;
         const char* reason;
     } cases[] = {{"dist c1 o1 1.4", "dist is not available in this build"},
+                 {"fix pola", "refinement of pola is not available in this build"},
                  {"fix n5 x", "no atom or species n5"},
                  {"fix c1 speed", "unknown parameter speed"},
                  {"fix", "fix without parameters"},

@@ -168,6 +168,75 @@ TEST(SfEngine, DerivativesMatchCentralDifferences) {
     }
 }
 
+// The rows of the normal equations, one reflection at a time, against
+// central differences of the model quantity k Fc (on Fo) or (k Fc)^2 (on
+// Fo**2) of the agreement pass: an atom's x and b11, the scale, the overall
+// B and the extinction (with x = 0.01 in force).
+TEST(SfEngine, ObservationRowsMatchCentralDifferencesOfTheAgreementPass) {
+    Reference r = ReadReference("sf_sucrose.txt");
+    int atom = -1;
+    for (std::size_t a = 0; a < r.atoms.size() && atom < 0; ++a)
+        if (r.atoms[a].thermal == 1) atom = static_cast<int>(a);
+    ASSERT_GE(atom, 0);
+    const auto A = static_cast<std::size_t>(atom);
+    SfParamMap map;
+    map.index.assign(r.atoms.size(), {});
+    map.factor.assign(r.atoms.size(), {});
+    for (auto& i : map.index) i.fill(-1);
+    for (auto& f : map.factor) f.fill(1.0f);
+    map.index[A][SfX] = 0;
+    map.index[A][SfB11] = 1;
+    map.scale = 2;
+    map.overallB = 3;
+    map.extinction = 4;
+    map.count = 5;
+    map.block.assign(5, 0);
+    for (int on : {1, 2}) {
+        for (std::size_t i = 3; i < r.refl.size(); i += 41) {
+            SCOPED_TRACE((on == 1 ? "Fo, reflection " : "Fo**2, reflection ") + std::to_string(i));
+            SfPassSettings set;
+            set.refineOn = on;
+            set.scale = 1.7;
+            set.overallB = 0.4;
+            set.extinction = 0.01;
+            set.extinctionQ0 = 0.0794 * std::pow(0.71073, 3) / (700.0 * 700.0);
+            set.threads = 1;
+            std::vector<SfReflection> one{r.refl[i]};
+            // The model quantity at the given values.
+            auto model = [&](std::vector<SfAtom> atoms, SfPassSettings st) {
+                st.normalEquations = false;
+                std::vector<float> w{1.0f};
+                SfPassResult res;
+                StructureFactorPass(r.crystal, atoms, one, map, st, w, res);
+                const double kfc = st.scale * res.fc[0];
+                return on == 2 ? kfc * kfc : kfc;
+            };
+            const double yc = model(r.atoms, set);
+            one[0].fo = static_cast<float>(0.8 * (on == 2 ? std::sqrt(yc) : yc));
+            std::vector<float> w{1.0f};
+            SfPassResult res;
+            StructureFactorPass(r.crystal, r.atoms, one, map, set, w, res);
+            const double eps = (on == 2 ? static_cast<double>(one[0].fo) * one[0].fo : one[0].fo) - yc;
+            for (int p = 0; p < 5; ++p) {
+                SCOPED_TRACE(p);
+                const double analytic = res.rhs[static_cast<std::size_t>(p)] / eps;
+                const double h = p == 0 ? 1e-6 : (p == 1 ? 1e-7 : 1e-5);
+                auto atomsP = r.atoms, atomsM = r.atoms;
+                auto setP = set, setM = set;
+                switch (p) {
+                case 0: atomsP[A].x[0] += h; atomsM[A].x[0] -= h; break;
+                case 1: atomsP[A].beta[0] += h; atomsM[A].beta[0] -= h; break;
+                case 2: setP.scale += h; setM.scale -= h; break;
+                case 3: setP.overallB += h; setM.overallB -= h; break;
+                default: setP.extinction += h; setM.extinction -= h; break;
+                }
+                const double numeric = (model(atomsP, setP) - model(atomsM, setM)) / (2 * h);
+                EXPECT_NEAR(analytic, numeric, 1e-3 * std::max(1.0, std::fabs(numeric)));
+            }
+        }
+    }
+}
+
 // Packed matrix of order 3 with a known inverse and solution; a matrix
 // that is not positive definite names its row.
 TEST(SfEngine, CholeskySolvesInvertsAndNamesTheSingularRow) {
