@@ -1,6 +1,13 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/RiflessiNew.h"
+#include "core/util/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +174,125 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
         EXPECT_FALSE(BuildLsqParamMap(Lines({"full", c.line, "end"}), in, map, sums, rider, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// A P1 cell with two carbon atoms and n reflections computed from them
+// with other displacement parameters.
+class LsqDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SymmetryData.Reset();
+        SymmetryData.generalPositionCount = 1;
+        SymmetryData.opCount = 1;
+        SymmetryData.centro = 0;
+        SymmetryData.rot(1) = Mat3i{};
+        for (int i = 1; i <= 3; ++i) SymmetryData.rot(1)(i, i) = 1;
+        SymmetryData.trans(1) = Vec3f{};
+        CrystalData.nSpecies = 1;
+        CrystalData.radiationKind = 0;
+        CrystalData.speciesA(1) = {2.31f, 1.02f, 1.5886f, 0.865f};
+        CrystalData.speciesB(1) = {20.8439f, 10.2075f, 0.5687f, 51.6512f};
+        CrystalData.speciesC(1) = 0.2156f;
+        CrystalData.speciesSymbol(1) = "C   ";
+        AtomCounts.AtomCount = 2;
+        AllocAtomi(-1);
+        AtomCounts.AtomCount = 2;
+        const float xyz[2][3] = {{0.1f, 0.2f, 0.3f}, {0.25f, 0.15f, 0.4f}};
+        for (std::size_t i = 1; i <= 2; ++i) {
+            for (std::size_t j = 1; j <= 3; ++j) Atomi.AtPosition(j, i) = xyz[i - 1][j - 1];
+            Atomi.AtCode(i) = 10000 + static_cast<int32_t>(i);
+            Atomi.AtThermalKind(i) = 2;
+            Atomi.AtBiso(i) = 3.0f;
+            // Two equal atoms would leave d|F|/dB the same for both.
+            Atomi.AtOccupancy(i) = i == 1 ? 1.0f : 0.5f;
+            Atomi.AtLabel.Set(i, i == 1 ? "C1" : "C2");
+        }
+        RefinementLists.Reset();
+        for (const char* l : {"full", "fix c1 xyz", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, l);
+        RefinementLists.DirectiveCount = 3;
+        Weighting.Reset();
+        LsqRun.Reset();
+        ASSERT_TRUE(SelectWeightingScheme(0));
+    }
+    void TearDown() override {
+        AllocAtomi(2);
+        AtomCounts.Reset();
+        AllocRiflessiNew(2);
+        ReflectionCounts.Reset();
+        ReflectionStoreSize.nreflDim = 0;
+        CrystalData.nSpecies = 0;
+        SymmetryData.Reset();
+        RefinementLists.Reset();
+        Weighting.Reset();
+        LsqRun.Reset();
+    }
+    static void Reflections(int n) {
+        ReflectionStoreSize.nreflDim = n;
+        ReflectionCounts.NStored = n;
+        AllocRiflessiNew(1);
+        SfCrystal c;
+        c.operators.resize(1);
+        for (int i = 0; i < 3; ++i) c.operators[0].r[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)] = 1;
+        c.species.resize(1);
+        c.species[0].a = CrystalData.speciesA(1);
+        c.species[0].b = CrystalData.speciesB(1);
+        c.species[0].c = CrystalData.speciesC(1);
+        std::vector<SfAtom> atoms(2);
+        for (std::size_t a = 0; a < 2; ++a) {
+            for (std::size_t j = 0; j < 3; ++j) atoms[a].x[j] = Atomi.AtPosition(j + 1, a + 1);
+            atoms[a].occupancy = Atomi.AtOccupancy(a + 1);
+            atoms[a].b = 3.5;
+        }
+        const int hkl[12][3] = {{1, 0, 0}, {0, 2, 1}, {3, 1, 0}, {1, 4, 2}, {5, 0, 1}, {2, 3, 4},
+                                {0, 0, 6}, {4, 4, 1}, {6, 2, 3}, {1, 6, 5}, {7, 1, 2}, {3, 5, 6}};
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const int* h = hkl[i - 1];
+            for (std::size_t j = 1; j <= 3; ++j) RiflessiNew.RnIndices(j, ii) = h[j - 1];
+            const float s2 = static_cast<float>(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 400.0f; // a = 10 A
+            RiflessiNew.RnS2(ii) = s2;
+            RiflessiNew.RnFObs(ii) = static_cast<float>(2 * std::abs(StructureFactor(c, atoms, h[0], h[1], h[2], s2)));
+            RiflessiNew.RnSigmaF(ii) = 0.1f;
+            RiflessiNew.RnReflTag(ii) = 0;
+        }
+    }
+};
+
+// The scale, B of the first atom (which fixes the origin) and x y z B of
+// the second: 6 parameters. Fewer reflections than that, or exactly as
+// many (no degree of freedom), refuse the run with the model unchanged;
+// one more runs.
+TEST_F(LsqDriver, ARunNeedsMoreObservationsThanParameters) {
+    for (int n : {5, 6, 7}) {
+        SCOPED_TRACE(n);
+        Reflections(n);
+        Atomi.AtBiso(1) = 3.0f;
+        MessageText.clear();
+        LsqRun.ScaleFactor = -1;
+        int status = 1;
+        SflsCycleDriver(status, 2, 0);
+        if (n <= 6) {
+            EXPECT_EQ(status, -1);
+            EXPECT_NE(MessageText.find("Number of rflcts   " + std::to_string(n) +
+                                       " plus   0 restraint(s) less than the number of parameters   6"),
+                      std::string::npos)
+                << MessageText;
+            EXPECT_FLOAT_EQ(Atomi.AtBiso(1), 3.0f);
+        } else {
+            EXPECT_EQ(status, 0) << MessageText;
+            EXPECT_NEAR(Atomi.AtBiso(1), 3.5f, 0.05f);
+            EXPECT_NEAR(LsqRun.ScaleFactor, 2.0f, 0.01f);
+            EXPECT_TRUE(std::isfinite(LsqRun.GoodnessOfFit));
+        }
+        AllocRiflessiNew(2);
     }
 }
 
