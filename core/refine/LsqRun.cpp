@@ -669,6 +669,71 @@ void WriteAgreementLines(const SetSums& s, int restraints, int params, const std
 
 } // namespace
 
+void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
+    static const char* const kHeads[SfColumns] = {"    X ", "    Y ", "    Z ", "B[iso]", "    11", "    12",
+                                                  "    13", "    22", "    23", "    33", "   Occ"};
+    auto state = [](bool refined) { return std::string(refined ? "   Ref" : "   Fix"); };
+    WriteListing(" " + std::string(120, '-'));
+    WriteListing(" Print the Refinement Conditions ");
+    WriteListing("");
+    WriteListing("");
+    WriteListing(" " + std::string(" Scale BOver Extin Polar  Twin"));
+    WriteListing(state(map.scale >= 0) + state(map.overallB >= 0) + state(map.extinction >= 0) + state(false) + state(false));
+    WriteListing("");
+    // The owner of each parameter: the first atom column numbered with it.
+    std::vector<std::pair<int, int>> owner(static_cast<Z>(std::max(map.count, 0)), {-1, -1});
+    for (Z a = 0; a < map.index.size(); ++a)
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<Z>(c)];
+            if (p >= 0 && owner[static_cast<Z>(p)].first < 0) owner[static_cast<Z>(p)] = {static_cast<int>(a), c};
+        }
+    for (Z a = 0; a < in.atoms.size() && a < map.index.size(); ++a) {
+        const int type = in.atoms[a].thermal;
+        const std::string typeName = type == 1 ? "Anisotropic" : (type == 2 ? "Isotropic" : "");
+        const std::string name = Padded(in.labels[a], 8).substr(0, 8);
+        const std::string row = FormatI(static_cast<long long>(a + 1), 5) + ") " + name;
+        bool linked = false;
+        int refined = 0;
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<Z>(c)];
+            if (p < 0) continue;
+            const auto& o = owner[static_cast<Z>(p)];
+            if (o.first != static_cast<int>(a) || o.second != c) linked = true;
+            if (c <= (type == 1 ? SfB33 : SfB)) ++refined;
+        }
+        const bool standard = !linked && (type == 1 ? refined == 9 : (type == 2 ? refined == 4 : true));
+        if (standard) {
+            WriteListing(row + " Standard conditions : x,y,z," + (type == 1 ? "b(ij) " : "B[iso]") + "  (" + typeName + ")");
+            WriteListing("");
+            continue;
+        }
+        WriteListing(row + " (" + typeName + ")");
+        WriteListing("");
+        std::string heads(11, ' '), atomEq = "Atom  Equiv", paramEq = "Param Equiv", weight = "Weight     ", refinedLine = "Parameters ";
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<Z>(c)];
+            heads += kHeads[c];
+            std::string master(6, ' '), column(6, ' ');
+            if (p >= 0) {
+                const auto& o = owner[static_cast<Z>(p)];
+                if (o.first != static_cast<int>(a) || o.second != c) {
+                    const std::string m = Stripped(in.labels[static_cast<Z>(o.first)]).substr(0, 4);
+                    master = std::string(6 - m.size(), ' ') + m;
+                    column = kHeads[o.second];
+                }
+            }
+            atomEq += master;
+            paramEq += column;
+            weight += FormatF(map.factor[a][static_cast<Z>(c)], 6, 2);
+            refinedLine += state(p >= 0);
+        }
+        for (const auto& l : {heads, atomEq, paramEq, weight, refinedLine}) WriteListing(l);
+        WriteListing("");
+    }
+    WriteListing(" " + std::string(120, '-'));
+    WriteListing("");
+}
+
 void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     auto& L = LsqRun;
     status = 0;
@@ -790,10 +855,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraints, 5));
             for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
             WriteListing(" ");
-            WriteListing(" Print the Refinement Conditions ");
-            WriteListing("   Number of refined parameters " + FormatI(np, 6));
-            WriteListing("   Riding atoms                 " + FormatI(static_cast<long long>(std::count_if(rider.begin(), rider.end(), [](int r) { return r >= 0; })), 6));
-            WriteListing("   Reflections used             " + FormatI(nRefl, 6));
+            PrintRefinementConditions(map, d.mapInput);
             WriteListing(" Cycle(s) requested  " + FormatI(cycles, 3) + (untilConvergence ? " or up to convergence" : ""));
             if (L.Dampi != 1.0f) WriteListing(" Damping " + FormatF(L.Dampi, 8, 3));
         }

@@ -77,6 +77,12 @@ struct LsqSumRestraint {
 bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
                       std::vector<LsqSumRestraint>& sums, std::vector<int>& rider, std::string& error);
 
+// The overall parameters, then one line per atom under the standard
+// conditions (all coordinates and the displacement terms of its type
+// refined, nothing tied), else a table of its columns: master atom and
+// column, weight, refined or fixed.
+void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in);
+
 // One refinement run on the current model and reflections. mode: 2 listed
 // run of CyclesRequested cycles; 1 and 3 quiet (3 with the cycle count);
 // kind 1 recomputes Fc and the agreement only. status 0, -1 refused or

@@ -7,11 +7,14 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace vek {
 namespace {
@@ -151,6 +154,33 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
     ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "end"}), in, map, sums, rider, error)) << error;
     EXPECT_EQ(map.overallB, -1);
     EXPECT_EQ(map.extinction, -1);
+}
+
+// One line for an atom under the standard conditions; a table for a rider,
+// with its parent right-aligned under the linked columns.
+TEST(LsqParamMap, RefinementConditionsListTheDepartures) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full exti", "ride c h", "fix h b[iso]", "end"}), in, map, sums, rider, error)) << error;
+    const std::string path = ::testing::TempDir() + "conditions_listing.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    PrintRefinementConditions(map, in);
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("\n   Ref   Fix   Ref   Fix   Fix\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    1) C1       Standard conditions : x,y,z,b(ij)   (Anisotropic)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    2) O1       Standard conditions : x,y,z,B[iso]  (Isotropic)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    3) H1       (Isotropic)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Atom  Equiv    C1    C1    C1      "), std::string::npos) << out;
+    EXPECT_NE(out.find("Parameters    Ref   Ref   Ref   Fix"), std::string::npos) << out;
+    // H2 rides on nothing (no carbon near it) and keeps its own coordinates.
+    EXPECT_NE(out.find("    4) H2       (Isotropic)\n"), std::string::npos) << out;
 }
 
 TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
