@@ -1080,31 +1080,57 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteListing(" Scale      :" + FormatF(L.ScaleFactor, 10, 5) + FormatF(L.ScaleEsd, 10, 5));
         WriteListing(" Ob[iso]    :" + FormatF(L.OverallB, 10, 5) + FormatF(esd(map.overallB), 10, 5));
         WriteListing(" Extinction :" + FormatF(L.Extinction, 10, 5) + FormatF(esd(map.extinction), 10, 5));
+        WriteListing(" Polarity   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
+        WriteListing(" Twinning   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
         WriteListing("");
         WriteListing(" Number of atom(s) :" + FormatI(static_cast<long long>(d.atoms.size()), 6));
         WriteListing("");
-        WriteListing(" Name   Type  Serial    x         y         z    B(iso)/(eq)    Occ.");
-        WriteListing(std::string(18, ' ') + "    b(11)     b(12)     b(13)     b(22)     b(23)     b(33)");
+        WriteListing(" Name" + std::string(3, ' ') + " Type" + std::string(2, ' ') + "Serial" + std::string(3, ' ') + " x" +
+                     std::string(8, ' ') + " y" + std::string(8, ' ') + " z" + std::string(4, ' ') + "B(iso)/(eq)" +
+                     std::string(3, ' ') + " Occ.");
+        WriteListing(std::string(21, ' ') + " b(11)" + std::string(4, ' ') + " b(12)" + std::string(4, ' ') + " b(13)" +
+                     std::string(4, ' ') + " b(22)" + std::string(4, ' ') + " b(23)" + std::string(4, ' ') + " b(33)");
+        WriteListing("");
         for (Z a = 0; a < d.atoms.size(); ++a) {
             const auto& at = d.atoms[a];
             const auto& idx = map.index[a];
-            std::string label = d.mapInput.labels[a];
-            label = Padded(label, 8).substr(0, 8);
-            std::string sym = Padded(d.mapInput.species[a], 4).substr(0, 4);
+            const std::string label = Padded(d.mapInput.labels[a], 8).substr(0, 8);
+            const Z sp = static_cast<Z>(at.species + 1);
+            const std::string sym = at.species >= 0 && at.species < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(sp), 4).substr(0, 4)
+                                                                                         : std::string(4, ' ');
             WriteListing(" " + label + " " + sym + FormatI(static_cast<long long>(a + 1), 5) + FormatF(at.x[0], 10, 5) +
                          FormatF(at.x[1], 10, 5) + FormatF(at.x[2], 10, 5) + FormatF(EquivalentB(at), 10, 3) +
                          FormatF(at.occupancy, 10, 3));
             WriteListing(std::string(19, ' ') + FormatF(esd(idx[SfX]), 10, 5) + FormatF(esd(idx[SfY]), 10, 5) +
                          FormatF(esd(idx[SfZ]), 10, 5) + FormatF(esd(idx[SfB]), 10, 3) + FormatF(esd(idx[SfOcc]), 10, 3));
-            if (at.thermal == 1) {
-                std::string b1(19, ' '), b2(19, ' ');
-                for (int j = 0; j < 6; ++j) {
-                    b1 += FormatF(at.beta[static_cast<Z>(j)], 10, 5);
-                    b2 += FormatF(esd(idx[static_cast<Z>(SfB11 + j)]), 10, 5);
-                }
-                WriteListing(b1);
-                WriteListing(b2);
+            std::string b1(19, ' '), b2(19, ' ');
+            for (int j = 0; j < 6; ++j) {
+                b1 += FormatF(at.thermal == 1 ? at.beta[static_cast<Z>(j)] : 0.0, 10, 5);
+                b2 += FormatF(esd(idx[static_cast<Z>(SfB11 + j)]), 10, 5);
             }
+            WriteListing(b1);
+            WriteListing(b2);
+        }
+        // Species statistics in order of first appearance.
+        WriteListing("");
+        WriteListing(" statistics:");
+        std::vector<int> order, counts;
+        for (const auto& at : d.atoms) {
+            const auto it = std::find(order.begin(), order.end(), at.species);
+            if (it == order.end()) {
+                if (order.size() >= 20) continue;
+                order.push_back(at.species);
+                counts.push_back(1);
+            } else {
+                ++counts[static_cast<Z>(it - order.begin())];
+            }
+        }
+        for (Z q = 0; q < order.size(); ++q) {
+            const int s = order[q];
+            const std::string sym = s >= 0 && s < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(static_cast<Z>(s + 1)), 4).substr(0, 4)
+                                                                       : std::string(4, ' ');
+            WriteListing(" " + FormatI(static_cast<long long>(q + 1), 3) + ") species " + sym + " - no. of atom(s) " +
+                         FormatI(counts[q], 5));
         }
         WriteListing("");
     }
