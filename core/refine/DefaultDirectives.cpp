@@ -202,9 +202,11 @@ void BuildDefaultLsqDirectives(int32_t matrixMode, int32_t& status) {
         for (int a = 1; a <= 3; ++a) A.AtPosition(static_cast<Z>(a), iz) = out[static_cast<Z>(a - 1)];
         if (aniso && A.AtAniso.allocated()) {
             // The shared arrays keep 11 12 13 22 23 33 with doubled cross
-            // terms; the codes run U11 U22 U33 U23 U13 U12.
+            // terms; the codes run U11 U22 U33 U23 U13 U12 and relate the
+            // stored terms as they stand (their factors are whole numbers
+            // only there: on a threefold axis b12 = b11 while U12 = U11/2).
             static const int kStored[6] = {1, 4, 6, 5, 3, 2};
-            static const float kScale[6] = {1, 1, 1, 2, 2, 2};
+            static const float kScale[6] = {1, 1, 1, 1, 1, 1};
             float u[10] = {};
             for (int t = 0; t < 6; ++t) u[t + 4] = A.AtAniso(static_cast<Z>(kStored[t]), iz) / kScale[t];
             float v[10] = {};

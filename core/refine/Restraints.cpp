@@ -118,7 +118,11 @@ std::vector<int> Flagged(const std::vector<int32_t>& flags) {
     return a;
 }
 
-std::string A8(const std::string& text) { return Padded(text, 8).substr(0, 8); }
+// A label in eight places, or whole with a blank after it when longer.
+std::string A8Whole(const std::string& text) {
+    const std::string t(Trimmed(text));
+    return t.size() >= 8 ? t + " " : Padded(t, 8);
+}
 std::string RightA8(const std::string& text) {
     const std::string t(Trimmed(text));
     return t.size() >= 8 ? t.substr(0, 8) : std::string(8 - t.size(), ' ') + t;
@@ -268,7 +272,9 @@ void WriteRestraintDirectives(int32_t& status) {
             status = 1;
             return std::string("?       ");
         }
-        return A8(LabelOf(a));
+        // The whole label (at least eight places): a label cut to eight
+        // characters would name another atom, or none, when read back.
+        return A8Whole(LabelOf(a));
     };
     std::vector<std::string> lines;
     auto add = [&](std::string line) {

@@ -5,6 +5,7 @@
 #include "core/plot/GraphicsArea.h"
 
 #include "core/reflections/Sequence.h"
+#include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 
 #include "core/crystal/CrystalPhases.h"
@@ -118,11 +119,15 @@ void SetProgramDefaults() {
     DataLimits.Reset();
     ResidueLibrary.Reset();
     SequenceStore.Reset();
+    LsqRun.Reset();
     CommonSettings();
     StartOnlySettings();
 }
 
 void ResetProgramDefaults(int& mode) {
+    // A new project starts its refinement from the defaults, not from the
+    // scale and overall parameters of the last data set.
+    LsqRun.Reset();
     CommonSettings();
     if (mode == 1) {
         ReflectionCounts.SizeClass = 0;

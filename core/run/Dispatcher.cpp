@@ -11,6 +11,7 @@
 #include "core/model/PdbWriter.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/refine/BestTrials.h"
+#include "core/refine/LsqRun.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
@@ -208,7 +209,9 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
             DrawFomStatistics(-1, 0);
         }
         return;
-    case SecLsq: NotAvailable("Least-Squares", status); return;
+    case SecLsq:
+        LeastSquaresSection(CurrentSectionRecords(), status, [](std::string_view name) { WriteRoutineBanner(name); });
+        return;
     case SecHydrogen: NotAvailable("Hydrogen", status); return;
     case SecGeometry: NotAvailable("Geometry", status); return;
     case SecDevelop: NotAvailable("Develop", status); return;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vek {
 namespace {
 
@@ -212,6 +214,36 @@ TEST_F(DefaultDirectives, AtomsOnASpecialPositionGetTheirCardsAndShare) {
     EXPECT_EQ(Atomi.AtOccupancy(1), 0.25f);
     EXPECT_EQ(Atomi.AtOccupancy(2), 0.5f);
     EXPECT_EQ(Atomi.AtOccupancy(3), 1.0f);
+    SetSpaceGroupTablePath("");
+    AttachUnit(6, nullptr);
+    std::fclose(quiet);
+}
+
+
+// On a threefold axis the stored terms keep b12 = b11 = b22 (U12 = U11/2):
+// the ties of the site codes hold between the stored terms, so a model that
+// obeys its site symmetry comes out of the default directives unchanged.
+TEST_F(DefaultDirectives, AnisotropicTermsOnAThreefoldAxisKeepTheirValues) {
+    std::FILE* quiet = std::tmpfile();
+    AttachUnit(6, quiet);
+    SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/../../../data/Vek.spg");
+    SpecialPositionTolerance = 0.6f;
+    float cell[13] = {10, 10, 12, 90, 90, 120};
+    SetCell(cell);
+    SymmetryData.SetSymbol("p 3");
+    int status = 0;
+    InterpretSpaceGroupSymbol(status);
+    ASSERT_EQ(status, 0);
+    Atoms({{"O1", 4}});
+    Atomi.AtPosition(1, 1) = 0.0f;
+    Atomi.AtPosition(2, 1) = 0.0f;
+    Atomi.AtPosition(3, 1) = 0.3f;
+    Atomi.AtThermalKind(1) = 1;
+    const float beta[6] = {0.01f, 0.01f, 0.0f, 0.01f, 0.0f, 0.005f}; // 11 12 13 22 23 33
+    for (std::size_t k = 1; k <= 6; ++k) Atomi.AtAniso(k, 1) = beta[k - 1];
+    const std::vector<std::string> lines = Built(2);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "equi O1 11  12"), lines.end());
+    for (std::size_t k = 1; k <= 6; ++k) EXPECT_FLOAT_EQ(Atomi.AtAniso(k, 1), beta[k - 1]) << k;
     SetSpaceGroupTablePath("");
     AttachUnit(6, nullptr);
     std::fclose(quiet);

@@ -133,6 +133,25 @@ TEST_F(RestraintLines, DistanceLineLayout) {
     EXPECT_EQ(RefinementLists.RestraintCodes(2), 10);
 }
 
+// Labels longer than eight characters are written whole, so the line reads
+// back into the same atoms.
+TEST_F(RestraintLines, LongLabelsAreWrittenWhole) {
+    Atomi.AtLabel.Set(1, "C1234567AB");
+    Atomi.AtLabel.Set(2, "C1234567XY");
+    RestraintList.RecordCount = 1;
+    const float words[] = {1, 2, 0.01f, 1.54f, 1, 2};
+    for (std::size_t k = 0; k < 6; ++k) RestraintList.W(k + 1) = words[k];
+    int32_t status = -1;
+    WriteRestraintDirectives(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::string(Trimmed(RefinementLists.RestraintLines(1))), "dist     1.540  0.01000 C1234567AB C1234567XY");
+    RestraintList.Reset();
+    RestraintListFromLines(status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(RestraintList.RecordCount, 1);
+    EXPECT_EQ(Words(), (std::vector<float>{1, 2, 0.01f, 1.54f, 1, 2}));
+}
+
 TEST_F(RestraintLines, WrittenLinesParseBackIntoTheSameRecords) {
     const std::vector<float> records = {
         1, 2, 0.01f, 1.54f, 1, 2,                     // dist

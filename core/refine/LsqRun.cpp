@@ -1,0 +1,1193 @@
+#include "core/refine/LsqRun.h"
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/RiflessiNew.h"
+#include "core/refine/DefaultDirectives.h"
+#include "core/refine/LsqDirectives.h"
+#include "core/refine/RefineState.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+#include "core/util/Timers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+namespace vek {
+
+LsqRunBlock LsqRun;
+
+namespace {
+
+using Z = std::size_t;
+
+const char* const kSchemeTexts[18] = {
+    "W=Sc*Fo/P(1) if Fo >= P(1); W=Sc*P(1)/Fo otherwise",
+    "W=Sc/(P(1)+P(2)*Fo+P(3)*Fo^2)",
+    "W=Sc*(Sin(Theta)/Lambda)^P(1)",
+    "W=Sc*(Lambda/Sin(Theta))^P(1)",
+    "W=Sc/(Sigma(Fo))^2",
+    "W=Sc",
+    "W=Sc/(1.+((Fo-P(2))/P(1))^2",
+    "W=Sc if Fo<=P(1); W=Sc*P(1)/Fo if Fo>P(1)",
+    "W=Sc*Sigma(Fo)",
+    "W=Sc/Sigma(Fo)",
+    "W=Sc*(Sin(theta)/Lambda)^P(4)/(P(1)+P(2)*Fo+P(3)*Fo^2)",
+    "W=Sc/(P(1)*Sigma(Fo))^2+P(2)*Fo+P(3)*Fo^2)",
+    "W=Sc/(P(1)+P(2)*Fo+P(3)*Fo^2+P(4)*(Sin(Th)/L))",
+    "W=Sc/(P(1)+P(2)*Fo+P(3)*Fo^2)",
+    "W=Sc/(P(1)+P(2)*(Sin(Th)/L)+P(3)*(Sin(Th)/L)^2)",
+    "W=Sc/(SUM(aj*Tj(F))j=1,n",
+    "W=Sc*(Sin(Th)/L)^P(3)/(P(1)*Sigma(Fo))^2+P(2)*Fo^2)",
+    "W=Sc/((P(1)+P(2)*Fo+P(3)*Fo^2+P(4)*(Sin(Th)/L)^P(5))*(Sigma(Fo))^2)"};
+const int kSchemeParCount[18] = {1, 3, 1, 1, 0, 0, 2, 1, 0, 0, 4, 3, 4, 3, 3, 5, 3, 5};
+
+const char* const kQuantity[3] = {"", " Fo   ", " Fo**2"};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The text without leading and trailing blanks.
+std::string Stripped(std::string_view s) {
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(Trimmed(s.substr(first)));
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    std::string t;
+    while (in >> t) w.push_back(t);
+    return w;
+}
+
+void ErrorBox(const std::string& title, const std::string& text) {
+    MessageText = text;
+    ShowMessage(title, text, 8);
+}
+
+// The Fo limits of the stored data (the working limits of the weighting
+// defaults): Fo or Fo^2, and sin(theta)/lambda.
+struct DataRange {
+    float flo = 0, fhi = 1, slo = 0, shi = 1;
+};
+
+DataRange StoredRange(int refineOn) {
+    DataRange r;
+    const auto& N = RiflessiNew;
+    const int n = std::min<int64_t>(ReflectionCounts.NStored, N.Capacity());
+    bool first = true;
+    for (int i = 1; i <= n; ++i) {
+        const Z ii = static_cast<Z>(i);
+        if (N.RnReflTag(ii) < 0) continue;
+        float f = N.RnFObs(ii);
+        if (refineOn == 2) f *= f;
+        const float s = std::sqrt(std::max(0.0f, N.RnS2(ii)));
+        if (first) {
+            r.flo = r.fhi = f;
+            r.slo = r.shi = s;
+            first = false;
+        }
+        r.flo = std::min(r.flo, f);
+        r.fhi = std::max(r.fhi, f);
+        r.slo = std::min(r.slo, s);
+        r.shi = std::max(r.shi, s);
+    }
+    if (r.fhi <= 0) r.fhi = 1;
+    if (r.shi <= 0) r.shi = 1;
+    return r;
+}
+
+} // namespace
+
+std::string WeightingSchemeText(int scheme) { return scheme >= 1 && scheme <= 18 ? kSchemeTexts[scheme - 1] : std::string(); }
+
+float ComputeWeight(float f, float g, float sigma, float s, int& nBad) {
+    const auto& W = Weighting;
+    const int n = W.nWeight;
+    if (n < 1 || n > 18) {
+        ++nBad;
+        return 1.0f;
+    }
+    const int np = W.WeightParCount;
+    auto P = [&](int i) { return i >= 1 && static_cast<Z>(i) <= W.WeightPar.size() ? W.WeightPar(static_cast<Z>(i)) : 0.0f; };
+    const float sc = n == 16 ? P(np + 2) : P(np + 1);
+    const float ss = std::max(s, 1e-6f);
+    float c = 1;
+    switch (n) {
+    case 1: c = f <= P(1) ? P(1) / std::max(f, 1e-6f) : f / P(1); break;
+    case 2: case 14: c = P(1) + P(2) * f + P(3) * f * f; break;
+    case 3: c = 1.0f / std::pow(ss, P(1)); break;
+    case 4: c = std::pow(ss, P(1)); break;
+    case 5: c = sigma * sigma; break;
+    case 6: c = 1; break;
+    case 7: c = 1 + ((f - P(2)) / P(1)) * ((f - P(2)) / P(1)); break;
+    case 8: c = f > P(1) ? f / P(1) : 1; break;
+    case 9: c = sigma > 0 ? 1 / sigma : 0; break;
+    case 10: c = sigma; break;
+    case 11: c = (P(1) + P(2) * f + P(3) * f * f) / std::pow(ss, P(4)); break;
+    case 12: {
+        const float q = (f + 2 * g) / 3;
+        c = P(1) * sigma * sigma + P(2) * q + P(3) * q * q;
+        break;
+    }
+    case 13: c = P(1) + P(2) * f + P(3) * f * f + P(4) * s; break;
+    case 15: c = P(1) + P(2) / ss + P(3) / (ss * ss); break;
+    case 16: {
+        const float x = 2 * f * P(np + 1) - 1;
+        float t0 = 1, t1 = x, sum = 0;
+        for (int j = 1; j <= np; ++j) {
+            const float t = j == 1 ? t0 : (j == 2 ? t1 : 0);
+            if (j >= 3) {
+                const float t2 = 2 * x * t1 - t0;
+                t0 = t1;
+                t1 = t2;
+                sum += P(j) * t2;
+            } else {
+                sum += P(j) * t;
+            }
+        }
+        c = sum;
+        break;
+    }
+    case 17: c = (P(1) * sigma * sigma + P(2) * f * f) / std::pow(ss, P(3)); break;
+    case 18: c = (P(1) + P(2) * f + P(3) * f * f + P(4) * std::pow(ss, P(5))) * sigma * sigma; break;
+    default: break;
+    }
+    c = sc != 0 ? c / sc : c;
+    if (!(c > 0)) {
+        ++nBad;
+        c = c < -0.01f ? -c : 0.01f;
+    }
+    return std::sqrt(1.0f / c);
+}
+
+bool SelectWeightingScheme(int requested) {
+    auto& W = Weighting;
+    if (requested < 0 || requested > 18) {
+        ErrorBox("ERROR", " Weighting scheme not allowed: " + std::to_string(requested) + " (schemes 1 to 18)");
+        return false;
+    }
+    if (W.SchemeParCount.size() < 18) W.Reset();
+    const DataRange r = StoredRange(W.RefineOn == 2 ? 2 : 1);
+    const float flo = r.flo, fhi = r.fhi;
+    const float defaults[18][6] = {{4 * flo},
+                                   {2 * flo, 1, 2 / fhi},
+                                   {1},
+                                   {1},
+                                   {},
+                                   {},
+                                   {fhi, flo},
+                                   {4 * flo},
+                                   {},
+                                   {},
+                                   {2 * flo, 1, 2 / fhi, 1},
+                                   {1, 2 * flo, 2 / fhi},
+                                   {2 * flo, 1, 2 / fhi, 1},
+                                   {2 * flo, 1, 2 / fhi},
+                                   {r.slo, 1, 1 / r.shi},
+                                   {1, 1, 1, 1, 1, 1 / fhi},
+                                   {1, 2 / fhi, 1},
+                                   {2 * flo, 1, 2 / fhi, 1, 1}};
+    for (int s = 1; s <= 18; ++s) {
+        const int n = kSchemeParCount[s - 1];
+        W.SchemeParCount(static_cast<Z>(s)) = n;
+        const int values = s == 16 ? n + 1 : n;
+        for (int p = 1; p <= values; ++p) W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p)) = defaults[s - 1][p - 1];
+        W.SchemeParams(static_cast<Z>(s), static_cast<Z>(values + 1)) = 1.0f;
+    }
+    auto load = [&](int s) {
+        W.nWeight = s;
+        W.WeightParCount = kSchemeParCount[s - 1];
+        const int values = (s == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
+        W.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
+        for (int p = 1; p <= values; ++p) W.WeightPar(static_cast<Z>(p)) = W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p));
+    };
+    if (W.WeightsInitialised == 1 && W.nWeight >= 1 && W.nWeight <= 18) {
+        const int values = (W.nWeight == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
+        for (int p = 1; p <= values; ++p)
+            W.SchemeParams(static_cast<Z>(W.nWeight), static_cast<Z>(p)) = W.WeightPar(static_cast<Z>(p));
+    } else {
+        W.RefineOn = 1;
+        load(6);
+    }
+    if (requested != 0 && requested != W.nWeight) load(requested);
+    W.WeightsInitialised = 1;
+    LsqRun.RefineOnRun = W.RefineOn == 2 ? 2 : 1;
+    return true;
+}
+
+void PrintWeightingScheme() {
+    const auto& W = Weighting;
+    if (W.nWeight < 1 || W.nWeight > 18) {
+        WriteListing("");
+        WriteListing(" Warning!: No Weighting scheme provided!");
+        return;
+    }
+    const int on = W.RefineOn == 2 ? 2 : 1;
+    WriteListing("");
+    WriteListing(" Weighting scheme no. " + FormatI(W.nWeight, 3) + " on" + kQuantity[on]);
+    WriteListing(" " + WeightingSchemeText(W.nWeight));
+    const int n = W.WeightParCount;
+    WriteListing(" Parameter(s) provided" + FormatI(n, 3));
+    const int scPos = n == 0 ? 1 : (W.nWeight == 16 ? n + 2 : n + 1);
+    WriteListing(" Sc factor:" + FormatF(W.WeightPar(static_cast<Z>(scPos)), 10, 4));
+    if (n > 0) {
+        std::string head(6, ' ');
+        for (int p = 1; p <= 6; ++p) head += "p(" + std::to_string(p) + ")" + std::string(8, ' ');
+        WriteListing(head);
+        std::string vals = " ";
+        const int values = W.nWeight == 16 ? n + 1 : n;
+        for (int p = 1; p <= values; ++p) vals += FormatF(W.WeightPar(static_cast<Z>(p)), 12, 5);
+        WriteListing(vals);
+    }
+    WriteListing(" ");
+}
+
+// ---- the refinement map ------------------------------------------------------
+
+namespace {
+
+// Columns named by a directive word; empty when the word names none.
+std::vector<int> ColumnsOfWord(const std::string& w) {
+    if (w == "x") return {SfX};
+    if (w == "y") return {SfY};
+    if (w == "z") return {SfZ};
+    if (w == "xyz") return {SfX, SfY, SfZ};
+    if (w == "b[iso]" || w == "biso") return {SfB};
+    if (w == "occ") return {SfOcc};
+    if (w == "u11" || w == "b11" || w == "11") return {SfB11};
+    if (w == "u12" || w == "b12" || w == "12") return {SfB12};
+    if (w == "u13" || w == "b13" || w == "13") return {SfB13};
+    if (w == "u22" || w == "b22" || w == "22") return {SfB22};
+    if (w == "u23" || w == "b23" || w == "23") return {SfB23};
+    if (w == "u33" || w == "b33" || w == "33") return {SfB33};
+    if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
+    if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
+    return {};
+}
+
+double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    std::array<double, 3> d{};
+    for (int j = 0; j < 3; ++j) {
+        double t = a[static_cast<Z>(j)] - b[static_cast<Z>(j)];
+        t -= std::round(t); // the nearest lattice translation
+        d[static_cast<Z>(j)] = t;
+    }
+    double s = 0;
+    for (int i = 0; i < 3; ++i) {
+        double c = 0;
+        for (int j = 0; j < 3; ++j) c += in.orth[static_cast<Z>(i)][static_cast<Z>(j)] * d[static_cast<Z>(j)];
+        s += c * c;
+    }
+    return std::sqrt(s);
+}
+
+} // namespace
+
+bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
+                      std::vector<LsqSumRestraint>& sums, std::vector<int>& rider, std::string& error) {
+    const std::size_t na = in.atoms.size();
+    sums.clear();
+    rider.assign(na, -1);
+    bool diagonal = false;
+    // Ties: the slave column follows the master column of the same atom.
+    struct Tie {
+        std::size_t atom;
+        int slave, master;
+        double factor;
+    };
+    std::vector<Tie> ties;
+    // Refined columns: x y z and the displacement of the atom's kind.
+    std::vector<std::array<bool, SfColumns>> refined(na);
+    for (std::size_t a = 0; a < na; ++a) {
+        auto& r = refined[a];
+        r.fill(false);
+        const int t = in.atoms[a].thermal;
+        if (t != 1 && t != 2) continue;
+        r[SfX] = r[SfY] = r[SfZ] = true;
+        if (t == 2) r[SfB] = true;
+        else
+            for (int c = SfB11; c <= SfB33; ++c) r[static_cast<Z>(c)] = true;
+    }
+    auto atomsOf = [&](const std::string& target) {
+        std::vector<std::size_t> list;
+        for (std::size_t a = 0; a < na; ++a)
+            if (Lower(Stripped(in.labels[a])) == target || in.species[a] == target || target == "all") list.push_back(a);
+        return list;
+    };
+    bool refineOverallB = false, refineExtinction = false;
+    // Overall parameters named on a matrix or fix line are refined.
+    auto overallWord = [&](const std::string& word, std::string& bad) {
+        const std::string k = word.substr(0, 4);
+        if (k == "scal") return true;
+        if (k == "bove" || word == "ob(iso)") return refineOverallB = true;
+        if (k == "exti") return refineExtinction = true;
+        if (k == "pola" || k == "twin") {
+            bad = word;
+            return true;
+        }
+        return false;
+    };
+    for (std::size_t li = 0; li < lines.size(); ++li) {
+        const std::string line = Lower(Stripped(lines[li]));
+        if (line.empty()) continue;
+        const auto w = Words(line);
+        const std::string key = w[0].substr(0, 4);
+        const std::string where = " (line " + std::to_string(li + 1) + ": " + line + ")";
+        if (key == "end") break;
+        if (key == "full" || key == "diag") {
+            diagonal = key == "diag";
+            for (std::size_t k = 1; k < w.size(); ++k) {
+                std::string bad;
+                if (!overallWord(w[k], bad)) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+            }
+            continue;
+        }
+        if (key == "fix") {
+            if (w.size() < 2) { error = " Error in directive : fix without parameters" + where; return false; }
+            std::size_t first = 1;
+            std::vector<std::size_t> targets;
+            {
+                std::string bad;
+                bool overall = true;
+                for (std::size_t k = 1; k < w.size() && overall; ++k) overall = overallWord(w[k], bad);
+                if (overall) {
+                    if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+                    continue;
+                }
+            }
+            if (!ColumnsOfWord(w[1]).empty()) {
+                // A fix of a coordinate alone pins the origin on the first atom.
+                if (na > 0) targets.push_back(0);
+            } else {
+                targets = atomsOf(w[1]);
+                first = 2;
+                if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+            }
+            if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
+            for (std::size_t k = first; k < w.size(); ++k) {
+                const auto cols = ColumnsOfWord(w[k]);
+                if (cols.empty()) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                for (auto a : targets)
+                    for (int c : cols) refined[a][static_cast<Z>(c)] = false;
+            }
+            continue;
+        }
+        if (key == "equi" || key == "fact") {
+            const bool equi = key == "equi";
+            if (w.size() < 4) { error = " Error in directive : " + w[0] + " needs an atom and two values" + where; return false; }
+            const auto targets = atomsOf(w[1]);
+            if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+            const auto first = ColumnsOfWord(w[2]);
+            const auto second = equi ? ColumnsOfWord(w[3]) : std::vector<int>{};
+            if (first.size() != 1 || (equi && second.size() != 1)) {
+                error = " Error in directive : unknown parameter " + (first.size() != 1 ? w[2] : w[3]) + where;
+                return false;
+            }
+            double factor = 1;
+            if (!equi) {
+                try { factor = std::stod(w[3]); } catch (...) { error = " Error in directive : no factor" + where; return false; }
+            }
+            for (auto a : targets) {
+                if (equi) {
+                    ties.push_back({a, second[0], first[0], 1.0});
+                    continue;
+                }
+                // The factor of an existing tie of this column.
+                for (auto& t : ties)
+                    if (t.atom == a && t.slave == first[0]) t.factor = factor;
+            }
+            continue;
+        }
+        if (key == "ride") {
+            if (w.size() < 3) { error = " Error in directive : ride needs two species" + where; return false; }
+            for (std::size_t a = 0; a < na; ++a) {
+                if (in.species[a] != w[2]) continue;
+                double best = 1.3;
+                int parent = -1;
+                for (std::size_t p = 0; p < na; ++p) {
+                    if (p == a || in.species[p] != w[1]) continue;
+                    const double d = Distance(in, in.atoms[a].x, in.atoms[p].x);
+                    if (d < best) {
+                        best = d;
+                        parent = static_cast<int>(p);
+                    }
+                }
+                if (parent >= 0) rider[a] = parent;
+            }
+            continue;
+        }
+        if (key == "sum") {
+            double sigma = 0;
+            int axis = -1;
+            for (std::size_t k = 1; k < w.size(); ++k) {
+                if (w[k] == "x" || w[k] == "y" || w[k] == "z") axis = w[k][0] - 'x';
+                else {
+                    try { sigma = std::stod(w[k]); } catch (...) { sigma = 0; }
+                }
+            }
+            if (axis < 0 || !(sigma > 0)) { error = " Error in directive : sum needs a sigma and an axis" + where; return false; }
+            sums.push_back({axis, sigma});
+            continue;
+        }
+        error = " Error in directive : " + w[0] + " is not available in this build" + where;
+        return false;
+    }
+    // Numbering: the scale first, then atom by atom; riding atoms take
+    // their parent's coordinates.
+    map = SfParamMap{};
+    map.index.assign(na, {});
+    map.factor.assign(na, {});
+    int count = 0;
+    map.scale = count++;
+    map.block.push_back(0);
+    if (refineOverallB) {
+        map.overallB = count++;
+        map.block.push_back(0);
+    }
+    if (refineExtinction) {
+        map.extinction = count++;
+        map.block.push_back(0);
+    }
+    for (std::size_t a = 0; a < na; ++a) {
+        map.index[a].fill(-1);
+        map.factor[a].fill(1.0f);
+        for (int c = 0; c < SfColumns; ++c) {
+            if (!refined[a][static_cast<Z>(c)]) continue;
+            if (rider[a] >= 0 && c <= SfZ) continue;
+            map.index[a][static_cast<Z>(c)] = count++;
+            map.block.push_back(diagonal ? static_cast<int>(a) + 1 : 0);
+        }
+    }
+    for (const auto& t : ties) {
+        auto& idx = map.index[t.atom];
+        const auto sl = static_cast<Z>(t.slave), ms = static_cast<Z>(t.master);
+        if (idx[sl] < 0 || idx[ms] < 0 || sl == ms) continue;
+        const double f = t.factor;
+        idx[sl] = idx[ms];
+        map.factor[t.atom][sl] = static_cast<float>(f);
+    }
+    // Parameters left without a column after the ties are renumbered.
+    {
+        std::vector<int> used(static_cast<Z>(count), 0);
+        used[static_cast<Z>(map.scale)] = 1;
+        if (map.overallB >= 0) used[static_cast<Z>(map.overallB)] = 1;
+        if (map.extinction >= 0) used[static_cast<Z>(map.extinction)] = 1;
+        for (const auto& idx : map.index)
+            for (int p : idx)
+                if (p >= 0) used[static_cast<Z>(p)] = 1;
+        std::vector<int> renumber(static_cast<Z>(count), -1);
+        std::vector<int> block;
+        int m = 0;
+        for (int p = 0; p < count; ++p)
+            if (used[static_cast<Z>(p)]) {
+                renumber[static_cast<Z>(p)] = m++;
+                block.push_back(map.block[static_cast<Z>(p)]);
+            }
+        for (auto& idx : map.index)
+            for (int& p : idx)
+                if (p >= 0) p = renumber[static_cast<Z>(p)];
+        map.scale = renumber[static_cast<Z>(map.scale)];
+        if (map.overallB >= 0) map.overallB = renumber[static_cast<Z>(map.overallB)];
+        if (map.extinction >= 0) map.extinction = renumber[static_cast<Z>(map.extinction)];
+        map.block = block;
+        count = m;
+    }
+    for (std::size_t a = 0; a < na; ++a) {
+        if (rider[a] < 0) continue;
+        for (int c = SfX; c <= SfZ; ++c)
+            if (refined[a][static_cast<Z>(c)]) map.index[a][static_cast<Z>(c)] = map.index[static_cast<Z>(rider[a])][static_cast<Z>(c)];
+    }
+    map.count = count;
+    return true;
+}
+
+// ---- the cycle driver -------------------------------------------------------
+
+namespace {
+
+struct RunData {
+    SfCrystal crystal;
+    std::vector<SfAtom> atoms;
+    LsqMapInput mapInput;
+    std::vector<SfReflection> refl;
+    std::vector<Z> stored; // the stored-list entry of each reflection
+};
+
+SfCrystal CurrentCrystal() {
+    SfCrystal c;
+    const auto& G = SymmetryData;
+    const int n = std::max(1, G.generalPositionCount);
+    auto op = [&](int p) {
+        SfOperator o;
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 3; ++j) o.r[static_cast<Z>(i - 1)][static_cast<Z>(j - 1)] = G.generalPositionCount >= 1 ? G.rot(p)(i, j) : (i == j ? 1 : 0);
+            o.t[static_cast<Z>(i - 1)] = G.generalPositionCount >= 1 ? G.trans(p)(i) : 0.0;
+        }
+        return o;
+    };
+    std::vector<SfOperator> all;
+    for (int p = 1; p <= n; ++p) all.push_back(op(p));
+    // Centric with the centre at the origin: one of each pair, counted twice.
+    bool centric = G.centro == 1 && G.opCount >= 1 && n % (2 * G.opCount) == 0;
+    std::vector<SfOperator> kept;
+    if (centric) {
+        const int m = G.opCount;
+        for (int blk = 0; blk < n / m && centric; blk += 2) {
+            for (int q = 0; q < m && centric; ++q) {
+                const auto& a = all[static_cast<Z>(blk * m + q)];
+                const auto& b = all[static_cast<Z>((blk + 1) * m + q)];
+                for (Z i = 0; i < 3; ++i) {
+                    for (Z j = 0; j < 3; ++j) centric = centric && a.r[i][j] == -b.r[i][j];
+                    const double s = a.t[i] + b.t[i];
+                    centric = centric && std::fabs(s - std::round(s)) < 1e-4;
+                }
+                kept.push_back(a);
+            }
+        }
+    }
+    c.centric = centric;
+    c.operators = centric ? kept : all;
+    const auto& C = CrystalData;
+    for (int t = 1; t <= C.nSpecies; ++t) {
+        const Z tt = static_cast<Z>(t);
+        SfSpecies s;
+        s.a = C.speciesA(tt);
+        s.b = C.speciesB(tt);
+        s.c = C.speciesC(tt);
+        s.z = C.speciesZ(tt);
+        s.radiation = C.radiationKind;
+        s.fp = C.speciesFp(tt);
+        s.fpp = C.radiationKind == 0 ? C.speciesFpp(tt) : 0.0f;
+        c.species.push_back(s);
+    }
+    return c;
+}
+
+void GatherAtoms(RunData& d) {
+    const auto& A = Atomi;
+    const int n = A.Exists() ? static_cast<int>(std::min<int64_t>(AtomCounts.AtomCount, A.Columns())) : 0;
+    d.atoms.clear();
+    d.mapInput = LsqMapInput{};
+    for (int i = 1; i <= n; ++i) {
+        const Z ii = static_cast<Z>(i);
+        SfAtom a;
+        for (Z j = 0; j < 3; ++j) a.x[j] = A.AtPosition(j + 1, ii);
+        a.occupancy = A.AtOccupancy.allocated() ? A.AtOccupancy(ii) : 1.0;
+        a.thermal = A.AtThermalKind(ii);
+        a.b = A.AtBiso(ii);
+        for (Z j = 0; j < 6; ++j) a.beta[j] = A.AtAniso(j + 1, ii);
+        a.species = A.AtCode(ii) / 10000 - 1;
+        d.atoms.push_back(a);
+        d.mapInput.labels.push_back(Stripped(A.AtLabel.Get(ii)));
+        const int s = a.species + 1;
+        d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(Stripped(CrystalData.speciesSymbol(static_cast<Z>(s)))) : "");
+    }
+    d.mapInput.atoms = d.atoms;
+    for (Z i = 0; i < 3; ++i)
+        for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
+}
+
+void GatherReflections(RunData& d) {
+    const auto& N = RiflessiNew;
+    const int n = std::min<int64_t>(ReflectionCounts.NStored, N.Capacity());
+    d.refl.clear();
+    d.stored.clear();
+    for (int i = 1; i <= n; ++i) {
+        const Z ii = static_cast<Z>(i);
+        if (N.RnReflTag(ii) < 0 || N.RnFObs(ii) < 0) continue;
+        SfReflection r;
+        r.h = N.RnIndices(1, ii);
+        r.k = N.RnIndices(2, ii);
+        r.l = N.RnIndices(3, ii);
+        r.s2 = N.RnS2(ii);
+        r.fo = N.RnFObs(ii);
+        r.sigma = N.RnSigmaF(ii);
+        r.flag = N.RnReflTag(ii);
+        d.refl.push_back(r);
+        d.stored.push_back(ii);
+    }
+}
+
+void PutAtoms(const RunData& d) {
+    auto& A = Atomi;
+    for (Z a = 0; a < d.atoms.size(); ++a) {
+        const Z ii = a + 1;
+        const SfAtom& x = d.atoms[a];
+        for (Z j = 0; j < 3; ++j) A.AtPosition(j + 1, ii) = static_cast<float>(x.x[j]);
+        if (x.thermal == 2) A.AtBiso(ii) = static_cast<float>(x.b);
+        else
+            for (Z j = 0; j < 6; ++j) A.AtAniso(j + 1, ii) = static_cast<float>(x.beta[j]);
+        if (A.AtOccupancy.allocated()) A.AtOccupancy(ii) = static_cast<float>(x.occupancy);
+    }
+}
+
+double EquivalentB(const SfAtom& a) {
+    if (a.thermal != 1) return a.b;
+    const auto& C = CrystalData;
+    double b = 0;
+    for (Z j = 0; j < 6; ++j) b += C.betaEqFactors(j + 1) * a.beta[j];
+    return b;
+}
+
+
+// The sums of the final statistics over one set.
+struct SetSums {
+    double fo = 0, d = 0, wfo2 = 0, wd2 = 0;
+    int n = 0;
+    void Add(double f, double dd, double w) {
+        fo += f;
+        d += dd;
+        wfo2 += (w * f) * (w * f);
+        wd2 += (w * dd) * (w * dd);
+        ++n;
+    }
+};
+
+std::string StatisticsText(double v, int w, int dec, bool ok) { return ok ? FormatF(v, w, dec) : std::string(static_cast<Z>(w - 4), ' ') + "n.a."; }
+
+void WriteAgreementLines(const SetSums& s, int restraints, int params, const std::string& label) {
+    const double r = s.fo > 0 ? 100 * s.d / s.fo : 0;
+    const double wr = s.wfo2 > 0 ? 100 * std::sqrt(s.wd2 / s.wfo2) : 0;
+    const int dof = s.n + restraints - params;
+    WriteListing(" R(F)%  ( wR(F**2)% ).." + StatisticsText(r, 7, 3, s.fo > 0) + " (" + StatisticsText(wr, 7, 2, s.wfo2 > 0) + ") and ");
+    WriteListing(" Goodnes of fit........" + StatisticsText(dof > 0 ? std::sqrt(s.wd2 / dof) : 0, 7, 3, dof > 0) + " for" +
+                 FormatI(s.n, 6) + label);
+}
+
+} // namespace
+
+void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
+    static const char* const kHeads[SfColumns] = {"    X ", "    Y ", "    Z ", "B[iso]", "    11", "    12",
+                                                  "    13", "    22", "    23", "    33", "   Occ"};
+    auto state = [](bool refined) { return std::string(refined ? "   Ref" : "   Fix"); };
+    WriteListing(" " + std::string(120, '-'));
+    WriteListing(" Print the Refinement Conditions ");
+    WriteListing("");
+    WriteListing("");
+    WriteListing(" " + std::string(" Scale BOver Extin Polar  Twin"));
+    WriteListing(state(map.scale >= 0) + state(map.overallB >= 0) + state(map.extinction >= 0) + state(false) + state(false));
+    WriteListing("");
+    // The owner of each parameter: the first atom column numbered with it.
+    std::vector<std::pair<int, int>> owner(static_cast<Z>(std::max(map.count, 0)), {-1, -1});
+    for (Z a = 0; a < map.index.size(); ++a)
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<Z>(c)];
+            if (p >= 0 && owner[static_cast<Z>(p)].first < 0) owner[static_cast<Z>(p)] = {static_cast<int>(a), c};
+        }
+    for (Z a = 0; a < in.atoms.size() && a < map.index.size(); ++a) {
+        const int type = in.atoms[a].thermal;
+        const std::string typeName = type == 1 ? "Anisotropic" : (type == 2 ? "Isotropic" : "");
+        const std::string name = Padded(in.labels[a], 8).substr(0, 8);
+        const std::string row = FormatI(static_cast<long long>(a + 1), 5) + ") " + name;
+        bool linked = false;
+        int refined = 0;
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<Z>(c)];
+            if (p < 0) continue;
+            const auto& o = owner[static_cast<Z>(p)];
+            if (o.first != static_cast<int>(a) || o.second != c) linked = true;
+            if (c <= (type == 1 ? SfB33 : SfB)) ++refined;
+        }
+        const bool standard = !linked && (type == 1 ? refined == 9 : (type == 2 ? refined == 4 : true));
+        if (standard) {
+            WriteListing(row + " Standard conditions : x,y,z," + (type == 1 ? "b(ij) " : "B[iso]") + "  (" + typeName + ")");
+            WriteListing("");
+            continue;
+        }
+        WriteListing(row + " (" + typeName + ")");
+        WriteListing("");
+        std::string heads(11, ' '), atomEq = "Atom  Equiv", paramEq = "Param Equiv", weight = "Weight     ", refinedLine = "Parameters ";
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<Z>(c)];
+            heads += kHeads[c];
+            std::string master(6, ' '), column(6, ' ');
+            if (p >= 0) {
+                const auto& o = owner[static_cast<Z>(p)];
+                if (o.first != static_cast<int>(a) || o.second != c) {
+                    const std::string m = Stripped(in.labels[static_cast<Z>(o.first)]).substr(0, 4);
+                    master = std::string(6 - m.size(), ' ') + m;
+                    column = kHeads[o.second];
+                }
+            }
+            atomEq += master;
+            paramEq += column;
+            weight += FormatF(map.factor[a][static_cast<Z>(c)], 6, 2);
+            refinedLine += state(p >= 0);
+        }
+        for (const auto& l : {heads, atomEq, paramEq, weight, refinedLine}) WriteListing(l);
+        WriteListing("");
+    }
+    WriteListing(" " + std::string(120, '-'));
+    WriteListing("");
+}
+
+void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
+    auto& L = LsqRun;
+    status = 0;
+    XTimeIN(1, "Total Time");
+    if (mode == -1) L.LsqRunKind = 2;
+    int cycles = L.CyclesRequested > 0 ? L.CyclesRequested : 20;
+    bool untilConvergence = L.CyclesRequested == 0;
+    if (mode == 1) {
+        L.LsqListLevel = -1;
+        cycles = 20;
+        untilConvergence = false;
+    } else if (mode == 3) {
+        L.LsqListLevel = -1;
+    } else if (mode <= 0) {
+        L.LsqListLevel = 0;
+        cycles = 20;
+        untilConvergence = true;
+    } else {
+        L.LsqListLevel = 0;
+    }
+    const bool listed = L.LsqListLevel >= 0;
+    const bool agreementOnly = L.LsqRunKind == 1;
+    // Restores what a refused run changed and stops the timer.
+    auto refuse = [&](const std::string& title, const std::string& text) {
+        if (listed) WriteListing(" " + Stripped(text));
+        ErrorBox(title, text);
+        status = -1;
+        if (listed) XTimeOUT(1);
+    };
+    if (restraintsOnly == 1) {
+        refuse("ERROR", " Error : no restraints are present");
+        return;
+    }
+    RunData d;
+    d.crystal = CurrentCrystal();
+    GatherAtoms(d);
+    GatherReflections(d);
+    L.RefineOnRun = Weighting.RefineOn == 2 ? 2 : 1;
+    const int nRefl = static_cast<int>(d.refl.size());
+    if (nRefl < 1) {
+        refuse("ERROR", " Wrong refl number in LSQ modulus:   " + FormatI(nRefl, 4));
+        return;
+    }
+    if (Weighting.nWeight < 1 || Weighting.nWeight > 18) {
+        refuse("ERROR", " Weighting scheme not allowed: " + std::to_string(Weighting.nWeight));
+        return;
+    }
+    // The directive lines in force (the defaults when none are stored).
+    auto& RL = RefinementLists;
+    if (RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
+        int32_t st = 0;
+        BuildDefaultLsqDirectives(L.MatrixType == 1 ? 1 : 2, st);
+        GatherAtoms(d);
+    }
+    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    if (!BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error)) {
+        refuse("ERROR", error);
+        return;
+    }
+    const int restraints = static_cast<int>(sums.size());
+    const int np = agreementOnly ? 0 : map.count;
+    L.RefinedParamCount = np;
+    L.RestraintRecords = restraints;
+    if (!agreementOnly && nRefl + restraints <= np) {
+        refuse("ERROR!", "Number of rflcts" + FormatI(nRefl, 4) + " plus " + FormatI(restraints, 3) + " restraint(s)" +
+                             " less than the number of parameters" + FormatI(np, 4));
+        return;
+    }
+    const std::string quantity = kQuantity[L.RefineOnRun];
+    std::vector<float> weights(static_cast<Z>(nRefl), 1.0f);
+    bool weightsDone = false;
+    SfPassSettings set;
+    set.refineOn = L.RefineOnRun;
+    set.weightFunction = ComputeWeight;
+    set.threads = L.Threads;
+    {
+        const double lambda = CrystalData.wavelength > 0 ? CrystalData.wavelength : 0.71073;
+        const double v = CrystalData.volume > 0 ? CrystalData.volume : 1.0;
+        set.wavelength = lambda;
+        set.electronRadiation = CrystalData.radiationKind == 2;
+        set.extinctionQ0 = set.electronRadiation ? lambda * lambda / (v * v) : 0.0794 * lambda * lambda * lambda / (v * v);
+        set.monochromatorC = 1; // no monochromator angle is kept with the data
+    }
+    auto overall = [&] {
+        set.overallB = L.OverallB;
+        set.extinction = L.Extinction;
+    };
+    overall();
+    SfPassResult pass;
+    // The scale from the data when none is set: k = sum w Fo Fc / sum w Fc^2.
+    auto agreement = [&](bool determineScale) {
+        set.normalEquations = false;
+        set.computeWeights = false;
+        set.scale = 1;
+        std::vector<float> unit(static_cast<Z>(nRefl), 1.0f);
+        StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, unit, pass);
+        if (determineScale) {
+            double num = 0, den = 0;
+            for (Z r = 0; r < d.refl.size(); ++r) {
+                num += static_cast<double>(d.refl[r].fo) * pass.fc[r];
+                den += static_cast<double>(pass.fc[r]) * pass.fc[r];
+            }
+            L.ScaleFactor = den > 0 ? static_cast<float>(num / den) : 1.0f;
+        }
+        set.scale = std::fabs(L.ScaleFactor);
+        set.computeWeights = !weightsDone;
+        StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+        weightsDone = true;
+    };
+    if (listed) {
+        PrintWeightingScheme();
+        if (!agreementOnly) {
+            WriteListing(" Run Time Conditions for the refinement" + FormatI(static_cast<long long>(lines.size()), 5));
+            WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(map.SingleBlock() ? 1 : -1, 5));
+            WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraints, 5));
+            for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
+            WriteListing(" ");
+            PrintRefinementConditions(map, d.mapInput);
+            WriteListing(" Cycle(s) requested  " + FormatI(cycles, 3) + (untilConvergence ? " or up to convergence" : ""));
+            if (L.Dampi != 1.0f) WriteListing(" Damping " + FormatF(L.Dampi, 8, 3));
+        }
+        WriteListing(" Number of atom(s)  " + FormatI(static_cast<long long>(d.atoms.size()), 5));
+    }
+    if (L.ScaleFactor < 0 || agreementOnly) {
+        if (listed) {
+            WriteListing("");
+            WriteListing(" Structure factor calculation on " + quantity);
+        }
+        agreement(L.ScaleFactor < 0 && mode != 3 ? true : L.ScaleFactor < 0);
+    }
+    L.ScaleFactor = std::fabs(L.ScaleFactor);
+    float keptR = L.RFactor, keptWR = L.WRFactor;
+    std::vector<double> inverse;
+    std::vector<double> solution;
+    bool diverged = false;
+    std::vector<SfAtom> beforeShifts;
+    float scaleBeforeShifts = 0, overallBBeforeShifts = 0, extinctionBeforeShifts = 0;
+    double previousM = 99999;
+    L.MinimisationFunction = 99999;
+    if (!agreementOnly) {
+        for (L.CycleNumber = 1; L.CycleNumber <= cycles; ++L.CycleNumber) {
+            XTimeIN(6, "S.F.L.S. calculation time");
+            if (listed) {
+                WriteListing("");
+                WriteListing(" Structure factor least squares calculation on " + quantity + "cycle" + FormatI(L.CycleNumber, 5) + " starts");
+                WriteListing(" Scale (Fc)......" + FormatF(L.ScaleFactor, 10, 5));
+            }
+            set.normalEquations = true;
+            set.scale = L.ScaleFactor;
+            set.computeWeights = !weightsDone;
+            StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+            weightsDone = true;
+            // Origin restraints on the sum of the shifts along a polar axis.
+            for (const auto& s : sums) {
+                std::vector<double> row(static_cast<Z>(np), 0.0);
+                for (Z a = 0; a < d.atoms.size(); ++a) {
+                    const int p = map.index[a][static_cast<Z>(s.axis)];
+                    if (p >= 0 && rider[a] < 0) row[static_cast<Z>(p)] = 1.0 / s.sigma;
+                }
+                for (int i = 1; i <= np; ++i)
+                    for (int j = i; j <= np; ++j) pass.matrix[PackedIndex(i, j, np) - 1] += row[static_cast<Z>(i - 1)] * row[static_cast<Z>(j - 1)];
+            }
+            const double m = pass.m;
+            const int dof = nRefl + restraints - np;
+            L.RFactor = pass.sumFo > 0 ? static_cast<float>(100 * pass.sumAbs / pass.sumFo) : 0.0f;
+            L.WRFactor = pass.sumWYo2 > 0 ? static_cast<float>(100 * std::sqrt(m / pass.sumWYo2)) : 0.0f;
+            L.GoodnessOfFit = dof > 0 ? static_cast<float>(std::sqrt(m / dof)) : 0.0f;
+            if (listed) {
+                WriteListing(" Number of refined parameters " + FormatI(np, 6));
+                WriteListing(" No. reflections " + FormatI(nRefl, 7));
+                WriteListing(" No(refl)/param.." + (np > 0 ? FormatF(static_cast<double>(nRefl + restraints) / np, 7, 2) : std::string("   n.a.")));
+                WriteListing("  R(F)% ........." + FormatF(L.RFactor, 7, 3));
+                WriteListing(" wR(F**2)% ......" + FormatF(L.WRFactor, 7, 3));
+                WriteListing(" Goodnes of fit.." + StatisticsText(L.GoodnessOfFit, 7, 3, dof > 0));
+                WriteListing(" Minimization function = " + FormatF(m, 20, 4));
+            }
+            if (!std::isfinite(m) || (L.CycleNumber > 1 && m > 1.5 * previousM)) {
+                // The model of the previous cycle is kept: the shifts that
+                // made it worse are taken back.
+                MessageText = "Minimization function diverges";
+                ShowTimedWarning(MessageText);
+                if (listed) WriteListing(" Minimization function diverges: the refinement stops with the model of the previous cycle.");
+                if (!beforeShifts.empty()) {
+                    d.atoms = beforeShifts;
+                    L.ScaleFactor = scaleBeforeShifts;
+                    L.OverallB = overallBBeforeShifts;
+                    L.Extinction = extinctionBeforeShifts;
+                    overall();
+                }
+                diverged = true;
+                break;
+            }
+            CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
+            L.MinimisationFunction = static_cast<float>(m);
+            // Solution and shifts.
+            int st = 0, singular = 0;
+            solution = pass.rhs;
+            inverse = pass.matrix;
+            CholeskyInvert(inverse, solution, np, st, singular);
+            if (st != 0) {
+                ErrorBox("ERROR", " Singular normal matrix: parameter " + std::to_string(singular) + " cannot be refined");
+                if (listed) WriteListing(" Singular normal matrix at parameter" + FormatI(singular, 6));
+                inverse.clear();
+                break;
+            }
+            const double s2 = dof > 0 ? m / dof : 1.0;
+            double maxRatio = 0, sumRatio = 0;
+            int ratioCount = 0;
+            for (int p = 0; p < np; ++p) {
+                const double esd = std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2));
+                if (esd > 0) {
+                    const double r = std::fabs(solution[static_cast<Z>(p)]) / esd;
+                    maxRatio = std::max(maxRatio, r);
+                    sumRatio += r;
+                    ++ratioCount;
+                }
+            }
+            const double damp = L.Dampi;
+            beforeShifts = d.atoms;
+            scaleBeforeShifts = L.ScaleFactor;
+            overallBBeforeShifts = L.OverallB;
+            extinctionBeforeShifts = L.Extinction;
+            ApplyShifts(d.atoms, map, solution, damp);
+            if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
+            if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
+            if (map.extinction >= 0)
+                L.Extinction = static_cast<float>(std::max(0.0, L.Extinction + damp * solution[static_cast<Z>(map.extinction)]));
+            overall();
+            if (listed) {
+                WriteListing(" Max shift/e.s.d. " + FormatF(maxRatio, 10, 4) + "   Mean shift/e.s.d. " +
+                             FormatF(ratioCount > 0 ? sumRatio / ratioCount : 0.0, 10, 4));
+                double bmin = 1e30, bmax = -1e30;
+                for (const auto& at : d.atoms) {
+                    if (at.thermal != 1 && at.thermal != 2) continue;
+                    const double b = EquivalentB(at);
+                    bmin = std::min(bmin, b);
+                    bmax = std::max(bmax, b);
+                }
+                if (bmax >= bmin) WriteListing(" B(equiv) min, max  " + FormatF(bmin, 10, 3) + FormatF(bmax, 10, 3));
+                XTimeOUT(6);
+                WriteListing(" Structure factor least squares calculation" + FormatI(L.CycleNumber, 5) + " ends");
+            }
+            keptR = L.RFactor;
+            keptWR = L.WRFactor;
+            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - m) / previousM < 0.01) {
+                ++L.CycleNumber;
+                break;
+            }
+            previousM = m;
+        }
+    }
+    PutAtoms(d);
+    if (diverged) {
+        status = -1;
+        if (listed) XTimeOUT(1);
+        return;
+    }
+    // Final agreement with the refined model.
+    if (!agreementOnly) {
+        if (listed) {
+            WriteListing("");
+            WriteListing(" Structure factor calculation on " + quantity);
+        }
+        set.normalEquations = false;
+        set.computeWeights = false;
+        set.scale = L.ScaleFactor;
+        StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+        L.RFactor = keptR;
+        L.WRFactor = keptWR;
+    }
+    // Fc, phases and weights back into the stored list.
+    auto& N = RiflessiNew;
+    for (Z r = 0; r < d.refl.size(); ++r) {
+        const Z ii = d.stored[r];
+        N.RnFCalc(ii) = static_cast<float>(pass.fc[r]);
+        N.RnPhase(ii) = pass.phase[r] == 0 ? 360 : pass.phase[r];
+    }
+    // Final statistics and bad reflections.
+    SetSums all, obs, four;
+    L.BadReflections.clear();
+    L.BadCount = 0;
+    const double k = L.ScaleFactor;
+    for (Z r = 0; r < d.refl.size(); ++r) {
+        const auto& x = d.refl[r];
+        const double kfc = k * pass.fc[r];
+        const double dd = std::fabs(x.fo - kfc);
+        const double w = weights[r];
+        all.Add(x.fo, dd, w);
+        if (x.flag == 0) obs.Add(x.fo, dd, w);
+        if (x.fo >= 4 * x.sigma) four.Add(x.fo, dd, w);
+        if (dd > 3 * x.sigma) {
+            ++L.BadCount;
+            std::array<float, 7> row{static_cast<float>(x.h), static_cast<float>(x.k), static_cast<float>(x.l), x.fo,
+                                     static_cast<float>(kfc), static_cast<float>(dd), x.sigma};
+            L.BadReflections.push_back(row);
+        }
+    }
+    // The 20 largest differences, chosen after the pass.
+    std::stable_sort(L.BadReflections.begin(), L.BadReflections.end(),
+                     [](const std::array<float, 7>& a, const std::array<float, 7>& b) { return a[5] > b[5]; });
+    if (L.BadReflections.size() > 20) L.BadReflections.resize(20);
+    if (obs.fo > 0) {
+        L.RFactor = static_cast<float>(100 * obs.d / obs.fo);
+        L.WRFactor = obs.wfo2 > 0 ? static_cast<float>(100 * std::sqrt(obs.wd2 / obs.wfo2)) : 0.0f;
+    }
+    if (listed) {
+        WriteListing("");
+        const int t = static_cast<int>(std::lround(ReflectionCounts.ObservationThreshold));
+        WriteAgreementLines(all, restraints, np, " all Fo");
+        WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
+        WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+    }
+    CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
+    if (listed && !L.BadReflections.empty()) {
+        WriteListing("");
+        WriteListing(" Bad reflections having (Fo-Fc) > 3*sigma(Fo)");
+        WriteListing("  H   K   L      Fo        Fc       (Fo-Fc)    S(Fo)");
+        for (const auto& b : L.BadReflections)
+            WriteListing(FormatF(b[0], 4, 0) + FormatF(b[1], 4, 0) + FormatF(b[2], 4, 0) + FormatF(b[3], 10, 2) +
+                         FormatF(b[4], 10, 2) + FormatF(b[3] - b[4], 10, 2) + FormatF(b[6], 10, 2));
+        if (L.BadCount > 20) WriteListing(" and so on (" + FormatI(L.BadCount, 6) + ")....");
+    }
+    // Riding hydrogens follow their parent's displacement.
+    if (CrystalData.radiationKind != 1) {
+        for (Z a = 0; a < d.atoms.size(); ++a)
+            if (rider[a] >= 0 && d.atoms[a].thermal == 2 && map.index[a][SfB] < 0) {
+                d.atoms[a].b = 1.3 * EquivalentB(d.atoms[static_cast<Z>(rider[a])]);
+                Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
+            }
+    }
+    // Atomic parameters with their e.s.d.s.
+    if (listed && !agreementOnly) {
+        const double dof = nRefl + restraints - np;
+        const double s2 = dof > 0 ? L.MinimisationFunction / dof : 0;
+        auto esd = [&](int p) { return p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0; };
+        L.ScaleEsd = static_cast<float>(esd(map.scale));
+        WriteListing("");
+        WriteListing(" Atomic parameters");
+        WriteListing("");
+        WriteListing(" Scale      :" + FormatF(L.ScaleFactor, 10, 5) + FormatF(L.ScaleEsd, 10, 5));
+        WriteListing(" Ob[iso]    :" + FormatF(L.OverallB, 10, 5) + FormatF(esd(map.overallB), 10, 5));
+        WriteListing(" Extinction :" + FormatF(L.Extinction, 10, 5) + FormatF(esd(map.extinction), 10, 5));
+        WriteListing(" Polarity   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
+        WriteListing(" Twinning   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
+        WriteListing("");
+        WriteListing(" Number of atom(s) :" + FormatI(static_cast<long long>(d.atoms.size()), 6));
+        WriteListing("");
+        WriteListing(" Name" + std::string(3, ' ') + " Type" + std::string(2, ' ') + "Serial" + std::string(3, ' ') + " x" +
+                     std::string(8, ' ') + " y" + std::string(8, ' ') + " z" + std::string(4, ' ') + "B(iso)/(eq)" +
+                     std::string(3, ' ') + " Occ.");
+        WriteListing(std::string(21, ' ') + " b(11)" + std::string(4, ' ') + " b(12)" + std::string(4, ' ') + " b(13)" +
+                     std::string(4, ' ') + " b(22)" + std::string(4, ' ') + " b(23)" + std::string(4, ' ') + " b(33)");
+        WriteListing("");
+        for (Z a = 0; a < d.atoms.size(); ++a) {
+            const auto& at = d.atoms[a];
+            const auto& idx = map.index[a];
+            const std::string label = Padded(d.mapInput.labels[a], 8).substr(0, 8);
+            const Z sp = static_cast<Z>(at.species + 1);
+            const std::string sym = at.species >= 0 && at.species < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(sp), 4).substr(0, 4)
+                                                                                         : std::string(4, ' ');
+            WriteListing(" " + label + " " + sym + FormatI(static_cast<long long>(a + 1), 5) + FormatF(at.x[0], 10, 5) +
+                         FormatF(at.x[1], 10, 5) + FormatF(at.x[2], 10, 5) + FormatF(EquivalentB(at), 10, 3) +
+                         FormatF(at.occupancy, 10, 3));
+            WriteListing(std::string(19, ' ') + FormatF(esd(idx[SfX]), 10, 5) + FormatF(esd(idx[SfY]), 10, 5) +
+                         FormatF(esd(idx[SfZ]), 10, 5) + FormatF(esd(idx[SfB]), 10, 3) + FormatF(esd(idx[SfOcc]), 10, 3));
+            std::string b1(19, ' '), b2(19, ' ');
+            for (int j = 0; j < 6; ++j) {
+                b1 += FormatF(at.thermal == 1 ? at.beta[static_cast<Z>(j)] : 0.0, 10, 5);
+                b2 += FormatF(esd(idx[static_cast<Z>(SfB11 + j)]), 10, 5);
+            }
+            WriteListing(b1);
+            WriteListing(b2);
+        }
+        // Species statistics in order of first appearance.
+        WriteListing("");
+        WriteListing(" statistics:");
+        std::vector<int> order, counts;
+        for (const auto& at : d.atoms) {
+            const auto it = std::find(order.begin(), order.end(), at.species);
+            if (it == order.end()) {
+                if (order.size() >= 20) continue;
+                order.push_back(at.species);
+                counts.push_back(1);
+            } else {
+                ++counts[static_cast<Z>(it - order.begin())];
+            }
+        }
+        for (Z q = 0; q < order.size(); ++q) {
+            const int s = order[q];
+            const std::string sym = s >= 0 && s < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(static_cast<Z>(s + 1)), 4).substr(0, 4)
+                                                                       : std::string(4, ' ');
+            WriteListing(" " + FormatI(static_cast<long long>(q + 1), 3) + ") species " + sym + " - no. of atom(s) " +
+                         FormatI(counts[q], 5));
+        }
+        WriteListing("");
+    }
+    if (listed) XTimeOUT(1);
+}
+
+void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& status,
+                         const std::function<void(std::string_view)>& banner) {
+    if (banner) banner("Least-Squares");
+    // The section's lines become the stored directive lines.
+    std::vector<std::string> lines;
+    for (const auto& l : sectionLines)
+        if (!Stripped(l).empty()) lines.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
+    auto& RL = RefinementLists;
+    if (!lines.empty()) {
+        if (Lower(Stripped(lines.back())).substr(0, 3) != "end") lines.push_back(Padded("end", 80));
+        RL.DirectiveLines.assign(lines.size());
+        RL.DirectiveCodes.assign(lines.size(), 0);
+        for (Z k = 1; k <= lines.size(); ++k) {
+            RL.DirectiveLines(k) = lines[k - 1];
+            RL.DirectiveCodes(k) = DirectiveKeywordCode(lines[k - 1]);
+        }
+        RL.DirectiveCount = static_cast<int32_t>(lines.size());
+        RL.ConditionsStored = 1;
+        // The project keeps the section's lines.
+        auto& store = LsqSectionStore;
+        store.Lines.assign(lines.size());
+        for (Z k = 1; k <= lines.size(); ++k) store.Lines(k) = lines[k - 1];
+        store.LsqSwitch = 1;
+    }
+    if (!SelectWeightingScheme(0)) {
+        status = -1;
+        return;
+    }
+    auto& L = LsqRun;
+    L.CyclesRequested = 3;
+    L.LsqRunKind = 2;
+    L.MatrixType = 2;
+    L.Dampi = 1.0f;
+    SflsCycleDriver(status, 2, 0);
+    WriteListing("");
+    WriteListing(" " + std::string(78, '+'));
+    WriteListing("");
+    WriteListing("");
+}
+
+void RunLsqCycles(int& status, int kind, int cycles, float damping, int listLevel, int scheme) {
+    auto& L = LsqRun;
+    L.LsqRunKind = kind;
+    L.CyclesRequested = cycles;
+    L.LsqListLevel = listLevel;
+    if (!SelectWeightingScheme(scheme)) {
+        status = -1;
+        return;
+    }
+    L.Dampi = damping;
+    SflsCycleDriver(status, 3, 0);
+}
+
+} // namespace vek

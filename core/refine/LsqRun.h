@@ -1,0 +1,101 @@
+// The structure-factor least-squares refinement run: its settings and
+// results, the weighting schemes, the refinement map from the directive
+// lines, the cycle driver with its listing, and the entries of the
+// least-squares section and of other procedures.
+#pragma once
+
+#include "core/refine/SfEngine.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek {
+
+struct LsqRunBlock {
+    int32_t LsqRunKind = 2;        // 1 structure factors only, 2 refinement
+    int32_t CyclesRequested = 3;   // 0: up to 20 cycles with the convergence stop
+    float Dampi = 1.0f;
+    int32_t MatrixType = 2;
+    int32_t LsqListLevel = 0;      // -1 quiet, 0 listing
+    int32_t RefineOnRun = 1;       // 1 Fo, 2 Fo**2
+    float ScaleFactor = -1.0f;     // negative: determined from the data first
+    float ScaleEsd = 0;
+    float OverallB = 0;            // overall isotropic B increment
+    float Extinction = 0;          // extinction parameter x
+    float RFactor = 0, WRFactor = 0, GoodnessOfFit = 0; // per cent, per cent, S
+    float MinimisationFunction = 99999;
+    int32_t CycleNumber = 1;
+    int32_t RefinedParamCount = 0;
+    int32_t RestraintRecords = 0;  // rows of the restraint list in the last run
+    int32_t Threads = 0;           // structure-factor pass threads; 0 the hardware's count
+    // Up to 20 rows h k l Fo kFc |Fo-kFc| sigma(Fo), the count found bad.
+    std::vector<std::array<float, 7>> BadReflections;
+    int32_t BadCount = 0;
+    void Reset() { *this = LsqRunBlock{}; }
+};
+extern LsqRunBlock LsqRun;
+
+// Square root of the weight of a reflection under the current scheme
+// (Weighting.nWeight with WeightPar). F the refined quantity, G its model
+// counterpart, sigma the uncertainty of F, s = sin(theta)/lambda; nBad
+// counts non-positive variances. A scheme outside 1..18 gives weight 1 and
+// counts as bad (the callers refuse such a scheme where it is set).
+float ComputeWeight(float f, float g, float sigma, float s, int& nBad);
+// The listing text of scheme 1..18 (empty otherwise).
+std::string WeightingSchemeText(int scheme);
+// Stores the default parameters of every scheme and makes scheme 6 on Fo
+// current on the first call (a loaded scheme is kept); a requested scheme
+// 1..18 becomes current. false with a message for a scheme outside 0..18.
+bool SelectWeightingScheme(int requested);
+void PrintWeightingScheme();
+
+// The refinement map of the directive lines in force, for the atoms of
+// the run: full / diag; fix [atom | species] parameters (a parameter alone
+// pins the first atom); equi atom a b (b follows a); fact atom b factor
+// (ties of displacement terms hold between the stored beta terms, cross
+// terms doubled, as the site-symmetry codes give them: b12 = b11 on a
+// threefold axis);
+// ride parent-species rider-species (within 1.3 A); sum sigma axis (the
+// shifts along a polar axis sum to zero); end. The overall parameters
+// named on a full, diag or fix line (scal, bove, exti) are refined. Any other keyword, an
+// unknown atom or parameter: false with the reason in error, naming the
+// line. rider gives each riding atom's parent (-1 none).
+struct LsqMapInput {
+    std::vector<std::string> labels;   // per atom
+    std::vector<std::string> species;  // per atom, lower case symbol
+    std::vector<SfAtom> atoms;
+    std::array<std::array<double, 3>, 3> orth{}; // fractional -> Cartesian
+};
+struct LsqSumRestraint {
+    int axis = 0;      // 0 x, 1 y, 2 z
+    double sigma = 1;
+};
+bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
+                      std::vector<LsqSumRestraint>& sums, std::vector<int>& rider, std::string& error);
+
+// The overall parameters, then one line per atom under the standard
+// conditions (all coordinates and the displacement terms of its type
+// refined, nothing tied), else a table of its columns: master atom and
+// column, weight, refined or fixed.
+void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in);
+
+// One refinement run on the current model and reflections. mode: 2 listed
+// run of CyclesRequested cycles; 1 and 3 quiet (3 with the cycle count);
+// kind 1 recomputes Fc and the agreement only. status 0, -1 refused or
+// diverged (with a listing line).
+void SflsCycleDriver(int& status, int mode, int restraintsOnly);
+
+// The %lsq section: stores the section's lines as the directive lines (the
+// defaults when there are none), then a listed run of three full-matrix
+// cycles. banner writes the procedure banner.
+void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& status,
+                         const std::function<void(std::string_view)>& banner);
+
+// Other procedures: kind 1 Fc and agreement only, kind 2 refinement.
+void RunLsqCycles(int& status, int kind, int cycles, float damping, int listLevel, int scheme);
+
+} // namespace vek

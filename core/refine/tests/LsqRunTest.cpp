@@ -1,0 +1,330 @@
+// The weighting schemes and the refinement map of the directive lines.
+#include "core/refine/LsqRun.h"
+#include "core/refine/RefineState.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/RiflessiNew.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace vek {
+namespace {
+
+class LsqWeighting : public ::testing::Test {
+protected:
+    void SetUp() override { Weighting.Reset(); }
+    void TearDown() override { Weighting.Reset(); }
+    static void Scheme(int n, std::vector<float> p, float sc = 1) {
+        Weighting.nWeight = n;
+        Weighting.WeightParCount = static_cast<int32_t>(p.size());
+        Weighting.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
+        for (std::size_t i = 0; i < p.size(); ++i) Weighting.WeightPar(i + 1) = p[i];
+        Weighting.WeightPar(p.size() + 1) = sc;
+    }
+};
+
+// sqrt(w) = sqrt(Sc / c) for a few schemes, with F = 10, G = 12, sigma = 0.5, s = 0.4.
+TEST_F(LsqWeighting, SchemesGiveTheSquareRootOfTheirWeight) {
+    const struct {
+        int scheme;
+        std::vector<float> p;
+        float sc;
+        double c; // the denominator
+    } cases[] = {
+        {6, {}, 1, 1},
+        {6, {}, 4, 0.25},
+        {5, {}, 1, 0.25},
+        {10, {}, 1, 0.5},
+        {1, {20}, 1, 2},            // F <= P1: P1 / F
+        {1, {4}, 1, 2.5},           // F > P1: F / P1
+        {2, {1, 0.5, 0.01}, 1, 7},  // 1 + 5 + 1
+        {3, {2}, 1, 1 / 0.16},
+        {12, {1, 0.1, 0.01}, 1, 0.25 + 0.1 * (34.0 / 3) + 0.01 * (34.0 / 3) * (34.0 / 3)},
+        {17, {1, 0.01, 1}, 1, (0.25 + 1.0) / 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        Scheme(c.scheme, c.p, c.sc);
+        int bad = 0;
+        EXPECT_NEAR(ComputeWeight(10, 12, 0.5f, 0.4f, bad), std::sqrt(1 / c.c), 1e-5);
+        EXPECT_EQ(bad, 0);
+    }
+    // A non-positive variance is counted and replaced.
+    Scheme(2, {-100, 0, 0});
+    int bad = 0;
+    EXPECT_NEAR(ComputeWeight(10, 12, 0.5f, 0.4f, bad), std::sqrt(1 / 100.0), 1e-6);
+    Scheme(5, {});
+    EXPECT_NEAR(ComputeWeight(10, 12, 0.0f, 0.4f, bad), std::sqrt(1 / 0.01), 1e-4);
+    EXPECT_EQ(bad, 2);
+}
+
+// The first preparation makes "W=Sc" on Fo current; a request outside
+// 1..18 is refused with the scheme kept.
+TEST_F(LsqWeighting, SelectionStartsWithUnitWeightsAndRefusesUnknownSchemes) {
+    ASSERT_TRUE(SelectWeightingScheme(0));
+    EXPECT_EQ(Weighting.nWeight, 6);
+    EXPECT_EQ(WeightingSchemeText(Weighting.nWeight), "W=Sc");
+    EXPECT_FLOAT_EQ(Weighting.WeightPar(1), 1.0f);
+    ASSERT_TRUE(SelectWeightingScheme(5));
+    EXPECT_EQ(Weighting.nWeight, 5);
+    EXPECT_FALSE(SelectWeightingScheme(19));
+    EXPECT_FALSE(SelectWeightingScheme(-1));
+    EXPECT_EQ(Weighting.nWeight, 5);
+    ASSERT_TRUE(SelectWeightingScheme(0));
+    EXPECT_EQ(Weighting.nWeight, 5);
+}
+
+LsqMapInput FourAtoms() {
+    LsqMapInput in;
+    in.orth = {{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}};
+    const struct {
+        const char* label;
+        const char* species;
+        double x, y, z;
+        int thermal;
+    } atoms[] = {{"C1", "c", 0.1, 0.1, 0.1, 1}, {"O1", "o", 0.3, 0.1, 0.1, 2}, {"H1", "h", 0.1, 0.2, 0.1, 2},
+                 {"H2", "h", 0.35, 0.18, 0.1, 2}};
+    for (const auto& a : atoms) {
+        SfAtom s;
+        s.x = {a.x, a.y, a.z};
+        s.thermal = a.thermal;
+        in.atoms.push_back(s);
+        in.labels.push_back(a.label);
+        in.species.push_back(a.species);
+    }
+    return in;
+}
+
+std::vector<std::string> Lines(std::initializer_list<const char*> l) { return std::vector<std::string>(l.begin(), l.end()); }
+
+TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    // Scale, C1 x y z + 6 b, O1 x y z B, H1 and H2 B.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_EQ(map.count, 1 + 9 + 4 + 4 + 4);
+    EXPECT_TRUE(map.SingleBlock());
+
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "ride c h", "ride o h", "fix h b[iso]", "sum 0.0001 y", "end"}), in, map,
+                                 sums, rider, error))
+        << error;
+    EXPECT_EQ(map.count, 1 + 9 + 4);
+    EXPECT_EQ(rider, (std::vector<int>{-1, -1, 0, 1}));
+    EXPECT_EQ(map.index[2][SfX], map.index[0][SfX]);
+    EXPECT_EQ(map.index[3][SfZ], map.index[1][SfZ]);
+    EXPECT_EQ(map.index[2][SfB], -1);
+    ASSERT_EQ(sums.size(), 1u);
+    EXPECT_EQ(sums[0].axis, 1);
+    EXPECT_DOUBLE_EQ(sums[0].sigma, 0.0001);
+
+    // b22 follows b11, b33 follows b11 with twice its value.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "equi c1 11 22", "equi c1 11 33", "fact c1 33 2", "fix c1 12 13 23",
+                                        "equi c1 x y", "fix h xyz b[iso]", "diag"}),
+                                 in, map, sums, rider, error))
+        << error;
+    EXPECT_EQ(map.index[0][SfB22], map.index[0][SfB11]);
+    EXPECT_EQ(map.index[0][SfB33], map.index[0][SfB11]);
+    EXPECT_FLOAT_EQ(map.factor[0][SfB22], 1.0f);
+    EXPECT_FLOAT_EQ(map.factor[0][SfB33], 2.0f);
+    EXPECT_EQ(map.index[0][SfY], map.index[0][SfX]);
+    EXPECT_EQ(map.index[0][SfB12], -1);
+    EXPECT_EQ(map.count, 1 + 3 + 4); // scale, C1 x z b11, O1 x y z B
+    EXPECT_FALSE(map.SingleBlock());
+    for (int p = 0; p < map.count; ++p) EXPECT_GE(map.block[static_cast<std::size_t>(p)], 0);
+
+    // Overall parameters named on a matrix or fix line are refined.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full scal exti", "fix bove", "fix h xyz b[iso]", "end"}), in, map, sums, rider, error))
+        << error;
+    EXPECT_EQ(map.count, 3 + 9 + 4);
+    EXPECT_GE(map.overallB, 0);
+    EXPECT_GE(map.extinction, 0);
+    EXPECT_NE(map.overallB, map.extinction);
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_EQ(map.overallB, -1);
+    EXPECT_EQ(map.extinction, -1);
+}
+
+// One line for an atom under the standard conditions; a table for a rider,
+// with its parent right-aligned under the linked columns.
+TEST(LsqParamMap, RefinementConditionsListTheDepartures) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full exti", "ride c h", "fix h b[iso]", "end"}), in, map, sums, rider, error)) << error;
+    const std::string path = ::testing::TempDir() + "conditions_listing.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    PrintRefinementConditions(map, in);
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("\n   Ref   Fix   Ref   Fix   Fix\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    1) C1       Standard conditions : x,y,z,b(ij)   (Anisotropic)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    2) O1       Standard conditions : x,y,z,B[iso]  (Isotropic)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    3) H1       (Isotropic)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Atom  Equiv    C1    C1    C1      "), std::string::npos) << out;
+    EXPECT_NE(out.find("Parameters    Ref   Ref   Ref   Fix"), std::string::npos) << out;
+    // H2 rides on nothing (no carbon near it) and keeps its own coordinates.
+    EXPECT_NE(out.find("    4) H2       (Isotropic)\n"), std::string::npos) << out;
+}
+
+TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {{"dist c1 o1 1.4", "dist is not available in this build"},
+                 {"fix pola", "refinement of pola is not available in this build"},
+                 {"fix n5 x", "no atom or species n5"},
+                 {"fix c1 speed", "unknown parameter speed"},
+                 {"fix", "fix without parameters"},
+                 {"sum y", "sum needs a sigma and an axis"},
+                 {"equi c1 x", "needs an atom and two values"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string error;
+        EXPECT_FALSE(BuildLsqParamMap(Lines({"full", c.line, "end"}), in, map, sums, rider, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// A P1 cell with two carbon atoms and n reflections computed from them
+// with other displacement parameters.
+class LsqDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SymmetryData.Reset();
+        SymmetryData.generalPositionCount = 1;
+        SymmetryData.opCount = 1;
+        SymmetryData.centro = 0;
+        SymmetryData.rot(1) = Mat3i{};
+        for (int i = 1; i <= 3; ++i) SymmetryData.rot(1)(i, i) = 1;
+        SymmetryData.trans(1) = Vec3f{};
+        CrystalData.nSpecies = 1;
+        CrystalData.radiationKind = 0;
+        CrystalData.speciesA(1) = {2.31f, 1.02f, 1.5886f, 0.865f};
+        CrystalData.speciesB(1) = {20.8439f, 10.2075f, 0.5687f, 51.6512f};
+        CrystalData.speciesC(1) = 0.2156f;
+        CrystalData.speciesSymbol(1) = "C   ";
+        AtomCounts.AtomCount = 2;
+        AllocAtomi(-1);
+        AtomCounts.AtomCount = 2;
+        const float xyz[2][3] = {{0.1f, 0.2f, 0.3f}, {0.25f, 0.15f, 0.4f}};
+        for (std::size_t i = 1; i <= 2; ++i) {
+            for (std::size_t j = 1; j <= 3; ++j) Atomi.AtPosition(j, i) = xyz[i - 1][j - 1];
+            Atomi.AtCode(i) = 10000 + static_cast<int32_t>(i);
+            Atomi.AtThermalKind(i) = 2;
+            Atomi.AtBiso(i) = 3.0f;
+            // Two equal atoms would leave d|F|/dB the same for both.
+            Atomi.AtOccupancy(i) = i == 1 ? 1.0f : 0.5f;
+            Atomi.AtLabel.Set(i, i == 1 ? "C1" : "C2");
+        }
+        RefinementLists.Reset();
+        for (const char* l : {"full", "fix c1 xyz", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, l);
+        RefinementLists.DirectiveCount = 3;
+        Weighting.Reset();
+        LsqRun.Reset();
+        ASSERT_TRUE(SelectWeightingScheme(0));
+    }
+    void TearDown() override {
+        AllocAtomi(2);
+        AtomCounts.Reset();
+        AllocRiflessiNew(2);
+        ReflectionCounts.Reset();
+        ReflectionStoreSize.nreflDim = 0;
+        CrystalData.nSpecies = 0;
+        SymmetryData.Reset();
+        RefinementLists.Reset();
+        Weighting.Reset();
+        LsqRun.Reset();
+    }
+    static void Reflections(int n) {
+        ReflectionStoreSize.nreflDim = n;
+        ReflectionCounts.NStored = n;
+        AllocRiflessiNew(1);
+        SfCrystal c;
+        c.operators.resize(1);
+        for (int i = 0; i < 3; ++i) c.operators[0].r[static_cast<std::size_t>(i)][static_cast<std::size_t>(i)] = 1;
+        c.species.resize(1);
+        c.species[0].a = CrystalData.speciesA(1);
+        c.species[0].b = CrystalData.speciesB(1);
+        c.species[0].c = CrystalData.speciesC(1);
+        std::vector<SfAtom> atoms(2);
+        for (std::size_t a = 0; a < 2; ++a) {
+            for (std::size_t j = 0; j < 3; ++j) atoms[a].x[j] = Atomi.AtPosition(j + 1, a + 1);
+            atoms[a].occupancy = Atomi.AtOccupancy(a + 1);
+            atoms[a].b = 3.5;
+        }
+        const int hkl[12][3] = {{1, 0, 0}, {0, 2, 1}, {3, 1, 0}, {1, 4, 2}, {5, 0, 1}, {2, 3, 4},
+                                {0, 0, 6}, {4, 4, 1}, {6, 2, 3}, {1, 6, 5}, {7, 1, 2}, {3, 5, 6}};
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const int* h = hkl[i - 1];
+            for (std::size_t j = 1; j <= 3; ++j) RiflessiNew.RnIndices(j, ii) = h[j - 1];
+            const float s2 = static_cast<float>(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 400.0f; // a = 10 A
+            RiflessiNew.RnS2(ii) = s2;
+            RiflessiNew.RnFObs(ii) = static_cast<float>(2 * std::abs(StructureFactor(c, atoms, h[0], h[1], h[2], s2)));
+            RiflessiNew.RnSigmaF(ii) = 0.1f;
+            RiflessiNew.RnReflTag(ii) = 0;
+        }
+    }
+};
+
+// The scale, B of the first atom (which fixes the origin) and x y z B of
+// the second: 6 parameters. Fewer reflections than that, or exactly as
+// many (no degree of freedom), refuse the run with the model unchanged;
+// one more runs.
+TEST_F(LsqDriver, ARunNeedsMoreObservationsThanParameters) {
+    for (int n : {5, 6, 7}) {
+        SCOPED_TRACE(n);
+        Reflections(n);
+        Atomi.AtBiso(1) = 3.0f;
+        MessageText.clear();
+        LsqRun.ScaleFactor = -1;
+        int status = 1;
+        SflsCycleDriver(status, 2, 0);
+        if (n <= 6) {
+            EXPECT_EQ(status, -1);
+            EXPECT_NE(MessageText.find("Number of rflcts   " + std::to_string(n) +
+                                       " plus   0 restraint(s) less than the number of parameters   6"),
+                      std::string::npos)
+                << MessageText;
+            EXPECT_FLOAT_EQ(Atomi.AtBiso(1), 3.0f);
+        } else {
+            EXPECT_EQ(status, 0) << MessageText;
+            EXPECT_NEAR(Atomi.AtBiso(1), 3.5f, 0.05f);
+            EXPECT_NEAR(LsqRun.ScaleFactor, 2.0f, 0.01f);
+            EXPECT_TRUE(std::isfinite(LsqRun.GoodnessOfFit));
+        }
+        AllocRiflessiNew(2);
+    }
+}
+
+} // namespace
+} // namespace vek
