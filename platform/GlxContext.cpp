@@ -111,3 +111,21 @@ void DestroyGlxContext(GlxContext& c) {
 void RequestSoftwareRendering() { setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1); }
 
 } // namespace vek
+
+namespace vek {
+unsigned long FbConfigVisualId(Display* display, int screen, int fbConfigId) {
+    if (!display) return 0;
+    const int attrs[] = {GLX_FBCONFIG_ID, fbConfigId, None};
+    int n = 0;
+    GLXFBConfig* list = glXChooseFBConfig(display, screen, attrs, &n);
+    unsigned long id = 0;
+    if (list && n > 0) {
+        if (XVisualInfo* vi = glXGetVisualFromFBConfig(display, list[0])) {
+            id = vi->visualid;
+            XFree(vi);
+        }
+    }
+    if (list) XFree(list);
+    return id;
+}
+} // namespace vek

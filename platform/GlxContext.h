@@ -44,3 +44,9 @@ void DestroyGlxContext(GlxContext& c);
 void RequestSoftwareRendering();
 
 } // namespace vek
+
+namespace vek {
+// The X visual id of a configuration (0 when the screen lacks it): the GL
+// widget's window must be made with this visual.
+unsigned long FbConfigVisualId(Display* display, int screen, int fbConfigId);
+} // namespace vek

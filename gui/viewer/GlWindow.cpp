@@ -1,0 +1,1639 @@
+#include "gui/viewer/GlWindow.h"
+
+#include "core/viewer/ModelOperations.h"
+#include "core/viewer/UndoHistory.h"
+#include "gui/workbench/ProgramConfig.h"
+#include "gui/workbench/UpdateCheck.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vek {
+
+int mouseMode = -1;
+
+namespace {
+
+GtkWidget* viewerWindow = nullptr;
+GtkActionGroup* actionGroup = nullptr;
+std::vector<int> probedSamples;
+std::vector<int> probedConfigIds;
+guint greetingTimer = 0;
+bool contextFailureReported = false;
+bool rubberBandArmed = false, mouseMoved = false;
+int pressX = 0, pressY = 0;
+GLUquadric* quadric = nullptr;
+
+GlWindow* RecordOf(GtkWidget* widget) {
+    if (!widget) return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    return top ? static_cast<GlWindow*>(g_object_get_data(G_OBJECT(top), "glwindow")) : nullptr;
+}
+
+Display* XDisplayOf(GtkWidget* w) { return GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(w)); }
+int XScreenOf(GtkWidget* w) { return GDK_SCREEN_XNUMBER(gtk_widget_get_screen(w)); }
+
+bool MakeCurrent(GlWindow& w) { return MakeGlxCurrent(w.context); }
+
+std::array<int, 4>& MultisampleLine() {
+    auto& v = ViewerConfig.viewerSettings;
+    static std::array<int, 4> line;
+    for (int i = 0; i < 4; ++i) line[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
+    return line;
+}
+
+void WriteMultisampleLine(int probed, int enabled, int samples, int format) {
+    ViewerConfig.viewerSettings = {probed, enabled, samples, format};
+    char buf[280];
+    std::snprintf(buf, sizeof buf, "%d %d %d %d", probed, enabled, samples, format);
+    if (!ViewerConfig.configFile.empty()) ViewerConfig.ReplaceConfigLine(12, buf);
+}
+
+// Sample counts offered by the screen; line 12 records that the probe ran.
+void RunMultisampleProbe() {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return;
+    const MultisampleOffer offer =
+        ProbeMultisampleConfigs(GDK_DISPLAY_XDISPLAY(d), GDK_SCREEN_XNUMBER(gdk_screen_get_default()));
+    probedSamples = offer.sampleCounts;
+    probedConfigIds = offer.fbConfigIds;
+    auto line = MultisampleLine();
+    int format = line[3];
+    const int samples = line[2];
+    // A recorded configuration that the screen no longer offers is dropped.
+    auto it = std::find(probedSamples.begin(), probedSamples.end(), samples);
+    format = it == probedSamples.end() ? 0 : probedConfigIds[static_cast<std::size_t>(it - probedSamples.begin())];
+    WriteMultisampleLine(probedSamples.empty() ? 0 : 1, format != 0 ? line[1] : 0, samples, format);
+}
+
+// ---- drawing primitives ----
+
+void DrawSphere(double radius, int slices) {
+    if (!quadric) quadric = gluNewQuadric();
+    gluQuadricNormals(quadric, GLU_SMOOTH);
+    gluSphere(quadric, radius, std::max(slices, 4), std::max(slices / 2, 3));
+}
+
+void DrawCylinderSide(double radius, double length, int slices) {
+    if (!quadric) quadric = gluNewQuadric();
+    gluCylinder(quadric, radius, radius, length, std::max(slices, 3), 1);
+}
+
+void SetMaterial(const float* rgba) {
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, rgba);
+}
+
+bool Drawable(const ViewerModel& m, const ViewerAtom& a) {
+    if (a.excluded || a.hidden || a.species < 0) return false;
+    if (a.element == 1 && !m.showHydrogens) return false;
+    if (a.isWater && !m.showWaters) return false;
+    return true;
+}
+
+bool BondDrawable(const ViewerModel& m, const ViewerBond& b, int& i, int& j) {
+    i = std::abs(b.atomI) - 1;
+    j = std::abs(b.atomJ) - 1;
+    const int n = static_cast<int>(m.atoms.size());
+    if (i < 0 || j < 0 || i >= n || j >= n) return false;
+    return Drawable(m, m.atoms[static_cast<std::size_t>(i)]) && Drawable(m, m.atoms[static_cast<std::size_t>(j)]);
+}
+
+void DrawBondLines(ViewerModel& m, GlWindow& w, bool names) {
+    glDisable(GL_LIGHTING);
+    if (w.smoothLines) {
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    for (auto& a : m.atoms) a.bondDrawn = m.style >= 3;
+    glLineWidth(m.style == 2 ? 5.0f : 1.5f);
+    for (std::size_t b = 0; b < m.bonds.size(); ++b) {
+        int i = 0, j = 0;
+        if (!BondDrawable(m, m.bonds[b], i, j)) continue;
+        ViewerAtom& ai = m.atoms[static_cast<std::size_t>(i)];
+        ViewerAtom& aj = m.atoms[static_cast<std::size_t>(j)];
+        ai.bondDrawn = aj.bondDrawn = 1;
+        float ci[4], cj[4];
+        const int ri = AtomColour(m, ai, ci), rj = AtomColour(m, aj, cj);
+        if (names) glLoadName(static_cast<GLuint>(b));
+        glBegin(GL_LINES);
+        glColor4fv(ci);
+        glVertex3fv(ai.pos.data());
+        if (ri != rj) {
+            float mid[3];
+            for (int k = 0; k < 3; ++k) mid[k] = 0.5f * (ai.pos[static_cast<std::size_t>(k)] + aj.pos[static_cast<std::size_t>(k)]);
+            glVertex3fv(mid);
+            glColor4fv(cj);
+            glVertex3fv(mid);
+        }
+        glVertex3fv(aj.pos.data());
+        glEnd();
+    }
+    glLineWidth(1.5f);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+}
+
+void DrawBondSticks(ViewerModel& m, GlWindow& w) {
+    const double r = w.bondRadiusFactor * w.stickRadius;
+    for (auto& a : m.atoms) a.bondDrawn = (m.style == 4 || m.style == 5);
+    if (m.style == 6) return;
+    for (const ViewerBond& b : m.bonds) {
+        int i = 0, j = 0;
+        if (!BondDrawable(m, b, i, j)) continue;
+        ViewerAtom& ai = m.atoms[static_cast<std::size_t>(i)];
+        ViewerAtom& aj = m.atoms[static_cast<std::size_t>(j)];
+        const std::array<double, 3> from{ai.pos[0], ai.pos[1], ai.pos[2]}, to{aj.pos[0], aj.pos[1], aj.pos[2]};
+        Matrix4 frame;
+        double length = 0;
+        // Zero-length bonds have no direction: skipped.
+        if (!BondFrameMatrix(from, to, {0, 0, 0}, frame, length)) continue;
+        float ci[4], cj[4];
+        AtomColour(m, ai, ci);
+        AtomColour(m, aj, cj);
+        glPushMatrix();
+        glTranslated(from[0], from[1], from[2]);
+        glMultMatrixd(frame.data());
+        SetMaterial(ci);
+        DrawCylinderSide(r, length / 2, w.cylinderSlices);
+        if (!ai.bondDrawn) DrawSphere(r, w.cylinderSlices);
+        glTranslated(0, 0, length / 2);
+        SetMaterial(cj);
+        DrawCylinderSide(r, length / 2, w.cylinderSlices);
+        glTranslated(0, 0, length / 2);
+        if (!aj.bondDrawn) DrawSphere(r, w.cylinderSlices);
+        glPopMatrix();
+        ai.bondDrawn = aj.bondDrawn = 1;
+    }
+}
+
+// kind 0 ball, 1 van der Waals, 2 rod, 3 thermal
+void DrawAtomBalls(ViewerModel& m, GlWindow& w, int kind, bool ellipsoids, bool names) {
+    const int detail = std::clamp(static_cast<int>(12 * std::max(1.0f, w.zoom)), 8, 32);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        ViewerAtom& a = m.atoms[i];
+        if (!Drawable(m, a)) continue;
+        if (kind != 1 && a.bondDrawn && !names) continue;
+        float c[4];
+        AtomColour(m, a, c);
+        SetMaterial(c);
+        const int e = (a.element - 1 >= 0 && a.element - 1 <= 111) ? a.element - 1 : 111;
+        const double size = kind == 0 ? a.ballRadius : kind == 1 ? a.vdwSize : kind == 2 ? a.rodRadius : a.thermalRadius;
+        const double radius = kind == 2 ? size * w.bondRadiusFactor : size * w.elementScale[static_cast<std::size_t>(e)];
+        if (names) glLoadName(static_cast<GLuint>(i));
+        glPushMatrix();
+        glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
+        if (ellipsoids && a.element != 1) {
+            glMultMatrixf(a.ellipsoidMatrix.data());
+            glScalef(a.ellipsoidAxes[0], a.ellipsoidAxes[1], a.ellipsoidAxes[2]);
+            DrawSphere(a.ellipsoidScaleDraw * w.elementScale[static_cast<std::size_t>(e)], detail);
+        } else {
+            DrawSphere(radius, detail);
+        }
+        glPopMatrix();
+    }
+}
+
+void DrawAtomDots(ViewerModel& m, GlWindow& w, bool skipBonded) {
+    const int list = std::clamp(static_cast<int>(w.zoom / w.projectionScale), 2, 20);
+    for (ViewerAtom& a : m.atoms) {
+        if (!Drawable(m, a) || (skipBonded && a.bondDrawn)) continue;
+        float c[4];
+        AtomColour(m, a, c);
+        SetMaterial(c);
+        glPushMatrix();
+        glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
+        glScalef(1.0f / w.zoom, 1.0f / w.zoom, 1.0f / w.zoom);
+        glCallList(static_cast<GLuint>(list));
+        glPopMatrix();
+    }
+}
+
+void DrawModel(ViewerModel& m, GlWindow& w) {
+    glDisable(GL_BLEND);
+    if (m.style >= 7) {
+        // Macromolecule styles need backbone lists this build does not make.
+        m.style = 4;
+        if (m.colourMode >= 5) m.colourMode = 0;
+    }
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    glShadeModel(GL_SMOOTH);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    switch (m.style) {
+    case 0: case 2: DrawBondLines(m, w, false); DrawAtomDots(m, w, true); break;
+    case 1:
+        DrawBondLines(m, w, false);
+        for (auto& a : m.atoms) a.bondDrawn = 0;
+        DrawAtomDots(m, w, false);
+        break;
+    case 3: DrawBondSticks(m, w); DrawAtomBalls(m, w, 2, false, false); break;
+    case 4:
+        DrawBondSticks(m, w);
+        for (auto& a : m.atoms) a.bondDrawn = 0;
+        DrawAtomBalls(m, w, 0, false, false);
+        break;
+    case 5:
+        for (auto& a : m.atoms) a.bondDrawn = 0;
+        DrawAtomBalls(m, w, 0, true, false);
+        DrawBondSticks(m, w);
+        break;
+    case 6: DrawAtomBalls(m, w, 1, false, false); break;
+    default: break;
+    }
+    if (w.contactsOn && !m.shortContacts.empty()) {
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, 0x00FF);
+        glDisable(GL_LIGHTING);
+        glColor3f(0.5f, 0.5f, 1.0f);
+        glBegin(GL_LINES);
+        for (const ViewerBond& b : m.shortContacts) {
+            const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+            if (i < 0 || j < 0 || i >= m.atomCount || j >= m.atomCount) continue;
+            glVertex3fv(m.atoms[static_cast<std::size_t>(i)].pos.data());
+            glVertex3fv(m.atoms[static_cast<std::size_t>(j)].pos.data());
+        }
+        glEnd();
+        glEnable(GL_LIGHTING);
+        glDisable(GL_LINE_STIPPLE);
+    }
+}
+
+void DrawModelSelection(ViewerModel& m, GlWindow& w) {
+    if (m.selectedAtoms.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    const float highlight[4] = {1.0f, 0.8f, 1.0f, 0.4f};
+    SetMaterial(highlight);
+    const double extra = 0.2 / w.viewSize;
+    for (const ViewerAtom& a : m.atoms) {
+        if (!a.selected || a.excluded || a.hidden) continue;
+        const double radius = m.style == 6 ? a.vdwSize : (m.style >= 4 ? a.ballRadius : w.bondRadiusFactor * a.rodRadius);
+        glPushMatrix();
+        glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
+        DrawSphere(radius + extra, 16);
+        glPopMatrix();
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void SetProjection(GlWindow& w, double s) {
+    const double h = 1.2 * s;
+    if (w.orthographic) {
+        if (w.aspect > 1) glOrtho(-h * w.aspect, h * w.aspect, -h, h, -10 * h, 10 * h);
+        else glOrtho(-h, h, -h / w.aspect, h / w.aspect, -10 * h, 10 * h);
+    } else {
+        gluPerspective(60.0, w.aspect, 0.5 * h, 3 * h);
+        gluLookAt(0.5, 0.5, 2 * h, 0, 0, 0, 0, 1, 0);
+    }
+    w.projectionScale = s;
+}
+
+void SetModelView(GlWindow& w, double eye) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(w.pan[0] + eye * 10 / std::max(w.width, 1), w.pan[1], -w.pan[2]);
+    const double k = w.stickRadius * 200 * w.bondRadiusFactor / w.projectionScale;
+    w.cylinderSlices = std::max(3, static_cast<int>(k * std::max<double>(w.zoom, 1)));
+    glScalef(w.zoom, w.zoom, w.zoom);
+    glMultMatrixd(w.rotation.data());
+}
+
+void ResizeGl(GlWindow& w, int width, int height) {
+    if (!MakeCurrent(w)) return;
+    if (height == 0) {
+        height = 1;
+        w.aspect = 1;
+    } else {
+        w.aspect = static_cast<float>(width) / static_cast<float>(height);
+    }
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetProjection(w, 1);
+    SetModelView(w, 0);
+}
+
+void ApplyLights() {
+    const float d0[4] = {0.65f, 0.65f, 0.65f, 1}, s0[4] = {1, 1, 1, 0.15f}, p0[4] = {1, 1, 0, 1};
+    const float d1[4] = {0.5f, 0.5f, 0.5f, 1}, s1[4] = {0.5f, 0.5f, 0.5f, 1}, p1[4] = {-1, -1, 1, 1};
+    const float amb[4] = {0.2f, 0.2f, 0.2f, 1};
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, d0);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, s0);
+    glLightfv(GL_LIGHT0, GL_POSITION, p0);
+    glEnable(GL_LIGHT1);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, d1);
+    glLightfv(GL_LIGHT1, GL_SPECULAR, s1);
+    glLightfv(GL_LIGHT1, GL_POSITION, p1);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, s0);
+}
+
+void InitGlState(GlWindow& w) {
+    glClearColor(w.backgroundColour[0], w.backgroundColour[1], w.backgroundColour[2], 1);
+    glClearDepth(1);
+    const float emission[4] = {0, 0, 0, 1};
+    glMaterialf(GL_FRONT, GL_SHININESS, 100);
+    glMaterialfv(GL_FRONT, GL_EMISSION, emission);
+    glEnable(GL_LIGHTING);
+    ApplyLights();
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    // The atom dots: list i is a sphere of radius 0.03 / i.
+    for (int i = 1; i <= 20; ++i) {
+        glNewList(static_cast<GLuint>(i), GL_COMPILE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        DrawSphere(0.03 / i, i * i + 3);
+        glEndList();
+    }
+}
+
+void DrawCellEdges(GlWindow& w) {
+    if (!w.showCell || w.cell[0] <= 0) return;
+    glDisable(GL_LIGHTING);
+    glColor3fv(w.cellColour.data());
+    glLineWidth(1.0f);
+    // Corner order: bit 0 of the index along a, bit 1 along b, bit 2 along c.
+    static const int edges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 6}, {5, 7}, {6, 7}};
+    glBegin(GL_LINES);
+    for (const auto& e : edges) {
+        glVertex3dv(w.cellCornersNorm[static_cast<std::size_t>(e[0])].data());
+        glVertex3dv(w.cellCornersNorm[static_cast<std::size_t>(e[1])].data());
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+}
+
+void DrawInset(GlWindow& w) {
+    if (!w.showInset || w.cell[0] <= 0) return;
+    const int size = std::min(100, std::max(20, static_cast<int>(0.2 * w.width)));
+    glViewport(0, 0, size, size);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -2, 2);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMultMatrixd(w.rotation.data());
+    glDisable(GL_LIGHTING);
+    glBegin(GL_LINES);
+    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
+    for (int k = 0; k < 3; ++k) {
+        double axis[3] = {w.orthMatrix[static_cast<std::size_t>(k)], w.orthMatrix[static_cast<std::size_t>(3 + k)],
+                          w.orthMatrix[static_cast<std::size_t>(6 + k)]};
+        const double l = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        if (l <= 0) continue;
+        glColor3fv(colours[k]);
+        glVertex3d(0, 0, 0);
+        glVertex3d(0.8 * axis[0] / l, 0.8 * axis[1] / l, 0.8 * axis[2] / l);
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glViewport(0, 0, w.width, w.height);
+}
+
+void DrawScene(GlWindow& w) {
+    if (w.fogOn && w.backgroundType < 2) {
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, GL_EXP2);
+        glFogf(GL_FOG_DENSITY, w.fogDensity);
+        glFogfv(GL_FOG_COLOR, w.backgroundColour.data());
+    } else {
+        glDisable(GL_FOG);
+    }
+    if (w.clipOn) {
+        const double d = w.zoom * w.slabDepth * 1.5;
+        w.clipFront[3] = d;
+        w.clipBack[3] = d;
+        glClipPlane(GL_CLIP_PLANE0, w.clipFront.data());
+        glClipPlane(GL_CLIP_PLANE1, w.clipBack.data());
+        glEnable(GL_CLIP_PLANE0);
+        glEnable(GL_CLIP_PLANE1);
+    } else {
+        glDisable(GL_CLIP_PLANE0);
+        glDisable(GL_CLIP_PLANE1);
+    }
+    DrawCellEdges(w);
+    for (int s = 0; s < w.modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (m.inUse && m.shown) DrawModel(m, w);
+    }
+    glDisable(GL_FOG);
+    for (int s = 0; s < w.modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (m.inUse && m.shown) DrawModelSelection(m, w);
+    }
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
+    DrawInset(w);
+}
+
+void DrawPickNames(GlWindow& w, bool atomsOnly) {
+    for (int s = 0; s < w.modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (!m.inUse || !m.shown) continue;
+        if (!atomsOnly) {
+            glPushName(1);
+            glPushName(static_cast<GLuint>(s));
+            glPushName(0);
+            const double r = w.bondRadiusFactor * w.stickRadius;
+            for (std::size_t b = 0; b < m.bonds.size(); ++b) {
+                int i = 0, j = 0;
+                if (!BondDrawable(m, m.bonds[b], i, j)) continue;
+                const auto& ai = m.atoms[static_cast<std::size_t>(i)];
+                const auto& aj = m.atoms[static_cast<std::size_t>(j)];
+                Matrix4 frame;
+                double length = 0;
+                if (!BondFrameMatrix({ai.pos[0], ai.pos[1], ai.pos[2]}, {aj.pos[0], aj.pos[1], aj.pos[2]}, {0, 0, 0}, frame,
+                                     length))
+                    continue;
+                glLoadName(static_cast<GLuint>(b));
+                glPushMatrix();
+                glTranslatef(ai.pos[0], ai.pos[1], ai.pos[2]);
+                glMultMatrixd(frame.data());
+                DrawCylinderSide(r, length, 6);
+                glPopMatrix();
+            }
+            glPopName();
+            glPopName();
+            glPopName();
+        }
+        glPushName(0);
+        glPushName(static_cast<GLuint>(s));
+        glPushName(0);
+        const int kind = m.style == 6 ? 1 : (m.style >= 4 ? 0 : 2);
+        for (auto& a : m.atoms) a.bondDrawn = 0;
+        DrawAtomBalls(m, w, kind, false, true);
+        glPopName();
+        glPopName();
+        glPopName();
+    }
+}
+
+gboolean OnGreeting(gpointer) {
+    GtkWidget* bar = viewerWindow ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewerWindow), "statusbar")) : nullptr;
+    if (bar) ShowGreeting(bar, " Welcome to ovix");
+    return TRUE;
+}
+
+// ---- GTK handlers ----
+
+void OnGlRealize(GtkWidget* widget, gpointer) {
+    GlWindow* w = RecordOf(widget);
+    if (!w || !widget->window) return;
+    gdk_window_ensure_native(widget->window);
+    const int wanted = ViewerConfig.viewerSettings[1] ? ViewerConfig.viewerSettings[3] : 0;
+    w->context = CreateGlxContext(XDisplayOf(widget), XScreenOf(widget), GDK_WINDOW_XID(widget->window), wanted);
+    if (!w->context.Valid() && !getenv("LIBGL_ALWAYS_SOFTWARE")) {
+        // The accelerated path failed: say so once and try Mesa's software
+        // renderer.
+        if (!contextFailureReported)
+            std::fprintf(stderr, "The OpenGL context could not be created; the software renderer is used.\n");
+        contextFailureReported = true;
+        RequestSoftwareRendering();
+        w->context = CreateGlxContext(XDisplayOf(widget), XScreenOf(widget), GDK_WINDOW_XID(widget->window), 0);
+    }
+    if (!w->context.Valid()) {
+        if (!contextFailureReported) std::fprintf(stderr, "The OpenGL context could not be created.\n");
+        contextFailureReported = true;
+        PushViewerStatus(" The 3D view is not available: no OpenGL context.");
+        return;
+    }
+    glewExperimental = GL_TRUE;
+    glewInit();
+}
+
+void OnGlWidgetRealize(GtkWidget* widget, gpointer) {
+    GlWindow* w = RecordOf(widget);
+    if (!w || !MakeCurrent(*w)) return;
+    InitGlState(*w);
+    auto& ms = ViewerConfig.viewerSettings;
+    if (ms[0] && ms[1]) {
+        glEnable(GL_MULTISAMPLE);
+        GLint buffers = 0, samples = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        WriteMultisampleLine(buffers, ms[1], samples, ms[3]);
+    }
+    GtkWidget* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewerWindow), "statusbar"));
+    if (ViewerDefaults.statusText.find_first_not_of(' ') == std::string::npos) {
+        if (bar) ShowGreeting(bar, " Welcome to ovix");
+        if (greetingTimer == 0) greetingTimer = g_timeout_add_seconds(7200, OnGreeting, nullptr);
+    } else if (bar) {
+        gtk_statusbar_push(GTK_STATUSBAR(bar), 1, ViewerDefaults.statusText.c_str());
+    }
+}
+
+gboolean OnGlConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
+    GlWindow* w = RecordOf(widget);
+    if (!w) return FALSE;
+    const int width = widget->allocation.width, height = widget->allocation.height;
+    if (width == w->width && height == w->height) return FALSE;
+    w->width = width;
+    w->height = height;
+    w->insetSize = std::min(100, static_cast<int>(0.2 * width));
+    ResizeGl(*w, width, height);
+    return FALSE;
+}
+
+gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
+    if (event && event->count > 0) return TRUE;
+    GlWindow* w = RecordOf(widget);
+    if (!w || !MakeCurrent(*w)) return TRUE;
+    DrawFrame(*w);
+    SwapGlxBuffers(w->context);
+    glFinish();
+    return TRUE;
+}
+
+gboolean OnGlButtonPress(GtkWidget*, GdkEventButton* e, gpointer) {
+    MousePress(static_cast<int>(e->x), static_cast<int>(e->y), static_cast<int>(e->button), (e->state & GDK_CONTROL_MASK) != 0,
+               (e->state & GDK_SHIFT_MASK) != 0);
+    return TRUE;
+}
+gboolean OnGlButtonRelease(GtkWidget*, GdkEventButton* e, gpointer) {
+    MouseRelease(static_cast<int>(e->x), static_cast<int>(e->y), static_cast<int>(e->button));
+    return TRUE;
+}
+gboolean OnGlMotion(GtkWidget*, GdkEventMotion* e, gpointer) {
+    const int button = (e->state & GDK_BUTTON3_MASK) ? 3 : (e->state & GDK_BUTTON1_MASK) ? 1 : -1;
+    MouseMotion(static_cast<int>(e->x), static_cast<int>(e->y), button);
+    return TRUE;
+}
+gboolean OnGlScroll(GtkWidget*, GdkEventScroll* e, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return TRUE;
+    if (e->direction == GDK_SCROLL_UP) ZoomPanStep(*w, 40.0 / std::max(w->width, 1), 2);
+    else if (e->direction == GDK_SCROLL_DOWN) ZoomPanStep(*w, -40.0 / std::max(w->width, 1), 2);
+    return TRUE;
+}
+gboolean OnViewerKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    return w && HandleViewerKey(e->keyval, e->state, *w);
+}
+
+// The window goes; its record goes with it. Nothing here runs inside a
+// frame: closing from a handler is deferred to an idle call.
+void OnViewerDestroy(GtkWidget* window, gpointer) {
+    auto* w = static_cast<GlWindow*>(g_object_get_data(G_OBJECT(window), "glwindow"));
+    if (greetingTimer) {
+        g_source_remove(greetingTimer);
+        greetingTimer = 0;
+    }
+    if (w) {
+        DestroyGlxContext(w->context);
+        g_object_set_data(G_OBJECT(window), "glwindow", nullptr);
+        delete w;
+    }
+    if (window == viewerWindow) {
+        viewerWindow = nullptr;
+        actionGroup = nullptr;
+    }
+}
+
+gboolean DestroyLater(gpointer window) {
+    if (window == viewerWindow && viewerWindow) {
+        GlWindow* w = ViewerGlWindow();
+        if (w && w->width >= 0) {
+            gint x = 0, y = 0;
+            gtk_window_get_position(GTK_WINDOW(viewerWindow), &x, &y);
+            if (x >= 0 && y >= 0) {
+                ViewerConfig.windowX = x;
+                ViewerConfig.windowY = y;
+                if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
+            }
+            w->measurements.clear();
+        }
+        gtk_widget_destroy(viewerWindow);
+    }
+    return FALSE;
+}
+
+// ---- menus and actions ----
+
+void OnExit(GtkAction*, gpointer) { g_idle_add(DestroyLater, viewerWindow); }
+void OnUndo(GtkAction*, gpointer) { UndoRedoStep(-1); }
+void OnRedo(GtkAction*, gpointer) { UndoRedoStep(1); }
+void OnResetView(GtkAction*, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) {
+        w->spinQuat = {0, 0, 0, 1};
+        w->viewQuat = MatrixToQuaternion(w->homeRotation);
+        w->rotation = QuatToMatrix(w->viewQuat);
+        w->pan = {0, 0, 0};
+        w->zoom = 1;
+        RedrawViewer(*w);
+    }
+}
+void OnResetScale(GtkAction*, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) {
+        w->zoom = 1;
+        w->pan = {0, 0, 0};
+        RedrawViewer(*w);
+    }
+}
+void OnCellEdges(GtkToggleAction* a, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) {
+        w->showCell = gtk_toggle_action_get_active(a);
+        RefreshView(*w, false);
+        RedrawViewer(*w);
+    }
+}
+void OnStyle(GtkRadioAction*, GtkRadioAction* current, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    m.style = gtk_radio_action_get_current_value(current);
+    RedrawViewer(*w);
+}
+void OnColourMode(GtkRadioAction*, GtkRadioAction* current, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    ViewerModels[static_cast<std::size_t>(w->currentModel)].colourMode = gtk_radio_action_get_current_value(current);
+    RedrawViewer(*w);
+}
+void OnMouseMode(GtkRadioAction*, GtkRadioAction* current, gpointer) {
+    const int modes[] = {-1, 20, 23, 24};
+    mouseMode = modes[std::clamp(gtk_radio_action_get_current_value(current), 0, 3)];
+}
+void OnSelectAll(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    for (int s = 0; s < w->modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        m.selectedAtoms.clear();
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+            m.atoms[i].selected = true;
+            m.selectedAtoms.push_back(static_cast<int32_t>(i + 1));
+        }
+    }
+    RedrawViewer(*w);
+    PushViewerStatus(" ");
+}
+void OnSelectNone(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    for (int s = 0; s < w->modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        for (auto& a : m.atoms) a.selected = false;
+        for (auto& b : m.bonds) b.selected = false;
+        m.selectedAtoms.clear();
+        m.selectedBonds.clear();
+    }
+    RedrawViewer(*w);
+    PushViewerStatus(" ");
+}
+void RunOperation(int code) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    const std::vector<int32_t> atoms = m.selectedAtoms, bonds = m.selectedBonds;
+    if (DoModelOperation(atoms, bonds, static_cast<int>(bonds.size()), code, 0.6f, w->currentModel + 1, 0, "") == 0) {
+        if (ViewerGlWindow()) {
+            ViewerModel& again = ViewerModels[static_cast<std::size_t>(ViewerGlWindow()->currentModel)];
+            again.selectedAtoms.clear();
+            for (auto& a : again.atoms) a.selected = false;
+            RedrawViewer(*ViewerGlWindow());
+        }
+    }
+}
+void OnBuildBonds(GtkAction*, gpointer) { RunOperation(4); }
+void OnDeleteSelection(GtkAction*, gpointer) { RunOperation(1); }
+void OnAddBonds(GtkAction*, gpointer) { RunOperation(2); }
+void OnNotAvailable(GtkAction* a, gpointer) {
+    const std::string text = std::string(" ") + gtk_action_get_name(a) + ": not available in this build.";
+    PushViewerStatus(text.c_str());
+}
+
+const GtkActionEntry kActions[] = {
+    {"FileMenu", nullptr, "_File", nullptr, nullptr, nullptr},
+    {"EditMenu", nullptr, "_Edit", nullptr, nullptr, nullptr},
+    {"ViewMenu", nullptr, "_View", nullptr, nullptr, nullptr},
+    {"SelectMenu", nullptr, "_Select", nullptr, nullptr, nullptr},
+    {"ToolsMenu", nullptr, "_Tools", nullptr, nullptr, nullptr},
+    {"InfoMenu", nullptr, "_Info", nullptr, nullptr, nullptr},
+    {"StyleMenu", nullptr, "St_yle", nullptr, nullptr, nullptr},
+    {"ColourMenu", nullptr, "_Colour", nullptr, nullptr, nullptr},
+    {"Import Structure", GTK_STOCK_OPEN, "_Import Structure", nullptr, "Import a structure file", G_CALLBACK(OnNotAvailable)},
+    {"Export Structure", GTK_STOCK_SAVE_AS, "_Export Structure", nullptr, "Export the structure", G_CALLBACK(OnNotAvailable)},
+    {"Screenshot", nullptr, "Screenshot", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
+    {"Exit", GTK_STOCK_QUIT, "E_xit", nullptr, "Close the viewer", G_CALLBACK(OnExit)},
+    {"Undo", GTK_STOCK_UNDO, "Undo ", "<control>Z", "Undo", G_CALLBACK(OnUndo)},
+    {"Redo", GTK_STOCK_REDO, "Redo ", "<control>Y", "Redo", G_CALLBACK(OnRedo)},
+    {"Delete Selection", GTK_STOCK_DELETE, "Delete Selection", nullptr, "Delete the selected atoms", G_CALLBACK(OnDeleteSelection)},
+    {"Add Bonds", nullptr, "Add Bonds", nullptr, nullptr, G_CALLBACK(OnAddBonds)},
+    {"Build Bonds", nullptr, "Build Bonds", nullptr, "Build the bonds from distances", G_CALLBACK(OnBuildBonds)},
+    {"Packing", nullptr, "Packing", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
+    {"Grow Fragment", nullptr, "Grow Fragment", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
+    {"Preferences", GTK_STOCK_PREFERENCES, "Preferences", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
+    {"List of Atoms", nullptr, "List of Atoms", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
+    {"Geometry", nullptr, "Geometry", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
+    {"Reset View", GTK_STOCK_HOME, "Reset View", "Home", "Reset the view", G_CALLBACK(OnResetView)},
+    {"Reset Scale", GTK_STOCK_ZOOM_100, "Reset Scale", "End", "Reset the scale", G_CALLBACK(OnResetScale)},
+    {"Select All", nullptr, "Select All", "<control>A", nullptr, G_CALLBACK(OnSelectAll)},
+    {"Select None", nullptr, "Select None", nullptr, nullptr, G_CALLBACK(OnSelectNone)},
+};
+const GtkToggleActionEntry kToggles[] = {
+    {"View Cell Edges", nullptr, "View Cell Edges", nullptr, "Show the unit cell", G_CALLBACK(OnCellEdges), TRUE},
+};
+const GtkRadioActionEntry kStyles[] = {
+    {"Wires", nullptr, "Wires", nullptr, nullptr, 0},
+    {"Simple", nullptr, "Simple", nullptr, nullptr, 1},
+    {"Bonds", nullptr, "Bonds", nullptr, nullptr, 2},
+    {"Rods", nullptr, "Rods", nullptr, nullptr, 3},
+    {"Stick and Balls", nullptr, "Stick and Balls", nullptr, nullptr, 4},
+    {"Thermal Ellipsoids", nullptr, "Thermal Ellipsoids", nullptr, nullptr, 5},
+    {"Van der Waals", nullptr, "Van der Waals", nullptr, nullptr, 6},
+};
+const GtkRadioActionEntry kColours[] = {
+    {"by atom species", nullptr, "by atom species", nullptr, nullptr, 0},
+    {"by temperature", nullptr, "by temperature (B fact.)", nullptr, nullptr, 1},
+    {"by s.o.f.", nullptr, "by s.o.f.", nullptr, nullptr, 2},
+    {"by symmetry operator", nullptr, "by symmetry operator", nullptr, nullptr, 3},
+    {"monochromatic", nullptr, "monochromatic", nullptr, nullptr, 4},
+};
+const GtkRadioActionEntry kMouseModes[] = {
+    {"Manipulation Mode", nullptr, "Manipulation Mode", nullptr, "Rotate, zoom and move", 0},
+    {"SelectOn", nullptr, "Atom", nullptr, "Select atoms by clicking", 1},
+    {"RectSelect", nullptr, "Rectangular", nullptr, "Select atoms in a rectangle", 2},
+    {"ZoomOn", nullptr, "Zoom Mode", nullptr, "Zoom to a rectangle", 3},
+};
+
+const char* kUi =
+    "<ui><menubar name='MenuBar'>"
+    "<menu action='FileMenu'><menuitem action='Import Structure'/><menuitem action='Export Structure'/>"
+    "<menuitem action='Screenshot'/><separator/><menuitem action='Exit'/></menu>"
+    "<menu action='EditMenu'><menuitem action='Undo'/><menuitem action='Redo'/><separator/>"
+    "<menuitem action='Delete Selection'/><menuitem action='Add Bonds'/><menuitem action='Build Bonds'/></menu>"
+    "<menu action='ViewMenu'><menuitem action='Reset View'/><menuitem action='Reset Scale'/>"
+    "<menuitem action='View Cell Edges'/><menu action='StyleMenu'><menuitem action='Wires'/><menuitem action='Simple'/>"
+    "<menuitem action='Bonds'/><menuitem action='Rods'/><menuitem action='Stick and Balls'/>"
+    "<menuitem action='Thermal Ellipsoids'/><menuitem action='Van der Waals'/></menu>"
+    "<menu action='ColourMenu'><menuitem action='by atom species'/><menuitem action='by temperature'/>"
+    "<menuitem action='by s.o.f.'/><menuitem action='by symmetry operator'/><menuitem action='monochromatic'/></menu>"
+    "<menuitem action='Preferences'/></menu>"
+    "<menu action='SelectMenu'><menuitem action='Select All'/><menuitem action='Select None'/><separator/>"
+    "<menuitem action='Manipulation Mode'/><menuitem action='SelectOn'/><menuitem action='RectSelect'/>"
+    "<menuitem action='ZoomOn'/></menu>"
+    "<menu action='ToolsMenu'><menuitem action='Packing'/><menuitem action='Grow Fragment'/></menu>"
+    "<menu action='InfoMenu'><menuitem action='List of Atoms'/><menuitem action='Geometry'/></menu>"
+    "</menubar>"
+    "<toolbar name='ToolBar1'><toolitem action='Import Structure'/><toolitem action='Undo'/><toolitem action='Redo'/>"
+    "<separator/><toolitem action='Reset View'/><toolitem action='Reset Scale'/><toolitem action='View Cell Edges'/></toolbar>"
+    "<toolbar name='ToolBar2'><toolitem action='Manipulation Mode'/><toolitem action='SelectOn'/>"
+    "<toolitem action='RectSelect'/><toolitem action='ZoomOn'/><separator/><toolitem action='Delete Selection'/>"
+    "<toolitem action='Build Bonds'/></toolbar>"
+    "</ui>";
+
+GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, int x, int y) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    viewerWindow = window;
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), vbox);
+    g_object_set_data(G_OBJECT(window), "vbox", vbox);
+    // Menus and the two tool bars.
+    GtkUIManager* ui = gtk_ui_manager_new();
+    actionGroup = gtk_action_group_new("viewer");
+    gtk_action_group_add_actions(actionGroup, kActions, G_N_ELEMENTS(kActions), nullptr);
+    gtk_action_group_add_toggle_actions(actionGroup, kToggles, G_N_ELEMENTS(kToggles), nullptr);
+    gtk_action_group_add_radio_actions(actionGroup, kStyles, G_N_ELEMENTS(kStyles), 4, G_CALLBACK(OnStyle), nullptr);
+    gtk_action_group_add_radio_actions(actionGroup, kColours, G_N_ELEMENTS(kColours), 0, G_CALLBACK(OnColourMode), nullptr);
+    gtk_action_group_add_radio_actions(actionGroup, kMouseModes, G_N_ELEMENTS(kMouseModes), 0, G_CALLBACK(OnMouseMode), nullptr);
+    gtk_ui_manager_insert_action_group(ui, actionGroup, 0);
+    gtk_ui_manager_add_ui_from_string(ui, kUi, -1, nullptr);
+    gtk_window_add_accel_group(GTK_WINDOW(window), gtk_ui_manager_get_accel_group(ui));
+    g_object_set_data(G_OBJECT(window), "action_group", actionGroup);
+    g_object_set_data_full(G_OBJECT(window), "ui_manager", ui, g_object_unref);
+    gtk_box_pack_start(GTK_BOX(vbox), gtk_ui_manager_get_widget(ui, "/MenuBar"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), gtk_ui_manager_get_widget(ui, "/ToolBar1"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), gtk_ui_manager_get_widget(ui, "/ToolBar2"), FALSE, FALSE, 0);
+    GtkWidget* hbox = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(vbox), hbox, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(window), "hbox", hbox);
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
+    gtk_box_pack_end(GTK_BOX(vbox), frame, FALSE, FALSE, 0);
+    GtkWidget* bar = gtk_statusbar_new();
+    gtk_container_add(GTK_CONTAINER(frame), bar);
+    g_object_set_data(G_OBJECT(window), "statusbar", bar);
+
+    auto* w = new GlWindow(width, height);
+    g_object_set_data(G_OBJECT(window), "glwindow", w);
+    w->backgroundType = ViewerConfig.background;
+    if (w->backgroundType == 1) w->backgroundColour = {1, 1, 1, 1};
+    w->smoothLines = ViewerConfig.setting4;
+    w->showCell = ViewerDefaults.cellEdges != 0;
+    // The drawing area's window takes the visual of the GL configuration.
+    GtkWidget* area = gtk_drawing_area_new();
+    w->drawingArea = area;
+    GdkScreen* screen = gtk_widget_get_screen(window);
+    const int wanted = ViewerConfig.viewerSettings[1] ? ViewerConfig.viewerSettings[3] : 0;
+    Display* xd = GDK_DISPLAY_XDISPLAY(gdk_screen_get_display(screen));
+    const int id = ChooseFbConfigId(xd, GDK_SCREEN_XNUMBER(screen), wanted);
+    if (GdkVisual* visual = gdk_x11_screen_lookup_visual(screen, FbConfigVisualId(xd, GDK_SCREEN_XNUMBER(screen), id))) {
+        GdkColormap* cmap = gdk_colormap_new(visual, FALSE);
+        gtk_widget_set_colormap(area, cmap);
+        g_object_unref(cmap);
+    }
+    gtk_widget_set_double_buffered(area, FALSE);
+    gtk_box_pack_end(GTK_BOX(hbox), area, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(window), "drawingarea", area);
+    g_object_set_data(G_OBJECT(area), "statusbar", bar);
+    g_signal_connect(area, "realize", G_CALLBACK(OnGlRealize), nullptr);
+    g_signal_connect_after(area, "realize", G_CALLBACK(OnGlWidgetRealize), nullptr);
+    g_signal_connect(area, "configure_event", G_CALLBACK(OnGlConfigure), nullptr);
+    const gulong expose = g_signal_connect(area, "expose_event", G_CALLBACK(OnGlDraw), nullptr);
+    g_object_set_data(G_OBJECT(window), "expose_hnd", GUINT_TO_POINTER(expose));
+    g_signal_connect(area, "button_press_event", G_CALLBACK(OnGlButtonPress), nullptr);
+    g_signal_connect(area, "button_release_event", G_CALLBACK(OnGlButtonRelease), nullptr);
+    g_signal_connect(area, "motion_notify_event", G_CALLBACK(OnGlMotion), nullptr);
+    g_signal_connect(area, "scroll-event", G_CALLBACK(OnGlScroll), nullptr);
+    gtk_widget_set_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_BUTTON_MOTION_MASK |
+                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                    GDK_SCROLL_MASK);
+    g_signal_connect(window, "key_press_event", G_CALLBACK(OnViewerKeyPress), nullptr);
+    g_signal_connect(window, "destroy", G_CALLBACK(OnViewerDestroy), nullptr);
+    gtk_widget_show_all(window);
+    if (x >= 0 && y >= 0) gtk_window_move(GTK_WINDOW(window), x, y);
+    return window;
+}
+
+// ---- services ----
+
+void ServiceCreateViewer() {
+    if (viewerWindow) {
+        gtk_widget_show(viewerWindow);
+        return;
+    }
+    if (ViewerConfig.configFile.empty() && !ViewerConfig.InitViewerConfig(&WorkbenchConfig)) return;
+    if (ViewerDefaults.newModelStyle < 0) ViewerDefaults.newModelStyle = -1; // the loader's size rule applies
+    RunMultisampleProbe();
+    const std::string title =
+        ViewerDefaults.title.find_first_not_of(' ') == std::string::npos ? "No title" : ViewerDefaults.title;
+    int width = ViewerConfig.width > 0 ? ViewerConfig.width : 1020, height = ViewerConfig.height > 0 ? ViewerConfig.height : 713;
+    int x = ViewerConfig.windowX, y = ViewerConfig.windowY;
+    if (x < 0 || y < 0) {
+        GdkScreen* s = gdk_screen_get_default();
+        GdkRectangle r{};
+        gdk_screen_get_monitor_geometry(s, 0, &r);
+        width = r.width / 2;
+        height = r.height / 2;
+        x = width / 2;
+        y = height / 2;
+        ViewerConfig.width = width;
+        ViewerConfig.height = height;
+        if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
+    }
+    CreateViewerWindow(title, width, height, x, y);
+    for (auto& m : ViewerModels) m = InitModel();
+}
+
+void ServiceCloseViewer() {
+    if (viewerWindow && ViewerGlWindow()) DestroyLater(viewerWindow);
+}
+
+int ServiceWindowShown() { return viewerWindow && gtk_widget_get_visible(viewerWindow) ? 1 : 0; }
+
+void ServiceSetViewerMode(int state) {
+    ViewerDefaults.viewerMode = state;
+    SetViewerActionState(state);
+}
+
+void ServiceSetTitle(const char* text) {
+    ViewerDefaults.title = text ? text : "";
+    if (viewerWindow)
+        gtk_window_set_title(GTK_WINDOW(viewerWindow),
+                             ViewerDefaults.title.find_first_not_of(' ') == std::string::npos ? "No title"
+                                                                                              : ViewerDefaults.title.c_str());
+}
+
+void ServiceSetStatus(const char* text) {
+    ViewerDefaults.statusText = text ? text : "";
+    if (viewerWindow && ViewerModels[0].inUse) PushViewerStatus(ViewerDefaults.statusText.c_str());
+}
+
+void ServiceUndoLabel(int kind, int count, const char* text) {
+    if (!actionGroup) return;
+    GtkAction* a = gtk_action_group_get_action(actionGroup, kind == 0 ? "Undo" : "Redo");
+    if (!a) return;
+    g_object_set_data(G_OBJECT(viewerWindow), kind == 0 ? "status_undo" : "status_redo", GINT_TO_POINTER(count));
+    gtk_action_set_sensitive(a, count != 0);
+    if (text) {
+        const std::string label = std::string(kind == 0 ? "Undo " : "Redo ") + text;
+        g_object_set(a, "label", label.c_str(), nullptr);
+    }
+}
+
+void ServiceGetState(ViewerState& s, int model) {
+    s = ViewerState{};
+    GlWindow* w = ViewerGlWindow();
+    if (!w || model < 1 || model > 5) return;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    s.Values = {w->showCell ? 1 : 0, m.packed ? 1 : 0, m.style + 1, m.labelAll ? 1 : 0, 0, m.polyhedraShown ? 1 : 0,
+                w->growFragmentOn, w->hbondsOn, w->contactsOn};
+}
+
+void ServiceCellEdges(int on) {
+    ViewerDefaults.cellEdges = on;
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->showCell = on != 0;
+    if (actionGroup)
+        if (GtkAction* a = gtk_action_group_get_action(actionGroup, "View Cell Edges")) {
+            g_signal_handlers_block_by_func(a, reinterpret_cast<gpointer>(OnCellEdges), nullptr);
+            gtk_toggle_action_set_active(GTK_TOGGLE_ACTION(a), on != 0);
+            g_signal_handlers_unblock_by_func(a, reinterpret_cast<gpointer>(OnCellEdges), nullptr);
+        }
+}
+
+void ServiceModelPacking(int on, float level, int model) {
+    ViewerDefaults.symmetry = on;
+    if (!ViewerGlWindow() || model < 1 || model > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    if (!m.inUse) return;
+    m.packLevels = {level, level, level};
+}
+
+void ServiceGetPacking(std::array<float, 3>& levels, int& fit, int model) {
+    if (model < 1 || model > 5) return;
+    levels = ViewerModels[static_cast<std::size_t>(model - 1)].packLevels;
+    fit = ViewerModels[static_cast<std::size_t>(model - 1)].packFit + 1;
+}
+
+void ServiceNewModelStyle(int style, int model) {
+    int code = style - 1;
+    if (code < 0 || code > 6) code = 4;
+    if (viewerWindow && model >= 1 && model <= 5 && ViewerModels[static_cast<std::size_t>(model - 1)].inUse) return;
+    ViewerDefaults.newModelStyle = code;
+}
+void ServiceDefaultStyle(int style) {
+    ViewerDefaults.newModelStyle = (style - 1 >= 0 && style - 1 <= 11) ? style - 1 : 4;
+}
+void ServiceColourMode(int mode) { ViewerDefaults.newModelColourMode = mode - 1; }
+
+void ServiceOrientation(const std::array<float, 9>& m) {
+    ViewerDefaults.orientation = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1};
+    ViewerDefaults.orientationPending = true;
+}
+
+void ServiceLoadModel(const ModelTransfer& t) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    const bool created = LoadStructureIntoModel(*w, t);
+    w->currentModel = std::clamp(t.Model - 1, 0, 4);
+    RefreshView(*w, created);
+    if (created || ViewerDefaults.viewerMode != 0) SetViewerActionState(ViewerDefaults.viewerMode);
+    if (ViewerDefaults.orientationPending && t.LoadMode == 1) {
+        Matrix4 home;
+        for (int i = 0; i < 16; ++i) home[static_cast<std::size_t>(i)] = ViewerDefaults.orientation[static_cast<std::size_t>(i)];
+        w->homeRotation = home;
+        w->viewQuat = MatrixToQuaternion(home);
+        w->rotation = QuatToMatrix(w->viewQuat);
+        ViewerDefaults.orientationPending = false;
+    } else if (created) {
+        ViewAlongDirection(*w, 'L', false);
+    }
+    // The style menu follows the current model.
+    if (actionGroup)
+        if (GtkAction* a = gtk_action_group_get_action(actionGroup, "Wires")) {
+            g_signal_handlers_block_by_func(a, reinterpret_cast<gpointer>(OnStyle), nullptr);
+            gtk_radio_action_set_current_value(GTK_RADIO_ACTION(a), ViewerModels[static_cast<std::size_t>(w->currentModel)].style);
+            g_signal_handlers_unblock_by_func(a, reinterpret_cast<gpointer>(OnStyle), nullptr);
+        }
+    RedrawViewer(*w);
+}
+
+void ServiceFileName(const char* text, int model) {
+    if (model < 1 || model > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    if (!m.inUse) return;
+    m.name = text ? text : "";
+}
+
+void ServicePolyhedra(int model, int count, const int32_t* records) {
+    if (!ViewerGlWindow() || model < 1 || model > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    m.polyhedra.clear();
+    if (count > 0 && records) m.polyhedra.assign(records, records + 27 * count);
+}
+
+void ServiceContacts(int model, const ContactRecord* records, int count, int kind) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || model < 1 || model > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    std::vector<ViewerBond>* list = kind == 1 ? &m.hBonds : kind == 2 ? &m.shortContacts : nullptr;
+    if (list) {
+        list->clear();
+        for (int i = 0; i < count && records; ++i) {
+            ViewerBond b;
+            b.atomI = records[i].Atom1;
+            b.atomJ = records[i].Atom2;
+            b.length = records[i].Length;
+            if (kind == 1) b.order = records[i].Flag;
+            list->push_back(b);
+        }
+    }
+    RedrawViewer(*w);
+}
+
+// Draws now and lets pending events run; the window may be gone after.
+void ServiceRefreshNow() {
+    if (GlWindow* w = ViewerGlWindow()) RedrawViewer(*w);
+    while (gtk_events_pending()) gtk_main_iteration();
+}
+
+void ServiceClearMarks() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    for (int s = 0; s < w->modelCount; ++s)
+        for (auto& a : ViewerModels[static_cast<std::size_t>(s)].atoms) a.measured = 0;
+    w->measurements.clear();
+}
+
+const ViewerServiceTable kTable = [] {
+    ViewerServiceTable t;
+    t.CreateViewer = ServiceCreateViewer;
+    t.CloseViewer = ServiceCloseViewer;
+    t.ViewerWindowShown = ServiceWindowShown;
+    t.SetViewerMode = ServiceSetViewerMode;
+    t.SetViewerTitle = ServiceSetTitle;
+    t.SetViewerStatusText = ServiceSetStatus;
+    t.SetUndoRedoLabel = ServiceUndoLabel;
+    t.GetViewerState = ServiceGetState;
+    t.SetCellEdgesShown = ServiceCellEdges;
+    t.SetModelPacking = ServiceModelPacking;
+    t.GetModelPacking = ServiceGetPacking;
+    t.SetNewModelStyle = ServiceNewModelStyle;
+    t.SetDefaultModelStyle = ServiceDefaultStyle;
+    t.SetNewModelColourMode = ServiceColourMode;
+    t.SetViewerOrientation = ServiceOrientation;
+    t.LoadModelFromCore = ServiceLoadModel;
+    t.SetModelFileName = ServiceFileName;
+    t.SetModelPolyhedra = ServicePolyhedra;
+    t.SetModelContacts = ServiceContacts;
+    t.RefreshViewerNow = ServiceRefreshNow;
+    t.ClearMeasurementMarks = ServiceClearMarks;
+    return t;
+}();
+
+} // namespace
+
+GlWindow::GlWindow(int w, int h) : height(h), width(w) {
+    insetSize = static_cast<int>(0.2 * w);
+    elementScale.fill(1.0f);
+    mouseMode = -1;
+}
+
+GtkWidget* ViewerWindow() { return viewerWindow; }
+GlWindow* ViewerGlWindow() {
+    return viewerWindow ? static_cast<GlWindow*>(g_object_get_data(G_OBJECT(viewerWindow), "glwindow")) : nullptr;
+}
+
+void InstallViewer() { InstallViewerServices(&kTable); }
+
+void SetCellCorners(GlWindow& w) {
+    const CellMatricesResult r = CellMatrices(w.cell);
+    w.orthMatrix = r.orth;
+    w.fracMatrix = r.frac;
+    for (int c = 0; c < 8; ++c) {
+        const double f[3] = {double(c & 1), double((c >> 1) & 1), double((c >> 2) & 1)};
+        for (int k = 0; k < 3; ++k)
+            w.cellCorners[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] =
+                r.orth[static_cast<std::size_t>(3 * k)] * f[0] + r.orth[static_cast<std::size_t>(3 * k + 1)] * f[1] +
+                r.orth[static_cast<std::size_t>(3 * k + 2)] * f[2];
+    }
+}
+
+namespace {
+void SetSceneBox(GlWindow& w, const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+    w.stickRadius = 0.36 / w.viewSize;
+    for (int k = 0; k < 3; ++k)
+        w.viewShift[static_cast<std::size_t>(k)] =
+            (w.viewSize - (hi[static_cast<std::size_t>(k)] - lo[static_cast<std::size_t>(k)])) / 2 - lo[static_cast<std::size_t>(k)];
+    for (int c = 0; c < 8; ++c)
+        for (int k = 0; k < 3; ++k)
+            w.cellCornersNorm[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] =
+                2 / w.viewSize * (w.cellCorners[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] + w.viewShift[static_cast<std::size_t>(k)]) - 1;
+}
+
+void FitViewToCell(GlWindow& w) {
+    std::array<double, 3> lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+    for (const auto& c : w.cellCorners)
+        for (std::size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], c[k]);
+            hi[k] = std::max(hi[k], c[k]);
+        }
+    w.viewSize = static_cast<float>(std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-3}));
+    SetSceneBox(w, lo, hi);
+}
+
+void FitViewToModel(GlWindow& w, ViewerModel& m, bool force) {
+    if (!force && !m.autoFit) return;
+    std::array<double, 3> lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
+    auto take = [&](const double* p) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    };
+    for (const ViewerAtom& a : m.atoms) {
+        if (a.hidden || (a.element == 1 && !m.showHydrogens) || (a.isWater && !m.showWaters)) continue;
+        const double p[3] = {a.cart[0], a.cart[1], a.cart[2]};
+        take(p);
+    }
+    if (w.showCell)
+        for (const auto& c : w.cellCorners) take(c.data());
+    if (lo[0] > hi[0]) return;
+    for (std::size_t k = 0; k < 3; ++k) {
+        lo[k] -= m.maxSpeciesSize / 2;
+        hi[k] += m.maxSpeciesSize / 2;
+    }
+    w.viewSize = static_cast<float>(std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-3}));
+    SetSceneBox(w, lo, hi);
+}
+
+void UpdateAtomDrawingSizes(GlWindow& w) {
+    const double s = w.viewSize, r = w.stickRadius;
+    for (int slot = 0; slot < w.modelCount; ++slot) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(slot)];
+        m.maxBallRadius = m.maxVdwSize = m.maxStickRadius = m.maxThermalRadius = 0;
+        for (ViewerAtom& a : m.atoms) {
+            if (a.species < 0 || a.species >= m.speciesCount) {
+                a.ballRadius = static_cast<float>(0.37 / s);
+                a.vdwSize = static_cast<float>(2.2 / s);
+            } else {
+                a.ballRadius = static_cast<float>(m.speciesRadii[static_cast<std::size_t>(a.species)][0] / s);
+                a.vdwSize = static_cast<float>(2 * m.speciesRadii[static_cast<std::size_t>(a.species)][1] / s);
+            }
+            a.rodRadius = static_cast<float>(r);
+            a.thermalRadius = static_cast<float>(3.5 * std::sqrt(std::max(std::fabs(a.bIso), 0.01f) / 78.95683) / s);
+            a.ellipsoidScaleDraw = static_cast<float>(a.ellipsoidScale / s);
+            auto raise = [&](float& v, float& mx) {
+                if (v <= 1.1 * r) v = static_cast<float>(1.15 * r);
+                mx = std::max(mx, v);
+            };
+            raise(a.ballRadius, m.maxBallRadius);
+            raise(a.vdwSize, m.maxVdwSize);
+            raise(a.rodRadius, m.maxStickRadius);
+            raise(a.thermalRadius, m.maxThermalRadius);
+            for (std::size_t k = 0; k < 3; ++k)
+                a.pos[k] = s != 0 ? static_cast<float>(2 / s * (w.viewShift[k] + a.cart[k]) - 1) : a.cart[k];
+        }
+    }
+}
+} // namespace
+
+void RefreshView(GlWindow& w, bool force) {
+    w.fitState = 0;
+    if (w.modelCount > 0) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(w.currentModel)];
+        if (m.inUse && m.shown) {
+            if (m.atoms.size() < 2) FitViewToCell(w);
+            else FitViewToModel(w, m, force);
+            w.fitState = 1;
+        }
+    }
+    UpdateAtomDrawingSizes(w);
+}
+
+void ViewAlongDirection(GlWindow& w, char code, bool redraw) {
+    if (w.modelCount == 0) return;
+    std::array<double, 3> d{0, 0, 1};
+    if (code == 'a' || code == 'b' || code == 'c') {
+        const int corner = code == 'a' ? 1 : code == 'b' ? 2 : 4;
+        for (std::size_t k = 0; k < 3; ++k) d[k] = w.cellCornersNorm[static_cast<std::size_t>(corner)][k] - w.cellCornersNorm[0][k];
+    } else {
+        // Normal of the least-squares plane of the current model's atoms
+        // (all of them, or the selected ones for 'S').
+        const ViewerModel& m = ViewerModels[static_cast<std::size_t>(w.currentModel)];
+        std::vector<const ViewerAtom*> pts;
+        for (const ViewerAtom& a : m.atoms)
+            if (code != 'S' || a.selected) pts.push_back(&a);
+        if (pts.size() < 3) return;
+        double c[3] = {0, 0, 0};
+        for (auto* a : pts)
+            for (int k = 0; k < 3; ++k) c[k] += a->cart[static_cast<std::size_t>(k)] / static_cast<double>(pts.size());
+        double M[3][3] = {};
+        for (auto* a : pts)
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    M[i][j] += (a->cart[static_cast<std::size_t>(i)] - c[i]) * (a->cart[static_cast<std::size_t>(j)] - c[j]);
+        // Smallest eigenvector by inverse iteration on the shifted matrix.
+        const double tr = M[0][0] + M[1][1] + M[2][2];
+        double v[3] = {0.3, 0.5, 0.8};
+        for (int it = 0; it < 60; ++it) {
+            double nv[3];
+            for (int i = 0; i < 3; ++i) nv[i] = tr * v[i] - (M[i][0] * v[0] + M[i][1] * v[1] + M[i][2] * v[2]);
+            const double l = std::sqrt(nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2]);
+            if (l <= 0) return;
+            for (int i = 0; i < 3; ++i) v[i] = nv[i] / l;
+        }
+        d = {v[0], v[1], v[2]};
+    }
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (l <= 0) return;
+    const std::array<double, 3> n{d[0] / l, d[1] / l, d[2] / l};
+    const auto p = PerpendicularVector(n[0], n[1], n[2]);
+    std::array<double, 3> c{n[1] * p[2] - n[2] * p[1], n[2] * p[0] - n[0] * p[2], n[0] * p[1] - n[1] * p[0]};
+    const double lc = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    for (double& v : c) v /= lc;
+    // Rows p, c, n: the direction comes towards the viewer.
+    const Matrix4 m{p[0], p[1], p[2], 0, c[0], c[1], c[2], 0, n[0], n[1], n[2], 0, 0, 0, 0, 1};
+    w.spinQuat = {0, 0, 0, 1};
+    w.viewQuat = MatrixToQuaternion(m);
+    w.rotation = QuatToMatrix(w.viewQuat);
+    if (redraw) {
+        RedrawViewer(w);
+        while (gtk_events_pending()) gtk_main_iteration();
+    }
+}
+
+void RedrawViewer(GlWindow& w) {
+    if (w.drawingArea && w.drawingArea->window) gdk_window_invalidate_rect(w.drawingArea->window, nullptr, FALSE);
+}
+
+void DrawFrame(GlWindow& w) {
+    glClearColor(w.backgroundColour[0], w.backgroundColour[1], w.backgroundColour[2], 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetProjection(w, w.projectionScale);
+    SetModelView(w, 0);
+    DrawScene(w);
+}
+
+void PushViewerStatus(const char* text) {
+    if (!viewerWindow) return;
+    GtkWidget* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewerWindow), "statusbar"));
+    if (!bar) return;
+    gchar* utf8 = g_utf8_validate(text, -1, nullptr) ? g_strdup(text) : g_locale_to_utf8(text, -1, nullptr, nullptr, nullptr);
+    gtk_statusbar_push(GTK_STATUSBAR(bar), 1, utf8 ? utf8 : " ");
+    g_free(utf8);
+}
+
+void PruneMeasurements(GlWindow& w) {
+    // A measurement whose atoms are gone is dropped.
+    std::erase_if(w.measurements, [&](const Measurement& m) {
+        for (int i = 0; i < m.count; ++i) {
+            const int s = m.model[static_cast<std::size_t>(i)], a = m.atom[static_cast<std::size_t>(i)];
+            if (s < 0 || s > 4 || a < 0 || a >= static_cast<int>(ViewerModels[static_cast<std::size_t>(s)].atoms.size()))
+                return true;
+        }
+        return false;
+    });
+}
+
+void SetViewerActionState(int state) {
+    if (!actionGroup) return;
+    // 1 normal; 0 locked; 3 locked but Info; negative: only the fragment
+    // tools; -99 everything off.
+    const char* editing[] = {"Delete Selection", "Add Bonds", "Build Bonds", "Undo", "Redo", "Import Structure",
+                             "Export Structure", "Packing", "Grow Fragment"};
+    const char* info[] = {"List of Atoms", "Geometry"};
+    const bool edit = state == 1;
+    for (const char* n : editing)
+        if (GtkAction* a = gtk_action_group_get_action(actionGroup, n)) {
+            if (!edit) gtk_action_set_sensitive(a, FALSE);
+            else if (std::strcmp(n, "Undo") && std::strcmp(n, "Redo")) gtk_action_set_sensitive(a, TRUE);
+        }
+    for (const char* n : info)
+        if (GtkAction* a = gtk_action_group_get_action(actionGroup, n)) gtk_action_set_sensitive(a, state == 1 || state == 3);
+    if (GtkAction* a = gtk_action_group_get_action(actionGroup, "Import Structure"))
+        if (state < 0 && state != -99) gtk_action_set_sensitive(a, TRUE);
+}
+
+void ZoomPanStep(GlWindow& w, double amount, int axis) {
+    const double b = w.projectionScale * amount;
+    if (axis == 2) {
+        const double old = w.zoom;
+        double z = w.orthographic ? w.zoom + b : w.zoom - b;
+        // Zooming out stops at a small positive scale.
+        z = std::clamp(z, 0.02, 1000.0);
+        w.zoom = static_cast<float>(z);
+        w.pan[0] *= z / old;
+        w.pan[1] *= z / old;
+    } else {
+        w.pan[static_cast<std::size_t>(axis)] += b;
+    }
+    RedrawViewer(w);
+}
+
+void RotateStep(GlWindow& w, int n, int axis) {
+    const double angle = n * std::asin(0.087155743), half = angle / 2;
+    Quat q{0, 0, 0, std::cos(half)};
+    q[static_cast<std::size_t>(axis)] = std::sin(half);
+    w.spinQuat = q;
+    w.viewQuat = MultiplyQuats(w.spinQuat, w.viewQuat);
+    w.rotation = QuatToMatrix(w.viewQuat);
+    RedrawViewer(w);
+}
+
+bool HandleViewerKey(guint key, guint state, GlWindow& w) {
+    const bool rotate = state & GDK_CONTROL_MASK, box = !rotate && (state & GDK_SHIFT_MASK);
+    if (!rotate && !box && (state & GDK_MOD1_MASK)) return false;
+    const double s = w.projectionScale;
+    switch (gdk_keyval_to_lower(key)) {
+    case GDK_b: w.backgroundType = 0; w.backgroundColour = {0, 0, 0, 1}; RedrawViewer(w); return true;
+    case GDK_w: w.backgroundType = 1; w.backgroundColour = {1, 1, 1, 1}; RedrawViewer(w); return true;
+    case GDK_c: w.clipOn = !w.clipOn; RedrawViewer(w); return true;
+    case GDK_e: ServiceCellEdges(!w.showCell); RedrawViewer(w); return true;
+    case GDK_f: w.fogOn = !w.fogOn; RedrawViewer(w); return true;
+    case GDK_p: w.orthographic = !w.orthographic; return true;
+    case GDK_s: w.smoothLines = !w.smoothLines; return true;
+    case GDK_Home: case GDK_KP_Home: OnResetView(nullptr, nullptr); return true;
+    case GDK_End: case GDK_KP_End: OnResetScale(nullptr, nullptr); return true;
+    case GDK_Left: case GDK_KP_Left:
+        if (rotate) RotateStep(w, -1, 1);
+        else { w.pan[0] -= s * 10.0 / w.width; RedrawViewer(w); }
+        return true;
+    case GDK_Right: case GDK_KP_Right:
+        if (rotate) RotateStep(w, 1, 1);
+        else { w.pan[0] += s * 10.0 / w.width; RedrawViewer(w); }
+        return true;
+    case GDK_Up: case GDK_KP_Up:
+        if (rotate) RotateStep(w, -1, 0);
+        else { w.pan[1] += s * 10.0 / w.width; RedrawViewer(w); }
+        return true;
+    case GDK_Down: case GDK_KP_Down:
+        if (rotate) RotateStep(w, 1, 0);
+        else { w.pan[1] -= s * 10.0 / w.width; RedrawViewer(w); }
+        return true;
+    case GDK_Page_Up: case GDK_KP_Page_Up:
+        if (rotate) RotateStep(w, 1, 2);
+        else ZoomPanStep(w, 40.0 / w.width, 2);
+        return true;
+    case GDK_Page_Down: case GDK_KP_Page_Down:
+        if (rotate) RotateStep(w, -1, 2);
+        else ZoomPanStep(w, -40.0 / w.width, 2);
+        return true;
+    default: return false;
+    }
+}
+
+void MousePress(int x, int y, int button, bool control, bool shift) {
+    mouseMoved = false;
+    rubberBandArmed = false;
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    if (button == 1) {
+        if (mouseMode == 23 || mouseMode == 24) {
+            w->mouseX = pressX = x;
+            w->mouseY = pressY = y;
+            rubberBandArmed = true;
+            return;
+        }
+        if (mouseMode == -1) mouseMode = control ? 2 : shift ? 1 : 0;
+    } else {
+        if (mouseMode != -1 || button != 3) return;
+        mouseMode = 2;
+    }
+    w->spinQuat = {0, 0, 0, 1};
+    w->mouseX = x;
+    w->mouseY = y;
+}
+
+void MouseMotion(int x, int y, int button) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || button == -1) return;
+    const double s = w->projectionScale;
+    if (button == 3 && mouseMode == 2) {
+        w->pan[0] += double(x - w->mouseX) / w->width * s;
+        w->pan[1] -= double(y - w->mouseY) / w->height * s;
+        mouseMoved = true;
+        RedrawViewer(*w);
+    } else if (button == 1 && (mouseMode == 0 || mouseMode == 20)) {
+        w->spinQuat = TrackballQuat((2.0 * w->mouseX - w->width) / w->width, (w->height - 2.0 * w->mouseY) / w->height,
+                                    (2.0 * x - w->width) / w->width, (w->height - 2.0 * y) / w->height);
+        w->viewQuat = MultiplyQuats(w->spinQuat, w->viewQuat);
+        w->rotation = QuatToMatrix(w->viewQuat);
+        mouseMoved = true;
+        RedrawViewer(*w);
+    } else if (button == 1 && mouseMode == 1) {
+        ZoomPanStep(*w, double(y - w->mouseY) / w->width, 2);
+        mouseMoved = true;
+    } else if (button == 1 && (mouseMode == 23 || mouseMode == 24) && rubberBandArmed) {
+        RedrawViewer(*w);
+        return;
+    }
+    w->mouseX = x;
+    w->mouseY = y;
+}
+
+void MouseRelease(int x, int y, int button) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    if (button == 3) {
+        if (mouseMode == 2) mouseMode = -1;
+        RedrawViewer(*w);
+        return;
+    }
+    switch (mouseMode) {
+    case 20: OnClickSelect(x, w->height - y, *w, false); RedrawViewer(*w); return;
+    case 23:
+        if (rubberBandArmed && (x != pressX || y != pressY))
+            OnRectangleSelect((x + pressX) / 2, w->height - (y + pressY) / 2, std::abs(x - pressX), std::abs(y - pressY), *w);
+        else OnClickSelect(x, w->height - y, *w, false);
+        rubberBandArmed = false;
+        RedrawViewer(*w);
+        return;
+    case 24:
+        if (rubberBandArmed) {
+            w->zoom *= 2;
+            rubberBandArmed = false;
+        }
+        RedrawViewer(*w);
+        return;
+    default: break;
+    }
+    mouseMode = -1;
+    if (mouseMoved) RedrawViewer(*w);
+}
+
+std::vector<PickHit> PickObjects(int x, int y, GlWindow& w, bool atomsOnly, bool multiple, int width, int height,
+                                 bool& found) {
+    found = false;
+    std::vector<PickHit> hits;
+    if (!MakeCurrent(w)) return hits;
+    // The drawing area's size, whatever viewport the last draw left.
+    if (w.drawingArea) {
+        w.width = w.drawingArea->allocation.width;
+        w.height = w.drawingArea->allocation.height;
+    }
+    ResizeGl(w, w.width, w.height);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::size_t size = multiple ? 5000 : 100;
+    GLint count = -1;
+    std::vector<GLuint> buffer;
+    // An overflowing buffer reports -1: try again with a larger one.
+    while (count < 0 && size <= (1u << 26)) {
+        buffer.assign(size, 0);
+        glSelectBuffer(static_cast<GLsizei>(size), buffer.data());
+        glRenderMode(GL_SELECT);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        if (width > 0 && height > 0) gluPickMatrix(x, y, width, height, viewport);
+        SetProjection(w, w.projectionScale);
+        SetModelView(w, 0);
+        glInitNames();
+        DrawPickNames(w, atomsOnly);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glFlush();
+        count = glRenderMode(GL_RENDER);
+        size *= 4;
+    }
+    if (count <= 0) return hits;
+    std::vector<std::pair<float, PickHit>> entries;
+    std::size_t p = 0;
+    for (GLint h = 0; h < count && p < buffer.size(); ++h) {
+        const GLuint names = buffer[p];
+        const float depth = (buffer[p + 1] / 2147483648.0f + buffer[p + 2] / 2147483648.0f) / 2;
+        if (names >= 3) entries.push_back({depth, PickHit{int(buffer[p + 3]), int(buffer[p + 4]), int(buffer[p + 5])}});
+        p += 3 + names;
+    }
+    if (entries.empty()) return hits;
+    found = true;
+    if (multiple) {
+        for (auto& e : entries) hits.push_back(e.second);
+        return hits;
+    }
+    // The nearest non-bond hit wins (a later one on ties); else the nearest.
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; ++pass)
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (pass == 0 && entries[i].second.kind == 1) continue;
+            if (best < 0 || entries[i].first <= entries[static_cast<std::size_t>(best)].first) best = static_cast<int>(i);
+        }
+    hits.push_back(entries[static_cast<std::size_t>(best)].second);
+    return hits;
+}
+
+bool OnClickSelect(int x, int y, GlWindow& w, bool atomsOnly) {
+    bool found = false;
+    const auto hits = PickObjects(x, y, w, atomsOnly, false, 5, 5, found);
+    if (!found) {
+        PushViewerStatus(" ");
+        return false;
+    }
+    const PickHit& h = hits[0];
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(h.model)];
+    if (h.kind == 0 && h.item < static_cast<int>(m.atoms.size())) {
+        ToggleAtomSelection(m, h.item);
+        const ViewerAtom& a = m.atoms[static_cast<std::size_t>(h.item)];
+        std::string name = a.name;
+        name = name.substr(0, name.find_last_not_of(' ') + 1);
+        std::string text = name.substr(name.find_first_not_of(' ') == std::string::npos ? 0 : name.find_first_not_of(' ')) +
+                           " #" + std::to_string(h.item + 1) + " ";
+        if (a.neighbourCount > 0) {
+            text += "Dist: ";
+            for (int k = 0; k < a.neighbourCount; ++k) {
+                char buf[64];
+                std::string nb = m.atoms[static_cast<std::size_t>(a.neighbours[static_cast<std::size_t>(k)])].name;
+                nb = nb.substr(0, nb.find_last_not_of(' ') + 1);
+                std::snprintf(buf, sizeof buf, "%s%s: %.3f", k ? ", " : "", nb.c_str(), a.neighbourDistance[static_cast<std::size_t>(k)]);
+                text += buf;
+            }
+        }
+        PushViewerStatus(text.c_str());
+    } else if (h.kind == 1 && h.item < static_cast<int>(m.bonds.size())) {
+        ViewerBond& b = m.bonds[static_cast<std::size_t>(h.item)];
+        b.selected = !b.selected;
+        if (b.selected) m.selectedBonds.push_back(h.item + 1);
+        else std::erase(m.selectedBonds, h.item + 1);
+    }
+    return true;
+}
+
+void OnRectangleSelect(int x, int y, int width, int height, GlWindow& w) {
+    bool found = false;
+    const auto hits = PickObjects(x, y, w, false, true, std::max(width, 1), std::max(height, 1), found);
+    for (const PickHit& h : hits) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(h.model)];
+        if (h.kind == 0) ToggleAtomSelection(m, h.item);
+    }
+    RedrawViewer(w);
+}
+
+std::vector<unsigned char> RenderAndReadFrame(GlWindow& w) {
+    std::vector<unsigned char> pixels;
+    if (!MakeCurrent(w)) return pixels;
+    if (w.drawingArea) {
+        w.width = w.drawingArea->allocation.width;
+        w.height = w.drawingArea->allocation.height;
+    }
+    ResizeGl(w, w.width, w.height);
+    DrawFrame(w);
+    glFinish();
+    pixels.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height) * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w.width, w.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y) {
+    if (!MakeCurrent(w)) return false;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(model)];
+    if (atom < 0 || atom >= static_cast<int>(m.atoms.size())) return false;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetProjection(w, w.projectionScale);
+    SetModelView(w, 0);
+    GLdouble mv[16], pr[16], z = 0;
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const auto& p = m.atoms[static_cast<std::size_t>(atom)].pos;
+    return gluProject(p[0], p[1], p[2], mv, pr, vp, &x, &y, &z) == GL_TRUE;
+}
+
+const std::vector<int>& ProbedSampleCounts() { return probedSamples; }
+
+std::string ActionLabel(const char* name) {
+    if (!actionGroup) return "";
+    GtkAction* a = gtk_action_group_get_action(actionGroup, name);
+    if (!a) return "";
+    gchar* label = nullptr;
+    g_object_get(a, "label", &label, nullptr);
+    std::string s = label ? label : "";
+    g_free(label);
+    return s;
+}
+
+bool ActionSensitive(const char* name) {
+    if (!actionGroup) return false;
+    GtkAction* a = gtk_action_group_get_action(actionGroup, name);
+    return a && gtk_action_get_sensitive(a);
+}
+
+std::string ViewerStatusText() {
+    if (!viewerWindow) return "";
+    GtkWidget* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewerWindow), "statusbar"));
+    if (!bar) return "";
+    GtkWidget* label = GTK_STATUSBAR(bar)->label;
+    return label ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+} // namespace vek

@@ -1,0 +1,178 @@
+// The viewer window under Xvfb with Mesa: opened through the core's
+// interface, sucrose shown, a frame read back, atoms picked.
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
+#include "core/data/CurrentModel.h"
+#include "core/model/StructureFiles.h"
+#include "core/viewer/ModelOperations.h"
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/UndoHistory.h"
+#include "core/viewer/ViewerInterface.h"
+#include "gui/toolkit/tests/GtkTestEnv.h"
+#include "gui/viewer/GlWindow.h"
+#include "gui/workbench/ProgramConfig.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace vek {
+namespace {
+
+const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::GtkReady()) GTEST_SKIP() << "no display";
+        if (ElementTable.count == 0)
+            ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+        InstallViewer();
+        ViewerModelSlots.Reset();
+        ViewerDefaults.Reset();
+    }
+    void TearDown() override {
+        CloseViewer();
+        test::Drain();
+        InstallViewerServices(nullptr);
+    }
+    // Waits until the window has its size and context.
+    GlWindow& OpenAndWait(const std::string& name) {
+        OpenViewerWindow(name);
+        for (int i = 0; i < 200 && (!ViewerGlWindow() || ViewerGlWindow()->width < 50 || !ViewerGlWindow()->context.Valid()); ++i) {
+            test::Drain();
+            g_usleep(5000);
+        }
+        return *ViewerGlWindow();
+    }
+};
+
+TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(atoms.size(), 20u);
+
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ASSERT_TRUE(w.context.Valid());
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(ViewerWindow())), "sucrose.res");
+    EXPECT_NE(ViewerStatusText().find(" Welcome to ovix"), std::string::npos) << ViewerStatusText();
+    EXPECT_EQ(ActionLabel("Undo"), "Undo  ");
+    EXPECT_FALSE(ActionSensitive("Undo"));
+    // A second opening only shows the window again.
+    GtkWidget* first = ViewerWindow();
+    OpenViewerWindow();
+    EXPECT_EQ(ViewerWindow(), first);
+
+    CurrentModelState.CurrentPlotStyle = 0; // any other plot style: Stick and Balls
+    ShowStructureInViewer(atoms, &bonds);
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_EQ(m.atomCount, static_cast<int>(atoms.size()));
+    EXPECT_EQ(GetViewerStateItem(3, 1), 4 + 1); // stick and balls below 201 atoms
+    EXPECT_EQ(GetViewerStateItem(5, 1), 0);
+    EXPECT_EQ(GetViewerStateItem(1, 6), 0); // model 6 does not exist
+
+    const std::vector<unsigned char> pixels = RenderAndReadFrame(w);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w.width * w.height * 3));
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 3)
+        if (pixels[i] || pixels[i + 1] || pixels[i + 2]) ++lit;
+    EXPECT_GT(lit, static_cast<std::size_t>(w.width * w.height / 50));
+    // The picture, once, for the eye.
+    if (const char* out = getenv("VEK_VIEWER_PNG")) {
+        GdkPixbuf* pb = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, FALSE, 8, w.width, w.height,
+                                                 w.width * 3, nullptr, nullptr);
+        GdkPixbuf* flipped = gdk_pixbuf_flip(pb, FALSE);
+        gdk_pixbuf_save(flipped, out, "png", nullptr, nullptr);
+        g_object_unref(flipped);
+        g_object_unref(pb);
+    }
+
+    // An oxygen atom: its pixel has the oxygen colour (red, shaded), and a
+    // click there selects it.
+    int oxygen = -1;
+    double ox = 0, oy = 0, front = -1e9;
+    for (int i = 0; i < m.atomCount; ++i) {
+        if (m.atoms[static_cast<std::size_t>(i)].element != 8) continue;
+        double x = 0, y = 0;
+        ASSERT_TRUE(ProjectAtom(w, 0, i, x, y));
+        // The front-most oxygen (largest z after the view rotation).
+        const auto& p = m.atoms[static_cast<std::size_t>(i)].pos;
+        const double z = w.rotation[8] * p[0] + w.rotation[9] * p[1] + w.rotation[10] * p[2];
+        if (z > front) {
+            front = z;
+            oxygen = i;
+            ox = x;
+            oy = y;
+        }
+    }
+    ASSERT_GE(oxygen, 0);
+    const std::size_t at = (static_cast<std::size_t>(oy) * static_cast<std::size_t>(w.width) + static_cast<std::size_t>(ox)) * 3;
+    EXPECT_GT(pixels[at], 2 * pixels[at + 1]) << "pixel " << int(pixels[at]) << " " << int(pixels[at + 1]) << " " << int(pixels[at + 2]);
+    EXPECT_GT(pixels[at], 2 * pixels[at + 2]);
+    ASSERT_TRUE(OnClickSelect(static_cast<int>(ox), static_cast<int>(oy), w, false));
+    ASSERT_EQ(ViewerModels[0].selectedAtoms.size(), 1u);
+    EXPECT_EQ(ViewerModels[0].selectedAtoms[0], oxygen + 1);
+    EXPECT_NE(ViewerStatusText().find("#" + std::to_string(oxygen + 1) + " Dist: "), std::string::npos) << ViewerStatusText();
+
+    // Delete it through the dispatcher; Undo names the operation.
+    ASSERT_EQ(DoModelOperation({oxygen + 1}, {}, 0, 1, 0.6f, 1, 0, ""), 0);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()) - 1);
+    EXPECT_EQ(ActionLabel("Undo"), "Undo delete           ");
+    EXPECT_TRUE(ActionSensitive("Undo"));
+    ASSERT_TRUE(UndoRedoStep(-1));
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
+    EXPECT_TRUE(ActionSensitive("Redo"));
+}
+
+TEST_F(ViewerWindowTest, RectangleOverTenThousandAtomsSelectsAll) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("grid");
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 100.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesCovRadius(1) = 0.77f;
+    CrystalData.speciesContactRadius(1) = 1.7f;
+    AtomArray atoms;
+    for (int i = 0; i < 10000; ++i) {
+        AtomRecord a;
+        a.X = 0.05f + 0.009f * static_cast<float>(i % 100);
+        a.Y = 0.05f + 0.009f * static_cast<float>(i / 100);
+        a.Z = 0.5f;
+        a.ZCode = 60000;
+        a.SpeciesCode = 10000;
+        atoms.push_back(a);
+    }
+    const BondArray none;
+    ShowStructureInViewer(atoms, &none);
+    ASSERT_EQ(ViewerModels[0].atomCount, 10000);
+    OnRectangleSelect(w.width / 2, w.height / 2, w.width, w.height, w);
+    EXPECT_EQ(ViewerModels[0].selectedAtoms.size(), 10000u);
+}
+
+TEST_F(ViewerWindowTest, ProbeListsSampleCountsAndWritesLineTwelve) {
+    OpenAndWait("probe");
+    const std::vector<int>& counts = ProbedSampleCounts();
+    for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_LT(counts[i - 1], counts[i]);
+    for (int c : counts) EXPECT_TRUE(c == 2 || c == 4 || c == 8 || c == 16);
+    ASSERT_FALSE(ViewerConfig.configFile.empty());
+    std::ifstream in(ViewerConfig.configFile);
+    std::string line;
+    // Line 0 names the program; line 12 is the thirteenth.
+    for (int i = 0; i <= 12 && std::getline(in, line); ++i) {
+    }
+    int v[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]), 4) << line;
+    EXPECT_EQ(v[0], counts.empty() ? 0 : 1);
+}
+
+} // namespace
+} // namespace vek
