@@ -2,6 +2,11 @@
 
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/UndoHistory.h"
+#include "gui/toolkit/UiBuilder.h"
+#include "gui/viewer/ViewerMenus.h"
+#include "gui/toolkit/Widgets.h"
+#include "gui/workbench/Artwork.h"
+#include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/UpdateCheck.h"
 
@@ -22,7 +27,6 @@ int mouseMode = -1;
 namespace {
 
 GtkWidget* viewerWindow = nullptr;
-GtkActionGroup* actionGroup = nullptr;
 std::vector<int> probedSamples;
 std::vector<int> probedConfigIds;
 guint greetingTimer = 0;
@@ -602,10 +606,7 @@ void OnViewerDestroy(GtkWidget* window, gpointer) {
         g_object_set_data(G_OBJECT(window), "glwindow", nullptr);
         delete w;
     }
-    if (window == viewerWindow) {
-        viewerWindow = nullptr;
-        actionGroup = nullptr;
-    }
+    if (window == viewerWindow) viewerWindow = nullptr;
 }
 
 gboolean DestroyLater(gpointer window) {
@@ -626,180 +627,10 @@ gboolean DestroyLater(gpointer window) {
     return FALSE;
 }
 
-// ---- menus and actions ----
-
-void OnExit(GtkAction*, gpointer) { g_idle_add(DestroyLater, viewerWindow); }
-void OnUndo(GtkAction*, gpointer) { UndoRedoStep(-1); }
-void OnRedo(GtkAction*, gpointer) { UndoRedoStep(1); }
-void OnResetView(GtkAction*, gpointer) {
-    if (GlWindow* w = ViewerGlWindow()) {
-        w->spinQuat = {0, 0, 0, 1};
-        w->viewQuat = MatrixToQuaternion(w->homeRotation);
-        w->rotation = QuatToMatrix(w->viewQuat);
-        w->pan = {0, 0, 0};
-        w->zoom = 1;
-        RedrawViewer(*w);
-    }
+gboolean OnViewerDelete(GtkWidget*, GdkEvent*, gpointer) {
+    CloseViewerWindow();
+    return TRUE;
 }
-void OnResetScale(GtkAction*, gpointer) {
-    if (GlWindow* w = ViewerGlWindow()) {
-        w->zoom = 1;
-        w->pan = {0, 0, 0};
-        RedrawViewer(*w);
-    }
-}
-void OnCellEdges(GtkToggleAction* a, gpointer) {
-    if (GlWindow* w = ViewerGlWindow()) {
-        w->showCell = gtk_toggle_action_get_active(a);
-        RefreshView(*w, false);
-        RedrawViewer(*w);
-    }
-}
-void OnStyle(GtkRadioAction*, GtkRadioAction* current, gpointer) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
-    m.style = gtk_radio_action_get_current_value(current);
-    RedrawViewer(*w);
-}
-void OnColourMode(GtkRadioAction*, GtkRadioAction* current, gpointer) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    ViewerModels[static_cast<std::size_t>(w->currentModel)].colourMode = gtk_radio_action_get_current_value(current);
-    RedrawViewer(*w);
-}
-void OnMouseMode(GtkRadioAction*, GtkRadioAction* current, gpointer) {
-    const int modes[] = {-1, 20, 23, 24};
-    mouseMode = modes[std::clamp(gtk_radio_action_get_current_value(current), 0, 3)];
-}
-void OnSelectAll(GtkAction*, gpointer) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    for (int s = 0; s < w->modelCount; ++s) {
-        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
-        m.selectedAtoms.clear();
-        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-            m.atoms[i].selected = true;
-            m.selectedAtoms.push_back(static_cast<int32_t>(i + 1));
-        }
-    }
-    RedrawViewer(*w);
-    PushViewerStatus(" ");
-}
-void OnSelectNone(GtkAction*, gpointer) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    for (int s = 0; s < w->modelCount; ++s) {
-        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
-        for (auto& a : m.atoms) a.selected = false;
-        for (auto& b : m.bonds) b.selected = false;
-        m.selectedAtoms.clear();
-        m.selectedBonds.clear();
-    }
-    RedrawViewer(*w);
-    PushViewerStatus(" ");
-}
-void RunOperation(int code) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
-    const std::vector<int32_t> atoms = m.selectedAtoms, bonds = m.selectedBonds;
-    if (DoModelOperation(atoms, bonds, static_cast<int>(bonds.size()), code, 0.6f, w->currentModel + 1, 0, "") == 0) {
-        if (ViewerGlWindow()) {
-            ViewerModel& again = ViewerModels[static_cast<std::size_t>(ViewerGlWindow()->currentModel)];
-            again.selectedAtoms.clear();
-            for (auto& a : again.atoms) a.selected = false;
-            RedrawViewer(*ViewerGlWindow());
-        }
-    }
-}
-void OnBuildBonds(GtkAction*, gpointer) { RunOperation(4); }
-void OnDeleteSelection(GtkAction*, gpointer) { RunOperation(1); }
-void OnAddBonds(GtkAction*, gpointer) { RunOperation(2); }
-void OnNotAvailable(GtkAction* a, gpointer) {
-    const std::string text = std::string(" ") + gtk_action_get_name(a) + ": not available in this build.";
-    PushViewerStatus(text.c_str());
-}
-
-const GtkActionEntry kActions[] = {
-    {"FileMenu", nullptr, "_File", nullptr, nullptr, nullptr},
-    {"EditMenu", nullptr, "_Edit", nullptr, nullptr, nullptr},
-    {"ViewMenu", nullptr, "_View", nullptr, nullptr, nullptr},
-    {"SelectMenu", nullptr, "_Select", nullptr, nullptr, nullptr},
-    {"ToolsMenu", nullptr, "_Tools", nullptr, nullptr, nullptr},
-    {"InfoMenu", nullptr, "_Info", nullptr, nullptr, nullptr},
-    {"StyleMenu", nullptr, "St_yle", nullptr, nullptr, nullptr},
-    {"ColourMenu", nullptr, "_Colour", nullptr, nullptr, nullptr},
-    {"Import Structure", GTK_STOCK_OPEN, "_Import Structure", nullptr, "Import a structure file", G_CALLBACK(OnNotAvailable)},
-    {"Export Structure", GTK_STOCK_SAVE_AS, "_Export Structure", nullptr, "Export the structure", G_CALLBACK(OnNotAvailable)},
-    {"Screenshot", nullptr, "Screenshot", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
-    {"Exit", GTK_STOCK_QUIT, "E_xit", nullptr, "Close the viewer", G_CALLBACK(OnExit)},
-    {"Undo", GTK_STOCK_UNDO, "Undo ", "<control>Z", "Undo", G_CALLBACK(OnUndo)},
-    {"Redo", GTK_STOCK_REDO, "Redo ", "<control>Y", "Redo", G_CALLBACK(OnRedo)},
-    {"Delete Selection", GTK_STOCK_DELETE, "Delete Selection", nullptr, "Delete the selected atoms", G_CALLBACK(OnDeleteSelection)},
-    {"Add Bonds", nullptr, "Add Bonds", nullptr, nullptr, G_CALLBACK(OnAddBonds)},
-    {"Build Bonds", nullptr, "Build Bonds", nullptr, "Build the bonds from distances", G_CALLBACK(OnBuildBonds)},
-    {"Packing", nullptr, "Packing", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
-    {"Grow Fragment", nullptr, "Grow Fragment", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
-    {"Preferences", GTK_STOCK_PREFERENCES, "Preferences", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
-    {"List of Atoms", nullptr, "List of Atoms", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
-    {"Geometry", nullptr, "Geometry", nullptr, nullptr, G_CALLBACK(OnNotAvailable)},
-    {"Reset View", GTK_STOCK_HOME, "Reset View", "Home", "Reset the view", G_CALLBACK(OnResetView)},
-    {"Reset Scale", GTK_STOCK_ZOOM_100, "Reset Scale", "End", "Reset the scale", G_CALLBACK(OnResetScale)},
-    {"Select All", nullptr, "Select All", "<control>A", nullptr, G_CALLBACK(OnSelectAll)},
-    {"Select None", nullptr, "Select None", nullptr, nullptr, G_CALLBACK(OnSelectNone)},
-};
-const GtkToggleActionEntry kToggles[] = {
-    {"View Cell Edges", nullptr, "View Cell Edges", nullptr, "Show the unit cell", G_CALLBACK(OnCellEdges), TRUE},
-};
-const GtkRadioActionEntry kStyles[] = {
-    {"Wires", nullptr, "Wires", nullptr, nullptr, 0},
-    {"Simple", nullptr, "Simple", nullptr, nullptr, 1},
-    {"Bonds", nullptr, "Bonds", nullptr, nullptr, 2},
-    {"Rods", nullptr, "Rods", nullptr, nullptr, 3},
-    {"Stick and Balls", nullptr, "Stick and Balls", nullptr, nullptr, 4},
-    {"Thermal Ellipsoids", nullptr, "Thermal Ellipsoids", nullptr, nullptr, 5},
-    {"Van der Waals", nullptr, "Van der Waals", nullptr, nullptr, 6},
-};
-const GtkRadioActionEntry kColours[] = {
-    {"by atom species", nullptr, "by atom species", nullptr, nullptr, 0},
-    {"by temperature", nullptr, "by temperature (B fact.)", nullptr, nullptr, 1},
-    {"by s.o.f.", nullptr, "by s.o.f.", nullptr, nullptr, 2},
-    {"by symmetry operator", nullptr, "by symmetry operator", nullptr, nullptr, 3},
-    {"monochromatic", nullptr, "monochromatic", nullptr, nullptr, 4},
-};
-const GtkRadioActionEntry kMouseModes[] = {
-    {"Manipulation Mode", nullptr, "Manipulation Mode", nullptr, "Rotate, zoom and move", 0},
-    {"SelectOn", nullptr, "Atom", nullptr, "Select atoms by clicking", 1},
-    {"RectSelect", nullptr, "Rectangular", nullptr, "Select atoms in a rectangle", 2},
-    {"ZoomOn", nullptr, "Zoom Mode", nullptr, "Zoom to a rectangle", 3},
-};
-
-const char* kUi =
-    "<ui><menubar name='MenuBar'>"
-    "<menu action='FileMenu'><menuitem action='Import Structure'/><menuitem action='Export Structure'/>"
-    "<menuitem action='Screenshot'/><separator/><menuitem action='Exit'/></menu>"
-    "<menu action='EditMenu'><menuitem action='Undo'/><menuitem action='Redo'/><separator/>"
-    "<menuitem action='Delete Selection'/><menuitem action='Add Bonds'/><menuitem action='Build Bonds'/></menu>"
-    "<menu action='ViewMenu'><menuitem action='Reset View'/><menuitem action='Reset Scale'/>"
-    "<menuitem action='View Cell Edges'/><menu action='StyleMenu'><menuitem action='Wires'/><menuitem action='Simple'/>"
-    "<menuitem action='Bonds'/><menuitem action='Rods'/><menuitem action='Stick and Balls'/>"
-    "<menuitem action='Thermal Ellipsoids'/><menuitem action='Van der Waals'/></menu>"
-    "<menu action='ColourMenu'><menuitem action='by atom species'/><menuitem action='by temperature'/>"
-    "<menuitem action='by s.o.f.'/><menuitem action='by symmetry operator'/><menuitem action='monochromatic'/></menu>"
-    "<menuitem action='Preferences'/></menu>"
-    "<menu action='SelectMenu'><menuitem action='Select All'/><menuitem action='Select None'/><separator/>"
-    "<menuitem action='Manipulation Mode'/><menuitem action='SelectOn'/><menuitem action='RectSelect'/>"
-    "<menuitem action='ZoomOn'/></menu>"
-    "<menu action='ToolsMenu'><menuitem action='Packing'/><menuitem action='Grow Fragment'/></menu>"
-    "<menu action='InfoMenu'><menuitem action='List of Atoms'/><menuitem action='Geometry'/></menu>"
-    "</menubar>"
-    "<toolbar name='ToolBar1'><toolitem action='Import Structure'/><toolitem action='Undo'/><toolitem action='Redo'/>"
-    "<separator/><toolitem action='Reset View'/><toolitem action='Reset Scale'/><toolitem action='View Cell Edges'/></toolbar>"
-    "<toolbar name='ToolBar2'><toolitem action='Manipulation Mode'/><toolitem action='SelectOn'/>"
-    "<toolitem action='RectSelect'/><toolitem action='ZoomOn'/><separator/><toolitem action='Delete Selection'/>"
-    "<toolitem action='Build Bonds'/></toolbar>"
-    "</ui>";
 
 GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, int x, int y) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -809,25 +640,15 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
     GtkWidget* vbox = gtk_vbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), vbox);
     g_object_set_data(G_OBJECT(window), "vbox", vbox);
-    // Menus and the two tool bars.
-    GtkUIManager* ui = gtk_ui_manager_new();
-    actionGroup = gtk_action_group_new("viewer");
-    gtk_action_group_add_actions(actionGroup, kActions, G_N_ELEMENTS(kActions), nullptr);
-    gtk_action_group_add_toggle_actions(actionGroup, kToggles, G_N_ELEMENTS(kToggles), nullptr);
-    gtk_action_group_add_radio_actions(actionGroup, kStyles, G_N_ELEMENTS(kStyles), 4, G_CALLBACK(OnStyle), nullptr);
-    gtk_action_group_add_radio_actions(actionGroup, kColours, G_N_ELEMENTS(kColours), 0, G_CALLBACK(OnColourMode), nullptr);
-    gtk_action_group_add_radio_actions(actionGroup, kMouseModes, G_N_ELEMENTS(kMouseModes), 0, G_CALLBACK(OnMouseMode), nullptr);
-    gtk_ui_manager_insert_action_group(ui, actionGroup, 0);
-    gtk_ui_manager_add_ui_from_string(ui, kUi, -1, nullptr);
-    gtk_window_add_accel_group(GTK_WINDOW(window), gtk_ui_manager_get_accel_group(ui));
-    g_object_set_data(G_OBJECT(window), "action_group", actionGroup);
-    g_object_set_data_full(G_OBJECT(window), "ui_manager", ui, g_object_unref);
-    gtk_box_pack_start(GTK_BOX(vbox), gtk_ui_manager_get_widget(ui, "/MenuBar"), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(vbox), gtk_ui_manager_get_widget(ui, "/ToolBar1"), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(vbox), gtk_ui_manager_get_widget(ui, "/ToolBar2"), FALSE, FALSE, 0);
     GtkWidget* hbox = gtk_hbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(vbox), hbox, TRUE, TRUE, 0);
     g_object_set_data(G_OBJECT(window), "hbox", hbox);
+    BuildViewerMenus(window, vbox, hbox);
+    // The menus go above the scene: move them before the hbox.
+    if (GtkWidget* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "menubar")))
+        gtk_box_reorder_child(GTK_BOX(vbox), bar, 0);
+    if (GtkWidget* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "toolbar")))
+        gtk_box_reorder_child(GTK_BOX(vbox), bar, 1);
     GtkWidget* frame = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_ETCHED_IN);
     gtk_box_pack_end(GTK_BOX(vbox), frame, FALSE, FALSE, 0);
@@ -871,6 +692,8 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
                                     GDK_SCROLL_MASK);
     g_signal_connect(window, "key_press_event", G_CALLBACK(OnViewerKeyPress), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(OnViewerDestroy), nullptr);
+    g_signal_connect(window, "delete_event", G_CALLBACK(OnViewerDelete), nullptr);
+    BuildPopupMenus(window);
     gtk_widget_show_all(window);
     if (x >= 0 && y >= 0) gtk_window_move(GTK_WINDOW(window), x, y);
     return window;
@@ -885,6 +708,9 @@ void ServiceCreateViewer() {
     }
     if (ViewerConfig.configFile.empty() && !ViewerConfig.InitViewerConfig(&WorkbenchConfig)) return;
     if (ViewerDefaults.newModelStyle < 0) ViewerDefaults.newModelStyle = -1; // the loader's size rule applies
+    // The icons of the menus and tool bars.
+    const std::string art = ArtworkDirectory(ViewerConfig);
+    if (EnsureArtwork(art)) AddPixmapDirectoryFront(art);
     RunMultisampleProbe();
     const std::string title =
         ViewerDefaults.title.find_first_not_of(' ') == std::string::npos ? "No title" : ViewerDefaults.title;
@@ -931,8 +757,7 @@ void ServiceSetStatus(const char* text) {
 }
 
 void ServiceUndoLabel(int kind, int count, const char* text) {
-    if (!actionGroup) return;
-    GtkAction* a = gtk_action_group_get_action(actionGroup, kind == 0 ? "Undo" : "Redo");
+    GtkAction* a = ViewerAction(kind == 0 ? "Undo" : "Redo");
     if (!a) return;
     g_object_set_data(G_OBJECT(viewerWindow), kind == 0 ? "status_undo" : "status_redo", GINT_TO_POINTER(count));
     gtk_action_set_sensitive(a, count != 0);
@@ -956,12 +781,7 @@ void ServiceCellEdges(int on) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
     w->showCell = on != 0;
-    if (actionGroup)
-        if (GtkAction* a = gtk_action_group_get_action(actionGroup, "View Cell Edges")) {
-            g_signal_handlers_block_by_func(a, reinterpret_cast<gpointer>(OnCellEdges), nullptr);
-            gtk_toggle_action_set_active(GTK_TOGGLE_ACTION(a), on != 0);
-            g_signal_handlers_unblock_by_func(a, reinterpret_cast<gpointer>(OnCellEdges), nullptr);
-        }
+    SetToggleState(ViewerAction("View Cell Edges"), on != 0, true);
 }
 
 void ServiceModelPacking(int on, float level, int model) {
@@ -1011,13 +831,6 @@ void ServiceLoadModel(const ModelTransfer& t) {
     } else if (created) {
         ViewAlongDirection(*w, 'L', false);
     }
-    // The style menu follows the current model.
-    if (actionGroup)
-        if (GtkAction* a = gtk_action_group_get_action(actionGroup, "Wires")) {
-            g_signal_handlers_block_by_func(a, reinterpret_cast<gpointer>(OnStyle), nullptr);
-            gtk_radio_action_set_current_value(GTK_RADIO_ACTION(a), ViewerModels[static_cast<std::size_t>(w->currentModel)].style);
-            g_signal_handlers_unblock_by_func(a, reinterpret_cast<gpointer>(OnStyle), nullptr);
-        }
     RedrawViewer(*w);
 }
 
@@ -1301,25 +1114,6 @@ void PruneMeasurements(GlWindow& w) {
     });
 }
 
-void SetViewerActionState(int state) {
-    if (!actionGroup) return;
-    // 1 normal; 0 locked; 3 locked but Info; negative: only the fragment
-    // tools; -99 everything off.
-    const char* editing[] = {"Delete Selection", "Add Bonds", "Build Bonds", "Undo", "Redo", "Import Structure",
-                             "Export Structure", "Packing", "Grow Fragment"};
-    const char* info[] = {"List of Atoms", "Geometry"};
-    const bool edit = state == 1;
-    for (const char* n : editing)
-        if (GtkAction* a = gtk_action_group_get_action(actionGroup, n)) {
-            if (!edit) gtk_action_set_sensitive(a, FALSE);
-            else if (std::strcmp(n, "Undo") && std::strcmp(n, "Redo")) gtk_action_set_sensitive(a, TRUE);
-        }
-    for (const char* n : info)
-        if (GtkAction* a = gtk_action_group_get_action(actionGroup, n)) gtk_action_set_sensitive(a, state == 1 || state == 3);
-    if (GtkAction* a = gtk_action_group_get_action(actionGroup, "Import Structure"))
-        if (state < 0 && state != -99) gtk_action_set_sensitive(a, TRUE);
-}
-
 void ZoomPanStep(GlWindow& w, double amount, int axis) {
     const double b = w.projectionScale * amount;
     if (axis == 2) {
@@ -1354,12 +1148,17 @@ bool HandleViewerKey(guint key, guint state, GlWindow& w) {
     case GDK_b: w.backgroundType = 0; w.backgroundColour = {0, 0, 0, 1}; RedrawViewer(w); return true;
     case GDK_w: w.backgroundType = 1; w.backgroundColour = {1, 1, 1, 1}; RedrawViewer(w); return true;
     case GDK_c: w.clipOn = !w.clipOn; RedrawViewer(w); return true;
-    case GDK_e: ServiceCellEdges(!w.showCell); RedrawViewer(w); return true;
+    case GDK_e: SetToggleState(ViewerAction("View Cell Edges"), !w.showCell, false); return true;
+    case GDK_g: w.showGrid = !w.showGrid; RedrawViewer(w); return true;
     case GDK_f: w.fogOn = !w.fogOn; RedrawViewer(w); return true;
     case GDK_p: w.orthographic = !w.orthographic; return true;
     case GDK_s: w.smoothLines = !w.smoothLines; return true;
-    case GDK_Home: case GDK_KP_Home: OnResetView(nullptr, nullptr); return true;
-    case GDK_End: case GDK_KP_End: OnResetScale(nullptr, nullptr); return true;
+    case GDK_Home: case GDK_KP_Home:
+        if (GtkAction* a = ViewerAction("Reset View")) gtk_action_activate(a);
+        return true;
+    case GDK_End: case GDK_KP_End:
+        if (GtkAction* a = ViewerAction("Reset Scale")) gtk_action_activate(a);
+        return true;
     case GDK_Left: case GDK_KP_Left:
         if (rotate) RotateStep(w, -1, 1);
         else { w.pan[0] -= s * 10.0 / w.width; RedrawViewer(w); }
@@ -1612,8 +1411,7 @@ bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y) {
 const std::vector<int>& ProbedSampleCounts() { return probedSamples; }
 
 std::string ActionLabel(const char* name) {
-    if (!actionGroup) return "";
-    GtkAction* a = gtk_action_group_get_action(actionGroup, name);
+    GtkAction* a = ViewerAction(name);
     if (!a) return "";
     gchar* label = nullptr;
     g_object_get(a, "label", &label, nullptr);
@@ -1623,8 +1421,7 @@ std::string ActionLabel(const char* name) {
 }
 
 bool ActionSensitive(const char* name) {
-    if (!actionGroup) return false;
-    GtkAction* a = gtk_action_group_get_action(actionGroup, name);
+    GtkAction* a = ViewerAction(name);
     return a && gtk_action_get_sensitive(a);
 }
 

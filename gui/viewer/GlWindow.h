@@ -5,6 +5,7 @@
 
 #include "gui/viewer/ViewerMath.h"
 #include "gui/viewer/ViewerModel.h"
+#include "gui/viewer/ViewerMenus.h"
 #include "platform/GlxContext.h"
 
 #include <gtk/gtk.h>
@@ -28,7 +29,8 @@ struct GlWindow {
     double slabDepth = 1.0;
     float fogDensity = 0.3f;
     int32_t cylinderSlices = 8, height = 0, width = 0, smoothLines = 1;
-    bool clipOn = false, orthographic = true, showCell = true, fogOn = false;
+    bool clipOn = false, orthographic = true, showCell = true, showGrid = false, fogOn = false;
+    int32_t gridDivisions = 5, gridStipple = 255;
     int32_t mouseX = 0, mouseY = 0;
     float viewSize = 1.0f;
     std::array<double, 3> viewShift{}, pan{};
@@ -73,7 +75,6 @@ void RedrawViewer(GlWindow& w);
 void DrawFrame(GlWindow& w);
 void PushViewerStatus(const char* text);
 void PruneMeasurements(GlWindow& w);
-void SetViewerActionState(int state);
 void ZoomPanStep(GlWindow& w, double amount, int axis);
 void RotateStep(GlWindow& w, int n, int axis);
 bool HandleViewerKey(guint key, guint state, GlWindow& w);

@@ -9,12 +9,14 @@
 #include "core/viewer/UndoHistory.h"
 #include "core/viewer/ViewerInterface.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
+#include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -91,6 +93,16 @@ TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
         gdk_pixbuf_save(flipped, out, "png", nullptr, nullptr);
         g_object_unref(flipped);
         g_object_unref(pb);
+        // The whole window with its menus, tool bars and status bar.
+        GtkWidget* top = ViewerWindow();
+        RedrawViewer(w);
+        test::Drain();
+        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, top->window, nullptr, 0, 0, 0, 0,
+                                                       top->allocation.width, top->allocation.height);
+        if (shot) {
+            gdk_pixbuf_save(shot, (std::string(out) + ".window.png").c_str(), "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
     }
 
     // An oxygen atom: its pixel has the oxygen colour (red, shaded), and a
@@ -172,6 +184,80 @@ TEST_F(ViewerWindowTest, ProbeListsSampleCountsAndWritesLineTwelve) {
     int v[4] = {-1, -1, -1, -1};
     ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]), 4) << line;
     EXPECT_EQ(v[0], counts.empty() ? 0 : 1);
+}
+
+
+// Atoms of the given elements, one per species, in a 20 Å cube.
+void ShowSpecies(const std::vector<int>& elements, int model) {
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 20.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    CrystalData.nSpecies = static_cast<int>(elements.size());
+    AtomArray atoms;
+    for (std::size_t s = 0; s < elements.size(); ++s) {
+        CrystalData.speciesZ(static_cast<int>(s + 1)) = elements[s];
+        CrystalData.speciesCovRadius(static_cast<int>(s + 1)) = 0.8f;
+        CrystalData.speciesContactRadius(static_cast<int>(s + 1)) = 1.6f;
+        AtomRecord a;
+        a.X = 0.1f + 0.05f * static_cast<float>(s);
+        a.Y = a.Z = 0.5f;
+        a.ZCode = static_cast<float>(elements[s]) * 10000.0f;
+        a.SpeciesCode = static_cast<int32_t>(10000 * (s + 1));
+        atoms.push_back(a);
+    }
+    const BondArray none;
+    ShowStructureInViewer(atoms, &none, nullptr, model);
+}
+
+int ItemCount(const std::string& items) {
+    return items.empty() ? 0 : static_cast<int>(std::count(items.begin(), items.end(), ',')) + 1;
+}
+
+TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
+    test::Watchdog dog(60000);
+    OpenAndWait("species");
+    // Two models with twelve species each: 24 element codes in the menus.
+    std::vector<int> first, second;
+    for (int z = 1; z <= 12; ++z) first.push_back(z);
+    for (int z = 13; z <= 24; ++z) second.push_back(z);
+    ShowSpecies(first, 1);
+    ShowSpecies(second, 2);
+    test::Drain();
+    std::string items = SpeciesMenuItems("Select Type ...");
+    EXPECT_EQ(ItemCount(items), 25) << items; // "Ghosts" and 24 species
+    EXPECT_EQ(items.substr(0, 16), "Ghosts, H Atoms,");
+    EXPECT_EQ(ItemCount(SpeciesMenuItems("Add Atom")), 25);
+    // Model 2 again with three species: no item of the previous build stays.
+    ShowSpecies({26, 27, 28}, 2);
+    test::Drain();
+    items = SpeciesMenuItems("Select Type ...");
+    EXPECT_EQ(ItemCount(items), 16) << items;
+    EXPECT_EQ(ViewerAction("Select Type ..._16"), nullptr);
+    EXPECT_NE(ViewerAction("Select Type ..._15"), nullptr);
+    const std::string change = SpeciesMenuItems("Change Species");
+    EXPECT_EQ(change.substr(change.size() - 5), "Other");
+
+    // Locked with Info: Info stays, editing and Undo go.
+    ASSERT_EQ(DoModelOperation({1, 2}, {}, 0, 2, 0.6f, 1, 0, ""), 0); // a bond: Undo becomes available
+    EXPECT_TRUE(ActionSensitive("Undo"));
+    SetViewerMode(3);
+    EXPECT_TRUE(ActionSensitive("List of Atoms"));
+    EXPECT_FALSE(ActionSensitive("Select All"));
+    EXPECT_FALSE(ActionSensitive("Build Bonds"));
+    EXPECT_FALSE(ActionSensitive("Undo"));
+    SetViewerMode(0);
+    EXPECT_FALSE(ActionSensitive("List of Atoms"));
+    SetViewerMode(1); // Undo as it was at the locking call
+    EXPECT_TRUE(ActionSensitive("Undo"));
+    EXPECT_TRUE(ActionSensitive("Build Bonds"));
+    EXPECT_TRUE(ActionSensitive("Select All"));
+    // Everything off: manipulation mode forced.
+    SetToggleState(ViewerAction("ZoomOn"), true, false);
+    SetViewerMode(-99);
+    EXPECT_TRUE(GetToggleState(ViewerAction("ManipulationOn")));
+    EXPECT_FALSE(GetToggleState(ViewerAction("ZoomOn")));
+    EXPECT_FALSE(ActionSensitive("Select All"));
+    EXPECT_EQ(mouseMode, -1);
+    SetViewerMode(1);
 }
 
 } // namespace
