@@ -129,3 +129,15 @@ unsigned long FbConfigVisualId(Display* display, int screen, int fbConfigId) {
     return id;
 }
 } // namespace vek
+
+namespace vek {
+bool UseXFontLists(const GlxContext& c, const char* fontName, unsigned base, int first, int count) {
+    if (!c.Valid()) return false;
+    XFontStruct* font = XLoadQueryFont(c.display, fontName);
+    if (!font) font = XLoadQueryFont(c.display, "fixed");
+    if (!font) return false;
+    glXUseXFont(font->fid, first, count, static_cast<int>(base));
+    XFreeFont(c.display, font);
+    return true;
+}
+} // namespace vek

@@ -50,3 +50,10 @@ namespace vek {
 // widget's window must be made with this visual.
 unsigned long FbConfigVisualId(Display* display, int screen, int fbConfigId);
 } // namespace vek
+
+namespace vek {
+// Bitmap display lists of the X font's characters first..first+count-1
+// starting at list base (the context must be current). False when the
+// font is missing.
+bool UseXFontLists(const GlxContext& c, const char* fontName, unsigned base, int first, int count);
+} // namespace vek

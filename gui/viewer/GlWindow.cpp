@@ -12,6 +12,7 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
+#include <cairo.h>
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 
@@ -344,6 +345,9 @@ void ApplyLights() {
     glMaterialfv(GL_FRONT, GL_SPECULAR, s0);
 }
 
+void LoadMarbleTexture(GlWindow& w);
+void LoadGradientTexture(GlWindow& w);
+
 void InitGlState(GlWindow& w) {
     glClearColor(w.backgroundColour[0], w.backgroundColour[1], w.backgroundColour[2], 1);
     glClearDepth(1);
@@ -362,91 +366,379 @@ void InitGlState(GlWindow& w) {
         DrawSphere(0.03 / i, i * i + 3);
         glEndList();
     }
+    // 384 font lists, the first 255 filled from the X font.
+    w.fontBase = glGenLists(384);
+    if (w.fontBase) UseXFontLists(w.context, "-*-helvetica-bold-r-normal--12-*-*-*-*-*-*-*", w.fontBase, 0, 255);
+    glListBase(w.fontBase);
+    LoadMarbleTexture(w);
+    if (w.backgroundType > 2) LoadGradientTexture(w);
 }
 
-void DrawCellEdges(GlWindow& w) {
-    if (!w.showCell || w.cell[0] <= 0) return;
-    glDisable(GL_LIGHTING);
-    glColor3fv(w.cellColour.data());
-    glLineWidth(1.0f);
-    // Corner order: bit 0 of the index along a, bit 1 along b, bit 2 along c.
-    static const int edges[12][2] = {{0, 1}, {0, 2}, {0, 4}, {1, 3}, {1, 5}, {2, 3}, {2, 6}, {3, 7}, {4, 5}, {4, 6}, {5, 7}, {6, 7}};
-    glBegin(GL_LINES);
-    for (const auto& e : edges) {
-        glVertex3dv(w.cellCornersNorm[static_cast<std::size_t>(e[0])].data());
-        glVertex3dv(w.cellCornersNorm[static_cast<std::size_t>(e[1])].data());
-    }
-    glEnd();
-    glEnable(GL_LIGHTING);
+// Text at a point of the current modelview, in the window's bitmap font.
+void DrawText3D(GlWindow& w, const double* p, const char* text, const float* rgba) {
+    if (!w.fontBase || !text) return;
+    glColor4fv(rgba);
+    glRasterPos3dv(p);
+    glListBase(w.fontBase);
+    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 }
 
-void DrawInset(GlWindow& w) {
-    if (!w.showInset || w.cell[0] <= 0) return;
-    const int size = std::min(100, std::max(20, static_cast<int>(0.2 * w.width)));
-    glViewport(0, 0, size, size);
+// The gradient of background types 3-6, painted with cairo.
+void LoadGradientTexture(GlWindow& w) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 256);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_width(cr, 1);
+    cairo_pattern_t* pattern = w.backgroundType == 4   ? cairo_pattern_create_linear(0, 0, 0, 256)
+                               : w.backgroundType == 5 ? cairo_pattern_create_linear(0, 0, 256, 256)
+                               : w.backgroundType == 6 ? cairo_pattern_create_radial(128, 128, 256.0 / 15, 145.0667, 110.9333, 256)
+                                                       : cairo_pattern_create_linear(0, 0, 256, 0);
+    cairo_pattern_add_color_stop_rgb(pattern, 0.1, w.gradientColour1[0], w.gradientColour1[1], w.gradientColour1[2]);
+    cairo_pattern_add_color_stop_rgb(pattern, 0.9, w.gradientColour2[0], w.gradientColour2[1], w.gradientColour2[2]);
+    cairo_set_source(cr, pattern);
+    cairo_arc(cr, 128, 128, 256, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<unsigned char> rgb(256 * 256 * 3);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+            unsigned char* o = &rgb[static_cast<std::size_t>(3 * (256 * y + x))];
+            o[0] = (px >> 16) & 0xFF;
+            o[1] = (px >> 8) & 0xFF;
+            o[2] = px & 0xFF;
+        }
+    cairo_surface_destroy(surface);
+    if (!w.gradientTexture) glGenTextures(1, &w.gradientTexture);
+    glBindTexture(GL_TEXTURE_2D, w.gradientTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+// The marble of atoms without a species: the viewer's own pattern of
+// veins on grey.
+void LoadMarbleTexture(GlWindow& w) {
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double v = 0.5 + 0.5 * std::sin(0.25 * x + 3.0 * std::sin(0.15 * y) + 1.5 * std::sin(0.09 * (x + y)));
+            const auto c = static_cast<unsigned char>(150 + 90 * v);
+            unsigned char* o = &rgb[static_cast<std::size_t>(3 * (64 * y + x))];
+            o[0] = c;
+            o[1] = c;
+            o[2] = static_cast<unsigned char>(std::min(255, c + 12));
+        }
+    if (!w.marbleTexture) glGenTextures(1, &w.marbleTexture);
+    glBindTexture(GL_TEXTURE_2D, w.marbleTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
+void DrawBackgroundTexture(GlWindow& w) {
+    glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -2, 2);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glMultMatrixd(w.rotation.data());
     glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBindTexture(GL_TEXTURE_2D, w.gradientTexture);
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_POLYGON);
+    glTexCoord2f(0, 0); glVertex3f(-1, -1, 1);
+    glTexCoord2f(1, 0); glVertex3f(1, -1, 1);
+    glTexCoord2f(1, 1); glVertex3f(1, 1, 1);
+    glTexCoord2f(0, 1); glVertex3f(-1, 1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+}
+
+void DrawBox(GlWindow& w, const std::array<std::array<double, 3>, 8>& c, const float* colour, bool smooth, bool labels) {
+    glDisable(GL_LIGHTING);
+    glPushMatrix();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    if (smooth) {
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glHint(GL_LINE_SMOOTH_HINT, GL_DONT_CARE);
+        glLineWidth(1.5f);
+    }
+    glColor3fv(colour);
+    // Corner k: bit 0 along a, bit 1 along b, bit 2 along c. The strip
+    // 1 0 3 2 5 4 7 6 1 0 in line mode draws the twelve edges.
+    static const int order[] = {1, 0, 3, 2, 7, 6, 5, 4, 1, 0};
+    glBegin(GL_QUAD_STRIP);
+    for (int k : order) glVertex3dv(c[static_cast<std::size_t>(k)].data());
+    glEnd();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if (labels) {
+        glDepthMask(GL_FALSE);
+        glDisable(GL_DEPTH_TEST);
+        const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1}, blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
+        glBegin(GL_LINES);
+        glColor4fv(red); glVertex3dv(c[0].data()); glVertex3dv(c[1].data());
+        glColor4fv(green); glVertex3dv(c[0].data()); glVertex3dv(c[2].data());
+        glColor4fv(blue); glVertex3dv(c[0].data()); glVertex3dv(c[4].data());
+        glEnd();
+        DrawText3D(w, c[0].data(), "O", white);
+        DrawText3D(w, c[1].data(), "a", red);
+        DrawText3D(w, c[2].data(), "b", green);
+        DrawText3D(w, c[4].data(), "c", blue);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+    }
+    glPopMatrix();
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+}
+
+void DrawCell(GlWindow& w) {
+    if (w.cell[0] <= 0) return;
+    float colour[3] = {w.cellColour[0], w.cellColour[1], w.cellColour[2]};
+    if (w.stereoOn && w.backgroundType < 2) AnaglyphColour(colour);
+    DrawBox(w, w.cellCornersNorm, colour, w.smoothLines != 0, w.showAxisLabels != 0);
+}
+
+void DrawCellGrid(GlWindow& w) {
+    const int a = std::max(w.gridDivisions, 1);
+    if (w.gridStipple >= 1) {
+        glEnable(GL_LINE_STIPPLE);
+        glLineStipple(1, static_cast<GLushort>(w.gridStipple & 0xFFFF));
+    } else {
+        glDisable(GL_LINE_STIPPLE);
+    }
+    glDisable(GL_LIGHTING);
+    glColor3f(0.7f, 0.7f, 0.7f);
+    auto norm = [&](double f0, double f1, double f2) {
+        std::array<double, 3> p{};
+        for (std::size_t k = 0; k < 3; ++k)
+            p[k] = 2 / w.viewSize * (w.orthMatrix[3 * k] * f0 + w.orthMatrix[3 * k + 1] * f1 + w.orthMatrix[3 * k + 2] * f2 + w.viewShift[k]) - 1;
+        return p;
+    };
     glBegin(GL_LINES);
-    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int i = 0; i <= a; ++i)
+            for (int j = 0; j <= a; ++j) {
+                double f[3], g[3];
+                const int o1 = (axis + 1) % 3, o2 = (axis + 2) % 3;
+                f[axis] = 0;
+                g[axis] = 1;
+                f[o1] = g[o1] = double(i) / a;
+                f[o2] = g[o2] = double(j) / a;
+                glVertex3dv(norm(f[0], f[1], f[2]).data());
+                glVertex3dv(norm(g[0], g[1], g[2]).data());
+            }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glDisable(GL_LINE_STIPPLE);
+}
+
+void DrawArrow(const std::array<double, 3>& from, const std::array<double, 3>& to, double radius) {
+    Matrix4 frame;
+    double length = 0;
+    if (!BondFrameMatrix(from, to, {0, 0, 0}, frame, length)) return;
+    glPushMatrix();
+    glTranslated(from[0], from[1], from[2]);
+    glMultMatrixd(frame.data());
+    DrawCylinderSide(radius, length * 0.75, 12);
+    glTranslated(0, 0, length * 0.75);
+    if (!quadric) quadric = gluNewQuadric();
+    gluCylinder(quadric, radius * 2, 0, length * 0.25, 12, 1);
+    glPopMatrix();
+}
+
+void DrawAxesInset(GlWindow& w) {
+    if (w.cell[0] <= 0) return;
+    // The three cell axes, 0.8 long, about the origin of the inset.
+    w.insetOrigin = {0, 0, 0};
     for (int k = 0; k < 3; ++k) {
         double axis[3] = {w.orthMatrix[static_cast<std::size_t>(k)], w.orthMatrix[static_cast<std::size_t>(3 + k)],
                           w.orthMatrix[static_cast<std::size_t>(6 + k)]};
         const double l = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-        if (l <= 0) continue;
-        glColor3fv(colours[k]);
-        glVertex3d(0, 0, 0);
-        glVertex3d(0.8 * axis[0] / l, 0.8 * axis[1] / l, 0.8 * axis[2] / l);
+        for (int c = 0; c < 3; ++c)
+            w.insetAxes[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)] = l > 0 ? 0.8 * axis[c] / l : 0;
     }
-    glEnd();
+    glDisable(GL_FOG);
     glEnable(GL_LIGHTING);
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const double scale = w.projectionScale;
+    const float aspect = w.aspect;
+    w.aspect = 1;
+    SetProjection(w, 1);
+    w.aspect = aspect;
+    w.projectionScale = scale;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int size = std::max(w.insetSize, 30);
+    glViewport(10, 10, size - 20, size - 20);
+    glLoadIdentity();
+    glMultMatrixd(w.rotation.data());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    const char* names[3] = {"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+        SetMaterial(colours[k]);
+        DrawArrow(w.insetOrigin, w.insetAxes[static_cast<std::size_t>(k)], 0.06);
+        glDisable(GL_LIGHTING);
+        DrawText3D(w, w.insetAxes[static_cast<std::size_t>(k)].data(), names[k], colours[k]);
+        glEnable(GL_LIGHTING);
+    }
+    const float pale[4] = {0.95f, 0.95f, 1, 1};
+    SetMaterial(pale);
+    DrawSphere(0.1, 10);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    glViewport(0, 0, w.width, w.height);
+}
+
+void DrawUnassignedAtoms(ViewerModel& m, GlWindow& w) {
+    const bool lit = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, w.marbleTexture);
+    glEnable(GL_TEXTURE_2D);
+    if (!quadric) quadric = gluNewQuadric();
+    gluQuadricTexture(quadric, GL_TRUE);
+    glColor4f(1, 1, 1, 1);
+    for (const ViewerAtom& a : m.atoms) {
+        if (a.species != -1) continue;
+        const int e = (a.element - 1 >= 0 && a.element - 1 <= 300) ? a.element - 1 : 300;
+        const double r = w.elementScale[static_cast<std::size_t>(e)] * (m.style == 6 ? a.vdwSize : a.ballRadius);
+        glPushMatrix();
+        glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
+        gluSphere(quadric, r, 16, 8);
+        glPopMatrix();
+    }
+    gluQuadricTexture(quadric, GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    if (lit) glEnable(GL_LIGHTING);
+}
+
+void SetFog(GlWindow& w) {
+    if (!w.fogOn) {
+        glDisable(GL_FOG);
+        return;
+    }
+    std::array<float, 4> colour = w.backgroundColour;
+    if (w.backgroundType == 6) colour = w.gradientColour1;
+    else if (w.backgroundType >= 3)
+        for (int k = 0; k < 4; ++k) colour[static_cast<std::size_t>(k)] = 0.5f * (w.gradientColour1[static_cast<std::size_t>(k)] + w.gradientColour2[static_cast<std::size_t>(k)]);
+    glFogi(GL_FOG_MODE, GL_EXP2);
+    glFogf(GL_FOG_DENSITY, w.fogDensity);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glFogfv(GL_FOG_COLOR, colour.data());
+    glEnable(GL_FOG);
 }
 
 void DrawScene(GlWindow& w) {
-    if (w.fogOn && w.backgroundType < 2) {
-        glEnable(GL_FOG);
-        glFogi(GL_FOG_MODE, GL_EXP2);
-        glFogf(GL_FOG_DENSITY, w.fogDensity);
-        glFogfv(GL_FOG_COLOR, w.backgroundColour.data());
-    } else {
-        glDisable(GL_FOG);
-    }
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_FOG);
+    if (w.backgroundType < 3) glClearColor(w.backgroundColour[0], w.backgroundColour[1], w.backgroundColour[2], 1);
+    else DrawBackgroundTexture(w);
+    if (w.modelCount == 0) return;
+    glEnable(GL_LIGHTING);
+    if (w.showCell) DrawCell(w);
+    if (w.showGrid && w.cell[0] > 0) DrawCellGrid(w);
+    if (w.showMapBox) DrawBox(w, w.mapBoxCornersNorm, w.mapBoxColour.data(), w.smoothLines != 0, false);
+    // The slab planes in eye coordinates.
+    const double d = w.zoom * w.slabDepth * 1.5;
+    w.clipFront[3] = d;
+    w.clipBack[3] = d;
+    glPushMatrix();
+    glLoadIdentity();
+    glClipPlane(GL_CLIP_PLANE0, w.clipFront.data());
+    glClipPlane(GL_CLIP_PLANE1, w.clipBack.data());
+    glPopMatrix();
     if (w.clipOn) {
-        const double d = w.zoom * w.slabDepth * 1.5;
-        w.clipFront[3] = d;
-        w.clipBack[3] = d;
-        glClipPlane(GL_CLIP_PLANE0, w.clipFront.data());
-        glClipPlane(GL_CLIP_PLANE1, w.clipBack.data());
         glEnable(GL_CLIP_PLANE0);
         glEnable(GL_CLIP_PLANE1);
     } else {
         glDisable(GL_CLIP_PLANE0);
         glDisable(GL_CLIP_PLANE1);
     }
-    DrawCellEdges(w);
+    SetFog(w);
     for (int s = 0; s < w.modelCount; ++s) {
         ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
-        if (m.inUse && m.shown) DrawModel(m, w);
+        if (!m.inUse || !m.shown) continue;
+        DrawModel(m, w);
+        DrawUnassignedAtoms(m, w);
     }
     glDisable(GL_FOG);
-    for (int s = 0; s < w.modelCount; ++s) {
-        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
-        if (m.inUse && m.shown) DrawModelSelection(m, w);
-    }
+    if (!w.stereoOn)
+        for (int s = 0; s < w.modelCount; ++s) {
+            ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+            if (m.inUse && m.shown) DrawModelSelection(m, w);
+        }
+    SetFog(w);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);
-    DrawInset(w);
+    if (w.showMapCentre) {
+        glPushMatrix();
+        SetMaterial(std::array<float, 4>{w.centreColour[0], w.centreColour[1], w.centreColour[2], 1}.data());
+        std::array<double, 3> p{};
+        for (std::size_t k = 0; k < 3; ++k)
+            p[k] = 2 / w.viewSize * (w.orthMatrix[3 * k] * w.mapBoxCentre[0] + w.orthMatrix[3 * k + 1] * w.mapBoxCentre[1] +
+                                     w.orthMatrix[3 * k + 2] * w.mapBoxCentre[2] + w.viewShift[k]) - 1;
+        glTranslated(p[0], p[1], p[2]);
+        DrawSphere(0.02, 10);
+        glPopMatrix();
+    }
+    glDisable(GL_FOG);
+    if (w.showInset) DrawAxesInset(w);
+}
+
+void DrawStereoFrame(GlWindow& w) {
+    static const GLboolean masks[6][2][3] = {
+        {{1, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 1, 1}},
+        {{0, 0, 1}, {1, 0, 0}}, {{0, 1, 0}, {1, 0, 0}}, {{0, 1, 1}, {1, 0, 0}}};
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int pass = 0; pass < 2; ++pass) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (pass == 1) {
+            glDrawBuffer(GL_BACK);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        if (w.stereoMode >= 0 && w.stereoMode <= 5) {
+            const GLboolean* m = masks[w.stereoMode][pass];
+            glColorMask(m[0], m[1], m[2], GL_TRUE);
+        }
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        SetProjection(w, w.projectionScale);
+        SetModelView(w, pass == 0 ? -1 : 1);
+        DrawScene(w);
+        glFlush();
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void DrawPickNames(GlWindow& w, bool atomsOnly) {
@@ -561,7 +853,8 @@ gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
     if (event && event->count > 0) return TRUE;
     GlWindow* w = RecordOf(widget);
     if (!w || !MakeCurrent(*w)) return TRUE;
-    DrawFrame(*w);
+    if (w->stereoOn && w->backgroundType < 2) DrawStereoFrame(*w);
+    else DrawFrame(*w);
     SwapGlxBuffers(w->context);
     glFinish();
     return TRUE;
@@ -695,6 +988,16 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
     g_signal_connect(window, "delete_event", G_CALLBACK(OnViewerDelete), nullptr);
     BuildPopupMenus(window);
     gtk_widget_show_all(window);
+    // Showing everything also showed the proxies of invisible actions.
+    if (auto* group = static_cast<GtkActionGroup*>(g_object_get_data(G_OBJECT(window), "action_group"))) {
+        GList* actions = gtk_action_group_list_actions(group);
+        for (GList* a = actions; a; a = a->next)
+            if (!gtk_action_get_visible(GTK_ACTION(a->data))) {
+                gtk_action_set_visible(GTK_ACTION(a->data), TRUE);
+                gtk_action_set_visible(GTK_ACTION(a->data), FALSE);
+            }
+        g_list_free(actions);
+    }
     if (x >= 0 && y >= 0) gtk_window_move(GTK_WINDOW(window), x, y);
     return window;
 }
@@ -922,6 +1225,21 @@ GlWindow* ViewerGlWindow() {
 
 void InstallViewer() { InstallViewerServices(&kTable); }
 
+void SetMapBoxCorners(GlWindow& w, double u, double v, double t, double A, double B, double C) {
+    const CellMatricesResult n = CellMatrices({float(A), float(B), float(C), w.cell[3], w.cell[4], w.cell[5]});
+    double p[3];
+    for (int k = 0; k < 3; ++k)
+        p[k] = w.orthMatrix[static_cast<std::size_t>(3 * k)] * u + w.orthMatrix[static_cast<std::size_t>(3 * k + 1)] * v +
+               w.orthMatrix[static_cast<std::size_t>(3 * k + 2)] * t;
+    for (int c = 0; c < 8; ++c) {
+        const double f[3] = {(c & 1) ? 0.5 : -0.5, ((c >> 1) & 1) ? 0.5 : -0.5, ((c >> 2) & 1) ? 0.5 : -0.5};
+        for (int k = 0; k < 3; ++k)
+            w.mapBoxCorners[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] =
+                p[k] + n.orth[static_cast<std::size_t>(3 * k)] * f[0] + n.orth[static_cast<std::size_t>(3 * k + 1)] * f[1] +
+                n.orth[static_cast<std::size_t>(3 * k + 2)] * f[2];
+    }
+}
+
 void SetCellCorners(GlWindow& w) {
     const CellMatricesResult r = CellMatrices(w.cell);
     w.orthMatrix = r.orth;
@@ -933,6 +1251,9 @@ void SetCellCorners(GlWindow& w) {
                 r.orth[static_cast<std::size_t>(3 * k)] * f[0] + r.orth[static_cast<std::size_t>(3 * k + 1)] * f[1] +
                 r.orth[static_cast<std::size_t>(3 * k + 2)] * f[2];
     }
+    if (w.showMapBox)
+        SetMapBoxCorners(w, w.mapBoxCentre[0], w.mapBoxCentre[1], w.mapBoxCentre[2], w.mapBoxSize[0], w.mapBoxSize[1],
+                         w.mapBoxSize[2]);
 }
 
 namespace {
@@ -941,10 +1262,11 @@ void SetSceneBox(GlWindow& w, const std::array<double, 3>& lo, const std::array<
     for (int k = 0; k < 3; ++k)
         w.viewShift[static_cast<std::size_t>(k)] =
             (w.viewSize - (hi[static_cast<std::size_t>(k)] - lo[static_cast<std::size_t>(k)])) / 2 - lo[static_cast<std::size_t>(k)];
-    for (int c = 0; c < 8; ++c)
-        for (int k = 0; k < 3; ++k)
-            w.cellCornersNorm[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] =
-                2 / w.viewSize * (w.cellCorners[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] + w.viewShift[static_cast<std::size_t>(k)]) - 1;
+    for (std::size_t c = 0; c < 8; ++c)
+        for (std::size_t k = 0; k < 3; ++k) {
+            w.cellCornersNorm[c][k] = 2 / w.viewSize * (w.cellCorners[c][k] + w.viewShift[k]) - 1;
+            w.mapBoxCornersNorm[c][k] = 2 / w.viewSize * (w.mapBoxCorners[c][k] + w.viewShift[k]) - 1;
+        }
 }
 
 void FitViewToCell(GlWindow& w) {

@@ -24,7 +24,7 @@ struct Measurement {
 struct GlWindow {
     GlWindow(int w, int h);
     GtkWidget* drawingArea = nullptr;
-    int32_t currentModel = 0, fitState = 0, insetSize = 0;
+    int32_t currentModel = 0, fitState = 0;
     float aspect = 0, zoom = 1.0f;
     double slabDepth = 1.0;
     float fogDensity = 0.3f;
@@ -48,10 +48,17 @@ struct GlWindow {
     Matrix3 orthMatrix{}, fracMatrix{};
     std::array<double, 3> mapBoxCentre{};
     std::array<double, 4> clipFront{0, 0, 1, 0}, clipBack{0, 0, -1, 0};
-    int32_t showInset = 1;
-    std::array<float, 3> cellColour{1, 1, 0};
-    std::array<float, 4> backgroundColour{0, 0, 0, 1};
+    int32_t showInset = 1, showAxisLabels = 1, insetSize = 0;
+    std::array<float, 3> cellColour{1, 1, 0}, mapBoxColour{0, 0.8f, 0.8f}, centreColour{0, 1, 1};
+    std::array<float, 4> backgroundColour{0, 0, 0, 1}, gradientColour1{0.1f, 0.1f, 0.3f, 1}, gradientColour2{0.6f, 0.6f, 0.8f, 1};
     int32_t backgroundType = 0;
+    bool showMapBox = false, showMapCentre = false, stereoOn = false;
+    int32_t stereoMode = 0;
+    std::array<double, 3> mapBoxSize{};
+    std::array<std::array<double, 3>, 8> mapBoxCorners{}, mapBoxCornersNorm{};
+    std::array<double, 3> insetOrigin{};
+    std::array<std::array<double, 3>, 3> insetAxes{};
+    unsigned fontBase = 0, gradientTexture = 0, marbleTexture = 0;
     int32_t growFragmentOn = 0, hbondsOn = 0, contactsOn = 0;
     std::vector<Measurement> measurements;
     double projectionScale = 1.0;

@@ -79,12 +79,42 @@ TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
     EXPECT_EQ(GetViewerStateItem(5, 1), 0);
     EXPECT_EQ(GetViewerStateItem(1, 6), 0); // model 6 does not exist
 
+    // The frame against the same frame without the model: the model
+    // changes a good part of the picture, inside the fitted box.
+    ViewerModels[0].shown = false;
+    const std::vector<unsigned char> background = RenderAndReadFrame(w);
+    ViewerModels[0].shown = true;
     const std::vector<unsigned char> pixels = RenderAndReadFrame(w);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w.width * w.height * 3));
-    std::size_t lit = 0;
-    for (std::size_t i = 0; i < pixels.size(); i += 3)
-        if (pixels[i] || pixels[i + 1] || pixels[i + 2]) ++lit;
-    EXPECT_GT(lit, static_cast<std::size_t>(w.width * w.height / 50));
+    ASSERT_EQ(background.size(), pixels.size());
+    std::size_t changed = 0;
+    int xmin = w.width, xmax = -1, ymin = w.height, ymax = -1;
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) + static_cast<std::size_t>(x)) * 3;
+            if (pixels[i] == background[i] && pixels[i + 1] == background[i + 1] && pixels[i + 2] == background[i + 2]) continue;
+            ++changed;
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+    EXPECT_GT(changed, static_cast<std::size_t>(w.width * w.height / 100));
+    // Every changed pixel lies inside the projection of the fitted box.
+    double bx0 = 1e9, bx1 = -1e9, by0 = 1e9, by1 = -1e9;
+    for (int i = 0; i < m.atomCount; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(ProjectAtom(w, 0, i, x, y));
+        bx0 = std::min(bx0, x);
+        bx1 = std::max(bx1, x);
+        by0 = std::min(by0, y);
+        by1 = std::max(by1, y);
+    }
+    const double pad = 0.1 * std::max(w.width, w.height); // ball radii
+    EXPECT_GE(xmin, bx0 - pad);
+    EXPECT_LE(xmax, bx1 + pad);
+    EXPECT_GE(ymin, by0 - pad);
+    EXPECT_LE(ymax, by1 + pad);
     // The picture, once, for the eye.
     if (const char* out = getenv("VEK_VIEWER_PNG")) {
         GdkPixbuf* pb = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, FALSE, 8, w.width, w.height,
