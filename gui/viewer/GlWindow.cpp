@@ -17,6 +17,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,10 +81,34 @@ void RunMultisampleProbe() {
 
 // ---- drawing primitives ----
 
+// Unit spheres per level of detail, compiled once per context into
+// display lists; a sphere is one scaled call.
+std::map<int, GLuint> sphereLists;
+
 void DrawSphere(double radius, int slices) {
     if (!quadric) quadric = gluNewQuadric();
     gluQuadricNormals(quadric, GLU_SMOOTH);
-    gluSphere(quadric, radius, std::max(slices, 4), std::max(slices / 2, 3));
+    slices = std::clamp(slices, 4, 64);
+    GLint compiling = 0, mode = GL_RENDER;
+    glGetIntegerv(GL_LIST_INDEX, &compiling);
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    // Mesa's selection mode does not take these lists: pick passes draw
+    // the sphere itself.
+    if (compiling || mode != GL_RENDER) {
+        gluSphere(quadric, radius, slices, std::max(slices / 2, 3));
+        return;
+    }
+    GLuint& list = sphereLists[slices];
+    if (!list) {
+        list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        gluSphere(quadric, 1.0, slices, std::max(slices / 2, 3));
+        glEndList();
+    }
+    glPushMatrix();
+    glScaled(radius, radius, radius);
+    glCallList(list);
+    glPopMatrix();
 }
 
 void DrawCylinderSide(double radius, double length, int slices) {
@@ -181,8 +206,14 @@ void DrawBondSticks(ViewerModel& m, GlWindow& w) {
 }
 
 // kind 0 ball, 1 van der Waals, 2 rod, 3 thermal
-void DrawAtomBalls(ViewerModel& m, GlWindow& w, int kind, bool ellipsoids, bool names) {
-    const int detail = std::clamp(static_cast<int>(12 * std::max(1.0f, w.zoom)), 8, 32);
+void DrawAtomBalls(ViewerModel& mdl, GlWindow& w, int kind, bool ellipsoids, bool names) {
+    ViewerModel& m = mdl;
+    // Detail from the largest size of the kind, the projection scale and
+    // the zoom: small or distant atoms cost fewer triangles.
+    const double largest = kind == 0 ? mdl.maxBallRadius : kind == 1 ? mdl.maxVdwSize : kind == 2 ? mdl.maxStickRadius : mdl.maxThermalRadius;
+    double unrounded = largest * 300 / w.projectionScale;
+    if (kind != 2) unrounded *= w.maxElementScale;
+    const int detail = std::max(6, static_cast<int>(w.zoom > 1 ? w.zoom * unrounded : unrounded));
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         ViewerAtom& a = m.atoms[i];
         if (!Drawable(m, a)) continue;
@@ -698,6 +729,28 @@ void DrawScene(GlWindow& w) {
             ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
             if (m.inUse && m.shown) DrawModelSelection(m, w);
         }
+    if (w.selectionArmed && !w.stereoOn) {
+        // The rubber band, translucent, with an identity modelview.
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glPushMatrix();
+        glLoadIdentity();
+        glColor4f(1.0f, 0.85f, 1.0f, 0.35f);
+        glBegin(GL_QUADS);
+        glVertex3f(w.rubberBand[0], w.rubberBand[1], 0);
+        glVertex3f(w.rubberBand[0], w.rubberBand[3], 0);
+        glVertex3f(w.rubberBand[2], w.rubberBand[3], 0);
+        glVertex3f(w.rubberBand[2], w.rubberBand[1], 0);
+        glEnd();
+        glPopMatrix();
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+    }
     SetFog(w);
     glDisable(GL_CLIP_PLANE0);
     glDisable(GL_CLIP_PLANE1);
@@ -895,6 +948,7 @@ void OnViewerDestroy(GtkWidget* window, gpointer) {
         greetingTimer = 0;
     }
     if (w) {
+        sphereLists.clear(); // they go with the context
         DestroyGlxContext(w->context);
         g_object_set_data(G_OBJECT(window), "glwindow", nullptr);
         delete w;
@@ -987,6 +1041,17 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
     g_signal_connect(window, "destroy", G_CALLBACK(OnViewerDestroy), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(OnViewerDelete), nullptr);
     BuildPopupMenus(window);
+    auto cursor = [&](const char* key, const char* image, int hx, int hy) {
+        GdkPixbuf* pb = LoadPixbuf(image);
+        GdkCursor* c = pb ? gdk_cursor_new_from_pixbuf(gtk_widget_get_display(window), pb, hx, hy) : nullptr;
+        if (pb) g_object_unref(pb);
+        if (c) g_object_set_data_full(G_OBJECT(window), key, c, reinterpret_cast<GDestroyNotify>(gdk_cursor_unref));
+    };
+    cursor("cross_cursor", "selecton.png", 8, 8);
+    cursor("move_cursor", "curs.png", 6, 6);
+    cursor("zoom_cursor", "preview22.png", 7, 7);
+    g_object_set_data_full(G_OBJECT(window), "wait_cursor", gdk_cursor_new(GDK_WATCH),
+                           reinterpret_cast<GDestroyNotify>(gdk_cursor_unref));
     gtk_widget_show_all(window);
     // Showing everything also showed the proxies of invisible actions.
     if (auto* group = static_cast<GtkActionGroup*>(g_object_get_data(G_OBJECT(window), "action_group"))) {
@@ -1010,7 +1075,9 @@ void ServiceCreateViewer() {
         return;
     }
     if (ViewerConfig.configFile.empty() && !ViewerConfig.InitViewerConfig(&WorkbenchConfig)) return;
-    if (ViewerDefaults.newModelStyle < 0) ViewerDefaults.newModelStyle = -1; // the loader's size rule applies
+    // The configured default style (first value of the settings line, 1-based).
+    if (ViewerDefaults.newModelStyle < 0 && ViewerConfig.labelMode >= 1 && ViewerConfig.labelMode <= 12)
+        ViewerDefaults.newModelStyle = ViewerConfig.labelMode - 1;
     // The icons of the menus and tool bars.
     const std::string art = ArtworkDirectory(ViewerConfig);
     if (EnsureArtwork(art)) AddPixmapDirectoryFront(art);
@@ -1509,6 +1576,69 @@ bool HandleViewerKey(guint key, guint state, GlWindow& w) {
     }
 }
 
+std::array<double, 2> ScreenToView(const GlWindow& w, int x, int y) {
+    if (x < 0 || x > w.width) x = w.width;
+    if (y < 0 || y > w.height) y = w.height;
+    const double h = 1.2 * w.projectionScale, W = std::max(w.width, 1), H = std::max(w.height, 1);
+    if (w.aspect <= 1) return {x * 2 * h / W - h, 2 * h / w.aspect * (H - y) / H - h / w.aspect};
+    return {2 * h * w.aspect * x / W - w.aspect * h, (H - y) * 2 * h / H - h};
+}
+
+void SetViewerCursor(int kind) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || !w->drawingArea || !w->drawingArea->window) return;
+    const char* key = (kind == 1 || kind == 3) ? "cross_cursor" : kind == 2 ? "move_cursor" : kind == 4 ? "zoom_cursor"
+                                                : kind == 5 ? "wait_cursor" : nullptr;
+    GdkCursor* c = key ? static_cast<GdkCursor*>(g_object_get_data(G_OBJECT(viewerWindow), key)) : nullptr;
+    gdk_window_set_cursor(w->drawingArea->window, c);
+}
+
+bool OnRightClickPick(int x, int y, GlWindow& w) {
+    bool found = false;
+    const auto hits = PickObjects(x, y, w, false, false, 5, 5, found);
+    if (!found) return false;
+    const PickHit& h = hits[0];
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(h.model)];
+    if (h.kind == 0 && (h.item >= m.atomCount || !m.atoms[static_cast<std::size_t>(h.item)].selected)) return false;
+    if (h.kind == 1 && (h.item >= m.bondCount || !m.bonds[static_cast<std::size_t>(h.item)].selected)) return false;
+    if (h.kind == 5) return false;
+    if (ActionSensitive("Delete Selection")) ShowPopupMenu(h.kind, h.model + 10 * h.item);
+    if (viewerWindow) g_object_set_data(G_OBJECT(viewerWindow), "whichObject", GINT_TO_POINTER(h.item));
+    return true;
+}
+
+void OnCentreClick(int x, int y, GlWindow& w) {
+    mouseMode = -1;
+    SetViewerCursor(0);
+    bool found = false;
+    const auto hits = PickObjects(x, y, w, true, false, 5, 5, found);
+    if (!found) return;
+    const PickHit& h = hits[0];
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(h.model)];
+    if (h.item >= m.atomCount) return;
+    const ViewerAtom& a = m.atoms[static_cast<std::size_t>(h.item)];
+    // The view turns about the new centre: 20 steps towards it.
+    const std::array<double, 3> from = w.mapBoxCentre;
+    for (int step = 1; step <= 20; ++step) {
+        for (std::size_t k = 0; k < 3; ++k) w.mapBoxCentre[k] = from[k] + (a.frac[k] - from[k]) * 0.05 * step;
+        double c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = w.orthMatrix[static_cast<std::size_t>(3 * k)] * w.mapBoxCentre[0] + w.orthMatrix[static_cast<std::size_t>(3 * k + 1)] * w.mapBoxCentre[1] +
+                   w.orthMatrix[static_cast<std::size_t>(3 * k + 2)] * w.mapBoxCentre[2];
+        // Pan so that the centre lies in the middle of the view.
+        double p[3];
+        for (int k = 0; k < 3; ++k) p[k] = 2 / w.viewSize * (c[k] + w.viewShift[static_cast<std::size_t>(k)]) - 1;
+        double r[3];
+        for (int k = 0; k < 3; ++k) r[k] = w.rotation[static_cast<std::size_t>(k)] * p[0] + w.rotation[static_cast<std::size_t>(4 + k)] * p[1] + w.rotation[static_cast<std::size_t>(8 + k)] * p[2];
+        w.pan[0] = -r[0] * w.zoom;
+        w.pan[1] = -r[1] * w.zoom;
+        RedrawViewer(w);
+        while (gtk_events_pending()) gtk_main_iteration();
+        if (ViewerGlWindow() != &w) return; // closed while drawing
+    }
+    PushViewerStatus(a.name);
+}
+
 void MousePress(int x, int y, int button, bool control, bool shift) {
     mouseMoved = false;
     rubberBandArmed = false;
@@ -1523,9 +1653,12 @@ void MousePress(int x, int y, int button, bool control, bool shift) {
         }
         if (mouseMode == -1) mouseMode = control ? 2 : shift ? 1 : 0;
     } else {
-        if (mouseMode != -1 || button != 3) return;
+        if (OnRightClickPick(x, w->height - y, *w) || mouseMode != -1 || button != 3) return;
         mouseMode = 2;
     }
+    if (!(mouseMode == 0 || mouseMode == 1 || mouseMode == 2 || (mouseMode >= 11 && mouseMode <= 14) || mouseMode == 20 ||
+          mouseMode == 21))
+        return;
     w->spinQuat = {0, 0, 0, 1};
     w->mouseX = x;
     w->mouseY = y;
@@ -1551,6 +1684,9 @@ void MouseMotion(int x, int y, int button) {
         ZoomPanStep(*w, double(y - w->mouseY) / w->width, 2);
         mouseMoved = true;
     } else if (button == 1 && (mouseMode == 23 || mouseMode == 24) && rubberBandArmed) {
+        const auto p = ScreenToView(*w, pressX, pressY), q = ScreenToView(*w, x, y);
+        w->rubberBand = {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(q[0]), static_cast<float>(q[1])};
+        w->selectionArmed = true;
         RedrawViewer(*w);
         return;
     }
@@ -1567,22 +1703,51 @@ void MouseRelease(int x, int y, int button) {
         return;
     }
     switch (mouseMode) {
-    case 20: OnClickSelect(x, w->height - y, *w, false); RedrawViewer(*w); return;
+    case 3:
+        OnCentreClick(x, w->height - y, *w);
+        break;
+    case 4:
+        OnClickSelect(x, w->height - y, *w, true);
+        PushViewerStatus(" ");
+        SetViewerActionState(1);
+        break;
+    case 11: case 12: case 13: case 14:
+        return; // measuring belongs to the geometry tool
+    case 20: case 21:
+        OnClickSelect(x, w->height - y, *w, false);
+        if (mouseMode == 21) PushViewerStatus(" Molecule selection: not available in this build.");
+        RedrawViewer(*w);
+        return;
     case 23:
         if (rubberBandArmed && (x != pressX || y != pressY))
             OnRectangleSelect((x + pressX) / 2, w->height - (y + pressY) / 2, std::abs(x - pressX), std::abs(y - pressY), *w);
         else OnClickSelect(x, w->height - y, *w, false);
         rubberBandArmed = false;
+        w->selectionArmed = false;
         RedrawViewer(*w);
         return;
     case 24:
         if (rubberBandArmed) {
-            w->zoom *= 2;
-            rubberBandArmed = false;
+            if (x == pressX && y == pressY) {
+                const auto v = ScreenToView(*w, x, y);
+                w->pan[0] = (w->pan[0] - v[0]) * 2;
+                w->pan[1] = (w->pan[1] - v[1]) * 2;
+                w->zoom *= 2;
+            } else {
+                const double f = std::min(double(w->height) / std::abs(y - pressY), double(w->width) / std::abs(x - pressX));
+                const auto p = ScreenToView(*w, pressX, pressY), q = ScreenToView(*w, x, y);
+                const double mx = 0.5 * (p[0] + q[0]), my = 0.5 * (p[1] + q[1]);
+                w->pan[0] = (w->pan[0] - mx) * f;
+                w->pan[1] = (w->pan[1] - my) * f;
+                w->zoom = static_cast<float>(std::clamp(w->zoom * f, 0.02, 1000.0));
+            }
         }
+        rubberBandArmed = false;
+        w->selectionArmed = false;
         RedrawViewer(*w);
         return;
-    default: break;
+    default:
+        break;
     }
     mouseMode = -1;
     if (mouseMoved) RedrawViewer(*w);

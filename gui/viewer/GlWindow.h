@@ -96,6 +96,11 @@ struct PickHit {
 std::vector<PickHit> PickObjects(int x, int y, GlWindow& w, bool atomsOnly, bool multiple, int width, int height,
                                  bool& found);
 bool OnClickSelect(int x, int y, GlWindow& w, bool atomsOnly);
+bool OnRightClickPick(int x, int y, GlWindow& w);
+void OnCentreClick(int x, int y, GlWindow& w);
+std::array<double, 2> ScreenToView(const GlWindow& w, int x, int y);
+// 1 and 3 cross, 2 move, 4 zoom, 5 wait, other kinds the default arrow.
+void SetViewerCursor(int kind);
 void OnRectangleSelect(int x, int y, int width, int height, GlWindow& w);
 
 // For tests and snapshots: draws one frame into the back buffer and reads

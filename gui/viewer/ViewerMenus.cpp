@@ -332,7 +332,9 @@ void OnMouseModeToggle(GtkAction* a, gpointer data) {
         return;
     }
     static const int modes[] = {20, 23, 21, -1, 24, 12, 13, 14};
+    static const int cursors[] = {1, 1, 1, 0, 4, 3, 3, 3};
     mouseMode = modes[index];
+    SetViewerCursor(cursors[index]);
     if (index >= 5) PushViewerStatus(" Measuring is not available in this build.");
     SetMouseModeToggles(kModeLetters[index], false);
 }
@@ -351,6 +353,7 @@ void OnClickTool(GtkAction*, gpointer) {
         return;
     }
     mouseMode = 3;
+    SetViewerCursor(1);
     PushViewerStatus("Click on atom to define the center of the plot.");
 }
 void OnClearMeasurements(GtkAction*, gpointer) {
@@ -832,7 +835,9 @@ void SetMouseModeToggles(char mode, bool activate) {
     if (activate && at) {
         // The activated toggle's handler ran with the guard up: set its mode.
         static const int modes[] = {20, 23, 21, -1, 24, 12, 13, 14};
+        static const int cursors[] = {1, 1, 1, 0, 4, 3, 3, 3};
         mouseMode = modes[at - kModeLetters];
+        SetViewerCursor(cursors[at - kModeLetters]);
     }
 }
 

@@ -74,6 +74,30 @@ TEST(ViewerMath, QuaternionsAndTrackball) {
     EXPECT_EQ(inv, identity);
 }
 
+// References from scipy.spatial.transform.Rotation (/usr/bin/python3):
+// from_euler('zyx', [30, 20, 10], degrees=True) as quaternion and matrix,
+// and the rotation of the trackball drag (0, 0) -> (0.5, 0) from the two
+// lifted points, as_quat() of the rotation vector axis x angle.
+TEST(ViewerMath, QuaternionsAgainstScipy) {
+    const Quat q{0.12767944, 0.14487813, 0.26853582, 0.94371436};
+    const double r[3][3] = {{0.8137976813493737, -0.46984631039295416, 0.34202014332566866},
+                            {0.5438381424823255, 0.8231729446455008, -0.1631759111665348},
+                            {-0.20487412870286215, 0.3187957775971678, 0.9254165783983233}};
+    const Matrix4 m = QuatToMatrix(q);
+    Matrix4 rowMajor{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(m[static_cast<std::size_t>(4 * i + j)], r[i][j], 1e-7);
+            rowMajor[static_cast<std::size_t>(4 * i + j)] = r[i][j];
+        }
+    rowMajor[15] = 1;
+    const Quat back = MatrixToQuaternion(rowMajor);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(back[static_cast<std::size_t>(k)], q[static_cast<std::size_t>(k)], 1e-7);
+    const Quat t = TrackballQuat(0, 0, 0.5, 0);
+    const Quat expected{0, -0.33119122, 0, 0.94356366};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(t[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)], 1e-7);
+}
+
 TEST(ViewerMath, GeometryAndDegenerateInputs) {
     const float collinear[9] = {0, 0, 0, 1, 0, 0, 2, 0, 0};
     EXPECT_NEAR(GeometryOfPoints(3, collinear), 180.0f, 0.2f);

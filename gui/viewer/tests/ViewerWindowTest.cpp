@@ -245,6 +245,8 @@ int ItemCount(const std::string& items) {
 TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
     test::Watchdog dog(60000);
     OpenAndWait("species");
+    OpenViewerWindow(std::string("    ")); // a blank name
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(ViewerWindow())), "No title");
     // Two models with twelve species each: 24 element codes in the menus.
     std::vector<int> first, second;
     for (int z = 1; z <= 12; ++z) first.push_back(z);
