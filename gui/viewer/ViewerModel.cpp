@@ -1,6 +1,7 @@
 #include "gui/viewer/ViewerModel.h"
 
 #include "gui/services/Tables.h"
+#include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/ViewerMath.h"
 
@@ -106,69 +107,150 @@ void SetModelBonds(ViewerModel& m, int count, int coreBondCount, const BondArray
     }
 }
 
-void ComputeEllipsoid(ViewerAtom& a, const std::array<double, 9>& orth) {
-    // Isotropic atoms (and any atom whose tensor is not positive) are
-    // spheres of U = B / 8π².
-    const double pi2 = 2 * M_PI * M_PI;
-    double u = a.bIso / (4 * pi2);
-    const bool aniso = std::any_of(a.aniso.begin(), a.aniso.end(), [](float v) { return v != 0; });
-    std::array<double, 3> axes{1, 1, 1};
-    double smallest = std::sqrt(std::max(u, 1e-4));
-    Matrix4 rot{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (aniso) {
-        // Cartesian U = A U* Aᵀ with A the orthogonalisation matrix scaled
-        // by the reciprocal lengths is taken here in the common
-        // approximation of the fractional-Cartesian frame: U11..U23 as given.
-        double U[3][3] = {{a.aniso[0], a.aniso[3], a.aniso[4]},
-                          {a.aniso[3], a.aniso[1], a.aniso[5]},
-                          {a.aniso[4], a.aniso[5], a.aniso[2]}};
-        (void)orth;
-        // Jacobi rotations of the symmetric tensor.
-        double V[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (int sweep = 0; sweep < 20; ++sweep) {
-            for (int p = 0; p < 2; ++p)
-                for (int q = p + 1; q < 3; ++q) {
-                    if (std::fabs(U[p][q]) < 1e-12) continue;
-                    const double th = 0.5 * std::atan2(2 * U[p][q], U[q][q] - U[p][p]);
-                    const double c = std::cos(th), s = std::sin(th);
-                    for (int k = 0; k < 3; ++k) {
-                        const double ukp = U[k][p], ukq = U[k][q];
-                        U[k][p] = c * ukp - s * ukq;
-                        U[k][q] = s * ukp + c * ukq;
-                    }
-                    for (int k = 0; k < 3; ++k) {
-                        const double upk = U[p][k], uqk = U[q][k];
-                        U[p][k] = c * upk - s * uqk;
-                        U[q][k] = s * upk + c * uqk;
-                    }
-                    for (int k = 0; k < 3; ++k) {
-                        const double vkp = V[k][p], vkq = V[k][q];
-                        V[k][p] = c * vkp - s * vkq;
-                        V[k][q] = s * vkp + c * vkq;
-                    }
+namespace {
+
+// Eigenvalues and eigenvectors (columns of v) of a symmetric 3x3 matrix by
+// Jacobi rotations; false when it does not converge.
+bool JacobiEigen3(double a[3][3], double v[3][3], double d[3]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) v[i][j] = i == j ? 1 : 0;
+    for (int sweep = 0; sweep < 50; ++sweep) {
+        const double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+        if (off < 1e-14) {
+            for (int i = 0; i < 3; ++i) d[i] = a[i][i];
+            return true;
+        }
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q) {
+                if (std::fabs(a[p][q]) < 1e-300) continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+                for (int k = 0; k < 3; ++k) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - sn * akq;
+                    a[k][q] = sn * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - sn * aqk;
+                    a[q][k] = sn * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - sn * vkq;
+                    v[k][q] = sn * vkp + c * vkq;
+                }
+            }
+    }
+    return false;
+}
+
+} // namespace
+
+EllipsoidResult ComputeEllipsoid(ViewerAtom& a, float firstRadius, const std::array<double, 9>& orth,
+                                 const std::array<float, 6>& reciprocal) {
+    EllipsoidResult result;
+    double u = a.bIso / 78.95683520871486;
+    if (u <= 1e-7) u = double(firstRadius) * firstRadius / 9;
+    double rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double semi[3] = {std::sqrt(u), std::sqrt(u), std::sqrt(u)};
+    if (a.aniso[0] > 0) {
+        // The records hold U (Å²); U* (fractional basis) = U_ij a*_i a*_j,
+        // the Cartesian tensor A U* Aᵀ.
+        const double as[3] = {reciprocal[0], reciprocal[1], reciprocal[2]};
+        const double U[3][3] = {{a.aniso[0], a.aniso[3], a.aniso[4]},
+                                {a.aniso[3], a.aniso[1], a.aniso[5]},
+                                {a.aniso[4], a.aniso[5], a.aniso[2]}};
+        double us[3][3], uc[3][3] = {};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) us[i][j] = U[i][j] * as[i] * as[j];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k)
+                    for (int l = 0; l < 3; ++l)
+                        uc[i][j] += orth[static_cast<std::size_t>(3 * i + k)] * us[k][l] * orth[static_cast<std::size_t>(3 * j + l)];
+        const double det = uc[0][0] * (uc[1][1] * uc[2][2] - uc[1][2] * uc[2][1]) -
+                           uc[0][1] * (uc[1][0] * uc[2][2] - uc[1][2] * uc[2][0]) +
+                           uc[0][2] * (uc[1][0] * uc[2][1] - uc[1][1] * uc[2][0]);
+        bool failed = std::fabs(det) < 1e-9;
+        if (!failed) {
+            double inv[3][3];
+            inv[0][0] = (uc[1][1] * uc[2][2] - uc[1][2] * uc[2][1]) / det;
+            inv[0][1] = (uc[0][2] * uc[2][1] - uc[0][1] * uc[2][2]) / det;
+            inv[0][2] = (uc[0][1] * uc[1][2] - uc[0][2] * uc[1][1]) / det;
+            inv[1][0] = (uc[1][2] * uc[2][0] - uc[1][0] * uc[2][2]) / det;
+            inv[1][1] = (uc[0][0] * uc[2][2] - uc[0][2] * uc[2][0]) / det;
+            inv[1][2] = (uc[0][2] * uc[1][0] - uc[0][0] * uc[1][2]) / det;
+            inv[2][0] = (uc[1][0] * uc[2][1] - uc[1][1] * uc[2][0]) / det;
+            inv[2][1] = (uc[0][1] * uc[2][0] - uc[0][0] * uc[2][1]) / det;
+            inv[2][2] = (uc[0][0] * uc[1][1] - uc[0][1] * uc[1][0]) / det;
+            double v[3][3], d[3];
+            failed = !JacobiEigen3(inv, v, d);
+            for (int k = 0; k < 3 && !failed; ++k) failed = d[k] <= 0;
+            for (int p = 0; p < 3 && !failed; ++p)
+                for (int q = p + 1; q < 3 && !failed; ++q)
+                    failed = std::fabs(v[0][p] * v[0][q] + v[1][p] * v[1][q] + v[2][p] * v[2][q]) > 1e-6;
+            if (!failed)
+                for (int k = 0; k < 3; ++k) {
+                    semi[k] = 1 / std::sqrt(std::fabs(d[k]));
+                    const double l = std::sqrt(v[0][k] * v[0][k] + v[1][k] * v[1][k] + v[2][k] * v[2][k]);
+                    for (int r = 0; r < 3; ++r) rot[r][k] = v[r][k] / l;
                 }
         }
-        std::array<double, 3> semi;
-        bool positive = true;
-        for (int k = 0; k < 3; ++k) {
-            if (U[k][k] <= 0) positive = false;
-            semi[static_cast<std::size_t>(k)] = std::sqrt(std::max(U[k][k], 1e-6));
-        }
-        if (positive) {
-            smallest = *std::min_element(semi.begin(), semi.end());
-            for (int k = 0; k < 3; ++k) axes[static_cast<std::size_t>(k)] = semi[static_cast<std::size_t>(k)] / smallest;
-            if (*std::max_element(axes.begin(), axes.end()) > 20) {
-                std::fprintf(stderr, "Atom %s: axis ratio above 20. Draw as isotropic.\n", a.name);
-                axes = {1, 1, 1};
-            } else {
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c) rot[static_cast<std::size_t>(4 * c + r)] = V[r][c];
-            }
-        }
+        result.failed = failed;
     }
-    for (int k = 0; k < 16; ++k) a.ellipsoidMatrix[static_cast<std::size_t>(k)] = static_cast<float>(rot[static_cast<std::size_t>(k)]);
-    for (int k = 0; k < 3; ++k) a.ellipsoidAxes[static_cast<std::size_t>(k)] = static_cast<float>(axes[static_cast<std::size_t>(k)]);
-    a.ellipsoidScale = static_cast<float>(5 * smallest);
+    // The rotation transposed into the upper left of the GL matrix.
+    a.ellipsoidMatrix.fill(0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) a.ellipsoidMatrix[static_cast<std::size_t>(4 * c + r)] = static_cast<float>(rot[r][c]);
+    a.ellipsoidMatrix[15] = 1;
+    const double smallest = std::min({9999.0, semi[0], semi[1], semi[2]});
+    double ratio = 0;
+    for (int k = 0; k < 3; ++k) {
+        a.ellipsoidAxes[static_cast<std::size_t>(k)] = static_cast<float>(semi[k] / smallest);
+        ratio = std::max(ratio, semi[k] / smallest);
+    }
+    if (ratio < 1e-8) ratio = 1;
+    double size = smallest;
+    if (ratio > 20) {
+        a.ellipsoidAxes = {1, 1, 1};
+        size = 0.2;
+        result.elongated = true;
+    }
+    a.ellipsoidScale = static_cast<float>(5 * size);
+    return result;
+}
+
+void ComputeEllipsoids(ViewerModel& m, const std::array<double, 9>& orth, const std::array<float, 6>& reciprocal,
+                       std::string& failedLabels, std::string& elongatedLabels) {
+    for (ViewerAtom& a : m.atoms) {
+        const float r = (a.species >= 0 && a.species < 18) ? m.speciesRadii[static_cast<std::size_t>(a.species)][0] : 0.7f;
+        const EllipsoidResult e = ComputeEllipsoid(a, r, orth, reciprocal);
+        std::string label = a.name;
+        label.erase(label.find_last_not_of(' ') + 1);
+        label.erase(0, label.find_first_not_of(' '));
+        if (e.failed) failedLabels += label + " ";
+        if (e.elongated) elongatedLabels += label + " ";
+    }
+}
+
+std::string JoinSpeciesSymbols(const ViewerModel& m, const std::vector<int>& atoms) {
+    std::string text;
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        if (k) text += "-";
+        const int i = atoms[k];
+        const int s = (i >= 0 && i < static_cast<int>(m.atoms.size())) ? m.atoms[static_cast<std::size_t>(i)].species : -1;
+        if (s < 0 || s >= 18) {
+            text += "Q";
+            continue;
+        }
+        std::string sym = m.speciesSymbols[static_cast<std::size_t>(s)];
+        sym.erase(sym.find_last_not_of(" \t") + 1);
+        sym.erase(0, sym.find_first_not_of(" \t"));
+        text += sym;
+    }
+    return text;
 }
 
 bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
@@ -287,12 +369,19 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         a.aniso = r.Uaniso;
         m.bMin = std::min(m.bMin, a.bIso);
         m.bMax = std::max(m.bMax, a.bIso);
-        ComputeEllipsoid(a, w.orthMatrix);
     }
     if (n > 0)
         for (int c = 0; c < 3; ++c) m.centroid[static_cast<std::size_t>(c)] = static_cast<float>(sum[static_cast<std::size_t>(c)] / n);
     if (n > 0) w.mapBoxCentre = {m.centroid[0], m.centroid[1], m.centroid[2]};
     SetModelBonds(m, static_cast<int>(t.Bonds.size()), t.CoreBondCount, t.Bonds, false);
+    std::string failed, elongated;
+    ComputeEllipsoids(m, w.orthMatrix, CellMatrices(w.cell).reciprocal, failed, elongated);
+    if (!failed.empty() && ViewerWindow())
+        RunMessageDialog("Warning", 0, 0, ViewerWindow(), 1, 2, "%s",
+                         ("Problems with anisotropic thermal parameters of atom(s)\n" + failed + ".\n").c_str());
+    if (!elongated.empty() && ViewerWindow())
+        RunMessageDialog("Warning", 0, 0, ViewerWindow(), 1, 2, "%s",
+                         ("Problems with ellipsoid semiaxes of atom(s)\n" + elongated + ". Draw as isotropic.").c_str());
     PruneMeasurements(w);
     return newSlot;
 }

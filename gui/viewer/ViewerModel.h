@@ -108,8 +108,22 @@ int AtomColour(const ViewerModel& m, const ViewerAtom& a, float* rgba);
 // Replaces the bond list; neighbour tables grow unless skipNeighbours.
 // A full table (100 neighbours) takes no more; they are counted.
 void SetModelBonds(ViewerModel& m, int count, int coreBondCount, const BondArray& bonds, bool skipNeighbours);
-// Axes and rotation of the displacement ellipsoid of an atom.
-void ComputeEllipsoid(ViewerAtom& a, const std::array<double, 9>& orth);
+// Axes, rotation and size of the displacement ellipsoid of an atom (U of
+// the record, or its sphere from B or the species' first radius); orth is
+// the row-major orthogonalisation matrix, reciprocal a*, b*, c*.
+struct EllipsoidResult {
+    bool failed = false;    // the tensor gives no ellipsoid: drawn as its sphere
+    bool elongated = false; // axes beyond 20:1: drawn as a sphere
+};
+EllipsoidResult ComputeEllipsoid(ViewerAtom& a, float firstRadius, const std::array<double, 9>& orth,
+                                 const std::array<float, 6>& reciprocal);
+// Every atom of the model; the trimmed labels of the failures, each
+// followed by a blank.
+void ComputeEllipsoids(ViewerModel& m, const std::array<double, 9>& orth, const std::array<float, 6>& reciprocal,
+                       std::string& failedLabels, std::string& elongatedLabels);
+// Species symbols of the atoms (0-based indices) joined by "-"; "Q" for
+// an atom without species.
+std::string JoinSpeciesSymbols(const ViewerModel& m, const std::vector<int>& atoms);
 // Stores the structure in its slot; true when the slot was new.
 bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t);
 

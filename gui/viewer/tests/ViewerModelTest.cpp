@@ -1,0 +1,137 @@
+// The viewer's model record filled from a structure the core hands over,
+// without a window: entries, species slots, neighbour tables, ellipsoids.
+#include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vek {
+namespace {
+
+ModelTransfer TwoSpecies() {
+    ModelTransfer t;
+    t.Cell = {10, 10, 10, 90, 90, 90};
+    t.SpeciesElement = {6, 8};
+    t.SpeciesCount = {4, 4};
+    t.SpeciesSymbol = {"C   ", " O  "};
+    t.BallRadius = {0.77f, 0.66f};
+    t.VdwRadius = {1.7f, 1.52f};
+    return t;
+}
+
+AtomRecord Atom(float x, int species, int z) {
+    AtomRecord a;
+    a.X = x;
+    a.Y = a.Z = 0.5f;
+    a.ZCode = static_cast<float>(z) * 10000.0f;
+    a.SpeciesCode = species * 10000;
+    return a;
+}
+
+TEST(ViewerModel, SpeciesSlotsNeighboursAndSymbols) {
+    ModelTransfer t = TwoSpecies();
+    // Species 1, 2, none, and 19 (beyond the table of 18): the last two
+    // get no slot and the placeholder colour.
+    t.Atoms = {Atom(0.1f, 1, 6), Atom(0.24f, 2, 8), Atom(0.5f, 0, 0), Atom(0.7f, 19, 6)};
+    t.Bonds = {{1, 2, 0}, {1, 3, -100}, {2, 3, 2}};
+    t.OwnAtomCount = 4;
+    GlWindow w(400, 300);
+    ViewerModels[0] = ViewerModel{};
+    ASSERT_TRUE(LoadStructureIntoModel(w, t));
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_EQ(m.atomCount, 4);
+    EXPECT_EQ(m.atoms[0].species, 0);
+    EXPECT_EQ(m.atoms[0].element, 6);
+    EXPECT_EQ(m.atoms[2].species, -1);
+    EXPECT_EQ(m.atoms[3].species, -1);
+    EXPECT_EQ(m.atoms[3].element, kPlaceholderColour);
+    EXPECT_EQ(m.style, 4);             // stick and balls below 201 atoms
+    EXPECT_FALSE(w.fogOn);
+    EXPECT_EQ(m.bonds[0].order, 1);    // flag 0
+    EXPECT_EQ(m.bonds[1].order, 1);    // flag -100
+    EXPECT_EQ(m.bonds[2].order, 2);
+    EXPECT_NEAR(m.bonds[0].length, 1.4f, 1e-5f);
+    EXPECT_EQ(m.atoms[0].neighbourCount, 2);
+    EXPECT_EQ(m.atoms[0].neighbours[0], 1);
+    EXPECT_EQ(JoinSpeciesSymbols(m, {0, 1, 2}), "C-O-Q");
+    EXPECT_EQ(m.elementPairCount, 9); // two elements: 3 x 2 x 3 / 2
+    // A reload keeps the look and the name.
+    ViewerModels[0].style = 6;
+    ViewerModels[0].name = "kept";
+    EXPECT_FALSE(LoadStructureIntoModel(w, t));
+    EXPECT_EQ(ViewerModels[0].style, 6);
+    EXPECT_EQ(ViewerModels[0].name, "kept");
+}
+
+TEST(ViewerModel, NeighbourTablesStopAtOneHundredAndCount) {
+    ModelTransfer t = TwoSpecies();
+    t.Atoms.push_back(Atom(0.5f, 1, 6));
+    for (int i = 0; i < 102; ++i) {
+        t.Atoms.push_back(Atom(0.5f, 1, 6));
+        t.Bonds.push_back({1, i + 2, 1});
+    }
+    GlWindow w(400, 300);
+    ViewerModels[1] = ViewerModel{};
+    t.Model = 2;
+    LoadStructureIntoModel(w, t);
+    const ViewerModel& m = ViewerModels[1];
+    EXPECT_EQ(m.atoms[0].neighbourCount, kMaxNeighbours);
+    EXPECT_EQ(m.neighboursDropped, 2);
+    EXPECT_EQ(m.bondCount, 102); // the bonds themselves all stay
+}
+
+TEST(ViewerModel, ModelsAboveTwoHundredAtomsTakeFogAndClipping) {
+    ModelTransfer t = TwoSpecies();
+    for (int i = 0; i < 201; ++i) t.Atoms.push_back(Atom(0.001f * static_cast<float>(i), 1, 6));
+    GlWindow w(400, 300);
+    ViewerModels[2] = ViewerModel{};
+    t.Model = 3;
+    LoadStructureIntoModel(w, t);
+    EXPECT_TRUE(w.fogOn);
+    EXPECT_TRUE(w.clipOn);
+    EXPECT_EQ(w.slabDepth, 0.5);
+    EXPECT_EQ(ViewerModels[2].style, 0); // wires
+}
+
+TEST(ViewerModel, Ellipsoids) {
+    const std::array<double, 9> orth{10, 0, 0, 0, 10, 0, 0, 0, 10};
+    const std::array<float, 6> recip{0.1f, 0.1f, 0.1f, 0, 0, 0};
+    struct Case {
+        const char* what;
+        std::array<float, 6> u;
+        float b;
+        bool failed, elongated;
+        std::array<float, 3> axes;
+        float scale;
+    };
+    const Case cases[] = {
+        // No U and no B: the sphere of a third of the first radius (0.9 Å).
+        {"sphere from the radius", {0, 0, 0, 0, 0, 0}, 0, false, false, {1, 1, 1}, 5 * 0.9f / 3},
+        // Semi-axes 0.1, 0.2, 0.3 Å.
+        {"ellipsoid", {0.01f, 0.04f, 0.09f, 0, 0, 0}, 0, false, false, {1, 2, 3}, 0.5f},
+        // A zero second row: singular, drawn as the sphere of B.
+        {"singular", {0.01f, 0, 0.04f, 0, 0.001f, 0}, 78.95683520871486f * 0.04f, true, false, {1, 1, 1}, 1.0f},
+        // Above 20:1 is too long; just below it is still an ellipsoid.
+        // (Tensors whose determinant is below 1e-9 Å⁶ count as singular.)
+        {"ratio 20.1", {0.0025f, 0.0025f, 1.010025f, 0, 0, 0}, 0, false, true, {1, 1, 1}, 1.0f},
+        {"ratio 19.9", {0.0025f, 0.0025f, 0.990025f, 0, 0, 0}, 0, false, false, {1, 1, 19.9f}, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerAtom a;
+        a.aniso = c.u;
+        a.bIso = c.b;
+        const EllipsoidResult r = ComputeEllipsoid(a, 0.9f, orth, recip);
+        EXPECT_EQ(r.failed, c.failed);
+        EXPECT_EQ(r.elongated, c.elongated);
+        std::array<float, 3> axes = a.ellipsoidAxes;
+        std::sort(axes.begin(), axes.end());
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(axes[static_cast<std::size_t>(k)], c.axes[static_cast<std::size_t>(k)], 1e-4f);
+        EXPECT_NEAR(a.ellipsoidScale, c.scale, 1e-4f);
+    }
+}
+
+} // namespace
+} // namespace vek
