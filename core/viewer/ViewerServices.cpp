@@ -62,5 +62,17 @@ void RefreshViewerNow() {
 void ClearMeasurementMarks() {
     if (Viewer().ClearMeasurementMarks) Viewer().ClearMeasurementMarks();
 }
+void SetPolyhedraShown(int on) {
+    if (Viewer().SetPolyhedraShown) Viewer().SetPolyhedraShown(on);
+}
+void SetGrowFragment(int on) {
+    if (Viewer().SetGrowFragment) Viewer().SetGrowFragment(on);
+}
+void SetContactToggles(int on) {
+    if (Viewer().SetContactToggles) Viewer().SetContactToggles(on);
+}
+void SetModelLabelsShown(int on, int model) {
+    if (Viewer().SetModelLabelsShown) Viewer().SetModelLabelsShown(on, model);
+}
 
 } // namespace vek

@@ -72,6 +72,10 @@ struct ViewerServiceTable {
     void (*SetModelFileName)(const char* text, int model) = nullptr;
     void (*SetModelPolyhedra)(int model, int count, const int32_t* records) = nullptr;
     void (*SetModelContacts)(int model, const ContactRecord* records, int count, int kind) = nullptr;
+    void (*SetPolyhedraShown)(int on) = nullptr;
+    void (*SetGrowFragment)(int on) = nullptr;
+    void (*SetContactToggles)(int on) = nullptr;
+    void (*SetModelLabelsShown)(int on, int model) = nullptr;
     void (*RefreshViewerNow)() = nullptr;
     void (*ClearMeasurementMarks)() = nullptr;
 };
@@ -98,5 +102,9 @@ void SetModelPolyhedra(int model, int count, const int32_t* records);
 void SetModelContacts(int model, const ContactRecord* records, int count, int kind);
 void RefreshViewerNow();
 void ClearMeasurementMarks();
+void SetPolyhedraShown(int on);
+void SetGrowFragment(int on);
+void SetContactToggles(int on);
+void SetModelLabelsShown(int on, int model);
 
 } // namespace vek

@@ -120,6 +120,20 @@ void SetMaterial(const float* rgba) {
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, rgba);
 }
 
+// A disc of the radius and thickness, centred on the local xy plane.
+void DrawDisc(double radius, double thickness, int slices) {
+    if (!quadric) quadric = gluNewQuadric();
+    glPushMatrix();
+    glTranslated(0, 0, -thickness / 2);
+    gluCylinder(quadric, radius, radius, thickness, std::max(slices, 6), 1);
+    glRotatef(180, 1, 0, 0);
+    gluDisk(quadric, 0, radius, std::max(slices, 6), 1);
+    glRotatef(180, 1, 0, 0);
+    glTranslated(0, 0, thickness);
+    gluDisk(quadric, 0, radius, std::max(slices, 6), 1);
+    glPopMatrix();
+}
+
 bool Drawable(const ViewerModel& m, const ViewerAtom& a) {
     if (a.excluded || a.hidden || a.species < 0) return false;
     if (a.element == 1 && !m.showHydrogens) return false;
@@ -172,34 +186,80 @@ void DrawBondLines(ViewerModel& m, GlWindow& w, bool names) {
     glEnable(GL_LIGHTING);
 }
 
+// Along local z: one cylinder, or two or three thin ones for double,
+// aromatic and triple bonds; caps at the ends unless skipped.
+void DrawMultipleBond(int slices, bool skipStart, bool skipEnd, int order, double length, double radius) {
+    const double d = 1.1 * radius, thin = 0.7 * radius;
+    glPushMatrix();
+    if (order == 2 || order == 5) {
+        glTranslated(0, -d, 0);
+        DrawCylinderSide(thin, length, slices);
+        glTranslated(0, 2 * d, 0);
+        DrawCylinderSide(thin, length, slices);
+    } else if (order == 3) {
+        glTranslated(-d, 0, 0);
+        DrawCylinderSide(thin, length, slices);
+        glTranslated(d, -1.73 * d, 0);
+        DrawCylinderSide(thin, length, slices);
+        glTranslated(d, 1.73 * d, 0);
+        DrawCylinderSide(thin, length, slices);
+    } else {
+        DrawCylinderSide(radius, length, slices);
+    }
+    if (!skipStart) DrawSphere(radius, slices);
+    glTranslated(0, 0, length);
+    if (!skipEnd) DrawSphere(radius, slices);
+    glPopMatrix();
+}
+
 void DrawBondSticks(ViewerModel& m, GlWindow& w) {
     const double r = w.bondRadiusFactor * w.stickRadius;
     for (auto& a : m.atoms) a.bondDrawn = (m.style == 4 || m.style == 5);
     if (m.style == 6) return;
+    glEnable(GL_LIGHTING);
+    SetMaterial(m.bondColour.data());
     for (const ViewerBond& b : m.bonds) {
         int i = 0, j = 0;
+        if (b.atomI - 1 < 0) break;
         if (!BondDrawable(m, b, i, j)) continue;
         ViewerAtom& ai = m.atoms[static_cast<std::size_t>(i)];
         ViewerAtom& aj = m.atoms[static_cast<std::size_t>(j)];
         const std::array<double, 3> from{ai.pos[0], ai.pos[1], ai.pos[2]}, to{aj.pos[0], aj.pos[1], aj.pos[2]};
+        float ci[4], cj[4];
+        const int ri = AtomColour(m, ai, ci), rj = AtomColour(m, aj, cj);
+        const int order = w.showBondOrders ? b.order : 1;
+        // The plane of a multiple bond: a further neighbour of either atom.
+        std::array<double, 3> ref{0, 0, 0};
+        if (order > 1) {
+            auto neighbour = [&](const ViewerAtom& a, int other) {
+                for (int k = 0; k < a.neighbourCount; ++k) {
+                    const int n = a.neighbours[static_cast<std::size_t>(k)];
+                    if (n != other && n >= 0 && n < m.atomCount) {
+                        const auto& p = m.atoms[static_cast<std::size_t>(n)].pos;
+                        return std::array<double, 3>{p[0], p[1], p[2]};
+                    }
+                }
+                return std::array<double, 3>{0, 0, 0};
+            };
+            ref = neighbour(ai, j);
+            if (std::sqrt(ref[0] * ref[0] + ref[1] * ref[1] + ref[2] * ref[2]) < 1e-9) ref = neighbour(aj, i);
+        }
         Matrix4 frame;
         double length = 0;
         // Zero-length bonds have no direction: skipped.
-        if (!BondFrameMatrix(from, to, {0, 0, 0}, frame, length)) continue;
-        float ci[4], cj[4];
-        AtomColour(m, ai, ci);
-        AtomColour(m, aj, cj);
+        if (!BondFrameMatrix(from, to, ref, frame, length)) continue;
         glPushMatrix();
         glTranslated(from[0], from[1], from[2]);
         glMultMatrixd(frame.data());
         SetMaterial(ci);
-        DrawCylinderSide(r, length / 2, w.cylinderSlices);
-        if (!ai.bondDrawn) DrawSphere(r, w.cylinderSlices);
-        glTranslated(0, 0, length / 2);
-        SetMaterial(cj);
-        DrawCylinderSide(r, length / 2, w.cylinderSlices);
-        glTranslated(0, 0, length / 2);
-        if (!aj.bondDrawn) DrawSphere(r, w.cylinderSlices);
+        if (ri == rj) {
+            DrawMultipleBond(w.cylinderSlices, ai.bondDrawn, aj.bondDrawn, order, length, r);
+        } else {
+            DrawMultipleBond(w.cylinderSlices, ai.bondDrawn, true, order, length / 2, r);
+            glTranslated(0, 0, length / 2);
+            SetMaterial(cj);
+            DrawMultipleBond(w.cylinderSlices, true, aj.bondDrawn, order, length / 2, r);
+        }
         glPopMatrix();
         ai.bondDrawn = aj.bondDrawn = 1;
     }
@@ -228,9 +288,36 @@ void DrawAtomBalls(ViewerModel& mdl, GlWindow& w, int kind, bool ellipsoids, boo
         glPushMatrix();
         glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
         if (ellipsoids && a.element != 1) {
+            // Principal sections darkened, then the shell.
+            const double t = a.ellipsoidScaleDraw * w.elementScale[static_cast<std::size_t>(e)];
+            float dark[4] = {c[0], c[1], c[2], 0.8f};
+            DarkenColour(dark);
+            float shell[4] = {c[0], c[1], c[2], static_cast<float>(100 - w.shellTransparency) / 100.0f};
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glMultMatrixf(a.ellipsoidMatrix.data());
-            glScalef(a.ellipsoidAxes[0], a.ellipsoidAxes[1], a.ellipsoidAxes[2]);
-            DrawSphere(a.ellipsoidScaleDraw * w.elementScale[static_cast<std::size_t>(e)], detail);
+            SetMaterial(dark);
+            const double r = t / 0.003 > 5 ? t + 0.0015 : t;
+            const auto& ax = a.ellipsoidAxes;
+            glPushMatrix();
+            glScalef(ax[0], ax[1], 1);
+            glRotatef(90, 0, 0, 1);
+            DrawDisc(r, 0.006, detail);
+            glPopMatrix();
+            glPushMatrix();
+            glScalef(1, ax[1], ax[2]);
+            glRotatef(90, 0, 1, 0);
+            DrawDisc(r, 0.006, detail);
+            glPopMatrix();
+            glPushMatrix();
+            glScalef(ax[0], 1, ax[2]);
+            glRotatef(90, 1, 0, 0);
+            DrawDisc(r, 0.006, detail);
+            glPopMatrix();
+            SetMaterial(shell);
+            glScalef(ax[0], ax[1], ax[2]);
+            DrawSphere(t, detail);
+            glDisable(GL_BLEND);
         } else {
             DrawSphere(radius, detail);
         }
@@ -899,6 +986,12 @@ gboolean OnGlConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
     w->height = height;
     w->insetSize = std::min(100, static_cast<int>(0.2 * width));
     ResizeGl(*w, width, height);
+    // The window's size goes into the settings line.
+    if (viewerWindow) {
+        ViewerConfig.width = viewerWindow->allocation.width;
+        ViewerConfig.height = viewerWindow->allocation.height;
+        if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
+    }
     return FALSE;
 }
 
@@ -934,6 +1027,12 @@ gboolean OnGlScroll(GtkWidget*, GdkEventScroll* e, gpointer) {
     else if (e->direction == GDK_SCROLL_DOWN) ZoomPanStep(*w, -40.0 / std::max(w->width, 1), 2);
     return TRUE;
 }
+gboolean OnViewerWindowState(GtkWidget*, GdkEventWindowState* e, gpointer) {
+    const int bits = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+    if (e->changed_mask & bits) ViewerConfig.maximised = (e->new_window_state & bits) ? 1 : 0;
+    return FALSE;
+}
+
 gboolean OnViewerKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     GlWindow* w = ViewerGlWindow();
     return w && HandleViewerKey(e->keyval, e->state, *w);
@@ -1038,6 +1137,7 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
                                     GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
                                     GDK_SCROLL_MASK);
     g_signal_connect(window, "key_press_event", G_CALLBACK(OnViewerKeyPress), nullptr);
+    g_signal_connect(window, "window_state_event", G_CALLBACK(OnViewerWindowState), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(OnViewerDestroy), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(OnViewerDelete), nullptr);
     BuildPopupMenus(window);
@@ -1232,6 +1332,10 @@ void ServiceContacts(int model, const ContactRecord* records, int count, int kin
             b.length = records[i].Length;
             if (kind == 1) b.order = records[i].Flag;
             list->push_back(b);
+            // The far atom of a hanging contact is not drawn.
+            const int far = std::abs(records[i].Atom2) - 1;
+            if (w->deleteHangingOn && records[i].Flag == 1 && far >= 0 && far < m.atomCount)
+                m.atoms[static_cast<std::size_t>(far)].hidden = true;
         }
     }
     RedrawViewer(*w);
@@ -1249,6 +1353,44 @@ void ServiceClearMarks() {
     for (int s = 0; s < w->modelCount; ++s)
         for (auto& a : ViewerModels[static_cast<std::size_t>(s)].atoms) a.measured = 0;
     w->measurements.clear();
+}
+
+void ServicePolyhedraShown(int on) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    for (int s = 0; s < w->modelCount; ++s)
+        if (ViewerModels[static_cast<std::size_t>(s)].inUse) ViewerModels[static_cast<std::size_t>(s)].polyhedraShown = on != 0;
+    SetToggleState(ViewerAction("Polyhedra"), on != 0, true);
+}
+
+void ServiceGrowFragment(int on) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    SetToggleState(ViewerAction("Grow Fragment"), on != 0, true);
+    w->growFragmentOn = GetToggleState(ViewerAction("Grow Fragment")) ? 1 : 0;
+}
+
+void ServiceContactToggles(int on) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    SetToggleState(ViewerAction("Hydrogen Bonds"), on != 0, true);
+    SetToggleState(ViewerAction("Short Contacts"), on != 0, true);
+    w->hbondsOn = GetToggleState(ViewerAction("Hydrogen Bonds")) ? 1 : 0;
+    w->contactsOn = GetToggleState(ViewerAction("Short Contacts")) ? 1 : 0;
+    if (GtkAction* a = ViewerAction("Delete Hanging Contacts")) {
+        gtk_action_set_sensitive(a, on != 0);
+        if (on == 0) {
+            SetToggleState(a, false, true);
+            w->deleteHangingOn = 0;
+        }
+    }
+}
+
+void ServiceLabelsShown(int on, int model) {
+    ViewerDefaults.labels = on;
+    if (!ViewerGlWindow() || model < 1 || model > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    if (m.inUse) m.labelAll = on != 0;
 }
 
 const ViewerServiceTable kTable = [] {
@@ -1273,6 +1415,10 @@ const ViewerServiceTable kTable = [] {
     t.SetModelPolyhedra = ServicePolyhedra;
     t.SetModelContacts = ServiceContacts;
     t.RefreshViewerNow = ServiceRefreshNow;
+    t.SetPolyhedraShown = ServicePolyhedraShown;
+    t.SetGrowFragment = ServiceGrowFragment;
+    t.SetContactToggles = ServiceContactToggles;
+    t.SetModelLabelsShown = ServiceLabelsShown;
     t.ClearMeasurementMarks = ServiceClearMarks;
     return t;
 }();

@@ -43,6 +43,7 @@ struct GlWindow {
     std::string spaceGroup;
     double stickRadius = 0, maxElementScale = 1.0, bondRadiusFactor = 0.65f;
     bool showBondOrders = false;
+    int32_t shellTransparency = 0;
     std::array<float, 301> elementScale;
     std::array<std::array<double, 3>, 8> cellCorners{}, cellCornersNorm{};
     Matrix3 orthMatrix{}, fracMatrix{};
@@ -59,7 +60,7 @@ struct GlWindow {
     std::array<double, 3> insetOrigin{};
     std::array<std::array<double, 3>, 3> insetAxes{};
     unsigned fontBase = 0, gradientTexture = 0, marbleTexture = 0;
-    int32_t growFragmentOn = 0, hbondsOn = 0, contactsOn = 0;
+    int32_t growFragmentOn = 0, hbondsOn = 0, contactsOn = 0, deleteHangingOn = 0;
     std::vector<Measurement> measurements;
     double projectionScale = 1.0;
     GlxContext context;

@@ -227,6 +227,12 @@ void OnShowHide(GtkAction* a, gpointer) {
     Redraw();
 }
 void OnExit(GtkAction*, gpointer) { CloseViewerWindow(); }
+void OnShowMultipleBonds(GtkAction* a, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) {
+        w->showBondOrders = Active(a);
+        RedrawViewer(*w);
+    }
+}
 
 // ---- selection ----
 
@@ -469,7 +475,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Selected Atoms Plane", "Selected Atoms Plane", nullptr, OnViewPlane, nullptr, "Selected Atoms Plane"),
     T(1, "Polyhedra", "Polyhedra", "poly", OnNotAvailable, nullptr, "Polyhedra On/Off "),
     NA(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", "Polyhedra Properties "),
-    T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnNotAvailable, nullptr, "Show Multiple Bonds"),
+    T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnShowMultipleBonds, nullptr, "Show Multiple Bonds"),
     A(1, "Contacts", "Contacts", "contacts", nullptr, nullptr, "Contacts"),
     T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnNotAvailable, nullptr, "View Hydrogen Bonds"),
     T(2, "Short Contacts", "Short _Contacts", nullptr, OnNotAvailable, nullptr, "View Short Contacts"),

@@ -26,6 +26,8 @@ struct Seen {
     int undoCount = -1, redoCount = -1;
     std::string title, fileName, status;
     int refreshes = 0;
+    int contactModel = 0, contactCount = -1, contactKind = 0;
+    int hbondsOn = 0;
 } seen;
 
 ViewerServiceTable FakeViewer() {
@@ -42,6 +44,12 @@ ViewerServiceTable FakeViewer() {
     t.GetViewerState = [](ViewerState& s, int) {
         s = ViewerState{};
         s.Values[2] = 5;
+        s.Values[7] = seen.hbondsOn;
+    };
+    t.SetModelContacts = [](int model, const ContactRecord*, int count, int kind) {
+        seen.contactModel = model;
+        seen.contactCount = count;
+        seen.contactKind = kind;
     };
     t.LoadModelFromCore = [](const ModelTransfer& m) { seen.loads.push_back(m); };
     t.RefreshViewerNow = [] { ++seen.refreshes; };
@@ -221,6 +229,21 @@ TEST_F(ViewerCoreTest, OperationOnModelTwoChangesOnlySlotTwo) {
     EXPECT_EQ(ViewerModelSlots(2).Bonds.size(), 1u);
     EXPECT_TRUE(ViewerModelSlots(1).Bonds.empty());
     EXPECT_EQ(UndoHistory.Entries[1].Model, 2);
+}
+
+// With hydrogen bonds shown the model is sent packed, and its (empty)
+// hydrogen-bond list goes to that model, not to whichever is current.
+TEST_F(ViewerCoreTest, ContactListsGoToTheModelSentEvenWhenEmpty) {
+    OpenViewerWindow();
+    seen.hbondsOn = 1;
+    ViewerModelSlots(2).Atoms = ThreeAtoms();
+    EXPECT_TRUE(IsModelExpanded(2));
+    UpdateViewerModel(2);
+    EXPECT_EQ(seen.contactModel, 2);
+    EXPECT_EQ(seen.contactCount, 0);
+    EXPECT_EQ(seen.contactKind, 1);
+    ASSERT_FALSE(seen.loads.empty());
+    EXPECT_EQ(seen.loads.back().OwnAtomCount, 3);
 }
 
 TEST_F(ViewerCoreTest, PlotStylesGiveViewerStyles) {

@@ -8,6 +8,7 @@
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/viewer/ViewerInterface.h"
+#include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
@@ -290,6 +291,14 @@ TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
     EXPECT_FALSE(ActionSensitive("Select All"));
     EXPECT_EQ(mouseMode, -1);
     SetViewerMode(1);
+    // The contact toggles as the core sets them, read back in the state.
+    SetContactToggles(1);
+    EXPECT_EQ(GetViewerStateItem(8, 1), 1);
+    EXPECT_EQ(GetViewerStateItem(9, 2), 1);
+    EXPECT_TRUE(ActionSensitive("Delete Hanging Contacts"));
+    SetContactToggles(0);
+    EXPECT_EQ(GetViewerStateItem(8, 1), 0);
+    EXPECT_FALSE(ActionSensitive("Delete Hanging Contacts"));
 }
 
 } // namespace
