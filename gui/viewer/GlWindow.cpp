@@ -48,13 +48,6 @@ int XScreenOf(GtkWidget* w) { return GDK_SCREEN_XNUMBER(gtk_widget_get_screen(w)
 
 bool MakeCurrent(GlWindow& w) { return MakeGlxCurrent(w.context); }
 
-std::array<int, 4>& MultisampleLine() {
-    auto& v = ViewerConfig.viewerSettings;
-    static std::array<int, 4> line;
-    for (int i = 0; i < 4; ++i) line[static_cast<std::size_t>(i)] = v[static_cast<std::size_t>(i)];
-    return line;
-}
-
 void WriteMultisampleLine(int probed, int enabled, int samples, int format) {
     ViewerConfig.viewerSettings = {probed, enabled, samples, format};
     char buf[280];
@@ -62,21 +55,18 @@ void WriteMultisampleLine(int probed, int enabled, int samples, int format) {
     if (!ViewerConfig.configFile.empty()) ViewerConfig.ReplaceConfigLine(12, buf);
 }
 
-// Sample counts offered by the screen; line 12 records that the probe ran.
+// Sample counts offered by the screen. A probe that finds some replaces
+// the lists and records itself in line 12; one that finds none leaves both.
 void RunMultisampleProbe() {
     GdkDisplay* d = gdk_display_get_default();
     if (!d) return;
     const MultisampleOffer offer =
         ProbeMultisampleConfigs(GDK_DISPLAY_XDISPLAY(d), GDK_SCREEN_XNUMBER(gdk_screen_get_default()));
+    if (offer.sampleCounts.empty()) return;
     probedSamples = offer.sampleCounts;
     probedConfigIds = offer.fbConfigIds;
-    auto line = MultisampleLine();
-    int format = line[3];
-    const int samples = line[2];
-    // A recorded configuration that the screen no longer offers is dropped.
-    auto it = std::find(probedSamples.begin(), probedSamples.end(), samples);
-    format = it == probedSamples.end() ? 0 : probedConfigIds[static_cast<std::size_t>(it - probedSamples.begin())];
-    WriteMultisampleLine(probedSamples.empty() ? 0 : 1, format != 0 ? line[1] : 0, samples, format);
+    const auto& line = ViewerConfig.viewerSettings;
+    WriteMultisampleLine(1, line[1], line[2], line[3]);
 }
 
 // ---- drawing primitives ----
@@ -935,6 +925,8 @@ void OnGlRealize(GtkWidget* widget, gpointer) {
     GlWindow* w = RecordOf(widget);
     if (!w || !widget->window) return;
     gdk_window_ensure_native(widget->window);
+    // The settings line's software switch forces Mesa's software renderer.
+    if (ViewerConfig.setting9 != 0) RequestSoftwareRendering();
     const int wanted = ViewerConfig.viewerSettings[1] ? ViewerConfig.viewerSettings[3] : 0;
     w->context = CreateGlxContext(XDisplayOf(widget), XScreenOf(widget), GDK_WINDOW_XID(widget->window), wanted);
     if (!w->context.Valid() && !getenv("LIBGL_ALWAYS_SOFTWARE")) {

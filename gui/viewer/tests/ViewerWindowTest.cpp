@@ -301,5 +301,24 @@ TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
     EXPECT_FALSE(ActionSensitive("Delete Hanging Contacts"));
 }
 
+
+// The window manager closes the viewer while the core is sending a model:
+// the window goes at the next idle moment, inside the core's refresh, and
+// nothing uses it afterwards.
+TEST_F(ViewerWindowTest, AWindowClosedDuringARefreshIsNotUsedAfterwards) {
+    test::Watchdog dog(30000);
+    OpenAndWait("closing");
+    ShowSpecies({6, 8}, 1);
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    CloseViewerWindow();
+    EXPECT_NE(ViewerWindow(), nullptr); // still there until the idle moment
+    UpdateViewerModel(1);               // loads, then drains: the window goes
+    EXPECT_EQ(ViewerWindow(), nullptr);
+    EXPECT_EQ(ViewerGlWindow(), nullptr);
+    EXPECT_EQ(GetViewerStateItem(3, 1), 0);
+    EXPECT_EQ(DoModelOperation({1, 2}, {}, 0, 2, 0.6f, 1, 0, ""), 0); // the core's slot still changes
+    EXPECT_FALSE(ViewerIsVisible());
+}
+
 } // namespace
 } // namespace vek
