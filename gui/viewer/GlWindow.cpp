@@ -491,6 +491,16 @@ void DrawText3D(GlWindow& w, const double* p, const char* text, const float* rgb
     glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 }
 
+// A square RGB image as a linearly filtered 2D texture (made on first use).
+void UploadRgbTexture(unsigned& name, int size, const std::vector<unsigned char>& rgb) {
+    if (!name) glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+}
+
 // The gradient of background types 3-6, painted with cairo.
 void LoadGradientTexture(GlWindow& w) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 256, 256);
@@ -520,12 +530,7 @@ void LoadGradientTexture(GlWindow& w) {
             o[2] = px & 0xFF;
         }
     cairo_surface_destroy(surface);
-    if (!w.gradientTexture) glGenTextures(1, &w.gradientTexture);
-    glBindTexture(GL_TEXTURE_2D, w.gradientTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    UploadRgbTexture(w.gradientTexture, 256, rgb);
 }
 
 // The marble of atoms without a species: the viewer's own pattern of
@@ -541,12 +546,7 @@ void LoadMarbleTexture(GlWindow& w) {
             o[1] = c;
             o[2] = static_cast<unsigned char>(std::min(255, c + 12));
         }
-    if (!w.marbleTexture) glGenTextures(1, &w.marbleTexture);
-    glBindTexture(GL_TEXTURE_2D, w.marbleTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    UploadRgbTexture(w.marbleTexture, 64, rgb);
 }
 
 void DrawBackgroundTexture(GlWindow& w) {
@@ -1049,17 +1049,8 @@ void OnViewerDestroy(GtkWidget* window, gpointer) {
 
 gboolean DestroyLater(gpointer window) {
     if (window == viewerWindow && viewerWindow) {
-        GlWindow* w = ViewerGlWindow();
-        if (w && w->width >= 0) {
-            gint x = 0, y = 0;
-            gtk_window_get_position(GTK_WINDOW(viewerWindow), &x, &y);
-            if (x >= 0 && y >= 0) {
-                ViewerConfig.windowX = x;
-                ViewerConfig.windowY = y;
-                if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
-            }
-            w->measurements.clear();
-        }
+        StoreViewerPosition();
+        if (GlWindow* w = ViewerGlWindow()) w->measurements.clear();
         gtk_widget_destroy(viewerWindow);
     }
     return FALSE;
@@ -1424,6 +1415,16 @@ GlWindow::GlWindow(int w, int h) : height(h), width(w) {
 }
 
 GtkWidget* ViewerWindow() { return viewerWindow; }
+
+void StoreViewerPosition() {
+    if (!viewerWindow) return;
+    gint x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(viewerWindow), &x, &y);
+    if (x < 0 || y < 0) return; // a window never placed keeps no position
+    ViewerConfig.windowX = x;
+    ViewerConfig.windowY = y;
+    if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
+}
 GlWindow* ViewerGlWindow() {
     return viewerWindow ? static_cast<GlWindow*>(g_object_get_data(G_OBJECT(viewerWindow), "glwindow")) : nullptr;
 }

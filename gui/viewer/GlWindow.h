@@ -71,6 +71,8 @@ struct GlWindow {
 // The viewer window (null when none) and its record.
 GtkWidget* ViewerWindow();
 GlWindow* ViewerGlWindow();
+// Keeps the window's position in the settings line (not when negative).
+void StoreViewerPosition();
 extern int mouseMode;
 
 // Installs the viewer's services in the core.

@@ -236,59 +236,29 @@ void OnShowMultipleBonds(GtkAction* a, gpointer) {
 
 // ---- selection ----
 
-void OnSelectAll(GtkAction*, gpointer) {
+// Sets the selection flag of every atom and every bond of each loaded
+// model to what the rule gives from its present flag, rebuilds the
+// selection lists in index order, and brings the actions and the picture
+// in line.
+template <class Rule> void SetSelections(Rule rule, bool clearStatus) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
     for (int s = 0; s < w->modelCount; ++s) {
         ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
         m.selectedAtoms.clear();
         m.selectedBonds.clear();
-        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-            m.atoms[i].selected = true;
-            m.selectedAtoms.push_back(static_cast<int32_t>(i + 1));
-        }
-        for (std::size_t i = 0; i < m.bonds.size(); ++i) {
-            m.bonds[i].selected = true;
-            m.selectedBonds.push_back(static_cast<int32_t>(i + 1));
-        }
+        for (std::size_t i = 0; i < m.atoms.size(); ++i)
+            if ((m.atoms[i].selected = rule(m.atoms[i].selected))) m.selectedAtoms.push_back(static_cast<int32_t>(i + 1));
+        for (std::size_t i = 0; i < m.bonds.size(); ++i)
+            if ((m.bonds[i].selected = rule(m.bonds[i].selected))) m.selectedBonds.push_back(static_cast<int32_t>(i + 1));
     }
     RedrawViewer(*w);
     UpdateSelectionActions(true, true);
-    PushViewerStatus(" ");
+    if (clearStatus) PushViewerStatus(" ");
 }
-void OnSelectNone(GtkAction*, gpointer) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    for (int s = 0; s < w->modelCount; ++s) {
-        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
-        for (auto& a : m.atoms) a.selected = false;
-        for (auto& b : m.bonds) b.selected = false;
-        m.selectedAtoms.clear();
-        m.selectedBonds.clear();
-    }
-    RedrawViewer(*w);
-    UpdateSelectionActions(true, true);
-    PushViewerStatus(" ");
-}
-void OnInvertSelection(GtkAction*, gpointer) {
-    GlWindow* w = ViewerGlWindow();
-    if (!w) return;
-    for (int s = 0; s < w->modelCount; ++s) {
-        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
-        m.selectedAtoms.clear();
-        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
-            m.atoms[i].selected = !m.atoms[i].selected;
-            if (m.atoms[i].selected) m.selectedAtoms.push_back(static_cast<int32_t>(i + 1));
-        }
-        m.selectedBonds.clear();
-        for (std::size_t i = 0; i < m.bonds.size(); ++i) {
-            m.bonds[i].selected = !m.bonds[i].selected;
-            if (m.bonds[i].selected) m.selectedBonds.push_back(static_cast<int32_t>(i + 1));
-        }
-    }
-    UpdateSelectionActions(true, true);
-    RedrawViewer(*w);
-}
+void OnSelectAll(GtkAction*, gpointer) { SetSelections([](bool) { return true; }, true); }
+void OnSelectNone(GtkAction*, gpointer) { SetSelections([](bool) { return false; }, true); }
+void OnInvertSelection(GtkAction*, gpointer) { SetSelections([](bool was) { return !was; }, false); }
 bool SelectAtomsOfSpecies(int element) {
     ViewerModel* m = CurrentModel();
     if (!m) return false;
@@ -947,13 +917,7 @@ void SetViewerActionState(int state) {
 void CloseViewerWindow() {
     GtkWidget* window = Window();
     if (!window) return;
-    gint x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
-    if (x >= 0 && y >= 0) {
-        ViewerConfig.windowX = x;
-        ViewerConfig.windowY = y;
-        if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
-    }
+    StoreViewerPosition();
     gtk_widget_hide(window);
     if (GlWindow* w = ViewerGlWindow()) w->measurements.clear();
     // The window goes at the next idle moment, never inside a handler

@@ -1,5 +1,6 @@
 #include "gui/viewer/ViewerModel.h"
 
+#include "core/model/Display2D.h"
 #include "gui/services/Tables.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/GlWindow.h"
@@ -109,41 +110,26 @@ void SetModelBonds(ViewerModel& m, int count, int coreBondCount, const BondArray
 
 namespace {
 
-// Eigenvalues and eigenvectors (columns of v) of a symmetric 3x3 matrix by
-// Jacobi rotations; false when it does not converge.
+// Eigenvalues and eigenvectors (columns of v) of a symmetric 3x3 matrix,
+// by the model core's Jacobi rotations; false when the rotations left the
+// matrix far from diagonal.
 bool JacobiEigen3(double a[3][3], double v[3][3], double d[3]) {
+    Mat3d t, vectors;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) v[i][j] = i == j ? 1 : 0;
-    for (int sweep = 0; sweep < 50; ++sweep) {
-        const double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
-        if (off < 1e-14) {
-            for (int i = 0; i < 3; ++i) d[i] = a[i][i];
-            return true;
+        for (int j = 0; j < 3; ++j) t(i + 1, j + 1) = a[i][j];
+    SymmetricEigen3(t, d, vectors);
+    double scale = 0;
+    for (int i = 0; i < 3; ++i) scale = std::max(scale, std::fabs(d[i]));
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) v[i][j] = vectors(i + 1, j + 1);
+    // A·v_k = d_k v_k for each column.
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) {
+            double r = -d[k] * v[i][k];
+            for (int j = 0; j < 3; ++j) r += a[i][j] * v[j][k];
+            if (std::fabs(r) > 1e-9 * std::max(scale, 1e-300)) return false;
         }
-        for (int p = 0; p < 2; ++p)
-            for (int q = p + 1; q < 3; ++q) {
-                if (std::fabs(a[p][q]) < 1e-300) continue;
-                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
-                for (int k = 0; k < 3; ++k) {
-                    const double akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - sn * akq;
-                    a[k][q] = sn * akp + c * akq;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - sn * aqk;
-                    a[q][k] = sn * apk + c * aqk;
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double vkp = v[k][p], vkq = v[k][q];
-                    v[k][p] = c * vkp - sn * vkq;
-                    v[k][q] = sn * vkp + c * vkq;
-                }
-            }
-    }
-    return false;
+    return true;
 }
 
 } // namespace
