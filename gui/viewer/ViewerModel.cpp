@@ -48,6 +48,61 @@ void ToggleAtomSelection(ViewerModel& m, int atom) {
     }
 }
 
+void ToggleBondSelection(ViewerModel& m, int bond, int kind) {
+    if (kind >= 2 && kind <= 4) return;
+    if (bond < 0 || bond >= static_cast<int>(m.bonds.size())) return;
+    ViewerBond& b = m.bonds[static_cast<std::size_t>(bond)];
+    b.selected = !b.selected;
+    if (b.selected) {
+        m.selectedBonds.push_back(bond + 1);
+    } else {
+        auto it = std::find(m.selectedBonds.begin(), m.selectedBonds.end(), bond + 1);
+        if (it != m.selectedBonds.end()) m.selectedBonds.erase(it);
+    }
+}
+
+void BuildGroupAtomLists(ViewerModel& m) {
+    m.groupImageCount.assign(static_cast<std::size_t>(std::max(m.groupCount, 0)), 0);
+    for (int g = 0; g < m.groupCount; ++g) {
+        m.groupAtomLists.emplace_back();
+        for (std::size_t i = 0; i < m.atomGroup.size(); ++i)
+            if (m.atomGroup[i] == g) m.groupAtomLists.back().push_back(static_cast<int32_t>(i));
+        m.groupImageCount[static_cast<std::size_t>(g)] = static_cast<int32_t>(m.groupAtomLists.back().size());
+    }
+}
+
+bool AtomNameMatches(const ViewerModel& m, int atom, const std::string& name) {
+    if (atom < 0 || atom >= static_cast<int>(m.atomNames.size())) return false;
+    std::string stored = m.atomNames[static_cast<std::size_t>(atom)];
+    const std::size_t star = stored.find('*');
+    if (star != std::string::npos) stored[star] = '\'';
+    return stored == name;
+}
+
+int FindAtomByName(const ViewerModel& m, const std::string& name, int element, const std::vector<int>& candidates) {
+    for (int i : candidates) {
+        if (i < 0 || i >= static_cast<int>(m.atoms.size())) continue;
+        if (AtomNameMatches(m, i, name) && (element == 0 || m.atoms[static_cast<std::size_t>(i)].element == element)) return i;
+    }
+    return -1;
+}
+
+float DivideByAtomContent(const ViewerModel& m, float value, int multiplicity) {
+    float divisor = 0;
+    if (!m.atoms.empty()) {
+        float content = 0;
+        for (int i = 0; i < m.groupCount && i < static_cast<int>(m.atoms.size()); ++i) {
+            const ViewerAtom& a = m.atoms[static_cast<std::size_t>(i)];
+            if (a.element != 1) content += a.sof * a.occupancy;
+        }
+        divisor = static_cast<float>(multiplicity) * content;
+    } else {
+        for (int s = 0; s < m.speciesCount; ++s)
+            if (m.speciesElement[static_cast<std::size_t>(s)] != 1) divisor += static_cast<float>(m.speciesAtoms[static_cast<std::size_t>(s)]);
+    }
+    return divisor > 0 ? value / divisor : 0.0f;
+}
+
 int AtomColour(const ViewerModel& m, const ViewerAtom& a, float* rgba) {
     int row = kPlaceholderColour;
     rgba[0] = rgba[1] = rgba[2] = 0;
@@ -318,6 +373,10 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         const AtomRecord& r = t.Atoms[static_cast<std::size_t>(i)];
         ViewerAtom& a = m.atoms[static_cast<std::size_t>(i)];
         std::snprintf(a.name, sizeof a.name, "%.16s", r.Label.c_str());
+        std::string trimmed = a.name;
+        trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+        trimmed.erase(0, trimmed.find_first_not_of(' ') == std::string::npos ? trimmed.size() : trimmed.find_first_not_of(' '));
+        m.atomNames.push_back(trimmed);
         int s = std::abs(r.SpeciesCode) / 10000 - 1;
         if (s < 0 || s >= std::max(m.speciesCount, 1) || s >= 18) {
             // No species, or a species number beyond the table: no slot.
@@ -360,6 +419,7 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         for (int c = 0; c < 3; ++c) m.centroid[static_cast<std::size_t>(c)] = static_cast<float>(sum[static_cast<std::size_t>(c)] / n);
     if (n > 0) w.mapBoxCentre = {m.centroid[0], m.centroid[1], m.centroid[2]};
     SetModelBonds(m, static_cast<int>(t.Bonds.size()), t.CoreBondCount, t.Bonds, false);
+    BuildGroupAtomLists(m);
     std::string failed, elongated;
     ComputeEllipsoids(m, w.orthMatrix, CellMatrices(w.cell).reciprocal, failed, elongated);
     if (!failed.empty() && ViewerWindow())

@@ -82,6 +82,9 @@ struct ViewerModel {
     std::vector<ViewerBond> hBonds, shortContacts;
     std::vector<int32_t> polyhedra; // 27 words each
     std::vector<int32_t> atomGroup;
+    std::vector<int32_t> groupImageCount;
+    std::vector<std::vector<int32_t>> groupAtomLists;
+    std::vector<std::string> atomNames;
     std::vector<int32_t> selectedAtoms, selectedBonds;
     // Atoms whose neighbour table was full, and neighbours left out.
     int32_t neighboursDropped = 0;
@@ -103,6 +106,18 @@ extern ViewerDefaultsBlock ViewerDefaults;
 // A fresh empty model with the viewer's defaults.
 ViewerModel InitModel();
 void ToggleAtomSelection(ViewerModel& m, int atom);
+// Kinds 2, 3 and 4 (derived bond lists) change nothing.
+void ToggleBondSelection(ViewerModel& m, int bond, int kind);
+// Per group, the indices of its atoms (ascending) and their number.
+void BuildGroupAtomLists(ViewerModel& m);
+// The stored name of the atom with its first '*' read as a prime equals name.
+bool AtomNameMatches(const ViewerModel& m, int atom, const std::string& name);
+// First candidate whose name matches and whose element is element (any
+// element for 0); -1 when none.
+int FindAtomByName(const ViewerModel& m, const std::string& name, int element, const std::vector<int>& candidates);
+// value / (multiplicity x the non-hydrogen atom content); 0 when that is
+// not positive.
+float DivideByAtomContent(const ViewerModel& m, float value, int multiplicity);
 // The row of the colour table an atom takes, and the colour.
 int AtomColour(const ViewerModel& m, const ViewerAtom& a, float* rgba);
 // Replaces the bond list; neighbour tables grow unless skipNeighbours.

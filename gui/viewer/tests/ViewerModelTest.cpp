@@ -1,6 +1,7 @@
 // The viewer's model record filled from a structure the core hands over,
 // without a window: entries, species slots, neighbour tables, ellipsoids.
 #include "gui/viewer/GlWindow.h"
+#include "core/viewer/ModelTransfer.h"
 #include "gui/viewer/ViewerModel.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,44 @@ TEST(ViewerModel, ModelsAboveTwoHundredAtomsTakeFogAndClipping) {
     EXPECT_TRUE(w.clipOn);
     EXPECT_EQ(w.slabDepth, 0.5);
     EXPECT_EQ(ViewerModels[2].style, 0); // wires
+}
+
+TEST(ViewerModel, SelectionsNamesGroupsAndContent) {
+    ModelTransfer t = TwoSpecies();
+    t.Atoms = {Atom(0.1f, 1, 6), Atom(0.24f, 2, 8), Atom(0.4f, 1, 6)};
+    t.Atoms[0].Label = "C1*             ";
+    t.Atoms[1].Label = "O1              ";
+    t.Atoms[2].Label = "C2              ";
+    t.Bonds = {{1, 2, 1}};
+    t.OwnAtomCount = 2; // the third atom is an image of the first
+    InitSymmetryAtomList(t.Images, 3);
+    t.Images[2].AtomNumber = 1;
+    GlWindow w(400, 300);
+    ViewerModels[3] = ViewerModel{};
+    t.Model = 4;
+    LoadStructureIntoModel(w, t);
+    ViewerModel& m = ViewerModels[3];
+    ASSERT_EQ(m.groupAtomLists.size(), 2u);
+    EXPECT_EQ(m.groupAtomLists[0], (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(m.groupImageCount[0], 2);
+    EXPECT_EQ(m.groupImageCount[1], 1);
+    // Select, deselect, select again: once in the list, at the end.
+    ToggleAtomSelection(m, 1);
+    ToggleAtomSelection(m, 0);
+    ToggleAtomSelection(m, 1);
+    ToggleAtomSelection(m, 1);
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{1, 2}));
+    ToggleBondSelection(m, 0, 3);
+    EXPECT_TRUE(m.selectedBonds.empty());
+    ToggleBondSelection(m, 0, 1);
+    EXPECT_EQ(m.selectedBonds, (std::vector<int32_t>{1}));
+    EXPECT_EQ(FindAtomByName(m, "C1'", 0, {0, 1, 2}), 0);
+    EXPECT_EQ(FindAtomByName(m, "C1'", 8, {0, 1, 2}), -1);
+    EXPECT_EQ(FindAtomByName(m, "C2", 6, {1, 2}), 2);
+    // Two non-hydrogen atoms of the asymmetric unit, four positions.
+    EXPECT_FLOAT_EQ(DivideByAtomContent(m, 16.0f, 4), 2.0f);
+    ViewerModel empty;
+    EXPECT_EQ(DivideByAtomContent(empty, 1.0f, 4), 0.0f);
 }
 
 TEST(ViewerModel, Ellipsoids) {
