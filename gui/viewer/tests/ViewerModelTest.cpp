@@ -172,5 +172,36 @@ TEST(ViewerModel, Ellipsoids) {
     }
 }
 
+
+// The viewer's services without a window: defaults are recorded for the
+// next window and model, the state reads as nine zeros.
+TEST(ViewerServicesWithoutWindow, RecordDefaults) {
+    InstallViewer();
+    ViewerDefaults.Reset();
+    SetNewModelStyleService(9, 1); // outside 1..7: stick and balls
+    EXPECT_EQ(ViewerDefaults.newModelStyle, 4);
+    SetNewModelStyleService(1, 1);
+    EXPECT_EQ(ViewerDefaults.newModelStyle, 0);
+    Viewer().SetDefaultModelStyle(9);
+    EXPECT_EQ(ViewerDefaults.newModelStyle, 8);
+    Viewer().SetDefaultModelStyle(13);
+    EXPECT_EQ(ViewerDefaults.newModelStyle, 4);
+    Viewer().SetNewModelColourMode(3);
+    EXPECT_EQ(ViewerDefaults.newModelColourMode, 2);
+    SetViewerOrientation({0, -1, 0, 1, 0, 0, 0, 0, 1});
+    EXPECT_TRUE(ViewerDefaults.orientationPending);
+    EXPECT_EQ(ViewerDefaults.orientation[1], -1.0f);
+    EXPECT_EQ(ViewerDefaults.orientation[15], 1.0f);
+    Viewer().SetCellEdgesShown(0);
+    EXPECT_EQ(ViewerDefaults.cellEdges, 0);
+    SetViewerTitle("next");
+    EXPECT_EQ(ViewerDefaults.title, "next");
+    const ViewerState st = GetViewerState(1);
+    for (int i = 1; i <= 9; ++i) EXPECT_EQ(st(i), 0);
+    EXPECT_EQ(ViewerWindowShown(), 0);
+    InstallViewerServices(nullptr);
+    ViewerDefaults.Reset();
+}
+
 } // namespace
 } // namespace vek
