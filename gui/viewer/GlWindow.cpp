@@ -1146,7 +1146,8 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
             }
         g_list_free(actions);
     }
-    if (x >= 0 && y >= 0) gtk_window_move(GTK_WINDOW(window), x, y);
+    if (ViewerConfig.maximised) gtk_window_maximize(GTK_WINDOW(window));
+    else if (x >= 0 && y >= 0) gtk_window_move(GTK_WINDOW(window), x, y);
     return window;
 }
 
@@ -1607,6 +1608,32 @@ void ViewAlongDirection(GlWindow& w, char code, bool redraw) {
     }
 }
 
+void ApplyBackground(GlWindow& w, bool save) {
+    w.backgroundColour[3] = 1;
+    if (MakeCurrent(w)) {
+        if (w.backgroundType > 2) {
+            glClearColor(w.gradientColour1[0], w.gradientColour1[1], w.gradientColour1[2], w.gradientColour1[3]);
+            LoadGradientTexture(w);
+        } else {
+            glClearColor(w.backgroundColour[0], w.backgroundColour[1], w.backgroundColour[2], 1);
+        }
+    }
+    if (save) {
+        ViewerConfig.background = w.backgroundType;
+        if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
+    }
+    RedrawViewer(w);
+}
+
+void ForgetViewerSettings() {
+    ViewerDefaults.Reset();
+    if (!viewerWindow) return;
+    for (auto& m : ViewerModels) m = InitModel();
+    if (GlWindow* w = ViewerGlWindow()) w->modelCount = 0;
+    gtk_widget_hide(viewerWindow);
+    DestroyLater(viewerWindow);
+}
+
 void RedrawViewer(GlWindow& w) {
     if (w.drawingArea && w.drawingArea->window) gdk_window_invalidate_rect(w.drawingArea->window, nullptr, FALSE);
 }
@@ -1673,8 +1700,8 @@ bool HandleViewerKey(guint key, guint state, GlWindow& w) {
     if (!rotate && !box && (state & GDK_MOD1_MASK)) return false;
     const double s = w.projectionScale;
     switch (gdk_keyval_to_lower(key)) {
-    case GDK_b: w.backgroundType = 0; w.backgroundColour = {0, 0, 0, 1}; RedrawViewer(w); return true;
-    case GDK_w: w.backgroundType = 1; w.backgroundColour = {1, 1, 1, 1}; RedrawViewer(w); return true;
+    case GDK_b: w.backgroundType = 0; w.backgroundColour = {0, 0, 0, 1}; ApplyBackground(w, true); return true;
+    case GDK_w: w.backgroundType = 1; w.backgroundColour = {1, 1, 1, 1}; ApplyBackground(w, true); return true;
     case GDK_c: w.clipOn = !w.clipOn; RedrawViewer(w); return true;
     case GDK_e: SetToggleState(ViewerAction("View Cell Edges"), !w.showCell, false); return true;
     case GDK_g: w.showGrid = !w.showGrid; RedrawViewer(w); return true;

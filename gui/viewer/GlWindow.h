@@ -82,6 +82,12 @@ void SetCellCorners(GlWindow& w);
 void RefreshView(GlWindow& w, bool force);
 void ViewAlongDirection(GlWindow& w, char code, bool redraw);
 void RedrawViewer(GlWindow& w);
+// Clear colour or gradient of the background type; with save the type
+// becomes the configured default (settings line).
+void ApplyBackground(GlWindow& w, bool save);
+// Forgets the remembered viewer settings and closes the viewer (a new
+// project starts).
+void ForgetViewerSettings();
 void DrawFrame(GlWindow& w);
 void PushViewerStatus(const char* text);
 void PruneMeasurements(GlWindow& w);

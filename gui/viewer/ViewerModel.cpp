@@ -123,6 +123,31 @@ int AtomColour(const ViewerModel& m, const ViewerAtom& a, float* rgba) {
     case 2: computed(4 * (1 - a.sof)); return kPlaceholderColour;
     case 3: row = (a.symOp - 1 < 21 && a.symOp >= 1) ? 299 + a.symOp : kPlaceholderColour; break;
     case 4: row = 357; break;
+    case 5: case 6: case 7: case 8: {
+        const std::size_t atomIndex = static_cast<std::size_t>(&a - m.atoms.data());
+        const int g = atomIndex < m.atomGroup.size() ? m.atomGroup[atomIndex] : 0;
+        const ViewerAtom& group = (g >= 0 && g < static_cast<int>(m.atoms.size())) ? m.atoms[static_cast<std::size_t>(g)] : a;
+        if (m.colourMode == 5) {
+            row = group.residueType < 26 ? 300 + group.residueType : kPlaceholderColour;
+        } else if (m.colourMode == 6) {
+            row = group.chainLetter < 26 ? 321 + group.chainLetter : kPlaceholderColour;
+        } else if (m.colourMode == 7) {
+            const char c = (g >= 0 && g < static_cast<int>(m.secondaryCodes.size())) ? m.secondaryCodes[static_cast<std::size_t>(g)] : ' ';
+            if (std::strchr("hgpHGP", c) && c) row = 352;
+            else if (std::strchr("seSE", c) && c) row = 353;
+            else if (std::strchr("T@&12345678", c) && c) row = 354;
+            else if (c == 'D') row = ElementIndex("P", 0) - 1;
+            else row = 355;
+        } else {
+            const int n = (group.chainOrdinal >= 0 && group.chainOrdinal < static_cast<int>(m.chainResidueCounts.size()))
+                              ? m.chainResidueCounts[static_cast<std::size_t>(group.chainOrdinal)]
+                              : 0;
+            if (n != 0) computed(4.0f * static_cast<float>(n - group.chainPosition) / static_cast<float>(n));
+            return kPlaceholderColour;
+        }
+        if (row < 0) row = kPlaceholderColour;
+        break;
+    }
     default: row = kPlaceholderColour; break;
     }
     const auto& c = m.colourTable[static_cast<std::size_t>(row)];

@@ -34,6 +34,10 @@ struct ViewerAtom {
     int32_t zCode = 0;
     bool excluded = false, isWater = false, selected = false, hidden = false;
     int32_t isLigand = 0;
+    // Group records of a macromolecule: position along the chain, residue
+    // type (26 unknown or water), residue number - 1, chain letter index,
+    // chain ordinal. Zero for small molecules.
+    int32_t chainPosition = 0, residueType = 0, residueNumber = 0, chainLetter = 0, chainOrdinal = 0;
     int32_t neighbourCount = 0;
     std::array<int32_t, kMaxNeighbours> neighbours{};
     std::array<float, kMaxNeighbours> neighbourDistance{};
@@ -81,6 +85,8 @@ struct ViewerModel {
     std::vector<ViewerBond> bonds;
     std::vector<ViewerBond> hBonds, shortContacts;
     std::vector<int32_t> polyhedra; // 27 words each
+    std::vector<char> secondaryCodes;        // per group
+    std::vector<int32_t> chainResidueCounts; // per chain
     std::vector<int32_t> atomGroup;
     std::vector<int32_t> groupImageCount;
     std::vector<std::vector<int32_t>> groupAtomLists;

@@ -134,6 +134,45 @@ TEST(ViewerModel, SelectionsNamesGroupsAndContent) {
     EXPECT_EQ(DivideByAtomContent(empty, 1.0f, 4), 0.0f);
 }
 
+TEST(ViewerModel, ColourModes) {
+    ModelTransfer t = TwoSpecies();
+    t.Atoms = {Atom(0.1f, 1, 6), Atom(0.3f, 2, 8)};
+    t.Atoms[0].Biso = 2;
+    t.Atoms[1].Biso = 6;
+    t.Atoms[1].SiteFactor = 0.5f;
+    InitSymmetryAtomList(t.Images, 2);
+    t.Images[1].OperatorNumber = 3;
+    GlWindow w(400, 300);
+    ViewerModels[4] = ViewerModel{};
+    t.Model = 5;
+    LoadStructureIntoModel(w, t);
+    ViewerModel& m = ViewerModels[4];
+    struct Case {
+        int mode, atom, row;
+        std::array<float, 3> rgb; // for computed colours (row 356)
+    };
+    const Case cases[] = {
+        {0, 1, 7, {}},                 // oxygen: element row Z - 1
+        {3, 1, 302, {}},               // operator 3
+        {4, 0, 357, {}},               // monochromatic
+        {5, 0, 300, {}},               // residue type 0
+        {6, 0, 321, {}},               // chain letter A
+        {7, 0, 355, {}},               // no secondary structure
+        {8, 0, 356, {0, 0, 0}},        // no chain: black
+        {1, 1, 356, {1, 0, 0}},        // highest B: red
+        {1, 0, 356, {0, 0, 1}},        // lowest B: blue
+        {2, 1, 356, {0, 1, 0}},        // s.o.f. 0.5: hue 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " atom " << c.atom);
+        m.colourMode = c.mode;
+        float rgba[4];
+        EXPECT_EQ(AtomColour(m, m.atoms[static_cast<std::size_t>(c.atom)], rgba), c.row);
+        if (c.row == 356)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(rgba[k], c.rgb[static_cast<std::size_t>(k)], 1e-6f);
+    }
+}
+
 TEST(ViewerModel, Ellipsoids) {
     const std::array<double, 9> orth{10, 0, 0, 0, 10, 0, 0, 0, 10};
     const std::array<float, 6> recip{0.1f, 0.1f, 0.1f, 0, 0, 0};

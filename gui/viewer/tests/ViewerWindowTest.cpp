@@ -15,6 +15,7 @@
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,6 +300,22 @@ TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
     SetContactToggles(0);
     EXPECT_EQ(GetViewerStateItem(8, 1), 0);
     EXPECT_FALSE(ActionSensitive("Delete Hanging Contacts"));
+    // Keys: W a white background kept as the default; Alt+W nothing;
+    // Control+W like W.
+    GlWindow& w = *ViewerGlWindow();
+    EXPECT_FALSE(HandleViewerKey(GDK_w, GDK_MOD1_MASK, w));
+    ASSERT_TRUE(HandleViewerKey(GDK_w, 0, w));
+    EXPECT_EQ(w.backgroundType, 1);
+    EXPECT_EQ(ViewerConfig.background, 1);
+    ASSERT_TRUE(HandleViewerKey(GDK_B, GDK_CONTROL_MASK, w));
+    EXPECT_EQ(w.backgroundType, 0);
+    // Page Up in orthographic projection makes the model larger; zooming
+    // out stops above zero.
+    const float zoom = w.zoom;
+    HandleViewerKey(GDK_Page_Up, 0, w);
+    EXPECT_GT(w.zoom, zoom);
+    for (int i = 0; i < 500; ++i) HandleViewerKey(GDK_Page_Down, 0, w);
+    EXPECT_GT(w.zoom, 0.0f);
 }
 
 
