@@ -1,5 +1,7 @@
 #include "gui/viewer/GlWindow.h"
 
+#include "gui/viewer/DrawingPrimitives.h"
+
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/UndoHistory.h"
 #include "gui/toolkit/UiBuilder.h"
@@ -35,7 +37,6 @@ guint greetingTimer = 0;
 bool contextFailureReported = false;
 bool rubberBandArmed = false, mouseMoved = false;
 int pressX = 0, pressY = 0;
-GLUquadric* quadric = nullptr;
 
 GlWindow* RecordOf(GtkWidget* widget) {
     if (!widget) return nullptr;
@@ -75,24 +76,21 @@ void RunMultisampleProbe() {
 // display lists; a sphere is one scaled call.
 std::map<int, GLuint> sphereLists;
 
-void DrawSphere(double radius, int slices) {
-    if (!quadric) quadric = gluNewQuadric();
-    gluQuadricNormals(quadric, GLU_SMOOTH);
-    slices = std::clamp(slices, 4, 64);
+void Sphere(double radius, int slices) {
     GLint compiling = 0, mode = GL_RENDER;
     glGetIntegerv(GL_LIST_INDEX, &compiling);
     glGetIntegerv(GL_RENDER_MODE, &mode);
     // Mesa's selection mode does not take these lists: pick passes draw
     // the sphere itself.
     if (compiling || mode != GL_RENDER) {
-        gluSphere(quadric, radius, slices, std::max(slices / 2, 3));
+        DrawSphere(slices, false, radius);
         return;
     }
-    GLuint& list = sphereLists[slices];
+    GLuint& list = sphereLists[SphereSlices(slices)];
     if (!list) {
         list = glGenLists(1);
         glNewList(list, GL_COMPILE);
-        gluSphere(quadric, 1.0, slices, std::max(slices / 2, 3));
+        DrawSphere(slices, false, 1.0);
         glEndList();
     }
     glPushMatrix();
@@ -101,27 +99,8 @@ void DrawSphere(double radius, int slices) {
     glPopMatrix();
 }
 
-void DrawCylinderSide(double radius, double length, int slices) {
-    if (!quadric) quadric = gluNewQuadric();
-    gluCylinder(quadric, radius, radius, length, std::max(slices, 3), 1);
-}
-
 void SetMaterial(const float* rgba) {
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, rgba);
-}
-
-// A disc of the radius and thickness, centred on the local xy plane.
-void DrawDisc(double radius, double thickness, int slices) {
-    if (!quadric) quadric = gluNewQuadric();
-    glPushMatrix();
-    glTranslated(0, 0, -thickness / 2);
-    gluCylinder(quadric, radius, radius, thickness, std::max(slices, 6), 1);
-    glRotatef(180, 1, 0, 0);
-    gluDisk(quadric, 0, radius, std::max(slices, 6), 1);
-    glRotatef(180, 1, 0, 0);
-    glTranslated(0, 0, thickness);
-    gluDisk(quadric, 0, radius, std::max(slices, 6), 1);
-    glPopMatrix();
 }
 
 bool Drawable(const ViewerModel& m, const ViewerAtom& a) {
@@ -183,22 +162,22 @@ void DrawMultipleBond(int slices, bool skipStart, bool skipEnd, int order, doubl
     glPushMatrix();
     if (order == 2 || order == 5) {
         glTranslated(0, -d, 0);
-        DrawCylinderSide(thin, length, slices);
+        DrawCylinderSide(slices, thin, length);
         glTranslated(0, 2 * d, 0);
-        DrawCylinderSide(thin, length, slices);
+        DrawCylinderSide(slices, thin, length);
     } else if (order == 3) {
         glTranslated(-d, 0, 0);
-        DrawCylinderSide(thin, length, slices);
+        DrawCylinderSide(slices, thin, length);
         glTranslated(d, -1.73 * d, 0);
-        DrawCylinderSide(thin, length, slices);
+        DrawCylinderSide(slices, thin, length);
         glTranslated(d, 1.73 * d, 0);
-        DrawCylinderSide(thin, length, slices);
+        DrawCylinderSide(slices, thin, length);
     } else {
-        DrawCylinderSide(radius, length, slices);
+        DrawCylinderSide(slices, radius, length);
     }
-    if (!skipStart) DrawSphere(radius, slices);
+    if (!skipStart) Sphere(radius, slices);
     glTranslated(0, 0, length);
-    if (!skipEnd) DrawSphere(radius, slices);
+    if (!skipEnd) Sphere(radius, slices);
     glPopMatrix();
 }
 
@@ -292,24 +271,24 @@ void DrawAtomBalls(ViewerModel& mdl, GlWindow& w, int kind, bool ellipsoids, boo
             glPushMatrix();
             glScalef(ax[0], ax[1], 1);
             glRotatef(90, 0, 0, 1);
-            DrawDisc(r, 0.006, detail);
+            DrawDisc(detail, r, 0.006);
             glPopMatrix();
             glPushMatrix();
             glScalef(1, ax[1], ax[2]);
             glRotatef(90, 0, 1, 0);
-            DrawDisc(r, 0.006, detail);
+            DrawDisc(detail, r, 0.006);
             glPopMatrix();
             glPushMatrix();
             glScalef(ax[0], 1, ax[2]);
             glRotatef(90, 1, 0, 0);
-            DrawDisc(r, 0.006, detail);
+            DrawDisc(detail, r, 0.006);
             glPopMatrix();
             SetMaterial(shell);
             glScalef(ax[0], ax[1], ax[2]);
-            DrawSphere(t, detail);
+            Sphere(t, detail);
             glDisable(GL_BLEND);
         } else {
-            DrawSphere(radius, detail);
+            Sphere(radius, detail);
         }
         glPopMatrix();
     }
@@ -393,7 +372,7 @@ void DrawModelSelection(ViewerModel& m, GlWindow& w) {
         const double radius = m.style == 6 ? a.vdwSize : (m.style >= 4 ? a.ballRadius : w.bondRadiusFactor * a.rodRadius);
         glPushMatrix();
         glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
-        DrawSphere(radius + extra, 16);
+        Sphere(radius + extra, 16);
         glPopMatrix();
     }
     glDepthMask(GL_TRUE);
@@ -471,7 +450,7 @@ void InitGlState(GlWindow& w) {
     for (int i = 1; i <= 20; ++i) {
         glNewList(static_cast<GLuint>(i), GL_COMPILE);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        DrawSphere(0.03 / i, i * i + 3);
+        Sphere(0.03 / i, i * i + 3);
         glEndList();
     }
     // 384 font lists, the first 255 filled from the X font.
@@ -659,20 +638,6 @@ void DrawCellGrid(GlWindow& w) {
     glDisable(GL_LINE_STIPPLE);
 }
 
-void DrawArrow(const std::array<double, 3>& from, const std::array<double, 3>& to, double radius) {
-    Matrix4 frame;
-    double length = 0;
-    if (!BondFrameMatrix(from, to, {0, 0, 0}, frame, length)) return;
-    glPushMatrix();
-    glTranslated(from[0], from[1], from[2]);
-    glMultMatrixd(frame.data());
-    DrawCylinderSide(radius, length * 0.75, 12);
-    glTranslated(0, 0, length * 0.75);
-    if (!quadric) quadric = gluNewQuadric();
-    gluCylinder(quadric, radius * 2, 0, length * 0.25, 12, 1);
-    glPopMatrix();
-}
-
 void DrawAxesInset(GlWindow& w) {
     if (w.cell[0] <= 0) return;
     // The three cell axes, 0.8 long, about the origin of the inset.
@@ -712,14 +677,14 @@ void DrawAxesInset(GlWindow& w) {
     const char* names[3] = {"a", "b", "c"};
     for (int k = 0; k < 3; ++k) {
         SetMaterial(colours[k]);
-        DrawArrow(w.insetOrigin, w.insetAxes[static_cast<std::size_t>(k)], 0.06);
+        DrawArrow3D(0.06, w.insetOrigin, w.insetAxes[static_cast<std::size_t>(k)]);
         glDisable(GL_LIGHTING);
         DrawText3D(w, w.insetAxes[static_cast<std::size_t>(k)].data(), names[k], colours[k]);
         glEnable(GL_LIGHTING);
     }
     const float pale[4] = {0.95f, 0.95f, 1, 1};
     SetMaterial(pale);
-    DrawSphere(0.1, 10);
+    Sphere(0.1, 10);
     glColor4f(1, 1, 1, 1);
     glDisable(GL_BLEND);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -734,8 +699,6 @@ void DrawUnassignedAtoms(ViewerModel& m, GlWindow& w) {
     glDisable(GL_LIGHTING);
     glBindTexture(GL_TEXTURE_2D, w.marbleTexture);
     glEnable(GL_TEXTURE_2D);
-    if (!quadric) quadric = gluNewQuadric();
-    gluQuadricTexture(quadric, GL_TRUE);
     glColor4f(1, 1, 1, 1);
     for (const ViewerAtom& a : m.atoms) {
         if (a.species != -1) continue;
@@ -743,10 +706,9 @@ void DrawUnassignedAtoms(ViewerModel& m, GlWindow& w) {
         const double r = w.elementScale[static_cast<std::size_t>(e)] * (m.style == 6 ? a.vdwSize : a.ballRadius);
         glPushMatrix();
         glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
-        gluSphere(quadric, r, 16, 8);
+        DrawSphere(16, true, r);
         glPopMatrix();
     }
-    gluQuadricTexture(quadric, GL_FALSE);
     glDisable(GL_TEXTURE_2D);
     if (lit) glEnable(GL_LIGHTING);
 }
@@ -839,7 +801,7 @@ void DrawScene(GlWindow& w) {
             p[k] = 2 / w.viewSize * (w.orthMatrix[3 * k] * w.mapBoxCentre[0] + w.orthMatrix[3 * k + 1] * w.mapBoxCentre[1] +
                                      w.orthMatrix[3 * k + 2] * w.mapBoxCentre[2] + w.viewShift[k]) - 1;
         glTranslated(p[0], p[1], p[2]);
-        DrawSphere(0.02, 10);
+        Sphere(0.02, 10);
         glPopMatrix();
     }
     glDisable(GL_FOG);
@@ -871,45 +833,56 @@ void DrawStereoFrame(GlWindow& w) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+// Every atom under (0, slot, atom): a sphere of 8 slices and its ball
+// radius, whatever its visibility.
+void DrawAtomPickNames(const ViewerModel& m, int slot) {
+    glPushName(0);
+    glPushName(static_cast<GLuint>(slot));
+    glPushName(0);
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        const ViewerAtom& a = m.atoms[i];
+        glLoadName(static_cast<GLuint>(i));
+        glPushMatrix();
+        glTranslatef(a.pos[0], a.pos[1], a.pos[2]);
+        DrawSphere(8, false, a.ballRadius);
+        glPopMatrix();
+    }
+    glPopName();
+    glPopName();
+    glPopName();
+}
+
+// The bonds of the style's list under (1, slot, bond): two shaded halves.
+void DrawBondPickNames(ViewerModel& m, GlWindow& w, int slot) {
+    if (m.style == 6 || m.style >= 10) return;
+    const double r = w.bondRadiusFactor * w.stickRadius;
+    const float white[4] = {1, 1, 1, 1};
+    glPushName(1);
+    glPushName(static_cast<GLuint>(slot));
+    glPushName(0);
+    for (std::size_t b = 0; b < m.bonds.size(); ++b) {
+        if (m.bonds[b].atomI < 1) break;
+        int i = 0, j = 0;
+        if (!BondDrawable(m, m.bonds[b], i, j)) continue;
+        const auto& p = m.atoms[static_cast<std::size_t>(i)].pos;
+        const auto& q = m.atoms[static_cast<std::size_t>(j)].pos;
+        const std::array<double, 3> from{p[0], p[1], p[2]}, to{q[0], q[1], q[2]};
+        const std::array<double, 3> mid{(from[0] + to[0]) / 2, (from[1] + to[1]) / 2, (from[2] + to[2]) / 2};
+        glLoadName(static_cast<GLuint>(b));
+        DrawShadedBond(white, from, mid, r);
+        DrawShadedBond(white, mid, to, r);
+    }
+    glPopName();
+    glPopName();
+    glPopName();
+}
+
 void DrawPickNames(GlWindow& w, bool atomsOnly) {
     for (int s = 0; s < w.modelCount; ++s) {
         ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
         if (!m.inUse || !m.shown) continue;
-        if (!atomsOnly) {
-            glPushName(1);
-            glPushName(static_cast<GLuint>(s));
-            glPushName(0);
-            const double r = w.bondRadiusFactor * w.stickRadius;
-            for (std::size_t b = 0; b < m.bonds.size(); ++b) {
-                int i = 0, j = 0;
-                if (!BondDrawable(m, m.bonds[b], i, j)) continue;
-                const auto& ai = m.atoms[static_cast<std::size_t>(i)];
-                const auto& aj = m.atoms[static_cast<std::size_t>(j)];
-                Matrix4 frame;
-                double length = 0;
-                if (!BondFrameMatrix({ai.pos[0], ai.pos[1], ai.pos[2]}, {aj.pos[0], aj.pos[1], aj.pos[2]}, {0, 0, 0}, frame,
-                                     length))
-                    continue;
-                glLoadName(static_cast<GLuint>(b));
-                glPushMatrix();
-                glTranslatef(ai.pos[0], ai.pos[1], ai.pos[2]);
-                glMultMatrixd(frame.data());
-                DrawCylinderSide(r, length, 6);
-                glPopMatrix();
-            }
-            glPopName();
-            glPopName();
-            glPopName();
-        }
-        glPushName(0);
-        glPushName(static_cast<GLuint>(s));
-        glPushName(0);
-        const int kind = m.style == 6 ? 1 : (m.style >= 4 ? 0 : 2);
-        for (auto& a : m.atoms) a.bondDrawn = 0;
-        DrawAtomBalls(m, w, kind, false, true);
-        glPopName();
-        glPopName();
-        glPopName();
+        if (!atomsOnly) DrawBondPickNames(m, w, s);
+        DrawAtomPickNames(m, s);
     }
 }
 

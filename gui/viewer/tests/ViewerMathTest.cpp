@@ -1,4 +1,5 @@
 // The viewer's vector, matrix, quaternion and colour helpers.
+#include "gui/viewer/DrawingPrimitives.h"
 #include "gui/viewer/ViewerMath.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,16 @@ TEST(ViewerMath, GeometryAndDegenerateInputs) {
     ASSERT_TRUE(BondFrameMatrix({0, 0, 0}, {0, 0, 2}, {0, 0, 0}, m, length));
     EXPECT_EQ(length, 2);
     EXPECT_EQ(PerpendicularVector(1, 0, 0), (std::array<double, 3>{0, 1, 0}));
+}
+
+TEST(ViewerMath, TessellationLimits) {
+    EXPECT_EQ(SphereSlices(1), 0);   // nothing drawn
+    EXPECT_EQ(SphereSlices(2), 2);
+    EXPECT_EQ(SphereSlices(500), 239);
+    EXPECT_EQ(CylinderAngleStep(8), 5);
+    EXPECT_EQ(CylinderAngleStep(180), 5);
+    EXPECT_EQ(CylinderAngleStep(300), 3);
+    EXPECT_EQ(CylinderAngleStep(1000), 1); // 900 / 1000 rounds to 0, raised to 1
 }
 
 TEST(ViewerMath, ColourExamples) {
