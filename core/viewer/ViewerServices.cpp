@@ -65,6 +65,14 @@ void ClearMeasurementMarks() {
 void SetPolyhedraShown(int on) {
     if (Viewer().SetPolyhedraShown) Viewer().SetPolyhedraShown(on);
 }
+void SetModelAngleList(int model, const int32_t* records, int count) {
+    if (model < 1 || model > 5) return;
+    if (Viewer().SetModelAngleList) Viewer().SetModelAngleList(model, records, count);
+}
+void SetModelTorsionList(int model, const int32_t* records, int count) {
+    if (model < 1 || model > 5) return;
+    if (Viewer().SetModelTorsionList) Viewer().SetModelTorsionList(model, records, count);
+}
 void SetGrowFragment(int on) {
     if (Viewer().SetGrowFragment) Viewer().SetGrowFragment(on);
 }

@@ -72,6 +72,9 @@ struct ViewerServiceTable {
     void (*SetModelFileName)(const char* text, int model) = nullptr;
     void (*SetModelPolyhedra)(int model, int count, const int32_t* records) = nullptr;
     void (*SetModelContacts)(int model, const ContactRecord* records, int count, int kind) = nullptr;
+    void (*SetModelAngleList)(int model, const int32_t* records, int count) = nullptr;   // 5 words each
+    void (*SetModelTorsionList)(int model, const int32_t* records, int count) = nullptr; // 5 words each
+    void (*SetMapVolumeExtent)(float a, float b, float c) = nullptr;
     void (*SetPolyhedraShown)(int on) = nullptr;
     void (*SetGrowFragment)(int on) = nullptr;
     void (*SetContactToggles)(int on) = nullptr;
@@ -103,6 +106,8 @@ void SetModelContacts(int model, const ContactRecord* records, int count, int ki
 void RefreshViewerNow();
 void ClearMeasurementMarks();
 void SetPolyhedraShown(int on);
+void SetModelAngleList(int model, const int32_t* records, int count);
+void SetModelTorsionList(int model, const int32_t* records, int count);
 void SetGrowFragment(int on);
 void SetContactToggles(int on);
 void SetModelLabelsShown(int on, int model);

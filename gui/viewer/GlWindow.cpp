@@ -1312,6 +1312,33 @@ void ServiceClearMarks() {
     w->measurements.clear();
 }
 
+void StoreFiveWordList(std::vector<std::array<int32_t, 5>>& list, const int32_t* records, int count) {
+    list.clear();
+    for (int i = 0; i < count && records; ++i) {
+        std::array<int32_t, 5> r{};
+        std::copy(records + 5 * i, records + 5 * i + 5, r.begin());
+        list.push_back(r);
+    }
+}
+void ServiceAngleList(int model, const int32_t* records, int count) {
+    if (model < 1 || model > 5) return;
+    StoreFiveWordList(ViewerModels[static_cast<std::size_t>(model - 1)].angles, records, count);
+}
+void ServiceTorsionList(int model, const int32_t* records, int count) {
+    if (model < 1 || model > 5) return;
+    StoreFiveWordList(ViewerModels[static_cast<std::size_t>(model - 1)].torsions, records, count);
+}
+
+void ServiceMapVolumeExtent(float a, float b, float c) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->mapBoxSize = {a, b, c};
+    SetMapBoxCorners(*w, w->mapBoxCentre[0], w->mapBoxCentre[1], w->mapBoxCentre[2], a, b, c);
+    w->mapRadius = 0.75f * std::max({a, b, c});
+    RefreshView(*w, false);
+    RedrawViewer(*w);
+}
+
 void ServicePolyhedraShown(int on) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
@@ -1373,6 +1400,9 @@ const ViewerServiceTable kTable = [] {
     t.SetModelContacts = ServiceContacts;
     t.RefreshViewerNow = ServiceRefreshNow;
     t.SetPolyhedraShown = ServicePolyhedraShown;
+    t.SetModelAngleList = ServiceAngleList;
+    t.SetModelTorsionList = ServiceTorsionList;
+    t.SetMapVolumeExtent = ServiceMapVolumeExtent;
     t.SetGrowFragment = ServiceGrowFragment;
     t.SetContactToggles = ServiceContactToggles;
     t.SetModelLabelsShown = ServiceLabelsShown;
@@ -1988,6 +2018,31 @@ bool OnClickSelect(int x, int y, GlWindow& w, bool atomsOnly) {
         else std::erase(m.selectedBonds, h.item + 1);
     }
     return true;
+}
+
+void ClearModelSelection(int model) {
+    if (!viewerWindow || model < 0 || model > 4) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(model)];
+    if (!m.inUse) return;
+    m.selectedAtoms.clear();
+    for (auto& a : m.atoms) a.selected = false;
+    m.selectedBonds.clear();
+    for (auto& b : m.bonds) b.selected = false;
+    UpdateSelectionActions(true, true);
+}
+
+void SetSelectionFromList(const std::vector<int>& atoms) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    ViewerModel& m = ViewerModels[0];
+    for (auto& a : m.atoms) a.selected = false;
+    m.selectedAtoms.clear();
+    for (int i : atoms) {
+        if (i < 0 || i >= static_cast<int>(m.atoms.size())) continue;
+        m.atoms[static_cast<std::size_t>(i)].selected = true;
+        m.selectedAtoms.push_back(i + 1);
+    }
+    RedrawViewer(*w);
 }
 
 void OnRectangleSelect(int x, int y, int width, int height, GlWindow& w) {

@@ -56,6 +56,7 @@ struct GlWindow {
     bool showMapBox = false, showMapCentre = false, stereoOn = false;
     int32_t stereoMode = 0;
     std::array<double, 3> mapBoxSize{};
+    float mapRadius = 10.0f;
     std::array<std::array<double, 3>, 8> mapBoxCorners{}, mapBoxCornersNorm{};
     std::array<double, 3> insetOrigin{};
     std::array<std::array<double, 3>, 3> insetAxes{};
@@ -79,6 +80,8 @@ extern int mouseMode;
 void InstallViewer();
 
 void SetCellCorners(GlWindow& w);
+// Map-box corners: centre (fractional) and edges (Å) with the cell's angles.
+void SetMapBoxCorners(GlWindow& w, double u, double v, double t, double A, double B, double C);
 void RefreshView(GlWindow& w, bool force);
 void ViewAlongDirection(GlWindow& w, char code, bool redraw);
 void RedrawViewer(GlWindow& w);
@@ -111,6 +114,10 @@ std::array<double, 2> ScreenToView(const GlWindow& w, int x, int y);
 // 1 and 3 cross, 2 move, 4 zoom, 5 wait, other kinds the default arrow.
 void SetViewerCursor(int kind);
 void OnRectangleSelect(int x, int y, int width, int height, GlWindow& w);
+// Clears the three selections of one model (0-based) when it is loaded.
+void ClearModelSelection(int model);
+// Selects in the first model exactly the atoms of the 0-based indices.
+void SetSelectionFromList(const std::vector<int>& atoms);
 
 // For tests and snapshots: draws one frame into the back buffer and reads
 // it back (RGB rows bottom first, 3 bytes a pixel, no padding).

@@ -85,6 +85,7 @@ struct ViewerModel {
     std::vector<ViewerBond> bonds;
     std::vector<ViewerBond> hBonds, shortContacts;
     std::vector<int32_t> polyhedra; // 27 words each
+    std::vector<std::array<int32_t, 5>> angles, torsions;
     std::vector<char> secondaryCodes;        // per group
     std::vector<int32_t> chainResidueCounts; // per chain
     std::vector<int32_t> atomGroup;

@@ -300,6 +300,19 @@ TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
     SetContactToggles(0);
     EXPECT_EQ(GetViewerStateItem(8, 1), 0);
     EXPECT_FALSE(ActionSensitive("Delete Hanging Contacts"));
+    // Lists and selections the core and the main window hand over.
+    const int32_t angles[10] = {1, 2, 3, 1095, 0, 2, 1, 3, 1100, 0};
+    SetModelAngleList(1, angles, 2);
+    EXPECT_EQ(ViewerModels[0].angles.size(), 2u);
+    EXPECT_EQ(ViewerModels[0].angles[1][3], 1100);
+    SetModelAngleList(1, nullptr, 0);
+    EXPECT_TRUE(ViewerModels[0].angles.empty());
+    SetSelectionFromList({0, 2});
+    EXPECT_EQ(ViewerModels[0].selectedAtoms, (std::vector<int32_t>{1, 3}));
+    ClearModelSelection(0);
+    EXPECT_TRUE(ViewerModels[0].selectedAtoms.empty());
+    Viewer().SetMapVolumeExtent(4, 6, 8);
+    EXPECT_FLOAT_EQ(ViewerGlWindow()->mapRadius, 6.0f);
     // Keys: W a white background kept as the default; Alt+W nothing;
     // Control+W like W.
     GlWindow& w = *ViewerGlWindow();
