@@ -2011,12 +2011,20 @@ bool OnClickSelect(int x, int y, GlWindow& w, bool atomsOnly) {
             }
         }
         PushViewerStatus(text.c_str());
-    } else if (h.kind == 1 && h.item < static_cast<int>(m.bonds.size())) {
-        ViewerBond& b = m.bonds[static_cast<std::size_t>(h.item)];
-        b.selected = !b.selected;
-        if (b.selected) m.selectedBonds.push_back(h.item + 1);
-        else std::erase(m.selectedBonds, h.item + 1);
+    } else if (h.kind >= 1 && h.kind <= 4 && h.item < static_cast<int>(m.bonds.size())) {
+        ToggleBondSelection(m, h.item, h.kind);
+        const ViewerBond& b = m.bonds[static_cast<std::size_t>(h.item)];
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if (i >= 0 && j >= 0 && i < m.atomCount && j < m.atomCount) {
+            std::string n1 = m.atoms[static_cast<std::size_t>(i)].name, n2 = m.atoms[static_cast<std::size_t>(j)].name;
+            n1.erase(n1.find_last_not_of(' ') + 1);
+            n2.erase(n2.find_last_not_of(' ') + 1);
+            char text[96];
+            std::snprintf(text, sizeof text, "%s-%s d=%.3f #%d", n1.c_str(), n2.c_str(), b.length, h.item + 1);
+            PushViewerStatus(text);
+        }
     }
+    UpdateSelectionActions(true, true);
     return true;
 }
 

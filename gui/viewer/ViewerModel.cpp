@@ -36,29 +36,29 @@ ViewerModel InitModel() {
     return m;
 }
 
+namespace {
+// Inverts a selection flag and keeps the number (index + 1) in the list:
+// appended when selected, its first occurrence removed when not.
+void ToggleListed(bool& selected, std::vector<int32_t>& list, int index) {
+    selected = !selected;
+    if (selected) {
+        list.push_back(index + 1);
+    } else {
+        auto it = std::find(list.begin(), list.end(), index + 1);
+        if (it != list.end()) list.erase(it);
+    }
+}
+} // namespace
+
 void ToggleAtomSelection(ViewerModel& m, int atom) {
     if (atom < 0 || atom >= static_cast<int>(m.atoms.size())) return;
-    ViewerAtom& a = m.atoms[static_cast<std::size_t>(atom)];
-    a.selected = !a.selected;
-    if (a.selected) {
-        m.selectedAtoms.push_back(atom + 1);
-    } else {
-        auto it = std::find(m.selectedAtoms.begin(), m.selectedAtoms.end(), atom + 1);
-        if (it != m.selectedAtoms.end()) m.selectedAtoms.erase(it);
-    }
+    ToggleListed(m.atoms[static_cast<std::size_t>(atom)].selected, m.selectedAtoms, atom);
 }
 
 void ToggleBondSelection(ViewerModel& m, int bond, int kind) {
     if (kind >= 2 && kind <= 4) return;
     if (bond < 0 || bond >= static_cast<int>(m.bonds.size())) return;
-    ViewerBond& b = m.bonds[static_cast<std::size_t>(bond)];
-    b.selected = !b.selected;
-    if (b.selected) {
-        m.selectedBonds.push_back(bond + 1);
-    } else {
-        auto it = std::find(m.selectedBonds.begin(), m.selectedBonds.end(), bond + 1);
-        if (it != m.selectedBonds.end()) m.selectedBonds.erase(it);
-    }
+    ToggleListed(m.bonds[static_cast<std::size_t>(bond)].selected, m.selectedBonds, bond);
 }
 
 void BuildGroupAtomLists(ViewerModel& m) {

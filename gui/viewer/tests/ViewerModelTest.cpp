@@ -31,6 +31,15 @@ AtomRecord Atom(float x, int species, int z) {
     return a;
 }
 
+// Loads the structure as model n (1..5) into a window record without a window.
+ViewerModel& Load(ModelTransfer t, int n) {
+    static GlWindow w(400, 300);
+    ViewerModels[static_cast<std::size_t>(n - 1)] = ViewerModel{};
+    t.Model = n;
+    LoadStructureIntoModel(w, t);
+    return ViewerModels[static_cast<std::size_t>(n - 1)];
+}
+
 TEST(ViewerModel, SpeciesSlotsNeighboursAndSymbols) {
     ModelTransfer t = TwoSpecies();
     // Species 1, 2, none, and 19 (beyond the table of 18): the last two
@@ -106,11 +115,7 @@ TEST(ViewerModel, SelectionsNamesGroupsAndContent) {
     t.OwnAtomCount = 2; // the third atom is an image of the first
     InitSymmetryAtomList(t.Images, 3);
     t.Images[2].AtomNumber = 1;
-    GlWindow w(400, 300);
-    ViewerModels[3] = ViewerModel{};
-    t.Model = 4;
-    LoadStructureIntoModel(w, t);
-    ViewerModel& m = ViewerModels[3];
+    ViewerModel& m = Load(t, 4);
     ASSERT_EQ(m.groupAtomLists.size(), 2u);
     EXPECT_EQ(m.groupAtomLists[0], (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(m.groupImageCount[0], 2);
@@ -142,11 +147,7 @@ TEST(ViewerModel, ColourModes) {
     t.Atoms[1].SiteFactor = 0.5f;
     InitSymmetryAtomList(t.Images, 2);
     t.Images[1].OperatorNumber = 3;
-    GlWindow w(400, 300);
-    ViewerModels[4] = ViewerModel{};
-    t.Model = 5;
-    LoadStructureIntoModel(w, t);
-    ViewerModel& m = ViewerModels[4];
+    ViewerModel& m = Load(t, 5);
     struct Case {
         int mode, atom, row;
         std::array<float, 3> rgb; // for computed colours (row 356)
