@@ -1661,15 +1661,25 @@ void PushViewerStatus(const char* text) {
 }
 
 void PruneMeasurements(GlWindow& w) {
-    // A measurement whose atoms are gone is dropped.
-    std::erase_if(w.measurements, [&](const Measurement& m) {
-        for (int i = 0; i < m.count; ++i) {
+    // Valid: every model index below the model count and every atom index
+    // below that model's atom count. Their atoms are marked; the others go,
+    // the last one first.
+    for (int k = static_cast<int>(w.measurements.size()) - 1; k >= 0; --k) {
+        const Measurement& m = w.measurements[static_cast<std::size_t>(k)];
+        bool valid = true;
+        for (int i = 0; i < m.count && valid; ++i) {
             const int s = m.model[static_cast<std::size_t>(i)], a = m.atom[static_cast<std::size_t>(i)];
-            if (s < 0 || s > 4 || a < 0 || a >= static_cast<int>(ViewerModels[static_cast<std::size_t>(s)].atoms.size()))
-                return true;
+            valid = s >= 0 && s < w.modelCount && a >= 0 && a < ViewerModels[static_cast<std::size_t>(s)].atomCount;
         }
-        return false;
-    });
+        if (!valid) {
+            w.measurements.erase(w.measurements.begin() + k);
+            continue;
+        }
+        for (int i = 0; i < m.count; ++i)
+            ViewerModels[static_cast<std::size_t>(m.model[static_cast<std::size_t>(i)])]
+                .atoms[static_cast<std::size_t>(m.atom[static_cast<std::size_t>(i)])]
+                .measured = 1;
+    }
 }
 
 void ZoomPanStep(GlWindow& w, double amount, int axis) {

@@ -75,6 +75,24 @@ TEST(ViewerModel, SpeciesSlotsNeighboursAndSymbols) {
     EXPECT_EQ(ViewerModels[0].name, "kept");
 }
 
+TEST(ViewerModel, MeasurementsOfAtomsThatAreGoneAreDropped) {
+    ModelTransfer t = TwoSpecies();
+    t.Atoms = {Atom(0.1f, 1, 6), Atom(0.24f, 2, 8), Atom(0.4f, 1, 6)};
+    GlWindow w(400, 300);
+    ViewerModels[0] = ViewerModel{};
+    LoadStructureIntoModel(w, t);
+    w.measurements = {{2, {0, 0, 0, 0}, {0, 2, 0, 0}}, {2, {0, 1, 0, 0}, {0, 1, 0, 0}}, {3, {0, 0, 0, 0}, {0, 1, 5, 0}}};
+    PruneMeasurements(w);
+    ASSERT_EQ(w.measurements.size(), 1u); // model 2 is not loaded; atom 6 does not exist
+    EXPECT_EQ(w.measurements[0].atom[1], 2);
+    EXPECT_EQ(ViewerModels[0].atoms[2].measured, 1);
+    EXPECT_EQ(ViewerModels[0].atoms[1].measured, 0);
+    // The model reloaded with fewer atoms drops it too.
+    t.Atoms.pop_back();
+    LoadStructureIntoModel(w, t);
+    EXPECT_TRUE(w.measurements.empty());
+}
+
 TEST(ViewerModel, NeighbourTablesStopAtOneHundredAndCount) {
     ModelTransfer t = TwoSpecies();
     t.Atoms.push_back(Atom(0.5f, 1, 6));
