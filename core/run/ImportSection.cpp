@@ -7,6 +7,7 @@
 #include "core/run/RunState.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
+#include "core/viewer/ViewerInterface.h"
 
 namespace vek {
 
@@ -40,10 +41,13 @@ void ImportSectionFile(const std::string& file, int& status, int mode) {
         status = -1;
         return;
     }
-    if (RunFlags.GuiUp == 1)
-        ShowRunMessage("Warning",
-                       "The structure viewer is not available in this build:\n" + name + " is read but not shown.", 7);
     SyncMainModelToCore(atoms, bonds);
+    // With a window the structure is shown in the viewer (a run without
+    // a viewer installed answers "no window").
+    if (RunFlags.GuiUp == 1) {
+        OpenViewerWindow(name);
+        ShowStructureInViewer(atoms, &bonds);
+    }
 }
 
 } // namespace vek

@@ -77,11 +77,6 @@ int MeasureWidth(const PangoFontDescription* font, const char* text) {
     return w;
 }
 
-std::string ArtworkDirectory(const ProgramConfig& c) {
-    std::string base = c.configDir.empty() ? UserConfigDirectory() : c.configDir;
-    return base + "/pixmaps-" + c.version;
-}
-
 std::string CurrentToolbarName() { return MainState.toolbarNames[static_cast<std::size_t>(MainState.toolbarTop)]; }
 
 GtkWidget* ToolbarBox(const std::string& name) {
@@ -178,6 +173,12 @@ void OnSwitchImages(GtkWidget* box, GdkEventButton*, gpointer pressed) {
 }
 
 } // namespace
+
+std::string ArtworkDirectory(const ProgramConfig& c) {
+    std::string base = c.configDir.empty() ? UserConfigDirectory() : c.configDir;
+    return base + "/pixmaps-" + c.version;
+}
+
 
 // ---------------------------------------------------------------- commands
 

@@ -118,6 +118,9 @@ gboolean OnGraphicsAreaConfigure(GtkWidget* area, GdkEventConfigure* event, gpoi
 gboolean OnGraphicsAreaExpose(GtkWidget* area, GdkEventExpose* event, gpointer data);
 void DrawWelcomePicture();
 
+// The directory of the run-time icons of a program's configuration.
+std::string ArtworkDirectory(const ProgramConfig& c);
+
 // The window's current picture (for tests and hard copies); g_object_unref.
 GdkPixbuf* CaptureMainWindow();
 

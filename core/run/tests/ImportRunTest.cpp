@@ -1,5 +1,7 @@
 // Whole runs with import sections: a SHELX model becomes the run's model in
 // the core's shared structure arrays.
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerServices.h"
 #include "RunTestSupport.h"
 
 #include "core/crystal/CrystalData.h"
@@ -136,18 +138,37 @@ TEST_F(ImportRun, AFailedImportKeepsTheModel) {
 
 // With the window up the model still becomes the run's; the viewer that
 // would show it is said to be missing.
-TEST_F(ImportRun, WithTheWindowUpTheViewerIsSaidToBeMissing) {
+// With the window up the structure goes to the viewer as model 1, titled
+// with the file's name; without the window the viewer is not asked.
+TEST_F(ImportRun, WithTheWindowUpTheStructureIsShownInTheViewer) {
+    static int opened = 0;
+    static std::string title;
+    static std::size_t loaded = 0;
+    ViewerServiceTable viewer;
+    viewer.CreateViewer = [] { ++opened; };
+    viewer.ViewerWindowShown = [] { return opened > 0 ? 1 : 0; };
+    viewer.SetViewerTitle = [](const char* t) { title = t; };
+    viewer.LoadModelFromCore = [](const ModelTransfer& m) { loaded = m.Atoms.size(); };
+    InstallViewerServices(&viewer);
     for (int gui : {0, 1}) {
         SCOPED_TRACE(gui);
         ResetMessageTexts();
+        opened = 0;
+        loaded = 0;
+        title.clear();
         RunFlags.GuiUp = gui;
         int status = 1;
         ImportSectionFile("two.res", status, 0);
         RunFlags.GuiUp = 0;
         EXPECT_EQ(status, 0);
         EXPECT_EQ(AtomCounts.AtomCount, 2);
-        EXPECT_EQ(MessageText.find("viewer is not available") != std::string::npos, gui == 1) << MessageText;
+        EXPECT_EQ(MessageText.find("viewer is not available"), std::string::npos) << MessageText;
+        EXPECT_EQ(opened, gui);
+        EXPECT_EQ(loaded, gui == 1 ? 2u : 0u);
+        EXPECT_EQ(title, gui == 1 ? "two.res" : "");
     }
+    InstallViewerServices(nullptr);
+    ViewerModelSlots.Reset();
 }
 
 TEST_F(ImportRun, UnknownExtensionNamesTheFileOnItsOwnLine) {

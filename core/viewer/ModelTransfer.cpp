@@ -1,0 +1,109 @@
+#include "core/viewer/ModelTransfer.h"
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/CurrentModel.h"
+#include "core/util/Errors.h"
+
+#include <algorithm>
+
+namespace vek {
+
+ModelSlotTable ViewerModelSlots;
+ModelSlotTable DisplayModelSlot;
+ModelTransferStateBlock ModelTransferState;
+
+CoreModelSlot& ModelSlotTable::operator()(int n) {
+    if (n < 1 || n > kSlots) VEK_PROGRAMMING_ERROR("ModelSlotTable");
+    return Slots[static_cast<std::size_t>(n - 1)];
+}
+
+bool IsModelExpanded(int n) {
+    if (n < 1 || n > 5) return false;
+    ViewerState s = GetViewerState(n);
+    const auto& st = ModelTransferState;
+    const std::size_t k = static_cast<std::size_t>(n - 1);
+    return s(2) == 1 || s(6) == 1 || s(7) == 1 || s(8) == 1 || s(9) == 1 || st.ModelPackingState[k].SeedAtom > 0 ||
+           st.ModelPackedFlag[k] != 0;
+}
+
+void InitSymmetryAtomList(std::vector<AtomImage>& images, int count) {
+    images.assign(static_cast<std::size_t>(std::max(count, 0)), AtomImage{});
+    for (int i = 0; i < count; ++i) images[static_cast<std::size_t>(i)] = AtomImage{i + 1, 1, 1555};
+}
+
+int ViewerStyleForPlotStyle(int s) {
+    switch (s) {
+    case 1: return 1;
+    case 2: return 4;
+    case 3: return 2;
+    case 6: return 5;
+    case 7: return 7;
+    case 8: return 6;
+    default: return 5;
+    }
+}
+
+void SendModelToViewer(const AtomArray& atoms, const BondArray& bonds, int ownAtoms, int coreBonds,
+                       const std::vector<AtomImage>& images, int n, int modelCount, int loadMode) {
+    ModelTransfer t;
+    t.Atoms = atoms;
+    // Bonds of an empty model mean nothing.
+    if (!atoms.empty()) t.Bonds = bonds;
+    t.OwnAtomCount = ownAtoms;
+    t.CoreBondCount = coreBonds;
+    t.Images = images;
+    t.Model = n;
+    t.ModelCount = modelCount;
+    t.LoadMode = loadMode;
+    SetNewModelStyleService(ViewerStyleForPlotStyle(CurrentModelState.CurrentPlotStyle), n);
+    if (loadMode == 1) SetViewerOrientation(CurrentModelState.ModelViewMatrix);
+    for (int i = 1; i <= 6; ++i) t.Cell[static_cast<std::size_t>(i - 1)] = CrystalData.cell(i);
+    t.SpaceGroup = SymmetryData.SymbolTrimmed();
+    t.SymOpCount = std::max<int32_t>(SymmetryData.generalPositionCount, 1);
+    t.Centric = SymmetryData.centro;
+    for (int s = 1; s <= CrystalData.nSpecies && s <= kMaxSpecies; ++s) {
+        t.SpeciesElement.push_back(CrystalData.speciesZ(s));
+        t.SpeciesCount.push_back(CrystalData.speciesInCell(s));
+        t.SpeciesSymbol.push_back(CrystalData.speciesSymbol(s));
+        const float cov = CrystalData.speciesCovRadius(s);
+        const float contact = CrystalData.speciesContactRadius(s);
+        t.BallRadius.push_back(cov > 0 ? cov : 0.7f);
+        t.VdwRadius.push_back(contact > 0 ? contact : 1.6f);
+    }
+    LoadModelFromCore(t);
+}
+
+void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
+    (void)option;
+    (void)rebuild;
+    if (n < 1 || n > 5) return;
+    CoreModelSlot& slot = ViewerModelSlots(n);
+    auto& st = ModelTransferState;
+    const ViewerState view = GetViewerState(n);
+    const bool hb = view(8) == 1, sc = view(9) == 1;
+    if (!IsModelExpanded(n)) {
+        const int na = static_cast<int>(slot.Atoms.size());
+        InitSymmetryAtomList(slot.Images, na);
+        SendModelToViewer(slot.Atoms, slot.Bonds, na, static_cast<int>(slot.Bonds.size()), slot.Images, n,
+                          st.ViewerModelCount, loadMode);
+    } else {
+        // Symmetry packing, growth and the contact search are not part of
+        // this build: the packed copy is the model itself.
+        CoreModelSlot& packed = DisplayModelSlot(n);
+        packed.Atoms = slot.Atoms;
+        packed.Bonds = slot.Bonds;
+        InitSymmetryAtomList(packed.Images, static_cast<int>(packed.Atoms.size()));
+        SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
+                          static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode);
+        // The lists go to the model they belong to; an empty list is sent
+        // as such, so that the viewer drops what it showed before.
+        if (view(6) == 1)
+            SetModelPolyhedra(n, static_cast<int>(st.Polyhedra.size() / 27), st.Polyhedra.data());
+        if (hb) SetModelContacts(n, st.HydrogenBonds.data(), static_cast<int>(st.HydrogenBonds.size()), 1);
+        if (sc) SetModelContacts(n, st.ShortContacts.data(), static_cast<int>(st.ShortContacts.size()), 2);
+    }
+    RefreshViewerNow();
+}
+
+} // namespace vek

@@ -1,0 +1,354 @@
+// The viewer window under Xvfb with Mesa: opened through the core's
+// interface, sucrose shown, a frame read back, atoms picked.
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
+#include "core/data/CurrentModel.h"
+#include "core/model/StructureFiles.h"
+#include "core/viewer/ModelOperations.h"
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/UndoHistory.h"
+#include "core/viewer/ViewerInterface.h"
+#include "core/viewer/ViewerServices.h"
+#include "gui/toolkit/tests/GtkTestEnv.h"
+#include "gui/toolkit/UiBuilder.h"
+#include "gui/viewer/GlWindow.h"
+#include "gui/workbench/ProgramConfig.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+namespace vek {
+namespace {
+
+const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::GtkReady()) GTEST_SKIP() << "no display";
+        if (ElementTable.count == 0)
+            ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+        InstallViewer();
+        ViewerModelSlots.Reset();
+        ViewerDefaults.Reset();
+    }
+    void TearDown() override {
+        CloseViewer();
+        test::Drain();
+        InstallViewerServices(nullptr);
+    }
+    // Waits until the window has its size and context.
+    GlWindow& OpenAndWait(const std::string& name) {
+        OpenViewerWindow(name);
+        for (int i = 0; i < 200 && (!ViewerGlWindow() || ViewerGlWindow()->width < 50 || !ViewerGlWindow()->context.Valid()); ++i) {
+            test::Drain();
+            g_usleep(5000);
+        }
+        return *ViewerGlWindow();
+    }
+};
+
+TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(atoms.size(), 20u);
+
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ASSERT_TRUE(w.context.Valid());
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(ViewerWindow())), "sucrose.res");
+    EXPECT_NE(ViewerStatusText().find(" Welcome to ovix"), std::string::npos) << ViewerStatusText();
+    EXPECT_EQ(ActionLabel("Undo"), "Undo  ");
+    EXPECT_FALSE(ActionSensitive("Undo"));
+    // A second opening only shows the window again.
+    GtkWidget* first = ViewerWindow();
+    OpenViewerWindow();
+    EXPECT_EQ(ViewerWindow(), first);
+
+    CurrentModelState.CurrentPlotStyle = 0; // any other plot style: Stick and Balls
+    ShowStructureInViewer(atoms, &bonds);
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_EQ(m.atomCount, static_cast<int>(atoms.size()));
+    EXPECT_EQ(GetViewerStateItem(3, 1), 4 + 1); // stick and balls below 201 atoms
+    EXPECT_EQ(GetViewerStateItem(5, 1), 0);
+    EXPECT_EQ(GetViewerStateItem(1, 6), 0); // model 6 does not exist
+
+    // The frame against the same frame without the model: the model
+    // changes a good part of the picture, inside the fitted box.
+    ViewerModels[0].shown = false;
+    const std::vector<unsigned char> background = RenderAndReadFrame(w);
+    ViewerModels[0].shown = true;
+    const std::vector<unsigned char> pixels = RenderAndReadFrame(w);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w.width * w.height * 3));
+    ASSERT_EQ(background.size(), pixels.size());
+    std::size_t changed = 0;
+    int xmin = w.width, xmax = -1, ymin = w.height, ymax = -1;
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) + static_cast<std::size_t>(x)) * 3;
+            if (pixels[i] == background[i] && pixels[i + 1] == background[i + 1] && pixels[i + 2] == background[i + 2]) continue;
+            ++changed;
+            xmin = std::min(xmin, x);
+            xmax = std::max(xmax, x);
+            ymin = std::min(ymin, y);
+            ymax = std::max(ymax, y);
+        }
+    EXPECT_GT(changed, static_cast<std::size_t>(w.width * w.height / 100));
+    // Every changed pixel lies inside the projection of the fitted box.
+    double bx0 = 1e9, bx1 = -1e9, by0 = 1e9, by1 = -1e9;
+    for (int i = 0; i < m.atomCount; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(ProjectAtom(w, 0, i, x, y));
+        bx0 = std::min(bx0, x);
+        bx1 = std::max(bx1, x);
+        by0 = std::min(by0, y);
+        by1 = std::max(by1, y);
+    }
+    const double pad = 0.1 * std::max(w.width, w.height); // ball radii
+    EXPECT_GE(xmin, bx0 - pad);
+    EXPECT_LE(xmax, bx1 + pad);
+    EXPECT_GE(ymin, by0 - pad);
+    EXPECT_LE(ymax, by1 + pad);
+    // The picture, once, for the eye.
+    if (const char* out = getenv("VEK_VIEWER_PNG")) {
+        GdkPixbuf* pb = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, FALSE, 8, w.width, w.height,
+                                                 w.width * 3, nullptr, nullptr);
+        GdkPixbuf* flipped = gdk_pixbuf_flip(pb, FALSE);
+        gdk_pixbuf_save(flipped, out, "png", nullptr, nullptr);
+        g_object_unref(flipped);
+        g_object_unref(pb);
+        // The whole window with its menus, tool bars and status bar.
+        GtkWidget* top = ViewerWindow();
+        RedrawViewer(w);
+        test::Drain();
+        GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, top->window, nullptr, 0, 0, 0, 0,
+                                                       top->allocation.width, top->allocation.height);
+        if (shot) {
+            gdk_pixbuf_save(shot, (std::string(out) + ".window.png").c_str(), "png", nullptr, nullptr);
+            g_object_unref(shot);
+        }
+    }
+
+    // An oxygen atom: its pixel has the oxygen colour (red, shaded), and a
+    // click there selects it.
+    int oxygen = -1;
+    double ox = 0, oy = 0, front = -1e9;
+    for (int i = 0; i < m.atomCount; ++i) {
+        if (m.atoms[static_cast<std::size_t>(i)].element != 8) continue;
+        double x = 0, y = 0;
+        ASSERT_TRUE(ProjectAtom(w, 0, i, x, y));
+        // The front-most oxygen (largest z after the view rotation).
+        const auto& p = m.atoms[static_cast<std::size_t>(i)].pos;
+        const double z = w.rotation[8] * p[0] + w.rotation[9] * p[1] + w.rotation[10] * p[2];
+        if (z > front) {
+            front = z;
+            oxygen = i;
+            ox = x;
+            oy = y;
+        }
+    }
+    ASSERT_GE(oxygen, 0);
+    const std::size_t at = (static_cast<std::size_t>(oy) * static_cast<std::size_t>(w.width) + static_cast<std::size_t>(ox)) * 3;
+    EXPECT_GT(pixels[at], 2 * pixels[at + 1]) << "pixel " << int(pixels[at]) << " " << int(pixels[at + 1]) << " " << int(pixels[at + 2]);
+    EXPECT_GT(pixels[at], 2 * pixels[at + 2]);
+    ASSERT_TRUE(OnClickSelect(static_cast<int>(ox), static_cast<int>(oy), w, false));
+    ASSERT_EQ(ViewerModels[0].selectedAtoms.size(), 1u);
+    EXPECT_EQ(ViewerModels[0].selectedAtoms[0], oxygen + 1);
+    EXPECT_NE(ViewerStatusText().find("#" + std::to_string(oxygen + 1) + " Dist: "), std::string::npos) << ViewerStatusText();
+
+    // Delete it through the dispatcher; Undo names the operation.
+    ASSERT_EQ(DoModelOperation({oxygen + 1}, {}, 0, 1, 0.6f, 1, 0, ""), 0);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()) - 1);
+    EXPECT_EQ(ActionLabel("Undo"), "Undo delete           ");
+    EXPECT_TRUE(ActionSensitive("Undo"));
+    ASSERT_TRUE(UndoRedoStep(-1));
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
+    EXPECT_TRUE(ActionSensitive("Redo"));
+}
+
+TEST_F(ViewerWindowTest, RectangleOverTenThousandAtomsSelectsAll) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("grid");
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 100.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesCovRadius(1) = 0.77f;
+    CrystalData.speciesContactRadius(1) = 1.7f;
+    AtomArray atoms;
+    for (int i = 0; i < 10000; ++i) {
+        AtomRecord a;
+        a.X = 0.05f + 0.009f * static_cast<float>(i % 100);
+        a.Y = 0.05f + 0.009f * static_cast<float>(i / 100);
+        a.Z = 0.5f;
+        a.ZCode = 60000;
+        a.SpeciesCode = 10000;
+        atoms.push_back(a);
+    }
+    const BondArray none;
+    ShowStructureInViewer(atoms, &none);
+    ASSERT_EQ(ViewerModels[0].atomCount, 10000);
+    OnRectangleSelect(w.width / 2, w.height / 2, w.width, w.height, w);
+    EXPECT_EQ(ViewerModels[0].selectedAtoms.size(), 10000u);
+}
+
+TEST_F(ViewerWindowTest, ProbeListsSampleCountsAndWritesLineTwelve) {
+    OpenAndWait("probe");
+    const std::vector<int>& counts = ProbedSampleCounts();
+    for (std::size_t i = 1; i < counts.size(); ++i) EXPECT_LT(counts[i - 1], counts[i]);
+    for (int c : counts) EXPECT_TRUE(c == 2 || c == 4 || c == 8 || c == 16);
+    ASSERT_FALSE(ViewerConfig.configFile.empty());
+    std::ifstream in(ViewerConfig.configFile);
+    std::string line;
+    // Line 0 names the program; line 12 is the thirteenth.
+    for (int i = 0; i <= 12 && std::getline(in, line); ++i) {
+    }
+    int v[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]), 4) << line;
+    EXPECT_EQ(v[0], counts.empty() ? 0 : 1);
+}
+
+
+// Atoms of the given elements, one per species, in a 20 Å cube.
+void ShowSpecies(const std::vector<int>& elements, int model) {
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 20.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    CrystalData.nSpecies = static_cast<int>(elements.size());
+    AtomArray atoms;
+    for (std::size_t s = 0; s < elements.size(); ++s) {
+        CrystalData.speciesZ(static_cast<int>(s + 1)) = elements[s];
+        CrystalData.speciesCovRadius(static_cast<int>(s + 1)) = 0.8f;
+        CrystalData.speciesContactRadius(static_cast<int>(s + 1)) = 1.6f;
+        AtomRecord a;
+        a.X = 0.1f + 0.05f * static_cast<float>(s);
+        a.Y = a.Z = 0.5f;
+        a.ZCode = static_cast<float>(elements[s]) * 10000.0f;
+        a.SpeciesCode = static_cast<int32_t>(10000 * (s + 1));
+        atoms.push_back(a);
+    }
+    const BondArray none;
+    ShowStructureInViewer(atoms, &none, nullptr, model);
+}
+
+int ItemCount(const std::string& items) {
+    return items.empty() ? 0 : static_cast<int>(std::count(items.begin(), items.end(), ',')) + 1;
+}
+
+TEST_F(ViewerWindowTest, SpeciesMenusAndActionStates) {
+    test::Watchdog dog(60000);
+    OpenAndWait("species");
+    OpenViewerWindow(std::string("    ")); // a blank name
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(ViewerWindow())), "No title");
+    // Two models with twelve species each: 24 element codes in the menus.
+    std::vector<int> first, second;
+    for (int z = 1; z <= 12; ++z) first.push_back(z);
+    for (int z = 13; z <= 24; ++z) second.push_back(z);
+    ShowSpecies(first, 1);
+    ShowSpecies(second, 2);
+    test::Drain();
+    std::string items = SpeciesMenuItems("Select Type ...");
+    EXPECT_EQ(ItemCount(items), 25) << items; // "Ghosts" and 24 species
+    EXPECT_EQ(items.substr(0, 16), "Ghosts, H Atoms,");
+    EXPECT_EQ(ItemCount(SpeciesMenuItems("Add Atom")), 25);
+    // Model 2 again with three species: no item of the previous build stays.
+    ShowSpecies({26, 27, 28}, 2);
+    test::Drain();
+    items = SpeciesMenuItems("Select Type ...");
+    EXPECT_EQ(ItemCount(items), 16) << items;
+    EXPECT_EQ(ViewerAction("Select Type ..._16"), nullptr);
+    EXPECT_NE(ViewerAction("Select Type ..._15"), nullptr);
+    const std::string change = SpeciesMenuItems("Change Species");
+    EXPECT_EQ(change.substr(change.size() - 5), "Other");
+
+    // Locked with Info: Info stays, editing and Undo go.
+    ASSERT_EQ(DoModelOperation({1, 2}, {}, 0, 2, 0.6f, 1, 0, ""), 0); // a bond: Undo becomes available
+    EXPECT_TRUE(ActionSensitive("Undo"));
+    SetViewerMode(3);
+    EXPECT_TRUE(ActionSensitive("List of Atoms"));
+    EXPECT_FALSE(ActionSensitive("Select All"));
+    EXPECT_FALSE(ActionSensitive("Build Bonds"));
+    EXPECT_FALSE(ActionSensitive("Undo"));
+    SetViewerMode(0);
+    EXPECT_FALSE(ActionSensitive("List of Atoms"));
+    SetViewerMode(1); // Undo as it was at the locking call
+    EXPECT_TRUE(ActionSensitive("Undo"));
+    EXPECT_TRUE(ActionSensitive("Build Bonds"));
+    EXPECT_TRUE(ActionSensitive("Select All"));
+    // Everything off: manipulation mode forced.
+    SetToggleState(ViewerAction("ZoomOn"), true, false);
+    SetViewerMode(-99);
+    EXPECT_TRUE(GetToggleState(ViewerAction("ManipulationOn")));
+    EXPECT_FALSE(GetToggleState(ViewerAction("ZoomOn")));
+    EXPECT_FALSE(ActionSensitive("Select All"));
+    EXPECT_EQ(mouseMode, -1);
+    SetViewerMode(1);
+    // The contact toggles as the core sets them, read back in the state.
+    SetContactToggles(1);
+    EXPECT_EQ(GetViewerStateItem(8, 1), 1);
+    EXPECT_EQ(GetViewerStateItem(9, 2), 1);
+    EXPECT_TRUE(ActionSensitive("Delete Hanging Contacts"));
+    SetContactToggles(0);
+    EXPECT_EQ(GetViewerStateItem(8, 1), 0);
+    EXPECT_FALSE(ActionSensitive("Delete Hanging Contacts"));
+    // Lists and selections the core and the main window hand over.
+    const int32_t angles[10] = {1, 2, 3, 1095, 0, 2, 1, 3, 1100, 0};
+    SetModelAngleList(1, angles, 2);
+    EXPECT_EQ(ViewerModels[0].angles.size(), 2u);
+    EXPECT_EQ(ViewerModels[0].angles[1][3], 1100);
+    SetModelAngleList(1, nullptr, 0);
+    EXPECT_TRUE(ViewerModels[0].angles.empty());
+    SetSelectionFromList({0, 2});
+    EXPECT_EQ(ViewerModels[0].selectedAtoms, (std::vector<int32_t>{1, 3}));
+    ClearModelSelection(0);
+    EXPECT_TRUE(ViewerModels[0].selectedAtoms.empty());
+    Viewer().SetMapVolumeExtent(4, 6, 8);
+    EXPECT_FLOAT_EQ(ViewerGlWindow()->mapRadius, 6.0f);
+    // Keys: W a white background kept as the default; Alt+W nothing;
+    // Control+W like W.
+    GlWindow& w = *ViewerGlWindow();
+    EXPECT_FALSE(HandleViewerKey(GDK_w, GDK_MOD1_MASK, w));
+    ASSERT_TRUE(HandleViewerKey(GDK_w, 0, w));
+    EXPECT_EQ(w.backgroundType, 1);
+    EXPECT_EQ(ViewerConfig.background, 1);
+    ASSERT_TRUE(HandleViewerKey(GDK_B, GDK_CONTROL_MASK, w));
+    EXPECT_EQ(w.backgroundType, 0);
+    // Page Up in orthographic projection makes the model larger; zooming
+    // out stops above zero.
+    const float zoom = w.zoom;
+    HandleViewerKey(GDK_Page_Up, 0, w);
+    EXPECT_GT(w.zoom, zoom);
+    for (int i = 0; i < 500; ++i) HandleViewerKey(GDK_Page_Down, 0, w);
+    EXPECT_GT(w.zoom, 0.0f);
+}
+
+
+// The window manager closes the viewer while the core is sending a model:
+// the window goes at the next idle moment, inside the core's refresh, and
+// nothing uses it afterwards.
+TEST_F(ViewerWindowTest, AWindowClosedDuringARefreshIsNotUsedAfterwards) {
+    test::Watchdog dog(30000);
+    OpenAndWait("closing");
+    ShowSpecies({6, 8}, 1);
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    CloseViewerWindow();
+    EXPECT_NE(ViewerWindow(), nullptr); // still there until the idle moment
+    UpdateViewerModel(1);               // loads, then drains: the window goes
+    EXPECT_EQ(ViewerWindow(), nullptr);
+    EXPECT_EQ(ViewerGlWindow(), nullptr);
+    EXPECT_EQ(GetViewerStateItem(3, 1), 0);
+    EXPECT_EQ(DoModelOperation({1, 2}, {}, 0, 2, 0.6f, 1, 0, ""), 0); // the core's slot still changes
+    EXPECT_FALSE(ViewerIsVisible());
+}
+
+} // namespace
+} // namespace vek
