@@ -1,0 +1,96 @@
+// The kept-trial table of a block of phasing trials: filing of each trial
+// by its combined figure cFom (in a free slot, in place of the weakest
+// kept trial, or "Rejected  "), and at the end of the block the ranking by
+// cFom, handed to the kept list, with the figure-of-merit table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/util/Array.h"
+
+namespace vek {
+
+inline constexpr int32_t TrialFomRows = 502;
+
+// TrialFomTable(column, slot): 1 mabs, 2 alcomb, 3 R(x,y), 4 eFom, 5 cFom,
+// 6 nund, 7 error, 8 w-err, 9 0, 10 trial number.
+struct TrialFomsBlock {
+    Array2<float> TrialFomTable = Array2<float>(10, TrialFomRows);
+    Array1<float> TrialFomExtra = Array1<float>(TrialFomRows); // pscomb per slot
+    // Six map figures per slot (standardised ranking).
+    Array2<float> MapFomHistory = Array2<float>(6, TrialFomRows);
+    // The current trial: eFom (cphase in the old-figure mode), cFom, alcomb, pscomb.
+    float eFom = 0, cFom = 0, alcomb = 0, pscomb = 0;
+    std::array<float, 11> TrialRecord{};
+    std::array<float, 14> TrialSummary{};
+    // 25 pairs (highest, lowest) of the trial figures over a block.
+    Array2<float> TrialFomRanges = Array2<float>(2, 25);
+    int32_t TrialsAccepted = 0;
+    int32_t SlotOverrideSwitch = 0;
+    int32_t SlotOverride = 0;
+    // The ranking handed to the kept list at the end of a block.
+    Array1<float> KeptRankFom;
+    Array1<int32_t> KeptRankSlot;
+    void Reset() { *this = TrialFomsBlock{}; }
+};
+extern TrialFomsBlock TrialFoms;
+
+// The relation figures of the current trial and the values the map
+// figures leave for the filing.
+struct RelationFomsBlock {
+    float mabs = 0;
+    int32_t nund = 0;
+    float error = 0, werr = 0;
+    float Rxy = 0;
+    float TrialRankValue = 0;
+    std::array<float, 6> MapX{}; // X1..X6
+    void Reset() { *this = RelationFomsBlock{}; }
+};
+extern RelationFomsBlock RelationFoms;
+
+// Switches of the filing and ranking that belong to the solve options,
+// the data and the reference-phase statistics.
+struct TrialFilingInputsBlock {
+    int32_t nstr = 0;
+    int32_t DataKind = 0;          // 0 native, else anomalous or derivative
+    int32_t OldFomMode = 0;
+    int32_t MapFomRanking = 0;
+    float AtomsPerAsymUnit = 0;
+    float RandomSeed = 0;
+    int32_t PhasingStrategy = 0;   // 0 direct methods
+    int32_t BlockTrialCount = 0;
+    int32_t RecycleUnit = 0;
+    int32_t DirectMethodsSwitch = 1;
+    int32_t RadiationType = 0;     // 2 electron
+    float MinPhaseError = 999.0f;
+    int32_t MinPhaseErrorTrial = 0;
+    void Reset() { *this = TrialFilingInputsBlock{}; }
+};
+extern TrialFilingInputsBlock TrialFilingInputs;
+
+// Services of the filing that other steps provide: the old figures
+// (fills eFom, cFom, alcomb, pscomb), the standardised map ranking over the
+// kept trials (rewrites column 5 of every slot and TrialRankValue), and
+// the store of a trial's phases with its record in a slot.
+struct TrialFilingServicesBlock {
+    std::function<void()> CombineOldFoms;
+    std::function<void(int32_t mode)> MapFomZScores;
+    std::function<void(int32_t slot, const std::array<float, 11>& record)> KeepTrial;
+    void Reset() { *this = TrialFilingServicesBlock{}; }
+};
+extern TrialFilingServicesBlock TrialFilingServices;
+
+// Sets the 25 range pairs to (highest, lowest) = (-1e30, 1e30).
+void InitTrialFomRanges();
+
+// Files the current trial; label receives 10 blanks or "Rejected  ".
+void CombinedTrialFom(int32_t trial, std::string& label);
+
+// Ranks the kept trials of the block by cFom, hands the ranking to the
+// kept list and writes the figure-of-merit table; status 0 on success.
+void ReportTrialFoms(int32_t& status);
+
+} // namespace vek

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/HistogramMatching.h"
+#include "core/util/Listing.h"
+
+namespace vek {
+namespace {
+
+struct KernelFixture {
+    int32_t n = 0, strong = 0;
+    float res = 0;
+    std::vector<float> e, ec, w, s2;
+    float cc[4]{}, numRat = 0, weakMean = 0;
+};
+
+KernelFixture LoadKernelFixture() {
+    KernelFixture f;
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/kernel_columns.txt");
+    in >> f.n >> f.strong >> f.res;
+    for (int32_t i = 0; i < f.n; ++i) {
+        float a, b, c, d;
+        in >> a >> b >> c >> d;
+        f.e.push_back(a);
+        f.ec.push_back(b);
+        f.w.push_back(c);
+        f.s2.push_back(d);
+    }
+    in >> f.cc[0] >> f.cc[1] >> f.cc[2] >> f.cc[3] >> f.numRat >> f.weakMean;
+    return f;
+}
+
+FomKernelColumns Columns(const KernelFixture& f) {
+    FomKernelColumns c;
+    c.nrefl = f.n;
+    c.ResolutionLimit = f.res;
+    c.SizeClass = 2;
+    c.NormAmplitude.vec() = f.e;
+    c.SinThetaLambdaSq.vec() = f.s2;
+    c.PhaseWeight.assign(static_cast<std::size_t>(f.n), 0.5f);
+    c.PhaseDeg.assign(static_cast<std::size_t>(f.n), 90);
+    return c;
+}
+
+class FiguresOfMerit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FomState.Reset();
+        FomInputs.Reset();
+        FomKernelServices.Reset();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+        FomKernelServices.Reset();
+    }
+    std::string Listing() {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string s;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
+        return s;
+    }
+    // The modified map gives the fixture's amplitudes, the weights the
+    // fixture's weights.
+    void InstallFixtureServices(const KernelFixture& f) {
+        FomKernelServices.ModifiedMap = [f](FomKernelColumns& c, int32_t, float percMap) {
+            EXPECT_FLOAT_EQ(percMap, 0.035f);
+            c.ModMapAmplitude.vec() = f.ec;
+            return true;
+        };
+        FomKernelServices.NewWeights = [f](FomKernelColumns& c, FomWeightRule) {
+            c.NewWeight.vec() = f.w;
+            return true;
+        };
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+TEST_F(FiguresOfMerit, KernelCorrelationsAndRatAgreeWithNumpy) {
+    const KernelFixture f = LoadKernelFixture();
+    InstallFixtureServices(f);
+    FomKernelColumns c = Columns(f);
+    const std::vector<float> weightsBefore = c.PhaseWeight.vec();
+    FomInputs.WorkingReflectionCount = f.strong;
+    ASSERT_TRUE(FFomKernel(c, 1));
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_NEAR(FomState.CC(k + 1), f.cc[k], 1e-5);
+    }
+    EXPECT_NEAR(FomState.numRAT, f.numRat, 1e-5);
+    EXPECT_NEAR(FomState.denomRAT, f.weakMean, 1e-5);
+    EXPECT_NEAR(FomState.RAT, f.numRat / f.weakMean, 1e-4);
+    EXPECT_FLOAT_EQ(FomState.CC(10), FomState.CC(2) + 3 * FomState.CC(4));
+    EXPECT_FLOAT_EQ(FomState.CClarge_cur, FomState.CC(10));
+    EXPECT_FLOAT_EQ(FomState.RatCCall, FomState.CC(1));
+    EXPECT_EQ(c.PhaseWeight.vec(), weightsBefore);
+    EXPECT_FLOAT_EQ(c.MapCoefficient(1), 0.5f * f.e[0]);
+
+    // Mode 0 keeps the coefficients and marks RatCCall undefined.
+    const float cc1 = FomState.CC(1);
+    FomState.CC(1) = 0.123f;
+    ASSERT_TRUE(FFomKernel(c, 0));
+    EXPECT_FLOAT_EQ(FomState.CC(1), 0.123f);
+    EXPECT_FLOAT_EQ(FomState.RatCCall, NoFigure);
+    EXPECT_NE(cc1, 0.123f);
+}
+
+TEST_F(FiguresOfMerit, WeakClassBoundsTheRatDenominator) {
+    const KernelFixture f = LoadKernelFixture();
+    struct Case {
+        const char* name;
+        float weakScale;   // multiplies the weak amplitudes
+        int32_t strong;
+        float denom;
+    } cases[] = {
+        {"no weak class", 1.0f, 60, 0.1f},
+        {"mean above 1 gives 0.5", 3.0f, 25, 0.5f},
+        {"tiny mean bounded at 0.1", 0.1f, 25, 0.1f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        KernelFixture g = f;
+        for (int32_t i = k.strong; i < g.n; ++i) g.ec[static_cast<std::size_t>(i)] *= k.weakScale;
+        InstallFixtureServices(g);
+        FomKernelColumns c = Columns(g);
+        FomInputs.WorkingReflectionCount = k.strong;
+        ASSERT_TRUE(FFomKernel(c, 1));
+        EXPECT_NEAR(FomState.denomRAT, k.denom, 1e-6);
+        if (k.strong == g.n) EXPECT_FLOAT_EQ(FomState.CC(4), 0.0f);
+    }
+}
+
+TEST_F(FiguresOfMerit, ImportedModelWorksOnSeventyPercent) {
+    const KernelFixture f = LoadKernelFixture();
+    InstallFixtureServices(f);
+    FomKernelColumns c = Columns(f);
+    FomInputs.ImportKind = 1;
+    ASSERT_TRUE(FFomKernel(c, 1));
+    EXPECT_EQ(FomInputs.WorkingReflectionCount, 42);
+}
+
+TEST_F(FiguresOfMerit, FFomWorkedExample) {
+    struct Case {
+        int32_t large;
+        float ffom0, trial;
+    } cases[] = {{0, 1.2f, 0.6f}, {1, 1.0954451f, 0.5477226f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.large);
+        FomState.Reset();
+        FomState.FOMOLD = {0.2f, 0.3f, 1.5f, 0, 0};
+        FomState.CCall_cur = 0.4f;
+        FomState.CClarge_cur = 0.6f;
+        FomState.RAT = 3.0f;
+        FomInputs.LargeStructureFlag = k.large;
+        FomInputs.FFomScale = 2.0f;
+        FFomFromKernelState(0);
+        EXPECT_NEAR(FomState.FFom0, k.ffom0, 1e-5);
+        EXPECT_NEAR(FomState.TrialFom, k.trial, 1e-5);
+    }
+    FomInputs.LargeStructureFlag = 0;
+    FomKernelColumns c;
+    ComputeFFomPair(c, 0);
+    EXPECT_NEAR(FomState.TrialFom, 8.0f * std::sqrt(0.4f), 1e-5);  // FFom2 ~ 5.06
+    EXPECT_EQ(Listing(), "");  // no trace without reference phases
+}
+
+TEST_F(FiguresOfMerit, FiguresWithoutUsableReferencesAreUndefined) {
+    struct Case {
+        const char* name;
+        std::array<float, 5> old;
+    } cases[] = {
+        {"product near zero", {0.0f, 0.3f, 1.5f, 0, 0}},
+        {"fallback reference", {NoFigure, 0.3f, 1.5f, 0, 0}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        FomState.Reset();
+        FomState.FOMOLD = k.old;
+        FomState.CCall_cur = 0.4f;
+        FomState.CClarge_cur = 0.6f;
+        FomState.RAT = 3.0f;
+        FFomFromKernelState(0);
+        EXPECT_FLOAT_EQ(FomState.FFom0, NoFigure);
+        FomKernelColumns c;
+        ComputeFFomPair(c, 0);
+        EXPECT_FLOAT_EQ(FomState.TrialFom, NoFigure);
+    }
+}
+
+TEST_F(FiguresOfMerit, TraceLinesInTestMode) {
+    FomInputs.ReferencePhasesFlag = 1;
+    FomState.FOMOLD = {0.2f, 0.3f, 1.5f, 0, 0};
+    FomState.CCall_cur = 0.4f;
+    FomState.CClarge_cur = 0.6f;
+    FomState.RAT = 3.0f;
+    FFomFromKernelState(1);
+    FomInputs.P1Working = 1;
+    FomKernelColumns c;
+    ComputeFFomPair(c, 0);
+    const std::string s = Listing();
+    EXPECT_NE(s.find(" Random numFFom,denomFFom,diffCC   1.20000   0.30000   0.30000\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(" Relax FFom1, FFom2, dumpFFom   8.00000   5.05964   0.63246\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(" Relax FFom2, NewRat   5.05964 -99.90000\n"), std::string::npos) << s;
+}
+
+TEST_F(FiguresOfMerit, NewRatioStrongOverWeakThird) {
+    FomKernelColumns c;
+    c.nrefl = 10;
+    c.NormAmplitude.vec() = {2, 2, 2, 1, 1, 1, 1, 0.5f, 0.5f, 0.5f};
+    EXPECT_FLOAT_EQ(NewRatio(c, 1), NoFigure);  // no reference yet
+    EXPECT_FLOAT_EQ(NewRatio(c, 0), 0.0f);
+    EXPECT_NEAR(FomState.NewRatRef, 4.0f / 0.189f, 1e-4);  // first three only
+    // One huge amplitude is capped at 4 after rescaling.
+    FomKernelColumns big;
+    big.nrefl = 30;
+    big.NormAmplitude.assign(30, 1.0f);
+    NewRatio(big, 0);
+    big.ModMapAmplitude.assign(30, 1.0f);
+    big.ModMapAmplitude(1) = 100.0f;
+    const float k = 30.0f / (10000.0f + 29.0f);
+    const float top = (16.0f + 9 * k) / 10, bottom = k;
+    EXPECT_NEAR(NewRatio(big, 1), top / bottom * 0.189f, 1e-2);
+    c.ModMapAmplitude.assign(10, 0.0f);
+    EXPECT_FLOAT_EQ(NewRatio(c, 1), NoFigure);
+    FomKernelColumns tiny;
+    tiny.nrefl = 2;
+    tiny.NormAmplitude.vec() = {1, 1};
+    tiny.ModMapAmplitude.vec() = {1, 1};
+    NewRatio(tiny, 0);
+    EXPECT_FLOAT_EQ(NewRatio(tiny, 1), NoFigure);
+}
+
+TEST(ObservedE2BinsPlan, CountsAndSizes) {
+    struct Case {
+        int32_t n, nstr, sizeClass, nb, size, first;
+    } cases[] = {
+        {5000, 400, 2, 125, 40, 40},
+        {4750, 95, 1, 475, 10, 10},   // rounding up would leave bin 1 at -220
+        {1001, 5000, 1, 2, 501, 500},
+        {60, 5, 1, 4, 15, 15},        // nstr below 10: steps of one, halved to the minimum
+        {300000, 20, 4, 498, 602, 806},
+        {5, 40, 3, 1, 5, 5},          // fewer than the minimum: one bin
+        {0, 40, 3, 0, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.n);
+        int32_t nb, size, first;
+        PlanE2Bins(k.n, k.nstr, k.sizeClass, nb, size, first);
+        EXPECT_EQ(nb, k.nb);
+        EXPECT_EQ(size, k.size);
+        EXPECT_EQ(first, k.first);
+        if (nb > 0) EXPECT_EQ(first + (nb - 1) * size, k.n);
+    }
+}
+
+TEST(ObservedE2BinsMatch, OwnDistributionComesBackAndOrderIsKept) {
+    std::vector<float> e(200);
+    for (std::size_t i = 0; i < e.size(); ++i) e[i] = 0.05f + 0.013f * static_cast<float>((i * 37) % 200);
+    E2BinsBlock bins;
+    MakeE2Bins(e.data(), 200, 100, 1, bins);
+    std::vector<float> v = e;
+    MatchSquaredValues(v.data(), 200, bins);
+    for (std::size_t i = 0; i < e.size(); ++i) EXPECT_NEAR(v[i], e[i] * e[i], 1e-4) << i;
+    // Calculated values on another scale follow the observed distribution.
+    std::vector<float> calc(200);
+    for (std::size_t i = 0; i < e.size(); ++i) calc[i] = 7.0f * e[i];
+    MatchSquaredValues(calc.data(), 200, bins);
+    for (std::size_t i = 0; i < e.size(); ++i) EXPECT_NEAR(calc[i], e[i] * e[i], 1e-3) << i;
+    // A bin without spread maps its values to 0.
+    std::vector<float> flat(200, 1.0f);
+    MatchSquaredValues(flat.data(), 200, bins);
+    EXPECT_FLOAT_EQ(flat[0], 0.0f);
+}
+
+} // namespace
+} // namespace vek
