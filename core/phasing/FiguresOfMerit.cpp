@@ -327,3 +327,138 @@ float NewRatio(FomKernelColumns& c, int32_t mode) {
 }
 
 } // namespace vek
+
+namespace vek {
+
+namespace {
+
+int32_t NearerAllowedPhase(int32_t phase, int32_t code) {
+    if (code == 1 || code == 0) return phase;
+    const int32_t r = 15 * ((std::abs(code) - 1) % 12);
+    const int32_t a = AngleDifference(phase, r), b = AngleDifference(phase, r + 180);
+    return a <= b ? r : r + 180;
+}
+
+void ClearPhases(FomKernelColumns& c) {
+    c.PhaseDeg.fill(0);
+    c.PhaseWeight.fill(0.0f);
+}
+
+void InitialColumn() {
+    auto& f = FomState;
+    const float v[8] = {f.numRAT, f.denomRAT, f.RAT, f.CC(1), f.CC(10), f.CC(2), f.CC(4), 3 * f.CC(4)};
+    for (std::size_t r = 1; r <= 8; ++r) f.FomTable(1, r) = v[r - 1];
+}
+
+void InitialLines(bool combined) {
+    auto& f = FomState;
+    WriteListing(" Initial numRAT,denomRAT,RAT   " + F105(f.numRAT) + F105(f.denomRAT) + F105(f.RAT));
+    if (combined) {
+        WriteListing(" Initial CCall ,Combined       " + F105(f.CC(1)) + F105(f.CC(10)));
+        WriteListing(" Initial CClarge,CCweak,3CCweak" + F105(f.CC(2)) + F105(f.CC(4)) + F105(3 * f.CC(4)));
+    } else {
+        WriteListing(" Initial CCall , CClarge        " + F105(f.Current(4)) + F105(f.Current(6)));
+    }
+}
+
+// Random phases from the reference seed through one kernel run; FOMOLD 1-3.
+bool RandomReferenceRun(FomKernelColumns& c, int32_t& saved) {
+    FomInputs.DsrFomState = 0;
+    FomState.FOMOLD = {};
+    saved = FomInputs.RandomSeed;
+    FomInputs.RandomSeed = ReferenceSeed;
+    RandomTrialPhases(c);
+    const bool ok = FFomKernel(c, 1);
+    if (ok) {
+        FomState.Old(1) = FomState.CCall_cur;
+        FomState.Old(2) = FomState.CClarge_cur;
+        FomState.Old(3) = FomState.RAT;
+    }
+    return ok;
+}
+
+void EndReference(FomKernelColumns& c, int32_t saved) {
+    if (Mappa.MapCurrent.allocated()) Mappa.MapCurrent.fill(0.0f);
+    FomInputs.RandomSeed = saved;
+    ClearPhases(c);
+    SaveReflectionCounts();
+}
+
+} // namespace
+
+void RandomTrialPhases(FomKernelColumns& c) {
+    const auto n = static_cast<std::size_t>(std::max(c.nrefl, 0));
+    c.PhaseDeg.assign(n, 0);
+    c.PhaseWeight.assign(n, 1.0f);
+    for (std::size_t i = 1; i <= n; ++i) {
+        float r;
+        RanduStep(FomInputs.RandomSeed, FomInputs.RandomSeed, r);
+        int32_t p = static_cast<int32_t>(std::lround(r * 360.0f));
+        if (i <= c.PhaseCode.size()) p = NearerAllowedPhase(p, c.PhaseCode(i));
+        p %= 360;
+        c.PhaseDeg(i) = p == 0 ? 360 : p;
+    }
+    if (FomInputs.VerboseListing > 0) WriteListing(ListWrite({"TRIAL =", FomInputs.CurrentTrial}));
+    SaveReflectionCounts();
+}
+
+bool RandomFomReference(FomKernelColumns& c) {
+    int32_t saved = 0;
+    if (!RandomReferenceRun(c, saved)) {
+        FomInputs.RandomSeed = saved;
+        ClearPhases(c);
+        return false;
+    }
+    FomState.RatNumInitial = FomState.numRAT;
+    FomState.Old(5) = NewRatio(c, 0);
+    if (FomInputs.ReferencePhasesFlag == 1)
+        WriteListing(ListWrite({"FOMOLD", FomState.Old(1), FomState.Old(2), FomState.Old(3), FomState.Old(5)}));
+    InitialColumn();
+    if (FomInputs.ReferencePhasesFlag == 1) {
+        if (FomInputs.VldStrategy == 0) InitialLines(false);
+        else if (FomInputs.VldCycleFlag > 0) InitialLines(true);
+    }
+    if (FomInputs.SizeClass >= 4) {
+        FomInputs.FFomScale = 1.0f;
+        FomInputs.stopFFom = 3.0f;
+        FomState.FFomGoal = 1.9f;
+        FomInputs.FFomLimit = 3.0f;
+        FomState.FFomRif = 1.9f;
+        FomState.FFomStopRif = 3.0f;
+    } else {
+        FomInputs.FFomScale = 2.0f;
+        FomInputs.stopFFom = 1.0f;
+        FomInputs.FFomLimit = 1.0f;
+        FomState.FFomRif = FomState.FFomGoal;
+        FomState.FFomStopRif = 1.0f;
+    }
+    if (FomInputs.FfomGiven != -99.0f) FomInputs.FFomLimit = FomInputs.FfomValue;
+    EndReference(c, saved);
+    return true;
+}
+
+bool RandomFomReferenceMr(FomKernelColumns& c) {
+    int32_t saved = 0;
+    if (!RandomReferenceRun(c, saved)) {
+        FomInputs.RandomSeed = saved;
+        ClearPhases(c);
+        return false;
+    }
+    InitialColumn();
+    if (FomInputs.ReferencePhasesFlag == 1) {
+        WriteListing(ListWrite({"FOMOLD", FomState.Old(1), FomState.Old(2), FomState.Old(3)}));
+        InitialLines(false);
+    }
+    FomInputs.FFomScale = 1.0f;
+    FomState.FFomGoal = 1.9f;
+    FomInputs.stopFFom = 3.0f;
+    FomInputs.FFomLimit = FomInputs.FfomGiven != -99.0f ? FomInputs.FfomValue : 3.0f;
+    FomState.FFomRif = 1.9f;
+    FomState.FFomStopRif = 3.0f;
+    EndReference(c, saved);
+    NewRatio(c, 0);
+    FomState.Old(5) = FomState.NewRatRefSet ? 1.0f : NoFigure;
+    return true;
+}
+
+} // namespace vek

@@ -73,6 +73,16 @@ struct FomInputsBlock {
     float WeightedMeanPhaseError = 0;
     // Restarted by the kernel; the weighting routines clear it.
     int32_t WeightRestart = 0;
+    // FFom control of the DSR cycles: the stop level and the "ffom"
+    // directive (FfomGiven -99 when not given).
+    float FFomLimit = 0;
+    float FfomGiven = -99.0f;
+    float FfomValue = 0;
+    int32_t DsrFomState = 0;
+    int32_t VldCycleFlag = 0;
+    int32_t SizeClass = 0;
+    // State of the trial generator (RANDU).
+    int32_t RandomSeed = 67543;
     void Reset() { *this = FomInputsBlock{}; }
 };
 extern FomInputsBlock FomInputs;
@@ -92,6 +102,8 @@ struct FomKernelColumns {
     int32_t SizeClass = 0;
     Array1<float> NormAmplitude, PhaseWeight, SinThetaLambdaSq;
     Array1<int32_t> PhaseDeg;
+    // Phase-restriction codes (1 unrestricted); may be empty.
+    Array1<int32_t> PhaseCode;
     Array1<float> MapCoefficient, ModMapAmplitude, NewWeight;
     Array1<int32_t> CalcPhaseDeg;
     // Sizes the output columns to nrefl.
@@ -147,5 +159,22 @@ void ComputeFFomPair(FomKernelColumns& c, int32_t stage);
 // Mode 0 sets the reference NewRatRef and returns 0; other modes return
 // the strong-to-weak ratio of the modified map, NoFigure when undefined.
 float NewRatio(FomKernelColumns& c, int32_t mode);
+
+// The seed of every random reference.
+inline constexpr int32_t ReferenceSeed = 67543;
+
+// Random phases (whole degrees 1..360, restricted phases moved to the
+// nearer allowed value) and weight 1 for every reflection, drawn from
+// FomInputs.RandomSeed.
+void RandomTrialPhases(FomKernelColumns& c);
+
+// References of the map figures from random phases drawn from the fixed
+// seed (the generator state is given back): FOMOLD, the initial column of
+// FomTable, NewRatRef and the FFom levels of the size class. Phases and
+// weights of the columns are left cleared. False when the kernel cannot
+// run.
+bool RandomFomReference(FomKernelColumns& c);
+// The same for the molecular-replacement improvement, with fixed levels.
+bool RandomFomReferenceMr(FomKernelColumns& c);
 
 } // namespace vek

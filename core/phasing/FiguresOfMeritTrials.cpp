@@ -7,6 +7,7 @@
 #include "core/data/TrialPhases.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhasingState.h"
+#include "core/phasing/TangentAlphas.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -49,9 +50,11 @@ int32_t VoidLimit() { return TrialFilingInputs.nstr / 2; }
 
 void InitTrialFomRanges() {
     for (std::size_t p = 1; p <= 25; ++p) {
-        TrialFoms.TrialFomRanges(1, p) = -1e30f;
-        TrialFoms.TrialFomRanges(2, p) = 1e30f;
+        TrialFoms.TrialFomRanges(1, p) = -1e20f;
+        TrialFoms.TrialFomRanges(2, p) = 1e20f;
     }
+    AlphaTables.KappaFactor = AlphaInputs.TripletScale;
+    if (TrialFilingInputs.OldFomMode == 1) TrialFoms.OldFomExpected = {0.968f, 0.798f};
 }
 
 void CombinedTrialFom(int32_t trial, std::string& label) {

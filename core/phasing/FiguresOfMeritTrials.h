@@ -28,6 +28,8 @@ struct TrialFomsBlock {
     std::array<float, 14> TrialSummary{};
     // 25 pairs (highest, lowest) of the trial figures over a block.
     Array2<float> TrialFomRanges = Array2<float>(2, 25);
+    // Expected values of the old combined figure.
+    std::array<float, 2> OldFomExpected{};
     int32_t TrialsAccepted = 0;
     int32_t SlotOverrideSwitch = 0;
     int32_t SlotOverride = 0;
@@ -83,7 +85,9 @@ struct TrialFilingServicesBlock {
 };
 extern TrialFilingServicesBlock TrialFilingServices;
 
-// Sets the 25 range pairs to (highest, lowest) = (-1e30, 1e30).
+// Sets the 25 range pairs to (highest, lowest) = (-1e20, 1e20), the
+// kappa factor to the triplet scale and, in the old-figure mode, the
+// expected values of the old combined figure.
 void InitTrialFomRanges();
 
 // Files the current trial; label receives 10 blanks or "Rejected  ".

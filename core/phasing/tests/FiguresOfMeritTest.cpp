@@ -284,3 +284,101 @@ TEST(ObservedE2BinsMatch, OwnDistributionComesBackAndOrderIsKept) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+class FomReferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FomState.Reset();
+        FomInputs.Reset();
+        FomKernelServices.Reset();
+        // A modified map that follows the phases, weights that follow it.
+        FomKernelServices.ModifiedMap = [](FomKernelColumns& c, int32_t, float) {
+            for (int32_t i = 1; i <= c.nrefl; ++i)
+                c.ModMapAmplitude(i) = c.NormAmplitude(i) * (1.5f + std::cos(static_cast<float>(c.PhaseDeg(i)) * 0.0174533f));
+            return true;
+        };
+        FomKernelServices.NewWeights = [](FomKernelColumns& c, FomWeightRule) {
+            for (int32_t i = 1; i <= c.nrefl; ++i) c.NewWeight(i) = std::min(1.0f, 0.3f * c.ModMapAmplitude(i));
+            return true;
+        };
+        cols.nrefl = 30;
+        for (int32_t i = 1; i <= 30; ++i) cols.NormAmplitude.vec().push_back(3.0f - 0.09f * static_cast<float>(i));
+        cols.SinThetaLambdaSq.assign(30, 0.01f);
+        cols.PhaseDeg.assign(30, 7);
+        cols.PhaseWeight.assign(30, 0.7f);
+        FomInputs.WorkingReflectionCount = 10;
+    }
+    void TearDown() override { FomKernelServices.Reset(); }
+    FomKernelColumns cols;
+};
+
+TEST_F(FomReferences, RandomReferenceIsReproducibleAndLeavesTheGenerator) {
+    FomInputs.RandomSeed = 12345;
+    ASSERT_TRUE(RandomFomReference(cols));
+    const auto first = FomState.FOMOLD;
+    EXPECT_EQ(FomInputs.RandomSeed, 12345);
+    for (int32_t i = 1; i <= 30; ++i) {
+        EXPECT_EQ(cols.PhaseDeg(i), 0);
+        EXPECT_EQ(cols.PhaseWeight(i), 0.0f);
+    }
+    FomInputs.RandomSeed = 999;
+    ASSERT_TRUE(RandomFomReference(cols));
+    EXPECT_EQ(FomState.FOMOLD, first);
+    EXPECT_EQ(FomInputs.RandomSeed, 999);
+    EXPECT_NE(first[0], 0.0f);
+    EXPECT_FLOAT_EQ(FomState.FomTable(1, 3), FomState.RAT);
+    EXPECT_EQ(FomState.NewRatRefSet, 1);
+}
+
+TEST_F(FomReferences, LevelsBySizeClassAndDirective) {
+    struct Case {
+        const char* name;
+        int32_t sizeClass;
+        float given;
+        bool mr;
+        float scale, stop, limit, stopRif, rif;
+    } cases[] = {
+        {"small", 2, -99.0f, false, 2.0f, 1.0f, 1.0f, 1.0f, 0.4f},
+        {"large", 5, -99.0f, false, 1.0f, 3.0f, 3.0f, 3.0f, 1.9f},
+        {"ffom 2.5", 2, 2.5f, false, 2.0f, 1.0f, 2.5f, 1.0f, 0.4f},
+        {"replacement", 2, -99.0f, true, 1.0f, 3.0f, 3.0f, 3.0f, 1.9f},
+        {"replacement, ffom 2.5", 6, 2.5f, true, 1.0f, 3.0f, 2.5f, 3.0f, 1.9f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        FomInputs.SizeClass = k.sizeClass;
+        FomInputs.FfomGiven = k.given;
+        FomInputs.FfomValue = k.given;
+        FomState.FFomGoal = 0.4f;
+        ASSERT_TRUE(k.mr ? RandomFomReferenceMr(cols) : RandomFomReference(cols));
+        EXPECT_FLOAT_EQ(FomInputs.FFomScale, k.scale);
+        EXPECT_FLOAT_EQ(FomInputs.stopFFom, k.stop);
+        EXPECT_FLOAT_EQ(FomInputs.FFomLimit, k.limit);
+        EXPECT_FLOAT_EQ(FomState.FFomStopRif, k.stopRif);
+        EXPECT_FLOAT_EQ(FomState.FFomRif, k.rif);
+        if (k.mr) EXPECT_FLOAT_EQ(FomState.Old(5), 1.0f);
+    }
+}
+
+TEST_F(FomReferences, RestrictedPhasesTakeTheirAllowedValues) {
+    cols.PhaseCode.assign(30, 1);
+    cols.PhaseCode(3) = 7;   // 90 or 270
+    cols.PhaseCode(4) = -1;  // 0 or 180
+    for (int seed : {1, 67543, 424242}) {
+        FomInputs.RandomSeed = seed;
+        RandomTrialPhases(cols);
+        EXPECT_TRUE(cols.PhaseDeg(3) == 90 || cols.PhaseDeg(3) == 270) << cols.PhaseDeg(3);
+        EXPECT_TRUE(cols.PhaseDeg(4) == 360 || cols.PhaseDeg(4) == 180) << cols.PhaseDeg(4);
+        for (int32_t i = 1; i <= 30; ++i) {
+            EXPECT_GE(cols.PhaseDeg(i), 1);
+            EXPECT_LE(cols.PhaseDeg(i), 360);
+            EXPECT_EQ(cols.PhaseWeight(i), 1.0f);
+        }
+    }
+}
+
+} // namespace
+} // namespace vek
