@@ -94,7 +94,7 @@ float WeakClassMeanSquare(const FomKernelColumns& c, int32_t strong) {
     return m > 0 ? s / static_cast<float>(m) : 0.0f;
 }
 
-bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, float percMap) {
+bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, float percMap) {
     const auto& g = MapGrids.MapGrid;
     if (g[0] <= 0 || g[1] <= 0 || g[2] <= 0 || !Mappa.MapCurrent.allocated()) return false;
     if (static_cast<int32_t>(Riflessi.hkl.cols()) < c.nrefl) return false;
@@ -106,7 +106,7 @@ bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, float percMap) {
     std::vector<float> copy(map.data(), map.data() + points);
     const std::size_t keep = std::min(points - 1, static_cast<std::size_t>(percMap * static_cast<float>(points)));
     std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(keep), copy.end(), std::greater<float>());
-    const float level = copy[keep];
+    const float level = modType == 2 ? 0.0f : copy[keep];
     for (std::size_t p = 0; p < points; ++p) {
         float& v = map.data()[p];
         if (v <= 0.0f || v < level) v = 0.0f;
@@ -156,7 +156,7 @@ bool FFomKernel(FomKernelColumns& c, int32_t mode) {
     FomState.MapModType = 1;
     FomState.PercMap = 0.035f;
     auto mapService = FomKernelServices.ModifiedMap ? FomKernelServices.ModifiedMap : ModifiedEMapOnMappa;
-    if (!mapService(c, L, FomState.PercMap)) return false;
+    if (!mapService(c, L, FomState.MapModType, FomState.PercMap)) return false;
 
     if (mode == 1) {
         std::vector<char> use(static_cast<std::size_t>(n));

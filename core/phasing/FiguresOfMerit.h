@@ -65,6 +65,7 @@ struct FomInputsBlock {
     int32_t CurrentTrial = 0;
     int32_t DsrIterationCount = 0;
     int32_t DsrSubIteration = 0;
+    int32_t DsrCycle = 0;
     int32_t PostDsrStage = 0;
     int32_t P1Working = 0;
     float FFomScale = 1.0f;
@@ -111,15 +112,15 @@ struct FomKernelColumns {
 };
 
 // The map and weighting services of the kernel. ModifiedMap builds the
-// E-map from MapCoefficient and PhaseDeg of reflections 1..strong, keeps
-// the positive points above the level exceeded by the fraction percMap of
-// the grid, inverts it and writes ModMapAmplitude and CalcPhaseDeg of
-// 1..nrefl; NewWeights derives NewWeight(1..nrefl) from NormAmplitude and
+// E-map from MapCoefficient and PhaseDeg of reflections 1..strong,
+// modifies it (type 1: keeps the positive points above the level exceeded
+// by the fraction percMap of the grid; type 2: keeps the positive points),
+// inverts it and writes ModMapAmplitude and CalcPhaseDeg of 1..nrefl; NewWeights derives NewWeight(1..nrefl) from NormAmplitude and
 // ModMapAmplitude by the rule the kernel names (see FFomKernel). Each
 // returns false when it cannot run. Unset entries use the defaults below.
 enum class FomWeightRule { FromECalc, Rescaled, RescaledExt };
 struct FomKernelServicesBlock {
-    std::function<bool(FomKernelColumns&, int32_t strong, float percMap)> ModifiedMap;
+    std::function<bool(FomKernelColumns&, int32_t strong, int32_t modType, float percMap)> ModifiedMap;
     std::function<bool(FomKernelColumns&, FomWeightRule)> NewWeights;
     void Reset() { *this = FomKernelServicesBlock{}; }
 };
@@ -127,7 +128,7 @@ extern FomKernelServicesBlock FomKernelServices;
 
 // Default map service: FillFftBox on the current map of Mappa from the
 // reflections of Riflessi, the type-1 modification and the inversion.
-bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, float percMap);
+bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, float percMap);
 // Default weights: w = I1/I0(2 Eo Ec) with the calculated E matched to the
 // observed E² distribution (FromECalc) or rescaled to unit mean square.
 bool WeightsFromModifiedMap(FomKernelColumns& c, FomWeightRule rule);

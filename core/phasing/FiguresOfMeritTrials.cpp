@@ -17,6 +17,8 @@ namespace vek {
 
 TrialFomsBlock TrialFoms;
 RelationFomsBlock RelationFoms;
+float Rxy = 0;
+MapFomsBlock MapFoms;
 TrialFilingInputsBlock TrialFilingInputs;
 TrialFilingServicesBlock TrialFilingServices;
 
@@ -67,11 +69,11 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
         if (TrialFilingServices.CombineOldFoms) TrialFilingServices.CombineOldFoms();
         t = T.cFom;
     } else if (in.DataKind == 0) {
-        T.cFom = rf.TrialRankValue;
+        T.cFom = MapFoms.TrialRankValue;
         T.eFom = 0;
-        t = rf.TrialRankValue;
+        t = MapFoms.TrialRankValue;
     } else {
-        T.eFom = rf.TrialRankValue;
+        T.eFom = MapFoms.TrialRankValue;
         const int32_t n = std::min(T.TrialsAccepted, capacity);
         for (int32_t k = 1; k <= n; ++k) {
             Merge(PairMabs, Col(1, k));
@@ -79,16 +81,16 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
             Merge(PairEfom, Col(4, k));
         }
         Merge(PairMabs, rf.mabs);
-        Merge(PairRxy, rf.Rxy);
+        Merge(PairRxy, Rxy);
         Merge(PairEfom, T.eFom);
         auto combined = [](float a, float r, float e) {
             return (Normalised(a, PairMabs) + Normalised(r, PairRxy) + Normalised(e, PairEfom)) / 3.0f;
         };
         if (in.AtomsPerAsymUnit <= 0) {
             for (int32_t k = 1; k <= n; ++k) Col(5, k) = combined(Col(1, k), Col(3, k), Col(4, k));
-            t = combined(rf.mabs, rf.Rxy, T.eFom);
+            t = combined(rf.mabs, Rxy, T.eFom);
         } else {
-            t = rf.TrialRankValue;
+            t = MapFoms.TrialRankValue;
         }
         T.cFom = t;
         for (int32_t k = 1; k <= n; ++k) Merge(PairCombined, Col(5, k));
@@ -100,10 +102,10 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
     label.assign(10, ' ');
 
     if (T.TrialsAccepted == capacity && in.MapFomRanking == 1) {
-        for (std::size_t x = 1; x <= 6; ++x) T.MapFomHistory(x, static_cast<std::size_t>(capacity)) = rf.MapX[x - 1];
+        for (std::size_t x = 1; x <= 6; ++x) T.MapFomHistory(x, static_cast<std::size_t>(capacity)) = MapFoms.MapFomValues[x - 1];
         if (capacity > 1 && TrialFilingServices.MapFomZScores) {
             TrialFilingServices.MapFomZScores(1);
-            t = rf.TrialRankValue;
+            t = MapFoms.TrialRankValue;
             T.cFom = t;
         }
     }
@@ -136,7 +138,7 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
     if (slot >= 1 && slot <= TrialFomRows) {
         const float values[10] = {rf.mabs,
                                   in.OldFomMode != 0 ? T.alcomb : 0.0f,
-                                  rf.Rxy,
+                                  Rxy,
                                   T.eFom,
                                   t,
                                   static_cast<float>(rf.nund),
@@ -147,7 +149,7 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
         for (int32_t c = 1; c <= 10; ++c) Col(c, slot) = values[c - 1];
         T.TrialFomExtra(static_cast<std::size_t>(slot)) = T.pscomb;
         if (in.MapFomRanking == 1)
-            for (std::size_t x = 1; x <= 6; ++x) T.MapFomHistory(x, static_cast<std::size_t>(slot)) = rf.MapX[x - 1];
+            for (std::size_t x = 1; x <= 6; ++x) T.MapFomHistory(x, static_cast<std::size_t>(slot)) = MapFoms.MapFomValues[x - 1];
         for (int32_t c = 0; c < 10; ++c) T.TrialRecord[static_cast<std::size_t>(c)] = values[c];
         T.TrialRecord[10] = in.RandomSeed;
         if (TrialFilingServices.KeepTrial) TrialFilingServices.KeepTrial(slot, T.TrialRecord);
@@ -156,9 +158,9 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
     const float d = in.nstr > 0 ? static_cast<float>(in.nstr - rf.nund) / static_cast<float>(in.nstr) : 0.0f;
     auto& s = T.TrialSummary;
     if (in.DataKind == 0) {
-        s[2] = rf.MapX[5];
-        s[3] = rf.MapX[3];
-        s[4] = rf.MapX[4];
+        s[2] = MapFoms.MapFomValues[5];
+        s[3] = MapFoms.MapFomValues[3];
+        s[4] = MapFoms.MapFomValues[4];
     } else {
         s[0] = t;
         s[1] = static_cast<float>(trial);

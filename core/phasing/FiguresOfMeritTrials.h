@@ -44,14 +44,29 @@ extern TrialFomsBlock TrialFoms;
 // figures leave for the filing.
 struct RelationFomsBlock {
     float mabs = 0;
+    float ralpha = 0;
+    float zsq = 0, zsqdev = 0, zabs = 0;
     int32_t nund = 0;
     float error = 0, werr = 0;
-    float Rxy = 0;
-    float TrialRankValue = 0;
-    std::array<float, 6> MapX{}; // X1..X6
+    float psi0 = 0;
     void Reset() { *this = RelationFomsBlock{}; }
 };
 extern RelationFomsBlock RelationFoms;
+// R(x,y) of the current trial; -9999 when undefined.
+extern float Rxy;
+
+// The map figures of the current trial and their statistics over the kept
+// trials; the trial's ranking value and its three terms.
+struct MapFomsBlock {
+    std::array<float, 6> MapFomValues{};  // X1..X6
+    float FirstMapFom = 0;
+    std::array<float, 7> Means{}, Spreads{};  // M0..M6, S0..S6
+    float BestTrialFom = 0;
+    float ScoreTerm1 = 0, ScoreTerm2 = 0, ScoreTerm3 = 0;
+    float TrialRankValue = 0;
+    void Reset() { *this = MapFomsBlock{}; }
+};
+extern MapFomsBlock MapFoms;
 
 // Switches of the filing and ranking that belong to the solve options,
 // the data and the reference-phase statistics.
@@ -67,6 +82,11 @@ struct TrialFilingInputsBlock {
     int32_t RecycleUnit = 0;
     int32_t DirectMethodsSwitch = 1;
     int32_t RadiationType = 0;     // 2 electron
+    int32_t ModelStageCount = 1;
+    int32_t CurrentBlock = 1;
+    int32_t LastSwitch = 0;        // the "last" directive
+    int32_t PrimitiveOperatorCount = 1;
+    int32_t LastSpeciesAtomicNumber = 0;
     float MinPhaseError = 999.0f;
     int32_t MinPhaseErrorTrial = 0;
     void Reset() { *this = TrialFilingInputsBlock{}; }
@@ -89,6 +109,23 @@ extern TrialFilingServicesBlock TrialFilingServices;
 // kappa factor to the triplet scale and, in the old-figure mode, the
 // expected values of the old combined figure.
 void InitTrialFomRanges();
+
+struct FomKernelColumns;
+struct RelationListView;
+
+// The relation figures of the current trial (RelationFoms, Rxy) from its
+// phases and weights in c against the expected moduli; weights are made
+// non-negative, undetermined reflections lose phase and weight.
+void TrialRelationSums(FomKernelColumns& c, const RelationListView& lists);
+
+// Ranking value of the map figures standardised against the kept trials:
+// mode 0 the current trial, mode 1 the statistics over the full table and
+// new values for every kept trial.
+void MapFomZScores(int32_t mode);
+
+// The map figures of the current trial and its ranking value; cc receives
+// 0 or, in the RAT branch with reference phases, nothing.
+bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, float& cc);
 
 // Files the current trial; label receives 10 blanks or "Rejected  ".
 void CombinedTrialFom(int32_t trial, std::string& label);

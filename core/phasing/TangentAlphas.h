@@ -47,6 +47,17 @@ struct AlphaTablesBlock {
     // reflection (NN + 1), the fill cursor and the index entries.
     std::vector<int32_t> Psi0Codes, Psi0Start, Psi0Fill, Psi0Index;
     float KappaFactor = 0;
+    // Left by the tangent cycles and the relation figures of a trial: alpha
+    // (or alpha squared) of each strong reflection, its count of triplet
+    // records and its modulus per relation; the accepted-phase flags.
+    std::array<float, MaxStrongReflections> AlphaSq{};
+    std::array<int32_t, MaxStrongReflections> AlphaTermCount{};
+    std::array<float, MaxStrongReflections> AlphaPerTerm{};
+    std::array<int32_t, MaxStrongReflections> PhasedFlags{};
+    // Old figures: per psi-zero group the terms summed, the modulus of the
+    // observed sum and the modulus per term.
+    std::array<int32_t, MaxStrongReflections> Psi0TermCount{};
+    std::array<float, MaxStrongReflections> Psi0Modulus{}, Psi0PerTerm{};
     void Reset() { *this = AlphaTablesBlock{}; }
 };
 extern AlphaTablesBlock AlphaTables;

@@ -73,7 +73,7 @@ protected:
     // The modified map gives the fixture's amplitudes, the weights the
     // fixture's weights.
     void InstallFixtureServices(const KernelFixture& f) {
-        FomKernelServices.ModifiedMap = [f](FomKernelColumns& c, int32_t, float percMap) {
+        FomKernelServices.ModifiedMap = [f](FomKernelColumns& c, int32_t, int32_t, float percMap) {
             EXPECT_FLOAT_EQ(percMap, 0.035f);
             c.ModMapAmplitude.vec() = f.ec;
             return true;
@@ -295,7 +295,7 @@ protected:
         FomInputs.Reset();
         FomKernelServices.Reset();
         // A modified map that follows the phases, weights that follow it.
-        FomKernelServices.ModifiedMap = [](FomKernelColumns& c, int32_t, float) {
+        FomKernelServices.ModifiedMap = [](FomKernelColumns& c, int32_t, int32_t, float) {
             for (int32_t i = 1; i <= c.nrefl; ++i)
                 c.ModMapAmplitude(i) = c.NormAmplitude(i) * (1.5f + std::cos(static_cast<float>(c.PhaseDeg(i)) * 0.0174533f));
             return true;

@@ -19,6 +19,8 @@ protected:
     void SetUp() override {
         TrialFoms.Reset();
         RelationFoms.Reset();
+        MapFoms.Reset();
+        Rxy = 0;
         TrialFilingInputs.Reset();
         TrialFilingServices.Reset();
         FomInputs.Reset();
@@ -46,7 +48,7 @@ protected:
     }
     // Files trials with the given ranking values into a table of capacity slots.
     std::string File(float value, int32_t nund = 0) {
-        RelationFoms.TrialRankValue = value;
+        MapFoms.TrialRankValue = value;
         RelationFoms.nund = nund;
         FomInputs.CurrentTrial += 1;
         std::string label(10, '?');
@@ -113,9 +115,9 @@ TEST_F(TrialFiling, SlotOverrideNeverRejects) {
 
 TEST_F(TrialFiling, NativeDataKeepTheTrialsOwnCorrelation) {
     PhasingDriver.KeptTrialCapacity = 5;
-    RelationFoms.Rxy = 0.81f;
+    Rxy = 0.81f;
     File(0.3f);
-    RelationFoms.Rxy = 0.42f;
+    Rxy = 0.42f;
     File(0.6f);
     EXPECT_FLOAT_EQ(TrialFoms.TrialFomTable(3, 1), 0.81f);
     EXPECT_FLOAT_EQ(TrialFoms.TrialFomTable(3, 2), 0.42f);
@@ -130,7 +132,7 @@ TEST_F(TrialFiling, AnomalousDataNormaliseTheirRanges) {
     } trials[] = {{1.0f, 0.2f, 0.5f}, {2.0f, 0.4f, 1.5f}};
     for (const auto& t : trials) {
         RelationFoms.mabs = t.mabs;
-        RelationFoms.Rxy = t.rxy;
+        Rxy = t.rxy;
         File(t.efom);
     }
     // The first trial alone: every range has no width and counts 0.5.
