@@ -529,3 +529,104 @@ bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, flo
 }
 
 } // namespace vek
+
+namespace vek {
+
+void CombineOldFoms(const FomKernelColumns& c) {
+    auto& T = TrialFoms;
+    auto& rf = RelationFoms;
+    const auto& A = AlphaTables;
+    auto merge = [&](int32_t pair, float v) {
+        const auto p = static_cast<std::size_t>(pair);
+        T.TrialFomRanges(1, p) = std::max(T.TrialFomRanges(1, p), v);
+        T.TrialFomRanges(2, p) = std::min(T.TrialFomRanges(2, p), v);
+    };
+    const bool centric = AlphaInputs.CentricFlag == 1;
+    rf.zsqdev /= T.OldFomExpected[0] != 0 ? T.OldFomExpected[0] : 1.0f;
+    rf.zabs /= T.OldFomExpected[1] != 0 ? T.OldFomExpected[1] : 1.0f;
+    T.alcomb = (std::sqrt(std::max(rf.zsq, 0.0f)) + std::sqrt(std::max(rf.zsqdev, 0.0f)) +
+                std::sqrt(std::max(rf.ralpha, 0.0f)) + rf.zabs) / 4.0f;
+    T.cFom = 0;
+    merge(1, rf.mabs);
+    merge(2, rf.ralpha);
+    merge(3, rf.zsq);
+    merge(4, rf.zsqdev);
+    merge(5, rf.zabs);
+    merge(16, T.alcomb);
+    merge(8, 0);
+    rf.psi0 = 0;
+    T.pscomb = 0;
+    const float kappa = centric ? A.KappaFactor : 2.0f * A.KappaFactor;
+    const int32_t w = std::min(A.Psi0WeakCount, MaxStrongReflections);
+    float SS1 = 0, SS2 = 0, SR = 0;
+    if (w > 0) {
+        const float c0 = centric ? 0.798f : 0.886f;
+        float R = 0, sumSigma = 0, A1 = 0, A2 = 0, A3 = 0;
+        for (int32_t g = 1; g <= w; ++g) {
+            const int32_t first = A.Psi0GroupStart[U(g)] + 1, last = A.Psi0GroupStart[static_cast<std::size_t>(g)];
+            if (first > last) continue;
+            float C = 0, S = 0, B = 0;
+            for (int32_t j = first; j <= last && U(j) < A.Psi0TermCodes.size(); ++j) {
+                int k, l, s;
+                UnpackIndexCode(A.Psi0TermCodes[U(j)], k, l, s);
+                if (SignedPhase(c, k) == 0 || SignedPhase(c, l) == 0) continue;
+                const float theta = static_cast<float>(15 * s + SignedPhase(c, k) + SignedPhase(c, l)) * DegToRad;
+                const float b = kappa * Ecol(c, k) * Ecol(c, l);
+                C += b * std::cos(theta);
+                S += b * std::sin(theta);
+                B += b * b;
+            }
+            const float r = std::sqrt(C * C + S * S), sigma = std::sqrt(B);
+            const float rho = sigma > 1e-4f ? r / sigma : 0.0f;
+            R += r;
+            sumSigma += sigma;
+            A1 += (rho - c0) * (rho - c0);
+            A2 += std::fabs(rho * rho - 1.0f);
+            A3 += rho * rho;
+        }
+        const float fw = static_cast<float>(w);
+        SS1 = A1 / fw / 0.215f;
+        SS2 = A2 / fw / 0.736f;
+        SR = A3 / fw;
+        if (sumSigma > 1e-4f) rf.psi0 = R / (0.886f * sumSigma);
+        if (rf.mabs > 0.001f) T.pscomb = (std::sqrt(SS1) + rf.psi0 + std::sqrt(SS2) + std::sqrt(SR)) / 4.0f / rf.mabs;
+    }
+    merge(10, rf.psi0);
+    merge(13, SS1);
+    merge(14, SS2);
+    merge(15, SR);
+    merge(9, 0);
+    if (!centric) {
+        merge(11, 0);
+        merge(12, 0);
+    }
+    const float cphase = 0;
+    for (std::size_t p = 1; p <= 16; ++p) {
+        if (T.TrialFomRanges(1, p) < -1e19f) T.TrialFomRanges(1, p) = 0;
+        if (T.TrialFomRanges(2, p) > 1e19f) T.TrialFomRanges(2, p) = 0;
+    }
+    if (rf.nund >= TrialFilingInputs.nstr / 2) {
+        T.alcomb = T.pscomb = T.eFom = T.cFom = 0;
+        MapFoms.TrialRankValue = 0;
+        return;
+    }
+    const float a = T.alcomb;
+    if (a <= 0.8f) {
+        T.alcomb = 1.0f;
+    } else {
+        const float u = std::pow(a - 0.8f, 1.5f);
+        T.alcomb = u > 87.0f ? 0.0f : std::exp(-u);
+    }
+    const float p = T.pscomb;
+    T.pscomb = p > 0.8f ? std::exp(-std::pow(p - 0.8f, 1.5f)) : (w != 0 ? 1.0f : 0.0f);
+    T.eFom = cphase;
+    merge(17, T.pscomb);
+    merge(18, T.alcomb);
+    merge(19, Rxy);
+    merge(20, cphase);
+    T.cFom = T.alcomb;
+    merge(21, T.cFom);
+    MapFoms.TrialRankValue = T.cFom;
+}
+
+} // namespace vek

@@ -118,6 +118,10 @@ struct RelationListView;
 // non-negative, undetermined reflections lose phase and weight.
 void TrialRelationSums(FomKernelColumns& c, const RelationListView& lists);
 
+// The old combination of relation figures ("oldf"): alcomb, pscomb from
+// the psi-zero sums of the weak reflections, cfom; keeps the figure ranges.
+void CombineOldFoms(const FomKernelColumns& c);
+
 // Ranking value of the map figures standardised against the kept trials:
 // mode 0 the current trial, mode 1 the statistics over the full table and
 // new values for every kept trial.

@@ -246,5 +246,81 @@ TEST_F(TrialFigures, MapFiguresBranches) {
     FomKernelServices.Reset();
 }
 
+TEST_F(TrialFigures, OldFiguresTransformsAndRanges) {
+    struct Case {
+        const char* name;
+        float zsq, zsqdev, ralpha, zabs;  // alcomb = (sqrt zsq + sqrt zsqdev' + sqrt ralpha + zabs') / 4
+        int32_t weak;
+        float alcomb, pscomb;
+    } cases[] = {
+        {"alcomb 0.8 gives 1", 0.64f, 0.64f * 0.968f, 0.64f, 0.8f * 0.798f, 0, 1.0f, 0.0f},
+        {"alcomb 1.8 gives exp(-1)", 3.24f, 3.24f * 0.968f, 3.24f, 1.8f * 0.798f, 0, std::exp(-1.0f), 0.0f},
+        {"weak reflections without spread: pscomb' 1", 0.64f, 0.64f * 0.968f, 0.64f, 0.8f * 0.798f, 2, 1.0f, 1.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        TrialFilingInputs.OldFomMode = 1;
+        InitTrialFomRanges();
+        TrialFilingInputs.nstr = 10;
+        RelationFoms = {};
+        RelationFoms.mabs = 1.0f;
+        RelationFoms.zsq = k.zsq;
+        RelationFoms.zsqdev = k.zsqdev;
+        RelationFoms.ralpha = k.ralpha;
+        RelationFoms.zabs = k.zabs;
+        AlphaTables.Psi0WeakCount = k.weak;
+        cols.nrefl = 4;
+        cols.PhaseDeg.assign(4, 0);
+        cols.NormAmplitude.assign(4, 1.0f);
+        CombineOldFoms(cols);
+        EXPECT_NEAR(TrialFoms.alcomb, k.alcomb, 1e-4);
+        EXPECT_NEAR(TrialFoms.pscomb, k.pscomb, 1e-5);
+        EXPECT_FLOAT_EQ(TrialFoms.cFom, TrialFoms.alcomb);
+        EXPECT_FLOAT_EQ(MapFoms.TrialRankValue, TrialFoms.cFom);
+        // Pairs that saw no value read 0, not the start values.
+        EXPECT_FLOAT_EQ(TrialFoms.TrialFomRanges(1, 6), 0.0f);
+        EXPECT_FLOAT_EQ(TrialFoms.TrialFomRanges(2, 7), 0.0f);
+        EXPECT_FLOAT_EQ(TrialFoms.TrialFomRanges(1, 21), TrialFoms.cFom);
+    }
+    // A void trial: cFom 0 with the ranges of the relation figures kept.
+    SetUp();
+    TrialFilingInputs.OldFomMode = 1;
+    InitTrialFomRanges();
+    TrialFilingInputs.nstr = 10;
+    RelationFoms.nund = 5;
+    RelationFoms.mabs = 0.7f;
+    cols.nrefl = 4;
+    cols.PhaseDeg.assign(4, 0);
+    cols.NormAmplitude.assign(4, 1.0f);
+    CombineOldFoms(cols);
+    EXPECT_FLOAT_EQ(TrialFoms.cFom, 0.0f);
+    EXPECT_FLOAT_EQ(MapFoms.TrialRankValue, 0.0f);
+    EXPECT_FLOAT_EQ(TrialFoms.TrialFomRanges(1, 1), 0.7f);
+}
+
+TEST_F(TrialFigures, OldFiguresOfPsiZeroSums) {
+    TrialFilingInputs.OldFomMode = 1;
+    InitTrialFomRanges();
+    TrialFilingInputs.nstr = 10;
+    RelationFoms.mabs = 1.0f;
+    AlphaTables.KappaFactor = 0.5f;  // kappa 1 (acentric)
+    // One weak reflection with two terms: (1, 2) and (3, 4) with phases that add to 0 and 180.
+    auto pack = [](int a, int b, int c) { return (a + 4096) * 262144 + (b + 4096) * 32 + (c + 1); };
+    AlphaTables.Psi0TermCodes = {pack(1, 2, 0), pack(3, 4, 0)};
+    AlphaTables.Psi0GroupStart[0] = 0;
+    AlphaTables.Psi0GroupStart[1] = 2;
+    AlphaTables.Psi0WeakCount = 1;
+    cols.nrefl = 4;
+    cols.PhaseDeg.vec() = {100, 260, 90, 90};
+    cols.NormAmplitude.vec() = {1, 2, 1, 1};
+    CombineOldFoms(cols);
+    // b = 2 and 1, cos 0 and cos 180: r = 1, sigma = sqrt 5.
+    EXPECT_NEAR(RelationFoms.psi0, 1.0f / (0.886f * std::sqrt(5.0f)), 1e-5);
+    const float rho = 1.0f / std::sqrt(5.0f);
+    EXPECT_NEAR(TrialFoms.TrialFomRanges(1, 13), (rho - 0.886f) * (rho - 0.886f) / 0.215f, 1e-5);
+    EXPECT_NEAR(TrialFoms.TrialFomRanges(1, 15), rho * rho, 1e-5);
+}
+
 } // namespace
 } // namespace vek
