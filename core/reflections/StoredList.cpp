@@ -164,7 +164,7 @@ void CopyEntry(int to, int from, float scale) {
 // is positive (else as the operators give them).
 } // namespace
 
-std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bool normalise, bool negatePhase) {
+std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, double phase, bool normalise, bool negatePhase) {
     std::vector<Equivalent> list;
     std::vector<int64_t> keys;
     const int n = std::max(1, SymmetryData.opCount);
