@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
 #include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/FiguresOfMerit.h"
 
@@ -130,6 +131,10 @@ void ObservedE2Bins(int32_t& count) {
 void MatchSquaredHistogram() {
     const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(HistoStuff.HistoE.size()));
     if (n <= 0) return;
+    // Bins made for another reflection set are made again from the
+    // observed |E| of this one.
+    if (E2Bins.ReflectionCount != n && static_cast<int32_t>(Riflessi.eObs.size()) >= n)
+        MakeE2Bins(Riflessi.eObs.data(), n, ReflectionCounts.NPhasing, ReflectionCounts.SizeClass, E2Bins);
     MatchSquaredValues(HistoStuff.HistoE.data(), n, E2Bins);
 }
 

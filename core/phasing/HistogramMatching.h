@@ -31,14 +31,15 @@ void PlanE2Bins(int32_t n, int32_t nstr, int32_t sizeClass, int32_t& nb, int32_t
 void MakeE2Bins(const float* e, int32_t n, int32_t nstr, int32_t sizeClass, E2BinsBlock& bins);
 
 // Rewrites values (n amplitudes) as matched squared values, following the
-// observed distribution of bins. Bins made for another count are made
-// again from observed (n |E| values) first, when it is given.
+// observed distribution of bins.
 void MatchSquaredValues(float* values, int32_t n, E2BinsBlock& bins);
 
 // The program-wide entries on HistoStuff and ReflectionCounts: HistoE holds
 // |E| on entry; count receives nrefl.
 void ObservedE2Bins(int32_t& count);
-// HistoE holds amplitudes on entry and the matched squares on return.
+// HistoE holds amplitudes on entry and the matched squares on return;
+// bins made for another reflection count are made again from the observed
+// |E| of the store first.
 void MatchSquaredHistogram();
 
 } // namespace vek

@@ -382,3 +382,44 @@ TEST_F(FomReferences, RestrictedPhasesTakeTheirAllowedValues) {
 
 } // namespace
 } // namespace vek
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/WorkSetsPhasing.h"
+
+namespace vek {
+namespace {
+
+TEST(ObservedE2BinsStore, BinsOfTheStoreAndTheirRebuild) {
+    ReflectionCounts.Reset();
+    ReflectionCounts.nrefl = 100;
+    ReflectionCounts.NPhasing = 100;
+    ReflectionCounts.SizeClass = 1;
+    HistoStuff = HistoStuffSet{};
+    HistoStuff.HistoE.Allocate(120, 0.0f);
+    HistoStuff.HistoTable.Allocate(4, 120);
+    if (!Riflessi.eObs.allocated()) Riflessi.eObs.Allocate(120, 0.0f);
+    for (std::size_t i = 1; i <= 120; ++i) {
+        Riflessi.eObs(i) = 0.02f * static_cast<float>(i);
+        HistoStuff.HistoE(i) = Riflessi.eObs(i);
+    }
+    int32_t count = 0;
+    ObservedE2Bins(count);
+    EXPECT_EQ(count, 100);
+    EXPECT_EQ(E2Bins.E2BinCount, 10);  // s = 10, 10 of 10
+    EXPECT_FLOAT_EQ(HistoStuff.HistoTable(1, 1), 0.0004f);
+    EXPECT_FLOAT_EQ(E2Bins.E2BinBounds[10], 4.0f);
+    // The set grows to 120 reflections: the matching makes its bins again.
+    ReflectionCounts.nrefl = 120;
+    for (std::size_t i = 1; i <= 120; ++i) HistoStuff.HistoE(i) = 3.0f * Riflessi.eObs(i);
+    MatchSquaredHistogram();
+    EXPECT_EQ(E2Bins.ReflectionCount, 120);
+    for (std::size_t i = 1; i <= 120; ++i) EXPECT_NEAR(HistoStuff.HistoE(i), Riflessi.eObs(i) * Riflessi.eObs(i), 1e-3) << i;
+    HistoStuff = HistoStuffSet{};
+    Riflessi.eObs.Release();
+    ReflectionCounts.Reset();
+    E2Bins.Reset();
+}
+
+} // namespace
+} // namespace vek
