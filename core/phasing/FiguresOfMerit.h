@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/util/Array.h"
 
@@ -160,6 +161,26 @@ void ComputeFFomPair(FomKernelColumns& c, int32_t stage);
 // Mode 0 sets the reference NewRatRef and returns 0; other modes return
 // the strong-to-weak ratio of the modified map, NoFigure when undefined.
 float NewRatio(FomKernelColumns& c, int32_t mode);
+
+// The amplitudes of the molecular-replacement candidates: per reflection
+// of the rotation table the model's and the observed |E|, per translation
+// reflection the same; filled by the replacement stages.
+struct MrFomDataBlock {
+    std::vector<float> RotationCalcE, RotationObsE;
+    std::vector<float> TranslationCalcE, TranslationObsE;
+    void Reset() { *this = MrFomDataBlock{}; }
+};
+extern MrFomDataBlock MrFomData;
+
+// Means of the model's E² over the observed strongest fraction and weakest
+// fraction of the reflections (mode 1 the rotation table, else the
+// translation arrays); 0 for an empty class.
+void StrongWeakMeans(int32_t mode, float fraction, float& strongMean, float& weakMean);
+
+// Figure of merit of a replacement candidate: RAT of the model's strong
+// against weak amplitudes times the cost; result = numRAT, denomRAT, RAT,
+// cost, Fom; TrialFom := Fom.
+void ComputeMrFom(int32_t index, int32_t mode, float cost, std::array<float, 5>& result);
 
 // The seed of every random reference.
 inline constexpr int32_t ReferenceSeed = 67543;

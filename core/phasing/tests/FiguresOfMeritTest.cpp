@@ -423,3 +423,57 @@ TEST(ObservedE2BinsStore, BinsOfTheStoreAndTheirRebuild) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(ReplacementFom, RotationClassesCostSignAndReferences) {
+    FomState.Reset();
+    FomInputs.Reset();
+    MrFomData.Reset();
+    // Calculated E² 4 (strong), 1.35 and 0.7 (neither), 0.25 (weak); a
+    // row with observed E² of 7 or more never counts.
+    MrFomData.RotationCalcE = {2.0f, std::sqrt(1.35f), std::sqrt(0.7f), 0.5f, 3.0f};
+    MrFomData.RotationObsE = {1.0f, 1.0f, 1.0f, 1.0f, 3.0f};
+    struct Case {
+        float cost, fom;
+    } cases[] = {{0.5f, 0.5f * 4.0f / 0.25f}, {-0.2f, -0.2f * 16.0f}};
+    for (const auto& k : cases) {
+        std::array<float, 5> r{};
+        ComputeMrFom(1, 1, k.cost, r);
+        EXPECT_FLOAT_EQ(r[0], 4.0f);
+        EXPECT_FLOAT_EQ(r[1], 0.25f);
+        EXPECT_NEAR(r[4], k.fom, 1e-5);
+        EXPECT_FLOAT_EQ(FomState.TrialFom, r[4]);
+    }
+    EXPECT_EQ(FomState.FOMOLD, (std::array<float, 5>{1, 1, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(FomState.RatCCall, -99.0f);
+    // Both factors negative: the sign is inverted.
+    MrFomData.RotationCalcE = {0.5f};
+    MrFomData.RotationObsE = {1.0f};
+    std::array<float, 5> r{};
+    ComputeMrFom(1, 1, -0.2f, r);  // RAT 0 (no strong class)
+    EXPECT_FLOAT_EQ(r[2], 0.0f);
+    EXPECT_FLOAT_EQ(r[4], 0.0f);
+}
+
+TEST(ReplacementFom, TranslationClassesByObservedE) {
+    MrFomData.Reset();
+    // Observed |E| 10, 9, ..., 1: hi the 3rd largest (8), lo the 7th (4).
+    for (int j = 10; j >= 1; --j) {
+        MrFomData.TranslationObsE.push_back(static_cast<float>(j));
+        MrFomData.TranslationCalcE.push_back(static_cast<float>(j) * 0.1f);
+    }
+    float strong = 0, weak = 0;
+    StrongWeakMeans(2, 0.3f, strong, weak);
+    EXPECT_NEAR(strong, (1.0f + 0.81f + 0.64f) / 3.0f, 1e-6);
+    EXPECT_NEAR(weak, (0.16f + 0.09f + 0.04f + 0.01f) / 4.0f, 1e-6);
+    MrFomData.TranslationObsE.resize(2);
+    MrFomData.TranslationCalcE.resize(2);
+    StrongWeakMeans(2, 0.3f, strong, weak);
+    EXPECT_FLOAT_EQ(strong, 0.0f);
+    EXPECT_FLOAT_EQ(weak, 0.0f);
+}
+
+} // namespace
+} // namespace vek
