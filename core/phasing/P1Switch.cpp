@@ -43,7 +43,8 @@ void SwitchToP1(int32_t& status) {
     P.SavedAtomsPerAsymUnit = P.AtomsPerAsymUnit;
     P.SavedExpectedAtomCount = P.ExpectedAtomCount;
     AlphaTables.AlphaSq = P.AlphaSqP1;
-    const float cellAtoms = CellAnalysis.AtomsPerAsu * static_cast<float>(std::max(SymmetryData.generalPositionCount, 1));
+    float cellAtoms = 0;
+    for (int i = 1; i <= CrystalData.nSpecies; ++i) cellAtoms += static_cast<float>(CrystalData.speciesInCell(i));
     const float x = cellAtoms / std::max(SymmetryData.latticeMultiplicity, 1.0f);
     P.P1Working = 1;
     FomInputs.P1Working = 1;

@@ -7,6 +7,7 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/SigmaAShells.h"
+#include "core/crystal/CrystalData.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
@@ -60,7 +61,9 @@ protected:
 
 TEST_F(P1Switching, ThereAndBackRestoresGroupCountsAndStore) {
     Store(6);
-    CellAnalysis.AtomsPerAsu = 10;  // 40 atoms in the cell
+    CrystalData.nSpecies = 2;  // 40 atoms in the cell
+    CrystalData.speciesInCell(1) = 32;
+    CrystalData.speciesInCell(2) = 8;
     std::vector<int32_t> before;
     for (std::size_t i = 1; i <= 6; ++i) before.push_back(Riflessi.hkl(1, i) * 10000 + Riflessi.hkl(2, i) * 100 + Riflessi.hkl(3, i));
     const int32_t ops = SymmetryData.opCount;

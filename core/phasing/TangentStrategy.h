@@ -1,0 +1,34 @@
+// The phasing strategy the workbench proposes from the data: direct
+// methods, the Patterson procedure or the MDM procedure with its trials.
+#pragma once
+
+#include <cstdint>
+
+namespace vek {
+
+// The strategy switches and trial settings of the solve options, held
+// here until the phasing-directive checker carries them.
+struct StrategySettingsBlock {
+    int32_t DirectMethodsSwitch = 0;
+    int32_t PhasingStrategy = 0;  // 0 direct methods, 1 Patterson
+    int32_t VldStrategy = 0;
+    int32_t MdmProcedure = 0;
+    int32_t LargeStructureFlag = 0;
+    float stopFFom = 0;
+    float VldStopFom = 0;
+    int32_t VldCycleCount = 0;
+    int32_t VldTrialCount = 0;
+    int32_t TrialEntryCount = 0;
+    int32_t TrialsRequested = 0, TrialsStored = 0;  // of the first entry
+    int32_t BiasSwitch = -1;                        // "bias" 1, "nobi" -1
+    int32_t ModelStageCount = 0;
+    void Reset() { *this = StrategySettingsBlock{}; }
+};
+extern StrategySettingsBlock StrategySettings;
+
+// The smallest data set for which the size rules apply.
+inline constexpr int32_t SmallestStrategyDataSet = 150;
+
+void DefaultPhasingStrategy();
+
+} // namespace vek
