@@ -1,0 +1,277 @@
+#include "core/phasing/TangentCycles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PhasingState.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+namespace vek {
+
+TangentSettingsBlock TangentSettings;
+TangentServicesBlock TangentServices;
+
+namespace {
+
+constexpr float Rad = 0.017453292f;
+inline std::size_t U(int32_t i) { return static_cast<std::size_t>(i - 1); }
+
+void Project(int32_t code, float& A, float& B) {
+    if (code == 1 || code == 0) return;
+    const float r = static_cast<float>(15 * ((std::abs(code) - 1) % 12)) * Rad;
+    const float p = A * std::cos(r) + B * std::sin(r);
+    A = p * std::cos(r);
+    B = p * std::sin(r);
+}
+
+int32_t PhaseOf(float A, float B) {
+    int32_t psi = static_cast<int32_t>(std::lround(std::atan2(B, A) / Rad));
+    psi = (psi + 3600) % 360;
+    return psi == 0 ? 360 : psi;
+}
+
+} // namespace
+
+float TangentWeight(float alpha, float alphaExpected, int32_t scheme) {
+    if (alphaExpected <= 1e-5f) return 1.0f;
+    float w;
+    if (alpha <= alphaExpected) {
+        w = scheme == 1 ? 1.0f : BesselRatio(alpha);
+    } else {
+        const float e = std::exp(-(alpha - alphaExpected) / alphaExpected);
+        switch (scheme) {
+        case 2: w = e; break;
+        case 3: w = std::sqrt(e); break;
+        case 4: w = BesselRatio(alpha); break;
+        case 5: w = std::pow(e, 0.333f); break;
+        case 6: w = std::pow(e, 0.25f); break;
+        case 7: w = std::pow(e, 0.1f); break;
+        default: w = 1.0f; break;
+        }
+    }
+    return std::max(w, 0.2f);
+}
+
+bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t N) {
+    auto& T = AlphaTables;
+    auto& S = TangentSettings;
+    const int32_t nstr = std::min({ReflectionCounts.NPhasing, c.nrefl, MaxStrongReflections});
+    N = std::min(N, MaxStrongReflections);
+    if (!TangentServices.PrepareModel) {
+        WriteListing(" Model of the truncated map for the tangent cycles: not available in this build");
+        return false;
+    }
+    const std::vector<float> saved(c.PhaseWeight.vec());
+    const int32_t reference = FomInputs.ReferencePhasesFlag;
+    FomInputs.ReferencePhasesFlag = 0;
+    const bool ok = TangentServices.PrepareModel(c);
+    FomInputs.ReferencePhasesFlag = reference;
+    c.PhaseWeight.vec() = saved;
+    if (!ok) return false;
+
+    S.StatPrintLevel = 1;
+    T.PhasedFlags.fill(0);
+    T.AlphaSq.fill(0.0f);
+    std::vector<char> accepted(MaxStrongReflections + 1, 0);
+    S.AlphaRescaleOn = 0;
+    float t = 1e7f, tmin = 0.5f, R = 1.0f;
+    float meanWeight = 1.0f, weightSum = 0;
+    int32_t weightCount = 0;
+    float f = 0;
+    const int32_t sizeClass = PhasingDriver.ProcedureSizeClass;
+    const bool large = sizeClass >= 4;
+    const float kappa = AlphaInputs.TripletScale;
+    float sumPrev = 0, sum = 0;
+    auto E = [&](int32_t i) { return c.NormAmplitude(static_cast<std::size_t>(i)); };
+    auto sig = [&](int32_t i) { return static_cast<std::size_t>(i) <= c.SigmaA.size() ? c.SigmaA(static_cast<std::size_t>(i)) : 0.0f; };
+    auto code = [&](int32_t i) { return static_cast<std::size_t>(i) <= c.PhaseCode.size() ? c.PhaseCode(static_cast<std::size_t>(i)) : 1; };
+    auto Ep = [&](int32_t i) { return static_cast<std::size_t>(i) <= c.ModelE.size() ? c.ModelE(static_cast<std::size_t>(i)) : 0.0f; };
+    auto phip = [&](int32_t i) { return static_cast<std::size_t>(i) <= c.ModelPhase.size() ? c.ModelPhase(static_cast<std::size_t>(i)) : 0; };
+
+    for (int32_t cycle = 1;; ++cycle) {
+        sumPrev = sum;
+        sum = 0;
+        float maxA2 = 0, simSum = 0, tripSum = 0, wSum = 0;
+        int32_t nAcc = 0, firstCount = 0;
+        for (int32_t i = 1; i <= N; ++i) {
+            const int32_t h = T.PhasingOrder[U(i)];
+            if (h < 1 || h > nstr) continue;
+            const float sh = sig(h);
+            const float M = 2.0f * E(h) * sh * Ep(h) / (1.0f - sh * sh);
+            float As = M * std::cos(static_cast<float>(phip(h)) * Rad), Bs = M * std::sin(static_cast<float>(phip(h)) * Rad);
+            Project(code(h), As, Bs);
+            const float simMod = std::sqrt(As * As + Bs * Bs);
+            const int32_t first = lists.Start(1, h) + 1, last = lists.Start(1, h + 1);
+            if (first > last) continue;
+            float C = 0, Ssum = 0, alphaE = 0;
+            for (int32_t r = first; r <= last; ++r) {
+                const float G = static_cast<float>(lists.Triplet(r, 3)) / 100.0f;
+                alphaE += std::fabs(G) * BesselRatio(G);
+                const int32_t ks = lists.Triplet(r, 1), ls = lists.Triplet(r, 2);
+                const int32_t k = std::abs(ks), l = std::abs(ls);
+                if (k < 1 || l < 1 || k > c.nrefl || l > c.nrefl) continue;
+                const float wk = c.PhaseWeight(static_cast<std::size_t>(k)), wl = c.PhaseWeight(static_cast<std::size_t>(l));
+                if (wk == 0.0f || wl == 0.0f) continue;
+                const int32_t sk = ks < 0 ? -1 : 1, sl = ls < 0 ? -1 : 1;
+                const float a = sh, b = sig(k), cc = sig(l);
+                const float Q = kappa * (1.0f - a * b * cc) / ((1.0f - a * a) * (1.0f - b * b) * (1.0f - cc * cc));
+                const float d = static_cast<float>(15 * lists.Triplet(r, 4)) * Rad;
+                const float pk = static_cast<float>(sk * c.PhaseDeg(static_cast<std::size_t>(k))) * Rad;
+                const float pl = static_cast<float>(sl * c.PhaseDeg(static_cast<std::size_t>(l))) * Rad;
+                const float ppk = static_cast<float>(sk * phip(k)) * Rad, ppl = static_cast<float>(sl * phip(l)) * Rad;
+                // (Ek e^{i pk} - b Ep,k e^{i ppk}) (El e^{i pl} - c Ep,l e^{i ppl}) e^{i d}
+                const float xr = E(k) * std::cos(pk) - b * Ep(k) * std::cos(ppk), xi = E(k) * std::sin(pk) - b * Ep(k) * std::sin(ppk);
+                const float yr = E(l) * std::cos(pl) - cc * Ep(l) * std::cos(ppl), yi = E(l) * std::sin(pl) - cc * Ep(l) * std::sin(ppl);
+                const float pr = xr * yr - xi * yi, pi = xr * yi + xi * yr;
+                const float q = Q * wk * wl;
+                C += q * (pr * std::cos(d) - pi * std::sin(d));
+                Ssum += q * (pr * std::sin(d) + pi * std::cos(d));
+            }
+            float At = 2.0f * E(h) * C, Bt = 2.0f * E(h) * Ssum;
+            float A = As + R * At, B = Bs + R * Bt;
+            Project(code(h), A, B);
+            Project(code(h), At, Bt);
+            const float tripMod = std::sqrt(At * At + Bt * Bt);
+            if (cycle == 1) {
+                simSum += simMod;
+                tripSum += tripMod;
+                ++firstCount;
+            }
+            const float a2 = A * A + B * B;
+            if (a2 < 1e-11f) continue;
+            T.AlphaSq[U(h)] = a2;
+            const int32_t psi = PhaseOf(A, B);
+            maxA2 = std::max(maxA2, a2);
+            const bool accept = a2 >= t;
+            if (!accept && (trial == 0 || cycle == 1 || T.PhasedFlags[U(h)] != 0)) continue;
+            float alpha = std::sqrt(a2), ae = alphaE;
+            if (S.AlphaRescaleOn == 1) {
+                alpha *= S.AlphaRescaleFactor;
+                ae *= S.AlphaRescaleFactor;
+            }
+            float w = TangentWeight(alpha, ae, TangentSettings.TangentWeightScheme);
+            if (!accept && sizeClass >= 1 && sizeClass <= 3) w *= 0.5f;
+            if (large && trial != 0 && cycle >= 2) {
+                if (accept) {
+                    weightSum += w;
+                    ++weightCount;
+                    meanWeight = weightSum / static_cast<float>(weightCount);
+                } else {
+                    w = 0.6f * meanWeight;
+                }
+            }
+            c.PhaseWeight(static_cast<std::size_t>(h)) = w;
+            c.PhaseDeg(static_cast<std::size_t>(h)) = psi;
+            if (accept) {
+                wSum += w;
+                simSum += cycle == 1 ? 0.0f : simMod;
+                tripSum += cycle == 1 ? 0.0f : tripMod;
+                sum += a2;
+                ++nAcc;
+                accepted[static_cast<std::size_t>(h)] = 1;
+                if (trial != 0) T.PhasedFlags[U(h)] = 1;
+            }
+        }
+        int32_t np = 0;
+        if (cycle == 1) {
+            const float sim = firstCount > 0 ? simSum / static_cast<float>(firstCount) : 0.0f;
+            const float trip = firstCount > 0 ? tripSum / static_cast<float>(firstCount) : 0.0f;
+            R = trip > 0 ? std::min(1.0f, 2.0f * sim / trip) : 1.0f;
+            WriteListing("");
+            WriteListing("ciclo =" + FormatI(cycle, 3) + "   <Sim> =" + FormatF(sim, 7, 3) + " <Tripletti> =" + FormatF(trip, 9, 3) +
+                         " Rapp_Sim_Trip =" + FormatF(R, 9, 3));
+            std::vector<float> a2(T.AlphaSq.begin(), T.AlphaSq.begin() + nstr);
+            std::sort(a2.begin(), a2.end(), std::greater<float>());
+            int32_t k = large ? 30 : static_cast<int32_t>(0.5f * static_cast<float>(N));
+            if (k > N) k = N / 2;
+            k = std::min(k, nstr);
+            // A one-reflection set of the small classes: its own alpha².
+            if (k < 1) k = std::min(1, nstr);
+            if (k >= 1) {
+                t = a2[U(k)];
+                if (t < 0.01f)
+                    for (int32_t j = k; j >= 1; --j)
+                        if (a2[U(j)] > 0.01f) {
+                            t = a2[U(j)];
+                            break;
+                        }
+            }
+            if (tmin > t) tmin = 0.3f * maxA2;
+        } else {
+            const float sim = nAcc > 0 ? simSum / static_cast<float>(nAcc) : 0.0f;
+            const float trip = nAcc > 0 ? tripSum / static_cast<float>(nAcc) : 0.0f;
+            const float wt = nAcc > 0 ? wSum / static_cast<float>(nAcc) : 0.0f;
+            R = nAcc > 0 && trip > 0 ? std::min(1.0f, 2.0f * sim / trip) : 1.0f;
+            const std::string line = "ciclo =" + FormatI(cycle, 3) + "   <Sim> =" + FormatF(sim, 7, 3) + " <Tripletti> =" +
+                                     FormatF(trip, 9, 3) + " <WT> =" + FormatF(wt, 9, 3) + " Rapp_Sim_Trip =" + FormatF(R, 9, 3);
+            WriteListing("");
+            WriteListing(line);
+            if (trial > 0) {
+                const float m = InverseBesselRatio(0.6f);
+                float sa = 0;
+                for (int32_t j = 1; j <= N && j <= nstr; ++j)
+                    if (T.PhasedFlags[U(j)]) {
+                        sa += std::sqrt(T.AlphaSq[U(j)]);
+                        ++np;
+                    }
+                const float mean = np > 0 ? sa / static_cast<float>(np) : 0.0f;
+                const float s = mean > 0 ? m / mean : 0.0f;
+                f = static_cast<float>(np) / static_cast<float>(std::max(N, 1));
+                float next = 0;
+                if (f < 0.2f) {
+                    S.AlphaRescaleOn = 0;
+                    S.AlphaRescaleFactor = 0;
+                } else {
+                    next = f < 0.65f ? 1.25f * s : (f < 0.8f ? 1.15f * s : 1.1f * s);
+                    S.AlphaRescaleFactor = next;
+                }
+                float wtm = 0;
+                for (int32_t j = 1; j <= N && j <= nstr; ++j)
+                    if (T.PhasedFlags[U(j)]) wtm += BesselRatio(s * std::sqrt(T.AlphaSq[U(j)]));
+                wtm = np > 0 ? wtm / static_cast<float>(np) : 0.0f;
+                WriteListing(" ciclo,%,Sc_alfa, <Wt>, Sc_alfanp1" + FormatI(cycle, 5) + FormatF(f, 10, 5) + FormatF(s, 10, 5) +
+                             FormatF(wtm, 10, 5) + FormatF(next, 10, 5));
+            }
+            if (large && f > 0.2f) WriteListing(line);
+        }
+        if (FomInputs.ReferencePhasesFlag == 1 && S.CompareWithReference != 0 && S.StatPrintLevel > 0) {
+            WriteListing(" ncy=" + FormatI(cycle, 3) + " nnn=" + FormatI(N, 4) + " alpham=" + FormatF(std::sqrt(t), 8, 3) +
+                         " er=" + FormatF(cycle == 1 ? 0.0f : FomInputs.MeanPhaseError, 8, 3) + " w-er=" +
+                         FormatF(cycle == 1 ? 0.0f : FomInputs.WeightedMeanPhaseError, 8, 3) + " det.ph=" + FormatI(nAcc, 4) +
+                         " max alfa=" + FormatF(std::sqrt(maxA2), 10, 3));
+            WriteListing("");
+        }
+        if (f >= 0.2f) S.AlphaRescaleOn = 1;
+        if (static_cast<float>(np) >= 0.5f * static_cast<float>(N) && trial > 0) break;
+        t = std::max(0.05f, 0.9f * R * t);
+        if (cycle <= 300 && (t > 1.5f || t > tmin)) continue;
+        if (sum > 1e-4f && (sum - sumPrev) / sum > 0.02f) continue;
+        break;
+    }
+    int32_t ndet = 0, nw = 0;
+    float ws = 0;
+    for (int32_t h = 1; h <= nstr; ++h) {
+        if (!accepted[static_cast<std::size_t>(h)]) {
+            c.PhaseWeight(static_cast<std::size_t>(h)) = 0;
+            c.PhaseDeg(static_cast<std::size_t>(h)) = 0;
+        } else {
+            ++ndet;
+        }
+        if (c.PhaseWeight(static_cast<std::size_t>(h)) != 0) {
+            ws += c.PhaseWeight(static_cast<std::size_t>(h));
+            ++nw;
+        }
+    }
+    if (FomInputs.MdmProcedure == 1 && FomInputs.VldCycleFlag > 0)
+        WriteListing(" Fasi determinate con <wt> = " + FormatI(ndet, 7) + FormatF(nw > 0 ? ws / static_cast<float>(nw) : 0.0f, 12, 5));
+    S.StatPrintLevel = 0;
+    return true;
+}
+
+} // namespace vek

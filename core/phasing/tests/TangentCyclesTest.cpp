@@ -1,0 +1,200 @@
+// Tangent cycles: weights by scheme, and the tangent formula from random
+// starts on a small synthetic centrosymmetric structure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PhasingState.h"
+#include "core/phasing/TangentAlphas.h"
+#include "core/phasing/TangentCycles.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+namespace vek {
+namespace {
+
+TEST(TangentWeights, BySchemeWithTheFloor) {
+    const float ae = 2.0f;
+    struct Case {
+        int32_t scheme;
+        float alpha, w;
+    } cases[] = {
+        {1, 1.0f, 1.0f},                                  // below expectation, scheme 1
+        {2, 1.0f, BesselRatio(1.0f)},                      // below expectation, other schemes
+        {2, 4.0f, std::exp(-1.0f)},
+        {3, 4.0f, std::sqrt(std::exp(-1.0f))},
+        {5, 4.0f, std::pow(std::exp(-1.0f), 0.333f)},
+        {6, 4.0f, std::pow(std::exp(-1.0f), 0.25f)},
+        {7, 4.0f, std::pow(std::exp(-1.0f), 0.1f)},
+        {2, 20.0f, 0.2f},                                  // the floor
+        {9, 20.0f, 1.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.scheme);
+        EXPECT_NEAR(TangentWeight(k.alpha, ae, k.scheme), k.w, 1e-6);
+    }
+    EXPECT_FLOAT_EQ(TangentWeight(5.0f, 1e-6f, 2), 1.0f);
+}
+
+class TangentOnSynthetic : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AlphaTables.Reset();
+        AlphaInputs.Reset();
+        TangentSettings.Reset();
+        TangentServices.Reset();
+        FomInputs.Reset();
+        PhasingDriver.Reset();
+        ReflectionCounts.Reset();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+        TangentServices.Reset();
+        ReflectionCounts.Reset();
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+TEST_F(TangentOnSynthetic, AThirdOfTheStructureDevelopsThePhaseSet) {
+    // 12 equal point atoms in P -1 (24 in the cell); indices up to 4.
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<std::array<double, 3>> atoms;
+    for (int a = 0; a < 12; ++a) atoms.push_back({u(gen), u(gen), u(gen)});
+    struct Refl {
+        int h, k, l;
+        double e;
+        int phase;
+    };
+    std::vector<Refl> all;
+    for (int h = 0; h <= 4; ++h)
+        for (int k = -4; k <= 4; ++k)
+            for (int l = -4; l <= 4; ++l) {
+                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
+                double f = 0;
+                for (const auto& x : atoms) f += 2.0 * std::cos(2.0 * M_PI * (h * x[0] + k * x[1] + l * x[2]));
+                all.push_back({h, k, l, std::fabs(f) / std::sqrt(24.0), f >= 0 ? 360 : 180});
+            }
+    std::sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
+    const int n = 60;
+    all.resize(n);
+    std::map<std::tuple<int, int, int>, int> number;
+    for (int i = 0; i < n; ++i) number[{all[i].h, all[i].k, all[i].l}] = i + 1;
+    // Triplets h = k + (h - k) among the strong reflections (signed partners).
+    const float kappa = 1.0f / std::sqrt(24.0f);
+    std::vector<std::vector<std::array<int32_t, 4>>> rel(n);
+    auto find = [&](int h, int k, int l) {
+        auto it = number.find({h, k, l});
+        if (it != number.end()) return it->second;
+        it = number.find({-h, -k, -l});
+        return it != number.end() ? -it->second : 0;
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            for (int s : {1, -1}) {
+                if (j == i) continue;
+                const int kh = s * all[j].h, kk = s * all[j].k, kl = s * all[j].l;
+                const int m = find(all[i].h - kh, all[i].k - kk, all[i].l - kl);
+                if (m == 0 || std::abs(m) == i + 1) continue;
+                const float g = 2.0f * kappa * static_cast<float>(all[i].e * all[j].e * all[std::abs(m) - 1].e);
+                rel[static_cast<std::size_t>(i)].push_back({s * (j + 1), m, static_cast<int32_t>(std::lround(100 * g)), 0});
+            }
+    std::vector<int32_t> iph, start{0};
+    for (const auto& r : rel) {
+        for (const auto& t : r) iph.insert(iph.end(), t.begin(), t.end());
+        start.push_back(start.back() + static_cast<int32_t>(r.size()));
+    }
+    iph.push_back(0);
+    RelationListView view;
+    view.iph = iph.data();
+    view.QuartetOffset = static_cast<int32_t>(iph.size());
+    view.Start = [&](int32_t list, int32_t h) { return list == 1 ? start[static_cast<std::size_t>(h - 1)] : 0; };
+
+    ReflectionCounts.NPhasing = n;
+    AlphaInputs.TripletScale = kappa;
+    PhasingDriver.ProcedureSizeClass = 1;
+    TangentSettings.TangentWeightScheme = 4;
+    for (int i = 1; i <= n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    // The model: a third of the atoms, normalised to unit mean square, its
+    // phases those of the partial structure; sigmaA from the fraction.
+    std::vector<float> modelE(n), trueE(n);
+    std::vector<int32_t> modelPhase(n);
+    double sumSq = 0;
+    for (int i = 0; i < n; ++i) {
+        double f = 0;
+        for (int a = 0; a < 4; ++a)
+            f += 2.0 * std::cos(2.0 * M_PI * (all[i].h * atoms[a][0] + all[i].k * atoms[a][1] + all[i].l * atoms[a][2]));
+        modelE[static_cast<std::size_t>(i)] = static_cast<float>(std::fabs(f) / std::sqrt(8.0));
+        modelPhase[static_cast<std::size_t>(i)] = f >= 0 ? 360 : 180;
+        sumSq += f * f / 12.0;
+    }
+    (void)sumSq;
+    TangentServices.PrepareModel = [&](TangentColumns& c) {
+        c.ModelE.vec() = modelE;
+        c.ModelPhase.vec() = modelPhase;
+        c.PhaseDeg.vec() = modelPhase;  // the phases of the inverted map
+        return true;
+    };
+    // The eight origins of P -1: shifts of 0 or 1/2 along each axis.
+    auto error = [&](const Array1<int32_t>& phase, const Array1<float>& weight) {
+        float best = 180.0f;
+        for (int o = 0; o < 8; ++o) {
+            int wrong = 0, phased = 0;
+            for (int i = 1; i <= n; ++i) {
+                if (weight(static_cast<std::size_t>(i)) <= 0) continue;
+                const Refl& r = all[static_cast<std::size_t>(i - 1)];
+                const int shift = 180 * ((o & 1) * r.h + ((o >> 1) & 1) * r.k + ((o >> 2) & 1) * r.l);
+                ++phased;
+                wrong += ((r.phase + shift) % 360) != (phase(static_cast<std::size_t>(i)) % 360);
+            }
+            if (phased > 0) best = std::min(best, 180.0f * static_cast<float>(wrong) / static_cast<float>(phased));
+        }
+        return best;
+    };
+    TangentColumns c;
+    c.nrefl = n;
+    c.NormAmplitude.assign(n, 0.0f);
+    for (int i = 1; i <= n; ++i) c.NormAmplitude(static_cast<std::size_t>(i)) = static_cast<float>(all[i - 1].e);
+    c.PhaseWeight.assign(n, 0.0f);  // the callers start from no phase
+    c.SigmaA.assign(n, 0.58f);
+    c.PhaseCode.assign(n, 13);      // 0 or 180
+    c.PhaseDeg.assign(n, 0);
+    ASSERT_TRUE(ModelTangentCycles(c, view, 1, n));
+    Array1<int32_t> modelPhases(static_cast<std::size_t>(n));
+    modelPhases.vec() = modelPhase;
+    const float modelError = error(modelPhases, Array1<float>(static_cast<std::size_t>(n), 1.0f));
+    const float developed = error(c.PhaseDeg, c.PhaseWeight);
+    int phased = 0;
+    for (int i = 1; i <= n; ++i) phased += c.PhaseWeight(static_cast<std::size_t>(i)) > 0;
+    EXPECT_GT(phased, n / 2);
+    EXPECT_LT(developed, modelError);
+    EXPECT_LT(developed, 20.0f);
+    for (int i = 1; i <= n; ++i) {
+        const int32_t p = c.PhaseDeg(static_cast<std::size_t>(i));
+        EXPECT_TRUE(p == 0 || p == 180 || p == 360) << p;  // restricted to the real line
+    }
+}
+
+TEST_F(TangentOnSynthetic, WithoutTheMapModelNothingChanges) {
+    TangentColumns c;
+    c.nrefl = 2;
+    c.PhaseDeg.assign(2, 90);
+    c.PhaseWeight.assign(2, 1.0f);
+    RelationListView view;
+    EXPECT_FALSE(ModelTangentCycles(c, view, 1, 2));
+    EXPECT_EQ(c.PhaseDeg(1), 90);
+}
+
+} // namespace
+} // namespace vek
