@@ -1,6 +1,7 @@
 #include "core/phasing/FiguresOfMerit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,14 +104,32 @@ bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, f
     // Type 1: points not positive or below the level exceeded by the
     // fraction percMap of the grid become 0.
     const std::size_t points = static_cast<std::size_t>(g[0]) * g[1] * g[2];
-    std::vector<float> copy(map.data(), map.data() + points);
-    const std::size_t keep = std::min(points - 1, static_cast<std::size_t>(percMap * static_cast<float>(points)));
-    std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(keep), copy.end(), std::greater<float>());
-    const float level = modType == 2 ? 0.0f : copy[keep];
-    for (std::size_t p = 0; p < points; ++p) {
-        float& v = map.data()[p];
-        if (v <= 0.0f || v < level) v = 0.0f;
+    float* rho = map.data();
+    float level = 0.0f;
+    if (modType != 2) {
+        // The level exceeded by the fraction percMap of the grid points, to
+        // the resolution of a 501-bin histogram of the positive values.
+        const std::size_t keep = static_cast<std::size_t>(percMap * static_cast<float>(points));
+        const float top = points > 0 ? *std::max_element(rho, rho + points) : 0.0f;
+        if (top > 0.0f) {
+            constexpr int Bins = 501;
+            std::array<std::size_t, Bins> count{};
+            const float scale = static_cast<float>(Bins) / top;
+            // Values not above 0 fall in bin 0, which the level never reaches.
+            for (std::size_t p = 0; p < points; ++p) {
+                const float v = rho[p] > 0.0f ? rho[p] : 0.0f;
+                ++count[static_cast<std::size_t>(std::min(static_cast<int>(v * scale), Bins - 1))];
+            }
+            std::size_t above = 0;
+            int bin = Bins - 1;
+            for (; bin > 0; --bin) {
+                above += count[static_cast<std::size_t>(bin)];
+                if (above >= keep) break;
+            }
+            level = static_cast<float>(bin) / scale;
+        }
     }
+    for (std::size_t p = 0; p < points; ++p) rho[p] = (rho[p] > 0.0f && rho[p] >= level) ? rho[p] : 0.0f;
     // The inversion writes the store's weights: they are the caller's.
     std::vector<float> weights(Riflessi.phaseWeight.vec());
     Array1<float> amps(static_cast<std::size_t>(c.nrefl), 0.0f);
