@@ -1,0 +1,46 @@
+// Set-up routines of the phase development that no driver calls yet: the
+// restart file of the DSR iterations and the trial-figure table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vek {
+
+struct DsrRestartBlock {
+    // -1 no restart; 0 write the state of the last iteration; k > 0 read
+    // the state of iteration k - 1 ("ripa").
+    int32_t RestartIteration = -1;
+    // Work-file name with the extension ".bin" (the restart file is named
+    // from it).
+    std::string BinFileName;
+    void Reset() { *this = DsrRestartBlock{}; }
+};
+extern DsrRestartBlock DsrRestart;
+
+// Name of the restart file of iteration k: "<stem>_Iter<k>.pha".
+std::string DsrRestartFileName(int32_t iteration);
+
+// Writes or reads the restart file (phases, weights, the current map and
+// the figure-of-merit state). A file that cannot be opened or does not
+// belong to the current grid and reflection set is reported and the run
+// goes on without it: status -1.
+void DsrRestartFile(int32_t& status);
+
+// Sizes, allocates and initialises the trial-figure table from the trial
+// settings; status -1 with a message when no strategy gives its size.
+void Init_RfacMatrix(int32_t& status);
+
+// Trial settings of the table.
+struct TrialTableInputsBlock {
+    int32_t VldTrialCount = 0, VldFirstTrial = 1;
+    int32_t TrialEntryCount = 0;
+    int32_t LargestTrialsRequested = 0;
+    int32_t DirectMethodsSwitch = 0;
+    int32_t TrialTableMode = 0;
+    int32_t ReportTrialCount = 0, SecondReportCount = 0;
+    void Reset() { *this = TrialTableInputsBlock{}; }
+};
+extern TrialTableInputsBlock TrialTableInputs;
+
+} // namespace vek
