@@ -2,6 +2,7 @@
 // methods, the Patterson procedure or the MDM procedure with its trials.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vek {
@@ -22,6 +23,12 @@ struct StrategySettingsBlock {
     int32_t TrialsRequested = 0, TrialsStored = 0;  // of the first entry
     int32_t BiasSwitch = -1;                        // "bias" 1, "nobi" -1
     int32_t ModelStageCount = 0;
+    // Trial entries: (requested, stored) of each block.
+    std::array<std::array<int32_t, 2>, 10> TrialEntries{};
+    // The two switches of the Patterson procedure and their inputs.
+    std::array<int32_t, 2> PattersonSwitches{};
+    int32_t NonAtomicResolution = 0;
+    int32_t DsrTrialFlag = 0;
     void Reset() { *this = StrategySettingsBlock{}; }
 };
 extern StrategySettingsBlock StrategySettings;
@@ -30,5 +37,9 @@ extern StrategySettingsBlock StrategySettings;
 inline constexpr int32_t SmallestStrategyDataSet = 150;
 
 void DefaultPhasingStrategy();
+
+// A default set-up of the trial entries and the Patterson switches from
+// the data (not the one of the phasing-directive check).
+void DefaultTrialEntries();
 
 } // namespace vek

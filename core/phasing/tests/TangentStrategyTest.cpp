@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/phasing/TangentStrategy.h"
 
@@ -45,6 +46,43 @@ TEST(DefaultStrategy, BySizeAndContent) {
     }
     ReflectionCounts.Reset();
     CrystalData.Reset();
+}
+
+TEST(DefaultTrialEntries, ByDataKindSizeAndContent) {
+    struct Case {
+        const char* name;
+        int32_t kind, sizeClass, system, z;
+        int32_t count;
+        std::array<int32_t, 2> entry1, entry2;
+    } cases[] = {
+        {"anomalous, large", 1, 5, 2, 8, 1, {60, 60}, {0, 0}},
+        {"anomalous, small", 1, 2, 2, 8, 1, {30, 30}, {0, 0}},
+        {"derivative", 2, 5, 2, 8, 1, {30, 30}, {0, 0}},
+        {"small triclinic", 0, 2, 1, 8, 2, {1, 1}, {15, 15}},
+        {"small, light atoms", 0, 2, 2, 8, 2, {1, 1}, {40, 10}},
+        {"small, heavy atom", 0, 1, 2, 26, 2, {1, 1}, {10, 10}},
+        {"medium, light atoms", 0, 3, 2, 8, 2, {1, 1}, {80, 60}},
+        {"large", 0, 5, 2, 8, 10, {1, 1}, {5, 5}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        StrategySettings.Reset();
+        ReflectionCounts.Reset();
+        CrystalData.Reset();
+        SymmetryData.crystalSystem = k.system;
+        ReflectionCounts.DerivativeKind = k.kind;
+        ReflectionCounts.SizeClass = k.sizeClass;
+        CrystalData.nSpecies = 1;
+        CrystalData.speciesZ(1) = k.z;
+        DefaultTrialEntries();
+        EXPECT_EQ(StrategySettings.TrialEntryCount, k.count);
+        EXPECT_EQ(StrategySettings.TrialEntries[0], k.entry1);
+        EXPECT_EQ(StrategySettings.TrialEntries[1], k.entry2);
+    }
+    EXPECT_EQ(StrategySettings.TrialEntries[6], (std::array<int32_t, 2>{25, 25}));
+    ReflectionCounts.Reset();
+    CrystalData.Reset();
+    SymmetryData.crystalSystem = 0;
 }
 
 } // namespace
