@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhasingState.h"
@@ -19,6 +20,7 @@ TrialFomsBlock TrialFoms;
 RelationFomsBlock RelationFoms;
 float Rxy = 0;
 MapFomsBlock MapFoms;
+SeminvariantsBlock Seminvariants;
 TrialFilingInputsBlock TrialFilingInputs;
 TrialFilingServicesBlock TrialFilingServices;
 
@@ -48,6 +50,36 @@ float Normalised(float v, int32_t pair) {
 
 int32_t VoidLimit() { return TrialFilingInputs.nstr / 2; }
 
+// The anomalous or derivative combination of mabs, R(x,y) and eFom over
+// the filed trials and the current one, normalised by their ranges; the
+// slots' column 5 rewritten when no atom count per asymmetric unit is
+// known, else the given value taken. Returns the current trial's value.
+float SubstructureCombination(int32_t capacity, float whenAtomsKnown) {
+    auto& T = TrialFoms;
+    const auto& rf = RelationFoms;
+    const int32_t n = std::min(T.TrialsAccepted, capacity);
+    for (int32_t k = 1; k <= n; ++k) {
+        Merge(PairMabs, Col(1, k));
+        Merge(PairRxy, Col(3, k));
+        Merge(PairEfom, Col(4, k));
+    }
+    Merge(PairMabs, rf.mabs);
+    Merge(PairRxy, Rxy);
+    Merge(PairEfom, T.eFom);
+    auto combined = [](float a, float r, float e) {
+        return (Normalised(a, PairMabs) + Normalised(r, PairRxy) + Normalised(e, PairEfom)) / 3.0f;
+    };
+    float t = whenAtomsKnown;
+    if (TrialFilingInputs.AtomsPerAsymUnit <= 0) {
+        for (int32_t k = 1; k <= n; ++k) Col(5, k) = combined(Col(1, k), Col(3, k), Col(4, k));
+        t = combined(rf.mabs, Rxy, T.eFom);
+    }
+    T.cFom = t;
+    for (int32_t k = 1; k <= n; ++k) Merge(PairCombined, Col(5, k));
+    Merge(PairCombined, t);
+    return t;
+}
+
 } // namespace
 
 void InitTrialFomRanges() {
@@ -57,6 +89,26 @@ void InitTrialFomRanges() {
     }
     AlphaTables.KappaFactor = AlphaInputs.TripletScale;
     if (TrialFilingInputs.OldFomMode == 1) TrialFoms.OldFomExpected = {0.968f, 0.798f};
+}
+
+void CombineSubstructureFoms() {
+    const int32_t capacity = std::clamp(PhasingDriver.KeptTrialCapacity, 1, TrialFomRows);
+    SubstructureCombination(capacity, TrialFoms.eFom);
+}
+
+void SeminvariantReflectionList() {
+    auto& S = Seminvariants;
+    const int32_t n = std::min<int32_t>(TrialFilingInputs.nstr, static_cast<int32_t>(Riflessi.hkl.cols()));
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        bool seminvariant = true;
+        for (const auto& t : S.SeminvariantVectors)
+            seminvariant = seminvariant && (t[0] * Riflessi.hkl(1, ui) + t[1] * Riflessi.hkl(2, ui) + t[2] * Riflessi.hkl(3, ui)) % 192 == 0;
+        if (seminvariant) {
+            ++S.SeminvariantCount;
+            S.SeminvariantList.push_back(i);
+        }
+    }
 }
 
 void CombinedTrialFom(int32_t trial, std::string& label) {
@@ -74,27 +126,7 @@ void CombinedTrialFom(int32_t trial, std::string& label) {
         t = MapFoms.TrialRankValue;
     } else {
         T.eFom = MapFoms.TrialRankValue;
-        const int32_t n = std::min(T.TrialsAccepted, capacity);
-        for (int32_t k = 1; k <= n; ++k) {
-            Merge(PairMabs, Col(1, k));
-            Merge(PairRxy, Col(3, k));
-            Merge(PairEfom, Col(4, k));
-        }
-        Merge(PairMabs, rf.mabs);
-        Merge(PairRxy, Rxy);
-        Merge(PairEfom, T.eFom);
-        auto combined = [](float a, float r, float e) {
-            return (Normalised(a, PairMabs) + Normalised(r, PairRxy) + Normalised(e, PairEfom)) / 3.0f;
-        };
-        if (in.AtomsPerAsymUnit <= 0) {
-            for (int32_t k = 1; k <= n; ++k) Col(5, k) = combined(Col(1, k), Col(3, k), Col(4, k));
-            t = combined(rf.mabs, Rxy, T.eFom);
-        } else {
-            t = MapFoms.TrialRankValue;
-        }
-        T.cFom = t;
-        for (int32_t k = 1; k <= n; ++k) Merge(PairCombined, Col(5, k));
-        Merge(PairCombined, t);
+        t = SubstructureCombination(capacity, MapFoms.TrialRankValue);
     }
 
     T.TrialsAccepted += 1;

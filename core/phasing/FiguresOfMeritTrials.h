@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/util/Array.h"
 
@@ -130,6 +131,22 @@ void MapFomZScores(int32_t mode);
 // The map figures of the current trial and its ranking value; cc receives
 // 0 or, in the RAT branch with reference phases, nothing.
 bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, float& cc);
+
+// The substructure combination of the trial figures without filing: the
+// eFom cell as it stands, the cFom cell from the normalised ranges (or
+// eFom when the atoms per asymmetric unit are known).
+void CombineSubstructureFoms();
+
+// The strong reflections whose products with the three seminvariant
+// vectors are multiples of 192, appended to SeminvariantList.
+struct SeminvariantsBlock {
+    std::array<std::array<int32_t, 3>, 3> SeminvariantVectors{};
+    std::vector<int32_t> SeminvariantList;
+    int32_t SeminvariantCount = 0;
+    void Reset() { *this = SeminvariantsBlock{}; }
+};
+extern SeminvariantsBlock Seminvariants;
+void SeminvariantReflectionList();
 
 // Files the current trial; label receives 10 blanks or "Rejected  ".
 void CombinedTrialFom(int32_t trial, std::string& label);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
@@ -210,6 +211,40 @@ TEST_F(TrialFiling, TestModeRowsAndRecycledBlocksPrintNothing) {
         if (k.expect) EXPECT_NE(s.find(k.expect), std::string::npos) << s;
         else EXPECT_EQ(s, "");
     }
+}
+
+TEST_F(TrialFiling, SubstructureCombinationWithoutFiling) {
+    PhasingDriver.KeptTrialCapacity = 5;
+    TrialFilingInputs.DataKind = 1;
+    RelationFoms.mabs = 1.0f;
+    Rxy = 0.2f;
+    File(0.5f);
+    RelationFoms.mabs = 2.0f;
+    Rxy = 0.4f;
+    TrialFoms.eFom = 1.5f;
+    const int32_t before = TrialFoms.TrialsAccepted;
+    CombineSubstructureFoms();
+    EXPECT_EQ(TrialFoms.TrialsAccepted, before);
+    EXPECT_FLOAT_EQ(TrialFoms.cFom, 1.0f);
+    EXPECT_FLOAT_EQ(Cfom(1), 0.0f);
+    TrialFilingInputs.AtomsPerAsymUnit = 12;
+    CombineSubstructureFoms();
+    EXPECT_FLOAT_EQ(TrialFoms.cFom, 1.5f);  // the eFom cell
+}
+
+TEST_F(TrialFiling, SeminvariantReflections) {
+    Seminvariants.Reset();
+    Seminvariants.SeminvariantVectors = {{{96, 0, 0}, {0, 96, 0}, {0, 0, 96}}};  // P -1: h, k, l all even
+    Riflessi.hkl.Allocate(3, 3);
+    const int idx[3][3] = {{2, 0, 4}, {1, 2, 2}, {0, 2, -2}};
+    for (std::size_t i = 1; i <= 3; ++i)
+        for (std::size_t j = 1; j <= 3; ++j) Riflessi.hkl(j, i) = idx[i - 1][j - 1];
+    TrialFilingInputs.nstr = 3;
+    SeminvariantReflectionList();
+    EXPECT_EQ(Seminvariants.SeminvariantList, (std::vector<int32_t>{1, 3}));
+    SeminvariantReflectionList();  // the count is not reset
+    EXPECT_EQ(Seminvariants.SeminvariantCount, 4);
+    Riflessi.hkl.Release();
 }
 
 } // namespace
