@@ -428,6 +428,47 @@ bool RatFigures(FomKernelColumns& c, float& cc) {
 
 } // namespace
 
+float PositiveTripletFraction(const FomKernelColumns& c, const RelationListView& lists) {
+    const auto& in = TrialFilingInputs;
+    if (in.PrimitiveOperatorCount == 1 && AlphaInputs.CentricFlag == 0) return 99.9f;
+    int32_t npos = 0, nneg = 0;
+    for (int32_t k = 1; k <= std::min(in.nstr, MaxStrongReflections); ++k) {
+        const int32_t h = AlphaTables.PhasingOrder[U(k)];
+        if (h < 1 || h > c.nrefl || std::fabs(Wcol(c, h)) < 0.1f) continue;
+        for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r) {
+            const int32_t k1 = lists.Triplet(r, 1), k2 = lists.Triplet(r, 2), s = lists.Triplet(r, 4);
+            if (std::fabs(Wcol(c, k1)) < 0.1f || std::fabs(Wcol(c, k2)) < 0.1f) continue;
+            const int32_t t = (15 * s + SignedPhase(c, k1) + SignedPhase(c, k2) + 36000) % 360;
+            const int32_t phi = c.PhaseDeg(static_cast<std::size_t>(h)) - t - 1;
+            (CosDeg(phi) > 0 ? npos : nneg) += 1;
+        }
+    }
+    // No counted relation: no evidence either way.
+    if (in.LastSpeciesAtomicNumber >= 20) return static_cast<float>(npos) / 10000.0f;
+    return npos + nneg > 0 ? static_cast<float>(npos) / static_cast<float>(npos + nneg) : 0.0f;
+}
+
+void StandardisedTrialFom(int32_t n) {
+    auto& F = MapFoms;
+    F.FirstMapFom = F.MapFomValues[0];
+    const Ranking r = Rank(F.MapFomValues);
+    F.ScoreTerm1 = r.t1;
+    F.ScoreTerm2 = r.t2;
+    F.ScoreTerm3 = r.c;
+    F.TrialRankValue = r.v;
+    auto& chart = RfacMatrix.TrialChartTable;
+    const int32_t block = TrialFilingInputs.CurrentBlock;
+    if (n >= 1 && chart.extent(1) >= 2 && static_cast<int32_t>(chart.extent(2)) >= n &&
+        static_cast<int32_t>(chart.extent(3)) >= block && block >= 1)
+        chart(2, n, block) = r.v;
+}
+
+float WeakCalcIntensityMean(const FomKernelColumns& c, int32_t n, float& level) {
+    level = 0.1f;
+    const float m = WeakClassMeanSquare(c, n);
+    return m > 1.0f ? 0.5f : m;
+}
+
 bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, float& cc) {
     auto& F = MapFoms;
     const auto& in = TrialFilingInputs;
@@ -439,28 +480,7 @@ bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, flo
         return true;
     }
     if (in.DataKind == 0 && in.PhasingStrategy == 0) {
-        float x1 = 0;
-        if (in.RecycleUnit == 0) {
-            if (in.PrimitiveOperatorCount == 1 && AlphaInputs.CentricFlag == 0) {
-                x1 = 99.9f;
-            } else {
-                int32_t npos = 0, nneg = 0;
-                for (int32_t k = 1; k <= std::min(in.nstr, MaxStrongReflections); ++k) {
-                    const int32_t h = AlphaTables.PhasingOrder[U(k)];
-                    if (h < 1 || h > c.nrefl || std::fabs(Wcol(c, h)) < 0.1f) continue;
-                    for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r) {
-                        const int32_t k1 = lists.Triplet(r, 1), k2 = lists.Triplet(r, 2), s = lists.Triplet(r, 4);
-                        if (std::fabs(Wcol(c, k1)) < 0.1f || std::fabs(Wcol(c, k2)) < 0.1f) continue;
-                        const int32_t t = (15 * s + SignedPhase(c, k1) + SignedPhase(c, k2) + 36000) % 360;
-                        const int32_t phi = c.PhaseDeg(static_cast<std::size_t>(h)) - t - 1;
-                        (CosDeg(phi) > 0 ? npos : nneg) += 1;
-                    }
-                }
-                // No counted relation: no evidence either way.
-                x1 = in.LastSpeciesAtomicNumber >= 20 ? static_cast<float>(npos) / 10000.0f
-                                                      : (npos + nneg > 0 ? static_cast<float>(npos) / static_cast<float>(npos + nneg) : 0.0f);
-            }
-        }
+        const float x1 = in.RecycleUnit == 0 ? PositiveTripletFraction(c, lists) : 0.0f;
         F.MapFomValues[0] = x1;
         F.FirstMapFom = x1;
     } else {

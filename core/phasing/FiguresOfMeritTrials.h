@@ -128,6 +128,17 @@ void CombineOldFoms(const FomKernelColumns& c);
 // new values for every kept trial.
 void MapFomZScores(int32_t mode);
 
+// X1 of the map figures: the fraction of the triplets of well-phased
+// strong reflections whose cosine is positive (99.9 in P 1; positives /
+// 10000 with a last species of atomic number 20 or more).
+float PositiveTripletFraction(const FomKernelColumns& c, const RelationListView& lists);
+// The mode-0 ranking of the map figures without the test for statistics;
+// also kept in the trial chart at row n.
+void StandardisedTrialFom(int32_t n);
+// Mean Ec² of the weak class with |E| > 0.1 beyond n (0.5 above 1); level
+// receives the lower bound 0.1 the kernel applies.
+float WeakCalcIntensityMean(const FomKernelColumns& c, int32_t n, float& level);
+
 // The map figures of the current trial and its ranking value; cc receives
 // 0 or, in the RAT branch with reference phases, nothing.
 bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, float& cc);

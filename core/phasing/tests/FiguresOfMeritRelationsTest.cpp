@@ -322,5 +322,49 @@ TEST_F(TrialFigures, OldFiguresOfPsiZeroSums) {
     EXPECT_NEAR(TrialFoms.TrialFomRanges(1, 15), rho * rho, 1e-5);
 }
 
+TEST_F(TrialFigures, PositiveTripletFractionOffsets) {
+    // Reflection 1 with (2, 3): phases chosen so that phi(1) - (phi2 + phi3) is +90 or -90.
+    struct Case {
+        const char* name;
+        int32_t ops, centric, z;
+        int32_t phase1;
+        float x1;
+    } cases[] = {
+        {"P 1", 1, 0, 8, 100, 99.9f},
+        {"+90 counts as positive", 1, 1, 8, 120, 1.0f},
+        {"-90 counts as negative", 1, 1, 8, 300, 0.0f},
+        {"heavy last species", 1, 1, 26, 120, 1.0f / 10000.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        Trial(3, 1, {k.phase1, 10, 20}, {1, 1, 1});
+        AlphaTables.PhasingOrder[0] = 1;
+        TrialFilingInputs.nstr = 1;
+        TrialFilingInputs.PrimitiveOperatorCount = k.ops;
+        AlphaInputs.CentricFlag = k.centric;
+        TrialFilingInputs.LastSpeciesAtomicNumber = k.z;
+        EXPECT_FLOAT_EQ(PositiveTripletFraction(cols, view), k.x1);
+    }
+}
+
+TEST_F(TrialFigures, StandardisedValueAndWeakMean) {
+    MapFoms.Means = {1, 1, 1, 1, 1, 1, 1};
+    MapFoms.MapFomValues = {0.5f, 2, 3, 4, 5, 6};
+    StandardisedTrialFom(0);  // all spreads 0
+    EXPECT_FLOAT_EQ(MapFoms.ScoreTerm1, -10.0f);
+    EXPECT_FLOAT_EQ(MapFoms.ScoreTerm2, 0.0f);
+    EXPECT_FLOAT_EQ(MapFoms.TrialRankValue, 0.0f);
+    EXPECT_FLOAT_EQ(MapFoms.FirstMapFom, 0.5f);
+    FomKernelColumns c;
+    c.nrefl = 4;
+    c.NormAmplitude.vec() = {2, 2, 1, 0.05f};
+    c.ModMapAmplitude.vec() = {1, 1, std::sqrt(1.2f), 9};
+    float level = 0;
+    EXPECT_FLOAT_EQ(WeakCalcIntensityMean(c, 2, level), 0.5f);  // 1.2 above 1
+    EXPECT_FLOAT_EQ(level, 0.1f);
+    EXPECT_FLOAT_EQ(WeakCalcIntensityMean(c, 3, level), 0.0f);  // |E| 0.05 only
+}
+
 } // namespace
 } // namespace vek
