@@ -30,58 +30,33 @@ void FomKernelColumns::SizeOutputs() {
     CalcPhaseDeg.assign(n, 0);
 }
 
-float AmplitudeCorrelation(const float* x, const float* y, const bool* use, int32_t n) {
-    float sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    int32_t m = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (!use[i]) continue;
-        sx += x[i];
-        sy += y[i];
-        sxx += x[i] * x[i];
-        syy += y[i] * y[i];
-        sxy += x[i] * y[i];
-        ++m;
-    }
-    if (m == 0) return 0.0f;
-    const float fm = static_cast<float>(m);
-    sx /= fm;
-    sy /= fm;
-    sxx /= fm;
-    syy /= fm;
-    sxy /= fm;
-    const float vx = sxx - sx * sx, vy = syy - sy * sy, cov = sxy - sx * sy;
+float PairStatistics::Correlation(float fallback) const {
+    if (n == 0) return fallback;
+    const float fn = static_cast<float>(n);
+    const float mx = sx / fn, my = sy / fn;
+    const float vx = sxx / fn - mx * mx, vy = syy / fn - my * my, cov = sxy / fn - mx * my;
     float d = 0;
     if (vx > 1e-5f && vy > 1e-5f) d = std::sqrt(vy) * std::sqrt(vx);
-    return d > 1e-5f ? cov / d : 0.0f;
+    return std::fabs(d) > 1e-5f ? cov / d : fallback;
+}
+
+float AmplitudeCorrelation(const float* x, const float* y, const bool* use, int32_t n) {
+    PairStatistics p;
+    for (int32_t i = 0; i < n; ++i)
+        if (use[i]) p.Add(x[i], y[i]);
+    return p.Correlation(0.0f);
 }
 
 float RatNumerator(const FomKernelColumns& c, int32_t strong) {
     const float limit = c.ResolutionLimit > 0 ? (0.5f / c.ResolutionLimit) * (0.5f / c.ResolutionLimit) : 1e30f;
-    float se2 = 0, sw2 = 0, se2w2 = 0, se4 = 0, sw4 = 0;
-    int32_t m = 0;
+    PairStatistics p;
     const int32_t top = std::min(strong, c.nrefl);
     for (int32_t i = 1; i <= top; ++i) {
         const float e = c.NormAmplitude(i), w = c.NewWeight(i);
         if (e < 0.1f || e > 100.0f || c.SinThetaLambdaSq(i) > limit || w < 1e-5f) continue;
-        const float e2 = e * e, w2 = w * w;
-        se2 += e2;
-        sw2 += w2;
-        se2w2 += e2 * w2;
-        se4 += e2 * e2;
-        sw4 += w2 * w2;
-        ++m;
+        p.Add(e * e, w * w);
     }
-    if (m == 0) return NoFigure;
-    const float fm = static_cast<float>(m);
-    se2 /= fm;
-    sw2 /= fm;
-    se2w2 /= fm;
-    se4 /= fm;
-    sw4 /= fm;
-    const float cov = se2w2 - se2 * sw2, va = sw4 - sw2 * sw2, vb = se4 - se2 * se2;
-    float d = 0;
-    if (va > 1e-5f && vb > 1e-5f) d = std::sqrt(va) * std::sqrt(vb);
-    return std::fabs(d) > 1e-5f ? cov / d : NoFigure;
+    return p.Correlation(NoFigure);
 }
 
 float WeakClassMeanSquare(const FomKernelColumns& c, int32_t strong) {

@@ -134,6 +134,23 @@ bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, f
 // observed E² distribution (FromECalc) or rescaled to unit mean square.
 bool WeightsFromModifiedMap(FomKernelColumns& c, FomWeightRule rule);
 
+// Running sums of pairs (x, y) and their Pearson correlation: cov / (sx sy)
+// when both variances exceed 1e-5 and the product exceeds 1e-5, else the
+// fallback (also without pairs).
+struct PairStatistics {
+    float sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    int32_t n = 0;
+    void Add(float x, float y) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+        ++n;
+    }
+    float Correlation(float fallback) const;
+};
+
 // Pearson correlation of x and y over the members flagged in use; 0 for an
 // empty class or variances of 1e-5 or less.
 float AmplitudeCorrelation(const float* x, const float* y, const bool* use, int32_t n);

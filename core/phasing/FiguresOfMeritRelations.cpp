@@ -41,6 +41,24 @@ int32_t SignedPhase(const FomKernelColumns& c, int32_t k) {
     return k < 0 ? -p : p;
 }
 
+// Sums of the psi-zero terms of positions first..last over the phases of
+// c: sine part, cosine part and the sum of the squared term coefficients;
+// a term with a partner without phase is left out.
+void Psi0GroupSums(const FomKernelColumns& c, int32_t first, int32_t last, float kappa, float& sinSum, float& cosSum,
+                   float& b2Sum) {
+    const auto& codes = AlphaTables.Psi0TermCodes;
+    for (int32_t j = first; j <= last && U(j) < codes.size(); ++j) {
+        int k, l, s;
+        UnpackIndexCode(codes[U(j)], k, l, s);
+        if (SignedPhase(c, k) == 0 || SignedPhase(c, l) == 0) continue;
+        const float theta = static_cast<float>(15 * s + SignedPhase(c, k) + SignedPhase(c, l)) * DegToRad;
+        const float b = kappa * Ecol(c, k) * Ecol(c, l);
+        sinSum += b * std::sin(theta);
+        cosSum += b * std::cos(theta);
+        b2Sum += b * b;
+    }
+}
+
 // The resultant projected on the allowed phase line of a restricted phase.
 void Restrict(int32_t code, float& C, float& S) {
     if (code == 1) return;
@@ -54,27 +72,13 @@ void Restrict(int32_t code, float& C, float& S) {
 // when undefined.
 template <class Pick>
 float SquaredCorrelation(const FomKernelColumns& c, const std::vector<float>& w, Pick pick) {
-    double n = 0;
-    float sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    PairStatistics p;
     for (int32_t i = 1; i <= c.nrefl; ++i) {
         if (!pick(i)) continue;
-        const float x = c.NormAmplitude(static_cast<std::size_t>(i)) * c.NormAmplitude(static_cast<std::size_t>(i));
-        const float y = w[U(i)] * w[U(i)];
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-        n += 1;
+        const float e = c.NormAmplitude(static_cast<std::size_t>(i));
+        p.Add(e * e, w[U(i)] * w[U(i)]);
     }
-    if (n == 0) return NoFigure;
-    const float fn = static_cast<float>(n);
-    sx /= fn;
-    sy /= fn;
-    const float vx = sxx / fn - sx * sx, vy = syy / fn - sy * sy, cov = sxy / fn - sx * sy;
-    float den = 0;
-    if (vx > 1e-5f && vy > 1e-5f) den = std::sqrt(vx) * std::sqrt(vy);
-    return std::fabs(den) > 1e-5f ? cov / den : NoFigure;
+    return p.Correlation(NoFigure);
 }
 
 } // namespace
@@ -156,16 +160,8 @@ void TrialRelationSums(FomKernelColumns& c, const RelationListView& lists) {
             T.Psi0Modulus[U(g)] = 0;
             continue;
         }
-        float C = 0, S = 0;
-        for (int32_t j = first; j <= last && U(j) < T.Psi0TermCodes.size(); ++j) {
-            int k, l, s;
-            UnpackIndexCode(T.Psi0TermCodes[U(j)], k, l, s);
-            if (SignedPhase(c, k) == 0 || SignedPhase(c, l) == 0) continue;
-            const float theta = static_cast<float>(15 * s + SignedPhase(c, k) + SignedPhase(c, l)) * DegToRad;
-            const float b = kappa * Ecol(c, k) * Ecol(c, l);
-            C += b * std::sin(theta);
-            S += b * std::cos(theta);
-        }
+        float C = 0, S = 0, B = 0;
+        Psi0GroupSums(c, first, last, kappa, C, S, B);
         Restrict(Code(c, T.Psi0Reflection[U(g)]), C, S);
         if (std::fabs(C) < 1e-16f) C = 0;
         if (std::fabs(S) < 1e-16f) S = 0;
@@ -585,17 +581,8 @@ void CombineOldFoms(const FomKernelColumns& c) {
         for (int32_t g = 1; g <= w; ++g) {
             const int32_t first = A.Psi0GroupStart[U(g)] + 1, last = A.Psi0GroupStart[static_cast<std::size_t>(g)];
             if (first > last) continue;
-            float C = 0, S = 0, B = 0;
-            for (int32_t j = first; j <= last && U(j) < A.Psi0TermCodes.size(); ++j) {
-                int k, l, s;
-                UnpackIndexCode(A.Psi0TermCodes[U(j)], k, l, s);
-                if (SignedPhase(c, k) == 0 || SignedPhase(c, l) == 0) continue;
-                const float theta = static_cast<float>(15 * s + SignedPhase(c, k) + SignedPhase(c, l)) * DegToRad;
-                const float b = kappa * Ecol(c, k) * Ecol(c, l);
-                C += b * std::cos(theta);
-                S += b * std::sin(theta);
-                B += b * b;
-            }
+            float S = 0, C = 0, B = 0;
+            Psi0GroupSums(c, first, last, kappa, S, C, B);
             const float r = std::sqrt(C * C + S * S), sigma = std::sqrt(B);
             const float rho = sigma > 1e-4f ? r / sigma : 0.0f;
             R += r;

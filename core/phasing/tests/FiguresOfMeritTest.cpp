@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -48,27 +50,17 @@ FomKernelColumns Columns(const KernelFixture& f) {
     return c;
 }
 
-class FiguresOfMerit : public ::testing::Test {
+class FiguresOfMerit : public PhasingListingTest {
 protected:
     void SetUp() override {
         FomState.Reset();
         FomInputs.Reset();
         FomKernelServices.Reset();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         FomKernelServices.Reset();
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
     }
     // The modified map gives the fixture's amplitudes, the weights the
     // fixture's weights.
@@ -83,7 +75,6 @@ protected:
             return true;
         };
     }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(FiguresOfMerit, KernelCorrelationsAndRatAgreeWithNumpy) {
@@ -288,9 +279,10 @@ TEST(ObservedE2BinsMatch, OwnDistributionComesBackAndOrderIsKept) {
 namespace vek {
 namespace {
 
-class FomReferences : public ::testing::Test {
+class FomReferences : public PhasingListingTest {
 protected:
     void SetUp() override {
+        PhasingListingTest::SetUp();
         FomState.Reset();
         FomInputs.Reset();
         FomKernelServices.Reset();
@@ -311,7 +303,10 @@ protected:
         cols.PhaseWeight.assign(30, 0.7f);
         FomInputs.WorkingReflectionCount = 10;
     }
-    void TearDown() override { FomKernelServices.Reset(); }
+    void TearDown() override {
+        FomKernelServices.Reset();
+        PhasingListingTest::TearDown();
+    }
     FomKernelColumns cols;
 };
 

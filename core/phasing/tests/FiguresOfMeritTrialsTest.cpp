@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@
 namespace vek {
 namespace {
 
-class TrialFiling : public ::testing::Test {
+class TrialFiling : public PhasingListingTest {
 protected:
     void SetUp() override {
         TrialFoms.Reset();
@@ -31,21 +33,11 @@ protected:
         TrialFilingServices.KeepTrial = [this](int32_t slot, const std::array<float, 11>& rec) {
             kept.push_back({slot, rec[4]});
         };
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         TrialFilingServices.Reset();
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
     }
     // Files trials with the given ranking values into a table of capacity slots.
     std::string File(float value, int32_t nund = 0) {
@@ -62,7 +54,6 @@ protected:
         float cfom;
     };
     std::vector<Kept> kept;
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(TrialFiling, SlotsReplacementAndRejection) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,17 +16,15 @@
 namespace vek {
 namespace {
 
-class LowAngle : public ::testing::Test {
+class LowAngle : public PhasingListingTest {
 protected:
     void SetUp() override {
         FomInputs.Reset();
         LowAngleSettings.Reset();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         for (auto* a : {&Riflessi.eObs, &Riflessi.sinTheta2})
             if (a->allocated()) a->Release();
         if (Riflessi.multiplicity.allocated()) Riflessi.multiplicity.Release();
@@ -44,15 +44,6 @@ protected:
         }
         FomInputs.WorkingReflectionCount = static_cast<int32_t>(n);
     }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
-    }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(LowAngle, DeficitOfTheCurveIsTakenOut) {

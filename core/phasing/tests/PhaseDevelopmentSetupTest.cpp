@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,7 +20,7 @@
 namespace vek {
 namespace {
 
-class DevelopmentSetup : public ::testing::Test {
+class DevelopmentSetup : public PhasingListingTest {
 protected:
     void SetUp() override {
         ThrowOnFatalStop();
@@ -35,12 +37,10 @@ protected:
         Riflessi.phaseWeight.Allocate(3, 0.0f);
         MapGrids.MapGrid = {4, 4, 4};
         AllocMappa(1);
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         AllocMappa(2);
         Riflessi.phaseCurrent.Release();
         Riflessi.phaseWeight.Release();
@@ -49,16 +49,7 @@ protected:
         std::filesystem::remove_all(dir_);
         AllocRfacMatrix(2);
     }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
-    }
     std::filesystem::path dir_;
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(DevelopmentSetup, RestartFileRoundTripAndRefusals) {

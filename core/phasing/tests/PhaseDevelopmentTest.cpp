@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@
 namespace vek {
 namespace {
 
-class Development : public ::testing::Test {
+class Development : public PhasingListingTest {
 protected:
     void SetUp() override {
         ThrowOnFatalStop();
@@ -39,24 +41,14 @@ protected:
         if (!Riflessi.phaseCurrent.allocated()) Riflessi.phaseCurrent.Allocate(8, 0);
         DevelopmentServices.Reload = [](int32_t& status) { status = 0; };
         DevelopmentState.SkipDsrSwitch = 1;
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         AllocInitialPhases(2, 0, 0);
         DevelopmentServices.Reset();
         if (Riflessi.phaseWeight.allocated()) Riflessi.phaseWeight.Release();
         if (Riflessi.phaseCurrent.allocated()) Riflessi.phaseCurrent.Release();
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
     }
     // Kept sets with their values; slot k keeps trial 10 + k, cFom value and nund.
     void Keep(const std::vector<float>& values, float nund = 3) {
@@ -84,7 +76,6 @@ protected:
         CPUTIME0("");
         InitialPhasingAndExtension(mode, status);
     }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(Development, NoKeptSetsIsAnError) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -14,7 +16,7 @@
 namespace vek {
 namespace {
 
-class SigmaAWrapper : public ::testing::Test {
+class SigmaAWrapper : public PhasingListingTest {
 protected:
     void SetUp() override {
         SigmaASettings.Reset();
@@ -25,19 +27,16 @@ protected:
         if (!Riflessi.phaseWeight.allocated()) Riflessi.phaseWeight.Allocate(4, 0.0f);
         Riflessi.phaseCurrent.vec() = {10, 20, 30, 40};
         ReflectionCounts.nrefl = 4;
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         SigmaAServices.Reset();
         Riflessi.phaseCurrent.Release();
         Riflessi.phaseWeight.Release();
         if (Riflessi.sinTheta2.allocated()) Riflessi.sinTheta2.Release();
         ReflectionCounts.Reset();
     }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(SigmaAWrapper, PhasesComeBackUnlessKept) {

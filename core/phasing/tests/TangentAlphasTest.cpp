@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -42,7 +44,7 @@ struct Lists {
     }
 };
 
-class TangentAlphas : public ::testing::Test {
+class TangentAlphas : public PhasingListingTest {
 protected:
     void SetUp() override {
         AlphaTables.Reset();
@@ -50,21 +52,11 @@ protected:
         AlphaServices.Reset();
         releases = 0;
         builds.clear();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         AlphaServices.Reset();
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[1024];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
     }
     // n strong reflections with |E| = 1; reflection i has i - 1 triplets
     // (the first `bare` reflections have none).
@@ -86,7 +78,6 @@ protected:
     RelationListView view;
     std::vector<int32_t> builds;
     int releases = 0;
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(TangentAlphas, OrderFollowsDecreasingAlpha) {

@@ -2,6 +2,8 @@
 // starts on a small synthetic centrosymmetric structure.
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +46,7 @@ TEST(TangentWeights, BySchemeWithTheFloor) {
     EXPECT_FLOAT_EQ(TangentWeight(5.0f, 1e-6f, 2), 1.0f);
 }
 
-class TangentOnSynthetic : public ::testing::Test {
+class TangentOnSynthetic : public PhasingListingTest {
 protected:
     void SetUp() override {
         AlphaTables.Reset();
@@ -54,16 +56,13 @@ protected:
         FomInputs.Reset();
         PhasingDriver.Reset();
         ReflectionCounts.Reset();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
         TangentServices.Reset();
         ReflectionCounts.Reset();
     }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(TangentOnSynthetic, AThirdOfTheStructureDevelopsThePhaseSet) {

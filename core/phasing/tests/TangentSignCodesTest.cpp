@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,26 +12,15 @@
 namespace vek {
 namespace {
 
-class SignCodesTest : public ::testing::Test {
+class SignCodesTest : public PhasingListingTest {
 protected:
     void SetUp() override {
         SignCodes.Reset();
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
+        PhasingListingTest::SetUp();
     }
     void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
+        PhasingListingTest::TearDown();
     }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, listing_)) s += buf;
-        return s;
-    }
-    std::FILE* listing_ = nullptr;
 };
 
 TEST_F(SignCodesTest, GeneratorRowsAndCombinations) {
