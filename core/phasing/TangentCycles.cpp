@@ -7,6 +7,7 @@
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/PhasingState.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -16,6 +17,7 @@ namespace vek {
 
 TangentSettingsBlock TangentSettings;
 TangentServicesBlock TangentServices;
+std::array<float, MaxStrongReflections> AlphaSqWeighted{};
 
 namespace {
 
@@ -34,6 +36,141 @@ int32_t PhaseOf(float A, float B) {
     int32_t psi = static_cast<int32_t>(std::lround(std::atan2(B, A) / Rad));
     psi = (psi + 3600) % 360;
     return psi == 0 ? 360 : psi;
+}
+
+enum class Outcome { Left, Below, Accepted };
+
+// The state of one call that the update of a reflection reads and keeps.
+struct CycleState {
+    std::vector<char>& accepted;
+    int32_t trial, sizeClass;
+    bool large;
+    float meanWeight = 1.0f, weightSum = 0;
+    int32_t weightCount = 0;
+    int32_t cycle = 0;
+    float t = 0;
+    // Per cycle: largest alpha², sum of the accepted alpha², their count
+    // and weight sum.
+    float maxA2 = 0, sum = 0, wSum = 0;
+    int32_t nAcc = 0;
+    CycleState(std::vector<char>& a, int32_t tr, int32_t sc) : accepted(a), trial(tr), sizeClass(sc), large(sc >= 4) {}
+    void StartCycle(int32_t c, float threshold) {
+        cycle = c;
+        t = threshold;
+        maxA2 = sum = wSum = 0;
+        nAcc = 0;
+    }
+};
+
+// The resultant (A, B) of reflection h with its expected alpha: alpha², the
+// new phase, the acceptance against the threshold, the weight by scheme
+// and size class, and the store.
+Outcome ApplyResultant(TangentColumns& c, int32_t h, float A, float B, float alphaE, CycleState& cs) {
+    auto& T = AlphaTables;
+    const auto& S = TangentSettings;
+    const float a2 = A * A + B * B;
+    if (a2 < 1e-11f) return Outcome::Left;
+    T.AlphaSq[U(h)] = a2;
+    const int32_t psi = PhaseOf(A, B);
+    cs.maxA2 = std::max(cs.maxA2, a2);
+    const bool accept = a2 >= cs.t;
+    if (!accept && (cs.trial == 0 || cs.cycle == 1 || T.PhasedFlags[U(h)] != 0)) return Outcome::Left;
+    float alpha = std::sqrt(a2), ae = alphaE;
+    if (S.AlphaRescaleOn == 1) {
+        alpha *= S.AlphaRescaleFactor;
+        ae *= S.AlphaRescaleFactor;
+    }
+    float w = TangentWeight(alpha, ae, S.TangentWeightScheme);
+    if (!accept && cs.sizeClass >= 1 && cs.sizeClass <= 3) w *= 0.5f;
+    if (cs.large && cs.trial != 0 && cs.cycle >= 2) {
+        if (accept) {
+            cs.weightSum += w;
+            ++cs.weightCount;
+            cs.meanWeight = cs.weightSum / static_cast<float>(cs.weightCount);
+        } else {
+            w = 0.6f * cs.meanWeight;
+        }
+    }
+    c.PhaseWeight(static_cast<std::size_t>(h)) = w;
+    c.PhaseDeg(static_cast<std::size_t>(h)) = psi;
+    if (!accept) return Outcome::Below;
+    cs.wSum += w;
+    cs.sum += a2;
+    ++cs.nAcc;
+    cs.accepted[static_cast<std::size_t>(h)] = 1;
+    if (cs.trial != 0) T.PhasedFlags[U(h)] = 1;
+    return Outcome::Accepted;
+}
+
+// The first threshold: the k-th largest alpha² of the survey (N div 2
+// when k exceeds N), or the value at the largest position up to k above
+// 0.01 when the k-th is below it.
+float FirstThreshold(int32_t k, int32_t N, int32_t nstr, float t) {
+    const auto& T = AlphaTables;
+    std::vector<float> a2(T.AlphaSq.begin(), T.AlphaSq.begin() + nstr);
+    std::sort(a2.begin(), a2.end(), std::greater<float>());
+    if (k > N) k = N / 2;
+    k = std::min(k, nstr);
+    // A one-reflection set: its own alpha².
+    if (k < 1) k = std::min(1, nstr);
+    if (k < 1) return t;
+    t = a2[U(k)];
+    if (t < 0.01f)
+        for (int32_t j = k; j >= 1; --j)
+            if (a2[U(j)] > 0.01f) return a2[U(j)];
+    return t;
+}
+
+// The alpha scale of the flagged reflections and the next one, with its
+// listing line; np the flagged count, f their fraction of N.
+void ScaleLine(int32_t cycle, int32_t N, int32_t nstr, int32_t& np, float& f) {
+    auto& T = AlphaTables;
+    auto& S = TangentSettings;
+    const float m = InverseBesselRatio(0.6f);
+    float sa = 0;
+    for (int32_t j = 1; j <= N && j <= nstr; ++j)
+        if (T.PhasedFlags[U(j)]) {
+            sa += std::sqrt(T.AlphaSq[U(j)]);
+            ++np;
+        }
+    const float mean = np > 0 ? sa / static_cast<float>(np) : 0.0f;
+    const float s = mean > 0 ? m / mean : 0.0f;
+    f = static_cast<float>(np) / static_cast<float>(std::max(N, 1));
+    float next = 0;
+    if (f < 0.2f) {
+        S.AlphaRescaleOn = 0;
+        S.AlphaRescaleFactor = 0;
+    } else {
+        next = f < 0.65f ? 1.25f * s : (f < 0.8f ? 1.15f * s : 1.1f * s);
+        S.AlphaRescaleFactor = next;
+    }
+    float wtm = 0;
+    for (int32_t j = 1; j <= N && j <= nstr; ++j)
+        if (T.PhasedFlags[U(j)]) wtm += BesselRatio(s * std::sqrt(T.AlphaSq[U(j)]));
+    wtm = np > 0 ? wtm / static_cast<float>(np) : 0.0f;
+    WriteListing(" ciclo,%,Sc_alfa, <Wt>, Sc_alfanp1" + FormatI(cycle, 5) + FormatF(f, 10, 5) + FormatF(s, 10, 5) +
+                 FormatF(wtm, 10, 5) + FormatF(next, 10, 5));
+}
+
+// Reflections never accepted lose phase and weight; the determined-phases
+// line of the MDM recycling.
+void FinishCycles(TangentColumns& c, const std::vector<char>& accepted, int32_t nstr) {
+    int32_t ndet = 0, nw = 0;
+    float ws = 0;
+    for (int32_t h = 1; h <= nstr; ++h) {
+        if (!accepted[static_cast<std::size_t>(h)]) {
+            c.PhaseWeight(static_cast<std::size_t>(h)) = 0;
+            c.PhaseDeg(static_cast<std::size_t>(h)) = 0;
+        } else {
+            ++ndet;
+        }
+        if (c.PhaseWeight(static_cast<std::size_t>(h)) != 0) {
+            ws += c.PhaseWeight(static_cast<std::size_t>(h));
+            ++nw;
+        }
+    }
+    if (FomInputs.MdmProcedure == 1 && FomInputs.VldCycleFlag > 0)
+        WriteListing(" Fasi determinate con <wt> = " + FormatI(ndet, 7) + FormatF(nw > 0 ? ws / static_cast<float>(nw) : 0.0f, 12, 5));
 }
 
 } // namespace
@@ -81,11 +218,10 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
     std::vector<char> accepted(MaxStrongReflections + 1, 0);
     S.AlphaRescaleOn = 0;
     float t = 1e7f, tmin = 0.5f, R = 1.0f;
-    float meanWeight = 1.0f, weightSum = 0;
-    int32_t weightCount = 0;
     float f = 0;
     const int32_t sizeClass = PhasingDriver.ProcedureSizeClass;
     const bool large = sizeClass >= 4;
+    CycleState cs(accepted, trial, sizeClass);
     const float kappa = AlphaInputs.TripletScale;
     float sumPrev = 0, sum = 0;
     auto E = [&](int32_t i) { return c.NormAmplitude(static_cast<std::size_t>(i)); };
@@ -99,6 +235,7 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
         sum = 0;
         float maxA2 = 0, simSum = 0, tripSum = 0, wSum = 0;
         int32_t nAcc = 0, firstCount = 0;
+        cs.StartCycle(cycle, t);
         for (int32_t i = 1; i <= N; ++i) {
             const int32_t h = T.PhasingOrder[U(i)];
             if (h < 1 || h > nstr) continue;
@@ -143,41 +280,16 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
                 tripSum += tripMod;
                 ++firstCount;
             }
-            const float a2 = A * A + B * B;
-            if (a2 < 1e-11f) continue;
-            T.AlphaSq[U(h)] = a2;
-            const int32_t psi = PhaseOf(A, B);
-            maxA2 = std::max(maxA2, a2);
-            const bool accept = a2 >= t;
-            if (!accept && (trial == 0 || cycle == 1 || T.PhasedFlags[U(h)] != 0)) continue;
-            float alpha = std::sqrt(a2), ae = alphaE;
-            if (S.AlphaRescaleOn == 1) {
-                alpha *= S.AlphaRescaleFactor;
-                ae *= S.AlphaRescaleFactor;
-            }
-            float w = TangentWeight(alpha, ae, TangentSettings.TangentWeightScheme);
-            if (!accept && sizeClass >= 1 && sizeClass <= 3) w *= 0.5f;
-            if (large && trial != 0 && cycle >= 2) {
-                if (accept) {
-                    weightSum += w;
-                    ++weightCount;
-                    meanWeight = weightSum / static_cast<float>(weightCount);
-                } else {
-                    w = 0.6f * meanWeight;
-                }
-            }
-            c.PhaseWeight(static_cast<std::size_t>(h)) = w;
-            c.PhaseDeg(static_cast<std::size_t>(h)) = psi;
-            if (accept) {
-                wSum += w;
-                simSum += cycle == 1 ? 0.0f : simMod;
-                tripSum += cycle == 1 ? 0.0f : tripMod;
-                sum += a2;
-                ++nAcc;
-                accepted[static_cast<std::size_t>(h)] = 1;
-                if (trial != 0) T.PhasedFlags[U(h)] = 1;
+            const Outcome o = ApplyResultant(c, h, A, B, alphaE, cs);
+            if (o == Outcome::Accepted && cycle > 1) {
+                simSum += simMod;
+                tripSum += tripMod;
             }
         }
+        maxA2 = cs.maxA2;
+        sum = cs.sum;
+        nAcc = cs.nAcc;
+        wSum = cs.wSum;
         int32_t np = 0;
         if (cycle == 1) {
             const float sim = firstCount > 0 ? simSum / static_cast<float>(firstCount) : 0.0f;
@@ -186,22 +298,7 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
             WriteListing("");
             WriteListing("ciclo =" + FormatI(cycle, 3) + "   <Sim> =" + FormatF(sim, 7, 3) + " <Tripletti> =" + FormatF(trip, 9, 3) +
                          " Rapp_Sim_Trip =" + FormatF(R, 9, 3));
-            std::vector<float> a2(T.AlphaSq.begin(), T.AlphaSq.begin() + nstr);
-            std::sort(a2.begin(), a2.end(), std::greater<float>());
-            int32_t k = large ? 30 : static_cast<int32_t>(0.5f * static_cast<float>(N));
-            if (k > N) k = N / 2;
-            k = std::min(k, nstr);
-            // A one-reflection set of the small classes: its own alpha².
-            if (k < 1) k = std::min(1, nstr);
-            if (k >= 1) {
-                t = a2[U(k)];
-                if (t < 0.01f)
-                    for (int32_t j = k; j >= 1; --j)
-                        if (a2[U(j)] > 0.01f) {
-                            t = a2[U(j)];
-                            break;
-                        }
-            }
+            t = FirstThreshold(large ? 30 : static_cast<int32_t>(0.5f * static_cast<float>(N)), N, nstr, t);
             if (tmin > t) tmin = 0.3f * maxA2;
         } else {
             const float sim = nAcc > 0 ? simSum / static_cast<float>(nAcc) : 0.0f;
@@ -212,32 +309,7 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
                                      FormatF(trip, 9, 3) + " <WT> =" + FormatF(wt, 9, 3) + " Rapp_Sim_Trip =" + FormatF(R, 9, 3);
             WriteListing("");
             WriteListing(line);
-            if (trial > 0) {
-                const float m = InverseBesselRatio(0.6f);
-                float sa = 0;
-                for (int32_t j = 1; j <= N && j <= nstr; ++j)
-                    if (T.PhasedFlags[U(j)]) {
-                        sa += std::sqrt(T.AlphaSq[U(j)]);
-                        ++np;
-                    }
-                const float mean = np > 0 ? sa / static_cast<float>(np) : 0.0f;
-                const float s = mean > 0 ? m / mean : 0.0f;
-                f = static_cast<float>(np) / static_cast<float>(std::max(N, 1));
-                float next = 0;
-                if (f < 0.2f) {
-                    S.AlphaRescaleOn = 0;
-                    S.AlphaRescaleFactor = 0;
-                } else {
-                    next = f < 0.65f ? 1.25f * s : (f < 0.8f ? 1.15f * s : 1.1f * s);
-                    S.AlphaRescaleFactor = next;
-                }
-                float wtm = 0;
-                for (int32_t j = 1; j <= N && j <= nstr; ++j)
-                    if (T.PhasedFlags[U(j)]) wtm += BesselRatio(s * std::sqrt(T.AlphaSq[U(j)]));
-                wtm = np > 0 ? wtm / static_cast<float>(np) : 0.0f;
-                WriteListing(" ciclo,%,Sc_alfa, <Wt>, Sc_alfanp1" + FormatI(cycle, 5) + FormatF(f, 10, 5) + FormatF(s, 10, 5) +
-                             FormatF(wtm, 10, 5) + FormatF(next, 10, 5));
-            }
+            if (trial > 0) ScaleLine(cycle, N, nstr, np, f);
             if (large && f > 0.2f) WriteListing(line);
         }
         if (FomInputs.ReferencePhasesFlag == 1 && S.CompareWithReference != 0 && S.StatPrintLevel > 0) {
@@ -254,24 +326,89 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
         if (sum > 1e-4f && (sum - sumPrev) / sum > 0.02f) continue;
         break;
     }
-    int32_t ndet = 0, nw = 0;
-    float ws = 0;
-    for (int32_t h = 1; h <= nstr; ++h) {
-        if (!accepted[static_cast<std::size_t>(h)]) {
-            c.PhaseWeight(static_cast<std::size_t>(h)) = 0;
-            c.PhaseDeg(static_cast<std::size_t>(h)) = 0;
-        } else {
-            ++ndet;
-        }
-        if (c.PhaseWeight(static_cast<std::size_t>(h)) != 0) {
-            ws += c.PhaseWeight(static_cast<std::size_t>(h));
-            ++nw;
-        }
-    }
-    if (FomInputs.MdmProcedure == 1 && FomInputs.VldCycleFlag > 0)
-        WriteListing(" Fasi determinate con <wt> = " + FormatI(ndet, 7) + FormatF(nw > 0 ? ws / static_cast<float>(nw) : 0.0f, 12, 5));
+    FinishCycles(c, accepted, nstr);
     S.StatPrintLevel = 0;
     return true;
+}
+
+void WeightedTangentCycles(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t N) {
+    auto& T = AlphaTables;
+    auto& S = TangentSettings;
+    const int32_t nstr = std::min({ReflectionCounts.NPhasing, c.nrefl, MaxStrongReflections});
+    N = std::min(N, MaxStrongReflections);
+    const float tcap = TrialFilingInputs.PhasingStrategy == 1 ? 0.01f : 1.5f;
+    T.PhasedFlags.fill(0);
+    T.AlphaSq.fill(0.0f);
+    AlphaSqWeighted.fill(0.0f);
+    std::vector<char> accepted(MaxStrongReflections + 1, 0);
+    float t = 1e7f, tmin = 0.5f, f = 0, sum = 0, sumPrev = 0;
+    const int32_t sizeClass = PhasingDriver.ProcedureSizeClass;
+    CycleState cs(accepted, trial, sizeClass);
+    const float q = ReflectionCounts.DerivativeKind != 0 ? 0.8f : 0.5f;
+    auto code = [&](int32_t i) { return static_cast<std::size_t>(i) <= c.PhaseCode.size() ? c.PhaseCode(static_cast<std::size_t>(i)) : 1; };
+    auto weight = [&](int32_t i) {
+        i = std::abs(i);
+        return i >= 1 && i <= c.nrefl ? c.PhaseWeight(static_cast<std::size_t>(i)) : 0.0f;
+    };
+    auto phase = [&](int32_t i) {
+        const int32_t a = std::abs(i);
+        const int32_t p = a >= 1 && a <= c.nrefl ? c.PhaseDeg(static_cast<std::size_t>(a)) : 0;
+        return i < 0 ? -p : p;
+    };
+    for (int32_t cycle = 1;; ++cycle) {
+        S.StatPrintLevel = FomInputs.MdmProcedure == 1 ? 1 : 0;
+        sumPrev = sum;
+        cs.StartCycle(cycle, t);
+        for (int32_t i = 1; i <= N; ++i) {
+            const int32_t h = T.PhasingOrder[U(i)];
+            if (h < 1 || h > nstr) continue;
+            float C = 0, Ssum = 0, alphaE = 0;
+            int32_t counted = 0;
+            auto relation = [&](std::initializer_list<int32_t> partners, int32_t g100, int32_t shift) {
+                float P = 1.0f;
+                int32_t angle = 15 * shift;
+                for (int32_t k : partners) {
+                    if (std::fabs(weight(k)) < 0.1f) return;
+                    P *= weight(k);
+                    angle += phase(k);
+                }
+                const float G = std::min(6.0f, static_cast<float>(g100) / 100.0f);
+                const float theta = static_cast<float>((angle + 36000) % 360) * Rad;
+                Ssum += std::fabs(P) * std::fabs(G) * std::sin(theta);
+                C += std::fabs(P) * std::fabs(G) * std::cos(theta);
+                alphaE += std::fabs(G) * BesselRatio(G);
+                ++counted;
+            };
+            for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r)
+                relation({lists.Triplet(r, 1), lists.Triplet(r, 2)}, lists.Triplet(r, 3), lists.Triplet(r, 4));
+            for (int32_t r = lists.Start(2, h) + 1; r <= lists.Start(2, h + 1); ++r)
+                relation({lists.Quartet(r, 1), lists.Quartet(r, 2), lists.Quartet(r, 3)}, lists.Quartet(r, 4), lists.Quartet(r, 5));
+            if (counted == 0) continue;
+            Project(code(h), C, Ssum);
+            if (ApplyResultant(c, h, C, Ssum, alphaE, cs) != Outcome::Left && c.PhaseWeight(static_cast<std::size_t>(h)) > 1e-11f)
+                AlphaSqWeighted[U(h)] = T.AlphaSq[U(h)];
+        }
+        sum = cs.sum;
+        int32_t np = 0;
+        if (cycle == 1) {
+            t = FirstThreshold(static_cast<int32_t>(0.75f * static_cast<float>(N)), N, nstr, t);
+            if (tmin > t) tmin = 0.3f * cs.maxA2;
+        } else if (trial > 0) {
+            ScaleLine(cycle, N, nstr, np, f);
+        }
+        if (f >= 0.2f) S.AlphaRescaleOn = 1;
+        S.StatPrintLevel = 0;
+        const bool growing = sum > 1e-4f && (sum - sumPrev) / sum > 0.02f;
+        if (static_cast<float>(cs.nAcc) >= q * static_cast<float>(N)) {
+            if (!growing) break;
+            continue;
+        }
+        t = std::max(0.05f, 0.9f * t);
+        const bool decide = t <= tcap ? (cycle > 300 || t <= tmin) : cycle > 300;
+        if (decide && !growing) break;
+    }
+    FinishCycles(c, accepted, nstr);
+    S.StatPrintLevel = 0;
 }
 
 } // namespace vek

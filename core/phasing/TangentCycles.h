@@ -6,6 +6,7 @@
 // from cycle to cycle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -50,5 +51,15 @@ float TangentWeight(float alpha, float alphaExpected, int32_t scheme);
 // The cycles over the first n reflections of PhasingOrder; trial is the
 // current trial. False when the model cannot be prepared.
 bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t n);
+
+// Weighted tangent cycles over triplets and negative quartets without a
+// model term: the same visiting order, threshold, weights and stop as the
+// model cycles, relations skipped when a partner's weight is below 0.1,
+// concentrations capped at 6. The tangent moduli of the reflections given
+// a weight go to AlphaSqWeighted.
+void WeightedTangentCycles(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t n);
+
+// Alpha² of the reflections the weighted cycles gave a weight (by number).
+extern std::array<float, MaxStrongReflections> AlphaSqWeighted;
 
 } // namespace vek

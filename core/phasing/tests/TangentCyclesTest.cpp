@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <array>
 #include <vector>
 
 #include "core/data/ReflectionBlocks.h"
@@ -65,88 +66,64 @@ protected:
     }
 };
 
-TEST_F(TangentOnSynthetic, AThirdOfTheStructureDevelopsThePhaseSet) {
-    // 12 equal point atoms in P -1 (24 in the cell); indices up to 4.
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::vector<std::array<double, 3>> atoms;
-    for (int a = 0; a < 12; ++a) atoms.push_back({u(gen), u(gen), u(gen)});
+// 12 equal point atoms in P -1 (24 in the cell), the 60 strongest
+// reflections with indices up to 4 and their triplets.
+struct Synthetic {
     struct Refl {
         int h, k, l;
         double e;
         int phase;
     };
+    std::vector<std::array<double, 3>> atoms;
     std::vector<Refl> all;
-    for (int h = 0; h <= 4; ++h)
-        for (int k = -4; k <= 4; ++k)
-            for (int l = -4; l <= 4; ++l) {
-                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
-                double f = 0;
-                for (const auto& x : atoms) f += 2.0 * std::cos(2.0 * M_PI * (h * x[0] + k * x[1] + l * x[2]));
-                all.push_back({h, k, l, std::fabs(f) / std::sqrt(24.0), f >= 0 ? 360 : 180});
-            }
-    std::sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
-    const int n = 60;
-    all.resize(n);
-    std::map<std::tuple<int, int, int>, int> number;
-    for (int i = 0; i < n; ++i) number[{all[i].h, all[i].k, all[i].l}] = i + 1;
-    // Triplets h = k + (h - k) among the strong reflections (signed partners).
-    const float kappa = 1.0f / std::sqrt(24.0f);
-    std::vector<std::vector<std::array<int32_t, 4>>> rel(n);
-    auto find = [&](int h, int k, int l) {
-        auto it = number.find({h, k, l});
-        if (it != number.end()) return it->second;
-        it = number.find({-h, -k, -l});
-        return it != number.end() ? -it->second : 0;
-    };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            for (int s : {1, -1}) {
-                if (j == i) continue;
-                const int kh = s * all[j].h, kk = s * all[j].k, kl = s * all[j].l;
-                const int m = find(all[i].h - kh, all[i].k - kk, all[i].l - kl);
-                if (m == 0 || std::abs(m) == i + 1) continue;
-                const float g = 2.0f * kappa * static_cast<float>(all[i].e * all[j].e * all[std::abs(m) - 1].e);
-                rel[static_cast<std::size_t>(i)].push_back({s * (j + 1), m, static_cast<int32_t>(std::lround(100 * g)), 0});
-            }
     std::vector<int32_t> iph, start{0};
-    for (const auto& r : rel) {
-        for (const auto& t : r) iph.insert(iph.end(), t.begin(), t.end());
-        start.push_back(start.back() + static_cast<int32_t>(r.size()));
-    }
-    iph.push_back(0);
     RelationListView view;
-    view.iph = iph.data();
-    view.QuartetOffset = static_cast<int32_t>(iph.size());
-    view.Start = [&](int32_t list, int32_t h) { return list == 1 ? start[static_cast<std::size_t>(h - 1)] : 0; };
-
-    ReflectionCounts.NPhasing = n;
-    AlphaInputs.TripletScale = kappa;
-    PhasingDriver.ProcedureSizeClass = 1;
-    TangentSettings.TangentWeightScheme = 4;
-    for (int i = 1; i <= n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
-    // The model: a third of the atoms, normalised to unit mean square, its
-    // phases those of the partial structure; sigmaA from the fraction.
-    std::vector<float> modelE(n), trueE(n);
-    std::vector<int32_t> modelPhase(n);
-    double sumSq = 0;
-    for (int i = 0; i < n; ++i) {
-        double f = 0;
-        for (int a = 0; a < 4; ++a)
-            f += 2.0 * std::cos(2.0 * M_PI * (all[i].h * atoms[a][0] + all[i].k * atoms[a][1] + all[i].l * atoms[a][2]));
-        modelE[static_cast<std::size_t>(i)] = static_cast<float>(std::fabs(f) / std::sqrt(8.0));
-        modelPhase[static_cast<std::size_t>(i)] = f >= 0 ? 360 : 180;
-        sumSq += f * f / 12.0;
+    int n = 100;
+    float kappa = 1.0f / std::sqrt(24.0f);
+    Synthetic() {
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int a = 0; a < 12; ++a) atoms.push_back({u(gen), u(gen), u(gen)});
+        for (int h = 0; h <= 6; ++h)
+            for (int k = -6; k <= 6; ++k)
+                for (int l = -6; l <= 6; ++l) {
+                    if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
+                    double f = 0;
+                    for (const auto& x : atoms) f += 2.0 * std::cos(2.0 * M_PI * (h * x[0] + k * x[1] + l * x[2]));
+                    all.push_back({h, k, l, std::fabs(f) / std::sqrt(24.0), f >= 0 ? 360 : 180});
+                }
+        std::sort(all.begin(), all.end(), [](const Refl& a, const Refl& b) { return a.e > b.e; });
+        all.resize(static_cast<std::size_t>(n));
+        std::map<std::tuple<int, int, int>, int> number;
+        for (int i = 0; i < n; ++i) number[{all[i].h, all[i].k, all[i].l}] = i + 1;
+        auto find = [&](int h, int k, int l) {
+            auto it = number.find({h, k, l});
+            if (it != number.end()) return it->second;
+            it = number.find({-h, -k, -l});
+            return it != number.end() ? -it->second : 0;
+        };
+        std::vector<std::vector<std::array<int32_t, 4>>> rel(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                for (int s : {1, -1}) {
+                    if (j == i) continue;
+                    const int m = find(all[i].h - s * all[j].h, all[i].k - s * all[j].k, all[i].l - s * all[j].l);
+                    if (m == 0 || std::abs(m) == i + 1) continue;
+                    const float g = 2.0f * kappa * static_cast<float>(all[i].e * all[j].e * all[std::abs(m) - 1].e);
+                    rel[static_cast<std::size_t>(i)].push_back({s * (j + 1), m, static_cast<int32_t>(std::lround(100 * g)), 0});
+                }
+        for (const auto& r : rel) {
+            for (const auto& t : r) iph.insert(iph.end(), t.begin(), t.end());
+            start.push_back(start.back() + static_cast<int32_t>(r.size()));
+        }
+        iph.push_back(0);
+        view.iph = iph.data();
+        view.QuartetOffset = static_cast<int32_t>(iph.size());
+        view.Start = [this](int32_t list, int32_t h) { return list == 1 ? start[static_cast<std::size_t>(h - 1)] : 0; };
     }
-    (void)sumSq;
-    TangentServices.PrepareModel = [&](TangentColumns& c) {
-        c.ModelE.vec() = modelE;
-        c.ModelPhase.vec() = modelPhase;
-        c.PhaseDeg.vec() = modelPhase;  // the phases of the inverted map
-        return true;
-    };
-    // The eight origins of P -1: shifts of 0 or 1/2 along each axis.
-    auto error = [&](const Array1<int32_t>& phase, const Array1<float>& weight) {
+    // Mean phase error (degrees) of the phased reflections at the best of
+    // the eight origins of P -1.
+    float Error(const Array1<int32_t>& phase, const Array1<float>& weight) const {
         float best = 180.0f;
         for (int o = 0; o < 8; ++o) {
             int wrong = 0, phased = 0;
@@ -160,25 +137,91 @@ TEST_F(TangentOnSynthetic, AThirdOfTheStructureDevelopsThePhaseSet) {
             if (phased > 0) best = std::min(best, 180.0f * static_cast<float>(wrong) / static_cast<float>(phased));
         }
         return best;
+    }
+    TangentColumns Columns() const {
+        TangentColumns c;
+        c.nrefl = n;
+        c.NormAmplitude.assign(static_cast<std::size_t>(n), 0.0f);
+        for (int i = 1; i <= n; ++i) c.NormAmplitude(static_cast<std::size_t>(i)) = static_cast<float>(all[static_cast<std::size_t>(i - 1)].e);
+        c.PhaseWeight.assign(static_cast<std::size_t>(n), 0.0f);
+        c.SigmaA.assign(static_cast<std::size_t>(n), 0.0f);
+        c.PhaseCode.assign(static_cast<std::size_t>(n), 13);  // 0 or 180
+        c.PhaseDeg.assign(static_cast<std::size_t>(n), 0);
+        return c;
+    }
+};
+
+TEST_F(TangentOnSynthetic, WeightedCyclesRefineAPartlyWrongSignSet) {
+    const Synthetic x;
+    ReflectionCounts.NPhasing = x.n;
+    PhasingDriver.ProcedureSizeClass = 1;
+    TangentSettings.TangentWeightScheme = 4;
+    for (int i = 1; i <= x.n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    struct Case {
+        const char* name;
+        int every;  // one sign in `every` wrong
+    } cases[] = {{"one sign in four wrong", 4}, {"one sign in three wrong", 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TangentColumns c = x.Columns();
+        c.PhaseWeight.fill(1.0f);
+        for (int i = 1; i <= x.n; ++i) {
+            const int truth = x.all[static_cast<std::size_t>(i - 1)].phase;
+            c.PhaseDeg(static_cast<std::size_t>(i)) = i % k.every == 0 ? (truth == 180 ? 360 : 180) : truth;
+        }
+        const float before = x.Error(c.PhaseDeg, c.PhaseWeight);
+        WeightedTangentCycles(c, x.view, 1, x.n);
+        int phased = 0;
+        for (int i = 1; i <= x.n; ++i) {
+            phased += c.PhaseWeight(static_cast<std::size_t>(i)) > 0;
+            if (c.PhaseWeight(static_cast<std::size_t>(i)) > 1e-11f)
+                EXPECT_GT(AlphaSqWeighted[static_cast<std::size_t>(i - 1)], 0.0f) << i;
+        }
+        EXPECT_GT(before, 40.0f);
+        EXPECT_LT(x.Error(c.PhaseDeg, c.PhaseWeight), 10.0f);
+        EXPECT_GT(phased, x.n / 2);
+    }
+}
+
+TEST_F(TangentOnSynthetic, AQuarterOfTheStructureDevelopsThePhaseSet) {
+    const Synthetic x;
+    const int n = x.n;
+    ReflectionCounts.NPhasing = n;
+    AlphaInputs.TripletScale = x.kappa;
+    PhasingDriver.ProcedureSizeClass = 1;
+    TangentSettings.TangentWeightScheme = 4;
+    for (int i = 1; i <= n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    // The model: a quarter of the atoms, normalised to unit mean square, its
+    // phases those of the partial structure; sigmaA from the fraction.
+    std::vector<float> modelE(static_cast<std::size_t>(n));
+    std::vector<int32_t> modelPhase(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto& r = x.all[static_cast<std::size_t>(i)];
+        double f = 0;
+        for (int a = 0; a < 3; ++a)
+            f += 2.0 * std::cos(2.0 * M_PI * (r.h * x.atoms[a][0] + r.k * x.atoms[a][1] + r.l * x.atoms[a][2]));
+        modelE[static_cast<std::size_t>(i)] = static_cast<float>(std::fabs(f) / std::sqrt(6.0));
+        modelPhase[static_cast<std::size_t>(i)] = f >= 0 ? 360 : 180;
+    }
+    TangentServices.PrepareModel = [&](TangentColumns& c) {
+        c.ModelE.vec() = modelE;
+        c.ModelPhase.vec() = modelPhase;
+        c.PhaseDeg.vec() = modelPhase;  // the phases of the inverted map
+        return true;
     };
-    TangentColumns c;
-    c.nrefl = n;
-    c.NormAmplitude.assign(n, 0.0f);
-    for (int i = 1; i <= n; ++i) c.NormAmplitude(static_cast<std::size_t>(i)) = static_cast<float>(all[i - 1].e);
-    c.PhaseWeight.assign(n, 0.0f);  // the callers start from no phase
-    c.SigmaA.assign(n, 0.58f);
-    c.PhaseCode.assign(n, 13);      // 0 or 180
-    c.PhaseDeg.assign(n, 0);
-    ASSERT_TRUE(ModelTangentCycles(c, view, 1, n));
+    TangentColumns c = x.Columns();  // the callers start from no phase
+    c.SigmaA.fill(0.5f);
+    ASSERT_TRUE(ModelTangentCycles(c, x.view, 1, n));
     Array1<int32_t> modelPhases(static_cast<std::size_t>(n));
     modelPhases.vec() = modelPhase;
-    const float modelError = error(modelPhases, Array1<float>(static_cast<std::size_t>(n), 1.0f));
-    const float developed = error(c.PhaseDeg, c.PhaseWeight);
+    const float modelError = x.Error(modelPhases, Array1<float>(static_cast<std::size_t>(n), 1.0f));
+    const float developed = x.Error(c.PhaseDeg, c.PhaseWeight);
     int phased = 0;
     for (int i = 1; i <= n; ++i) phased += c.PhaseWeight(static_cast<std::size_t>(i)) > 0;
     EXPECT_GT(phased, n / 2);
+    EXPECT_GT(modelError, 15.0f);
     EXPECT_LT(developed, modelError);
-    EXPECT_LT(developed, 20.0f);
+    EXPECT_LT(developed, 10.0f);
     for (int i = 1; i <= n; ++i) {
         const int32_t p = c.PhaseDeg(static_cast<std::size_t>(i));
         EXPECT_TRUE(p == 0 || p == 180 || p == 360) << p;  // restricted to the real line
