@@ -102,6 +102,46 @@ Outcome ApplyResultant(TangentColumns& c, int32_t h, float A, float B, float alp
     return Outcome::Accepted;
 }
 
+// The weighted tangent sums of reflection h over its triplets (and its
+// quartets when asked): relations with a partner weight below 0.1 in
+// magnitude are left out; |P| |G'| sin and cos of the relation angle with
+// G' = min(6, G) and P the product of the partner weights; alphaE the sum
+// of |G'| I1/I0(G'). Returns the number of relations used.
+int32_t WeightedRelationSums(const TangentColumns& c, const RelationListView& lists, int32_t h, bool quartets, float& C,
+                             float& S, float& alphaE) {
+    auto weight = [&](int32_t i) {
+        i = std::abs(i);
+        return i >= 1 && i <= c.nrefl ? c.PhaseWeight(static_cast<std::size_t>(i)) : 0.0f;
+    };
+    auto phase = [&](int32_t i) {
+        const int32_t a = std::abs(i);
+        const int32_t p = a >= 1 && a <= c.nrefl ? std::abs(c.PhaseDeg(static_cast<std::size_t>(a))) : 0;
+        return i < 0 ? -p : p;
+    };
+    int32_t counted = 0;
+    auto relation = [&](std::initializer_list<int32_t> partners, int32_t g100, int32_t shift) {
+        float P = 1.0f;
+        int32_t angle = 15 * shift;
+        for (int32_t k : partners) {
+            if (std::fabs(weight(k)) < 0.1f) return;
+            P *= weight(k);
+            angle += phase(k);
+        }
+        const float G = std::min(6.0f, static_cast<float>(g100) / 100.0f);
+        const float theta = static_cast<float>((angle + 36000) % 360) * Rad;
+        S += std::fabs(P) * std::fabs(G) * std::sin(theta);
+        C += std::fabs(P) * std::fabs(G) * std::cos(theta);
+        alphaE += std::fabs(G) * BesselRatio(G);
+        ++counted;
+    };
+    for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r)
+        relation({lists.Triplet(r, 1), lists.Triplet(r, 2)}, lists.Triplet(r, 3), lists.Triplet(r, 4));
+    if (quartets)
+        for (int32_t r = lists.Start(2, h) + 1; r <= lists.Start(2, h + 1); ++r)
+            relation({lists.Quartet(r, 1), lists.Quartet(r, 2), lists.Quartet(r, 3)}, lists.Quartet(r, 4), lists.Quartet(r, 5));
+    return counted;
+}
+
 // The first threshold: the k-th largest alpha² of the survey (N div 2
 // when k exceeds N), or the value at the largest position up to k above
 // 0.01 when the k-th is below it.
@@ -346,15 +386,6 @@ void WeightedTangentCycles(TangentColumns& c, const RelationListView& lists, int
     CycleState cs(accepted, trial, sizeClass);
     const float q = ReflectionCounts.DerivativeKind != 0 ? 0.8f : 0.5f;
     auto code = [&](int32_t i) { return static_cast<std::size_t>(i) <= c.PhaseCode.size() ? c.PhaseCode(static_cast<std::size_t>(i)) : 1; };
-    auto weight = [&](int32_t i) {
-        i = std::abs(i);
-        return i >= 1 && i <= c.nrefl ? c.PhaseWeight(static_cast<std::size_t>(i)) : 0.0f;
-    };
-    auto phase = [&](int32_t i) {
-        const int32_t a = std::abs(i);
-        const int32_t p = a >= 1 && a <= c.nrefl ? c.PhaseDeg(static_cast<std::size_t>(a)) : 0;
-        return i < 0 ? -p : p;
-    };
     for (int32_t cycle = 1;; ++cycle) {
         S.StatPrintLevel = FomInputs.MdmProcedure == 1 ? 1 : 0;
         sumPrev = sum;
@@ -363,26 +394,7 @@ void WeightedTangentCycles(TangentColumns& c, const RelationListView& lists, int
             const int32_t h = T.PhasingOrder[U(i)];
             if (h < 1 || h > nstr) continue;
             float C = 0, Ssum = 0, alphaE = 0;
-            int32_t counted = 0;
-            auto relation = [&](std::initializer_list<int32_t> partners, int32_t g100, int32_t shift) {
-                float P = 1.0f;
-                int32_t angle = 15 * shift;
-                for (int32_t k : partners) {
-                    if (std::fabs(weight(k)) < 0.1f) return;
-                    P *= weight(k);
-                    angle += phase(k);
-                }
-                const float G = std::min(6.0f, static_cast<float>(g100) / 100.0f);
-                const float theta = static_cast<float>((angle + 36000) % 360) * Rad;
-                Ssum += std::fabs(P) * std::fabs(G) * std::sin(theta);
-                C += std::fabs(P) * std::fabs(G) * std::cos(theta);
-                alphaE += std::fabs(G) * BesselRatio(G);
-                ++counted;
-            };
-            for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r)
-                relation({lists.Triplet(r, 1), lists.Triplet(r, 2)}, lists.Triplet(r, 3), lists.Triplet(r, 4));
-            for (int32_t r = lists.Start(2, h) + 1; r <= lists.Start(2, h + 1); ++r)
-                relation({lists.Quartet(r, 1), lists.Quartet(r, 2), lists.Quartet(r, 3)}, lists.Quartet(r, 4), lists.Quartet(r, 5));
+            const int32_t counted = WeightedRelationSums(c, lists, h, true, C, Ssum, alphaE);
             if (counted == 0) continue;
             Project(code(h), C, Ssum);
             if (ApplyResultant(c, h, C, Ssum, alphaE, cs) != Outcome::Left && c.PhaseWeight(static_cast<std::size_t>(h)) > 1e-11f)
@@ -409,6 +421,92 @@ void WeightedTangentCycles(TangentColumns& c, const RelationListView& lists, int
     }
     FinishCycles(c, accepted, nstr);
     S.StatPrintLevel = 0;
+}
+
+namespace {
+
+// The tangent step of one reflection of a single pass: phase, weight and
+// flag from its triplets with phased partners; false when it keeps them.
+bool PassStep(TangentColumns& c, const RelationListView& lists, int32_t h, std::vector<char>& flag) {
+    float C = 0, S = 0, W = 0;
+    if (WeightedRelationSums(c, lists, h, false, C, S, W) == 0) return false;
+    const int32_t code = static_cast<std::size_t>(h) <= c.PhaseCode.size() ? c.PhaseCode(static_cast<std::size_t>(h)) : 1;
+    Project(code, C, S);
+    if (std::fabs(S) < 1e-11f && std::fabs(C) < 1e-11f) return false;
+    const float a2 = S * S + C * C;
+    if (a2 < 1e-11f) return false;
+    if (h <= MaxStrongReflections) AlphaTables.AlphaSq[U(h)] = a2;
+    flag[static_cast<std::size_t>(h)] = 1;
+    c.PhaseWeight(static_cast<std::size_t>(h)) = TangentWeight(std::sqrt(a2), W, TangentSettings.TangentWeightScheme);
+    c.PhaseDeg(static_cast<std::size_t>(h)) = PhaseOf(C, S);
+    return true;
+}
+
+// Flags of the phased strong reflections; last clipped to the store and
+// the pass tables.
+std::vector<char> StartPass(const TangentColumns& c, int32_t& last) {
+    AlphaTables.AlphaSq.fill(0.0f);
+    TangentSettings.StatPrintLevel = 1;
+    last = std::min({last, c.nrefl, TangentPassCapacity});
+    std::vector<char> flag(static_cast<std::size_t>(TangentPassCapacity) + 1, 0);
+    const int32_t nstr = std::min({ReflectionCounts.NPhasing, c.nrefl, TangentPassCapacity});
+    for (int32_t i = 1; i <= nstr; ++i) flag[static_cast<std::size_t>(i)] = c.PhaseWeight(static_cast<std::size_t>(i)) > 0 ? 1 : 0;
+    return flag;
+}
+
+void ClearUnflagged(TangentColumns& c, const std::vector<char>& flag, int32_t last) {
+    for (int32_t i = 1; i <= last; ++i)
+        if (!flag[static_cast<std::size_t>(i)]) {
+            c.PhaseWeight(static_cast<std::size_t>(i)) = 0;
+            c.PhaseDeg(static_cast<std::size_t>(i)) = 0;
+        }
+}
+
+void ComparisonNotAvailable() {
+    if (FomInputs.ReferencePhasesFlag == 1 && TangentSettings.CompareWithReference != 0)
+        WriteListing(" Comparison with the reference phases: not available in this build");
+}
+
+} // namespace
+
+void PsiETangentPass(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t first, int32_t last) {
+    (void)trial;
+    WriteListing("");
+    WriteListing(" Tangente Psi-E =");
+    WriteListing("");
+    std::vector<char> flag = StartPass(c, last);
+    for (int32_t h = std::max(first, 0) + 1; h <= last; ++h) PassStep(c, lists, h, flag);
+    ComparisonNotAvailable();
+    ClearUnflagged(c, flag, last);
+    const int32_t n = last - first;
+    int32_t count = 0;
+    if (n >= 1) {
+        std::vector<float> w;
+        for (int32_t i = first + 1; i <= last; ++i) w.push_back(c.PhaseWeight(static_cast<std::size_t>(i)));
+        std::sort(w.begin(), w.end(), std::greater<float>());
+        const float theta = w[static_cast<std::size_t>((n + 1) / 2 - 1)];
+        for (int32_t i = first + 1; i <= last; ++i) {
+            if (flag[static_cast<std::size_t>(i)] && c.PhaseWeight(static_cast<std::size_t>(i)) > theta) ++count;
+            else c.PhaseWeight(static_cast<std::size_t>(i)) = 0;
+        }
+    }
+    WriteListing("");
+    WriteListing(" Psi-E prese 50% con wt maggiore =" + FormatI(count, 6));
+    WriteListing("");
+    TangentSettings.StatPrintLevel = 0;
+}
+
+void ExtensionTangentPass(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t last) {
+    (void)trial;
+    WriteListing("");
+    WriteListing(" Tangente Estensione =");
+    WriteListing("");
+    std::vector<char> flag = StartPass(c, last);
+    for (int32_t h = 1; h <= last; ++h)
+        if (!flag[static_cast<std::size_t>(h)]) PassStep(c, lists, h, flag);
+    ComparisonNotAvailable();
+    ClearUnflagged(c, flag, last);
+    TangentSettings.StatPrintLevel = 0;
 }
 
 } // namespace vek

@@ -59,6 +59,15 @@ bool ModelTangentCycles(TangentColumns& c, const RelationListView& lists, int32_
 // a weight go to AlphaSqWeighted.
 void WeightedTangentCycles(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t n);
 
+// One sweep of the weighted tangent formula over the psi-E reflections
+// first + 1 .. last, of which the half with the larger weights keeps its
+// weight; and one sweep over reflections 1 .. last that are not phased
+// strong reflections. Reflections beyond the pass tables (12000) are not
+// visited.
+void PsiETangentPass(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t first, int32_t last);
+void ExtensionTangentPass(TangentColumns& c, const RelationListView& lists, int32_t trial, int32_t last);
+inline constexpr int32_t TangentPassCapacity = 12000;
+
 // Alpha² of the reflections the weighted cycles gave a weight (by number).
 extern std::array<float, MaxStrongReflections> AlphaSqWeighted;
 

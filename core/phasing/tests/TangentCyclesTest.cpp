@@ -228,6 +228,39 @@ TEST_F(TangentOnSynthetic, AQuarterOfTheStructureDevelopsThePhaseSet) {
     }
 }
 
+TEST_F(TangentOnSynthetic, SinglePassesExtendFromTheStrongPhases) {
+    const Synthetic x;
+    ReflectionCounts.NPhasing = 40;  // the 40 strongest carry their true phases
+    TangentSettings.TangentWeightScheme = 4;
+    auto start = [&] {
+        TangentColumns c = x.Columns();
+        for (int i = 1; i <= 40; ++i) {
+            c.PhaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+            c.PhaseDeg(static_cast<std::size_t>(i)) = x.all[static_cast<std::size_t>(i - 1)].phase;
+        }
+        return c;
+    };
+    TangentColumns c = start();
+    ExtensionTangentPass(c, x.view, 1, x.n);
+    int extended = 0;
+    for (int i = 41; i <= x.n; ++i) extended += c.PhaseWeight(static_cast<std::size_t>(i)) > 0;
+    EXPECT_GT(extended, 30);
+    EXPECT_LT(x.Error(c.PhaseDeg, c.PhaseWeight), 15.0f);
+    for (int i = 1; i <= 40; ++i) EXPECT_FLOAT_EQ(c.PhaseWeight(static_cast<std::size_t>(i)), 1.0f);  // never changed
+    // Psi-E: the half with the larger weights of 41..100 keeps a weight.
+    c = start();
+    PsiETangentPass(c, x.view, 1, 40, x.n);
+    int kept = 0;
+    for (int i = 41; i <= x.n; ++i) kept += c.PhaseWeight(static_cast<std::size_t>(i)) > 0;
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 30);
+    EXPECT_LT(x.Error(c.PhaseDeg, c.PhaseWeight), 15.0f);
+    EXPECT_NE(Listing().find(" Psi-E prese 50% con wt maggiore =" + std::string(6 - std::to_string(kept).size(), ' ') +
+                             std::to_string(kept)),
+              std::string::npos);
+    EXPECT_EQ(TangentSettings.StatPrintLevel, 0);
+}
+
 TEST_F(TangentOnSynthetic, WithoutTheMapModelNothingChanges) {
     TangentColumns c;
     c.nrefl = 2;
