@@ -465,6 +465,91 @@ float WeakCalcIntensityMean(const FomKernelColumns& c, int32_t n, float& level) 
     return m > 1.0f ? 0.5f : m;
 }
 
+float WeightEobsSqCorrelation(const FomKernelColumns& c, int32_t nmax, int32_t mode) {
+    const float bound = ResolutionBound(c);
+    PairStatistics p;
+    for (int32_t i = 1; i <= c.nrefl; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        const float w = c.PhaseWeight(ui), e = c.NormAmplitude(ui);
+        if (w < 1e-5f) continue;
+        const bool inRange = c.SinThetaLambdaSq(ui) <= bound;
+        const bool take = mode == 0 ? inRange
+                          : mode == 1 ? inRange && i <= nmax
+                          : mode == 2 ? inRange && i <= nmax && e >= 0.1f && e <= 100.0f
+                                      : true;
+        if (take) p.Add(w * w, e * e);
+    }
+    return p.Correlation(NoFigure);
+}
+
+float SubsetAmplitudeCorrelation(const FomKernelColumns& c, int32_t n, int32_t mode) {
+    PairStatistics p;
+    for (int32_t i = 1; i <= c.nrefl; ++i) {
+        const float e = c.NormAmplitude(static_cast<std::size_t>(i));
+        const bool take = mode == 2 ? i <= n : mode == 3 ? i <= n && e >= 0.1f && e <= 1.2f : mode == 4 ? i > n : true;
+        if (take) p.Add(e, c.ModMapAmplitude(static_cast<std::size_t>(i)));
+    }
+    return p.Correlation(0.0f);
+}
+
+void SplitAmplitudeAgreement(const FomKernelColumns& c, int32_t n, float& q1, float& q2, float& ratio, float& m1, float& m2) {
+    const float d = TrialFilingInputs.DataKind == 0 ? 0.1f : 0.0f;
+    float diff1 = 0, sum1 = 0, wc1 = 0, diff2 = 0, sum2 = 0, wc2 = 0;
+    int32_t n1 = 0, n2 = 0;
+    for (int32_t i = 1; i <= c.nrefl; ++i) {
+        const auto ui = static_cast<std::size_t>(i);
+        const float ec = c.ModMapAmplitude(ui), w = c.PhaseWeight(ui);
+        if (i <= n) {
+            const float e = c.NormAmplitude(ui);
+            diff1 += std::fabs(ec - e);
+            sum1 += e;
+            wc1 += w * ec;
+            ++n1;
+        } else {
+            const float e = std::max(c.NormAmplitude(ui), d);
+            diff2 += std::fabs(ec - e);
+            sum2 += e;
+            wc2 += w * ec;
+            ++n2;
+        }
+    }
+    // Sides without reflections or without spread give no figure.
+    q1 = diff1 > 0 ? sum1 / diff1 : NoFigure;
+    q2 = diff2 > 0 ? sum2 / diff2 : NoFigure;
+    m1 = n1 > 0 ? wc1 / static_cast<float>(n1) : 0.0f;
+    m2 = (n2 > 0 ? wc2 / static_cast<float>(n2) : 0.0f) + d;
+    ratio = m2 != 0 ? m1 / m2 : NoFigure;
+}
+
+float TripletCosineResidual(const FomKernelColumns& c, const RelationListView& lists, int32_t crystalFamily) {
+    const auto& in = TrialFilingInputs;
+    float K = 0, Q = 0;
+    int32_t npos = 0;
+    for (int32_t k = 1; k <= std::min(in.nstr, MaxStrongReflections); ++k) {
+        const int32_t h = AlphaTables.PhasingOrder[U(k)];
+        if (h < 1 || h > c.nrefl || std::fabs(Wcol(c, h)) < 0.1f) continue;
+        for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r) {
+            const int32_t k1 = lists.Triplet(r, 1), k2 = lists.Triplet(r, 2), s = lists.Triplet(r, 4);
+            if (std::fabs(Wcol(c, k1)) < 0.1f || std::fabs(Wcol(c, k2)) < 0.1f) continue;
+            const int32_t t = (15 * s + SignedPhase(c, k1) + SignedPhase(c, k2) + 36000) % 360;
+            const float cosPhi = CosDeg(c.PhaseDeg(static_cast<std::size_t>(h)) - t - 1);
+            const float kappa = std::fabs(Wcol(c, h) * Wcol(c, k1) * Wcol(c, k2)) * std::fabs(static_cast<float>(lists.Triplet(r, 3)) / 100.0f);
+            const float v = BesselRatio(kappa);
+            K += kappa;
+            Q += kappa * (cosPhi - v) * (cosPhi - v);
+            npos += cosPhi > 0 ? 1 : 0;
+        }
+    }
+    // Without positive relations or without spread: no figure.
+    const float byCount = crystalFamily == 1 ? (npos > 0 ? 10000.0f / static_cast<float>(npos) : NoFigure)
+                                             : static_cast<float>(npos) / 10000.0f;
+    if (in.LastSpeciesAtomicNumber >= 20) return byCount;
+    const float r = Q > 0 ? K / Q : NoFigure;
+    if (PhasingDriver.ProcedureSizeClass > 4 && crystalFamily > 1)
+        return FomInputs.NonAtomicResolution != 0 ? r : (K > 0 ? Q / K : NoFigure);
+    return crystalFamily == 1 ? byCount : r;
+}
+
 bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, float& cc) {
     auto& F = MapFoms;
     const auto& in = TrialFilingInputs;

@@ -139,6 +139,19 @@ void StandardisedTrialFom(int32_t n);
 // receives the lower bound 0.1 the kernel applies.
 float WeakCalcIntensityMean(const FomKernelColumns& c, int32_t n, float& level);
 
+// Correlation of w² with |E|² (mode 0 within the resolution limit, 1 also
+// i <= nmax, 2 also 0.1 <= |E| <= 100, else all with w >= 1e-5).
+float WeightEobsSqCorrelation(const FomKernelColumns& c, int32_t nmax, int32_t mode);
+// Correlation of |E| with the modified-map amplitudes over the subset of
+// the mode (2: i <= n, 3: also 0.1 <= |E| <= 1.2, 4: i > n, else all).
+float SubsetAmplitudeCorrelation(const FomKernelColumns& c, int32_t n, int32_t mode);
+// Agreement of the modified-map amplitudes with |E| on the strong (1..n)
+// and weak sides: 1/R of each side, the mean w Ec of each and their ratio.
+void SplitAmplitudeAgreement(const FomKernelColumns& c, int32_t n, float& q1, float& q2, float& ratio, float& m1, float& m2);
+// The Bessel-weighted cosine residual of the triplets of the well-phased
+// strong reflections (or positive counts by crystal family and content).
+float TripletCosineResidual(const FomKernelColumns& c, const RelationListView& lists, int32_t crystalFamily);
+
 // The map figures of the current trial and its ranking value; cc receives
 // 0 or, in the RAT branch with reference phases, nothing.
 bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, float& cc);

@@ -10,6 +10,7 @@
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/TangentAlphas.h"
 #include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
 
 namespace vek {
 namespace {
@@ -364,6 +365,45 @@ TEST_F(TrialFigures, StandardisedValueAndWeakMean) {
     EXPECT_FLOAT_EQ(WeakCalcIntensityMean(c, 2, level), 0.5f);  // 1.2 above 1
     EXPECT_FLOAT_EQ(level, 0.1f);
     EXPECT_FLOAT_EQ(WeakCalcIntensityMean(c, 3, level), 0.0f);  // |E| 0.05 only
+}
+
+TEST_F(TrialFigures, AmplitudeAndWeightFiguresOfTheOlderKernel) {
+    FomKernelColumns c;
+    c.nrefl = 6;
+    c.NormAmplitude.vec() = {3.0f, 2.5f, 1.25f, 1.0f, 0.8f, 0.2f};
+    c.ModMapAmplitude.vec() = {2.0f, 2.4f, 0.2f, 1.1f, 0.9f, 0.1f};
+    c.PhaseWeight.vec() = {0.9f, 0.8f, 0.3f, 0.5f, 0.4f, 0.2f};
+    c.SinThetaLambdaSq.vec() = {0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.5f};
+    c.ResolutionLimit = 1.0f;  // (sin theta / lambda)² up to 0.25
+    // Mode 3 leaves out |E| = 1.25 within the first four.
+    const float all3 = SubsetAmplitudeCorrelation(c, 4, 3);
+    FomKernelColumns d = c;
+    d.NormAmplitude(3) = 1.1f;
+    EXPECT_NE(SubsetAmplitudeCorrelation(d, 4, 3), all3);
+    EXPECT_NEAR(SubsetAmplitudeCorrelation(c, 0, 9), SubsetAmplitudeCorrelation(c, 6, 2), 1e-6);
+    // Mode 0 leaves out the reflection beyond the resolution limit.
+    const float m0 = WeightEobsSqCorrelation(c, 0, 0), m9 = WeightEobsSqCorrelation(c, 0, 9);
+    EXPECT_NE(m0, m9);
+    EXPECT_NEAR(WeightEobsSqCorrelation(c, 5, 1), m0, 1e-6);
+    c.PhaseWeight.fill(1e-6f);
+    EXPECT_FLOAT_EQ(WeightEobsSqCorrelation(c, 6, 0), NoFigure);
+    // Split agreement of strong 1..2 and weak 3..6 (|E| floored at 0.1 for native data).
+    c.PhaseWeight.fill(1.0f);
+    float q1, q2, ratio, m1, m2;
+    SplitAmplitudeAgreement(c, 2, q1, q2, ratio, m1, m2);
+    EXPECT_NEAR(q1, 5.5f / 1.1f, 1e-5);
+    EXPECT_NEAR(m1, 2.2f, 1e-5);
+    EXPECT_NEAR(m2, (0.2f + 1.1f + 0.9f + 0.1f) / 4 + 0.1f, 1e-5);
+    EXPECT_NEAR(ratio, m1 / m2, 1e-5);
+}
+
+TEST_F(TrialFigures, CosineResidualOfOneRelation) {
+    Trial(3, 1, {120, 10, 20}, {1, 1, 1});  // one relation, cos of 89 degrees
+    AlphaTables.PhasingOrder[0] = 1;
+    TrialFilingInputs.nstr = 1;
+    const float kappa = 1.0f, v = BesselRatio(1.0f), cphi = std::cos(89.0f * 0.0174533f);
+    EXPECT_NEAR(TripletCosineResidual(cols, view, 2), kappa / (kappa * (cphi - v) * (cphi - v)), 1e-3);
+    EXPECT_NEAR(TripletCosineResidual(cols, view, 1), 10000.0f, 1e-2);  // triclinic: 10000 / positives
 }
 
 } // namespace
