@@ -12,7 +12,11 @@
 #include "core/data/WorkSets.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
+#include "core/phasing/HistogramMatching.h"
+#include "core/phasing/TangentAlphas.h"
 #include "core/phasing/TangentStrategy.h"
+#include "core/data/WorkSetsPhasing.h"
+#include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -20,6 +24,8 @@ namespace vek {
 
 DsrRestartBlock DsrRestart;
 TrialTableInputsBlock TrialTableInputs;
+TrialSetupServicesBlock TrialSetupServices;
+TrialSetupInputsBlock TrialSetupInputs;
 
 namespace {
 
@@ -179,6 +185,51 @@ void Init_RfacMatrix(int32_t& status) {
             if (T.TrialTableMode == 0 && FomInputs.VldStrategy == 0) t(2, k, b) = -9999.9f;
         }
     if (T.TrialTableMode == 2) T.SecondReportCount = trials;
+}
+
+void PreparePhasingTrials(int32_t& status) {
+    auto& C = ReflectionCounts;
+    const auto& S = TrialSetupServices;
+    if (StrategySettings.DirectMethodsSwitch != 0 || FomInputs.MdmProcedure != 0) {
+        if (TrialSetupInputs.InvariantsDone == 0) {
+            if (!S.InvariantsSection) {
+                WriteListing(" Structure invariants: not available in this build");
+                status = -1;
+                return;
+            }
+            const int32_t psi0 = AlphaInputs.Psi0Switch, verbose = FomInputs.VerboseListing;
+            S.InvariantsSection(status, 2);
+            AlphaInputs.Psi0Switch = psi0;
+            FomInputs.VerboseListing = verbose;
+            if (status < 0) return;
+            TrialSetupInputs.InvariantsDone = 1;
+            if (C.DerivativeKind != 2) LoadReflectionArrays(status, C.numbgen != 0 ? 33 : 3);
+            if (status < 0) return;
+        }
+        for (int32_t pass = 1; pass <= (AlphaInputs.AlphaRejectSwitch != 0 ? 2 : 1); ++pass) {
+            AlphaInputs.AlphaPass = pass;
+            AlphaPrimeTable(status);
+            if (status < 0) return;
+        }
+    }
+    if (TrialSetupInputs.FreeSeed == 0) FomInputs.RandomSeed = ReferenceSeed;
+    if (C.DerivativeKind != 0 || C.RadiationKind != 0) return;
+    AllocHistoStuff(1);
+    const int32_t n = std::min<int32_t>(C.nrefl, static_cast<int32_t>(std::min(HistoStuff.HistoE.size(), Riflessi.eObs.size())));
+    for (int32_t i = 1; i <= n; ++i) HistoStuff.HistoE(static_cast<std::size_t>(i)) = Riflessi.eObs(static_cast<std::size_t>(i));
+    int32_t count = 0;
+    ObservedE2Bins(count);
+    if (FomInputs.MdmProcedure == 1) {
+        if (TrialFilingInputs.OldFomMode == 0) {
+            if (S.InitialFomReference) S.InitialFomReference();
+            else WriteListing(" Reference of the map figures from the starting set: not available in this build");
+        }
+    } else if (S.KernelColumns && S.KernelColumns()) {
+        const int32_t vld = FomInputs.VldCycleFlag;
+        FomInputs.VldCycleFlag = 1;
+        RandomFomReference(*S.KernelColumns());
+        FomInputs.VldCycleFlag = vld;
+    }
 }
 
 } // namespace vek

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "core/phasing/FiguresOfMerit.h"
 
 namespace vek {
 
@@ -30,6 +33,30 @@ void DsrRestartFile(int32_t& status);
 // Sizes, allocates and initialises the trial-figure table from the trial
 // settings; status -1 with a message when no strategy gives its size.
 void Init_RfacMatrix(int32_t& status);
+
+// Services of the trial set-up that other steps provide: the invariants
+// section (status, mode) when the invariants are not there yet, the
+// reference of the map figures of the MDM strategy, and the columns of the
+// figure-of-merit kernel for the random reference.
+struct TrialSetupServicesBlock {
+    std::function<void(int32_t& status, int32_t mode)> InvariantsSection;
+    std::function<void()> InitialFomReference;
+    std::function<FomKernelColumns*()> KernelColumns;
+    void Reset() { *this = TrialSetupServicesBlock{}; }
+};
+extern TrialSetupServicesBlock TrialSetupServices;
+
+struct TrialSetupInputsBlock {
+    int32_t InvariantsDone = 0;
+    int32_t FreeSeed = 1;  // 0 with "test": the trials start from the fixed seed
+    void Reset() { *this = TrialSetupInputsBlock{}; }
+};
+extern TrialSetupInputsBlock TrialSetupInputs;
+
+// The set-up of the phasing trials: invariants when missing, the passes of
+// the estimated alphas, the observed E² bins and the reference figures of
+// merit; status negative when a step fails.
+void PreparePhasingTrials(int32_t& status);
 
 // Trial settings of the table.
 struct TrialTableInputsBlock {

@@ -14,6 +14,10 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
+#include "core/phasing/HistogramMatching.h"
+#include "core/phasing/TangentAlphas.h"
+#include "core/phasing/TangentStrategy.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 
@@ -131,6 +135,62 @@ TEST_F(DevelopmentSetup, TrialTableSizes) {
         EXPECT_FLOAT_EQ(RfacMatrix.TrialChartTable(2, 1, 1), k.item2);
     }
     EXPECT_NE(Listing().find(" error in Init_RfacMatrix"), std::string::npos);
+}
+
+TEST_F(DevelopmentSetup, TrialSetUpRunsTheAlphaPassesBinsAndReference) {
+    AlphaTables.Reset();
+    AlphaInputs.Reset();
+    AlphaServices.Reset();
+    StrategySettings.Reset();
+    TrialSetupServices.Reset();
+    TrialSetupInputs.Reset();
+    StrategySettings.DirectMethodsSwitch = 1;
+    // Without the invariants section: reported.
+    int32_t status = 0;
+    PreparePhasingTrials(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(Listing().find("Structure invariants: not available in this build"), std::string::npos);
+    // With invariants already there: two alpha passes, the bins, the reference.
+    TrialSetupInputs.InvariantsDone = 1;
+    AlphaInputs.AlphaRejectSwitch = 1;
+    AlphaInputs.nstr = 3;
+    AlphaInputs.NormAmplitude = {2, 1.5f, 1};
+    std::vector<int32_t> iph{0}, start{0, 0, 0, 0};
+    RelationListView view;
+    view.iph = iph.data();
+    view.Start = [&](int32_t, int32_t h) { return start[static_cast<std::size_t>(h - 1)]; };
+    int builds = 0;
+    AlphaServices.BuildRelationLists = [&](int32_t, int32_t) { ++builds; };
+    AlphaServices.Relations = [&] { return view; };
+    ReflectionCounts.nrefl = 3;
+    ReflectionCounts.NPhasing = 3;
+    Riflessi.eObs.Allocate(3, 1.0f);
+    FomKernelColumns cols;
+    cols.nrefl = 3;
+    cols.NormAmplitude.vec() = {2, 1.5f, 1};
+    cols.SinThetaLambdaSq.assign(3, 0.01f);
+    FomKernelServices.ModifiedMap = [](FomKernelColumns& c, int32_t, int32_t, float) {
+        for (int32_t i = 1; i <= c.nrefl; ++i) c.ModMapAmplitude(static_cast<std::size_t>(i)) = 1.0f + static_cast<float>(c.PhaseDeg(static_cast<std::size_t>(i)) % 7);
+        return true;
+    };
+    FomKernelServices.NewWeights = [](FomKernelColumns& c, FomWeightRule) {
+        c.NewWeight.fill(0.5f);
+        return true;
+    };
+    TrialSetupServices.KernelColumns = [&] { return &cols; };
+    TrialSetupInputs.FreeSeed = 0;
+    FomInputs.RandomSeed = 5;
+    PreparePhasingTrials(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(E2Bins.ReflectionCount, 3);
+    EXPECT_EQ(FomInputs.RandomSeed, ReferenceSeed);  // "test": the fixed seed, given back by the reference
+    EXPECT_EQ(FomState.NewRatRefSet, 1);
+    FomKernelServices.Reset();
+    AlphaServices.Reset();
+    Riflessi.eObs.Release();
+    AllocHistoStuff(2);
+    ReflectionCounts.Reset();
 }
 
 } // namespace
