@@ -597,6 +597,10 @@ bool TrialFiguresOfMerit(FomKernelColumns& c, const RelationListView& lists, flo
         Fs += std::fabs(ec - e);
     }
     // Without working or other reflections the ratios have no value: 0.
+    if (k1 < 1 || k2 < 1)
+        WriteListing(" Trial" + FormatI(FomInputs.CurrentTrial, 6) +
+                     (k1 < 1 ? ": no working reflection, the strong-reflection map figures are 0"
+                             : ": no reflection beyond the working set, the weak-reflection map figures are 0"));
     const float R1 = B > 0 ? C / B : 0.0f, R2 = Fs > 0 ? D / Fs : 0.0f;
     const float M1 = k1 > 0 ? A / static_cast<float>(k1) : 0.0f, M2 = (k2 > 0 ? G / static_cast<float>(k2) : 0.0f) + eps;
     if (in.DataKind == 0) {

@@ -6,6 +6,9 @@
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/util/Listing.h"
+
+#include <new>
 
 namespace vek {
 
@@ -101,14 +104,15 @@ void SigmaAByShell(std::vector<std::array<float, 2>>& windowLimits, std::vector<
     for (int32_t k = 1; k <= M; ++k) shellLimit[U(k)] = std::sqrt(shellLimit[U(k)]);
 }
 
-void SigmaAShellWeights(int32_t mode) {
+bool SigmaAShellWeights(int32_t mode) {
     auto& T = SigmaAShells;
     if (mode != 1) {
         T.ShellOfRefl.clear();
         T.ShellLimit.clear();
         T.Held = false;
-        return;
+        return true;
     }
+    try {
     const auto& C = ReflectionCounts;
     int32_t n = (C.numbgen != 0 || C.DerivativeKind == 2) ? C.nrefl : ReflectionStoreSize.nreflDim;
     if (MrSubset.MrSubsetActive) n = static_cast<int32_t>(MrSubset.MrReflectionList.size());
@@ -125,6 +129,14 @@ void SigmaAShellWeights(int32_t mode) {
     std::vector<std::array<float, 2>> windows;
     SigmaAByShell(windows, T.ShellLimit, T.ShellOfRefl, s, n, T.ShellCount, 1);
     T.Held = true;
+    return true;
+    } catch (const std::bad_alloc&) {
+        T.ShellOfRefl.clear();
+        T.ShellLimit.clear();
+        T.Held = false;
+        WriteListing(" SigmaA shells: the arrays of the resolution shells cannot be allocated");
+        return false;
+    }
 }
 
 } // namespace vek

@@ -37,8 +37,9 @@ void SigmaAByShell(std::vector<std::array<float, 2>>& windowLimits, std::vector<
                    std::vector<int32_t>& shellOf, const std::vector<float>& s, int32_t n, int32_t& shells, int32_t mode);
 
 // Mode 1 sets up the shells of the working set (SigmaAShells: count, shell
-// of each reflection, limits); any other mode releases them.
-void SigmaAShellWeights(int32_t mode);
+// of each reflection, limits); any other mode releases them. False, with
+// a message and the shells released, when their arrays cannot be had.
+bool SigmaAShellWeights(int32_t mode);
 
 // The reflection subset of a molecular-replacement run, held here until
 // that procedure carries it.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "PhasingTestSupport.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -37,9 +39,10 @@ struct TripletLists {
     }
 };
 
-class TrialFigures : public ::testing::Test {
+class TrialFigures : public PhasingListingTest {
 protected:
     void SetUp() override {
+        PhasingListingTest::SetUp();
         AlphaTables.Reset();
         AlphaInputs.Reset();
         TrialFoms.Reset();
@@ -244,6 +247,10 @@ TEST_F(TrialFigures, MapFiguresBranches) {
     TrialFilingInputs.DataKind = 1;
     ASSERT_TRUE(TrialFiguresOfMerit(cols, view, cc));
     EXPECT_FLOAT_EQ(MapFoms.TrialRankValue, MapFoms.ScoreTerm1 / MapFoms.ScoreTerm2);
+    // A working set of every reflection leaves no weak side: said so.
+    FomInputs.WorkingReflectionCount = 12;
+    ASSERT_TRUE(TrialFiguresOfMerit(cols, view, cc));
+    EXPECT_NE(Listing().find("no reflection beyond the working set"), std::string::npos);
     FomKernelServices.Reset();
 }
 
