@@ -8,7 +8,16 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
 #include "core/reflections/StoredList.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryApplication.h"
+#include "core/data/Atomi.h"
+#include "core/data/Maps.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/maps/FftBox.h"
+#include "core/maps/MapGrid.h"
+#include "core/phasing/P1Switch.h"
+#include "core/reflections/CellContent.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhasingState.h"
 #include "core/plot/GraphicsArea.h"
@@ -44,6 +53,26 @@ void NotAvailableStep(std::string_view what) {
 }
 
 } // namespace
+
+void DevelopSetUp() {
+    MapModule.GridStep = 0;
+    FomInputs.P1Working = 0;
+    // The expected atoms per asymmetric unit of the cell content, at least
+    // one per species.
+    P1State.ExpectedAtomCount = std::max(static_cast<int32_t>(std::lround(CellAnalysis.AtomsPerAsu)), CrystalData.nSpecies);
+    AtomCounts.AtomCount = P1State.ExpectedAtomCount;
+    AllocAtomi(1);
+    const int32_t H = ReflectionCounts.HklMax[0], K = ReflectionCounts.HklMax[1], L = ReflectionCounts.HklMax[2];
+    IndexCodeCounts.IndexCodeStrideK = 2 * L + 1;
+    IndexCodeCounts.IndexCodeStrideH = (2 * K + 1) * (2 * L + 1);
+    IndexCodeCounts.MaxIndexCode = H * IndexCodeCounts.IndexCodeStrideH + K * IndexCodeCounts.IndexCodeStrideK + L;
+    AllocIsr(1);
+    ChooseFftGrid();
+    AllocMappa(1);
+    AllocHistoStuff(1);
+    SetFreeOriginCount(1);
+    FomInputs.VerboseListing = 1;
+}
 
 bool SelectKeptTrialSet(int32_t nstr) {
     (void)nstr;
@@ -114,6 +143,7 @@ void InitialPhasingAndExtension(int32_t mode, int32_t& status) {
         group = 1;
         FomInputs.P1Working = 0;
         if (S.DevelopSetup) S.DevelopSetup();
+        else DevelopSetUp();
         FomInputs.VerboseListing = 1;
         Message("<big><b>Initial phasing:</b></big>", HeadingColour(), group);
     }

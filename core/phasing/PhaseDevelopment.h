@@ -69,6 +69,12 @@ struct DevelopmentServicesBlock {
 };
 extern DevelopmentServicesBlock DevelopmentServices;
 
+// The mode-0 set-up of a development run: grid step from the resolution,
+// the working data in the true group, the expected atoms and the atom
+// arrays, the index-code constants and lookup, the grid, the maps, the
+// histogram arrays and the free origins.
+void DevelopSetUp();
+
 // The best unexamined kept set: its value lowered by 10000 in the list,
 // its phases and weights into the store and its figures into
 // TrialFigures; CurrentTrial its slot. False when there is none.

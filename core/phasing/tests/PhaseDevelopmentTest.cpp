@@ -10,6 +10,9 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
+#include "core/data/Atomi.h"
+#include "core/data/Maps.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhasingState.h"
@@ -40,6 +43,7 @@ protected:
             if (!a->allocated()) a->Allocate(8, 0.0f);
         if (!Riflessi.phaseCurrent.allocated()) Riflessi.phaseCurrent.Allocate(8, 0);
         DevelopmentServices.Reload = [](int32_t& status) { status = 0; };
+        DevelopmentServices.DevelopSetup = [] {};
         DevelopmentState.SkipDsrSwitch = 1;
         PhasingListingTest::SetUp();
     }
@@ -170,6 +174,23 @@ TEST_F(Development, RefinementNotBuiltIsReported) {
     Develop(0, status);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(Development, SetUpOfADevelopmentRun) {
+    ReflectionCounts.HklMax[0] = 3;
+    ReflectionCounts.HklMax[1] = 4;
+    ReflectionCounts.HklMax[2] = 5;
+    DevelopSetUp();
+    EXPECT_EQ(IndexCodeCounts.IndexCodeStrideK, 11);
+    EXPECT_EQ(IndexCodeCounts.IndexCodeStrideH, 99);
+    EXPECT_EQ(IndexCodeCounts.MaxIndexCode, 3 * 99 + 4 * 11 + 5);
+    EXPECT_EQ(FomInputs.VerboseListing, 1);
+    EXPECT_EQ(Isr.size(), static_cast<std::size_t>(3 * 99 + 4 * 11 + 5));
+    AllocIsr(2);
+    AllocMappa(2);
+    AllocAtomi(2);
+    AllocHistoStuff(2);
+    IndexCodeCounts.Reset();
 }
 
 TEST(DevelopmentIterations, AnnouncedTotal) {
