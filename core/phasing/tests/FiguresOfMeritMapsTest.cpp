@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/crystal/SpaceGroupSymbol.h"
 #include "core/phasing/FiguresOfMerit.h"
+
+#include <fstream>
 
 using namespace vek;
 using namespace mapstest;
@@ -99,6 +102,64 @@ protected:
     Array1<float> amp_;
     Array1<int32_t> phase_;
 };
+
+// The model of a real P 21 21 2 structure (data made from it, normalised
+// with cctbx): its true phases against 100 random sets.
+TEST_F(FomOnMaps, TruePhasesOfAP21212ModelRankAboveRandomSets) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_e_phases.txt");
+    int n = 0;
+    in >> n;
+    ASSERT_GT(n, 1000);
+    SetCellEdges(19.678f, 37.0229f, 4.772f);
+    SymmetryData.SetSymbol("p 21 21 2");
+    int status = 0;
+    InterpretSpaceGroupSymbol(status);
+    ASSERT_EQ(status, 0);
+    Riflessi.hkl.Allocate(3, n);
+    Riflessi.phaseCode.Allocate(n, 1);
+    Riflessi.phaseWeight.Allocate(n, 1.0f);
+    Riflessi.fCalc.Allocate(n, 0.0f);
+    Riflessi.phaseCurrent.Allocate(n, 0);
+    cols_.nrefl = n;
+    cols_.SizeClass = 2;
+    cols_.NormAmplitude.assign(static_cast<std::size_t>(n));
+    cols_.SinThetaLambdaSq.assign(static_cast<std::size_t>(n));
+    cols_.PhaseWeight.assign(static_cast<std::size_t>(n), 1.0f);
+    cols_.PhaseDeg.assign(static_cast<std::size_t>(n));
+    Array1<int32_t> truth(static_cast<std::size_t>(n));
+    int hmax[3] = {0, 0, 0};
+    for (int i = 1; i <= n; ++i) {
+        int h[3], phase;
+        float e, s2;
+        in >> h[0] >> h[1] >> h[2] >> e >> phase >> s2;
+        for (int j = 0; j < 3; ++j) {
+            Riflessi.hkl(static_cast<std::size_t>(j + 1), static_cast<std::size_t>(i)) = h[j];
+            hmax[j] = std::max(hmax[j], std::abs(h[j]));
+        }
+        cols_.NormAmplitude(static_cast<std::size_t>(i)) = e;
+        cols_.SinThetaLambdaSq(static_cast<std::size_t>(i)) = s2;
+        truth(static_cast<std::size_t>(i)) = phase == 0 ? 360 : phase;
+    }
+    ReflectionCounts.nrefl = n;
+    ReflectionStoreSize.nreflDim = n;
+    for (int j = 0; j < 3; ++j) ReflectionCounts.HklMax[j] = hmax[j];
+    MapModule.GridStep = -0.4f;
+    ChooseFftGrid();
+    AllocMappa(2);
+    AllocMappa(1);
+    FomInputs.WorkingReflectionCount = n / 3;
+    const Figures t = Run(truth);
+    std::mt19937 gen(17);
+    std::uniform_int_distribution<int> deg(1, 360);
+    Array1<int32_t> random(static_cast<std::size_t>(n));
+    for (int trial = 0; trial < 100; ++trial) {
+        for (std::size_t i = 1; i <= random.size(); ++i) random(i) = deg(gen);
+        const Figures r = Run(random);
+        EXPECT_LT(r.rat, t.rat) << trial;
+        EXPECT_LT(r.ccall, t.ccall) << trial;
+        EXPECT_LT(r.ffom2, t.ffom2) << trial;
+    }
+}
 
 TEST_F(FomOnMaps, TruePhasesRankAboveEveryRandomSetP1) { CheckTruthAboveRandom(0, 8, 11); }
 
