@@ -422,23 +422,30 @@ bool RatFigures(FomKernelColumns& c, float& cc) {
     return true;
 }
 
-} // namespace
-
-float PositiveTripletFraction(const FomKernelColumns& c, const RelationListView& lists) {
-    const auto& in = TrialFilingInputs;
-    if (in.PrimitiveOperatorCount == 1 && AlphaInputs.CentricFlag == 0) return 99.9f;
-    int32_t npos = 0, nneg = 0;
-    for (int32_t k = 1; k <= std::min(in.nstr, MaxStrongReflections); ++k) {
+// Visits the triplets of the strong reflections in phasing order whose
+// reflection and partners carry weights of at least 0.1, with the cosine
+// of phi(h) - (the partners' phases and shift) - 1 degree.
+template <class Visit>
+void ForEachPhasedTriplet(const FomKernelColumns& c, const RelationListView& lists, Visit visit) {
+    for (int32_t k = 1; k <= std::min(TrialFilingInputs.nstr, MaxStrongReflections); ++k) {
         const int32_t h = AlphaTables.PhasingOrder[U(k)];
         if (h < 1 || h > c.nrefl || std::fabs(Wcol(c, h)) < 0.1f) continue;
         for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r) {
             const int32_t k1 = lists.Triplet(r, 1), k2 = lists.Triplet(r, 2), s = lists.Triplet(r, 4);
             if (std::fabs(Wcol(c, k1)) < 0.1f || std::fabs(Wcol(c, k2)) < 0.1f) continue;
             const int32_t t = (15 * s + SignedPhase(c, k1) + SignedPhase(c, k2) + 36000) % 360;
-            const int32_t phi = c.PhaseDeg(static_cast<std::size_t>(h)) - t - 1;
-            (CosDeg(phi) > 0 ? npos : nneg) += 1;
+            visit(h, r, CosDeg(c.PhaseDeg(static_cast<std::size_t>(h)) - t - 1));
         }
     }
+}
+
+} // namespace
+
+float PositiveTripletFraction(const FomKernelColumns& c, const RelationListView& lists) {
+    const auto& in = TrialFilingInputs;
+    if (in.PrimitiveOperatorCount == 1 && AlphaInputs.CentricFlag == 0) return 99.9f;
+    int32_t npos = 0, nneg = 0;
+    ForEachPhasedTriplet(c, lists, [&](int32_t, int32_t, float cosPhi) { (cosPhi > 0 ? npos : nneg) += 1; });
     // No counted relation: no evidence either way.
     if (in.LastSpeciesAtomicNumber >= 20) return static_cast<float>(npos) / 10000.0f;
     return npos + nneg > 0 ? static_cast<float>(npos) / static_cast<float>(npos + nneg) : 0.0f;
@@ -525,21 +532,14 @@ float TripletCosineResidual(const FomKernelColumns& c, const RelationListView& l
     const auto& in = TrialFilingInputs;
     float K = 0, Q = 0;
     int32_t npos = 0;
-    for (int32_t k = 1; k <= std::min(in.nstr, MaxStrongReflections); ++k) {
-        const int32_t h = AlphaTables.PhasingOrder[U(k)];
-        if (h < 1 || h > c.nrefl || std::fabs(Wcol(c, h)) < 0.1f) continue;
-        for (int32_t r = lists.Start(1, h) + 1; r <= lists.Start(1, h + 1); ++r) {
-            const int32_t k1 = lists.Triplet(r, 1), k2 = lists.Triplet(r, 2), s = lists.Triplet(r, 4);
-            if (std::fabs(Wcol(c, k1)) < 0.1f || std::fabs(Wcol(c, k2)) < 0.1f) continue;
-            const int32_t t = (15 * s + SignedPhase(c, k1) + SignedPhase(c, k2) + 36000) % 360;
-            const float cosPhi = CosDeg(c.PhaseDeg(static_cast<std::size_t>(h)) - t - 1);
-            const float kappa = std::fabs(Wcol(c, h) * Wcol(c, k1) * Wcol(c, k2)) * std::fabs(static_cast<float>(lists.Triplet(r, 3)) / 100.0f);
-            const float v = BesselRatio(kappa);
-            K += kappa;
-            Q += kappa * (cosPhi - v) * (cosPhi - v);
-            npos += cosPhi > 0 ? 1 : 0;
-        }
-    }
+    ForEachPhasedTriplet(c, lists, [&](int32_t h, int32_t r, float cosPhi) {
+        const int32_t k1 = lists.Triplet(r, 1), k2 = lists.Triplet(r, 2);
+        const float kappa = std::fabs(Wcol(c, h) * Wcol(c, k1) * Wcol(c, k2)) * std::fabs(static_cast<float>(lists.Triplet(r, 3)) / 100.0f);
+        const float v = BesselRatio(kappa);
+        K += kappa;
+        Q += kappa * (cosPhi - v) * (cosPhi - v);
+        npos += cosPhi > 0 ? 1 : 0;
+    });
     // Without positive relations or without spread: no figure.
     const float byCount = crystalFamily == 1 ? (npos > 0 ? 10000.0f / static_cast<float>(npos) : NoFigure)
                                              : static_cast<float>(npos) / 10000.0f;
