@@ -77,6 +77,11 @@ struct HeavyAtomDataBlock {
 };
 extern HeavyAtomDataBlock HeavyAtomData;
 
+// The mean intensity at (sin theta / lambda)² s2 from a curve tabulated at
+// 100 sin theta / lambda = 0, 1, 2, ...: the parabola through the three
+// entries around it (the first three below 0.5).
+float InterpolateCurve(const std::array<float, 560>& curve, float s2);
+
 // Message-panel sink (text, colour index or -1); the GUI installs one.
 using PanelSink = std::function<void(std::string_view text, int colour)>;
 void SetHeavyAtomPanelSink(PanelSink sink);

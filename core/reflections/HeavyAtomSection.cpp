@@ -58,6 +58,8 @@ int WilsonPointsFor(int n) {
     return std::min(29, p);
 }
 
+} // namespace
+
 float InterpolateCurve(const std::array<float, 560>& curve, float s2) {
     const float x = 100 * std::sqrt(std::max(0.0f, s2));
     int j = static_cast<int>(std::floor(x + 1.5f));
@@ -68,6 +70,7 @@ float InterpolateCurve(const std::array<float, 560>& curve, float s2) {
     const float q = (y2 - y0) / 2;
     return y1 + q * u + ((y0 + y2) / 2 - y1) * u * u;
 }
+namespace {
 
 // Binned Wilson fit shared by the native, derivative and heavy-atom plots.
 // ratio: ln(<E2a>/<E2b>) (relative fit) instead of ln<E2a>.

@@ -13,6 +13,8 @@ namespace vek {
 
 ReflectionLimitsState ReflLimits;
 
+int32_t TrueOperatorCount() { return ReflLimits.KeptOperatorCount > 0 ? ReflLimits.KeptOperatorCount : SymmetryData.opCount; }
+
 namespace {
 
 int Mod(int a, int m) {

@@ -16,9 +16,16 @@ struct ReflectionLimitsState {
     float S2Limit = 1.0e8f;  // upper limit of (sin theta / lambda)^2
     float MaxS2 = 0.0f;      // largest s^2 seen by the recording mode / the loader
     int32_t ExpandToP1 = 0;  // 1 while the data are handled expanded to P1
+    // Operators of the true space group while the working description is
+    // P 1 (0: the current description is the true one).
+    int32_t KeptOperatorCount = 0;
     void Reset() { *this = ReflectionLimitsState{}; }
 };
 extern ReflectionLimitsState ReflLimits;
+
+// Operators of the true space group: the kept count while the working
+// description is P 1, else the current one.
+int32_t TrueOperatorCount();
 
 inline constexpr int32_t kHklKeyOffset = 512;
 inline constexpr int32_t kHklKeyRadix = 1025;

@@ -164,12 +164,12 @@ void CopyEntry(int to, int from, float scale) {
 // is positive (else as the operators give them).
 } // namespace
 
-std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bool normalise, bool negatePhase) {
+std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, double phase, bool normalise, bool negatePhase) {
     std::vector<Equivalent> list;
     std::vector<int64_t> keys;
-    const int n = std::max(1, SymmetryData.opCount);
+    const int n = std::max(1, TrueOperatorCount());
     for (int i = 1; i <= n; ++i) {
-        const Vec3i e = SymmetryData.opCount > 0 ? ImageOfIndex(Vec3i{h, k, l}, SymmetryData.rot(i)) : Vec3i{h, k, l};
+        const Vec3i e = TrueOperatorCount() > 0 ? ImageOfIndex(Vec3i{h, k, l}, SymmetryData.rot(i)) : Vec3i{h, k, l};
         Vec3i q = e;
         int sign = 1;
         for (int j = 1; j <= 3; ++j) {
@@ -184,7 +184,7 @@ std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bo
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
         keys.push_back(key);
         double ht = 0;
-        if (SymmetryData.opCount > 0)
+        if (TrueOperatorCount() > 0)
             ht = h * static_cast<double>(SymmetryData.trans(i)(1)) + k * static_cast<double>(SymmetryData.trans(i)(2)) +
                  l * static_cast<double>(SymmetryData.trans(i)(3));
         const int shifted = static_cast<int>(std::lround(phase - 360.0 * ht));
@@ -221,7 +221,7 @@ void LoadReflectionArrays(int& status, int mode) {
         }
     }
     const bool p1 = ReflLimits.ExpandToP1 == 1;
-    const int nops = std::max(1, SymmetryData.opCount);
+    const int nops = std::max(1, TrueOperatorCount());
     if (p1) {
         C.NStored = C.nrefl;
         C.numbgen = 0;

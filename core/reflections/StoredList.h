@@ -43,7 +43,7 @@ struct Equivalent {
 // carried along: phi(hR) = phi(h) - 360 h.t, negated for an inverted one
 // when negatePhase. normalise gives them in the half whose first non-zero
 // index is positive (else as the operators give them).
-std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, int phase, bool normalise, bool negatePhase);
+std::vector<Equivalent> ReflectionEquivalents(int h, int k, int l, double phase, bool normalise, bool negatePhase);
 
 // Builds RiflessiNew from the work file: every entry whose F is not
 // negative, in work-file order. npq is the number of measured reflections

@@ -6,6 +6,7 @@
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
 #include "core/phasing/Invariants.h"
+#include "core/phasing/PhaseDevelopment.h"
 #include "core/model/FinalModelFiles.h"
 #include "core/model/ModelLoading.h"
 #include "core/model/PdbWriter.h"
@@ -214,7 +215,12 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         return;
     case SecHydrogen: NotAvailable("Hydrogen", status); return;
     case SecGeometry: NotAvailable("Geometry", status); return;
-    case SecDevelop: NotAvailable("Develop", status); return;
+    case SecDevelop:
+        // Development of the best kept set not yet examined.
+        DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
+        DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
+        InitialPhasingAndExtension(0, status);
+        return;
     case SecDifference: NotAvailable("Difference Fourier", status); return;
     case SecRecover: NotAvailable("Recovery", status); return;
     case SecLigand: NotAvailable("Ligand", status); return;

@@ -1,0 +1,458 @@
+#include "core/phasing/FiguresOfMerit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/data/Maps.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/MapInversion.h"
+#include "core/phasing/HistogramMatching.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+namespace vek {
+
+FomStateBlock FomState;
+FomInputsBlock FomInputs;
+FomKernelServicesBlock FomKernelServices;
+
+void FomKernelColumns::SizeOutputs() {
+    const auto n = static_cast<std::size_t>(std::max(nrefl, 0));
+    MapCoefficient.assign(n, 0.0f);
+    ModMapAmplitude.assign(n, 0.0f);
+    NewWeight.assign(n, 0.0f);
+    CalcPhaseDeg.assign(n, 0);
+}
+
+float PairStatistics::Correlation(float fallback) const {
+    if (n == 0) return fallback;
+    const float fn = static_cast<float>(n);
+    const float mx = sx / fn, my = sy / fn;
+    const float vx = sxx / fn - mx * mx, vy = syy / fn - my * my, cov = sxy / fn - mx * my;
+    float d = 0;
+    if (vx > 1e-5f && vy > 1e-5f) d = std::sqrt(vy) * std::sqrt(vx);
+    return std::fabs(d) > 1e-5f ? cov / d : fallback;
+}
+
+float AmplitudeCorrelation(const float* x, const float* y, const bool* use, int32_t n) {
+    PairStatistics p;
+    for (int32_t i = 0; i < n; ++i)
+        if (use[i]) p.Add(x[i], y[i]);
+    return p.Correlation(0.0f);
+}
+
+float RatNumerator(const FomKernelColumns& c, int32_t strong) {
+    const float limit = c.ResolutionLimit > 0 ? (0.5f / c.ResolutionLimit) * (0.5f / c.ResolutionLimit) : 1e30f;
+    PairStatistics p;
+    const int32_t top = std::min(strong, c.nrefl);
+    for (int32_t i = 1; i <= top; ++i) {
+        const float e = c.NormAmplitude(i), w = c.NewWeight(i);
+        if (e < 0.1f || e > 100.0f || c.SinThetaLambdaSq(i) > limit || w < 1e-5f) continue;
+        p.Add(e * e, w * w);
+    }
+    return p.Correlation(NoFigure);
+}
+
+float WeakClassMeanSquare(const FomKernelColumns& c, int32_t strong) {
+    float s = 0;
+    int32_t m = 0;
+    for (int32_t i = std::max(strong, 0) + 1; i <= c.nrefl; ++i) {
+        if (c.NormAmplitude(i) <= 0.1f) continue;
+        s += c.ModMapAmplitude(i) * c.ModMapAmplitude(i);
+        ++m;
+    }
+    return m > 0 ? s / static_cast<float>(m) : 0.0f;
+}
+
+bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, float percMap) {
+    const auto& g = MapGrids.MapGrid;
+    if (g[0] <= 0 || g[1] <= 0 || g[2] <= 0 || !Mappa.MapCurrent.allocated()) return false;
+    if (static_cast<int32_t>(Riflessi.hkl.cols()) < c.nrefl) return false;
+    Grid3& map = Mappa.MapCurrent;
+    FillFftBox(c.MapCoefficient, c.PhaseDeg, std::min(strong, c.nrefl), 0, map, MapFftPlans.Main);
+    // Type 1: points not positive or below the level exceeded by the
+    // fraction percMap of the grid become 0.
+    const std::size_t points = static_cast<std::size_t>(g[0]) * g[1] * g[2];
+    float* rho = map.data();
+    float level = 0.0f;
+    if (modType != 2) {
+        // The level exceeded by the fraction percMap of the grid points, to
+        // the resolution of a 501-bin histogram of the positive values.
+        const std::size_t keep = static_cast<std::size_t>(percMap * static_cast<float>(points));
+        const float top = points > 0 ? *std::max_element(rho, rho + points) : 0.0f;
+        if (top > 0.0f) {
+            constexpr int Bins = 501;
+            std::array<std::size_t, Bins> count{};
+            const float scale = static_cast<float>(Bins) / top;
+            // Values not above 0 fall in bin 0, which the level never reaches.
+            for (std::size_t p = 0; p < points; ++p) {
+                const float v = rho[p] > 0.0f ? rho[p] : 0.0f;
+                ++count[static_cast<std::size_t>(std::min(static_cast<int>(v * scale), Bins - 1))];
+            }
+            std::size_t above = 0;
+            int bin = Bins - 1;
+            for (; bin > 0; --bin) {
+                above += count[static_cast<std::size_t>(bin)];
+                if (above >= keep) break;
+            }
+            level = static_cast<float>(bin) / scale;
+        }
+    }
+    for (std::size_t p = 0; p < points; ++p) rho[p] = (rho[p] > 0.0f && rho[p] >= level) ? rho[p] : 0.0f;
+    // The inversion writes the store's weights: they are the caller's.
+    std::vector<float> weights(Riflessi.phaseWeight.vec());
+    Array1<float> amps(static_cast<std::size_t>(c.nrefl), 0.0f);
+    Array1<int32_t> phases(static_cast<std::size_t>(c.nrefl), 0);
+    MapToStructureFactors(phases, amps, c.nrefl, g[0], g[1], g[2], MapFftPlans.Main, map);
+    Riflessi.phaseWeight.vec() = weights;
+    for (int32_t i = 1; i <= c.nrefl; ++i) {
+        c.ModMapAmplitude(i) = amps(i);
+        c.CalcPhaseDeg(i) = phases(i);
+    }
+    return true;
+}
+
+bool WeightsFromModifiedMap(FomKernelColumns& c, FomWeightRule rule) {
+    const int32_t n = c.nrefl;
+    if (n <= 0) return false;
+    std::vector<float> ec(c.ModMapAmplitude.vec());
+    if (rule == FomWeightRule::FromECalc) {
+        // Calculated E² matched onto the observed E² distribution.
+        E2BinsBlock bins;
+        MakeE2Bins(c.NormAmplitude.data(), n, std::max(ReflectionCounts.NPhasing, FomInputs.WorkingReflectionCount),
+                   c.SizeClass, bins);
+        MatchSquaredValues(ec.data(), n, bins);
+        for (float& v : ec) v = std::sqrt(std::max(v, 0.0f));
+    } else {
+        // Rescaled to unit mean square.
+        double s = 0;
+        for (float v : ec) s += static_cast<double>(v) * v;
+        const float k = s > 0 ? static_cast<float>(std::sqrt(n / s)) : 0.0f;
+        for (float& v : ec) v *= k;
+    }
+    for (int32_t i = 1; i <= n; ++i) c.NewWeight(i) = BesselRatio(2.0f * c.NormAmplitude(i) * ec[static_cast<std::size_t>(i - 1)]);
+    return true;
+}
+
+bool FFomKernel(FomKernelColumns& c, int32_t mode) {
+    FomInputs.WeightRestart = 1;
+    if (FomInputs.ImportKind == 1) FomInputs.WorkingReflectionCount = static_cast<int32_t>(0.7f * static_cast<float>(c.nrefl));
+    const int32_t n = c.nrefl;
+    const int32_t L = FomInputs.WorkingReflectionCount;
+    c.SizeOutputs();
+    for (int32_t i = 1; i <= n; ++i) c.MapCoefficient(i) = c.PhaseWeight(i) * c.NormAmplitude(i);
+    FomState.MapModType = 1;
+    FomState.PercMap = 0.035f;
+    auto mapService = FomKernelServices.ModifiedMap ? FomKernelServices.ModifiedMap : ModifiedEMapOnMappa;
+    if (!mapService(c, L, FomState.MapModType, FomState.PercMap)) return false;
+
+    if (mode == 1) {
+        std::vector<char> use(static_cast<std::size_t>(n));
+        auto cc = [&](auto pred) {
+            for (int32_t i = 1; i <= n; ++i) use[static_cast<std::size_t>(i - 1)] = pred(i);
+            return AmplitudeCorrelation(c.NormAmplitude.data(), c.ModMapAmplitude.data(),
+                                        reinterpret_cast<const bool*>(use.data()), n);
+        };
+        FomState.CC(1) = cc([](int32_t) { return true; });
+        FomState.CC(2) = cc([&](int32_t i) { return i <= L; });
+        FomState.CC(3) = cc([&](int32_t i) { return i <= L && c.NormAmplitude(i) >= 0.1f && c.NormAmplitude(i) <= 1.2f; });
+        FomState.CC(4) = cc([&](int32_t i) { return i > L; });
+        const float all = FomState.CC(1), large = FomState.CC(2), w = FomState.CC(4);
+        FomState.CC(5) = all + w;
+        FomState.CC(6) = large + w;
+        FomState.CC(7) = all + 2 * w;
+        FomState.CC(8) = large + 2 * w;
+        FomState.CC(9) = all + 3 * w;
+        FomState.CC(10) = FomInputs.MdmProcedure == 1 ? large : large + 3 * w;
+        FomState.CCall_cur = all;
+        FomState.CClarge_cur =
+            (FomInputs.VldStrategy == 0 && FomInputs.LargeStructureFlag == 1) ? large : FomState.CC(10);
+    }
+
+    FomWeightRule rule = FomWeightRule::FromECalc;
+    if (!(c.SizeClass < 4 || (FomInputs.VldStrategy == 1 && FomInputs.ImportKind != 1)))
+        rule = FomInputs.NonAtomicResolution == 1 ? FomWeightRule::RescaledExt : FomWeightRule::Rescaled;
+    auto weightService = FomKernelServices.NewWeights ? FomKernelServices.NewWeights : WeightsFromModifiedMap;
+    if (!weightService(c, rule)) return false;
+
+    FomState.numRAT = RatNumerator(c, L);
+    const float m0 = WeakClassMeanSquare(c, L);
+    const float m = m0 <= 1.0f ? m0 : 0.5f;
+    FomState.denomRAT = std::max(0.1f, m);
+    FomState.RAT = FomState.numRAT / FomState.denomRAT;
+    if (FomState.numRAT == NoFigure) FomState.RAT = NoFigure;
+    if (FomInputs.VerboseListing > 0)
+        WriteListing(" Trial" + FormatI(FomInputs.CurrentTrial, 6) + FormatI(FomInputs.DsrIterationCount, 4) +
+                     FormatI(FomInputs.DsrSubIteration, 4) + " RAT-FOMs" + FormatF(FomState.numRAT, 10, 3) +
+                     FormatF(m, 10, 3) + FormatF(FomState.RAT, 10, 3));
+    FomState.RatCCall = mode == 1 ? FomState.CCall_cur : NoFigure;
+    FomState.Current(1) = FomState.numRAT;
+    FomState.Current(2) = FomState.denomRAT;
+    FomState.Current(3) = FomState.RAT;
+    FomState.Current(4) = FomState.CC(1);
+    FomState.Current(5) = FomState.CC(10);
+    FomState.Current(6) = FomState.CC(2);
+    FomState.Current(7) = FomState.CC(4);
+    FomState.Current(8) = 3 * FomState.CC(4);
+    return true;
+}
+
+namespace {
+
+std::string StageWord(int32_t stage, const char* postDsr) {
+    if (stage == 1) return "Random";
+    if (FomInputs.PostDsrStage != 0) return postDsr;
+    if (FomInputs.P1Working != 0) return "Relax";
+    return "Current";
+}
+
+std::string F105(float v) { return FormatF(v, 10, 5); }
+
+// A figure built on references that are missing, undefined or near 0.
+bool UsableDenominator(float d, std::initializer_list<float> parts) {
+    for (float p : parts)
+        if (p == NoFigure) return false;
+    return std::fabs(d) > 1e-5f;
+}
+
+} // namespace
+
+bool ComputeFFom(FomKernelColumns& c, int32_t stage) {
+    if (!FFomKernel(c, 1)) return false;
+    FFomFromKernelState(stage);
+    return true;
+}
+
+void FFomFromKernelState(int32_t stage) {
+    FomState.FFomReady = 1.0f;
+    float d = FomState.CClarge_cur - FomState.Old(2);
+    if (FomInputs.LargeStructureFlag == 1 && d > 1e-5f) d = std::sqrt(d);
+    FomState.diffCC = d;
+    const float num = FomState.CCall_cur * FomState.RAT;
+    const float den = FomState.Old(1) * FomState.Old(3);
+    if (UsableDenominator(den, {FomState.Old(1), FomState.Old(2), FomState.Old(3), FomState.RAT})) {
+        FomState.FFom0 = d * num / den;
+        if (FomInputs.LargeStructureFlag == 1) FomState.FFom0 *= 0.5f;
+        FomState.TrialFom = FomInputs.FFomScale != 0 ? FomState.FFom0 / FomInputs.FFomScale : NoFigure;
+    } else {
+        FomState.FFom0 = NoFigure;
+        FomState.TrialFom = NoFigure;
+    }
+    FomState.Current(9) = num;
+    FomState.Current(10) = den;
+    FomState.Current(11) = d;
+    FomState.Current(12) = FomState.FFom0;
+    FomState.Current(13) = FomState.TrialFom;
+    FomState.Current(14) = FomState.FFomRif;
+    FomState.Current(15) = FomInputs.stopFFom;
+    if (FomInputs.ReferencePhasesFlag == 1) {
+        const std::string w = " " + StageWord(stage, "PostDsr") + " ";
+        WriteListing(w + "numRAT, denomRAT, RAT   " + F105(FomState.Current(1)) + F105(FomState.Current(2)) +
+                     F105(FomState.Current(3)));
+        WriteListing(w + "CCall, CClarge          " + F105(FomState.Current(4)) + F105(FomState.Current(6)));
+        WriteListing(w + "numFFom,denomFFom,diffCC" + F105(num) + F105(den) + F105(d));
+        WriteListing(w + "FFom0, FFom, FFomRif, stopFFom " + F105(FomState.FFom0) + F105(FomState.TrialFom) +
+                     F105(FomState.FFomRif) + F105(FomInputs.stopFFom));
+    }
+}
+
+void ComputeFFomPair(FomKernelColumns& c, int32_t stage) {
+    const float num = FomState.CClarge_cur * FomState.CCall_cur * FomState.RAT;
+    const float den = FomState.Old(1) * FomState.Old(2) * FomState.Old(3);
+    const bool usable = UsableDenominator(den, {FomState.Old(1), FomState.Old(2), FomState.Old(3), FomState.RAT});
+    const float ffom1 = usable ? num / den : NoFigure;
+    const float dump = FomState.CCall_cur > 1e-5f ? std::sqrt(FomState.CCall_cur) : 0.001f;
+    const float ffom2 = usable ? ffom1 * dump : NoFigure;
+    FomState.NewRat = NewRatio(c, 1);
+    if (FomInputs.ReferencePhasesFlag == 1) {
+        const std::string word = StageWord(stage, "PostDSR");
+        const std::string w = " " + word + " ";
+        WriteListing(w + "CCall_cur, CClarge_cur, RAT_cur   " + F105(FomState.CCall_cur) + F105(FomState.CClarge_cur) +
+                     F105(FomState.RAT));
+        WriteListing(w + "CCall_ini, CClarge_ini, RAT_ini   " + F105(FomState.Old(1)) + F105(FomState.Old(2)) +
+                     F105(FomState.Old(3)));
+        WriteListing(w + "numFOM, denomFOM, CC  " + F105(num) + F105(den) + F105(FomState.CCall_cur));
+        WriteListing(w + "FFom1, FFom2, dumpFFom" + F105(ffom1) + F105(ffom2) + F105(dump));
+        if (word == "Current")
+            WriteListing("   DSR   FFom2, NewRat, MPE" + F105(ffom2) + F105(FomState.NewRat) +
+                         FormatF(FomInputs.MeanPhaseError, 7, 2) + FormatF(FomInputs.WeightedMeanPhaseError, 7, 2));
+        else
+            WriteListing(w + "FFom2, NewRat" + F105(ffom2) + F105(FomState.NewRat));
+    }
+    FomState.TrialFom = ffom2;
+}
+
+float NewRatio(FomKernelColumns& c, int32_t mode) {
+    const int32_t n = c.nrefl;
+    const int32_t t = static_cast<int32_t>(static_cast<float>(n) * 0.33333334f);
+    if (mode == 0) {
+        if (t < 1) {
+            FomState.NewRatRefSet = 0;
+            return 0.0f;
+        }
+        float s = 0;
+        for (int32_t i = 1; i <= t; ++i) s += c.NormAmplitude(i) * c.NormAmplitude(i);
+        FomState.NewRatRef = s / static_cast<float>(t) / 0.189f;
+        FomState.NewRatRefSet = FomState.NewRatRef > 0 ? 1 : 0;
+        return 0.0f;
+    }
+    if (t < 1 || FomState.NewRatRefSet == 0 || static_cast<int32_t>(c.ModMapAmplitude.size()) < n) return NoFigure;
+    float s = 0;
+    for (int32_t i = 1; i <= n; ++i) s += c.ModMapAmplitude(i) * c.ModMapAmplitude(i);
+    if (s <= 0) return NoFigure;
+    const float k = static_cast<float>(n) / s;
+    std::vector<float> r(static_cast<std::size_t>(n));
+    for (int32_t i = 1; i <= n; ++i)
+        r[static_cast<std::size_t>(i - 1)] = std::min(4.0f, std::sqrt(c.ModMapAmplitude(i) * c.ModMapAmplitude(i) * k));
+    float top = 0, bottom = 0;
+    for (int32_t i = 1; i <= t; ++i) top += r[static_cast<std::size_t>(i - 1)] * r[static_cast<std::size_t>(i - 1)];
+    for (int32_t i = n - t + 1; i <= n; ++i)
+        bottom += r[static_cast<std::size_t>(i - 1)] * r[static_cast<std::size_t>(i - 1)];
+    top /= static_cast<float>(t);
+    bottom /= static_cast<float>(t);
+    if (bottom <= 0) return NoFigure;
+    return (top / bottom) / FomState.NewRatRef;
+}
+
+} // namespace vek
+
+namespace vek {
+
+namespace {
+
+int32_t NearerAllowedPhase(int32_t phase, int32_t code) {
+    if (code == 1 || code == 0) return phase;
+    const int32_t r = 15 * ((std::abs(code) - 1) % 12);
+    const int32_t a = AngleDifference(phase, r), b = AngleDifference(phase, r + 180);
+    return a <= b ? r : r + 180;
+}
+
+void ClearPhases(FomKernelColumns& c) {
+    c.PhaseDeg.fill(0);
+    c.PhaseWeight.fill(0.0f);
+}
+
+void InitialColumn() {
+    auto& f = FomState;
+    const float v[8] = {f.numRAT, f.denomRAT, f.RAT, f.CC(1), f.CC(10), f.CC(2), f.CC(4), 3 * f.CC(4)};
+    for (std::size_t r = 1; r <= 8; ++r) f.FomTable(1, r) = v[r - 1];
+}
+
+void InitialLines(bool combined) {
+    auto& f = FomState;
+    WriteListing(" Initial numRAT,denomRAT,RAT   " + F105(f.numRAT) + F105(f.denomRAT) + F105(f.RAT));
+    if (combined) {
+        WriteListing(" Initial CCall ,Combined       " + F105(f.CC(1)) + F105(f.CC(10)));
+        WriteListing(" Initial CClarge,CCweak,3CCweak" + F105(f.CC(2)) + F105(f.CC(4)) + F105(3 * f.CC(4)));
+    } else {
+        WriteListing(" Initial CCall , CClarge        " + F105(f.Current(4)) + F105(f.Current(6)));
+    }
+}
+
+// Random phases from the reference seed through one kernel run; FOMOLD 1-3.
+bool RandomReferenceRun(FomKernelColumns& c, int32_t& saved) {
+    FomInputs.DsrFomState = 0;
+    FomState.FOMOLD = {};
+    saved = FomInputs.RandomSeed;
+    FomInputs.RandomSeed = ReferenceSeed;
+    RandomTrialPhases(c);
+    const bool ok = FFomKernel(c, 1);
+    if (ok) {
+        FomState.Old(1) = FomState.CCall_cur;
+        FomState.Old(2) = FomState.CClarge_cur;
+        FomState.Old(3) = FomState.RAT;
+    }
+    return ok;
+}
+
+void EndReference(FomKernelColumns& c, int32_t saved) {
+    if (Mappa.MapCurrent.allocated()) Mappa.MapCurrent.fill(0.0f);
+    FomInputs.RandomSeed = saved;
+    ClearPhases(c);
+    SaveReflectionCounts();
+}
+
+} // namespace
+
+void RandomTrialPhases(FomKernelColumns& c) {
+    const auto n = static_cast<std::size_t>(std::max(c.nrefl, 0));
+    c.PhaseDeg.assign(n, 0);
+    c.PhaseWeight.assign(n, 1.0f);
+    for (std::size_t i = 1; i <= n; ++i) {
+        float r;
+        RanduStep(FomInputs.RandomSeed, FomInputs.RandomSeed, r);
+        int32_t p = static_cast<int32_t>(std::lround(r * 360.0f));
+        if (i <= c.PhaseCode.size()) p = NearerAllowedPhase(p, c.PhaseCode(i));
+        p %= 360;
+        c.PhaseDeg(i) = p == 0 ? 360 : p;
+    }
+    if (FomInputs.VerboseListing > 0) WriteListing(ListWrite({"TRIAL =", FomInputs.CurrentTrial}));
+    SaveReflectionCounts();
+}
+
+bool RandomFomReference(FomKernelColumns& c) {
+    int32_t saved = 0;
+    if (!RandomReferenceRun(c, saved)) {
+        FomInputs.RandomSeed = saved;
+        ClearPhases(c);
+        return false;
+    }
+    FomState.RatNumInitial = FomState.numRAT;
+    FomState.Old(5) = NewRatio(c, 0);
+    if (FomInputs.ReferencePhasesFlag == 1)
+        WriteListing(ListWrite({"FOMOLD", FomState.Old(1), FomState.Old(2), FomState.Old(3), FomState.Old(5)}));
+    InitialColumn();
+    if (FomInputs.ReferencePhasesFlag == 1) {
+        if (FomInputs.VldStrategy == 0) InitialLines(false);
+        else if (FomInputs.VldCycleFlag > 0) InitialLines(true);
+    }
+    if (FomInputs.SizeClass >= 4) {
+        FomInputs.FFomScale = 1.0f;
+        FomInputs.stopFFom = 3.0f;
+        FomState.FFomGoal = 1.9f;
+        FomInputs.FFomLimit = 3.0f;
+        FomState.FFomRif = 1.9f;
+        FomState.FFomStopRif = 3.0f;
+    } else {
+        FomInputs.FFomScale = 2.0f;
+        FomInputs.stopFFom = 1.0f;
+        FomInputs.FFomLimit = 1.0f;
+        FomState.FFomRif = FomState.FFomGoal;
+        FomState.FFomStopRif = 1.0f;
+    }
+    if (FomInputs.FfomGiven != -99.0f) FomInputs.FFomLimit = FomInputs.FfomValue;
+    EndReference(c, saved);
+    return true;
+}
+
+bool RandomFomReferenceMr(FomKernelColumns& c) {
+    int32_t saved = 0;
+    if (!RandomReferenceRun(c, saved)) {
+        FomInputs.RandomSeed = saved;
+        ClearPhases(c);
+        return false;
+    }
+    InitialColumn();
+    if (FomInputs.ReferencePhasesFlag == 1) {
+        WriteListing(ListWrite({"FOMOLD", FomState.Old(1), FomState.Old(2), FomState.Old(3)}));
+        InitialLines(false);
+    }
+    FomInputs.FFomScale = 1.0f;
+    FomState.FFomGoal = 1.9f;
+    FomInputs.stopFFom = 3.0f;
+    FomInputs.FFomLimit = FomInputs.FfomGiven != -99.0f ? FomInputs.FfomValue : 3.0f;
+    FomState.FFomRif = 1.9f;
+    FomState.FFomStopRif = 3.0f;
+    EndReference(c, saved);
+    NewRatio(c, 0);
+    FomState.Old(5) = FomState.NewRatRefSet ? 1.0f : NoFigure;
+    return true;
+}
+
+} // namespace vek
