@@ -161,7 +161,7 @@ void FindBonds(const AtomArray& atoms, BondArray& bonds) {
             const Vec3f d = xyz[j] - xyz[i];
             const float dist = std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3));
             if (dist >= lo && dist <= hi)
-                bonds.push_back(BondRecord{static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), 1});
+                bonds.push_back(MakeBond(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), dist, 1));
         }
     }
 }

@@ -1,6 +1,6 @@
 // Model slots: ranking by one value and the record group of the project
 // file.
-#include "core/refine/ModelSlots.h"
+#include "core/model/ModelSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +152,17 @@ TEST(ModelSlots, ShortOrMissingRecordsAreReadErrors) {
     ERROR_TYPE error;
     ReadModelSlots(shortAtoms, back, n, error);
     EXPECT_TRUE(error.error);
+    // A damaged slot count is refused at the first missing slot, without
+    // making room for the count first.
+    MemoryRecords damaged;
+    damaged.records.assign(good.records.begin(), good.records.end());
+    damaged.records[0].clear();
+    AppendInt(damaged.records[0], 2000000000);
+    ModelSlotArray few;
+    ReadModelSlots(damaged, few, n, error);
+    EXPECT_TRUE(error.error);
+    EXPECT_EQ(n, 2000000000);
+    EXPECT_EQ(few.size(), 2u); // the whole slot read, then the one that failed
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Model slots, their ranking and their record group.
-#include "core/refine/ModelSlots.h"
+#include "core/model/ModelSlots.h"
 
 #include <algorithm>
 #include <limits>
@@ -195,24 +195,26 @@ void ReadModelSlots(RecordSource& in, ModelSlotArray& slots, int32_t& n, ERROR_T
         return true;
     };
     if (!count(n)) return fail();
-    ResizeModelSlotArray(slots, n, false);
-    if (n <= 0) return;
-    for (ViewerModelSlot& s : slots) {
+    // The slot count comes from the file: slots are added as they are
+    // read, so a damaged count allocates nothing it cannot fill.
+    ResizeModelSlotArray(slots, 0, false);
+    for (int32_t k = 1; k <= n; ++k) {
+        ViewerModelSlot& s = slots.emplace_back();
         int32_t a = 0, b = 0;
         if (!count(a)) return fail();
         if (a > 0) {
             if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(a) * SlotAtom::Bytes) return fail();
-            s.Atoms.resize(static_cast<std::size_t>(a));
+            ResizeAtomArray(s.Atoms, a);
             for (std::size_t j = 0; j < s.Atoms.size(); ++j) s.Atoms[j] = SlotAtomAt(p, j * SlotAtom::Bytes);
         }
         if (!count(b)) return fail();
         if (b > 0) {
             if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(b) * SlotBond::Bytes) return fail();
-            s.Bonds.resize(static_cast<std::size_t>(b));
+            ResizeBondArray(s.Bonds, b);
             for (std::size_t j = 0; j < s.Bonds.size(); ++j) s.Bonds[j] = SlotBondAt(p, j * SlotBond::Bytes);
         }
         if (!in.GetRecord(p) || p.size() < ViewerModelSlot::ValuesBytes) return fail();
-        for (std::size_t k = 0; k < ViewerModelSlot::ValueCount; ++k) s.ValueBits[k] = WordAt(p, 4 * k);
+        for (std::size_t k2 = 0; k2 < ViewerModelSlot::ValueCount; ++k2) s.ValueBits[k2] = WordAt(p, 4 * k2);
     }
 }
 

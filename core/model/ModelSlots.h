@@ -3,12 +3,12 @@
 // them ranked by one of the ten numbers, and their record group in the
 // project file. The best-trial store keeps its trials in them.
 //
-// The atom and bond records carry every word of the model core's binary
-// layout (29 and 5 words), so a group written and read back is the same
-// byte for byte.
+// The atom and bond records carry every word of their binary layout (29
+// and 5 words), so a group written and read back is the same byte for byte.
 #pragma once
 
-#include "core/refine/RecordIo.h"
+#include "core/model/ModelRecords.h"
+#include "core/model/RecordIo.h"
 #include "core/util/ErrorRecord.h"
 
 #include <array>
@@ -18,43 +18,12 @@
 
 namespace vek {
 
-// One atom: 29 words, 116 bytes in the file.
-struct SlotAtom {
-    static constexpr std::size_t Bytes = 116;
-    float X = 0, Y = 0, Z = 0;        // fractional coordinates
-    float Biso = 0;                   // Å²
-    std::array<float, 6> Uaniso{};    // U11 U22 U33 U12 U13 U23 (Å²); zero for an isotropic atom
-    float Occupancy = 1.0f;
-    float SiteFactor = 1.0f;
-    float ZCode = 0;                  // atomic number x 10000
-    int32_t SpeciesCode = 0;          // species number x 10000; 0 none
-    std::string Label = std::string(16, ' ');
-    std::array<int32_t, 3> Image{};   // atom number, operator number, symmetry code
-    int32_t BParam = 0;
-    int32_t AnnealFlag = 0;
-    int32_t Element = 0;
-    std::array<float, 3> SigmaXYZ{};
-    std::array<uint32_t, 2> Spare{};
-    bool operator==(const SlotAtom&) const = default;
-};
+// The slots hold the model core's atom and bond records as they are.
+using SlotAtom = AtomRecord;
+using SlotBond = BondRecord;
 
-// One bond: 5 words, 20 bytes in the file.
-struct SlotBond {
-    static constexpr std::size_t Bytes = 20;
-    int32_t Atom1 = 0, Atom2 = 0;
-    float Length = 0;                 // Å
-    float Tolerance = 0.3f;
-    int32_t Flag = 0;
-    bool operator==(const SlotBond&) const = default;
-};
-
-struct AtomImage {
-    int32_t AtomNumber = 0, OperatorNumber = 0, SymCode = 0;
-    bool operator==(const AtomImage&) const = default;
-};
-
-using SlotAtomArray = std::vector<SlotAtom>;
-using SlotBondArray = std::vector<SlotBond>;
+using SlotAtomArray = AtomArray;
+using SlotBondArray = BondArray;
 
 struct ViewerModelSlot {
     static constexpr std::size_t ValueCount = 10;
