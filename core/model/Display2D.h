@@ -139,6 +139,9 @@ struct Display2DBlock {
     Mat3f PrincipalAxes = Mat3f::Identity(); // eigenvectors (columns) in ascending order of spread
     std::array<float, 3> PrincipalValues{};  // second moments (Å²), ascending
     Vec3f ViewingVector{0, 0, 1};            // direction of least spread, display frame
+    std::array<float, 3> DrawingSteps{0.5f, 0.5f, 0.5f}; // min(0.5, 3 Å / edge) along a, b, c
+    char LatticeLetter = 'p';
+    int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
     // ---- plot transform ----
     float PlotScaleX = 0, PlotScaleY = 0, PlotOffsetX = 0, PlotOffsetY = 0;
@@ -191,6 +194,16 @@ struct Display2DHooksBlock {
 };
 extern Display2DHooksBlock Display2DHooks;
 
+// The Cartesian frame of the display list: x along a, z along c*
+// (CrystalData.orthMatrixAX, fractional to Å), which InitModelDisplay sets
+// from the cell.
+const Mat3f& DisplayOrthMatrix();
+const Mat3f& DisplayFracMatrix();
+// The frame's matrices of a cell (a, b, c in Å, angles in degrees): M⁻¹
+// rows (1/a, -cos γ/(a sin γ), a* cos β*), (0, 1/(b sin γ), b* cos α*),
+// (0, 0, c*), and M its inverse by cofactors.
+void DisplayCellMatrices(const float cell[6], Mat3f& orth, Mat3f& frac);
+
 // ---- display list access (items numbered from 1) ----
 int32_t DisplayItemCount(); // DisplayAtomCount + ExtraPointCount + 9
 Vec3f ItemXYZ(int32_t i);
@@ -239,9 +252,19 @@ void InitModelDisplay();
 // coordinates, labels, species, radii, colours), with the model's bonds as
 // display bonds and the cell box after the atoms.
 void BuildBondTable(int32_t mode);
-// The eight cell corners after the display atoms and the twelve edges as
-// bonds (ExtraPointCount, ExtraBondCount).
+// The cell frame after the display atoms: the eight corners (a, b, c,
+// origin, a+b, a+c, b+c, a+b+c) and a point every 2.5 Å strictly inside
+// each of the twelve edges, as pseudo-atoms (ExtraPointCount; colour 5,
+// radius 0.01, no species), joined by bonds of order 0 reserved at the end
+// of the bond table (row MolcomCapacity2 - r for the r-th, ExtraBondCount),
+// a blank row below them. With PackedDisplay set the frame is repeated over
+// PackCells along each axis as far as the list and the table hold it. A
+// full list stops the frame where it is.
 void AddCellCornerAtoms();
+// Fractional positions of the frame points of the last AddCellCornerAtoms.
+const std::vector<Vec3f>& CellFramePoints();
+// Copies the reserved frame bonds after the BondCount bonds in use.
+void AppendReservedBonds();
 // Mode 1: second-moment tensor of the shown atoms about their centroid
 // AxesCentre, eigenvalues ascending with their eigenvectors, the viewing
 // vector (least spread) and every item centred on AxesCentre. n = atoms

@@ -38,7 +38,7 @@ Mat3f OperatorCartesian(int32_t item) {
     Mat3f rf;
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) rf(i, j) = static_cast<float>(r(i, j));
-    const Mat3f& m = CrystalData.orthMatrix;
+    const Mat3f& m = DisplayOrthMatrix();
     if (m.Determinant() == 0) return Mat3f::Identity();
     return m * rf * m.Inverse();
 }
@@ -54,7 +54,7 @@ Mat3d CartesianU(int32_t atom) {
         Mat3d an;
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j)
-                an(i, j) = static_cast<double>(CrystalData.orthMatrix(i, j)) * static_cast<double>(CrystalData.recipCell(j));
+                an(i, j) = static_cast<double>(DisplayOrthMatrix()(i, j)) * static_cast<double>(CrystalData.recipCell(j));
         u = an * ux * an.Transposed();
     } else {
         const double uiso = std::max(std::fabs(static_cast<double>(Atomi.AtBiso(a))), 0.01) / kEightPiSquared;
