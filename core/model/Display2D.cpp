@@ -610,18 +610,11 @@ void InitModelDisplay() {
     d.ExcludedTailCount = 0;
     if (!Molcom.Exists()) AllocMolcom(1);
     if (!Atomi.Exists()) return;
+    // Every entry shown in the current style; colours and radii come with
+    // the display list.
     const int32_t n = std::clamp(AtomCounts.AtomCount, 0, std::max(0, Molcom.MolcomCapacity - 17));
     for (int32_t i = 1; i <= n && i <= Atomi.Columns(); ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const int32_t s = std::abs(Atomi.AtCode(k)) / 10000;
-        float r = 0;
-        int32_t colour = 0;
-        if (s >= 1 && s <= CrystalData.nSpecies) {
-            r = CrystalData.speciesCovRadius(s) / 3.0f;
-            if (CrystalData.speciesZ(s) > 0) colour = d.ColourBase + CrystalData.speciesZ(s);
-        }
-        Molcom.McRadius(k) = r;
-        Molcom.McColumn13(k).SetInt(colour);
         Molcom.McColour(k) = d.CurrentStyle;
         Molcom.McLabelShown(k) = 1;
     }
@@ -751,34 +744,14 @@ void AppendReservedBonds() {
 void BuildBondTable(int32_t mode) {
     auto& d = D();
     if (mode != 1) return; // the connectivity through symmetry is the structure model core's
-    if (!Molcom.Exists()) AllocMolcom(1);
-    const int32_t atoms = std::clamp(AtomCounts.AtomCount, 0, std::max(0, Molcom.MolcomCapacity - 17));
-    const bool haveAtoms = Atomi.Exists() && static_cast<int64_t>(atoms) <= Atomi.Columns();
-    const int32_t n = haveAtoms ? atoms : 0;
-    d.DisplayAtomCount = n;
-    d.AsymAtomCount = n;
-    d.ExtraPointCount = 0;
-    d.ItemSpecies.assign(static_cast<std::size_t>(n + 17), 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        const Vec3f frac(Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k));
-        SetItemXYZ(i, DisplayOrthMatrix() * frac);
-        d.ItemSpecies[k - 1] = std::abs(Atomi.AtCode(k)) / 10000;
-        // Radius, colour and style belong to the item and survive a
-        // rebuild; InitModelDisplay gives them for a new model.
-        if (Molcom.McColour(k) == 0) Molcom.McColour(k) = d.CurrentStyle;
-        Molcom.McLabel.Set(k, Atomi.AtLabel.Get(k));
-        Molcom.McLabelShown(k) = 1;
-        Molcom.McParent(k) = i;
-        Molcom.McSymmetry(k) = 1555;
-        Molcom.McOrder(k) = i;
-    }
-    Molcom.MolcomCount = n;
+    // The display list of the model with its ellipsoids and the cell frame.
+    FillDisplayList(1);
+    const int32_t n = d.DisplayAtomCount;
+    const bool haveAtoms = n > 0;
     // The frame with its reserved bonds, then the model's bonds between its
     // atoms as display bonds, then the frame bonds after them.
     d.BondCount = 0;
     d.BondCapacity = Molcom.MolcomCapacity2;
-    AddCellCornerAtoms();
     if (haveAtoms && Atomi.AtBondList.allocated()) {
         const int32_t nb = Atomi.AtBondList(1);
         for (int32_t b = 1; b <= nb && 3 * b + 1 <= static_cast<int32_t>(Atomi.AtBondList.size()); ++b) {

@@ -140,6 +140,20 @@ struct Display2DBlock {
     std::array<float, 3> PrincipalValues{};  // second moments (Å²), ascending
     Vec3f ViewingVector{0, 0, 1};            // direction of least spread, display frame
     std::array<float, 3> DrawingSteps{0.5f, 0.5f, 0.5f}; // min(0.5, 3 Å / edge) along a, b, c
+    // ---- thermal ellipsoids of the display list (per item, 1-based: [i - 1]) ----
+    float EllipsoidProbability = 0.5f;       // probability the drawn surface encloses
+    float EllipsoidScale = 1.5382f;          // s: radius (in r.m.s. units) of that probability
+    std::vector<Mat3f> EllipsoidMatrix;      // A / s² (Å⁻²): the surface xᵀ E x = 1 is drawn
+    std::vector<Mat3f> EllipsoidAxes;        // principal axes, one unit vector per column
+    std::vector<Vec3f> EllipsoidRadii;       // r.m.s. displacements along the axes (Å)
+    std::vector<int32_t> ThermalMode;        // 2: drawn isotropic after a failed check
+    std::vector<int32_t> MadeIsotropic;      // 1: the check turned the atom isotropic in this call
+    std::vector<float> OuterRadius;          // twice the species radius (Å)
+    std::vector<int32_t> AtomColour;         // copy of the colour given by the display list
+    int32_t KeepPosition = 0;                // 1: the model is not moved into the cell
+    std::array<float, 6> ModelExtent{99.0f, 99.0f, 99.0f, -99.0f, -99.0f, -99.0f}; // min, max fractional
+    int32_t ModelAtomsShown = 0;
+    int32_t LabelsFixed = 0;
     char LatticeLetter = 'p';
     int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
@@ -248,6 +262,26 @@ void OrientView2D(Mat3f& m, int32_t code);
 // Display state of a new model: every atom visible in its element colour,
 // Species1IsHydrogen and the switches of a new model.
 void InitModelDisplay();
+// The display list of the current model (atoms 1..AtomCounts.AtomCount of
+// Atomi): Cartesian positions in the display frame, species, labels,
+// drawing order, colour (ColourBase + Z, peaks 2), radius (species radius
+// / 3), symmetry code 1555 and source atom where not yet set, then the
+// cell frame. The model is first moved by whole cells so that its centre
+// lies in -0.5..1.5 on each axis (not with KeepPosition). Mode 1 also
+// computes the thermal ellipsoids: an anisotropic atom that fails the
+// check (singular, not positive definite, r.m.s. displacement above 2 Å)
+// is reported, drawn from its B and made isotropic in the model. A mode of
+// 1 or more writes a moved or isotropic model back into the current
+// model record.
+void FillDisplayList(int32_t mode);
+// The centring of FillDisplayList alone (with its write-back for mode > 0).
+void ShiftModelIntoCell(int32_t mode);
+// The ellipsoid scale s of a probability p (p <= 0.975 by a polynomial).
+float EllipsoidScaleOf(float p);
+// Stored anisotropic terms (β11, 2β12, 2β13, β22, 2β23, β33) of every
+// displayed model atom from its display ellipsoid, undoing the scale
+// exactly; an item hidden by a negative radius gets zeros.
+void EllipsoidMatricesToParameters(std::vector<std::array<float, 6>>& terms);
 // Mode 1 rebuilds the display list from the atom list (crystal Cartesian
 // coordinates, labels, species, radii, colours), with the model's bonds as
 // display bonds and the cell box after the atoms.
