@@ -143,10 +143,15 @@ int IsolatedAtomHybridisation(int32_t p, const BondArray& bonds, int z) {
 
 void BondsFromDistanceTable(const AtomArray& atoms, BondArray& bonds, float tmin, float tmax,
                             const std::vector<int32_t>* list, int mode) {
-    const std::size_t n = atoms.size();
+    std::vector<int> z(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) z[i] = AtomicNumberOf(atoms[i]);
+    BondsFromDistanceTable(atoms, z, bonds, tmin, tmax, list, mode);
+}
+
+void BondsFromDistanceTable(const AtomArray& atoms, const std::vector<int>& z, BondArray& bonds, float tmin, float tmax,
+                            const std::vector<int32_t>* list, int mode) {
+    const std::size_t n = std::min(atoms.size(), z.size());
     if (n <= 1) return;
-    std::vector<int> z(n);
-    for (std::size_t i = 0; i < n; ++i) z[i] = AtomicNumberOf(atoms[i]);
     std::vector<BondRecord> found;
     auto test = [&](std::size_t i, std::size_t j) {
         if (z[i] == 0 || z[j] == 0) return;

@@ -37,5 +37,8 @@ int IsolatedAtomHybridisation(int32_t p, const BondArray& bonds, int z);
 // tested; a single atom leaves the bonds alone.
 void BondsFromDistanceTable(const AtomArray& atoms, BondArray& bonds, float tmin = 0.0f, float tmax = 0.0f,
                             const std::vector<int32_t>* list = nullptr, int mode = 1);
+// The same with the atomic number of every atom given (z[i] of atom i + 1).
+void BondsFromDistanceTable(const AtomArray& atoms, const std::vector<int>& z, BondArray& bonds, float tmin = 0.0f,
+                            float tmax = 0.0f, const std::vector<int32_t>* list = nullptr, int mode = 1);
 
 } // namespace vek
