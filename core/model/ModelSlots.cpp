@@ -162,22 +162,58 @@ std::string IntRecord(int32_t v) {
 }
 } // namespace
 
+void WriteAtomsAndBonds(RecordSink& out, const AtomArray& atoms, const BondArray& bonds) {
+    out.PutRecord(IntRecord(static_cast<int32_t>(atoms.size())));
+    if (!atoms.empty()) {
+        std::string p;
+        p.reserve(atoms.size() * SlotAtom::Bytes);
+        for (const SlotAtom& a : atoms) AppendSlotAtom(p, a);
+        out.PutRecord(p);
+    }
+    out.PutRecord(IntRecord(static_cast<int32_t>(bonds.size())));
+    if (!bonds.empty()) {
+        std::string p;
+        p.reserve(bonds.size() * SlotBond::Bytes);
+        for (const SlotBond& b : bonds) AppendSlotBond(p, b);
+        out.PutRecord(p);
+    }
+}
+
+bool ReadAtomsAndBonds(RecordSource& in, AtomArray& atoms, BondArray& bonds, ERROR_TYPE& error) {
+    error.ClearError();
+    ResizeAtomArray(atoms, 0);
+    ResizeBondArray(bonds, 0);
+    auto fail = [&]() {
+        error.SetError("Error on reading structure");
+        return false;
+    };
+    std::string p;
+    auto count = [&](int32_t& c) {
+        if (!in.GetRecord(p) || p.size() < 4) return false;
+        c = IntAt(p, 0);
+        return true;
+    };
+    int32_t a = 0, b = 0;
+    if (!count(a)) return fail();
+    if (a > 0) {
+        // The count is checked against the record before anything is made.
+        if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(a) * SlotAtom::Bytes) return fail();
+        ResizeAtomArray(atoms, a, false);
+        for (std::size_t j = 0; j < atoms.size(); ++j) atoms[j] = SlotAtomAt(p, j * SlotAtom::Bytes);
+    }
+    if (!count(b)) return fail();
+    if (b > 0) {
+        if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(b) * SlotBond::Bytes) return fail();
+        ResizeBondArray(bonds, b, false);
+        for (std::size_t j = 0; j < bonds.size(); ++j) bonds[j] = SlotBondAt(p, j * SlotBond::Bytes);
+    }
+    return true;
+}
+
 void WriteModelSlots(RecordSink& out, const ModelSlotArray& slots) {
     out.PutRecord(IntRecord(static_cast<int32_t>(slots.size())));
     for (const ViewerModelSlot& s : slots) {
-        out.PutRecord(IntRecord(static_cast<int32_t>(s.Atoms.size())));
-        if (!s.Atoms.empty()) {
-            std::string p;
-            p.reserve(s.Atoms.size() * SlotAtom::Bytes);
-            for (const SlotAtom& a : s.Atoms) AppendSlotAtom(p, a);
-            out.PutRecord(p);
-        }
-        out.PutRecord(IntRecord(static_cast<int32_t>(s.Bonds.size())));
-        if (!s.Bonds.empty()) {
-            std::string p;
-            for (const SlotBond& b : s.Bonds) AppendSlotBond(p, b);
-            out.PutRecord(p);
-        }
+        WriteAtomsAndBonds(out, s.Atoms, s.Bonds);
         std::string v;
         for (uint32_t w : s.ValueBits) AppendWord(v, w);
         out.PutRecord(v);
@@ -200,19 +236,7 @@ void ReadModelSlots(RecordSource& in, ModelSlotArray& slots, int32_t& n, ERROR_T
     ResizeModelSlotArray(slots, 0, false);
     for (int32_t k = 1; k <= n; ++k) {
         ViewerModelSlot& s = slots.emplace_back();
-        int32_t a = 0, b = 0;
-        if (!count(a)) return fail();
-        if (a > 0) {
-            if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(a) * SlotAtom::Bytes) return fail();
-            ResizeAtomArray(s.Atoms, a);
-            for (std::size_t j = 0; j < s.Atoms.size(); ++j) s.Atoms[j] = SlotAtomAt(p, j * SlotAtom::Bytes);
-        }
-        if (!count(b)) return fail();
-        if (b > 0) {
-            if (!in.GetRecord(p) || p.size() < static_cast<std::size_t>(b) * SlotBond::Bytes) return fail();
-            ResizeBondArray(s.Bonds, b);
-            for (std::size_t j = 0; j < s.Bonds.size(); ++j) s.Bonds[j] = SlotBondAt(p, j * SlotBond::Bytes);
-        }
+        if (!ReadAtomsAndBonds(in, s.Atoms, s.Bonds, error)) return;
         if (!in.GetRecord(p) || p.size() < ViewerModelSlot::ValuesBytes) return fail();
         for (std::size_t k2 = 0; k2 < ViewerModelSlot::ValueCount; ++k2) s.ValueBits[k2] = WordAt(p, 4 * k2);
     }

@@ -60,6 +60,13 @@ void SortModelSlots(ModelSlotArray& slots, int k);
 // First slot of 1..min(n, size) whose value k equals v exactly; 0 when none.
 int FindModelSlotByValue(const ModelSlotArray& slots, int n, std::size_t k, int v);
 
+// One structure as four records: the atom count, the atom records (when
+// any), the bond count, the bond records (when any). Reading releases both
+// arrays first; a failed or short read sets "Error on reading structure"
+// and returns false, keeping what was read before it.
+void WriteAtomsAndBonds(RecordSink& out, const AtomArray& atoms, const BondArray& bonds);
+bool ReadAtomsAndBonds(RecordSource& in, AtomArray& atoms, BondArray& bonds, ERROR_TYPE& error);
+
 // The record group: the slot count, then per slot the atom count, the atom
 // records (when any), the bond count, the bond records (when any) and the
 // ten values. Images are not kept.

@@ -165,5 +165,50 @@ TEST(ModelSlots, ShortOrMissingRecordsAreReadErrors) {
     EXPECT_EQ(few.size(), 2u); // the whole slot read, then the one that failed
 }
 
+TEST(ModelSlots, OneStructureRoundTripsBitForBit) {
+    // Unallocated atoms and empty bonds: two records holding 0.
+    MemoryRecords empty;
+    WriteAtomsAndBonds(empty, AtomArray{}, BondArray{});
+    ASSERT_EQ(empty.records.size(), 2u);
+    AtomArray atoms{AtomRecord{}};
+    BondArray bonds{BondRecord{}};
+    ERROR_TYPE error;
+    EXPECT_TRUE(ReadAtomsAndBonds(empty, atoms, bonds, error));
+    EXPECT_FALSE(error.error);
+    EXPECT_FALSE(atoms.Allocated());
+    EXPECT_FALSE(bonds.Allocated());
+
+    AtomArray a;
+    ResizeAtomArray(a, 2);
+    a[0].X = 0.123456789f;
+    a[0].Uaniso = {0.01f, 0.02f, 0.03f, -0.001f, 0.002f, -0.003f};
+    a[0].Label = std::string("C1\xe9\x01xyz") + std::string(9, ' ');
+    a[0].Image = {3, 2, 2546};
+    a[0].Spare = {0xffffffffu, 0x7fc00001u};
+    a[1].SpeciesCode = -999;
+    a[1].SigmaXYZ = {0.001f, 0.002f, 0.003f};
+    BondArray b{BondRecord{1, 2, 1.54f, 0.03f, 5}};
+    MemoryRecords file;
+    WriteAtomsAndBonds(file, a, b);
+    ASSERT_EQ(file.records.size(), 4u);
+    EXPECT_EQ(file.records[1].size(), 2 * AtomRecord::Bytes);
+    const MemoryRecords copy = file;
+    AtomArray a2;
+    BondArray b2;
+    EXPECT_TRUE(ReadAtomsAndBonds(file, a2, b2, error));
+    EXPECT_EQ(a2, a);
+    EXPECT_EQ(b2, b);
+    MemoryRecords again;
+    WriteAtomsAndBonds(again, a2, b2);
+    EXPECT_EQ(again.records, copy.records);
+    // A file that ends after the atom count.
+    MemoryRecords cut;
+    cut.records.push_back(copy.records[0]);
+    EXPECT_FALSE(ReadAtomsAndBonds(cut, a2, b2, error));
+    EXPECT_TRUE(error.error);
+    EXPECT_NE(error.message.find("Error on reading structure"), std::string::npos);
+    EXPECT_FALSE(a2.Allocated());
+}
+
 } // namespace
 } // namespace vek
