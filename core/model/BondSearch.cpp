@@ -3,6 +3,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/ElementTable.h"
+#include "core/model/BondAngles.h"
 #include "core/model/BondArrays.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/model/CrystalGeometry.h"
@@ -142,14 +143,15 @@ int IsolatedAtomHybridisation(int32_t p, const BondArray& bonds, int z) {
 }
 
 void BondsFromDistanceTable(const AtomArray& atoms, BondArray& bonds, float tmin, float tmax,
-                            const std::vector<int32_t>* list, int mode) {
+                            const std::vector<int32_t>* list, int mode, bool checkAngles, float angleLimit, int verbosity) {
     std::vector<int> z(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) z[i] = AtomicNumberOf(atoms[i]);
-    BondsFromDistanceTable(atoms, z, bonds, tmin, tmax, list, mode);
+    BondsFromDistanceTable(atoms, z, bonds, tmin, tmax, list, mode, checkAngles, angleLimit, verbosity);
 }
 
 void BondsFromDistanceTable(const AtomArray& atoms, const std::vector<int>& z, BondArray& bonds, float tmin, float tmax,
-                            const std::vector<int32_t>* list, int mode) {
+                            const std::vector<int32_t>* list, int mode, bool checkAngles, float angleLimit,
+                            int verbosity) {
     const std::size_t n = std::min(atoms.size(), z.size());
     if (n <= 1) return;
     std::vector<BondRecord> found;
@@ -214,6 +216,7 @@ void BondsFromDistanceTable(const AtomArray& atoms, const std::vector<int>& z, B
     }
     ResizeBondArray(bonds, static_cast<int>(found.size()));
     std::copy(found.begin(), found.end(), bonds.begin());
+    if (!found.empty() && checkAngles) DeleteBondsAtSmallAngles(atoms, bonds, angleLimit, verbosity);
 }
 
 } // namespace vek

@@ -35,10 +35,14 @@ int IsolatedAtomHybridisation(int32_t p, const BondArray& bonds, int z);
 // (mode 1); or pairs in one group or with an atom of group < 1 (other
 // modes, list = group of every atom). Bonds come in the order of the pairs
 // tested; a single atom leaves the bonds alone.
+// With checkAngles the bonds at small angles are deleted afterwards
+// (DeleteBondsAtSmallAngles with angleLimit and verbosity).
 void BondsFromDistanceTable(const AtomArray& atoms, BondArray& bonds, float tmin = 0.0f, float tmax = 0.0f,
-                            const std::vector<int32_t>* list = nullptr, int mode = 1);
+                            const std::vector<int32_t>* list = nullptr, int mode = 1, bool checkAngles = false,
+                            float angleLimit = 55.0f, int verbosity = 0);
 // The same with the atomic number of every atom given (z[i] of atom i + 1).
 void BondsFromDistanceTable(const AtomArray& atoms, const std::vector<int>& z, BondArray& bonds, float tmin = 0.0f,
-                            float tmax = 0.0f, const std::vector<int32_t>* list = nullptr, int mode = 1);
+                            float tmax = 0.0f, const std::vector<int32_t>* list = nullptr, int mode = 1,
+                            bool checkAngles = false, float angleLimit = 55.0f, int verbosity = 0);
 
 } // namespace vek
