@@ -154,6 +154,8 @@ struct Display2DBlock {
     std::array<float, 6> ModelExtent{99.0f, 99.0f, 99.0f, -99.0f, -99.0f, -99.0f}; // min, max fractional
     int32_t ModelAtomsShown = 0;
     int32_t LabelsFixed = 0;
+    // Default view: tilt angle (degrees), axis (-vx, vy) and 4.0, 1.0, 0.
+    std::array<float, 6> ViewAngles{0, 0, 0, 4.0f, 1.0f, 0};
     char LatticeLetter = 'p';
     int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
@@ -274,6 +276,17 @@ void InitModelDisplay();
 // 1 or more writes a moved or isotropic model back into the current
 // model record.
 void FillDisplayList(int32_t mode);
+// The display list (mode 15: without ellipsoids), centred on its atoms and
+// viewed along their principal axes, with the display bonds: the stored
+// bonds of the model (ICONN; order 0 shown as 1) or, when none were ever
+// built (count -1), those the species-pair search finds, which then become
+// the model's ICONN; the frame bonds after them.
+void FillDisplayListWithBonds(int32_t mode);
+// The display bonds less the frame's become the model's ICONN (as far as
+// the shared list holds them).
+void StoreDisplayBonds();
+// The view angles of a viewing vector.
+std::array<float, 6> DefaultViewAngles(const Vec3f& v);
 // The centring of FillDisplayList alone (with its write-back for mode > 0).
 void ShiftModelIntoCell(int32_t mode);
 // The ellipsoid scale s of a probability p (p <= 0.975 by a polynomial).

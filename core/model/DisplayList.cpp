@@ -8,6 +8,7 @@
 #include "core/data/Molcom.h"
 #include "core/data/ZubiModel.h"
 #include "core/util/MathHelpers.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -282,6 +283,65 @@ void EllipsoidMatricesToParameters(std::vector<std::array<float, 6>>& terms) {
                         static_cast<float>(2 * kTwoPiSquared * uf(1, 3)), static_cast<float>(kTwoPiSquared * uf(2, 2)),
                         static_cast<float>(2 * kTwoPiSquared * uf(2, 3)), static_cast<float>(kTwoPiSquared * uf(3, 3))};
     }
+}
+
+std::array<float, 6> DefaultViewAngles(const Vec3f& v) {
+    const float len = std::sqrt(v.dot(v));
+    const float r = len > 0 ? std::clamp(std::sqrt(v(1) * v(1) + v(2) * v(2)) / len, -1.0f, 1.0f) : 1.0f;
+    float tilt = std::acos(r) * 57.29577951308232f;
+    if (v(3) < 0) tilt = -tilt;
+    return {tilt, -v(1), v(2), 4.0f, 1.0f, 0.0f};
+}
+
+void StoreDisplayBonds() {
+    auto& d = Display2D;
+    auto& list = Atomi.AtBondList;
+    if (!list.allocated() || !Molcom.Exists()) return;
+    const int32_t wanted = std::max(0, d.BondCount - d.ExtraBondCount);
+    const int32_t room = static_cast<int32_t>((list.size() - 1) / 3);
+    const int32_t n = std::min(wanted, room);
+    if (n < wanted)
+        WriteListing(" " + std::to_string(wanted - n) + " display bonds do not fit into the bond list of the model");
+    list(1) = n;
+    for (int32_t k = 1; k <= n; ++k)
+        for (std::size_t w = 1; w <= 3; ++w)
+            list(static_cast<std::size_t>(3 * k - 2) + w) = Molcom.McBonds(w, static_cast<std::size_t>(k));
+}
+
+void FillDisplayListWithBonds(int32_t mode) {
+    auto& d = Display2D;
+    FillDisplayList(mode == 15 ? 0 : 1);
+    int32_t used = 0;
+    MoleculePrincipalAxes(used, 1);
+    if (used > 0) d.ViewAngles = DefaultViewAngles(d.ViewingVector);
+    auto& list = Atomi.AtBondList;
+    if (!list.allocated() || list(1) == -1) {
+        InitDrawingWithBonds(1);
+        StoreDisplayBonds();
+        return;
+    }
+    InitDrawingAtoms(1);
+    const int32_t n = d.DisplayAtomCount;
+    d.BondCount = 0;
+    const int32_t stored = list(1);
+    for (int32_t b = 1; b <= stored && static_cast<std::size_t>(3 * b + 1) <= list.size(); ++b) {
+        const int32_t i = list(static_cast<std::size_t>(3 * b - 1)), j = list(static_cast<std::size_t>(3 * b));
+        int32_t& order = list(static_cast<std::size_t>(3 * b + 1));
+        if (order == 0) order = 1;
+        if (i < 1 || j < 1 || i > n || j > n) continue;
+        if (Atomi.AtCode(static_cast<std::size_t>(i)) == 0 || Atomi.AtCode(static_cast<std::size_t>(j)) <= 0) continue;
+        if (d.BondCount >= Molcom.MolcomCapacity2 - 2 * d.ExtraBondCount) break;
+        ++d.BondCount;
+        const auto k = static_cast<std::size_t>(d.BondCount);
+        Molcom.McBonds(1, k) = i;
+        Molcom.McBonds(2, k) = j;
+        Molcom.McBonds(3, k) = order;
+    }
+    AppendReservedBonds();
+    d.AsymBondCount = d.BondCount;
+    for (int32_t b = 1; b <= d.BondCount; ++b)
+        for (std::size_t r = 1; r <= 3; ++r)
+            Molcom.McColumn9(r, static_cast<std::size_t>(b)).SetInt(Molcom.McBonds(r, static_cast<std::size_t>(b)));
 }
 
 } // namespace vek

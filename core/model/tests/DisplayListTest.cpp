@@ -6,6 +6,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/model/BondDistanceTable.h"
 #include "core/model/ModelRecords.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
@@ -153,6 +154,49 @@ TEST_F(DisplayListTest, ModelMovedByWholeCellsTowardsTheCell) {
     for (int32_t i = 1; i <= n; ++i) Atomi.AtPosition(1, static_cast<std::size_t>(i)) = 2.7f;
     FillDisplayList(0);
     EXPECT_EQ(Atomi.AtPosition(1, 1), 2.7f);
+}
+
+TEST_F(DisplayListTest, DisplayBondsFromStoredBondsOrFromTheSpeciesPairSearch) {
+    ASSERT_TRUE(Atomi.AtBondList.allocated());
+    const int32_t stored = Atomi.AtBondList(1);
+    ASSERT_GT(stored, 40);
+    Atomi.AtBondList(4) = 0; // an order 0 is shown and kept as 1
+    FillDisplayListWithBonds(1);
+    const int32_t modelBonds = Display2D.BondCount - Display2D.ExtraBondCount;
+    EXPECT_EQ(modelBonds, stored);
+    EXPECT_EQ(Molcom.McBonds(3, 1), 1);
+    EXPECT_EQ(Atomi.AtBondList(4), 1);
+    // The frame bonds follow the model's, order 0.
+    EXPECT_EQ(Molcom.McBonds(3, static_cast<std::size_t>(modelBonds + 1)), 0);
+    // Centred on the atoms and viewed along the direction of least spread.
+    Vec3f centre(0, 0, 0);
+    for (int32_t i = 1; i <= Display2D.DisplayAtomCount; ++i) centre = centre + ItemXYZ(i);
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(centre(k) / static_cast<float>(Display2D.DisplayAtomCount), 0.0f, 1e-4f);
+    EXPECT_LE(Display2D.PrincipalValues[0], Display2D.PrincipalValues[1]);
+    EXPECT_LE(Display2D.PrincipalValues[1], Display2D.PrincipalValues[2]);
+    const Vec3f v = Display2D.ViewingVector;
+    const auto angles = DefaultViewAngles(v);
+    EXPECT_EQ(Display2D.ViewAngles, angles);
+    EXPECT_EQ(angles[1], -v(1));
+    EXPECT_EQ(angles[3], 4.0f);
+
+    // Never built: the species-pair search, whose bonds become the model's.
+    // The species-pair ranges of the crystal data from the bond-distance
+    // table (range 1), as a crystal phase gives them.
+    InitBondDistanceTable();
+    for (int i = 1; i <= CrystalData.nSpecies; ++i)
+        for (int j = 1; j <= CrystalData.nSpecies; ++j) {
+            const auto k = static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
+            CrystalData.bondLimits[k] = BondDistanceTable.Min(1, CrystalData.speciesZ(i), CrystalData.speciesZ(j));
+            CrystalData.bondLimits[k + 1] = BondDistanceTable.Max(1, CrystalData.speciesZ(i), CrystalData.speciesZ(j));
+        }
+    Atomi.AtBondList(1) = -1;
+    FillDisplayListWithBonds(1);
+    const int32_t found = Display2D.BondCount - Display2D.ExtraBondCount;
+    EXPECT_GT(found, 40);
+    EXPECT_EQ(Atomi.AtBondList(1), found);
+    const auto pair = DefaultViewAngles(Vec3f(0, 0, -1));
+    EXPECT_NEAR(pair[0], -90.0f, 1e-4f);
 }
 
 } // namespace
