@@ -13,15 +13,6 @@
 
 namespace vek {
 
-namespace {
-Vec3f PositionOf(const AtomRecord& a) { return {a.X, a.Y, a.Z}; }
-void SetPosition(AtomRecord& a, const Vec3f& x) {
-    a.X = x(1);
-    a.Y = x(2);
-    a.Z = x(3);
-}
-} // namespace
-
 void TransformAtoms(AtomArray& atoms, const Mat3f& m) {
     for (AtomRecord& a : atoms) SetPosition(a, m * PositionOf(a));
 }
@@ -84,7 +75,7 @@ int UnpackAtomArray(const AtomArray& atoms) {
         A.AtPosition(4, k) = r.ZCode;
         A.AtPosition(5, k) = r.SiteFactor;
         A.AtCode(k) = r.SpeciesCode;
-        A.AtOccupancy(k) = r.Occupancy;
+        if (A.AtOccupancy.allocated()) A.AtOccupancy(k) = r.Occupancy;
         A.AtBiso(k) = r.Biso;
         A.AtLabel.Set(k, Padded(r.Label, 16));
     }

@@ -18,11 +18,6 @@ namespace {
 
 constexpr float kRadToDeg = 57.29577951308232f;
 
-Vec3f PositionOf(const AtomArray& atoms, int32_t i) {
-    if (i < 1 || static_cast<std::size_t>(i) > atoms.size()) return {0, 0, 0};
-    const AtomRecord& a = atoms[static_cast<std::size_t>(i - 1)];
-    return {a.X, a.Y, a.Z};
-}
 
 float AngleOf(const AtomArray& atoms, int32_t a, int32_t c, int32_t b, bool cartesian) {
     const Vec3f p1 = PositionOf(atoms, a), p2 = PositionOf(atoms, c), p3 = PositionOf(atoms, b);

@@ -24,11 +24,6 @@ uint64_t PairKey(int32_t a, int32_t b) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
 
-Vec3f PositionOf(const AtomArray& atoms, int32_t i) {
-    if (i < 1 || static_cast<std::size_t>(i) > atoms.size()) return {0, 0, 0};
-    const AtomRecord& a = atoms[static_cast<std::size_t>(i - 1)];
-    return {a.X, a.Y, a.Z};
-}
 
 float AtomDistance(const AtomArray& atoms, int32_t i, int32_t j) {
     return MetricDistance(PositionOf(atoms, i), PositionOf(atoms, j), CrystalData.metricG);

@@ -18,7 +18,6 @@ namespace {
 
 bool InTable(int z) { return z >= 1 && z <= kBondTableElements; }
 
-Vec3f PositionOf(const AtomRecord& a) { return {a.X, a.Y, a.Z}; }
 
 // Whether d lies in a range of the pair (the rule of TestBond).
 bool Bonded(int zi, int zj, float d, float tmin, float tmax) {

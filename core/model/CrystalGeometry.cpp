@@ -3,6 +3,7 @@
 
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/model/SymmetryImages.h"
 #include "core/util/MathHelpers.h"
 
 #include <algorithm>
@@ -126,13 +127,7 @@ void NearestSymmetryImage(const Vec3f& p, const Vec3f& q, const Mat3f& g, float&
     position = p;
     bool first = true;
     for (int k = 1; k <= n; ++k) {
-        Vec3f qk = q;
-        if (s.generalPositionCount >= 1) {
-            const Mat3i& r = s.rot(k);
-            for (int i = 1; i <= 3; ++i)
-                qk(i) = static_cast<float>(r(i, 1)) * q(1) + static_cast<float>(r(i, 2)) * q(2) +
-                        static_cast<float>(r(i, 3)) * q(3) + s.trans(k)(i);
-        }
+        const Vec3f qk = SymmetryImageOfPoint(k, q);
         float d = 0;
         Vec3f v;
         MinimumImageDistance(p, qk, g, d, v);
@@ -148,14 +143,7 @@ void SymmetryEquivalents(const Vec3f& p, std::vector<Vec3f>& positions) {
     const auto& s = SymmetryData;
     const int n = std::min(s.generalPositionCount, kMaxGeneralPositions);
     positions.clear();
-    for (int k = 1; k <= n; ++k) {
-        const Mat3i& r = s.rot(k);
-        Vec3f x;
-        for (int i = 1; i <= 3; ++i)
-            x(i) = static_cast<float>(r(i, 1)) * p(1) + static_cast<float>(r(i, 2)) * p(2) +
-                   static_cast<float>(r(i, 3)) * p(3) + s.trans(k)(i);
-        positions.push_back(x);
-    }
+    for (int k = 1; k <= n; ++k) positions.push_back(SymmetryImageOfPoint(k, p));
 }
 
 void DistinctEquivalentPositions(const Vec3f& p, std::vector<Vec3f>& positions, int& count) {

@@ -6,6 +6,7 @@
 #include "core/model/AtomLabels.h"
 #include "core/model/BondArrays.h"
 #include "core/model/CrystalGeometry.h"
+#include "core/model/SymmetryImages.h"
 #include "core/util/Listing.h"
 
 #include <algorithm>
@@ -17,18 +18,6 @@ namespace vek {
 
 namespace {
 
-Vec3f PositionOf(const AtomRecord& a) { return {a.X, a.Y, a.Z}; }
-
-Vec3f Image(int k, const Vec3f& x) {
-    const Mat3i& r = SymmetryData.rot(k);
-    const Vec3f& t = SymmetryData.trans(k);
-    Vec3f y;
-    for (int i = 1; i <= 3; ++i)
-        y(i) = static_cast<float>(r(i, 1)) * x(1) + static_cast<float>(r(i, 2)) * x(2) +
-               static_cast<float>(r(i, 3)) * x(3) + t(i);
-    return y;
-}
-
 float Reduced(float x) { return x - std::floor(x); }
 
 } // namespace
@@ -39,7 +28,6 @@ int FindDuplicateAtoms(const AtomArray& atoms, const BondArray& bonds, float tol
     const Mat3f& g = CrystalData.metricG;
     // Every general position of the group (inversion and centring included).
     const int ops = std::max(1, std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions));
-    const bool haveOps = SymmetryData.generalPositionCount >= 1;
     // Candidates through a periodic grid of the reduced positions, each
     // confirmed by the minimum-image distance: the pairs a scan of every
     // pair and operator marks, without its n² work.
@@ -68,7 +56,7 @@ int FindDuplicateAtoms(const AtomArray& atoms, const BondArray& bonds, float tol
         const AtomRecord& ai = atoms[static_cast<std::size_t>(i)];
         std::set<int> tried;
         for (int k = 1; k <= ops; ++k) {
-            const Vec3f x = haveOps ? Image(k, PositionOf(ai)) : PositionOf(ai);
+            const Vec3f x = SymmetryImageOfPoint(k, PositionOf(ai));
             const auto c = cellOf(x);
             for (int dx = -1; dx <= 1; ++dx)
                 for (int dy = -1; dy <= 1; ++dy)

@@ -19,7 +19,6 @@
 namespace vek {
 
 namespace {
-Vec3f PositionOf(const AtomRecord& a) { return {a.X, a.Y, a.Z}; }
 int32_t Nint(float x) { return static_cast<int32_t>(std::lround(x)); }
 } // namespace
 

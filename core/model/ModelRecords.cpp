@@ -1,4 +1,5 @@
 #include "core/model/ModelRecords.h"
+#include "core/model/AtomArrays.h"
 #include "core/model/Display2D.h"
 
 #include "core/crystal/AnisoTerms.h"
@@ -211,19 +212,10 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
         AllocAtomi(-1);
     }
     AtomCounts.AtomCount = n;
+    UnpackAtomArray(atoms);
     for (int32_t i = 1; i <= n; ++i) {
         const auto ii = static_cast<std::size_t>(i);
-        const AtomRecord& r = atoms[ii - 1];
-        A.AtPosition(1, ii) = r.X;
-        A.AtPosition(2, ii) = r.Y;
-        A.AtPosition(3, ii) = r.Z;
-        A.AtPosition(4, ii) = r.ZCode;
-        A.AtPosition(5, ii) = r.SiteFactor;
-        A.AtOccupancy(ii) = r.Occupancy;
-        A.AtCode(ii) = r.SpeciesCode;
-        A.AtBiso(ii) = r.Biso;
-        A.AtThermalKind(ii) = SharedTermsFromU(r.Uaniso, ii) ? 1 : 2;
-        A.AtLabel.Set(ii, Padded(Trimmed(r.Label), 16));
+        A.AtThermalKind(ii) = SharedTermsFromU(atoms[ii - 1].Uaniso, ii) ? 1 : 2;
     }
     // The bond list: its count, then the two atoms and the order of each
     // bond, as far as the list holds them.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/util/Matrix3.h"
+
 namespace vek {
 
 // A resizable array of records, indexed from 0 here (record i of the
@@ -109,6 +111,19 @@ void ResizeDoubleArray(DoubleArray& a, int n, bool keep = true);
 
 inline int CountAtoms(const AtomArray& atoms) { return static_cast<int>(atoms.size()); }
 inline int CountBonds(const BondArray& bonds) { return static_cast<int>(bonds.size()); }
+
+// The coordinate triple of an atom, and of atom i (from 1) of an array
+// (zero outside it).
+inline Vec3f PositionOf(const AtomRecord& a) { return {a.X, a.Y, a.Z}; }
+inline void SetPosition(AtomRecord& a, const Vec3f& x) {
+    a.X = x(1);
+    a.Y = x(2);
+    a.Z = x(3);
+}
+inline Vec3f PositionOf(const AtomArray& atoms, int32_t i) {
+    return i >= 1 && static_cast<std::size_t>(i) <= atoms.size() ? PositionOf(atoms[static_cast<std::size_t>(i - 1)])
+                                                                   : Vec3f(0, 0, 0);
+}
 
 // Species number of an atom: |SpeciesCode / 10000|.
 inline int32_t SpeciesOf(const AtomRecord& a) {

@@ -97,12 +97,6 @@ Vec3f Image(int32_t n, const Vec3f& x) {
     return y;
 }
 
-Vec3f PositionOf(const AtomRecord& a) { return {a.X, a.Y, a.Z}; }
-void SetPosition(AtomRecord& a, const Vec3f& x) {
-    a.X = x(1);
-    a.Y = x(2);
-    a.Z = x(3);
-}
 
 } // namespace
 

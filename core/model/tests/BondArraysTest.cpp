@@ -4,16 +4,12 @@
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 
+#include "ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace vek {
 namespace {
-
-BondArray Bonds(std::initializer_list<std::pair<int32_t, int32_t>> pairs) {
-    BondArray b;
-    for (const auto& [i, j] : pairs) b.push_back(MakeBond(i, j));
-    return b;
-}
 
 std::vector<std::pair<int32_t, int32_t>> Pairs(const BondArray& b) {
     std::vector<std::pair<int32_t, int32_t>> p;

@@ -2,6 +2,7 @@
 #include "core/model/BondGraph.h"
 
 #include "ImportTestSupport.h"
+#include "ModelTestSupport.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/model/BondSearch.h"
 #include "core/model/Display2D.h"
@@ -11,12 +12,6 @@
 
 namespace vek {
 namespace {
-
-BondArray Bonds(std::initializer_list<std::pair<int32_t, int32_t>> pairs) {
-    BondArray b;
-    for (const auto& [i, j] : pairs) b.push_back(MakeBond(i, j));
-    return b;
-}
 
 // Ring of atoms first..last, closed.
 void AddRing(BondArray& b, int32_t first, int32_t last) {
@@ -147,16 +142,7 @@ TEST_F(SucroseRings, PyranoseAndFuranose) {
     ImportStructureFile(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res", 0, atoms, importBonds,
                         false, status);
     ASSERT_EQ(status, 0);
-    float cell[6];
-    for (int k = 0; k < 6; ++k) cell[k] = CrystalData.cell(k + 1);
-    Mat3f orth, frac;
-    DisplayCellMatrices(cell, orth, frac);
-    for (auto& a : atoms) {
-        const Vec3f x = orth * Vec3f(a.X, a.Y, a.Z);
-        a.X = x(1);
-        a.Y = x(2);
-        a.Z = x(3);
-    }
+    atoms = CartesianCopy(atoms);
     BondArray bonds;
     BondsFromDistanceTable(atoms, bonds);
     NeighbourListArray rings;

@@ -2,6 +2,7 @@
 #include "core/model/BondSearch.h"
 
 #include "ImportTestSupport.h"
+#include "ModelTestSupport.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/model/Display2D.h"
 #include "core/util/Text.h"
@@ -157,18 +158,7 @@ TEST_F(BondsOfRealModels, BondsEqualTheNeighbourPairsInTheTableWindows) {
         ASSERT_EQ(status, 0) << MessageText;
         std::map<std::string, int> index;
         for (std::size_t i = 0; i < atoms.size(); ++i) index[UpperCaseCopy(Trimmed(atoms[i].Label))] = static_cast<int>(i + 1);
-        // A Cartesian copy.
-        AtomArray cart = atoms;
-        float cell[6];
-        for (int k = 0; k < 6; ++k) cell[k] = CrystalData.cell(k + 1);
-        Mat3f orth, frac;
-        DisplayCellMatrices(cell, orth, frac);
-        for (auto& a : cart) {
-            const Vec3f x = orth * Vec3f(a.X, a.Y, a.Z);
-            a.X = x(1);
-            a.Y = x(2);
-            a.Z = x(3);
-        }
+        const AtomArray cart = CartesianCopy(atoms);
         BondArray bonds;
         BondsFromDistanceTable(cart, bonds);
         std::set<std::pair<int, int>> mine;

@@ -8,6 +8,8 @@
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
 
+#include "ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,14 +23,6 @@ Mat3f MetricOf(float a, float b, float c, float al, float be, float ga) {
     const float r = 3.14159265358979f / 180;
     return Mat3f::FromRows(a * a, a * b * std::cos(ga * r), a * c * std::cos(be * r), a * b * std::cos(ga * r), b * b,
                            b * c * std::cos(al * r), a * c * std::cos(be * r), b * c * std::cos(al * r), c * c);
-}
-
-void UseGroup(const char* symbol) {
-    SymmetryData.SetSymbol(symbol);
-    SymmetryData.rhombohedralAxes = 0;
-    int status = 0;
-    InterpretSpaceGroupSymbol(status);
-    ASSERT_EQ(status, 0);
 }
 
 TEST(CrystalGeometry, MinimumImageCases) {

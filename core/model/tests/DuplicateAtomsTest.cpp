@@ -2,6 +2,7 @@
 #include "core/model/DuplicateAtoms.h"
 
 #include "ImportTestSupport.h"
+#include "ModelTestSupport.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/model/AtomLabels.h"
@@ -10,13 +11,8 @@ namespace vek {
 namespace {
 
 void UseCubicP1orPbar1(const char* group) {
-    const float p[13] = {10, 10, 10, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
-    SetCell(p);
-    SymmetryData.SetSymbol(group);
-    SymmetryData.rhombohedralAxes = 0;
-    int status = 0;
-    InterpretSpaceGroupSymbol(status);
-    ASSERT_EQ(status, 0);
+    UseCell(10, 10, 10, 90, 90, 90);
+    UseGroup(group);
 }
 
 AtomRecord Atom(const char* label, int32_t species, float x, float y, float z) {

@@ -7,19 +7,16 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/model/BondDistanceTable.h"
 
+#include "ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace vek {
 namespace {
 
 TEST(Growth, BondedImagesAcrossTheCellEdgeJoinOnce) {
-    const float p[13] = {5, 5, 5, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
-    SetCell(p);
-    SymmetryData.SetSymbol("P 1");
-    SymmetryData.rhombohedralAxes = 0;
-    int status = 0;
-    InterpretSpaceGroupSymbol(status);
-    ASSERT_EQ(status, 0);
+    UseCell(5, 5, 5, 90, 90, 90);
+    UseGroup("P 1");
     InitBondDistanceTable();
     const int32_t saved = CrystalData.nSpecies;
     const auto savedZ = CrystalData.speciesZ;

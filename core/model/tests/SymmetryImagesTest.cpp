@@ -5,20 +5,14 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/model/CrystalGeometry.h"
 
+#include "ModelTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace vek {
 namespace {
-
-void UseGroup(const char* symbol) {
-    SymmetryData.SetSymbol(symbol);
-    SymmetryData.rhombohedralAxes = 0;
-    int status = 0;
-    InterpretSpaceGroupSymbol(status);
-    ASSERT_EQ(status, 0);
-}
 
 TEST(SymmetryCodes, EncodeDecodeShiftAndRange) {
     struct Case {
