@@ -21,6 +21,10 @@ public:
     using std::vector<T>::vector;
     bool Allocated() const { return allocated_ || !this->empty(); }
     void SetAllocated(bool a) { allocated_ = a; }
+    void swap(RecordArray& other) noexcept {
+        std::vector<T>::swap(other);
+        std::swap(allocated_, other.allocated_);
+    }
 
 private:
     bool allocated_ = false;
