@@ -1,5 +1,6 @@
 // Model slots, their ranking and their record group.
 #include "core/model/ModelSlots.h"
+#include "core/model/SymmetryImages.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,6 +16,64 @@ void ResizeModelSlotArray(ModelSlotArray& slots, int n, bool keep) {
     }
     if (m == slots.size()) return;
     slots.resize(m);
+}
+
+void FillModelSlot(ViewerModelSlot& slot, const AtomArray* atoms, const BondArray* bonds, const std::vector<float>* values,
+                   const AtomImageArray* images) {
+    if (atoms) CopyAtomArray(*atoms, slot.Atoms);
+    if (bonds) CopyBondArray(*bonds, slot.Bonds);
+    if (values)
+        for (std::size_t k = 0; k < std::min<std::size_t>(values->size(), ViewerModelSlot::ValueCount); ++k)
+            slot.ValueBits[k] = FloatToBits((*values)[k]);
+    if (images) CopyAtomImageArray(slot.Images, *images);
+}
+
+void ReadModelSlot(const ViewerModelSlot& slot, AtomArray* atoms, BondArray* bonds, std::vector<float>* values,
+                   AtomImageArray* images) {
+    if (atoms) {
+        ResizeAtomArray(*atoms, 0);
+        CopyAtomArray(slot.Atoms, *atoms);
+    }
+    if (bonds) {
+        ResizeBondArray(*bonds, 0);
+        CopyBondArray(slot.Bonds, *bonds);
+    }
+    if (images) CopyAtomImageArray(*images, slot.Images);
+    if (values)
+        for (std::size_t k = 0; k < std::min<std::size_t>(values->size(), ViewerModelSlot::ValueCount); ++k)
+            (*values)[k] = BitsToFloat(slot.ValueBits[k]);
+}
+
+void AssignModelSlot(const ViewerModelSlot& source, ViewerModelSlot& target) {
+    if (&source == &target) return;
+    target = ViewerModelSlot{};
+    target.Atoms = source.Atoms;
+    target.Bonds = source.Bonds;
+    target.Images = source.Images;
+    target.ValueBits = source.ValueBits;
+}
+
+void ResetModelSlotArray(ModelSlotArray& slots, int n) {
+    if (n < 0 || n == CountModelSlots(slots)) return;
+    ModelSlotArray(static_cast<std::size_t>(n)).swap(slots);
+}
+
+void AssignModelSlotArray(const ModelSlotArray& source, ModelSlotArray& target) {
+    if (&source == &target) return;
+    ResizeModelSlotArray(target, static_cast<int>(source.size()), false);
+    for (std::size_t i = 0; i < source.size(); ++i) AssignModelSlot(source[i], target[i]);
+}
+
+void AppendModelSlot(ModelSlotArray& slots, const AtomArray* atoms, const std::vector<float>* values, const BondArray* bonds) {
+    ResizeModelSlotArray(slots, CountModelSlots(slots) + 1);
+    FillModelSlot(slots.back(), atoms, bonds, values);
+}
+
+void DropModelSlot(ModelSlotArray& slots, int k) {
+    const int n = CountModelSlots(slots);
+    if (k < 1 || k >= n) return;
+    const ModelSlotArray moved(slots.begin() + k, slots.end());
+    for (std::size_t i = 0; i < moved.size(); ++i) AssignModelSlot(moved[i], slots[static_cast<std::size_t>(k - 1) + i]);
 }
 
 void AppendModelSlots(ModelSlotArray& target, const ModelSlotArray& source, int n) {

@@ -30,7 +30,7 @@ struct ViewerModelSlot {
     static constexpr std::size_t ValuesBytes = 40;
     SlotAtomArray Atoms;
     SlotBondArray Bonds;
-    std::vector<AtomImage> Images;
+    AtomImageArray Images;
     // The ten values, kept bit for bit (an owner may keep an integer in a
     // cell it never ranks on); k = 1..10.
     std::array<uint32_t, ValueCount> ValueBits{};
@@ -40,9 +40,29 @@ struct ViewerModelSlot {
 
 using ModelSlotArray = std::vector<ViewerModelSlot>;
 
+// One slot: fill from the given parts (an absent part leaves its field;
+// the first min(size, 10) values are set), read into the given parts (the
+// output arrays released first) and copied as a whole.
+void FillModelSlot(ViewerModelSlot& slot, const AtomArray* atoms = nullptr, const BondArray* bonds = nullptr,
+                   const std::vector<float>* values = nullptr, const AtomImageArray* images = nullptr);
+void ReadModelSlot(const ViewerModelSlot& slot, AtomArray* atoms = nullptr, BondArray* bonds = nullptr,
+                   std::vector<float>* values = nullptr, AtomImageArray* images = nullptr);
+void AssignModelSlot(const ViewerModelSlot& source, ViewerModelSlot& target);
+inline int CountModelSlots(const ModelSlotArray& slots) { return static_cast<int>(slots.size()); }
+// n < 0 or the current count: nothing; otherwise n default slots.
+void ResetModelSlotArray(ModelSlotArray& slots, int n);
+void AssignModelSlotArray(const ModelSlotArray& source, ModelSlotArray& target);
+// One more slot with the atoms, bonds and values given (no images).
+void AppendModelSlot(ModelSlotArray& slots, const AtomArray* atoms = nullptr, const std::vector<float>* values = nullptr,
+                     const BondArray* bonds = nullptr);
+// Slots k+1..N move to k..N-1; slot N keeps its content and the table its
+// size. k outside 1..N changes nothing.
+void DropModelSlot(ModelSlotArray& slots, int k);
+
 // n = 0 empties the array; with keep the first min(old, n) slots stay,
 // otherwise every slot becomes a default slot. A negative n counts as 0.
 void ResizeModelSlotArray(ModelSlotArray& slots, int n, bool keep = true);
+inline void ResizeModelSlotArrayKeep(ModelSlotArray& slots, int n) { ResizeModelSlotArray(slots, n, true); }
 // Appends the first min(n, source size) slots (all of them when n < 0).
 void AppendModelSlots(ModelSlotArray& target, const ModelSlotArray& source, int n = -1);
 // Atoms, bonds and values of the slot with the smallest value k (the first

@@ -210,5 +210,55 @@ TEST(ModelSlots, OneStructureRoundTripsBitForBit) {
     EXPECT_FALSE(a2.Allocated());
 }
 
+TEST(ModelSlots, FillReadAssignAppendAndDrop) {
+    ViewerModelSlot slot;
+    slot.SetValue(5, 9.0f);
+    AtomArray atoms;
+    ResizeAtomArray(atoms, 2);
+    atoms[1].X = 0.5f;
+    const std::vector<float> three{1, 2, 3};
+    FillModelSlot(slot, &atoms, nullptr, &three);
+    EXPECT_EQ(slot.Value(3), 3.0f);
+    EXPECT_EQ(slot.Value(5), 9.0f);
+    const std::vector<float> twelve(12, 7.0f);
+    FillModelSlot(slot, nullptr, nullptr, &twelve);
+    EXPECT_EQ(slot.Value(10), 7.0f);
+    AtomArray out;
+    ResizeAtomArray(out, 5);
+    std::vector<float> four(4, 0.0f);
+    ReadModelSlot(slot, &out, nullptr, &four);
+    EXPECT_EQ(out, atoms);
+    EXPECT_EQ(four, std::vector<float>(4, 7.0f));
+
+    ViewerModelSlot copy;
+    AssignModelSlot(slot, copy);
+    copy.Atoms[1].X = 0.9f;
+    EXPECT_EQ(slot.Atoms[1].X, 0.5f); // independent
+
+    ModelSlotArray table;
+    for (int k = 1; k <= 5; ++k) {
+        const std::vector<float> v{static_cast<float>(k)};
+        AppendModelSlot(table, &atoms, &v);
+    }
+    ASSERT_EQ(CountModelSlots(table), 5);
+    EXPECT_TRUE(table[4].Images.empty());
+    DropModelSlot(table, 2);
+    EXPECT_EQ(CountModelSlots(table), 5);
+    const float expect[5] = {1, 3, 4, 5, 5};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(table[static_cast<std::size_t>(k)].Value(1), expect[k]);
+    ModelSlotArray other;
+    AssignModelSlotArray(table, other);
+    EXPECT_EQ(CountModelSlots(other), 5);
+    ResetModelSlotArray(other, 5); // the same count: nothing
+    EXPECT_EQ(other[1].Value(1), 3.0f);
+    ResetModelSlotArray(other, 2);
+    EXPECT_EQ(CountModelSlots(other), 2);
+    EXPECT_EQ(other[1].Value(1), 0.0f);
+    AppendModelSlots(other, table, 0);
+    EXPECT_EQ(CountModelSlots(other), 2);
+    AppendModelSlots(other, table, 99);
+    EXPECT_EQ(CountModelSlots(other), 7);
+}
+
 } // namespace
 } // namespace vek
