@@ -2,7 +2,12 @@
 #include "core/model/ModelSlots.h"
 #include "core/model/SymmetryImages.h"
 
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Text.h"
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -123,18 +128,49 @@ int ReplaceWorstModelSlot(ModelSlotArray& slots, const SlotAtomArray& atoms, con
     return static_cast<int>(worst + 1);
 }
 
-void SortModelSlots(ModelSlotArray& slots, int k) {
+void SortModelSlots(ModelSlotArray& slots, int k, int f) {
     if (slots.empty() || k == 0) return;
     const std::size_t col = static_cast<std::size_t>(std::abs(k));
+    std::vector<float> key(slots.size());
+    float highest = -std::numeric_limits<float>::infinity();
+    for (const ViewerModelSlot& s : slots) highest = std::max(highest, s.Value(col));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        key[i] = slots[i].Value(col);
+        if (f > 0 && k > 0 && slots[i].Value(static_cast<std::size_t>(f)) == 0.0f)
+            key[i] = highest + 1000.0f * static_cast<float>(i + 1);
+    }
     std::vector<std::size_t> order(slots.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return slots[a].Value(col) < slots[b].Value(col); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
     if (k < 0) std::reverse(order.begin(), order.end());
     ModelSlotArray sorted;
     sorted.reserve(slots.size());
     for (std::size_t i : order) sorted.push_back(std::move(slots[i]));
     slots = std::move(sorted);
+}
+
+float MeanModelSlotValue(const ModelSlotArray& slots, std::size_t k) {
+    float sum = 0;
+    for (const ViewerModelSlot& s : slots) sum += s.Value(k);
+    return sum / static_cast<float>(slots.size());
+}
+
+void PrintModelSlotValues(const ModelSlotArray& slots, int c, const std::vector<int>& intPositions, const std::string& title) {
+    c = std::clamp(c, 0, 10);
+    for (const ViewerModelSlot& s : slots) {
+        std::string line = "  ";
+        if (!title.empty()) line += std::string(Trimmed(title)) + "  ";
+        for (int j = 1; j <= c; ++j) {
+            const float v = s.Value(static_cast<std::size_t>(j));
+            const bool integer = std::find(intPositions.begin(), intPositions.end(), j) != intPositions.end();
+            line += "   " + (integer ? FormatI(static_cast<long long>(std::trunc(static_cast<double>(v))), 10)
+                                     : FormatF(static_cast<double>(v), 10, 4));
+        }
+        if (!WriteListing(line)) {
+            WriteListing("  PROGRAM ERROR on writing output file");
+            return;
+        }
+    }
 }
 
 int FindModelSlotByValue(const ModelSlotArray& slots, int n, std::size_t k, int v) {

@@ -76,7 +76,16 @@ int ReplaceWorstModelSlot(ModelSlotArray& slots, const SlotAtomArray& atoms, con
                           std::size_t k, const SlotBondArray& bonds);
 // Orders the slots by value |k|, smallest first (largest first for k < 0);
 // equal values keep their order.
-void SortModelSlots(ModelSlotArray& slots, int k);
+// With a flag value f (k > 0) a slot whose value f is 0.0 sorts after all
+// others, in its order.
+void SortModelSlots(ModelSlotArray& slots, int k, int f = 0);
+// Mean of value k over the slots (not a number without slots).
+float MeanModelSlotValue(const ModelSlotArray& slots, std::size_t k);
+// One listing line per slot: its first c values, each 3 blanks and a field
+// of 10 (the positions in intPositions as integers, the others with 4
+// decimals), after 2 blanks and the title with 2 more blanks.
+void PrintModelSlotValues(const ModelSlotArray& slots, int c = 10, const std::vector<int>& intPositions = {},
+                          const std::string& title = "");
 // First slot of 1..min(n, size) whose value k equals v exactly; 0 when none.
 int FindModelSlotByValue(const ModelSlotArray& slots, int n, std::size_t k, int v);
 

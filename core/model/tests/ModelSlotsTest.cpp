@@ -1,8 +1,12 @@
 // Model slots: ranking by one value and the record group of the project
 // file.
 #include "core/model/ModelSlots.h"
+#include "core/util/Listing.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <deque>
 
@@ -258,6 +262,40 @@ TEST(ModelSlots, FillReadAssignAppendAndDrop) {
     EXPECT_EQ(CountModelSlots(other), 2);
     AppendModelSlots(other, table, 99);
     EXPECT_EQ(CountModelSlots(other), 7);
+}
+
+TEST(ModelSlots, SortWithAFlagMeanAndListing) {
+    ModelSlotArray slots(3);
+    const float v1[3] = {3, 1, 2}, v2[3] = {1, 0, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        slots[i].SetValue(1, v1[i]);
+        slots[i].SetValue(2, v2[i]);
+        slots[i].SetValue(7, static_cast<float>(i + 1));
+    }
+    ModelSlotArray flagged = slots;
+    SortModelSlots(flagged, 1, 2);
+    EXPECT_EQ(flagged[0].Value(7), 3.0f);
+    EXPECT_EQ(flagged[1].Value(7), 1.0f);
+    EXPECT_EQ(flagged[2].Value(7), 2.0f); // value 2 of 0.0: last
+    EXPECT_FLOAT_EQ(MeanModelSlotValue(slots, 1), 2.0f);
+    EXPECT_TRUE(std::isnan(MeanModelSlotValue(ModelSlotArray{}, 1)));
+    ModelSlotArray one(1);
+    one[0].SetValue(1, 7.9f);
+    one[0].SetValue(2, 0.5f);
+    one[0].SetValue(3, -1.25f);
+    std::FILE* listing = std::tmpfile();
+    ASSERT_NE(listing, nullptr);
+    AttachUnit(6, listing);
+    PrintModelSlotValues(one, 3, {1});
+    AttachUnit(6, nullptr);
+    std::rewind(listing);
+    char buffer[200] = {};
+    ASSERT_NE(std::fgets(buffer, sizeof buffer, listing), nullptr);
+    std::fclose(listing);
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    EXPECT_EQ(line, "  " + std::string(3 + 9, ' ') + "7" + std::string(3 + 4, ' ') + "0.5000" + std::string(3 + 3, ' ') + "-1.2500");
+    EXPECT_EQ(line.size(), 41u);
 }
 
 } // namespace
