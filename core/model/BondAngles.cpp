@@ -4,6 +4,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/model/BondSearch.h"
 #include "core/model/CrystalGeometry.h"
+#include "core/model/SiteFactors.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
@@ -29,13 +30,7 @@ std::string Label(const AtomArray& atoms, int32_t i) {
     return std::string(Trimmed(atoms[static_cast<std::size_t>(i - 1)].Label));
 }
 
-bool NonMetal(const AtomRecord& a) {
-    switch (AtomicNumberOf(a)) {
-    case 1: case 2: case 6: case 7: case 8: case 9: case 10: case 15: case 16: case 17: case 18:
-    case 35: case 36: case 53: case 54: case 86: return true;
-    default: return false;
-    }
-}
+bool NonMetal(const AtomRecord& a) { return !IsMetalAtom(a); }
 
 } // namespace
 
