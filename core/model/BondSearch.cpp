@@ -92,6 +92,23 @@ void BondRangeForDistance(int z1, int z2, float d, int& range, float& length, fl
     }
 }
 
+int BondRangeOfBond(const BondRecord& bond, int z1, int z2) {
+    int range = 0;
+    float length = 0, deviation = 0;
+    BondRangeForDistance(z1, z2, bond.Length, range, length, deviation);
+    return range > 0 ? range : 1;
+}
+
+bool BondFitsRange(const BondRecord& bond, int k, int z1, int z2, float tol) {
+    if (k < 1 || k > 3) return false;
+    const float e = NominalBondDistance(k, z1, z2);
+    return e > 0 && std::fabs(bond.Length - e) <= tol;
+}
+
+void RecomputeBondLengths(const AtomArray& atoms, BondArray& bonds, const Mat3f& g) {
+    for (BondRecord& b : bonds) b.Length = MetricDistance(PositionOf(atoms, b.Atom1), PositionOf(atoms, b.Atom2), g);
+}
+
 void MatchBondRange(const AtomRecord& a, const AtomRecord& b, int* range, float* length, float* deviation) {
     const float d = CartesianDistance(PositionOf(a), PositionOf(b));
     int r = 0;

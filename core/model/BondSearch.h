@@ -20,6 +20,14 @@ void BondsBetweenAtomSets(const AtomArray& a, const AtomArray& b, BondArray& out
 // The range of the pair holding d whose nominal length lies closest to d
 // (0 when none), with that length and |length - d|.
 void BondRangeForDistance(int z1, int z2, float d, int& range, float& length, float& deviation);
+// The range (1-3) whose nominal length lies nearest the bond's length;
+// 1 when none holds it.
+int BondRangeOfBond(const BondRecord& bond, int z1, int z2);
+// The bond's length within tol of the nominal length of range k (false
+// for k > 3 or no range).
+bool BondFitsRange(const BondRecord& bond, int k, int z1, int z2, float tol);
+// Every bond's length from the fractional positions through the metric.
+void RecomputeBondLengths(const AtomArray& atoms, BondArray& bonds, const Mat3f& g);
 void MatchBondRange(const AtomRecord& a, const AtomRecord& b, int* range = nullptr, float* length = nullptr,
                     float* deviation = nullptr);
 // Nominal length of range 1, or the sum of the two bond radii.

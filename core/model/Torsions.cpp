@@ -14,11 +14,10 @@ void ResizeTorsionArray(TorsionArray& torsions, int n, bool keep) {
         return;
     }
     const std::size_t m = static_cast<std::size_t>(std::max(n, 0));
-    if (keep) {
-        if (!(torsions.Allocated() && torsions.size() == m && n > 0)) torsions.resize(m);
-    } else {
-        TorsionArray(m).swap(torsions);
-    }
+    // The same size is left as it is, with or without keep.
+    if (torsions.Allocated() && torsions.size() == m && n > 0) return;
+    if (keep || !torsions.Allocated()) torsions.resize(m);
+    else TorsionArray(m).swap(torsions);
     torsions.SetAllocated(true);
 }
 

@@ -100,6 +100,12 @@ TEST_F(BondTableTest, PairTestsAndRanges) {
     EXPECT_NEAR(deviation, 0.02f, 1e-6f);
     BondRangeForDistance(6, 6, 2.5f, range, length, deviation);
     EXPECT_EQ(range, 0);
+    EXPECT_EQ(BondRangeOfBond(BondRecord{1, 2, 2.5f, 0.3f, 0}, 6, 6), 1);
+    EXPECT_EQ(BondRangeOfBond(BondRecord{1, 2, 1.40f, 0.3f, 0}, 6, 6), 2);
+    EXPECT_EQ(BondRangeOfBond(BondRecord{1, 2, 1.0f, 0.3f, 0}, 1, 1), 1); // H-H: no range 1
+    EXPECT_TRUE(BondFitsRange(BondRecord{1, 2, 1.40f, 0.3f, 0}, 2, 6, 6, 0.05f));
+    EXPECT_FALSE(BondFitsRange(BondRecord{1, 2, 1.40f, 0.3f, 0}, 1, 6, 6, 0.05f));
+    EXPECT_FALSE(BondFitsRange(BondRecord{1, 2, 1.40f, 0.3f, 0}, 4, 6, 6, 10.0f));
     EXPECT_EQ(EstimateBondLength(0, 6), 0.0);
 
     // Pairs tested in list and group modes.
