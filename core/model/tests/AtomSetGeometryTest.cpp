@@ -9,31 +9,21 @@
 namespace vek {
 namespace {
 
-AtomArray At(const std::vector<Vec3f>& xyz) {
-    AtomArray atoms;
-    for (const Vec3f& x : xyz) {
-        AtomRecord a;
-        SetPosition(a, x);
-        atoms.push_back(a);
-    }
-    return atoms;
-}
-
 TEST(AtomSetGeometry, CentroidsCellAndBoxTests) {
-    AtomArray group = At({{1.1f, 0.4f, -0.4f}, {1.3f, 0.6f, -0.2f}});
+    AtomArray group = AtomsAt({{1.1f, 0.4f, -0.4f}, {1.3f, 0.6f, -0.2f}});
     EXPECT_TRUE(CentroidOutsideCell(group));
     const Vec3f shift = AtomCentroid(group);
     EXPECT_NEAR(shift(1), -1.0f, 1e-6f);
     EXPECT_NEAR(shift(2), 0.0f, 1e-6f);
     EXPECT_NEAR(shift(3), 1.0f, 1e-6f);
-    AtomArray inside = At({{0.0f, 0.99f, 0.5f}});
+    AtomArray inside = AtomsAt({{0.0f, 0.99f, 0.5f}});
     EXPECT_EQ(AtomCentroid(inside), Vec3f(0, 0, 0));
-    EXPECT_FALSE(AllAtomsOutsideCell(At({{1.0000001f, 0.5f, 0.5f}})));
-    EXPECT_TRUE(AllAtomsOutsideCell(At({{1.01f, 0.5f, 0.5f}})));
+    EXPECT_FALSE(AllAtomsOutsideCell(AtomsAt({{1.0000001f, 0.5f, 0.5f}})));
+    EXPECT_TRUE(AllAtomsOutsideCell(AtomsAt({{1.01f, 0.5f, 0.5f}})));
     EXPECT_TRUE(AllAtomsOutsideCell(AtomArray{}));
     EXPECT_TRUE(AtomsOutsideBox(AtomArray{}, Vec3f(0, 0, 0), Vec3f(1, 1, 1), 2));
     EXPECT_FALSE(AtomsOutsideBox(AtomArray{}, Vec3f(0, 0, 0), Vec3f(1, 1, 1), 3));
-    const AtomArray two = At({{0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}});
+    const AtomArray two = AtomsAt({{0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}});
     EXPECT_TRUE(AtomsOutsideBox(two, Vec3f(0, 0, 0), Vec3f(1, 1, 1), 3));
     EXPECT_FALSE(AtomsOutsideBox(two, Vec3f(0, 0, 0), Vec3f(1, 1, 1), 2));
     EXPECT_FALSE(AtomsOutsideBox(two, Vec3f(0, 0, 0), Vec3f(1, 1, 1), 1));
@@ -44,9 +34,9 @@ TEST(AtomSetGeometry, CentroidsCellAndBoxTests) {
 }
 
 TEST(AtomSetGeometry, NearestAtomsPlanesAndCopies) {
-    const AtomArray atoms = At({{1, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 0, 0.5f}});
+    const AtomArray atoms = AtomsAt({{1, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 0, 0.5f}});
     float d = 0;
-    EXPECT_EQ(NearestAtomToPoint(Vec3f(0, 0, 0), At({{1, 0, 0}, {-1, 0, 0}}), d), 1);
+    EXPECT_EQ(NearestAtomToPoint(Vec3f(0, 0, 0), AtomsAt({{1, 0, 0}, {-1, 0, 0}}), d), 1);
     std::vector<int32_t> order;
     std::vector<float> dist;
     AtomsByDistance(Vec3f(0, 0, 0), atoms, order, &dist);
@@ -58,7 +48,7 @@ TEST(AtomSetGeometry, NearestAtomsPlanesAndCopies) {
     EXPECT_EQ(untouched, std::vector<int32_t>{7});
 
     UseCell(10, 10, 10, 90, 90, 90);
-    const AtomArray frac = At({{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.1f, 0.3f, 0.1f}});
+    const AtomArray frac = AtomsAt({{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.1f, 0.3f, 0.1f}});
     BondArray bonds;
     BondToNearestAtom(frac, bonds, 1);
     ASSERT_EQ(bonds.size(), 1u);

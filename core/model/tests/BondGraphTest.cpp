@@ -136,13 +136,7 @@ class SucroseRings : public ImportFixture {};
 
 TEST_F(SucroseRings, PyranoseAndFuranose) {
     InitBondDistanceTable();
-    AtomArray atoms;
-    BondArray importBonds;
-    int status = 1;
-    ImportStructureFile(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res", 0, atoms, importBonds,
-                        false, status);
-    ASSERT_EQ(status, 0);
-    atoms = CartesianCopy(atoms);
+    const AtomArray atoms = CartesianCopy(ImportFixtureAtoms("sucrose.res"));
     BondArray bonds;
     BondsFromDistanceTable(atoms, bonds);
     NeighbourListArray rings;

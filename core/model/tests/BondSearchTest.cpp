@@ -109,10 +109,7 @@ TEST_F(BondTableTest, PairTestsAndRanges) {
     EXPECT_EQ(EstimateBondLength(0, 6), 0.0);
 
     // Pairs tested in list and group modes.
-    const int32_t saved = CrystalData.nSpecies;
-    const auto savedZ = CrystalData.speciesZ;
-    CrystalData.nSpecies = 1;
-    CrystalData.speciesZ(1) = 6;
+    const CarbonSpecies carbon;
     AtomArray atoms;
     ResizeAtomArray(atoms, 4);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -145,8 +142,6 @@ TEST_F(BondTableTest, PairTestsAndRanges) {
     EXPECT_EQ(IsolatedAtomHybridisation(2, BondArray{MakeBond(1, 3)}, 16), 3);
     EXPECT_EQ(IsolatedAtomHybridisation(1, BondArray{MakeBond(1, 3)}, 6), 0);
     EXPECT_EQ(IsolatedAtomHybridisation(2, BondArray{}, 15), 0);
-    CrystalData.nSpecies = saved;
-    CrystalData.speciesZ = savedZ;
 }
 
 class BondsOfRealModels : public ImportFixture {};

@@ -18,10 +18,7 @@ TEST(Growth, BondedImagesAcrossTheCellEdgeJoinOnce) {
     UseCell(5, 5, 5, 90, 90, 90);
     UseGroup("P 1");
     InitBondDistanceTable();
-    const int32_t saved = CrystalData.nSpecies;
-    const auto savedZ = CrystalData.speciesZ;
-    CrystalData.nSpecies = 1;
-    CrystalData.speciesZ(1) = 6;
+    const CarbonSpecies carbon;
     AtomArray a;
     ResizeAtomArray(a, 2);
     a[0].X = 0.15f;
@@ -69,8 +66,6 @@ TEST(Growth, BondedImagesAcrossTheCellEdgeJoinOnce) {
     EXPECT_EQ(GrowBySymmetry(ghost, NewCellRecord({5, 5, 5, 90, 90, 90}), b3, i3, bonds3), 0);
     EXPECT_EQ(b3.size(), 2u);
     EXPECT_EQ(i3.size(), 2u);
-    CrystalData.nSpecies = saved;
-    CrystalData.speciesZ = savedZ;
 }
 
 } // namespace

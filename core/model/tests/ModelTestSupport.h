@@ -8,6 +8,10 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/model/Display2D.h"
 #include "core/model/ModelRecords.h"
+#include "core/model/StructureFiles.h"
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,5 +50,43 @@ inline AtomArray CartesianCopy(const AtomArray& atoms) {
     for (auto& a : cart) SetPosition(a, orth * PositionOf(a));
     return cart;
 }
+
+// Atoms at the given coordinates, every other field the default.
+inline AtomArray AtomsAt(const std::vector<Vec3f>& xyz) {
+    AtomArray atoms;
+    for (const Vec3f& x : xyz) {
+        AtomRecord a;
+        SetPosition(a, x);
+        atoms.push_back(a);
+    }
+    return atoms;
+}
+
+// The atoms of a fixture structure file (its cell, group and content set).
+inline AtomArray ImportFixtureAtoms(const std::string& name) {
+    AtomArray atoms;
+    BondArray bonds;
+    int status = 1;
+    ImportStructureFile(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/" + name, 0, atoms, bonds, false, status);
+    EXPECT_EQ(status, 0) << name;
+    return atoms;
+}
+
+// Species 1 carbon for the duration of a test.
+class CarbonSpecies {
+public:
+    CarbonSpecies() : saved_(CrystalData.nSpecies), savedZ_(CrystalData.speciesZ) {
+        CrystalData.nSpecies = 1;
+        CrystalData.speciesZ(1) = 6;
+    }
+    ~CarbonSpecies() {
+        CrystalData.nSpecies = saved_;
+        CrystalData.speciesZ = savedZ_;
+    }
+
+private:
+    int32_t saved_;
+    decltype(CrystalData.speciesZ) savedZ_;
+};
 
 } // namespace vek

@@ -6,20 +6,10 @@
 namespace vek {
 namespace {
 
-AtomArray At(const std::vector<Vec3f>& xyz) {
-    AtomArray atoms;
-    for (const Vec3f& x : xyz) {
-        AtomRecord a;
-        SetPosition(a, x);
-        atoms.push_back(a);
-    }
-    return atoms;
-}
-
 TEST(Neighbours, DirectImagesAndShortestContacts) {
     UseCell(10, 10, 10, 90, 90, 90);
     UseGroup("P -1");
-    const AtomArray atoms = At({{0.1f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.1f}, {0.35f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}});
+    const AtomArray atoms = AtomsAt({{0.1f, 0.1f, 0.1f}, {0.1f, 0.1f, 0.1f}, {0.35f, 0.1f, 0.1f}, {0.6f, 0.1f, 0.1f}});
     auto hits = AtomsWithinDistance(atoms, 1, 3.0f, 1);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0], (NeighbourHit{2, 0.0f, 1555})); // an exact copy under another index

@@ -55,12 +55,8 @@ class SucroseTorsions : public ImportFixture {};
 
 TEST_F(SucroseTorsions, AnglesAndSignsAgreeWithGemmi) {
     InitBondDistanceTable();
-    AtomArray atoms;
-    BondArray importBonds;
-    int status = 1;
+    const AtomArray atoms = ImportFixtureAtoms("sucrose.res");
     const std::string dir = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
-    ImportStructureFile(dir + "sucrose.res", 0, atoms, importBonds, false, status);
-    ASSERT_EQ(status, 0);
     BondArray bonds;
     BondsFromDistanceTable(CartesianCopy(atoms), bonds);
     TorsionArray torsions;
