@@ -191,6 +191,79 @@ bool SameBondMapped(const BondRecord& a, const BondRecord& b, const std::vector<
 }
 
 // ---------------------------------------------------------------------------
+// Bond sets of selections and images
+
+void BondsAmongAtoms(const BondArray& bonds, const std::vector<int32_t>& list, BondArray& result) {
+    ResizeBondArray(result, 0);
+    if (bonds.empty() || list.empty()) return;
+    std::unordered_map<int32_t, int32_t> position;
+    for (std::size_t p = 0; p < list.size(); ++p) position.emplace(list[p], static_cast<int32_t>(p + 1));
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (const BondRecord& b : bonds) {
+        const auto i = position.find(b.Atom1), j = position.find(b.Atom2);
+        if (i == position.end() || j == position.end() || i->second == j->second) continue;
+        pairs.emplace_back(std::min(i->second, j->second), std::max(i->second, j->second));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [p, q] : pairs) result.push_back(BondRecord{p, q, 0.0f, 0.3f, 0});
+}
+
+void DropBondsCrossingSelection(int n, BondArray& bonds, const std::vector<int32_t>& selection) {
+    if (bonds.empty()) return;
+    const std::unordered_set<int32_t> selected(selection.begin(), selection.end());
+    auto unselected = [&](int32_t x) { return x >= 1 && x <= n && !selected.count(x); };
+    std::vector<int32_t> mask;
+    for (BondRecord& b : bonds) {
+        const bool crosses = (selected.count(b.Atom1) && unselected(b.Atom2)) || (unselected(b.Atom1) && selected.count(b.Atom2));
+        if (crosses) b.Atom1 = 0;
+        mask.push_back(b.Atom1);
+    }
+    CompactBondsByMask(bonds, mask);
+}
+
+void AddBondsFromPairs(BondArray& bonds, const AtomArray& atoms, const std::vector<int32_t>& first,
+                       const std::vector<int32_t>& second) {
+    std::unordered_set<uint64_t> existing;
+    for (const BondRecord& b : bonds) {
+        existing.insert(PairKey(b.Atom1, b.Atom2));
+        existing.insert(PairKey(b.Atom2, b.Atom1));
+    }
+    for (std::size_t m = 0; m < first.size() && m < second.size(); ++m)
+        if (!existing.count(PairKey(first[m], second[m])))
+            bonds.push_back(MakeBond(first[m], second[m], AtomDistance(atoms, first[m], second[m])));
+}
+
+void DeleteEquivalentBonds(BondArray& a, BondArray& b, const std::vector<int32_t>& map, const std::vector<int32_t>& list) {
+    auto mapped = [&](int32_t x) {
+        x = std::abs(x);
+        return x >= 0 && static_cast<std::size_t>(x) < map.size() ? map[static_cast<std::size_t>(x)] : 0;
+    };
+    for (int32_t pos : list) {
+        if (pos < 1 || static_cast<std::size_t>(pos) > a.size()) continue;
+        const int32_t pa = mapped(a[static_cast<std::size_t>(pos - 1)].Atom1), pb = mapped(a[static_cast<std::size_t>(pos - 1)].Atom2);
+        for (BondRecord& r : a) {
+            if (r.Atom1 <= 0) continue;
+            const int32_t ma = mapped(r.Atom1), mb = mapped(r.Atom2);
+            if ((ma == pa && mb == pb) || (ma == pb && mb == pa)) r.Atom1 = -r.Atom1;
+        }
+        const int f = FindBond(b, pa, pb);
+        if (f > 0) b[static_cast<std::size_t>(f - 1)].Atom1 = 0;
+    }
+    auto compact = [](BondArray& bonds) {
+        if (bonds.empty()) return;
+        std::vector<int32_t> mask;
+        for (BondRecord& r : bonds) {
+            if (r.Atom1 < 0) r.Atom1 = 0;
+            mask.push_back(r.Atom1);
+        }
+        CompactBondsByMask(bonds, mask);
+    };
+    compact(b);
+    compact(a);
+}
+
+// ---------------------------------------------------------------------------
 // Connectivity table and bond lists
 
 void ConnectivityFromBonds(int n, const BondArray& bonds, ConnectivityTable& table) {

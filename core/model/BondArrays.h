@@ -47,6 +47,21 @@ void ShiftBondAtomsAbove(BondArray& bonds, int32_t s, int32_t t);
 int BondArraysDiffer(const BondArray& a, const BondArray& b);
 bool SameBondMapped(const BondRecord& a, const BondRecord& b, const std::vector<int32_t>& map);
 
+// ---- bond sets of selections and images ----
+// The bonds joining two listed atoms, numbered by list position (p < q, in
+// the order of the pairs); an empty result is released.
+void BondsAmongAtoms(const BondArray& bonds, const std::vector<int32_t>& list, BondArray& result);
+// Drops every bond joining a selected atom to an unselected one of 1..n.
+void DropBondsCrossingSelection(int n, BondArray& bonds, const std::vector<int32_t>& selection);
+// A bond (first, second, metric distance, 0.3, 0) for every listed pair not
+// bonded before the call.
+void AddBondsFromPairs(BondArray& bonds, const AtomArray& atoms, const std::vector<int32_t>& first,
+                       const std::vector<int32_t>& second);
+// Deletes the listed bonds of A (positions from 1) with every bond of A
+// between the same pair of source atoms (map[atom] = source atom, index 0
+// unused), and the source bond of B.
+void DeleteEquivalentBonds(BondArray& a, BondArray& b, const std::vector<int32_t>& map, const std::vector<int32_t>& list);
+
 // ---- connectivity table and bond lists ----
 // One entry per atom, each list in bond-array order; a bond (m, m) puts m
 // once in its own list; atoms outside 1..n are left out.

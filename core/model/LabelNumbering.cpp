@@ -97,18 +97,9 @@ void DuplicateAtomsShifted(AtomArray& atoms, BondArray* bonds, const std::vector
     if (selection) {
         ResizeAtomArray(copies, static_cast<int>(selection->size()));
         std::size_t w = 0;
-        std::vector<int32_t> positionOf(static_cast<std::size_t>(n) + 1, 0);
         for (int32_t i : *selection)
-            if (i >= 1 && i <= n) {
-                copies[w] = atoms[static_cast<std::size_t>(i - 1)];
-                positionOf[static_cast<std::size_t>(i)] = static_cast<int32_t>(++w);
-            }
-        if (bonds)
-            for (const BondRecord& b : *bonds) {
-                const bool inside = b.Atom1 >= 1 && b.Atom2 >= 1 && b.Atom1 <= n && b.Atom2 <= n;
-                if (inside && positionOf[static_cast<std::size_t>(b.Atom1)] && positionOf[static_cast<std::size_t>(b.Atom2)])
-                    newBonds.push_back(MakeBond(positionOf[static_cast<std::size_t>(b.Atom1)], positionOf[static_cast<std::size_t>(b.Atom2)]));
-            }
+            if (i >= 1 && i <= n) copies[w++] = atoms[static_cast<std::size_t>(i - 1)];
+        if (bonds && !bonds->empty()) BondsAmongAtoms(*bonds, *selection, newBonds);
     } else {
         copies = atoms;
         if (bonds) newBonds = *bonds;

@@ -196,5 +196,36 @@ TEST(BondArrays, IconnForms) {
     EXPECT_NEAR(bonds[0].Length, 2.0f, 1e-6f);
 }
 
+TEST(BondArrays, BondSetsOfSelectionsAndImages) {
+    BondArray among;
+    BondsAmongAtoms(Bonds({{3, 7}, {9, 4}, {3, 9}}), {7, 3, 9}, among);
+    EXPECT_EQ(Pairs(among), (PairList{{1, 2}, {2, 3}}));
+    BondsAmongAtoms(BondArray{}, {1, 2}, among);
+    EXPECT_FALSE(among.Allocated());
+
+    BondArray crossing = Bonds({{1, 2}, {2, 3}, {4, 5}, {3, 6}});
+    DropBondsCrossingSelection(5, crossing, {1, 2});
+    EXPECT_EQ(Pairs(crossing), (PairList{{1, 2}, {4, 5}, {3, 6}}));
+
+    UseCell(10, 10, 10, 90, 90, 90);
+    AtomArray atoms(2);
+    atoms[1].X = 0.1f;
+    BondArray pairs = Bonds({{2, 1}});
+    AddBondsFromPairs(pairs, atoms, {1, 2}, {2, 1});
+    EXPECT_EQ(pairs.size(), 1u);
+    BondArray empty;
+    AddBondsFromPairs(empty, atoms, {1, 2}, {2, 1});
+    ASSERT_EQ(empty.size(), 2u);
+    EXPECT_NEAR(empty[0].Length, 1.0f, 1e-6f);
+
+    // Displayed bonds 1 and 4 are images of the source bond (1, 2).
+    BondArray shown = Bonds({{1, 2}, {2, 3}, {3, 4}, {4, 5}});
+    BondArray source = Bonds({{2, 1}, {2, 3}});
+    const std::vector<int32_t> map{0, 1, 2, 3, 1, 2}; // atoms 4, 5 are images of 1, 2
+    DeleteEquivalentBonds(shown, source, map, {1});
+    EXPECT_EQ(Pairs(shown), (PairList{{2, 3}, {3, 4}}));
+    EXPECT_EQ(Pairs(source), (PairList{{2, 3}}));
+}
+
 } // namespace
 } // namespace vek
