@@ -2,6 +2,9 @@
 #include "core/model/SymmetryImages.h"
 
 #include "core/crystal/SymmetryData.h"
+#include "core/model/AnnealingServices.h"
+#include "core/model/AtomArrays.h"
+#include "core/model/BondArrays.h"
 #include "core/model/CrystalGeometry.h"
 
 #include <algorithm>
@@ -194,6 +197,58 @@ void RotateAtomsRandomly(AtomArray& atoms, float u1, float u2, float u3) {
     c = c * (1.0f / static_cast<float>(atoms.size()));
     const Mat3f q = RotationFromUniform(u1, u2, u3);
     for (AtomRecord& a : atoms) SetPosition(a, mc.Frac * (q * (PositionOf(a) - c) + c));
+}
+
+void InitSymmetryAtomList(AtomImageArray& images, int n) {
+    ResizeAtomImageArray(images, n, false);
+    for (std::size_t k = 0; k < images.size(); ++k) images[k] = {static_cast<int32_t>(k + 1), 1, 1555};
+}
+
+void InitExpandedModel(const AtomArray& atoms, const BondArray& bonds, AtomArray& targetAtoms, BondArray& targetBonds,
+                       AtomImageArray& images) {
+    ResizeAtomArray(targetAtoms, 0);
+    ResizeBondArray(targetBonds, 0);
+    ResizeAtomImageArray(images, 0);
+    CopyAtomArray(atoms, targetAtoms);
+    InitSymmetryAtomList(images, static_cast<int>(atoms.size()));
+    CopyBondArray(bonds, targetBonds);
+}
+
+void AppendSymmetryCopy(AtomArray& atoms, BondArray& bonds, AtomImageArray& images, int32_t p,
+                        const std::array<float, 12>& op, const Translation3& shift, const std::vector<int32_t>* list) {
+    const int n = static_cast<int>(atoms.size());
+    AtomArray work;
+    BondArray workBonds;
+    std::vector<int32_t> from;
+    if (list) {
+        for (int32_t i : *list)
+            if (i >= 1 && i <= n) {
+                work.push_back(atoms[static_cast<std::size_t>(i - 1)]);
+                from.push_back(i);
+            }
+        if (!bonds.empty()) BondsAmongAtoms(bonds, *list, workBonds);
+    } else {
+        work = atoms;
+        workBonds = bonds;
+        for (int i = 1; i <= n; ++i) from.push_back(i);
+    }
+    ApplyOperatorToAtoms(work, op);
+    ShiftAtoms(work, Vec3f(static_cast<float>(shift[0]), static_cast<float>(shift[1]), static_cast<float>(shift[2])));
+    for (const AtomRecord& a : work) atoms.push_back(a);
+    AppendBonds(bonds, workBonds, n);
+    const int32_t code = SymmetryCode(p, shift);
+    for (int32_t i : from) {
+        const int32_t source = static_cast<std::size_t>(i) <= images.size() ? images[static_cast<std::size_t>(i - 1)].AtomNumber : i;
+        images.push_back({source, p, code});
+    }
+}
+
+void RandomAtomPositions(AtomArray& atoms) {
+    std::vector<float> r;
+    for (AtomRecord& a : atoms) {
+        RandomNumbersInRange(r, 3, 0.0f, 1.0f);
+        SetPosition(a, Vec3f(r[0], r[1], r[2]));
+    }
 }
 
 } // namespace vek

@@ -45,6 +45,30 @@ void RotateAnisoToImages(AtomArray& atoms, const AtomImageArray& images);
 void ExpandBondsToImages(const AtomArray& atoms, const AtomImageArray& images, const BondArray& asymBonds,
                          BondArray& out);
 
+// ---- expanded models ----
+// n entries (k, 1, 1555).
+void InitSymmetryAtomList(AtomImageArray& images, int n);
+// A copy of the structure with the identity image of every atom.
+void InitExpandedModel(const AtomArray& atoms, const BondArray& bonds, AtomArray& targetAtoms, BondArray& targetBonds,
+                       AtomImageArray& images);
+// Appends the copies of all atoms (no list) or of the listed atoms under
+// the real operator op (number p) and the lattice shift, with the bonds
+// among them and their images (source atom, p, code of p and the shift).
+void AppendSymmetryCopy(AtomArray& atoms, BondArray& bonds, AtomImageArray& images, int32_t p,
+                        const std::array<float, 12>& op, const Translation3& shift,
+                        const std::vector<int32_t>* list = nullptr);
+inline BondRecord ShiftBondAtoms(const BondRecord& b, int32_t offset) {
+    BondRecord r = b;
+    r.Atom1 += offset;
+    r.Atom2 += offset;
+    return r;
+}
+inline bool SameAtomPair(const BondRecord& a, const BondRecord& b) {
+    return (a.Atom1 == b.Atom1 && a.Atom2 == b.Atom2) || (a.Atom1 == b.Atom2 && a.Atom2 == b.Atom1);
+}
+// Three uniform random coordinates in [0, 1) for every atom.
+void RandomAtomPositions(AtomArray& atoms);
+
 // The orthogonalisation (fractional to Å) and fractionalisation matrices
 // of the structure being edited.
 struct ModelCellMatricesBlock {

@@ -181,5 +181,45 @@ TEST(SymmetryImages, RandomRotationKeepsCentroidAndDistances) {
     ModelCellMatrices.Reset();
 }
 
+TEST(SymmetryImages, ExpandedModelsAndCopies) {
+    AtomArray source;
+    ResizeAtomArray(source, 3);
+    for (std::size_t k = 0; k < 3; ++k) SetPosition(source[k], Vec3f(0.1f * static_cast<float>(k + 1), 0.2f, 0.3f));
+    const BondArray sourceBonds{MakeBond(1, 2), MakeBond(2, 3)};
+    AtomArray atoms;
+    BondArray bonds;
+    AtomImageArray images;
+    InitExpandedModel(source, sourceBonds, atoms, bonds, images);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[2], (AtomImage{3, 1, 1555}));
+    const std::array<float, 12> inversion{-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0};
+    AppendSymmetryCopy(atoms, bonds, images, 2, inversion, {0, 0, 0});
+    ASSERT_EQ(atoms.size(), 6u);
+    EXPECT_FLOAT_EQ(atoms[3].X, -0.1f);
+    EXPECT_EQ(images[3], (AtomImage{1, 2, 2555}));
+    EXPECT_EQ(images[5], (AtomImage{3, 2, 2555}));
+    EXPECT_EQ(bonds.size(), 4u);
+    EXPECT_EQ(bonds[2].Atom1, 4);
+    const std::array<float, 12> identity{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<int32_t> list{2, 3};
+    AppendSymmetryCopy(atoms, bonds, images, 1, identity, {1, 0, -1}, &list);
+    ASSERT_EQ(atoms.size(), 8u);
+    EXPECT_EQ(images[6], (AtomImage{2, 1, 1654}));
+    ASSERT_EQ(bonds.size(), 5u);
+    EXPECT_EQ(bonds[4].Atom1, 7);
+    EXPECT_EQ(bonds[4].Atom2, 8);
+    EXPECT_FLOAT_EQ(atoms[6].X, 1.2f);
+    EXPECT_FLOAT_EQ(atoms[6].Z, -0.7f);
+    InitSymmetryAtomList(images, 0);
+    EXPECT_FALSE(images.Allocated());
+    EXPECT_EQ(ShiftBondAtoms(BondRecord{3, 4, 1.5f, 0.3f, 0}, 10), (BondRecord{13, 14, 1.5f, 0.3f, 0}));
+    EXPECT_TRUE(SameAtomPair(MakeBond(1, 2), MakeBond(2, 1)));
+    RandomAtomPositions(source);
+    for (const auto& a : source) {
+        EXPECT_GE(a.X, 0.0f);
+        EXPECT_LT(a.Z, 1.0f);
+    }
+}
+
 } // namespace
 } // namespace vek
