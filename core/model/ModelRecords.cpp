@@ -1,5 +1,6 @@
 #include "core/model/ModelRecords.h"
 #include "core/model/AtomArrays.h"
+#include "core/model/BondArrays.h"
 #include "core/model/Display2D.h"
 
 #include "core/crystal/AnisoTerms.h"
@@ -8,6 +9,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ZubiModel.h"
+#include "core/util/Listing.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
@@ -198,6 +200,43 @@ void PackSharedBonds(BondArray& bonds) {
         bonds.push_back(MakeBond(A.AtBondList(3 * b - 1), A.AtBondList(3 * b), 0, A.AtBondList(3 * b + 1)));
 }
 
+void UnpackAtomsToShared(const AtomArray& atoms, const BondArray* bonds) {
+    auto& A = Atomi;
+    const auto n = static_cast<int32_t>(atoms.size());
+    AtomCounts.AtomCount = std::max(n, 0);
+    if (!A.Exists()) return;
+    UnpackAtomArray(atoms);
+    for (int32_t i = 1; i <= n && i <= A.Columns(); ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        A.AtThermalKind(ii) = SharedTermsFromU(atoms[ii - 1].Uaniso, ii) ? 1 : 2;
+    }
+    if (!bonds) return;
+    // The bond list: its count, then the two atoms and the order of each
+    // bond, as far as the list holds them; the bonds it cannot hold are
+    // counted in the listing.
+    auto& list = A.AtBondList;
+    const auto words = static_cast<std::size_t>(A.BondWords());
+    std::size_t b = 0;
+    for (const auto& bond : *bonds) {
+        if (3 * (b + 1) + 1 > words + 1) break;
+        ++b;
+        list(3 * b - 1) = bond.Atom1;
+        list(3 * b) = bond.Atom2;
+        list(3 * b + 1) = bond.Flag;
+    }
+    if (words > 0) list(1) = static_cast<int32_t>(b);
+    if (b < bonds->size())
+        WriteListing(" " + std::to_string(bonds->size() - b) + " bonds do not fit into the bond list of the model");
+}
+
+void PackSharedAtomsWithBonds(AtomArray& atoms, BondArray& bonds) {
+    PackSharedAtoms(atoms);
+    const auto words = static_cast<std::size_t>(Atomi.BondWords());
+    IconnTable iconn;
+    for (std::size_t k = 1; k <= words + 1 && words > 0; ++k) iconn.push_back(Atomi.AtBondList(k));
+    BuildBondArray(iconn, bonds, atoms);
+}
+
 void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
     const auto n = static_cast<int32_t>(atoms.size());
     if (n < 1) return;
@@ -211,25 +250,7 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
         AtomCounts.AtomCount = n;
         AllocAtomi(-1);
     }
-    AtomCounts.AtomCount = n;
-    UnpackAtomArray(atoms);
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        A.AtThermalKind(ii) = SharedTermsFromU(atoms[ii - 1].Uaniso, ii) ? 1 : 2;
-    }
-    // The bond list: its count, then the two atoms and the order of each
-    // bond, as far as the list holds them.
-    auto& list = A.AtBondList;
-    const auto words = static_cast<std::size_t>(A.BondWords());
-    std::size_t b = 0;
-    for (const auto& bond : bonds) {
-        if (3 * (b + 1) + 1 > words + 1) break;
-        ++b;
-        list(3 * b - 1) = bond.Atom1;
-        list(3 * b) = bond.Atom2;
-        list(3 * b + 1) = bond.Flag;
-    }
-    if (words > 0) list(1) = static_cast<int32_t>(b);
+    UnpackAtomsToShared(atoms, &bonds);
     // The record of the current model exists for the new model, and the
     // 2D display shows it.
     InitCurrentModel();

@@ -164,6 +164,13 @@ void PackSharedAtoms(AtomArray& atoms);
 // The bonds of the shared bond list.
 void PackSharedBonds(BondArray& bonds);
 
+// The records into the shared arrays (count, positions, codes, B, labels,
+// anisotropic terms) and, when given, the bonds into their bond list.
+void UnpackAtomsToShared(const AtomArray& atoms, const BondArray* bonds = nullptr);
+// The shared model as records with its bonds (lengths from the cell).
+void PackSharedAtomsWithBonds(AtomArray& atoms, BondArray& bonds);
+inline void NoOperation() {}
+
 // Copies the model into the core's shared structure arrays (Atomi), with
 // the bond list rebuilt from the bonds. The arrays are sized for the new
 // atom count; an empty atom array changes nothing.

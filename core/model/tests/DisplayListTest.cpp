@@ -199,5 +199,24 @@ TEST_F(DisplayListTest, DisplayBondsFromStoredBondsOrFromTheSpeciesPairSearch) {
     EXPECT_NEAR(pair[0], -90.0f, 1e-4f);
 }
 
+TEST_F(DisplayListTest, SharedModelBackAsRecordsWithBonds) {
+    AtomArray atoms;
+    BondArray bonds;
+    PackSharedAtomsWithBonds(atoms, bonds);
+    ASSERT_EQ(atoms.size(), 45u);
+    ASSERT_EQ(static_cast<int32_t>(bonds.size()), Atomi.AtBondList(1));
+    for (const auto& b : bonds) {
+        EXPECT_GT(b.Length, 0.7f);
+        EXPECT_LT(b.Length, 1.7f);
+        EXPECT_EQ(b.Tolerance, 0.3f);
+    }
+    // Written back without bonds: the bond list stays.
+    const int32_t stored = Atomi.AtBondList(1);
+    atoms[0].X += 0.25f;
+    UnpackAtomsToShared(atoms);
+    EXPECT_EQ(Atomi.AtPosition(1, 1), atoms[0].X);
+    EXPECT_EQ(Atomi.AtBondList(1), stored);
+}
+
 } // namespace
 } // namespace vek
