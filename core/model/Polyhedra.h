@@ -1,0 +1,37 @@
+// Coordination polyhedra (tetrahedra and octahedra) of a model: the record,
+// the resizable array and the list operations.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "core/model/ModelRecords.h"
+
+namespace vek {
+
+struct CoordinationPolyhedron {
+    int32_t VertexCount = 0; // 4 tetrahedron, 6 octahedron
+    int32_t Centre = 0;
+    std::array<std::array<int32_t, 3>, 8> Faces{};
+    int32_t Spare = 0;
+    int FaceCount() const { return VertexCount == 6 ? 8 : 4; }
+    bool operator==(const CoordinationPolyhedron&) const = default;
+};
+using PolyhedronArray = RecordArray<CoordinationPolyhedron>;
+
+inline int CountPolyhedra(const PolyhedronArray& p) { return static_cast<int>(p.size()); }
+void ResizePolyhedronArray(PolyhedronArray& p, int n, bool keep = true);
+inline void ResizePolyhedronArrayKeep(PolyhedronArray& p, int n) { ResizePolyhedronArray(p, n, true); }
+inline void FreePolyhedra(PolyhedronArray& p) { ResizePolyhedronArray(p, 0); }
+void AssignPolyhedronArray(PolyhedronArray& target, const PolyhedronArray& source);
+// Drops the polyhedra at the listed positions (from 1).
+void DeletePolyhedra(PolyhedronArray& p, const std::vector<int32_t>& list);
+// map[old] = new atom (index 0 unused, 0 deleted): the polyhedra of deleted
+// atoms go, the others are renumbered.
+void RemapPolyhedra(PolyhedronArray& p, const std::vector<int32_t>& map);
+bool AtomInPolyhedra(const PolyhedronArray& p, int32_t a);
+// The positions (ascending) of the polyhedra the atom belongs to.
+std::vector<int32_t> PolyhedraOfAtom(const PolyhedronArray& p, int32_t a);
+void PrintPolyhedra(int unit, const PolyhedronArray& p, const AtomArray& atoms, const AtomImageArray& images);
+
+} // namespace vek
