@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "core/crystal/UnitCell.h"
 #include "core/model/ModelRecords.h"
 
 namespace vek {
@@ -33,5 +34,26 @@ bool AtomInPolyhedra(const PolyhedronArray& p, int32_t a);
 // The positions (ascending) of the polyhedra the atom belongs to.
 std::vector<int32_t> PolyhedraOfAtom(const PolyhedronArray& p, int32_t a);
 void PrintPolyhedra(int unit, const PolyhedronArray& p, const AtomArray& atoms, const AtomImageArray& images);
+
+} // namespace vek
+
+namespace vek {
+
+// The lexicographic successor of a k-subset of {1..n} in a (from 1 in
+// a[0..k-1]); the state of the enumeration lives in the iterator, not in
+// the program. more false on entry starts with (1..k); the call giving the
+// last subset returns more false.
+struct KSubsetIterator {
+    int m = 0, h = 0;
+    void Next(int n, int k, std::vector<int>& a, bool& more);
+};
+// All 3-element subsets of {1..n} in lexicographic order.
+std::vector<std::array<int, 3>> AllTriples(int n);
+// 0 when the atom is an acceptable centre: no angle out of range for its
+// neighbour count, and not a non-metal among metals only.
+int CheckPolyhedronCentre(int32_t centre, const NeighbourList& entry, const AtomArray& cartesianAtoms);
+// Every atom with four or six neighbours in a plausible tetrahedral or
+// octahedral arrangement, with its faces; in ascending order of centres.
+void FindCoordinationPolyhedra(const AtomArray& atoms, const BondArray& bonds, const CellRecord& cell, PolyhedronArray& poly);
 
 } // namespace vek

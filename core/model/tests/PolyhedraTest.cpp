@@ -1,11 +1,13 @@
 // Coordination polyhedron lists.
 #include "core/model/Polyhedra.h"
 
+#include "core/crystal/CrystalData.h"
 #include "core/util/Listing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
 namespace vek {
 namespace {
@@ -69,6 +71,58 @@ TEST(Polyhedra, ListsRemapAndPrint) {
     EXPECT_EQ(lines[1], "nvert=    4 cent=    1 at=CO1 asym=    1\n");
     EXPECT_EQ(lines[3], "Poliedri distinti\n");
     EXPECT_EQ(lines[4], "nvert=    4 cent=    1 at=CO1\n");
+}
+
+TEST(Polyhedra, SearchOfTetrahedraAndOctahedra) {
+    const auto t6 = AllTriples(6);
+    ASSERT_EQ(t6.size(), 20u);
+    EXPECT_EQ(t6[3], (std::array<int, 3>{1, 2, 6}));
+    EXPECT_EQ(t6.back(), (std::array<int, 3>{4, 5, 6}));
+    EXPECT_EQ(AllTriples(4).size(), 4u);
+
+    const CrystalDataBlock saved = CrystalData;
+    CrystalData.nSpecies = 3;
+    CrystalData.speciesZ(1) = 26; // Fe
+    CrystalData.speciesZ(2) = 8;  // O
+    CrystalData.speciesZ(3) = 1;  // H
+    const CellRecord cell = NewCellRecord({10, 10, 10, 90, 90, 90});
+    auto atomAt = [](int32_t species, float x, float y, float z) {
+        AtomRecord a;
+        a.SpeciesCode = species * 10000;
+        SetPosition(a, Vec3f(x, y, z) * 0.1f);
+        return a;
+    };
+    // An iron octahedron (atoms 1-7) and an oxygen tetrahedron of three
+    // irons and a hydrogen (atoms 8-12), and an oxygen among four irons
+    // (atoms 13-17).
+    const float c = 2.0f, t = 1.2f;
+    AtomArray atoms{atomAt(1, 5, 5, 5), atomAt(2, 5 + c, 5, 5), atomAt(2, 5 - c, 5, 5), atomAt(2, 5, 5 + c, 5),
+                    atomAt(2, 5, 5 - c, 5), atomAt(2, 5, 5, 5 + c), atomAt(2, 5, 5, 5 - c),
+                    atomAt(2, 1, 1, 1), atomAt(1, 1 + t, 1 + t, 1 + t), atomAt(1, 1 + t, 1 - t, 1 - t),
+                    atomAt(1, 1 - t, 1 + t, 1 - t), atomAt(3, 1 - t, 1 - t, 1 + t),
+                    atomAt(2, 8, 8, 8), atomAt(1, 8 + t, 8 + t, 8 + t), atomAt(1, 8 + t, 8 - t, 8 - t),
+                    atomAt(1, 8 - t, 8 + t, 8 - t), atomAt(1, 8 - t, 8 - t, 8 + t)};
+    BondArray bonds;
+    for (int32_t v = 2; v <= 7; ++v) bonds.push_back(MakeBond(1, v));
+    for (int32_t v = 9; v <= 12; ++v) bonds.push_back(MakeBond(8, v));
+    for (int32_t v = 14; v <= 17; ++v) bonds.push_back(MakeBond(13, v));
+    PolyhedronArray poly;
+    FindCoordinationPolyhedra(atoms, bonds, cell, poly);
+    ASSERT_EQ(CountPolyhedra(poly), 2);
+    EXPECT_EQ(poly[0].Centre, 1);
+    EXPECT_EQ(poly[0].VertexCount, 6);
+    // The eight faces hold no opposite pair (2-3, 4-5, 6-7).
+    for (const auto& f : poly[0].Faces) {
+        std::set<int32_t> v(f.begin(), f.end());
+        EXPECT_EQ(v.size(), 3u);
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {4, 5}, {6, 7}}) EXPECT_FALSE(v.count(x) && v.count(y));
+    }
+    EXPECT_EQ(poly[1].Centre, 8);
+    EXPECT_EQ(poly[1].Faces[0], (std::array<int32_t, 3>{9, 10, 11}));
+    EXPECT_EQ(poly[1].Faces[3], (std::array<int32_t, 3>{10, 11, 12}));
+    FindCoordinationPolyhedra(atoms, BondArray{}, cell, poly);
+    EXPECT_FALSE(poly.Allocated());
+    CrystalData = saved;
 }
 
 } // namespace
