@@ -1,10 +1,13 @@
 // Coordination polyhedron lists.
 #include "core/model/Polyhedra.h"
 
+#include "core/model/AtomDeletion.h"
 #include "core/model/AtomSetGeometry.h"
 #include "core/model/BondAngles.h"
 #include "core/model/BondArrays.h"
 #include "core/model/CrystalGeometry.h"
+#include "core/model/Growth.h"
+#include "core/model/SymmetryImages.h"
 #include "core/model/SiteFactors.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -194,6 +197,49 @@ void FindCoordinationPolyhedra(const AtomArray& atoms, const BondArray& bonds, c
     }
     ResizePolyhedronArray(poly, static_cast<int>(found.size()), false);
     std::copy(found.begin(), found.end(), poly.begin());
+}
+
+void CompleteCoordinationPolyhedra(const AtomArray& storedAtoms, const BondArray& storedBonds, const CellRecord& cell,
+                                   AtomArray& atoms, BondArray& bonds, AtomImageArray& images, PolyhedronArray& poly,
+                                   bool keep) {
+    if (!keep) {
+        CopyAtomArray(storedAtoms, atoms);
+        InitSymmetryAtomList(images, static_cast<int>(atoms.size()));
+        CopyBondArray(storedBonds, bonds);
+    }
+    const int n0 = static_cast<int>(atoms.size());
+    if (n0 == 0) {
+        FreePolyhedra(poly);
+        return;
+    }
+    const int b0 = static_cast<int>(bonds.size());
+    GrowBySymmetry(storedAtoms, cell, atoms, images, bonds);
+    FindCoordinationPolyhedra(atoms, bonds, cell, poly);
+    const int n1 = static_cast<int>(atoms.size());
+    if (CountPolyhedra(poly) < 1) {
+        if (n1 > n0) {
+            ResizeAtomArray(atoms, n0);
+            ResizeBondArray(bonds, b0);
+            ResizeAtomImageArray(images, n0);
+        }
+        return;
+    }
+    bool marked = false;
+    for (int i = n0 + 1; i <= n1; ++i)
+        if (!AtomInPolyhedra(poly, i)) {
+            atoms[static_cast<std::size_t>(i - 1)].SpeciesCode = kDeleteMark;
+            if (static_cast<std::size_t>(i) <= images.size()) images[static_cast<std::size_t>(i - 1)].OperatorNumber = 0;
+            marked = true;
+        }
+    if (!marked) return;
+    std::vector<int32_t> flags, map;
+    for (const AtomRecord& a : atoms) flags.push_back(a.SpeciesCode);
+    map.assign(atoms.size(), 0);
+    DeleteFlaggedAtoms(atoms, flags, kDeleteMark, &bonds, &map);
+    std::vector<int32_t> map1(map.size() + 1, 0);
+    std::copy(map.begin(), map.end(), map1.begin() + 1);
+    RemapPolyhedra(poly, map1);
+    DropDeletedImages(images);
 }
 
 } // namespace vek

@@ -56,4 +56,11 @@ int CheckPolyhedronCentre(int32_t centre, const NeighbourList& entry, const Atom
 // octahedral arrangement, with its faces; in ascending order of centres.
 void FindCoordinationPolyhedra(const AtomArray& atoms, const BondArray& bonds, const CellRecord& cell, PolyhedronArray& poly);
 
+// The displayed model (a copy of the stored one unless keep) grown by the
+// bonded images of the stored atoms, its polyhedra found, and of the atoms
+// added only those kept that belong to a polyhedron.
+void CompleteCoordinationPolyhedra(const AtomArray& storedAtoms, const BondArray& storedBonds, const CellRecord& cell,
+                                   AtomArray& atoms, BondArray& bonds, AtomImageArray& images, PolyhedronArray& poly,
+                                   bool keep);
+
 } // namespace vek

@@ -1,7 +1,12 @@
 // Coordination polyhedron lists.
 #include "core/model/Polyhedra.h"
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/model/SymmetryImages.h"
 #include "core/util/Listing.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +127,53 @@ TEST(Polyhedra, SearchOfTetrahedraAndOctahedra) {
     EXPECT_EQ(poly[1].Faces[3], (std::array<int32_t, 3>{10, 11, 12}));
     FindCoordinationPolyhedra(atoms, BondArray{}, cell, poly);
     EXPECT_FALSE(poly.Allocated());
+    CrystalData = saved;
+}
+
+TEST(Polyhedra, CompletionKeepsOnlyAddedVerticesAndCentres) {
+    const CrystalDataBlock saved = CrystalData;
+    const float p[13] = {10, 10, 10, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
+    SetCell(p);
+    SymmetryData.SetSymbol("P 1");
+    int status = 0;
+    InterpretSpaceGroupSymbol(status);
+    ASSERT_EQ(status, 0);
+    InitBondDistanceTable();
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 26;
+    CrystalData.speciesZ(2) = 8;
+    const CellRecord cell = NewCellRecord({10, 10, 10, 90, 90, 90});
+    auto atomAt = [](int32_t species, float x, float y, float z) {
+        AtomRecord a;
+        a.SpeciesCode = species * 10000;
+        SetPosition(a, Vec3f(x, y, z));
+        return a;
+    };
+    // An iron near the cell edge: five oxygens bonded as stored, the sixth
+    // (x = 0.85) only through its image at x = -0.15.
+    const AtomArray stored{atomAt(1, 0.05f, 0.5f, 0.5f), atomAt(2, 0.25f, 0.5f, 0.5f), atomAt(2, 0.85f, 0.5f, 0.5f),
+                           atomAt(2, 0.05f, 0.7f, 0.5f), atomAt(2, 0.05f, 0.3f, 0.5f), atomAt(2, 0.05f, 0.5f, 0.7f),
+                           atomAt(2, 0.05f, 0.5f, 0.3f)};
+    const BondArray storedBonds{MakeBond(1, 2), MakeBond(1, 4), MakeBond(1, 5), MakeBond(1, 6), MakeBond(1, 7)};
+    AtomArray atoms;
+    BondArray bonds;
+    AtomImageArray images;
+    PolyhedronArray poly;
+    CompleteCoordinationPolyhedra(stored, storedBonds, cell, atoms, bonds, images, poly, false);
+    ASSERT_EQ(CountPolyhedra(poly), 1);
+    ASSERT_EQ(atoms.size(), 8u); // the stored atoms and the one oxygen image
+    ASSERT_EQ(images.size(), 8u);
+    EXPECT_EQ(images[7], (AtomImage{3, 1, 1455}));
+    EXPECT_NEAR(atoms[7].X, -0.15f, 1e-6f);
+    EXPECT_EQ(poly[0].Centre, 1);
+    EXPECT_TRUE(AtomInPolyhedra(poly, 8));
+    EXPECT_EQ(bonds.size(), 6u);
+    // Without a polyhedron the growth is undone.
+    AtomArray lonely{atomAt(1, 0.05f, 0.5f, 0.5f), atomAt(2, 0.85f, 0.5f, 0.5f)};
+    CompleteCoordinationPolyhedra(lonely, BondArray{}, cell, atoms, bonds, images, poly, false);
+    EXPECT_EQ(atoms, lonely);
+    EXPECT_EQ(images.size(), 2u);
+    EXPECT_TRUE(bonds.empty());
     CrystalData = saved;
 }
 
