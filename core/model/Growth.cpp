@@ -7,6 +7,7 @@
 #include "core/model/BondDistanceTable.h"
 #include "core/model/BondSearch.h"
 #include "core/model/CrystalGeometry.h"
+#include "core/model/Fragments.h"
 #include "core/model/ImportServices.h"
 #include "core/model/SymmetryImages.h"
 
@@ -143,7 +144,7 @@ int GrowBySymmetry(const AtomArray& a, const CellRecord& cell, AtomArray& b, Ato
 done:
     ResizeAtomImageArray(images, nb);
     for (const AtomImage& e : addedImages) images.push_back(e);
-    for (const AtomRecord& r : added) b.push_back(r);
+    AppendAtoms(b, added);
     AppendBonds(bonds, addedBonds);
     return static_cast<int>(added.size());
 }
