@@ -376,6 +376,20 @@ void DrawMapBox2D();
 bool AtomEllipsoid(int32_t atom, Mat3f& e, std::array<Vec3f, 3>& axes);
 // The point of the surface x' E x = 1 in the direction of v.
 Vec3f EllipsoidSurfacePoint(const Vec3f& v, const Mat3f& e);
+// C = M R M⁻¹ of the operator of a symmetry code (1555 form) in the
+// display frame; the identity for operator 1 or one the group lacks.
+Mat3f SymmetryCodeCartesian(int32_t code);
+// T <- C T Cᵀ and v <- C v for the image of the code.
+void SymmetryImageTensor(Mat3f& t, int32_t code);
+void SymmetryImageVector(Vec3f& v, int32_t code);
+// T <- Q T Qᵀ; to the view: Q = ViewRotation.
+void RotateTensor(Mat3f& t, const Mat3f& q);
+void RotateTensorToView(Mat3f& t);
+// The inverse by cofactors; false (inverse untouched) for |det| < 1e-15.
+bool InvertMatrix3(const Mat3f& a, Mat3f& inverse);
+// The display frame's pair of matrices, one from the other.
+void InvertOrthogonalisation();
+void OrthogonalisationFromInverse();
 // Moves BondEnd (item A, the farther end) and BondStart (item B) onto the
 // ellipsoids of their atoms; hydrogen ends are left alone.
 void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);

@@ -125,5 +125,28 @@ TEST_F(CellFrameTest, DisplayFrameHasAAlongXAndCStarAlongZ) {
     for (float s : Display2D.DrawingSteps) EXPECT_EQ(s, 0.5f);
 }
 
+TEST_F(CellFrameTest, TensorAndSurfaceHelpers) {
+    UseCell(7.2f, 8.7f, 10.9f, 90, 102.9f, 90);
+    Mat3f t = Mat3f::FromRows(2, 0.1f, 0, 0.1f, 3, 0.2f, 0, 0.2f, 4);
+    const Mat3f before = t;
+    SymmetryImageTensor(t, 1555);
+    EXPECT_EQ(t, before);
+    Vec3f v(1, 2, 3);
+    SymmetryImageVector(v, 1655);
+    EXPECT_EQ(v, Vec3f(1, 2, 3));
+    const Vec3f s = EllipsoidSurfacePoint(Vec3f(0, 0, 5), Mat3f::Identity());
+    EXPECT_NEAR(s(3), 1.0f, 1e-6f);
+    EXPECT_EQ(EllipsoidSurfacePoint(Vec3f(0, 0, 0), Mat3f::Identity()), Vec3f(0, 0, 0));
+    Mat3f inv = Mat3f::Identity();
+    EXPECT_FALSE(InvertMatrix3(Mat3f::FromRows(1, 2, 3, 2, 4, 6, 0, 0, 1), inv));
+    EXPECT_EQ(inv, Mat3f::Identity());
+    EXPECT_TRUE(InvertMatrix3(before, inv));
+    const Mat3f orth = DisplayOrthMatrix();
+    InvertOrthogonalisation();
+    OrthogonalisationFromInverse();
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(DisplayOrthMatrix()(r, c), orth(r, c), 1e-4f);
+}
+
 } // namespace
 } // namespace vek
