@@ -567,8 +567,40 @@ void OrientView2D(Mat3f& m, int32_t code) {
 // ---------------------------------------------------------------------------
 // Display set-up of the current model
 
+const Mat3f& DisplayOrthMatrix() { return CrystalData.orthMatrixAX; }
+const Mat3f& DisplayFracMatrix() { return CrystalData.fracMatrixAX; }
+
+void DisplayCellMatrices(const float cell[6], Mat3f& orth, Mat3f& frac) {
+    const double r = 3.14159265358979 / 180.0;
+    const double a = cell[0], b = cell[1], c = cell[2];
+    const double ca = std::cos(cell[3] * r), cb = std::cos(cell[4] * r), cg = std::cos(cell[5] * r);
+    const double sa = std::sin(cell[3] * r), sb = std::sin(cell[4] * r), sg = std::sin(cell[5] * r);
+    const double cas = std::clamp((cb * cg - ca) / (sb * sg), -1.0, 1.0);
+    const double cbs = std::clamp((ca * cg - cb) / (sa * sg), -1.0, 1.0);
+    const double v = a * b * c * std::sqrt(std::max(0.0, sa * sa + sb * sb + sg * sg - 2 + 2 * ca * cb * cg));
+    const double as = b * c * sa / v, bs = c * a * sb / v, cs = a * b * sg / v;
+    Mat3f f;
+    f(1, 1) = static_cast<float>(1 / a);
+    f(1, 2) = static_cast<float>(-cg / (a * sg));
+    f(1, 3) = static_cast<float>(as * cbs);
+    f(2, 2) = static_cast<float>(1 / (b * sg));
+    f(2, 3) = static_cast<float>(bs * cas);
+    f(3, 3) = static_cast<float>(cs);
+    frac = f;
+    orth = f.Inverse();
+}
+
 void InitModelDisplay() {
     auto& d = D();
+    // The drawing steps and the Cartesian frame of the working cell.
+    float cell[6];
+    for (int k = 0; k < 6; ++k) cell[k] = CrystalData.cell(k + 1);
+    if (cell[0] > 0 && cell[1] > 0 && cell[2] > 0 && cell[3] > 0 && cell[4] > 0 && cell[5] > 0) {
+        for (int k = 0; k < 3; ++k) d.DrawingSteps[static_cast<std::size_t>(k)] = std::min(0.5f, 3.0f / cell[k]);
+        DisplayCellMatrices(cell, CrystalData.orthMatrixAX, CrystalData.fracMatrixAX);
+    }
+    d.LatticeLetter = "pabcfir"[std::clamp(latticeType, 1, 7) - 1];
+    d.DisplayOperatorCount = SymmetryData.opCount * (SymmetryData.centro == 1 ? 2 : 1);
     d.Species1IsHydrogen = CrystalData.nSpecies >= 1 && CrystalData.speciesZ(1) == 1 ? 1 : 0;
     d.KeepLabelPositions = 0;
     d.SelectionCount = 0;
@@ -578,86 +610,146 @@ void InitModelDisplay() {
     d.ExcludedTailCount = 0;
     if (!Molcom.Exists()) AllocMolcom(1);
     if (!Atomi.Exists()) return;
+    // Every entry shown in the current style; colours and radii come with
+    // the display list.
     const int32_t n = std::clamp(AtomCounts.AtomCount, 0, std::max(0, Molcom.MolcomCapacity - 17));
     for (int32_t i = 1; i <= n && i <= Atomi.Columns(); ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const int32_t s = std::abs(Atomi.AtCode(k)) / 10000;
-        float r = 0;
-        int32_t colour = 0;
-        if (s >= 1 && s <= CrystalData.nSpecies) {
-            r = CrystalData.speciesCovRadius(s) / 3.0f;
-            if (CrystalData.speciesZ(s) > 0) colour = d.ColourBase + CrystalData.speciesZ(s);
-        }
-        Molcom.McRadius(k) = r;
-        Molcom.McColumn13(k).SetInt(colour);
         Molcom.McColour(k) = d.CurrentStyle;
         Molcom.McLabelShown(k) = 1;
     }
 }
 
+namespace {
+// The frame's fractional points, index 1.. (corners 1-8 first).
+std::vector<Vec3f> gFramePoints;
+} // namespace
+
+const std::vector<Vec3f>& CellFramePoints() { return gFramePoints; }
+
 void AddCellCornerAtoms() {
     auto& d = D();
+    d.ExtraPointCount = 0;
+    d.ExtraBondCount = 0;
+    gFramePoints.clear();
     if (!Molcom.Exists()) return;
     static constexpr float kCorner[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0},
                                             {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-    static constexpr int kEdges[12][2] = {{4, 1}, {4, 2}, {4, 3}, {1, 5}, {1, 6}, {2, 5},
-                                          {2, 7}, {3, 6}, {3, 7}, {5, 8}, {6, 8}, {7, 8}};
+    static constexpr int kEdges[12][2] = {{1, 4}, {1, 5}, {1, 6}, {2, 4}, {2, 5}, {2, 7},
+                                          {3, 4}, {3, 6}, {3, 7}, {8, 5}, {8, 6}, {8, 7}};
+    static constexpr float kPiece = 2.5f; // Å between frame points
     const int32_t n = d.DisplayAtomCount;
-    if (n + 8 + 9 > Molcom.MolcomCapacity) return;
-    d.ItemSpecies.resize(static_cast<std::size_t>(n + 8 + 9), 0);
-    for (int c = 0; c < 8; ++c) {
-        const int32_t item = n + 1 + c;
+    // Nine slots after the frame stay for the view's reference points.
+    const int32_t capacity = Molcom.MolcomCapacity - 9;
+    const int32_t bondRows = Molcom.MolcomCapacity2;
+    d.BondCapacity = bondRows;
+    const Mat3f& m = DisplayOrthMatrix();
+    auto addPoint = [&](const Vec3f& frac) {
+        if (n + d.ExtraPointCount + 1 > capacity) return false;
+        ++d.ExtraPointCount;
+        const int32_t item = n + d.ExtraPointCount;
         const auto k = static_cast<std::size_t>(item);
-        SetItemXYZ(item, CrystalData.orthMatrix * Vec3f(kCorner[c][0], kCorner[c][1], kCorner[c][2]));
-        Molcom.McRadius(k) = 0.01f;
-        Molcom.McColumn13(k).SetInt(d.ForegroundColour);
-        Molcom.McParent(k) = 0;
-        Molcom.McSymmetry(k) = 1555;
+        SetItemXYZ(item, m * frac);
+        Molcom.McOrder(k) = item;
         Molcom.McLabel.Set(k, "");
         Molcom.McLabelShown(k) = 0;
+        Molcom.McColumn13(k).SetInt(5); // the cell-frame colour
+        Molcom.McRadius(k) = 0.01f;
+        Molcom.McParent(k) = 0;
+        Molcom.McSymmetry(k) = 1555;
+        if (d.ItemSpecies.size() < k + 9) d.ItemSpecies.resize(k + 9, 0);
         d.ItemSpecies[k - 1] = 0;
-    }
-    d.ExtraPointCount = 8;
-    const int32_t cap = Molcom.MolcomCapacity2;
-    d.ExtraBondCount = 0;
-    for (const auto& e : kEdges) {
-        if (d.BondCount >= cap) break;
-        ++d.BondCount;
+        gFramePoints.push_back(frac);
+        return true;
+    };
+    // Reserved bonds fill the bond table from its end backwards.
+    auto addBond = [&](int32_t i, int32_t j) {
+        const int32_t row = bondRows - d.ExtraBondCount;
+        if (row <= d.BondCount + 1) return false;
+        const auto r = static_cast<std::size_t>(row);
+        Molcom.McBonds(1, r) = i;
+        Molcom.McBonds(2, r) = j;
+        Molcom.McBonds(3, r) = 0;
         ++d.ExtraBondCount;
-        const auto b = static_cast<std::size_t>(d.BondCount);
-        Molcom.McBonds(1, b) = n + e[0];
-        Molcom.McBonds(2, b) = n + e[1];
-        Molcom.McBonds(3, b) = 1;
+        return true;
+    };
+    bool full = false;
+    for (const auto& c : kCorner)
+        if (!addPoint(Vec3f(c[0], c[1], c[2]))) {
+            full = true;
+            break;
+        }
+    if (!full)
+        for (const auto& e : kEdges) {
+            const Vec3f p(kCorner[e[0] - 1][0], kCorner[e[0] - 1][1], kCorner[e[0] - 1][2]);
+            const Vec3f q(kCorner[e[1] - 1][0], kCorner[e[1] - 1][1], kCorner[e[1] - 1][2]);
+            const Vec3f pq = m * q - m * p;
+            const float length = std::sqrt(pq.dot(pq));
+            // Points every 2.5 Å strictly inside the edge: the count comes
+            // from the length once, so none lands on or beyond the far corner.
+            int32_t pieces = length > 1e-3f ? static_cast<int32_t>(std::ceil((length - 1e-3f) / kPiece)) : 1;
+            pieces = std::max(pieces, 1);
+            int32_t previous = n + e[0];
+            for (int32_t k = 1; k < pieces && !full; ++k) {
+                const float t = static_cast<float>(k) * kPiece / length;
+                if (!addPoint(p + (q - p) * t) || !addBond(previous, n + d.ExtraPointCount)) full = true;
+                previous = n + d.ExtraPointCount;
+            }
+            if (full || !addBond(previous, n + e[1])) {
+                full = true;
+                break;
+            }
+        }
+    // A blank row below the reserved ones.
+    const int32_t blank = bondRows - d.ExtraBondCount;
+    if (blank > d.BondCount && blank >= 1)
+        for (std::size_t r = 1; r <= 3; ++r) Molcom.McBonds(r, static_cast<std::size_t>(blank)) = 0;
+    // Packed cells: the frame repeated over the block of cells shown, as
+    // far as the list and the bond table hold it.
+    if (d.PackedDisplay != 0 && !full)
+        for (int axis = 1; axis <= 3 && !full; ++axis) {
+            const int32_t cells = d.PackCells[static_cast<std::size_t>(axis - 1)];
+            if (cells <= 1) continue;
+            const std::vector<float> shifts = cells == 2 ? std::vector<float>{1.0f} : std::vector<float>{-1.0f, 1.0f};
+            const int32_t points = d.ExtraPointCount, bonds = d.ExtraBondCount;
+            for (float shift : shifts) {
+                const int32_t offset = d.ExtraPointCount;
+                for (int32_t k = 1; k <= points && !full; ++k) {
+                    Vec3f frac = gFramePoints[static_cast<std::size_t>(k - 1)];
+                    frac(axis) += shift;
+                    full = !addPoint(frac);
+                }
+                for (int32_t r = 0; r < bonds && !full; ++r) {
+                    const auto row = static_cast<std::size_t>(bondRows - r);
+                    full = !addBond(Molcom.McBonds(1, row) + offset, Molcom.McBonds(2, row) + offset);
+                }
+                if (full) break;
+            }
+        }
+}
+
+// The reserved frame bonds appended after the display bonds in use.
+void AppendReservedBonds() {
+    auto& d = D();
+    if (!Molcom.Exists()) return;
+    const int32_t rows = Molcom.MolcomCapacity2;
+    for (int32_t r = 0; r < d.ExtraBondCount; ++r) {
+        if (d.BondCount + 1 >= rows - d.ExtraBondCount + 1) break;
+        ++d.BondCount;
+        const auto to = static_cast<std::size_t>(d.BondCount), from = static_cast<std::size_t>(rows - r);
+        for (std::size_t w = 1; w <= 3; ++w) Molcom.McBonds(w, to) = Molcom.McBonds(w, from);
     }
 }
 
 void BuildBondTable(int32_t mode) {
     auto& d = D();
     if (mode != 1) return; // the connectivity through symmetry is the structure model core's
-    if (!Molcom.Exists()) AllocMolcom(1);
-    const int32_t atoms = std::clamp(AtomCounts.AtomCount, 0, std::max(0, Molcom.MolcomCapacity - 17));
-    const bool haveAtoms = Atomi.Exists() && static_cast<int64_t>(atoms) <= Atomi.Columns();
-    const int32_t n = haveAtoms ? atoms : 0;
-    d.DisplayAtomCount = n;
-    d.AsymAtomCount = n;
-    d.ExtraPointCount = 0;
-    d.ItemSpecies.assign(static_cast<std::size_t>(n + 17), 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        const Vec3f frac(Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k));
-        SetItemXYZ(i, CrystalData.orthMatrix * frac);
-        d.ItemSpecies[k - 1] = std::abs(Atomi.AtCode(k)) / 10000;
-        // Radius, colour and style belong to the item and survive a
-        // rebuild; InitModelDisplay gives them for a new model.
-        if (Molcom.McColour(k) == 0) Molcom.McColour(k) = d.CurrentStyle;
-        Molcom.McLabel.Set(k, Atomi.AtLabel.Get(k));
-        Molcom.McLabelShown(k) = 1;
-        Molcom.McParent(k) = i;
-        Molcom.McSymmetry(k) = 1555;
-        Molcom.McOrder(k) = i;
-    }
-    Molcom.MolcomCount = n;
-    // The model's bonds between its atoms as display bonds.
+    // The display list of the model with its ellipsoids and the cell frame.
+    FillDisplayList(1);
+    const int32_t n = d.DisplayAtomCount;
+    const bool haveAtoms = n > 0;
+    // The frame with its reserved bonds, then the model's bonds between its
+    // atoms as display bonds, then the frame bonds after them.
     d.BondCount = 0;
     d.BondCapacity = Molcom.MolcomCapacity2;
     if (haveAtoms && Atomi.AtBondList.allocated()) {
@@ -667,7 +759,7 @@ void BuildBondTable(int32_t mode) {
             const int32_t j = Atomi.AtBondList(static_cast<std::size_t>(3 * b));
             const int32_t flag = Atomi.AtBondList(static_cast<std::size_t>(3 * b + 1));
             if (flag < 0 || i < 1 || j < 1 || i > n || j > n || i == j) continue;
-            if (d.BondCount >= d.BondCapacity - 12) break;
+            if (d.BondCount >= d.BondCapacity - 2 * d.ExtraBondCount) break;
             ++d.BondCount;
             const auto k = static_cast<std::size_t>(d.BondCount);
             Molcom.McBonds(1, k) = i;
@@ -675,7 +767,7 @@ void BuildBondTable(int32_t mode) {
             Molcom.McBonds(3, k) = 1;
         }
     }
-    AddCellCornerAtoms();
+    AppendReservedBonds();
     // The bonds of the asymmetric unit.
     d.AsymBondCount = d.BondCount;
     for (int32_t b = 1; b <= d.BondCount; ++b)
@@ -747,7 +839,7 @@ void InitDrawingWithBonds(int32_t mode) {
         for (int32_t j = i + 1; j <= n; ++j) {
             const int32_t sj = ItemSpeciesOf(j);
             if (sj == 0 || sj == d.PeakSpecies || sj > kMaxSpecies) continue;
-            if (d.BondCount >= cap - d.ExtraBondCount) break;
+            if (d.BondCount >= cap - 2 * d.ExtraBondCount) break;
             const Vec3f v = ItemXYZ(i) - ItemXYZ(j);
             const float dist = std::sqrt(v.dot(v));
             if (dist < CrystalData.BondMin(si, sj) - 0.01f || dist > CrystalData.BondMax(si, sj) + 0.01f) continue;
@@ -758,17 +850,8 @@ void InitDrawingWithBonds(int32_t mode) {
             Molcom.McBonds(3, k) = 1;
         }
     }
-    // The cell-box edges after the bonds.
-    static constexpr int kEdges[12][2] = {{4, 1}, {4, 2}, {4, 3}, {1, 5}, {1, 6}, {2, 5},
-                                          {2, 7}, {3, 6}, {3, 7}, {5, 8}, {6, 8}, {7, 8}};
-    if (d.ExtraPointCount >= 8)
-        for (int e = 0; e < d.ExtraBondCount && e < 12 && d.BondCount < cap; ++e) {
-            ++d.BondCount;
-            const auto k = static_cast<std::size_t>(d.BondCount);
-            Molcom.McBonds(1, k) = n + kEdges[e][0];
-            Molcom.McBonds(2, k) = n + kEdges[e][1];
-            Molcom.McBonds(3, k) = 1;
-        }
+    // The cell frame's bonds after the model's.
+    AppendReservedBonds();
     if (mode == 1) {
         d.AsymBondCount = d.BondCount;
         for (int32_t b = 1; b <= d.BondCount; ++b)

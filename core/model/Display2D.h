@@ -139,6 +139,25 @@ struct Display2DBlock {
     Mat3f PrincipalAxes = Mat3f::Identity(); // eigenvectors (columns) in ascending order of spread
     std::array<float, 3> PrincipalValues{};  // second moments (Å²), ascending
     Vec3f ViewingVector{0, 0, 1};            // direction of least spread, display frame
+    std::array<float, 3> DrawingSteps{0.5f, 0.5f, 0.5f}; // min(0.5, 3 Å / edge) along a, b, c
+    // ---- thermal ellipsoids of the display list (per item, 1-based: [i - 1]) ----
+    float EllipsoidProbability = 0.5f;       // probability the drawn surface encloses
+    float EllipsoidScale = 1.5382f;          // s: radius (in r.m.s. units) of that probability
+    std::vector<Mat3f> EllipsoidMatrix;      // A / s² (Å⁻²): the surface xᵀ E x = 1 is drawn
+    std::vector<Mat3f> EllipsoidAxes;        // principal axes, one unit vector per column
+    std::vector<Vec3f> EllipsoidRadii;       // r.m.s. displacements along the axes (Å)
+    std::vector<int32_t> ThermalMode;        // 2: drawn isotropic after a failed check
+    std::vector<int32_t> MadeIsotropic;      // 1: the check turned the atom isotropic in this call
+    std::vector<float> OuterRadius;          // twice the species radius (Å)
+    std::vector<int32_t> AtomColour;         // copy of the colour given by the display list
+    int32_t KeepPosition = 0;                // 1: the model is not moved into the cell
+    std::array<float, 6> ModelExtent{99.0f, 99.0f, 99.0f, -99.0f, -99.0f, -99.0f}; // min, max fractional
+    int32_t ModelAtomsShown = 0;
+    int32_t LabelsFixed = 0;
+    // Default view: tilt angle (degrees), axis (-vx, vy) and 4.0, 1.0, 0.
+    std::array<float, 6> ViewAngles{0, 0, 0, 4.0f, 1.0f, 0};
+    char LatticeLetter = 'p';
+    int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
     // ---- plot transform ----
     float PlotScaleX = 0, PlotScaleY = 0, PlotOffsetX = 0, PlotOffsetY = 0;
@@ -191,6 +210,16 @@ struct Display2DHooksBlock {
 };
 extern Display2DHooksBlock Display2DHooks;
 
+// The Cartesian frame of the display list: x along a, z along c*
+// (CrystalData.orthMatrixAX, fractional to Å), which InitModelDisplay sets
+// from the cell.
+const Mat3f& DisplayOrthMatrix();
+const Mat3f& DisplayFracMatrix();
+// The frame's matrices of a cell (a, b, c in Å, angles in degrees): M⁻¹
+// rows (1/a, -cos γ/(a sin γ), a* cos β*), (0, 1/(b sin γ), b* cos α*),
+// (0, 0, c*), and M its inverse by cofactors.
+void DisplayCellMatrices(const float cell[6], Mat3f& orth, Mat3f& frac);
+
 // ---- display list access (items numbered from 1) ----
 int32_t DisplayItemCount(); // DisplayAtomCount + ExtraPointCount + 9
 Vec3f ItemXYZ(int32_t i);
@@ -235,13 +264,54 @@ void OrientView2D(Mat3f& m, int32_t code);
 // Display state of a new model: every atom visible in its element colour,
 // Species1IsHydrogen and the switches of a new model.
 void InitModelDisplay();
+// The display list of the current model (atoms 1..AtomCounts.AtomCount of
+// Atomi): Cartesian positions in the display frame, species, labels,
+// drawing order, colour (ColourBase + Z, peaks 2), radius (species radius
+// / 3), symmetry code 1555 and source atom where not yet set, then the
+// cell frame. The model is first moved by whole cells so that its centre
+// lies in -0.5..1.5 on each axis (not with KeepPosition). Mode 1 also
+// computes the thermal ellipsoids: an anisotropic atom that fails the
+// check (singular, not positive definite, r.m.s. displacement above 2 Å)
+// is reported, drawn from its B and made isotropic in the model. A mode of
+// 1 or more writes a moved or isotropic model back into the current
+// model record.
+void FillDisplayList(int32_t mode);
+// The display list (mode 15: without ellipsoids), centred on its atoms and
+// viewed along their principal axes, with the display bonds: the stored
+// bonds of the model (ICONN; order 0 shown as 1) or, when none were ever
+// built (count -1), those the species-pair search finds, which then become
+// the model's ICONN; the frame bonds after them.
+void FillDisplayListWithBonds(int32_t mode);
+// The display bonds less the frame's become the model's ICONN (as far as
+// the shared list holds them).
+void StoreDisplayBonds();
+// The view angles of a viewing vector.
+std::array<float, 6> DefaultViewAngles(const Vec3f& v);
+// The centring of FillDisplayList alone (with its write-back for mode > 0).
+void ShiftModelIntoCell(int32_t mode);
+// The ellipsoid scale s of a probability p (p <= 0.975 by a polynomial).
+float EllipsoidScaleOf(float p);
+// Stored anisotropic terms (β11, 2β12, 2β13, β22, 2β23, β33) of every
+// displayed model atom from its display ellipsoid, undoing the scale
+// exactly; an item hidden by a negative radius gets zeros.
+void EllipsoidMatricesToParameters(std::vector<std::array<float, 6>>& terms);
 // Mode 1 rebuilds the display list from the atom list (crystal Cartesian
 // coordinates, labels, species, radii, colours), with the model's bonds as
 // display bonds and the cell box after the atoms.
 void BuildBondTable(int32_t mode);
-// The eight cell corners after the display atoms and the twelve edges as
-// bonds (ExtraPointCount, ExtraBondCount).
+// The cell frame after the display atoms: the eight corners (a, b, c,
+// origin, a+b, a+c, b+c, a+b+c) and a point every 2.5 Å strictly inside
+// each of the twelve edges, as pseudo-atoms (ExtraPointCount; colour 5,
+// radius 0.01, no species), joined by bonds of order 0 reserved at the end
+// of the bond table (row MolcomCapacity2 - r for the r-th, ExtraBondCount),
+// a blank row below them. With PackedDisplay set the frame is repeated over
+// PackCells along each axis as far as the list and the table hold it. A
+// full list stops the frame where it is.
 void AddCellCornerAtoms();
+// Fractional positions of the frame points of the last AddCellCornerAtoms.
+const std::vector<Vec3f>& CellFramePoints();
+// Copies the reserved frame bonds after the BondCount bonds in use.
+void AppendReservedBonds();
 // Mode 1: second-moment tensor of the shown atoms about their centroid
 // AxesCentre, eigenvalues ascending with their eigenvectors, the viewing
 // vector (least spread) and every item centred on AxesCentre. n = atoms
@@ -306,6 +376,20 @@ void DrawMapBox2D();
 bool AtomEllipsoid(int32_t atom, Mat3f& e, std::array<Vec3f, 3>& axes);
 // The point of the surface x' E x = 1 in the direction of v.
 Vec3f EllipsoidSurfacePoint(const Vec3f& v, const Mat3f& e);
+// C = M R M⁻¹ of the operator of a symmetry code (1555 form) in the
+// display frame; the identity for operator 1 or one the group lacks.
+Mat3f SymmetryCodeCartesian(int32_t code);
+// T <- C T Cᵀ and v <- C v for the image of the code.
+void SymmetryImageTensor(Mat3f& t, int32_t code);
+void SymmetryImageVector(Vec3f& v, int32_t code);
+// T <- Q T Qᵀ; to the view: Q = ViewRotation.
+void RotateTensor(Mat3f& t, const Mat3f& q);
+void RotateTensorToView(Mat3f& t);
+// The inverse by cofactors; false (inverse untouched) for |det| < 1e-15.
+bool InvertMatrix3(const Mat3f& a, Mat3f& inverse);
+// The display frame's pair of matrices, one from the other.
+void InvertOrthogonalisation();
+void OrthogonalisationFromInverse();
 // Moves BondEnd (item A, the farther end) and BondStart (item B) onto the
 // ellipsoids of their atoms; hydrogen ends are left alone.
 void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);

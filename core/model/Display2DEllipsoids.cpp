@@ -15,33 +15,52 @@
 #include "core/data/Atomi.h"
 #include "core/data/Molcom.h"
 #include "core/model/Display2D.h"
+#include "core/model/CrystalGeometry.h"
 #include "core/util/Gateway.h"
 #include "core/util/Plotting.h"
 
 namespace vek {
+
+Mat3f SymmetryCodeCartesian(int32_t code) {
+    const int32_t op = code / 1000;
+    if (op <= 1 || op > SymmetryData.generalPositionCount || op > kMaxGeneralPositions) return Mat3f::Identity();
+    const Mat3i& r = SymmetryData.rot(op);
+    Mat3f rf;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) rf(i, j) = static_cast<float>(r(i, j));
+    const Mat3f& m = DisplayOrthMatrix();
+    if (m.Determinant() == 0) return Mat3f::Identity();
+    return m * rf * m.Inverse();
+}
+
+void SymmetryImageTensor(Mat3f& t, int32_t code) {
+    const Mat3f c = SymmetryCodeCartesian(code);
+    t = c * t * c.Transposed();
+}
+
+void SymmetryImageVector(Vec3f& v, int32_t code) { v = SymmetryCodeCartesian(code) * v; }
+
+void RotateTensor(Mat3f& t, const Mat3f& q) { t = q * t * q.Transposed(); }
+
+void RotateTensorToView(Mat3f& t) { RotateTensor(t, Display2D.ViewRotation); }
+
+bool InvertMatrix3(const Mat3f& a, Mat3f& inverse) {
+    if (std::fabs(a.Determinant()) < 1e-15f) return false;
+    inverse = a.Inverse();
+    return true;
+}
+
+void InvertOrthogonalisation() { CrystalData.fracMatrixAX = CrystalData.orthMatrixAX.Inverse(); }
+void OrthogonalisationFromInverse() { CrystalData.orthMatrixAX = CrystalData.fracMatrixAX.Inverse(); }
 
 namespace {
 
 constexpr float kProbability50 = 1.5382f;
 constexpr float kEightPiSquared = 78.956835f;
 
-Vec3f Cross(const Vec3f& a, const Vec3f& b) {
-    return {a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1)};
-}
-
 // Cartesian form C = M R M⁻¹ of the rotation of the item's operator (the
 // identity for operator 1 or an operator the symmetry data do not hold).
-Mat3f OperatorCartesian(int32_t item) {
-    const int32_t op = Molcom.McSymmetry(static_cast<std::size_t>(item)) / 1000;
-    if (op <= 1 || op > SymmetryData.generalPositionCount || op > kMaxGeneralPositions) return Mat3f::Identity();
-    const Mat3i& r = SymmetryData.rot(op);
-    Mat3f rf;
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) rf(i, j) = static_cast<float>(r(i, j));
-    const Mat3f& m = CrystalData.orthMatrix;
-    if (m.Determinant() == 0) return Mat3f::Identity();
-    return m * rf * m.Inverse();
-}
+Mat3f OperatorCartesian(int32_t item) { return SymmetryCodeCartesian(Molcom.McSymmetry(static_cast<std::size_t>(item))); }
 
 // Cartesian displacement tensor of a model atom (Å²).
 Mat3d CartesianU(int32_t atom) {
@@ -54,7 +73,7 @@ Mat3d CartesianU(int32_t atom) {
         Mat3d an;
         for (int i = 1; i <= 3; ++i)
             for (int j = 1; j <= 3; ++j)
-                an(i, j) = static_cast<double>(CrystalData.orthMatrix(i, j)) * static_cast<double>(CrystalData.recipCell(j));
+                an(i, j) = static_cast<double>(DisplayOrthMatrix()(i, j)) * static_cast<double>(CrystalData.recipCell(j));
         u = an * ux * an.Transposed();
     } else {
         const double uiso = std::max(std::fabs(static_cast<double>(Atomi.AtBiso(a))), 0.01) / kEightPiSquared;
@@ -149,7 +168,7 @@ void DrawEllipsoid2D(int32_t item, int32_t x, int32_t y, int32_t colour) {
     const float mz = std::fabs(m(3)) > 1e-12f ? m(3) : 1e-12f;
     std::array<Vec3f, 33> ring{};
     ring[1] = S(Vec3f(1, 1, -(m(1) + m(2)) / mz));
-    ring[9] = S(Cross(m, e * ring[1]));
+    ring[9] = S(CrossProduct(m, e * ring[1]));
     ring[17] = ring[1] * -1.0f;
     ring[25] = ring[9] * -1.0f;
     for (int step : {8, 4, 2})
@@ -169,8 +188,8 @@ void DrawEllipsoid2D(int32_t item, int32_t x, int32_t y, int32_t colour) {
     // Front halves of the principal ellipses and axes.
     for (const Vec3f& v : axes) {
         Vec3f t = S(v);
-        const Vec3f c1 = S(Cross(m, v));
-        Vec3f c2 = S(Cross(v, e * c1));
+        const Vec3f c1 = S(CrossProduct(m, v));
+        Vec3f c2 = S(CrossProduct(v, e * c1));
         if (c2(3) <= 0) c2 = c2 * -1.0f;
         std::array<Vec3f, 18> half{};
         half[1] = c1;

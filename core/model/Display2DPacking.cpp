@@ -87,7 +87,7 @@ void ShowAsymmetricUnit2D(int32_t n) {
     for (int32_t i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (atoms) {
-            SetItemXYZ(i, CrystalData.orthMatrix * AtomFractional(i));
+            SetItemXYZ(i, DisplayOrthMatrix() * AtomFractional(i));
             Molcom.McLabel.Set(k, Atomi.AtLabel.Get(k));
         }
         Molcom.McParent(k) = i;
@@ -96,7 +96,7 @@ void ShowAsymmetricUnit2D(int32_t n) {
     Molcom.MolcomCount = n;
     if (d.DisplayKind == 2)
         for (std::size_t t = 0; t < d.TestModelXYZ.size() && t < d.TestModelFractional.size(); ++t)
-            d.TestModelXYZ[t] = CrystalData.orthMatrix * d.TestModelFractional[t];
+            d.TestModelXYZ[t] = DisplayOrthMatrix() * d.TestModelFractional[t];
     d.BondCount = 0;
     AddCellCornerAtoms();
     d.ViewLimits = {kEmptyLimitLow, kEmptyLimitLow, kEmptyLimitHigh, kEmptyLimitHigh};
@@ -211,7 +211,7 @@ void GrowAndPack2D(int32_t cellFlag, int32_t bondMode) {
             Molcom.McColumn13(kk) = Molcom.McColumn13(p);
             Molcom.McLabelShown(kk) = 1;
         }
-        SetItemXYZ(k, CrystalData.orthMatrix * pos[kk - 1]);
+        SetItemXYZ(k, DisplayOrthMatrix() * pos[kk - 1]);
         const auto& t = shift[kk - 1];
         Molcom.McSymmetry(kk) = op[kk - 1] * 1000 + 100 * t[0] + 10 * t[1] + t[2] + 555;
     }

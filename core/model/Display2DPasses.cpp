@@ -258,7 +258,7 @@ void DrawMapBox2D() {
         const Vec3f frac[9] = {{fa, 0, 0}, {0, fb, 0}, {0, 0, fc}, {0, 0, 0}, {fa, fb, 0},
                                {fa, 0, fc}, {0, fb, fc}, {fa, fb, fc}, {fa / 2, fb / 2, fc / 2}};
         Vec3f p[9];
-        for (int k = 0; k < 9; ++k) p[k] = d.ViewRotation * (CrystalData.orthMatrix * frac[k]);
+        for (int k = 0; k < 9; ++k) p[k] = d.ViewRotation * (DisplayOrthMatrix() * frac[k]);
         const Vec3f shift = Vec3f(d.BoxCentre[0], d.BoxCentre[1], d.BoxCentre[2]) - p[8];
         for (int k = 0; k < 9; ++k) SetItemXYZ(base + 1 + k, p[k] + shift);
         d.BoxState = 1;

@@ -1,4 +1,6 @@
 #include "core/model/ImportServices.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/model/BondSearch.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/ElementTable.h"
@@ -93,24 +95,6 @@ void LabelAtomsBySpecies(AtomArray& atoms, const ContentList& content) {
     }
 }
 
-namespace {
-
-constexpr float kBondTolerance = 0.4f; // Å
-
-float CovalentRadius(int z) {
-    if (z < 1 || z > 111 || ElementTable.count == 0) return 0;
-    const int p = ElementTable.byNumber[static_cast<std::size_t>(z)];
-    return p > 0 && p <= ElementTable.count ? ElementTable.entries[static_cast<std::size_t>(p)].covalentRadius : 0.0f;
-}
-
-// Bond-distance limits of an element pair from the covalent radii.
-void BondLimits(float r1, float r2, float& lo, float& hi) {
-    lo = 0.5f * (r1 + r2);
-    hi = r1 + r2 + kBondTolerance;
-}
-
-} // namespace
-
 void FindBonds(const AtomArray& atoms, BondArray& bonds) {
     bonds.clear();
     const std::size_t n = atoms.size();
@@ -118,52 +102,21 @@ void FindBonds(const AtomArray& atoms, BondArray& bonds) {
     CellParams cell{};
     for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
     if (std::any_of(cell.begin(), cell.end(), [](float v) { return !(v > 0); })) return;
+    if (!BondDistanceTable.Allocated()) InitBondDistanceTable();
+    // A Cartesian copy and the elements of the atoms.
     const Mat3f orth = OrthMatrix_CstarZ(cell);
-    std::vector<Vec3f> xyz(n);
-    std::vector<float> radius(n);
+    AtomArray cart = atoms;
     std::vector<int> z(n);
-    float largest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        xyz[i] = orth * Vec3f(atoms[i].X, atoms[i].Y, atoms[i].Z);
+        const Vec3f x = orth * Vec3f(atoms[i].X, atoms[i].Y, atoms[i].Z);
+        cart[i].X = x(1);
+        cart[i].Y = x(2);
+        cart[i].Z = x(3);
         z[i] = AtomElementNumber(atoms[i]);
-        radius[i] = CovalentRadius(z[i]);
-        largest = std::max(largest, radius[i]);
     }
-    if (largest <= 0) return;
-    // Boxes as wide as the longest possible bond: a bond joins atoms of the
-    // same or of neighbouring boxes.
-    const float box = 2 * largest + kBondTolerance;
-    using Key = std::tuple<long, long, long>;
-    std::map<Key, std::vector<std::size_t>> boxes;
-    std::vector<Key> keyOf(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (radius[i] <= 0) continue;
-        keyOf[i] = Key(std::lround(std::floor(xyz[i](1) / box)), std::lround(std::floor(xyz[i](2) / box)),
-                       std::lround(std::floor(xyz[i](3) / box)));
-        boxes[keyOf[i]].push_back(i);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (radius[i] <= 0) continue;
-        const auto [bx, by, bz] = keyOf[i];
-        std::vector<std::size_t> partners;
-        for (long dx = -1; dx <= 1; ++dx)
-            for (long dy = -1; dy <= 1; ++dy)
-                for (long dz = -1; dz <= 1; ++dz) {
-                    const auto it = boxes.find(Key(bx + dx, by + dy, bz + dz));
-                    if (it == boxes.end()) continue;
-                    for (std::size_t j : it->second)
-                        if (j > i) partners.push_back(j);
-                }
-        std::sort(partners.begin(), partners.end());
-        for (std::size_t j : partners) {
-            float lo = 0, hi = 0;
-            BondLimits(radius[i], radius[j], lo, hi);
-            const Vec3f d = xyz[j] - xyz[i];
-            const float dist = std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3));
-            if (dist >= lo && dist <= hi)
-                bonds.push_back(BondRecord{static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), 1});
-        }
-    }
+    BondsFromDistanceTable(cart, z, bonds);
+    // The import's bonds are single bonds of the shared bond list.
+    for (BondRecord& b : bonds) b.Flag = 1;
 }
 
 void SetSiteMultiplicity(AtomArray& atoms) {

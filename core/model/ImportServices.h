@@ -1,7 +1,7 @@
 // Model services a structure import applies to what a reader returned:
 // the centroid shift into the unit cell, the cell content rebuilt from the
 // atoms' elements with the species codes against it, labels from species,
-// a bond search from covalent radii, site multiplicities and the default
+// a bond search against the bond-distance table, site multiplicities and the default
 // displacement parameters.
 #pragma once
 
@@ -35,10 +35,10 @@ void AssignSpeciesCodes(AtomArray& atoms, const std::vector<int>& elementNumbers
 // next serial number of that species ("Q" for species 0).
 void LabelAtomsBySpecies(AtomArray& atoms, const ContentList& content);
 
-// Replaces the bonds by the atom pairs whose distance d in the current cell
-// satisfies (r1 + r2) / 2 <= d <= r1 + r2 + 0.4 Å, r the covalent radii of
-// the element table (atoms without a radius get no bonds). Distances are
-// taken between the atoms as they stand, without symmetry images.
+// Replaces the bonds by the atom pairs whose distance in the current cell
+// lies in a range of the bond-distance table for their elements (flag 1:
+// single bonds of the shared bond list). Distances are taken between the
+// atoms as they stand, without symmetry images.
 void FindBonds(const AtomArray& atoms, BondArray& bonds);
 
 // Site factor 1/n of every atom, n the symmetry images of the current

@@ -61,7 +61,12 @@ void DropHydrogens(AtomArray& atoms, BondArray& bonds) {
             static_cast<std::size_t>(b.Atom2) > atoms.size())
             continue;
         const int32_t i = newNumber[static_cast<std::size_t>(b.Atom1)], j = newNumber[static_cast<std::size_t>(b.Atom2)];
-        if (i > 0 && j > 0) keptBonds.push_back({i, j, b.Order});
+        if (i > 0 && j > 0) {
+            BondRecord kb = b;
+            kb.Atom1 = i;
+            kb.Atom2 = j;
+            keptBonds.push_back(kb);
+        }
     }
     atoms = std::move(kept);
     bonds = std::move(keptBonds);

@@ -1,11 +1,15 @@
 #include "core/model/ModelRecords.h"
+#include "core/model/AtomArrays.h"
+#include "core/model/BondArrays.h"
 #include "core/model/Display2D.h"
 
 #include "core/crystal/AnisoTerms.h"
+#include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ZubiModel.h"
+#include "core/util/Listing.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
@@ -14,8 +18,84 @@
 
 namespace vek {
 
-void CopyAtomArray(const AtomArray& from, AtomArray& to) { to = from; }
-void CopyBondArray(const BondArray& from, BondArray& to) { to = from; }
+namespace {
+
+// The keep rule of the whole family; sameSizeStays: without keep an
+// allocated array of the requested size is left as it is.
+template <class T>
+void ResizeRecords(RecordArray<T>& a, int n, bool keep, bool sameSizeStays, const T& def = T{}) {
+    if (n == 0) {
+        RecordArray<T>().swap(a);
+        a.SetAllocated(false);
+        return;
+    }
+    const std::size_t m = static_cast<std::size_t>(std::max(n, 0));
+    if (!a.Allocated()) {
+        a.assign(m, def);
+        a.SetAllocated(true);
+        return;
+    }
+    const bool same = static_cast<std::size_t>(n) == a.size() && n > 0;
+    if (keep) {
+        if (same) return;
+        a.resize(m, def);
+    } else {
+        if (same && sameSizeStays) return;
+        RecordArray<T>(m, def).swap(a);
+    }
+    a.SetAllocated(true);
+}
+
+} // namespace
+
+void ResizeAtomArray(AtomArray& atoms, int n, bool keep) { ResizeRecords(atoms, n, keep, true); }
+void ResizeBondArray(BondArray& bonds, int n, bool keep) { ResizeRecords(bonds, n, keep, true); }
+void ResizeReflectionArray(ReflectionArray& refl, int n, bool keep) { ResizeRecords(refl, n, keep, true); }
+void ResizeAtomImageArray(AtomImageArray& images, int n, bool keep) { ResizeRecords(images, n, keep, false); }
+void ResizeNeighbourListArray(NeighbourListArray& lists, int n, bool keep) { ResizeRecords(lists, n, keep, false); }
+void ResizeIntegerArray(IntArray& a, int n, bool keep) { ResizeRecords(a, n, keep, false); }
+void ResizeRealArray(RealArray& a, int n, bool keep) { ResizeRecords(a, n, keep, false); }
+void ResizeRealArrayPair(RealArray& a, RealArray& b, int n, bool keep) {
+    ResizeRealArray(a, n, keep);
+    ResizeRealArray(b, n, keep);
+}
+void ResizeDoubleArray(DoubleArray& a, int n, bool keep) { ResizeRecords(a, n, keep, false); }
+
+void CopyAtomArray(const AtomArray& from, AtomArray& to) {
+    if (from.size() != to.size()) {
+        ResizeAtomArray(to, 0);
+        if (!from.empty()) ResizeAtomArray(to, static_cast<int>(from.size()));
+    }
+    std::copy(from.begin(), from.end(), to.begin());
+}
+
+void CopyBondArray(const BondArray& from, BondArray& to) {
+    ResizeBondArray(to, static_cast<int>(from.size()), false);
+    std::copy(from.begin(), from.end(), to.begin());
+}
+
+int32_t AtomicNumberOf(const AtomRecord& atom) {
+    const int32_t s = SpeciesOf(atom);
+    if (s < 1 || s > CrystalData.nSpecies || s > kMaxSpecies) return 0;
+    return CrystalData.speciesZ(s);
+}
+
+int32_t SetAtomicNumberCode(AtomRecord& atom) {
+    const int32_t code = AtomicNumberOf(atom) * 10000;
+    atom.ZCode = static_cast<float>(code);
+    return code;
+}
+
+int32_t SetDefaultBfactor(AtomRecord& atom, int32_t z) {
+    if (z < 0) z = AtomicNumberOf(atom);
+    switch (z) {
+    case 1: atom.Biso = 6.0f; break;
+    case 2: case 6: case 7: case 8: case 9: case 10: case 15: case 16: case 17: case 18:
+    case 35: case 36: case 53: case 54: case 86: atom.Biso = 3.0f; break;
+    default: atom.Biso = 1.0f;
+    }
+    return z;
+}
 
 std::string LabelElementLetters(const std::string& label) {
     std::string letters;
@@ -117,7 +197,44 @@ void PackSharedBonds(BondArray& bonds) {
     if (words == 0) return;
     const auto n = static_cast<std::size_t>(std::max(0, A.AtBondList(1)));
     for (std::size_t b = 1; b <= n && 3 * b + 1 <= words + 1; ++b)
-        bonds.push_back(BondRecord{A.AtBondList(3 * b - 1), A.AtBondList(3 * b), A.AtBondList(3 * b + 1)});
+        bonds.push_back(MakeBond(A.AtBondList(3 * b - 1), A.AtBondList(3 * b), 0, A.AtBondList(3 * b + 1)));
+}
+
+void UnpackAtomsToShared(const AtomArray& atoms, const BondArray* bonds) {
+    auto& A = Atomi;
+    const auto n = static_cast<int32_t>(atoms.size());
+    AtomCounts.AtomCount = std::max(n, 0);
+    if (!A.Exists()) return;
+    UnpackAtomArray(atoms);
+    for (int32_t i = 1; i <= n && i <= A.Columns(); ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        A.AtThermalKind(ii) = SharedTermsFromU(atoms[ii - 1].Uaniso, ii) ? 1 : 2;
+    }
+    if (!bonds) return;
+    // The bond list: its count, then the two atoms and the order of each
+    // bond, as far as the list holds them; the bonds it cannot hold are
+    // counted in the listing.
+    auto& list = A.AtBondList;
+    const auto words = static_cast<std::size_t>(A.BondWords());
+    std::size_t b = 0;
+    for (const auto& bond : *bonds) {
+        if (3 * (b + 1) + 1 > words + 1) break;
+        ++b;
+        list(3 * b - 1) = bond.Atom1;
+        list(3 * b) = bond.Atom2;
+        list(3 * b + 1) = bond.Flag;
+    }
+    if (words > 0) list(1) = static_cast<int32_t>(b);
+    if (b < bonds->size())
+        WriteListing(" " + std::to_string(bonds->size() - b) + " bonds do not fit into the bond list of the model");
+}
+
+void PackSharedAtomsWithBonds(AtomArray& atoms, BondArray& bonds) {
+    PackSharedAtoms(atoms);
+    const auto words = static_cast<std::size_t>(Atomi.BondWords());
+    IconnTable iconn;
+    for (std::size_t k = 1; k <= words + 1 && words > 0; ++k) iconn.push_back(Atomi.AtBondList(k));
+    BuildBondArray(iconn, bonds, atoms);
 }
 
 void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
@@ -133,34 +250,7 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds) {
         AtomCounts.AtomCount = n;
         AllocAtomi(-1);
     }
-    AtomCounts.AtomCount = n;
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        const AtomRecord& r = atoms[ii - 1];
-        A.AtPosition(1, ii) = r.X;
-        A.AtPosition(2, ii) = r.Y;
-        A.AtPosition(3, ii) = r.Z;
-        A.AtPosition(4, ii) = r.ZCode;
-        A.AtPosition(5, ii) = r.SiteFactor;
-        A.AtOccupancy(ii) = r.Occupancy;
-        A.AtCode(ii) = r.SpeciesCode;
-        A.AtBiso(ii) = r.Biso;
-        A.AtThermalKind(ii) = SharedTermsFromU(r.Uaniso, ii) ? 1 : 2;
-        A.AtLabel.Set(ii, Padded(Trimmed(r.Label), 16));
-    }
-    // The bond list: its count, then the two atoms and the order of each
-    // bond, as far as the list holds them.
-    auto& list = A.AtBondList;
-    const auto words = static_cast<std::size_t>(A.BondWords());
-    std::size_t b = 0;
-    for (const auto& bond : bonds) {
-        if (3 * (b + 1) + 1 > words + 1) break;
-        ++b;
-        list(3 * b - 1) = bond.Atom1;
-        list(3 * b) = bond.Atom2;
-        list(3 * b + 1) = bond.Order;
-    }
-    if (words > 0) list(1) = static_cast<int32_t>(b);
+    UnpackAtomsToShared(atoms, &bonds);
     // The record of the current model exists for the new model, and the
     // 2D display shows it.
     InitCurrentModel();

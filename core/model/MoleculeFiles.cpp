@@ -278,7 +278,7 @@ void ReadMolFile(TextFile& file, const CellParams& cell, AtomArray& atoms, BondA
             }
         if (!ok) continue;
         const int order = type == 2 || type == 4 || type == 7 ? 2 : type == 3 ? 3 : 1;
-        bonds.push_back(BondRecord{i, j, order});
+        bonds.push_back(MakeBond(i, j, 0, order));
     }
     while (file.Next(line))
         if (line.find("END") != std::string::npos) break;
@@ -351,7 +351,7 @@ void ReadMol2File(TextFile& file, AtomArray& atoms, BondArray& bonds, int& space
                           << " was not found\n";
                 ok = false;
             }
-        if (ok) bonds.push_back(BondRecord{i, j, 1});
+        if (ok) bonds.push_back(MakeBond(i, j, 0, 1));
     }
     if (seek("@<TRIPOS>CRYSIN") && file.Next(line)) {
         const NumberList v(Clean(line));

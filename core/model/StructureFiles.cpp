@@ -118,7 +118,7 @@ BondArray PdbConectBonds(const std::string& file) {
         if (a == bySerial.end() || b == bySerial.end() || a->second == b->second) continue;
         const int32_t i = std::min(a->second, b->second), j = std::max(a->second, b->second);
         const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const BondRecord& r) { return r.Atom1 == i && r.Atom2 == j; });
-        if (!seen) bonds.push_back(BondRecord{i, j, 1});
+        if (!seen) bonds.push_back(MakeBond(i, j, 0, 1));
     }
     return bonds;
 }

@@ -8,6 +8,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
+#include "core/model/AtomArrays.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -491,16 +492,9 @@ void UnpackCurrentAtoms(const SlotAtomArray& atoms) {
         AllocAtomi(-1);
     }
     AtomCounts.AtomCount = n;
+    UnpackAtomArray(atoms);
     for (Z i = 1; i <= atoms.size(); ++i) {
         const SlotAtom& a = atoms[i - 1];
-        A.AtPosition(1, i) = a.X;
-        A.AtPosition(2, i) = a.Y;
-        A.AtPosition(3, i) = a.Z;
-        A.AtPosition(4, i) = a.ZCode;
-        A.AtPosition(5, i) = a.SiteFactor;
-        if (A.AtOccupancy.allocated()) A.AtOccupancy(i) = a.Occupancy;
-        A.AtCode(i) = a.SpeciesCode;
-        A.AtBiso(i) = a.Biso;
         std::array<float, 6> beta{};
         const bool aniso = BetaTermsFromU(a.Uaniso, beta);
         if (A.AtAniso.allocated())
@@ -508,7 +502,6 @@ void UnpackCurrentAtoms(const SlotAtomArray& atoms) {
         if (A.AtThermalKind.allocated()) A.AtThermalKind(i) = aniso ? 1 : 2;
         if (A.AtXyzSu.allocated())
             for (Z k = 1; k <= 3; ++k) A.AtXyzSu(k, i) = a.SigmaXYZ[k - 1];
-        A.AtLabel.Set(i, a.Label);
     }
 }
 

@@ -10,8 +10,8 @@
 //   9 kind: 1 SHELX files, 2 PDB files, 3 annealing solutions   10 reserved
 #pragma once
 
-#include "core/refine/ModelSlots.h"
-#include "core/refine/RecordIo.h"
+#include "core/model/ModelSlots.h"
+#include "core/model/RecordIo.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // that says whether a project holds them.
 #pragma once
 
-#include "core/refine/RecordIo.h"
+#include "core/model/RecordIo.h"
 #include "core/util/Array.h"
 
 #include <array>

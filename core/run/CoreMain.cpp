@@ -1,6 +1,7 @@
 // The core's main program: start-up, run files, installation check,
 // pre-scans, the run of the directives file and the end of the run.
 #include "core/run/CoreMain.h"
+#include "core/model/BondDistanceTable.h"
 #include "core/crystal/ElementTable.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/Maps.h"
@@ -354,6 +355,8 @@ int CoreMainProgram() {
         // 8. Element data (scattering factors, radii, masses) for the run.
         if (const std::string xen = InstallationFiles.Trimmed(InstXen); ReadElementConfiguration(xen) != 0)
             WriteListing(" *** WARNING ***  The element data of " + xen + " could not be read.");
+        // The built-in bond-distance table.
+        InitBondDistanceTable();
 
         // 9-12. Names.
         bool skipRun = false;

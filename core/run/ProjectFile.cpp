@@ -17,7 +17,7 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
-#include "core/refine/RecordIo.h"
+#include "core/model/RecordIo.h"
 #include "core/refine/BestTrials.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"

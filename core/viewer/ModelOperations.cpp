@@ -18,7 +18,7 @@ namespace {
 bool SameBonds(const BondArray& a, const BondArray& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].Atom1 != b[i].Atom1 || a[i].Atom2 != b[i].Atom2 || a[i].Order != b[i].Order) return false;
+        if (a[i].Atom1 != b[i].Atom1 || a[i].Atom2 != b[i].Atom2 || a[i].Flag != b[i].Flag) return false;
     return true;
 }
 
@@ -81,7 +81,7 @@ int AddSelectedBonds(int model, const std::vector<int32_t>& atoms) {
             return (r.Atom1 == a && r.Atom2 == b) || (r.Atom1 == b && r.Atom2 == a);
         });
         if (present) continue;
-        slot.Bonds.push_back(BondRecord{a, b, 1});
+        slot.Bonds.push_back(MakeBond(a, b, 0.0f, 1));
         ++added;
     }
     UpdateViewerModel(model);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/model/ModelRecords.h"
-#include "core/refine/ModelSlots.h"
+#include "core/model/ModelSlots.h"
 #include "core/viewer/ViewerServices.h"
 
 #include <array>

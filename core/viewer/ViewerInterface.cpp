@@ -26,7 +26,7 @@ void SetViewerMode(int state) { SetViewerModeService(state); }
 BondArray BuildBondArray(const std::vector<BondTriple>& triples) {
     BondArray bonds;
     for (const BondTriple& t : triples)
-        if (t.Value >= 0) bonds.push_back(BondRecord{t.Atom1, t.Atom2, 1});
+        if (t.Value >= 0) bonds.push_back(MakeBond(t.Atom1, t.Atom2, 0.0f, 1));
     return bonds;
 }
 

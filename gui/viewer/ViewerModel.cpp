@@ -164,7 +164,7 @@ void SetModelBonds(ViewerModel& m, int count, int coreBondCount, const BondArray
         ViewerBond& e = m.bonds[static_cast<std::size_t>(b)];
         e.atomI = r.Atom1;
         e.atomJ = r.Atom2;
-        e.order = r.Order > 0 ? r.Order : 1;
+        e.order = r.Flag >= 1 && r.Flag <= 5 ? r.Flag : 1; // the bond order once orders are assigned
         const int i = std::abs(r.Atom1) - 1, j = std::abs(r.Atom2) - 1;
         const int n = static_cast<int>(m.atoms.size());
         if (i < 0 || j < 0 || i >= n || j >= n) continue;

@@ -959,6 +959,7 @@ TEST_F(Display2DTest, GrowAndPackSucrose) {
     Display2D.DeviceRect = {0, 0, 640, 480};
     ResetModelDisplay2D(3, 0);
     const int32_t asymBonds = Display2D.AsymBondCount;
+    const int32_t asymModelBonds = asymBonds - Display2D.ExtraBondCount;
     const int32_t n0 = Display2D.DisplayAtomCount;
     struct Case {
         std::array<int32_t, 3> cells;
@@ -989,7 +990,7 @@ TEST_F(Display2DTest, GrowAndPackSucrose) {
             const Vec3f have = Display2D.DisplayFractional[kk - 1];
             for (int a = 1; a <= 3; ++a) EXPECT_NEAR(have(a), want(a), 1e-5f) << "item " << k;
             // Cartesian, turned by the (unit) view rotation and centred by the fit.
-            const Vec3f cart = CrystalData.orthMatrix * have -
+            const Vec3f cart = DisplayOrthMatrix() * have -
                                Vec3f(Display2D.ModelCentre2D[0], Display2D.ModelCentre2D[1], 0);
             for (int a = 1; a <= 3; ++a) EXPECT_NEAR(ItemXYZ(k)(a), cart(a), 1e-4f);
         }
@@ -1028,7 +1029,7 @@ TEST_F(Display2DTest, GrowAndPackSucrose) {
                 ASSERT_GT(std::sqrt(v.dot(v)), 0.1f) << i << " " << j;
             }
         // The bonds of the packing join atoms within their species' ranges.
-        EXPECT_GT(Display2D.BondCount - Display2D.ExtraBondCount, asymBonds);
+        EXPECT_GT(Display2D.BondCount - Display2D.ExtraBondCount, asymModelBonds);
     }
     ShowAsymmetricUnit2D(n0);
     EXPECT_EQ(Display2D.DisplayAtomCount, n0);
@@ -1062,8 +1063,8 @@ TEST_F(Display2DTest, ViewsAlongCellAxes) {
         EXPECT_NEAR(Display2D.ViewRotation.Determinant(), 1.0f, 1e-4f);
         // Distances between atoms are kept by the turns.
         const Vec3f d12 = ItemXYZ(1) - ItemXYZ(2);
-        const Vec3f f1 = CrystalData.orthMatrix * Vec3f(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
-        const Vec3f f2 = CrystalData.orthMatrix * Vec3f(Atomi.AtPosition(1, 2), Atomi.AtPosition(2, 2), Atomi.AtPosition(3, 2));
+        const Vec3f f1 = DisplayOrthMatrix() * Vec3f(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
+        const Vec3f f2 = DisplayOrthMatrix() * Vec3f(Atomi.AtPosition(1, 2), Atomi.AtPosition(2, 2), Atomi.AtPosition(3, 2));
         const Vec3f e12 = f1 - f2;
         EXPECT_NEAR(std::sqrt(d12.dot(d12)), std::sqrt(e12.dot(e12)), 1e-4f);
     }

@@ -309,7 +309,7 @@ TEST_F(ImportDispatch, PdbCoordinatesBecomeFractionsOfTheFileCell) {
 // and the file's cell.
 TEST_F(ImportDispatch, AFileWithoutAtomsGivesEmptySets) {
     AtomArray atoms(2);
-    BondArray bonds{BondRecord{1, 2, 1}};
+    BondArray bonds{MakeBond(1, 2, 0, 1)};
     int status = 1;
     ImportStructureFile(Scratch("empty.res", "TITL x\nCELL 1 5 5 5 90 90 90\nSFAC C\nEND\n"), 0, atoms, bonds, false, status);
     EXPECT_EQ(status, 0) << MessageText;
@@ -451,7 +451,7 @@ TEST_F(ImportDispatch, FailuresAreReportedAndChangeNothing) {
         SCOPED_TRACE(c.file);
         SetUp();
         AtomArray atoms(1);
-        BondArray bonds{BondRecord{1, 1, 1}};
+        BondArray bonds{MakeBond(1, 1, 0, 1)};
         int status = 0;
         ImportStructureFile(c.file, 0, atoms, bonds, false, status);
         EXPECT_EQ(status, 1);

@@ -188,9 +188,9 @@ TEST(MolFiles, AtomsBondsAndOrders) {
     EXPECT_FLOAT_EQ(atoms[2].ZCode, 170000.0f);
     EXPECT_NEAR(atoms[1].X, 0.133f, 1e-6f);
     ASSERT_EQ(bonds.size(), 3u); // the bond to atom 5 is left out
-    EXPECT_EQ(bonds[0].Order, 2);
-    EXPECT_EQ(bonds[1].Order, 3);
-    EXPECT_EQ(bonds[2].Order, 1);
+    EXPECT_EQ(bonds[0].Flag, 2);
+    EXPECT_EQ(bonds[1].Flag, 3);
+    EXPECT_EQ(bonds[2].Flag, 1);
     const struct {
         std::string text, message;
     } cases[] = {{"a\nb\nc\n  0  0  0  0  0  0  0  0  0  0999 V3000\nM  END\n", "File is not MDL Molfile"},
@@ -461,7 +461,7 @@ TEST_F(ImportMoleculeFiles, EveryKindReadsAndFailuresKeepTheModel) {
         SetUp();
         const std::string path = Scratch(b.name, b.text);
         AtomArray atoms(1);
-        BondArray bonds{BondRecord{1, 1, 1}};
+        BondArray bonds{MakeBond(1, 1, 0, 1)};
         int status = 0;
         ImportStructureFile(path, 0, atoms, bonds, false, status);
         EXPECT_EQ(status, 1);

@@ -117,7 +117,7 @@ TEST_F(SharedModel, RecordsGoIntoTheSharedArraysAndComeBack) {
         atoms.push_back(r);
     }
     atoms[1].Uaniso = {0.03f, 0.04f, 0.05f, 0.01f, 0.002f, -0.003f};
-    SyncMainModelToCore(atoms, {BondRecord{1, 2, 1}, BondRecord{2, 3, 2}});
+    SyncMainModelToCore(atoms, {MakeBond(1, 2, 0, 1), MakeBond(2, 3, 0, 2)});
     ASSERT_TRUE(Atomi.Exists());
     EXPECT_EQ(AtomCounts.AtomCount, 3);
     EXPECT_GE(AtomCounts.AtomCapacity, 3);
@@ -141,7 +141,7 @@ TEST_F(SharedModel, RecordsGoIntoTheSharedArraysAndComeBack) {
     ASSERT_EQ(bondsBack.size(), 2u);
     EXPECT_EQ(bondsBack[1].Atom1, 2);
     EXPECT_EQ(bondsBack[1].Atom2, 3);
-    EXPECT_EQ(bondsBack[1].Order, 2);
+    EXPECT_EQ(bondsBack[1].Flag, 2);
     AtomArray back;
     PackSharedAtoms(back);
     ASSERT_EQ(back.size(), 3u);

@@ -45,7 +45,7 @@ TEST(ViewerModel, SpeciesSlotsNeighboursAndSymbols) {
     // Species 1, 2, none, and 19 (beyond the table of 18): the last two
     // get no slot and the placeholder colour.
     t.Atoms = {Atom(0.1f, 1, 6), Atom(0.24f, 2, 8), Atom(0.5f, 0, 0), Atom(0.7f, 19, 6)};
-    t.Bonds = {{1, 2, 0}, {1, 3, -100}, {2, 3, 2}};
+    t.Bonds = {MakeBond(1, 2, 0.0f, 0), MakeBond(1, 3, 0.0f, -100), MakeBond(2, 3, 0.0f, 2)};
     t.OwnAtomCount = 4;
     GlWindow w(400, 300);
     ViewerModels[0] = ViewerModel{};
@@ -98,7 +98,7 @@ TEST(ViewerModel, NeighbourTablesStopAtOneHundredAndCount) {
     t.Atoms.push_back(Atom(0.5f, 1, 6));
     for (int i = 0; i < 102; ++i) {
         t.Atoms.push_back(Atom(0.5f, 1, 6));
-        t.Bonds.push_back({1, i + 2, 1});
+        t.Bonds.push_back(MakeBond(1, i + 2, 0.0f, 1));
     }
     GlWindow w(400, 300);
     ViewerModels[1] = ViewerModel{};
@@ -129,7 +129,7 @@ TEST(ViewerModel, SelectionsNamesGroupsAndContent) {
     t.Atoms[0].Label = "C1*             ";
     t.Atoms[1].Label = "O1              ";
     t.Atoms[2].Label = "C2              ";
-    t.Bonds = {{1, 2, 1}};
+    t.Bonds = {MakeBond(1, 2, 0.0f, 1)};
     t.OwnAtomCount = 2; // the third atom is an image of the first
     InitSymmetryAtomList(t.Images, 3);
     t.Images[2].AtomNumber = 1;

@@ -1,5 +1,5 @@
 // Little-endian words inside record payloads.
-#include "core/refine/RecordIo.h"
+#include "core/model/RecordIo.h"
 
 #include <algorithm>
 #include <cstring>

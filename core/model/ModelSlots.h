@@ -3,12 +3,12 @@
 // them ranked by one of the ten numbers, and their record group in the
 // project file. The best-trial store keeps its trials in them.
 //
-// The atom and bond records carry every word of the model core's binary
-// layout (29 and 5 words), so a group written and read back is the same
-// byte for byte.
+// The atom and bond records carry every word of their binary layout (29
+// and 5 words), so a group written and read back is the same byte for byte.
 #pragma once
 
-#include "core/refine/RecordIo.h"
+#include "core/model/ModelRecords.h"
+#include "core/model/RecordIo.h"
 #include "core/util/ErrorRecord.h"
 
 #include <array>
@@ -18,50 +18,19 @@
 
 namespace vek {
 
-// One atom: 29 words, 116 bytes in the file.
-struct SlotAtom {
-    static constexpr std::size_t Bytes = 116;
-    float X = 0, Y = 0, Z = 0;        // fractional coordinates
-    float Biso = 0;                   // Å²
-    std::array<float, 6> Uaniso{};    // U11 U22 U33 U12 U13 U23 (Å²); zero for an isotropic atom
-    float Occupancy = 1.0f;
-    float SiteFactor = 1.0f;
-    float ZCode = 0;                  // atomic number x 10000
-    int32_t SpeciesCode = 0;          // species number x 10000; 0 none
-    std::string Label = std::string(16, ' ');
-    std::array<int32_t, 3> Image{};   // atom number, operator number, symmetry code
-    int32_t BParam = 0;
-    int32_t AnnealFlag = 0;
-    int32_t Element = 0;
-    std::array<float, 3> SigmaXYZ{};
-    std::array<uint32_t, 2> Spare{};
-    bool operator==(const SlotAtom&) const = default;
-};
+// The slots hold the model core's atom and bond records as they are.
+using SlotAtom = AtomRecord;
+using SlotBond = BondRecord;
 
-// One bond: 5 words, 20 bytes in the file.
-struct SlotBond {
-    static constexpr std::size_t Bytes = 20;
-    int32_t Atom1 = 0, Atom2 = 0;
-    float Length = 0;                 // Å
-    float Tolerance = 0.3f;
-    int32_t Flag = 0;
-    bool operator==(const SlotBond&) const = default;
-};
-
-struct AtomImage {
-    int32_t AtomNumber = 0, OperatorNumber = 0, SymCode = 0;
-    bool operator==(const AtomImage&) const = default;
-};
-
-using SlotAtomArray = std::vector<SlotAtom>;
-using SlotBondArray = std::vector<SlotBond>;
+using SlotAtomArray = AtomArray;
+using SlotBondArray = BondArray;
 
 struct ViewerModelSlot {
     static constexpr std::size_t ValueCount = 10;
     static constexpr std::size_t ValuesBytes = 40;
     SlotAtomArray Atoms;
     SlotBondArray Bonds;
-    std::vector<AtomImage> Images;
+    AtomImageArray Images;
     // The ten values, kept bit for bit (an owner may keep an integer in a
     // cell it never ranks on); k = 1..10.
     std::array<uint32_t, ValueCount> ValueBits{};
@@ -71,9 +40,29 @@ struct ViewerModelSlot {
 
 using ModelSlotArray = std::vector<ViewerModelSlot>;
 
+// One slot: fill from the given parts (an absent part leaves its field;
+// the first min(size, 10) values are set), read into the given parts (the
+// output arrays released first) and copied as a whole.
+void FillModelSlot(ViewerModelSlot& slot, const AtomArray* atoms = nullptr, const BondArray* bonds = nullptr,
+                   const std::vector<float>* values = nullptr, const AtomImageArray* images = nullptr);
+void ReadModelSlot(const ViewerModelSlot& slot, AtomArray* atoms = nullptr, BondArray* bonds = nullptr,
+                   std::vector<float>* values = nullptr, AtomImageArray* images = nullptr);
+void AssignModelSlot(const ViewerModelSlot& source, ViewerModelSlot& target);
+inline int CountModelSlots(const ModelSlotArray& slots) { return static_cast<int>(slots.size()); }
+// n < 0 or the current count: nothing; otherwise n default slots.
+void ResetModelSlotArray(ModelSlotArray& slots, int n);
+void AssignModelSlotArray(const ModelSlotArray& source, ModelSlotArray& target);
+// One more slot with the atoms, bonds and values given (no images).
+void AppendModelSlot(ModelSlotArray& slots, const AtomArray* atoms = nullptr, const std::vector<float>* values = nullptr,
+                     const BondArray* bonds = nullptr);
+// Slots k+1..N move to k..N-1; slot N keeps its content and the table its
+// size. k outside 1..N changes nothing.
+void DropModelSlot(ModelSlotArray& slots, int k);
+
 // n = 0 empties the array; with keep the first min(old, n) slots stay,
 // otherwise every slot becomes a default slot. A negative n counts as 0.
 void ResizeModelSlotArray(ModelSlotArray& slots, int n, bool keep = true);
+inline void ResizeModelSlotArrayKeep(ModelSlotArray& slots, int n) { ResizeModelSlotArray(slots, n, true); }
 // Appends the first min(n, source size) slots (all of them when n < 0).
 void AppendModelSlots(ModelSlotArray& target, const ModelSlotArray& source, int n = -1);
 // Atoms, bonds and values of the slot with the smallest value k (the first
@@ -87,9 +76,25 @@ int ReplaceWorstModelSlot(ModelSlotArray& slots, const SlotAtomArray& atoms, con
                           std::size_t k, const SlotBondArray& bonds);
 // Orders the slots by value |k|, smallest first (largest first for k < 0);
 // equal values keep their order.
-void SortModelSlots(ModelSlotArray& slots, int k);
+// With a flag value f (k > 0) a slot whose value f is 0.0 sorts after all
+// others, in its order.
+void SortModelSlots(ModelSlotArray& slots, int k, int f = 0);
+// Mean of value k over the slots (not a number without slots).
+float MeanModelSlotValue(const ModelSlotArray& slots, std::size_t k);
+// One listing line per slot: its first c values, each 3 blanks and a field
+// of 10 (the positions in intPositions as integers, the others with 4
+// decimals), after 2 blanks and the title with 2 more blanks.
+void PrintModelSlotValues(const ModelSlotArray& slots, int c = 10, const std::vector<int>& intPositions = {},
+                          const std::string& title = "");
 // First slot of 1..min(n, size) whose value k equals v exactly; 0 when none.
 int FindModelSlotByValue(const ModelSlotArray& slots, int n, std::size_t k, int v);
+
+// One structure as four records: the atom count, the atom records (when
+// any), the bond count, the bond records (when any). Reading releases both
+// arrays first; a failed or short read sets "Error on reading structure"
+// and returns false, keeping what was read before it.
+void WriteAtomsAndBonds(RecordSink& out, const AtomArray& atoms, const BondArray& bonds);
+bool ReadAtomsAndBonds(RecordSource& in, AtomArray& atoms, BondArray& bonds, ERROR_TYPE& error);
 
 // The record group: the slot count, then per slot the atom count, the atom
 // records (when any), the bond count, the bond records (when any) and the

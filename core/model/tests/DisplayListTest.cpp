@@ -1,0 +1,222 @@
+// The display list of an imported model: colours, radii, frame, ellipsoids,
+// centring and the anisotropic check.
+#include "core/model/Display2D.h"
+
+#include "ImportTestSupport.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/model/ModelRecords.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vek {
+namespace {
+
+const std::string kFixtures = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
+
+class DisplayListTest : public ImportFixture {
+protected:
+    void SetUp() override {
+        ImportFixture::SetUp();
+        Display2D.Reset();
+        Display2DInputs.Reset();
+        RunFlags.GraphicsWanted = 0;
+        AtomCounts.AtomCount = 0;
+        AllocMolcom(1);
+        AtomArray atoms;
+        BondArray bonds;
+        int status = 1;
+        ImportStructureFile(kFixtures + "sucrose.res", 0, atoms, bonds, false, status);
+        ASSERT_EQ(status, 0) << MessageText;
+        atoms_ = atoms;
+        SyncMainModelToCore(atoms, bonds);
+        InitModelDisplay();
+    }
+    void TearDown() override {
+        Display2D.Reset();
+        ImportFixture::TearDown();
+    }
+    AtomArray atoms_;
+};
+
+int FramePointsOf(float length) {
+    return std::max(0, static_cast<int>(std::ceil((length - 1e-3f) / 2.5f)) - 1);
+}
+
+TEST_F(DisplayListTest, SucroseEntriesFrameAndEllipsoids) {
+    FillDisplayList(1);
+    const int32_t n = Display2D.DisplayAtomCount;
+    ASSERT_EQ(n, 45);
+    for (int32_t i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        const auto k = static_cast<std::size_t>(i);
+        const int32_t s = ItemSpeciesOf(i);
+        ASSERT_GE(s, 1);
+        EXPECT_EQ(ItemColour(i), 15 + CrystalData.speciesZ(s));
+        EXPECT_FLOAT_EQ(ItemRadius(i), CrystalData.speciesCovRadius(s) / 3.0f);
+        EXPECT_EQ(Molcom.McSymmetry(k), 1555);
+        EXPECT_EQ(Molcom.McParent(k), i);
+        const Vec3f frac(Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k));
+        const Vec3f cart = DisplayOrthMatrix() * frac;
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(ItemXYZ(i)(c), cart(c), 1e-5f);
+    }
+    // The frame: 8 corners and a point every 2.5 Å inside each edge.
+    const int along = 4 * (FramePointsOf(CrystalData.cell(1)) + FramePointsOf(CrystalData.cell(2)) +
+                            FramePointsOf(CrystalData.cell(3)));
+    EXPECT_EQ(Display2D.ExtraPointCount, 8 + along);
+    EXPECT_EQ(Display2D.ExtraBondCount, 12 + along);
+
+    // Ellipsoids: the radii are the square roots of the eigenvalues of the
+    // Cartesian U, and the drawn surface lies at s times them.
+    const Mat3f& m = DisplayOrthMatrix();
+    const float s = Display2D.EllipsoidScale;
+    EXPECT_NEAR(s, 1.5382f, 0.02f); // near the 50 % radius of a normal distribution in 3D
+    int anisotropic = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        const AtomRecord& a = atoms_[static_cast<std::size_t>(i - 1)];
+        const Mat3f& e = Display2D.EllipsoidMatrix[static_cast<std::size_t>(i - 1)];
+        const Mat3f& axes = Display2D.EllipsoidAxes[static_cast<std::size_t>(i - 1)];
+        const Vec3f& radii = Display2D.EllipsoidRadii[static_cast<std::size_t>(i - 1)];
+        for (int k = 1; k <= 3; ++k) {
+            const Vec3f ax(axes(1, k), axes(2, k), axes(3, k));
+            EXPECT_NEAR(1.0f / std::sqrt(ax.dot(e * ax)), s * radii(k), 1e-4f);
+        }
+        if (!(a.Uaniso[0] > 0)) {
+            const float u = a.Biso / 78.956835f;
+            for (int k = 1; k <= 3; ++k) EXPECT_NEAR(radii(k), std::sqrt(u), 1e-5f);
+            continue;
+        }
+        ++anisotropic;
+        // U_cart = A N U N Aᵀ with N = diag(a*, b*, c*).
+        Mat3d an, u;
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 3; ++c) an(r, c) = static_cast<double>(m(r, c)) * CrystalData.recipCell(c);
+        const auto& U = a.Uaniso;
+        u = Mat3d::FromRows(U[0], U[3], U[4], U[3], U[1], U[5], U[4], U[5], U[2]);
+        const Mat3d uc = an * u * an.Transposed();
+        double values[3];
+        Mat3d vectors;
+        SymmetricEigen3(uc, values, vectors);
+        std::vector<double> want{std::sqrt(values[0]), std::sqrt(values[1]), std::sqrt(values[2])};
+        std::vector<double> have{radii(1), radii(2), radii(3)};
+        std::sort(want.begin(), want.end());
+        std::sort(have.begin(), have.end());
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(have[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)], 1e-5);
+    }
+    EXPECT_GT(anisotropic, 20);
+
+    // The way back gives the stored terms again, the scale undone.
+    std::vector<std::array<float, 6>> terms;
+    EllipsoidMatricesToParameters(terms);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!(Atomi.AtAniso(1, k) > 0)) continue;
+        for (std::size_t t = 0; t < 6; ++t)
+            EXPECT_NEAR(terms[k - 1][t], Atomi.AtAniso(t + 1, k), 1e-4f * std::fabs(Atomi.AtAniso(1, k)) + 1e-7f);
+    }
+}
+
+TEST_F(DisplayListTest, ImplausibleTensorIsReportedAndMadeIsotropic) {
+    Atomi.AtAniso(4, 1) = -Atomi.AtAniso(4, 1); // beta22 < 0: not positive definite
+    ResetMessageTexts();
+    FillDisplayList(1);
+    EXPECT_EQ(std::string(Trimmed(ShortText)), "W A R N I N G ...");
+    const std::string label(Trimmed(Atomi.AtLabel.Get(1)));
+    // The 16-character label, its blanks collapsed to one.
+    EXPECT_NE(MessageText.find("Problems with anisotropic thermal parameters of atom " + label + " : set to isotropic."),
+              std::string::npos)
+        << MessageText;
+    for (std::size_t t = 1; t <= 6; ++t) EXPECT_EQ(Atomi.AtAniso(t, 1), 0.0f);
+    EXPECT_EQ(Display2D.ThermalMode[0], 2);
+    const float u = Atomi.AtBiso(1) / 78.956835f;
+    EXPECT_NEAR(Display2D.EllipsoidRadii[0](1), std::sqrt(u), 1e-5f);
+}
+
+TEST_F(DisplayListTest, ModelMovedByWholeCellsTowardsTheCell) {
+    struct Case {
+        float x, expected;
+    } const cases[] = {{2.7f, 0.7f}, {-1.7f, 0.3f}, {1.2f, 1.2f}, {-0.4f, -0.4f}};
+    const int32_t n = AtomCounts.AtomCount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        for (int32_t i = 1; i <= n; ++i) Atomi.AtPosition(1, static_cast<std::size_t>(i)) = c.x;
+        FillDisplayList(0);
+        EXPECT_NEAR(Atomi.AtPosition(1, 1), c.expected, 1e-5f);
+        EXPECT_NEAR(Display2D.ModelExtent[0], c.expected, 1e-5f);
+    }
+    Display2D.KeepPosition = 1;
+    for (int32_t i = 1; i <= n; ++i) Atomi.AtPosition(1, static_cast<std::size_t>(i)) = 2.7f;
+    FillDisplayList(0);
+    EXPECT_EQ(Atomi.AtPosition(1, 1), 2.7f);
+}
+
+TEST_F(DisplayListTest, DisplayBondsFromStoredBondsOrFromTheSpeciesPairSearch) {
+    ASSERT_TRUE(Atomi.AtBondList.allocated());
+    const int32_t stored = Atomi.AtBondList(1);
+    ASSERT_GT(stored, 40);
+    Atomi.AtBondList(4) = 0; // an order 0 is shown and kept as 1
+    FillDisplayListWithBonds(1);
+    const int32_t modelBonds = Display2D.BondCount - Display2D.ExtraBondCount;
+    EXPECT_EQ(modelBonds, stored);
+    EXPECT_EQ(Molcom.McBonds(3, 1), 1);
+    EXPECT_EQ(Atomi.AtBondList(4), 1);
+    // The frame bonds follow the model's, order 0.
+    EXPECT_EQ(Molcom.McBonds(3, static_cast<std::size_t>(modelBonds + 1)), 0);
+    // Centred on the atoms and viewed along the direction of least spread.
+    Vec3f centre(0, 0, 0);
+    for (int32_t i = 1; i <= Display2D.DisplayAtomCount; ++i) centre = centre + ItemXYZ(i);
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(centre(k) / static_cast<float>(Display2D.DisplayAtomCount), 0.0f, 1e-4f);
+    EXPECT_LE(Display2D.PrincipalValues[0], Display2D.PrincipalValues[1]);
+    EXPECT_LE(Display2D.PrincipalValues[1], Display2D.PrincipalValues[2]);
+    const Vec3f v = Display2D.ViewingVector;
+    const auto angles = DefaultViewAngles(v);
+    EXPECT_EQ(Display2D.ViewAngles, angles);
+    EXPECT_EQ(angles[1], -v(1));
+    EXPECT_EQ(angles[3], 4.0f);
+
+    // Never built: the species-pair search, whose bonds become the model's.
+    // The species-pair ranges of the crystal data from the bond-distance
+    // table (range 1), as a crystal phase gives them.
+    InitBondDistanceTable();
+    for (int i = 1; i <= CrystalData.nSpecies; ++i)
+        for (int j = 1; j <= CrystalData.nSpecies; ++j) {
+            const auto k = static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
+            CrystalData.bondLimits[k] = BondDistanceTable.Min(1, CrystalData.speciesZ(i), CrystalData.speciesZ(j));
+            CrystalData.bondLimits[k + 1] = BondDistanceTable.Max(1, CrystalData.speciesZ(i), CrystalData.speciesZ(j));
+        }
+    Atomi.AtBondList(1) = -1;
+    FillDisplayListWithBonds(1);
+    const int32_t found = Display2D.BondCount - Display2D.ExtraBondCount;
+    EXPECT_GT(found, 40);
+    EXPECT_EQ(Atomi.AtBondList(1), found);
+    const auto pair = DefaultViewAngles(Vec3f(0, 0, -1));
+    EXPECT_NEAR(pair[0], -90.0f, 1e-4f);
+}
+
+TEST_F(DisplayListTest, SharedModelBackAsRecordsWithBonds) {
+    AtomArray atoms;
+    BondArray bonds;
+    PackSharedAtomsWithBonds(atoms, bonds);
+    ASSERT_EQ(atoms.size(), 45u);
+    ASSERT_EQ(static_cast<int32_t>(bonds.size()), Atomi.AtBondList(1));
+    for (const auto& b : bonds) {
+        EXPECT_GT(b.Length, 0.7f);
+        EXPECT_LT(b.Length, 1.7f);
+        EXPECT_EQ(b.Tolerance, 0.3f);
+    }
+    // Written back without bonds: the bond list stays.
+    const int32_t stored = Atomi.AtBondList(1);
+    atoms[0].X += 0.25f;
+    UnpackAtomsToShared(atoms);
+    EXPECT_EQ(Atomi.AtPosition(1, 1), atoms[0].X);
+    EXPECT_EQ(Atomi.AtBondList(1), stored);
+}
+
+} // namespace
+} // namespace vek
