@@ -63,18 +63,20 @@ constexpr float kEightPiSquared = 78.956835f;
 Mat3f OperatorCartesian(int32_t item) { return SymmetryCodeCartesian(Molcom.McSymmetry(static_cast<std::size_t>(item))); }
 
 // Cartesian displacement tensor of a model atom (Å²).
+constexpr double kTwoPiSquaredD = 2.0 * 3.14159265358979323846 * 3.14159265358979323846;
+
 Mat3d CartesianU(int32_t atom) {
     Mat3d u;
     const auto a = static_cast<std::size_t>(atom);
     if (Atomi.AtThermalKind(a) == 1) {
-        // Shared terms: U11, 2 U12, 2 U13, U22, 2 U23, U33 on the crystal axes.
-        const auto t = [&](std::size_t k) { return static_cast<double>(Atomi.AtAniso(k, a)); };
-        Mat3d ux = Mat3d::FromRows(t(1), t(2) / 2, t(3) / 2, t(2) / 2, t(4), t(5) / 2, t(3) / 2, t(5) / 2, t(6));
-        Mat3d an;
+        // Shared terms: beta 11, 2 beta 12, 2 beta 13, beta 22, 2 beta 23,
+        // beta 33; beta / 2 pi² is U on the fractional axes, U(ij) a(i)* a(j)*.
+        const auto t = [&](std::size_t k) { return static_cast<double>(Atomi.AtAniso(k, a)) / kTwoPiSquaredD; };
+        Mat3d uf = Mat3d::FromRows(t(1), t(2) / 2, t(3) / 2, t(2) / 2, t(4), t(5) / 2, t(3) / 2, t(5) / 2, t(6));
+        Mat3d m;
         for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j)
-                an(i, j) = static_cast<double>(DisplayOrthMatrix()(i, j)) * static_cast<double>(CrystalData.recipCell(j));
-        u = an * ux * an.Transposed();
+            for (int j = 1; j <= 3; ++j) m(i, j) = static_cast<double>(DisplayOrthMatrix()(i, j));
+        u = m * uf * m.Transposed();
     } else {
         const double uiso = std::max(std::fabs(static_cast<double>(Atomi.AtBiso(a))), 0.01) / kEightPiSquared;
         u = Mat3d::FromRows(uiso, 0, 0, 0, uiso, 0, 0, 0, uiso);

@@ -65,7 +65,7 @@ protected:
         }
     }
     void LoadSucrose() {
-        AtomArray atoms;
+        AtomArray& atoms = sucroseAtoms_;
         BondArray bonds;
         int status = 1;
         ImportStructureFile(kFixtures + "sucrose.res", 0, atoms, bonds, false, status);
@@ -74,6 +74,7 @@ protected:
         ASSERT_EQ(AtomCounts.AtomCount, 45);
         InitModelDisplay();
     }
+    AtomArray sucroseAtoms_; // the records as imported, with the file's U
 };
 
 // ---------------------------------------------------------------------------
@@ -630,12 +631,12 @@ TEST_F(Display2DTest, EllipsoidsAgreeWithCctbx) {
         const auto k = static_cast<std::size_t>(i);
         if (Atomi.AtThermalKind(k) != 1) continue;
         aniso.push_back(i);
-        // U11 U22 U33 U12 U13 U23 from the shared terms.
+        // U11 U22 U33 U12 U13 U23 as the file gives them.
+        const std::array<float, 6>& uf = sucroseAtoms_[k - 1].Uaniso;
         std::ostringstream line;
         line.precision(9);
-        line << "u = adptbx.u_cif_as_u_cart(uc, (" << Atomi.AtAniso(1, k) << ", " << Atomi.AtAniso(4, k) << ", "
-             << Atomi.AtAniso(6, k) << ", " << Atomi.AtAniso(2, k) / 2 << ", " << Atomi.AtAniso(3, k) / 2 << ", "
-             << Atomi.AtAniso(5, k) / 2 << ")); "
+        line << "u = adptbx.u_cif_as_u_cart(uc, (" << uf[0] << ", " << uf[1] << ", " << uf[2] << ", " << uf[3] << ", "
+             << uf[4] << ", " << uf[5] << ")); "
              << "m = np.array([[u[0],u[3],u[4]],[u[3],u[1],u[5]],[u[4],u[5],u[2]]]); "
              << "print(' '.join('%.8f' % v for v in sorted(np.linalg.eigvalsh(m))))\n";
         program << line.str();
