@@ -1,0 +1,129 @@
+// Whole runs of the difference section: sucrose phased from its refined
+// model less three atoms; the difference Fourier must offer the three
+// missing atoms as its highest new peaks, and the model grows by the
+// accepted peaks.
+#include "RunTestSupport.h"
+
+#include "core/crystal/SymmetryApplication.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/MapArea.h"
+#include "core/reflections/DataSettings.h"
+
+#include <cmath>
+#include <set>
+
+namespace vek::testing {
+namespace {
+
+// The atoms the model leaves out, with their positions in sucrose.res.
+struct Removed {
+    const char* label;
+    float x, y, z;
+};
+constexpr Removed kRemoved[] = {{"O20", 0.316258f, 0.843499f, 0.212242f},
+                                {"C22", 0.369616f, 0.745723f, 0.124248f},
+                                {"C25", 0.127952f, 0.876577f, 0.176063f}};
+
+// sucrose.res without the removed atoms (and their continuation lines).
+std::string ModelLessThree() {
+    const std::string res = ReadText(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res");
+    std::istringstream in(res);
+    std::string line, out;
+    bool skip = false;
+    while (std::getline(in, line)) {
+        const bool continued = !line.empty() && line.find_last_not_of(" \r") != std::string::npos &&
+                               line[line.find_last_not_of(" \r")] == '=';
+        if (skip) {
+            skip = continued;
+            continue;
+        }
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        bool drop = false;
+        for (const Removed& r : kRemoved) drop = drop || first == r.label;
+        if (drop) {
+            skip = continued;
+            continue;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+class DifferenceRun : public ModelRun {
+protected:
+    void SetUp() override {
+        ModelRun::SetUp();
+        if (IsSkipped()) return;
+        FourierSetup.Reset();
+        FourierSettings.Reset();
+        CopySucroseFile("sucrose.hkl");
+        WriteText(dir_ / "less3.res", ModelLessThree());
+    }
+    void TearDown() override {
+        // The cell given with the data must not pass to the next run.
+        DataSettings.Reset();
+        FourierSetup.Reset();
+        FourierSettings.Reset();
+        ModelRun::TearDown();
+    }
+    static std::string Job(const std::string& afterData) {
+        return "%job Sucrose difference Fourier\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+               "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow less3.res\n" +
+               afterData + "%end\n";
+    }
+};
+
+TEST_F(DifferenceRun, OffersTheThreeMissingAtomsAndTheModelGrows) {
+    WriteText(dir_ / "job.vek", Job("%import less3.res\n%difference\n"));
+    ASSERT_EQ(Run({"job.vek", "job.out"}), 0);
+    const std::string out = ReadText(dir_ / "job.out");
+    for (const char* text : {"Fourier routine", " Fourier synthesis map (vers. 0710)", " Difference fourier",
+                             " No of peaks to be searched      30", " Map limits   :", "Number of grid points:",
+                             " Number of reflections used ", " (independent =", " values of difference_rho",
+                             " Having root_mean_square =", "Old atoms list", "Fourier peaks", "  new peak(s) found"}) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(out.find(text), std::string::npos);
+    }
+    EXPECT_NE(out.find(std::string(131, '+')), std::string::npos);
+    EXPECT_EQ(out.find("not available in this build.\n Korvan"), std::string::npos);
+    // 42 old atoms, then the 30 accepted peaks, the highest first.
+    ASSERT_EQ(AtomCounts.AtomCount, 42 + 30);
+    std::set<int> found;
+    for (const Removed& r : kRemoved) {
+        SCOPED_TRACE(r.label);
+        float best = 1e9f;
+        int which = 0;
+        for (int i = 43; i <= AtomCounts.AtomCount; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const Vec3f p(Atomi.AtPosition(1, ii), Atomi.AtPosition(2, ii), Atomi.AtPosition(3, ii));
+            for (int n = 1; n <= SymmetryData.opCount; ++n) {
+                Vec3f diff;
+                const float d = ShortestDistance(ApplySymmetry(Vec3f(r.x, r.y, r.z), n, 1.0f, 1), p, diff);
+                if (d < best) {
+                    best = d;
+                    which = i;
+                }
+            }
+        }
+        EXPECT_LT(best, 0.3f);
+        EXPECT_LE(which, 45) << "the missing atom is among the three highest new peaks";
+        found.insert(which);
+    }
+    EXPECT_EQ(found.size(), 3u);
+}
+
+TEST_F(DifferenceRun, WithoutAModelEveryPeakIsNew) {
+    WriteText(dir_ / "job.vek", Job("%difference\n"));
+    ASSERT_EQ(Run({"job.vek", "job.out"}), 0);
+    const std::string out = ReadText(dir_ / "job.out");
+    EXPECT_NE(out.find(" No. of atoms in model.....       0"), std::string::npos);
+    EXPECT_NE(out.find("             30  new peak(s) found"), std::string::npos);
+    EXPECT_EQ(AtomCounts.AtomCount, 30);
+}
+
+} // namespace
+} // namespace vek::testing
