@@ -165,6 +165,10 @@ void SelectNewPeaks(int32_t regionOption, const AtomArray& oldAtoms, const BondA
         SyncMainModelToCore(model, oldBonds);
     }
     AtomCounts.AtomCount = static_cast<int32_t>(model.size());
+    // The bond table and the 2D display of the new model.
+    BuildBondTable(0);
+    ResetView2D();
+    InitDrawingAtoms(1);
 }
 
 } // namespace vek
