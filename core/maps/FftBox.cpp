@@ -2,6 +2,8 @@
 #include "core/maps/FftBox.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
@@ -9,6 +11,7 @@
 #include "core/data/Riflessi.h"
 #include "core/maps/MapGrid.h"
 #include "core/util/Errors.h"
+#include "core/util/Listing.h"
 
 namespace vek {
 
@@ -65,7 +68,7 @@ void EnsurePlans(float* map, std::complex<float>* box, const std::array<int32_t,
 }
 
 // Element (h, k, l) of a box of hx x ny x nz; a first index beyond nx/2
-// never comes from a grid chosen here.
+// never reaches here (the callers leave such terms out).
 std::complex<float>& BoxAt(std::complex<float>* box, int32_t hx, int32_t ny, int32_t nz, int32_t h, int32_t k,
                            int32_t l) {
     if (h >= hx) h %= hx;
@@ -85,6 +88,12 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
     const int32_t hx = g[0] / 2 + 1;
     std::complex<float>* box = Mappa.MapTransform.data();
     Mappa.MapTransform.fill({0.0f, 0.0f});
+    // An index beyond half the grid along any axis would land on another
+    // index's element: such terms are left out, counted and reported.
+    auto inside = [&g](const Vec3i& e) {
+        return 2 * std::abs(e(1)) <= g[0] && 2 * std::abs(e(2)) <= g[1] && 2 * std::abs(e(3)) <= g[2];
+    };
+    int64_t outside = 0;
     for (int32_t i = 1; i <= n; ++i) {
         Vec3i h;
         float a = 0.0f, b = 0.0f;
@@ -92,6 +101,10 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
         const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
         for (int j = 1; j <= S.opCount; ++j) {
             const Vec3i e = ImageOfIndex(h, S.rot(j));
+            if (!inside(e)) {
+                ++outside;
+                continue;
+            }
             const std::complex<float> r = CosSin(ImagePhaseShift(hf, S.trans(j)));
             const float a2 = a * r.real() - b * r.imag(), b2 = a * r.imag() + b * r.real();
             if (e(1) >= 0) BoxAt(box, hx, g[1], g[2], e(1), e(2), e(3)) = {a2, -b2};
@@ -99,6 +112,9 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
         }
     }
     box[0] = {MapGridInputs.F000, 0.0f};
+    if (outside > 0)
+        WriteListing(" " + std::to_string(outside) + " symmetry equivalents beyond the map grid " + std::to_string(g[0]) + " x " +
+                     std::to_string(g[1]) + " x " + std::to_string(g[2]) + " were left out of the map");
     ExecuteFftPlan(g[0], g[1], g[2], plans.ComplexToReal);
 }
 
