@@ -13,6 +13,7 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapArea.h"
 #include "core/maps/MapGrid.h"
+#include "core/maps/PeakSearch.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
@@ -22,7 +23,6 @@
 namespace vek {
 
 FourierServicesBlock FourierServices;
-int32_t ModelAtomsBeforeFourier = 0;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/maps/PeakSearch.h"
 #include "core/model/ModelRecords.h"
 
 namespace vek {
@@ -41,9 +42,6 @@ struct FourierServicesBlock {
 };
 extern FourierServicesBlock FourierServices;
 
-// Old atoms of the model before the last Fourier (0 once labelled peaks
-// are accepted).
-extern int32_t ModelAtomsBeforeFourier;
 
 // The whole procedure for the directives section difference: a difference
 // map over the cell proposing 30 new peaks. status 0, -1 when no new peak

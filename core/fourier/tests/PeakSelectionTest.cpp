@@ -151,7 +151,9 @@ TEST_F(PeakSelectionTest, TheDialogAnswerDecidesWhichPeaksJoin) {
         ASSERT_EQ(shown.size(), 3u);
         EXPECT_EQ(shown[0].From, "C1");
         EXPECT_NEAR(shown[0].MinimumDistance, std::sqrt(0.01f + 0.04f + 0.09f) * 10.0f, 1e-3);
-        if (c.answer == PeakChoiceOk) EXPECT_FLOAT_EQ(Atomi.AtPosition(2, 2), 0.6f);
+        if (c.answer == PeakChoiceOk) {
+            EXPECT_FLOAT_EQ(Atomi.AtPosition(2, 2), 0.6f);
+        }
     }
 }
 
