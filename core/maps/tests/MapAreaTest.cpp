@@ -242,7 +242,9 @@ TEST_F(MapAreaTest, UniquePeaksLieOnTheAtomsWithTheirSiteWeights) {
         for (int e = 1; e <= AtomCounts.AtomCount; ++e) {
             const auto ee = static_cast<std::size_t>(e);
             const Vec3f p(Atomi.AtPosition(1, ee), Atomi.AtPosition(2, ee), Atomi.AtPosition(3, ee));
-            if (e > 1) EXPECT_GE(Atomi.AtPosition(4, ee - 1), Atomi.AtPosition(4, ee));
+            if (e > 1) {
+                EXPECT_GE(Atomi.AtPosition(4, ee - 1), Atomi.AtPosition(4, ee));
+            }
             float best = 1e9f;
             std::size_t which = 0;
             for (std::size_t a = 0; a < c.atoms.size(); ++a)

@@ -24,6 +24,7 @@
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/Summary.h"
 #include "core/util/Errors.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 
