@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -51,7 +52,7 @@ float ImageDistance(const AtomRecord& atom, const AtomRecord& peak) {
     const auto& S = SymmetryData;
     const Vec3f x(atom.X, atom.Y, atom.Z), p(peak.X, peak.Y, peak.Z);
     float best = 1e30f;
-    for (int m = 1; m <= std::max(1, SymmetryMatrices.cenCount); ++m)
+    for (int m = 1; m <= std::max(1, LatticeCentringCount(latticeType)); ++m)
         for (int hand = 0; hand <= S.centro; ++hand)
             for (int n = 1; n <= std::max(1, S.opCount); ++n) {
                 const Vec3f y = ApplySymmetry(x, n, hand == 0 ? 1.0f : -1.0f, m);

@@ -1,6 +1,7 @@
 #include "core/maps/MapArea.h"
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -8,12 +9,16 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymOps.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/UniquePeaks.h"
+#include "core/reflections/DataSection.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
@@ -32,6 +37,62 @@ int32_t Denominator24(float t) {
 }
 
 } // namespace
+
+void WriteViewerMap(const AreaMap& m) {
+    const auto& F = FourierSettings;
+    const auto& S = SymmetryData;
+    const auto& A = F.Area;
+    const std::string& stem = DataSectionContext.ProjectStem;
+    const std::string file = std::string(Trimmed(stem)) + "_tmp.xyz";
+    std::ofstream out;
+    if (!Trimmed(stem).empty()) out.open(file);
+    if (!out) {
+        WriteListing(" The map for the structure viewer cannot be written to " + file);
+        return;
+    }
+    std::array<int32_t, 3> div{};
+    for (std::size_t a = 0; a < 3; ++a) div[a] = std::max(1, static_cast<int32_t>(std::lround(A.Divisions[a])));
+    MapGrids.MapsGrid = {div[0] + 1, div[1] + 1, div[2] + 1};
+    std::string head;
+    for (int i = 1; i <= 6; ++i) head += FormatF(CrystalData.cell(i), 9, 3);
+    for (std::size_t a = 0; a < 3; ++a) head += FormatI(MapGrids.MapsGrid[a] + 1, 4);
+    out << head << "\n" << UpperCaseCopy(Padded(S.symbol, 16).substr(0, 16)) << "\n";
+    AllocMaps(2);
+    AllocMaps(1);
+    Grid3& cellMap = Maps.MapsDensity;
+    // Every equivalent of every point: folded into the cell by x - floor(x),
+    // indexed by rounding, a point on index 0 also stored on the far face.
+    for (int32_t k = 1; k <= m.Nz; ++k)
+        for (int32_t j = 1; j <= m.Ny; ++j)
+            for (int32_t i = 1; i <= m.Nx; ++i) {
+                const float v = m.Values[static_cast<std::size_t>((k - 1) * m.Ny + (j - 1)) * static_cast<std::size_t>(m.Nx) +
+                                         static_cast<std::size_t>(i - 1)];
+                if (std::fabs(v) < 0.0001f) continue;
+                const Vec3f x(static_cast<float>(A.IntegerLimits[0] + i - 1) / static_cast<float>(div[0]),
+                              static_cast<float>(A.IntegerLimits[2] + j - 1) / static_cast<float>(div[1]),
+                              static_cast<float>(A.IntegerLimits[4] + k - 1) / static_cast<float>(div[2]));
+                for (int c = 1; c <= std::max(1, LatticeCentringCount(latticeType)); ++c)
+                    for (int hand = 0; hand <= S.centro; ++hand)
+                        for (int n = 1; n <= std::max(1, S.opCount); ++n) {
+                            const Vec3f y = ApplySymmetry(x, n, hand == 0 ? 1.0f : -1.0f, c);
+                            std::array<int32_t, 3> at{};
+                            for (int a = 1; a <= 3; ++a) {
+                                const float f = y(a) - std::floor(y(a));
+                                at[static_cast<std::size_t>(a - 1)] =
+                                    static_cast<int32_t>(std::lround(f * static_cast<float>(div[static_cast<std::size_t>(a - 1)]))) %
+                                    div[static_cast<std::size_t>(a - 1)];
+                            }
+                            for (int fx = 0; fx <= (at[0] == 0 ? 1 : 0); ++fx)
+                                for (int fy = 0; fy <= (at[1] == 0 ? 1 : 0); ++fy)
+                                    for (int fz = 0; fz <= (at[2] == 0 ? 1 : 0); ++fz)
+                                        cellMap(fx ? div[0] : at[0], fy ? div[1] : at[1], fz ? div[2] : at[2]) = v;
+                        }
+            }
+    for (int32_t i = 0; i <= div[0]; ++i)
+        for (int32_t j = 0; j <= div[1]; ++j)
+            for (int32_t k = 0; k <= div[2]; ++k) out << ListWrite({i, j, k, cellMap(i, j, k)}) << "\n";
+    AllocMaps(2);
+}
 
 MapAreaRecord WholeCellFourierArea(float step) {
     const auto& S = SymmetryData;
@@ -342,6 +403,7 @@ int32_t ComputeMapArea(int32_t mode, int32_t nrefl, AreaMap* out) {
                 m.at(idx[0], idx[1], idx[2]) =
                     mapArea[(static_cast<std::size_t>(j) * static_cast<std::size_t>(nd) + static_cast<std::size_t>(r)) * static_cast<std::size_t>(na) + static_cast<std::size_t>(c)];
             }
+    if (F.ViewerHandOver == 1) WriteViewerMap(m);
     if (F.SectionMode >= 1 && F.SectionMode <= 3) {
         for (int32_t kz = 1; kz <= m.Nz; ++kz)
             for (int32_t jy = 1; jy <= m.Ny; ++jy)

@@ -111,4 +111,11 @@ struct AreaMap {
 // -1 for a plain map. map, when given, receives the map in x, y, z order.
 int32_t ComputeMapArea(int32_t mode, int32_t nrefl, AreaMap* map = nullptr);
 
+// The whole-cell map for the structure viewer: every symmetry equivalent
+// of the points of the area map in Maps (divisions + 1 points per axis),
+// written to <project stem>_tmp.xyz with the cell, the point counts and the
+// space-group symbol. A file that cannot be opened is skipped with a line
+// in the listing.
+void WriteViewerMap(const AreaMap& map);
+
 } // namespace vek

@@ -14,7 +14,9 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapArea.h"
 #include "core/maps/UniquePeaks.h"
+#include "core/reflections/DataSection.h"
 
+#include <fstream>
 #include <map>
 
 namespace mapstest {
@@ -307,6 +309,57 @@ TEST(SolveLinear3Test, InverseAndSolutionWithFullPivoting) {
     std::array<double, 9> singular{1, 2, 3, 2, 4, 6, 0, 1, 1};
     std::array<double, 3> c{1, 1, 1};
     EXPECT_FALSE(SolveLinear3(singular, c, det));
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// The whole-cell map for the viewer: every grid point of the cell, equal
+// values at symmetry mates and on opposite faces; an unwritable file is
+// skipped with a line in the listing.
+TEST_F(MapAreaTest, ViewerMapFillsTheCellBySymmetry) {
+    Interpret({"P 1 21 1", 7.3f, 8.1f, 9.5f, 90, 103, 90});
+    Load(Cell({{0.12, 0.31, 0.27, 8}, {0.61, 0.05, 0.83, 6}}), 3, 0.0f, 0.0f);
+    ObservedMapSettings();
+    auto& F = FourierSettings;
+    F.FourierArea = WholeCellFourierArea(1.0f);
+    F.ViewerHandOver = 1;
+    const std::string stem = ::testing::TempDir() + "vek_viewer";
+    DataSectionContext.ProjectStem = stem;
+    EXPECT_EQ(ComputeMapArea(1, ReflectionCounts.nrefl), 0);
+    std::ifstream in(stem + "_tmp.xyz");
+    ASSERT_TRUE(in.good());
+    std::string head, symbol;
+    std::getline(in, head);
+    std::getline(in, symbol);
+    const int nx = static_cast<int>(F.FourierArea.Divisions[0]), ny = static_cast<int>(F.FourierArea.Divisions[1]),
+              nz = static_cast<int>(F.FourierArea.Divisions[2]);
+    EXPECT_EQ(head.substr(54), FormatI(nx + 2, 4) + FormatI(ny + 2, 4) + FormatI(nz + 2, 4));
+    EXPECT_EQ(symbol, "P 1 21 1        ");
+    std::map<std::tuple<int, int, int>, float> v;
+    int i, j, k;
+    float value;
+    while (in >> i >> j >> k >> value) v[{i, j, k}] = value;
+    ASSERT_EQ(v.size(), static_cast<std::size_t>((nx + 1) * (ny + 1) * (nz + 1)));
+    int nonzero = 0;
+    for (const auto& [p, x] : v) {
+        const auto [a, b, c] = p;
+        nonzero += x != 0.0f;
+        // (-x, y + 1/2, -z) and the far faces.
+        EXPECT_EQ(x, (v[{(nx - a) % nx, (b + ny / 2) % ny, (nz - c) % nz}])) << a << " " << b << " " << c;
+        if (a == 0) {
+            EXPECT_EQ(x, (v[{nx, b, c}]));
+        }
+    }
+    EXPECT_GT(nonzero, static_cast<int>(v.size()) / 2);
+    std::remove((stem + "_tmp.xyz").c_str());
+    DataSectionContext.ProjectStem = "/nonexistent/dir/x";
+    EXPECT_EQ(ComputeMapArea(1, ReflectionCounts.nrefl), 0);
+    EXPECT_NE(Listing().find(" The map for the structure viewer cannot be written to /nonexistent/dir/x_tmp.xyz"), std::string::npos);
+    DataSectionContext.ProjectStem.clear();
 }
 
 } // namespace
