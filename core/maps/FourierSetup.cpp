@@ -42,6 +42,21 @@ void NormaliseSpeciesSymbols() {
     }
 }
 
+// The metric tensor, the per-axis merge limits f a*, f b*, f c* and f^2
+// of the current cell.
+void MergeTables(float f) {
+    auto& F = FourierSetup;
+    const auto& cd = CrystalData;
+    constexpr float kRad = 3.14159265358979f / 180.0f;
+    const float a = cd.cell(1), b = cd.cell(2), c = cd.cell(3);
+    const float al = cd.cell(4) * kRad, be = cd.cell(5) * kRad, ga = cd.cell(6) * kRad;
+    const float ca = std::cos(al), cb = std::cos(be), cg = std::cos(ga);
+    const float v = a * b * c * std::sqrt(std::max(0.0f, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+    if (v > 0) F.MergeLimits = Vec3f(f * b * c * std::sin(al) / v, f * c * a * std::sin(be) / v, f * a * b * std::sin(ga) / v);
+    F.MergeDistance2 = f * f;
+    F.MetricTensor = Mat3f::FromRows(a * a, a * b * cg, a * c * cb, a * b * cg, b * b, b * c * ca, a * c * cb, b * c * ca, c * c);
+}
+
 } // namespace
 
 void SetUpFourier(int32_t& control) {
@@ -100,17 +115,17 @@ void SetUpFourier(int32_t& control) {
     F.TranslationSearchFlag = S.centro == 1 ? -1 : (latticeType == 2 || latticeType == 4 || latticeType == 5 || latticeType == 6) ? 1 : 0;
     SetUpSymmetryTables();
     F.OperatorCount = (1 + S.centro) * SymmetryMatrices.cenCount * S.opCount;
-    constexpr float kRad = 3.14159265358979f / 180.0f;
-    const float a = cd.cell(1), b = cd.cell(2), c = cd.cell(3);
-    const float al = cd.cell(4) * kRad, be = cd.cell(5) * kRad, ga = cd.cell(6) * kRad;
-    const float ca = std::cos(al), cb = std::cos(be), cg = std::cos(ga);
-    const float v = a * b * c * std::sqrt(std::max(0.0f, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
-    const float f = F.MergeDistance;
-    if (v > 0) {
-        F.MergeLimits = Vec3f(f * b * c * std::sin(al) / v, f * c * a * std::sin(be) / v, f * a * b * std::sin(ga) / v);
-    }
-    F.MergeDistance2 = F.MergeDistance2Copy = f * f;
-    F.MetricTensor = Mat3f::FromRows(a * a, a * b * cg, a * c * cb, a * b * cg, b * b, b * c * ca, a * c * cb, b * c * ca, c * c);
+    MergeTables(F.MergeDistance);
+    F.MergeDistance2Copy = F.MergeDistance2;
+    FillPeakStencil();
+}
+
+void SetUpPeakSearch_Fixed(float& mergeDistance2) {
+    auto& F = FourierSetup;
+    MapModule.GridStep = ReflectionCounts.ResolutionLimit / 3.0f;
+    F.MergeDistance = 0.85f;
+    MergeTables(F.MergeDistance);
+    mergeDistance2 = F.MergeDistance2;
     FillPeakStencil();
 }
 

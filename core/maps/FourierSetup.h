@@ -42,4 +42,9 @@ extern FourierSetupBlock FourierSetup;
 // and the peak counts and symmetry tables are set.
 void SetUpFourier(int32_t& control);
 
+// Only the peak-search tables of the current cell: GridStep = d / 3, the
+// metric tensor, the merge limits for 0.85 Å and PeakStencil;
+// mergeDistance2 receives 0.7225.
+void SetUpPeakSearch_Fixed(float& mergeDistance2);
+
 } // namespace vek
