@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
@@ -94,6 +95,19 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
         return 2 * std::abs(e(1)) <= g[0] && 2 * std::abs(e(2)) <= g[1] && 2 * std::abs(e(3)) <= g[2];
     };
     int64_t outside = 0;
+    // Translations in 1/24 take their phase shifts from a table of the 24
+    // values; any other translation is computed.
+    std::array<std::complex<float>, 24> shifts{};
+    for (int q = 0; q < 24; ++q) shifts[static_cast<std::size_t>(q)] = CosSin(static_cast<float>(-2.0 * M_PI * q / 24.0));
+    std::vector<Vec3i> t24(static_cast<std::size_t>(std::max(0, S.opCount) + 1));
+    std::vector<bool> exact(t24.size(), true);
+    for (int j = 1; j <= S.opCount; ++j) {
+        for (int c = 1; c <= 3; ++c) {
+            const double t = static_cast<double>(S.trans(j)(c)) * 24.0;
+            t24[static_cast<std::size_t>(j)](c) = static_cast<int>(std::lround(t));
+            if (std::fabs(t - std::round(t)) > 1e-3) exact[static_cast<std::size_t>(j)] = false;
+        }
+    }
     for (int32_t i = 1; i <= n; ++i) {
         Vec3i h;
         float a = 0.0f, b = 0.0f;
@@ -105,7 +119,15 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
                 ++outside;
                 continue;
             }
-            const std::complex<float> r = CosSin(ImagePhaseShift(hf, S.trans(j)));
+            const auto jj = static_cast<std::size_t>(j);
+            std::complex<float> r;
+            if (exact[jj]) {
+                const Vec3i& t = t24[jj];
+                const int q = ((h(1) * t(1) + h(2) * t(2) + h(3) * t(3)) % 24 + 24) % 24;
+                r = shifts[static_cast<std::size_t>(q)];
+            } else {
+                r = CosSin(ImagePhaseShift(hf, S.trans(j)));
+            }
             const float a2 = a * r.real() - b * r.imag(), b2 = a * r.imag() + b * r.real();
             if (e(1) >= 0) BoxAt(box, hx, g[1], g[2], e(1), e(2), e(3)) = {a2, -b2};
             if (-e(1) >= 0) BoxAt(box, hx, g[1], g[2], -e(1), -e(2), -e(3)) = {a2, b2};
@@ -138,7 +160,15 @@ void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, 
         static_cast<std::size_t>(n) > phases.size() || static_cast<int64_t>(n) > R.Capacity())
         VEK_PROGRAMMING_ERROR("FillFftBox");
     EnsureMapPlans(map, plans);
-    const float degToRad = static_cast<float>(M_PI / 180.0);
+    // Whole-degree phases: cos and sin from a table of the 360 values.
+    static const std::array<std::complex<float>, 360> kDegrees = [] {
+        std::array<std::complex<float>, 360> t{};
+        for (int d = 0; d < 360; ++d) {
+            const float phi = static_cast<float>(d) * static_cast<float>(M_PI / 180.0);
+            t[static_cast<std::size_t>(d)] = {std::cos(phi), std::sin(phi)};
+        }
+        return t;
+    }();
     ExpandAndTransform(
         n,
         [&](int32_t i, Vec3i& h, float& a, float& b) {
@@ -147,9 +177,9 @@ void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, 
             a = f;
             b = 0.0f;
             if (phaseless == 0) {
-                const float phi = static_cast<float>(phases(ii)) * degToRad;
-                a = f * std::cos(phi);
-                b = f * std::sin(phi);
+                const std::complex<float> c = kDegrees[static_cast<std::size_t>(PositiveModulo(phases(ii), 360))];
+                a = f * c.real();
+                b = f * c.imag();
             }
             h = Vec3i{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
         },
