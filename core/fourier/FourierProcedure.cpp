@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -10,10 +11,12 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/maps/AreaDensity.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapArea.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/PeakSearch.h"
+#include "core/model/Display2D.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
@@ -166,9 +169,16 @@ void RunFourierSynthesis(int32_t& status) {
     F.ProjectionAxis = 0;
     FourierSetup.PeakCountTable[0] = static_cast<float>(F.NewPeaks);
     if (F.RegionOption != -1) {
-        WriteListing(" The Fourier map around a point is not available in this build.");
-        ShowMessage("ERROR", "The Fourier map around a point is not available in this build.", 8);
-        status = -1;
+        if (F.RegionOption == 1) {
+            // The centre of the 2D display as a point of the cell needs the
+            // display's turn of the model, not carried here.
+            WriteListing(" The Fourier map around the centre of the 2D display is not available in this build.");
+            ShowMessage("ERROR", "The Fourier map around the centre of the 2D display is not available in this build.", 8);
+            status = -1;
+            return;
+        }
+        UserDefinedFourier(F.MapKind, F.RegionOption, ObservedToCalculatedScale(nrefl), nrefl);
+        if (AtomCounts.AtomCount < 1) OldAtomCountCopy = 0;
         return;
     }
     F.PrintLevel = 0;
@@ -210,6 +220,74 @@ void DifferenceFourier(int32_t& status) {
     FourierWithCurrentSettings(status);
 }
 
+void UserDefinedFourier(int32_t mapKind, int32_t mode, float scale, int32_t n) {
+    auto& F = FourierSettings;
+    auto& C = MapCoefficients;
+    const auto& W = Riflessi;
+    DifferenceMapStatistics.Maximum = -9999.0f;
+    DifferenceMapStatistics.Minimum = 9999.0f;
+    DifferenceMapStatistics.SumOfSquares = 0;
+    C.Amplitude.assign(static_cast<std::size_t>(std::max(0, n)));
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float fo = scale * W.fObs(ii), fc = W.fCalc(ii);
+        C.Amplitude(ii) = mapKind == 2 ? 2.0f * fo - fc : mapKind == 3 ? fo - fc : fo;
+    }
+    C.Count = n;
+    if (mode == 1) {
+        PrintMapArea(0.5f * (F.RegionSize > 0 ? F.RegionSize : 2.0f));
+        return;
+    }
+    if (mode != 2) return;
+    // Hydrogen atoms of the selected atom: 0.5 to 1.2 Å from it, at 90
+    // degrees or more from each of its bonded neighbours.
+    std::vector<Vec3f> neighbours;
+    for (const BondRecord& b : OldBonds) {
+        const int32_t other = b.Atom1 == F.SelectedAtom ? b.Atom2 : b.Atom2 == F.SelectedAtom ? b.Atom1 : 0;
+        if (other >= 1 && static_cast<std::size_t>(other) <= OldAtoms.size() && neighbours.size() < 4)
+            neighbours.emplace_back(OldAtoms[static_cast<std::size_t>(other - 1)].X, OldAtoms[static_cast<std::size_t>(other - 1)].Y,
+                                    OldAtoms[static_cast<std::size_t>(other - 1)].Z);
+    }
+    PrintMapArea(2.0f);
+    auto& T = Atomi.AtPosition;
+    const Mat3f& g = CrystalData.metricG;
+    auto length = [&g](const Vec3f& d) {
+        const Vec3f gd = g * d;
+        return std::sqrt(std::max(0.0f, d(1) * gd(1) + d(2) * gd(2) + d(3) * gd(3)));
+    };
+    const Vec3f p = F.RegionCentre;
+    auto compact = [&T]() {
+        int32_t kept = 0;
+        for (int32_t e = 1; e <= AtomCounts.AtomCount; ++e) {
+            const auto ee = static_cast<std::size_t>(e);
+            if (!(T(4, ee) > 0.1f)) continue;
+            ++kept;
+            for (std::size_t q = 1; q <= 5; ++q) T(q, static_cast<std::size_t>(kept)) = T(q, ee);
+        }
+        AtomCounts.AtomCount = kept;
+    };
+    for (int32_t e = 1; e <= AtomCounts.AtomCount; ++e) {
+        const auto ee = static_cast<std::size_t>(e);
+        if (!(T(4, ee) > 0.1f)) continue;
+        const float d = length(Vec3f(T(1, ee), T(2, ee), T(3, ee)) - p);
+        if (d < 0.5f || d > 1.2f) T(4, ee) = -1.0f;
+    }
+    compact();
+    if (AtomCounts.AtomCount == 0 || neighbours.empty()) return;
+    for (const Vec3f& q : neighbours)
+        for (int32_t e = 1; e <= AtomCounts.AtomCount; ++e) {
+            const auto ee = static_cast<std::size_t>(e);
+            if (!(T(4, ee) > 0.1f)) continue;
+            const Vec3f u = q - p, v = Vec3f(T(1, ee), T(2, ee), T(3, ee)) - p;
+            const Vec3f gv = g * v;
+            const float lu = length(u), lv = length(v);
+            if (lu <= 0 || lv <= 0) continue;
+            const float cosine = (u(1) * gv(1) + u(2) * gv(2) + u(3) * gv(3)) / (lu * lv);
+            if (std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 180.0f / 3.14159265f < 90.0f) T(4, ee) = -1.0f;
+        }
+    compact();
+}
+
 void FourierFromDialog(int32_t& status, const std::array<int32_t, 6>& dialog) {
     auto& F = FourierSettings;
     F.MapKind = dialog[0];
@@ -218,9 +296,20 @@ void FourierFromDialog(int32_t& status, const std::array<int32_t, 6>& dialog) {
     F.ViewerHandOver = dialog[3];
     F.RegionStep = static_cast<float>(dialog[5]) / 100.0f;
     if (dialog[4] == -1 || dialog[4] == 1 || dialog[4] == 2) F.RegionOption = dialog[4];
-    if (F.RegionOption == 2) F.SelectedAtom = 0;
     status = 0;
     EnsureFourierSetup();
+    if (F.RegionOption == 2) {
+        // The selected atom of the 2D display and its position.
+        const auto& D = Display2D;
+        F.SelectedAtom = D.SelectionCount >= 1 && !D.SelectionList.empty() ? D.SelectionList.front() : 0;
+        if (F.SelectedAtom < 1 || F.SelectedAtom > AtomCounts.AtomCount) {
+            ShowMessage("ERROR", "Select the atom around which the Fourier map is computed.", 8);
+            status = -1;
+            return;
+        }
+        const auto sa = static_cast<std::size_t>(F.SelectedAtom);
+        F.RegionCentre = Vec3f(Atomi.AtPosition(1, sa), Atomi.AtPosition(2, sa), Atomi.AtPosition(3, sa));
+    }
     SaveOldModel();
     Banner(F.RegionOption == -1 ? "Fourier" : "User Defined Fourier");
     RunMapAndSelection(status);

@@ -56,6 +56,10 @@ void FourierFromDialog(int32_t& status, const std::array<int32_t, 6>& dialog);
 // The common body: set-up, banner, map and peaks. status 0 when peaks were
 // found.
 void RunFourierSynthesis(int32_t& status);
+// The map around the selected atom (mode 2: its possible hydrogen atoms)
+// or around a point (mode 1) from reflections 1..n with the observed
+// amplitudes times scale; its peaks are left in the atom table.
+void UserDefinedFourier(int32_t mapKind, int32_t mode, float scale, int32_t n);
 // The settings and banner of a Fourier map to the listing.
 void WriteFourierBanner(int32_t mapTypeCode);
 // Tells the peaks of AtomTable that are old atoms from the new ones, lists

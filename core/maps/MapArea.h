@@ -70,6 +70,7 @@ struct FourierSettingsBlock {
     int32_t PeakLevel10 = 1;      // peak level x 10
     int32_t RegionOption = -1;    // -1 whole cell; 1 display centre; 2 selected atom
     float RegionStep = 0;         // Å
+    float RegionSize = 2.0f;      // Å: edge of the cube around a point of the 2D display
     Vec3f RegionCentre{0, 0, 0};
     int32_t SelectedAtom = 0;
     int32_t NewPeaks = 0;         // new peaks to propose

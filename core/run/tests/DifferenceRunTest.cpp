@@ -8,7 +8,9 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/maps/FourierSetup.h"
+#include "core/fourier/FourierProcedure.h"
 #include "core/maps/MapArea.h"
+#include "core/model/Display2D.h"
 #include "core/reflections/DataSettings.h"
 
 #include <cmath>
@@ -26,8 +28,9 @@ constexpr Removed kRemoved[] = {{"O20", 0.316258f, 0.843499f, 0.212242f},
                                 {"C22", 0.369616f, 0.745723f, 0.124248f},
                                 {"C25", 0.127952f, 0.876577f, 0.176063f}};
 
-// sucrose.res without the removed atoms (and their continuation lines).
-std::string ModelLessThree() {
+// sucrose.res without the removed atoms (and their continuation lines),
+// and without the extra labels given.
+std::string ModelLessThree(const std::vector<std::string>& extra = {}) {
     const std::string res = ReadText(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res");
     std::istringstream in(res);
     std::string line, out;
@@ -44,6 +47,7 @@ std::string ModelLessThree() {
         words >> first;
         bool drop = false;
         for (const Removed& r : kRemoved) drop = drop || first == r.label;
+        for (const std::string& e : extra) drop = drop || first == e;
         if (drop) {
             skip = continued;
             continue;
@@ -123,6 +127,42 @@ TEST_F(DifferenceRun, WithoutAModelEveryPeakIsNew) {
     EXPECT_NE(out.find(" No. of atoms in model.....       0"), std::string::npos);
     EXPECT_NE(out.find("             30  new peak(s) found"), std::string::npos);
     EXPECT_EQ(AtomCounts.AtomCount, 30);
+}
+
+TEST_F(DifferenceRun, MapAroundTheSelectedAtomFindsItsHydrogen) {
+    // O23 (atom 3) without its H23: the difference map around O23 holds
+    // the hydrogen atom 0.5 to 1.2 Å from it.
+    WriteText(dir_ / "less3.res", ModelLessThree({"H23"}));
+    WriteText(dir_ / "job.vek", Job("%import less3.res\n"));
+    ASSERT_EQ(Run({"job.vek", "job.out"}), 0);
+    ASSERT_EQ(AtomCounts.AtomCount, 41);
+    FourierServices.WriteRoutineBanner = [](std::string_view name) { WriteListing(" routine " + std::string(name)); };
+    std::FILE* listing = std::fopen((dir_ / "dialog.out").c_str(), "w");
+    AttachUnit(6, listing);
+    Display2D.SelectionList = {3};
+    Display2D.SelectionCount = 1;
+    int32_t status = 0;
+    FourierFromDialog(status, {3, 5, 1, 0, 2, 25});
+    AttachUnit(6, nullptr);
+    std::fclose(listing);
+    Display2D.SelectionList.clear();
+    Display2D.SelectionCount = 0;
+    FourierServices.Reset();
+    const std::string out = ReadText(dir_ / "dialog.out");
+    EXPECT_NE(out.find(" routine User Defined Fourier"), std::string::npos);
+    EXPECT_NE(out.find("Starting section:"), std::string::npos);
+    EXPECT_NE(out.find(" Picchi scanRho "), std::string::npos);
+    EXPECT_EQ(status, 0);
+    // One of the new peaks after the 41 old atoms is the hydrogen atom.
+    ASSERT_GE(AtomCounts.AtomCount, 42);
+    const Vec3f h(0.182872f, 0.542934f, -0.037727f);
+    float best = 1e9f;
+    for (int i = 42; i <= AtomCounts.AtomCount; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Vec3f diff;
+        best = std::min(best, ShortestDistance(h, Vec3f(Atomi.AtPosition(1, ii), Atomi.AtPosition(2, ii), Atomi.AtPosition(3, ii)), diff));
+    }
+    EXPECT_LT(best, 0.3f);
 }
 
 } // namespace
