@@ -16,6 +16,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/MapArea.h"
+#include "core/maps/MapGrid.h"
 #include "core/maps/UniquePeaks.h"
 #include "core/reflections/DataSection.h"
 #include "core/util/FortranFormat.h"
@@ -95,22 +96,7 @@ void scanRho(const float* area, int32_t n1, int32_t n2, int32_t n3, float thresh
                 const float* hi[3] = {rec(i + 1, j, k), rec(i, j + 1, k), rec(i, j, k + 1)};
                 for (int a = 0; a < 3; ++a) {
                     if (lo[a][3] == centre && hi[a][3] == centre) centre += 1.0;
-                    std::array<double, 9> m{};
-                    std::array<double, 3> v{lo[a][3], centre, hi[a][3]};
-                    const double p[3] = {lo[a][a], c[a], hi[a][a]};
-                    for (int q = 0; q < 3; ++q) {
-                        m[static_cast<std::size_t>(q)] = p[q] * p[q];
-                        m[static_cast<std::size_t>(3 + q)] = p[q];
-                        m[static_cast<std::size_t>(6 + q)] = 1.0;
-                    }
-                    double det = 0;
-                    if (SolveLinear3(m, v, det) && v[0] != 0.0) {
-                        u[a] = -(v[1] / 2.0) / v[0];
-                        h[a] = v[0] * u[a] * u[a] + v[1] * u[a] + v[2];
-                    } else {
-                        u[a] = c[a];
-                        h[a] = centre;
-                    }
+                    ParabolaVertex(c[a], hi[a][a] - c[a], lo[a][3], centre, hi[a][3], u[a], h[a]);
                 }
                 const auto slot = static_cast<std::size_t>(++AtomCounts.AtomCount);
                 T(1, slot) = static_cast<float>(u[0]);
@@ -124,14 +110,7 @@ void scanRho(const float* area, int32_t n1, int32_t n2, int32_t n3, float thresh
     for (int32_t e = 1; e <= AtomCounts.AtomCount; ++e) {
         const auto ee = static_cast<std::size_t>(e);
         Atomi.AtCode(ee) = code;
-        SiteSymmetryList list;
-        std::array<float, 11> in{}, out{};
-        std::array<int, 10> codes{};
-        in[0] = T(1, ee);
-        in[1] = T(2, ee);
-        in[2] = T(3, ee);
-        SpecialPositionConstraints(list, in, out, codes, std::string(), 0, 0, 1);
-        T(5, ee) = out[10] > 0 ? out[10] : 1.0f;
+        T(5, ee) = SiteWeight(Vec3f(T(1, ee), T(2, ee), T(3, ee)));
     }
     SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, AtomCounts.AtomCount, 4);
     WriteListing(" Picchi scanRho " + FormatI(AtomCounts.AtomCount, 12));

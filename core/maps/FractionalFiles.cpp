@@ -87,23 +87,12 @@ void ReadFractionalCoordinates(std::string_view fileName) {
         AtomCounts.AtomCount = n;
         AllocAtomi(-1);
     }
-    const auto& S = SymmetryData;
     for (int32_t i = 1; i <= n; ++i) {
         const auto ii = static_cast<std::size_t>(i);
         const Entry& e = atoms[ii - 1];
         for (std::size_t a = 1; a <= 3; ++a) Atomi.AtPosition(a, ii) = e.x[a - 1];
         Atomi.AtPosition(4, ii) = static_cast<float>(e.species * 100);
-        float w = 1.0f;
-        if (S.opCount * (1 + S.centro) != 1) {
-            SiteSymmetryList list;
-            std::array<float, 11> inv{}, outv{};
-            std::array<int, 10> codes{};
-            inv[0] = e.x[0];
-            inv[1] = e.x[1];
-            inv[2] = e.x[2];
-            SpecialPositionConstraints(list, inv, outv, codes, std::string(), 0, 0, 1);
-            if (outv[10] > 0) w = outv[10];
-        }
+        const float w = SiteWeight(Vec3f(e.x[0], e.x[1], e.x[2]));
         Atomi.AtPosition(5, ii) = w;
         Atomi.AtCode(ii) = e.species * 10000;
         Atomi.AtBiso(ii) = e.b;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <string>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
@@ -254,6 +255,19 @@ float FractionalPart(float x) {
     float f = x - std::trunc(x);
     if (f < 0.0f) f += 1.0f;
     return f;
+}
+
+float SiteWeight(const Vec3f& x, int mode) {
+    const auto& S = SymmetryData;
+    if ((1 + S.centro) * S.opCount * LatticeCentringCount(latticeType) == 1) return 1.0f;
+    SiteSymmetryList list;
+    std::array<float, 11> in{}, out{};
+    std::array<int, 10> codes{};
+    in[0] = x(1);
+    in[1] = x(2);
+    in[2] = x(3);
+    SpecialPositionConstraints(list, in, out, codes, std::string(), 0, 0, mode);
+    return out[10] > 0 ? out[10] : 1.0f;
 }
 
 float MetricDot(const Vec3f& x, const Vec3f& y, const Mat3f& g) {

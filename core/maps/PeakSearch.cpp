@@ -16,6 +16,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
+#include "core/maps/UniquePeaks.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Plotting.h"
@@ -43,17 +44,9 @@ struct Scan {
     float mergeDistance2 = 0;
 };
 
-float FoldUnitInterval(float u) {
-    float f = u - std::trunc(u);
-    if (f < 0.0f) f += 1.0f;
-    if (f > 1.0f) f -= 1.0f;
-    return f;
-}
-
 // The scan of the box; entries 1..count of AtomTable.
 int32_t ScanGrid(const Scan& s) {
     auto& T = Atomi.AtPosition;
-    const auto& P = FourierSetup;
     const int32_t nx = s.n[0], ny = s.n[1], nz = s.n[2];
     auto value = [&](int32_t i, int32_t j, int32_t k) {
         return s.map[(static_cast<std::size_t>(PositiveModulo(k, nz)) * static_cast<std::size_t>(ny) +
@@ -64,7 +57,6 @@ int32_t ScanGrid(const Scan& s) {
     const auto& st = PeakStencil.Offsets;
     float threshold = 0.1f;
     int32_t count = 0, capacity = s.capacity;
-    const int32_t nops = P.OperatorCount;
     const int32_t columns = static_cast<int32_t>(Atomi.Columns());
     capacity = std::min(capacity, columns - 1);
     if (capacity < 1) return 0;
@@ -114,47 +106,14 @@ int32_t ScanGrid(const Scan& s) {
                     if (std::fabs(sx) < 1 && std::fabs(sy) < 1 && std::fabs(sz) < 1)
                         x = Vec3f((i + sx) / nx, (j + sy) / ny, (k + sz) / nz);
                 }
-                x = Vec3f(FoldUnitInterval(x(1)), FoldUnitInterval(x(2)), FoldUnitInterval(x(3)));
+                x = Vec3f(FractionalPart(x(1)), FractionalPart(x(2)), FractionalPart(x(3)));
                 const auto slot = static_cast<std::size_t>(count + 1);
                 T(1, slot) = x(1);
                 T(2, slot) = x(2);
                 T(3, slot) = x(3);
                 T(4, slot) = r0;
                 T(5, slot) = 1.0f;
-                bool dropped = false;
-                int32_t replaced = 0;
-                if (count > 0) {
-                    for (int32_t op = 1; op <= nops && !dropped; ++op) {
-                        Vec3f y = ApplySymmetryOperator(op, x(1), x(2), x(3));
-                        const int32_t p = PeakSearchSettings.ProjectionAxis;
-                        if (p >= 1 && p <= 3) y(p) = 0.0f;
-                        for (int32_t e = 1; e <= count && !dropped; ++e) {
-                            const auto ee = static_cast<std::size_t>(e);
-                            Vec3f d(y(1) - T(1, ee), y(2) - T(2, ee), y(3) - T(3, ee));
-                            bool far = false;
-                            for (int c = 1; c <= 3; ++c) {
-                                while (d(c) > 0.5f) d(c) -= 1.0f;
-                                while (d(c) < -0.5f) d(c) += 1.0f;
-                                if (std::fabs(d(c)) > P.MergeLimits(c)) far = true;
-                            }
-                            if (far) continue;
-                            const Vec3f gd = P.MetricTensor * d;
-                            if (d(1) * gd(1) + d(2) * gd(2) + d(3) * gd(3) > s.mergeDistance2) continue;
-                            if (replaced != 0) T(4, static_cast<std::size_t>(replaced)) = 0.0f;
-                            const float stored = T(4, ee);
-                            if (s.tieOption == 1 ? stored > r0 : stored >= r0) {
-                                dropped = true;
-                                break;
-                            }
-                            T(1, ee) = x(1);
-                            T(2, ee) = x(2);
-                            T(3, ee) = x(3);
-                            T(4, ee) = r0;
-                            replaced = e;
-                        }
-                    }
-                }
-                if (dropped || replaced != 0) continue;
+                if (!MergeCandidate(count, s.tieOption != 1, s.mergeDistance2, PeakSearchSettings.ProjectionAxis)) continue;
                 ++count;
                 if (count >= capacity) {
                     if (s.stopWhenFull) return count;
@@ -223,18 +182,6 @@ int32_t PeaksToKeep(int32_t mode) {
     return n;
 }
 
-float SiteWeight(const Vec3f& x) {
-    const auto& S = SymmetryData;
-    if ((1 + S.centro) * S.opCount == 1) return 1.0f;
-    SiteSymmetryList list;
-    std::array<float, 11> in{}, out{};
-    std::array<int, 10> codes{};
-    in[0] = x(1);
-    in[1] = x(2);
-    in[2] = x(3);
-    SpecialPositionConstraints(list, in, out, codes, std::string(), 0, 0, ReflectionCounts.RadiationKind == 0 ? 1 : 2);
-    return out[10] > 0 ? out[10] : 1.0f;
-}
 
 } // namespace
 
@@ -282,7 +229,7 @@ void SearchMapPeaks(int32_t mode, int32_t wholeCell, int32_t& reflections, int32
     bool running = true;
     for (int32_t e = 1; e <= found; ++e) {
         const auto ee = static_cast<std::size_t>(e);
-        const float w = SiteWeight(Vec3f(T(1, ee), T(2, ee), T(3, ee)));
+        const float w = SiteWeight(Vec3f(T(1, ee), T(2, ee), T(3, ee)), ReflectionCounts.RadiationKind == 0 ? 1 : 2);
         T(5, ee) = w;
         sum += w;
         if (running && sum <= limit + 1e-6) nw = e;

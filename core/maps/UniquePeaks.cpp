@@ -69,11 +69,7 @@ bool SolveLinear3(std::array<double, 9>& a, std::array<double, 3>& b, double& de
     return true;
 }
 
-namespace {
-
-// Vertex of the parabola through (p - d, v0), (p, v1), (p + d, v2) at the
-// absolute coordinates, with its height.
-void AxisFit(double p, double d, double v0, double v1, double v2, double& u, double& height) {
+void ParabolaVertex(double p, double d, double v0, double v1, double v2, double& u, double& height) {
     std::array<double, 9> a{};
     std::array<double, 3> b{v0, v1, v2};
     const double q[3] = {p - d, p, p + d};
@@ -92,7 +88,42 @@ void AxisFit(double p, double d, double v0, double v1, double v2, double& u, dou
     height = b[0] * u * u + b[1] * u + b[2];
 }
 
-} // namespace
+bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32_t projectionAxis) {
+    auto& T = Atomi.AtPosition;
+    const auto& P = FourierSetup;
+    if (count < 1) return true;
+    const auto slot = static_cast<std::size_t>(count + 1);
+    const Vec3f x(T(1, slot), T(2, slot), T(3, slot));
+    const float height = T(4, slot);
+    int32_t replaced = 0;
+    for (int32_t op = 1; op <= P.OperatorCount; ++op) {
+        Vec3f y = ApplySymmetryOperator(op, x(1), x(2), x(3));
+        if (projectionAxis >= 1 && projectionAxis <= 3) y(projectionAxis) = 0.0f;
+        for (int32_t e = 1; e <= count; ++e) {
+            const auto ee = static_cast<std::size_t>(e);
+            Vec3f d(y(1) - T(1, ee), y(2) - T(2, ee), y(3) - T(3, ee));
+            bool far = false;
+            for (int a = 1; a <= 3; ++a) {
+                while (d(a) > 0.5f) d(a) -= 1.0f;
+                while (d(a) < -0.5f) d(a) += 1.0f;
+                if (std::fabs(d(a)) > P.MergeLimits(a)) far = true;
+            }
+            if (far) continue;
+            const Vec3f gd = P.MetricTensor * d;
+            if (d(1) * gd(1) + d(2) * gd(2) + d(3) * gd(3) > mergeDistance2) continue;
+            if (replaced != 0) T(4, static_cast<std::size_t>(replaced)) = 0.0f;
+            const float stored = T(4, ee);
+            if (dropOnEqual ? stored >= height : stored > height) return false;
+            T(1, ee) = x(1);
+            T(2, ee) = x(2);
+            T(3, ee) = x(3);
+            T(4, ee) = height;
+            replaced = e;
+        }
+    }
+    return replaced == 0;
+}
+
 
 void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
     auto& F = FourierSettings;
@@ -123,9 +154,7 @@ void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
         WriteListing("");
     }
     int32_t count = 0, candidates = 0;
-    const Mat3f& G = P.MetricTensor;
     const float f2 = P.MergeDistance2;
-    const Vec3f lim = P.MergeLimits;
     const int32_t nops = P.OperatorCount;
     if (nWanted >= 1 && work >= 1) {
         for (int32_t k = 2; k <= map.Nz - 1; ++k)
@@ -153,7 +182,7 @@ void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
                     double ux = px, uy = py, uz = pz, hx = 0, hy = 0, hz = 0;
                     auto axis = [&v](int lo, int hi, double p, double d, double& u, double& h) {
                         if (v[static_cast<std::size_t>(lo)] == v[13] && v[static_cast<std::size_t>(hi)] == v[13]) v[13] += 1.0;
-                        AxisFit(p, d, v[static_cast<std::size_t>(lo)], v[13], v[static_cast<std::size_t>(hi)], u, h);
+                        ParabolaVertex(p, d, v[static_cast<std::size_t>(lo)], v[13], v[static_cast<std::size_t>(hi)], u, h);
                     };
                     axis(4, 22, pz, map.Step(3), uz, hz);
                     axis(10, 16, py, map.Step(2), uy, hy);
@@ -172,40 +201,7 @@ void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
                     T(2, slot) = x(2);
                     T(3, slot) = x(3);
                     T(4, slot) = static_cast<float>(height);
-                    bool dropped = false;
-                    int32_t replaced = 0;
-                    if (count > 0 && nops > 0) {
-                        for (int32_t op = 1; op <= nops && !dropped; ++op) {
-                            Vec3f y = ApplySymmetryOperator(op, x(1), x(2), x(3));
-                            if (F.ProjectionAxis >= 1 && F.ProjectionAxis <= 3) y(F.ProjectionAxis) = 0.0f;
-                            for (int32_t e = 1; e <= count && !dropped; ++e) {
-                                const auto ee = static_cast<std::size_t>(e);
-                                Vec3f d(y(1) - T(1, ee), y(2) - T(2, ee), y(3) - T(3, ee));
-                                bool far = false;
-                                for (int a = 1; a <= 3; ++a) {
-                                    while (d(a) > 0.5f) d(a) -= 1.0f;
-                                    while (d(a) < -0.5f) d(a) += 1.0f;
-                                    if (std::fabs(d(a)) > lim(a)) far = true;
-                                }
-                                if (far) continue;
-                                const Vec3f gd = G * d;
-                                const float d2 = d(1) * gd(1) + d(2) * gd(2) + d(3) * gd(3);
-                                if (d2 > f2) continue;
-                                if (replaced != 0) T(4, static_cast<std::size_t>(replaced)) = 0.0f;
-                                const float stored = T(4, ee);
-                                if (tieFlag == 0 ? stored > static_cast<float>(height) : stored >= static_cast<float>(height)) {
-                                    dropped = true;
-                                    break;
-                                }
-                                T(1, ee) = x(1);
-                                T(2, ee) = x(2);
-                                T(3, ee) = x(3);
-                                T(4, ee) = static_cast<float>(height);
-                                replaced = e;
-                            }
-                        }
-                    }
-                    if (dropped || replaced != 0) continue;
+                    if (nops > 0 && !MergeCandidate(count, tieFlag != 0, f2, F.ProjectionAxis)) continue;
                     ++count;
                     if (count >= work) {
                         SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, count, 4);
@@ -223,14 +219,7 @@ void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
     for (int32_t e = 1; e <= kept; ++e) {
         const auto ee = static_cast<std::size_t>(e);
         Atomi.AtCode(ee) = code;
-        SiteSymmetryList list;
-        std::array<float, 11> in{}, outv{};
-        std::array<int, 10> codes{};
-        in[0] = T(1, ee);
-        in[1] = T(2, ee);
-        in[2] = T(3, ee);
-        SpecialPositionConstraints(list, in, outv, codes, std::string(), 0, 0, 1);
-        T(5, ee) = outv[10] > 0 ? outv[10] : 1.0f;
+        T(5, ee) = SiteWeight(Vec3f(T(1, ee), T(2, ee), T(3, ee)));
     }
     AtomCounts.AtomCount = kept;
     if (F.PrintLevel > 0) {

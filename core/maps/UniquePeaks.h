@@ -18,6 +18,18 @@ namespace vek {
 // are wanted (FourierSettings.PeaksWanted below 1).
 void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status);
 
+// The symmetry merge of a new peak, entry count + 1 of AtomTable, with the
+// entries 1..count through the FourierSetup operators: an equivalent entry
+// within the merge distance (mergeDistance2, Å²) that is higher (or equal,
+// with dropOnEqual) drops the candidate; otherwise the entry takes the
+// candidate's position and height (a second entry so replaced loses its
+// height). Returns true when the candidate is a peak of its own.
+bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32_t projectionAxis);
+
+// Vertex u and height of the parabola through (p - d, v0), (p, v1),
+// (p + d, v2) at the absolute coordinates; (p, v1) when it has none.
+void ParabolaVertex(double p, double d, double v0, double v1, double v2, double& u, double& height);
+
 // Gauss-Jordan elimination with full pivoting: a (3 x 3, by columns)
 // becomes its inverse, b the solution of a s = b. Returns false, with a and
 // b as far as the elimination got, when a pivot position repeats (singular
