@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -50,18 +51,26 @@ void Distribution(const std::vector<int>& used, const std::vector<float>& w1, co
     double cumObs = 0, cumDiff = 0, cumR = 0;
     int64_t cumCount = 0;
     auto clampR = [resolution](double r, int64_t c) { return resolution ? (c == 0 ? 0.0 : std::min(r, 100.0)) : r; };
-    {
-        double so = 0, sd = 0;
-        int64_t c = 0;
-        for (int i : used)
-            if (value(i) >= top) {
-                ++c;
-                so += w1[static_cast<std::size_t>(i)];
-                sd += std::fabs(w1[static_cast<std::size_t>(i)] - w2[static_cast<std::size_t>(i)]);
-            }
+    // Count, sum of W1 and of |W1 - W2| of the reflections in [lower, upper),
+    // added to the cumulative sums.
+    double so = 0, sd = 0;
+    int64_t c = 0;
+    auto gather = [&](float lower, float upper) {
+        so = sd = 0;
+        c = 0;
+        for (int i : used) {
+            const float v = value(i);
+            if (v < lower || v >= upper) continue;
+            ++c;
+            so += w1[static_cast<std::size_t>(i)];
+            sd += std::fabs(w1[static_cast<std::size_t>(i)] - w2[static_cast<std::size_t>(i)]);
+        }
         cumObs += so;
         cumDiff += sd;
         cumCount += c;
+    };
+    {
+        gather(top, std::numeric_limits<float>::infinity());
         double r = so > 0 ? 100.0 * sd / so : (resolution ? 101.0 : 0.0);
         cumR = cumObs > 0 ? 100.0 * cumDiff / cumObs : r;
         WriteListing("  inf.  to" + FormatF(top, 10, 3) + FormatF(clampR(r, c), 10, 3) + FormatF(clampR(cumR, c), 10, 3) +
@@ -73,19 +82,7 @@ void Distribution(const std::vector<int>& used, const std::vector<float>& w1, co
         float lower = upper - wdt;
         const bool replaced = !resolution && lower < 0.001f;
         if (replaced) lower = -0.0001f;
-        double so = 0, sd = 0;
-        int64_t c = 0;
-        for (int i : used) {
-            const float v = value(i);
-            if (v >= lower && v < upper) {
-                ++c;
-                so += w1[static_cast<std::size_t>(i)];
-                sd += std::fabs(w1[static_cast<std::size_t>(i)] - w2[static_cast<std::size_t>(i)]);
-            }
-        }
-        cumObs += so;
-        cumDiff += sd;
-        cumCount += c;
+        gather(lower, upper);
         if (cumObs > 0) cumR = 100.0 * cumDiff / cumObs;
         if (c > 0) {
             const double r = so > 0 ? 100.0 * sd / so : 0.0;

@@ -17,32 +17,22 @@ class AreaDensityTest : public MapsTest {
 protected:
     void SetUp() override {
         MapsTest::SetUp();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         FourierSettings.Reset();
         DifferenceMapStatistics.Reset();
         MapCoefficients.Reset();
-        Atomi.AtPosition.Allocate(5, 100);
-        Atomi.AtCode.Allocate(100);
-        AtomCounts.AtomCapacity = 100;
+        AllocPeakTable(100);
     }
     void TearDown() override {
-        Atomi.AtPosition.Release();
-        Atomi.AtCode.Release();
-        AtomCounts.Reset();
+        ReleasePeakTable();
         MapCoefficients.Reset();
         if (Riflessi.phase2.allocated()) Riflessi.phase2.Release();
-        SetSpaceGroupTablePath("");
         MapsTest::TearDown();
     }
 };
 
 TEST_F(AreaDensityTest, ThePeakOfTheCubeLiesOnTheAtom) {
     SetCellEdges(8.0f, 9.0f, 10.0f, 90, 100, 90);
-    SymmetryData.SetSymbol("P 1 21 1");
-    int status = 0;
-    InterpretSpaceGroupSymbol(status);
-    ASSERT_EQ(status, 0);
-    SetUpSymmetryTables();
+    InterpretGroup("P 1 21 1");
     const std::vector<Op> ops{{SymmetryData.rot(1), SymmetryData.trans(1)}, {SymmetryData.rot(2), SymmetryData.trans(2)}};
     const std::vector<Atom> cell = Expand({{0.3, 0.4, 0.2, 8}}, ops, false);
     std::vector<Vec3i> reps;

@@ -21,24 +21,18 @@ class Ccp4MapsTest : public MapsTest {
 protected:
     void SetUp() override {
         MapsTest::SetUp();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         dir_ = fs::path(::testing::TempDir()) / "vek_ccp4maps";
         fs::create_directories(dir_);
     }
     void TearDown() override {
         AllocMaps(2);
-        SetSpaceGroupTablePath("");
         std::error_code ec;
         fs::remove_all(dir_, ec);
         MapsTest::TearDown();
     }
     static void Group(const char* symbol, float a, float b, float c, float beta) {
         SetCellEdges(a, b, c, 90, beta, 90);
-        SymmetryData.SetSymbol(symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0);
-        SetUpSymmetryTables();
+        InterpretGroup(symbol);
         BuildOperatorTexts();
     }
     static std::vector<float> Map(const std::array<int32_t, 3>& g) {

@@ -14,21 +14,16 @@ class FourierSetupTest : public MapsTest {
 protected:
     void SetUp() override {
         MapsTest::SetUp();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         FourierSetup.Reset();
         AtomCounts.Reset();
     }
     void TearDown() override {
         AtomCounts.Reset();
-        SetSpaceGroupTablePath("");
         MapsTest::TearDown();
     }
     static void Group(const char* symbol) {
         SetCellEdges(10, 10, 10);
-        SymmetryData.SetSymbol(symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0);
+        InterpretGroup(symbol);
     }
 };
 

@@ -20,11 +20,8 @@ class FractionalFilesTest : public MapsTest {
 protected:
     void SetUp() override {
         MapsTest::SetUp();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         SetCellEdges(10, 10, 10);
-        SymmetryData.SetSymbol("P 1");
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
+        InterpretGroup("P 1");
         auto& cd = CrystalData;
         cd.nSpecies = 3;
         const char* symbols[] = {"H   ", "C   ", "CL  "};
@@ -42,7 +39,6 @@ protected:
         if (Atomi.Exists()) AllocAtomi(2);
         AtomCounts.Reset();
         DataSectionContext.ProjectStem.clear();
-        SetSpaceGroupTablePath("");
         std::error_code ec;
         fs::remove_all(dir_, ec);
         MapsTest::TearDown();

@@ -31,7 +31,6 @@ class MapAreaTest : public MapsTest {
 protected:
     void SetUp() override {
         MapsTest::SetUp();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         FourierSettings.Reset();
         FourierSetup.Reset();
         DifferenceMapStatistics.Reset();
@@ -44,18 +43,11 @@ protected:
         if (Atomi.AtPosition.allocated()) Atomi.AtPosition.Release();
         if (Atomi.AtCode.allocated()) Atomi.AtCode.Release();
         AtomCounts.Reset();
-        SetSpaceGroupTablePath("");
         MapsTest::TearDown();
     }
     static void Interpret(const Group& g) {
         SetCellEdges(g.a, g.b, g.c, g.alpha, g.beta, g.gamma);
-        SymmetryData.SetSymbol(g.symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0) << g.symbol;
-        SetUpSymmetryTables();
-        metricMarker = -1;
-        SetupCellMetric();
+        InterpretGroup(g.symbol);
     }
     // Every general position of the group as an operator (centring and
     // inversion included).
@@ -247,19 +239,8 @@ TEST_F(MapAreaTest, UniquePeaksLieOnTheAtomsWithTheirSiteWeights) {
             if (e > 1) {
                 EXPECT_GE(Atomi.AtPosition(4, ee - 1), Atomi.AtPosition(4, ee));
             }
-            float best = 1e9f;
             std::size_t which = 0;
-            for (std::size_t a = 0; a < c.atoms.size(); ++a)
-                for (int n = 1; n <= SymmetryData.generalPositionCount; ++n) {
-                    const Vec3f y = ApplySymmetryOperator(n, static_cast<float>(c.atoms[a].x), static_cast<float>(c.atoms[a].y),
-                                                          static_cast<float>(c.atoms[a].z));
-                    Vec3f diff;
-                    const float d = ShortestDistance(y, p, diff);
-                    if (d < best) {
-                        best = d;
-                        which = a;
-                    }
-                }
+            const float best = NearestAtomImage(p, c.atoms, which);
             EXPECT_LT(best, 0.1f) << "peak " << e;
             EXPECT_FLOAT_EQ(Atomi.AtPosition(5, ee), c.weights[which]);
             seen[which] = true;

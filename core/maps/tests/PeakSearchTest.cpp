@@ -19,33 +19,20 @@ class PeakSearchTest : public MapsTest {
 protected:
     void SetUp() override {
         MapsTest::SetUp();
-        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         FourierSetup.Reset();
         PeakSearchSettings.Reset();
-        AtomCounts.Reset();
-        Atomi.AtPosition.Allocate(5, 200);
-        Atomi.AtCode.Allocate(200);
-        AtomCounts.AtomCapacity = 200;
+        AllocPeakTable(200);
     }
     void TearDown() override {
-        Atomi.AtPosition.Release();
-        Atomi.AtCode.Release();
-        AtomCounts.Reset();
+        ReleasePeakTable();
         PeakSearchSettings.Reset();
-        SetSpaceGroupTablePath("");
         MapsTest::TearDown();
     }
     // The group, the cell, the map of the atoms (B = 1.5 Å², d >= 0.9 Å) on a
     // grid of about 0.3 Å, and the search tables.
     void Prepare(const char* symbol, float a, float b, float c, float beta, const std::vector<Atom>& atoms) {
         SetCellEdges(a, b, c, 90, beta, 90);
-        SymmetryData.SetSymbol(symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0);
-        SetUpSymmetryTables();
-        metricMarker = -1;
-        SetupCellMetric();
+        InterpretGroup(symbol);
         std::vector<Op> ops;
         for (int n = 1; n <= SymmetryData.opCount; ++n) ops.push_back({SymmetryData.rot(n), SymmetryData.trans(n)});
         std::vector<Atom> cell = Expand(atoms, ops, SymmetryData.centro == 1);
@@ -102,19 +89,8 @@ TEST_F(PeakSearchTest, PeaksLieOnTheAtomsWithTheirSiteWeights) {
         for (int e = 1; e <= static_cast<int>(c.atoms.size()); ++e) {
             const auto ee = static_cast<std::size_t>(e);
             const Vec3f p(Atomi.AtPosition(1, ee), Atomi.AtPosition(2, ee), Atomi.AtPosition(3, ee));
-            float best = 1e9f;
             std::size_t which = 0;
-            for (std::size_t a = 0; a < c.atoms.size(); ++a)
-                for (int n = 1; n <= SymmetryData.generalPositionCount; ++n) {
-                    const Vec3f y = ApplySymmetryOperator(n, static_cast<float>(c.atoms[a].x), static_cast<float>(c.atoms[a].y),
-                                                          static_cast<float>(c.atoms[a].z));
-                    Vec3f diff;
-                    const float d = ShortestDistance(y, p, diff);
-                    if (d < best) {
-                        best = d;
-                        which = a;
-                    }
-                }
+            const float best = NearestAtomImage(p, c.atoms, which);
             EXPECT_LT(best, 0.1f) << "peak " << e;
             EXPECT_FLOAT_EQ(Atomi.AtPosition(5, ee), c.weights[which]);
             EXPECT_EQ(Atomi.AtCode(ee), 0);
