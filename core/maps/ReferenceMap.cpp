@@ -1,10 +1,17 @@
 #include "core/maps/ReferenceMap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/MapGrid.h"
@@ -84,6 +91,46 @@ int32_t Leggi_Mappa_Vera(int32_t kind) {
         return -1;
     }
     return 0;
+}
+
+void ZeroMapAroundAtoms(float radius, float* map) {
+    const auto& g = MapGrids.MapGrid;
+    const auto& cd = CrystalData;
+    const auto& S = SymmetryData;
+    if (map == nullptr || g[0] < 1 || g[1] < 1 || g[2] < 1 || !Atomi.Exists()) return;
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double ca = std::cos(cd.cell(4) * kRad), cb = std::cos(cd.cell(5) * kRad), cg = std::cos(cd.cell(6) * kRad);
+    const double r = radius;
+    const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns()));
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const Vec3f p(FractionalPart(Atomi.AtPosition(1, ii)), FractionalPart(Atomi.AtPosition(2, ii)), FractionalPart(Atomi.AtPosition(3, ii)));
+        for (int op = 1; op <= std::max(1, S.opCount); ++op)
+            for (int hand = 0; hand <= S.centro; ++hand)
+                for (int m = 1; m <= std::max(1, LatticeCentringCount(latticeType)); ++m) {
+                    const Vec3f y = ApplySymmetry(p, op, hand == 0 ? 1.0f : -1.0f, m);
+                    const Vec3f q(FractionalPart(y(1)), FractionalPart(y(2)), FractionalPart(y(3)));
+                    std::array<int32_t, 3> lo{}, hi{};
+                    for (int a = 0; a < 3; ++a) {
+                        const double reach = r * cd.recipCell(a + 1) * g[static_cast<std::size_t>(a)];
+                        lo[static_cast<std::size_t>(a)] = static_cast<int32_t>(std::lround(g[static_cast<std::size_t>(a)] * q(a + 1) - reach));
+                        hi[static_cast<std::size_t>(a)] = static_cast<int32_t>(std::lround(g[static_cast<std::size_t>(a)] * q(a + 1) + reach));
+                    }
+                    for (int32_t z = lo[2]; z <= hi[2]; ++z)
+                        for (int32_t yy = lo[1]; yy <= hi[1]; ++yy)
+                            for (int32_t x = lo[0]; x <= hi[0]; ++x) {
+                                const double dx = (static_cast<double>(x) / g[0] - q(1)) * cd.cell(1);
+                                const double dy = (static_cast<double>(yy) / g[1] - q(2)) * cd.cell(2);
+                                const double dz = (static_cast<double>(z) / g[2] - q(3)) * cd.cell(3);
+                                const double d2 = dx * dx + dy * dy + dz * dz + 2 * dx * dy * cg + 2 * dx * dz * cb + 2 * dy * dz * ca;
+                                if (d2 > r * r) continue;
+                                map[(static_cast<std::size_t>(PositiveModulo(z, g[2])) * static_cast<std::size_t>(g[1]) +
+                                     static_cast<std::size_t>(PositiveModulo(yy, g[1]))) *
+                                        static_cast<std::size_t>(g[0]) +
+                                    static_cast<std::size_t>(PositiveModulo(x, g[0]))] = 0.0f;
+                            }
+                }
+    }
 }
 
 } // namespace vek

@@ -31,4 +31,10 @@ int32_t Scrivi_Mappa_Vera(int32_t kind);
 // 0, or -1 after "Errore in Leggi_Mappa_Vera" when it cannot be read whole.
 int32_t Leggi_Mappa_Vera(int32_t kind);
 
+// Sets map (MapGrid, x fastest) to 0 within radius Å of every symmetry
+// image of the atoms of AtomTable. The box searched along each axis spans
+// the radius times the reciprocal length of the axis, so the sphere is
+// whole in oblique cells too.
+void ZeroMapAroundAtoms(float radius, float* map);
+
 } // namespace vek

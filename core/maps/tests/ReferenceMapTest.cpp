@@ -60,5 +60,31 @@ TEST_F(ReferenceMapTest, TheMapFileReadsBackAndAFailureLeavesTheProgramUp) {
     DataSectionContext.ProjectStem.clear();
 }
 
+TEST_F(ReferenceMapTest, ZeroingAroundAtomsClearsTheWholeSphereInAnObliqueCell) {
+    SetCellEdges(6.0f, 6.0f, 6.0f, 90, 125, 90);
+    InterpretGroup("P 1");
+    MapGrids.MapGrid = {18, 18, 18};
+    AllocMappa(1);
+    AllocPeakTable(10);
+    AtomCounts.AtomCount = 1;
+    Atomi.AtPosition(1, 1) = 0.0f; // a corner: the sphere wraps over all eight
+    Atomi.AtPosition(2, 1) = 0.0f;
+    Atomi.AtPosition(3, 1) = 0.0f;
+    Mappa.MapCurrent.fill(1.0f);
+    ZeroMapAroundAtoms(2.0f, Mappa.MapCurrent.data());
+    for (int k = 0; k < 18; ++k)
+        for (int j = 0; j < 18; ++j)
+            for (int i = 0; i < 18; ++i) {
+                Vec3f diff;
+                const bool inside = ShortestDistance(Vec3f(i / 18.0f, j / 18.0f, k / 18.0f), Vec3f(0, 0, 0), diff) <= 1.999f;
+                if (inside) {
+                    ASSERT_EQ(Mappa.MapCurrent(i, j, k), 0.0f) << i << " " << j << " " << k;
+                }
+            }
+    EXPECT_EQ(Mappa.MapCurrent(17, 17, 17), 0.0f);
+    EXPECT_EQ(Mappa.MapCurrent(9, 9, 9), 1.0f);
+    ReleasePeakTable();
+}
+
 } // namespace
 } // namespace mapstest
