@@ -165,5 +165,36 @@ TEST_F(DifferenceRun, MapAroundTheSelectedAtomFindsItsHydrogen) {
     EXPECT_LT(best, 0.3f);
 }
 
+TEST_F(DifferenceRun, ObservedFourierPeaksLieOnTheModelAtoms) {
+    // The whole model phases the data; an observed Fourier over the cell
+    // finds its 23 heavier atoms (cctbx's map of the same data puts its
+    // peaks within 0.05 Å of them).
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "full.res");
+    WriteText(dir_ / "job.vek",
+              "%job Sucrose Fourier\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\n"
+              "cont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow full.res\n%import full.res\n%end\n");
+    ASSERT_EQ(Run({"job.vek", "job.out"}), 0);
+    ASSERT_EQ(AtomCounts.AtomCount, 45);
+    std::FILE* listing = std::fopen((dir_ / "fourier.out").c_str(), "w");
+    AttachUnit(6, listing);
+    int32_t status = 0;
+    FourierFromDialog(status, {1, 5, 10, 0, -1, 33});
+    AttachUnit(6, nullptr);
+    std::fclose(listing);
+    const std::string out = ReadText(dir_ / "fourier.out");
+    EXPECT_NE(out.find(" Observed fourier"), std::string::npos);
+    // Matched peak lines: "  Qn ... <old label> <number> x y z B <distance>".
+    std::istringstream in(out.substr(out.find("Fourier peaks")));
+    std::string line;
+    std::set<std::string> found;
+    while (std::getline(in, line)) {
+        if (line.size() < 130 || line.rfind("  Q", 0) != 0) continue;
+        const std::string old(Trimmed(line.substr(73, 8)));
+        const float distance = std::stof(line.substr(line.size() - 10));
+        if (!old.empty() && old[0] != 'H' && distance < 0.1f) found.insert(old);
+    }
+    EXPECT_GE(found.size(), 22u) << out.substr(out.find("Fourier peaks"), 4000);
+}
+
 } // namespace
 } // namespace vek::testing
