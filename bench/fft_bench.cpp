@@ -152,6 +152,7 @@ void BM_SearchMapPeaks(benchmark::State& state) {
     FourierSetup.ExpectedAtoms = 200;
     FourierSetup.PeakCountTable[0] = 200;
     PeakSearchSettings.StructureSizeClass = 3;
+    PeakSearchSettings.ScanThreads = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
         int32_t reflections = 0, status = 0;
         SearchMapPeaks(1, 1, reflections, status);
@@ -165,7 +166,7 @@ void BM_SearchMapPeaks(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FillFftBox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchMapPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMapPeaks)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapToCoefficients)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoefficientsToMap)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTrip)->Arg(96)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
@@ -44,86 +47,127 @@ struct Scan {
     float mergeDistance2 = 0;
 };
 
-// The scan of the box; entries 1..count of AtomTable.
-int32_t ScanGrid(const Scan& s) {
-    auto& T = Atomi.AtPosition;
+// A grid maximum of one section: its grid point, value, fitted position
+// and the neighbours of equal value (grid points) that a stored peak may
+// already occupy.
+struct Candidate {
+    float value = 0;
+    Vec3f x{0, 0, 0};
+    std::vector<std::array<int32_t, 3>> equal;
+};
+
+// The candidates of section k at or above 0.1, in scan order (y, then x).
+std::vector<Candidate> SectionCandidates(const Scan& s, int32_t k) {
+    std::vector<Candidate> out;
     const int32_t nx = s.n[0], ny = s.n[1], nz = s.n[2];
-    auto value = [&](int32_t i, int32_t j, int32_t k) {
-        return s.map[(static_cast<std::size_t>(PositiveModulo(k, nz)) * static_cast<std::size_t>(ny) +
+    auto value = [&](int32_t i, int32_t j, int32_t kk) {
+        return s.map[(static_cast<std::size_t>(PositiveModulo(kk, nz)) * static_cast<std::size_t>(ny) +
                       static_cast<std::size_t>(PositiveModulo(j, ny))) *
                          static_cast<std::size_t>(nx) +
                      static_cast<std::size_t>(PositiveModulo(i, nx))];
     };
     const auto& st = PeakStencil.Offsets;
-    float threshold = 0.1f;
+    const bool higherRejects = PeakSearchSettings.RunKind != 5;
+    for (int32_t j = s.lo[1]; j <= s.hi[1]; ++j)
+        for (int32_t i = s.lo[0]; i <= s.hi[0]; ++i) {
+            const float r0 = value(i, j, k);
+            if (r0 < 0.1f) continue;
+            std::array<float, 19> v{};
+            Candidate c;
+            bool candidate = true;
+            for (std::size_t q = 0; q < 19 && candidate; ++q) {
+                const int32_t a = i + st[q][0], b = j + st[q][1], cc = k + st[q][2];
+                v[q] = value(a, b, cc);
+                if (q == 9) continue;
+                if (v[q] > r0 && higherRejects) candidate = false;
+                if (v[q] == r0) c.equal.push_back({PositiveModulo(a, nx), PositiveModulo(b, ny), PositiveModulo(cc, nz)});
+            }
+            if (!candidate) continue;
+            // Quadratic fit over the 19 points.
+            double s6 = 0, s12 = 0, plus[3] = {0, 0, 0}, minus[3] = {0, 0, 0};
+            for (std::size_t q = 0; q < 19; ++q) {
+                if (q == 9) continue;
+                const int nonzero = (st[q][0] != 0) + (st[q][1] != 0) + (st[q][2] != 0);
+                (nonzero == 1 ? s6 : s12) += v[q];
+                for (int a = 0; a < 3; ++a) {
+                    if (st[q][static_cast<std::size_t>(a)] == 1) plus[a] += v[q];
+                    if (st[q][static_cast<std::size_t>(a)] == -1) minus[a] += v[q];
+                }
+            }
+            const double a = (30.0 * r0 + 11.0 * s6 - 8.0 * s12) / 63.0;
+            Vec3f x(static_cast<float>(i) / nx, static_cast<float>(j) / ny, static_cast<float>(k) / nz);
+            if (std::fabs(a) >= 0.001) {
+                const auto sx = static_cast<float>((plus[0] - minus[0]) / 10.0 / a);
+                const auto sy = static_cast<float>((plus[1] - minus[1]) / 10.0 / a);
+                const auto sz = static_cast<float>((plus[2] - minus[2]) / 10.0 / a);
+                if (std::fabs(sx) < 1 && std::fabs(sy) < 1 && std::fabs(sz) < 1)
+                    x = Vec3f((i + sx) / nx, (j + sy) / ny, (k + sz) / nz);
+            }
+            c.value = r0;
+            c.x = Vec3f(FractionalPart(x(1)), FractionalPart(x(2)), FractionalPart(x(3)));
+            out.push_back(std::move(c));
+        }
+    return out;
+}
+
+// The scan of the box; entries 1..count of AtomTable. The sections are
+// searched for candidates in parallel; the candidates then meet the
+// threshold, the stored peaks and the merge one by one in scan order, so
+// the list does not depend on the number of threads.
+int32_t ScanGrid(const Scan& s) {
+    auto& T = Atomi.AtPosition;
+    const int32_t nx = s.n[0], ny = s.n[1], nz = s.n[2];
     int32_t count = 0, capacity = s.capacity;
     const int32_t columns = static_cast<int32_t>(Atomi.Columns());
     capacity = std::min(capacity, columns - 1);
     if (capacity < 1) return 0;
-    for (int32_t k = s.lo[2]; k <= s.hi[2]; ++k)
-        for (int32_t j = s.lo[1]; j <= s.hi[1]; ++j)
-            for (int32_t i = s.lo[0]; i <= s.hi[0]; ++i) {
-                const float r0 = value(i, j, k);
-                if (r0 < threshold) continue;
-                std::array<float, 19> v{};
-                bool candidate = true;
-                for (std::size_t q = 0; q < 19 && candidate; ++q) {
-                    const int32_t a = i + st[q][0], b = j + st[q][1], c = k + st[q][2];
-                    v[q] = value(a, b, c);
-                    if (q == 9) continue;
-                    if (v[q] > r0 && PeakSearchSettings.RunKind != 5) candidate = false;
-                    if (v[q] == r0) {
-                        const int32_t pa = PositiveModulo(a, nx), pb = PositiveModulo(b, ny), pc = PositiveModulo(c, nz);
-                        for (int32_t e = 1; e <= count; ++e) {
-                            const auto ee = static_cast<std::size_t>(e);
-                            if (PositiveModulo(Round(T(1, ee) * nx), nx) == pa && PositiveModulo(Round(T(2, ee) * ny), ny) == pb &&
-                                PositiveModulo(Round(T(3, ee) * nz), nz) == pc) {
-                                candidate = false;
-                                break;
-                            }
-                        }
-                    }
+    const int32_t sections = s.hi[2] - s.lo[2] + 1;
+    std::vector<std::vector<Candidate>> found(static_cast<std::size_t>(std::max(0, sections)));
+    int32_t threads = PeakSearchSettings.ScanThreads > 0 ? PeakSearchSettings.ScanThreads
+                                                        : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::clamp(threads, 1, std::max(1, std::min(sections, 8)));
+    {
+        std::atomic<int32_t> next{0};
+        auto work = [&] {
+            for (int32_t t = next++; t < sections; t = next++)
+                found[static_cast<std::size_t>(t)] = SectionCandidates(s, s.lo[2] + t);
+        };
+        std::vector<std::thread> pool;
+        for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (auto& th : pool) th.join();
+    }
+    float threshold = 0.1f;
+    for (const auto& section : found)
+        for (const Candidate& c : section) {
+            if (c.value < threshold) continue;
+            bool stored = false;
+            for (const auto& g : c.equal) {
+                for (int32_t e = 1; e <= count && !stored; ++e) {
+                    const auto ee = static_cast<std::size_t>(e);
+                    stored = PositiveModulo(Round(T(1, ee) * nx), nx) == g[0] && PositiveModulo(Round(T(2, ee) * ny), ny) == g[1] &&
+                             PositiveModulo(Round(T(3, ee) * nz), nz) == g[2];
                 }
-                if (!candidate) continue;
-                // Quadratic fit over the 19 points.
-                float sx = 0, sy = 0, sz = 0;
-                double s6 = 0, s12 = 0, plus[3] = {0, 0, 0}, minus[3] = {0, 0, 0};
-                for (std::size_t q = 0; q < 19; ++q) {
-                    if (q == 9) continue;
-                    const int nonzero = (st[q][0] != 0) + (st[q][1] != 0) + (st[q][2] != 0);
-                    (nonzero == 1 ? s6 : s12) += v[q];
-                    for (int a = 0; a < 3; ++a) {
-                        if (st[q][static_cast<std::size_t>(a)] == 1) plus[a] += v[q];
-                        if (st[q][static_cast<std::size_t>(a)] == -1) minus[a] += v[q];
-                    }
-                }
-                const double a = (30.0 * r0 + 11.0 * s6 - 8.0 * s12) / 63.0;
-                Vec3f x(static_cast<float>(i) / nx, static_cast<float>(j) / ny, static_cast<float>(k) / nz);
-                if (std::fabs(a) >= 0.001) {
-                    sx = static_cast<float>((plus[0] - minus[0]) / 10.0 / a);
-                    sy = static_cast<float>((plus[1] - minus[1]) / 10.0 / a);
-                    sz = static_cast<float>((plus[2] - minus[2]) / 10.0 / a);
-                    if (std::fabs(sx) < 1 && std::fabs(sy) < 1 && std::fabs(sz) < 1)
-                        x = Vec3f((i + sx) / nx, (j + sy) / ny, (k + sz) / nz);
-                }
-                x = Vec3f(FractionalPart(x(1)), FractionalPart(x(2)), FractionalPart(x(3)));
-                const auto slot = static_cast<std::size_t>(count + 1);
-                T(1, slot) = x(1);
-                T(2, slot) = x(2);
-                T(3, slot) = x(3);
-                T(4, slot) = r0;
-                T(5, slot) = 1.0f;
-                if (!MergeCandidate(count, s.tieOption != 1, s.mergeDistance2, PeakSearchSettings.ProjectionAxis)) continue;
-                ++count;
-                if (count >= capacity) {
-                    if (s.stopWhenFull) return count;
-                    SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, count, 4);
-                    count = std::min(count, s.keep);
-                    if (count >= 1) threshold = T(4, static_cast<std::size_t>(count)) + 0.5f;
-                    capacity = std::min(s.grownCapacity, columns - 1);
-                    if (count >= capacity) count = capacity - 1;
-                }
+                if (stored) break;
             }
+            if (stored) continue;
+            const auto slot = static_cast<std::size_t>(count + 1);
+            T(1, slot) = c.x(1);
+            T(2, slot) = c.x(2);
+            T(3, slot) = c.x(3);
+            T(4, slot) = c.value;
+            T(5, slot) = 1.0f;
+            if (!MergeCandidate(count, s.tieOption != 1, s.mergeDistance2, PeakSearchSettings.ProjectionAxis)) continue;
+            ++count;
+            if (count >= capacity) {
+                if (s.stopWhenFull) return count;
+                SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, count, 4);
+                count = std::min(count, s.keep);
+                if (count >= 1) threshold = T(4, static_cast<std::size_t>(count)) + 0.5f;
+                capacity = std::min(s.grownCapacity, columns - 1);
+                if (count >= capacity) count = capacity - 1;
+            }
+        }
     return count;
 }
 

@@ -138,5 +138,23 @@ TEST_F(PeakSearchTest, NegativePeaksFollowThePositiveOnesAndTheMapKeepsItsSign) 
     EXPECT_NE(Listing().find("PKS npic ="), std::string::npos);
 }
 
+TEST_F(PeakSearchTest, TheSameListAtAnyNumberOfThreads) {
+    Prepare("P 1 21 1", 7.3f, 6.1f, 7.5f, 103, {{0.12, 0.31, 0.27, 8}, {0.61, 0.05, 0.83, 6}, {0.33, 0.71, 0.52, 7}});
+    FourierSetup.ExpectedAtoms = 40;
+    FourierSetup.PeakCountTable[0] = 40; // ripples too: a long list
+    std::vector<float> first;
+    for (int32_t threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        PeakSearchSettings.ScanThreads = threads;
+        int32_t reflections = 0, status = 0;
+        SearchMapPeaks(1, 1, reflections, status);
+        ASSERT_EQ(status, 0);
+        const std::vector<float> list(Atomi.AtPosition.data(), Atomi.AtPosition.data() + 5 * AtomCounts.AtomCount);
+        if (first.empty()) first = list;
+        else EXPECT_EQ(list, first);
+    }
+    EXPECT_GT(first.size(), 5u * 3u);
+}
+
 } // namespace
 } // namespace mapstest
