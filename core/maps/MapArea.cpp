@@ -1,10 +1,12 @@
 #include "core/maps/MapArea.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <thread>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
@@ -298,32 +300,51 @@ int32_t ComputeMapArea(int32_t mode, int32_t nrefl, AreaMap* out) {
             sinD[static_cast<std::size_t>(kk * nd + m)] = std::sin(t);
         }
     std::vector<float> mapArea(static_cast<std::size_t>(na) * static_cast<std::size_t>(nd) * static_cast<std::size_t>(nl), 0.0f);
-    std::vector<double> part2(2 * static_cast<std::size_t>(kmax + 1) * static_cast<std::size_t>(na));
-    std::vector<double> section(static_cast<std::size_t>(na) * static_cast<std::size_t>(nd));
+    // The layers are summed in parallel, each into its own section; the
+    // scaling, statistics and listing then run layer by layer in order.
+    const std::size_t sectionSize = static_cast<std::size_t>(na) * static_cast<std::size_t>(nd);
+    std::vector<double> layers(sectionSize * static_cast<std::size_t>(nl));
+    {
+        std::atomic<int32_t> next{0};
+        auto work = [&] {
+            std::vector<double> part2(2 * static_cast<std::size_t>(kmax + 1) * static_cast<std::size_t>(na));
+            for (int32_t j = next++; j < nl; j = next++) {
+                std::fill(part2.begin(), part2.end(), 0.0);
+                for (int32_t kd = 0; kd <= kmax; ++kd)
+                    for (int32_t ka = 0; ka <= hmax; ++ka) {
+                        const std::size_t pair = static_cast<std::size_t>(kd) * static_cast<std::size_t>(hmax + 1) + static_cast<std::size_t>(ka);
+                        if (part1[pair] == 0) continue;
+                        const double* T = &part3[(static_cast<std::size_t>(j) * pairs + pair) * 4];
+                        for (int32_t i = 0; i < na; ++i) {
+                            const double c = cosA[static_cast<std::size_t>(ka * na + i)], s = sinA[static_cast<std::size_t>(ka * na + i)];
+                            double* P = &part2[2 * (static_cast<std::size_t>(kd) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i))];
+                            P[0] += c * T[0] + s * T[1];
+                            P[1] += c * T[2] + s * T[3];
+                        }
+                    }
+                double* section = &layers[static_cast<std::size_t>(j) * sectionSize];
+                std::fill(section, section + sectionSize, static_cast<double>(F.F000Half));
+                for (int32_t kd = 0; kd <= kmax; ++kd)
+                    for (int32_t m = 0; m < nd; ++m) {
+                        const double c = cosD[static_cast<std::size_t>(kd * nd + m)], s = sinD[static_cast<std::size_t>(kd * nd + m)];
+                        for (int32_t i = 0; i < na; ++i) {
+                            const double* P = &part2[2 * (static_cast<std::size_t>(kd) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i))];
+                            section[static_cast<std::size_t>(m * na + i)] += c * P[0] + s * P[1];
+                        }
+                    }
+            }
+        };
+        const int32_t threads = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, std::max(1, std::min(nl, 8)));
+        std::vector<std::thread> pool;
+        for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        work();
+        for (auto& th : pool) th.join();
+    }
+    std::vector<double> section(sectionSize);
     int32_t smallest = 9999, largest = -9999;
     for (int32_t j = 0; j < nl; ++j) {
-        std::fill(part2.begin(), part2.end(), 0.0);
-        for (int32_t kd = 0; kd <= kmax; ++kd)
-            for (int32_t ka = 0; ka <= hmax; ++ka) {
-                const std::size_t pair = static_cast<std::size_t>(kd) * static_cast<std::size_t>(hmax + 1) + static_cast<std::size_t>(ka);
-                if (part1[pair] == 0) continue;
-                const double* T = &part3[(static_cast<std::size_t>(j) * pairs + pair) * 4];
-                for (int32_t i = 0; i < na; ++i) {
-                    const double c = cosA[static_cast<std::size_t>(ka * na + i)], s = sinA[static_cast<std::size_t>(ka * na + i)];
-                    double* P = &part2[2 * (static_cast<std::size_t>(kd) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i))];
-                    P[0] += c * T[0] + s * T[1];
-                    P[1] += c * T[2] + s * T[3];
-                }
-            }
-        std::fill(section.begin(), section.end(), static_cast<double>(F.F000Half));
-        for (int32_t kd = 0; kd <= kmax; ++kd)
-            for (int32_t m = 0; m < nd; ++m) {
-                const double c = cosD[static_cast<std::size_t>(kd * nd + m)], s = sinD[static_cast<std::size_t>(kd * nd + m)];
-                for (int32_t i = 0; i < na; ++i) {
-                    const double* P = &part2[2 * (static_cast<std::size_t>(kd) * static_cast<std::size_t>(na) + static_cast<std::size_t>(i))];
-                    section[static_cast<std::size_t>(m * na + i)] += c * P[0] + s * P[1];
-                }
-            }
+        std::copy(layers.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j) * sectionSize),
+                  layers.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(j + 1) * sectionSize), section.begin());
         for (std::size_t p = 0; p < section.size(); ++p) {
             const double v = section[p];
             if (code == 5) {
