@@ -62,6 +62,17 @@ void RunFourierSynthesis(int32_t& status);
 void UserDefinedFourier(int32_t mapKind, int32_t mode, float scale, int32_t n);
 // The settings and banner of a Fourier map to the listing.
 void WriteFourierBanner(int32_t mapTypeCode);
+// Species index of a map peak that has no element yet.
+inline constexpr int32_t PeakSpeciesCode = 19;
+
+// When the user leaves the labelling of the new peaks: with flag 0 only
+// counts the new peaks still without an element (species 0 or
+// PeakSpeciesCode) and returns with that count in flag when there are any;
+// otherwise (or with flag != 0) the labelled peaks become atoms after the
+// old ones, numbered on from the highest serial of their species and named
+// by it, the others are dropped, and the bonds and 2D display follow.
+void AcceptLabelledPeaks(int32_t& flag);
+
 // Tells the peaks of AtomTable that are old atoms from the new ones, lists
 // both, offers the new ones and makes old atoms plus accepted peaks the
 // model. status: -1 no new peak, 1 none accepted, else unchanged.

@@ -74,6 +74,7 @@ struct FourierSettingsBlock {
     Vec3f RegionCentre{0, 0, 0};
     int32_t SelectedAtom = 0;
     int32_t NewPeaks = 0;         // new peaks to propose
+    float OccupancyScale = 1.0f;  // occupancy of the first accepted peak of a difference map
     void Reset() { *this = FourierSettingsBlock{}; }
 };
 extern FourierSettingsBlock FourierSettings;

@@ -17,6 +17,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/fourier/FourierProcedure.h"
 #include "core/maps/FourierSetup.h"
+#include "core/maps/MapArea.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
@@ -166,6 +167,50 @@ TEST_F(PeakSelectionTest, NoNewPeakKeepsTheOldModel) {
     ASSERT_EQ(AtomCounts.AtomCount, 2);
     EXPECT_EQ(Trimmed(Atomi.AtLabel.Get(2)), "O1");
     EXPECT_EQ(Atomi.AtCode(2), 60000);
+}
+
+TEST_F(PeakSelectionTest, LabelledPeaksBecomeAtomsNumberedOnByTheirSpecies) {
+    auto& cd = CrystalData;
+    cd.nSpecies = 2;
+    cd.speciesSymbol(1) = "C   ";
+    cd.speciesZ(1) = 6;
+    cd.speciesSymbol(2) = "O   ";
+    cd.speciesZ(2) = 8;
+    ReflectionCounts.WilsonB = 2.5f;
+    AtomArray atoms = {At("C1", 0.1f, 0.1f, 0.1f), At("C2", 0.2f, 0.2f, 0.2f), At("O1", 0.3f, 0.3f, 0.3f),
+                       At("Q1", 0.5f, 0.5f, 0.5f), At("Q2", 0.6f, 0.6f, 0.6f), At("Q3", 0.7f, 0.7f, 0.7f)};
+    const int32_t codes[] = {10001, 10002, 20001, 10000, 0, 10000};
+    const float heights[] = {60000, 60000, 80000, 50, 40, 25};
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        atoms[i].SpeciesCode = codes[i];
+        atoms[i].ZCode = heights[i];
+    }
+    SyncMainModelToCore(atoms, {});
+    for (std::size_t i = 1; i <= 3; ++i) Atomi.AtLabelNumber(i) = i == 3 ? 1 : static_cast<int32_t>(i);
+    ModelAtomsBeforeFourier = 3;
+    FourierSettings.MapKind = 3;
+    FourierSettings.OccupancyScale = 0.8f;
+    // The check: one new peak still has no element; nothing changes.
+    int32_t flag = 0;
+    AcceptLabelledPeaks(flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(AtomCounts.AtomCount, 6);
+    EXPECT_EQ(ModelAtomsBeforeFourier, 3);
+    // Discarding it: the two carbon peaks become C3 and C4.
+    flag = -1;
+    AcceptLabelledPeaks(flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(ModelAtomsBeforeFourier, 0);
+    ASSERT_EQ(AtomCounts.AtomCount, 5);
+    EXPECT_EQ(Trimmed(Atomi.AtLabel.Get(4)), "C3");
+    EXPECT_EQ(Trimmed(Atomi.AtLabel.Get(5)), "C4");
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 5), 0.7f);
+    EXPECT_FLOAT_EQ(Atomi.AtOccupancy(4), 0.8f);         // the first new peak: the scale
+    EXPECT_FLOAT_EQ(Atomi.AtOccupancy(5), 0.8f * 0.5f);  // 25 / 50 of it
+    EXPECT_FLOAT_EQ(Atomi.AtBiso(4), 2.5f);
+    EXPECT_EQ(Atomi.AtLabelNumber(5), 4);
+    ReflectionCounts.WilsonB = 0;
+    FourierSettings.Reset();
 }
 
 } // namespace
