@@ -211,14 +211,22 @@ void FourierFromCoefficients(const CoefficientList& list, Grid3& map, ComplexGri
     const int32_t hx = nx / 2 + 1;
     std::complex<float>* c = box.data();
     box.fill({0.0f, 0.0f});
+    int64_t outside = 0;
     for (int32_t i = 1; i <= list.Count; ++i) {
         const std::size_t ii = static_cast<std::size_t>(i);
         const float a = list.A(ii), b = list.B(ii);
         if (std::fabs(a) < 1.0e-5f && std::fabs(b) < 1.0e-5f) continue;
         const int32_t h = list.Hkl(1, ii), k = list.Hkl(2, ii), l = list.Hkl(3, ii);
+        if (2 * std::abs(h) > nx || 2 * std::abs(k) > ny || 2 * std::abs(l) > nz) {
+            ++outside;
+            continue;
+        }
         if (h >= 0) BoxAt(c, hx, ny, nz, h, k, l) = {a, -b};
         if (-h >= 0) BoxAt(c, hx, ny, nz, -h, -k, -l) = {a, b};
     }
+    if (outside > 0)
+        WriteListing(" " + std::to_string(outside) + " coefficients beyond the map grid " + std::to_string(nx) + " x " +
+                     std::to_string(ny) + " x " + std::to_string(nz) + " were left out of the map");
     c[0] = {MapGridInputs.F000, 0.0f};
     ExecuteFftPlan(nx, ny, nz, plans.ComplexToReal);
 }
