@@ -1,6 +1,26 @@
 // Time of the 3D transforms of a 96 x 96 x 96 map through the FFT plan
-// service: forward r2c, backward c2r, and the pair as a map cycle does it.
+// service: forward r2c, backward c2r, and the pair as a map cycle does it;
+// the filling of the map box from the unique reflections with the
+// transform (to compare with the plain backward transform), and the peak
+// search in grid points per second.
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/Seminvariants.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryApplication.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/Maps.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/Riflessi.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/MapGrid.h"
+#include "core/maps/PeakSearch.h"
 #include "core/util/Fft.h"
+#include "core/util/Listing.h"
+
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -70,8 +90,83 @@ void BM_Planning(benchmark::State& state) {
     }
 }
 
+// P 1 21 1, a 96^3 grid and the unique reflections of |h|, |k|, |l| <= 30
+// (about 27,000) with amplitudes and phases.
+struct BoxSetUp {
+    vek::Array1<float> amp;
+    vek::Array1<int32_t> phase;
+    int32_t n = 0;
+    BoxSetUp() {
+        using namespace vek;
+        static std::FILE* sink = std::fopen("/dev/null", "w");
+        AttachUnit(6, sink);
+        float cell[13] = {20, 22, 24, 90, 100, 90};
+        SetCell(cell);
+        SetSpaceGroupTablePath(std::string(VEK_DATA_BUILD_DIR) + "/Vek.spg");
+        SymmetryData.SetSymbol("P 1 21 1");
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        SetUpSymmetryTables();
+        MapGrids.MapGrid = {96, 96, 96};
+        AllocMappa(2);
+        AllocMappa(1);
+        std::vector<std::array<int, 3>> hkl;
+        for (int h = 0; h <= 30; ++h)
+            for (int k = 0; k <= 30; ++k)
+                for (int l = -30; l <= 30; ++l)
+                    if (h > 0 || l > 0 || (l == 0 && k > 0)) hkl.push_back({h, k, l});
+        n = static_cast<int32_t>(hkl.size());
+        if (Riflessi.hkl.allocated()) Riflessi.hkl.Release();
+        Riflessi.hkl.Allocate(3, n);
+        amp.assign(static_cast<std::size_t>(n));
+        phase.assign(static_cast<std::size_t>(n));
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, ii) = hkl[ii - 1][c - 1];
+            amp(ii) = 100.0f / (1.0f + static_cast<float>(i % 97));
+            phase(ii) = (i * 37) % 360;
+        }
+    }
+};
+
+void BM_FillFftBox(benchmark::State& state) {
+    BoxSetUp s;
+    for (auto _ : state) {
+        vek::FillFftBox(s.amp, s.phase, s.n, 0, vek::Mappa.MapCurrent, vek::MapFftPlans.Main);
+        benchmark::DoNotOptimize(vek::Mappa.MapCurrent.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(s.n));
+}
+
+void BM_SearchMapPeaks(benchmark::State& state) {
+    using namespace vek;
+    BoxSetUp s;
+    FillFftBox(s.amp, s.phase, s.n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    const std::vector<float> map(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size());
+    Atomi.AtPosition.Allocate(5, 2000);
+    Atomi.AtCode.Allocate(2000);
+    AtomCounts.AtomCapacity = 2000;
+    MapModule.MapGridMode = 1;
+    int32_t control = 0;
+    SetUpFourier(control);
+    FourierSetup.ExpectedAtoms = 200;
+    FourierSetup.PeakCountTable[0] = 200;
+    PeakSearchSettings.StructureSizeClass = 3;
+    PeakSearchSettings.ScanThreads = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        int32_t reflections = 0, status = 0;
+        SearchMapPeaks(1, 1, reflections, status);
+        benchmark::DoNotOptimize(AtomCounts.AtomCount);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(map.size()));
+    Atomi.AtPosition.Release();
+    Atomi.AtCode.Release();
+}
+
 } // namespace
 
+BENCHMARK(BM_FillFftBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchMapPeaks)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapToCoefficients)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoefficientsToMap)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoundTrip)->Arg(96)->Unit(benchmark::kMillisecond);

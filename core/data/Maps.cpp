@@ -2,6 +2,14 @@
 #include "core/data/Maps.h"
 
 #include "core/data/ModelCounts.h"
+#include "core/util/Errors.h"
+#include "core/util/Listing.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
 
 namespace vek {
 
@@ -31,6 +39,20 @@ void AllocMappa(int32_t mode) {
     MappaSet& m = Mappa;
     const auto& g = MapGrids.MapGrid;
     if (mode == 1) {
+        // The size in 64 bits, refused before anything is allocated when
+        // the arrays cannot be indexed or would not fit in memory.
+        const int64_t points = static_cast<int64_t>(std::max(g[0], 0)) * std::max(g[1], 0) * std::max(g[2], 0);
+        const int64_t half = static_cast<int64_t>(std::max(g[0], 0) / 2 + 1) * std::max(g[1], 0) * std::max(g[2], 0);
+        const double bytes = 4.0 * 4.0 * static_cast<double>(points) + 8.0 * static_cast<double>(half);
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        const double memory = pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0.0;
+        if (points > std::numeric_limits<int32_t>::max() || (memory > 0.0 && bytes > memory)) {
+            const std::string text = "Map grid " + std::to_string(g[0]) + " x " + std::to_string(g[1]) + " x " +
+                                     std::to_string(g[2]) + " (" + std::to_string(points) +
+                                     " points) is too large for the map arrays";
+            WriteListing(" " + text);
+            throw ProcedureError(text);
+        }
         int st = AllocReal(m.MapCurrent, g);
         st |= AllocReal(m.MapSecond, g);
         st |= AllocReal(m.MapThird, g);

@@ -2,6 +2,9 @@
 #include "core/maps/FftBox.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
@@ -10,6 +13,7 @@
 #include "core/data/Riflessi.h"
 #include "core/maps/MapGrid.h"
 #include "core/util/Errors.h"
+#include "core/util/Listing.h"
 
 namespace vek {
 
@@ -66,7 +70,7 @@ void EnsurePlans(float* map, std::complex<float>* box, const std::array<int32_t,
 }
 
 // Element (h, k, l) of a box of hx x ny x nz; a first index beyond nx/2
-// never comes from a grid chosen here.
+// never reaches here (the callers leave such terms out).
 std::complex<float>& BoxAt(std::complex<float>* box, int32_t hx, int32_t ny, int32_t nz, int32_t h, int32_t k,
                            int32_t l) {
     if (h >= hx) h %= hx;
@@ -86,6 +90,25 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
     const int32_t hx = g[0] / 2 + 1;
     std::complex<float>* box = Mappa.MapTransform.data();
     Mappa.MapTransform.fill({0.0f, 0.0f});
+    // An index beyond half the grid along any axis would land on another
+    // index's element: such terms are left out, counted and reported.
+    auto inside = [&g](const Vec3i& e) {
+        return 2 * std::abs(e(1)) <= g[0] && 2 * std::abs(e(2)) <= g[1] && 2 * std::abs(e(3)) <= g[2];
+    };
+    int64_t outside = 0;
+    // Translations in 1/24 take their phase shifts from a table of the 24
+    // values; any other translation is computed.
+    std::array<std::complex<float>, 24> shifts{};
+    for (int q = 0; q < 24; ++q) shifts[static_cast<std::size_t>(q)] = CosSin(static_cast<float>(-2.0 * M_PI * q / 24.0));
+    std::vector<Vec3i> t24(static_cast<std::size_t>(std::max(0, S.opCount) + 1));
+    std::vector<bool> exact(t24.size(), true);
+    for (int j = 1; j <= S.opCount; ++j) {
+        for (int c = 1; c <= 3; ++c) {
+            const double t = static_cast<double>(S.trans(j)(c)) * 24.0;
+            t24[static_cast<std::size_t>(j)](c) = static_cast<int>(std::lround(t));
+            if (std::fabs(t - std::round(t)) > 1e-3) exact[static_cast<std::size_t>(j)] = false;
+        }
+    }
     for (int32_t i = 1; i <= n; ++i) {
         Vec3i h;
         float a = 0.0f, b = 0.0f;
@@ -93,13 +116,28 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
         const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
         for (int j = 1; j <= S.opCount; ++j) {
             const Vec3i e = ImageOfIndex(h, S.rot(j));
-            const std::complex<float> r = CosSin(ImagePhaseShift(hf, S.trans(j)));
+            if (!inside(e)) {
+                ++outside;
+                continue;
+            }
+            const auto jj = static_cast<std::size_t>(j);
+            std::complex<float> r;
+            if (exact[jj]) {
+                const Vec3i& t = t24[jj];
+                const int q = ((h(1) * t(1) + h(2) * t(2) + h(3) * t(3)) % 24 + 24) % 24;
+                r = shifts[static_cast<std::size_t>(q)];
+            } else {
+                r = CosSin(ImagePhaseShift(hf, S.trans(j)));
+            }
             const float a2 = a * r.real() - b * r.imag(), b2 = a * r.imag() + b * r.real();
             if (e(1) >= 0) BoxAt(box, hx, g[1], g[2], e(1), e(2), e(3)) = {a2, -b2};
             if (-e(1) >= 0) BoxAt(box, hx, g[1], g[2], -e(1), -e(2), -e(3)) = {a2, b2};
         }
     }
     box[0] = {EdmControl.FZero, 0.0f};
+    if (outside > 0)
+        WriteListing(" " + std::to_string(outside) + " symmetry equivalents beyond the map grid " + std::to_string(g[0]) + " x " +
+                     std::to_string(g[1]) + " x " + std::to_string(g[2]) + " were left out of the map");
     ExecuteFftPlan(g[0], g[1], g[2], plans.ComplexToReal);
 }
 
@@ -123,7 +161,15 @@ void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, 
         static_cast<std::size_t>(n) > phases.size() || static_cast<int64_t>(n) > R.Capacity())
         VEK_PROGRAMMING_ERROR("FillFftBox");
     EnsureMapPlans(map, plans);
-    const float degToRad = static_cast<float>(M_PI / 180.0);
+    // Whole-degree phases: cos and sin from a table of the 360 values.
+    static const std::array<std::complex<float>, 360> kDegrees = [] {
+        std::array<std::complex<float>, 360> t{};
+        for (int d = 0; d < 360; ++d) {
+            const float phi = static_cast<float>(d) * static_cast<float>(M_PI / 180.0);
+            t[static_cast<std::size_t>(d)] = {std::cos(phi), std::sin(phi)};
+        }
+        return t;
+    }();
     ExpandAndTransform(
         n,
         [&](int32_t i, Vec3i& h, float& a, float& b) {
@@ -132,9 +178,9 @@ void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, 
             a = f;
             b = 0.0f;
             if (phaseless == 0) {
-                const float phi = static_cast<float>(phases(ii)) * degToRad;
-                a = f * std::cos(phi);
-                b = f * std::sin(phi);
+                const std::complex<float> c = kDegrees[static_cast<std::size_t>(PositiveModulo(phases(ii), 360))];
+                a = f * c.real();
+                b = f * c.imag();
             }
             h = Vec3i{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
         },
@@ -166,14 +212,22 @@ void FourierFromCoefficients(const CoefficientList& list, Grid3& map, ComplexGri
     const int32_t hx = nx / 2 + 1;
     std::complex<float>* c = box.data();
     box.fill({0.0f, 0.0f});
+    int64_t outside = 0;
     for (int32_t i = 1; i <= list.Count; ++i) {
         const std::size_t ii = static_cast<std::size_t>(i);
         const float a = list.A(ii), b = list.B(ii);
         if (std::fabs(a) < 1.0e-5f && std::fabs(b) < 1.0e-5f) continue;
         const int32_t h = list.Hkl(1, ii), k = list.Hkl(2, ii), l = list.Hkl(3, ii);
+        if (2 * std::abs(h) > nx || 2 * std::abs(k) > ny || 2 * std::abs(l) > nz) {
+            ++outside;
+            continue;
+        }
         if (h >= 0) BoxAt(c, hx, ny, nz, h, k, l) = {a, -b};
         if (-h >= 0) BoxAt(c, hx, ny, nz, -h, -k, -l) = {a, b};
     }
+    if (outside > 0)
+        WriteListing(" " + std::to_string(outside) + " coefficients beyond the map grid " + std::to_string(nx) + " x " +
+                     std::to_string(ny) + " x " + std::to_string(nz) + " were left out of the map");
     c[0] = {EdmControl.FZero, 0.0f};
     ExecuteFftPlan(nx, ny, nz, plans.ComplexToReal);
 }

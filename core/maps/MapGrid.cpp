@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
+#include <string>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
@@ -191,19 +195,22 @@ void FitGridToSymmetry(float& d) {
     for (int axis = 1; axis <= 3; ++axis) {
         const double q = d > 0.0f ? std::trunc(static_cast<double>(cell(axis) / d)) : kMaxAxisPoints;
         const int32_t n0 = perElement * static_cast<int32_t>(std::clamp(q, 0.0, kMaxAxisPoints)) + 1;
-        // Each screw or glide translation t along the axis needs a
-        // multiple of 1/t points; odd multiples are doubled.
+        // Each screw, glide or centring translation p/q along the axis
+        // needs a multiple of q points; odd multiples are doubled.
         int32_t m = 2;
-        for (int j = 1; j <= S.opCount; ++j) {
-            const float t = S.trans(j)(axis);
-            if (t != 0.0f) m = std::max(m, static_cast<int32_t>(std::lround(1.0 / static_cast<double>(t))));
-        }
+        auto need = [&m](float t) {
+            const int n24 = TranslationIn24(static_cast<double>(t));
+            if (n24 != 0) m = std::lcm(m, 24 / std::gcd(n24, 24));
+        };
+        for (int j = 1; j <= S.opCount; ++j) need(S.trans(j)(axis));
+        for (int c = 1; c <= LatticeCentringCount(latticeType); ++c) need(LatticeCentringVector(latticeType, c)(axis));
         if (m % 2 != 0) m *= 2;
         divisor[static_cast<std::size_t>(axis - 1)] = m;
         g[static_cast<std::size_t>(axis - 1)] = FftFriendlyMultiple(n0, m).Size;
     }
+    // An axis without a size, or with one the translations do not divide.
     int32_t misfit = 0;
-    for (std::size_t i = 0; i < 3; ++i) misfit += g[i] % divisor[i];
+    for (std::size_t i = 0; i < 3; ++i) misfit += (g[i] < 1 || g[i] % divisor[i] != 0) ? 1 : 0;
     if (misfit != 0) WriteListing(" GRID does not fit symmetry restrictions");
 }
 
@@ -248,6 +255,19 @@ float FractionalPart(float x) {
     float f = x - std::trunc(x);
     if (f < 0.0f) f += 1.0f;
     return f;
+}
+
+float SiteWeight(const Vec3f& x, int mode) {
+    const auto& S = SymmetryData;
+    if ((1 + S.centro) * S.opCount * LatticeCentringCount(latticeType) == 1) return 1.0f;
+    SiteSymmetryList list;
+    std::array<float, 11> in{}, out{};
+    std::array<int, 10> codes{};
+    in[0] = x(1);
+    in[1] = x(2);
+    in[2] = x(3);
+    SpecialPositionConstraints(list, in, out, codes, std::string(), 0, 0, mode);
+    return out[10] > 0 ? out[10] : 1.0f;
 }
 
 float MetricDot(const Vec3f& x, const Vec3f& y, const Mat3f& g) {

@@ -92,6 +92,9 @@ int32_t WrapGridIndex(int32_t i, int32_t n);
 int32_t PositiveModulo(int32_t i, int32_t n);
 // x - trunc(x), plus 1 when negative.
 float FractionalPart(float x);
+// 1/m, m the multiplicity of the site x in the current group (1 when the
+// group has a single position); mode as SpecialPositionConstraints.
+float SiteWeight(const Vec3f& x, int mode = 1);
 // x^T G y.
 float MetricDot(const Vec3f& x, const Vec3f& y, const Mat3f& g);
 // Replaces x by its lattice image x + (i, j, k), i, j, k in -2..2, nearest

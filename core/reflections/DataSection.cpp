@@ -1,3 +1,4 @@
+#include "core/maps/ShellStatistics.h"
 #include "core/reflections/DataSection.h"
 
 #include "core/reflections/DataSearch.h"
@@ -276,8 +277,7 @@ void RunDataSectionSteps(const std::vector<std::string>& directives, int& status
         if (status < 0) return;
         C.PhasesPresent = 1;
         SaveReflectionCounts();
-        WriteListing("");
-        WriteListing(" The R statistics by resolution shells of the known phases are not available in this build.");
+        StatErre_perShell(C.nrefl);
     }
     if (S.PhaseMode == 1) {
         LoadReflectionArrays(status, 1);

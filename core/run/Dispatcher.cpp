@@ -1,5 +1,6 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
+#include "core/fourier/FourierProcedure.h"
 #include "core/model/Display2D.h"
 #include "core/data/Riflessi.h"
 #include "core/data/CurrentModel.h"
@@ -221,7 +222,15 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
         InitialPhasingAndExtension(0, status);
         return;
-    case SecDifference: NotAvailable("Difference Fourier", status); return;
+    case SecDifference: {
+        if (!FourierServices.WriteRoutineBanner) FourierServices.WriteRoutineBanner = WriteRoutineBanner;
+        int st = 0;
+        DifferenceFourier(st);
+        // No new peak, or none accepted, leaves the model as it was: the
+        // run goes on.
+        status = st == -1 || st == 1 ? 0 : st;
+        return;
+    }
     case SecRecover: NotAvailable("Recovery", status); return;
     case SecLigand: NotAvailable("Ligand", status); return;
     case SecDedm: NotAvailable("EDM / DEDM", status); return;

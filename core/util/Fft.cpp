@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/util/Errors.h"
+
 namespace vek {
 
 GpuInfoBlock GpuInfo;
@@ -26,9 +28,10 @@ void Store(FftPlanHandle& handle, fftwf_plan plan) {
             NullHandler()();
             std::abort();
         }
+        // The procedure that asked for the plan ends; the program stays up.
         std::fputs("Null plan\n", stderr);
         std::fflush(stderr);
-        std::exit(1);
+        throw ProcedureError("Null plan");
     }
     static_assert(sizeof(fftwf_plan) <= sizeof(FftPlanHandle));
     handle = static_cast<FftPlanHandle>(reinterpret_cast<std::intptr_t>(plan));

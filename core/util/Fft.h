@@ -93,8 +93,9 @@ struct GpuInfoBlock {
 extern GpuInfoBlock GpuInfo;
 
 // What happens when FFTW makes no plan. Production writes "Null plan" on
-// standard error and ends the process with status 1; a test installs a
-// handler that throws. The handler must not return.
+// standard error and throws ProcedureError("Null plan"): the procedure
+// ends, the program stays up. A test may install a handler of its own,
+// which must not return.
 using NullFftPlanHandler = std::function<void()>;
 void SetNullFftPlanHandler(NullFftPlanHandler handler);
 

@@ -16,6 +16,7 @@
 #include "gui/toolkit/TextEditor.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/PeakListDialog.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/UpdateCheck.h"
 
@@ -129,6 +130,7 @@ void RegisterWorkbenchShell() {
     ShellServices.MessageDialog = MessageBox;
     ShellServices.FindPixmapFile = FindPixmapFile;
     ShellServices.SaveAsSelector = SaveAs;
+    FourierServices.PeakSelectionDialog = RunPeakListDialog;
 }
 
 } // namespace vek

@@ -3,6 +3,12 @@
 #include "core/data/Maps.h"
 #include "core/data/ModelCounts.h"
 #include "TestSupport.h"
+#include "core/util/Errors.h"
+#include "core/util/Listing.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace vek {
 namespace {
@@ -43,6 +49,28 @@ TEST_F(MapsTest, RealAndTransformGridExtents) {
         Mappa.MapTransform(half - 1, 5, 4) = {1.0f, 2.0f};
         AllocMappa(2);
     }
+}
+
+TEST_F(MapsTest, GridsTooLargeAreRefusedBeforeAllocating) {
+    // 1000^3 points would take 20 GB in the five arrays; 2000^3 cannot be
+    // indexed at all. Neither allocates anything, and the program stays up.
+    std::FILE* listing = std::tmpfile();
+    AttachUnit(6, listing);
+    for (int32_t n : {2000, 1000}) {
+        SCOPED_TRACE(n);
+        MapGrids.MapGrid = {n, n, n};
+        if (n == 1000 && sysconf(_SC_PHYS_PAGES) * static_cast<double>(sysconf(_SC_PAGESIZE)) > 2.0e10) continue;
+        EXPECT_THROW(AllocMappa(1), ProcedureError);
+        EXPECT_FALSE(Mappa.MapCurrent.allocated());
+        EXPECT_FALSE(Mappa.MapTransform.allocated());
+    }
+    std::fflush(listing);
+    std::rewind(listing);
+    char buf[256] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, listing), nullptr);
+    EXPECT_STREQ(buf, " Map grid 2000 x 2000 x 2000 (8000000000 points) is too large for the map arrays\n");
+    AttachUnit(6, nullptr);
+    std::fclose(listing);
 }
 
 TEST_F(MapsTest, MappaClearsAndDropsPlansAtEveryCall) {

@@ -302,3 +302,31 @@ TEST_F(FftBoxTest, CoefficientSynthesisOnTheCallersGrid) {
 }
 
 } // namespace
+
+namespace {
+
+// A term whose index lies beyond half the grid would fold onto another
+// index's element: it is left out of the map, counted and reported once.
+TEST_F(FftBoxTest, IndicesBeyondTheGridAreLeftOutAndReported) {
+    Prepare(kStructures[2], 2, 5); // P21
+    const int32_t n = static_cast<int32_t>(unique_.size());
+    FillFftBox(amp_, phase_, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    const std::vector<float> inside(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size());
+    const int32_t nx = MapGrids.MapGrid[0];
+    std::vector<Vec3i> more = unique_;
+    more.push_back({nx / 2 + 1, 1, 0});
+    more.push_back({nx - 1, 0, 0});
+    std::vector<std::complex<double>> f;
+    Array1<float> amp;
+    Array1<int32_t> phase;
+    LoadReflections(more, f, cell_, amp, phase);
+    amp(amp.size() - 1) = amp(amp.size()) = 500.0f;
+    FillFftBox(amp, phase, n + 2, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    float worst = 0;
+    for (std::size_t i = 0; i < inside.size(); ++i) worst = std::max(worst, std::fabs(inside[i] - Mappa.MapCurrent.data()[i]));
+    EXPECT_LT(worst, 1e-3f);
+    // Each of the two reflections has two equivalents in P21.
+    EXPECT_NE(Listing().find(" 4 symmetry equivalents beyond the map grid"), std::string::npos) << Listing();
+}
+
+} // namespace

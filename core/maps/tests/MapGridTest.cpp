@@ -199,6 +199,26 @@ TEST_F(GridTest, SymmetryFitHonoursScrewAxes) {
     EXPECT_EQ(Listing().find("GRID does not fit"), std::string::npos);
 }
 
+TEST_F(GridTest, SymmetryFitCountsCentringTranslations) {
+    // n0 = 31 on every axis: 32 without a centring; the R centring
+    // (2/3, 1/3, 1/3) needs multiples of 3 (doubled to 6): 36.
+    struct Case {
+        int lattice;
+        std::array<int32_t, 3> grid;
+    } cases[] = {{1, {32, 32, 32}}, {7, {36, 36, 36}}, {5, {32, 32, 32}}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.lattice);
+        SetCellEdges(15.2f, 15.2f, 15.2f, 90, 90, 120);
+        SetOperators(OpsP1(), 0);
+        latticeType = t.lattice;
+        float d = 1.0f;
+        FitGridToSymmetry(d);
+        EXPECT_EQ(Grid(), t.grid);
+    }
+    latticeType = 1;
+    EXPECT_EQ(Listing().find("GRID does not fit"), std::string::npos);
+}
+
 TEST_F(GridTest, FriendlyMultipleAndItsLimits) {
     EXPECT_EQ(FftFriendlyMultiple(41, 6).Size, 42);
     EXPECT_EQ(FftFriendlyMultiple(41, 6).Cost, 42 * 12);

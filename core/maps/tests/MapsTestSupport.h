@@ -14,10 +14,16 @@
 #include <vector>
 
 #include "core/crystal/CellSetup.h"
+#include "core/crystal/Seminvariants.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/EdmControl.h"
+#include "core/data/Atomi.h"
 #include "core/data/Maps.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
@@ -25,6 +31,7 @@
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/Summary.h"
 #include "core/util/Errors.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 
@@ -78,6 +85,18 @@ inline void SetCellEdges(float a, float b, float c, float alpha = 90, float beta
     SetCell(p);
 }
 
+// The group of a symbol from the installation's table, with its real
+// symmetry tables and the metric of the current cell.
+inline void InterpretGroup(const char* symbol) {
+    SymmetryData.SetSymbol(symbol);
+    int status = 0;
+    InterpretSpaceGroupSymbol(status);
+    ASSERT_EQ(status, 0) << symbol;
+    SetUpSymmetryTables();
+    metricMarker = -1;
+    SetupCellMetric();
+}
+
 // Every block the map routines read, at its start value; the listing goes
 // to a scratch file.
 class MapsTest : public ::testing::Test {
@@ -94,6 +113,7 @@ protected:
         EdmControl.Reset();
         MapGrids.Reset();
         ThrowOnFatalStop();
+        SetSpaceGroupTablePath(std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
         listing_ = std::tmpfile();
         AttachUnit(6, listing_);
     }
@@ -107,6 +127,7 @@ protected:
             if (a->allocated()) a->Release();
         AttachUnit(6, nullptr);
         std::fclose(listing_);
+        SetSpaceGroupTablePath("");
         SetFatalStopHandler({});
     }
     std::string Listing() const {
@@ -196,6 +217,36 @@ inline void LoadReflections(const std::vector<Vec3i>& hkl, std::vector<std::comp
         amp(i + 1) = static_cast<float>(std::abs(f[i]));
         phase(i + 1) = WholeDegrees(f[i]);
     }
+}
+
+// Distance (Å) from p to the nearest image of the atoms; which receives
+// the index of that atom.
+inline float NearestAtomImage(const Vec3f& p, const std::vector<Atom>& atoms, std::size_t& which) {
+    float best = 1e9f;
+    for (std::size_t a = 0; a < atoms.size(); ++a)
+        for (int n = 1; n <= SymmetryData.generalPositionCount; ++n) {
+            const Vec3f y = ApplySymmetryOperator(n, static_cast<float>(atoms[a].x), static_cast<float>(atoms[a].y),
+                                                  static_cast<float>(atoms[a].z));
+            Vec3f diff;
+            const float d = ShortestDistance(y, p, diff);
+            if (d < best) {
+                best = d;
+                which = a;
+            }
+        }
+    return best;
+}
+
+// The atom table as a peak list of n entries, and its release.
+inline void AllocPeakTable(int n) {
+    Atomi.AtPosition.Allocate(5, n);
+    Atomi.AtCode.Allocate(n);
+    AtomCounts.AtomCapacity = n;
+}
+inline void ReleasePeakTable() {
+    if (Atomi.AtPosition.allocated()) Atomi.AtPosition.Release();
+    if (Atomi.AtCode.allocated()) Atomi.AtCode.Release();
+    AtomCounts.Reset();
 }
 
 } // namespace mapstest

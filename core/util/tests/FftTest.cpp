@@ -1,3 +1,4 @@
+#include "core/util/Errors.h"
 #include "core/util/Fft.h"
 
 #include <fftw3.h>
@@ -117,13 +118,13 @@ TEST(Fft, NullPlanGoesThroughTheReplaceableStop) {
     SetNullFftPlanHandler(nullptr);
 }
 
-TEST(FftDeathTest, NullPlanEndsTheProcessWithStatusOne) {
+TEST(Fft, NullPlanEndsTheProcedureNotTheProgram) {
     std::vector<float> r(11 * 13 * 19);
     std::vector<std::complex<float>> c(6 * 13 * 19);
-    EXPECT_EXIT(
-        {
-            FftPlanHandle h = 0;
-            PlanFftComplexToReal3D(h, 11, 13, 19, c.data(), r.data(), FFTW_WISDOM_ONLY | FFTW_EXHAUSTIVE);
-        },
-        testing::ExitedWithCode(1), "^Null plan\n$");
+    FftPlanHandle h = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(PlanFftComplexToReal3D(h, 11, 13, 19, c.data(), r.data(), FFTW_WISDOM_ONLY | FFTW_EXHAUSTIVE),
+                 ProcedureError);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Null plan\n");
+    EXPECT_EQ(h, 0);
 }
