@@ -1,0 +1,278 @@
+#include "DensityTestSupport.h"
+
+#include <cmath>
+#include <random>
+
+#include "core/density/LineFit.h"
+#include "core/density/SigmaACycles.h"
+#include "core/reflections/SigmaAShells.h"
+#include "core/util/MathHelpers.h"
+
+namespace densitytest {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Reflections of a random P1 model of equal point atoms in a cubic cell,
+// observed from the true positions and calculated from positions moved by
+// random errors of r.m.s. length rmsShift (Å).
+struct ModelData {
+    int n = 0;
+    float meanShift2 = 0; // <dr^2>
+    Array1<float> fo, sig, eo, eps, fc, fomInit, sigmaWeight, fomComb, shellD, arg, s, w;
+    Array1<int32_t> code, phRef, phCur, phInit;
+};
+
+ModelData RandomModel(int atoms, float cell, float dmin, float rmsShift, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::normal_distribution<double> g(0, rmsShift / std::sqrt(3.0));
+    std::vector<std::array<double, 3>> xt, xc;
+    double d2 = 0;
+    for (int a = 0; a < atoms; ++a) {
+        std::array<double, 3> p{u(gen), u(gen), u(gen)}, q = p;
+        for (double& c : q) {
+            const double shift = g(gen);
+            d2 += shift * shift;
+            c += shift / cell;
+        }
+        xt.push_back(p), xc.push_back(q);
+    }
+    ModelData m;
+    m.meanShift2 = static_cast<float>(d2 / atoms);
+    const int hmax = static_cast<int>(cell / dmin);
+    struct R { int h, k, l; };
+    std::vector<R> list;
+    for (int h = 0; h <= hmax; ++h)
+        for (int k = -hmax; k <= hmax; ++k)
+            for (int l = -hmax; l <= hmax; ++l) {
+                if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
+                const double ss = (h * h + k * k + l * l) / double(cell * cell);
+                if (ss * dmin * dmin <= 1.0) list.push_back({h, k, l});
+            }
+    const int n = static_cast<int>(list.size());
+    m.n = n;
+    for (auto* a : {&m.fo, &m.sig, &m.eo, &m.eps, &m.fc, &m.fomInit, &m.sigmaWeight, &m.fomComb, &m.shellD, &m.arg, &m.s, &m.w})
+        a->assign(static_cast<size_t>(n), 0.0f);
+    for (auto* a : {&m.code, &m.phRef, &m.phCur, &m.phInit}) a->assign(static_cast<size_t>(n), 0);
+    auto sf = [&](const std::vector<std::array<double, 3>>& x, const R& r, float& amp, int32_t& phase) {
+        double A = 0, B = 0;
+        for (const auto& p : x) {
+            const double t = kTwoPi * (r.h * p[0] + r.k * p[1] + r.l * p[2]);
+            A += std::cos(t), B += std::sin(t);
+        }
+        amp = static_cast<float>(std::hypot(A, B));
+        phase = static_cast<int32_t>(std::lround(std::fmod(std::atan2(B, A) * 180 / M_PI + 3600, 360)));
+    };
+    for (int i = 1; i <= n; ++i) {
+        const R& r = list[static_cast<size_t>(i - 1)];
+        sf(xt, r, m.fo(i), m.phRef(i));
+        sf(xc, r, m.fc(i), m.phCur(i));
+        m.eps(i) = 1, m.code(i) = 1, m.w(i) = 1;
+        m.s(i) = static_cast<float>(0.5 * std::sqrt(r.h * r.h + r.k * r.k + r.l * r.l) / cell);
+    }
+    return m;
+}
+
+void FillShells(const ModelData& m) {
+    SigmaAShells.Reset();
+    int count = SigmaAShellCountFor(m.n);
+    Array2<float> windows;
+    SigmaAByShell(windows, SigmaAShells.ShellLimit, SigmaAShells.ShellOf, m.s, m.n, count, 1);
+    SigmaAShells.ShellCount = count;
+}
+
+int32_t RunCycles(ModelData& m, int mode, int combine = 0, int print = 0, int applyFit = 0) {
+    return SigmaACycles(mode, m.fo, m.sig, m.eo, m.code, m.eps, m.fc, m.phRef, m.phCur, m.w, m.phInit, m.fomInit,
+                        m.sigmaWeight, m.fomComb, m.shellD, m.arg, m.n, m.n, combine, print, applyFit);
+}
+
+class SigmaACyclesTest : public DensityTest {
+protected:
+    void SetUp() override {
+        DensityTest::SetUp();
+        SigmaAControl.Reset();
+        SigmaALine.Reset();
+        SigmaAInputs.Reset();
+        SigmaAShells.Reset();
+        SetOperators(OpsP1(), 0);
+    }
+    Array1<int32_t> identity_;
+    // Per-shell sigmaA of the last call, read through the indexed-list mode
+    // (shellD then carries the shell sigmaA) with every entry at its own place.
+    void IndexedIdentity(int n) {
+        identity_.assign(static_cast<size_t>(n));
+        for (int i = 1; i <= n; ++i) identity_(i) = i;
+        SigmaAInputs.IndexedList = true;
+        SigmaAInputs.StorePosition = &identity_;
+    }
+};
+
+TEST_F(SigmaACyclesTest, LikelihoodSigmaAFollowsTheCoordinateErrors) {
+    ModelData m = RandomModel(300, 24.0f, 1.2f, 0.35f, 11);
+    FillShells(m);
+    IndexedIdentity(m.n);
+    SigmaAControl.UnitErrors = 1;
+    ASSERT_EQ(RunCycles(m, 1), 0);
+    EXPECT_EQ(SigmaAInputs.Method, 1);
+    std::vector<double> sum(SigmaAShells.ShellCount + 1), cnt(sum.size()), cosSum(sum.size()), mSum(sum.size());
+    for (int i = 1; i <= m.n; ++i) {
+        const int s = SigmaAShells.ShellOf(i);
+        sum[s] += m.shellD(i), cnt[s] += 1;
+    }
+    for (int s = 1; s <= SigmaAShells.ShellCount; ++s) {
+        SCOPED_TRACE(s);
+        // expected at the r.m.s. s of the shell's reflections
+        double s2 = 0, c = 0;
+        for (int i = 1; i <= m.n; ++i)
+            if (SigmaAShells.ShellOf(i) == s) s2 += m.s(i) * m.s(i), c += 1;
+        const double expect = std::exp(-(8.0 / 3.0) * M_PI * M_PI * m.meanShift2 * s2 / c);
+        EXPECT_NEAR(sum[s] / cnt[s], expect, 0.05);
+    }
+    // The figures of merit estimate the mean cosine of the phase errors.
+    double cosMean = 0, fomMean = 0;
+    for (int i = 1; i <= m.n; ++i) {
+        cosMean += std::cos((m.phCur(i) - m.phRef(i)) * M_PI / 180);
+        fomMean += m.w(i);
+    }
+    EXPECT_NEAR(fomMean / m.n, cosMean / m.n, 0.05);
+}
+
+TEST_F(SigmaACyclesTest, RBasedMethodAndFallbacks) {
+    ModelData m = RandomModel(60, 12.0f, 1.3f, 0.3f, 5);
+    FillShells(m);
+    ASSERT_EQ(RunCycles(m, 2, 0, 1), 0);
+    EXPECT_EQ(SigmaAInputs.Method, 2);
+    EXPECT_EQ(Listing().find("Cambiato da"), std::string::npos);
+    EXPECT_NE(Listing().find("R(EoEc)"), std::string::npos);
+    EXPECT_NE(Listing().find("=       end sigmaA              ="), std::string::npos);
+    // the R-based sigmaA stays within the floor and 1 - 0.01^power
+    EXPECT_GT(SigmaALine.MeanSigmaA, 0.0099f);
+    EXPECT_LT(SigmaALine.MeanSigmaA, 1.0f - std::pow(0.01f, SigmaAControl.Power) + 1e-6f);
+
+    // Method 3 on observations whose error terms make every g <= 0: the
+    // estimate sums to zero and method 1 takes over.
+    ModelData b = RandomModel(60, 12.0f, 1.3f, 0.3f, 5);
+    FillShells(b);
+    for (int i = 1; i <= b.n; ++i) b.sig(i) = 50.0f * b.fo(i) + 10.0f;
+    ASSERT_EQ(RunCycles(b, 3, 0, 1), 0);
+    EXPECT_EQ(SigmaAInputs.Method, 1);
+    EXPECT_NE(Listing().find("Cambiato da"), std::string::npos);
+}
+
+TEST_F(SigmaACyclesTest, PowerRules) {
+    // Rule A with a second scale of 4 (E mode, Eo = 4 Ec): sqrt(4) = 2,
+    // capped at 1.5 up to neon.
+    for (const auto& [zh, expect] : {std::pair{10, 1.5f}, std::pair{11, 2.0f}}) {
+        SCOPED_TRACE(zh);
+        ModelData m = RandomModel(40, 10.0f, 1.5f, 0.2f, 3);
+        FillShells(m);
+        for (int i = 1; i <= m.n; ++i) m.fc(i) = m.fo(i) / 10.0f, m.eo(i) = 4.0f * m.fc(i);
+        SigmaAInputs.PowerFromScale = 1;
+        SigmaAInputs.HeaviestZ = zh;
+        RunCycles(m, -2);
+        EXPECT_NEAR(SigmaAControl.Power, expect, 1e-5f);
+    }
+    SigmaAInputs.Reset();
+    // Rule B moves the kept power by 0.1 towards the target; KD = 1 fixes 2.0.
+    ModelData m = RandomModel(40, 10.0f, 1.5f, 0.2f, 3);
+    FillShells(m);
+    SigmaAControl.Power = 2.0f;
+    SigmaAInputs.HeaviestZ = 8, SigmaAInputs.Cycle = 0, SigmaAInputs.PreviousWeight = 0.9f;
+    RunCycles(m, 2);
+    EXPECT_NEAR(SigmaAControl.Power, 1.9f, 1e-5f);
+    SigmaAInputs.PreviousWeight = 0.1f;
+    RunCycles(m, 2);
+    EXPECT_NEAR(SigmaAControl.Power, 2.0f, 1e-5f);
+    SigmaAInputs.StructureKind = 1;
+    RunCycles(m, 2);
+    EXPECT_FLOAT_EQ(SigmaAControl.Power, 2.0f);
+}
+
+TEST_F(SigmaACyclesTest, CombinationWithInitialPhases) {
+    ModelData m = RandomModel(60, 12.0f, 1.3f, 0.3f, 9);
+    FillShells(m);
+    const Array1<int32_t> before = m.phCur;
+    // combine off: phases unchanged, weights the sigmaA figures of merit
+    RunCycles(m, 2, 0, 0);
+    for (int i = 1; i <= m.n; ++i)
+        if (m.arg(i) > 0) {
+            ASSERT_EQ(m.phCur(i), before(i));
+        }
+    for (int i = 1; i <= m.n; ++i) ASSERT_FLOAT_EQ(m.w(i), std::min(BesselRatioPoly(m.arg(i)), 1.0f));
+    EXPECT_EQ(Listing().find("sigmaA calc from:"), std::string::npos); // print level 0: no report
+
+    // combine on, no initial phases: the calculated phase with I1/I0(X)
+    m.phCur = before;
+    RunCycles(m, 2, 1, 0);
+    for (int i = 1; i <= m.n; ++i)
+        if (m.arg(i) > 0) {
+            ASSERT_EQ(m.phCur(i) % 360, before(i) % 360);
+        }
+
+    // Initial phases at the reference: the combined phases are better than
+    // the calculated ones, and the report counts the groups.
+    m.phCur = before;
+    for (int i = 1; i <= m.n; ++i) m.phInit(i) = m.phRef(i), m.fomInit(i) = 0.8f;
+    RunCycles(m, 2, 1, 2);
+    double errCalc = 0, errComb = 0;
+    for (int i = 1; i <= m.n; ++i) {
+        errCalc += std::acos(std::cos((before(i) - m.phRef(i)) * M_PI / 180));
+        errComb += std::acos(std::cos((m.phCur(i) - m.phRef(i)) * M_PI / 180));
+    }
+    EXPECT_LT(errComb, errCalc);
+    const std::string out = Listing();
+    for (const char* t : {"Combination with Initial Phases", "Before: ", "After:  ", "Combine:"}) {
+        SCOPED_TRACE(t);
+        EXPECT_NE(out.find(t), std::string::npos);
+    }
+    EXPECT_EQ(out.find("nan"), std::string::npos);
+}
+
+TEST_F(SigmaACyclesTest, CentricReflectionsTakeAnAllowedPhase) {
+    ModelData m = RandomModel(30, 10.0f, 1.8f, 0.2f, 4);
+    FillShells(m);
+    for (int i = 1; i <= m.n; ++i) m.code(i) = 13; // phases 0 or 180
+    RunCycles(m, 2, 1, 0);
+    for (int i = 1; i <= m.n; ++i) {
+        if (m.w(i) <= 0) continue;
+        ASSERT_TRUE(m.phCur(i) == 360 || m.phCur(i) == 180) << m.phCur(i);
+        ASSERT_NEAR(m.w(i), std::tanh(m.arg(i)), 1e-5f); // tanh(X), not tanh(X/2)
+    }
+}
+
+TEST_F(SigmaACyclesTest, DataWithoutAmplitudesGiveNoNaN) {
+    ModelData m = RandomModel(30, 10.0f, 1.8f, 0.2f, 4);
+    FillShells(m);
+    for (int i = 1; i <= m.n; ++i) m.fc(i) = 0, m.fo(i) = 0; // nothing to estimate from
+    SigmaAInputs.StructureFactorMode = 0;
+    const int32_t status = RunCycles(m, 0, 0, 1); // method 0: sigma3, floored at 0.05
+    EXPECT_EQ(status, 0);
+    for (int i = 1; i <= m.n; ++i) EXPECT_FALSE(std::isnan(m.w(i)));
+    EXPECT_EQ(Listing().find("nan"), std::string::npos);
+}
+
+TEST(LineFit, StraightLineAndTooFewPoints) {
+    const float x[] = {0.1f, 0.2f, 0.3f, 0.4f}, y[] = {0.9f, 0.8f, 0.72f, 0.58f};
+    float a, b, sa, sb, chi2, q;
+    ASSERT_TRUE(FitStraightLine(x, y, 4, nullptr, 0, a, b, sa, sb, chi2, q));
+    EXPECT_NEAR(b, -1.04f, 1e-5f);
+    EXPECT_NEAR(a, 1.01f, 1e-5f);
+    EXPECT_NEAR(chi2, 0.00072f, 1e-7f);
+    EXPECT_NEAR(sb, std::sqrt(0.00072f / 2 / 0.05f), 1e-5f);
+    EXPECT_FLOAT_EQ(q, 1.0f);
+    EXPECT_FALSE(FitStraightLine(x, y, 2, nullptr, 0, a, b, sa, sb, chi2, q));
+    EXPECT_NEAR(a, 0.85f, 1e-6f); // the mean, slope 0
+    EXPECT_EQ(b, 0.0f);
+
+    float v = 0;
+    LinearInterpClamped(0.5f, 0.0f, 1.0f, v, 2.0f, 4.0f);
+    EXPECT_FLOAT_EQ(v, 3.0f);
+    LinearInterpClamped(2.0f, 0.0f, 1.0f, v, 2.0f, 4.0f);
+    EXPECT_FLOAT_EQ(v, 4.0f);
+    LinearInterpClamped(0.0005f, 0.0f, 1.0f, v, 2.0f, 4.0f);
+    EXPECT_FLOAT_EQ(v, 2.0f);
+}
+
+} // namespace
+} // namespace densitytest
