@@ -6,6 +6,7 @@
 
 #include "core/crystal/SymmetryData.h"
 #include "core/density/LineFit.h"
+#include "core/density/SigmaAShared.h"
 #include "core/maps/MapGrid.h"
 #include "core/reflections/SigmaAShells.h"
 #include "core/util/FortranFormat.h"
@@ -20,48 +21,7 @@ SigmaAInputsBlock SigmaAInputs;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kRad = kPi / 180.0f;
-constexpr float kDeg = 180.0f / kPi;
-
-using Shell = std::vector<float>; // 1-based: element 0 unused
-
-// Neighbour replacement of shell s: the last takes the one below, the first
-// the one above, any other the mean of both; one shell keeps its value.
-void ReplaceByNeighbours(Shell& v, int s, int ns) {
-    if (ns < 2) return;
-    if (s == ns) v[static_cast<size_t>(s)] = v[static_cast<size_t>(s) - 1];
-    else if (s == 1) v[1] = v[2];
-    else v[static_cast<size_t>(s)] = 0.5f * (v[static_cast<size_t>(s) - 1] + v[static_cast<size_t>(s) + 1]);
-}
-
-// Shells without reflections (two equal limits leave the upper one empty)
-// take the values of the nearest filled shell below, or above for the first.
-void FillEmptyShells(Shell& v, const std::vector<int>& count, int ns) {
-    int filled = 0;
-    for (int s = 1; s <= ns; ++s)
-        if (count[static_cast<size_t>(s)] > 0) {
-            filled = s;
-            break;
-        }
-    if (filled == 0) return;
-    for (int s = 1; s <= ns; ++s)
-        if (count[static_cast<size_t>(s)] <= 0)
-            v[static_cast<size_t>(s)] = v[static_cast<size_t>(s < filled ? filled : s - 1)];
-}
-
-float CosDegrees(int32_t a, int32_t b) { return std::cos(static_cast<float>(a - b) * kRad); }
-
-// Mean of the positive values of v(1..n); 0 when there are none.
-float MeanOfPositive(const Array1<float>& v, int n) {
-    float sum = 0;
-    int count = 0;
-    for (int i = 1; i <= n; ++i) {
-        sum += v(i);
-        if (v(i) > 0) ++count;
-    }
-    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
-}
+using namespace sigmaa;
 
 void PowerRule(float k2) {
     const auto& in = SigmaAInputs;

@@ -15,6 +15,7 @@ namespace vek {
 struct SigmaAControlBlock {
     float Power = 2.0f;  // "EXP"
     int32_t UnitErrors = 0; // 1: every reflection's error term is 1
+    float CombinedMeanFom = 0; // "Combine:" mean figure of merit of the last SigmaAEstimation report
     void Reset() { *this = SigmaAControlBlock{}; }
 };
 extern SigmaAControlBlock SigmaAControl;
@@ -53,6 +54,10 @@ struct SigmaAInputsBlock {
     float ResolutionLimit = 0;     // d_min (Å)
     float EnvelopeRadius = 0;      // current envelope radius of the EDM cycles (Å)
     int32_t Method = 0;            // method slot: |mode| during a call, the method used after
+    int32_t EdmKind = 0;           // K: 0 outside density modification
+    int32_t UnitScale = 0;         // 1: the model factor of SigmaAEstimation is 1
+    int32_t FirstShellSwitch = 0;  // > 0 guards the first shell's sigmaA
+    float MaxS2 = 0;               // largest (sin theta/lambda)^2 of the observed set (mode 5)
     // Indexed-list mode: list entry i is store position StorePosition(i).
     bool IndexedList = false;
     const Array1<int32_t>* StorePosition = nullptr;
