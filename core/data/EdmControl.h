@@ -44,7 +44,16 @@ struct EdmControlBlock {
     float RPercent = 0;              // 41
     int32_t PhaseErrCount = 0;       // 42
     int32_t PhaseShiftCount = 0;     // 43
-    int32_t EdmCycleIndex = 0;       // 44
+    int32_t EdmCycleIndex = 0;       // 44: current cycle of the macrocycle (1: first)
+    // Quality of the last final-EDM cycle (PhaseShiftMean is its dphi,
+    // PhaseShiftCount the reflections compared).
+    float Rt = 0;                    // sum |P - k Fc| / sum P
+    float CCAmp = 0;                 // correlation of P and k Fc, d > 4 Å
+    float QualityRatio = 0;          // Q
+    float QualityRatioFirst = 0;     // Q of the first cycle of the macrocycle
+    float CCWeakFirst = 0, CCStrongFirst = 0;
+    float QualityIndex = 0;          // change of the weak correlation since the first cycle
+    float QualityProduct = 0;        // Q CC_amp / Rt
 
     // A sphere centre with x below this has not been chosen.
     static constexpr float kCentreNotChosen = -900000.0f;
