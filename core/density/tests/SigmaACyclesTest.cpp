@@ -1,6 +1,7 @@
 #include "SigmaATestSupport.h"
 
 #include <cmath>
+#include <fstream>
 #include <random>
 
 #include "core/density/LineFit.h"
@@ -180,6 +181,56 @@ TEST_F(SigmaACyclesTest, DataWithoutAmplitudesGiveNoNaN) {
     EXPECT_EQ(status, 0);
     for (int i = 1; i <= m.n; ++i) EXPECT_FALSE(std::isnan(m.w(i)));
     EXPECT_EQ(Listing().find("nan"), std::string::npos);
+}
+
+// A random P 21 21 21 model with coordinate errors against cctbx
+// (fixtures/make_sigmaa_reference.py): the likelihood sigmaA per shell
+// against mmtbx's estimate and against exp(-(8/3) pi^2 <dr^2> s^2).
+TEST_F(SigmaACyclesTest, LikelihoodSigmaAAgreesWithTheReference) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/sigmaa_reference.txt");
+    ASSERT_TRUE(in.good());
+    float shift2 = 0;
+    int n = 0;
+    in >> shift2 >> n;
+    ASSERT_GT(n, 1000);
+    SetOperators(OpsP212121(), 0);
+    ModelData m;
+    m.n = n;
+    for (auto* a : {&m.fo, &m.sig, &m.eo, &m.eps, &m.fc, &m.fomInit, &m.sigmaWeight, &m.fomComb, &m.shellD, &m.arg, &m.s, &m.w})
+        a->assign(static_cast<size_t>(n), 0.0f);
+    for (auto* a : {&m.code, &m.phRef, &m.phCur, &m.phInit}) a->assign(static_cast<size_t>(n), 0);
+    std::vector<float> reference(static_cast<size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) {
+        int h, k, l;
+        in >> h >> k >> l >> m.s(i) >> m.fo(i) >> m.fc(i) >> m.phRef(i) >> m.phCur(i) >> m.eps(i) >> m.code(i) >> reference[i];
+        m.w(i) = 1;
+    }
+    ASSERT_TRUE(in.good());
+    FillShells(m);
+    IndexedIdentity(m.n);
+    SigmaAControl.UnitErrors = 1;
+    ASSERT_EQ(RunCycles(m, 1), 0);
+    const int N = SigmaAShells.ShellCount;
+    std::vector<double> got(N + 1), ref(N + 1), s2(N + 1), cnt(N + 1);
+    for (int i = 1; i <= n; ++i) {
+        const int s = SigmaAShells.ShellOf(i);
+        got[s] += m.shellD(i), ref[s] += reference[i], s2[s] += m.s(i) * m.s(i), cnt[s] += 1;
+    }
+    // About 280 reflections a shell: single shells scatter by up to 0.1
+    // (mmtbx smooths over 300 neighbours), their mean agrees closely.
+    double meanGot = 0, meanRef = 0, meanExp = 0;
+    for (int s = 1; s <= N; ++s) {
+        SCOPED_TRACE(s);
+        const double expect = std::exp(-(8.0 / 3.0) * M_PI * M_PI * shift2 * s2[s] / cnt[s]);
+        EXPECT_NEAR(got[s] / cnt[s], ref[s] / cnt[s], 0.11);
+        EXPECT_NEAR(got[s] / cnt[s], expect, 0.1);
+        meanGot += got[s] / cnt[s] / N, meanRef += ref[s] / cnt[s] / N, meanExp += expect / N;
+    }
+    EXPECT_NEAR(meanGot, meanRef, 0.02);
+    EXPECT_NEAR(meanGot, meanExp, 0.02);
+    double cosMean = 0, fomMean = 0;
+    for (int i = 1; i <= n; ++i) cosMean += std::cos((m.phCur(i) - m.phRef(i)) * M_PI / 180), fomMean += m.w(i);
+    EXPECT_NEAR(fomMean / n, cosMean / n, 0.05);
 }
 
 TEST(LineFit, StraightLineAndTooFewPoints) {
