@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
+#include "core/density/DensityInputs.h"
 #include "core/density/LineFit.h"
 #include "core/density/SigmaAShared.h"
 #include "core/maps/MapGrid.h"
@@ -50,12 +52,12 @@ void PowerRule(float k2) {
                 t = nq > 5000 ? 0.25f : 0.3f;
             } else {
                 t = std::min(0.25f + 0.05f * kf, 0.65f);
-                if (in.PhasingThreshold > in.EffectiveResolution) {
+                if (in.PhasingThreshold > DensityInputs.EffectiveResolution) {
                     if (in.V1 > 1.0f && nq > 2000 && sz < 7) e0 = 1.0f;
                 } else if (in.Coverage < 0.8f) {
                     t = std::min(0.2f + 0.05f * kf, 0.65f);
                 } else {
-                    const int l = in.EffectiveResolution > 1.99f ? 8 : 3;
+                    const int l = DensityInputs.EffectiveResolution > 1.99f ? 8 : 3;
                     t = k <= l ? 0.33f : 0.5f;
                     if (in.V2 > 1.0f) t = 0.6f;
                 }
@@ -453,9 +455,9 @@ int32_t SigmaACycles(int32_t mode, const Array1<float>& fObs, const Array1<float
         }
         SigmaALine.MeanSigmaA = shellMean(sigR);
     }
-    if (in.TestMode == 1 && in.PhaseErrorSwitch == 0)
+    if (DensityInputs.ReferencePhases == 1 && in.PhaseErrorSwitch == 0)
         WriteListing(FortranWrite("(' SIGMAA: EXP= ',F8.1,2X,'RAG.ENV= ',F4.1,2X,'PESO PRECED= ',F5.2,' <sigmaa>= ',F5.2)",
-                                  {SigmaAControl.Power, in.EnvelopeRadius, in.PreviousWeight, SigmaALine.MeanSigmaA}));
+                                  {SigmaAControl.Power, EdmControl.EnvelopeSphereRadius, in.PreviousWeight, SigmaALine.MeanSigmaA}));
     if (printLevel == 1) {
         WriteListing(ListWrite({"<e>n", shellMean(meanE)}));
         WriteListing(ListWrite({"<Eo2>n", shellMean(eo2)}));

@@ -39,7 +39,6 @@ struct SigmaAInputsBlock {
     float ProteinFraction = 1.0f;  // PK: cell fraction of the structure
     int32_t Cycle = -999;          // K: phase-refinement cycle, -999 outside them
     float Coverage = 1.0f;         // CP
-    float EffectiveResolution = 0; // DE (Å)
     float PhasingThreshold = 1.59f; // DV (Å)
     int32_t LowResolution = 0;     // LR
     float PreviousWeight = 0;      // WP, "PESO PRECED"
@@ -49,10 +48,8 @@ struct SigmaAInputsBlock {
     int32_t PhantomCode = 0;       // SCH
     int32_t TrialSwitch = 0;       // FL
     int32_t StructureFactorMode = 0; // 0, 1 (sigma(Fo) on the E scale), 2
-    int32_t TestMode = 0;          // reference phases known
     int32_t PhaseErrorSwitch = 0;  // 0 prints the trace line in test mode
     float ResolutionLimit = 0;     // d_min (Å)
-    float EnvelopeRadius = 0;      // current envelope radius of the EDM cycles (Å)
     int32_t Method = 0;            // method slot: |mode| during a call, the method used after
     int32_t EdmKind = 0;           // K: 0 outside density modification
     int32_t UnitScale = 0;         // 1: the model factor of SigmaAEstimation is 1
