@@ -54,7 +54,6 @@ struct SigmaAInputsBlock {
     int32_t EdmKind = 0;           // K: 0 outside density modification
     int32_t UnitScale = 0;         // 1: the model factor of SigmaAEstimation is 1
     int32_t FirstShellSwitch = 0;  // > 0 guards the first shell's sigmaA
-    float MaxS2 = 0;               // largest (sin theta/lambda)^2 of the observed set (mode 5)
     // Indexed-list mode: list entry i is store position StorePosition(i).
     bool IndexedList = false;
     const Array1<int32_t>* StorePosition = nullptr;

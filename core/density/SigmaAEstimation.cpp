@@ -11,6 +11,7 @@
 #include "core/density/SigmaACycles.h"
 #include "core/density/SigmaAShared.h"
 #include "core/maps/MapGrid.h"
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/SigmaAShells.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -121,7 +122,7 @@ int32_t SigmaAEstimation(float& meanSigmaA, int32_t mode, Array1<float>& Fo, con
     if (M == 5) {
         float smax = -3.4028235e38f;
         for (int i = 1; i <= no; ++i) smax = std::max(smax, s2(i));
-        in.MaxS2 = smax;
+        ReflLimits.MaxS2 = smax;
         const float dmin = smax > 0 ? 0.5f / std::sqrt(smax) : 0.0f;
         if (dmin > 1.2f) {
             const float vbar = cyc.startMeanSigmaA;
