@@ -19,6 +19,8 @@ struct EdmCycleStateBlock {
     int32_t lastCycle = 0;        // 1 while the last cycle runs
     int32_t likelihoodSwitch = 0; // 1: the sigmaA likelihood cycles run in mode 5
     float startMeanSigmaA = 0;    // mean shell sigmaA when the cycles started
+    int32_t finalEdmRuns = 1;     // final EDM recycling runs so far + 1
+    float lastDphi = 0;           // dphi of the last test-mode cycle (read by the phantom derivative)
     void Reset() { *this = EdmCycleStateBlock{}; }
 };
 extern EdmCycleStateBlock EdmCycleState;

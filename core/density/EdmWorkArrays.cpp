@@ -15,7 +15,8 @@ template <class F> void EachArray(EdmWorkArraysSet& a, F f) {
     f(a.SavedPhases), f(a.VldObsTerm), f(a.VldModelTerm), f(a.DedmRealWork), f(a.EdmWork2);
     f(a.StartWeightsCopy), f(a.StartPhasesCopy), f(a.Spare1), f(a.PerturbPhases), f(a.PerturbRealWork);
     f(a.PerturbIntWork), f(a.PTerm), f(a.Spare2), f(a.QPhases), f(a.QAmplitudes), f(a.UnitWeights);
-    f(a.CompareWeights), f(a.PWeights), f(a.PPhases), f(a.FinalEdmRealWork);
+    f(a.CompareWeights), f(a.PWeights), f(a.PPhases), f(a.FinalEdmRealWork), f(a.WorkingAmplitudes);
+    f(a.SigmaAVariance), f(a.SigmaAFom), f(a.SigmaAShellFactor);
 }
 
 } // namespace

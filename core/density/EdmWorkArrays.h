@@ -39,6 +39,10 @@ struct EdmWorkArraysSet {
     AllocArray1<float> PWeights;           // model figures of merit of the VLD step
     AllocArray1<int32_t> PPhases;
     AllocArray1<float> FinalEdmRealWork;   // amplitude of the perturbed coefficients
+    AllocArray1<float> WorkingAmplitudes;  // F' of the final EDM map coefficients
+    AllocArray1<float> SigmaAVariance;     // wvar, fom and dl of the sigmaA estimation
+    AllocArray1<float> SigmaAFom;
+    AllocArray1<float> SigmaAShellFactor;
 };
 extern EdmWorkArraysSet EdmWork;
 
