@@ -92,4 +92,24 @@ void LinearInterpClamped(float x, float x1, float x2, float& y, float y1, float 
     y = std::clamp(y, std::min(y1, y2), std::max(y1, y2));
 }
 
+void LuBackSubstitution(const Array2<float>& a, int n, int /*np*/, const Array1<int>& indx, Array1<float>& b) {
+    int k = 0;
+    for (int i = 1; i <= n; ++i) {
+        const int l = indx(i);
+        float sum = b(l);
+        b(l) = b(i);
+        if (k != 0) {
+            for (int j = k; j <= i - 1; ++j) sum -= a(i, j) * b(j);
+        } else if (sum != 0) {
+            k = i;
+        }
+        b(i) = sum;
+    }
+    for (int i = n; i >= 1; --i) {
+        float sum = b(i);
+        for (int j = i + 1; j <= n; ++j) sum -= a(i, j) * b(j);
+        b(i) = sum / a(i, i);
+    }
+}
+
 } // namespace vek

@@ -1,6 +1,8 @@
-// Least-squares straight line and the clamped linear interpolation of the
-// sigmaA and density-modification routines.
+// Least-squares straight line, the clamped linear interpolation and the LU
+// back-substitution of the sigmaA and density-modification routines.
 #pragma once
+
+#include "core/util/Array.h"
 
 namespace vek {
 
@@ -16,5 +18,11 @@ bool FitStraightLine(const float* x, const float* y, int n, const float* sig, in
 // y at x on the line through (x1, y1) and (x2, y2), clamped between y1 and
 // y2; y1 when |x - x1| < 0.001.
 void LinearInterpClamped(float x, float x1, float x2, float& y, float y1, float y2);
+
+// Solves a x = b with a (np x np, column-major, 1-based) holding the LU
+// factors of an n x n matrix and indx its row interchanges; b holds the
+// right-hand side on entry and the solution on return. Leading zeros of b
+// are skipped in the forward substitution.
+void LuBackSubstitution(const Array2<float>& a, int n, int np, const Array1<int>& indx, Array1<float>& b);
 
 } // namespace vek

@@ -233,6 +233,30 @@ TEST_F(SigmaACyclesTest, LikelihoodSigmaAAgreesWithTheReference) {
     EXPECT_NEAR(fomMean / n, cosMean / n, 0.05);
 }
 
+TEST(LineFit, LuBackSubstitution) {
+    // L = [1 0; 0.5 1], U = [2 1; 0 3] stored together; A = L U = [2 1; 1 3.5].
+    Array2<float> a(2, 2);
+    a(1, 1) = 2, a(1, 2) = 1, a(2, 1) = 0.5f, a(2, 2) = 3;
+    Array1<int> indx(2);
+    indx(1) = 1, indx(2) = 2;
+    Array1<float> b(2);
+    b(1) = 4, b(2) = 8; // A (1, 2)
+    LuBackSubstitution(a, 2, 2, indx, b);
+    EXPECT_NEAR(b(1), 1.0f, 1e-6f);
+    EXPECT_NEAR(b(2), 2.0f, 1e-6f);
+    Array1<float> zero(2, 0.0f);
+    LuBackSubstitution(a, 2, 2, indx, zero);
+    EXPECT_EQ(zero(1), 0.0f);
+    EXPECT_EQ(zero(2), 0.0f);
+    // Row interchange: rows of A swapped, indx(1) = 2.
+    indx(1) = 2, indx(2) = 2;
+    Array1<float> c(2);
+    c(1) = 8, c(2) = 4; // the right-hand side in the swapped order
+    LuBackSubstitution(a, 2, 2, indx, c);
+    EXPECT_NEAR(c(1), 1.0f, 1e-6f);
+    EXPECT_NEAR(c(2), 2.0f, 1e-6f);
+}
+
 TEST(LineFit, StraightLineAndTooFewPoints) {
     const float x[] = {0.1f, 0.2f, 0.3f, 0.4f}, y[] = {0.9f, 0.8f, 0.72f, 0.58f};
     float a, b, sa, sb, chi2, q;
