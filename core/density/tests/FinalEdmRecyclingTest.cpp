@@ -125,6 +125,25 @@ TEST_F(FinalEdmTest, SolventFlatteningLowersThePhaseError) {
     EXPECT_EQ(EdmWork.StartWeights(3), Riflessi.phaseWeight(3));
 }
 
+TEST_F(FinalEdmTest, PerturbationAndGammaCorrectionInTheFirstMacrocycle) {
+    Prepare(50.0, 7);
+    EdmControl.PerturbSwitch = 1;
+    EdmControl.MacrocycleCount = 2;
+    EdmControl.MacrocycleCycles[2] = 2;
+    EdmControl.MacrocycleFraction[2] = 0.6f;
+    const double before = MeanPhaseError();
+    int32_t counter = 0;
+    FinalEdmRecycling(counter, 1);
+    const double after = MeanPhaseError();
+    EXPECT_LT(after, before) << before << " -> " << after;
+    for (int i = 1; i <= n_; ++i) {
+        ASSERT_FALSE(std::isnan(Riflessi.fCalc(static_cast<size_t>(i))));
+        ASSERT_GE(Riflessi.phaseCurrent(static_cast<size_t>(i)), 0);
+        ASSERT_LE(Riflessi.phaseCurrent(static_cast<size_t>(i)), 360);
+    }
+    EXPECT_EQ(Listing().find("nan"), std::string::npos);
+}
+
 TEST_F(FinalEdmTest, StopStrategiesAndFreeSetRotation) {
     Prepare(30.0, 3);
     // Strategy 4 without the heavy-atom route stops before any modification.
