@@ -44,7 +44,28 @@ struct EdmControlBlock {
     float RPercent = 0;              // 41
     int32_t PhaseErrCount = 0;       // 42
     int32_t PhaseShiftCount = 0;     // 43
-    int32_t EdmCycleIndex = 0;       // 44
+    int32_t EdmCycleIndex = 0;       // 44: current cycle of the macrocycle (1: first)
+    // Quality of the last final-EDM cycle (PhaseShiftMean is its dphi,
+    // PhaseShiftCount the reflections compared).
+    float Rt = 0;                    // sum |P - k Fc| / sum P
+    float CCAmp = 0;                 // correlation of P and k Fc, d > 4 Å
+    float QualityRatio = 0;          // Q
+    float QualityRatioFirst = 0;     // Q of the first cycle of the macrocycle
+    float CCWeakFirst = 0, CCStrongFirst = 0;
+    float QualityIndex = 0;          // change of the weak correlation since the first cycle
+    float QualityProduct = 0;        // Q CC_amp / Rt
+    // Final EDM recycling: macrocycle tables and switches.
+    static constexpr int32_t kMaxMacrocycles = 10;
+    int32_t MacrocycleCount = 0;
+    std::array<int32_t, kMaxMacrocycles + 1> MacrocycleCycles{};  // cycles of macrocycle m (1-based)
+    std::array<float, kMaxMacrocycles + 1> MacrocycleFraction{};  // protein points kept from macrocycle 2 on
+    int32_t StopStrategy = 0;        // 0..4
+    int32_t PerturbSwitch = 0;       // with PerturbSwitch2 = 1: perturbation and gamma correction
+    int32_t PerturbSwitch2 = 0;      // also the combine switch of the sigmaA estimation
+    int32_t GeneratedSetSelector = 0; // -1, 0, 1: counts handed to the sigmaA estimation
+    float PerturbMaskWeight = 0;     // mask weight of the perturbed map
+    int32_t HeavyAtomRoute = 0;      // set by the ab-initio phasing directive check
+    int32_t PhasedCount = 0;         // reflections with a positive weight
 
     // A sphere centre with x below this has not been chosen.
     static constexpr float kCentreNotChosen = -900000.0f;

@@ -16,6 +16,11 @@ struct EdmCycleStateBlock {
     int32_t userCycleCount = 0;   // asked for by the user, 0 default
     int32_t userWeightScheme = 0; // scheme + 1 asked for by the user, 0 automatic
     float sigPsigN = 0;           // share of the scattering the model explains
+    int32_t lastCycle = 0;        // 1 while the last cycle runs
+    int32_t likelihoodSwitch = 0; // 1: the sigmaA likelihood cycles run in mode 5
+    float startMeanSigmaA = 0;    // mean shell sigmaA when the cycles started
+    int32_t finalEdmRuns = 1;     // final EDM recycling runs so far + 1
+    float lastDphi = 0;           // dphi of the last test-mode cycle (read by the phantom derivative)
     void Reset() { *this = EdmCycleStateBlock{}; }
 };
 extern EdmCycleStateBlock EdmCycleState;

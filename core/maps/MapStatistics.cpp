@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/crystal/CrystalData.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/maps/MapLevels.h"
-#include "core/reflections/CellContent.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
@@ -166,7 +166,7 @@ void MapHistogramThresholds(int32_t mode, const float* map, const float* envelop
     }
     if (npos > 0) {
         WalkDown(H.Total, npos, L.DensityLevelPos);
-        WalkDown(H.Total, std::llround(static_cast<double>(n) * CellAnalysis.ProteinFraction), L.DensityLevelFraction);
+        WalkDown(H.Total, std::llround(static_cast<double>(n) * EdmControl.ProteinFraction), L.DensityLevelFraction);
     }
     if (nneg > 0) WalkUp(H.Total, nneg, L.DensityLevelNeg);
 }

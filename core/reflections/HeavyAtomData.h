@@ -137,10 +137,4 @@ void ExpDistribution(float x, const std::vector<float>& a, float& y, std::vector
 // (and a listing line) for a singular matrix; never waits for input.
 bool gaussj(Array2<float>& a, int n, Array2<float>& b, int m);
 
-// Shells of equal width in s^2 (mode 1), empty shells merged away;
-// shellOf(k) receives the shell of the k-th s (1 = lowest resolution),
-// boundaries the upper limit of every shell as sin theta / lambda.
-void SigmaAByShell(std::vector<float>& boundaries, std::vector<int>& shellOf, const std::vector<float>& s, int n,
-                   int& shellCount);
-
 } // namespace vek

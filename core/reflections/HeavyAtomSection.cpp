@@ -10,6 +10,7 @@
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/SigmaAShells.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -580,56 +581,6 @@ void EstimateHeavyAtoms(int mode) {
 
 // ------------------------------------------------------------ sigmaA
 
-void SigmaAByShell(std::vector<float>& boundaries, std::vector<int>& shellOf, const std::vector<float>& s, int n,
-                   int& shellCount) {
-    shellOf.assign(static_cast<size_t>(std::max(n, 0)), 1);
-    boundaries.clear();
-    if (n <= 0 || shellCount < 1) {
-        shellCount = 0;
-        return;
-    }
-    float lo = s[0] * s[0], hi = lo;
-    for (int k = 0; k < n; ++k) lo = std::min(lo, s[static_cast<size_t>(k)] * s[static_cast<size_t>(k)]),
-                                hi = std::max(hi, s[static_cast<size_t>(k)] * s[static_cast<size_t>(k)]);
-    const int nc = shellCount;
-    std::vector<double> sum(static_cast<size_t>(nc) + 2, 0.0), cnt(sum.size(), 0.0);
-    for (int k = 0; k < n; ++k) {
-        const float s2 = s[static_cast<size_t>(k)] * s[static_cast<size_t>(k)];
-        const int sh = hi > lo ? std::min(nc, static_cast<int>((s2 - lo) * static_cast<float>(nc) / (hi - lo) + 1)) : 1;
-        sum[static_cast<size_t>(sh)] += s2, cnt[static_cast<size_t>(sh)] += 1;
-    }
-    std::vector<float> b2; // boundaries as s^2
-    for (int i = 1; i <= nc; ++i) {
-        if (i == nc) {
-            b2.push_back(hi);
-            break;
-        }
-        const double c = cnt[static_cast<size_t>(i)] + cnt[static_cast<size_t>(i) + 1];
-        if (c == 0 && i != 1) continue; // separates two empty shells
-        b2.push_back(c > 0 ? static_cast<float>((sum[static_cast<size_t>(i)] + sum[static_cast<size_t>(i) + 1]) / c) : lo);
-    }
-    std::sort(b2.begin(), b2.end());
-    for (int k = 0; k < n; ++k) {
-        const float s2 = s[static_cast<size_t>(k)] * s[static_cast<size_t>(k)];
-        int sh = static_cast<int>(b2.size());
-        for (size_t i = 0; i < b2.size(); ++i)
-            if (b2[i] >= s2) {
-                sh = static_cast<int>(i) + 1;
-                break;
-            }
-        shellOf[static_cast<size_t>(k)] = sh;
-    }
-    // shells left without reflections are merged away
-    std::vector<int> used(b2.size() + 1, 0);
-    for (int sh : shellOf) used[static_cast<size_t>(sh)] = 1;
-    std::vector<int> renum(b2.size() + 1, 0);
-    int m = 0;
-    for (size_t i = 1; i <= b2.size(); ++i)
-        if (used[i]) renum[i] = ++m, boundaries.push_back(std::sqrt(std::max(0.0f, b2[i - 1])));
-    for (int& sh : shellOf) sh = renum[static_cast<size_t>(sh)];
-    shellCount = m;
-}
-
 void sigmaAheavy(int derivative, int /*printing*/) {
     auto& d = HeavyAtomData;
     const int nr = d.nrefl;
@@ -647,12 +598,14 @@ void sigmaAheavy(int derivative, int /*printing*/) {
     d.ShellSigmaA.clear();
     d.ShellD.clear();
     if (n == 0) return;
-    std::vector<float> s(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) s[static_cast<size_t>(k)] = std::sqrt(std::max(0.0f, d.Rho(d.SortTags(k + 1))));
-    int shells = static_cast<int>(8 * std::log10(0.05 * std::max(n, 100) + 0.5));
-    std::vector<float> bounds;
-    std::vector<int> shellOf;
-    SigmaAByShell(bounds, shellOf, s, n, shells);
+    Array1<float> s(static_cast<size_t>(n));
+    for (int k = 1; k <= n; ++k) s(k) = std::sqrt(std::max(0.0f, d.Rho(d.SortTags(k))));
+    int shells = SigmaAShellCountFor(n);
+    Array2<float> windows;
+    Array1<float> limits;
+    Array1<int> shellIndex;
+    SigmaAByShell(windows, limits, shellIndex, s, n, shells, 1);
+    std::vector<int> shellOf(shellIndex.vec());
     const float C = std::max(1.0f, SymmetryData.latticeMultiplicity);
     const size_t S = static_cast<size_t>(shells) + 1;
     std::vector<double> wc(S), Nn(S), Dd(S), eo2(S), ec2(S), eoc(S), Q(S), cntPlain(S);
@@ -680,6 +633,8 @@ void sigmaAheavy(int derivative, int /*printing*/) {
     double meanP = 0;
     for (size_t i = 1; i < S; ++i) {
         if (cntPlain[i] > 0) eo2[i] /= cntPlain[i], ec2[i] /= cntPlain[i], eoc[i] /= cntPlain[i], Q[i] /= cntPlain[i];
+        else if (i > 1) // a shell left empty between two equal limits takes its neighbour's means
+            eo2[i] = eo2[i - 1], ec2[i] = ec2[i - 1], eoc[i] = eoc[i - 1], Q[i] = Q[i - 1], Nn[i] = Nn[i - 1], Dd[i] = Dd[i - 1];
         P[i] = (eo2[i] > 0 && ec2[i] > 0) ? eoc[i] / (eo2[i] * ec2[i]) : 1;
         meanP += P[i];
     }

@@ -72,7 +72,7 @@ protected:
     }
     // The peaks, highest first, as the peak search leaves them.
     static void Peaks(const std::vector<AtomRecord>& peaks) {
-        AtomArray records = peaks;
+        AtomArray records(peaks.begin(), peaks.end());
         for (std::size_t i = 0; i < records.size(); ++i) records[i].ZCode = static_cast<float>(100 - 10 * i);
         SyncMainModelToCore(records, {});
     }

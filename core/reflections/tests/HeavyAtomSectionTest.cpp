@@ -173,20 +173,6 @@ TEST_F(HeavyAtomTest, SingularMatrixIsReportedWithoutWaiting) {
     EXPECT_NEAR(m(1, 1), 0.6f, 1e-5f); // the inverse is left in a
 }
 
-TEST_F(HeavyAtomTest, ShellsOfEqualWidthMergeEmptyOnes) {
-    std::vector<float> s = {0.10f, 0.11f, 0.12f, 0.40f, 0.41f};
-    std::vector<float> bounds;
-    std::vector<int> shellOf;
-    int shells = 5;
-    SigmaAByShell(bounds, shellOf, s, 5, shells);
-    EXPECT_LT(shells, 5);
-    ASSERT_EQ(static_cast<int>(bounds.size()), shells);
-    EXPECT_EQ(shellOf.front(), 1);
-    EXPECT_EQ(shellOf.back(), shells);
-    for (size_t i = 1; i < shellOf.size(); ++i) EXPECT_GE(shellOf[i], shellOf[i - 1]);
-    EXPECT_NEAR(bounds.back(), 0.41f, 1e-5f);
-}
-
 } // namespace
 
 namespace {

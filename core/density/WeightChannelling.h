@@ -1,0 +1,33 @@
+// The histogram of the observed weights and the channelling that forces
+// the weights of generated reflections to follow it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/util/Array.h"
+
+namespace vek {
+
+struct TargetHistogramBlock {
+    std::array<float, 31> Limits{};     // L[0..30]; the observed histogram fills 0..11
+    std::array<float, 31> LimitsCopy{};
+    std::array<int32_t, 31> Counts{};   // observed weights in bin b = 1..11
+    int32_t nBins = 0;                  // 0.1-wide bins, 10
+    int32_t nCounted = 0;               // observed weights counted (> 0)
+    float sumInt = 0, sumExt = 0;       // mean calculated amplitudes, observed and generated
+    void Reset() { *this = TargetHistogramBlock{}; }
+};
+extern TargetHistogramBlock TargetHistogram;
+
+// TargetHistogram from the positive weights of weight(1..n).
+void ObservedWeightHistogram(const Array1<float>& weight, int32_t n);
+
+// Channels w(first+1..nLast) (the entries whose w2 is positive) onto the
+// observed histogram: from bin nBins-1 down to 2, the values beyond the
+// observed count of a bin move just below it, and beyond the observed
+// total the lowest become 0. nBinsArg < 1 means 10 (at most 30); upper > 0
+// is the top limit in place of the largest value.
+void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, int32_t first, int32_t nBinsArg, float upper);
+
+} // namespace vek

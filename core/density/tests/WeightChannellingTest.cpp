@@ -1,0 +1,71 @@
+#include "DensityTestSupport.h"
+
+#include "core/density/WeightChannelling.h"
+
+namespace densitytest {
+namespace {
+
+// Observed weights: n0 values in each bin given by (bin, count) pairs.
+void Observed(const std::vector<std::pair<int, int>>& bins) {
+    std::vector<float> v;
+    for (const auto& [b, count] : bins)
+        for (int i = 0; i < count; ++i) v.push_back(0.1f * static_cast<float>(b) - 0.05f + 0.001f * static_cast<float>(i));
+    Array1<float> w(v.size());
+    for (size_t i = 0; i < v.size(); ++i) w(i + 1) = v[i];
+    TargetHistogram.Reset();
+    ObservedWeightHistogram(w, static_cast<int32_t>(v.size()));
+}
+
+TEST_F(DensityTest, ObservedHistogramLimitsAndBins) {
+    Array1<float> w(4);
+    w(1) = 0.1f, w(2) = 0.7f, w(3) = 0.95f, w(4) = 0.0f;
+    TargetHistogram.Reset();
+    ObservedWeightHistogram(w, 4);
+    EXPECT_EQ(TargetHistogram.nCounted, 3);
+    EXPECT_EQ(TargetHistogram.nBins, 10);
+    EXPECT_EQ(TargetHistogram.Counts[1], 1); // exactly 0.1 lies in bin 1
+    EXPECT_EQ(TargetHistogram.Counts[7], 1); // 0.7 below L[7] = 0.70000005
+    EXPECT_FLOAT_EQ(TargetHistogram.Limits[11], 0.95f);
+    // Degenerate inputs leave the histogram as it was.
+    Array1<float> same(3, 0.4f);
+    ObservedWeightHistogram(same, 3);
+    ObservedWeightHistogram(same, 0);
+    EXPECT_EQ(TargetHistogram.nCounted, 3);
+    EXPECT_NE(Listing().find(" rmax = rmin"), std::string::npos);
+    EXPECT_NE(Listing().find(" nrif = 0"), std::string::npos);
+}
+
+TEST_F(DensityTest, ChannellingFollowsTheObservedCounts) {
+    // Five generated weights in (0.1, 0.2] against 3 observed there: the two
+    // lowest move just below 0.1.
+    Observed({{2, 3}, {5, 4}});
+    Array1<float> w(7, 0.0f);
+    w(1) = 0.5f; // observed, outside the channelled range
+    for (int i = 3; i <= 7; ++i) w(i) = 0.11f + 0.01f * static_cast<float>(i);
+    ChannelWeights(w, w, 7, 2, 10, 0.0f);
+    EXPECT_NEAR(w(3), 0.1f - 0.000001f, 1e-7f);
+    EXPECT_NEAR(w(4), 0.1f - 0.000001f, 1e-7f);
+    for (int i = 5; i <= 7; ++i) EXPECT_FLOAT_EQ(w(i), 0.11f + 0.01f * static_cast<float>(i));
+    EXPECT_EQ(w(1), 0.5f);
+
+    // No observed weight in (0.8, 0.9]: everything above L[8] moves just below it.
+    Observed({{3, 10}, {8, 5}});
+    Array1<float> v(3);
+    v(1) = 0.85f, v(2) = 0.95f, v(3) = 0.25f;
+    ChannelWeights(v, v, 3, 0, 10, 0.0f);
+    EXPECT_NEAR(v(1), 0.8000001f - 0.000001f, 1e-7f);
+    EXPECT_NEAR(v(2), 0.8000001f - 0.000001f, 1e-7f);
+
+    // 20 generated positive weights against 12 observed: the 8 lowest become 0.
+    Observed({{6, 12}});
+    Array1<float> u(20);
+    for (int i = 1; i <= 20; ++i) u(i) = 0.5f + 0.004f * static_cast<float>(i);
+    ChannelWeights(u, u, 20, 0, 10, 0.0f);
+    int zero = 0;
+    for (int i = 1; i <= 20; ++i) zero += u(i) == 0.0f;
+    EXPECT_EQ(zero, 8);
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(u(i), 0.0f);
+}
+
+} // namespace
+} // namespace densitytest
