@@ -1,0 +1,120 @@
+// The ab-initio solve of the phase section: the directives of the section,
+// the run summary, the blocks of trials (random starting phases from the
+// trial's own seed refined by the weighted tangent cycles over the
+// invariants' relation lists), the filing of each trial by its figures of
+// merit, the block summary and, in test mode, the phase error of every
+// trial against the reference phases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/phasing/TangentAlphas.h"
+
+namespace vek {
+
+// The program's uniform generator (RANDU): newSeed = 65539 seed mod 2^31,
+// u = newSeed 2^-31 in single precision. seed and newSeed may alias.
+void RandomUniform(int32_t seed, int32_t& newSeed, float& u);
+
+// The seed of trial t: the generator's state after (t - 1) nStart steps
+// from 67543 (67543 for t <= 1 or nStart <= 0), by modular powers.
+int32_t TrialSeed(int32_t trial, int32_t nStart);
+
+// Random starting phases of one trial: for k = 1..n, reflection
+// order[k - 1] gets phase round(360 u) (restricted reflections the nearer
+// of p0 and p0 + 180, a tie giving p0 + 180), stored mod 360, weight 1.
+// seed is advanced over the n draws. codes may be null (all general).
+void AssignRandomPhases(int32_t& seed, int32_t n, const int32_t* order, const int32_t* codes, int32_t* phases,
+                        float* weights);
+
+// The phase restricted by |code| != 1 nearest to phi (0..360).
+int32_t RestrictedPhase(int32_t code, int32_t phi);
+
+inline constexpr int32_t MaxTrialBlocks = 30;
+inline constexpr int32_t MaxDirectiveBlocks = 10;
+inline constexpr int32_t MaxExploredTrials = 500;
+
+// The options of one solve, reset by CheckPhasingDirectives.
+struct SolvePlanBlock {
+    int32_t UseDirectMethods = 0;
+    // The route when no procedure directive was given: 0 direct methods,
+    // 1 MDM, 2 Patterson.
+    int32_t AutomaticRoute = 0;
+    int32_t ProcedureGiven = 0;
+    int32_t BlockCount = 0;
+    std::array<int32_t, MaxTrialBlocks> Trials{};    // trials per block
+    std::array<int32_t, MaxTrialBlocks> Explored{};  // trials kept to explore
+    int32_t DmSelectionMode = 0;
+    int32_t FastSwitch = 0;
+    int32_t ReferenceComparison = 0;
+    int32_t Reweighting = 1;
+    int32_t Verbose = 0;
+    int32_t SizeGiven = -99;
+    int32_t SizeClass = 0;
+    int32_t TangentCyclesSwitch = 0;
+    int32_t TrialTotal = 0;
+    float AtomsPerAsymmetricUnit = 0;
+    void Reset() { *this = SolvePlanBlock{}; }
+};
+extern SolvePlanBlock SolvePlan;
+
+// Reads the lines of the phase section into SolvePlan; status -1 with an
+// "ERROR" message on an unknown word or a malformed value list.
+void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status);
+
+// The default block plan of direct methods by size class.
+void DefaultTrialBlocks();
+
+// The trial results the solve keeps for its block tables and callers.
+struct SolveTrialRecord {
+    int32_t Trial = 0;
+    int32_t Seed = 0;
+    float Fom = 0;       // the combined figure of merit cFom
+    float Mpe = -1;      // mean phase error (test mode), -1 when not compared
+    float WeightedMpe = -1;
+    int32_t Compared = 0;
+};
+struct SolveResultsBlock {
+    std::vector<SolveTrialRecord> Trials;  // every trial of the run, in trial order
+    int32_t BestTrial = 0;                 // best by cFom in the last block
+    float BestMpe = -1;
+    int32_t Stopped = 0;
+    void Reset() { *this = SolveResultsBlock{}; }
+};
+extern SolveResultsBlock SolveResults;
+
+// Services of the run driver and of procedures built elsewhere.
+struct AbInitioHooksBlock {
+    std::function<void(std::string_view)> WriteRoutineBanner;
+    std::function<void(std::string_view, int, int)> ShowStatusProgress;
+    // Non-zero when the user asked the run to stop.
+    std::function<int32_t()> UserStopCode;
+    // The invariants section in its quiet form (status, load mode).
+    std::function<void(int32_t& status)> Invariants;
+    // Phase refinement and extension of the kept sets (DSR with its map
+    // and peak search); unset: reported as not available in this build.
+    std::function<void(int32_t& status)> RefineAndExtend;
+    // A procedure this build does not hold (name, status): said plainly,
+    // status -1.
+    std::function<void(std::string_view, int32_t&)> NotAvailable;
+    // The test-mode phase-error file of the run ("<stem>.err"); empty: none.
+    std::string ErrorFileName;
+    void Reset() { *this = AbInitioHooksBlock{}; }
+};
+extern AbInitioHooksBlock AbInitioHooks;
+
+// The relation lists of the invariants filed by reflection, as the
+// estimated alphas and the tangent cycles read them; installed into
+// AlphaServices by InstallRelationLists.
+RelationListView PhasingRelationView();
+void InstallRelationLists();
+
+// The solve: status 0, or -1 after an error message.
+void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives);
+
+} // namespace vek
