@@ -470,6 +470,12 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     auto& H = AbInitioHooks;
     auto& C = ReflectionCounts;
     SolveResults.Reset();
+    TrialFoms.Reset();
+    RelationFoms.Reset();
+    MapFoms.Reset();
+    TrialTangentState.Reset();
+    PhaseErrorResult.Reset();
+    TrialFilingInputs.Reset();
     status = 0;
     if (H.WriteRoutineBanner) H.WriteRoutineBanner("Phase");
     if (!Riflessi.eObs.allocated() || C.nrefl <= 0) {
@@ -516,12 +522,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     FomInputs.ReferencePhasesFlag = C.PhasesPresent;
     FomInputs.SizeClass = SolvePlan.SizeClass;
     TangentSettings.TangentWeightScheme = SymmetryData.centro == 1 ? 6 : 5;
-    // The maps of the trial figures of merit.
-    if (!Mappa.MapCurrent.allocated()) {
-        const auto& g = MapGrids.MapGrid;
-        if (g[0] <= 0 || g[1] <= 0 || g[2] <= 0) ChooseFftGrid();
-        AllocMappa(1);
-    }
+    // The maps of the trial figures of merit, on the grid of this data set.
+    ChooseFftGrid();
+    if (Mappa.MapCurrent.allocated()) AllocMappa(2);
+    AllocMappa(1);
     WriteRunSummary(nPhased, nStart);
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
