@@ -14,6 +14,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/MapGrid.h"
 #include "core/data/Riflessi.h"
+#include "core/data/TrialPhases.h"
 #include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
@@ -137,7 +138,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         "rido", "phd", "amb", "jen", "legg", "scri", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "low", "hig", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
-        "npat", "tabl", "nneg", "nngq", "rela", "unre", "nnods", "test", "shel", "crys", "nopd", "cmpf",
+        "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon", "nrst", "form"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::istringstream in(lines[n]);
@@ -194,6 +195,8 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.Reweighting = 0;
         } else if (key == "verb" || key == "deta") {
             P.Verbose = 1;
+        } else if (lower == "nnods") {
+            P.NoDsr = 1;
         } else if (key == "cyct") {
             P.TangentCyclesSwitch = 1;
         } else if (key == "size") {
@@ -375,7 +378,7 @@ SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, con
     for (int32_t i = 1; i <= nPhased; ++i)
         backup[U(i) - 1] = static_cast<float>(R.phaseCurrent(U(i))) * 10000.0f + R.phaseWeight(U(i)) * 1000.0f;
     TrialTangentState.FixedFlags.fill(0);
-    TrialPhaseSet set;
+    TrialPhaseArrays set;
     set.nPhased = nPhased;
     set.phases = R.phaseCurrent.data();
     set.weights = R.phaseWeight.data();
@@ -535,6 +538,23 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         F.CurrentBlock = b;
         F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];
         InitTrialFomRanges();
+        // The best trials of the block by cFom keep their phases for the
+        // refinement and extension that follows.
+        PhasingDriver.KeptTrialCapacity = std::clamp(SolvePlan.Explored[U(b - 1)], 1, MaxExploredTrials);
+        TrialFoms.TrialsAccepted = 0;
+        AllocInitialPhases(1, nPhased, PhasingDriver.KeptTrialCapacity);
+        TrialFilingServices.KeepTrial = [nPhased](int32_t slot, const std::array<float, 11>& record) {
+            if (slot < 1 || slot > static_cast<int32_t>(InitialPhases.initialPhases.size())) return;
+            TrialFigures figures{};
+            for (std::size_t k = 0; k < figures.size(); ++k) figures[k] = Word4::FromReal(record[k]);
+            Array1<float> weights(U(nPhased));
+            Array1<int32_t> phases(U(nPhased));
+            for (int32_t i = 1; i <= nPhased; ++i) {
+                weights(U(i)) = Riflessi.phaseWeight(U(i));
+                phases(U(i)) = Riflessi.phaseCurrent(U(i));
+            }
+            KeepTrialPhases(1, slot, figures, weights, phases);
+        };
         const int32_t first = trial + 1;
         const int32_t count = SolvePlan.Trials[U(b - 1)];
         for (int32_t t = 1; t <= count; ++t) {
@@ -564,11 +584,6 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         if (best) {
             SolveResults.BestTrial = best->Trial;
             SolveResults.BestMpe = best->Mpe;
-            WriteListing("");
-            std::string line = " Best trial of the block by cFom:" + FormatI(best->Trial, 6) + "   cFom =" +
-                               FormatF(best->Fom, 8, 3);
-            if (best->Mpe >= 0) line += "   MPE =" + FormatF(best->Mpe, 7, 2);
-            WriteListing(line);
         }
         WriteListing("");
         WriteListing(" " + std::string(78, '+'));

@@ -57,6 +57,7 @@ struct SolvePlanBlock {
     int32_t SizeGiven = -99;
     int32_t SizeClass = 0;
     int32_t TangentCyclesSwitch = 0;
+    int32_t NoDsr = 0;  // "nnods": the kept sets are extended without DSR
     int32_t TrialTotal = 0;
     float AtomsPerAsymmetricUnit = 0;
     void Reset() { *this = SolvePlanBlock{}; }

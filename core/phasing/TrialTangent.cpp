@@ -33,7 +33,7 @@ const std::array<float, 450>& SineTable() {
 
 } // namespace
 
-void WeightedTangentCyclesOn(TrialPhaseSet& set, const RelationListView& lists, int32_t n, int32_t scheme) {
+void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& lists, int32_t n, int32_t scheme) {
     auto& T = AlphaTables;
     auto& S = TrialTangentState;
     const auto& sine = SineTable();
@@ -149,7 +149,7 @@ void WeightedTangentCyclesOn(TrialPhaseSet& set, const RelationListView& lists, 
 }
 
 void WeightedTangentCycles(int32_t, int32_t n, int32_t scheme) {
-    TrialPhaseSet set;
+    TrialPhaseArrays set;
     set.nPhased = std::min({ReflectionCounts.NPhasing, MaxStrongReflections, static_cast<int32_t>(Riflessi.phaseCurrent.size())});
     set.phases = Riflessi.phaseCurrent.data();
     set.weights = Riflessi.phaseWeight.data();

@@ -28,7 +28,7 @@ extern TrialTangentStateBlock TrialTangentState;
 // One trial's phase set: reflections 1..nPhased, phases in degrees (0 not
 // determined), weights 0..1, restriction codes (may be null: all general),
 // and the phasing order (entries 1..nPhased at order[k - 1]).
-struct TrialPhaseSet {
+struct TrialPhaseArrays {
     int32_t nPhased = 0;
     int32_t* phases = nullptr;
     float* weights = nullptr;
@@ -41,7 +41,7 @@ struct TrialPhaseSet {
 // reflection goes to AlphaTables.AlphaSq, the determined flags to
 // AlphaTables.PhasedFlags; reflections never accepted end at phase 0 and
 // weight 0.
-void WeightedTangentCyclesOn(TrialPhaseSet& set, const RelationListView& lists, int32_t n, int32_t scheme);
+void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& lists, int32_t n, int32_t scheme);
 
 // The same on the reflection store's working phases and weights, with the
 // relation lists of AlphaServices and the phasing order of AlphaTables.

@@ -150,6 +150,14 @@ void AbInitioProcedure(int& status) {
         InvariantsSection(s, loadMode, 0, 1, {});
         st = s;
     };
+    // The refinement and extension of the block's kept trials.
+    H.RefineAndExtend = [](int32_t& st) {
+        DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
+        DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
+        DevelopmentState.SkipDsrSwitch = SolvePlan.NoDsr;
+        DevelopmentState.FastSwitch = SolvePlan.FastSwitch;
+        InitialPhasingAndExtension(1, st);
+    };
     const std::string bin(Trimmed(WorkFileNames.Slot(1)));
     const auto cut = bin.find(".bin");
     if (cut != std::string::npos) H.ErrorFileName = bin.substr(0, cut) + ".err";

@@ -201,7 +201,7 @@ TEST_F(TrialCyclesOnSynthetic, CyclesMendAPartlyWrongSignSet) {
     for (int i = 1; i <= x.n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
     std::vector<int32_t> codes(static_cast<std::size_t>(x.n), 13);
     auto run = [&](std::vector<int32_t>& phases, std::vector<float>& weights) {
-        TrialPhaseSet set;
+        TrialPhaseArrays set;
         set.nPhased = x.n;
         set.phases = phases.data();
         set.weights = weights.data();
@@ -245,7 +245,7 @@ TEST_F(TrialCyclesOnSynthetic, FixedReflectionsAreHeld) {
     const int32_t wrong = (phases[0] + 180) % 360;
     phases[0] = wrong;
     TrialTangentState.FixedFlags[0] = 1;
-    TrialPhaseSet set;
+    TrialPhaseArrays set;
     set.nPhased = x.n;
     set.phases = phases.data();
     set.weights = weights.data();

@@ -26,7 +26,7 @@ protected:
 // Ten trials on the centrosymmetric set: the trial ranked first by the
 // combined figure of merit is the structure's phase set.
 TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
-    WriteText("co110.vek", Job("sdm 10\n"));
+    WriteText("co110.vek", Job("sdm 10\nnnods\n"));
     ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
     const std::string out = ReadText(dir_ / "co110.out");
     for (const char* line : {"Korvan : Phase routine", " Solve strategy: small-size structure ( 6-80 atoms in a.u. )",
@@ -56,13 +56,25 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     // The error file of the test mode: the trials with errors up to 80.
     const std::string err = ReadText(dir_ / "co110.err");
     EXPECT_NE(err.find("     7)    0.00    0.00"), std::string::npos) << err;
+    // The kept trial goes on to its development.
+    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.312  UnDet    0   MPE   0.00  0.00"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
+}
+
+// Without nnods the kept trials need the direct-space refinement, which
+// this build does not hold: the run says so and ends in error.
+TEST_F(AbInitioRun, DevelopmentWithoutDsrEndsInError) {
+    WriteText("co110.vek", Job("sdm 2\n"));
+    EXPECT_NE(Run({"co110.vek"}, true), 0);
+    EXPECT_NE(ReadText(dir_ / "co110.out").find(" Direct-space refinement of the phases: not available in this build"),
+              std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
 }
 
 // Two blocks number their trials on; a word the section does not know
 // stops the phasing with an error.
 TEST_F(AbInitioRun, BlocksFollowOnAndAnUnknownWordStops) {
-    WriteText("co110.vek", Job("sdm 3 3 2 2\n"));
+    WriteText("co110.vek", Job("sdm 3 3 2 2\nnnods\n"));
     ASSERT_EQ(Run({"co110.vek"}, true), 0);
     const std::string out = ReadText(dir_ / "co110.out");
     EXPECT_NE(out.find("   Summary for Block #    1/   2 from trial     1 to trial     3"), std::string::npos);
