@@ -15,10 +15,12 @@
 #include "core/maps/MapGrid.h"
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
+#include "core/data/WorkSets.h"
 #include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/Invariants.h"
+#include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/TangentCycles.h"
@@ -31,6 +33,7 @@ namespace vek {
 
 SolvePlanBlock SolvePlan;
 SolveResultsBlock SolveResults;
+TrialRecordBlock TrialRecord;
 AbInitioHooksBlock AbInitioHooks;
 
 namespace {
@@ -247,6 +250,46 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     for (int32_t b = 0; b < P.BlockCount; ++b) P.TrialTotal += P.Trials[U(b)];
 }
 
+// ---- the trial table ----
+
+void RecordTrialFom(float fom, float aux8, float aux5) {
+    auto& B = TrialRecord;
+    auto& t = RfacMatrix.TrialChartTable;
+    if (fom >= B.BestFom) B.BestFom = fom;
+    B.LastFom = fom;
+    const int32_t slots = t.allocated() ? static_cast<int32_t>(t.extent(2)) : 0;
+    const int32_t capacity = std::min(B.Capacity, slots);
+    const int32_t block = PhasingDriver.CurrentBlock;
+    if (B.RerunMode == 2) {
+        B.CurrentSlot = B.Count;
+    } else {
+        ++B.Count;
+        if (B.Count <= capacity) {
+            B.CurrentSlot = B.Count;
+            if (fom < B.LowestFom) {
+                B.LowestFom = fom;
+                B.LowestSlot = B.CurrentSlot;
+            }
+        } else if (fom > B.LowestFom && B.LowestSlot >= 1) {
+            B.CurrentSlot = B.LowestSlot;
+            t(2, B.CurrentSlot, block) = fom;
+            B.LowestFom = 999999.0f;
+            for (int32_t k = 1; k <= capacity; ++k)
+                if (t(2, k, block) < B.LowestFom) {
+                    B.LowestFom = t(2, k, block);
+                    B.LowestSlot = k;
+                }
+        } else {
+            B.CurrentSlot = 0;
+            return;
+        }
+    }
+    if (B.CurrentSlot < 1 || B.CurrentSlot > slots || block < 1 || block > static_cast<int32_t>(t.extent(3))) return;
+    const float values[8] = {static_cast<float>(B.CurrentTrial), fom, -9999.9f, -99.0f, aux5,
+                             B.MeanPhaseError, B.WeightedPhaseError, aux8};
+    for (int32_t v = 1; v <= 8; ++v) t(v, B.CurrentSlot, block) = values[v - 1];
+}
+
 // ---- relation lists ----
 
 RelationListView PhasingRelationView() {
@@ -427,6 +470,10 @@ SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, con
     std::string label;
     CombinedTrialFom(trial, label);
     rec.Fom = TrialFoms.cFom;
+    TrialRecord.CurrentTrial = trial;
+    TrialRecord.MeanPhaseError = std::max(o.mpe, 0.0f);
+    TrialRecord.WeightedPhaseError = std::max(o.wmpe, 0.0f);
+    RecordTrialFom(MapFoms.TrialRankValue, 0.0f, std::max(o.mpe, 0.0f));
     if (err && ReflectionCounts.PhasesPresent == 1 && o.mpe >= 0 && o.mpe <= 80.0f && 2 * o.compared > nPhased) {
         *err << FormatI(trial, 6) << ")" << FormatF(o.mpe, 8, 2) << FormatF(o.wmpe, 8, 2) << FormatI(o.compared, 8)
              << FormatF(rec.Fom, 8, 3) << FormatF(0.0, 8, 3) << FormatF(0.0, 8, 3) << "\n";
@@ -529,6 +576,20 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     ChooseFftGrid();
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
+    // The trial table of the run.
+    auto& TT = TrialTableInputs;
+    TT.DirectMethodsSwitch = 1;
+    TT.TrialEntryCount = SolvePlan.BlockCount;
+    TT.LargestTrialsRequested = 0;
+    for (int32_t b = 0; b < SolvePlan.BlockCount; ++b)
+        TT.LargestTrialsRequested = std::max(TT.LargestTrialsRequested, std::min(SolvePlan.Trials[U(b)], MaxExploredTrials));
+    Init_RfacMatrix(status);
+    if (status < 0) {
+        Error("error in Init_RfacMatrix", status);
+        return;
+    }
+    TrialRecord.Reset();
+    TrialRecord.Capacity = TT.LargestTrialsRequested;
     WriteRunSummary(nPhased, nStart);
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
@@ -542,6 +603,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         // refinement and extension that follows.
         PhasingDriver.KeptTrialCapacity = std::clamp(SolvePlan.Explored[U(b - 1)], 1, MaxExploredTrials);
         TrialFoms.TrialsAccepted = 0;
+        TrialRecord.Count = 0;
         AllocInitialPhases(1, nPhased, PhasingDriver.KeptTrialCapacity);
         TrialFilingServices.KeepTrial = [nPhased](int32_t slot, const std::array<float, 11>& record) {
             if (slot < 1 || slot > static_cast<int32_t>(InitialPhases.initialPhases.size())) return;

@@ -89,6 +89,30 @@ struct SolveResultsBlock {
 };
 extern SolveResultsBlock SolveResults;
 
+// The bookkeeping of the trial table RfacMatrix (8 values per trial slot
+// and block): best and last figures, trials recorded in the block, slots,
+// the current trial's slot (0 when not kept), the lowest kept figure and
+// its slot, and the re-run mode (2 while one chosen trial runs again).
+struct TrialRecordBlock {
+    float BestFom = -9999.9f;
+    float LastFom = -9999.0f;
+    int32_t Count = 0;
+    int32_t Capacity = 500;
+    int32_t CurrentSlot = 0;
+    float LowestFom = 999999.0f;
+    int32_t LowestSlot = 0;
+    int32_t RerunMode = 0;
+    int32_t CurrentTrial = 0;
+    float MeanPhaseError = 0, WeightedPhaseError = 0;
+    void Reset() { *this = TrialRecordBlock{}; }
+};
+extern TrialRecordBlock TrialRecord;
+
+// Files the current trial in column (slot, CurrentBlock) of RfacMatrix:
+// trial number, fom, -9999.9, -99, aux5, the current mean and weighted
+// phase errors, aux8; a full table keeps the best Capacity trials.
+void RecordTrialFom(float fom, float aux8, float aux5);
+
 // Services of the run driver and of procedures built elsewhere.
 struct AbInitioHooksBlock {
     std::function<void(std::string_view)> WriteRoutineBanner;

@@ -13,6 +13,8 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/WorkSets.h"
+#include "core/phasing/PhasingState.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/util/MathHelpers.h"
@@ -182,6 +184,48 @@ TEST(WeightsFromAlpha, RescaledOnlyWithEnoughEstimates) {
     std::vector<float> w2(10, 0.7f);
     RescaleWeightsFromAlpha(w2.data(), a2.data(), 10, 10, 0, 0.3f);
     EXPECT_EQ(w2, w);
+}
+
+// A table of three slots keeps the best three trials of the block.
+TEST(TrialTable, AFullTableKeepsTheBestTrials) {
+    RfacMatrix.ntrial = 3;
+    RfacMatrix.nblock = 1;
+    AllocRfacMatrix(1);
+    PhasingDriver.Reset();
+    TrialRecord.Reset();
+    TrialRecord.Capacity = 3;
+    struct Case {
+        float fom;
+        int32_t slot;
+    } cases[] = {{0.5f, 1}, {0.7f, 2}, {0.6f, 3}, {0.4f, 0}, {0.8f, 1}};
+    int32_t trial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fom);
+        TrialRecord.CurrentTrial = ++trial;
+        TrialRecord.MeanPhaseError = 10.0f * static_cast<float>(trial);
+        RecordTrialFom(c.fom, 0.25f, 3.0f);
+        EXPECT_EQ(TrialRecord.CurrentSlot, c.slot);
+        if (c.slot == 0) continue;
+        const auto& t = RfacMatrix.TrialChartTable;
+        EXPECT_EQ(t(1, c.slot, 1), static_cast<float>(trial));
+        EXPECT_EQ(t(2, c.slot, 1), c.fom);
+        EXPECT_EQ(t(3, c.slot, 1), -9999.9f);
+        EXPECT_EQ(t(4, c.slot, 1), -99.0f);
+        EXPECT_EQ(t(5, c.slot, 1), 3.0f);
+        EXPECT_EQ(t(6, c.slot, 1), 10.0f * static_cast<float>(trial));
+        EXPECT_EQ(t(8, c.slot, 1), 0.25f);
+    }
+    EXPECT_EQ(TrialRecord.BestFom, 0.8f);
+    EXPECT_EQ(TrialRecord.LowestFom, 0.6f);
+    EXPECT_EQ(TrialRecord.LowestSlot, 3);
+    // A trial run again overwrites the last recorded column.
+    TrialRecord.RerunMode = 2;
+    TrialRecord.Count = 2;
+    RecordTrialFom(0.1f, 0, 0);
+    EXPECT_EQ(TrialRecord.CurrentSlot, 2);
+    EXPECT_EQ(TrialRecord.Count, 2);
+    EXPECT_EQ(RfacMatrix.TrialChartTable(2, 2, 1), 0.1f);
+    AllocRfacMatrix(2);
 }
 
 class TrialCyclesOnSynthetic : public PhasingListingTest {
