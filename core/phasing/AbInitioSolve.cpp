@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
@@ -576,6 +577,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     ChooseFftGrid();
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
+    // The free origins of the comparison with the reference phases.
+    SetFreeOriginCount(1);
     // The trial table of the run.
     auto& TT = TrialTableInputs;
     TT.DirectMethodsSwitch = 1;
