@@ -71,6 +71,30 @@ TEST_F(AbInitioRun, DevelopmentWithoutDsrEndsInError) {
     EXPECT_EQ(StatusFile(), "-1 0\n");
 }
 
+// Twenty trials on sucrose (P 21, a polar axis): the trial ranked first
+// is the structure's phase set at the origin found along the free axis
+// (python3-cctbx's phase_error.py, over the normaliser of the group, agrees
+// within half a degree on such trials).
+TEST_F(AbInitioRun, NoncentrosymmetricSolveRanksASolutionFirst) {
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+                             "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n"
+                             "%phase\nsdm 20\nnnods\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    const auto table = out.find(" Set  (Trial)   mabs  R(x,y)  eFom   cFom  nund  error  w-err");
+    ASSERT_NE(table, std::string::npos) << out;
+    std::istringstream first(out.substr(out.find("   1  (", table)));
+    std::string set, open, mabs, rxy, efom, cfom, nund;
+    int trial = 0;
+    float error = 999, werr = 999;
+    char paren = 0;
+    first >> set >> open >> trial >> paren >> mabs >> rxy >> efom >> cfom >> nund >> error >> werr;
+    EXPECT_GE(trial, 1);
+    EXPECT_LE(error, 40.0f);
+}
+
 // Two blocks number their trials on; a word the section does not know
 // stops the phasing with an error.
 TEST_F(AbInitioRun, BlocksFollowOnAndAnUnknownWordStops) {
