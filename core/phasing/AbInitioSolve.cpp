@@ -130,20 +130,42 @@ void DefaultTrialBlocks() {
     }
 }
 
+namespace {
+
+// The rest of a directive line as numbers; false on a word that is not one.
+bool ReadValues(std::istringstream& in, std::vector<float>& values) {
+    std::string item;
+    while (in >> item) {
+        if (item.find_first_not_of("0123456789.-+") != std::string::npos) return false;
+        char* end = nullptr;
+        const float v = std::strtof(item.c_str(), &end);
+        if (end == item.c_str()) return false;
+        values.push_back(v);
+    }
+    return true;
+}
+
+} // namespace
+
 void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status) {
     auto& P = SolvePlan;
     P.Reset();
     P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
     P.ReferenceComparison = ReflectionCounts.PhasesPresent == 1 ? 1 : 0;
     P.UseDirectMethods = 1;
+    // The low-resolution switch from the data: 1.25 Å or worse.
+    P.LowResolution = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
     // Words the section accepts whose procedures are not part of this
     // solve; they are read and change nothing here.
     static const char* const accepted[] = {
         "rido", "phd", "amb", "jen", "legg", "scri", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
-        "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "low", "hig", "time", "noco", "corr",
+        "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon", "nrst", "form"};
+    static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "sela", "ccma", "dlsq", "cycl",
+                                          "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
+                                          "pref", "ripa"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::istringstream in(lines[n]);
         std::string word;
@@ -172,6 +194,8 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             }
             P.UseDirectMethods = 1;
             P.ProcedureGiven = 1;
+            P.AutomaticRoute = 0;
+            P.PattersonReflections = P.SizeClass > 3 ? 1 : 0;
             if (values.size() == 1) {
                 P.BlockCount = 1;
                 P.Trials[0] = values[0];
@@ -188,6 +212,31 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Odd number of values in the directive: " + lines[n], status);
                 return;
             }
+        } else if (key == "patt" || key == "vpat" || lower == "mdm" || key3 == "vld") {
+            // Procedures of other routes.
+            P.ProcedureGiven = 1;
+            P.AutomaticRoute = lower == "mdm" ? 1 : (key3 == "vld" ? 3 : 2);
+        } else if (key == "iter") {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || v.size() != 1) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.DsrIterationsGiven = std::max(static_cast<int32_t>(v[0]), 0);
+        } else if (key == "gedm") {
+            Error("Wrong directive: " + lines[n], status);
+            return;
+        } else if (std::find(std::begin(numeric), std::end(numeric), key) != std::end(numeric) || key3 == "cir") {
+            // Values of procedures not part of this solve: read and checked.
+            std::vector<float> v;
+            if (!ReadValues(in, v)) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+        } else if (key3 == "low") {
+            P.LowResolution = 1;
+        } else if (key3 == "hig") {
+            P.LowResolution = 0;
         } else if (key == "fast") {
             P.FastSwitch = -1;
         } else if (key == "unkn") {
@@ -245,10 +294,92 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         P.UseDirectMethods = 0;
     }
     if (P.BlockCount == 0) DefaultTrialBlocks();
-    // The fast route explores the first block of the plan only.
-    if (P.FastSwitch == -1) P.BlockCount = std::min(P.BlockCount, 1);
     P.TrialTotal = 0;
     for (int32_t b = 0; b < P.BlockCount; ++b) P.TrialTotal += P.Trials[U(b)];
+}
+
+// ---- strategy by size ----
+
+int32_t CountHeavyAtoms(HeavyAtomsBlock& h) {
+    h = HeavyAtomsBlock{};
+    const auto& X = CrystalData;
+    const int32_t n = X.nSpecies;
+    const float m = static_cast<float>(std::max(SymmetryData.generalPositionCount, 1));
+    // The species by atomic number: the heaviest last.
+    std::vector<std::pair<int32_t, int32_t>> species;  // (Z, number in the cell)
+    for (int32_t t = 1; t <= n; ++t) species.push_back({X.speciesZ(U(t)), X.speciesInCell(U(t))});
+    std::stable_sort(species.begin(), species.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int32_t zLast = n > 0 ? species.back().first : 0;
+    h.HeavyAtomsPresent = n > 0 && zLast >= 20 ? 1 : 0;
+    if (ReflectionCounts.RadiationKind == 1 || SolvePlan.SizeClass <= 3 || n < 3) return 0;
+    auto nint = [](float x) { return static_cast<int32_t>(std::lround(x)); };
+    int32_t d = 0, c = 0;
+    if (zLast >= 20) {
+        const int32_t l = nint(static_cast<float>(species.back().second) / m);
+        const auto& next = species[species.size() - 2];
+        int32_t hh = 0;
+        h.HeavySpecies = 1;
+        if (next.first >= 16) {
+            hh = nint(static_cast<float>(next.second) / m);
+            h.HeavySpecies = 2;
+        }
+        d = l + hh;
+        h.PeakFactor = d <= 6 ? 1.5f : 1.3f;
+        h.HeavyPeaksFirst = nint(static_cast<float>(l) * h.PeakFactor);
+        h.HeavyPeaksSecond = nint(static_cast<float>(hh) * h.PeakFactor);
+        c = h.HeavyPeaksFirst + h.HeavyPeaksSecond;
+    }
+    if (zLast >= 15 && zLast <= 19) {
+        h.HeavySpecies = 0;
+        h.HeavyAtomCount = nint(static_cast<float>(species.back().second) / m);
+        h.HeavyPeaks = 2 * h.HeavyAtomCount;
+    } else {
+        h.HeavyAtomCount = d;
+        h.HeavyPeaks = c;
+    }
+    return h.HeavyAtomCount;
+}
+
+void DsrStrategy(const HeavyAtomsBlock& h, float resolution, float effectiveResolution) {
+    auto& P = SolvePlan;
+    const int32_t k = P.SizeClass;
+    const bool substructure = ReflectionCounts.DerivativeKind != 0;
+    const bool p1 = SymmetryData.generalPositionCount <= 1;
+    int32_t a = 0, b = 0;
+    if (k <= 3 || substructure) {
+        b = P.DsrIterationsGiven >= 0 ? P.DsrIterationsGiven : (k == 3 ? 3 : 1);
+    } else {
+        a = 10;
+        if (P.DsrIterationsGiven >= 0) {
+            b = P.DsrIterationsGiven == 999 ? (k == 7 ? 16 : 20) : P.DsrIterationsGiven;
+        } else if (P.PattersonReflections == 0) {
+            if (P.LowResolution == 1)
+                b = k == 7 ? 8 : (resolution < 1.35f ? 8 : (resolution < 1.46f ? 12 : 16));
+            else
+                b = k == 4 ? 2 : 3;
+        } else {
+            b = h.HeavyAtomsPresent == 1 ? (p1 ? 5 : 4) : (p1 ? 10 : 6);
+        }
+    }
+    int32_t variant = 0;
+    if (P.PattersonReflections != 0) {
+        variant = P.LowResolution == 1 ? -1 : 0;
+    } else if (k <= 3) {
+        variant = -1;
+    } else {
+        int32_t f = 0;
+        if (P.LowResolution == 1) f = k == 7 ? -1 : (h.HeavySpecies == 0 ? 2 : 0);
+        if (effectiveResolution > 1.59f) f = -1;
+        variant = resolution > 0 && (effectiveResolution - resolution) / resolution > 0.1f ? 0 : f;
+    }
+    if (substructure) {
+        b = 0;
+        variant = 99;
+    }
+    P.DsrIterations = b;
+    P.DsrIterationBase = a;
+    P.MaxDsrIterations = a + b;
+    P.DsrVariant = variant;
 }
 
 // ---- the trial table ----
@@ -504,7 +635,10 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     WriteListing("");
     WriteListing(" Total number of trials       =" + FormatI(P.TrialTotal, 9));
     WriteListing("");
-    WriteListing(" Direct Methods will be used ");
+    if (P.DsrIterations == 1)
+        WriteListing(" Direct Methods will be used (only one DSR iteration per trial)");
+    else
+        WriteListing(" Direct Methods will be used (up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
     WriteListing("");
     WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
     WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
@@ -536,13 +670,17 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     CheckPhasingDirectives(directives, status);
     if (status < 0) return;
     if (SolvePlan.AutomaticRoute != 0) {
-        const char* name = SolvePlan.AutomaticRoute == 1 ? "MDM" : "Patterson";
+        const int32_t r = SolvePlan.AutomaticRoute;
+        const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");
         if (H.NotAvailable) H.NotAvailable(name, status);
         else Error(std::string("The ") + name + " procedure is not available in this build.", status);
         status = -1;
         return;
     }
     PhasingDriver.ProcedureSizeClass = SolvePlan.SizeClass;
+    HeavyAtomsBlock heavy;
+    CountHeavyAtoms(heavy);
+    DsrStrategy(heavy, C.ResolutionLimit, C.ResolutionLimit);
     PhaseComparisonSwitches.ReferenceComparison = SolvePlan.ReferenceComparison;
     // The invariants, filed by reflection for the tangent phasing.
     if (!H.Invariants) {

@@ -42,8 +42,8 @@ inline constexpr int32_t MaxExploredTrials = 500;
 // The options of one solve, reset by CheckPhasingDirectives.
 struct SolvePlanBlock {
     int32_t UseDirectMethods = 0;
-    // The route when no procedure directive was given: 0 direct methods,
-    // 1 MDM, 2 Patterson.
+    // The route: 0 direct methods, 1 MDM, 2 Patterson, 3 VLD (by directive,
+    // or by the data when no procedure directive was given).
     int32_t AutomaticRoute = 0;
     int32_t ProcedureGiven = 0;
     int32_t BlockCount = 0;
@@ -57,6 +57,12 @@ struct SolvePlanBlock {
     int32_t SizeGiven = -99;
     int32_t SizeClass = 0;
     int32_t TangentCyclesSwitch = 0;
+    int32_t DsrIterationsGiven = -1;  // "iter"
+    // DSR iterations per trial: the base (large structures), the iterations
+    // and their total, the variant of the DSR procedure.
+    int32_t DsrIterationBase = 0, DsrIterations = 0, MaxDsrIterations = 0, DsrVariant = 0;
+    int32_t LowResolution = 0;
+    int32_t PattersonReflections = 0;
     int32_t NoDsr = 0;  // "nnods": the kept sets are extended without DSR
     int32_t TrialTotal = 0;
     float AtomsPerAsymmetricUnit = 0;
@@ -67,6 +73,19 @@ extern SolvePlanBlock SolvePlan;
 // Reads the lines of the phase section into SolvePlan; status -1 with an
 // "ERROR" message on an unknown word or a malformed value list.
 void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status);
+
+// The heavy scatterers of the cell content and the peaks to seek for them.
+struct HeavyAtomsBlock {
+    int32_t HeavyAtomsPresent = 0, HeavySpecies = 0, HeavyAtomCount = 0, HeavyPeaks = 0;
+    int32_t HeavyPeaksFirst = 0, HeavyPeaksSecond = 0;
+    float PeakFactor = 0;
+};
+int32_t CountHeavyAtoms(HeavyAtomsBlock& h);
+
+// DSR iterations per trial by size class, resolution and heavy atoms
+// (SolvePlan.DsrIterations, DsrIterationBase, MaxDsrIterations,
+// DsrVariant). Low-resolution data of 1.35 Å up to 1.46 Å take 12.
+void DsrStrategy(const HeavyAtomsBlock& h, float resolution, float effectiveResolution);
 
 // The default block plan of direct methods by size class.
 void DefaultTrialBlocks();

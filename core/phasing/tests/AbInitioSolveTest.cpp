@@ -148,6 +148,19 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
     CheckPhasingDirectives({"sdm 10", "wibble"}, status);
     EXPECT_EQ(status, -1);
     EXPECT_NE(Listing().find("wibble"), std::string::npos);
+    // Words of other routes name them; gedm is refused; iter is read.
+    struct Route {
+        const char* line;
+        int32_t status, route;
+    } routes[] = {{"patt 160", 0, 2}, {"vpat", 0, 2}, {"mdm", 0, 1}, {"vld", 0, 3}, {"gedm 1", -1, 0}, {"iter 999", 0, 0}};
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.line);
+        status = 0;
+        CheckPhasingDirectives({"sdm 10", r.line}, status);
+        EXPECT_EQ(status, r.status);
+        if (status == 0) EXPECT_EQ(SolvePlan.AutomaticRoute, r.route);
+    }
+    EXPECT_EQ(SolvePlan.DsrIterationsGiven, 999);
     // Without a procedure directive: direct methods up to 150 reflections
     // or for other radiations, else MDM for the small classes.
     struct Case {
@@ -161,6 +174,66 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
         CheckPhasingDirectives({"verb"}, status);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(SolvePlan.AutomaticRoute, c.route);
+    }
+}
+
+// The heavy scatterers of a cell content (multiplicity 4).
+TEST_F(PhaseDirectives, HeavyAtomsOfTheCellContent) {
+    const int32_t saved = SymmetryData.generalPositionCount;
+    SymmetryData.generalPositionCount = 4;
+    auto content = [](std::vector<std::pair<int32_t, int32_t>> zn) {
+        CrystalData.nSpecies = static_cast<int32_t>(zn.size());
+        for (std::size_t t = 1; t <= zn.size(); ++t) {
+            CrystalData.speciesZ(t) = zn[t - 1].first;
+            CrystalData.speciesInCell(t) = zn[t - 1].second;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> content;
+        int32_t sizeClass, count, peaks, species, present;
+    } cases[] = {
+        {"C O Fe, class 4", {{6, 40}, {8, 8}, {26, 4}}, 4, 1, 2, 1, 1},
+        {"C O Fe, class 3", {{6, 40}, {8, 8}, {26, 4}}, 3, 0, 0, 0, 1},
+        {"O Fe", {{8, 8}, {26, 4}}, 4, 0, 0, 0, 1},
+        {"C N Cl, class 5", {{6, 40}, {7, 8}, {17, 8}}, 5, 2, 4, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        content(c.content);
+        SolvePlan.SizeClass = c.sizeClass;
+        HeavyAtomsBlock h;
+        EXPECT_EQ(CountHeavyAtoms(h), c.count);
+        EXPECT_EQ(h.HeavyPeaks, c.peaks);
+        EXPECT_EQ(h.HeavySpecies, c.species);
+        EXPECT_EQ(h.HeavyAtomsPresent, c.present);
+    }
+    CrystalData.nSpecies = 0;
+    SymmetryData.generalPositionCount = saved;
+}
+
+// DSR iterations by size class and resolution; 1.35 Å takes 12.
+TEST_F(PhaseDirectives, DsrIterationsBySizeAndResolution) {
+    const HeavyAtomsBlock none;
+    struct Case {
+        int32_t sizeClass, low, given;
+        float resolution;
+        int32_t iterations, total;
+    } cases[] = {
+        {1, 0, -1, 0.8f, 1, 1},    {3, 0, -1, 0.8f, 3, 3},    {2, 0, 5, 0.8f, 5, 5},
+        {5, 1, -1, 1.34f, 8, 18},  {5, 1, -1, 1.35f, 12, 22}, {5, 1, -1, 1.36f, 12, 22},
+        {5, 1, -1, 1.46f, 16, 26}, {7, 1, -1, 2.0f, 8, 18},   {4, 0, -1, 1.0f, 2, 12},
+        {6, 0, -1, 1.0f, 3, 13},   {7, 0, 999, 1.0f, 16, 26}, {5, 0, 999, 1.0f, 20, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sizeClass) + " " + std::to_string(c.resolution));
+        SolvePlan.Reset();
+        SolvePlan.SizeClass = c.sizeClass;
+        SolvePlan.LowResolution = c.low;
+        SolvePlan.DsrIterationsGiven = c.given;
+        DsrStrategy(none, c.resolution, c.resolution);
+        EXPECT_EQ(SolvePlan.DsrIterations, c.iterations);
+        EXPECT_EQ(SolvePlan.MaxDsrIterations, c.total);
     }
 }
 

@@ -31,6 +31,7 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     const std::string out = ReadText(dir_ / "co110.out");
     for (const char* line : {"Korvan : Phase routine", " Solve strategy: small-size structure ( 6-80 atoms in a.u. )",
                              " Number of refl. to phase     =      299", " Number of random phases      =       99",
+                             " Direct Methods will be used (only one DSR iteration per trial)",
                              " Number of blocks to be used:  1",
                              "                 1          10          10        Direct Methods",
                              "   Summary for Block #    1/   1 from trial     1 to trial    10",
