@@ -23,6 +23,7 @@
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialTangent.h"
@@ -158,7 +159,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     // Words the section accepts whose procedures are not part of this
     // solve; they are read and change nothing here.
     static const char* const accepted[] = {
-        "rido", "phd", "amb", "jen", "legg", "scri", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
+        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
@@ -233,6 +234,10 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
+        } else if (key == "legg") {
+            P.ReadMode = 1;
+        } else if (key == "scri") {
+            P.ReadMode = 2;
         } else if (key3 == "low") {
             P.LowResolution = 1;
         } else if (key3 == "hig") {
@@ -787,6 +792,22 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         if (best) {
             SolveResults.BestTrial = best->Trial;
             SolveResults.BestMpe = best->Mpe;
+        }
+        if (SolvePlan.ReadMode == 2) {
+            // scri: the phases of the block's best trial go to its phase
+            // file and the phasing ends there.
+            if (TrialFoms.KeptRankSlot.size() >= 1 && TrialFoms.KeptRankSlot(1) >= 1 &&
+                TrialFoms.KeptRankSlot(1) <= static_cast<int32_t>(InitialPhases.initialPhases.size())) {
+                TrialFigures figures{};
+                Riflessi.phaseCurrent.fill(0);
+                Riflessi.phaseWeight.fill(0.0f);
+                KeepTrialPhases(2, TrialFoms.KeptRankSlot(1), figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
+                const auto bestTrial = static_cast<int32_t>(std::lround(figures[9].f()));
+                WritePhaseFile(H.ProjectStem, bestTrial, status);
+                if (status < 0) return;
+            }
+            WriteListing(" Stop: scritto il file delle fasi");
+            return;
         }
         WriteListing("");
         WriteListing(" " + std::string(78, '+'));

@@ -63,7 +63,8 @@ struct SolvePlanBlock {
     int32_t DsrIterationBase = 0, DsrIterations = 0, MaxDsrIterations = 0, DsrVariant = 0;
     int32_t LowResolution = 0;
     int32_t PattersonReflections = 0;
-    int32_t NoDsr = 0;  // "nnods": the kept sets are extended without DSR
+    int32_t NoDsr = 0;
+    int32_t ReadMode = 0;  // 1 "legg", 2 "scri": the phase file of a trial  // "nnods": the kept sets are extended without DSR
     int32_t TrialTotal = 0;
     float AtomsPerAsymmetricUnit = 0;
     void Reset() { *this = SolvePlanBlock{}; }
@@ -146,6 +147,8 @@ struct AbInitioHooksBlock {
     // A procedure this build does not hold (name, status): said plainly,
     // status -1.
     std::function<void(std::string_view, int32_t&)> NotAvailable;
+    // The project's .bin name cut before ".bin" (the phase files).
+    std::string ProjectStem;
     // The test-mode phase-error file of the run ("<stem>.err"); empty: none.
     std::string ErrorFileName;
     void Reset() { *this = AbInitioHooksBlock{}; }

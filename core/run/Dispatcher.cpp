@@ -160,7 +160,10 @@ void AbInitioProcedure(int& status) {
     };
     const std::string bin(Trimmed(WorkFileNames.Slot(1)));
     const auto cut = bin.find(".bin");
-    if (cut != std::string::npos) H.ErrorFileName = bin.substr(0, cut) + ".err";
+    if (cut != std::string::npos) {
+        H.ErrorFileName = bin.substr(0, cut) + ".err";
+        H.ProjectStem = bin.substr(0, cut);
+    }
     int32_t st = 0;
     AbInitioDriver(st, CurrentSectionRecords());
     status = st;

@@ -3,6 +3,7 @@
 // with the published model's phases known, the phase error of each trial.
 #include "RunTestSupport.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace vek::testing {
@@ -60,6 +61,21 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     // The kept trial goes on to its development.
     EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.312  UnDet    0   MPE   0.00  0.00"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
+}
+
+// scri: the phases of the block's best trial go to its phase file and the
+// phasing ends there with status 0.
+TEST_F(AbInitioRun, ScriWritesTheBestTrialsPhaseFileAndEndsThePhasing) {
+    WriteText("co110.vek", Job("sdm 10\nscri\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0);
+    const std::string out = ReadText(dir_ / "co110.out");
+    EXPECT_NE(out.find("Scritto il file delle fasi co110_7_PattVLD.txt per il trial   7"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Stop: scritto il file delle fasi"), std::string::npos);
+    EXPECT_EQ(out.find(" Extending phases for Block #"), std::string::npos);
+    const std::string phases = ReadText(dir_ / "co110_7_PattVLD.txt");
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), '\n'), static_cast<long>(ReflectionCounts.nrefl));
+    EXPECT_EQ(phases.substr(0, 20), "  360    0.875555992");
+    EXPECT_EQ(StatusFile(), "0 0\n");
 }
 
 // Without nnods the kept trials need the direct-space refinement, which
