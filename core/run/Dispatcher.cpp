@@ -6,6 +6,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/model/FinalModelFiles.h"
@@ -131,6 +132,44 @@ void InvariantsSectionProcedure(int& status) {
     InvariantsSection(status, loadMode, 0, 0, CurrentSectionRecords());
 }
 
+// The ab-initio solve with the run driver's banner, status line and the
+// invariants section in its quiet form.
+void AbInitioProcedure(int& status) {
+    auto& H = AbInitioHooks;
+    H.Reset();
+    H.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
+    H.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+    H.NotAvailable = [](std::string_view name, int32_t& st) {
+        int s = 0;
+        NotAvailable(name, s);
+        st = s;
+    };
+    H.Invariants = [](int32_t& st) {
+        SolveOptions.MdmLine = ReaderSettings.MdmRequested != 0 ? 1 : 0;
+        int loadMode = 2;
+        int s = 0;
+        InvariantsSection(s, loadMode, 0, 1, {});
+        st = s;
+    };
+    // The refinement and extension of the block's kept trials.
+    H.RefineAndExtend = [](int32_t& st) {
+        DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
+        DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
+        DevelopmentState.SkipDsrSwitch = SolvePlan.NoDsr;
+        DevelopmentState.FastSwitch = SolvePlan.FastSwitch;
+        InitialPhasingAndExtension(1, st);
+    };
+    const std::string bin(Trimmed(WorkFileNames.Slot(1)));
+    const auto cut = bin.find(".bin");
+    if (cut != std::string::npos) {
+        H.ErrorFileName = bin.substr(0, cut) + ".err";
+        H.ProjectStem = bin.substr(0, cut);
+    }
+    int32_t st = 0;
+    AbInitioDriver(st, CurrentSectionRecords());
+    status = st;
+}
+
 void ReleaseReflectionArrays() {
     if (Riflessi.hkl.allocated()) AllocRiflessi(2);
 }
@@ -177,7 +216,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     auto& R = ReaderSettings;
     switch (code) {
     case SecInvariants: InvariantsSectionProcedure(status); return;
-    case SecPhase: NotAvailable("Ab Initio phasing", status); return;
+    case SecPhase: AbInitioProcedure(status); return;
     case SecEnd: {
         stop = 1;
         const std::string endText = run::DateTimeText() + " " + std::string(ProgramInfo.Name()) + " ends";

@@ -806,7 +806,9 @@ protected:
         metricMarker = 0;
         SetupCellMetric();
         SetUpSymmetryTables();
-        file_ = std::string(VEK_BINARY_DIR) + "/reference_match_test.fra";
+        // One file per test: the tests of the suite run side by side.
+        file_ = std::string(VEK_BINARY_DIR) + "/reference_match_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fra";
         std::ofstream out(file_);
         out << "! a reference fragment\n> comment\nC1 0.1000 0.2000 0.3000 1.0\nO2 0.3000 0.1000 0.2000\n"
             << "N3 0.4000 0.4000 0.1000\n\x1a\nC9 0.9 0.9 0.9\n";

@@ -34,9 +34,10 @@ TEST_F(KorvanProcess, SettingsOnlyRunEndsOkUnderSub) {
 }
 
 TEST_F(KorvanProcess, RunEndingInErrorExitsNonZeroAndReportsIt) {
+    // The phasing without data in memory.
     WriteText(dir_ / "job.vek", "%structure bb\n%phase\n%end\n");
     EXPECT_NE(Korvan({"--sub", "--nocfg", "job.vek"}), 0);
-    EXPECT_NE(ReadText(dir_ / "job.out").find("procedure is not available in this build."), std::string::npos);
+    EXPECT_NE(ReadText(dir_ / "job.out").find("No reflections in memory"), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
     EXPECT_NE(console_.find("Korvan ends in error: check output file or Korvan.log"), std::string::npos);
 }

@@ -1,0 +1,825 @@
+// The ab-initio solve of the phase section by the tangent formula.
+#include "core/phasing/AbInitioSolve.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryApplication.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Maps.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/maps/MapGrid.h"
+#include "core/data/Riflessi.h"
+#include "core/data/TrialPhases.h"
+#include "core/data/WorkSets.h"
+#include "core/data/WorkSetsPhasing.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/FiguresOfMeritTrials.h"
+#include "core/phasing/Invariants.h"
+#include "core/phasing/PhaseDevelopmentSetup.h"
+#include "core/phasing/PhaseError.h"
+#include "core/phasing/PhaseFile.h"
+#include "core/phasing/PhasingState.h"
+#include "core/phasing/TangentCycles.h"
+#include "core/phasing/TrialTangent.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+namespace vek {
+
+SolvePlanBlock SolvePlan;
+SolveResultsBlock SolveResults;
+TrialRecordBlock TrialRecord;
+AbInitioHooksBlock AbInitioHooks;
+
+namespace {
+
+constexpr int32_t kFirstSeed = 67543;
+constexpr uint32_t kMultiplier = 65539;
+constexpr uint32_t kModulus = 0x80000000u;
+
+std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
+
+uint32_t MulMod(uint32_t a, uint32_t b) { return static_cast<uint32_t>((static_cast<uint64_t>(a) * b) % kModulus); }
+
+void Error(std::string_view text, int32_t& status) {
+    ShowMessage("ERROR", text, 9);
+    status = -1;
+}
+
+} // namespace
+
+void RandomUniform(int32_t seed, int32_t& newSeed, float& u) {
+    // The product modulo 2^32 in two's complement, folded into 0..2^31-1.
+    uint32_t s = static_cast<uint32_t>(seed) * kMultiplier;
+    int32_t v = static_cast<int32_t>(s);
+    if (v < 0) v = static_cast<int32_t>(s + kModulus);
+    newSeed = v;
+    u = static_cast<float>(v) * 4.656612873077393e-10f;  // 2^-31
+}
+
+int32_t TrialSeed(int32_t trial, int32_t nStart) {
+    if (trial - 1 < 1 || nStart < 1) return kFirstSeed;
+    uint64_t steps = static_cast<uint64_t>(trial - 1) * static_cast<uint64_t>(nStart);
+    uint32_t power = 1, base = kMultiplier;
+    while (steps > 0) {
+        if (steps & 1u) power = MulMod(power, base);
+        base = MulMod(base, base);
+        steps >>= 1;
+    }
+    return static_cast<int32_t>(MulMod(power, kFirstSeed));
+}
+
+int32_t RestrictedPhase(int32_t code, int32_t phi) {
+    if (std::abs(code) == 1) return phi;
+    const int32_t p0 = 15 * ((std::abs(code) - 1) % 12);
+    auto fold = [](int32_t d) {
+        d = std::abs(d);
+        return std::min(d, 360 - d);
+    };
+    return fold(p0 - phi) < fold(p0 + 180 - phi) ? p0 : p0 + 180;
+}
+
+void AssignRandomPhases(int32_t& seed, int32_t n, const int32_t* order, const int32_t* codes, int32_t* phases,
+                        float* weights) {
+    for (int32_t k = 1; k <= n; ++k) {
+        const int32_t r = order[k - 1];
+        float u = 0;
+        RandomUniform(seed, seed, u);
+        const int32_t phi = static_cast<int32_t>(std::lround(360.0 * static_cast<double>(u)));
+        const int32_t p = codes ? RestrictedPhase(codes[r - 1], phi) : phi;
+        phases[r - 1] = p % 360;
+        weights[r - 1] = 1.0f;
+    }
+}
+
+// ---- directives ----
+
+void DefaultTrialBlocks() {
+    auto& P = SolvePlan;
+    const bool electrons = ReflectionCounts.RadiationKind == 2;
+    auto set = [&](std::initializer_list<std::array<int32_t, 2>> blocks) {
+        P.BlockCount = 0;
+        for (const auto& b : blocks) {
+            P.Trials[U(P.BlockCount)] = b[0];
+            P.Explored[U(P.BlockCount)] = b[1];
+            ++P.BlockCount;
+        }
+    };
+    switch (std::clamp(P.SizeClass, 1, 7)) {
+    case 1: set({{100, 50}, {100, 65}, {100, 80}}); break;
+    case 2:
+        if (electrons) set({{100, 100}});
+        else set({{100, 10}, {100, 20}, {100, 30}});
+        break;
+    case 3:
+        if (electrons) set({{250, 250}});
+        else set({{250, 25}, {500, 50}, {750, 75}, {1000, 100}, {1500, 150}});
+        if (P.TangentCyclesSwitch == 1)
+            for (int b = 0; b < P.BlockCount; ++b) P.Explored[U(b)] = 50;
+        break;
+    default: {
+        const int32_t explore = P.TangentCyclesSwitch == 1 ? 50 : 100;
+        set({{500, explore}, {500, explore}, {500, explore}});
+    }
+    }
+}
+
+namespace {
+
+// The rest of a directive line as numbers; false on a word that is not one.
+bool ReadValues(std::istringstream& in, std::vector<float>& values) {
+    std::string item;
+    while (in >> item) {
+        if (item.find_first_not_of("0123456789.-+") != std::string::npos) return false;
+        char* end = nullptr;
+        const float v = std::strtof(item.c_str(), &end);
+        if (end == item.c_str()) return false;
+        values.push_back(v);
+    }
+    return true;
+}
+
+} // namespace
+
+void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status) {
+    auto& P = SolvePlan;
+    P.Reset();
+    P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
+    P.ReferenceComparison = ReflectionCounts.PhasesPresent == 1 ? 1 : 0;
+    P.UseDirectMethods = 1;
+    // The low-resolution switch from the data: 1.25 Å or worse.
+    P.LowResolution = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
+    // Words the section accepts whose procedures are not part of this
+    // solve; they are read and change nothing here.
+    static const char* const accepted[] = {
+        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
+        "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
+        "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
+        "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
+        "carb", "ncon", "nrst", "form"};
+    static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "sela", "ccma", "dlsq", "cycl",
+                                          "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
+                                          "pref", "ripa"};
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::istringstream in(lines[n]);
+        std::string word;
+        if (!(in >> word)) continue;
+        std::string lower;
+        for (char ch : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string key = lower.substr(0, 4);
+        const std::string key3 = lower.substr(0, 3);
+        if (lower == "dm" || lower == "sdm") {
+            std::vector<int32_t> values;
+            std::string item;
+            while (in >> item) {
+                std::string li;
+                for (char ch : item) li += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (li.rfind("fast", 0) == 0) {
+                    P.FastSwitch = -1;
+                    continue;
+                }
+                char* end = nullptr;
+                const long v = std::strtol(item.c_str(), &end, 10);
+                if (end == item.c_str() || *end != '\0' || v <= 0) {
+                    Error("Wrong value in the directive: " + lines[n], status);
+                    return;
+                }
+                values.push_back(static_cast<int32_t>(v));
+            }
+            P.UseDirectMethods = 1;
+            P.ProcedureGiven = 1;
+            P.AutomaticRoute = 0;
+            P.PattersonReflections = P.SizeClass > 3 ? 1 : 0;
+            if (values.size() == 1) {
+                P.BlockCount = 1;
+                P.Trials[0] = values[0];
+                P.Explored[0] = std::min(values[0], MaxExploredTrials);
+                P.DmSelectionMode = 2;
+            } else if (!values.empty() && values.size() % 2 == 0) {
+                P.BlockCount = std::min<int32_t>(static_cast<int32_t>(values.size() / 2), MaxDirectiveBlocks);
+                for (int32_t b = 0; b < P.BlockCount; ++b) {
+                    P.Trials[U(b)] = values[2 * U(b)];
+                    P.Explored[U(b)] = std::min(values[2 * U(b) + 1], MaxExploredTrials);
+                }
+                P.DmSelectionMode = 2;
+            } else if (!values.empty()) {
+                Error("Odd number of values in the directive: " + lines[n], status);
+                return;
+            }
+        } else if (key == "patt" || key == "vpat" || lower == "mdm" || key3 == "vld") {
+            // Procedures of other routes.
+            P.ProcedureGiven = 1;
+            P.AutomaticRoute = lower == "mdm" ? 1 : (key3 == "vld" ? 3 : 2);
+        } else if (key == "iter") {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || v.size() != 1) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.DsrIterationsGiven = std::max(static_cast<int32_t>(v[0]), 0);
+        } else if (key == "gedm") {
+            Error("Wrong directive: " + lines[n], status);
+            return;
+        } else if (std::find(std::begin(numeric), std::end(numeric), key) != std::end(numeric) || key3 == "cir") {
+            // Values of procedures not part of this solve: read and checked.
+            std::vector<float> v;
+            if (!ReadValues(in, v)) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+        } else if (key == "legg") {
+            P.ReadMode = 1;
+        } else if (key == "scri") {
+            P.ReadMode = 2;
+        } else if (key3 == "low") {
+            P.LowResolution = 1;
+        } else if (key3 == "hig") {
+            P.LowResolution = 0;
+        } else if (key == "fast") {
+            P.FastSwitch = -1;
+        } else if (key == "unkn") {
+            ReflectionCounts.PhasesPresent = 0;
+            P.ReferenceComparison = 0;
+        } else if (key == "noex") {
+            P.ReferenceComparison = 0;
+        } else if (key3 == "nor") {
+            P.Reweighting = 0;
+        } else if (key == "verb" || key == "deta") {
+            P.Verbose = 1;
+        } else if (lower == "nnods") {
+            P.NoDsr = 1;
+        } else if (key == "cyct") {
+            P.TangentCyclesSwitch = 1;
+        } else if (key == "size") {
+            std::string w;
+            in >> w;
+            std::string lw;
+            for (char ch : w.substr(0, 3)) lw += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            static const std::pair<const char*, int32_t> sizes[] = {{"xs", 1}, {"s", 2},   {"m", 3},  {"l", 4},
+                                                                     {"xl", 5}, {"xxl", 6}, {"hug", 7}};
+            int32_t c = 0;
+            for (const auto& s : sizes)
+                if (lw == s.first) c = s.second;
+            if (c == 0) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.SizeClass = c;
+            P.SizeGiven = 1;
+        } else if (std::find_if(std::begin(accepted), std::end(accepted), [&](const char* a) {
+                       const std::string s(a);
+                       return s.size() == 3 ? key3 == s : key == s;
+                   }) != std::end(accepted)) {
+            continue;
+        } else {
+            Error("Unknown directive in the phase section: " + lines[n], status);
+            return;
+        }
+    }
+    {
+        float atoms = 0;
+        for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) atoms += static_cast<float>(CrystalData.speciesInCell(U(t)));
+        const int32_t m = std::max(SymmetryData.generalPositionCount, 1);
+        P.AtomsPerAsymmetricUnit = atoms / static_cast<float>(m);
+    }
+    // Without a procedure directive the route follows the data: direct
+    // methods for other radiations or at most 150 reflections, else MDM
+    // (Patterson for large structures with heavy scatterers).
+    if (P.ProcedureGiven == 0 && ReflectionCounts.RadiationKind == 0 && ReflectionCounts.nrefl > 150) {
+        int32_t heaviest = 0;
+        for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) heaviest = std::max(heaviest, CrystalData.speciesZ(U(t)));
+        P.AutomaticRoute = P.SizeClass >= 4 && heaviest >= 15 ? 2 : 1;
+        P.UseDirectMethods = 0;
+    }
+    if (P.BlockCount == 0) DefaultTrialBlocks();
+    P.TrialTotal = 0;
+    for (int32_t b = 0; b < P.BlockCount; ++b) P.TrialTotal += P.Trials[U(b)];
+}
+
+// ---- strategy by size ----
+
+int32_t CountHeavyAtoms(HeavyAtomsBlock& h) {
+    h = HeavyAtomsBlock{};
+    const auto& X = CrystalData;
+    const int32_t n = X.nSpecies;
+    const float m = static_cast<float>(std::max(SymmetryData.generalPositionCount, 1));
+    // The species by atomic number: the heaviest last.
+    std::vector<std::pair<int32_t, int32_t>> species;  // (Z, number in the cell)
+    for (int32_t t = 1; t <= n; ++t) species.push_back({X.speciesZ(U(t)), X.speciesInCell(U(t))});
+    std::stable_sort(species.begin(), species.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int32_t zLast = n > 0 ? species.back().first : 0;
+    h.HeavyAtomsPresent = n > 0 && zLast >= 20 ? 1 : 0;
+    if (ReflectionCounts.RadiationKind == 1 || SolvePlan.SizeClass <= 3 || n < 3) return 0;
+    auto nint = [](float x) { return static_cast<int32_t>(std::lround(x)); };
+    int32_t d = 0, c = 0;
+    if (zLast >= 20) {
+        const int32_t l = nint(static_cast<float>(species.back().second) / m);
+        const auto& next = species[species.size() - 2];
+        int32_t hh = 0;
+        h.HeavySpecies = 1;
+        if (next.first >= 16) {
+            hh = nint(static_cast<float>(next.second) / m);
+            h.HeavySpecies = 2;
+        }
+        d = l + hh;
+        h.PeakFactor = d <= 6 ? 1.5f : 1.3f;
+        h.HeavyPeaksFirst = nint(static_cast<float>(l) * h.PeakFactor);
+        h.HeavyPeaksSecond = nint(static_cast<float>(hh) * h.PeakFactor);
+        c = h.HeavyPeaksFirst + h.HeavyPeaksSecond;
+    }
+    if (zLast >= 15 && zLast <= 19) {
+        h.HeavySpecies = 0;
+        h.HeavyAtomCount = nint(static_cast<float>(species.back().second) / m);
+        h.HeavyPeaks = 2 * h.HeavyAtomCount;
+    } else {
+        h.HeavyAtomCount = d;
+        h.HeavyPeaks = c;
+    }
+    return h.HeavyAtomCount;
+}
+
+void DsrStrategy(const HeavyAtomsBlock& h, float resolution, float effectiveResolution) {
+    auto& P = SolvePlan;
+    const int32_t k = P.SizeClass;
+    const bool substructure = ReflectionCounts.DerivativeKind != 0;
+    const bool p1 = SymmetryData.generalPositionCount <= 1;
+    int32_t a = 0, b = 0;
+    if (k <= 3 || substructure) {
+        b = P.DsrIterationsGiven >= 0 ? P.DsrIterationsGiven : (k == 3 ? 3 : 1);
+    } else {
+        a = 10;
+        if (P.DsrIterationsGiven >= 0) {
+            b = P.DsrIterationsGiven == 999 ? (k == 7 ? 16 : 20) : P.DsrIterationsGiven;
+        } else if (P.PattersonReflections == 0) {
+            if (P.LowResolution == 1)
+                b = k == 7 ? 8 : (resolution < 1.35f ? 8 : (resolution < 1.46f ? 12 : 16));
+            else
+                b = k == 4 ? 2 : 3;
+        } else {
+            b = h.HeavyAtomsPresent == 1 ? (p1 ? 5 : 4) : (p1 ? 10 : 6);
+        }
+    }
+    int32_t variant = 0;
+    if (P.PattersonReflections != 0) {
+        variant = P.LowResolution == 1 ? -1 : 0;
+    } else if (k <= 3) {
+        variant = -1;
+    } else {
+        int32_t f = 0;
+        if (P.LowResolution == 1) f = k == 7 ? -1 : (h.HeavySpecies == 0 ? 2 : 0);
+        if (effectiveResolution > 1.59f) f = -1;
+        variant = resolution > 0 && (effectiveResolution - resolution) / resolution > 0.1f ? 0 : f;
+    }
+    if (substructure) {
+        b = 0;
+        variant = 99;
+    }
+    P.DsrIterations = b;
+    P.DsrIterationBase = a;
+    P.MaxDsrIterations = a + b;
+    P.DsrVariant = variant;
+}
+
+// ---- the trial table ----
+
+void RecordTrialFom(float fom, float aux8, float aux5) {
+    auto& B = TrialRecord;
+    auto& t = RfacMatrix.TrialChartTable;
+    if (fom >= B.BestFom) B.BestFom = fom;
+    B.LastFom = fom;
+    const int32_t slots = t.allocated() ? static_cast<int32_t>(t.extent(2)) : 0;
+    const int32_t capacity = std::min(B.Capacity, slots);
+    const int32_t block = PhasingDriver.CurrentBlock;
+    if (B.RerunMode == 2) {
+        B.CurrentSlot = B.Count;
+    } else {
+        ++B.Count;
+        if (B.Count <= capacity) {
+            B.CurrentSlot = B.Count;
+            if (fom < B.LowestFom) {
+                B.LowestFom = fom;
+                B.LowestSlot = B.CurrentSlot;
+            }
+        } else if (fom > B.LowestFom && B.LowestSlot >= 1) {
+            B.CurrentSlot = B.LowestSlot;
+            t(2, B.CurrentSlot, block) = fom;
+            B.LowestFom = 999999.0f;
+            for (int32_t k = 1; k <= capacity; ++k)
+                if (t(2, k, block) < B.LowestFom) {
+                    B.LowestFom = t(2, k, block);
+                    B.LowestSlot = k;
+                }
+        } else {
+            B.CurrentSlot = 0;
+            return;
+        }
+    }
+    if (B.CurrentSlot < 1 || B.CurrentSlot > slots || block < 1 || block > static_cast<int32_t>(t.extent(3))) return;
+    const float values[8] = {static_cast<float>(B.CurrentTrial), fom, -9999.9f, -99.0f, aux5,
+                             B.MeanPhaseError, B.WeightedPhaseError, aux8};
+    for (int32_t v = 1; v <= 8; ++v) t(v, B.CurrentSlot, block) = values[v - 1];
+}
+
+// ---- relation lists ----
+
+RelationListView PhasingRelationView() {
+    RelationListView v;
+    v.iph = PhaseStuff.iph.allocated() ? PhaseStuff.iph.data() : nullptr;
+    v.QuartetOffset = PhasingRelations.IphQuartetStart;
+    v.Start = [](int32_t list, int32_t h) {
+        const int32_t r = std::clamp(h - 1, 0, MaxInvariantReflections);
+        return PhasingRelations.RelationOffsets(r, list == 2 ? 2 : 1);
+    };
+    return v;
+}
+
+void InstallRelationLists() {
+    AlphaServices.BuildRelationLists = [](int32_t mode, int32_t n) { BuildPhasingRelations(mode, n); };
+    AlphaServices.Relations = [] { return PhasingRelationView(); };
+}
+
+// ---- the solve ----
+
+namespace {
+
+const char* StrategyText(int32_t sizeClass) {
+    switch (sizeClass) {
+    case 1: return "very small-size structure ( up to 5 atoms in a.u. )";
+    case 2: return "small-size structure ( 6-80 atoms in a.u. )";
+    case 3: return "medium-size structure ( 80-300 atoms in a.u. )";
+    case 4: return "large-size structure ( 300-600 atoms in a.u. )";
+    case 5: return "very large-size structure ( 600-1000 atoms in a.u. )";
+    default: return "very large-size structure ( >1000 atoms in a.u. )";
+    }
+}
+
+// The strong reflections' data the estimated alphas read.
+void FillAlphaInputs(int32_t nPhased) {
+    auto& A = AlphaInputs;
+    const auto& C = ReflectionCounts;
+    A.nstr = nPhased;
+    A.nweak = C.NWeak;
+    A.nrefl = C.nrefl;
+    A.TripletScale = InvariantsControl.TripletScale;
+    A.CentricFlag = SymmetryData.centro;
+    A.ReferencePhasesFlag = C.PhasesPresent;
+    A.Psi0Found = InvariantsControl.PsiZeroFound;
+    const auto n = U(C.nrefl);
+    A.NormAmplitude.assign(n, 0.0f);
+    A.MillerIndices.assign(n, {0, 0, 0});
+    A.ReferencePhaseDeg.assign(n, 0);
+    for (std::size_t i = 1; i <= n && i <= Riflessi.eObs.size(); ++i) {
+        A.NormAmplitude[i - 1] = Riflessi.eObs(i);
+        A.MillerIndices[i - 1] = {Riflessi.hkl(1, i), Riflessi.hkl(2, i), Riflessi.hkl(3, i)};
+        if (Riflessi.phase2.allocated()) A.ReferencePhaseDeg[i - 1] = Riflessi.phase2(i);
+    }
+}
+
+// The figure-of-merit columns of the current trial from the store.
+void FillKernelColumns(FomKernelColumns& k, int32_t nPhased) {
+    const auto& C = ReflectionCounts;
+    const int32_t n = C.nrefl;
+    k.nrefl = n;
+    k.ResolutionLimit = C.ResolutionLimit;
+    k.SizeClass = SolvePlan.SizeClass;
+    k.NormAmplitude.assign(U(n), 0.0f);
+    k.PhaseWeight.assign(U(n), 0.0f);
+    k.SinThetaLambdaSq.assign(U(n), 0.0f);
+    k.PhaseDeg.assign(U(n), 0);
+    k.PhaseCode.assign(U(n), 1);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = U(i);
+        k.NormAmplitude(ii) = Riflessi.eObs(ii);
+        k.SinThetaLambdaSq(ii) = Riflessi.sinTheta2(ii);
+        k.PhaseCode(ii) = Riflessi.phaseCode(ii);
+        if (i <= nPhased) {
+            k.PhaseDeg(ii) = Riflessi.phaseCurrent(ii);
+            k.PhaseWeight(ii) = Riflessi.phaseWeight(ii);
+        }
+    }
+    k.SizeOutputs();
+}
+
+// The reflections that receive random starting phases: a third of those
+// to phase in centrosymmetric groups, a quarter otherwise, half for
+// electron data or fewer than 10 atoms in the asymmetric unit.
+int32_t StartingSetSize(int32_t n) {
+    const auto& C = ReflectionCounts;
+    if (C.DerivativeKind == 1) return n / 2;
+    int32_t s = SymmetryData.centro == 1 ? n / 3 : n / 4;
+    if (C.RadiationKind == 2 || (SolvePlan.AtomsPerAsymmetricUnit > 0 && std::lround(SolvePlan.AtomsPerAsymmetricUnit) < 10))
+        s = n / 2;
+    return s;
+}
+
+struct TrialOutcome {
+    float mpe = -1, wmpe = -1;
+    int32_t compared = 0;
+};
+
+// Test mode: the mean phase error of the current phases of 1..last.
+TrialOutcome CompareWithReference(int32_t last, int32_t label) {
+    TrialOutcome o;
+    if (SolvePlan.ReferenceComparison != 1 || ReflectionCounts.PhasesPresent != 1) return o;
+    PhaseErrorVsReference(label, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                          Riflessi.phase2.data(), last, 0, Riflessi.phaseWeight.data(), 0);
+    o.mpe = PhaseErrorResult.MeanPhaseError;
+    o.wmpe = PhaseErrorResult.WeightedPhaseError;
+    o.compared = PhaseErrorResult.ComparedReflections;
+    return o;
+}
+
+// One trial: seed, random starting phases, weighted tangent cycles, the
+// figures of merit and the filing. Returns the record of the trial.
+SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, const RelationListView& lists,
+                             std::ofstream* err) {
+    SolveTrialRecord rec;
+    rec.Trial = trial;
+    auto& R = Riflessi;
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    R.phaseCurrent.fill(0);
+    R.phaseWeight.fill(0.0f);
+    int32_t seed = TrialSeed(trial, nStart);
+    rec.Seed = seed;
+    FomInputs.RandomSeed = seed;
+    FomInputs.CurrentTrial = trial;
+    AssignRandomPhases(seed, nStart, AlphaTables.PhasingOrder.data(), R.phaseCode.data(), R.phaseCurrent.data(),
+                       R.phaseWeight.data());
+    // The tangent cycles over the reflections to phase, from a packed
+    // backup that a trial with fewer than 5 weighted reflections returns to.
+    std::vector<float> backup(U(nPhased));
+    for (int32_t i = 1; i <= nPhased; ++i)
+        backup[U(i) - 1] = static_cast<float>(R.phaseCurrent(U(i))) * 10000.0f + R.phaseWeight(U(i)) * 1000.0f;
+    TrialTangentState.FixedFlags.fill(0);
+    TrialPhaseArrays set;
+    set.nPhased = nPhased;
+    set.phases = R.phaseCurrent.data();
+    set.weights = R.phaseWeight.data();
+    set.codes = R.phaseCode.data();
+    set.order = AlphaTables.PhasingOrder.data();
+    WeightedTangentCyclesOn(set, lists, nPhased, TangentSettings.TangentWeightScheme);
+    int32_t weighted = 0;
+    for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
+    if (weighted < 5) {
+        for (int32_t i = 1; i <= nPhased; ++i) {
+            const float packed = backup[U(i) - 1];
+            const float rest = std::fmod(packed, 10000.0f);
+            R.phaseWeight(U(i)) = rest / 1000.0f;
+            R.phaseCurrent(U(i)) = static_cast<int32_t>(std::lround((packed - rest) / 10000.0f));
+        }
+    } else if (SolvePlan.Reweighting == 1) {
+        for (int32_t i = 1; i <= nPhased; ++i)
+            if (R.phaseWeight(U(i)) < 1e-6f) AlphaTables.AlphaSq[U(i) - 1] = 0.0f;
+        RescaleWeightsFromAlpha(R.phaseWeight.data(), AlphaTables.AlphaSq.data(), nPhased, nPhased,
+                                static_cast<int32_t>(0.1f * static_cast<float>(nPhased)), 0.3f);
+    }
+    for (int32_t i = nPhased + 1; i <= nrefl; ++i) R.phaseWeight(U(i)) = 0.0f;
+    const TrialOutcome o = CompareWithReference(nrefl, 0);
+    rec.Mpe = o.mpe;
+    rec.WeightedMpe = o.wmpe;
+    rec.Compared = o.compared;
+    FomInputs.MeanPhaseError = std::max(o.mpe, 0.0f);
+    FomInputs.WeightedMeanPhaseError = std::max(o.wmpe, 0.0f);
+    RelationFoms.error = std::max(o.mpe, 0.0f);
+    RelationFoms.werr = std::max(o.wmpe, 0.0f);
+    if (ReflectionCounts.PhasesPresent == 1 && o.mpe >= 0) {
+        WriteListing("");
+        WriteListing(" Trial #" + FormatI(trial, 6) + " - Mean Phase Error " + FormatF(o.mpe, 6, 2) + "  (" +
+                     FormatF(o.wmpe, 6, 2) + ")  over" + FormatI(o.compared, 8) + " reflections  SEED =" +
+                     FormatI(rec.Seed, 12));
+    }
+    // The figures of merit of the trial and its filing by cFom.
+    FomKernelColumns k;
+    FillKernelColumns(k, nPhased);
+    TrialRelationSums(k, lists);
+    float cc = 0;
+    if (!TrialFiguresOfMerit(k, lists, cc)) {
+        MapFoms.TrialRankValue = 0;
+        WriteListing(" Trial" + FormatI(trial, 6) + ": the map figures of merit could not be computed");
+    }
+    std::string label;
+    CombinedTrialFom(trial, label);
+    rec.Fom = TrialFoms.cFom;
+    TrialRecord.CurrentTrial = trial;
+    TrialRecord.MeanPhaseError = std::max(o.mpe, 0.0f);
+    TrialRecord.WeightedPhaseError = std::max(o.wmpe, 0.0f);
+    RecordTrialFom(MapFoms.TrialRankValue, 0.0f, std::max(o.mpe, 0.0f));
+    if (err && ReflectionCounts.PhasesPresent == 1 && o.mpe >= 0 && o.mpe <= 80.0f && 2 * o.compared > nPhased) {
+        *err << FormatI(trial, 6) << ")" << FormatF(o.mpe, 8, 2) << FormatF(o.wmpe, 8, 2) << FormatI(o.compared, 8)
+             << FormatF(rec.Fom, 8, 3) << FormatF(0.0, 8, 3) << FormatF(0.0, 8, 3) << "\n";
+        err->flush();
+    }
+    return rec;
+}
+
+void WriteRunSummary(int32_t nPhased, int32_t nStart) {
+    const auto& P = SolvePlan;
+    const auto& RS = RelationSummary;
+    WriteListing("");
+    WriteListing(" Solve strategy: " + std::string(StrategyText(P.SizeClass)));
+    WriteListing("");
+    if (RS.PositiveTriplets > 0)
+        WriteListing(" Number of Pos. Est. Triplets =" + FormatI(RS.PositiveTriplets, 9) + " with  G  > " +
+                     FormatF(RS.GminReached, 5, 2));
+    if (RS.NegativeTriplets > 0)
+        WriteListing(" Number of Neg. Est. Triplets =" + FormatI(RS.NegativeTriplets, 9) + " with |G| > " +
+                     FormatF(RS.NegativeThreshold, 5, 2));
+    if (RS.NegativeQuartets > 0)
+        WriteListing(" Number of Neg. Est. Quartets =" + FormatI(RS.NegativeQuartets, 9) + " with |G| > " +
+                     FormatF(RS.QuartetThreshold, 5, 2));
+    WriteListing("");
+    WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
+    WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
+    WriteListing("");
+    WriteListing(" Total number of trials       =" + FormatI(P.TrialTotal, 9));
+    WriteListing("");
+    if (P.DsrIterations == 1)
+        WriteListing(" Direct Methods will be used (only one DSR iteration per trial)");
+    else
+        WriteListing(" Direct Methods will be used (up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
+    WriteListing("");
+    WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
+    WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
+    for (int32_t b = 1; b <= P.BlockCount; ++b)
+        WriteListing(std::string(15, ' ') + FormatI(b, 3) + FormatI(P.Trials[U(b - 1)], 12) +
+                     FormatI(P.Explored[U(b - 1)], 12) + std::string(8, ' ') + "Direct Methods");
+    WriteListing("");
+    WriteListing(" " + std::string(78, '+'));
+}
+
+} // namespace
+
+void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives) {
+    auto& H = AbInitioHooks;
+    auto& C = ReflectionCounts;
+    SolveResults.Reset();
+    TrialFoms.Reset();
+    RelationFoms.Reset();
+    MapFoms.Reset();
+    TrialTangentState.Reset();
+    PhaseErrorResult.Reset();
+    TrialFilingInputs.Reset();
+    status = 0;
+    if (H.WriteRoutineBanner) H.WriteRoutineBanner("Phase");
+    if (!Riflessi.eObs.allocated() || C.nrefl <= 0) {
+        Error("No reflections in memory: the phase section needs the data section first", status);
+        return;
+    }
+    CheckPhasingDirectives(directives, status);
+    if (status < 0) return;
+    if (SolvePlan.AutomaticRoute != 0) {
+        const int32_t r = SolvePlan.AutomaticRoute;
+        const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");
+        if (H.NotAvailable) H.NotAvailable(name, status);
+        else Error(std::string("The ") + name + " procedure is not available in this build.", status);
+        status = -1;
+        return;
+    }
+    PhasingDriver.ProcedureSizeClass = SolvePlan.SizeClass;
+    HeavyAtomsBlock heavy;
+    CountHeavyAtoms(heavy);
+    DsrStrategy(heavy, C.ResolutionLimit, C.ResolutionLimit);
+    PhaseComparisonSwitches.ReferenceComparison = SolvePlan.ReferenceComparison;
+    // The invariants, filed by reflection for the tangent phasing.
+    if (!H.Invariants) {
+        Error("Structure invariants: not available in this build", status);
+        return;
+    }
+    H.Invariants(status);
+    if (status < 0) return;
+    const int32_t nPhased = std::min({C.NPhasing, MaxStrongReflections, C.nrefl});
+    if (nPhased < 4) {
+        Error("Too few reflections to phase", status);
+        return;
+    }
+    InstallRelationLists();
+    FillAlphaInputs(nPhased);
+    AlphaInputs.AlphaPass = 1;
+    AlphaPrimeTable(status);
+    if (status < 0) return;
+    const RelationListView lists = PhasingRelationView();
+    const int32_t nStart = StartingSetSize(nPhased);
+    // The trial filing of the figures of merit.
+    auto& F = TrialFilingInputs;
+    F.nstr = nPhased;
+    F.DirectMethodsSwitch = 1;
+    F.PhasingStrategy = 0;
+    F.RadiationType = C.RadiationKind;
+    FomInputs.WorkingReflectionCount = nPhased;
+    FomInputs.ReferencePhasesFlag = C.PhasesPresent;
+    FomInputs.SizeClass = SolvePlan.SizeClass;
+    TangentSettings.TangentWeightScheme = SymmetryData.centro == 1 ? 6 : 5;
+    // The maps of the trial figures of merit, on the grid of this data set.
+    ChooseFftGrid();
+    if (Mappa.MapCurrent.allocated()) AllocMappa(2);
+    AllocMappa(1);
+    // The free origins of the comparison with the reference phases.
+    SetFreeOriginCount(1);
+    // The trial table of the run.
+    auto& TT = TrialTableInputs;
+    TT.DirectMethodsSwitch = 1;
+    TT.TrialEntryCount = SolvePlan.BlockCount;
+    TT.LargestTrialsRequested = 0;
+    for (int32_t b = 0; b < SolvePlan.BlockCount; ++b)
+        TT.LargestTrialsRequested = std::max(TT.LargestTrialsRequested, std::min(SolvePlan.Trials[U(b)], MaxExploredTrials));
+    Init_RfacMatrix(status);
+    if (status < 0) {
+        Error("error in Init_RfacMatrix", status);
+        return;
+    }
+    TrialRecord.Reset();
+    TrialRecord.Capacity = TT.LargestTrialsRequested;
+    WriteRunSummary(nPhased, nStart);
+    std::ofstream err;
+    if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
+    int32_t trial = 0;
+    for (int32_t b = 1; b <= SolvePlan.BlockCount && SolveResults.Stopped == 0; ++b) {
+        PhasingDriver.CurrentBlock = b;
+        F.CurrentBlock = b;
+        F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];
+        InitTrialFomRanges();
+        // The best trials of the block by cFom keep their phases for the
+        // refinement and extension that follows.
+        PhasingDriver.KeptTrialCapacity = std::clamp(SolvePlan.Explored[U(b - 1)], 1, MaxExploredTrials);
+        TrialFoms.TrialsAccepted = 0;
+        TrialRecord.Count = 0;
+        AllocInitialPhases(1, nPhased, PhasingDriver.KeptTrialCapacity);
+        TrialFilingServices.KeepTrial = [nPhased](int32_t slot, const std::array<float, 11>& record) {
+            if (slot < 1 || slot > static_cast<int32_t>(InitialPhases.initialPhases.size())) return;
+            TrialFigures figures{};
+            for (std::size_t k = 0; k < figures.size(); ++k) figures[k] = Word4::FromReal(record[k]);
+            Array1<float> weights(U(nPhased));
+            Array1<int32_t> phases(U(nPhased));
+            for (int32_t i = 1; i <= nPhased; ++i) {
+                weights(U(i)) = Riflessi.phaseWeight(U(i));
+                phases(U(i)) = Riflessi.phaseCurrent(U(i));
+            }
+            KeepTrialPhases(1, slot, figures, weights, phases);
+        };
+        const int32_t first = trial + 1;
+        const int32_t count = SolvePlan.Trials[U(b - 1)];
+        for (int32_t t = 1; t <= count; ++t) {
+            ++trial;
+            const std::string text = "SDM - Assign phases to" + FormatI(nPhased, 5) + " reflections for trial " +
+                                     FormatI(trial, 5) + "/" + FormatI(SolvePlan.TrialTotal, 5);
+            if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
+            SolveResults.Trials.push_back(RunOneTrial(trial, nPhased, nStart, lists, err.is_open() ? &err : nullptr));
+            if (H.UserStopCode && H.UserStopCode() != 0) {
+                WriteListing("");
+                WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
+                WriteListing("");
+                SolveResults.Stopped = 1;
+                break;
+            }
+        }
+        WriteListing("");
+        WriteListing("");
+        WriteListing("   Summary for Block # " + FormatI(b, 4) + "/" + FormatI(SolvePlan.BlockCount, 4) +
+                     " from trial " + FormatI(first, 5) + " to trial " + FormatI(trial, 5));
+        int32_t fst = 0;
+        ReportTrialFoms(fst);
+        // The block's best trial by the combined figure of merit.
+        const SolveTrialRecord* best = nullptr;
+        for (const auto& r : SolveResults.Trials)
+            if (r.Trial >= first && (!best || r.Fom > best->Fom)) best = &r;
+        if (best) {
+            SolveResults.BestTrial = best->Trial;
+            SolveResults.BestMpe = best->Mpe;
+        }
+        if (SolvePlan.ReadMode == 2) {
+            // scri: the phases of the block's best trial go to its phase
+            // file and the phasing ends there.
+            if (TrialFoms.KeptRankSlot.size() >= 1 && TrialFoms.KeptRankSlot(1) >= 1 &&
+                TrialFoms.KeptRankSlot(1) <= static_cast<int32_t>(InitialPhases.initialPhases.size())) {
+                TrialFigures figures{};
+                Riflessi.phaseCurrent.fill(0);
+                Riflessi.phaseWeight.fill(0.0f);
+                KeepTrialPhases(2, TrialFoms.KeptRankSlot(1), figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
+                const auto bestTrial = static_cast<int32_t>(std::lround(figures[9].f()));
+                WritePhaseFile(H.ProjectStem, bestTrial, status);
+                if (status < 0) return;
+            }
+            WriteListing(" Stop: scritto il file delle fasi");
+            return;
+        }
+        WriteListing("");
+        WriteListing(" " + std::string(78, '+'));
+        WriteListing("");
+        WriteListing(" Extending phases for Block #" + FormatI(b, 2));
+        if (H.RefineAndExtend) {
+            H.RefineAndExtend(status);
+            if (status < 0) return;
+        } else {
+            WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
+        }
+    }
+}
+
+} // namespace vek

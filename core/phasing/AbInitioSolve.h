@@ -1,0 +1,167 @@
+// The ab-initio solve of the phase section: the directives of the section,
+// the run summary, the blocks of trials (random starting phases from the
+// trial's own seed refined by the weighted tangent cycles over the
+// invariants' relation lists), the filing of each trial by its figures of
+// merit, the block summary and, in test mode, the phase error of every
+// trial against the reference phases.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/phasing/TangentAlphas.h"
+
+namespace vek {
+
+// The program's uniform generator (RANDU): newSeed = 65539 seed mod 2^31,
+// u = newSeed 2^-31 in single precision. seed and newSeed may alias.
+void RandomUniform(int32_t seed, int32_t& newSeed, float& u);
+
+// The seed of trial t: the generator's state after (t - 1) nStart steps
+// from 67543 (67543 for t <= 1 or nStart <= 0), by modular powers.
+int32_t TrialSeed(int32_t trial, int32_t nStart);
+
+// Random starting phases of one trial: for k = 1..n, reflection
+// order[k - 1] gets phase round(360 u) (restricted reflections the nearer
+// of p0 and p0 + 180, a tie giving p0 + 180), stored mod 360, weight 1.
+// seed is advanced over the n draws. codes may be null (all general).
+void AssignRandomPhases(int32_t& seed, int32_t n, const int32_t* order, const int32_t* codes, int32_t* phases,
+                        float* weights);
+
+// The phase restricted by |code| != 1 nearest to phi (0..360).
+int32_t RestrictedPhase(int32_t code, int32_t phi);
+
+inline constexpr int32_t MaxTrialBlocks = 30;
+inline constexpr int32_t MaxDirectiveBlocks = 10;
+inline constexpr int32_t MaxExploredTrials = 500;
+
+// The options of one solve, reset by CheckPhasingDirectives.
+struct SolvePlanBlock {
+    int32_t UseDirectMethods = 0;
+    // The route: 0 direct methods, 1 MDM, 2 Patterson, 3 VLD (by directive,
+    // or by the data when no procedure directive was given).
+    int32_t AutomaticRoute = 0;
+    int32_t ProcedureGiven = 0;
+    int32_t BlockCount = 0;
+    std::array<int32_t, MaxTrialBlocks> Trials{};    // trials per block
+    std::array<int32_t, MaxTrialBlocks> Explored{};  // trials kept to explore
+    int32_t DmSelectionMode = 0;
+    int32_t FastSwitch = 0;
+    int32_t ReferenceComparison = 0;
+    int32_t Reweighting = 1;
+    int32_t Verbose = 0;
+    int32_t SizeGiven = -99;
+    int32_t SizeClass = 0;
+    int32_t TangentCyclesSwitch = 0;
+    int32_t DsrIterationsGiven = -1;  // "iter"
+    // DSR iterations per trial: the base (large structures), the iterations
+    // and their total, the variant of the DSR procedure.
+    int32_t DsrIterationBase = 0, DsrIterations = 0, MaxDsrIterations = 0, DsrVariant = 0;
+    int32_t LowResolution = 0;
+    int32_t PattersonReflections = 0;
+    int32_t NoDsr = 0;
+    int32_t ReadMode = 0;  // 1 "legg", 2 "scri": the phase file of a trial  // "nnods": the kept sets are extended without DSR
+    int32_t TrialTotal = 0;
+    float AtomsPerAsymmetricUnit = 0;
+    void Reset() { *this = SolvePlanBlock{}; }
+};
+extern SolvePlanBlock SolvePlan;
+
+// Reads the lines of the phase section into SolvePlan; status -1 with an
+// "ERROR" message on an unknown word or a malformed value list.
+void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status);
+
+// The heavy scatterers of the cell content and the peaks to seek for them.
+struct HeavyAtomsBlock {
+    int32_t HeavyAtomsPresent = 0, HeavySpecies = 0, HeavyAtomCount = 0, HeavyPeaks = 0;
+    int32_t HeavyPeaksFirst = 0, HeavyPeaksSecond = 0;
+    float PeakFactor = 0;
+};
+int32_t CountHeavyAtoms(HeavyAtomsBlock& h);
+
+// DSR iterations per trial by size class, resolution and heavy atoms
+// (SolvePlan.DsrIterations, DsrIterationBase, MaxDsrIterations,
+// DsrVariant). Low-resolution data of 1.35 Å up to 1.46 Å take 12.
+void DsrStrategy(const HeavyAtomsBlock& h, float resolution, float effectiveResolution);
+
+// The default block plan of direct methods by size class.
+void DefaultTrialBlocks();
+
+// The trial results the solve keeps for its block tables and callers.
+struct SolveTrialRecord {
+    int32_t Trial = 0;
+    int32_t Seed = 0;
+    float Fom = 0;       // the combined figure of merit cFom
+    float Mpe = -1;      // mean phase error (test mode), -1 when not compared
+    float WeightedMpe = -1;
+    int32_t Compared = 0;
+};
+struct SolveResultsBlock {
+    std::vector<SolveTrialRecord> Trials;  // every trial of the run, in trial order
+    int32_t BestTrial = 0;                 // best by cFom in the last block
+    float BestMpe = -1;
+    int32_t Stopped = 0;
+    void Reset() { *this = SolveResultsBlock{}; }
+};
+extern SolveResultsBlock SolveResults;
+
+// The bookkeeping of the trial table RfacMatrix (8 values per trial slot
+// and block): best and last figures, trials recorded in the block, slots,
+// the current trial's slot (0 when not kept), the lowest kept figure and
+// its slot, and the re-run mode (2 while one chosen trial runs again).
+struct TrialRecordBlock {
+    float BestFom = -9999.9f;
+    float LastFom = -9999.0f;
+    int32_t Count = 0;
+    int32_t Capacity = 500;
+    int32_t CurrentSlot = 0;
+    float LowestFom = 999999.0f;
+    int32_t LowestSlot = 0;
+    int32_t RerunMode = 0;
+    int32_t CurrentTrial = 0;
+    float MeanPhaseError = 0, WeightedPhaseError = 0;
+    void Reset() { *this = TrialRecordBlock{}; }
+};
+extern TrialRecordBlock TrialRecord;
+
+// Files the current trial in column (slot, CurrentBlock) of RfacMatrix:
+// trial number, fom, -9999.9, -99, aux5, the current mean and weighted
+// phase errors, aux8; a full table keeps the best Capacity trials.
+void RecordTrialFom(float fom, float aux8, float aux5);
+
+// Services of the run driver and of procedures built elsewhere.
+struct AbInitioHooksBlock {
+    std::function<void(std::string_view)> WriteRoutineBanner;
+    std::function<void(std::string_view, int, int)> ShowStatusProgress;
+    // Non-zero when the user asked the run to stop.
+    std::function<int32_t()> UserStopCode;
+    // The invariants section in its quiet form (status, load mode).
+    std::function<void(int32_t& status)> Invariants;
+    // Phase refinement and extension of the kept sets (DSR with its map
+    // and peak search); unset: reported as not available in this build.
+    std::function<void(int32_t& status)> RefineAndExtend;
+    // A procedure this build does not hold (name, status): said plainly,
+    // status -1.
+    std::function<void(std::string_view, int32_t&)> NotAvailable;
+    // The project's .bin name cut before ".bin" (the phase files).
+    std::string ProjectStem;
+    // The test-mode phase-error file of the run ("<stem>.err"); empty: none.
+    std::string ErrorFileName;
+    void Reset() { *this = AbInitioHooksBlock{}; }
+};
+extern AbInitioHooksBlock AbInitioHooks;
+
+// The relation lists of the invariants filed by reflection, as the
+// estimated alphas and the tangent cycles read them; installed into
+// AlphaServices by InstallRelationLists.
+RelationListView PhasingRelationView();
+void InstallRelationLists();
+
+// The solve: status 0, or -1 after an error message.
+void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives);
+
+} // namespace vek

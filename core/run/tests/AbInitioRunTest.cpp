@@ -1,0 +1,131 @@
+// Whole runs of the phase section after the data section: the tangent-
+// formula solve in batch with its run summary, trials, block summaries and,
+// with the published model's phases known, the phase error of each trial.
+#include "RunTestSupport.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace vek::testing {
+namespace {
+
+class AbInitioRun : public InstalledDataRun {
+protected:
+    void SetUp() override {
+        InstalledDataRun::SetUp();
+        if (IsSkipped()) return;
+        const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
+        for (const char* f : {"co110.hkl", "co110.res"}) fs::copy_file(fixtures / f, dir_ / f);
+    }
+    static std::string Job(const std::string& phase) {
+        return "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
+               "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%phase\n" +
+               phase + "%end\n";
+    }
+};
+
+// Ten trials on the centrosymmetric set: the trial ranked first by the
+// combined figure of merit is the structure's phase set.
+TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
+    WriteText("co110.vek", Job("sdm 10\nnnods\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    const std::string out = ReadText(dir_ / "co110.out");
+    for (const char* line : {"Korvan : Phase routine", " Solve strategy: small-size structure ( 6-80 atoms in a.u. )",
+                             " Number of refl. to phase     =      299", " Number of random phases      =       99",
+                             " Direct Methods will be used (only one DSR iteration per trial)",
+                             " Number of blocks to be used:  1",
+                             "                 1          10          10        Direct Methods",
+                             "   Summary for Block #    1/   1 from trial     1 to trial    10",
+                             " Extending phases for Block # 1",
+                             " Trial #     1 - Mean Phase Error "})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    const std::regex trialLine(" Trial # +([0-9]+) - Mean Phase Error +([0-9.]+) +\\( *([0-9.]+)\\)  over +([0-9]+) "
+                               "reflections  SEED = +([0-9]+)");
+    int trials = 0;
+    for (std::sregex_iterator it(out.begin(), out.end(), trialLine), end; it != end; ++it) ++trials;
+    EXPECT_EQ(trials, 10);
+    // The first row of the block's table: set 1, its trial, the error.
+    const auto table = out.find(" Set  (Trial)   mabs  R(x,y)  eFom   cFom  nund  error  w-err");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream first(out.substr(out.find("   1  (", table)));
+    std::string set, open, mabs, rxy, efom, cfom, nund;
+    int trial = 0;
+    float error = 999, werr = 999;
+    char paren = 0;
+    first >> set >> open >> trial >> paren >> mabs >> rxy >> efom >> cfom >> nund >> error >> werr;
+    EXPECT_EQ(trial, 7);
+    EXPECT_LE(error, 30.0f);
+    // The error file of the test mode: the trials with errors up to 80.
+    const std::string err = ReadText(dir_ / "co110.err");
+    EXPECT_NE(err.find("     7)    0.00    0.00"), std::string::npos) << err;
+    // The kept trial goes on to its development.
+    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.312  UnDet    0   MPE   0.00  0.00"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
+}
+
+// scri: the phases of the block's best trial go to its phase file and the
+// phasing ends there with status 0.
+TEST_F(AbInitioRun, ScriWritesTheBestTrialsPhaseFileAndEndsThePhasing) {
+    WriteText("co110.vek", Job("sdm 10\nscri\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0);
+    const std::string out = ReadText(dir_ / "co110.out");
+    EXPECT_NE(out.find("Scritto il file delle fasi co110_7_PattVLD.txt per il trial   7"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Stop: scritto il file delle fasi"), std::string::npos);
+    EXPECT_EQ(out.find(" Extending phases for Block #"), std::string::npos);
+    const std::string phases = ReadText(dir_ / "co110_7_PattVLD.txt");
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), '\n'), static_cast<long>(ReflectionCounts.nrefl));
+    EXPECT_EQ(phases.substr(0, 20), "  360    0.875555992");
+    EXPECT_EQ(StatusFile(), "0 0\n");
+}
+
+// Without nnods the kept trials need the direct-space refinement, which
+// this build does not hold: the run says so and ends in error.
+TEST_F(AbInitioRun, DevelopmentWithoutDsrEndsInError) {
+    WriteText("co110.vek", Job("sdm 2\n"));
+    EXPECT_NE(Run({"co110.vek"}, true), 0);
+    EXPECT_NE(ReadText(dir_ / "co110.out").find(" Direct-space refinement of the phases: not available in this build"),
+              std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+// Twenty trials on sucrose (P 21, a polar axis): the trial ranked first
+// is the structure's phase set at the origin found along the free axis
+// (python3-cctbx's phase_error.py, over the normaliser of the group, agrees
+// within half a degree on such trials).
+TEST_F(AbInitioRun, NoncentrosymmetricSolveRanksASolutionFirst) {
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+                             "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n"
+                             "%phase\nsdm 20\nnnods\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    const auto table = out.find(" Set  (Trial)   mabs  R(x,y)  eFom   cFom  nund  error  w-err");
+    ASSERT_NE(table, std::string::npos) << out;
+    std::istringstream first(out.substr(out.find("   1  (", table)));
+    std::string set, open, mabs, rxy, efom, cfom, nund;
+    int trial = 0;
+    float error = 999, werr = 999;
+    char paren = 0;
+    first >> set >> open >> trial >> paren >> mabs >> rxy >> efom >> cfom >> nund >> error >> werr;
+    EXPECT_GE(trial, 1);
+    EXPECT_LE(error, 40.0f);
+}
+
+// Two blocks number their trials on; a word the section does not know
+// stops the phasing with an error.
+TEST_F(AbInitioRun, BlocksFollowOnAndAnUnknownWordStops) {
+    WriteText("co110.vek", Job("sdm 3 3 2 2\nnnods\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0);
+    const std::string out = ReadText(dir_ / "co110.out");
+    EXPECT_NE(out.find("   Summary for Block #    1/   2 from trial     1 to trial     3"), std::string::npos);
+    EXPECT_NE(out.find("   Summary for Block #    2/   2 from trial     4 to trial     5"), std::string::npos);
+    EXPECT_NE(out.find(" Trial #     5 - Mean Phase Error "), std::string::npos);
+    WriteText("bad.vek", Job("sdm 3\nfrobnicate\n"));
+    EXPECT_NE(Run({"bad.vek"}, true), 0);
+    EXPECT_NE(ReadText(dir_ / "bad.out").find("frobnicate"), std::string::npos);
+    EXPECT_EQ(StatusFile(), "-1 0\n");
+}
+
+} // namespace
+} // namespace vek::testing
