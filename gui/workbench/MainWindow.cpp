@@ -187,8 +187,6 @@ void PendingCommand(GtkAction* action, gpointer) {
 }
 
 void NewProjectCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
-void FileCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
-void OpenProjectFile(GtkAction* action, gpointer data) { PendingCommand(action, data); }
 void ContourToolbarCommand(GtkAction* action, gpointer data) {
     // The contour map cannot be computed in this build: nothing is pushed.
     PendingCommand(action, data);

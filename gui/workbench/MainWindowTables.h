@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/workbench/ProjectCommands.h"
 
 namespace vek {
 
