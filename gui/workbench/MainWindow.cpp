@@ -186,7 +186,6 @@ void PendingCommand(GtkAction* action, gpointer) {
     RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "%s: not available in this build.", name);
 }
 
-void NewProjectCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
 void ContourToolbarCommand(GtkAction* action, gpointer data) {
     // The contour map cannot be computed in this build: nothing is pushed.
     PendingCommand(action, data);

@@ -53,8 +53,8 @@ const UiItemRecord MenuBarItems[] = {
     {1, 1, "Save", "_Save", "Save project file", "save", H(SaveProjectCommand), nullptr, -1, 0, 0},
     {1, 1, "Restore", "Res_tore", "Restore project file", "restore", H(RestoreProjectCommand), nullptr, -1, 1, 0},
     {1, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
-    {1, 1, "View output file", "_View output file", "View output file", "output", H(PendingCommand), nullptr, -1, 1, 0},
-    {1, 1, "Summary", "S_ummary", "Summary of results", "summary", H(PendingCommand), nullptr, -1, 0, 0},
+    {1, 1, "View output file", "_View output file", "View output file", "output", H(ReportCommand), nullptr, 5, 1, 0},
+    {1, 1, "Summary", "S_ummary", "Summary of results", "summary", H(ReportCommand), nullptr, 1, 0, 0},
     {1, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {1, 1, "HardCopy", "_HardCopy", "Hard Copy", "camera", H(PendingCommand), nullptr, -1, 1, 0},
     {1, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
@@ -81,15 +81,15 @@ const UiItemRecord MenuBarItems[] = {
      nullptr, 0, 1, 0},
     {0, 1, "Refine", "_Refine", "Refine the structure", nullptr, None, nullptr, -1, 0, 0},
     {1, 1, "LSQ", "_LSQ", "Least Squares Refinement", "lsq1_ico", H(PendingCommand), nullptr, -1, 1, 0},
-    {1, 1, "LSQ info", "L_SQ info", "LSQ info", "lsqinfo_ico", H(PendingCommand), nullptr, 4, 1, 0},
+    {1, 1, "LSQ info", "L_SQ info", "LSQ info", "lsqinfo_ico", H(ReportCommand), nullptr, 4, 1, 0},
     {1, 1, "Thermal Factor", "T_hermal Factor", "Delete atoms with a very high thermal factor", "thf_ani2.gif",
      H(PendingCommand), nullptr, -1, 1, 0},
     {1, 1, "Fourier", "_Fourier", "Fourier synthesis", "fourier_ico", H(PendingCommand), nullptr, -1, 1, 0},
     {1, 1, "Compare Atoms", "C_ompare Atoms", "Compare coords", "compare", H(PendingCommand), nullptr, -1, 0, 0},
     {0, 1, "Help", "_Help", "Help", nullptr, None, nullptr, -1, 1, 0},
     {1, 1, "Check for Updates", "Check for _Updates", "Check for updates", "checkforupdate", H(UpdateCheckCommand), nullptr, -1, 1, 0},
-    {1, 1, "Content", "_Content", "Help on Content", "help_content", H(PendingCommand), nullptr, -1, 1, 0},
-    {1, 1, "Keyboard", "_Keyboard", "Help on Keyboard", "keyb_ico", H(PendingCommand), nullptr, -1, 1, 0},
+    {1, 1, "Content", "_Content", "Help on Content", "help_content", H(ShowHelpContent), nullptr, -1, 1, 0},
+    {1, 1, "Keyboard", "_Keyboard", "Help on Keyboard", "keyb_ico", H(ShowKeyboardHelp), nullptr, -1, 1, 0},
     {1, 1, "About", "_About", "About Korvan", "info_about", H(AboutCommand), nullptr, -1, 1, 0},
 };
 const int MenuBarItemCount = G_N_ELEMENTS(MenuBarItems);
@@ -224,8 +224,8 @@ const UiItemRecord Run2Items[] = {
     {0, 52, "entryRun2", "entryRun2", nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 80, "expander", nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 1, "ovix", "ovix", "open viewer", "viewmol", H(PendingCommand), nullptr, 11, 1, 0},
-    {0, 7, "Skip", "Skip", "Skip to the next run", "nextgr", H(PendingCommand), nullptr, 1, 1, 0},
-    {0, 7, "SkiporStop", "Stop", "Stop the procedure", "stopr", H(PendingCommand), nullptr, 2, 1, 0},
+    {0, 7, "Skip", "Skip", "Skip to the next run", "nextgr", H(RunActionCommand), nullptr, 1, 1, 0},
+    {0, 7, "SkiporStop", "Stop", "Stop the procedure", "stopr", H(RunActionCommand), nullptr, 2, 1, 0},
 };
 
 #define TB(name, items) "<ui><toolbar name='" name "'>" items "</toolbar></ui>"

@@ -5,9 +5,11 @@
 #include "ScratchHome.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/run/ProgramBlocks.h"
+#include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "gui/services/Shell.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/workbench/HelpAndReports.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -16,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -41,6 +45,44 @@ bool Sensitive(const char* action) {
 void CloseMessage(GtkWindow* w) {
     if (!test::ClickButton(GTK_WIDGET(w), "Close") && !test::ClickButton(GTK_WIDGET(w), "OK"))
         gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CLOSE);
+}
+
+// Answers the first visible window that passes the test (whatever other
+// windows earlier tests left on the screen), once, from a timer.
+class AnswerWhen {
+public:
+    using Test = std::function<bool(GtkWindow*)>;
+    using Act = std::function<void(GtkWindow*)>;
+    AnswerWhen(Test test, Act act) : test_(std::move(test)), act_(std::move(act)) {
+        source_ = g_timeout_add(50, Tick, this);
+    }
+    ~AnswerWhen() {
+        if (source_) g_source_remove(source_);
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    static gboolean Tick(gpointer data) {
+        auto* self = static_cast<AnswerWhen*>(data);
+        GList* all = gtk_window_list_toplevels();
+        GtkWindow* hit = nullptr;
+        for (GList* l = all; l && !hit; l = l->next)
+            if (GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data)) && self->test_(GTK_WINDOW(l->data))) hit = GTK_WINDOW(l->data);
+        g_list_free(all);
+        if (!hit) return TRUE;
+        self->fired_ = true;
+        self->source_ = 0;
+        self->act_(hit);
+        return FALSE;
+    }
+    Test test_;
+    Act act_;
+    guint source_ = 0;
+    bool fired_ = false;
+};
+
+AnswerWhen::Test Saying(const char* text) {
+    return [text](GtkWindow* w) { return test::FindMessageText(GTK_WIDGET(w)).find(text) != std::string::npos; };
 }
 
 } // namespace
@@ -156,7 +198,7 @@ TEST_F(ProjectCommandsTest, LoadAndGoSaveRestoreAndExit) {
     { std::ofstream(work_ / "broken.sav") << "not a project\n"; }
     {
         std::string message;
-        test::Responder close([&](GtkWindow* w) {
+        AnswerWhen close(Saying("Impossible"), [&](GtkWindow* w) {
             message = test::FindMessageText(GTK_WIDGET(w));
             CloseMessage(w);
         });
@@ -182,7 +224,7 @@ TEST_F(ProjectCommandsTest, LoadAndGoSaveRestoreAndExit) {
 
     // A name longer than the core's field starts nothing.
     {
-        test::Responder close(CloseMessage);
+        AnswerWhen close(Saying("too long"), CloseMessage);
         EXPECT_EQ(StartProjectFile(std::string(300, 'a') + ".vek", "x.out", "vek"), -1);
         EXPECT_TRUE(close.Fired());
     }
@@ -190,7 +232,12 @@ TEST_F(ProjectCommandsTest, LoadAndGoSaveRestoreAndExit) {
 
     // File > Exit saves the project and ends the wait with status 0.
     {
-        test::Responder yes([](GtkWindow* w) { test::ClickButton(GTK_WIDGET(w), "Yes"); });
+        AnswerWhen yes(
+            [](GtkWindow* w) {
+                const char* t = gtk_window_get_title(w);
+                return t && std::strstr(t, "Exit") != nullptr;
+            },
+            [](GtkWindow* w) { test::ClickButton(GTK_WIDGET(w), "Yes"); });
         ExitCommand(nullptr, const_cast<char*>("Exit"));
         EXPECT_TRUE(yes.Fired());
     }
@@ -213,11 +260,65 @@ TEST_F(ProjectCommandsTest, ImportNamesTheProjectAndAFailureMarksTheWindow) {
 
     // A file of another kind than the item's: refused, the window marked.
     {
-        test::Responder close(CloseMessage);
+        AnswerWhen close(Saying("Unrecognized"), CloseMessage);
         ImportFileIntoProject(23, "frag.fra", work_.string());
     }
     EXPECT_EQ(ProjectSession.ProgramStateCode, -1);
     EXPECT_EQ(MainState.busyCurrent, 2);
     EXPECT_FALSE(Sensitive("Save"));
+    EXPECT_FALSE(watchdog.Bitten());
+}
+
+TEST_F(ProjectCommandsTest, HelpContentNoticeBrowserAndRunToolbarCodes) {
+    test::Watchdog watchdog(30000);
+    // A stand-in browser records its arguments.
+    const fs::path browser = home_ / "browser";
+    const fs::path record = home_ / "browser.args";
+    {
+        std::ofstream f(browser);
+        f << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << "'\n";
+    }
+    fs::permissions(browser, fs::perms::owner_all);
+    WorkbenchConfig.browser = browser.string();
+
+    gtk_action_activate(GTK_ACTION(g_object_get_data(G_OBJECT(MainState.window), "Content")));
+    GtkWidget* notice = HelpNoticeWindow();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(notice)), "Browser Info");
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(notice));
+    const std::string text = test::FindMessageText(notice);
+    EXPECT_NE(text.find("Starting Internet Browser on:"), std::string::npos) << text;
+    EXPECT_NE(text.find("Korvan.htm"), std::string::npos) << text;
+    // OK hides the notice; a second Content shows the same window again.
+    gtk_button_clicked(GTK_BUTTON(GetWidgetData(notice, "button1")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(notice));
+    gtk_action_activate(GTK_ACTION(g_object_get_data(G_OBJECT(MainState.window), "Content")));
+    EXPECT_EQ(HelpNoticeWindow(), notice);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(notice));
+    for (int i = 0; i < 100 && !fs::exists(record); ++i) g_usleep(20000);
+    std::string arg = ReadAll(record);
+    EXPECT_EQ(arg.rfind("file://", 0), 0u) << arg;
+    EXPECT_NE(arg.find("/Korvan.htm"), std::string::npos) << arg;
+    gtk_widget_hide(notice);
+
+    // Skip and Stop of the run tool bar store their codes for the stop poll.
+    GuiState.RunActionCode = 0;
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(MainState.window), "Skip")));
+    EXPECT_EQ(GuiState.RunActionCode, 1);
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(MainState.window), "SkiporStop")));
+    EXPECT_EQ(GuiState.RunActionCode, 2);
+    GuiState.RunActionCode = 0;
+
+    // A report file that is not there is said, not passed over.
+    {
+        std::string message;
+        AnswerWhen close(Saying("does not exist"), [&](GtkWindow* w) {
+            message = test::FindMessageText(GTK_WIDGET(w));
+            CloseMessage(w);
+        });
+        ShowResultFile("Output", "missing.out", 5);
+        EXPECT_TRUE(close.Fired());
+        EXPECT_NE(message.find("missing.out does not exist"), std::string::npos) << message;
+    }
     EXPECT_FALSE(watchdog.Bitten());
 }
