@@ -1,0 +1,18 @@
+// Core entries of the main window's selection tools whose computation is
+// not part of this build: each says so and answers a failure.
+#pragma once
+
+#include <string>
+
+namespace vek {
+
+// Computes a defined item (1 plane, 2 line, 3 barycentre, 4 group, 5 single
+// atom) from the current selection into the two vectors (six values each);
+// error 0 on success. Not available in this build: error 1 with a message.
+void ComputeDefinedItem(int kind, float first[6], float second[6], int& error);
+
+// The label of model atom n (1-based) as the core holds it; empty when
+// there is none.
+std::string CoreAtomLabel(int n);
+
+} // namespace vek
