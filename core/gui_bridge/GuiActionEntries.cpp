@@ -20,3 +20,19 @@ std::string CoreAtomLabel(int n) {
 }
 
 } // namespace vek
+
+namespace vek {
+
+namespace {
+DisplayCommandRunner DisplayRunner = nullptr;
+} // namespace
+
+void SetDisplayCommandRunner(DisplayCommandRunner runner) { DisplayRunner = runner; }
+
+int RunDisplayCommand(int code, int step) {
+    if (DisplayRunner) return DisplayRunner(code, step);
+    ShowRunMessage("Info", "RunDisplayCommand: not available in this build.", 1);
+    return -1;
+}
+
+} // namespace vek

@@ -16,3 +16,15 @@ void ComputeDefinedItem(int kind, float first[6], float second[6], int& error);
 std::string CoreAtomLabel(int n);
 
 } // namespace vek
+
+namespace vek {
+
+// Display commands of the 2D view (1-8 rotate a step, 9-14 move, 15/16
+// zoom, 17 reset, 18-23 views along axes, 31-38 continuous rotation) with a
+// step. Installed by the 2D display when it offers them; until then the
+// command is refused with a message and -1.
+using DisplayCommandRunner = int (*)(int code, int step);
+void SetDisplayCommandRunner(DisplayCommandRunner runner);
+int RunDisplayCommand(int code, int step);
+
+} // namespace vek

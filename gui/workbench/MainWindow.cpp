@@ -13,6 +13,7 @@
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
+#include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -607,6 +608,7 @@ GtkWidget* CreateMainWindow(int width, int height) {
                                     GDK_STRUCTURE_MASK | GDK_SCROLL_MASK);
     g_signal_connect(window, "window_state_event", G_CALLBACK(OnMainWindowState), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(OnMainWindowDelete), const_cast<char*>("forced"));
+    g_signal_connect(window, "key_press_event", G_CALLBACK(OnMainKeyPress), nullptr);
     return window;
 }
 
