@@ -36,3 +36,53 @@ int RunDisplayCommand(int code, int step) {
 }
 
 } // namespace vek
+
+#include "core/crystal/SymmetryData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymInfo.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace vek {
+
+int SpaceGroupNumberAndAxis(const std::string& text, int diagonal[3]) {
+    diagonal[0] = diagonal[1] = diagonal[2] = 0;
+    const std::string t(Trimmed(text));
+    SpaceGroupRecord g;
+    g.SetUnknown();
+    bool found = false;
+    if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) {
+        const int n = std::atoi(t.c_str());
+        int setting = 1;
+        if (n >= 1 && n <= 230) SymInfoLookupByNumber(g, n, setting, found);
+        if (!found || g.number == 0) {
+            ShowRunMessage("ERROR", "Error in SpaceGroup Number " + std::to_string(n), 8);
+            return -1;
+        }
+    } else {
+        if (!t.empty()) SymInfoLookupBySymbol(g, t, found);
+        if (!found || g.number == 0) {
+            ShowRunMessage("ERROR", "Error in SpaceGroup Symbol " + t, 8);
+            return -1;
+        }
+    }
+    if (g.numOps >= 2)
+        for (int i = 1; i <= 3; ++i) diagonal[i - 1] = static_cast<int>(std::lround(g.ops(2).r(i, i)));
+    return g.number;
+}
+
+void SetCoreSpaceGroup(int& status, const std::string& symbol) {
+    std::string s(Trimmed(symbol));
+    if (const auto colon = s.find(':'); colon != std::string::npos) s.resize(colon);
+    SymmetryData.symbol = Padded(s, 16);
+    status = 0;
+    InterpretSpaceGroupSymbol(status);
+    if (status != 0) {
+        ShowRunMessage("ERROR", "Error in Space Group Symbol: " + s, 8);
+        status = -1;
+    }
+}
+
+} // namespace vek

@@ -28,3 +28,18 @@ void SetDisplayCommandRunner(DisplayCommandRunner runner);
 int RunDisplayCommand(int code, int step);
 
 } // namespace vek
+
+namespace vek {
+
+// The number of the space group named by a Hermann-Mauguin symbol, or by
+// its number when the text begins with a digit, and the diagonal of its
+// second operator's rotation (zeros with fewer than two operators); -1 with
+// the message "Error in SpaceGroup Symbol %s" / "Error in SpaceGroup Number
+// %d" when the library does not know it.
+int SpaceGroupNumberAndAxis(const std::string& text, int diagonal[3]);
+
+// Makes the symbol (a setting suffix after ':' dropped) the core's current
+// space group; status -1 with "Error in Space Group Symbol:" when it cannot.
+void SetCoreSpaceGroup(int& status, const std::string& symbol);
+
+} // namespace vek
