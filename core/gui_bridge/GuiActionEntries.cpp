@@ -86,3 +86,15 @@ void SetCoreSpaceGroup(int& status, const std::string& symbol) {
 }
 
 } // namespace vek
+
+namespace vek {
+
+PointerDragServices PointerDrag;
+
+int MoveWithPointer(int x, int y, int code) { return PointerDrag.MoveWithPointer ? PointerDrag.MoveWithPointer(x, y, code) : -1; }
+
+void EndPointerDrag(int mode) {
+    if (PointerDrag.EndPointerDrag) PointerDrag.EndPointerDrag(mode);
+}
+
+} // namespace vek

@@ -43,3 +43,19 @@ int SpaceGroupNumberAndAxis(const std::string& text, int diagonal[3]);
 void SetCoreSpaceGroup(int& status, const std::string& symbol);
 
 } // namespace vek
+
+namespace vek {
+
+// Pointer drags of the 2D view: motion to (x, y) with code 1, 2 (rotate) or
+// 11, 12 (move), and the end of a drag (mode 1 also restores the label and
+// plot-style settings). Installed by the 2D display; until then a drag
+// changes nothing (-1; no message, the events come many a second).
+struct PointerDragServices {
+    int (*MoveWithPointer)(int x, int y, int code) = nullptr;
+    void (*EndPointerDrag)(int mode) = nullptr;
+};
+extern PointerDragServices PointerDrag;
+int MoveWithPointer(int x, int y, int code);
+void EndPointerDrag(int mode);
+
+} // namespace vek
