@@ -60,7 +60,7 @@ const UiItemRecord MenuBarItems[] = {
     {1, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {1, 1, "Exit", "E_xit", "Exit Korvan", "quit", H(ExitCommand), nullptr, -1, 1, 0},
     {0, 1, "Settings", "_Settings", "Settings", nullptr, None, nullptr, -1, 1, 0},
-    {1, 1, "Fonts & Colors", "_Fonts & Colors", "Select drawing colors and fonts", "font_ico", H(PendingCommand), nullptr, -1, 1, 0},
+    {1, 1, "Fonts & Colors", "_Fonts & Colors", "Select drawing colors and fonts", "font_ico", H(OnFontsAndColours), nullptr, -1, 1, 0},
     {1, 1, "Alien Programs", "_Alien Programs", "Set path for alien programs", "alien", H(PendingCommand), nullptr, -1, 1, 0},
     {1, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {1, -1, "Build", "_Build", "Build", "build", None, nullptr, -1, 0, 0},
