@@ -19,6 +19,7 @@
 #include "core/run/Defaults.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/ProjectFile.h"
+#include "core/model/StructureFiles.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
 #include "core/run/RunState.h"
@@ -128,6 +129,8 @@ void CloseCurrentProject(int& status) {
     }
     AtomCounts.AtomCount = 0;
     ProjectSession.ProjectOpen = 0;
+    ProjectSession.ProgramStateCode = 0;
+    ProjectSession.RestorePointFlag = 0;
     ProjectSession.RunToolbarMode = 1;
     ReleaseProjectArrays();
 }
@@ -216,6 +219,7 @@ void StartRunCore(RunStartRecord& record, int& status) {
         RunDirectivesFile(2, status, in);
         if (S.RunToolbarMode > 0 && S.RunToolbarMode != 3 && S.RunToolbarUp == 1) RunStatusGate(-1, "");
         if (status >= 0) S.ProjectOpen = 1;
+        S.ProgramStateCode = status >= 0 ? 2 : 0;
         record.Stem = Padded(StemOfBin(WorkFileNames.Slot(1)) + std::string(1, '\0'), record.Stem.size());
         return;
     }
@@ -225,6 +229,8 @@ void StartRunCore(RunStartRecord& record, int& status) {
     NameWorkFilesFromStem(stem);
     ReportProjectLoaded(input, output, status);
     if (status >= 0) S.ProjectOpen = 1;
+    S.ProgramStateCode = status >= 0 ? 2 : 0;
+    S.RestorePointFlag = 0;
 }
 
 std::string ProjectSaveName(std::string_view binName) {
@@ -308,6 +314,54 @@ void RestoreProject(int mode, int& status) {
     // 8. The project is loaded from its file.
     ReportProjectLoaded(newBin, listing, status);
     if (status >= 0) ProjectSession.ProjectOpen = 1;
+    ProjectSession.ProgramStateCode = status >= 0 ? 2 : 0;
+    ProjectSession.RestorePointFlag = 0;
+}
+
+void ImportStructure(ImportRecord& record, int& formatCode) {
+    auto& S = ProjectSession;
+    const std::string name = RecordText(record.FileName, record.FileLength);
+    const std::string folder = RecordText(record.Folder, record.FolderLength);
+    const int code = formatCode;
+    // The reader follows the file's extension; it must be one the menu item offers.
+    static const int kinds[] = {4, 0, 3, 2, 1, 6, 9}; // codes 20-26 (0: a .fil fragment)
+    const int kind = FileKindFromExtension(name);
+    const bool known = code >= 20 && code <= 26;
+    if (!known || (code != 21 && kinds[code - 20] != kind) || (code == 21 && kind != 0)) {
+        ShowRunMessage("ERROR", "File:" + name + "\nUnrecognized file type", 8);
+        formatCode = -code;
+        S.ProgramStateCode = -1;
+        return;
+    }
+    if (code == 21) {
+        ShowRunMessage("ERROR", "File:" + name + "\nPirn fragments: not available in this build.", 8);
+        formatCode = -code;
+        S.ProgramStateCode = -1;
+        return;
+    }
+    if (!ProjectIsOpen()) {
+        const auto dot = name.find('.');
+        std::string stem = dot == std::string::npos ? std::string("struct") : name.substr(0, dot);
+        if (stem.empty()) stem = "struct";
+        const std::string cwd = std::filesystem::current_path().string();
+        S.ProjectDirectory = Padded(folder.empty() ? cwd : folder, 256);
+        WorkFileNames.Slot(1) = Padded(stem + ".bin", kNameLength);
+        NameWorkFilesFromStem(stem);
+        WriteListing(" Imported data for: " + stem);
+    }
+    const std::string path = name.front() == '/' || folder.empty() ? name
+                             : (folder.back() == '/' ? folder + name : folder + "/" + name);
+    int status = 0;
+    ImportSectionFile(path, status, 0);
+    if (status != 0) {
+        formatCode = -code;
+        S.ProgramStateCode = -1;
+        return;
+    }
+    S.ProjectOpen = 1;
+    S.ProgramStateCode = 2;
+    S.RestorePointFlag = 0;
+    ShowStatus(StemOfBin(WorkFileNames.Trimmed(1)) + " successfully imported");
 }
 
 void CopyFileIfExists(std::string_view from, std::string_view to) {

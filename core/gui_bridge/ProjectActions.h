@@ -17,6 +17,10 @@ struct ProjectSessionBlock {
     int32_t RunToolbarUp = 0;     // 1 while the run toolbar shows a running computation
     int32_t ViewMode = 0;         // 1 once the run switched to result viewing
     int32_t JobState = 0;         // 2 while a new input replaces the open project
+    // Program state code the GUI maps to its menu and toolbar sensitivity:
+    // 0 nothing loaded, -1 after a failed import, 2 a project or model loaded.
+    int32_t ProgramStateCode = 0;
+    int32_t RestorePointFlag = 0; // 1 while the run holds a state the core can restore in place
     std::string ProjectDirectory = std::string(256, ' '); // directory of the open project
     void Reset() { *this = ProjectSessionBlock{}; }
 };
@@ -71,6 +75,19 @@ void SaveProject();
 // 0, or negative when the save copy is missing or unreadable, the user kept
 // atoms without a species, or the open project could not be saved.
 void RestoreProject(int mode, int& status);
+
+// What the GUI hands over when it imports a structure file.
+struct ImportRecord {
+    std::string FileName = std::string(256, ' ');
+    std::string Folder = std::string(256, ' ');
+    int32_t FileLength = 0, FolderLength = 0;
+};
+
+// Imports a structure file into the project (format codes 20 .fra, 21 .fil,
+// 22 SHELX, 23 PDB, 24 CIF, 25 .fhz, 26 .mop). Without an open project the
+// project is named after the file. On failure the format code is negated and
+// the program state code becomes -1.
+void ImportStructure(ImportRecord& record, int& formatCode);
 
 // Copies a file to a second name when it exists (nothing when both names
 // are the same or the first file is missing).

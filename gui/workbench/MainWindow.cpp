@@ -13,6 +13,8 @@
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
+#include "gui/workbench/KeyboardShortcuts.h"
+#include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -187,9 +189,6 @@ void PendingCommand(GtkAction* action, gpointer) {
     RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "%s: not available in this build.", name);
 }
 
-void NewProjectCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
-void FileCommand(GtkAction* action, gpointer data) { PendingCommand(action, data); }
-void OpenProjectFile(GtkAction* action, gpointer data) { PendingCommand(action, data); }
 void ContourToolbarCommand(GtkAction* action, gpointer data) {
     // The contour map cannot be computed in this build: nothing is pushed.
     PendingCommand(action, data);
@@ -611,6 +610,10 @@ GtkWidget* CreateMainWindow(int width, int height) {
                                     GDK_STRUCTURE_MASK | GDK_SCROLL_MASK);
     g_signal_connect(window, "window_state_event", G_CALLBACK(OnMainWindowState), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(OnMainWindowDelete), const_cast<char*>("forced"));
+    g_signal_connect(window, "key_press_event", G_CALLBACK(OnMainKeyPress), nullptr);
+    g_signal_connect(area, "motion_notify_event", G_CALLBACK(OnGraphicsMotion), nullptr);
+    g_signal_connect(area, "button_release_event", G_CALLBACK(OnGraphicsButtonRelease), nullptr);
+    g_signal_connect(area, "scroll-event", G_CALLBACK(OnGraphicsScroll), nullptr);
     return window;
 }
 

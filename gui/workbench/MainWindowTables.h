@@ -3,6 +3,9 @@
 #pragma once
 
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/workbench/FontsDialog.h"
+#include "gui/workbench/HelpAndReports.h"
+#include "gui/workbench/ProjectCommands.h"
 
 namespace vek {
 
@@ -19,7 +22,6 @@ extern const char* const MenuBarDescription;
 extern const ToolbarTable Toolbars[7];
 
 // Handlers the tables name; defined with the main window.
-void NewProjectCommand(GtkAction* action, gpointer data);
 void FileCommand(GtkAction* action, gpointer data);
 void OpenProjectFile(GtkAction* action, gpointer data);
 void PendingCommand(GtkAction* action, gpointer data);

@@ -1,5 +1,6 @@
 // The workbench's shell services as the gateway's GTK side calls them.
 #include "gui/workbench/ShellRegistration.h"
+#include "gui/workbench/HelpAndReports.h"
 
 #include "core/gui_bridge/RunStatus.h"
 #include "core/plot/Charts.h"
@@ -121,6 +122,7 @@ void RegisterWorkbenchShell() {
     RunStatusServices.SetBusy = BusyService;
     RunStatusServices.ShowMainToolbar = MainToolbarService;
     InstallGuiServices();
+    InstallReportServices();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;
