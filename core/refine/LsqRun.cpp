@@ -10,6 +10,8 @@
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/RestraintTerms.h"
+#include "core/refine/Restraints.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <sstream>
 
@@ -293,6 +296,31 @@ double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std
     return std::sqrt(s);
 }
 
+// A "sum" line of the polar-axis form: a sigma and one axis, nothing else
+// (a sum over named atoms and parameters is a restraint line).
+bool PolarSumLine(const std::vector<std::string>& w) {
+    int axes = 0;
+    for (std::size_t k = 1; k < w.size(); ++k) {
+        if (w[k] == "x" || w[k] == "y" || w[k] == "z") {
+            ++axes;
+            continue;
+        }
+        char* end = nullptr;
+        std::strtod(w[k].c_str(), &end);
+        if (end == w[k].c_str() || *end != '\0') return false;
+    }
+    return axes == 1;
+}
+
+// A line that belongs to the restraint list.
+bool RestraintDirective(const std::string& line) {
+    const auto w = Words(Lower(Stripped(line)));
+    if (w.empty()) return false;
+    const int32_t code = RestraintKeywordCode(w[0]);
+    if (code == 5) return !PolarSumLine(w);
+    return code >= 1 && code <= 9;
+}
+
 } // namespace
 
 bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
@@ -346,6 +374,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const std::string key = w[0].substr(0, 4);
         const std::string where = " (line " + std::to_string(li + 1) + ": " + line + ")";
         if (key == "end") break;
+        if (RestraintDirective(line)) continue; // read into the restraint list
         if (key == "full" || key == "diag") {
             diagonal = key == "diag";
             for (std::size_t k = 1; k < w.size(); ++k) {
@@ -763,17 +792,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         status = -1;
         if (listed) XTimeOUT(1);
     };
-    if (restraintsOnly == 1) {
-        refuse("ERROR", " Error : no restraints are present");
-        return;
-    }
     RunData d;
     d.crystal = CurrentCrystal();
     GatherAtoms(d);
     GatherReflections(d);
     L.RefineOnRun = Weighting.RefineOn == 2 ? 2 : 1;
     const int nRefl = static_cast<int>(d.refl.size());
-    if (nRefl < 1) {
+    if (nRefl < 1 && restraintsOnly != 1) {
         refuse("ERROR", " Wrong refl number in LSQ modulus:   " + FormatI(nRefl, 4));
         return;
     }
@@ -797,7 +822,44 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         refuse("ERROR", error);
         return;
     }
-    const int restraints = static_cast<int>(sums.size());
+    // Restraint lines among the directives replace the stored restraint
+    // lines; the list is read from the stored lines.
+    std::vector<std::string> restraintLabels;
+    {
+        std::vector<std::string> found;
+        for (const auto& l : lines) {
+            if (Lower(Stripped(l)).substr(0, 3) == "end") break;
+            if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
+        }
+        if (!found.empty()) {
+            found.push_back(Padded("end", RefinementListsBlock::LineLength));
+            RL.RestraintLines.assign(found.size());
+            RL.RestraintCodes.assign(found.size(), 0);
+            for (Z k = 1; k <= found.size(); ++k) {
+                RL.RestraintLines(k) = found[k - 1];
+                RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
+            }
+            RL.RestraintLineCount = static_cast<int32_t>(found.size());
+        }
+        int32_t st = 0;
+        RestraintListFromLines(st);
+        if (st != 0) {
+            refuse("ERROR", " Error in directive : a restraint line cannot be read (see the listing)");
+            return;
+        }
+        // One record per restraint line ("cont" lines extend the record before).
+        for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
+            const int32_t c = RL.RestraintCodes(k);
+            if (c == 10) break;
+            if (c >= 1 && c <= 9 && c != 6) restraintLabels.push_back(RL.RestraintLines(k));
+        }
+    }
+    const int restraints = static_cast<int>(sums.size()) + RestraintRowCount(RestraintList);
+    if (restraintsOnly == 1) {
+        if (restraints == 0) refuse("ERROR", " Error : no restraints are present");
+        else refuse("ERROR", " A refinement on restraints alone is not available in this build");
+        return;
+    }
     const int np = agreementOnly ? 0 : map.count;
     L.RefinedParamCount = np;
     L.RestraintRecords = restraints;
@@ -858,6 +920,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             PrintRefinementConditions(map, d.mapInput);
             WriteListing(" Cycle(s) requested  " + FormatI(cycles, 3) + (untilConvergence ? " or up to convergence" : ""));
             if (L.Dampi != 1.0f) WriteListing(" Damping " + FormatF(L.Dampi, 8, 3));
+            RestraintSummary(0, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
+            RestraintSummary(1, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
         }
         WriteListing(" Number of atom(s)  " + FormatI(static_cast<long long>(d.atoms.size()), 5));
     }
@@ -902,6 +966,17 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             }
             const double m = pass.m;
             const int dof = nRefl + restraints - np;
+            // The restraint rows, weighted against the reflections by the
+            // goodness of fit of this pass; the divergence test watches the
+            // reflections' function with the restraints' squares.
+            double restraintSquares = 0;
+            {
+                std::vector<std::string> notes;
+                AddRestraintTerms(RestraintList, d.atoms, d.mapInput.orth, map, dof > 0 ? std::sqrt(m / dof) : 1.0, false,
+                                  pass.matrix, pass.rhs, &notes, &restraintSquares);
+                if (listed)
+                    for (const auto& note : notes) WriteListing(note + " (cycle " + std::to_string(L.CycleNumber) + ")");
+            }
             L.RFactor = pass.sumFo > 0 ? static_cast<float>(100 * pass.sumAbs / pass.sumFo) : 0.0f;
             L.WRFactor = pass.sumWYo2 > 0 ? static_cast<float>(100 * std::sqrt(m / pass.sumWYo2)) : 0.0f;
             L.GoodnessOfFit = dof > 0 ? static_cast<float>(std::sqrt(m / dof)) : 0.0f;
@@ -914,7 +989,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 WriteListing(" Goodnes of fit.." + StatisticsText(L.GoodnessOfFit, 7, 3, dof > 0));
                 WriteListing(" Minimization function = " + FormatF(m, 20, 4));
             }
-            if (!std::isfinite(m) || (L.CycleNumber > 1 && m > 1.5 * previousM)) {
+            const double total = m + restraintSquares;
+            if (!std::isfinite(total) || (L.CycleNumber > 1 && total > 1.5 * previousM)) {
                 // The model of the previous cycle is kept: the shifts that
                 // made it worse are taken back.
                 MessageText = "Minimization function diverges";
@@ -982,11 +1058,11 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             }
             keptR = L.RFactor;
             keptWR = L.WRFactor;
-            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - m) / previousM < 0.01) {
+            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01) {
                 ++L.CycleNumber;
                 break;
             }
-            previousM = m;
+            previousM = total;
         }
     }
     PutAtoms(d);
@@ -1049,6 +1125,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteAgreementLines(all, restraints, np, " all Fo");
         WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
         WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+        if (!agreementOnly) RestraintSummary(2, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
     }
     CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
     if (listed && !L.BadReflections.empty()) {

@@ -96,7 +96,8 @@ TEST_F(LsqSectionRun, ADirectiveThatCannotBeAppliedRefusesTheRun) {
     const struct {
         const char* lines;
         const char* text;
-    } cases[] = {{"full\ntors c1 c2 c3 c4 60 1\n", "tors is not available in this build"},
+    } cases[] = {{"full\ngrou c1 c2 c3\n", "grou is not available in this build"},
+                 {"full\ntors c1 c2 c3 c4 60 1\n", "a restraint line cannot be read"},
                  {"fix q99 x\n", "no atom or species q99"},
                  {"fix o10 speed\n", "unknown parameter speed"}};
     for (const auto& c : cases) {
