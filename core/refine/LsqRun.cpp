@@ -296,6 +296,61 @@ double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std
     return std::sqrt(s);
 }
 
+// The atoms (from 0) a selection names, from word k up to the first word
+// that is a parameter or overall word: labels, species symbols, "first",
+// "last", "all" and ranges "a until b" ("a until" alone runs to the last
+// atom; a range whose end is not found later runs to the last atom). next
+// is the first word not taken; false with the word that names no atom.
+bool SelectionOf(const std::vector<std::string>& w, std::size_t k, const LsqMapInput& in, std::vector<bool>& sel,
+                 std::size_t& next, std::string& bad) {
+    const std::size_t na = in.atoms.size();
+    sel.assign(na, false);
+    auto named = [&](const std::string& word, std::vector<std::size_t>& out) {
+        out.clear();
+        if (word.compare(0, 4, "firs") == 0) {
+            if (na > 0) out.push_back(0);
+            return true;
+        }
+        if (word == "last") {
+            if (na > 0) out.push_back(na - 1);
+            return true;
+        }
+        for (std::size_t a = 0; a < na; ++a)
+            if (Lower(Stripped(in.labels[a])) == word || in.species[a] == word || word == "all") out.push_back(a);
+        return !out.empty();
+    };
+    auto isUntil = [](const std::string& word) { return word.size() >= 4 && word.compare(0, 4, "unti") == 0; };
+    std::vector<std::size_t> first, second;
+    for (next = k; next < w.size();) {
+        const std::string& word = w[next];
+        if (!ColumnsOfWord(word).empty() && word != "all") break;
+        const std::string key = word.substr(0, 4);
+        if (key == "scal" || key == "bove" || key == "exti" || key == "pola" || key == "twin" || word == "ob(iso)") break;
+        if (isUntil(word) || !named(word, first)) {
+            if (next > k && !isUntil(word)) break; // the caller judges the rest
+            bad = word;
+            return false;
+        }
+        ++next;
+        if (next < w.size() && isUntil(w[next])) {
+            ++next;
+            std::size_t end = na;
+            if (next < w.size() && named(w[next], second)) {
+                for (std::size_t e : second)
+                    if (e > first.front()) {
+                        end = e + 1;
+                        break;
+                    }
+                ++next;
+            }
+            for (std::size_t a = first.front(); a < end; ++a) sel[a] = true;
+            continue;
+        }
+        for (std::size_t a : first) sel[a] = true;
+    }
+    return true;
+}
+
 // A "sum" line of the polar-axis form: a sigma and one axis, nothing else
 // (a sum over named atoms and parameters is a restraint line).
 bool PolarSumLine(const std::vector<std::string>& w) {
@@ -355,6 +410,10 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         return list;
     };
     bool refineOverallB = false, refineExtinction = false;
+    // The block of each atom from the matrix lines (-1 named by none).
+    std::vector<int> blockOf(na, -1);
+    int blockCount = 0, currentBlock = 0;
+    std::string lastMatrix;
     // Overall parameters named on a matrix or fix line are refined.
     auto overallWord = [&](const std::string& word, std::string& bad) {
         const std::string k = word.substr(0, 4);
@@ -375,16 +434,38 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const std::string where = " (line " + std::to_string(li + 1) + ": " + line + ")";
         if (key == "end") break;
         if (RestraintDirective(line)) continue; // read into the restraint list
-        if (key == "full" || key == "diag") {
-            diagonal = key == "diag";
-            for (std::size_t k = 1; k < w.size(); ++k) {
-                std::string bad;
-                if (!overallWord(w[k], bad)) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+        if (key == "rota") continue; // accepted and ignored
+        if (key == "full" || key == "diag" || key == "bloc" || key == "plus") {
+            std::vector<bool> sel;
+            std::size_t next = 1;
+            std::string bad;
+            if (!SelectionOf(w, 1, in, sel, next, bad)) { error = " Error in directive : no atom or species " + bad + where; return false; }
+            if (next == 1) sel.assign(na, true); // no atoms named: all of them
+            for (std::size_t k = next; k < w.size(); ++k) {
+                bad.clear();
+                if (!overallWord(w[k], bad)) {
+                    error = " Error in directive : " + (ColumnsOfWord(w[k]).empty() ? "unknown parameter " + w[k]
+                                                                                      : "parameters on a matrix line are not available in this build")
+                            + where;
+                    return false;
+                }
                 if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
             }
+            // Blocks: full joins block 0 (with the overall parameters), diag
+            // gives each atom a block, bloc opens a block for its atoms, plus
+            // adds its atoms to the current block (after diag: one each).
+            const bool eachOwn = key == "diag" || (key == "plus" && lastMatrix == "diag");
+            if (key == "full") currentBlock = 0;
+            if (key == "bloc") currentBlock = ++blockCount;
+            for (std::size_t a = 0; a < na; ++a) {
+                if (!sel[a]) continue;
+                blockOf[a] = eachOwn ? ++blockCount : currentBlock;
+            }
+            if (key != "plus") lastMatrix = key;
+            diagonal = diagonal || eachOwn;
             continue;
         }
-        if (key == "fix") {
+        if (key == "fix" || key == "fixe") {
             if (w.size() < 2) { error = " Error in directive : fix without parameters" + where; return false; }
             std::size_t first = 1;
             std::vector<std::size_t> targets;
@@ -401,9 +482,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                 // A fix of a coordinate alone pins the origin on the first atom.
                 if (na > 0) targets.push_back(0);
             } else {
-                targets = atomsOf(w[1]);
-                first = 2;
-                if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+                std::vector<bool> sel;
+                std::string bad;
+                if (!SelectionOf(w, 1, in, sel, first, bad)) { error = " Error in directive : no atom or species " + bad + where; return false; }
+                for (std::size_t a = 0; a < na; ++a)
+                    if (sel[a]) targets.push_back(a);
             }
             if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
             for (std::size_t k = first; k < w.size(); ++k) {
@@ -474,6 +557,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         error = " Error in directive : " + w[0] + " is not available in this build" + where;
         return false;
     }
+    // Without matrix lines every atom is refined in block 0; with them an
+    // atom no matrix line names is not refined.
+    bool anyMatrix = false;
+    for (int b : blockOf) anyMatrix = anyMatrix || b >= 0;
+    for (std::size_t a = 0; a < na; ++a) {
+        if (!anyMatrix) blockOf[a] = 0;
+        else if (blockOf[a] < 0) refined[a].fill(false);
+    }
     // Numbering: the scale first, then atom by atom; riding atoms take
     // their parent's coordinates.
     map = SfParamMap{};
@@ -497,7 +588,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (!refined[a][static_cast<Z>(c)]) continue;
             if (rider[a] >= 0 && c <= SfZ) continue;
             map.index[a][static_cast<Z>(c)] = count++;
-            map.block.push_back(diagonal ? static_cast<int>(a) + 1 : 0);
+            map.block.push_back(blockOf[a]);
         }
     }
     for (const auto& t : ties) {

@@ -100,11 +100,15 @@ struct Row {
     }
 };
 
-void Accumulate(const Row& row, double e, int n, std::vector<double>& matrix, std::vector<double>& rhs) {
+// Products of two parameters of different blocks are left out, as in the
+// reflections' pass.
+void Accumulate(const Row& row, double e, const SfParamMap& map, std::vector<double>& matrix, std::vector<double>& rhs) {
+    const int n = map.count;
+    auto blockOf = [&](int p) { return static_cast<Z>(p) < map.block.size() ? map.block[static_cast<Z>(p)] : 0; };
     for (const auto& [i, vi] : row.entries) {
         rhs[static_cast<Z>(i)] += vi * e;
         for (const auto& [j, vj] : row.entries)
-            if (i <= j) matrix[PackedIndex(i + 1, j + 1, n) - 1] += vi * vj;
+            if (i <= j && blockOf(i) == blockOf(j)) matrix[PackedIndex(i + 1, j + 1, n) - 1] += vi * vj;
     }
 }
 
@@ -250,7 +254,6 @@ int RestraintRowCount(const RestraintListBlock& list) {
 int AddRestraintTerms(const RestraintListBlock& list, const std::vector<SfAtom>& atoms, const OrthMatrix& orth,
                       const SfParamMap& map, double goodnessOfFit, bool restraintsOnly, std::vector<double>& matrix,
                       std::vector<double>& rhs, std::vector<std::string>* notes, double* sumSquares) {
-    const int np = map.count;
     double squares = 0;
     const Z na = atoms.size();
     const double w = goodnessOfFit > 0 && std::isfinite(goodnessOfFit) ? goodnessOfFit : 1.0;
@@ -312,7 +315,7 @@ int AddRestraintTerms(const RestraintListBlock& list, const std::vector<SfAtom>&
                 for (int k = 0; k < 4; ++k) row.AddXyz(map, at[static_cast<Z>(k)], D[static_cast<Z>(k)], u);
                 e = u * (target * kDegree - phi);
             }
-            Accumulate(row, e, np, matrix, rhs);
+            Accumulate(row, e, map, matrix, rhs);
             squares += e * e;
             ++rows;
         } else if (kind == 4) {
@@ -335,7 +338,7 @@ int AddRestraintTerms(const RestraintListBlock& list, const std::vector<SfAtom>&
                 Row r;
                 r.AddXyz(map, at[k], g, u);
                 const double e4 = u * (target - dev[k]);
-                Accumulate(r, e4, np, matrix, rhs);
+                Accumulate(r, e4, map, matrix, rhs);
                 squares += e4 * e4;
                 ++rows;
             }
@@ -346,7 +349,7 @@ int AddRestraintTerms(const RestraintListBlock& list, const std::vector<SfAtom>&
                 const int a = AtomOf(list, p + 4 + static_cast<Z>(m + k), na);
                 for (int q = 0; q < m; ++q) row.Add(map, a, RestraintCodeColumn(Round(list.W(p + 4 + static_cast<Z>(q)))), u);
             }
-            Accumulate(row, 0.0, np, matrix, rhs);
+            Accumulate(row, 0.0, map, matrix, rhs);
             ++rows;
         } else if (kind == 6) {
             const double sx = list.W(p + 2), sb = list.W(p + 3), sij = list.W(p + 4);
@@ -360,7 +363,7 @@ int AddRestraintTerms(const RestraintListBlock& list, const std::vector<SfAtom>&
                 for (int c = 0; c < std::min(list.ParamCount, static_cast<int32_t>(SfColumns)); ++c)
                     row.Add(map, a, c, c <= SfZ ? wx : ((c == SfB || c == SfOcc) ? wb : wij));
             }
-            Accumulate(row, 0.0, np, matrix, rhs);
+            Accumulate(row, 0.0, map, matrix, rhs);
             ++rows;
         }
     }

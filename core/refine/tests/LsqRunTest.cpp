@@ -191,7 +191,7 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
     const struct {
         const char* line;
         const char* reason;
-    } cases[] = {{"rota c1 o1 1.4", "rota is not available in this build"},
+    } cases[] = {{"grou c1 o1", "grou is not available in this build"},
                  {"fix pola", "refinement of pola is not available in this build"},
                  {"fix n5 x", "no atom or species n5"},
                  {"fix c1 speed", "unknown parameter speed"},
@@ -205,6 +205,46 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
+}
+
+
+// Matrix lines with atom selections: bloc opens a block, plus joins it,
+// diag gives each atom its own; an atom no matrix line names is not
+// refined. "fixed" lines fix like "fix", ranges run with "until", "rota"
+// is ignored, and a parameter on a matrix line is refused.
+TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    auto blockOf = [&](std::size_t a) { return map.block[static_cast<std::size_t>(map.index[a][SfX])]; };
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"bloc c1 o1", "plus h1", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_GT(blockOf(0), 0);
+    EXPECT_EQ(blockOf(1), blockOf(0));
+    EXPECT_EQ(blockOf(2), blockOf(0));
+    for (int c = 0; c < SfColumns; ++c) EXPECT_EQ(map.index[3][static_cast<std::size_t>(c)], -1);
+    EXPECT_FALSE(map.SingleBlock());
+
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"diag c1 until h1", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_NE(blockOf(0), blockOf(1));
+    EXPECT_NE(blockOf(1), blockOf(2));
+    EXPECT_EQ(map.index[3][SfX], -1);
+
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "rota 1 2 3", "fixed first until o1 x", "fix last b[iso]", "end"}), in, map,
+                                 sums, rider, error))
+        << error;
+    EXPECT_EQ(map.index[0][SfX], -1);
+    EXPECT_EQ(map.index[1][SfX], -1);
+    EXPECT_GE(map.index[2][SfX], 0);
+    EXPECT_EQ(map.index[3][SfB], -1);
+    EXPECT_GE(map.index[2][SfB], 0);
+    EXPECT_TRUE(map.SingleBlock());
+
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"full c1 x", "end"}), in, map, sums, rider, error));
+    EXPECT_NE(error.find("parameters on a matrix line are not available in this build"), std::string::npos) << error;
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"bloc c1 until", "fix n7 until o1 x", "end"}), in, map, sums, rider, error));
+    EXPECT_NE(error.find("no atom or species n7"), std::string::npos) << error;
 }
 
 } // namespace

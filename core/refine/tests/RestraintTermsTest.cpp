@@ -215,5 +215,21 @@ TEST(RestraintTerms, WeightsAndResiduals) {
     }
 }
 
+
+// With a block for each atom a distance row adds nothing between the
+// blocks, as the reflections' pass does not.
+TEST(RestraintTerms, RowsKeepToTheBlocks) {
+    const OrthMatrix o = {{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}};
+    ListBuilder b;
+    b.Record({1, 2, 0.01f, 1.5f, 1, 2});
+    SfParamMap map = CoordinateMap(2);
+    map.block = {1, 1, 1, 2, 2, 2};
+    std::vector<double> matrix(21, 0.0), rhs(6, 0.0);
+    ASSERT_EQ(AddRestraintTerms(b.list, Atoms({{0.1, 0.1, 0.1}, {0.1, 0.2, 0.1}}), o, map, 1.0, false, matrix, rhs), 1);
+    EXPECT_GT(matrix[PackedIndex(2, 2, 6) - 1], 0.0);
+    EXPECT_GT(matrix[PackedIndex(5, 5, 6) - 1], 0.0);
+    EXPECT_EQ(matrix[PackedIndex(2, 5, 6) - 1], 0.0);
+}
+
 } // namespace
 } // namespace vek
