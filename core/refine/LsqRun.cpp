@@ -922,6 +922,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             if (Lower(Stripped(l)).substr(0, 3) == "end") break;
             if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
         }
+        const auto keptLines = RL.RestraintLines;
+        const auto keptCodes = RL.RestraintCodes;
+        const int32_t keptCount = RL.RestraintLineCount;
         if (!found.empty()) {
             found.push_back(Padded("end", RefinementListsBlock::LineLength));
             RL.RestraintLines.assign(found.size());
@@ -935,6 +938,11 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         int32_t st = 0;
         RestraintListFromLines(st);
         if (st != 0) {
+            // A refused run keeps the restraints it found.
+            RL.RestraintLines = keptLines;
+            RL.RestraintCodes = keptCodes;
+            RL.RestraintLineCount = keptCount;
+            RestraintListFromLines(st);
             refuse("ERROR", " Error in directive : a restraint line cannot be read (see the listing)");
             return;
         }

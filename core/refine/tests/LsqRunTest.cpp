@@ -1,6 +1,8 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/Restraints.h"
+#include "core/util/Text.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -377,7 +379,8 @@ TEST_F(LsqDriver, DistanceRestraintsTakePartInTheRun) {
         for (int j = 1; j <= 3; ++j) CrystalData.orthMatrix(i, j) = i == j ? 10.0f : 0.0f;
     Reflections(12);
     auto lines = [](std::initializer_list<const char*> l) {
-        RefinementLists.Reset();
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
         for (const char* x : l) RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
         RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
     };
@@ -411,6 +414,10 @@ TEST_F(LsqDriver, DistanceRestraintsTakePartInTheRun) {
     EXPECT_EQ(status, -1);
     EXPECT_NE(MessageText.find("a restraint line cannot be read"), std::string::npos) << MessageText;
     EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 2), x2);
+    // The restraints of the last good run stay stored.
+    ASSERT_EQ(RefinementLists.RestraintLines.size(), 2u);
+    EXPECT_EQ(std::string(Trimmed(RefinementLists.RestraintLines(1))), "dist 1.6 0.0001 c1 c2");
+    EXPECT_EQ(RestraintList.RecordCount, 1);
 
     lines({"full", "end"});
     RefinementLists.RestraintLines = {};
