@@ -231,5 +231,44 @@ TEST(RestraintTerms, RowsKeepToTheBlocks) {
     EXPECT_EQ(matrix[PackedIndex(2, 5, 6) - 1], 0.0);
 }
 
+
+std::string SummaryText(int mode, const RestraintListBlock& list, const std::vector<SfAtom>& atoms,
+                        const std::vector<std::string>& lines, const std::vector<std::string>& labels) {
+    const std::string path = ::testing::TempDir() + "restraint_summary.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    RestraintSummary(mode, list, atoms, {{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}}, lines, labels);
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+}
+
+// The summary: a sum shows its current sum as observed and target with
+// error 0 and the sigma in E form; a label of 35 characters is cut to 31
+// and "..."; limits print only their sigma header; an empty list prints
+// nothing; the list of mode 0 writes "All Atoms" for a limit on every atom.
+TEST(RestraintTerms, SummaryLines) {
+    auto atoms = Atoms({{0.25, 0.1, 0.1}, {0.5, 0.1, 0.1}});
+    const std::vector<std::string> labels = {"C1", "C2"};
+    ListBuilder sum;
+    sum.Record({5, 2, 0.0001f, 1, 1, 1, 2});
+    const std::string line35 = "sum 0.0001 c1 c2 x  and more text.";
+    ASSERT_EQ(line35.size() + 1, 35u);
+    std::string out = SummaryText(1, sum.list, atoms, {line35 + "x"}, labels);
+    EXPECT_NE(out.find(" Summary of restraint(s) before refinement"), std::string::npos) << out;
+    EXPECT_NE(out.find("    0.7500    0.7500    0.0000  0.10E-03  " + line35.substr(0, 31) + "..."), std::string::npos) << out;
+
+    ListBuilder limit;
+    limit.Record({6, 2, 0.001f, 0.1f, 0.0001f, 1, 2});
+    out = SummaryText(2, limit.list, atoms, {"limi"}, labels);
+    EXPECT_EQ(out.find("Observed"), std::string::npos) << out;
+    EXPECT_NE(out.find("   Sigma(x)  Sigma(B) Sigma(bij)          Restraint"), std::string::npos) << out;
+    out = SummaryText(0, limit.list, atoms, {"limi"}, labels);
+    EXPECT_NE(out.find(" on Limit  ESD(x) ESD(B) ESD(bij) Atoms\n           0.0010 0.1000 0.0001All Atoms"), std::string::npos) << out;
+
+    EXPECT_TRUE(SummaryText(1, RestraintListBlock{}, atoms, {}, labels).empty());
+}
+
 } // namespace
 } // namespace vek
