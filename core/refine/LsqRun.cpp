@@ -10,6 +10,8 @@
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/RestraintTerms.h"
+#include "core/refine/Restraints.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <sstream>
 
@@ -293,6 +296,86 @@ double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std
     return std::sqrt(s);
 }
 
+// The atoms (from 0) a selection names, from word k up to the first word
+// that is a parameter or overall word: labels, species symbols, "first",
+// "last", "all" and ranges "a until b" ("a until" alone runs to the last
+// atom; a range whose end is not found later runs to the last atom). next
+// is the first word not taken; false with the word that names no atom.
+bool SelectionOf(const std::vector<std::string>& w, std::size_t k, const LsqMapInput& in, std::vector<bool>& sel,
+                 std::size_t& next, std::string& bad) {
+    const std::size_t na = in.atoms.size();
+    sel.assign(na, false);
+    auto named = [&](const std::string& word, std::vector<std::size_t>& out) {
+        out.clear();
+        if (word.compare(0, 4, "firs") == 0) {
+            if (na > 0) out.push_back(0);
+            return true;
+        }
+        if (word == "last") {
+            if (na > 0) out.push_back(na - 1);
+            return true;
+        }
+        for (std::size_t a = 0; a < na; ++a)
+            if (Lower(Stripped(in.labels[a])) == word || in.species[a] == word || word == "all") out.push_back(a);
+        return !out.empty();
+    };
+    auto isUntil = [](const std::string& word) { return word.size() >= 4 && word.compare(0, 4, "unti") == 0; };
+    std::vector<std::size_t> first, second;
+    for (next = k; next < w.size();) {
+        const std::string& word = w[next];
+        if (!ColumnsOfWord(word).empty() && word != "all") break;
+        const std::string key = word.substr(0, 4);
+        if (key == "scal" || key == "bove" || key == "exti" || key == "pola" || key == "twin" || word == "ob(iso)") break;
+        if (isUntil(word) || !named(word, first)) {
+            if (next > k && !isUntil(word)) break; // the caller judges the rest
+            bad = word;
+            return false;
+        }
+        ++next;
+        if (next < w.size() && isUntil(w[next])) {
+            ++next;
+            std::size_t end = na;
+            if (next < w.size() && named(w[next], second)) {
+                for (std::size_t e : second)
+                    if (e > first.front()) {
+                        end = e + 1;
+                        break;
+                    }
+                ++next;
+            }
+            for (std::size_t a = first.front(); a < end; ++a) sel[a] = true;
+            continue;
+        }
+        for (std::size_t a : first) sel[a] = true;
+    }
+    return true;
+}
+
+// A "sum" line of the polar-axis form: a sigma and one axis, nothing else
+// (a sum over named atoms and parameters is a restraint line).
+bool PolarSumLine(const std::vector<std::string>& w) {
+    int axes = 0;
+    for (std::size_t k = 1; k < w.size(); ++k) {
+        if (w[k] == "x" || w[k] == "y" || w[k] == "z") {
+            ++axes;
+            continue;
+        }
+        char* end = nullptr;
+        std::strtod(w[k].c_str(), &end);
+        if (end == w[k].c_str() || *end != '\0') return false;
+    }
+    return axes == 1;
+}
+
+// A line that belongs to the restraint list.
+bool RestraintDirective(const std::string& line) {
+    const auto w = Words(Lower(Stripped(line)));
+    if (w.empty()) return false;
+    const int32_t code = RestraintKeywordCode(w[0]);
+    if (code == 5) return !PolarSumLine(w);
+    return code >= 1 && code <= 9;
+}
+
 } // namespace
 
 bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
@@ -327,6 +410,10 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         return list;
     };
     bool refineOverallB = false, refineExtinction = false;
+    // The block of each atom from the matrix lines (-1 named by none).
+    std::vector<int> blockOf(na, -1);
+    int blockCount = 0, currentBlock = 0;
+    std::string lastMatrix;
     // Overall parameters named on a matrix or fix line are refined.
     auto overallWord = [&](const std::string& word, std::string& bad) {
         const std::string k = word.substr(0, 4);
@@ -346,16 +433,39 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const std::string key = w[0].substr(0, 4);
         const std::string where = " (line " + std::to_string(li + 1) + ": " + line + ")";
         if (key == "end") break;
-        if (key == "full" || key == "diag") {
-            diagonal = key == "diag";
-            for (std::size_t k = 1; k < w.size(); ++k) {
-                std::string bad;
-                if (!overallWord(w[k], bad)) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+        if (RestraintDirective(line)) continue; // read into the restraint list
+        if (key == "rota") continue; // accepted and ignored
+        if (key == "full" || key == "diag" || key == "bloc" || key == "plus") {
+            std::vector<bool> sel;
+            std::size_t next = 1;
+            std::string bad;
+            if (!SelectionOf(w, 1, in, sel, next, bad)) { error = " Error in directive : no atom or species " + bad + where; return false; }
+            if (next == 1) sel.assign(na, true); // no atoms named: all of them
+            for (std::size_t k = next; k < w.size(); ++k) {
+                bad.clear();
+                if (!overallWord(w[k], bad)) {
+                    error = " Error in directive : " + (ColumnsOfWord(w[k]).empty() ? "unknown parameter " + w[k]
+                                                                                      : "parameters on a matrix line are not available in this build")
+                            + where;
+                    return false;
+                }
                 if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
             }
+            // Blocks: full joins block 0 (with the overall parameters), diag
+            // gives each atom a block, bloc opens a block for its atoms, plus
+            // adds its atoms to the current block (after diag: one each).
+            const bool eachOwn = key == "diag" || (key == "plus" && lastMatrix == "diag");
+            if (key == "full") currentBlock = 0;
+            if (key == "bloc") currentBlock = ++blockCount;
+            for (std::size_t a = 0; a < na; ++a) {
+                if (!sel[a]) continue;
+                blockOf[a] = eachOwn ? ++blockCount : currentBlock;
+            }
+            if (key != "plus") lastMatrix = key;
+            diagonal = diagonal || eachOwn;
             continue;
         }
-        if (key == "fix") {
+        if (key == "fix" || key == "fixe") {
             if (w.size() < 2) { error = " Error in directive : fix without parameters" + where; return false; }
             std::size_t first = 1;
             std::vector<std::size_t> targets;
@@ -372,9 +482,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                 // A fix of a coordinate alone pins the origin on the first atom.
                 if (na > 0) targets.push_back(0);
             } else {
-                targets = atomsOf(w[1]);
-                first = 2;
-                if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+                std::vector<bool> sel;
+                std::string bad;
+                if (!SelectionOf(w, 1, in, sel, first, bad)) { error = " Error in directive : no atom or species " + bad + where; return false; }
+                for (std::size_t a = 0; a < na; ++a)
+                    if (sel[a]) targets.push_back(a);
             }
             if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
             for (std::size_t k = first; k < w.size(); ++k) {
@@ -445,6 +557,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         error = " Error in directive : " + w[0] + " is not available in this build" + where;
         return false;
     }
+    // Without matrix lines every atom is refined in block 0; with them an
+    // atom no matrix line names is not refined.
+    bool anyMatrix = false;
+    for (int b : blockOf) anyMatrix = anyMatrix || b >= 0;
+    for (std::size_t a = 0; a < na; ++a) {
+        if (!anyMatrix) blockOf[a] = 0;
+        else if (blockOf[a] < 0) refined[a].fill(false);
+    }
     // Numbering: the scale first, then atom by atom; riding atoms take
     // their parent's coordinates.
     map = SfParamMap{};
@@ -468,7 +588,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (!refined[a][static_cast<Z>(c)]) continue;
             if (rider[a] >= 0 && c <= SfZ) continue;
             map.index[a][static_cast<Z>(c)] = count++;
-            map.block.push_back(diagonal ? static_cast<int>(a) + 1 : 0);
+            map.block.push_back(blockOf[a]);
         }
     }
     for (const auto& t : ties) {
@@ -763,17 +883,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         status = -1;
         if (listed) XTimeOUT(1);
     };
-    if (restraintsOnly == 1) {
-        refuse("ERROR", " Error : no restraints are present");
-        return;
-    }
     RunData d;
     d.crystal = CurrentCrystal();
     GatherAtoms(d);
     GatherReflections(d);
     L.RefineOnRun = Weighting.RefineOn == 2 ? 2 : 1;
     const int nRefl = static_cast<int>(d.refl.size());
-    if (nRefl < 1) {
+    if (nRefl < 1 && restraintsOnly != 1) {
         refuse("ERROR", " Wrong refl number in LSQ modulus:   " + FormatI(nRefl, 4));
         return;
     }
@@ -797,7 +913,52 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         refuse("ERROR", error);
         return;
     }
-    const int restraints = static_cast<int>(sums.size());
+    // Restraint lines among the directives replace the stored restraint
+    // lines; the list is read from the stored lines.
+    std::vector<std::string> restraintLabels;
+    {
+        std::vector<std::string> found;
+        for (const auto& l : lines) {
+            if (Lower(Stripped(l)).substr(0, 3) == "end") break;
+            if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
+        }
+        const auto keptLines = RL.RestraintLines;
+        const auto keptCodes = RL.RestraintCodes;
+        const int32_t keptCount = RL.RestraintLineCount;
+        if (!found.empty()) {
+            found.push_back(Padded("end", RefinementListsBlock::LineLength));
+            RL.RestraintLines.assign(found.size());
+            RL.RestraintCodes.assign(found.size(), 0);
+            for (Z k = 1; k <= found.size(); ++k) {
+                RL.RestraintLines(k) = found[k - 1];
+                RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
+            }
+            RL.RestraintLineCount = static_cast<int32_t>(found.size());
+        }
+        int32_t st = 0;
+        RestraintListFromLines(st);
+        if (st != 0) {
+            // A refused run keeps the restraints it found.
+            RL.RestraintLines = keptLines;
+            RL.RestraintCodes = keptCodes;
+            RL.RestraintLineCount = keptCount;
+            RestraintListFromLines(st);
+            refuse("ERROR", " Error in directive : a restraint line cannot be read (see the listing)");
+            return;
+        }
+        // One record per restraint line ("cont" lines extend the record before).
+        for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
+            const int32_t c = RL.RestraintCodes(k);
+            if (c == 10) break;
+            if (c >= 1 && c <= 9 && c != 6) restraintLabels.push_back(RL.RestraintLines(k));
+        }
+    }
+    const int restraints = static_cast<int>(sums.size()) + RestraintRowCount(RestraintList);
+    if (restraintsOnly == 1) {
+        if (restraints == 0) refuse("ERROR", " Error : no restraints are present");
+        else refuse("ERROR", " A refinement on restraints alone is not available in this build");
+        return;
+    }
     const int np = agreementOnly ? 0 : map.count;
     L.RefinedParamCount = np;
     L.RestraintRecords = restraints;
@@ -858,6 +1019,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             PrintRefinementConditions(map, d.mapInput);
             WriteListing(" Cycle(s) requested  " + FormatI(cycles, 3) + (untilConvergence ? " or up to convergence" : ""));
             if (L.Dampi != 1.0f) WriteListing(" Damping " + FormatF(L.Dampi, 8, 3));
+            RestraintSummary(0, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
+            RestraintSummary(1, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
         }
         WriteListing(" Number of atom(s)  " + FormatI(static_cast<long long>(d.atoms.size()), 5));
     }
@@ -902,6 +1065,17 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             }
             const double m = pass.m;
             const int dof = nRefl + restraints - np;
+            // The restraint rows, weighted against the reflections by the
+            // goodness of fit of this pass; the divergence test watches the
+            // reflections' function with the restraints' squares.
+            double restraintSquares = 0;
+            {
+                std::vector<std::string> notes;
+                AddRestraintTerms(RestraintList, d.atoms, d.mapInput.orth, map, dof > 0 ? std::sqrt(m / dof) : 1.0, false,
+                                  pass.matrix, pass.rhs, &notes, &restraintSquares);
+                if (listed)
+                    for (const auto& note : notes) WriteListing(note + " (cycle " + std::to_string(L.CycleNumber) + ")");
+            }
             L.RFactor = pass.sumFo > 0 ? static_cast<float>(100 * pass.sumAbs / pass.sumFo) : 0.0f;
             L.WRFactor = pass.sumWYo2 > 0 ? static_cast<float>(100 * std::sqrt(m / pass.sumWYo2)) : 0.0f;
             L.GoodnessOfFit = dof > 0 ? static_cast<float>(std::sqrt(m / dof)) : 0.0f;
@@ -914,7 +1088,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 WriteListing(" Goodnes of fit.." + StatisticsText(L.GoodnessOfFit, 7, 3, dof > 0));
                 WriteListing(" Minimization function = " + FormatF(m, 20, 4));
             }
-            if (!std::isfinite(m) || (L.CycleNumber > 1 && m > 1.5 * previousM)) {
+            const double total = m + restraintSquares;
+            if (!std::isfinite(total) || (L.CycleNumber > 1 && total > 1.5 * previousM)) {
                 // The model of the previous cycle is kept: the shifts that
                 // made it worse are taken back.
                 MessageText = "Minimization function diverges";
@@ -982,11 +1157,11 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             }
             keptR = L.RFactor;
             keptWR = L.WRFactor;
-            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - m) / previousM < 0.01) {
+            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01) {
                 ++L.CycleNumber;
                 break;
             }
-            previousM = m;
+            previousM = total;
         }
     }
     PutAtoms(d);
@@ -1049,6 +1224,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteAgreementLines(all, restraints, np, " all Fo");
         WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
         WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+        if (!agreementOnly) RestraintSummary(2, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
     }
     CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
     if (listed && !L.BadReflections.empty()) {

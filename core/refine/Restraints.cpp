@@ -58,14 +58,6 @@ bool KeywordMatch(const std::string& word, const char* entry) {
     return !e.empty() && word.size() >= e.size() && word.compare(0, e.size(), e) == 0;
 }
 
-int RestraintCode(const std::string& line) {
-    const std::vector<std::string> w = Words(LowerCaseCopy(line));
-    if (w.empty()) return 0;
-    const std::string key = w[0].substr(0, 4);
-    for (int k = 0; k < 10; ++k)
-        if (KeywordMatch(key, kRestraintKeywords[k])) return k + 1;
-    return 0;
-}
 
 // The species of a lower-cased word; 0 none.
 int SpeciesOfWord(const std::string& word) {
@@ -129,6 +121,15 @@ std::string RightA8(const std::string& text) {
 }
 
 } // namespace
+
+int32_t RestraintKeywordCode(const std::string& line) {
+    const std::vector<std::string> w = Words(LowerCaseCopy(line));
+    if (w.empty()) return 0;
+    const std::string key = w[0].substr(0, 4);
+    for (int k = 0; k < 10; ++k)
+        if (KeywordMatch(key, kRestraintKeywords[k])) return k + 1;
+    return 0;
+}
 
 std::size_t RestraintRecordWords(const RestraintListBlock& list, std::size_t p) {
     if (p + 1 > RestraintListBlock::MaxWords) return 0;
@@ -431,7 +432,7 @@ void WriteRestraintDirectives(int32_t& status) {
     rl.RestraintCodes.assign(lines.size(), 0);
     for (Z i = 1; i <= lines.size(); ++i) {
         rl.RestraintLines(i) = lines[i - 1];
-        rl.RestraintCodes(i) = RestraintCode(lines[i - 1]);
+        rl.RestraintCodes(i) = RestraintKeywordCode(lines[i - 1]);
     }
 }
 

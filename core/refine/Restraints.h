@@ -34,6 +34,10 @@ struct RestraintListBlock {
 };
 extern RestraintListBlock RestraintList;
 
+// The code of a restraint line's keyword: 1 dist, 2 angl, 3 tors, 4 plan,
+// 5 sum, 6 cont, 7 limi, 8 site, 9 diso, 10 end; 0 none.
+int32_t RestraintKeywordCode(const std::string& line);
+
 // Words taken by the record that starts at word p.
 std::size_t RestraintRecordWords(const RestraintListBlock& list, std::size_t p);
 

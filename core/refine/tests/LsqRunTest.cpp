@@ -1,6 +1,8 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/Restraints.h"
+#include "core/util/Text.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -191,7 +193,7 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
     const struct {
         const char* line;
         const char* reason;
-    } cases[] = {{"dist c1 o1 1.4", "dist is not available in this build"},
+    } cases[] = {{"grou c1 o1", "grou is not available in this build"},
                  {"fix pola", "refinement of pola is not available in this build"},
                  {"fix n5 x", "no atom or species n5"},
                  {"fix c1 speed", "unknown parameter speed"},
@@ -205,6 +207,46 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
+}
+
+
+// Matrix lines with atom selections: bloc opens a block, plus joins it,
+// diag gives each atom its own; an atom no matrix line names is not
+// refined. "fixed" lines fix like "fix", ranges run with "until", "rota"
+// is ignored, and a parameter on a matrix line is refused.
+TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
+    const LsqMapInput in = FourAtoms();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    auto blockOf = [&](std::size_t a) { return map.block[static_cast<std::size_t>(map.index[a][SfX])]; };
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"bloc c1 o1", "plus h1", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_GT(blockOf(0), 0);
+    EXPECT_EQ(blockOf(1), blockOf(0));
+    EXPECT_EQ(blockOf(2), blockOf(0));
+    for (int c = 0; c < SfColumns; ++c) EXPECT_EQ(map.index[3][static_cast<std::size_t>(c)], -1);
+    EXPECT_FALSE(map.SingleBlock());
+
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"diag c1 until h1", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_NE(blockOf(0), blockOf(1));
+    EXPECT_NE(blockOf(1), blockOf(2));
+    EXPECT_EQ(map.index[3][SfX], -1);
+
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "rota 1 2 3", "fixed first until o1 x", "fix last b[iso]", "end"}), in, map,
+                                 sums, rider, error))
+        << error;
+    EXPECT_EQ(map.index[0][SfX], -1);
+    EXPECT_EQ(map.index[1][SfX], -1);
+    EXPECT_GE(map.index[2][SfX], 0);
+    EXPECT_EQ(map.index[3][SfB], -1);
+    EXPECT_GE(map.index[2][SfB], 0);
+    EXPECT_TRUE(map.SingleBlock());
+
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"full c1 x", "end"}), in, map, sums, rider, error));
+    EXPECT_NE(error.find("parameters on a matrix line are not available in this build"), std::string::npos) << error;
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"bloc c1 until", "fix n7 until o1 x", "end"}), in, map, sums, rider, error));
+    EXPECT_NE(error.find("no atom or species n7"), std::string::npos) << error;
 }
 
 } // namespace
@@ -324,6 +366,68 @@ TEST_F(LsqDriver, ARunNeedsMoreObservationsThanParameters) {
         }
         AllocRiflessiNew(2);
     }
+}
+
+
+// A distance restraint in a run: its row counts as an observation, the
+// summaries before and after the refinement are listed, and the refined
+// distance comes to its target. A line naming no atom refuses the run with
+// the model unchanged; a run on restraints alone without any is refused.
+TEST_F(LsqDriver, DistanceRestraintsTakePartInTheRun) {
+    const Mat3f keptOrth = CrystalData.orthMatrix;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) CrystalData.orthMatrix(i, j) = i == j ? 10.0f : 0.0f;
+    Reflections(12);
+    auto lines = [](std::initializer_list<const char*> l) {
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : l) RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
+    };
+    lines({"full", "fix c1 xyz", "dist 1.6 0.0001 c1 c2", "end"});
+    const std::string path = ::testing::TempDir() + "restraint_run_listing.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    int status = 1;
+    SflsCycleDriver(status, 2, 0);
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << MessageText;
+    EXPECT_EQ(LsqRun.RestraintRecords, 1);
+    EXPECT_NE(out.find(" No. di restraint(s)              1"), std::string::npos) << out;
+    EXPECT_NE(out.find(" on Distance  ESD    Distance   Atoms"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Summary of restraint(s) before refinement"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Summary of restraint(s) after  refinement"), std::string::npos) << out;
+    EXPECT_NE(out.find("    1.8708    1.6000   -0.2708    0.0001  dist 1.6 0.0001 c1 c2"), std::string::npos) << out;
+    double d2 = 0;
+    for (std::size_t j = 1; j <= 3; ++j) d2 += std::pow(10.0 * (Atomi.AtPosition(j, 2) - Atomi.AtPosition(j, 1)), 2);
+    EXPECT_NEAR(std::sqrt(d2), 1.6, 2e-3);
+    ASSERT_EQ(RefinementLists.RestraintLines.size(), 2u);
+    EXPECT_EQ(RefinementLists.RestraintCodes(1), 1);
+
+    const float x2 = Atomi.AtPosition(1, 2);
+    lines({"full", "dist 1.6 0.001 c1 n9", "end"});
+    status = 0;
+    SflsCycleDriver(status, 2, 0);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(MessageText.find("a restraint line cannot be read"), std::string::npos) << MessageText;
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 2), x2);
+    // The restraints of the last good run stay stored.
+    ASSERT_EQ(RefinementLists.RestraintLines.size(), 2u);
+    EXPECT_EQ(std::string(Trimmed(RefinementLists.RestraintLines(1))), "dist 1.6 0.0001 c1 c2");
+    EXPECT_EQ(RestraintList.RecordCount, 1);
+
+    lines({"full", "end"});
+    RefinementLists.RestraintLines = {};
+    RefinementLists.RestraintCodes = {};
+    status = 0;
+    SflsCycleDriver(status, 2, 1);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(MessageText.find("Error : no restraints are present"), std::string::npos) << MessageText;
+    CrystalData.orthMatrix = keptOrth;
+    AllocRiflessiNew(2);
 }
 
 } // namespace

@@ -11,6 +11,12 @@
 #include "core/refine/RefineState.h"
 #include "core/run/ProjectFile.h"
 #include "core/run/RunDriver.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/util/Text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vek::testing {
 namespace {
@@ -96,7 +102,8 @@ TEST_F(LsqSectionRun, ADirectiveThatCannotBeAppliedRefusesTheRun) {
     const struct {
         const char* lines;
         const char* text;
-    } cases[] = {{"full\ntors c1 c2 c3 c4 60 1\n", "tors is not available in this build"},
+    } cases[] = {{"full\ngrou c1 c2 c3\n", "grou is not available in this build"},
+                 {"full\ntors c1 c2 c3 c4 60 1\n", "a restraint line cannot be read"},
                  {"fix q99 x\n", "no atom or species q99"},
                  {"fix o10 speed\n", "unknown parameter speed"}};
     for (const auto& c : cases) {
@@ -135,6 +142,55 @@ TEST_F(LsqSectionRun, TheProjectKeepsTheDirectiveLinesAndTheScheme) {
     EXPECT_EQ(std::string(Trimmed(RefinementLists.DirectiveLines(2))), "sum 0.00001 y");
     EXPECT_EQ(RefinementLists.DirectiveCodes(3), 8); // ride
     EXPECT_EQ(Weighting.nWeight, 6);
+}
+
+
+// The refined thpp model (amplitudes of thpp.hkl as this program merges
+// them, three full-matrix cycles with the default directives): R(F) of the
+// reflections with Fo >= 4 sigma against the same R from cctbx's Fc of the
+// refined model on the same Fo and scale (core/refine/generate/
+// r_reference.py; with VEK_LSQ_REFERENCE_DUMP set the test writes the
+// script's input there).
+TEST_F(LsqSectionRun, RefinedThppAgreesWithTheReferenceFc) {
+    for (const char* f : {"thpp_fo.hkl", "thpp.res"}) fs::copy_file(kFixtures / f, dir_ / f);
+    WriteText("thpp.vek", "%structure thpp\n%data\ncell 6.9196 14.5749 9.7248 90 90.637 90\nspac P 1 21/n 1\n"
+                          "cont C 40 H 40 F 8 N 16\nrefl thpp_fo.hkl\nfobs\n%import thpp.res\n%lsq\n%end\n");
+    ASSERT_EQ(Run({"thpp.vek"}, true), 0) << ReadText(dir_ / "thpp.out");
+    const double k = LsqRun.ScaleFactor;
+    const int n = static_cast<int>(std::min<int64_t>(ReflectionCounts.NStored, RiflessiNew.Capacity()));
+    double sumFo = 0, sumD = 0;
+    int used = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const double fo = RiflessiNew.RnFObs(ii);
+        if (RiflessiNew.RnReflTag(ii) < 0 || fo < 4 * RiflessiNew.RnSigmaF(ii)) continue;
+        sumFo += fo;
+        sumD += std::fabs(fo - k * RiflessiNew.RnFCalc(ii));
+        ++used;
+    }
+    EXPECT_EQ(used, 2641);
+    ASSERT_GT(sumFo, 0);
+    EXPECT_NEAR(sumD / sumFo, 0.048521, 0.002); // cctbx, direct summation, IT1992 factors
+    if (const char* dump = std::getenv("VEK_LSQ_REFERENCE_DUMP")) {
+        std::FILE* f = std::fopen(dump, "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "scale %.6f\n", k);
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            std::fprintf(f, "F %d %d %d %.6f %.6f %.6f %d\n", RiflessiNew.RnIndices(1, ii), RiflessiNew.RnIndices(2, ii),
+                         RiflessiNew.RnIndices(3, ii), RiflessiNew.RnFObs(ii), RiflessiNew.RnSigmaF(ii), RiflessiNew.RnFCalc(ii),
+                         RiflessiNew.RnReflTag(ii));
+        }
+        for (int a = 1; a <= AtomCounts.AtomCount; ++a) {
+            const auto aa = static_cast<std::size_t>(a);
+            std::fprintf(f, "A %s %.8f %.8f %.8f %.8f %d %.8f", std::string(Trimmed(Atomi.AtLabel.Get(aa))).c_str(),
+                         Atomi.AtPosition(1, aa), Atomi.AtPosition(2, aa), Atomi.AtPosition(3, aa), Atomi.AtOccupancy(aa),
+                         Atomi.AtThermalKind(aa), Atomi.AtBiso(aa));
+            for (std::size_t j = 1; j <= 6; ++j) std::fprintf(f, " %.9f", Atomi.AtAniso(j, aa));
+            std::fprintf(f, "\n");
+        }
+        std::fclose(f);
+    }
 }
 
 } // namespace

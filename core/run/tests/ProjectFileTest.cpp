@@ -380,5 +380,46 @@ TEST_F(ProjectFile, LeastSquaresDirectivesAreWrittenNotRefused) {
     LsqSectionStore.Reset();
 }
 
+
+// A restraint of the least-squares directives comes back with the project:
+// the directive line, the restraint line and the record read from it.
+TEST_F(ProjectFile, RestraintsSurviveSaveAndRestore) {
+    AtomCounts.AtomCount = 2;
+    AllocAtomi(-1);
+    AtomCounts.AtomCount = 2;
+    for (std::size_t i = 1; i <= 2; ++i) {
+        Atomi.AtLabel.Set(i, i == 1 ? "C1" : "C2");
+        Atomi.AtThermalKind(i) = 2;
+        Atomi.AtPosition(1, i) = 0.1f * static_cast<float>(i);
+    }
+    RefinementListsBlock& rl = RefinementLists;
+    for (const char* l : {"full", "dist 1.6 0.0001 c1 c2", "end"}) RefinementListsBlock::Append(rl.DirectiveCodes, rl.DirectiveLines, 0, l);
+    rl.DirectiveCount = 3;
+    rl.ConditionsStored = 1;
+    RefinementListsBlock::Append(rl.RestraintCodes, rl.RestraintLines, 1, "dist 1.6 0.0001 c1 c2");
+    RefinementListsBlock::Append(rl.RestraintCodes, rl.RestraintLines, 10, "end");
+    int32_t st = 0;
+    RestraintListFromLines(st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(RestraintList.RecordCount, 1);
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    RefinementLists.Reset();
+    RestraintList.Reset();
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_EQ(RefinementLists.DirectiveLines.size(), 3u);
+    EXPECT_EQ(Trimmed(RefinementLists.DirectiveLines(2)), "dist 1.6 0.0001 c1 c2");
+    ASSERT_GE(RefinementLists.RestraintLines.size(), 1u);
+    EXPECT_EQ(RefinementLists.RestraintCodes(1), 1);
+    ASSERT_EQ(RestraintList.RecordCount, 1);
+    const float expect[6] = {1, 2, 0.0001f, 1.6f, 1, 2};
+    for (std::size_t w = 1; w <= 6; ++w) EXPECT_FLOAT_EQ(RestraintList.W(w), expect[w - 1]) << "word " << w;
+    RestraintList.Reset();
+    AllocAtomi(2);
+    AtomCounts.Reset();
+}
+
 } // namespace
 } // namespace vek::testing
