@@ -1,8 +1,10 @@
 // The core side of the viewer without a window: the hand-over of a model
 // slot, the operation dispatcher and the undo history, against a recording
 // stand-in for the viewer's services.
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/ElementTable.h"
+#include "core/util/Text.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
@@ -252,6 +254,145 @@ TEST_F(ViewerCoreTest, PlotStylesGiveViewerStyles) {
         SCOPED_TRACE(e[0]);
         EXPECT_EQ(ViewerStyleForPlotStyle(e[0]), e[1]);
     }
+}
+
+// Cell contents C, O, H (species 1, 2, 3) in P 1 for the label edits.
+class AtomEditTest : public ViewerCoreTest {
+protected:
+    void SetUp() override {
+        ViewerCoreTest::SetUp();
+        ContentList content;
+        for (int z : {6, 8, 1}) {
+            const float count = 1;
+            AddContentEntry(content, z, &count);
+        }
+        CellContentToCommon(content);
+        ASSERT_EQ(CrystalData.nSpecies, 3);
+        ASSERT_EQ(CrystalData.speciesZ(3), 8); // the crystal data order species by Z
+        // Species codes after that order: H 1, C 2, O 3.
+        AtomArray atoms = ThreeAtoms();
+        atoms[0].SpeciesCode = 20000;
+        atoms[1].SpeciesCode = 30000;
+        atoms[2].SpeciesCode = 10000;
+        ViewerModelSlots(1).Atoms = atoms;
+        OpenViewerWindow();
+    }
+    std::string Label(int a) const { return std::string(Trimmed(ViewerModelSlots(1).Atoms[static_cast<std::size_t>(a - 1)].Label)); }
+    // Undo gives back the slot byte for byte; redo the edited one.
+    void ExpectUndoRoundTrip(const AtomArray& before, const BondArray& beforeBonds) {
+        const AtomArray after = ViewerModelSlots(1).Atoms;
+        ASSERT_TRUE(UndoRedoStep(-1));
+        EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, before));
+        EXPECT_EQ(ViewerModelSlots(1).Bonds.size(), beforeBonds.size());
+        ASSERT_TRUE(UndoRedoStep(1));
+        EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, after));
+    }
+};
+
+TEST_F(AtomEditTest, ChangeSpeciesChangesOnlyOtherAtomsAndRebuildsTheirBonds) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {BondRecord{1, 2, 1}};
+    const AtomArray before = slot.Atoms;
+    // C1 is carbon already; only the oxygen becomes C, labelled after C1.
+    ASSERT_EQ(DoModelOperation({1, 2}, {}, 0, 3, 0.6f, 1, 2, ""), 0);
+    EXPECT_EQ(Label(1), "C1");
+    EXPECT_EQ(Label(2), "C2");
+    EXPECT_EQ(slot.Atoms[1].SpeciesCode, 20000);
+    EXPECT_FLOAT_EQ(slot.Atoms[1].ZCode, 60000.0f);
+    ASSERT_EQ(slot.Bonds.size(), 1u); // C-C at 1.4 Å found again
+    ExpectUndoRoundTrip(before, {BondRecord{1, 2, 1}});
+    // Asking for the species the atom has: result 1, no undo entry.
+    const int entries = UndoHistory.N;
+    EXPECT_EQ(DoModelOperation({1}, {}, 0, 3, 0.6f, 1, 2, ""), 1);
+    EXPECT_EQ(UndoHistory.N, entries);
+}
+
+TEST_F(AtomEditTest, AnOtherElementJoinsTheContentsOnlyWhenAtomsTakeIt) {
+    // Nothing selected: chlorine is not added (it used to be, without undo).
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 3, 0.6f, 1, -17, ""), 1);
+    EXPECT_EQ(CrystalData.nSpecies, 3);
+    // Two atoms: chlorine enters with 2 x the symmetry equivalents (P 1).
+    ASSERT_EQ(DoModelOperation({3, 1}, {}, 0, 3, 0.6f, 1, -17, ""), 0);
+    ASSERT_EQ(CrystalData.nSpecies, 4);
+    EXPECT_EQ(CrystalData.speciesZ(4), 17);
+    EXPECT_EQ(CrystalData.speciesInCell(4), 2);
+    EXPECT_EQ(Label(3), "Cl1");
+    EXPECT_EQ(Label(1), "Cl2");
+    EXPECT_EQ(ViewerModelSlots(1).Atoms[1].SpeciesCode, 30000); // O keeps its species
+}
+
+TEST_F(AtomEditTest, RenameRefusesDuplicatesAndNumbersSeveralAfterTheOthers) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Atoms.push_back(slot.Atoms[1]);
+    slot.Atoms.back().Label = Padded("O4", 16);
+    slot.Atoms.push_back(slot.Atoms[2]);
+    const AtomArray before = slot.Atoms;
+    // One atom to a name in use (its own included): refused, nothing changes.
+    for (const char* name : {"O4", "C1"}) {
+        SCOPED_TRACE(name);
+        DoModelOperation({1}, {}, 0, 6, 0.6f, 1, 0, name);
+        EXPECT_EQ(seen.status, "Duplicate name exists");
+        EXPECT_TRUE(SameAtoms(slot.Atoms, before));
+    }
+    ASSERT_EQ(DoModelOperation({1}, {}, 0, 6, 0.6f, 1, 0, "C5   "), 0);
+    EXPECT_EQ(seen.status, "C1 renamed in C5");
+    const AtomArray renamedOnce = slot.Atoms;
+    // Three atoms named O: the others use O1 and O4, so O5, O6, O7 in
+    // selection order (the selection's own O1 is not counted).
+    ASSERT_EQ(DoModelOperation({5, 1, 3}, {}, 0, 6, 0.6f, 1, 0, "O"), 0);
+    EXPECT_EQ(Label(5), "O5");
+    EXPECT_EQ(Label(1), "O6");
+    EXPECT_EQ(Label(3), "O7");
+    EXPECT_EQ(seen.status, "H1,C5,H1 renamed in O5,O6,O7");
+    ExpectUndoRoundTrip(renamedOnce, {});
+}
+
+TEST_F(AtomEditTest, RenumberUsesThePrefixOrTheElementSymbol) {
+    ASSERT_EQ(DoModelOperation({3, 1, 2}, {}, 0, 8, 0.6f, 1, 10, " "), 0);
+    EXPECT_EQ(Label(3), "H10");
+    EXPECT_EQ(Label(1), "C11");
+    EXPECT_EQ(Label(2), "O12");
+    // A prefix, and an atom without species that keeps its label but uses
+    // up its number; the collision with C11 is only warned about.
+    ViewerModelSlots(1).Atoms[0].SpeciesCode = 0;
+    ASSERT_EQ(DoModelOperation({1, 2, 3}, {}, 0, 8, 0.6f, 1, 10, "C"), 0);
+    EXPECT_EQ(Label(1), "C11");
+    EXPECT_EQ(Label(2), "C11");
+    EXPECT_EQ(Label(3), "C12");
+}
+
+TEST_F(AtomEditTest, SortDuplicateAndDeleteDuplicatesRoundTripThroughUndo) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {BondRecord{1, 2, 1}, BondRecord{2, 3, 1}};
+    const AtomArray original = slot.Atoms;
+    const BondArray originalBonds = slot.Bonds;
+    // Sort: H (species 1) first, then C, O; bonds follow their atoms.
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 7, 0.6f, 1, 0, ""), 0);
+    EXPECT_EQ(Label(1), "H1");
+    EXPECT_EQ(Label(2), "C1");
+    EXPECT_EQ(Label(3), "O1");
+    EXPECT_EQ(slot.Bonds[0].Atom1, 2);
+    EXPECT_EQ(slot.Bonds[0].Atom2, 3);
+    EXPECT_EQ(slot.Bonds[1].Atom2, 1);
+    ExpectUndoRoundTrip(original, originalBonds);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    // Duplicate all, then the three copies are found on top of the others.
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 31, 0.6f, 1, 0, ""), 1);
+    EXPECT_EQ(seen.status, "");
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), 6u);
+    ASSERT_EQ(DoModelOperation({2}, {}, 0, 29, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), 7u);
+    EXPECT_EQ(Label(7), "O1");
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 31, 0.6f, 1, 0, ""), 0);
+    EXPECT_EQ(seen.status, "4 atoms deleted");
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+    EXPECT_EQ(slot.Bonds.size(), 2u);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_EQ(slot.Atoms.size(), 7u);
+    // An empty slot has nothing to duplicate.
+    ViewerModelSlots(2).Atoms.clear();
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 2, 0, ""), 1);
 }
 
 } // namespace
