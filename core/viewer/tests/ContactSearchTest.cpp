@@ -1,0 +1,181 @@
+// Hydrogen bonds and short contacts between a model and its symmetry
+// images: the criteria on single pairs, and the whole search on sucrose
+// against an exhaustive enumeration made with gemmi (fixtures/README).
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/model/StructureFiles.h"
+#include "core/reflections/DataSettings.h"
+#include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+#include "core/viewer/ContactSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace vek {
+namespace {
+
+const std::string kFixtures = std::string(VEK_SOURCE_DIR) + "/core/viewer/tests/fixtures/";
+
+class ContactSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CrystalData = CrystalDataBlock{};
+        SymmetryData = SymmetryDataBlock{};
+        DataSettings.CellGiven = 0;
+        DataSettings.SpaceGroupGiven = 0;
+        RunFlags.GuiUp = 0;
+        HBondSettings.Reset();
+        SetNominalBondDistance(nullptr);
+        if (ElementTable.count == 0)
+            ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+        RebuildHBondMasks();
+    }
+};
+
+TEST_F(ContactSearchTest, CriteriaOfSinglePairs) {
+    // O-O: van der Waals sum 3.04 Å, covalent sum 1.32 Å.
+    struct Case {
+        const char* what;
+        int zi, zj;
+        float d;
+        bool hbond, contact;
+    } cases[] = {
+        {"O..O inside the window", 8, 8, 2.75f, true, true},
+        {"O..O at the sum itself", 8, 8, 3.04f, false, false},
+        {"O..O within 0.3 of a bond", 8, 8, 1.5f, false, false},
+        {"coincident", 8, 8, 0.0f, false, false},
+        {"C..O, C not a donor", 6, 8, 3.0f, false, true},
+        {"F acceptor disabled", 9, 8, 2.7f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContactRecord h, s;
+        TestHBond(3, 7, Vec3f(0, 0, 0), Vec3f(c.d, 0, 0), c.zi, c.zj, 1, 1, h);
+        TestShortContact(3, 7, Vec3f(0, 0, 0), Vec3f(c.d, 0, 0), c.zi, c.zj, s);
+        EXPECT_EQ(h.Atom1 > 0, c.hbond);
+        EXPECT_EQ(s.Atom1 > 0, c.contact);
+        if (c.hbond) {
+            EXPECT_EQ(h.Atom2, 7);
+            EXPECT_NEAR(h.Length, c.d, 1e-5f);
+            EXPECT_FLOAT_EQ(h.Tolerance, 0.3f);
+        }
+    }
+    // Enabling C as donor and F as acceptor; requiring a bonded hydrogen on
+    // either atom of the pair.
+    HBondSettings.Donors[3].second = 1;
+    HBondSettings.Acceptors[3].second = 1;
+    RebuildHBondMasks();
+    ContactRecord r;
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(3.0f, 0, 0), 6, 8, 1, 1, r);
+    EXPECT_GT(r.Atom1, 0);
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(2.7f, 0, 0), 9, 8, 1, 1, r);
+    EXPECT_GT(r.Atom1, 0);
+    HBondSettings.HPresent = 1;
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(2.9f, 0, 0), 7, 8, 0, 0, r);
+    EXPECT_EQ(r.Atom1, 0);
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(2.9f, 0, 0), 7, 8, 0, 1, r);
+    EXPECT_GT(r.Atom1, 0);
+}
+
+struct RefRecord {
+    char kind;
+    std::string partner, image;
+    double dx, dy, dz, d;
+};
+
+std::vector<RefRecord> ReadReference() {
+    std::vector<RefRecord> out;
+    std::ifstream in(kFixtures + "sucrose_contacts.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        RefRecord r;
+        s >> r.kind >> r.partner >> r.image >> r.dx >> r.dy >> r.dz >> r.d;
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Every hydrogen bond and short contact of sucrose (with its hydrogen
+// atoms) to a symmetry image, as pairs of atom and image position, equals
+// the exhaustive enumeration; every found image is added once per partner.
+TEST_F(ContactSearchTest, SucroseContactsMatchTheExhaustiveEnumeration) {
+    AtomArray model;
+    BondArray bonds;
+    int status = 1;
+    ImportStructureFile(kFixtures + "sucrose.res", 0, model, bonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    ASSERT_EQ(model.size(), 45u);
+    AtomArray packed{model[0]}; // replaced: prepared false resets to the model
+    BondArray packedBonds;
+    std::vector<AtomImage> images;
+    std::vector<ContactRecord> contacts, hbonds{ContactRecord{9, 9, 1, 0.3f, 0}};
+    FindContactsAndHBonds(model, packed, bonds, packedBonds, images, contacts, hbonds, true, false);
+
+    const std::vector<RefRecord> ref = ReadReference();
+    ASSERT_EQ(ref.size(), 56u);
+    std::vector<bool> used(ref.size(), false);
+    ASSERT_EQ(packed.size(), images.size());
+    EXPECT_EQ(packed.size(), 45u + hbonds.size() + contacts.size());
+    for (std::size_t i = 0; i < 45; ++i) EXPECT_EQ(images[i].SymCode, 1555);
+    auto match = [&](const ContactRecord& c, char kind) {
+        const AtomRecord& p = packed[static_cast<std::size_t>(c.Atom1 - 1)];
+        const AtomRecord& q = packed[static_cast<std::size_t>(c.Atom2 - 1)];
+        EXPECT_EQ(c.Flag, 1);
+        EXPECT_GT(c.Atom2, 45);
+        EXPECT_EQ(Trimmed(q.Label), Trimmed(model[static_cast<std::size_t>(images[static_cast<std::size_t>(c.Atom2 - 1)].AtomNumber - 1)].Label));
+        for (std::size_t k = 0; k < ref.size(); ++k) {
+            const RefRecord& r = ref[k];
+            if (used[k] || r.kind != kind || r.partner != Trimmed(p.Label) || r.image != Trimmed(q.Label)) continue;
+            if (std::fabs(r.dx - (q.X - p.X)) > 2e-3 || std::fabs(r.dy - (q.Y - p.Y)) > 2e-3 ||
+                std::fabs(r.dz - (q.Z - p.Z)) > 2e-3 || std::fabs(r.d - c.Length) > 2e-3)
+                continue;
+            used[k] = true;
+            return true;
+        }
+        return false;
+    };
+    for (const ContactRecord& c : hbonds) EXPECT_TRUE(match(c, 'H')) << Trimmed(packed[c.Atom1 - 1].Label) << " " << c.Length;
+    for (const ContactRecord& c : contacts) EXPECT_TRUE(match(c, 'C')) << Trimmed(packed[c.Atom1 - 1].Label) << " " << c.Length;
+    for (std::size_t k = 0; k < ref.size(); ++k)
+        EXPECT_TRUE(used[k]) << ref[k].kind << " " << ref[k].partner << " " << ref[k].image << " " << ref[k].d;
+    EXPECT_EQ(hbonds.size(), 12u);
+
+    // A second, prepared call takes the packed set as it is: the pairs
+    // between atoms of different images now appear with flag 0, the first
+    // atom the lower number; the images present are not added again.
+    const std::size_t before = packed.size();
+    FindHBonds(model, packed, bonds, packedBonds, images, hbonds, true);
+    int flagZero = 0;
+    for (const ContactRecord& c : hbonds)
+        if (c.Flag == 0) {
+            ++flagZero;
+            EXPECT_LT(c.Atom1, c.Atom2);
+        }
+    EXPECT_GT(flagZero, 0);
+    EXPECT_GT(packed.size(), before); // a further shell around the new images
+}
+
+TEST_F(ContactSearchTest, EmptyModelAndSymmetryCodes) {
+    AtomArray model, packed(3);
+    BondArray bonds, packedBonds;
+    std::vector<AtomImage> images(3);
+    std::vector<ContactRecord> contacts(2), hbonds(2);
+    FindContactsAndHBonds(model, packed, bonds, packedBonds, images, contacts, hbonds, false, false);
+    EXPECT_TRUE(packed.empty());
+    EXPECT_TRUE(images.empty());
+    EXPECT_TRUE(contacts.empty());
+    EXPECT_TRUE(hbonds.empty());
+    EXPECT_EQ(SymmetryCode(1, {0, 0, 0}), 1555);
+    EXPECT_EQ(SymmetryCode(2, {-1, 0, 1}), 2456);
+}
+
+} // namespace
+} // namespace vek
