@@ -1,5 +1,7 @@
 #include "core/viewer/ModelTransfer.h"
 
+#include "core/viewer/ModelContacts.h"
+
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/CurrentModel.h"
@@ -88,12 +90,17 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         SendModelToViewer(slot.Atoms, slot.Bonds, na, static_cast<int>(slot.Bonds.size()), slot.Images, n,
                           st.ViewerModelCount, loadMode);
     } else {
-        // Symmetry packing, growth and the contact search are not part of
-        // this build: the packed copy is the model itself.
+        // The packed copy starts as the model; the contacts display adds the
+        // symmetry images that form hydrogen bonds or short contacts with it.
         CoreModelSlot& packed = DisplayModelSlot(n);
         packed.Atoms = slot.Atoms;
         packed.Bonds = slot.Bonds;
         InitSymmetryAtomList(packed.Images, static_cast<int>(packed.Atoms.size()));
+        if (hb || sc) {
+            const PackingStateRecord& ps = st.ModelPackingState[static_cast<std::size_t>(n - 1)];
+            UpdateModelContacts(slot.Atoms, slot.Bonds, st.HydrogenBonds, st.ShortContacts, packed.Atoms, packed.Bonds,
+                                packed.Images, true, GrowthRequest{ps.Mode, ps.SeedAtom}, hb, sc);
+        }
         SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
                           static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode);
         // The lists go to the model they belong to; an empty list is sent

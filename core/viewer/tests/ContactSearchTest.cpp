@@ -10,6 +10,7 @@
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/ModelContacts.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,48 @@ TEST_F(ContactSearchTest, EmptyModelAndSymmetryCodes) {
     EXPECT_TRUE(hbonds.empty());
     EXPECT_EQ(SymmetryCode(1, {0, 0, 0}), 1555);
     EXPECT_EQ(SymmetryCode(2, {-1, 0, 1}), 2456);
+}
+
+// Hydrogen bonds inside the model: a donor and acceptor more than three
+// bonds apart (or in separate molecules) qualify, three apart do not; with
+// only hydrogen bonds shown and "inter" off, the packed set is the model.
+TEST_F(ContactSearchTest, IntramolecularHydrogenBondsNeedTheBondSeparation) {
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 20.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    auto atom = [](const char* label, int z, float x) {
+        AtomRecord a;
+        a.X = x / 20.0f;
+        a.ZCode = static_cast<float>(z) * 10000.0f;
+        a.Label = Padded(label, 16);
+        return a;
+    };
+    // O1 and O2 four bonds apart, O2 and O3 two, O4 a separate molecule;
+    // neighbouring oxygen atoms lie 2.8 Å apart along x.
+    const AtomArray model{atom("O1", 8, 0.0f), atom("C1", 6, 1.0f), atom("C2", 6, 1.5f), atom("C3", 6, 2.0f),
+                          atom("O2", 8, 2.8f), atom("C4", 6, 4.0f), atom("O3", 8, 5.6f), atom("O4", 8, 8.4f)};
+    const BondArray bonds{{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}};
+    EXPECT_EQ(BondSeparation(1, 5, bonds, 8), 4);
+    EXPECT_EQ(BondSeparation(5, 7, bonds, 8), 2);
+    EXPECT_EQ(BondSeparation(1, 8, bonds, 8), 0);
+    HBondSettings.Inter = 0;
+    AtomArray packed;
+    BondArray packedBonds;
+    std::vector<AtomImage> images;
+    std::vector<ContactRecord> hbonds{ContactRecord{1, 1, 1, 0.3f, 0}}, contacts;
+    UpdateModelContacts(model, bonds, hbonds, contacts, packed, packedBonds, images, false, GrowthRequest{}, true, false);
+    EXPECT_EQ(packed.size(), model.size());
+    ASSERT_EQ(hbonds.size(), 2u);
+    EXPECT_EQ(hbonds[0].Atom1, 1);
+    EXPECT_EQ(hbonds[0].Atom2, 5);
+    EXPECT_NEAR(hbonds[0].Length, 2.8f, 1e-4f);
+    EXPECT_EQ(hbonds[1].Atom1, 7);
+    EXPECT_EQ(hbonds[1].Atom2, 8);
+    // Three bonds apart is too close.
+    HBondSettings.NMinBond = 4;
+    hbonds.clear();
+    FindIntraHBonds(model, bonds, hbonds);
+    ASSERT_EQ(hbonds.size(), 1u);
+    EXPECT_EQ(hbonds[0].Atom1, 7);
 }
 
 } // namespace
