@@ -5,6 +5,7 @@
 #include "core/crystal/UnitCell.h"
 #include "core/model/ImportServices.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/FragmentGrowth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,40 @@ void AddIntraHBonds(const AtomArray& atoms, const BondArray& bonds, const std::v
         if (!checkDuplicates || !HasPair(hbonds, r.Atom1, r.Atom2)) hbonds.push_back(r);
 }
 
+// Hanging contacts whose image atom became bonded in the grown set.
+void ClearBondedHanging(std::vector<ContactRecord>& list, const BondArray& packedBonds) {
+    for (ContactRecord& r : list)
+        if (r.Flag == 1 && std::any_of(packedBonds.begin(), packedBonds.end(), [&](const BondRecord& b) {
+                return b.Atom1 == r.Atom2 || b.Atom2 == r.Atom2;
+            }))
+            r.Flag = 0;
+}
+
+std::vector<int32_t> SeedAndNewAtoms(int32_t seed, std::size_t from, std::size_t to) {
+    std::vector<int32_t> partners{seed};
+    for (std::size_t i = from + 1; i <= to; ++i) partners.push_back(static_cast<int32_t>(i));
+    return partners;
+}
+
 void SearchContactsAndHBonds(const AtomArray& atoms, const BondArray& bonds, std::vector<ContactRecord>& hbonds,
                              std::vector<ContactRecord>& contacts, AtomArray& packed, BondArray& packedBonds,
-                             std::vector<AtomImage>& images, bool keepPack, bool withHBonds) {
-    FindContactsAndHBonds(atoms, packed, bonds, packedBonds, images, contacts, hbonds, withHBonds, keepPack);
+                             std::vector<AtomImage>& images, bool keepPack, GrowthRequest growth, bool withHBonds) {
+    std::vector<ContactRecord>* hb = withHBonds ? &hbonds : nullptr;
+    if (growth.Kind == 2) {
+        const std::size_t m = packed.size();
+        GrowFragment(atoms, packed, bonds, packedBonds, images, hb, &contacts, true, growth, false);
+        if (packed.size() > m) {
+            const std::vector<int32_t> partners = SeedAndNewAtoms(growth.Seed, m, packed.size());
+            FindContactsAndHBonds(atoms, packed, bonds, packedBonds, images, contacts, hbonds, withHBonds, true, &partners);
+            if (withHBonds) ClearBondedHanging(hbonds, packedBonds);
+            ClearBondedHanging(contacts, packedBonds);
+        }
+    } else if (growth.Kind == 1) {
+        GrowFragment(atoms, packed, bonds, packedBonds, images, hb, &contacts, keepPack, growth, true);
+        FindContactsAndHBonds(atoms, packed, bonds, packedBonds, images, contacts, hbonds, withHBonds, true);
+    } else {
+        FindContactsAndHBonds(atoms, packed, bonds, packedBonds, images, contacts, hbonds, withHBonds, keepPack);
+    }
 }
 
 } // namespace
@@ -124,13 +155,28 @@ void UpdateModelContacts(const AtomArray& atoms, const BondArray& bonds, std::ve
                          std::vector<ContactRecord>& contacts, AtomArray& packed, BondArray& packedBonds,
                          std::vector<AtomImage>& images, bool keepPack, GrowthRequest growth, bool showHBonds,
                          bool showContacts) {
-    (void)growth; // fragment growth is not part of this build: the packed set is searched as it stands
     if (showHBonds && showContacts) {
-        SearchContactsAndHBonds(atoms, bonds, hbonds, contacts, packed, packedBonds, images, keepPack, true);
+        SearchContactsAndHBonds(atoms, bonds, hbonds, contacts, packed, packedBonds, images, keepPack, growth, true);
         if (HBondSettings.Intra == 1) AddIntraHBonds(atoms, bonds, images, hbonds, false);
     } else if (showHBonds) {
+        bool checkDuplicates = false;
         if (HBondSettings.Inter == 1) {
-            FindHBonds(atoms, packed, bonds, packedBonds, images, hbonds, keepPack);
+            if (growth.Kind == 2) {
+                const std::size_t m = packed.size();
+                GrowFragment(atoms, packed, bonds, packedBonds, images, &hbonds, nullptr, true, growth, false);
+                if (packed.size() > m) {
+                    const std::vector<int32_t> partners = SeedAndNewAtoms(growth.Seed, m, packed.size());
+                    FindHBonds(atoms, packed, bonds, packedBonds, images, hbonds, true, &partners);
+                    ClearBondedHanging(hbonds, packedBonds);
+                }
+                checkDuplicates = true;
+            } else if (growth.Kind == 1) {
+                GrowFragment(atoms, packed, bonds, packedBonds, images, &hbonds, nullptr, keepPack, growth, true);
+                FindHBonds(atoms, packed, bonds, packedBonds, images, hbonds, true);
+                checkDuplicates = true;
+            } else {
+                FindHBonds(atoms, packed, bonds, packedBonds, images, hbonds, keepPack);
+            }
         } else {
             packed = atoms;
             packedBonds = bonds;
@@ -138,9 +184,9 @@ void UpdateModelContacts(const AtomArray& atoms, const BondArray& bonds, std::ve
             for (std::size_t i = 1; i <= atoms.size(); ++i) images.push_back({static_cast<int32_t>(i), 1, 1555});
             hbonds.clear();
         }
-        if (HBondSettings.Intra == 1) AddIntraHBonds(atoms, bonds, images, hbonds, false);
+        if (HBondSettings.Intra == 1) AddIntraHBonds(atoms, bonds, images, hbonds, checkDuplicates);
     } else if (showContacts) {
-        SearchContactsAndHBonds(atoms, bonds, hbonds, contacts, packed, packedBonds, images, keepPack, false);
+        SearchContactsAndHBonds(atoms, bonds, hbonds, contacts, packed, packedBonds, images, keepPack, growth, false);
     }
 }
 

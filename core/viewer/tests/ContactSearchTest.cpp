@@ -10,12 +10,14 @@
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/FragmentGrowth.h"
 #include "core/viewer/ModelContacts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace vek {
@@ -176,6 +178,60 @@ TEST_F(ContactSearchTest, EmptyModelAndSymmetryCodes) {
     EXPECT_TRUE(hbonds.empty());
     EXPECT_EQ(SymmetryCode(1, {0, 0, 0}), 1555);
     EXPECT_EQ(SymmetryCode(2, {-1, 0, 1}), 2456);
+}
+
+// Sucrose is molecular: growth by bonds adds nothing; growth with hydrogen
+// bonds adds one whole molecule for every image that the per-atom search
+// finds hydrogen-bonded, each with the model's bonds, and a second call
+// never repeats a symmetry code already present.
+TEST_F(ContactSearchTest, SucroseGrowsByWholeHydrogenBondedMolecules) {
+    AtomArray model;
+    BondArray bonds;
+    int status = 1;
+    ImportStructureFile(kFixtures + "sucrose.res", 0, model, bonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    AtomArray packed;
+    BondArray packedBonds;
+    std::vector<AtomImage> images;
+    GrowFragment(model, packed, bonds, packedBonds, images, nullptr, nullptr, false, GrowthRequest{});
+    EXPECT_EQ(packed.size(), model.size());
+    EXPECT_EQ(packedBonds.size(), bonds.size());
+
+    std::vector<ContactRecord> perAtom, contacts;
+    {
+        AtomArray p;
+        BondArray pb;
+        std::vector<AtomImage> im;
+        FindHBonds(model, p, bonds, pb, im, perAtom, false);
+        std::set<int32_t> codes;
+        for (std::size_t i = model.size(); i < im.size(); ++i) codes.insert(im[i].SymCode);
+        std::vector<ContactRecord> hbonds;
+        GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, false, GrowthRequest{});
+        ASSERT_EQ(packed.size() % model.size(), 0u);
+        std::set<int32_t> grown;
+        for (std::size_t i = model.size(); i < images.size(); ++i) grown.insert(images[i].SymCode);
+        EXPECT_EQ(grown, codes);
+        EXPECT_EQ(packed.size(), model.size() * (1 + codes.size()));
+        EXPECT_EQ(packedBonds.size(), bonds.size() * (1 + codes.size()));
+        // Each hydrogen bond joins an added image atom to a model atom.
+        EXPECT_EQ(hbonds.size(), perAtom.size());
+        for (const ContactRecord& r : hbonds) {
+            EXPECT_GT(r.Atom1, static_cast<int32_t>(model.size()));
+            EXPECT_LE(r.Atom2, static_cast<int32_t>(model.size()));
+        }
+    }
+    // The next shell: new codes only.
+    const std::vector<AtomImage> first = images;
+    std::vector<ContactRecord> hbonds;
+    GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, true, GrowthRequest{});
+    EXPECT_GT(images.size(), first.size());
+    std::set<int32_t> before;
+    for (const AtomImage& im : first) before.insert(im.SymCode);
+    for (std::size_t i = first.size(); i < images.size(); ++i) EXPECT_EQ(before.count(images[i].SymCode), 0u);
+    // Around one seed atom nothing is bonded to it from another molecule.
+    const std::size_t size = packed.size();
+    GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, true, GrowthRequest{2, 1}, false);
+    EXPECT_EQ(packed.size(), size);
 }
 
 // Hydrogen bonds inside the model: a donor and acceptor more than three
