@@ -35,9 +35,9 @@ bool Bonded(int z1, int z2, float d) {
     return d >= 0.5f * (r1 + r2) && d <= r1 + r2 + kBondTolerance;
 }
 
-// Connected groups of the model's bonds, each in atom order, ordered by
-// their first atom.
-std::vector<std::vector<int32_t>> Fragments(int n, const BondArray& bonds) {
+} // namespace
+
+std::vector<std::vector<int32_t>> ModelFragments(int n, const BondArray& bonds) {
     std::vector<int32_t> parent(static_cast<std::size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) parent[static_cast<std::size_t>(i)] = i;
     auto find = [&](int32_t a) {
@@ -61,8 +61,6 @@ std::vector<std::vector<int32_t>> Fragments(int n, const BondArray& bonds) {
     }
     return out;
 }
-
-} // namespace
 
 void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& modelBonds, BondArray& packedBonds,
                   std::vector<AtomImage>& images, std::vector<ContactRecord>* hbonds,
@@ -126,7 +124,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
     std::unordered_set<int32_t> codesAtStart;
     for (const AtomImage& im : images) codesAtStart.insert(im.SymCode);
 
-    const auto fragments = Fragments(n, modelBonds);
+    const auto fragments = ModelFragments(n, modelBonds);
     const int32_t ops = std::max(std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions), 1);
     struct Added {
         std::size_t first, count, fragment;

@@ -12,6 +12,10 @@
 
 namespace vek {
 
+// Connected groups of the bonds of atoms 1..n, each in atom order, ordered
+// by their first atom.
+std::vector<std::vector<int32_t>> ModelFragments(int n, const BondArray& bonds);
+
 // Kind 2 grows around the seed atom (packed number) only; any other kind
 // around the whole set. keepPack false resets the packed set to the model.
 // The lists (when given) are emptied first unless clearLists is false.

@@ -2,6 +2,7 @@
 
 #include "core/model/ImportServices.h"
 #include "core/viewer/AtomEdits.h"
+#include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/util/Text.h"
@@ -113,6 +114,9 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
         break;
     case 8:
         RenumberAtoms(model, atomList, std::string(Trimmed(text)), extra);
+        break;
+    case 11:
+        if (!InvertModel(model)) result = 1;
         break;
     case 29:
         if (slot.Atoms.empty()) return 1;

@@ -3,8 +3,10 @@
 // stand-in for the viewer's services.
 #include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/crystal/ElementTable.h"
 #include "core/util/Text.h"
+#include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
@@ -153,8 +155,8 @@ TEST_F(ViewerCoreTest, CodesThatDoNothingLeaveTheHistoryAlone) {
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 6, 0, ""), 1); // model 6 refused
     EXPECT_EQ(UndoHistory.N, 0);
     // An operation whose worker this build lacks says so and changes nothing.
-    EXPECT_EQ(DoModelOperation({1}, {}, 0, 11, 0.6f, 1, 0, ""), 1);
-    EXPECT_EQ(seen.status, " enantiomorph: not available in this build.");
+    EXPECT_EQ(DoModelOperation({1}, {}, 0, 5, 0.6f, 1, 0, ""), 1);
+    EXPECT_EQ(seen.status, " assemble residues: not available in this build.");
     EXPECT_EQ(UndoHistory.N, 0);
 }
 
@@ -393,6 +395,46 @@ TEST_F(AtomEditTest, SortDuplicateAndDeleteDuplicatesRoundTripThroughUndo) {
     // An empty slot has nothing to duplicate.
     ViewerModelSlots(2).Atoms.clear();
     EXPECT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 2, 0, ""), 1);
+}
+
+// The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
+// centrosymmetric group it does nothing.
+TEST_F(AtomEditTest, EnantiomorphInvertsAndUndoesExactly) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    const AtomArray before = slot.Atoms;
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 11, 0.6f, 1, 0, ""), 0);
+    EXPECT_FLOAT_EQ(slot.Atoms[1].X, 1.0f - before[1].X);
+    EXPECT_FLOAT_EQ(slot.Atoms[2].Z, 1.0f - before[2].Z);
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 3u);
+    ExpectUndoRoundTrip(before, {});
+    SymmetryData.centro = 1;
+    const AtomArray inverted = slot.Atoms;
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 11, 0.6f, 1, 0, ""), 1);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, inverted));
+    SymmetryData.centro = 0;
+}
+
+// A selection grows to the molecules it touches; on a model shown packed
+// the atoms come from the selected images, and atoms with no selected
+// image are left out instead of being handed back as slot numbers.
+TEST_F(AtomEditTest, SelectionExpandsToWholeMolecules) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {BondRecord{1, 2, 1}};
+    std::vector<int32_t> list{2};
+    ExpandAtomListToMolecules(list, 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));
+    // Shown packed: packed atoms 1-3 the model, 4 an image of atom 2 only.
+    seen.hbondsOn = 1;
+    CoreModelSlot& packed = DisplayModelSlot(1);
+    packed.Atoms = slot.Atoms;
+    packed.Atoms.push_back(slot.Atoms[1]);
+    packed.Images = {{1, 1, 1555}, {2, 1, 1555}, {3, 1, 1555}, {2, 2, 2565}};
+    list = {4};
+    ExpandAtomListToMolecules(list, 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{4})); // atom 1 has no image under 2565
+    list = {2};
+    ExpandAtomListToMolecules(list, 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));
 }
 
 } // namespace
