@@ -8,6 +8,9 @@
 #include "core/util/Text.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/ContactSearch.h"
+#include "core/viewer/ViewerFileServices.h"
+#include "core/model/StructureExport.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/viewer/ViewerInterface.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -435,6 +439,70 @@ TEST_F(AtomEditTest, SelectionExpandsToWholeMolecules) {
     list = {2};
     ExpandAtomListToMolecules(list, 1);
     EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));
+}
+
+// A model written as XYZ and read back into another slot gives the same
+// atoms to the format's precision, with an "import" undo pair; kinds that
+// cannot be written fail with the file named and write nothing.
+TEST_F(AtomEditTest, ExportThenImportGivesTheSameAtoms) {
+    const std::string dir = ::testing::TempDir();
+    for (const char* bad : {"x.mol2", "x.ml2", "x"}) {
+        SCOPED_TRACE(bad);
+        const ERROR_TYPE err = WriteStructureFile(dir + bad, ViewerModelSlots(1).Atoms, nullptr, 0);
+        EXPECT_TRUE(err.error);
+        EXPECT_EQ(Trimmed(err.message), "Unknown file format. File " + dir + bad);
+        EXPECT_FALSE(std::filesystem::exists(dir + bad));
+    }
+    const std::string xyz = dir + "three.xyz";
+    ASSERT_EQ(WriteModelFile(xyz, 1), 0);
+    ASSERT_EQ(ImportFileIntoModel(xyz, 0, 2), 0);
+    const AtomArray& a = ViewerModelSlots(1).Atoms;
+    const AtomArray& b = ViewerModelSlots(2).Atoms;
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The import may move the set by whole cells; differences stay.
+        EXPECT_NEAR(b[i].X - b[0].X, a[i].X - a[0].X, 1e-4);
+        EXPECT_NEAR(b[i].Y - b[0].Y, a[i].Y - a[0].Y, 1e-4);
+        EXPECT_NEAR(b[i].Z - b[0].Z, a[i].Z - a[0].Z, 1e-4);
+        EXPECT_EQ(b[i].ZCode, a[i].ZCode);
+    }
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoLabel, "Undo import           ");
+    EXPECT_NE(ImportFileIntoModel(dir + "missing.xyz", 0, 3), 0);
+    EXPECT_EQ(UndoHistory.N, 2); // a failed read adds no pair
+}
+
+TEST_F(AtomEditTest, ModelDeletionOperatorTextsAndContactSettings) {
+    ModelTransferState.ViewerModelCount = 3;
+    ViewerModelSlots(3).Atoms = ThreeAtoms();
+    ViewerModelSlots(2).Atoms.clear();
+    DeleteViewerModel(2);
+    EXPECT_EQ(ViewerModelSlots(2).Atoms.size(), 3u);
+    EXPECT_EQ(ModelTransferState.ViewerModelCount, 2);
+    for (int bad : {0, 6, -1}) DeleteViewerModel(bad);
+    EXPECT_EQ(ModelTransferState.ViewerModelCount, 2);
+    EXPECT_EQ(SymmetryOperatorText(0, 31), std::string(31, ' '));
+    EXPECT_EQ(SymmetryOperatorText(500, 31), std::string(31, ' '));
+
+    HBondSettings.Reset();
+    seen.hbondsOn = 1;
+    ContactSettingsValues v = GetContactSettings();
+    EXPECT_EQ(v.Donors[0], 7);
+    EXPECT_EQ(v.Words[4], 1);
+    const std::size_t loads = seen.loads.size();
+    v.Donors[0] = 15; // atomic numbers are not taken
+    SetContactSettings(1, v);
+    EXPECT_EQ(seen.loads.size(), loads);
+    EXPECT_EQ(HBondSettings.Donors[0].first, 7);
+    v.Donors[7] = 1; // C as donor
+    v.Words[2] = 0;  // intra off: nminbond is not taken
+    v.Words[3] = 9;
+    SetContactSettings(1, v);
+    EXPECT_EQ(seen.loads.size(), loads + 1);
+    EXPECT_EQ(HBondSettings.Donors[3].second, 1);
+    EXPECT_EQ(HBondSettings.NMinBond, 3);
+    HBondSettings.Reset();
 }
 
 } // namespace
