@@ -3,9 +3,13 @@
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/UndoHistory.h"
 #include "gui/services/Tables.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+#include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/SceneStl.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <algorithm>
@@ -115,6 +119,33 @@ void OnNotAvailable(GtkAction* a, gpointer) {
     PushViewerStatus(text.c_str());
 }
 void DoNothing(GtkAction*, gpointer) {}
+
+// "Export scene": every model as closed meshes into a binary STL file and
+// an ASCII one beside it.
+void OnExportScene(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->modelCount == 0) return;
+    const ViewerModel& current = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    std::string suggested;
+    if (current.inUse) {
+        std::string base = current.name.substr(current.name.find_last_of('/') + 1);
+        if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
+        suggested = base + ".stl";
+    }
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    const std::string path =
+        RunFileChooser(parent, suggested, 1, "STereoLithography file format (*.stl)", false, nullptr, false, nullptr);
+    if (Trimmed(path).empty()) return;
+    SceneMesh mesh;
+    for (int j = 0; j < w->modelCount; ++j) CollectModelMesh(mesh, ViewerModels[static_cast<std::size_t>(j)], *w);
+    const StlResult r = WriteStlFiles(path, mesh);
+    if (!r.ok) {
+        ShowMessage("Error", r.message, MessageKinds.MsgError);
+        return;
+    }
+    if (r.degenerate > 0)
+        PushViewerStatus((" " + std::to_string(r.degenerate) + " facets without area written with a zero normal").c_str());
+}
 
 // ---- view and display actions ----
 
@@ -356,7 +387,7 @@ const UiItemRecord kMenuTable[] = {
     NA(2, "ImportIsoAt", "_Isolated Atoms ", nullptr, "Add isolated atoms"),
     S(),
     NA(1, "Export Structure", "_Export Structure", "exportb", "File Export"),
-    NA(1, "Export scene", "Export scene", nullptr, "Export scene for 3D printing"),
+    A(1, "Export scene", "Export scene", nullptr, OnExportScene, nullptr, "Export scene for 3D printing"),
     A(1, "Screenshot", "Screenshot", "camera", OnNotAvailable, "<Control>h", "Screenshot "),
     A(1, "Exit", "E_xit", "quit", OnExit, "<Control>q", "Exit"),
     A(0, "Modify", "_Modify", nullptr, nullptr, nullptr, "Modify"),
