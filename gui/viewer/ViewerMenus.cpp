@@ -9,6 +9,7 @@
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/Pictures.h"
 #include "gui/viewer/SceneStl.h"
 #include "gui/workbench/ProgramConfig.h"
 
@@ -119,6 +120,26 @@ void OnNotAvailable(GtkAction* a, gpointer) {
     PushViewerStatus(text.c_str());
 }
 void DoNothing(GtkAction*, gpointer) {}
+
+// "Screenshot": the frame in a writable image format chosen by the file
+// name, optionally with a transparent background.
+void OnScreenshot(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    std::vector<std::string> extensions;
+    if (WritableImageFormats(&extensions).empty()) return;
+    std::string pattern;
+    for (const std::string& e : extensions) pattern += (pattern.empty() ? "*." : ",*.") + e;
+    bool transparent = false;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    const std::string path = RunFileChooser(parent, "", 1, pattern.c_str(), true, &transparent, false, nullptr);
+    if (Trimmed(path).empty()) {
+        RedrawViewer(*w);
+        return;
+    }
+    const std::string message = SaveScreenshotFile(*w, path, transparent);
+    if (!message.empty()) PushViewerStatus((" " + message).c_str());
+}
 
 // "Export scene": every model as closed meshes into a binary STL file and
 // an ASCII one beside it.
@@ -388,7 +409,7 @@ const UiItemRecord kMenuTable[] = {
     S(),
     NA(1, "Export Structure", "_Export Structure", "exportb", "File Export"),
     A(1, "Export scene", "Export scene", nullptr, OnExportScene, nullptr, "Export scene for 3D printing"),
-    A(1, "Screenshot", "Screenshot", "camera", OnNotAvailable, "<Control>h", "Screenshot "),
+    A(1, "Screenshot", "Screenshot", "camera", OnScreenshot, "<Control>h", "Screenshot "),
     A(1, "Exit", "E_xit", "quit", OnExit, "<Control>q", "Exit"),
     A(0, "Modify", "_Modify", nullptr, nullptr, nullptr, "Modify"),
     A(1, "Undo", "Undo", "undo", OnUndo, "<Control>z", "Undo previous action "),

@@ -12,6 +12,7 @@
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/Pictures.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -174,6 +175,51 @@ TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
     test::Drain();
     EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
     EXPECT_TRUE(ActionSensitive("Redo"));
+}
+
+// A screenshot has the window's size; with "Transparent" exactly the black
+// pixels (the background) get alpha 0; extensions are matched without case.
+TEST_F(ViewerWindowTest, ScreenshotsInEveryFormatAndTransparent) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    w.backgroundColour = {0.2f, 0.4f, 0.6f, 1};
+    const std::string dir = ::testing::TempDir();
+    EXPECT_EQ(ImageFormatOfFile("x.JPG"), "jpeg");
+    EXPECT_EQ(ImageFormatOfFile("x.png"), "png");
+    EXPECT_EQ(ImageFormatOfFile("x.d/noext"), "");
+    EXPECT_FALSE(SaveScreenshotFile(w, dir + "shot.xyz", false).empty());
+    ASSERT_EQ(SaveScreenshotFile(w, dir + "shot.JPG", false), "");
+    ASSERT_EQ(SaveScreenshotFile(w, dir + "shot.png", true), "");
+    EXPECT_FLOAT_EQ(w.backgroundColour[2], 0.6f); // the background is given back
+    GError* error = nullptr;
+    GdkPixbuf* jpg = gdk_pixbuf_new_from_file((dir + "shot.JPG").c_str(), &error);
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(gdk_pixbuf_get_width(jpg), w.width);
+    g_object_unref(jpg);
+    GdkPixbuf* png = gdk_pixbuf_new_from_file((dir + "shot.png").c_str(), &error);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(png));
+    EXPECT_EQ(gdk_pixbuf_get_width(png), w.width);
+    EXPECT_EQ(gdk_pixbuf_get_height(png), w.height);
+    const int stride = gdk_pixbuf_get_rowstride(png);
+    const guchar* p = gdk_pixbuf_get_pixels(png);
+    std::size_t clear = 0, opaque = 0;
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            const guchar* q = p + y * stride + 4 * x;
+            const bool black = q[0] == 0 && q[1] == 0 && q[2] == 0;
+            ASSERT_EQ(q[3], black ? 0 : 255) << x << "," << y;
+            (q[3] == 0 ? clear : opaque)++;
+        }
+    EXPECT_GT(clear, opaque); // mostly background around the molecule
+    EXPECT_GT(opaque, 100u);
+    g_object_unref(png);
 }
 
 TEST_F(ViewerWindowTest, RectangleOverTenThousandAtomsSelectsAll) {
