@@ -7,6 +7,7 @@
 #include "core/crystal/ElementTable.h"
 #include "core/util/Text.h"
 #include "core/viewer/ModelActions.h"
+#include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/ContactSearch.h"
 #include "core/viewer/ViewerFileServices.h"
@@ -503,6 +504,30 @@ TEST_F(AtomEditTest, ModelDeletionOperatorTextsAndContactSettings) {
     EXPECT_EQ(HBondSettings.Donors[3].second, 1);
     EXPECT_EQ(HBondSettings.NMinBond, 3);
     HBondSettings.Reset();
+}
+
+// The summary of a model: volume per non-hydrogen atom from its atoms, or
+// from the cell content when it has none; hydrogen atoms do not count.
+TEST_F(AtomEditTest, CrystalInformationOfAModel) {
+    CrystalData.volume = 1000.0f;
+    SymmetryData.centro = 1;
+    CrystalInfoRecord r = GetModelCrystalInfo(1, 1);
+    EXPECT_EQ(r.SpeciesCount, 3);
+    EXPECT_EQ(r.SpeciesZ[2], 8);
+    EXPECT_FLOAT_EQ(r.Cell[0], 10.0f);
+    EXPECT_EQ(r.Centric, 1);
+    EXPECT_FLOAT_EQ(r.Volume, 1000.0f);
+    EXPECT_FLOAT_EQ(r.VolumePerAtom, 500.0f); // C1 and O1
+    ViewerModelSlots(1).Atoms[0].Occupancy = 0.5f;
+    EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).VolumePerAtom, 1000.0f / 1.5f);
+    ViewerModelSlots(1).Atoms.clear();
+    EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).VolumePerAtom, 500.0f); // content: C 1, O 1 (H left out)
+    // Without the request the derived values stay as they were.
+    r = CrystalInfoRecord{};
+    r.Volume = -1;
+    FillCrystalInfo(r, {}, 0);
+    EXPECT_FLOAT_EQ(r.Volume, -1.0f);
+    SymmetryData.centro = 0;
 }
 
 } // namespace
