@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vek {
@@ -137,6 +138,54 @@ void Search(const AtomArray& model, AtomArray& packed, const BondArray& modelBon
     if (hbondsOnly)
         std::erase_if(partnerList, [&](std::size_t k) { return !IsDonorOrAcceptor(z[k]); });
     const int32_t ops = std::max(std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions), 1);
+    if (partnerList.empty() || model.empty()) return;
+    // A neighbour grid over the partners: no pair farther apart than the
+    // largest window of the two tests is looked at.
+    float largestRadius = 0;
+    for (std::size_t i = 0; i < n; ++i) largestRadius = std::max(largestRadius, ElementRadius(z[i]));
+    const float reach = std::max(2.0f * largestRadius + std::max(HBondSettings.TolMax, 0.0f), 0.5f);
+    Vec3f lo = xyz[partnerList[0]], hi = lo;
+    Vec3f flo(packed[partnerList[0]].X, packed[partnerList[0]].Y, packed[partnerList[0]].Z), fhi = flo;
+    for (std::size_t k : partnerList) {
+        for (int a = 1; a <= 3; ++a) {
+            lo(a) = std::min(lo(a), xyz[k](a));
+            hi(a) = std::max(hi(a), xyz[k](a));
+        }
+        const Vec3f f(packed[k].X, packed[k].Y, packed[k].Z);
+        for (int a = 1; a <= 3; ++a) {
+            flo(a) = std::min(flo(a), f(a));
+            fhi(a) = std::max(fhi(a), f(a));
+        }
+    }
+    auto cellOf = [&](const Vec3f& c) {
+        return std::array<int64_t, 3>{static_cast<int64_t>(std::floor((c(1) - lo(1)) / reach)),
+                                      static_cast<int64_t>(std::floor((c(2) - lo(2)) / reach)),
+                                      static_cast<int64_t>(std::floor((c(3) - lo(3)) / reach))};
+    };
+    auto keyOf = [](int64_t x, int64_t y, int64_t z) { return (x * 73856093) ^ (y * 19349663) ^ (z * 83492791); };
+    std::unordered_map<int64_t, std::vector<std::size_t>> grid;
+    for (std::size_t k : partnerList) {
+        const auto c = cellOf(xyz[k]);
+        grid[keyOf(c[0], c[1], c[2])].push_back(k);
+    }
+    // Fractional reach along each axis: reach times the reciprocal length.
+    CellParams cellP{};
+    for (int k = 1; k <= 6; ++k) cellP[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+    const Mat3f orthP = OrthMatrix_AstarX(cellP);
+    if (!(std::fabs(orthP.Determinant()) > 0)) return; // no cell, no images
+    const Mat3f frac = orthP.Inverse();
+    std::array<float, 3> fracReach{};
+    for (int a = 1; a <= 3; ++a) {
+        const Vec3f row(frac(a, 1), frac(a, 2), frac(a, 3));
+        fracReach[static_cast<std::size_t>(a - 1)] = reach * std::sqrt(row.dot(row));
+    }
+    std::vector<std::size_t> partnerOrder(n, 0);
+    for (std::size_t p = 0; p < partnerList.size(); ++p) partnerOrder[partnerList[p]] = p;
+    struct Hit {
+        std::size_t k;
+        std::array<int32_t, 3> t;
+    };
+    std::vector<Hit> hits;
     for (std::size_t j = 0; j < model.size() && j < n; ++j) {
         const int zj = z[j]; // the element and hydrogens of packed atom j
         if (hbondsOnly && !IsDonorOrAcceptor(zj)) continue;
@@ -145,46 +194,81 @@ void Search(const AtomArray& model, AtomArray& packed, const BondArray& modelBon
             const Vec3f xp = SymmetryData.generalPositionCount >= 1
                                  ? ApplyToPosition(SymmetryData.rot(op), SymmetryData.trans(op), x0)
                                  : x0;
-            for (std::size_t k : partnerList) {
-                const Vec3f xk(packed[k].X, packed[k].Y, packed[k].Z);
-                const std::array<int32_t, 3> t0{NearestInteger(xk(1) - xp(1)), NearestInteger(xk(2) - xp(2)),
-                                                NearestInteger(xk(3) - xp(3))};
-                for (int tx = -1; tx <= 1; ++tx)
-                    for (int ty = -1; ty <= 1; ++ty)
-                        for (int tz = -1; tz <= 1; ++tz) {
-                            const std::array<int32_t, 3> t{t0[0] + tx, t0[1] + ty, t0[2] + tz};
-                            const int32_t code = SymmetryCode(op, t);
-                            if (present.count(static_cast<int64_t>(j + 1) * 100000 + code)) continue;
-                            const Vec3f xf(xp(1) + static_cast<float>(t[0]), xp(2) + static_cast<float>(t[1]),
-                                           xp(3) + static_cast<float>(t[2]));
-                            const Vec3f xc = orth * xf;
-                            const auto ik = static_cast<int32_t>(k + 1);
-                            const auto inew = static_cast<int32_t>(packed.size() + 1);
-                            bool added = false;
-                            if (searchHBonds) {
-                                TestHBond(ik, inew, xyz[k], xc, z[k], zj, h[k], h[j], r);
-                                if (r.Atom1 > 0) {
-                                    r.Flag = 1;
-                                    hbonds.push_back(r);
-                                    added = true;
+            // Every lattice translation that brings the image within reach
+            // of a partner, kept when it lies within one of the translation
+            // nearest to that partner; then in the order partner, tx, ty, tz.
+            hits.clear();
+            std::array<int32_t, 3> tlo{}, thi{};
+            for (int a = 0; a < 3; ++a) {
+                tlo[static_cast<std::size_t>(a)] = static_cast<int32_t>(std::floor(flo(a + 1) - xp(a + 1) - fracReach[static_cast<std::size_t>(a)]));
+                thi[static_cast<std::size_t>(a)] = static_cast<int32_t>(std::ceil(fhi(a + 1) - xp(a + 1) + fracReach[static_cast<std::size_t>(a)]));
+            }
+            for (int32_t tx = tlo[0]; tx <= thi[0]; ++tx)
+                for (int32_t ty = tlo[1]; ty <= thi[1]; ++ty)
+                    for (int32_t tz = tlo[2]; tz <= thi[2]; ++tz) {
+                        const Vec3f xc = orth * Vec3f(xp(1) + static_cast<float>(tx), xp(2) + static_cast<float>(ty),
+                                                      xp(3) + static_cast<float>(tz));
+                        if (xc(1) < lo(1) - reach || xc(2) < lo(2) - reach || xc(3) < lo(3) - reach ||
+                            xc(1) > hi(1) + reach || xc(2) > hi(2) + reach || xc(3) > hi(3) + reach)
+                            continue;
+                        const auto c = cellOf(xc);
+                        for (int64_t dx = -1; dx <= 1; ++dx)
+                            for (int64_t dy = -1; dy <= 1; ++dy)
+                                for (int64_t dz = -1; dz <= 1; ++dz) {
+                                    const auto it = grid.find(keyOf(c[0] + dx, c[1] + dy, c[2] + dz));
+                                    if (it == grid.end()) continue;
+                                    for (std::size_t k : it->second) {
+                                        const auto kc = cellOf(xyz[k]);
+                                        if (kc[0] != c[0] + dx || kc[1] != c[1] + dy || kc[2] != c[2] + dz) continue; // hash collision
+                                        if (Distance(xyz[k], xc) >= reach) continue;
+                                        const Vec3f xk(packed[k].X, packed[k].Y, packed[k].Z);
+                                        if (std::abs(tx - NearestInteger(xk(1) - xp(1))) > 1 ||
+                                            std::abs(ty - NearestInteger(xk(2) - xp(2))) > 1 ||
+                                            std::abs(tz - NearestInteger(xk(3) - xp(3))) > 1)
+                                            continue;
+                                        hits.push_back({k, {tx, ty, tz}});
+                                    }
                                 }
-                            }
-                            if (!added && contacts) {
-                                TestShortContact(ik, inew, xyz[k], xc, z[k], zj, r);
-                                if (r.Atom1 > 0) {
-                                    r.Flag = 1;
-                                    contacts->push_back(r);
-                                    added = true;
-                                }
-                            }
-                            if (!added) continue;
-                            AtomRecord image = model[j];
-                            image.X = xf(1);
-                            image.Y = xf(2);
-                            image.Z = xf(3);
-                            packed.push_back(image);
-                            images.push_back({static_cast<int32_t>(j + 1), op, code});
-                        }
+                    }
+            std::sort(hits.begin(), hits.end(), [&](const Hit& a, const Hit& b) {
+                const std::size_t pa = partnerOrder[a.k], pb = partnerOrder[b.k];
+                if (pa != pb) return pa < pb;
+                return a.t < b.t;
+            });
+            for (const Hit& hit : hits) {
+                const std::size_t k = hit.k;
+                const std::array<int32_t, 3>& t = hit.t;
+                const int32_t code = SymmetryCode(op, t);
+                if (present.count(static_cast<int64_t>(j + 1) * 100000 + code)) continue;
+                const Vec3f xf(xp(1) + static_cast<float>(t[0]), xp(2) + static_cast<float>(t[1]),
+                               xp(3) + static_cast<float>(t[2]));
+                const Vec3f xc = orth * xf;
+                const auto ik = static_cast<int32_t>(k + 1);
+                const auto inew = static_cast<int32_t>(packed.size() + 1);
+                bool added = false;
+                if (searchHBonds) {
+                    TestHBond(ik, inew, xyz[k], xc, z[k], zj, h[k], h[j], r);
+                    if (r.Atom1 > 0) {
+                        r.Flag = 1;
+                        hbonds.push_back(r);
+                        added = true;
+                    }
+                }
+                if (!added && contacts) {
+                    TestShortContact(ik, inew, xyz[k], xc, z[k], zj, r);
+                    if (r.Atom1 > 0) {
+                        r.Flag = 1;
+                        contacts->push_back(r);
+                        added = true;
+                    }
+                }
+                if (!added) continue;
+                AtomRecord image = model[j];
+                image.X = xf(1);
+                image.Y = xf(2);
+                image.Z = xf(3);
+                packed.push_back(image);
+                images.push_back({static_cast<int32_t>(j + 1), op, code});
             }
         }
     }
