@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -111,6 +112,36 @@ void OnDuplicateAll(GtkAction*, gpointer) {
     if (w && ModelOperation(29, {}, {}, 0, w->currentModel + 1, 0) == 0) AfterEdit(w->currentModel + 1);
 }
 void OnDuplicateSelected(GtkAction*, gpointer) { RunOnCurrent(29); }
+
+// "Delete Duplicate Atoms": the distance below which two atoms are one
+// comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
+// or its value is no positive number).
+void OnDeleteDuplicates(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    float threshold = 0.6f;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("Set threshold value", parent ? GTK_WINDOW(parent) : nullptr,
+                                                    GTK_DIALOG_MODAL, GTK_STOCK_OK, GTK_RESPONSE_OK, GTK_STOCK_CANCEL,
+                                                    GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), "0.6");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), entry, FALSE, FALSE, 4);
+    gtk_widget_show_all(dialog);
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+        char* end = nullptr;
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+        const float v = std::strtof(text, &end);
+        if (end != text && v > 0) threshold = v;
+    }
+    gtk_widget_destroy(dialog);
+    w = ViewerGlWindow();
+    if (!w) return;
+    const int model = w->currentModel + 1;
+    if (DoModelOperation({}, {}, 0, 31, threshold, model, 0, "") == 0) AfterEdit(model);
+}
 void OnUndo(GtkAction*, gpointer) { UndoRedoStep(-1); }
 void OnRedo(GtkAction*, gpointer) { UndoRedoStep(1); }
 
@@ -418,7 +449,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Delete Selection", "Delete Selected atoms or bonds", "delete", OnDeleteSelection, nullptr, "Delete selected objects"),
     A(1, "Delete Bonds", "Delete Bonds", "bondoff", OnDeleteBonds, nullptr, "Delete selected bonds"),
     A(1, "Delete All Type ...", "Delete All Type ...", "delat", nullptr, nullptr, "Delete all type ..."),
-    NA(1, "Delete Duplicate Atoms", "Delete Duplicate Atoms", "bondoff", "Delete Duplicate Atoms"),
+    A(1, "Delete Duplicate Atoms", "Delete Duplicate Atoms", "bondoff", OnDeleteDuplicates, nullptr, "Delete Duplicate Atoms"),
     A(1, "Change Species", "_Change Species", "relabel", nullptr, nullptr, "Change species of selected atoms"),
     NA(1, "Rename", "_Rename", "rename_ico", "Rename selected atoms"),
     NA(1, "Renumber", "Re_number", "renumber", "Renumber selected atoms"),
