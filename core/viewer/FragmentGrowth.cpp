@@ -140,7 +140,6 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
         for (int32_t a : f) r = std::max(r, Length(orth * Vec3f(model[static_cast<std::size_t>(a - 1)].X, model[static_cast<std::size_t>(a - 1)].Y, model[static_cast<std::size_t>(a - 1)].Z) - c));
         fragmentRadius.push_back(r);
     }
-    const Mat3f& G = CrystalData.metricG;
     ContactRecord rec;
     for (std::size_t fi = 0; fi < fragments.size(); ++fi) {
         const auto& frag = fragments[fi];
@@ -210,9 +209,8 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                             keep[i] = static_cast<int32_t>(i + 1);
                             for (std::size_t j = 0; j < packed.size(); ++j) {
                                 if (images[j].AtomNumber != frag[i]) continue;
-                                const Vec3f d = cf[i] - Vec3f(packed[j].X, packed[j].Y, packed[j].Z);
-                                const Vec3f gd = G * d;
-                                if (d.dot(gd) < kDuplicateDistance * kDuplicateDistance) {
+                                const Vec3f d = orth * (cf[i] - Vec3f(packed[j].X, packed[j].Y, packed[j].Z));
+                                if (d.dot(d) < kDuplicateDistance * kDuplicateDistance) {
                                     keep[i] = 0;
                                     ++dup;
                                     break;

@@ -33,6 +33,28 @@ bool InvertModel(int n) {
     return true;
 }
 
+int ExpandContacts(int atom, int n, int mode) {
+    if (n < 1 || n > ModelSlotTable::kSlots) return 1;
+    PackingStateRecord& ps = ModelTransferState.ModelPackingState[static_cast<std::size_t>(n - 1)];
+    ps.Mode = mode;
+    if (mode == 1) ps.SeedAtom = atom;
+    ++ps.Steps;
+    UpdateViewerModel(n, 0);
+    if (DisplayModelSlot(n).Atoms.size() == ViewerModelSlots(n).Atoms.size()) {
+        ps.Mode = 0;
+        ps.SeedAtom = 0;
+    }
+    return 0;
+}
+
+void ClearModelExpansion(int n) {
+    for (auto& ps : ModelTransferState.ModelPackingState) ps = PackingStateRecord{};
+    if (n >= 1 && n <= ModelSlotTable::kSlots) {
+        ModelTransferState.ModelPackedFlag[static_cast<std::size_t>(n - 1)] = 0;
+        UpdateViewerModel(n);
+    }
+}
+
 void ExpandAtomListToMolecules(std::vector<int32_t>& atoms, int n) {
     const CoreModelSlot& slot = ViewerModelSlots(n);
     const bool expanded = IsModelExpanded(n);

@@ -18,4 +18,11 @@ bool InvertModel(int n);
 // slot numbers.
 void ExpandAtomListToMolecules(std::vector<int32_t>& atoms, int n);
 
+// "Expand Contacts from this Atom" (mode 1, the packed atom) and from a
+// molecule (mode 2): one more growth step shown; when nothing was added
+// the expansion is forgotten. Returns 0.
+int ExpandContacts(int atom, int n, int mode);
+// The packing reset: no expansion, no forced packed display.
+void ClearModelExpansion(int n);
+
 } // namespace vek

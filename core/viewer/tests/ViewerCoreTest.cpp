@@ -530,5 +530,35 @@ TEST_F(AtomEditTest, CrystalInformationOfAModel) {
     SymmetryData.centro = 0;
 }
 
+// "Expand Contacts from this Atom" in P -1: an atom bonded to its own
+// inverted image gains that image; an atom far from every image leaves the
+// packed model as it is and the expansion is forgotten.
+TEST_F(AtomEditTest, ExpandContactsFromOneAtomGrowsAroundIt) {
+    SymmetryData.generalPositionCount = 2;
+    SymmetryData.rot(1) = Mat3i::Identity();
+    SymmetryData.rot(2) = Mat3i::FromRows(-1, 0, 0, 0, -1, 0, 0, 0, -1);
+    SymmetryData.trans(1) = SymmetryData.trans(2) = Vec3f(0, 0, 0);
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Atoms = {Atom("C1", 0.07f, 0.5f, 0.5f, 6, 2)};
+    slot.Atoms[0].Y = 0.0f;
+    slot.Atoms[0].Z = 0.0f; // 1.4 Å from its image through the origin
+    EXPECT_EQ(ExpandContacts(1, 1, 1), 0);
+    const CoreModelSlot& packed = DisplayModelSlot(1);
+    ASSERT_EQ(packed.Atoms.size(), 2u);
+    EXPECT_EQ(packed.Images[1].SymCode, 2555);
+    EXPECT_NEAR(packed.Atoms[1].X, -0.07f, 1e-6f);
+    ASSERT_EQ(packed.Bonds.size(), 1u);
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 2u);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 1);
+    ClearModelExpansion(1);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 0);
+    slot.Atoms[0].X = 0.3f;
+    EXPECT_EQ(ExpandContacts(1, 1, 1), 0);
+    EXPECT_EQ(DisplayModelSlot(1).Atoms.size(), 1u);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].Mode, 0);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 0);
+    SymmetryData = SymmetryDataBlock{};
+}
+
 } // namespace
 } // namespace vek
