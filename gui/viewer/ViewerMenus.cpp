@@ -1,5 +1,6 @@
 #include "gui/viewer/ViewerMenus.h"
 
+#include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/UndoHistory.h"
 #include "gui/services/Tables.h"
@@ -816,8 +817,14 @@ void BuildPopupMenus(GtkWidget* window) {
             item("Delete Selected atoms or bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteSelection(nullptr, nullptr); }));
             item("Change Species", nullptr);
             item("Rename", G_CALLBACK(+[](GtkMenuItem*, gpointer) { PushViewerStatus(" Rename: not available in this build."); }));
-            item("Expand Contacts from this Atom",
-                 G_CALLBACK(+[](GtkMenuItem*, gpointer) { PushViewerStatus(" Expand Contacts: not available in this build."); }));
+            item("Expand Contacts from this Atom", G_CALLBACK(+[](GtkMenuItem*, gpointer) {
+                     // The picked object: model + 10 x atom index.
+                     const int object = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(popupMenus[0]), "whichObject"));
+                     const int model = object % 10 + 1;
+                     const int atom = object / 10 + 1;
+                     ExpandContacts(atom, model, 1);
+                     if (GlWindow* w = ViewerGlWindow()) RedrawViewer(*w);
+                 }));
         } else if (kind <= 4) {
             item("Delete Selected atoms or bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteSelection(nullptr, nullptr); }));
             item("Delete Selected Bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteBonds(nullptr, nullptr); }));
