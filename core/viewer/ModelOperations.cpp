@@ -1,6 +1,8 @@
 #include "core/viewer/ModelOperations.h"
 
 #include "core/model/ImportServices.h"
+#include "core/viewer/AtomEdits.h"
+#include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/util/Text.h"
@@ -43,27 +45,9 @@ int DeleteSelection(int model, const std::vector<int32_t>& atoms, const std::vec
     std::set<int32_t> dropAtoms(mapped.begin(), mapped.end());
     std::set<int32_t> dropBonds(bonds.begin(), bonds.end());
     if (IsModelExpanded(model)) dropBonds.clear(); // packed bond positions name no slot bond
-    std::vector<int32_t> newIndex(slot.Atoms.size() + 1, 0);
-    AtomArray keptAtoms;
-    for (std::size_t i = 1; i <= slot.Atoms.size(); ++i) {
-        if (dropAtoms.count(static_cast<int32_t>(i))) continue;
-        keptAtoms.push_back(slot.Atoms[i - 1]);
-        newIndex[i] = static_cast<int32_t>(keptAtoms.size());
-    }
-    BondArray keptBonds;
-    for (std::size_t b = 1; b <= slot.Bonds.size(); ++b) {
-        if (dropBonds.count(static_cast<int32_t>(b))) continue;
-        BondRecord r = slot.Bonds[b - 1];
-        auto valid = [&](int32_t a) { return a >= 1 && static_cast<std::size_t>(a) < newIndex.size(); };
-        if (!valid(r.Atom1) || !valid(r.Atom2)) continue;
-        r.Atom1 = newIndex[static_cast<std::size_t>(r.Atom1)];
-        r.Atom2 = newIndex[static_cast<std::size_t>(r.Atom2)];
-        if (r.Atom1 == 0 || r.Atom2 == 0) continue;
-        keptBonds.push_back(r);
-    }
-    const bool changed = keptAtoms.size() != slot.Atoms.size() || keptBonds.size() != slot.Bonds.size();
-    slot.Atoms = std::move(keptAtoms);
-    slot.Bonds = std::move(keptBonds);
+    const std::size_t atomsBefore = slot.Atoms.size(), bondsBefore = slot.Bonds.size();
+    TrimExtendedImage(slot.Atoms, slot.Bonds, dropAtoms, dropBonds);
+    const bool changed = slot.Atoms.size() != atomsBefore || slot.Bonds.size() != bondsBefore;
     UpdateViewerModel(model);
     return changed ? 0 : 1;
 }
@@ -93,9 +77,6 @@ int AddSelectedBonds(int model, const std::vector<int32_t>& atoms) {
 int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int32_t>& bondList, int parameter,
                      int code, float threshold, int model, int extra, const std::string& text) {
     (void)parameter;
-    (void)threshold;
-    (void)extra;
-    (void)text;
     if (code < 1 || code > 32) return 1;
     if (model < 1 || model > 5) return 1;
     int result = 0;
@@ -119,6 +100,35 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
         FindBonds(slot.Atoms, slot.Bonds);
         UpdateViewerModel(model);
         if (SameBonds(before, slot.Bonds)) result = 1;
+        break;
+    }
+    case 3:
+        result = ChangeSpecies(model, extra, atomList);
+        break;
+    case 6:
+        RenameAtoms(model, atomList, std::string(Trimmed(text)));
+        break;
+    case 7:
+        SortAtomsBySpecies(slot.Atoms, slot.Bonds);
+        UpdateViewerModel(model);
+        break;
+    case 8:
+        RenumberAtoms(model, atomList, std::string(Trimmed(text)), extra);
+        break;
+    case 11:
+        if (!InvertModel(model)) result = 1;
+        break;
+    case 29:
+        if (slot.Atoms.empty()) return 1;
+        DuplicateAtoms(slot.Atoms, atomList.empty() ? std::vector<int32_t>{} : MapAtomList(atomList, model));
+        UpdateViewerModel(model);
+        break;
+    case 31: {
+        const std::vector<int32_t> drop = FindDuplicateAtoms(slot.Atoms, threshold);
+        if (drop.empty()) return 1;
+        TrimExtendedImage(slot.Atoms, slot.Bonds, std::set<int32_t>(drop.begin(), drop.end()));
+        SetViewerStatusText(std::to_string(drop.size()) + " atoms deleted");
+        UpdateViewerModel(model);
         break;
     }
     default:

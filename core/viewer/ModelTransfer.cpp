@@ -1,5 +1,8 @@
 #include "core/viewer/ModelTransfer.h"
 
+#include "core/viewer/FragmentGrowth.h"
+#include "core/viewer/ModelContacts.h"
+
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/CurrentModel.h"
@@ -88,12 +91,32 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         SendModelToViewer(slot.Atoms, slot.Bonds, na, static_cast<int>(slot.Bonds.size()), slot.Images, n,
                           st.ViewerModelCount, loadMode);
     } else {
-        // Symmetry packing, growth and the contact search are not part of
-        // this build: the packed copy is the model itself.
+        // The packed copy starts as the model; the contacts display adds the
+        // symmetry images that form hydrogen bonds or short contacts with it.
         CoreModelSlot& packed = DisplayModelSlot(n);
-        packed.Atoms = slot.Atoms;
-        packed.Bonds = slot.Bonds;
-        InitSymmetryAtomList(packed.Images, static_cast<int>(packed.Atoms.size()));
+        const PackingStateRecord& ps = st.ModelPackingState[static_cast<std::size_t>(n - 1)];
+        const bool grow = view(7) == 1 || ps.Mode == 2;
+        const GrowthRequest request = ps.SeedAtom > 0 ? GrowthRequest{2, ps.SeedAtom}
+                                      : grow          ? GrowthRequest{1, 0}
+                                                      : GrowthRequest{0, 0};
+        // The symmetry packing of the cell is not part of this build, so the
+        // packed arrays start from the model unless a seed growth continues.
+        const bool keep = !hb && !sc && !grow && ps.SeedAtom > 0 && ps.Steps > 1 && !packed.Atoms.empty();
+        if (!keep) {
+            packed.Atoms = slot.Atoms;
+            packed.Bonds = slot.Bonds;
+            InitSymmetryAtomList(packed.Images, static_cast<int>(packed.Atoms.size()));
+        }
+        if (hb || sc) {
+            UpdateModelContacts(slot.Atoms, slot.Bonds, st.HydrogenBonds, st.ShortContacts, packed.Atoms, packed.Bonds,
+                                packed.Images, true, request, hb, sc);
+        } else if (grow) {
+            GrowFragment(slot.Atoms, packed.Atoms, slot.Bonds, packed.Bonds, packed.Images, nullptr, nullptr, true,
+                         GrowthRequest{1, 0});
+        } else if (ps.SeedAtom > 0) {
+            GrowFragment(slot.Atoms, packed.Atoms, slot.Bonds, packed.Bonds, packed.Images, nullptr, nullptr, true,
+                         request);
+        }
         SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
                           static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode);
         // The lists go to the model they belong to; an empty list is sent

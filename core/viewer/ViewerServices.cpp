@@ -1,5 +1,7 @@
 #include "core/viewer/ViewerServices.h"
 
+#include "core/util/Listing.h"
+
 namespace vek {
 
 namespace {
@@ -23,6 +25,22 @@ void SetViewerModeService(int state) {
 void SetViewerTitle(const std::string& text) {
     if (Viewer().SetViewerTitle) Viewer().SetViewerTitle(text.c_str());
 }
+SnapshotOutcomeBlock SnapshotOutcome;
+
+void SetSnapshotMode(int on, const std::string& name) {
+    if (on != 0) SnapshotOutcome.Reset();
+    if (Viewer().SetSnapshotMode) Viewer().SetSnapshotMode(on, name.c_str());
+}
+void SetSnapshotSize(int width, int height) {
+    if (Viewer().SetSnapshotSize) Viewer().SetSnapshotSize(width, height);
+}
+void ReportSnapshotOutcome(bool saved, const std::string& message) {
+    SnapshotOutcome.Ended = 1;
+    SnapshotOutcome.Saved = saved ? 1 : 0;
+    SnapshotOutcome.Message = message;
+    if (!saved && !message.empty()) WriteListing(" " + message);
+}
+
 void SetViewerStatusText(const std::string& text) {
     if (Viewer().SetViewerStatusText) Viewer().SetViewerStatusText(text.c_str());
 }

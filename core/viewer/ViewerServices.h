@@ -59,6 +59,10 @@ struct ViewerServiceTable {
     void (*SetViewerMode)(int state) = nullptr;
     void (*SetViewerTitle)(const char* text) = nullptr;
     void (*SetViewerStatusText)(const char* text) = nullptr;
+    // Snapshot mode: the next viewer window is a bare one of the snapshot
+    // size whose first frame is saved as a PNG file under the name.
+    void (*SetSnapshotMode)(int on, const char* name) = nullptr;
+    void (*SetSnapshotSize)(int width, int height) = nullptr;
     void (*SetUndoRedoLabel)(int kind, int count, const char* text) = nullptr;
     void (*GetViewerState)(ViewerState& state, int model) = nullptr;
     void (*SetCellEdgesShown)(int on) = nullptr;
@@ -111,5 +115,17 @@ void SetModelTorsionList(int model, const int32_t* records, int count);
 void SetGrowFragment(int on);
 void SetContactToggles(int on);
 void SetModelLabelsShown(int on, int model);
+void SetSnapshotMode(int on, const std::string& name);
+void SetSnapshotSize(int width, int height);
+
+// What the last snapshot came to: the viewer reports it when the mode ends
+// (saved, or why not, also written to the listing).
+struct SnapshotOutcomeBlock {
+    int32_t Ended = 0, Saved = 0;
+    std::string Message;
+    void Reset() { *this = SnapshotOutcomeBlock{}; }
+};
+extern SnapshotOutcomeBlock SnapshotOutcome;
+void ReportSnapshotOutcome(bool saved, const std::string& message);
 
 } // namespace vek

@@ -1,4 +1,6 @@
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/Pictures.h"
+#include "core/util/Text.h"
 
 #include "gui/viewer/DrawingPrimitives.h"
 
@@ -31,6 +33,14 @@ int mouseMode = -1;
 namespace {
 
 GtkWidget* viewerWindow = nullptr;
+
+// Snapshot mode: the core's picture of the current structure.
+struct SnapshotState {
+    bool on = false, ending = false;
+    std::string name = " ";
+    int width = 200, height = 200;
+} snapshot;
+void EndSnapshotMode(bool saved, const std::string& message);
 std::vector<int> probedSamples;
 std::vector<int> probedConfigIds;
 guint greetingTimer = 0;
@@ -964,6 +974,42 @@ gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
     if (event && event->count > 0) return TRUE;
     GlWindow* w = RecordOf(widget);
     if (!w || !MakeCurrent(*w)) return TRUE;
+    if (snapshot.on) {
+        // The first frame with a model is the picture; its rows are read
+        // with their own stride (3 x width rounded up to 4).
+        if (snapshot.ending) return TRUE;
+        w->showInset = 0;
+        // The X window must have reached the picture size: the first
+        // exposes can come while it still has its old size.
+        gint dw = 0, dh = 0;
+        if (widget->window) gdk_drawable_get_size(widget->window, &dw, &dh);
+        w->width = widget->allocation.width;
+        w->height = widget->allocation.height;
+        if (dw != w->width || dh != w->height) {
+            RedrawViewer(*w);
+            return TRUE;
+        }
+        // A swap first makes the GL library take the window's present size
+        // for its buffers.
+        SwapGlxBuffers(w->context);
+        ResizeGl(*w, w->width, w->height);
+        DrawFrame(*w);
+        glFinish();
+        if (w->modelCount < 1) return TRUE;
+        const int stride = (3 * w->width + 3) / 4 * 4;
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(std::max(w->height, 1)), 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w->width, w->height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        const std::string name(Trimmed(snapshot.name));
+        std::string message;
+        if (!name.empty()) message = SaveFramePixels(pixels, w->width, w->height, stride, name, "png", false, {0, 0, 0});
+        EndSnapshotMode(!name.empty() && message.empty(), message);
+        return TRUE;
+    }
     if (w->stereoOn && w->backgroundType < 2) DrawStereoFrame(*w);
     else DrawFrame(*w);
     SwapGlxBuffers(w->context);
@@ -972,6 +1018,10 @@ gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
 }
 
 gboolean OnGlButtonPress(GtkWidget*, GdkEventButton* e, gpointer) {
+    if (snapshot.on) { // any press ends snapshot mode, nothing else
+        EndSnapshotMode(false, "Snapshot ended before its picture was saved");
+        return TRUE;
+    }
     MousePress(static_cast<int>(e->x), static_cast<int>(e->y), static_cast<int>(e->button), (e->state & GDK_CONTROL_MASK) != 0,
                (e->state & GDK_SHIFT_MASK) != 0);
     return TRUE;
@@ -1020,6 +1070,26 @@ void OnViewerDestroy(GtkWidget* window, gpointer) {
     if (window == viewerWindow) viewerWindow = nullptr;
 }
 
+// Ends snapshot mode after the frame that saved (or instead of it): the
+// window goes from an idle call, never from inside its own drawing.
+gboolean EndSnapshotLater(gpointer) {
+    snapshot.on = false;
+    snapshot.ending = false;
+    snapshot.name = " ";
+    ViewerDefaults.newModelStyle = -1;
+    ViewerDefaults.newModelColourMode = -1;
+    ViewerDefaults.title.clear();
+    if (viewerWindow) gtk_widget_destroy(viewerWindow);
+    return FALSE;
+}
+
+void EndSnapshotMode(bool saved, const std::string& message) {
+    if (!snapshot.on || snapshot.ending) return;
+    snapshot.ending = true;
+    ReportSnapshotOutcome(saved, message);
+    g_idle_add(EndSnapshotLater, nullptr);
+}
+
 gboolean DestroyLater(gpointer window) {
     if (window == viewerWindow && viewerWindow) {
         StoreViewerPosition();
@@ -1030,6 +1100,10 @@ gboolean DestroyLater(gpointer window) {
 }
 
 gboolean OnViewerDelete(GtkWidget*, GdkEvent*, gpointer) {
+    if (snapshot.on) {
+        EndSnapshotMode(false, "Snapshot ended before its picture was saved");
+        return TRUE;
+    }
     CloseViewerWindow();
     return TRUE;
 }
@@ -1119,6 +1193,18 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
             }
         g_list_free(actions);
     }
+    if (snapshot.on) {
+        // Bare: no menus, tool bars or status bar; the scene has the picture size.
+        for (const char* key : {"menubar", "toolbar"})
+            if (GtkWidget* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), key))) gtk_widget_hide(bar);
+        gtk_widget_hide(frame);
+        gtk_container_set_border_width(GTK_CONTAINER(window), 0);
+        gtk_widget_set_size_request(area, width, height);
+        gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+        w->backgroundType = 1;
+        w->backgroundColour = {1, 1, 1, 1};
+        return window;
+    }
     if (ViewerConfig.maximised) gtk_window_maximize(GTK_WINDOW(window));
     else if (x >= 0 && y >= 0) gtk_window_move(GTK_WINDOW(window), x, y);
     return window;
@@ -1155,8 +1241,26 @@ void ServiceCreateViewer() {
         ViewerConfig.height = height;
         if (!ViewerConfig.configFile.empty()) ViewerConfig.SaveSettingsLine();
     }
+    if (snapshot.on) {
+        width = snapshot.width;
+        height = snapshot.height;
+    }
     CreateViewerWindow(title, width, height, x, y);
     for (auto& m : ViewerModels) m = InitModel();
+}
+
+void ServiceSnapshotMode(int on, const char* name) {
+    snapshot.on = on != 0;
+    snapshot.ending = false;
+    if (snapshot.on) {
+        snapshot.name = name ? name : " ";
+        ViewerDefaults.orientationPending = false;
+    }
+}
+
+void ServiceSnapshotSize(int width, int height) {
+    if (width > 0) snapshot.width = width;
+    if (height > 0) snapshot.height = height;
 }
 
 void ServiceCloseViewer() {
@@ -1385,6 +1489,8 @@ const ViewerServiceTable kTable = [] {
     t.SetViewerMode = ServiceSetViewerMode;
     t.SetViewerTitle = ServiceSetTitle;
     t.SetViewerStatusText = ServiceSetStatus;
+    t.SetSnapshotMode = ServiceSnapshotMode;
+    t.SetSnapshotSize = ServiceSnapshotSize;
     t.SetUndoRedoLabel = ServiceUndoLabel;
     t.GetViewerState = ServiceGetState;
     t.SetCellEdgesShown = ServiceCellEdges;

@@ -1,15 +1,22 @@
 #include "gui/viewer/ViewerMenus.h"
 
+#include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/UndoHistory.h"
 #include "gui/services/Tables.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+#include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/Pictures.h"
+#include "gui/viewer/SceneStl.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -106,6 +113,36 @@ void OnDuplicateAll(GtkAction*, gpointer) {
     if (w && ModelOperation(29, {}, {}, 0, w->currentModel + 1, 0) == 0) AfterEdit(w->currentModel + 1);
 }
 void OnDuplicateSelected(GtkAction*, gpointer) { RunOnCurrent(29); }
+
+// "Delete Duplicate Atoms": the distance below which two atoms are one
+// comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
+// or its value is no positive number).
+void OnDeleteDuplicates(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    float threshold = 0.6f;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("Set threshold value", parent ? GTK_WINDOW(parent) : nullptr,
+                                                    GTK_DIALOG_MODAL, GTK_STOCK_OK, GTK_RESPONSE_OK, GTK_STOCK_CANCEL,
+                                                    GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), "0.6");
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), entry, FALSE, FALSE, 4);
+    gtk_widget_show_all(dialog);
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
+        char* end = nullptr;
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+        const float v = std::strtof(text, &end);
+        if (end != text && v > 0) threshold = v;
+    }
+    gtk_widget_destroy(dialog);
+    w = ViewerGlWindow();
+    if (!w) return;
+    const int model = w->currentModel + 1;
+    if (DoModelOperation({}, {}, 0, 31, threshold, model, 0, "") == 0) AfterEdit(model);
+}
 void OnUndo(GtkAction*, gpointer) { UndoRedoStep(-1); }
 void OnRedo(GtkAction*, gpointer) { UndoRedoStep(1); }
 
@@ -115,6 +152,53 @@ void OnNotAvailable(GtkAction* a, gpointer) {
     PushViewerStatus(text.c_str());
 }
 void DoNothing(GtkAction*, gpointer) {}
+
+// "Screenshot": the frame in a writable image format chosen by the file
+// name, optionally with a transparent background.
+void OnScreenshot(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    std::vector<std::string> extensions;
+    if (WritableImageFormats(&extensions).empty()) return;
+    std::string pattern;
+    for (const std::string& e : extensions) pattern += (pattern.empty() ? "*." : ",*.") + e;
+    bool transparent = false;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    const std::string path = RunFileChooser(parent, "", 1, pattern.c_str(), true, &transparent, false, nullptr);
+    if (Trimmed(path).empty()) {
+        RedrawViewer(*w);
+        return;
+    }
+    const std::string message = SaveScreenshotFile(*w, path, transparent);
+    if (!message.empty()) PushViewerStatus((" " + message).c_str());
+}
+
+// "Export scene": every model as closed meshes into a binary STL file and
+// an ASCII one beside it.
+void OnExportScene(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->modelCount == 0) return;
+    const ViewerModel& current = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    std::string suggested;
+    if (current.inUse) {
+        std::string base = current.name.substr(current.name.find_last_of('/') + 1);
+        if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
+        suggested = base + ".stl";
+    }
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    const std::string path =
+        RunFileChooser(parent, suggested, 1, "STereoLithography file format (*.stl)", false, nullptr, false, nullptr);
+    if (Trimmed(path).empty()) return;
+    SceneMesh mesh;
+    for (int j = 0; j < w->modelCount; ++j) CollectModelMesh(mesh, ViewerModels[static_cast<std::size_t>(j)], *w);
+    const StlResult r = WriteStlFiles(path, mesh);
+    if (!r.ok) {
+        ShowMessage("Error", r.message, MessageKinds.MsgError);
+        return;
+    }
+    if (r.degenerate > 0)
+        PushViewerStatus((" " + std::to_string(r.degenerate) + " facets without area written with a zero normal").c_str());
+}
 
 // ---- view and display actions ----
 
@@ -356,8 +440,8 @@ const UiItemRecord kMenuTable[] = {
     NA(2, "ImportIsoAt", "_Isolated Atoms ", nullptr, "Add isolated atoms"),
     S(),
     NA(1, "Export Structure", "_Export Structure", "exportb", "File Export"),
-    NA(1, "Export scene", "Export scene", nullptr, "Export scene for 3D printing"),
-    A(1, "Screenshot", "Screenshot", "camera", OnNotAvailable, "<Control>h", "Screenshot "),
+    A(1, "Export scene", "Export scene", nullptr, OnExportScene, nullptr, "Export scene for 3D printing"),
+    A(1, "Screenshot", "Screenshot", "camera", OnScreenshot, "<Control>h", "Screenshot "),
     A(1, "Exit", "E_xit", "quit", OnExit, "<Control>q", "Exit"),
     A(0, "Modify", "_Modify", nullptr, nullptr, nullptr, "Modify"),
     A(1, "Undo", "Undo", "undo", OnUndo, "<Control>z", "Undo previous action "),
@@ -366,7 +450,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Delete Selection", "Delete Selected atoms or bonds", "delete", OnDeleteSelection, nullptr, "Delete selected objects"),
     A(1, "Delete Bonds", "Delete Bonds", "bondoff", OnDeleteBonds, nullptr, "Delete selected bonds"),
     A(1, "Delete All Type ...", "Delete All Type ...", "delat", nullptr, nullptr, "Delete all type ..."),
-    NA(1, "Delete Duplicate Atoms", "Delete Duplicate Atoms", "bondoff", "Delete Duplicate Atoms"),
+    A(1, "Delete Duplicate Atoms", "Delete Duplicate Atoms", "bondoff", OnDeleteDuplicates, nullptr, "Delete Duplicate Atoms"),
     A(1, "Change Species", "_Change Species", "relabel", nullptr, nullptr, "Change species of selected atoms"),
     NA(1, "Rename", "_Rename", "rename_ico", "Rename selected atoms"),
     NA(1, "Renumber", "Re_number", "renumber", "Renumber selected atoms"),
@@ -733,8 +817,14 @@ void BuildPopupMenus(GtkWidget* window) {
             item("Delete Selected atoms or bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteSelection(nullptr, nullptr); }));
             item("Change Species", nullptr);
             item("Rename", G_CALLBACK(+[](GtkMenuItem*, gpointer) { PushViewerStatus(" Rename: not available in this build."); }));
-            item("Expand Contacts from this Atom",
-                 G_CALLBACK(+[](GtkMenuItem*, gpointer) { PushViewerStatus(" Expand Contacts: not available in this build."); }));
+            item("Expand Contacts from this Atom", G_CALLBACK(+[](GtkMenuItem*, gpointer) {
+                     // The picked object: model + 10 x atom index.
+                     const int object = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(popupMenus[0]), "whichObject"));
+                     const int model = object % 10 + 1;
+                     const int atom = object / 10 + 1;
+                     ExpandContacts(atom, model, 1);
+                     if (GlWindow* w = ViewerGlWindow()) RedrawViewer(*w);
+                 }));
         } else if (kind <= 4) {
             item("Delete Selected atoms or bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteSelection(nullptr, nullptr); }));
             item("Delete Selected Bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteBonds(nullptr, nullptr); }));

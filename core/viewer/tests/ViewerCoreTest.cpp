@@ -1,9 +1,17 @@
 // The core side of the viewer without a window: the hand-over of a model
 // slot, the operation dispatcher and the undo history, against a recording
 // stand-in for the viewer's services.
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/crystal/ElementTable.h"
+#include "core/util/Text.h"
+#include "core/viewer/ModelActions.h"
+#include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/ContactSearch.h"
+#include "core/viewer/ViewerFileServices.h"
+#include "core/model/StructureExport.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/viewer/ViewerInterface.h"
@@ -12,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,8 +160,8 @@ TEST_F(ViewerCoreTest, CodesThatDoNothingLeaveTheHistoryAlone) {
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 6, 0, ""), 1); // model 6 refused
     EXPECT_EQ(UndoHistory.N, 0);
     // An operation whose worker this build lacks says so and changes nothing.
-    EXPECT_EQ(DoModelOperation({1}, {}, 0, 11, 0.6f, 1, 0, ""), 1);
-    EXPECT_EQ(seen.status, " enantiomorph: not available in this build.");
+    EXPECT_EQ(DoModelOperation({1}, {}, 0, 5, 0.6f, 1, 0, ""), 1);
+    EXPECT_EQ(seen.status, " assemble residues: not available in this build.");
     EXPECT_EQ(UndoHistory.N, 0);
 }
 
@@ -252,6 +261,303 @@ TEST_F(ViewerCoreTest, PlotStylesGiveViewerStyles) {
         SCOPED_TRACE(e[0]);
         EXPECT_EQ(ViewerStyleForPlotStyle(e[0]), e[1]);
     }
+}
+
+// Cell contents C, O, H (species 1, 2, 3) in P 1 for the label edits.
+class AtomEditTest : public ViewerCoreTest {
+protected:
+    void SetUp() override {
+        ViewerCoreTest::SetUp();
+        ContentList content;
+        for (int z : {6, 8, 1}) {
+            const float count = 1;
+            AddContentEntry(content, z, &count);
+        }
+        CellContentToCommon(content);
+        ASSERT_EQ(CrystalData.nSpecies, 3);
+        ASSERT_EQ(CrystalData.speciesZ(3), 8); // the crystal data order species by Z
+        // Species codes after that order: H 1, C 2, O 3.
+        AtomArray atoms = ThreeAtoms();
+        atoms[0].SpeciesCode = 20000;
+        atoms[1].SpeciesCode = 30000;
+        atoms[2].SpeciesCode = 10000;
+        ViewerModelSlots(1).Atoms = atoms;
+        OpenViewerWindow();
+    }
+    std::string Label(int a) const { return std::string(Trimmed(ViewerModelSlots(1).Atoms[static_cast<std::size_t>(a - 1)].Label)); }
+    // Undo gives back the slot byte for byte; redo the edited one.
+    void ExpectUndoRoundTrip(const AtomArray& before, const BondArray& beforeBonds) {
+        const AtomArray after = ViewerModelSlots(1).Atoms;
+        ASSERT_TRUE(UndoRedoStep(-1));
+        EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, before));
+        EXPECT_EQ(ViewerModelSlots(1).Bonds.size(), beforeBonds.size());
+        ASSERT_TRUE(UndoRedoStep(1));
+        EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, after));
+    }
+};
+
+TEST_F(AtomEditTest, ChangeSpeciesChangesOnlyOtherAtomsAndRebuildsTheirBonds) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {BondRecord{1, 2, 1}};
+    const AtomArray before = slot.Atoms;
+    // C1 is carbon already; only the oxygen becomes C, labelled after C1.
+    ASSERT_EQ(DoModelOperation({1, 2}, {}, 0, 3, 0.6f, 1, 2, ""), 0);
+    EXPECT_EQ(Label(1), "C1");
+    EXPECT_EQ(Label(2), "C2");
+    EXPECT_EQ(slot.Atoms[1].SpeciesCode, 20000);
+    EXPECT_FLOAT_EQ(slot.Atoms[1].ZCode, 60000.0f);
+    ASSERT_EQ(slot.Bonds.size(), 1u); // C-C at 1.4 Å found again
+    ExpectUndoRoundTrip(before, {BondRecord{1, 2, 1}});
+    // Asking for the species the atom has: result 1, no undo entry.
+    const int entries = UndoHistory.N;
+    EXPECT_EQ(DoModelOperation({1}, {}, 0, 3, 0.6f, 1, 2, ""), 1);
+    EXPECT_EQ(UndoHistory.N, entries);
+}
+
+TEST_F(AtomEditTest, AnOtherElementJoinsTheContentsOnlyWhenAtomsTakeIt) {
+    // Nothing selected: chlorine is not added (it used to be, without undo).
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 3, 0.6f, 1, -17, ""), 1);
+    EXPECT_EQ(CrystalData.nSpecies, 3);
+    // Two atoms: chlorine enters with 2 x the symmetry equivalents (P 1).
+    ASSERT_EQ(DoModelOperation({3, 1}, {}, 0, 3, 0.6f, 1, -17, ""), 0);
+    ASSERT_EQ(CrystalData.nSpecies, 4);
+    EXPECT_EQ(CrystalData.speciesZ(4), 17);
+    EXPECT_EQ(CrystalData.speciesInCell(4), 2);
+    EXPECT_EQ(Label(3), "Cl1");
+    EXPECT_EQ(Label(1), "Cl2");
+    EXPECT_EQ(ViewerModelSlots(1).Atoms[1].SpeciesCode, 30000); // O keeps its species
+}
+
+TEST_F(AtomEditTest, RenameRefusesDuplicatesAndNumbersSeveralAfterTheOthers) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Atoms.push_back(slot.Atoms[1]);
+    slot.Atoms.back().Label = Padded("O4", 16);
+    slot.Atoms.push_back(slot.Atoms[2]);
+    const AtomArray before = slot.Atoms;
+    // One atom to a name in use (its own included): refused, nothing changes.
+    for (const char* name : {"O4", "C1"}) {
+        SCOPED_TRACE(name);
+        DoModelOperation({1}, {}, 0, 6, 0.6f, 1, 0, name);
+        EXPECT_EQ(seen.status, "Duplicate name exists");
+        EXPECT_TRUE(SameAtoms(slot.Atoms, before));
+    }
+    ASSERT_EQ(DoModelOperation({1}, {}, 0, 6, 0.6f, 1, 0, "C5   "), 0);
+    EXPECT_EQ(seen.status, "C1 renamed in C5");
+    const AtomArray renamedOnce = slot.Atoms;
+    // Three atoms named O: the others use O1 and O4, so O5, O6, O7 in
+    // selection order (the selection's own O1 is not counted).
+    ASSERT_EQ(DoModelOperation({5, 1, 3}, {}, 0, 6, 0.6f, 1, 0, "O"), 0);
+    EXPECT_EQ(Label(5), "O5");
+    EXPECT_EQ(Label(1), "O6");
+    EXPECT_EQ(Label(3), "O7");
+    EXPECT_EQ(seen.status, "H1,C5,H1 renamed in O5,O6,O7");
+    ExpectUndoRoundTrip(renamedOnce, {});
+}
+
+TEST_F(AtomEditTest, RenumberUsesThePrefixOrTheElementSymbol) {
+    ASSERT_EQ(DoModelOperation({3, 1, 2}, {}, 0, 8, 0.6f, 1, 10, " "), 0);
+    EXPECT_EQ(Label(3), "H10");
+    EXPECT_EQ(Label(1), "C11");
+    EXPECT_EQ(Label(2), "O12");
+    // A prefix, and an atom without species that keeps its label but uses
+    // up its number; the collision with C11 is only warned about.
+    ViewerModelSlots(1).Atoms[0].SpeciesCode = 0;
+    ASSERT_EQ(DoModelOperation({1, 2, 3}, {}, 0, 8, 0.6f, 1, 10, "C"), 0);
+    EXPECT_EQ(Label(1), "C11");
+    EXPECT_EQ(Label(2), "C11");
+    EXPECT_EQ(Label(3), "C12");
+}
+
+TEST_F(AtomEditTest, SortDuplicateAndDeleteDuplicatesRoundTripThroughUndo) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {BondRecord{1, 2, 1}, BondRecord{2, 3, 1}};
+    const AtomArray original = slot.Atoms;
+    const BondArray originalBonds = slot.Bonds;
+    // Sort: H (species 1) first, then C, O; bonds follow their atoms.
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 7, 0.6f, 1, 0, ""), 0);
+    EXPECT_EQ(Label(1), "H1");
+    EXPECT_EQ(Label(2), "C1");
+    EXPECT_EQ(Label(3), "O1");
+    EXPECT_EQ(slot.Bonds[0].Atom1, 2);
+    EXPECT_EQ(slot.Bonds[0].Atom2, 3);
+    EXPECT_EQ(slot.Bonds[1].Atom2, 1);
+    ExpectUndoRoundTrip(original, originalBonds);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    // Duplicate all, then the three copies are found on top of the others.
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 31, 0.6f, 1, 0, ""), 1);
+    EXPECT_EQ(seen.status, "");
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), 6u);
+    ASSERT_EQ(DoModelOperation({2}, {}, 0, 29, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), 7u);
+    EXPECT_EQ(Label(7), "O1");
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 31, 0.6f, 1, 0, ""), 0);
+    EXPECT_EQ(seen.status, "4 atoms deleted");
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+    EXPECT_EQ(slot.Bonds.size(), 2u);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_EQ(slot.Atoms.size(), 7u);
+    // An empty slot has nothing to duplicate.
+    ViewerModelSlots(2).Atoms.clear();
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 2, 0, ""), 1);
+}
+
+// The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
+// centrosymmetric group it does nothing.
+TEST_F(AtomEditTest, EnantiomorphInvertsAndUndoesExactly) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    const AtomArray before = slot.Atoms;
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 11, 0.6f, 1, 0, ""), 0);
+    EXPECT_FLOAT_EQ(slot.Atoms[1].X, 1.0f - before[1].X);
+    EXPECT_FLOAT_EQ(slot.Atoms[2].Z, 1.0f - before[2].Z);
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 3u);
+    ExpectUndoRoundTrip(before, {});
+    SymmetryData.centro = 1;
+    const AtomArray inverted = slot.Atoms;
+    EXPECT_EQ(DoModelOperation({}, {}, 0, 11, 0.6f, 1, 0, ""), 1);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, inverted));
+    SymmetryData.centro = 0;
+}
+
+// A selection grows to the molecules it touches; on a model shown packed
+// the atoms come from the selected images, and atoms with no selected
+// image are left out instead of being handed back as slot numbers.
+TEST_F(AtomEditTest, SelectionExpandsToWholeMolecules) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {BondRecord{1, 2, 1}};
+    std::vector<int32_t> list{2};
+    ExpandAtomListToMolecules(list, 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));
+    // Shown packed: packed atoms 1-3 the model, 4 an image of atom 2 only.
+    seen.hbondsOn = 1;
+    CoreModelSlot& packed = DisplayModelSlot(1);
+    packed.Atoms = slot.Atoms;
+    packed.Atoms.push_back(slot.Atoms[1]);
+    packed.Images = {{1, 1, 1555}, {2, 1, 1555}, {3, 1, 1555}, {2, 2, 2565}};
+    list = {4};
+    ExpandAtomListToMolecules(list, 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{4})); // atom 1 has no image under 2565
+    list = {2};
+    ExpandAtomListToMolecules(list, 1);
+    EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));
+}
+
+// A model written as XYZ and read back into another slot gives the same
+// atoms to the format's precision, with an "import" undo pair; kinds that
+// cannot be written fail with the file named and write nothing.
+TEST_F(AtomEditTest, ExportThenImportGivesTheSameAtoms) {
+    const std::string dir = ::testing::TempDir();
+    for (const char* bad : {"x.mol2", "x.ml2", "x"}) {
+        SCOPED_TRACE(bad);
+        const ERROR_TYPE err = WriteStructureFile(dir + bad, ViewerModelSlots(1).Atoms, nullptr, 0);
+        EXPECT_TRUE(err.error);
+        EXPECT_EQ(Trimmed(err.message), "Unknown file format. File " + dir + bad);
+        EXPECT_FALSE(std::filesystem::exists(dir + bad));
+    }
+    const std::string xyz = dir + "three.xyz";
+    ASSERT_EQ(WriteModelFile(xyz, 1), 0);
+    ASSERT_EQ(ImportFileIntoModel(xyz, 0, 2), 0);
+    const AtomArray& a = ViewerModelSlots(1).Atoms;
+    const AtomArray& b = ViewerModelSlots(2).Atoms;
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The import may move the set by whole cells; differences stay.
+        EXPECT_NEAR(b[i].X - b[0].X, a[i].X - a[0].X, 1e-4);
+        EXPECT_NEAR(b[i].Y - b[0].Y, a[i].Y - a[0].Y, 1e-4);
+        EXPECT_NEAR(b[i].Z - b[0].Z, a[i].Z - a[0].Z, 1e-4);
+        EXPECT_EQ(b[i].ZCode, a[i].ZCode);
+    }
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoLabel, "Undo import           ");
+    EXPECT_NE(ImportFileIntoModel(dir + "missing.xyz", 0, 3), 0);
+    EXPECT_EQ(UndoHistory.N, 2); // a failed read adds no pair
+}
+
+TEST_F(AtomEditTest, ModelDeletionOperatorTextsAndContactSettings) {
+    ModelTransferState.ViewerModelCount = 3;
+    ViewerModelSlots(3).Atoms = ThreeAtoms();
+    ViewerModelSlots(2).Atoms.clear();
+    DeleteViewerModel(2);
+    EXPECT_EQ(ViewerModelSlots(2).Atoms.size(), 3u);
+    EXPECT_EQ(ModelTransferState.ViewerModelCount, 2);
+    for (int bad : {0, 6, -1}) DeleteViewerModel(bad);
+    EXPECT_EQ(ModelTransferState.ViewerModelCount, 2);
+    EXPECT_EQ(SymmetryOperatorText(0, 31), std::string(31, ' '));
+    EXPECT_EQ(SymmetryOperatorText(500, 31), std::string(31, ' '));
+
+    HBondSettings.Reset();
+    seen.hbondsOn = 1;
+    ContactSettingsValues v = GetContactSettings();
+    EXPECT_EQ(v.Donors[0], 7);
+    EXPECT_EQ(v.Words[4], 1);
+    const std::size_t loads = seen.loads.size();
+    v.Donors[0] = 15; // atomic numbers are not taken
+    SetContactSettings(1, v);
+    EXPECT_EQ(seen.loads.size(), loads);
+    EXPECT_EQ(HBondSettings.Donors[0].first, 7);
+    v.Donors[7] = 1; // C as donor
+    v.Words[2] = 0;  // intra off: nminbond is not taken
+    v.Words[3] = 9;
+    SetContactSettings(1, v);
+    EXPECT_EQ(seen.loads.size(), loads + 1);
+    EXPECT_EQ(HBondSettings.Donors[3].second, 1);
+    EXPECT_EQ(HBondSettings.NMinBond, 3);
+    HBondSettings.Reset();
+}
+
+// The summary of a model: volume per non-hydrogen atom from its atoms, or
+// from the cell content when it has none; hydrogen atoms do not count.
+TEST_F(AtomEditTest, CrystalInformationOfAModel) {
+    CrystalData.volume = 1000.0f;
+    SymmetryData.centro = 1;
+    CrystalInfoRecord r = GetModelCrystalInfo(1, 1);
+    EXPECT_EQ(r.SpeciesCount, 3);
+    EXPECT_EQ(r.SpeciesZ[2], 8);
+    EXPECT_FLOAT_EQ(r.Cell[0], 10.0f);
+    EXPECT_EQ(r.Centric, 1);
+    EXPECT_FLOAT_EQ(r.Volume, 1000.0f);
+    EXPECT_FLOAT_EQ(r.VolumePerAtom, 500.0f); // C1 and O1
+    ViewerModelSlots(1).Atoms[0].Occupancy = 0.5f;
+    EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).VolumePerAtom, 1000.0f / 1.5f);
+    ViewerModelSlots(1).Atoms.clear();
+    EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).VolumePerAtom, 500.0f); // content: C 1, O 1 (H left out)
+    // Without the request the derived values stay as they were.
+    r = CrystalInfoRecord{};
+    r.Volume = -1;
+    FillCrystalInfo(r, {}, 0);
+    EXPECT_FLOAT_EQ(r.Volume, -1.0f);
+    SymmetryData.centro = 0;
+}
+
+// "Expand Contacts from this Atom" in P -1: an atom bonded to its own
+// inverted image gains that image; an atom far from every image leaves the
+// packed model as it is and the expansion is forgotten.
+TEST_F(AtomEditTest, ExpandContactsFromOneAtomGrowsAroundIt) {
+    SymmetryData.generalPositionCount = 2;
+    SymmetryData.rot(1) = Mat3i::Identity();
+    SymmetryData.rot(2) = Mat3i::FromRows(-1, 0, 0, 0, -1, 0, 0, 0, -1);
+    SymmetryData.trans(1) = SymmetryData.trans(2) = Vec3f(0, 0, 0);
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Atoms = {Atom("C1", 0.07f, 0.5f, 0.5f, 6, 2)};
+    slot.Atoms[0].Y = 0.0f;
+    slot.Atoms[0].Z = 0.0f; // 1.4 Å from its image through the origin
+    EXPECT_EQ(ExpandContacts(1, 1, 1), 0);
+    const CoreModelSlot& packed = DisplayModelSlot(1);
+    ASSERT_EQ(packed.Atoms.size(), 2u);
+    EXPECT_EQ(packed.Images[1].SymCode, 2555);
+    EXPECT_NEAR(packed.Atoms[1].X, -0.07f, 1e-6f);
+    ASSERT_EQ(packed.Bonds.size(), 1u);
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 2u);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 1);
+    ClearModelExpansion(1);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 0);
+    slot.Atoms[0].X = 0.3f;
+    EXPECT_EQ(ExpandContacts(1, 1, 1), 0);
+    EXPECT_EQ(DisplayModelSlot(1).Atoms.size(), 1u);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].Mode, 0);
+    EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 0);
+    SymmetryData = SymmetryDataBlock{};
 }
 
 } // namespace

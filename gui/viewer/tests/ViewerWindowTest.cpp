@@ -12,6 +12,7 @@
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/Pictures.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -174,6 +175,103 @@ TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
     test::Drain();
     EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
     EXPECT_TRUE(ActionSensitive("Redo"));
+}
+
+// A screenshot has the window's size; with "Transparent" exactly the black
+// pixels (the background) get alpha 0; extensions are matched without case.
+TEST_F(ViewerWindowTest, ScreenshotsInEveryFormatAndTransparent) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    w.backgroundColour = {0.2f, 0.4f, 0.6f, 1};
+    const std::string dir = ::testing::TempDir();
+    EXPECT_EQ(ImageFormatOfFile("x.JPG"), "jpeg");
+    EXPECT_EQ(ImageFormatOfFile("x.png"), "png");
+    EXPECT_EQ(ImageFormatOfFile("x.d/noext"), "");
+    EXPECT_FALSE(SaveScreenshotFile(w, dir + "shot.xyz", false).empty());
+    ASSERT_EQ(SaveScreenshotFile(w, dir + "shot.JPG", false), "");
+    ASSERT_EQ(SaveScreenshotFile(w, dir + "shot.png", true), "");
+    EXPECT_FLOAT_EQ(w.backgroundColour[2], 0.6f); // the background is given back
+    GError* error = nullptr;
+    GdkPixbuf* jpg = gdk_pixbuf_new_from_file((dir + "shot.JPG").c_str(), &error);
+    ASSERT_TRUE(jpg);
+    EXPECT_EQ(gdk_pixbuf_get_width(jpg), w.width);
+    g_object_unref(jpg);
+    GdkPixbuf* png = gdk_pixbuf_new_from_file((dir + "shot.png").c_str(), &error);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(png));
+    EXPECT_EQ(gdk_pixbuf_get_width(png), w.width);
+    EXPECT_EQ(gdk_pixbuf_get_height(png), w.height);
+    const int stride = gdk_pixbuf_get_rowstride(png);
+    const guchar* p = gdk_pixbuf_get_pixels(png);
+    std::size_t clear = 0, opaque = 0;
+    for (int y = 0; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x) {
+            const guchar* q = p + y * stride + 4 * x;
+            const bool black = q[0] == 0 && q[1] == 0 && q[2] == 0;
+            ASSERT_EQ(q[3], black ? 0 : 255) << x << "," << y;
+            (q[3] == 0 ? clear : opaque)++;
+        }
+    EXPECT_GT(clear, opaque); // mostly background around the molecule
+    EXPECT_GT(opaque, 100u);
+    g_object_unref(png);
+}
+
+// Snapshot mode: a bare window of the picture size draws the structure
+// once, saves it as a PNG file and goes; a blank name or a file that cannot
+// be written saves nothing and says so to the caller.
+TEST_F(ViewerWindowTest, SnapshotWritesThePictureAndLeavesNoWindow) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    const std::string dir = ::testing::TempDir();
+    struct Case {
+        std::string name;
+        bool saved;
+    } cases[] = {{dir + "snap.png", true}, {" ", false}, {dir + "no/such/dir/snap.png", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSnapshotMode(1, c.name);
+        SetSnapshotSize(320, 240);
+        GlWindow& w = OpenAndWait("sucrose.res");
+        ASSERT_TRUE(w.context.Valid());
+        ShowStructureInViewer(atoms, &bonds);
+        for (int i = 0; i < 400 && (!SnapshotOutcome.Ended || ViewerWindow()); ++i) {
+            test::Drain();
+            g_usleep(5000);
+        }
+        ASSERT_EQ(SnapshotOutcome.Ended, 1);
+        EXPECT_EQ(ViewerWindow(), nullptr);
+        EXPECT_EQ(SnapshotOutcome.Saved, c.saved ? 1 : 0) << SnapshotOutcome.Message;
+        if (c.saved) {
+            GError* error = nullptr;
+            GdkPixbuf* png = gdk_pixbuf_new_from_file(c.name.c_str(), &error);
+            ASSERT_TRUE(png);
+            EXPECT_EQ(gdk_pixbuf_get_width(png), 320);
+            EXPECT_EQ(gdk_pixbuf_get_height(png), 240);
+            // White background into every corner: the whole picture was drawn.
+            const int stride = gdk_pixbuf_get_rowstride(png), n = gdk_pixbuf_get_n_channels(png);
+            const guchar* p = gdk_pixbuf_get_pixels(png);
+            for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 239}, {319, 239}})
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(p[y * stride + x * n + k], 255) << x << "," << y;
+            g_object_unref(png);
+        } else if (c.name != " ") {
+            EXPECT_NE(SnapshotOutcome.Message.find("Cannot save the picture"), std::string::npos);
+        }
+    }
+    // The next window is an ordinary one again.
+    OpenAndWait("sucrose.res");
+    auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "menubar"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(gtk_widget_get_visible(bar));
 }
 
 TEST_F(ViewerWindowTest, RectangleOverTenThousandAtomsSelectsAll) {

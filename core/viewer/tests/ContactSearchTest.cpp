@@ -1,0 +1,280 @@
+// Hydrogen bonds and short contacts between a model and its symmetry
+// images: the criteria on single pairs, and the whole search on sucrose
+// against an exhaustive enumeration made with gemmi (fixtures/README).
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/model/StructureFiles.h"
+#include "core/reflections/DataSettings.h"
+#include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
+#include "core/util/Text.h"
+#include "core/viewer/ContactSearch.h"
+#include "core/viewer/FragmentGrowth.h"
+#include "core/viewer/ModelContacts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace vek {
+namespace {
+
+const std::string kFixtures = std::string(VEK_SOURCE_DIR) + "/core/viewer/tests/fixtures/";
+
+class ContactSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CrystalData = CrystalDataBlock{};
+        SymmetryData = SymmetryDataBlock{};
+        DataSettings.CellGiven = 0;
+        DataSettings.SpaceGroupGiven = 0;
+        RunFlags.GuiUp = 0;
+        HBondSettings.Reset();
+        SetNominalBondDistance(nullptr);
+        if (ElementTable.count == 0)
+            ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+        RebuildHBondMasks();
+    }
+};
+
+TEST_F(ContactSearchTest, CriteriaOfSinglePairs) {
+    // O-O: van der Waals sum 3.04 Å, covalent sum 1.32 Å.
+    struct Case {
+        const char* what;
+        int zi, zj;
+        float d;
+        bool hbond, contact;
+    } cases[] = {
+        {"O..O inside the window", 8, 8, 2.75f, true, true},
+        {"O..O at the sum itself", 8, 8, 3.04f, false, false},
+        {"O..O within 0.3 of a bond", 8, 8, 1.5f, false, false},
+        {"coincident", 8, 8, 0.0f, false, false},
+        {"C..O, C not a donor", 6, 8, 3.0f, false, true},
+        {"F acceptor disabled", 9, 8, 2.7f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContactRecord h, s;
+        TestHBond(3, 7, Vec3f(0, 0, 0), Vec3f(c.d, 0, 0), c.zi, c.zj, 1, 1, h);
+        TestShortContact(3, 7, Vec3f(0, 0, 0), Vec3f(c.d, 0, 0), c.zi, c.zj, s);
+        EXPECT_EQ(h.Atom1 > 0, c.hbond);
+        EXPECT_EQ(s.Atom1 > 0, c.contact);
+        if (c.hbond) {
+            EXPECT_EQ(h.Atom2, 7);
+            EXPECT_NEAR(h.Length, c.d, 1e-5f);
+            EXPECT_FLOAT_EQ(h.Tolerance, 0.3f);
+        }
+    }
+    // Enabling C as donor and F as acceptor; requiring a bonded hydrogen on
+    // either atom of the pair.
+    HBondSettings.Donors[3].second = 1;
+    HBondSettings.Acceptors[3].second = 1;
+    RebuildHBondMasks();
+    ContactRecord r;
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(3.0f, 0, 0), 6, 8, 1, 1, r);
+    EXPECT_GT(r.Atom1, 0);
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(2.7f, 0, 0), 9, 8, 1, 1, r);
+    EXPECT_GT(r.Atom1, 0);
+    HBondSettings.HPresent = 1;
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(2.9f, 0, 0), 7, 8, 0, 0, r);
+    EXPECT_EQ(r.Atom1, 0);
+    TestHBond(1, 2, Vec3f(0, 0, 0), Vec3f(2.9f, 0, 0), 7, 8, 0, 1, r);
+    EXPECT_GT(r.Atom1, 0);
+}
+
+struct RefRecord {
+    char kind;
+    std::string partner, image;
+    double dx, dy, dz, d;
+};
+
+std::vector<RefRecord> ReadReference() {
+    std::vector<RefRecord> out;
+    std::ifstream in(kFixtures + "sucrose_contacts.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        RefRecord r;
+        s >> r.kind >> r.partner >> r.image >> r.dx >> r.dy >> r.dz >> r.d;
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Every hydrogen bond and short contact of sucrose (with its hydrogen
+// atoms) to a symmetry image, as pairs of atom and image position, equals
+// the exhaustive enumeration; every found image is added once per partner.
+TEST_F(ContactSearchTest, SucroseContactsMatchTheExhaustiveEnumeration) {
+    AtomArray model;
+    BondArray bonds;
+    int status = 1;
+    ImportStructureFile(kFixtures + "sucrose.res", 0, model, bonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    ASSERT_EQ(model.size(), 45u);
+    AtomArray packed{model[0]}; // replaced: prepared false resets to the model
+    BondArray packedBonds;
+    std::vector<AtomImage> images;
+    std::vector<ContactRecord> contacts, hbonds{ContactRecord{9, 9, 1, 0.3f, 0}};
+    FindContactsAndHBonds(model, packed, bonds, packedBonds, images, contacts, hbonds, true, false);
+
+    const std::vector<RefRecord> ref = ReadReference();
+    ASSERT_EQ(ref.size(), 56u);
+    std::vector<bool> used(ref.size(), false);
+    ASSERT_EQ(packed.size(), images.size());
+    EXPECT_EQ(packed.size(), 45u + hbonds.size() + contacts.size());
+    for (std::size_t i = 0; i < 45; ++i) EXPECT_EQ(images[i].SymCode, 1555);
+    auto match = [&](const ContactRecord& c, char kind) {
+        const AtomRecord& p = packed[static_cast<std::size_t>(c.Atom1 - 1)];
+        const AtomRecord& q = packed[static_cast<std::size_t>(c.Atom2 - 1)];
+        EXPECT_EQ(c.Flag, 1);
+        EXPECT_GT(c.Atom2, 45);
+        EXPECT_EQ(Trimmed(q.Label), Trimmed(model[static_cast<std::size_t>(images[static_cast<std::size_t>(c.Atom2 - 1)].AtomNumber - 1)].Label));
+        for (std::size_t k = 0; k < ref.size(); ++k) {
+            const RefRecord& r = ref[k];
+            if (used[k] || r.kind != kind || r.partner != Trimmed(p.Label) || r.image != Trimmed(q.Label)) continue;
+            if (std::fabs(r.dx - (q.X - p.X)) > 2e-3 || std::fabs(r.dy - (q.Y - p.Y)) > 2e-3 ||
+                std::fabs(r.dz - (q.Z - p.Z)) > 2e-3 || std::fabs(r.d - c.Length) > 2e-3)
+                continue;
+            used[k] = true;
+            return true;
+        }
+        return false;
+    };
+    for (const ContactRecord& c : hbonds) EXPECT_TRUE(match(c, 'H')) << Trimmed(packed[c.Atom1 - 1].Label) << " " << c.Length;
+    for (const ContactRecord& c : contacts) EXPECT_TRUE(match(c, 'C')) << Trimmed(packed[c.Atom1 - 1].Label) << " " << c.Length;
+    for (std::size_t k = 0; k < ref.size(); ++k)
+        EXPECT_TRUE(used[k]) << ref[k].kind << " " << ref[k].partner << " " << ref[k].image << " " << ref[k].d;
+    EXPECT_EQ(hbonds.size(), 12u);
+
+    // A second, prepared call takes the packed set as it is: the pairs
+    // between atoms of different images now appear with flag 0, the first
+    // atom the lower number; the images present are not added again.
+    const std::size_t before = packed.size();
+    FindHBonds(model, packed, bonds, packedBonds, images, hbonds, true);
+    int flagZero = 0;
+    for (const ContactRecord& c : hbonds)
+        if (c.Flag == 0) {
+            ++flagZero;
+            EXPECT_LT(c.Atom1, c.Atom2);
+        }
+    EXPECT_GT(flagZero, 0);
+    EXPECT_GT(packed.size(), before); // a further shell around the new images
+}
+
+TEST_F(ContactSearchTest, EmptyModelAndSymmetryCodes) {
+    AtomArray model, packed(3);
+    BondArray bonds, packedBonds;
+    std::vector<AtomImage> images(3);
+    std::vector<ContactRecord> contacts(2), hbonds(2);
+    FindContactsAndHBonds(model, packed, bonds, packedBonds, images, contacts, hbonds, false, false);
+    EXPECT_TRUE(packed.empty());
+    EXPECT_TRUE(images.empty());
+    EXPECT_TRUE(contacts.empty());
+    EXPECT_TRUE(hbonds.empty());
+    EXPECT_EQ(SymmetryCode(1, {0, 0, 0}), 1555);
+    EXPECT_EQ(SymmetryCode(2, {-1, 0, 1}), 2456);
+}
+
+// Sucrose is molecular: growth by bonds adds nothing; growth with hydrogen
+// bonds adds one whole molecule for every image that the per-atom search
+// finds hydrogen-bonded, each with the model's bonds, and a second call
+// never repeats a symmetry code already present.
+TEST_F(ContactSearchTest, SucroseGrowsByWholeHydrogenBondedMolecules) {
+    AtomArray model;
+    BondArray bonds;
+    int status = 1;
+    ImportStructureFile(kFixtures + "sucrose.res", 0, model, bonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    AtomArray packed;
+    BondArray packedBonds;
+    std::vector<AtomImage> images;
+    GrowFragment(model, packed, bonds, packedBonds, images, nullptr, nullptr, false, GrowthRequest{});
+    EXPECT_EQ(packed.size(), model.size());
+    EXPECT_EQ(packedBonds.size(), bonds.size());
+
+    std::vector<ContactRecord> perAtom, contacts;
+    {
+        AtomArray p;
+        BondArray pb;
+        std::vector<AtomImage> im;
+        FindHBonds(model, p, bonds, pb, im, perAtom, false);
+        std::set<int32_t> codes;
+        for (std::size_t i = model.size(); i < im.size(); ++i) codes.insert(im[i].SymCode);
+        std::vector<ContactRecord> hbonds;
+        GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, false, GrowthRequest{});
+        ASSERT_EQ(packed.size() % model.size(), 0u);
+        std::set<int32_t> grown;
+        for (std::size_t i = model.size(); i < images.size(); ++i) grown.insert(images[i].SymCode);
+        EXPECT_EQ(grown, codes);
+        EXPECT_EQ(packed.size(), model.size() * (1 + codes.size()));
+        EXPECT_EQ(packedBonds.size(), bonds.size() * (1 + codes.size()));
+        // Each hydrogen bond joins an added image atom to a model atom.
+        EXPECT_EQ(hbonds.size(), perAtom.size());
+        for (const ContactRecord& r : hbonds) {
+            EXPECT_GT(r.Atom1, static_cast<int32_t>(model.size()));
+            EXPECT_LE(r.Atom2, static_cast<int32_t>(model.size()));
+        }
+    }
+    // The next shell: new codes only.
+    const std::vector<AtomImage> first = images;
+    std::vector<ContactRecord> hbonds;
+    GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, true, GrowthRequest{});
+    EXPECT_GT(images.size(), first.size());
+    std::set<int32_t> before;
+    for (const AtomImage& im : first) before.insert(im.SymCode);
+    for (std::size_t i = first.size(); i < images.size(); ++i) EXPECT_EQ(before.count(images[i].SymCode), 0u);
+    // Around one seed atom nothing is bonded to it from another molecule.
+    const std::size_t size = packed.size();
+    GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, true, GrowthRequest{2, 1}, false);
+    EXPECT_EQ(packed.size(), size);
+}
+
+// Hydrogen bonds inside the model: a donor and acceptor more than three
+// bonds apart (or in separate molecules) qualify, three apart do not; with
+// only hydrogen bonds shown and "inter" off, the packed set is the model.
+TEST_F(ContactSearchTest, IntramolecularHydrogenBondsNeedTheBondSeparation) {
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 20.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    auto atom = [](const char* label, int z, float x) {
+        AtomRecord a;
+        a.X = x / 20.0f;
+        a.ZCode = static_cast<float>(z) * 10000.0f;
+        a.Label = Padded(label, 16);
+        return a;
+    };
+    // O1 and O2 four bonds apart, O2 and O3 two, O4 a separate molecule;
+    // neighbouring oxygen atoms lie 2.8 Å apart along x.
+    const AtomArray model{atom("O1", 8, 0.0f), atom("C1", 6, 1.0f), atom("C2", 6, 1.5f), atom("C3", 6, 2.0f),
+                          atom("O2", 8, 2.8f), atom("C4", 6, 4.0f), atom("O3", 8, 5.6f), atom("O4", 8, 8.4f)};
+    const BondArray bonds{{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}};
+    EXPECT_EQ(BondSeparation(1, 5, bonds, 8), 4);
+    EXPECT_EQ(BondSeparation(5, 7, bonds, 8), 2);
+    EXPECT_EQ(BondSeparation(1, 8, bonds, 8), 0);
+    HBondSettings.Inter = 0;
+    AtomArray packed;
+    BondArray packedBonds;
+    std::vector<AtomImage> images;
+    std::vector<ContactRecord> hbonds{ContactRecord{1, 1, 1, 0.3f, 0}}, contacts;
+    UpdateModelContacts(model, bonds, hbonds, contacts, packed, packedBonds, images, false, GrowthRequest{}, true, false);
+    EXPECT_EQ(packed.size(), model.size());
+    ASSERT_EQ(hbonds.size(), 2u);
+    EXPECT_EQ(hbonds[0].Atom1, 1);
+    EXPECT_EQ(hbonds[0].Atom2, 5);
+    EXPECT_NEAR(hbonds[0].Length, 2.8f, 1e-4f);
+    EXPECT_EQ(hbonds[1].Atom1, 7);
+    EXPECT_EQ(hbonds[1].Atom2, 8);
+    // Three bonds apart is too close.
+    HBondSettings.NMinBond = 4;
+    hbonds.clear();
+    FindIntraHBonds(model, bonds, hbonds);
+    ASSERT_EQ(hbonds.size(), 1u);
+    EXPECT_EQ(hbonds[0].Atom1, 7);
+}
+
+} // namespace
+} // namespace vek
