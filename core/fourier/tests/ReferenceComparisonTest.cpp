@@ -1,0 +1,198 @@
+// Test mode: phases found at another permitted origin and hand are moved
+// back onto the reference phases, and the map correlation with the
+// reference map equals the one Parseval's theorem gives from the phase
+// differences, sum m |F|^2 cos(dphi) / sum m |F|^2 over the unique
+// reflections with their orbit sizes m.
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include <filesystem>
+
+#include "core/fourier/ReferenceComparison.h"
+#include "core/maps/ReferenceMap.h"
+#include "core/phasing/P1Switch.h"
+#include "core/phasing/PhaseError.h"
+#include "core/reflections/DataSection.h"
+
+namespace mapstest {
+namespace {
+
+class ReferenceComparisonTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        PhaseErrorResult.Reset();
+        PhaseComparisonSwitches.Reset();
+        ReferenceComparisonInputs.Reset();
+        P1State.P1Working = 0;
+        SetCellEdges(9.0f, 10.0f, 11.0f);
+        InterpretGroup("P 21 21 21");
+        ops_ = OpsP212121();
+        SetOperators(ops_, 0);
+        const std::vector<Atom> cell = Expand(RandomAtoms(5, 7), ops_, false);
+        hkl_ = UniqueIndices(ops_, 4);
+        Array1<float> amp;
+        Array1<int32_t> phase;
+        std::vector<std::complex<double>> f;
+        LoadReflections(hkl_, f, cell, amp, phase);
+        n_ = static_cast<int32_t>(hkl_.size());
+        auto& R = Riflessi;
+        for (auto* col : {&R.fObs, &R.phaseWeight}) col->Allocate(n_);
+        for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n_);
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            R.fObs(ii) = amp(ii);
+            R.phase2(ii) = phase(ii);
+            R.phaseCurrent(ii) = phase(ii);
+            R.phaseCode(ii) = 1;
+            R.phaseWeight(ii) = 1.0f;
+        }
+        ReflectionCounts.nrefl = n_;
+        ReflectionCounts.PhasesPresent = 1;
+        MapGrids.MapGrid = {18, 20, 22};
+        AllocMappa(1);
+        stem_ = ::testing::TempDir() + "vek_refcomp";
+        DataSectionContext.ProjectStem = stem_;
+    }
+    void TearDown() override {
+        std::filesystem::remove(stem_ + ".mpt");
+        DataSectionContext.ProjectStem.clear();
+        AllocMaptest(2);
+        for (auto* col : {&Riflessi.fObs}) col->Release();
+        Riflessi.phase2.Release();
+        ReflectionCounts.PhasesPresent = 0;
+        MapsTest::TearDown();
+    }
+    // The current phases: the reference phases with the given errors (one
+    // per reflection), then moved to origin t and hand s.
+    void SetMovedPhases(const std::vector<int>& errors, float s, const std::array<double, 3>& t) {
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const Vec3i& h = hkl_[ii - 1];
+            const double phi = s * (Riflessi.phase2(ii) + errors[ii - 1]) + 360.0 * (h(1) * t[0] + h(2) * t[1] + h(3) * t[2]);
+            Riflessi.phaseCurrent(ii) = static_cast<int32_t>(((std::lround(phi) % 360) + 360) % 360);
+        }
+    }
+    int32_t OrbitSize(const Vec3i& h) const {
+        std::set<std::tuple<int, int, int>> orbit;
+        for (const Op& o : ops_) {
+            const Vec3i e{h(1) * o.r(1, 1) + h(2) * o.r(2, 1) + h(3) * o.r(3, 1), h(1) * o.r(1, 2) + h(2) * o.r(2, 2) + h(3) * o.r(3, 2),
+                          h(1) * o.r(1, 3) + h(2) * o.r(2, 3) + h(3) * o.r(3, 3)};
+            orbit.insert({e(1), e(2), e(3)});
+            orbit.insert({-e(1), -e(2), -e(3)});
+        }
+        return static_cast<int32_t>(orbit.size());
+    }
+    double ParsevalCorrelation(const std::vector<int>& errors) const {
+        double num = 0, den = 0;
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const double w = OrbitSize(hkl_[ii - 1]) * static_cast<double>(Riflessi.fObs(ii)) * Riflessi.fObs(ii);
+            num += w * std::cos(errors[ii - 1] * M_PI / 180.0);
+            den += w;
+        }
+        return num / den;
+    }
+    void WriteReferenceMap() {
+        FillFftBox(Riflessi.fObs, Riflessi.phase2, n_, 0, Mappa.MapCurrent, MapFftPlans.Main);
+        ASSERT_EQ(Scrivi_Mappa_Vera(2), 0);
+    }
+    std::vector<int> Errors(int spread, unsigned seed) const {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> u(-spread, spread);
+        std::vector<int> e(static_cast<std::size_t>(n_));
+        for (int& v : e) v = u(gen);
+        return e;
+    }
+    std::vector<Op> ops_;
+    std::vector<Vec3i> hkl_;
+    int32_t n_ = 0;
+    std::string stem_;
+};
+
+TEST_F(ReferenceComparisonTest, PhasesAtAnotherOriginAndHandReturnToTheReference) {
+    struct Case {
+        float hand;
+        std::array<double, 3> shift;
+    } cases[] = {{1.0f, {0.5, 0, 0}}, {-1.0f, {0.5, 0.5, 0}}, {-1.0f, {0, 0.5, 0.5}}, {1.0f, {0, 0, 0}}};
+    const std::vector<int> none(static_cast<std::size_t>(n_), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hand * (c.shift[0] + 2 * c.shift[1] + 4 * c.shift[2]));
+        SetMovedPhases(none, c.hand, c.shift);
+        PhaseErrorResult.BestErrorSoFar = 12.5f;
+        ShiftPhasesToReferenceOrigin(n_);
+        EXPECT_EQ(PhaseErrorResult.HandSign, c.hand);
+        EXPECT_EQ(PhaseErrorResult.BestErrorSoFar, 12.5f);
+        int worst = 0;
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            int d = std::abs(Riflessi.phaseCurrent(ii) - Riflessi.phase2(ii)) % 360;
+            worst = std::max(worst, std::min(d, 360 - d));
+        }
+        EXPECT_LE(worst, 1);
+    }
+    EXPECT_EQ(Listing().find("Trasla Origine - Shift"), std::string::npos);
+    ReferenceComparisonInputs.TraceLevel = 1;
+    ShiftPhasesToReferenceOrigin(n_);
+    EXPECT_NE(Listing().find("Trasla Origine - Shift"), std::string::npos);
+    // Outside test mode, with P 1 data or under the timing switch nothing moves.
+    SetMovedPhases(none, -1.0f, {0.5, 0, 0});
+    const std::vector<int32_t> moved(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ReflectionCounts.PhasesPresent = k == 0 ? 0 : 1;
+        P1State.P1Working = k == 1 ? 1 : 0;
+        PhaseComparisonSwitches.Timing = k == 2 ? 1 : 0;
+        ShiftPhasesToReferenceOrigin(n_);
+        EXPECT_TRUE(std::equal(moved.begin(), moved.end(), &Riflessi.phaseCurrent(1)));
+    }
+}
+
+TEST_F(ReferenceComparisonTest, MapCorrelationMatchesParsevalAndLeavesThePhasesAlone) {
+    WriteReferenceMap();
+    const std::vector<int> errors = Errors(40, 11);
+    SetMovedPhases(errors, -1.0f, {0.5, 0, 0.5});
+    const std::vector<int32_t> before(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    PhaseErrorResult.OriginShift = {0.25f, 0.0f, 0.0f};
+    float cc = 0;
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 2), 0);
+    // Whole-degree rounding of the moved phases: well below 0.005.
+    EXPECT_NEAR(cc, ParsevalCorrelation(errors), 0.005);
+    EXPECT_LT(cc, 0.95f);
+    EXPECT_NE(Listing().find("    CORRELAZIONE = " + FormatF(cc, 7, 3)), std::string::npos);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &Riflessi.phaseCurrent(1)));
+    EXPECT_EQ(PhaseErrorResult.OriginShift[0], 0.25f);
+
+    // The same against the test map held in memory.
+    ComputeTestMap();
+    float cc2 = 0;
+    CorrelateWithTestMap(cc2, 0);
+    EXPECT_NEAR(cc2, cc, 1e-4);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &Riflessi.phaseCurrent(1)));
+    SetMovedPhases(std::vector<int>(static_cast<std::size_t>(n_), 0), 1.0f, {0, 0.5, 0});
+    CorrelateWithTestMap(cc2, 1);
+    EXPECT_NEAR(cc2, 1.0f, 1e-3);
+}
+
+TEST_F(ReferenceComparisonTest, MissingFileOrNoTestModeGivesTheSkippedValue) {
+    float cc = 0;
+    // No .pat file: the message, the skipped value, the program goes on.
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 1), -1);
+    EXPECT_FLOAT_EQ(cc, -99.9f);
+    EXPECT_NE(Listing().find("Errore in Calcola_CC_Mappa"), std::string::npos);
+    EXPECT_EQ(Listing().find("COrRELAZIONE"), std::string::npos);
+    // Kind 1 lists its own spelling.
+    FillFftBox(Riflessi.fObs, Riflessi.phase2, n_, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    ASSERT_EQ(Scrivi_Mappa_Vera(1), 0);
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 1), 0);
+    EXPECT_NEAR(cc, 1.0f, 1e-3);
+    EXPECT_NE(Listing().find("    COrRELAZIONE = "), std::string::npos);
+    std::filesystem::remove(stem_ + ".pat");
+    ReflectionCounts.PhasesPresent = 0;
+    cc = 0;
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 2), 0);
+    CorrelateWithTestMap(cc, 1);
+    EXPECT_FLOAT_EQ(cc, -99.9f);
+}
+
+} // namespace
+} // namespace mapstest
