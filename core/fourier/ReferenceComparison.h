@@ -9,9 +9,12 @@
 namespace vek {
 
 // Inputs of the comparisons that belong to blocks not carrying them yet:
-// the trace level of the reflection counts (lines are listed from 1 on).
+// the trace level of the reflection counts (lines are listed from 1 on)
+// and the listing level of the run (the Fourier procedure lists its peaks
+// against the reference structure above 2).
 struct ReferenceComparisonInputsBlock {
     int32_t TraceLevel = 0;
+    int32_t ListingLevel = 0;
     void Reset() { *this = ReferenceComparisonInputsBlock{}; }
 };
 extern ReferenceComparisonInputsBlock ReferenceComparisonInputs;

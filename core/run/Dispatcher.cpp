@@ -224,6 +224,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         return;
     case SecDifference: {
         if (!FourierServices.WriteRoutineBanner) FourierServices.WriteRoutineBanner = WriteRoutineBanner;
+        if (!FourierServices.RunTitle) FourierServices.RunTitle = [] { return RunDriver.RunTitle; };
         int st = 0;
         DifferenceFourier(st);
         // No new peak, or none accepted, leaves the model as it was: the
