@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/crystal/SymmetryApplication.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
 #include "core/data/Maps.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
@@ -15,12 +19,15 @@
 #include "core/maps/ReferenceMap.h"
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
 ReferenceComparisonInputsBlock ReferenceComparisonInputs;
+PublishedMatchBlock PublishedMatch;
 
 namespace {
 
@@ -198,6 +205,95 @@ void CorrelateWithTestMap(float& cc, int32_t print) {
     if (print == 1) ListCorrelation("CORRELAZIONE = ", cc);
     std::copy(phases.begin(), phases.end(), &R.phaseCurrent(1));
     PhaseErrorResult = savedResult;
+}
+
+void MatchPeaksWithFragmentFile(int32_t axis) {
+    auto& M = PublishedMatch;
+    M.Reset();
+    if (ReflectionCounts.PhasesPresent == 0 || SymmetryData.crystalSystem == 1) return;
+    auto& R = ReferenceAtoms;
+    if (R.Loaded == 0) {
+        std::string name;
+        ReferenceFragmentFileName(name);
+        if (!ReadReferenceFragment(name)) {
+            WriteListing("");
+            WriteListing(" OPEN ERROR - file: " + name);
+            WriteListing("Match between model and fragment is not possible !!!");
+            WriteListing("");
+            return;
+        }
+    }
+    const auto& in = ReferenceComparisonInputs;
+    const bool single = in.SinglePositionMode == 2;
+    int32_t m = Atomi.Exists() ? std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns())) : 0;
+    if (single) m = 1;
+    const float tolerance = single ? 1.99f : 0.99f;
+    // Light published atoms are left out beside a heavy one.
+    const std::size_t published = R.Position.size();
+    std::vector<char> skip(published, 0);
+    if (!single && published > 0) {
+        int32_t heaviest = 0;
+        for (std::size_t j = 0; j < published && j < R.Element.size(); ++j) heaviest = std::max(heaviest, R.Element[j]);
+        if (heaviest >= 16)
+            for (std::size_t j = 0; j < published && j < R.Element.size(); ++j) skip[j] = R.Element[j] < 16;
+    }
+    // The permitted origin shifts (the origin alone when none are set).
+    std::vector<Vec3f> shifts;
+    for (int t = 0; t < std::min(OriginShiftTable.Count, 32); ++t) {
+        const auto tt = static_cast<std::size_t>(t);
+        shifts.emplace_back(OriginShiftTable.Shift[0][tt], OriginShiftTable.Shift[1][tt], OriginShiftTable.Shift[2][tt]);
+    }
+    if (shifts.empty()) shifts.emplace_back(0.0f, 0.0f, 0.0f);
+    const bool axisGiven = axis >= 1 && axis <= 3;
+    M.Matched.assign(static_cast<std::size_t>(std::max(m, 0)), 0);
+    M.Distance.assign(static_cast<std::size_t>(std::max(m, 0)), 0.0f);
+    auto position = [&](int32_t i) {
+        if (single) return Vec3f(in.TrialPosition[0], in.TrialPosition[1], in.TrialPosition[2]);
+        const auto ii = static_cast<std::size_t>(i);
+        return Vec3f(FractionalPart(Atomi.AtPosition(1, ii)), FractionalPart(Atomi.AtPosition(2, ii)),
+                     FractionalPart(Atomi.AtPosition(3, ii)));
+    };
+    bool any = false;
+    for (int32_t i = 1; i <= m; ++i) {
+        const Vec3f p = position(i);
+        float best = 9999.0f;
+        for (std::size_t j = 0; j < published; ++j) {
+            if (skip[j]) continue;
+            Vec3f r(FractionalPart(R.Position[j](1)), FractionalPart(R.Position[j](2)), FractionalPart(R.Position[j](3)));
+            if (axisGiven) r(axis) = 0.0f;
+            for (int n = 1; n <= std::max(1, SymmetryData.opCount); ++n) {
+                const Vec3f sPeak = ApplySymmetryOperator(n, p(1), p(2), p(3));
+                for (const Vec3f& t : shifts) {
+                    Vec3f v(FractionalPart(sPeak(1) + t(1)), FractionalPart(sPeak(2) + t(2)), FractionalPart(sPeak(3) + t(3)));
+                    if (axisGiven) v(axis) = 0.0f;
+                    Vec3f diff;
+                    const float d = ShortestDistance(r, v, diff);
+                    if (d < best && d < tolerance) {
+                        best = d;
+                        M.Matched[static_cast<std::size_t>(i - 1)] = static_cast<int32_t>(j + 1);
+                        M.Distance[static_cast<std::size_t>(i - 1)] = d;
+                        any = true;
+                    }
+                }
+            }
+        }
+    }
+    if (!any) return;
+    WriteListing(std::string("  ------ Vek peaks  ------------         ") +
+                 (single ? "--------- publ. coord. ---------    distance"
+                         : "--------- publ. coord. ---------    distance   intensity"));
+    for (int32_t i = 1; i <= m; ++i) {
+        const int32_t j = M.Matched[static_cast<std::size_t>(i - 1)];
+        if (j == 0) continue;
+        const Vec3f p = position(i);
+        const Vec3f& r = R.Position[static_cast<std::size_t>(j - 1)];
+        std::string line = FormatI(i, 6) + "  " + FormatF(p(1), 6, 3) + FormatF(p(2), 6, 3) + FormatF(p(3), 6, 3) +
+                           std::string(7, ' ') + Padded(R.Labels[static_cast<std::size_t>(j - 1)], 16) + FormatI(j, 6) +
+                           "  " + FormatF(FractionalPart(r(1)), 6, 3) + FormatF(FractionalPart(r(2)), 6, 3) +
+                           FormatF(FractionalPart(r(3)), 6, 3) + FormatF(M.Distance[static_cast<std::size_t>(i - 1)], 10, 5);
+        if (!single) line += FormatF(Atomi.AtPosition(4, static_cast<std::size_t>(i)), 10, 3);
+        WriteListing(line);
+    }
 }
 
 } // namespace vek

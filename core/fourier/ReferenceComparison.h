@@ -4,7 +4,9 @@
 // or the test map held in memory).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace vek {
 
@@ -15,6 +17,10 @@ namespace vek {
 struct ReferenceComparisonInputsBlock {
     int32_t TraceLevel = 0;
     int32_t ListingLevel = 0;
+    // 2: the peak matching takes the one trial position below in place of
+    // the peaks (set by the phasing directives and the Patterson procedure).
+    int32_t SinglePositionMode = 0;
+    std::array<float, 3> TrialPosition{};
     void Reset() { *this = ReferenceComparisonInputsBlock{}; }
 };
 extern ReferenceComparisonInputsBlock ReferenceComparisonInputs;
@@ -41,5 +47,22 @@ void ComputeTestMap();
 // The map of the current phases at the reference origin correlated with
 // the test map; cc -99.9 when skipped.
 void CorrelateWithTestMap(float& cc, int32_t print);
+
+// Per model peak after MatchPeaksWithFragmentFile: the published atom it
+// lies on (0 none) and the distance to it (Å).
+struct PublishedMatchBlock {
+    std::vector<int32_t> Matched;
+    std::vector<float> Distance;
+    void Reset() { *this = PublishedMatchBlock{}; }
+};
+extern PublishedMatchBlock PublishedMatch;
+
+// Test mode: which peaks of AtomTable lie within 0.99 Å (1.99 Å for the one
+// trial position) of a published atom of the reference fragment file, over
+// the symmetry equivalents of the peak and the permitted origin shifts;
+// axis 1..3 leaves that coordinate (a free, polar one) out. Lists the
+// matched peaks. Light published atoms (atomic number below 16) are left
+// out when a heavier one is present. Nothing in a triclinic group.
+void MatchPeaksWithFragmentFile(int32_t axis);
 
 } // namespace vek

@@ -11,7 +11,9 @@
 #include "core/maps/ReferenceMap.h"
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/reflections/DataSection.h"
+#include "core/util/Text.h"
 
 namespace mapstest {
 namespace {
@@ -192,6 +194,99 @@ TEST_F(ReferenceComparisonTest, MissingFileOrNoTestModeGivesTheSkippedValue) {
     EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 2), 0);
     CorrelateWithTestMap(cc, 1);
     EXPECT_FLOAT_EQ(cc, -99.9f);
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// Peaks against published coordinates: a peak at a symmetry image of a
+// published atom moved by a permitted origin shift lies on it; a free axis
+// leaves its coordinate out; light atoms beside a heavy one are ignored.
+class PublishedMatchTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        SetCellEdges(9.0f, 10.0f, 11.0f);
+        InterpretGroup("P 21 21 21");
+        OriginShiftTable.Reset();
+        FillGeneralOriginShifts();
+        ReflectionCounts.PhasesPresent = 1;
+        ReferenceComparisonInputs.Reset();
+        ReferenceAtoms.Reset();
+        ReferenceAtoms.Loaded = 1;
+        ReferenceAtoms.Labels = {"FE1", "C1"};
+        ReferenceAtoms.Element = {0, 0};
+        ReferenceAtoms.Position = {Vec3f(0.1f, 0.2f, 0.3f), Vec3f(0.4f, 0.1f, 0.8f)};
+        AtomCounts.AtomCapacity = 20;
+        AllocAtomi(1);
+    }
+    void TearDown() override {
+        if (Atomi.Exists()) AllocAtomi(2);
+        AtomCounts.Reset();
+        ReferenceAtoms.Reset();
+        PublishedMatch.Reset();
+        MapsTest::TearDown();
+    }
+    static void SetPeaks(const std::vector<Vec3f>& peaks) {
+        AtomCounts.AtomCount = static_cast<int32_t>(peaks.size());
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            for (int c = 1; c <= 3; ++c) Atomi.AtPosition(static_cast<std::size_t>(c), i + 1) = peaks[i](c);
+            Atomi.AtPosition(4, i + 1) = 100.0f - static_cast<float>(i);
+        }
+    }
+};
+
+TEST_F(PublishedMatchTest, PeaksOnImagesOfPublishedAtomsAreListed) {
+    // A peak whose image (-x + 1/2, -y, z + 1/2), moved by the origin shift
+    // (0, 1/2, 0), is C1, a peak 0.5 Å along a from FE1, and one on nothing.
+    SetPeaks({Vec3f(0.1f, 0.4f, 0.3f), Vec3f(0.1555556f, 0.2f, 0.3f), Vec3f(0.7f, 0.7f, 0.05f)});
+    MatchPeaksWithFragmentFile(0);
+    ASSERT_EQ(PublishedMatch.Matched.size(), 3u);
+    EXPECT_EQ(PublishedMatch.Matched[0], 2);
+    EXPECT_NEAR(PublishedMatch.Distance[0], 0.0f, 1e-4);
+    EXPECT_EQ(PublishedMatch.Matched[1], 1);
+    EXPECT_NEAR(PublishedMatch.Distance[1], 0.5f, 1e-3);
+    EXPECT_EQ(PublishedMatch.Matched[2], 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("  ------ Vek peaks  ------------         --------- publ. coord. ---------    distance   intensity"),
+              std::string::npos);
+    EXPECT_NE(listing.find("     1   0.100 0.400 0.300       C1                   2   0.400 0.100 0.800   0.00000   100.000"),
+              std::string::npos)
+        << listing;
+
+    // A free z: a peak that differs from FE1 in z only lies on it.
+    SetPeaks({Vec3f(0.1f, 0.2f, 0.6f)});
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_EQ(PublishedMatch.Matched[0], 0);
+    MatchPeaksWithFragmentFile(3);
+    EXPECT_EQ(PublishedMatch.Matched[0], 1);
+    EXPECT_NEAR(PublishedMatch.Distance[0], 0.0f, 1e-4);
+
+    // Beside iron the carbon atom is not matched.
+    ReferenceAtoms.Element = {26, 6};
+    SetPeaks({Vec3f(0.4f, 0.1f, 0.8f)});
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_EQ(PublishedMatch.Matched[0], 0);
+    ReferenceAtoms.Element = {8, 6};
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_EQ(PublishedMatch.Matched[0], 2);
+}
+
+TEST_F(PublishedMatchTest, NothingInATriclinicGroupOrWithoutTheFile) {
+    SetPeaks({Vec3f(0.1f, 0.2f, 0.3f)});
+    InterpretGroup("P 1");
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_TRUE(PublishedMatch.Matched.empty());
+    InterpretGroup("P 21 21 21");
+    ReferenceAtoms.Reset();
+    ReferenceSettings.ReferenceStructureFile = Padded(::testing::TempDir() + "no_such_fragment.fra", 256);
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_TRUE(PublishedMatch.Matched.empty());
+    EXPECT_NE(Listing().find("Match between model and fragment is not possible !!!"), std::string::npos);
+    ReferenceSettings.Reset();
 }
 
 } // namespace
