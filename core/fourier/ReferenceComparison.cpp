@@ -13,7 +13,12 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/SolventEnvelope.h"
 #include "core/maps/FftBox.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/MapLevels.h"
+#include "core/maps/MapStatistics.h"
+#include "core/maps/PeakSearch.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapStatistics.h"
 #include "core/maps/ReferenceMap.h"
@@ -294,6 +299,88 @@ void MatchPeaksWithFragmentFile(int32_t axis) {
         if (!single) line += FormatF(Atomi.AtPosition(4, static_cast<std::size_t>(i)), 10, 3);
         WriteListing(line);
     }
+}
+
+void Calcola_Fourier_Vera(int32_t mode) {
+    auto& R = Riflessi;
+    const char* heading = mode == 1    ? "      ---  MAPPA FOURIER con Fobs e ipub  ---"
+                          : mode == -1 ? "      ---  MAPPA FOURIER con Eobs e ipub  ---"
+                          : mode == 2  ? "      ---  MAPPA FOURIER con Fcal e ipub  ---"
+                                       : nullptr;
+    if (heading) {
+        WriteListing("");
+        WriteListing(heading);
+        WriteListing("");
+    }
+    int32_t n = StoreCount(ReflectionCounts.nrefl);
+    const AllocArray1<float>& source = mode == -1 ? R.eObs : mode == 2 ? R.fCalc : R.fObs;
+    if (n < 1 || !source.allocated() || static_cast<int64_t>(source.size()) < n || !Mappa.MapCurrent.allocated()) return;
+    double sumCalc = 0.0;
+    if (R.fCalc.allocated())
+        for (int32_t i = 1; i <= std::min<int32_t>(n, static_cast<int32_t>(R.fCalc.size())); ++i)
+            sumCalc += R.fCalc(static_cast<std::size_t>(i));
+    if (sumCalc < 0.001 && mode == 2 && ReflectionCounts.PhasesPresent != 0) {
+        WriteListing(" Subroutine Calcola_Fourier_Vera:      *** Fcalc not available! ***");
+        return;
+    }
+    Array1<float> amplitudes(static_cast<std::size_t>(n), 0.0f);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        amplitudes(ii) = source(ii);
+        R.phaseWeight(ii) = 1.0f;
+        R.phaseCurrent(ii) = R.phase2(ii);
+    }
+    FillFftBox(amplitudes, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    const auto& g = MapGrids.MapGrid;
+    ArrayStatistics3D(g[0], g[1], g[2], Mappa.MapCurrent.data());
+    FourierSetup.ExpectedAtoms = static_cast<int32_t>(FourierSetup.AtomsPerAsymUnit);
+    FourierSetup.PeakCountTable[0] = FourierSetup.AtomsPerAsymUnit;
+    PeakSearchSettings.RecycleCycle = 0;
+    int32_t status = 0;
+    SearchMapPeaks(-1, 0, n, status);
+    const int32_t peaks = AtomCounts.AtomCount;
+    if (status != 0 || peaks < 1 || !Atomi.Exists()) return;
+    const float sigma = MapLevels.MapSigma;
+    int32_t strong = 0;
+    for (int32_t i = 1; i <= std::min<int32_t>(peaks, static_cast<int32_t>(Atomi.Columns())); ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float height = Atomi.AtPosition(4, ii);
+        const float ratio = sigma > 0.0f ? height / sigma : 0.0f;
+        if (ratio > 2.0f) ++strong;
+        WriteListing("PICCO " + FormatI(i, 6) + FormatF(Atomi.AtPosition(1, ii), 7, 3) + FormatF(Atomi.AtPosition(2, ii), 7, 3) +
+                     FormatF(Atomi.AtPosition(3, ii), 7, 3) + FormatF(height, 15, 2) + FormatF(ratio, 10, 3));
+    }
+    PhaseComparisonSwitches.ReferenceComparison = 1;
+    CompareWithReferenceStructure(2, n);
+    WriteListing("");
+    WriteListing("  Picchi con intensit\u00e0 > 2 * stden =" + FormatI(strong, 6) + " su" + FormatI(peaks, 6) +
+                 FormatF(100.0 * strong / peaks, 7, 1) + "%");
+}
+
+void EnvelopeFromReferencePhases() {
+    if (ComparisonSkipped()) return;
+    auto& R = Riflessi;
+    const int32_t n = StoreCount(ReflectionCounts.nrefl);
+    if (n < 1) return;
+    const std::vector<int32_t> phases(&R.phaseCurrent(1), &R.phaseCurrent(1) + n);
+    const std::vector<float> weights(&R.phaseWeight(1), &R.phaseWeight(1) + n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        R.phaseCurrent(ii) = R.phase2(ii);
+        R.phaseWeight(ii) = 1.0f;
+    }
+    BuildSolventEnvelope(n, 0, EnvelopeRadius(0));
+    if (!Maptest.MaptestRef.allocated()) AllocMaptest(1);
+    if (Mappa.MapThird.allocated() && Maptest.MaptestRef.allocated() && Maptest.MaptestRef.size() == Mappa.MapThird.size())
+        std::copy(Mappa.MapThird.data(), Mappa.MapThird.data() + Mappa.MapThird.size(), Maptest.MaptestRef.data());
+    std::copy(phases.begin(), phases.end(), &R.phaseCurrent(1));
+    std::copy(weights.begin(), weights.end(), &R.phaseWeight(1));
+}
+
+int32_t PositiveFirstIndex(const std::array<int32_t, 3>& in, std::array<int32_t, 3>& out) {
+    const bool negate = in[0] < 0 || (in[0] == 0 && in[1] < 0) || (in[0] == 0 && in[1] == 0 && in[2] < 0);
+    out = negate ? std::array<int32_t, 3>{-in[0], -in[1], -in[2]} : in;
+    return out[0];
 }
 
 } // namespace vek

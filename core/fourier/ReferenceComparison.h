@@ -48,6 +48,20 @@ void ComputeTestMap();
 // the test map; cc -99.9 when skipped.
 void CorrelateWithTestMap(float& cc, int32_t print);
 
+// The map of the reference phases with unit weights: mode 1 observed
+// amplitudes, -1 normalised ones, 2 the calculated amplitudes of the
+// reference model; its peaks in the listing against the map's r.m.s. and
+// matched with the reference structure. The current phases and weights
+// are left as the reference phases and 1.
+void Calcola_Fourier_Vera(int32_t mode);
+
+// The solvent envelope of the reference phases kept as the test map
+// (Maptest.MaptestRef); phases and weights are left as they were.
+void EnvelopeFromReferencePhases();
+
+// The triple with its first non-zero index positive; returns its h.
+int32_t PositiveFirstIndex(const std::array<int32_t, 3>& in, std::array<int32_t, 3>& out);
+
 // Per model peak after MatchPeaksWithFragmentFile: the published atom it
 // lies on (0 none) and the distance to it (Å).
 struct PublishedMatchBlock {

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "core/fourier/ReferenceComparison.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/PeakSearch.h"
 #include "core/maps/ReferenceMap.h"
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/PhaseError.h"
@@ -287,6 +289,118 @@ TEST_F(PublishedMatchTest, NothingInATriclinicGroupOrWithoutTheFile) {
     EXPECT_TRUE(PublishedMatch.Matched.empty());
     EXPECT_NE(Listing().find("Match between model and fragment is not possible !!!"), std::string::npos);
     ReferenceSettings.Reset();
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// The map of the reference phases: its peaks lie on the atoms of the
+// structure that gave the phases.
+class ReferenceFourierTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        FourierSetup.Reset();
+        PeakSearchSettings.Reset();
+        PhaseComparisonSwitches.Reset();
+        ReferenceSettings.Reset();
+        ReferenceSettings.ComparisonOff = 1;
+        AllocPeakTable(200);
+        SetCellEdges(6.9f, 7.8f, 6.9f);
+        InterpretGroup("P 21 21 21");
+        std::vector<Op> ops;
+        for (int n = 1; n <= SymmetryData.opCount; ++n) ops.push_back({SymmetryData.rot(n), SymmetryData.trans(n)});
+        atoms_ = {{0.11, 0.23, 0.37, 8}, {0.42, 0.13, 0.71, 7}};
+        const std::vector<Atom> cell = Expand(atoms_, ops, false);
+        std::vector<Vec3i> reps;
+        for (const Vec3i& h : UniqueIndices(ops, 10)) {
+            const Vec3f hf(static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3)));
+            const Vec3f g = CrystalData.metricGstar * hf;
+            if (hf(1) * g(1) + hf(2) * g(2) + hf(3) * g(3) <= 1.0f / (0.9f * 0.9f)) reps.push_back(h);
+        }
+        std::vector<std::complex<double>> f;
+        Array1<float> amp;
+        Array1<int32_t> phase;
+        LoadReflections(reps, f, cell, amp, phase);
+        n_ = static_cast<int32_t>(reps.size());
+        auto& R = Riflessi;
+        for (auto* col : {&R.fObs, &R.fCalc, &R.phaseWeight, &R.eObs}) col->Allocate(n_);
+        for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n_);
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const Vec3f hf(static_cast<float>(reps[ii - 1](1)), static_cast<float>(reps[ii - 1](2)), static_cast<float>(reps[ii - 1](3)));
+            const Vec3f g = CrystalData.metricGstar * hf;
+            R.fObs(ii) = amp(ii) * std::exp(-1.5f * (hf(1) * g(1) + hf(2) * g(2) + hf(3) * g(3)) / 4.0f);
+            R.fCalc(ii) = 0.0f;
+            R.phase2(ii) = phase(ii);
+            R.phaseCurrent(ii) = (phase(ii) + 97) % 360;
+            R.phaseWeight(ii) = 0.5f;
+            R.phaseCode(ii) = 1;
+        }
+        ReflectionCounts.nrefl = n_;
+        ReflectionCounts.PhasesPresent = 1;
+        for (int k = 0; k < 3; ++k) ReflectionCounts.HklMax[k] = 10;
+        MapModule.GridStep = -0.3f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        MapModule.MapGridMode = 1;
+        int32_t control = 0;
+        SetUpFourier(control);
+        MapModule.MapGridMode = 0;
+        FourierSetup.AtomsPerAsymUnit = 2.0f;
+        PeakSearchSettings.StructureSizeClass = 2;
+    }
+    void TearDown() override {
+        ReleasePeakTable();
+        PeakSearchSettings.Reset();
+        ReferenceSettings.Reset();
+        for (auto* col : {&Riflessi.fObs, &Riflessi.eObs}) col->Release();
+        Riflessi.phase2.Release();
+        ReflectionCounts.PhasesPresent = 0;
+        MapsTest::TearDown();
+    }
+    std::vector<Atom> atoms_;
+    int32_t n_ = 0;
+};
+
+TEST_F(ReferenceFourierTest, PeaksOfTheReferenceMapLieOnTheAtoms) {
+    // No calculated amplitudes: only the heading and the notice.
+    Calcola_Fourier_Vera(2);
+    EXPECT_NE(Listing().find(" Subroutine Calcola_Fourier_Vera:      *** Fcalc not available! ***"), std::string::npos);
+    EXPECT_EQ(Riflessi.phaseCurrent(1), (Riflessi.phase2(1) + 97) % 360);
+    EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 0.5f);
+
+    Calcola_Fourier_Vera(1);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("      ---  MAPPA FOURIER con Fobs e ipub  ---"), std::string::npos);
+    ASSERT_GE(AtomCounts.AtomCount, 2);
+    for (int e = 1; e <= 2; ++e) {
+        const auto ee = static_cast<std::size_t>(e);
+        const Vec3f p(Atomi.AtPosition(1, ee), Atomi.AtPosition(2, ee), Atomi.AtPosition(3, ee));
+        std::size_t which = 0;
+        EXPECT_LT(NearestAtomImage(p, atoms_, which), 0.1f) << "peak " << e;
+    }
+    EXPECT_NE(listing.find("PICCO      1"), std::string::npos);
+    EXPECT_NE(listing.find("  Picchi con intensit\u00e0 > 2 * stden ="), std::string::npos);
+    // The reference phases and unit weights stay.
+    EXPECT_EQ(Riflessi.phaseCurrent(1), Riflessi.phase2(1));
+    EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 1.0f);
+}
+
+TEST(PositiveFirstIndexTest, TheFirstNonZeroIndexBecomesPositive) {
+    struct Case {
+        std::array<int32_t, 3> in, out;
+    } cases[] = {{{0, 0, -3}, {0, 0, 3}}, {{-1, 2, 0}, {1, -2, 0}}, {{0, 0, 0}, {0, 0, 0}}, {{2, -1, -1}, {2, -1, -1}},
+                 {{0, -2, 5}, {0, 2, -5}}};
+    for (const Case& c : cases) {
+        std::array<int32_t, 3> out{};
+        EXPECT_EQ(PositiveFirstIndex(c.in, out), c.out[0]);
+        EXPECT_EQ(out, c.out);
+    }
 }
 
 } // namespace
