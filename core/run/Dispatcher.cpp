@@ -1,6 +1,7 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/fourier/FourierProcedure.h"
+#include "core/fourier/ReferenceComparison.h"
 #include "core/model/Display2D.h"
 #include "core/data/Riflessi.h"
 #include "core/data/CurrentModel.h"
@@ -220,6 +221,11 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         // Development of the best kept set not yet examined.
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
+        DevelopmentServices.MapCorrelation = [](int32_t count) {
+            float cc = -99.9f;
+            Calcola_CC_Mappa(count, cc, 1, 2);
+            return cc;
+        };
         InitialPhasingAndExtension(0, status);
         return;
     case SecDifference: {
