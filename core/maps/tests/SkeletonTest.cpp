@@ -1,0 +1,98 @@
+// Thinning the levels of a normalised map to its skeleton.
+#include "MapsTestSupport.h"
+
+#include "core/maps/Skeleton.h"
+
+namespace mapstest {
+namespace {
+
+class SkeletonTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        SkeletonParameters.Reset();
+        map_.assign(static_cast<std::size_t>(n_) * n_ * n_, 0.0f);
+    }
+    void TearDown() override {
+        if (Skeleton.SkeletonGrid.allocated()) Skeleton.SkeletonGrid.Release();
+        MapsTest::TearDown();
+    }
+    float& At(int x, int y, int z) {
+        return map_[(static_cast<std::size_t>(z) * n_ + static_cast<std::size_t>(y)) * n_ + static_cast<std::size_t>(x)];
+    }
+    int64_t Thin() { return ThinDensityLevels(n_, n_, n_, 5.0f, -1.0f, 0.0f, 1.0f, map_.data()); }
+    int64_t Solid(int x0, int x1, int y0, int y1, int z0, int z1) const {
+        int64_t n = 0;
+        for (int z = z0; z <= z1; ++z)
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) n += Skeleton.SkeletonGrid(x, y, z) > 0;
+        return n;
+    }
+    // Number of 26-connected pieces of the points left.
+    static int Pieces() {
+        const auto& g = Skeleton.SkeletonGrid;
+        std::set<std::tuple<int, int, int>> left;
+        for (int z = 0; z < n_; ++z)
+            for (int y = 0; y < n_; ++y)
+                for (int x = 0; x < n_; ++x)
+                    if (g(x, y, z) > 0) left.insert({x, y, z});
+        int pieces = 0;
+        while (!left.empty()) {
+            ++pieces;
+            std::vector<std::tuple<int, int, int>> stack{*left.begin()};
+            left.erase(left.begin());
+            while (!stack.empty()) {
+                const auto [x, y, z] = stack.back();
+                stack.pop_back();
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const auto it = left.find({x + dx, y + dy, z + dz});
+                            if (it == left.end()) continue;
+                            stack.push_back(*it);
+                            left.erase(it);
+                        }
+            }
+        }
+        return pieces;
+    }
+    static constexpr int n_ = 14;
+    std::vector<float> map_;
+};
+
+TEST_F(SkeletonTest, NothingAboveTheBaseLeavesNoPoint) {
+    for (float& v : map_) v = 1.4f;
+    EXPECT_EQ(Thin(), 0);
+    EXPECT_NE(Listing().find(" Points .gt. level=0 :         0"), std::string::npos);
+    EXPECT_NE(Listing().find(" Base density ............... "), std::string::npos);
+}
+
+TEST_F(SkeletonTest, RodsAndIsolatedPointsStayAndBlocksThinToAConnectedCore) {
+    // An isolated point, and a rod one point wide along x.
+    At(3, 3, 3) = 4.0f;
+    for (int x = 2; x <= 11; ++x) At(x, 9, 9) = 2.0f;
+    EXPECT_EQ(Thin(), 1 + 10);
+    EXPECT_EQ(Skeleton.SkeletonGrid(3, 3, 3), 6);  // (4 - 1.5) / 0.5 + 1
+    EXPECT_EQ(Skeleton.SkeletonGrid(5, 9, 9), 2);
+
+    // A solid block thins, and what is left is one piece.
+    std::fill(map_.begin(), map_.end(), 0.0f);
+    for (int z = 4; z <= 9; ++z)
+        for (int y = 4; y <= 9; ++y)
+            for (int x = 4; x <= 9; ++x) At(x, y, z) = 3.0f;
+    const int64_t left = Thin();
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 6 * 6 * 6 / 2);
+    EXPECT_EQ(Solid(4, 9, 4, 9, 4, 9), left);
+    EXPECT_EQ(Pieces(), 1);
+
+    // Points on the faces of the box never stay.
+    std::fill(map_.begin(), map_.end(), 0.0f);
+    for (int x = 0; x < n_; ++x) At(x, 6, 6) = 3.0f;
+    EXPECT_EQ(Thin(), n_ - 2);
+    EXPECT_EQ(Skeleton.SkeletonGrid(0, 6, 6), 0);
+    EXPECT_EQ(Skeleton.SkeletonGrid(n_ - 1, 6, 6), 0);
+}
+
+} // namespace
+} // namespace mapstest
