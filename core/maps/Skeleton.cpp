@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "core/crystal/CrystalData.h"
@@ -12,6 +15,7 @@
 namespace vek {
 
 SkeletonParametersBlock SkeletonParameters;
+BonesBlock Bones;
 
 namespace {
 
@@ -134,6 +138,123 @@ int64_t ThinDensityLevels(int32_t nx, int32_t ny, int32_t nz, float maximum, flo
     const int64_t left = CountAboveZero(g, nx, ny, nz);
     WriteListing(" Points in Skeleton Map:" + FormatI(left, 10));
     return left;
+}
+
+namespace {
+
+// Value of a fixed-width field; blanks or unreadable text give 0.
+float FieldValue(const std::string& line, std::size_t start, std::size_t width) {
+    if (start >= line.size()) return 0.0f;
+    const std::string field = line.substr(start, width);
+    try {
+        return std::stof(field);
+    } catch (...) {
+        return 0.0f;
+    }
+}
+
+bool IsKeyword(const std::string& line) {
+    const auto first = line.find_first_not_of(' ');
+    return first != std::string::npos && std::isalpha(static_cast<unsigned char>(line[first]));
+}
+
+} // namespace
+
+int32_t ReadBonesFile(const std::string& fileName) {
+    auto& B = Bones;
+    B.FilePoints.clear();
+    std::ifstream in(fileName);
+    if (!in) {
+        WriteListing(" Cannot open the bones file: " + fileName);
+        return -1;
+    }
+    WriteListing(" Read bones file:" + fileName);
+    enum { None, Coordinates, Codes } block = None;
+    bool skipNext = false;
+    std::size_t coded = 0, dropped = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string head = (line + std::string(14, ' ')).substr(0, 14);
+        if (head == "SKEL_ATOM_XYZ ") {
+            block = Coordinates;
+            skipNext = true;
+            continue;
+        }
+        if (head == "SKEL_ATOM_BONE") {
+            block = Codes;
+            skipNext = true;
+            continue;
+        }
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (IsKeyword(line)) {
+            block = None;
+            continue;
+        }
+        if (block == Coordinates) {
+            if (B.FilePoints.size() >= 100000) {
+                ++dropped;
+                continue;
+            }
+            B.FilePoints.push_back({FieldValue(line, 0, 10), FieldValue(line, 10, 10), FieldValue(line, 20, 10), 0.0f});
+        } else if (block == Codes) {
+            for (std::size_t f = 0; f < 35 && coded < B.FilePoints.size(); ++f) {
+                if (2 * f >= line.size()) break;
+                B.FilePoints[coded++][3] = FieldValue(line, 2 * f, 2);
+            }
+        }
+    }
+    if (dropped > 0) WriteListing(" Bones file: " + std::to_string(dropped) + " points past 100000 left out");
+    std::array<int64_t, 5> count{};
+    for (const auto& row : B.FilePoints) {
+        const int code = static_cast<int>(row[3]);
+        if (code >= 1 && code <= 4) ++count[static_cast<std::size_t>(code)];
+    }
+    WriteListing(" Tot:" + FormatI(static_cast<long long>(B.FilePoints.size()), 8));
+    WriteListing(" Main-chain  (3):" + FormatI(count[3], 8));
+    WriteListing(" Side-chain  (2):" + FormatI(count[2], 8));
+    WriteListing(" Left-overs  (1):" + FormatI(count[1], 8));
+    WriteListing(" Spare-parts (4):" + FormatI(count[4], 8));
+    return 0;
+}
+
+int32_t WriteSkeletonPdb(const std::string& fileName) {
+    std::ofstream out(fileName, std::ios::trunc);
+    if (!out) {
+        WriteListing("");
+        WriteListing("Open error in PDB file");
+        return -1;
+    }
+    const auto& cd = CrystalData;
+    out << "CRYST1" << FormatF(cd.cell(1), 9, 3) << FormatF(cd.cell(2), 9, 3) << FormatF(cd.cell(3), 9, 3)
+        << FormatF(cd.cell(4), 7, 2) << FormatF(cd.cell(5), 7, 2) << FormatF(cd.cell(6), 7, 2) << " P 1    \n";
+    // Rows of the Cartesian-to-fractional matrix: a*, b*, c*.
+    for (int i = 1; i <= 3; ++i)
+        out << "SCALE" << i << "    " << FormatF(cd.recipBasis(1, i), 10, 6) << FormatF(cd.recipBasis(2, i), 10, 6)
+            << FormatF(cd.recipBasis(3, i), 10, 6) << FormatF(0.0, 15, 6) << "\n";
+    const auto& B = Bones;
+    for (std::size_t p = 0; p < B.Point.size(); ++p) {
+        if (B.Class[p] != 3) continue;
+        out << "ATOM" << FormatI(static_cast<long long>(p + 1), 7) << "  C   SKL     1    " << FormatF(B.Point[p](1), 8, 3)
+            << FormatF(B.Point[p](2), 8, 3) << FormatF(B.Point[p](3), 8, 3) << "  1.00 20.00" << FormatI(B.Class[p], 8) << "\n";
+    }
+    // A step of a chain joins the point before it to the point it reaches.
+    auto mainChain = [&](int32_t point) {
+        return point >= 1 && static_cast<std::size_t>(point) <= B.Class.size() && B.Class[static_cast<std::size_t>(point - 1)] == 3;
+    };
+    for (std::size_t k = 1; k < B.Chain.size(); ++k) {
+        if (B.Chain[k] % 2 == 0) continue;
+        const int32_t from = B.Chain[k - 1] / 2, to = B.Chain[k] / 2;
+        if (mainChain(from) && mainChain(to)) out << "CONNECT" << FormatI(from, 7) << FormatI(to, 7) << "\n";
+    }
+    if (!out) {
+        WriteListing("");
+        WriteListing("Open error in PDB file");
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace vek

@@ -2,7 +2,12 @@
 // to one-point-wide ridges (the level map of the Skeleton set).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/util/Matrix3.h"
 
 namespace vek {
 
@@ -24,5 +29,32 @@ extern SkeletonParametersBlock SkeletonParameters;
 // volume) and the point counts go to the listing. Returns the points left.
 int64_t ThinDensityLevels(int32_t nx, int32_t ny, int32_t nz, float maximum, float minimum, float mean, float sigma,
                           const float* map);
+
+// Bones of the skeleton: Cartesian points (Å) with their classes (3 main
+// chain, 2 side chain, 1 left-over, 4 spare part) and the chain list
+// (2 p starts a chain at point p, 2 p + 1 continues it to point p; points
+// from 1).
+struct BonesBlock {
+    static constexpr std::size_t kMaxPoints = 50000;
+    static constexpr std::size_t kMaxChainEntries = 100000;
+    std::vector<Vec3f> Point;
+    std::vector<int32_t> Class;
+    std::vector<int32_t> Chain;
+    // Rows (x, y, z, code) of a bones file.
+    std::vector<std::array<float, 4>> FilePoints;
+    void Reset() { *this = BonesBlock{}; }
+};
+extern BonesBlock Bones;
+
+// Reads the points (SKEL_ATOM_XYZ block, 3f10.3 in Å) and their codes
+// (SKEL_ATOM_BONE block, 35i2) of a bones file into Bones.FilePoints and
+// lists the counts per code. Returns 0, or -1 after a listing line when
+// the file cannot be read; at most 100000 points are kept.
+int32_t ReadBonesFile(const std::string& fileName);
+
+// Writes the main-chain points of Bones (class 3) as a PDB file in P 1 with
+// the cell, the scale matrix and a CONNECT record per chain step between
+// two main-chain points. Returns 0, or -1 after "Open error in PDB file".
+int32_t WriteSkeletonPdb(const std::string& fileName);
 
 } // namespace vek

@@ -3,6 +3,9 @@
 
 #include "core/maps/Skeleton.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace mapstest {
 namespace {
 
@@ -92,6 +95,60 @@ TEST_F(SkeletonTest, RodsAndIsolatedPointsStayAndBlocksThinToAConnectedCore) {
     EXPECT_EQ(Thin(), n_ - 2);
     EXPECT_EQ(Skeleton.SkeletonGrid(0, 6, 6), 0);
     EXPECT_EQ(Skeleton.SkeletonGrid(n_ - 1, 6, 6), 0);
+}
+
+TEST_F(SkeletonTest, BonesFileKeepsOneCodePerPointAndTheCounts) {
+    const std::string file = ::testing::TempDir() + "vek_bones.o";
+    {
+        std::ofstream out(file);
+        out << "SKEL_ATOM_XYZ                 R    108 (3f10.3)\n";
+        out << "format line\n";
+        for (int p = 0; p < 36; ++p) out << FormatF(p * 0.5, 10, 3) << FormatF(1.25, 10, 3) << FormatF(-2.0, 10, 3) << "\n";
+        out << "SKEL_ATOM_BONE                I     36 (35i2)\n";
+        out << "format line\n";
+        std::string codes;
+        for (int c = 0; c < 35; ++c) codes += c < 10 ? " 3" : c < 30 ? " 2" : " 1";
+        out << codes << "\n";
+        out << " 4 4 4 4 4\n";
+        out << "SKEL_CONNECTIVITY             I    999 (12i6)\n";
+        out << "     1     2\n";
+    }
+    ASSERT_EQ(ReadBonesFile(file), 0);
+    ASSERT_EQ(Bones.FilePoints.size(), 36u);
+    EXPECT_FLOAT_EQ(Bones.FilePoints[3][0], 1.5f);
+    EXPECT_FLOAT_EQ(Bones.FilePoints[3][2], -2.0f);
+    EXPECT_FLOAT_EQ(Bones.FilePoints[35][3], 4.0f);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" Tot:      36"), std::string::npos);
+    EXPECT_NE(listing.find(" Main-chain  (3):      10"), std::string::npos);
+    EXPECT_NE(listing.find(" Spare-parts (4):       1"), std::string::npos);
+    std::filesystem::remove(file);
+    EXPECT_EQ(ReadBonesFile(file), -1);
+    Bones.Reset();
+}
+
+TEST_F(SkeletonTest, PdbFileHoldsTheMainChainAndItsSteps) {
+    SetCellEdges(10.0f, 20.0f, 30.0f);
+    Bones.Reset();
+    Bones.Point = {Vec3f(1, 2, 3), Vec3f(2, 2, 3), Vec3f(3, 2, 3), Vec3f(9, 9, 9)};
+    Bones.Class = {3, 3, 2, 3};
+    Bones.Chain = {2, 5, 7, 4, 9};  // 1 -> 2 -> 3, then from 2 a new chain to 4
+    const std::string file = ::testing::TempDir() + "vek_skeleton.pdb";
+    ASSERT_EQ(WriteSkeletonPdb(file), 0);
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("CRYST1   10.000   20.000   30.000  90.00  90.00  90.00 P 1    \n", 0), 0u);
+    EXPECT_NE(text.find("SCALE1      0.100000  0.000000  0.000000       0.000000\n"), std::string::npos);
+    EXPECT_NE(text.find("ATOM      1  C   SKL     1       1.000   2.000   3.000  1.00 20.00       3\n"), std::string::npos);
+    EXPECT_EQ(text.find("ATOM      3"), std::string::npos);
+    EXPECT_NE(text.find("CONNECT      1      2\n"), std::string::npos);
+    EXPECT_EQ(text.find("CONNECT      2      3"), std::string::npos);
+    EXPECT_EQ(text.find("CONNECT      3      2"), std::string::npos);
+    EXPECT_NE(text.find("CONNECT      2      4\n"), std::string::npos);
+    std::filesystem::remove(file);
+    EXPECT_EQ(WriteSkeletonPdb("/nonexistent/dir/x.pdb"), -1);
+    EXPECT_NE(Listing().find("Open error in PDB file"), std::string::npos);
+    Bones.Reset();
 }
 
 } // namespace
