@@ -142,6 +142,156 @@ int64_t ThinDensityLevels(int32_t nx, int32_t ny, int32_t nz, float maximum, flo
 
 namespace {
 
+constexpr std::array<int32_t, 15> kFragmentLimits = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 25, 50, 100};
+
+struct TracePoint {
+    int32_t x, y, z, p;
+};
+
+} // namespace
+
+int32_t TraceSkeletonBones(int32_t nx, int32_t ny, int32_t nz) {
+    auto& g = Skeleton.SkeletonGrid;
+    auto& B = Bones;
+    B.Point.clear();
+    B.Class.clear();
+    B.Chain.clear();
+    if (!g.allocated()) return 0;
+    const Mat3f& orth = CrystalData.orthMatrix;
+    auto addPoint = [&](int32_t x, int32_t y, int32_t z) -> int32_t {
+        if (B.Point.size() >= BonesBlock::kMaxPoints) return 0;
+        const Vec3f f(static_cast<float>(x) / nx, static_cast<float>(y) / ny, static_cast<float>(z) / nz);
+        B.Point.push_back(orth * f);
+        B.Class.push_back(g(x, y, z));
+        g(x, y, z) = 0;
+        return static_cast<int32_t>(B.Point.size());
+    };
+    auto addEntry = [&](int32_t entry) {
+        if (B.Chain.size() >= BonesBlock::kMaxChainEntries) return false;
+        B.Chain.push_back(entry);
+        return true;
+    };
+    auto overflow = [](const char* code) {
+        WriteListing(std::string("Error:**** ") + code + " ****");
+        return -2;
+    };
+    // The occupied neighbours of a point, in the scan order of its block.
+    auto neighbours = [&](const TracePoint& t, TracePoint& best) {
+        int count = 0, bestLevel = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0 && dz == 0) continue;
+                    const int32_t x = t.x + dx, y = t.y + dy, z = t.z + dz;
+                    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz) continue;
+                    const int32_t level = g(x, y, z);
+                    if (level <= 0) continue;
+                    ++count;
+                    if (level > bestLevel) {
+                        bestLevel = level;
+                        best = {x, y, z, 0};
+                    }
+                }
+        return count;
+    };
+    std::array<int64_t, 16> histogram{};
+    int64_t fragments = 0, largest = 0, branchPoints = 0, connections = 0;
+    for (int32_t y = 1; y < ny - 1; ++y)
+        for (int32_t x = 1; x < nx - 1; ++x)
+            for (int32_t z = 1; z < nz - 1; ++z) {
+                if (g(x, y, z) <= 0) continue;
+                const std::size_t first = B.Chain.size();
+                TracePoint current{x, y, z, addPoint(x, y, z)};
+                if (current.p == 0) return overflow("1");
+                if (!addEntry(2 * current.p)) return overflow("2");
+                std::vector<TracePoint> stack;
+                for (;;) {
+                    TracePoint next{};
+                    const int count = neighbours(current, next);
+                    if (count >= 1) {
+                        if (count >= 2) {
+                            if (stack.size() >= BonesBlock::kMaxPoints) return overflow("3");
+                            stack.push_back(current);
+                            ++branchPoints;
+                        }
+                        next.p = addPoint(next.x, next.y, next.z);
+                        if (next.p == 0) return overflow("4");
+                        if (!addEntry(2 * next.p + 1)) return overflow("5");
+                        ++connections;
+                        current = next;
+                        continue;
+                    }
+                    // Back to the latest branch point that still has a way on.
+                    bool resumed = false;
+                    while (!stack.empty()) {
+                        const TracePoint top = stack.back();
+                        stack.pop_back();
+                        TracePoint probe{};
+                        if (neighbours(top, probe) == 0) continue;
+                        if (!addEntry(2 * top.p)) return overflow("6");
+                        current = top;
+                        resumed = true;
+                        break;
+                    }
+                    if (!resumed) break;
+                }
+                const auto size = static_cast<int64_t>(B.Chain.size() - first);
+                std::size_t cls = kFragmentLimits.size();
+                for (std::size_t c = 0; c < kFragmentLimits.size(); ++c)
+                    if (size <= kFragmentLimits[c]) {
+                        cls = c;
+                        break;
+                    }
+                ++histogram[cls];
+                ++fragments;
+                largest = std::max(largest, size);
+            }
+    std::fill(B.Class.begin(), B.Class.end(), 1);
+    const auto points = static_cast<int64_t>(B.Point.size());
+    WriteListing(" No. of Points in the Bones :" + FormatI(points, 8) + " (Including Spare Points)");
+    WriteListing(" No. of Spare Points        :" + FormatI(0, 8));
+    WriteListing(" No. of Connections         :" + FormatI(connections, 8));
+    WriteListing(" No. of Branch Points       :" + FormatI(branchPoints, 8));
+    for (std::size_t c = 0; c <= kFragmentLimits.size(); ++c) {
+        const double share = fragments > 0 ? 100.0 * static_cast<double>(histogram[c]) / static_cast<double>(fragments) : 0.0;
+        const bool last = c == kFragmentLimits.size();
+        WriteListing(std::string(last ? " No. of Fragments size .gt." : " No. of Fragments size .le.") +
+                     FormatI(last ? 100 : kFragmentLimits[c], 5) + FormatI(histogram[c], 8) + FormatF(share, 6, 2));
+    }
+    WriteListing(" Maximum Fragment size     " + FormatI(largest, 8));
+    // The minimum main-chain length.
+    int32_t m = SkeletonParameters.MinimumMainChain;
+    if (m == 0 && largest > 1) {
+        std::size_t highest = 0;
+        for (std::size_t c = 0; c < histogram.size(); ++c)
+            if (histogram[c] > 0) highest = c;
+        m = kFragmentLimits[highest - 1];
+    }
+    if (m == 1) {
+        WriteListing("Sorry, Not Enough connectivity found");
+        return -1;
+    }
+    int64_t mainEntries = 0, sideEntries = 0;
+    for (std::size_t k = 0; k < B.Chain.size();) {
+        std::size_t end = k + 1;
+        while (end < B.Chain.size() && B.Chain[end] % 2 == 1) ++end;
+        const auto steps = static_cast<int64_t>(end - k - 1);
+        const int32_t cls = steps >= m ? 3 : 2;
+        (cls == 3 ? mainEntries : sideEntries) += steps;
+        for (std::size_t e = k; e < end; ++e) {
+            int32_t& c = B.Class[static_cast<std::size_t>(B.Chain[e] / 2 - 1)];
+            c = std::max(c, cls);
+        }
+        k = end;
+    }
+    WriteListing(" minimum mainchain lenght     :" + FormatI(m, 8));
+    WriteListing(" no. of mainchain connections :" + FormatI(mainEntries, 8));
+    WriteListing(" no. of sidechain connections :" + FormatI(sideEntries, 8));
+    return 0;
+}
+
+namespace {
+
 // Value of a fixed-width field; blanks or unreadable text give 0.
 float FieldValue(const std::string& line, std::size_t start, std::size_t width) {
     if (start >= line.size()) return 0.0f;

@@ -46,6 +46,16 @@ struct BonesBlock {
 };
 extern BonesBlock Bones;
 
+// Traces the level map of ThinDensityLevels into Bones: every fragment is
+// followed from its first point to the neighbour of highest level, branch
+// points restarting chains; then the fragment-size histogram, and the
+// chains of at least the minimum main-chain length (from the histogram when
+// the parameter is 0) become main chain (3), the others side chain (2).
+// Returns 0; -1 after "Sorry, Not Enough connectivity found" (a minimum
+// length of 1); -2 after an "Error:****" line when the bones or the chain
+// list would pass their limits. The level map is used up.
+int32_t TraceSkeletonBones(int32_t nx, int32_t ny, int32_t nz);
+
 // Reads the points (SKEL_ATOM_XYZ block, 3f10.3 in Å) and their codes
 // (SKEL_ATOM_BONE block, 35i2) of a bones file into Bones.FilePoints and
 // lists the counts per code. Returns 0, or -1 after a listing line when

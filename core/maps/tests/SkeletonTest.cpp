@@ -151,5 +151,53 @@ TEST_F(SkeletonTest, PdbFileHoldsTheMainChainAndItsSteps) {
     Bones.Reset();
 }
 
+TEST_F(SkeletonTest, ChainsOfTheMinimumLengthBecomeMainChain) {
+    SetCellEdges(14.0f, 14.0f, 14.0f);
+    // Rods of six and five points, far apart, and a lone point.
+    for (int x = 2; x <= 7; ++x) At(x, 3, 3) = 2.0f;
+    for (int x = 2; x <= 6; ++x) At(x, 10, 10) = 2.0f;
+    At(10, 3, 10) = 2.0f;
+    ASSERT_EQ(Thin(), 12);
+    ASSERT_EQ(TraceSkeletonBones(n_, n_, n_), 0);
+    ASSERT_EQ(Bones.Point.size(), 12u);
+    int main = 0, side = 0;
+    for (int32_t c : Bones.Class) (c == 3 ? main : side) += 1;
+    EXPECT_EQ(main, 6);
+    EXPECT_EQ(side, 6);
+    // Grid point (2, 3, 3) of a 14 Å cell on a 14-point grid.
+    EXPECT_NEAR(Bones.Point[0](1), 2.0f, 1e-4);
+    EXPECT_NEAR(Bones.Point[0](2), 3.0f, 1e-4);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" No. of Points in the Bones :      12"), std::string::npos);
+    EXPECT_NE(listing.find(" Maximum Fragment size            6"), std::string::npos);
+    EXPECT_NE(listing.find(" minimum mainchain lenght     :       5"), std::string::npos);
+    EXPECT_NE(listing.find(" no. of mainchain connections :       5"), std::string::npos);
+    Bones.Reset();
+}
+
+TEST_F(SkeletonTest, BranchesRestartFromTheBranchPointAndShortFragmentsStopTheRun) {
+    SetCellEdges(14.0f, 14.0f, 14.0f);
+    // A T: a rod along x with a stem along y from its middle.
+    for (int x = 2; x <= 10; ++x) At(x, 3, 6) = 2.0f;
+    for (int y = 4; y <= 9; ++y) At(6, y, 6) = 2.0f;
+    Thin();
+    ASSERT_EQ(TraceSkeletonBones(n_, n_, n_), 0);
+    std::size_t starts = 0;
+    for (int32_t e : Bones.Chain) starts += e % 2 == 0;
+    EXPECT_GE(starts, 2u);
+    EXPECT_EQ(Bones.Chain.size(), Bones.Point.size() + starts - 1);
+    Bones.Reset();
+
+    // Only fragments of two entries and a derived length: not enough.
+    std::fill(map_.begin(), map_.end(), 0.0f);
+    At(3, 3, 3) = At(4, 3, 3) = 2.0f;
+    At(9, 9, 9) = At(10, 9, 9) = 2.0f;
+    SkeletonParameters.MinimumMainChain = 0;
+    Thin();
+    EXPECT_EQ(TraceSkeletonBones(n_, n_, n_), -1);
+    EXPECT_NE(Listing().find("Sorry, Not Enough connectivity found"), std::string::npos);
+    Bones.Reset();
+}
+
 } // namespace
 } // namespace mapstest
