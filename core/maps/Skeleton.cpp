@@ -9,8 +9,11 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/Maps.h"
+#include "core/maps/MapStatistics.h"
+#include "core/reflections/DataSection.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
@@ -405,6 +408,47 @@ int32_t WriteSkeletonPdb(const std::string& fileName) {
         return -1;
     }
     return 0;
+}
+
+int32_t SkeletoniseMap(const float* map) {
+    const auto& grid = MapGrids.MapGrid;
+    const int32_t nx = grid[0], ny = grid[1], nz = grid[2];
+    if (map == nullptr || nx < 3 || ny < 3 || nz < 3) return -1;
+    const std::string stem(Trimmed(DataSectionContext.ProjectStem));
+    const auto& P = SkeletonParameters;
+    if (P.ReadBones == 1) {
+        if (ReadBonesFile(std::string(Trimmed(P.BonesFile))) != 0) return -1;
+        WriteListing(" The mask of the bones file (" + stem + "_mask_file.map) is not available in this build.");
+    }
+    const std::size_t points = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
+    std::vector<float> work(map, map + points);
+    float minimum = 0, maximum = 0, mean = 0, sigma = 0;
+    MapStatisticsByFlag(0, nx, ny, nz, minimum, maximum, mean, sigma, work.data());
+    if (!(sigma > 0.0f)) {
+        WriteListing(" Skeleton: the map has no variance; no skeleton.");
+        return -1;
+    }
+    const float volume = CrystalData.volume > 0.0f ? CrystalData.volume : 1.0f;
+    WriteListing(" Normalise map (<rho> =0.0 sigma = 1.0)");
+    WriteListing(" subst:" + FormatF(mean / volume, 12, 5));
+    WriteListing(" divide:" + FormatF(sigma / volume, 12, 5));
+    for (float& v : work) v = (v - mean) / sigma;
+    MapStatisticsByFlag(0, nx, ny, nz, minimum, maximum, mean, sigma, work.data());
+    ThinDensityLevels(nx, ny, nz, maximum, minimum, mean, sigma, work.data());
+    const int32_t status = TraceSkeletonBones(nx, ny, nz);
+    if (status != 0) return status;
+    auto& B = Bones;
+    B.FilePoints.clear();
+    for (std::size_t p = 0; p < B.Point.size(); ++p)
+        if (B.Class[p] == 3 || (P.SelectionFlag != 0 && B.Class[p] == 2))
+            B.FilePoints.push_back({B.Point[p](1), B.Point[p](2), B.Point[p](3), static_cast<float>(B.Class[p])});
+    WriteListing("Nr. BonesPoint" + FormatI(static_cast<long long>(B.FilePoints.size()), 8) +
+                 FormatI(static_cast<long long>(B.Point.size()), 8));
+    if (P.SelectionFlag > 0) return 0;
+    WriteListing(" The skeleton masks (" + stem + "_mask_sk.map, " + stem + "_mask_sk_new.map) are not available in this build.");
+    const std::string pdb = stem + "_skeleton.pdb";
+    WriteListing(" Write skeleton in pdb format: " + pdb);
+    return WriteSkeletonPdb(pdb);
 }
 
 } // namespace vek

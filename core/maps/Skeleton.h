@@ -18,6 +18,10 @@ struct SkeletonParametersBlock {
     int32_t ReadBones = 0;        // 1: read the bones file first
     float BaseFactor = 1.5f;      // base = mean + BaseFactor x sigma
     float IncrementFactor = 0.5f; // level step = IncrementFactor x sigma
+    std::string BonesFile;        // read first when ReadBones is 1
+    // Selection word of the reflection counts: non-zero selects side-chain
+    // points too; positive stops after the selection.
+    int32_t SelectionFlag = 0;
     void Reset() { *this = SkeletonParametersBlock{}; }
 };
 extern SkeletonParametersBlock SkeletonParameters;
@@ -55,6 +59,13 @@ extern BonesBlock Bones;
 // length of 1); -2 after an "Error:****" line when the bones or the chain
 // list would pass their limits. The level map is used up.
 int32_t TraceSkeletonBones(int32_t nx, int32_t ny, int32_t nz);
+
+// The skeleton of a map on MapGrid (x fastest): the map normalised to mean 0
+// and sigma 1, its levels thinned and traced, the main-chain points (with
+// the side chain under the selection flag) selected into Bones.FilePoints
+// rows, and the skeleton written as "<job>_skeleton.pdb". Returns 0 or the
+// negative status of the failing step.
+int32_t SkeletoniseMap(const float* map);
 
 // Reads the points (SKEL_ATOM_XYZ block, 3f10.3 in Å) and their codes
 // (SKEL_ATOM_BONE block, 35i2) of a bones file into Bones.FilePoints and

@@ -2,6 +2,7 @@
 #include "MapsTestSupport.h"
 
 #include "core/maps/Skeleton.h"
+#include "core/reflections/DataSection.h"
 
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,44 @@ TEST_F(SkeletonTest, BranchesRestartFromTheBranchPointAndShortFragmentsStopTheRu
     Thin();
     EXPECT_EQ(TraceSkeletonBones(n_, n_, n_), -1);
     EXPECT_NE(Listing().find("Sorry, Not Enough connectivity found"), std::string::npos);
+    Bones.Reset();
+}
+
+// A chain of Gaussian atoms 1.5 Å apart: its skeleton runs along the chain
+// and is written as main chain.
+TEST_F(SkeletonTest, AChainOfAtomsGivesAMainChainSkeletonFile) {
+    SetCellEdges(14.0f, 14.0f, 14.0f);
+    MapGrids.MapGrid = {n_, n_, n_};
+    for (int z = 0; z < n_; ++z)
+        for (int y = 0; y < n_; ++y)
+            for (int x = 0; x < n_; ++x) {
+                float v = 0.0f;
+                for (int a = 0; a < 6; ++a) {
+                    const float ax = 3.0f + 1.5f * a, dx = x - ax, dy = y - 7.0f, dz = z - 7.0f;
+                    v += std::exp(-(dx * dx + dy * dy + dz * dz) / 1.0f);
+                }
+                At(x, y, z) = v;
+            }
+    const std::string stem = ::testing::TempDir() + "vek_skel";
+    DataSectionContext.ProjectStem = stem;
+    ASSERT_EQ(SkeletoniseMap(map_.data()), 0);
+    std::ifstream in(stem + "_skeleton.pdb");
+    ASSERT_TRUE(in);
+    int atoms = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ATOM", 0) != 0) continue;
+        ++atoms;
+        EXPECT_NEAR(std::stof(line.substr(38, 8)), 7.0f, 1.01f) << line;
+        EXPECT_NEAR(std::stof(line.substr(46, 8)), 7.0f, 1.01f) << line;
+    }
+    EXPECT_GE(atoms, 6);
+    EXPECT_NE(Listing().find(" Normalise map (<rho> =0.0 sigma = 1.0)"), std::string::npos);
+    EXPECT_NE(Listing().find("Nr. BonesPoint"), std::string::npos);
+    std::filesystem::remove(stem + "_skeleton.pdb");
+    DataSectionContext.ProjectStem.clear();
+    // A flat map has no skeleton.
+    std::fill(map_.begin(), map_.end(), 1.0f);
+    EXPECT_EQ(SkeletoniseMap(map_.data()), -1);
     Bones.Reset();
 }
 
