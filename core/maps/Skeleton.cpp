@@ -4,8 +4,10 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/Maps.h"
@@ -153,6 +155,64 @@ struct TracePoint {
 
 } // namespace
 
+void SearchBranches(std::vector<int32_t>& chain, std::size_t first) {
+    if (first >= chain.size()) return;
+    // The tree of the fragment: each step joins the point before it (or the
+    // restart point) to the point it reaches.
+    std::vector<int32_t> order; // points in traced order
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    int32_t current = 0;
+    for (std::size_t k = first; k < chain.size(); ++k) {
+        const int32_t p = chain[k] / 2;
+        if (chain[k] % 2 == 0) {
+            current = p;
+            if (order.empty()) order.push_back(p);
+            continue;
+        }
+        edges.emplace_back(current, p);
+        order.push_back(p);
+        current = p;
+    }
+    const int32_t root = order.front();
+    std::unordered_map<int32_t, std::vector<int32_t>> children;
+    for (const auto& [from, to] : edges) children[from].push_back(to);
+    // Longest downward path (in steps) from each point, children before parents.
+    std::unordered_map<int32_t, int32_t> height;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        int32_t best = 0;
+        if (const auto c = children.find(*it); c != children.end())
+            for (int32_t k : c->second) best = std::max(best, height[k] + 1);
+        height[*it] = best;
+    }
+    std::vector<int32_t> out;
+    out.reserve(chain.size() - first);
+    // Branches in the order the paths meet them: the point each leaves from
+    // and its first point.
+    std::deque<std::pair<int32_t, int32_t>> pending;
+    auto walk = [&](int32_t node) {
+        for (;;) {
+            const auto c = children.find(node);
+            if (c == children.end() || c->second.empty()) return;
+            std::vector<int32_t> kids = c->second;
+            std::stable_sort(kids.begin(), kids.end(), [&](int32_t a, int32_t b) { return height[a] > height[b]; });
+            for (std::size_t k = 1; k < kids.size(); ++k) pending.emplace_back(node, kids[k]);
+            out.push_back(2 * kids[0] + 1);
+            node = kids[0];
+        }
+    };
+    out.push_back(2 * root);
+    walk(root);
+    while (!pending.empty()) {
+        const auto [from, to] = pending.front();
+        pending.pop_front();
+        out.push_back(2 * from);
+        out.push_back(2 * to + 1);
+        walk(to);
+    }
+    chain.resize(first);
+    chain.insert(chain.end(), out.begin(), out.end());
+}
+
 int32_t TraceSkeletonBones(int32_t nx, int32_t ny, int32_t nz) {
     auto& g = Skeleton.SkeletonGrid;
     auto& B = Bones;
@@ -238,6 +298,7 @@ int32_t TraceSkeletonBones(int32_t nx, int32_t ny, int32_t nz) {
                     }
                     if (!resumed) break;
                 }
+                SearchBranches(B.Chain, first);
                 const auto size = static_cast<int64_t>(B.Chain.size() - first);
                 std::size_t cls = kFragmentLimits.size();
                 for (std::size_t c = 0; c < kFragmentLimits.size(); ++c)

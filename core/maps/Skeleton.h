@@ -67,6 +67,13 @@ int32_t TraceSkeletonBones(int32_t nx, int32_t ny, int32_t nz);
 // negative status of the failing step.
 int32_t SkeletoniseMap(const float* map);
 
+// Re-orders the chain-list entries of one fragment (from entry first to
+// the end of the list) so that the longest path from its first point is
+// one chain and every branch follows as a chain of its own, started again
+// at its branch point, in the order the paths meet them (the longer of two
+// branches at one point first, ties in traced order).
+void SearchBranches(std::vector<int32_t>& chain, std::size_t first);
+
 // Reads the points (SKEL_ATOM_XYZ block, 3f10.3 in Å) and their codes
 // (SKEL_ATOM_BONE block, 35i2) of a bones file into Bones.FilePoints and
 // lists the counts per code. Returns 0, or -1 after a listing line when

@@ -176,6 +176,30 @@ TEST_F(SkeletonTest, ChainsOfTheMinimumLengthBecomeMainChain) {
     Bones.Reset();
 }
 
+TEST(SearchBranchesTest, TheLongestPathStaysOneChain) {
+    struct Case {
+        std::size_t first;
+        std::vector<int32_t> in, out;
+    } cases[] = {
+        // After an earlier fragment (entry 9): 1 -> 2 -> 3 traced first, then
+        // 2 -> 4 -> 5 -> 6; the long arm stays in line, the short one
+        // follows from point 2.
+        {1, {9, 2, 5, 7, 4, 9, 11, 13}, {9, 2, 5, 9, 11, 13, 4, 7}},
+        // An unbranched chain is left alone.
+        {0, {2, 5, 7}, {2, 5, 7}},
+        // Two branches of one length at 2 keep their traced order.
+        {0, {2, 5, 7, 4, 9}, {2, 5, 7, 4, 9}},
+        // Branches at 2 (to 3) and at 4 (to 6 and 7): the path runs 1 2 4 6,
+        // the branches follow in the order the path meets them.
+        {0, {2, 5, 7, 4, 9, 8, 13, 8, 15}, {2, 5, 9, 13, 4, 7, 8, 15}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> chain = c.in;
+        SearchBranches(chain, c.first);
+        EXPECT_EQ(chain, c.out);
+    }
+}
+
 TEST_F(SkeletonTest, BranchesRestartFromTheBranchPointAndShortFragmentsStopTheRun) {
     SetCellEdges(14.0f, 14.0f, 14.0f);
     // A T: a rod along x with a stem along y from its middle.
