@@ -11,12 +11,14 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/fourier/ReferenceComparison.h"
 #include "core/maps/AreaDensity.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapArea.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/PeakSearch.h"
 #include "core/model/Display2D.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
@@ -140,6 +142,28 @@ void WriteFourierBanner(int32_t code) {
     WriteListing(" No of peaks to be searched " + FormatI(F.PeaksWanted, 7));
 }
 
+namespace {
+
+// With the listing level above 2: the peaks of the map and their match
+// with the reference structure of test mode.
+void ListPeaksAgainstReference(int32_t nrefl) {
+    if (ReferenceComparisonInputs.ListingLevel <= 2) return;
+    const auto& F = FourierSettings;
+    WriteListing(" ----lista mia" + FormatI(F.PeaksWanted, 12) + FormatI(AtomCounts.AtomCount, 12) +
+                 FormatI(F.PeakLevel10, 12));
+    const int32_t n = Atomi.Exists() ? std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns())) : 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        WriteListing(FormatI(i, 5) + FormatF(Atomi.AtPosition(1, ii), 10, 4) + FormatF(Atomi.AtPosition(2, ii), 10, 4) +
+                     FormatF(Atomi.AtPosition(3, ii), 10, 4) + FormatF(Atomi.AtPosition(4, ii), 10, 0) +
+                     FormatF(Atomi.AtPosition(5, ii), 10, 3));
+    }
+    CompareWithReferenceStructure(1, nrefl);
+    WriteListing(" " + std::string(21, '-'));
+}
+
+} // namespace
+
 void RunFourierSynthesis(int32_t& status) {
     auto& F = FourierSettings;
     status = 0;
@@ -178,7 +202,11 @@ void RunFourierSynthesis(int32_t& status) {
             return;
         }
         UserDefinedFourier(F.MapKind, F.RegionOption, ObservedToCalculatedScale(nrefl), nrefl);
-        if (AtomCounts.AtomCount < 1) OldAtomCountCopy = 0;
+        if (AtomCounts.AtomCount < 1) {
+            OldAtomCountCopy = 0;
+            return;
+        }
+        ListPeaksAgainstReference(nrefl);
         return;
     }
     F.PrintLevel = 0;
@@ -201,6 +229,7 @@ void RunFourierSynthesis(int32_t& status) {
         WriteListing(" *** ERROR: No Peaks Found ***");
         status = -2;
     }
+    if (status == 0) ListPeaksAgainstReference(nrefl);
 }
 
 void FourierWithCurrentSettings(int32_t& status) {

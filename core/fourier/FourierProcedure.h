@@ -38,6 +38,8 @@ struct FourierServicesBlock {
     std::function<int32_t(const std::string& title, const std::string& message, const std::vector<PeakChoiceRow>& rows,
                           std::vector<int32_t>& marks)>
         PeakSelectionDialog;
+    // The run's title, given to the viewer window the procedure opens.
+    std::function<std::string()> RunTitle;
     void Reset() { *this = FourierServicesBlock{}; }
 };
 extern FourierServicesBlock FourierServices;

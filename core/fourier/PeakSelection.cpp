@@ -20,6 +20,7 @@
 #include "core/util/NumberFormat.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
+#include "core/viewer/ViewerInterface.h"
 
 namespace vek {
 
@@ -137,6 +138,14 @@ void SelectNewPeaks(int32_t regionOption, const AtomArray& oldAtoms, const BondA
             row.From = from > 0 ? std::string(Trimmed(oldAtoms[from - 1].Label)) : std::string();
             rows.push_back(row);
         }
+        // The old atoms with the offered peaks in the viewer, its actions
+        // locked while the choice is open.
+        AtomArray offered = oldAtoms;
+        offered.insert(offered.end(), fresh.begin(), fresh.end());
+        if (!ViewerIsVisible())
+            OpenViewerWindow(FourierServices.RunTitle ? FourierServices.RunTitle() : std::string());
+        SetViewerMode(0);
+        ShowStructureInViewer(offered, &oldBonds);
         const std::string message = std::string(Trimmed(IntToText(nNew))) + " new peaks found.\n" +
                                     "Check Intensities &amp; distances and select peaks to retain.";
         std::vector<int32_t> marks(static_cast<std::size_t>(nNew), 0);
@@ -154,11 +163,14 @@ void SelectNewPeaks(int32_t regionOption, const AtomArray& oldAtoms, const BondA
             model.push_back(fresh[static_cast<std::size_t>(h)]);
             ++accepted;
         }
+        SetViewerMode(1);
+        ShowStructureInViewer(model, &oldBonds);
         if (accepted == 0) status = 1;
     } else {
         status = -1;
         ShowTimedWarning("No new peaks found !!!");
     }
+    SetViewerMode(1);
     // The model: old atoms first, then the accepted peaks.
     if (model.empty()) {
         AtomCounts.AtomCount = 0;

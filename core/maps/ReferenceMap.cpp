@@ -47,13 +47,9 @@ void FillGeneralOriginShifts() {
             }
 }
 
-namespace {
-
 std::string ReferenceMapFile(int32_t kind) {
     return std::string(Trimmed(DataSectionContext.ProjectStem)) + (kind == 1 ? ".pat" : ".mpt");
 }
-
-} // namespace
 
 int32_t Scrivi_Mappa_Vera(int32_t kind) {
     if (kind == 2 && ReflectionCounts.PhasesPresent == 0 && MapModule.MapGridMode == 0) return 0;

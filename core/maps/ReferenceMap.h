@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace vek {
 
@@ -20,6 +21,10 @@ extern OriginShiftTableBlock OriginShiftTable;
 // each axis, 256 along a polar axis (SymmetryData.mapPolarFlags), x
 // outermost, z innermost.
 void FillGeneralOriginShifts();
+
+// The reference map work file of the kind: the project stem with ".pat"
+// (kind 1) or ".mpt" (other kinds).
+std::string ReferenceMapFile(int32_t kind);
 
 // Writes Mappa.MapCurrent to the project stem + ".pat" (kind 1) or ".mpt"
 // (other kinds): nz x ny records of nx reals. Kind 2 outside test mode

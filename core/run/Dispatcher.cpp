@@ -1,6 +1,7 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
 #include "core/fourier/FourierProcedure.h"
+#include "core/fourier/ReferenceComparison.h"
 #include "core/model/Display2D.h"
 #include "core/data/Riflessi.h"
 #include "core/data/CurrentModel.h"
@@ -259,10 +260,16 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         // Development of the best kept set not yet examined.
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
+        DevelopmentServices.MapCorrelation = [](int32_t count) {
+            float cc = -99.9f;
+            Calcola_CC_Mappa(count, cc, 1, 2);
+            return cc;
+        };
         InitialPhasingAndExtension(0, status);
         return;
     case SecDifference: {
         if (!FourierServices.WriteRoutineBanner) FourierServices.WriteRoutineBanner = WriteRoutineBanner;
+        if (!FourierServices.RunTitle) FourierServices.RunTitle = [] { return RunDriver.RunTitle; };
         int st = 0;
         DifferenceFourier(st);
         // No new peak, or none accepted, leaves the model as it was: the

@@ -21,18 +21,6 @@ namespace {
 
 constexpr float kContactTolerance = 0.3f; // Å
 
-float CovalentSumDistance(int kind, int z1, int z2) {
-    if (kind != 1 || ElementTable.count == 0) return 0;
-    auto radius = [](int z) {
-        if (z < 1 || z > 111) return 0.0f;
-        const int p = ElementTable.byNumber[static_cast<std::size_t>(z)];
-        return p > 0 && p <= ElementTable.count ? ElementTable.entries[static_cast<std::size_t>(p)].covalentRadius : 0.0f;
-    };
-    const float r1 = radius(z1), r2 = radius(z2);
-    return r1 > 0 && r2 > 0 ? r1 + r2 : 0.0f;
-}
-
-NominalBondDistanceFn nominalBondDistance = &CovalentSumDistance;
 
 bool InRange(int z) { return z >= 0 && z <= 111; }
 bool IsDonor(int z) { return InRange(z) && HBondMasks.DonorMask[static_cast<std::size_t>(z)] == 1; }
@@ -44,7 +32,8 @@ float Distance(const Vec3f& a, const Vec3f& b) {
     return std::sqrt(d.dot(d));
 }
 
-// Within 0.3 Å of a nominal bond distance of the pair: bonded.
+// Within 0.3 Å of a nominal bond distance of the pair (bond-distance
+// table): bonded.
 bool LooksBonded(int zi, int zj, float d) {
     for (int k = 1; k <= 3; ++k) {
         const float b = NominalBondDistance(k, zi, zj);
@@ -282,14 +271,6 @@ void RebuildHBondMasks() {
         if (on == 1 && InRange(zz)) HBondMasks.AcceptorMask[static_cast<std::size_t>(zz)] = 1;
     for (const auto& [zz, on] : HBondSettings.Donors)
         if (on == 1 && InRange(zz)) HBondMasks.DonorMask[static_cast<std::size_t>(zz)] = 1;
-}
-
-void SetNominalBondDistance(NominalBondDistanceFn fn) { nominalBondDistance = fn ? fn : &CovalentSumDistance; }
-
-float NominalBondDistance(int kind, int z1, int z2) { return nominalBondDistance(kind, z1, z2); }
-
-int32_t SymmetryCode(int32_t op, const std::array<int32_t, 3>& t) {
-    return op * 1000 + (t[0] + 5) * 100 + (t[1] + 5) * 10 + (t[2] + 5);
 }
 
 void TestHBond(int32_t i, int32_t j, const Vec3f& ai, const Vec3f& aj, int zi, int zj, int hi, int hj,

@@ -3,7 +3,9 @@
 // atoms forming them with the atoms on display.
 #pragma once
 
+#include "core/model/BondDistanceTable.h"
 #include "core/model/ModelRecords.h"
+#include "core/model/SymmetryImages.h"
 #include "core/util/Matrix3.h"
 #include "core/viewer/ViewerServices.h"
 
@@ -35,13 +37,6 @@ struct HBondMaskBlock {
 extern HBondMaskBlock HBondMasks;
 void RebuildHBondMasks();
 
-// Nominal distance of bond kind 1..3 between two elements (Å); 0 when the
-// bond-distance table has no such bond. The connectivity code installs the
-// table's answer; until then kind 1 is the sum of the covalent radii and
-// kinds 2 and 3 are absent.
-using NominalBondDistanceFn = float (*)(int kind, int z1, int z2);
-void SetNominalBondDistance(NominalBondDistanceFn fn);
-float NominalBondDistance(int kind, int z1, int z2);
 
 // The tests fill the record: (i, j, d, 0.3, 0) when positive, first atom 0
 // otherwise. Positions in Cartesian Å; h: bonded hydrogens of each atom (1
@@ -66,7 +61,5 @@ void FindHBonds(const AtomArray& model, AtomArray& packed, const BondArray& mode
                 std::vector<AtomImage>& images, std::vector<ContactRecord>& hbonds, bool prepared,
                 const std::vector<int32_t>* partners = nullptr);
 
-// operator x 1000 + (tx + 5) x 100 + (ty + 5) x 10 + (tz + 5).
-int32_t SymmetryCode(int32_t op, const std::array<int32_t, 3>& t);
 
 } // namespace vek

@@ -226,7 +226,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                             if (keep[i]) newNumber[i] = base + ++next;
                         std::vector<BondRecord> linkBonds;
                         for (const auto& [i, j] : links)
-                            if (newNumber[i]) linkBonds.push_back({newNumber[i], static_cast<int32_t>(j + 1), 1});
+                            if (newNumber[i]) linkBonds.push_back(MakeBond(newNumber[i], static_cast<int32_t>(j + 1), 0.0f, 1));
                         if (dup > 0 && linkBonds.empty()) continue;
                         if (dup == 0) {
                             for (ContactRecord r : hb) {
@@ -253,7 +253,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                             const auto p1 = std::find(frag.begin(), frag.end(), b.Atom1), p2 = std::find(frag.begin(), frag.end(), b.Atom2);
                             if (p1 == frag.end() || p2 == frag.end()) continue;
                             const int32_t a1 = newNumber[static_cast<std::size_t>(p1 - frag.begin())], a2 = newNumber[static_cast<std::size_t>(p2 - frag.begin())];
-                            if (a1 && a2) packedBonds.push_back({a1, a2, b.Order});
+                            if (a1 && a2) packedBonds.push_back(MakeBond(a1, a2, b.Length, b.Flag));
                         }
                         packedBonds.insert(packedBonds.end(), linkBonds.begin(), linkBonds.end());
                         added.push_back({first, packed.size() - first, fi, cent});
@@ -269,7 +269,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                     const Vec3f pi = orth * Vec3f(packed[i].X, packed[i].Y, packed[i].Z);
                     const Vec3f pj = orth * Vec3f(packed[j].X, packed[j].Y, packed[j].Z);
                     if (Bonded(AtomElementNumber(packed[i]), AtomElementNumber(packed[j]), Length(pi - pj)))
-                        packedBonds.push_back({static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), 1});
+                        packedBonds.push_back(MakeBond(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), 0.0f, 1));
                 }
         }
 }

@@ -22,6 +22,8 @@
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerServices.h"
 
 namespace vek {
 namespace {
@@ -156,6 +158,48 @@ TEST_F(PeakSelectionTest, TheDialogAnswerDecidesWhichPeaksJoin) {
             EXPECT_FLOAT_EQ(Atomi.AtPosition(2, 2), 0.6f);
         }
     }
+}
+
+// A stand-in viewer: which modes were set, what the dialog saw in slot 1.
+std::vector<int> viewerModes;
+int viewerShown = 0, viewerCreated = 0;
+
+TEST_F(PeakSelectionTest, TheViewerShowsTheOfferedPeaksLockedWhileTheDialogIsOpen) {
+    static ViewerServiceTable table;
+    table.CreateViewer = [] {
+        ++viewerCreated;
+        viewerShown = 1;
+    };
+    table.ViewerWindowShown = [] { return viewerShown; };
+    table.SetViewerMode = [](int state) { viewerModes.push_back(state); };
+    InstallViewerServices(&table);
+    viewerModes.clear();
+    viewerShown = viewerCreated = 0;
+    ViewerModelSlots.Reset();
+    const AtomArray old = {At("C1", 0.2f, 0.3f, 0.4f)};
+    RunFlags.GuiUp = 1;
+    std::size_t atomsWhileOpen = 0;
+    std::vector<int> modesWhileOpen;
+    FourierServices.PeakSelectionDialog = [&](const std::string&, const std::string&, const std::vector<PeakChoiceRow>&,
+                                              std::vector<int32_t>& marks) {
+        atomsWhileOpen = ViewerModelSlots(1).Atoms.size();
+        modesWhileOpen = viewerModes;
+        marks[0] = 1;
+        return static_cast<int32_t>(PeakChoiceOk);
+    };
+    Peaks({At("Q", 0.1f, 0.1f, 0.1f), At("Q", 0.3f, 0.6f, 0.9f)});
+    int32_t status = 0;
+    SelectNewPeaks(-1, old, {}, 30, status);
+    InstallViewerServices(nullptr);
+    EXPECT_EQ(viewerCreated, 1);
+    EXPECT_EQ(atomsWhileOpen, 3u);
+    EXPECT_EQ(modesWhileOpen, std::vector<int>{0});
+    ASSERT_FALSE(viewerModes.empty());
+    EXPECT_EQ(viewerModes.back(), 1);
+    // After the choice the viewer holds the old atom and the accepted peak.
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), 2u);
+    EXPECT_EQ(AtomCounts.AtomCount, 2);
+    ViewerModelSlots.Reset();
 }
 
 TEST_F(PeakSelectionTest, NoNewPeakKeepsTheOldModel) {

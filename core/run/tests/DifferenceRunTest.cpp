@@ -9,6 +9,7 @@
 #include "core/data/Atomi.h"
 #include "core/maps/FourierSetup.h"
 #include "core/fourier/FourierProcedure.h"
+#include "core/fourier/ReferenceComparison.h"
 #include "core/maps/MapArea.h"
 #include "core/model/Display2D.h"
 #include "core/reflections/DataSettings.h"
@@ -194,6 +195,19 @@ TEST_F(DifferenceRun, ObservedFourierPeaksLieOnTheModelAtoms) {
         if (!old.empty() && old[0] != 'H' && distance < 0.1f) found.insert(old);
     }
     EXPECT_GE(found.size(), 22u) << out.substr(out.find("Fourier peaks"), 4000);
+}
+
+TEST_F(DifferenceRun, AboveListingLevelTwoThePeaksAreListedForTheReferenceComparison) {
+    ReferenceComparisonInputs.ListingLevel = 3;
+    WriteText(dir_ / "job.vek", Job("%difference\n"));
+    const int rc = Run({"job.vek", "job.out"});
+    ReferenceComparisonInputs.Reset();
+    ASSERT_EQ(rc, 0);
+    const std::string out = ReadText(dir_ / "job.out");
+    const auto at = out.find(" ----lista mia");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(out.find("\n    1", at), std::string::npos);
+    EXPECT_NE(out.find(" " + std::string(21, '-') + "\n", at), std::string::npos);
 }
 
 } // namespace

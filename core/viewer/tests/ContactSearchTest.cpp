@@ -34,7 +34,7 @@ protected:
         DataSettings.SpaceGroupGiven = 0;
         RunFlags.GuiUp = 0;
         HBondSettings.Reset();
-        SetNominalBondDistance(nullptr);
+        InitBondDistanceTable();
         if (ElementTable.count == 0)
             ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
         RebuildHBondMasks();
@@ -251,7 +251,7 @@ TEST_F(ContactSearchTest, IntramolecularHydrogenBondsNeedTheBondSeparation) {
     // neighbouring oxygen atoms lie 2.8 Å apart along x.
     const AtomArray model{atom("O1", 8, 0.0f), atom("C1", 6, 1.0f), atom("C2", 6, 1.5f), atom("C3", 6, 2.0f),
                           atom("O2", 8, 2.8f), atom("C4", 6, 4.0f), atom("O3", 8, 5.6f), atom("O4", 8, 8.4f)};
-    const BondArray bonds{{1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 6, 1}, {6, 7, 1}};
+    const BondArray bonds{MakeBond(1, 2, 0.0f, 1), MakeBond(2, 3, 0.0f, 1), MakeBond(3, 4, 0.0f, 1), MakeBond(4, 5, 0.0f, 1), MakeBond(5, 6, 0.0f, 1), MakeBond(6, 7, 0.0f, 1)};
     EXPECT_EQ(BondSeparation(1, 5, bonds, 8), 4);
     EXPECT_EQ(BondSeparation(5, 7, bonds, 8), 2);
     EXPECT_EQ(BondSeparation(1, 8, bonds, 8), 0);

@@ -298,7 +298,7 @@ protected:
 
 TEST_F(AtomEditTest, ChangeSpeciesChangesOnlyOtherAtomsAndRebuildsTheirBonds) {
     CoreModelSlot& slot = ViewerModelSlots(1);
-    slot.Bonds = {BondRecord{1, 2, 1}};
+    slot.Bonds = {MakeBond(1, 2, 0.0f, 1)};
     const AtomArray before = slot.Atoms;
     // C1 is carbon already; only the oxygen becomes C, labelled after C1.
     ASSERT_EQ(DoModelOperation({1, 2}, {}, 0, 3, 0.6f, 1, 2, ""), 0);
@@ -307,7 +307,7 @@ TEST_F(AtomEditTest, ChangeSpeciesChangesOnlyOtherAtomsAndRebuildsTheirBonds) {
     EXPECT_EQ(slot.Atoms[1].SpeciesCode, 20000);
     EXPECT_FLOAT_EQ(slot.Atoms[1].ZCode, 60000.0f);
     ASSERT_EQ(slot.Bonds.size(), 1u); // C-C at 1.4 Å found again
-    ExpectUndoRoundTrip(before, {BondRecord{1, 2, 1}});
+    ExpectUndoRoundTrip(before, {MakeBond(1, 2, 0.0f, 1)});
     // Asking for the species the atom has: result 1, no undo entry.
     const int entries = UndoHistory.N;
     EXPECT_EQ(DoModelOperation({1}, {}, 0, 3, 0.6f, 1, 2, ""), 1);
@@ -370,7 +370,7 @@ TEST_F(AtomEditTest, RenumberUsesThePrefixOrTheElementSymbol) {
 
 TEST_F(AtomEditTest, SortDuplicateAndDeleteDuplicatesRoundTripThroughUndo) {
     CoreModelSlot& slot = ViewerModelSlots(1);
-    slot.Bonds = {BondRecord{1, 2, 1}, BondRecord{2, 3, 1}};
+    slot.Bonds = {MakeBond(1, 2, 0.0f, 1), MakeBond(2, 3, 0.0f, 1)};
     const AtomArray original = slot.Atoms;
     const BondArray originalBonds = slot.Bonds;
     // Sort: H (species 1) first, then C, O; bonds follow their atoms.
@@ -424,7 +424,7 @@ TEST_F(AtomEditTest, EnantiomorphInvertsAndUndoesExactly) {
 // image are left out instead of being handed back as slot numbers.
 TEST_F(AtomEditTest, SelectionExpandsToWholeMolecules) {
     CoreModelSlot& slot = ViewerModelSlots(1);
-    slot.Bonds = {BondRecord{1, 2, 1}};
+    slot.Bonds = {MakeBond(1, 2, 0.0f, 1)};
     std::vector<int32_t> list{2};
     ExpandAtomListToMolecules(list, 1);
     EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));

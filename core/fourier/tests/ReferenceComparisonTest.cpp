@@ -1,0 +1,480 @@
+// Test mode: phases found at another permitted origin and hand are moved
+// back onto the reference phases, and the map correlation with the
+// reference map equals the one Parseval's theorem gives from the phase
+// differences, sum m |F|^2 cos(dphi) / sum m |F|^2 over the unique
+// reflections with their orbit sizes m.
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/fourier/ReferenceComparison.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/PeakSearch.h"
+#include "core/maps/ReferenceMap.h"
+#include "core/phasing/P1Switch.h"
+#include "core/phasing/PhaseError.h"
+#include "core/phasing/ReferenceStructure.h"
+#include "core/reflections/DataSection.h"
+#include "core/util/Text.h"
+
+namespace mapstest {
+namespace {
+
+class ReferenceComparisonTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        PhaseErrorResult.Reset();
+        PhaseComparisonSwitches.Reset();
+        ReferenceComparisonInputs.Reset();
+        P1State.P1Working = 0;
+        SetCellEdges(9.0f, 10.0f, 11.0f);
+        InterpretGroup("P 21 21 21");
+        ops_ = OpsP212121();
+        SetOperators(ops_, 0);
+        const std::vector<Atom> cell = Expand(RandomAtoms(5, 7), ops_, false);
+        hkl_ = UniqueIndices(ops_, 4);
+        Array1<float> amp;
+        Array1<int32_t> phase;
+        std::vector<std::complex<double>> f;
+        LoadReflections(hkl_, f, cell, amp, phase);
+        n_ = static_cast<int32_t>(hkl_.size());
+        auto& R = Riflessi;
+        for (auto* col : {&R.fObs, &R.phaseWeight}) col->Allocate(n_);
+        for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n_);
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            R.fObs(ii) = amp(ii);
+            R.phase2(ii) = phase(ii);
+            R.phaseCurrent(ii) = phase(ii);
+            R.phaseCode(ii) = 1;
+            R.phaseWeight(ii) = 1.0f;
+        }
+        ReflectionCounts.nrefl = n_;
+        ReflectionCounts.PhasesPresent = 1;
+        MapGrids.MapGrid = {18, 20, 22};
+        AllocMappa(1);
+        stem_ = ::testing::TempDir() + "vek_refcomp";
+        DataSectionContext.ProjectStem = stem_;
+    }
+    void TearDown() override {
+        std::filesystem::remove(stem_ + ".mpt");
+        DataSectionContext.ProjectStem.clear();
+        AllocMaptest(2);
+        for (auto* col : {&Riflessi.fObs}) col->Release();
+        Riflessi.phase2.Release();
+        ReflectionCounts.PhasesPresent = 0;
+        MapsTest::TearDown();
+    }
+    // The current phases: the reference phases with the given errors (one
+    // per reflection), then moved to origin t and hand s.
+    void SetMovedPhases(const std::vector<int>& errors, float s, const std::array<double, 3>& t) {
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const Vec3i& h = hkl_[ii - 1];
+            const double phi = s * (Riflessi.phase2(ii) + errors[ii - 1]) + 360.0 * (h(1) * t[0] + h(2) * t[1] + h(3) * t[2]);
+            Riflessi.phaseCurrent(ii) = static_cast<int32_t>(((std::lround(phi) % 360) + 360) % 360);
+        }
+    }
+    int32_t OrbitSize(const Vec3i& h) const {
+        std::set<std::tuple<int, int, int>> orbit;
+        for (const Op& o : ops_) {
+            const Vec3i e{h(1) * o.r(1, 1) + h(2) * o.r(2, 1) + h(3) * o.r(3, 1), h(1) * o.r(1, 2) + h(2) * o.r(2, 2) + h(3) * o.r(3, 2),
+                          h(1) * o.r(1, 3) + h(2) * o.r(2, 3) + h(3) * o.r(3, 3)};
+            orbit.insert({e(1), e(2), e(3)});
+            orbit.insert({-e(1), -e(2), -e(3)});
+        }
+        return static_cast<int32_t>(orbit.size());
+    }
+    double ParsevalCorrelation(const std::vector<int>& errors) const {
+        double num = 0, den = 0;
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const double w = OrbitSize(hkl_[ii - 1]) * static_cast<double>(Riflessi.fObs(ii)) * Riflessi.fObs(ii);
+            num += w * std::cos(errors[ii - 1] * M_PI / 180.0);
+            den += w;
+        }
+        return num / den;
+    }
+    void WriteReferenceMap() {
+        FillFftBox(Riflessi.fObs, Riflessi.phase2, n_, 0, Mappa.MapCurrent, MapFftPlans.Main);
+        ASSERT_EQ(Scrivi_Mappa_Vera(2), 0);
+    }
+    std::vector<int> Errors(int spread, unsigned seed) const {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> u(-spread, spread);
+        std::vector<int> e(static_cast<std::size_t>(n_));
+        for (int& v : e) v = u(gen);
+        return e;
+    }
+    std::vector<Op> ops_;
+    std::vector<Vec3i> hkl_;
+    int32_t n_ = 0;
+    std::string stem_;
+};
+
+TEST_F(ReferenceComparisonTest, PhasesAtAnotherOriginAndHandReturnToTheReference) {
+    struct Case {
+        float hand;
+        std::array<double, 3> shift;
+    } cases[] = {{1.0f, {0.5, 0, 0}}, {-1.0f, {0.5, 0.5, 0}}, {-1.0f, {0, 0.5, 0.5}}, {1.0f, {0, 0, 0}}};
+    const std::vector<int> none(static_cast<std::size_t>(n_), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hand * (c.shift[0] + 2 * c.shift[1] + 4 * c.shift[2]));
+        SetMovedPhases(none, c.hand, c.shift);
+        PhaseErrorResult.BestErrorSoFar = 12.5f;
+        ShiftPhasesToReferenceOrigin(n_);
+        EXPECT_EQ(PhaseErrorResult.HandSign, c.hand);
+        EXPECT_EQ(PhaseErrorResult.BestErrorSoFar, 12.5f);
+        int worst = 0;
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            int d = std::abs(Riflessi.phaseCurrent(ii) - Riflessi.phase2(ii)) % 360;
+            worst = std::max(worst, std::min(d, 360 - d));
+        }
+        EXPECT_LE(worst, 1);
+    }
+    EXPECT_EQ(Listing().find("Trasla Origine - Shift"), std::string::npos);
+    ReferenceComparisonInputs.TraceLevel = 1;
+    ShiftPhasesToReferenceOrigin(n_);
+    EXPECT_NE(Listing().find("Trasla Origine - Shift"), std::string::npos);
+    // Outside test mode, with P 1 data or under the timing switch nothing moves.
+    SetMovedPhases(none, -1.0f, {0.5, 0, 0});
+    const std::vector<int32_t> moved(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ReflectionCounts.PhasesPresent = k == 0 ? 0 : 1;
+        P1State.P1Working = k == 1 ? 1 : 0;
+        PhaseComparisonSwitches.Timing = k == 2 ? 1 : 0;
+        ShiftPhasesToReferenceOrigin(n_);
+        EXPECT_TRUE(std::equal(moved.begin(), moved.end(), &Riflessi.phaseCurrent(1)));
+    }
+}
+
+TEST_F(ReferenceComparisonTest, MapCorrelationMatchesParsevalAndLeavesThePhasesAlone) {
+    WriteReferenceMap();
+    const std::vector<int> errors = Errors(40, 11);
+    SetMovedPhases(errors, -1.0f, {0.5, 0, 0.5});
+    const std::vector<int32_t> before(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    PhaseErrorResult.OriginShift = {0.25f, 0.0f, 0.0f};
+    float cc = 0;
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 2), 0);
+    // Whole-degree rounding of the moved phases: well below 0.005.
+    EXPECT_NEAR(cc, ParsevalCorrelation(errors), 0.005);
+    EXPECT_LT(cc, 0.95f);
+    EXPECT_NE(Listing().find("    CORRELAZIONE = " + FormatF(cc, 7, 3)), std::string::npos);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &Riflessi.phaseCurrent(1)));
+    EXPECT_EQ(PhaseErrorResult.OriginShift[0], 0.25f);
+
+    // The same against the test map held in memory.
+    ComputeTestMap();
+    float cc2 = 0;
+    CorrelateWithTestMap(cc2, 0);
+    EXPECT_NEAR(cc2, cc, 1e-4);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &Riflessi.phaseCurrent(1)));
+    SetMovedPhases(std::vector<int>(static_cast<std::size_t>(n_), 0), 1.0f, {0, 0.5, 0});
+    CorrelateWithTestMap(cc2, 1);
+    EXPECT_NEAR(cc2, 1.0f, 1e-3);
+}
+
+TEST_F(ReferenceComparisonTest, MissingFileOrNoTestModeGivesTheSkippedValue) {
+    float cc = 0;
+    // No .pat file: the message, the skipped value, the program goes on.
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 1), -1);
+    EXPECT_FLOAT_EQ(cc, -99.9f);
+    EXPECT_NE(Listing().find("Errore in Calcola_CC_Mappa"), std::string::npos);
+    EXPECT_EQ(Listing().find("COrRELAZIONE"), std::string::npos);
+    // Kind 1 lists its own spelling.
+    FillFftBox(Riflessi.fObs, Riflessi.phase2, n_, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    ASSERT_EQ(Scrivi_Mappa_Vera(1), 0);
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 1), 0);
+    EXPECT_NEAR(cc, 1.0f, 1e-3);
+    EXPECT_NE(Listing().find("    COrRELAZIONE = "), std::string::npos);
+    std::filesystem::remove(stem_ + ".pat");
+    ReflectionCounts.PhasesPresent = 0;
+    cc = 0;
+    EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 2), 0);
+    CorrelateWithTestMap(cc, 1);
+    EXPECT_FLOAT_EQ(cc, -99.9f);
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// Peaks against published coordinates: a peak at a symmetry image of a
+// published atom moved by a permitted origin shift lies on it; a free axis
+// leaves its coordinate out; light atoms beside a heavy one are ignored.
+class PublishedMatchTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        SetCellEdges(9.0f, 10.0f, 11.0f);
+        InterpretGroup("P 21 21 21");
+        OriginShiftTable.Reset();
+        FillGeneralOriginShifts();
+        ReflectionCounts.PhasesPresent = 1;
+        ReferenceComparisonInputs.Reset();
+        ReferenceAtoms.Reset();
+        ReferenceAtoms.Loaded = 1;
+        ReferenceAtoms.Labels = {"FE1", "C1"};
+        ReferenceAtoms.Element = {0, 0};
+        ReferenceAtoms.Position = {Vec3f(0.1f, 0.2f, 0.3f), Vec3f(0.4f, 0.1f, 0.8f)};
+        AtomCounts.AtomCapacity = 20;
+        AllocAtomi(1);
+    }
+    void TearDown() override {
+        if (Atomi.Exists()) AllocAtomi(2);
+        AtomCounts.Reset();
+        ReferenceAtoms.Reset();
+        PublishedMatch.Reset();
+        MapsTest::TearDown();
+    }
+    static void SetPeaks(const std::vector<Vec3f>& peaks) {
+        AtomCounts.AtomCount = static_cast<int32_t>(peaks.size());
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            for (int c = 1; c <= 3; ++c) Atomi.AtPosition(static_cast<std::size_t>(c), i + 1) = peaks[i](c);
+            Atomi.AtPosition(4, i + 1) = 100.0f - static_cast<float>(i);
+        }
+    }
+};
+
+TEST_F(PublishedMatchTest, PeaksOnImagesOfPublishedAtomsAreListed) {
+    // A peak whose image (-x + 1/2, -y, z + 1/2), moved by the origin shift
+    // (0, 1/2, 0), is C1, a peak 0.5 Å along a from FE1, and one on nothing.
+    SetPeaks({Vec3f(0.1f, 0.4f, 0.3f), Vec3f(0.1555556f, 0.2f, 0.3f), Vec3f(0.7f, 0.7f, 0.05f)});
+    MatchPeaksWithFragmentFile(0);
+    ASSERT_EQ(PublishedMatch.Matched.size(), 3u);
+    EXPECT_EQ(PublishedMatch.Matched[0], 2);
+    EXPECT_NEAR(PublishedMatch.Distance[0], 0.0f, 1e-4);
+    EXPECT_EQ(PublishedMatch.Matched[1], 1);
+    EXPECT_NEAR(PublishedMatch.Distance[1], 0.5f, 1e-3);
+    EXPECT_EQ(PublishedMatch.Matched[2], 0);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("  ------ Vek peaks  ------------         --------- publ. coord. ---------    distance   intensity"),
+              std::string::npos);
+    EXPECT_NE(listing.find("     1   0.100 0.400 0.300       C1                   2   0.400 0.100 0.800   0.00000   100.000"),
+              std::string::npos)
+        << listing;
+
+    // A free z: a peak that differs from FE1 in z only lies on it.
+    SetPeaks({Vec3f(0.1f, 0.2f, 0.6f)});
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_EQ(PublishedMatch.Matched[0], 0);
+    MatchPeaksWithFragmentFile(3);
+    EXPECT_EQ(PublishedMatch.Matched[0], 1);
+    EXPECT_NEAR(PublishedMatch.Distance[0], 0.0f, 1e-4);
+
+    // Beside iron the carbon atom is not matched.
+    ReferenceAtoms.Element = {26, 6};
+    SetPeaks({Vec3f(0.4f, 0.1f, 0.8f)});
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_EQ(PublishedMatch.Matched[0], 0);
+    ReferenceAtoms.Element = {8, 6};
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_EQ(PublishedMatch.Matched[0], 2);
+}
+
+TEST_F(PublishedMatchTest, NothingInATriclinicGroupOrWithoutTheFile) {
+    SetPeaks({Vec3f(0.1f, 0.2f, 0.3f)});
+    InterpretGroup("P 1");
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_TRUE(PublishedMatch.Matched.empty());
+    InterpretGroup("P 21 21 21");
+    ReferenceAtoms.Reset();
+    ReferenceSettings.ReferenceStructureFile = Padded(::testing::TempDir() + "no_such_fragment.fra", 256);
+    MatchPeaksWithFragmentFile(0);
+    EXPECT_TRUE(PublishedMatch.Matched.empty());
+    EXPECT_NE(Listing().find("Match between model and fragment is not possible !!!"), std::string::npos);
+    ReferenceSettings.Reset();
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// The map of the reference phases: its peaks lie on the atoms of the
+// structure that gave the phases.
+class ReferenceFourierTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        FourierSetup.Reset();
+        PeakSearchSettings.Reset();
+        PhaseComparisonSwitches.Reset();
+        ReferenceSettings.Reset();
+        ReferenceSettings.ComparisonOff = 1;
+        AllocPeakTable(200);
+        SetCellEdges(6.9f, 7.8f, 6.9f);
+        InterpretGroup("P 21 21 21");
+        std::vector<Op> ops;
+        for (int n = 1; n <= SymmetryData.opCount; ++n) ops.push_back({SymmetryData.rot(n), SymmetryData.trans(n)});
+        atoms_ = {{0.11, 0.23, 0.37, 8}, {0.42, 0.13, 0.71, 7}};
+        const std::vector<Atom> cell = Expand(atoms_, ops, false);
+        std::vector<Vec3i> reps;
+        for (const Vec3i& h : UniqueIndices(ops, 10)) {
+            const Vec3f hf(static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3)));
+            const Vec3f g = CrystalData.metricGstar * hf;
+            if (hf(1) * g(1) + hf(2) * g(2) + hf(3) * g(3) <= 1.0f / (0.9f * 0.9f)) reps.push_back(h);
+        }
+        std::vector<std::complex<double>> f;
+        Array1<float> amp;
+        Array1<int32_t> phase;
+        LoadReflections(reps, f, cell, amp, phase);
+        n_ = static_cast<int32_t>(reps.size());
+        auto& R = Riflessi;
+        for (auto* col : {&R.fObs, &R.fCalc, &R.phaseWeight, &R.eObs}) col->Allocate(n_);
+        for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n_);
+        for (int32_t i = 1; i <= n_; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const Vec3f hf(static_cast<float>(reps[ii - 1](1)), static_cast<float>(reps[ii - 1](2)), static_cast<float>(reps[ii - 1](3)));
+            const Vec3f g = CrystalData.metricGstar * hf;
+            R.fObs(ii) = amp(ii) * std::exp(-1.5f * (hf(1) * g(1) + hf(2) * g(2) + hf(3) * g(3)) / 4.0f);
+            R.fCalc(ii) = 0.0f;
+            R.phase2(ii) = phase(ii);
+            R.phaseCurrent(ii) = (phase(ii) + 97) % 360;
+            R.phaseWeight(ii) = 0.5f;
+            R.phaseCode(ii) = 1;
+        }
+        ReflectionCounts.nrefl = n_;
+        ReflectionCounts.PhasesPresent = 1;
+        for (int k = 0; k < 3; ++k) ReflectionCounts.HklMax[k] = 10;
+        MapModule.GridStep = -0.3f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        MapModule.MapGridMode = 1;
+        int32_t control = 0;
+        SetUpFourier(control);
+        MapModule.MapGridMode = 0;
+        FourierSetup.AtomsPerAsymUnit = 2.0f;
+        PeakSearchSettings.StructureSizeClass = 2;
+    }
+    void TearDown() override {
+        ReleasePeakTable();
+        PeakSearchSettings.Reset();
+        ReferenceSettings.Reset();
+        for (auto* col : {&Riflessi.fObs, &Riflessi.eObs}) col->Release();
+        Riflessi.phase2.Release();
+        ReflectionCounts.PhasesPresent = 0;
+        MapsTest::TearDown();
+    }
+    std::vector<Atom> atoms_;
+    int32_t n_ = 0;
+};
+
+TEST_F(ReferenceFourierTest, PeaksOfTheReferenceMapLieOnTheAtoms) {
+    // No calculated amplitudes: only the heading and the notice.
+    Calcola_Fourier_Vera(2);
+    EXPECT_NE(Listing().find(" Subroutine Calcola_Fourier_Vera:      *** Fcalc not available! ***"), std::string::npos);
+    EXPECT_EQ(Riflessi.phaseCurrent(1), (Riflessi.phase2(1) + 97) % 360);
+    EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 0.5f);
+
+    Calcola_Fourier_Vera(1);
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("      ---  MAPPA FOURIER con Fobs e ipub  ---"), std::string::npos);
+    ASSERT_GE(AtomCounts.AtomCount, 2);
+    for (int e = 1; e <= 2; ++e) {
+        const auto ee = static_cast<std::size_t>(e);
+        const Vec3f p(Atomi.AtPosition(1, ee), Atomi.AtPosition(2, ee), Atomi.AtPosition(3, ee));
+        std::size_t which = 0;
+        EXPECT_LT(NearestAtomImage(p, atoms_, which), 0.1f) << "peak " << e;
+    }
+    EXPECT_NE(listing.find("PICCO      1"), std::string::npos);
+    EXPECT_NE(listing.find("  Picchi con intensit\u00e0 > 2 * stden ="), std::string::npos);
+    // The reference phases and unit weights stay.
+    EXPECT_EQ(Riflessi.phaseCurrent(1), Riflessi.phase2(1));
+    EXPECT_FLOAT_EQ(Riflessi.phaseWeight(1), 1.0f);
+}
+
+TEST(PositiveFirstIndexTest, TheFirstNonZeroIndexBecomesPositive) {
+    struct Case {
+        std::array<int32_t, 3> in, out;
+    } cases[] = {{{0, 0, -3}, {0, 0, 3}}, {{-1, 2, 0}, {1, -2, 0}}, {{0, 0, 0}, {0, 0, 0}}, {{2, -1, -1}, {2, -1, -1}},
+                 {{0, -2, 5}, {0, 2, -5}}};
+    for (const Case& c : cases) {
+        std::array<int32_t, 3> out{};
+        EXPECT_EQ(PositiveFirstIndex(c.in, out), c.out[0]);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// A real structure (fixtures/make_reference_cc.py): phases with errors of
+// up to 40 degrees at another origin and hand give the map correlation
+// cctbx finds for the maps at the reference origin.
+TEST_F(MapsTest, MapCorrelationOfAPublishedStructureAgreesWithCctbx) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_reference_cc.txt");
+    ASSERT_TRUE(in);
+    float cell[6];
+    for (float& v : cell) in >> v;
+    std::string symbol;
+    in >> std::ws;
+    std::getline(in, symbol);
+    double cctbxCc = 0;
+    in >> cctbxCc;
+    std::vector<std::array<int, 5>> rows;
+    std::vector<float> amp;
+    for (int h, k, l, ref, moved; in >> h >> k >> l;) {
+        float f = 0;
+        in >> f >> ref >> moved;
+        rows.push_back({h, k, l, ref, moved});
+        amp.push_back(f);
+    }
+    ASSERT_GT(rows.size(), 800u);
+    SetCellEdges(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+    InterpretGroup(symbol.c_str());
+    PhaseErrorResult.Reset();
+    PhaseComparisonSwitches.Reset();
+    P1State.P1Working = 0;
+    const auto n = static_cast<int32_t>(rows.size());
+    auto& R = Riflessi;
+    R.hkl.Allocate(3, n);
+    for (auto* col : {&R.fObs, &R.phaseWeight}) col->Allocate(n);
+    for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto& r = rows[ii - 1];
+        for (int c = 0; c < 3; ++c) {
+            R.hkl(static_cast<std::size_t>(c + 1), ii) = r[static_cast<std::size_t>(c)];
+            ReflectionCounts.HklMax[c] = std::max(ReflectionCounts.HklMax[c], std::abs(r[static_cast<std::size_t>(c)]));
+        }
+        R.fObs(ii) = amp[ii - 1];
+        R.phase2(ii) = r[3];
+        R.phaseCurrent(ii) = r[3];
+        R.phaseWeight(ii) = 1.0f;
+        R.phaseCode(ii) = 1;
+    }
+    ReflectionCounts.nrefl = n;
+    ReflectionCounts.PhasesPresent = 1;
+    MapModule.GridStep = -0.3f;
+    ChooseFftGrid();
+    AllocMappa(2);
+    AllocMappa(1);
+    const std::string stem = ::testing::TempDir() + "vek_refcc";
+    DataSectionContext.ProjectStem = stem;
+    FillFftBox(R.fObs, R.phase2, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    ASSERT_EQ(Scrivi_Mappa_Vera(2), 0);
+    for (int32_t i = 1; i <= n; ++i) R.phaseCurrent(static_cast<std::size_t>(i)) = rows[static_cast<std::size_t>(i - 1)][4];
+    float cc = 0;
+    EXPECT_EQ(Calcola_CC_Mappa(n, cc, 0, 2), 0);
+    EXPECT_NEAR(cc, cctbxCc, 0.003);
+    std::filesystem::remove(stem + ".mpt");
+    DataSectionContext.ProjectStem.clear();
+    for (auto* col : {&R.fObs}) col->Release();
+    R.phase2.Release();
+    ReflectionCounts.PhasesPresent = 0;
+}
+
+} // namespace
+} // namespace mapstest
