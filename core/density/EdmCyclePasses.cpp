@@ -1,7 +1,21 @@
 #include "core/density/EdmCyclePasses.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
+#include "core/data/EdmControl.h"
+#include "core/data/Maps.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/density/EdmStopRules.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/MapInversion.h"
+#include "core/maps/MapLevels.h"
+#include "core/maps/MapStatistics.h"
+#include "core/util/BinnedFits.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 
 namespace vek {
@@ -17,6 +31,18 @@ struct DeviateState {
     float kept = 0;
 };
 DeviateState gDeviates;
+
+// cos and sin of whole degrees, exact on the axes so that opposite terms
+// cancel.
+void DegreeCosSin(int32_t deg, double& c, double& s) {
+    const int32_t r = ((deg % 360) + 360) % 360;
+    if (r % 90 == 0) {
+        static constexpr double kc[4] = {1, 0, -1, 0}, ks[4] = {0, 1, 0, -1};
+        c = kc[r / 90], s = ks[r / 90];
+        return;
+    }
+    c = std::cos(r * kDegToRad), s = std::sin(r * kDegToRad);
+}
 
 // Halves away from zero.
 int32_t RoundPhase(double v) { return static_cast<int32_t>(std::lround(v)); }
@@ -113,6 +139,139 @@ void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Arr
             a.DiffPhase(i) = static_cast<int32_t>(ReducePhase(v));
         }
     }
+}
+
+std::vector<std::string> EdmCycleSecondOutput;
+
+int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t quality, int32_t it, int32_t pass) {
+    auto& R = Riflessi;
+    const auto& c = *d.centric;
+    const auto& D = *d.dWeight;
+    const int32_t n = d.n;
+    // Amplitudes of the new model.
+    std::vector<float> amp(static_cast<size_t>(std::max(n, 0)) + 1, 0.0f);
+    for (int i = 1; i <= n; ++i) amp[static_cast<size_t>(i)] = a.DiffAmp(i);
+    if (quality >= 1) {
+        std::vector<float> general;
+        for (int i = 1; i <= n; ++i)
+            if (c(i) == 1) general.push_back(a.DiffAmp(i));
+        const int k = static_cast<int>(general.size());
+        if (k > 0) {
+            double a0 = 0;
+            for (float v : general) a0 += v;
+            a0 /= k;
+            // The fit writes each taken value's fitted value in its own place,
+            // so the pairing with the reflections stays explicit.
+            std::vector<float> y = general;
+            EqualCountBinFit(std::span<float>(general), std::span<const float>(y), k, 150, 25, 4);
+            double a1 = 0;
+            for (float& v : general) v = std::max(v, 0.0f), a1 += v;
+            a1 /= k;
+            // Without a positive fitted mean the amplitudes stay as they are.
+            const double scale = a1 > 0 ? a0 / a1 : 0.0;
+            size_t j = 0;
+            for (int i = 1; i <= n; ++i)
+                if (c(i) == 1) {
+                    if (scale > 0) amp[static_cast<size_t>(i)] = static_cast<float>(general[j] * scale);
+                    ++j;
+                }
+        }
+    }
+    const int32_t cycle = EdmCycleState.edmCycle;
+    for (int i = 1; i <= n; ++i) {
+        float A = a.FcalcScaled(i) >= 0.5f ? a.ErrScaled(i) * amp[static_cast<size_t>(i)] : a.DiffAmp(i);
+        float B = D(i) * a.FcalcScaled(i);
+        if (cycle == 3) A = amp[static_cast<size_t>(i)], B = a.FcalcScaled(i);
+        double cd, sd, cc0, sc0;
+        DegreeCosSin(a.DiffPhase(i), cd, sd);
+        DegreeCosSin(a.PhaseCalc(i), cc0, sc0);
+        const double X = A * cd + B * cc0, Y = A * sd + B * sc0;
+        if (X * X + Y * Y <= 0) {
+            R.fCalc(i) = 0, R.phaseCurrent(i) = 0;
+            continue;
+        }
+        R.fCalc(i) = static_cast<float>(std::sqrt(X * X + Y * Y));
+        float phi = static_cast<float>(std::atan2(Y, X) * kRadToDeg);
+        phi = ReducePhase(phi);
+        if (phi <= 0) phi += 360.0f; // general phases lie in (0, 360]
+        if (c(i) != 1) phi = CycleCentricSnap(c(i), phi);
+        R.phaseCurrent(i) = static_cast<int32_t>(phi);
+    }
+    float cc = 0;
+    CorrelationCoefficient(std::span<const float>(R.fObs.data(), R.fObs.size()),
+                           std::span<const float>(R.fCalc.data(), R.fCalc.size()), n, cc);
+    const int32_t stop = PassStopRule(a.FobsStart, R.phaseCurrent, a.PhaseCalc, n, it, std::max(cycle, 1));
+    const float measure = EdmStopState.rmsPrev;
+    WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle DEDM", it, pass, cc, measure}));
+    EdmCycleSecondOutput.push_back(FortranWrite("(2I8,2F8.3)", {it, pass, cc, measure}));
+    return stop;
+}
+
+namespace {
+
+// The synthesis of amplitudes with phases into the current map, without
+// F(000).
+void DifferenceSynthesis(const Array1<float>& amp, const Array1<int32_t>& phases, int32_t n) {
+    const float f000 = EdmControl.FZero;
+    EdmControl.FZero = 0;
+    FillFftBox(amp, phases, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    EdmControl.FZero = f000;
+}
+
+} // namespace
+
+int32_t DifferenceMapPass(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t pass,
+                          float fraction, bool squaring, float w, int32_t quality, int32_t it) {
+    auto& R = Riflessi;
+    const int32_t n = d.n;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    const float e = 1.0f / static_cast<float>(std::max(pass, 1));
+    for (int i = 1; i <= n; ++i) coef(i) = std::pow(a.DiffAmp(i), e);
+    DifferenceSynthesis(coef, a.DiffPhase, n);
+    Grid3& map = Mappa.MapCurrent;
+    float* m = map.data();
+    const size_t points = map.size();
+    if (squaring)
+        for (size_t p = 0; p < points; ++p) m[p] = m[p] < 0 ? -m[p] * m[p] : m[p] * m[p];
+    const auto& g = MapGrids.MapGrid;
+    const int64_t nCut = static_cast<int64_t>(static_cast<double>(g[0]) * g[1] * g[2] * fraction);
+    MapHistogramThresholds(0, m, Mappa.MapThird.data(), g[0], g[1], g[2], nCut, 0);
+    InvertMapWithEnvelope(map, Mappa.MapThird, 1, 0.0f, 1);
+    for (int i = 1; i <= n; ++i) fcalcPass(i) = R.fCalc(i);
+    MixDifferencePhases(a, d, R.phaseCurrent, w, quality);
+    return SelezionaPesi(a, d, quality, it, pass);
+}
+
+int32_t ObservedThresholdPass(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t quality,
+                              int32_t it, int32_t pass) {
+    auto& R = Riflessi;
+    const int32_t n = d.n;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 1; i <= n; ++i) coef(i) = (*d.Fobs)(i);
+    DifferenceSynthesis(coef, a.DiffPhase, n);
+    Grid3& map = Mappa.MapCurrent;
+    float* m = map.data();
+    const size_t points = map.size();
+    double sum = 0, sumPos2 = 0;
+    int64_t nPos = 0;
+    float lo = points ? m[0] : 0.0f, hi = lo;
+    for (size_t p = 0; p < points; ++p) {
+        lo = std::min(lo, m[p]), hi = std::max(hi, m[p]);
+        sum += m[p];
+        if (m[p] > 0) sumPos2 += static_cast<double>(m[p]) * m[p], ++nPos;
+    }
+    MapLevels.MapMinimum = lo, MapLevels.MapMaximum = hi;
+    const double mean = points ? sum / static_cast<double>(points) : 0.0;
+    const double v = nPos > 0 ? sumPos2 / static_cast<double>(nPos) - mean * mean : 0.0;
+    const float t = v > 0 ? static_cast<float>(2.0 * std::sqrt(v)) : 0.0f;
+    for (size_t p = 0; p < points; ++p)
+        if (m[p] < t) m[p] = 0;
+    InvertMapWithEnvelope(map, Mappa.MapThird, 0, 0.0f, 1);
+    for (int i = 1; i <= n; ++i) fcalcPass(i) = R.fCalc(i);
+    for (int i = 1; i <= n; ++i)
+        if ((*d.centric)(i) == 1 && a.FcalcScaled(i) > 0 && (R.fCalc(i) - a.FcalcScaled(i)) / a.FcalcScaled(i) > 1.0f)
+            a.DiffPhase(i) = R.phaseCurrent(i);
+    return SelezionaPesi(a, d, quality, it, pass);
 }
 
 } // namespace vek

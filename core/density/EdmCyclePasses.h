@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/density/EdmCycleState.h"
 #include "core/util/Array.h"
@@ -48,5 +50,40 @@ void DifferencePhaseSetupPass(EdmCycleArraysSet& a, const CyclePassData& d);
 // m Fobs for that.
 void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Array1<int32_t>& phaseNew, float w,
                          int32_t quality);
+
+} // namespace vek
+
+namespace vek {
+
+// The lines the cycles write on their second output (the pass lines of
+// "cycle DEDM" without the text), kept until a unit table takes them.
+extern std::vector<std::string> EdmCycleSecondOutput;
+
+// Closes a pass: Fcalc and phaseCur of the store become the difference
+// coefficient plus the weighted model coefficient (Q >= 1 smooths the
+// general reflections' difference amplitudes to the Wilson shape and keeps
+// their mean), the phase-shift measure and the pass and rejection rules
+// run, and "cycle DEDM" is written. Returns the stop-pass flag. it: the
+// step counter of the cycle; pass: the calling loop's pass (0 set-up).
+int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t quality, int32_t it, int32_t pass);
+
+} // namespace vek
+
+namespace vek {
+
+// One pass p of the pass loops A and B: the map of DiffAmp^(1/p) with the
+// difference phases (no F000), squared keeping signs when asked, cut to the
+// fraction of highest points inside the envelope mask of Mappa.MapThird,
+// inverted into Fcalc/phaseCur (FcalcPass the copy), mixed into DiffPhase
+// with weight w, closed by SelezionaPesi. Returns its stop-pass flag.
+int32_t DifferenceMapPass(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t pass,
+                          float fraction, bool squaring, float w, int32_t quality, int32_t it);
+
+// One pass of loop C: the map of Fobs with the difference phases, every
+// point below twice the spread of the positive densities set to 0, the
+// inversion, and general reflections whose new amplitude exceeds twice the
+// model's take the new phase.
+int32_t ObservedThresholdPass(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t quality,
+                              int32_t it, int32_t pass);
 
 } // namespace vek

@@ -4,6 +4,8 @@
 
 #include "DensityTestSupport.h"
 #include "core/density/EdmCyclePasses.h"
+#include "core/density/EdmStopRules.h"
+#include "core/data/EdmControl.h"
 
 namespace densitytest {
 namespace {
@@ -98,6 +100,125 @@ TEST_F(CyclePassTest, MixingAndAmplitudeConsistency) {
     MixDifferencePhases(a, d, phaseNew, 0.5f, 3);
     const float t = 180.0f - static_cast<float>(std::asin(0.03) * 180.0 / 3.14159265358979);
     EXPECT_EQ(a.DiffPhase(3), static_cast<int>(360.0f - t));
+}
+
+} // namespace
+} // namespace densitytest
+
+namespace densitytest {
+namespace {
+
+// Point atoms in P1; the observed amplitudes come from all of them, the
+// model from the first 70 %. The difference coefficients Fo - Fc start on
+// the model phases.
+class DifferencePassTest : public DensityTest {
+protected:
+    EdmCycleArraysSet a;
+    Array1<float> D, fcalcPass;
+    CyclePassData d;
+    std::vector<int32_t> truePhase;
+    int32_t n = 0;
+
+    void SetUp() override {
+        DensityTest::SetUp();
+        EdmCycleState.Reset();
+        EdmStopState.Reset();
+        EdmCycleSecondOutput.clear();
+        SetCellEdges(18, 20, 22);
+        SetOperators(OpsP1(), 0);
+        const std::vector<Atom> atoms = RandomAtoms(40, 11);
+        const std::vector<Atom> model(atoms.begin(), atoms.begin() + 28);
+        std::vector<Vec3i> within;
+        for (const Vec3i& h : UniqueIndices(OpsP1(), 10))
+            if (ReflectionS2Of(h(1), h(2), h(3)) <= 0.0625f) within.push_back(h);
+        std::vector<std::complex<double>> fAll, fModel;
+        Array1<float> amp, ampModel;
+        Array1<int32_t> phase, phaseModel;
+        LoadReflections(within, fModel, model, ampModel, phaseModel);
+        LoadReflections(within, fAll, atoms, amp, phase);
+        n = static_cast<int32_t>(within.size());
+        auto& R = Riflessi;
+        for (auto* c : {&R.fObs, &R.phaseWeight, &R.sinTheta2, &R.epsilon, &R.fCalc})
+            if (!c->allocated()) c->Allocate(n);
+        for (auto* c : {&R.phaseCurrent, &R.phaseCode})
+            if (!c->allocated()) c->Allocate(n);
+        AllocEdmCycleArrays(a, 1, n);
+        D.assign(static_cast<size_t>(n));
+        fcalcPass.assign(static_cast<size_t>(n));
+        truePhase.assign(static_cast<size_t>(n) + 1, 0);
+        for (int i = 1; i <= n; ++i) {
+            R.fObs(i) = amp(i), R.epsilon(i) = 1, R.phaseCode(i) = 1;
+            R.sinTheta2(i) = ReflectionS2Of(within[static_cast<size_t>(i - 1)](1), within[static_cast<size_t>(i - 1)](2),
+                                            within[static_cast<size_t>(i - 1)](3));
+            truePhase[static_cast<size_t>(i)] = phase(i);
+            D(i) = 1, a.FomCycle(i) = 1, a.ErrScaled(i) = 1, a.FobsStart(i) = amp(i);
+            a.FcalcScaled(i) = ampModel(i), a.PhaseCalc(i) = phaseModel(i);
+            a.DiffCoef(i) = amp(i) - ampModel(i), a.DiffAmp(i) = std::fabs(a.DiffCoef(i));
+            a.DiffPhase(i) = a.DiffCoef(i) > 0 ? phaseModel(i) : (phaseModel(i) + 180) % 360;
+            R.phaseCurrent(i) = phaseModel(i), R.fCalc(i) = ampModel(i);
+        }
+        ReflectionCounts.nrefl = n;
+        d.Fobs = &R.fObs, d.dWeight = &D, d.centric = &R.phaseCode, d.n = n;
+        MapGrids.MapGrid = {30, 32, 36};
+        AllocMappa(2);
+        AllocMappa(1);
+        std::fill(Mappa.MapThird.data(), Mappa.MapThird.data() + Mappa.MapThird.size(), 100.0f);
+        EdmControl.ProteinFraction = 1.0f;
+        EdmControl.FZero = 0;
+        ClearStopRules(3);
+        EdmCycleState.edmCycle = 1;
+    }
+    void TearDown() override {
+        AllocEdmCycleArrays(a, 0, n);
+        auto& R = Riflessi;
+        for (auto* c : {&R.fObs, &R.sinTheta2, &R.epsilon})
+            if (c->allocated()) c->Release();
+        DensityTest::TearDown();
+    }
+    double MeanPhaseError(const Array1<int32_t>& p) const {
+        double sum = 0;
+        for (int i = 1; i <= n; ++i)
+            sum += std::acos(std::cos((p(i) - truePhase[static_cast<size_t>(i)]) * M_PI / 180)) * 180 / M_PI;
+        return sum / n;
+    }
+};
+
+TEST_F(DifferencePassTest, PassesOnTheDifferenceMapLowerThePhaseError) {
+    const double before = MeanPhaseError(a.PhaseCalc);
+    // The set-up pass closes with the plain vector sum: phases unchanged.
+    EXPECT_EQ(SelezionaPesi(a, d, 0, 1, 0), 0);
+    EXPECT_NEAR(MeanPhaseError(Riflessi.phaseCurrent), before, 1.0);
+    int it = 1;
+    for (int p = 1; p <= 2; ++p)
+        if (DifferenceMapPass(a, d, fcalcPass, p, 0.05f, false, 0.8f, 3, ++it) == 1) break;
+    const double afterA = MeanPhaseError(Riflessi.phaseCurrent);
+    EXPECT_LT(afterA, before - 2.0) << before << " -> " << afterA;
+    EXPECT_GT(fcalcPass(5), 0.0f); // the inversion's amplitudes, before the new model replaced them
+    ObservedThresholdPass(a, d, fcalcPass, 3, ++it, 1);
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before);
+    const std::string out = Listing();
+    EXPECT_NE(out.find("cycle DEDM    1    0"), std::string::npos) << out;
+    ASSERT_EQ(EdmCycleSecondOutput.size(), 4u);
+    EXPECT_EQ(EdmCycleSecondOutput[0].substr(0, 16), "       1       0");
+}
+
+TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
+    // Terms that cancel give 0 and phase 0; a sum on the +x axis is 360;
+    // a centric reflection keeps an allowed phase in [0, 360).
+    a.DiffAmp(1) = 5, a.DiffPhase(1) = 180, a.FcalcScaled(1) = 5, a.PhaseCalc(1) = 0;
+    a.DiffAmp(2) = 2, a.DiffPhase(2) = 0, a.FcalcScaled(2) = 3, a.PhaseCalc(2) = 0;
+    Riflessi.phaseCode(3) = 13, a.DiffAmp(3) = 1, a.DiffPhase(3) = 0, a.FcalcScaled(3) = 3, a.PhaseCalc(3) = 0;
+    SelezionaPesi(a, d, 0, 1, 0);
+    EXPECT_EQ(Riflessi.fCalc(1), 0.0f);
+    EXPECT_EQ(Riflessi.phaseCurrent(1), 0);
+    EXPECT_FLOAT_EQ(Riflessi.fCalc(2), 5.0f);
+    EXPECT_EQ(Riflessi.phaseCurrent(2), 360);
+    EXPECT_EQ(Riflessi.phaseCurrent(3), 0);
+    // Q >= 1 smooths only the general reflections' amplitudes: a centric
+    // reflection's new amplitude is still its own sum.
+    a.FcalcScaled(3) = 0.2f; // below 0.5: the unweighted DiffAmp
+    SelezionaPesi(a, d, 1, 2, 1);
+    EXPECT_FLOAT_EQ(Riflessi.fCalc(3), 1.0f + 0.2f);
 }
 
 } // namespace
