@@ -8,6 +8,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/SigmaAShells.h"
+#include "core/reflections/Wilson.h"
 #include "core/util/Listing.h"
 
 namespace vek {
@@ -46,6 +47,32 @@ void EstimateSigPSigN(float& result) {
         return;
     }
     result = static_cast<float>(sb / sa);
+}
+
+void NormaliseFcalc(Array1<float>& ecalc) {
+    const auto& R = Riflessi;
+    const int n = std::max(ReflectionCounts.nrefl, 0);
+    const double c = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0;
+    // The scale only sets the level, which the rescaling below removes; an
+    // undetermined (negative) scale is taken as 1.
+    const double K = ReflectionCounts.WilsonK > 0 ? ReflectionCounts.WilsonK : 1.0;
+    const double B = ReflectionCounts.WilsonB;
+    double sumE = 0, sumM = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double sigma = std::max(InterpolateSumF2(std::sqrt(std::max(R.sinTheta2(i), 0.0f))), 1.0e-20f);
+        const double f = R.fCalc(i);
+        const double e2 = (f * f / c) / (sigma * R.epsilon(i)) * K * std::exp(2.0 * B * R.sinTheta2(i));
+        ecalc(i) = static_cast<float>(std::sqrt(std::max(e2, 0.0)));
+        const double m = R.multiplicity.allocated() ? R.multiplicity(i) : 1;
+        sumE += ecalc(i) * m, sumM += m;
+    }
+    const double mean = sumM > 0 ? sumE / sumM : 0.0;
+    if (!(mean > 0)) {
+        for (int i = 1; i <= n; ++i) ecalc(i) = 0;
+        if (n > 0) WriteListing(" NormaliseFcalc: no calculated amplitudes");
+        return;
+    }
+    for (int i = 1; i <= n; ++i) ecalc(i) = std::min(static_cast<float>(ecalc(i) * 0.886 / mean), 5.0f);
 }
 
 } // namespace vek

@@ -2,6 +2,7 @@
 // intensities.
 #include "DensityTestSupport.h"
 #include "core/density/ModelScatteringFraction.h"
+#include "core/reflections/Wilson.h"
 
 namespace densitytest {
 namespace {
@@ -78,6 +79,34 @@ TEST_F(SigPSigNTest, NoObservedIntensityGivesZeroAndReports) {
     r = -1;
     EstimateSigPSigN(r);
     EXPECT_EQ(r, 0.0f);
+}
+
+TEST_F(SigPSigNTest, NormalisedCalculatedAmplitudes) {
+    Fill(200);
+    WilsonResults.SumF2Table.fill(50.0f);
+    ReflectionCounts.WilsonK = 2, ReflectionCounts.WilsonB = 10;
+    auto& R = Riflessi;
+    if (R.multiplicity.allocated()) R.multiplicity.Release();
+    R.multiplicity.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.multiplicity(i) = 1 + i % 3, R.fCalc(i) = 10.0f + i % 5;
+    Array1<float> e(static_cast<size_t>(n));
+    NormaliseFcalc(e);
+    double se = 0, sm = 0;
+    for (int i = 1; i <= n; ++i) se += e(i) * R.multiplicity(i), sm += R.multiplicity(i);
+    EXPECT_NEAR(se / sm, 0.886, 1e-4);
+    // E grows with resolution through exp(B s^2) at equal Fcalc.
+    EXPECT_GT(e(200), e(5));
+    // One huge amplitude is capped at 5 and pulls the mean below 0.886.
+    R.fCalc(7) = 1.0e5f;
+    NormaliseFcalc(e);
+    EXPECT_EQ(e(7), 5.0f);
+    // No calculated amplitudes: zeros and a message, no NaN.
+    for (int i = 1; i <= n; ++i) R.fCalc(i) = 0;
+    NormaliseFcalc(e);
+    EXPECT_EQ(e(3), 0.0f);
+    EXPECT_NE(Listing().find("NormaliseFcalc: no calculated amplitudes"), std::string::npos);
+    R.multiplicity.Release();
+    WilsonResults.Reset();
 }
 
 } // namespace
