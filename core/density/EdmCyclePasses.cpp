@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "core/data/EdmControl.h"
@@ -9,6 +10,8 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/density/EdmStopRules.h"
+#include "core/density/LineFit.h"
+#include "core/density/SolventMask.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapInversion.h"
 #include "core/maps/MapLevels.h"
@@ -272,6 +275,57 @@ int32_t ObservedThresholdPass(EdmCycleArraysSet& a, const CyclePassData& d, Arra
         if ((*d.centric)(i) == 1 && a.FcalcScaled(i) > 0 && (R.fCalc(i) - a.FcalcScaled(i)) / a.FcalcScaled(i) > 1.0f)
             a.DiffPhase(i) = R.phaseCurrent(i);
     return SelezionaPesi(a, d, quality, it, pass);
+}
+
+float SignedFractionThreshold(const Array1<float>& coef, int32_t n, int32_t sign, float fraction) {
+    std::vector<float> mag;
+    for (int i = 1; i <= n; ++i)
+        if (sign < 0 ? coef(i) < 0 : coef(i) > 0) mag.push_back(std::fabs(coef(i)));
+    const int64_t c = static_cast<int64_t>(mag.size());
+    // A position that truncates to 0 takes the first element.
+    const int64_t pos = std::max<int64_t>(static_cast<int64_t>(static_cast<double>(c) * fraction), 1);
+    if (c == 0 || pos > c) return 0.0f;
+    std::nth_element(mag.begin(), mag.begin() + (pos - 1), mag.end(), std::greater<float>());
+    const float v = mag[static_cast<size_t>(pos - 1)];
+    return sign < 0 ? -v : v;
+}
+
+void DifferenceMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t& it,
+                         int32_t quality) {
+    auto& R = Riflessi;
+    const int32_t n = d.n;
+    const bool flatten = ReflectionCounts.SizeClass <= 3 && (EdmCycleState.sigPsigN > 1.0f || EdmCycleState.edmCycle > 1);
+    const float n99 = SignedFractionThreshold(a.DiffCoef, n, -1, 0.99f), n70 = SignedFractionThreshold(a.DiffCoef, n, -1, 0.7f);
+    const float p99 = SignedFractionThreshold(a.DiffCoef, n, 1, 0.99f), p70 = SignedFractionThreshold(a.DiffCoef, n, 1, 0.7f);
+    Grid3& map = Mappa.MapCurrent;
+    const auto& g = MapGrids.MapGrid;
+    const int64_t nCut = static_cast<int64_t>(0.1 * static_cast<double>(g[0]) * g[1] * g[2]);
+    for (int pass = 1; pass <= 5; ++pass) {
+        ++it;
+        DifferenceSynthesis(a.DiffAmp, a.DiffPhase, n);
+        MapHistogramThresholds(0, map.data(), Mappa.MapThird.data(), g[0], g[1], g[2], nCut, nCut);
+        if (flatten) ApplySolventMaskWeighted(map, Mappa.MapThird, 1, 0.0f);
+        float* m = map.data();
+        for (size_t p = 0; p < map.size(); ++p) m[p] = m[p] < 0 ? -m[p] * m[p] : m[p] * m[p];
+        InvertMapWithEnvelope(map, Mappa.MapThird, quality == 2 ? 7 : 1, 0.0f, 1);
+        for (int i = 1; i <= n; ++i) fcalcPass(i) = R.fCalc(i);
+        float neg = 0, pos = 0, t = 0;
+        LinearInterpClamped(static_cast<float>(pass), 1, 5, neg, n99, n70);
+        LinearInterpClamped(static_cast<float>(pass), 1, 5, pos, p99, p70);
+        LinearInterpClamped(static_cast<float>(pass), 1, 5, t, 0.5f, 0.7f);
+        for (int i = 1; i <= n; ++i) {
+            const float dc = a.DiffCoef(i);
+            if (neg < dc && dc < pos) {
+                a.DiffPhase(i) = R.phaseCurrent(i);
+            } else if (dc >= pos && t > a.ErrScaled(i)) {
+                double cd, sd, cc, sc;
+                DegreeCosSin(a.DiffPhase(i), cd, sd);
+                DegreeCosSin(R.phaseCurrent(i), cc, sc);
+                a.DiffPhase(i) = RoundPhase(std::atan2(0.7 * sd + 0.3 * sc, 0.7 * cd + 0.3 * cc) * kRadToDeg + 3600.0) % 360;
+            }
+        }
+        if (SelezionaPesi(a, d, quality, it, pass) == 1) return;
+    }
 }
 
 } // namespace vek

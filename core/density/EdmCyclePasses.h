@@ -87,3 +87,22 @@ int32_t ObservedThresholdPass(EdmCycleArraysSet& a, const CyclePassData& d, Arra
                               int32_t it, int32_t pass);
 
 } // namespace vek
+
+namespace vek {
+
+// The coefficient of one sign (sign < 0: the strictly negative ones, else
+// the strictly positive ones) at the given fraction of their magnitudes in
+// descending order (position trunc(count * fraction), at least 1), with
+// its sign; 0 when there is none.
+float SignedFractionThreshold(const Array1<float>& coef, int32_t n, int32_t sign, float fraction);
+
+// The opening step of a cycle: up to five passes of difference map, cut-off
+// of the 10 % extreme points each side, flattening (size classes 1-3 from
+// the second cycle or with sigPsigN > 1), signed squaring and inversion;
+// coefficients inside a band around 0 that widens from pass to pass take
+// the map phase, large positive ones of small error lean 30 % towards it.
+// it grows by one per pass; stops early on SelezionaPesi's stop-pass flag.
+void DifferenceMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t& it,
+                         int32_t quality);
+
+} // namespace vek

@@ -202,6 +202,41 @@ TEST_F(DifferencePassTest, PassesOnTheDifferenceMapLowerThePhaseError) {
     EXPECT_EQ(EdmCycleSecondOutput[0].substr(0, 16), "       1       0");
 }
 
+TEST(EdmCyclePasses, SignedFractionThresholds) {
+    Array1<float> c(10);
+    for (int i = 1; i <= 10; ++i) c(i) = static_cast<float>(i - 4); // -3 .. 6, one zero
+    struct Case {
+        int sign;
+        float fraction;
+        float expected;
+    };
+    const Case cases[] = {
+        {-1, 0.99f, -2.0f}, // 3 negatives: position 2 of 3, 2, 1
+        {-1, 0.7f, -2.0f},  // position trunc(2.1) = 2
+        {1, 0.99f, 2.0f},   // 6 positives: position 5 of 6..1
+        {1, 0.7f, 3.0f},    // position 4
+        {1, 0.01f, 6.0f},   // position 0 taken as the first
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.sign << " " << k.fraction);
+        EXPECT_FLOAT_EQ(SignedFractionThreshold(c, 10, k.sign, k.fraction), k.expected);
+    }
+    Array1<float> pos(3);
+    pos(1) = 1, pos(2) = 0, pos(3) = 2;
+    EXPECT_EQ(SignedFractionThreshold(pos, 3, -1, 0.7f), 0.0f); // no negatives
+}
+
+TEST_F(DifferencePassTest, OpeningPassesOfACycle) {
+    const double before = MeanPhaseError(a.PhaseCalc);
+    ReflectionCounts.SizeClass = 4;
+    int it = 0;
+    DifferenceMapPasses(a, d, fcalcPass, it, 3);
+    EXPECT_GE(it, 1);
+    EXPECT_LE(it, 5);
+    EXPECT_EQ(EdmCycleSecondOutput.size(), static_cast<size_t>(it));
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before) << before;
+}
+
 TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
     // Terms that cancel give 0 and phase 0; a sum on the +x axis is 360;
     // a centric reflection keeps an allowed phase in [0, 360).
