@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <span>
 
 #include "core/data/EdmControl.h"
@@ -16,6 +17,7 @@
 #include "core/maps/MapInversion.h"
 #include "core/maps/MapLevels.h"
 #include "core/maps/MapStatistics.h"
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -326,6 +328,133 @@ void DifferenceMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<fl
         }
         if (SelezionaPesi(a, d, quality, it, pass) == 1) return;
     }
+}
+
+namespace {
+
+// The difference phase turned to (or 0.3 m Fobs short of, Q = 3) the side
+// opposite the model where no difference amplitude reaches m Fobs.
+int32_t TurnedDifferencePhase(float A, float B, int32_t phaseCalc, int32_t diffPhase, int32_t quality) {
+    const float Ap = quality == 3 ? 0.3f * A : 0.0f;
+    const float t =
+        Ap == 0 || B == 0 ? 180.0f : 180.0f - static_cast<float>(std::asin(std::fmin(1.0f, Ap / B)) * kRadToDeg);
+    const float v = diffPhase - phaseCalc > 180 ? static_cast<float>(phaseCalc) - t : static_cast<float>(phaseCalc) + t;
+    return static_cast<int32_t>(ReducePhase(v));
+}
+
+} // namespace
+
+void ReestimateDiffAmp(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality, int32_t override) {
+    const auto& Fobs = *d.Fobs;
+    const auto& D = *d.dWeight;
+    const auto& c = *d.centric;
+    ++it;
+    for (int i = 1; i <= d.n; ++i) {
+        if (c(i) != 1) continue;
+        const float x0 = a.DiffAmp(i);
+        const double A = a.FomCycle(i) * Fobs(i), B = D(i) * a.FcalcScaled(i);
+        double cd, sd;
+        DegreeCosSin(a.DiffPhase(i) - a.PhaseCalc(i), cd, sd);
+        const double bc = B * cd;
+        const double q = A * A - B * B + bc * bc;
+        float y = x0;
+        if (q >= 0) {
+            const double s = std::sqrt(q), r0 = s - bc, r1 = -bc - s;
+            if (r1 < 0 && r0 >= 0) y = static_cast<float>(r0);
+            else if (r0 > 0 && r1 > 0) y = static_cast<float>(r1);
+        } else {
+            a.DiffPhase(i) = TurnedDifferencePhase(static_cast<float>(A), static_cast<float>(B), a.PhaseCalc(i),
+                                                   a.DiffPhase(i), quality);
+        }
+        if (override == 0 && Fobs(i) > 10.0f * a.FcalcScaled(i) && Fobs(i) > 1.5f) y = Fobs(i);
+        a.DiffAmp(i) = 0.8f * x0 + 0.2f * y;
+    }
+    SelezionaPesi(a, d, quality, it, 1);
+}
+
+void DiffMapMixPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t& it, int32_t passes,
+                      int32_t quality, float sigPsigN) {
+    auto& R = Riflessi;
+    const int32_t n = d.n;
+    float s2max = -std::numeric_limits<float>::max();
+    for (int i = 1; i <= n; ++i) s2max = std::max(s2max, R.sinTheta2(i));
+    ReflLimits.MaxS2 = s2max;
+    const float dmin = s2max > 0 ? 0.5f / std::sqrt(s2max) : 0.0f;
+    const auto& g = MapGrids.MapGrid;
+    const double points = static_cast<double>(g[0]) * g[1] * g[2];
+    const float w = quality <= 1 ? 0.8f : quality == 2 ? 0.7f : 0.6f;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    Grid3& map = Mappa.MapCurrent;
+    for (int j = 1; j <= passes; ++j) {
+        const float e = quality == 0 ? 1.0f : 1.0f / static_cast<float>(j);
+        ++it;
+        for (int i = 1; i <= n; ++i) coef(i) = quality == 0 ? a.DiffAmp(i) : std::pow(a.DiffAmp(i), e);
+        DifferenceSynthesis(coef, a.DiffPhase, n);
+        int32_t mode = 0;
+        if (EdmCycleState.edmCycle == 1 || dmin < 1.2f) {
+            float f = dmin > 2.7f ? 0.15f : 0.035f;
+            if (sigPsigN > 1) {
+                f *= sigPsigN;
+                const int64_t k = static_cast<int64_t>(points * f);
+                MapHistogramThresholds(0, map.data(), Mappa.MapThird.data(), g[0], g[1], g[2], k, k);
+                mode = 7;
+            } else {
+                MapHistogramThresholds(0, map.data(), Mappa.MapThird.data(), g[0], g[1], g[2],
+                                       static_cast<int64_t>(points * f), 0);
+            }
+        }
+        InvertMapWithEnvelope(map, Mappa.MapThird, mode, 0.0f, 1);
+        for (int i = 1; i <= n; ++i) fcalcPass(i) = R.fCalc(i);
+        MixDifferencePhases(a, d, R.phaseCurrent, w, quality);
+        if (SelezionaPesi(a, d, quality, it, j) == 1) return;
+    }
+}
+
+void ModifyDiffPhases(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality) {
+    const auto& Fobs = *d.Fobs;
+    const auto& D = *d.dWeight;
+    const auto& c = *d.centric;
+    ++it;
+    std::vector<float> err;
+    for (int i = 1; i <= d.n; ++i)
+        if (a.ErrScaled(i) > 0) err.push_back(a.ErrScaled(i));
+    float T = 0;
+    if (!err.empty()) {
+        std::sort(err.begin(), err.end(), std::greater<float>());
+        const size_t p = std::max<size_t>(static_cast<size_t>(0.05 * static_cast<double>(err.size())), 1);
+        T = err[p - 1];
+    }
+    ResetCycleDeviates(67543);
+    const bool firstCycle = EdmCycleState.edmCycle == 1;
+    for (int i = 1; i <= d.n; ++i) {
+        if (c(i) != 1) {
+            if (Fobs(i) < a.FcalcScaled(i)) a.DiffPhase(i) = (a.PhaseCalc(i) + 180) % 360;
+            else a.DiffPhase(i) = static_cast<int32_t>(CycleCentricSnap(c(i), static_cast<float>(a.DiffPhase(i))));
+            continue;
+        }
+        if (!(a.FomCycle(i) > 0)) continue;
+        const int32_t psi = a.DiffCoef(i) >= 0 ? a.PhaseCalc(i) : (a.PhaseCalc(i) + 180) % 360;
+        const int32_t delta = (a.DiffPhase(i) - psi) % 360;
+        int32_t dist = std::abs(delta);
+        int32_t side = (delta > 0) - (delta < 0);
+        if (dist > 180) dist = 360 - dist, side = -side;
+        if (a.ErrScaled(i) > T) a.DiffPhase(i) = psi;
+        if (a.DiffCoef(i) < 0) {
+            const float B = D(i) * a.FcalcScaled(i);
+            const float ratio = B > 0 ? a.FomCycle(i) * Fobs(i) / B : 2.0f;
+            // No change where the ratio is above 1 or undefined.
+            if (ratio <= 1.0f) {
+                const float t = static_cast<float>(std::asin(ratio) * kRadToDeg);
+                if (dist > t) {
+                    const float g = CycleNormalDeviate();
+                    a.DiffPhase(i) = static_cast<int32_t>(ReducePhase(psi + side * t * std::fabs(0.6f * g)));
+                }
+            }
+        }
+        if (side != 0 && firstCycle && quality > 0 && BesselRatioPoly(a.DiffAmp(i) * a.FcalcScaled(i)) > 0.2f)
+            a.DiffPhase(i) = static_cast<int32_t>(ReducePhase(psi + side * 1.2f * dist));
+    }
+    SelezionaPesi(a, d, quality, it, 0);
 }
 
 } // namespace vek

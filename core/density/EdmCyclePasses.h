@@ -106,3 +106,27 @@ void DifferenceMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<fl
                          int32_t quality);
 
 } // namespace vek
+
+namespace vek {
+
+// New difference amplitudes from the difference phases (general
+// reflections): the X with |X e^(i dphi) + D Fcalc| = m Fobs (the positive
+// root, the smaller of two), or the phase turned where none exists; mixed
+// 80:20 with the old amplitude. override 0 lets a strong Fobs over a weak
+// model take Fobs as the estimate. it grows by one.
+void ReestimateDiffAmp(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality, int32_t override);
+
+// K passes of difference map (amplitudes to the power 1/j for Q > 0),
+// density cut-offs in cycle 1 or below 1.2 Å, inversion and mixing of the
+// map phases into the difference phases. Ends early on the stop-pass flag.
+void DiffMapMixPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t& it, int32_t passes,
+                      int32_t quality, float sigPsigN);
+
+// The difference-phase rules between the map steps of a cycle: centric
+// phases from the sign of Fobs - Fcalc; general phases with the largest 5 %
+// error terms reset to the phase of m Fobs - D Fcalc, those outside the
+// allowed cone scattered back into it, and in cycle 1 well-determined ones
+// pushed further out. it grows by one.
+void ModifyDiffPhases(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality);
+
+} // namespace vek

@@ -6,6 +6,7 @@
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmStopRules.h"
 #include "core/data/EdmControl.h"
+#include "core/reflections/ReflectionSymmetry.h"
 
 namespace densitytest {
 namespace {
@@ -80,6 +81,83 @@ TEST_F(CyclePassTest, SetupPassMovesNegativeDifferencesTowardsTheModelSide) {
     a.DiffPhase(1) = 250, a.FcalcScaled(1) = 0;
     DifferencePhaseSetupPass(a, d);
     EXPECT_EQ(a.DiffPhase(1), 190);
+}
+
+TEST_F(CyclePassTest, ReestimatedDifferenceAmplitudes) {
+    // Needs the store columns SelezionaPesi writes.
+    auto& R = Riflessi;
+    R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
+    R.phaseCode.assign(n);
+    for (int i = 1; i <= n; ++i) R.phaseCode(i) = 1;
+    d.centric = &centric;
+    EdmStopState.Reset();
+    ClearStopRules(2);
+    EdmCycleState.edmCycle = 1;
+    struct Case {
+        float A, B;
+        int dphi, code, override;
+        float x0;
+        float expectedAmp;
+        int expectedPhase; // -1: unchanged
+    };
+    const Case cases[] = {
+        {10, 4, 0, 1, 1, 1.0f, 0.8f + 0.2f * 6.0f, -1},     // dphi 0: X = A - B
+        {10, 4, 180, 1, 1, 1.0f, 0.8f + 0.2f * 14.0f, -1},  // dphi 180: X = A + B
+        {10, 0, 90, 1, 1, 5.0f, 0.8f * 5 + 0.2f * 10.0f, -1}, // no model: X = A
+        {1, 10, 90, 1, 1, 3.0f, 3.0f, 180},                  // no solution: opposite the model, amplitude kept
+        {20, 1, 0, 1, 0, 2.0f, 0.8f * 2 + 0.2f * 20.0f, -1}, // strong Fobs over a weak model (override 0)
+        {10, 4, 90, 2, 1, 3.0f, 3.0f, 90},                   // centric: untouched
+    };
+    int it = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.A << " " << k.B << " " << k.dphi);
+        Fobs(1) = k.A, a.FcalcScaled(1) = k.B, a.PhaseCalc(1) = 0, a.DiffPhase(1) = k.dphi, a.DiffAmp(1) = k.x0;
+        centric(1) = k.code;
+        ReestimateDiffAmp(a, d, it, 1, k.override);
+        EXPECT_NEAR(a.DiffAmp(1), k.expectedAmp, 1e-4f);
+        EXPECT_EQ(a.DiffPhase(1), k.expectedPhase < 0 ? k.dphi : k.expectedPhase);
+    }
+    EXPECT_EQ(it, 6);
+}
+
+TEST_F(CyclePassTest, DifferencePhaseRules) {
+    auto& R = Riflessi;
+    R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
+    EdmStopState.Reset();
+    ClearStopRules(2);
+    EdmCycleState.edmCycle = 2;
+    // 1: centric, Fobs < Fcalc: the model phase turned.
+    // 2: centric, Fobs = Fcalc: snapped (100 lies nearer 15 than 195), not turned.
+    // 3: general, fom 0: kept.
+    // 4: general, DiffPhase on psi: side 0, nothing moves it.
+    centric(1) = 2, Fobs(1) = 1, a.FcalcScaled(1) = 5, a.PhaseCalc(1) = 15, a.DiffPhase(1) = 40;
+    centric(2) = 2, Fobs(2) = 5, a.FcalcScaled(2) = 5, a.PhaseCalc(2) = 15, a.DiffPhase(2) = 100;
+    a.FomCycle(3) = 0, a.DiffPhase(3) = 77;
+    a.DiffCoef(4) = 2, a.PhaseCalc(4) = 30, a.DiffPhase(4) = 30, Fobs(4) = 5, a.FcalcScaled(4) = 3;
+    for (int i = 1; i <= n; ++i) a.ErrScaled(i) = 0.5f; // fewer than 40: no reset
+    int it = 0;
+    ModifyDiffPhases(a, d, it, 1);
+    EXPECT_EQ(a.DiffPhase(1), 195);
+    EXPECT_EQ(a.DiffPhase(2), 15);
+    EXPECT_EQ(a.DiffPhase(3), 77);
+    EXPECT_EQ(a.DiffPhase(4), 30);
+    EXPECT_EQ(it, 1);
+    // A negative coefficient outside its cone (asin(1/10) = 5.7 degrees from
+    // psi = 210) is scattered back inside it, on its own side. The call
+    // keeps the second deviate of its pair for the next call; once that is
+    // used the seed restarts the same sequence.
+    a.FomCycle(3) = 1, a.DiffCoef(3) = -1, a.PhaseCalc(3) = 30, Fobs(3) = 1, a.FcalcScaled(3) = 10, a.DiffPhase(3) = 260;
+    ModifyDiffPhases(a, d, it, 1);
+    const int first = a.DiffPhase(3);
+    EXPECT_GE(first, 210);
+    EXPECT_LE(first, 210 + 6 * 3);
+    a.DiffPhase(3) = 260;
+    ModifyDiffPhases(a, d, it, 1);
+    EXPECT_GE(a.DiffPhase(3), 210);
+    EXPECT_LE(a.DiffPhase(3), 210 + 6 * 3);
+    a.DiffPhase(3) = 260;
+    ModifyDiffPhases(a, d, it, 1);
+    EXPECT_EQ(a.DiffPhase(3), first);
 }
 
 TEST_F(CyclePassTest, MixingAndAmplitudeConsistency) {
@@ -235,6 +313,23 @@ TEST_F(DifferencePassTest, OpeningPassesOfACycle) {
     EXPECT_LE(it, 5);
     EXPECT_EQ(EdmCycleSecondOutput.size(), static_cast<size_t>(it));
     EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before) << before;
+}
+
+TEST_F(DifferencePassTest, MixPassesAndTheirStop) {
+    const double before = MeanPhaseError(a.PhaseCalc);
+    int it = 0;
+    DiffMapMixPasses(a, d, fcalcPass, it, 0, 3, 1.0f);
+    EXPECT_EQ(it, 0); // no pass
+    EXPECT_NEAR(ReflLimits.MaxS2, 0.0625f, 0.002f);
+    DiffMapMixPasses(a, d, fcalcPass, it, 3, 3, 1.0f);
+    EXPECT_GE(it, 1);
+    EXPECT_LE(it, 3);
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before);
+    // A rejected cycle stops the passes after the first.
+    EdmStopState.stopFlag = 1;
+    const int start = it;
+    DiffMapMixPasses(a, d, fcalcPass, it, 10, 3, 1.0f);
+    EXPECT_EQ(it, start + 1);
 }
 
 TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
