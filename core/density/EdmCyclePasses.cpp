@@ -11,6 +11,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/density/EdmStopRules.h"
+#include "core/density/DensityInputs.h"
 #include "core/density/LineFit.h"
 #include "core/density/SolventMask.h"
 #include "core/maps/FftBox.h"
@@ -455,6 +456,59 @@ void ModifyDiffPhases(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it,
             a.DiffPhase(i) = static_cast<int32_t>(ReducePhase(psi + side * 1.2f * dist));
     }
     SelezionaPesi(a, d, quality, it, 0);
+}
+
+namespace {
+
+void MapStatisticsLine(const char* label, const Grid3& map) {
+    const auto& g = MapGrids.MapGrid;
+    ArrayStatistics3D(g[0], g[1], g[2], const_cast<Grid3&>(map).data());
+    if (DensityInputs.OutputLevel > 0) {
+        const auto& L = MapLevels;
+        WriteListing(FortranWrite("(A,4F10.1)", {label, L.MapMinimum, L.MapMaximum, L.MapMean, L.MapSigma}));
+    }
+}
+
+} // namespace
+
+void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d) {
+    auto& R = Riflessi;
+    const int32_t n = d.n;
+    std::vector<int32_t> phaseMix(static_cast<size_t>(std::max(n, 0)) + 1, 0);
+    for (int i = 1; i <= n; ++i) phaseMix[static_cast<size_t>(i)] = R.phaseCurrent(i);
+    Grid3& map = Mappa.MapCurrent;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    for (int i = 1; i <= n; ++i) coef(i) = a.FomCycle(i) * a.FcalcScaled(i);
+    DifferenceSynthesis(coef, a.PhaseCalc, n);
+    std::vector<float> C(map.data(), map.data() + map.size());
+    MapStatisticsLine("Fourier       ", map);
+    const float sigmaC = MapLevels.MapSigma;
+    const bool firstCycle = EdmCycleState.edmCycle == 1;
+    for (int i = 1; i <= n; ++i) coef(i) = firstCycle ? a.ErrScaled(i) * a.DiffAmp(i) : a.DiffAmp(i);
+    DifferenceSynthesis(coef, a.DiffPhase, n);
+    MapStatisticsLine("Fourier diffe ", map);
+    float* m = map.data();
+    double positive = 0;
+    for (size_t p = 0; p < map.size(); ++p)
+        if (m[p] > 0) positive += m[p];
+    const float P = map.size() ? static_cast<float>(positive / static_cast<double>(map.size())) : 0.0f;
+    WriteListing(ListWrite({"FOM differenza ", P}));
+    const bool modelShared = EdmCycleState.sigPsigN >= 0.8f;
+    for (size_t p = 0; p < map.size(); ++p) {
+        const float D = m[p];
+        float k = 0;
+        if (D >= 0) k = modelShared || C[p] <= 10.0f * sigmaC ? 1.2f : 0.8f;
+        m[p] = C[p] + k * D;
+    }
+    MapStatisticsLine("Fourier somma ", map);
+    InvertMapWithEnvelope(map, Mappa.MapThird, 0, 0.0f, 0);
+    for (int i = 1; i <= n; ++i) {
+        double ca, sa, cb, sb;
+        DegreeCosSin(phaseMix[static_cast<size_t>(i)], ca, sa);
+        DegreeCosSin(R.phaseCurrent(i), cb, sb);
+        const double x = 0.5 * ca + 0.5 * cb, y = 0.5 * sa + 0.5 * sb;
+        if (x * x + y * y > 0) R.phaseCurrent(i) = RoundPhase(std::atan2(y, x) * kRadToDeg + 3600.0) % 360;
+    }
 }
 
 } // namespace vek

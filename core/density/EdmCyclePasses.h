@@ -130,3 +130,14 @@ void DiffMapMixPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float
 void ModifyDiffPhases(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality);
 
 } // namespace vek
+
+namespace vek {
+
+// The map step of a cycle: the map of m Fcalc at the model phases plus
+// 1.2 (0.8 on strong model density with sigPsigN < 0.8) times the positive
+// part of the difference map, inverted; the new phases move half-way from
+// the old ones. Logs "FOM differenza " (the positive share of the
+// difference map) and, at output level > 0, the statistics of the maps.
+void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d);
+
+} // namespace vek

@@ -332,6 +332,24 @@ TEST_F(DifferencePassTest, MixPassesAndTheirStop) {
     EXPECT_EQ(it, start + 1);
 }
 
+TEST_F(DifferencePassTest, SumMapsMoveThePhasesHalfWay) {
+    const double before = MeanPhaseError(a.PhaseCalc);
+    EdmCycleState.sigPsigN = 1.0f;
+    EdmCycleState.edmCycle = 2;
+    DensityInputs.OutputLevel = 0;
+    FourierSumMaps(a, d);
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before);
+    const std::string quiet = Listing();
+    EXPECT_NE(quiet.find("FOM differenza"), std::string::npos);
+    EXPECT_EQ(quiet.find("Fourier somma "), std::string::npos);
+    DensityInputs.OutputLevel = 1;
+    FourierSumMaps(a, d);
+    const std::string out = Listing();
+    EXPECT_NE(out.find("Fourier       "), std::string::npos);
+    EXPECT_NE(out.find("Fourier diffe "), std::string::npos);
+    EXPECT_NE(out.find("Fourier somma "), std::string::npos);
+}
+
 TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
     // Terms that cancel give 0 and phase 0; a sum on the +x axis is 360;
     // a centric reflection keeps an allowed phase in [0, 360).
