@@ -147,6 +147,31 @@ void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Arr
     }
 }
 
+namespace {
+
+// Smooths values(1..k) to the Wilson shape and keeps their mean; negative
+// fitted values become 0. False when there is nothing to fit.
+bool SmoothToMean(std::vector<float>& v) {
+    const int k = static_cast<int>(v.size());
+    if (k == 0) return false;
+    double m1 = 0;
+    for (float x : v) m1 += x;
+    m1 /= k;
+    std::vector<float> y = v;
+    EqualCountBinFit(std::span<float>(v), std::span<const float>(y), k, 150, 25, 4);
+    double m2 = 0;
+    for (float& x : v) x = std::max(x, 0.0f), m2 += x;
+    m2 /= k;
+    if (!(m2 > 0)) {
+        v = y; // no fitted mean to scale by: the values stay
+        return false;
+    }
+    for (float& x : v) x = static_cast<float>(x * m1 / m2);
+    return true;
+}
+
+} // namespace
+
 std::vector<std::string> EdmCycleSecondOutput;
 
 int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t quality, int32_t it, int32_t pass) {
@@ -161,26 +186,10 @@ int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t qual
         std::vector<float> general;
         for (int i = 1; i <= n; ++i)
             if (c(i) == 1) general.push_back(a.DiffAmp(i));
-        const int k = static_cast<int>(general.size());
-        if (k > 0) {
-            double a0 = 0;
-            for (float v : general) a0 += v;
-            a0 /= k;
-            // The fit writes each taken value's fitted value in its own place,
-            // so the pairing with the reflections stays explicit.
-            std::vector<float> y = general;
-            EqualCountBinFit(std::span<float>(general), std::span<const float>(y), k, 150, 25, 4);
-            double a1 = 0;
-            for (float& v : general) v = std::max(v, 0.0f), a1 += v;
-            a1 /= k;
-            // Without a positive fitted mean the amplitudes stay as they are.
-            const double scale = a1 > 0 ? a0 / a1 : 0.0;
+        if (SmoothToMean(general)) {
             size_t j = 0;
             for (int i = 1; i <= n; ++i)
-                if (c(i) == 1) {
-                    if (scale > 0) amp[static_cast<size_t>(i)] = static_cast<float>(general[j] * scale);
-                    ++j;
-                }
+                if (c(i) == 1) amp[static_cast<size_t>(i)] = general[j++];
         }
     }
     const int32_t cycle = EdmCycleState.edmCycle;
@@ -508,6 +517,94 @@ void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d) {
         DegreeCosSin(R.phaseCurrent(i), cb, sb);
         const double x = 0.5 * ca + 0.5 * cb, y = 0.5 * sa + 0.5 * sb;
         if (x * x + y * y > 0) R.phaseCurrent(i) = RoundPhase(std::atan2(y, x) * kRadToDeg + 3600.0) % 360;
+    }
+}
+
+
+void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality) {
+    auto& R = Riflessi;
+    const auto& Fobs = *d.Fobs;
+    const auto& c = *d.centric;
+    const auto& D = *d.dWeight;
+    const int32_t n = d.n;
+    for (int i = 1; i <= n; ++i) a.PhaseCurCopy(i) = R.phaseCurrent(i), R.phaseWeight(i) = a.FomCycle(i);
+    float s2max = -std::numeric_limits<float>::max();
+    for (int i = 1; i <= n; ++i) s2max = std::max(s2max, R.sinTheta2(i));
+    const float dmin = s2max > 0 ? 0.5f / std::sqrt(s2max) : 0.0f;
+    float lo = 0.005f, hi = 0.01f;
+    if (quality == 1) lo = 0.01f, hi = 0.1f;
+    else if (quality == 2) lo = 0.02f, hi = 0.1f;
+    else if (quality == 3) lo = 0.1f, hi = 0.25f;
+    if (dmin < 1.2f) lo = 0.05f, hi = 0.1f;
+    else if (dmin > 2.7f) lo = 0.2f, hi = 0.5f;
+    const auto& g = MapGrids.MapGrid;
+    const double points = static_cast<double>(g[0]) * g[1] * g[2];
+    const int32_t cycle = EdmCycleState.edmCycle;
+    Grid3& map = Mappa.MapCurrent;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    for (int k = 1; k <= 5; ++k) {
+        ++it;
+        for (int i = 1; i <= n; ++i) coef(i) = R.phaseWeight(i) * Fobs(i);
+        if (cycle == 1) FillFftBox(coef, R.phaseCurrent, n, 0, map, MapFftPlans.Main);
+        else DifferenceSynthesis(coef, R.phaseCurrent, n);
+        float p = 0;
+        LinearInterpClamped(static_cast<float>(k), 1, 5, p, lo, hi);
+        const float cut = p * EdmControl.ProteinFraction;
+        MapHistogramThresholds(0, map.data(), Mappa.MapThird.data(), g[0], g[1], g[2], static_cast<int64_t>(points * cut), 0);
+        InvertMapWithEnvelope(map, Mappa.MapThird, 1, 0.0f, 1);
+        std::vector<float> general;
+        for (int i = 1; i <= n; ++i)
+            if (c(i) == 1) general.push_back(R.fCalc(i));
+        if (SmoothToMean(general)) {
+            size_t j = 0;
+            for (int i = 1; i <= n; ++i)
+                if (c(i) == 1) R.fCalc(i) = general[j++];
+        }
+        for (int i = 1; i <= n; ++i) R.phaseWeight(i) = BesselRatioPoly(0.5f * Fobs(i) * R.fCalc(i));
+        if (cycle <= 2 && n > 0) {
+            std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + n), y = w;
+            EqualCountBinFit(std::span<float>(w), std::span<const float>(y), n, 100, 25, 3);
+            for (int i = 1; i <= n; ++i) R.phaseWeight(i) = std::max(w[static_cast<size_t>(i - 1)], 0.0f);
+        }
+        for (int i = 1; i <= n; ++i) {
+            if (a.DiffCoef(i) < 0) {
+                R.phaseCurrent(i) = a.PhaseCurCopy(i);
+                continue;
+            }
+            const double k1 = std::max(InverseBesselRatioPoly(a.FomCycle(i)), 0.0f);
+            const double k2 = std::max(InverseBesselRatioPoly(R.phaseWeight(i)), 0.0f);
+            double ca, sa, cb, sb;
+            DegreeCosSin(a.PhaseCurCopy(i), ca, sa);
+            DegreeCosSin(R.phaseCurrent(i), cb, sb);
+            const double y = 0.7 * k1 * sa + 0.3 * k2 * sb, x = 0.7 * k1 * ca + 0.3 * k2 * cb;
+            if (x * x + y * y > 0) {
+                R.phaseCurrent(i) = RoundPhase(std::atan2(y, x) * kRadToDeg + 3600.0) % 360;
+                R.phaseWeight(i) = BesselRatioPoly(static_cast<float>(0.7 * k1 + 0.3 * k2));
+            } else {
+                R.phaseWeight(i) = 0;
+            }
+        }
+        if (cycle <= 2 && n > 0) {
+            float wmin = R.phaseWeight(1), wmax = wmin;
+            for (int i = 1; i <= n; ++i) wmin = std::min(wmin, R.phaseWeight(i)), wmax = std::max(wmax, R.phaseWeight(i));
+            // All weights equal: nothing to stretch.
+            if (wmax > wmin)
+                for (int i = 1; i <= n; ++i) R.phaseWeight(i) = (R.phaseWeight(i) - wmin) / (wmax - wmin);
+        }
+        for (int i = 1; i <= n; ++i) {
+            const float A = a.FomCycle(i) * Fobs(i), B = D(i) * a.FcalcScaled(i);
+            double cp, sp, cc, sc;
+            DegreeCosSin(R.phaseCurrent(i), cp, sp);
+            DegreeCosSin(a.PhaseCalc(i), cc, sc);
+            const double re = A * cp - B * cc, im = A * sp - B * sc;
+            if (re * re + im * im > 0) {
+                const float phi = ReducePhase(static_cast<float>(std::atan2(im, re) * kRadToDeg));
+                a.DiffPhase(i) = static_cast<int32_t>(c(i) == 1 ? phi : CycleCentricSnap(c(i), phi));
+            } else {
+                a.DiffPhase(i) = 0;
+            }
+        }
+        SelezionaPesi(a, d, quality, it, k);
     }
 }
 

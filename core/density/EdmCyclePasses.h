@@ -141,3 +141,14 @@ namespace vek {
 void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d);
 
 } // namespace vek
+
+namespace vek {
+
+// Five EDM passes on the map of m Fobs at the current phases: a growing
+// share of the protein region kept, the inversion rescaled and smoothed,
+// the new phases combined 0.3 with the phases held on entry (0.7; kept
+// outright where the difference coefficient is negative), and the
+// difference phases of m Fobs - D Fcalc derived from them.
+void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality);
+
+} // namespace vek

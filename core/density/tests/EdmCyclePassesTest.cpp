@@ -350,6 +350,23 @@ TEST_F(DifferencePassTest, SumMapsMoveThePhasesHalfWay) {
     EXPECT_NE(out.find("Fourier somma "), std::string::npos);
 }
 
+TEST_F(DifferencePassTest, ObservedMapPassesKeepNegativeCoefficientPhases) {
+    const double before = MeanPhaseError(a.PhaseCalc);
+    for (int i = 1; i <= n; ++i) a.FomCycle(i) = 0.8f;
+    EdmControl.ProteinFraction = 0.5f;
+    int it = 0;
+    ObservedMapPasses(a, d, it, 3);
+    EXPECT_EQ(it, 5);
+    EXPECT_EQ(EdmCycleSecondOutput.size(), 5u);
+    // The held phases are those on entry.
+    EXPECT_EQ(a.PhaseCurCopy(1), a.PhaseCalc(1));
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before) << before;
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(a.DiffPhase(i), 0);
+        ASSERT_LT(a.DiffPhase(i), 360);
+    }
+}
+
 TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
     // Terms that cancel give 0 and phase 0; a sum on the +x axis is 360;
     // a centric reflection keeps an allowed phase in [0, 360).
