@@ -5,6 +5,8 @@
 #include "DensityTestSupport.h"
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmStopRules.h"
+#include "core/density/FoFcScaling.h"
+#include "core/density/SigmaACycles.h"
 #include "core/data/EdmControl.h"
 #include "core/reflections/ReflectionSymmetry.h"
 
@@ -365,6 +367,59 @@ TEST_F(DifferencePassTest, ObservedMapPassesKeepNegativeCoefficientPhases) {
         ASSERT_GE(a.DiffPhase(i), 0);
         ASSERT_LT(a.DiffPhase(i), 360);
     }
+}
+
+TEST_F(DifferencePassTest, FoFcScalingOfASmallStructure) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.sigmaF(i) = 0, R.eObs(i) = 1, a.Ecalc(i) = 1, R.phase2(i) = 0, R.phaseWeight(i) = 1;
+    ReflectionCounts.SizeClass = 2;
+    R.fObs(3) = 0;       // no observation: weights 0
+    a.Ecalc(4) = 4.5f;   // model E far above the observed: weights 0
+    for (int i = 1; i <= n; ++i) R.fCalc(i) *= 3; // a model on another scale
+    const int32_t phase5 = R.phaseCurrent(5);
+    EdmCycleState.edmCycle = 0;
+    ScaleFoFc(a, 2);
+    EXPECT_EQ(a.PhaseCalc(5), phase5); // the estimation leaves the phases as they were
+    EXPECT_EQ(DensityInputs.FqTestMode, 0);
+    for (int i : {3, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.FomCycle(i), 0.0f);
+        EXPECT_EQ(EdmCycleColumns.dWeight(i), 0.0f);
+        EXPECT_EQ(a.DiffCoef(i), 0.0f);
+        EXPECT_EQ(a.DiffPhase(i), (a.PhaseCalc(i) + 180) % 360);
+    }
+    // The plain scale brings the model back to the observed level.
+    double so = 0, sc = 0;
+    for (int i = 1; i <= n; ++i)
+        if (a.FomCycle(i) > 0) so += R.fObs(i), sc += a.FcalcScaled(i);
+    EXPECT_NEAR(so / sc, 1.0, 1e-4);
+    EXPECT_NE(Listing().find("Scale(Fo,Fc)="), std::string::npos);
+    EXPECT_FLOAT_EQ(a.DiffCoef(6), R.fObs(6) - a.FcalcScaled(6));
+    EXPECT_EQ(a.DiffAmp(6), std::fabs(a.DiffCoef(6)));
+    // FobsStart keeps the set-up values in later calls.
+    EXPECT_EQ(a.FobsStart(7), R.fObs(7));
+    const float start7 = a.FobsStart(7);
+    R.fObs(7) *= 2;
+    EdmCycleState.edmCycle = 1;
+    ScaleFoFc(a, 2);
+    EXPECT_EQ(a.FobsStart(7), start7);
+    // A large structure takes the sigmaA weights: m in [0, 1] and the
+    // difference coefficients built from them on the scale the engine left.
+    ReflectionCounts.SizeClass = 4;
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    ScaleFoFc(a, 2);
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(a.FomCycle(i), 0.0f);
+        ASSERT_LE(a.FomCycle(i), 1.0f);
+        ASSERT_NEAR(a.DiffCoef(i), a.FomCycle(i) * R.fObs(i) - EdmCycleColumns.dWeight(i) * a.FcalcScaled(i), 1e-3f);
+        ASSERT_GE(a.ErrScaled(i), 0.0f);
+        ASSERT_LE(a.ErrScaled(i), 1.0f);
+    }
+    AllocEdmCycleColumns(0);
 }
 
 TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
