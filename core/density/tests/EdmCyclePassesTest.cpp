@@ -6,6 +6,7 @@
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmStopRules.h"
 #include "core/density/FoFcScaling.h"
+#include "core/density/EdmCycles.h"
 #include "core/density/SigmaACycles.h"
 #include "core/data/EdmControl.h"
 #include "core/reflections/ReflectionSymmetry.h"
@@ -419,6 +420,36 @@ TEST_F(DifferencePassTest, FoFcScalingOfASmallStructure) {
         ASSERT_GE(a.ErrScaled(i), 0.0f);
         ASSERT_LE(a.ErrScaled(i), 1.0f);
     }
+    AllocEdmCycleColumns(0);
+}
+
+TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.sigmaF(i) = 0, R.eObs(i) = 1, R.phase2(i) = 0, R.phaseWeight(i) = 1;
+    const Array1<float> fobs = R.fObs;
+    const double before = MeanPhaseError(R.phaseCurrent);
+    ReflectionCounts.SizeClass = 4;
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    EdmControl.ProteinFraction = 0.5f;
+    EdmCycleState.userCycleCount = 3;
+    int32_t mode = 0;
+    EdmCycles(mode);
+    const double after = MeanPhaseError(R.phaseCurrent);
+    EXPECT_LT(after, before - 8.0) << before << " -> " << after;
+    const std::string out = Listing();
+    for (const char* line : {" TEST Fq", "sigPsigN", "modelQuality ", "dmin", "cycle DEDM"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos);
+    }
+    EXPECT_LE(EdmControl.EnvelopeSphereRadius, 10.0f);
+    // The observed amplitudes come back; the phases are kept as the previous set.
+    EXPECT_EQ(R.fObs(9), fobs(9));
+    EXPECT_EQ(EdmCycleColumns.phasePrev(9), R.phaseCurrent(9));
+    EXPECT_NE(EdmStopState.stopFlag, 2); // no convergence test below mode 1
     AllocEdmCycleColumns(0);
 }
 
