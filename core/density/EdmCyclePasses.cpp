@@ -147,8 +147,6 @@ void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Arr
     }
 }
 
-namespace {
-
 // Smooths values(1..k) to the Wilson shape and keeps their mean; negative
 // fitted values become 0. False when there is nothing to fit.
 bool SmoothToMean(std::vector<float>& v) {
@@ -170,7 +168,6 @@ bool SmoothToMean(std::vector<float>& v) {
     return true;
 }
 
-} // namespace
 
 std::vector<std::string> EdmCycleSecondOutput;
 

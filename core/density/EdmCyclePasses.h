@@ -28,6 +28,11 @@ float ReducePhase(float psi);
 void ResetCycleDeviates(int32_t seed);
 float CycleNormalDeviate();
 
+// Smooths the amplitudes in v to the Wilson shape (equal-count bins) and
+// keeps their mean; negative fitted values become 0. False, v unchanged,
+// when there is nothing to fit or no positive fitted mean.
+bool SmoothToMean(std::vector<float>& v);
+
 // Per-reflection inputs of the passes (1-based, n entries each).
 struct CyclePassData {
     const Array1<float>* Fobs = nullptr;

@@ -14,6 +14,7 @@
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmCycleState.h"
 #include "core/density/EdmStopRules.h"
+#include "core/density/EdmWeightSteps.h"
 #include "core/density/EnvelopeMask.h"
 #include "core/density/FoFcScaling.h"
 #include "core/density/ModelScatteringFraction.h"
@@ -27,8 +28,8 @@ namespace vek {
 
 namespace {
 
-// The weighting steps of the cycles and the centric sign flips wait for
-// their builds; the run says so instead of inventing weights.
+// The centric sign flips and the test-mode weight tables wait for their
+// builds; the run says so instead of inventing results.
 void NotAvailable(const char* what) { WriteListing(std::string(" ") + what + ": not available in this build"); }
 
 void KeepCycleCopies(EdmCycleArraysSet& a, int32_t n) {
@@ -155,8 +156,12 @@ void EdmCycles(int32_t& mode) {
             for (int i = 1; i <= n; ++i) R.phaseWeight(i) = a.FomCycle(i);
         } else {
             if (ConvergenceRule(R.fObs, R.fCalc, n, cycle, count)) break;
-            NotAvailable(S.weightScheme == 0 ? "EdmWeightsDuring/EdmWeightsAfter" : "EdmWeightsBefore");
-            for (int i = 1; i <= n; ++i) R.phaseWeight(i) = a.FomCycle(i);
+            if (S.weightScheme == 0) {
+                EdmWeightsDuring(a, Q, sigPsigN);
+                EdmWeightsAfter(a, Q, sigPsigN);
+            } else {
+                EdmWeightsBefore(a, Q0, sigPsigN, DensityInputs.FqTestMode);
+            }
         }
         KeepCycleCopies(a, n);
         if (cycle < count) {
@@ -172,7 +177,12 @@ void EdmCycles(int32_t& mode) {
     }
     if (stop == 1 || stop == 2) {
         S.edmCycleCount = S.edmCycle;
-        NotAvailable(ReflectionCounts.RadiationKind == 0 ? "EdmWeightsBefore" : "EdmWeightsDuring/EdmWeightsAfter");
+        if (ReflectionCounts.RadiationKind == 0) {
+            EdmWeightsBefore(a, Q0, sigPsigN, DensityInputs.FqTestMode);
+        } else {
+            EdmWeightsDuring(a, Q, sigPsigN);
+            EdmWeightsAfter(a, Q, sigPsigN);
+        }
     }
     if (DensityInputs.ReferencePhases > 0 && DensityInputs.OutputLevel > 0) NotAvailable("NewmodWeightTables");
     if (small && !flipped) {

@@ -436,6 +436,9 @@ TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
     SigmaAInputs.Reset();
     EdmControl.ProteinFraction = 0.5f;
     EdmCycleState.userCycleCount = 3;
+    // A stopped run is reweighted by the during/after steps (the before
+    // step needs the final EDM recycling's arrays).
+    ReflectionCounts.RadiationKind = 1;
     int32_t mode = 0;
     EdmCycles(mode);
     const double after = MeanPhaseError(R.phaseCurrent);
@@ -450,6 +453,33 @@ TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
     EXPECT_EQ(R.fObs(9), fobs(9));
     EXPECT_EQ(EdmCycleColumns.phasePrev(9), R.phaseCurrent(9));
     EXPECT_NE(EdmStopState.stopFlag, 2); // no convergence test below mode 1
+    AllocEdmCycleColumns(0);
+}
+
+TEST_F(DifferencePassTest, CyclesWithTheWeightingStepsOfScheme0) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.sigmaF(i) = 0, R.eObs(i) = 1, R.phase2(i) = 0, R.phaseWeight(i) = 1;
+    const double before = MeanPhaseError(R.phaseCurrent);
+    ReflectionCounts.SizeClass = 4;
+    ReflectionCounts.RadiationKind = 1;
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    EdmControl.ProteinFraction = 0.5f;
+    EdmCycleState.userCycleCount = 2;
+    EdmCycleState.userWeightScheme = 1; // scheme 0 in every cycle
+    int32_t mode = 1;
+    EdmCycles(mode);
+    const double after = MeanPhaseError(R.phaseCurrent);
+    EXPECT_LT(after, before - 5.0) << before << " -> " << after;
+    EXPECT_EQ(EdmCycleState.weightScheme, 0);
+    EXPECT_NE(Listing().find("cycle  EDM   -2    0"), std::string::npos);
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(R.phaseWeight(i), 0.0f);
+        ASSERT_LE(R.phaseWeight(i), 1.0f);
+    }
     AllocEdmCycleColumns(0);
 }
 
