@@ -13,6 +13,7 @@
 #include "core/density/EdmStopRules.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/LineFit.h"
+#include "core/density/ModelScatteringFraction.h"
 #include "core/density/SolventMask.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapInversion.h"
@@ -602,6 +603,128 @@ void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it
             }
         }
         SelezionaPesi(a, d, quality, it, k);
+    }
+}
+
+std::vector<std::string> FlipDiagnosticsSuspect, FlipDiagnosticsPlain;
+
+namespace {
+
+// Map of coef with the difference phases, signed power 0.8, cut to 40 %
+// of the points each side, inverted (switch 7).
+void FlipMap(const Array1<float>& coef, const Array1<int32_t>& phases, int32_t n) {
+    DifferenceSynthesis(coef, phases, n);
+    Grid3& map = Mappa.MapCurrent;
+    float* m = map.data();
+    for (size_t p = 0; p < map.size(); ++p) m[p] = m[p] < 0 ? -std::pow(-m[p], 0.8f) : std::pow(m[p], 0.8f);
+    const auto& g = MapGrids.MapGrid;
+    const int64_t cut = static_cast<int64_t>(0.4 * static_cast<double>(g[0]) * g[1] * g[2]);
+    MapHistogramThresholds(0, m, Mappa.MapThird.data(), g[0], g[1], g[2], cut, cut);
+    InvertMapWithEnvelope(map, Mappa.MapThird, 7, 0.0f, 1);
+}
+
+float ExpRamp(float x, float x0, float x1, float y0, float y1, float k) {
+    const float t = std::fabs(x1 - x0) < 0.001f ? 0.0f : (x - x0) / (x1 - x0);
+    const float r = y0 + (1.0f - std::exp(-k * t)) * (y1 - y0);
+    return std::clamp(r, std::min(y0, y1), std::max(y0, y1));
+}
+
+bool Confirmed(int32_t phaseCalc, int32_t trueDiffPhase) { return std::abs((phaseCalc - trueDiffPhase) % 360) > 10; }
+
+} // namespace
+
+void FlipCentricSignsE(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality) {
+    auto& R = Riflessi;
+    const auto& c = *d.centric;
+    const int32_t n = d.n;
+    ++it;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    for (int j = 1; j <= n; ++j)
+        coef(j) = a.DiffCoef(j) > 0 && R.eObs(j) * a.Ecalc(j) < 1.0f ? 0.0f : a.ErrScaled(j) * a.DiffAmp(j);
+    FlipMap(coef, a.DiffPhase, n);
+    Array1<float> eNew(static_cast<size_t>(std::max(n, 0)));
+    NormaliseAmplitudes(R.fCalc, eNew);
+    std::vector<float> dj(static_cast<size_t>(std::max(n, 0)) + 1, 0.0f);
+    float X = -99999.0f;
+    for (int j = 1; j <= n; ++j) {
+        const float T = a.FomCycle(j) * R.eObs(j) - a.Ecalc(j) * (*d.dWeight)(j);
+        // A reflection without an observed amplitude has no test value.
+        dj[static_cast<size_t>(j)] = (*d.Fobs)(j) > 0 ? (std::fabs(T) - eNew(j)) / (*d.Fobs)(j) : -1.0e30f;
+        if (c(j) != 1 && a.DiffCoef(j) > 0) X = std::max(X, dj[static_cast<size_t>(j)]);
+    }
+    const float t = 0.9f * X;
+    int flips = 0, confirmed = 0;
+    for (int j = 1; j <= n; ++j) {
+        if (c(j) == 1 || !(a.DiffCoef(j) > 0)) continue;
+        if (dj[static_cast<size_t>(j)] > t && R.eObs(j) * a.Ecalc(j) < 0.5f) {
+            a.DiffAmp(j) = (*d.Fobs)(j) + a.FcalcScaled(j);
+            a.DiffPhase(j) = (a.PhaseCalc(j) + 180) % 360;
+            ++flips;
+            if (Confirmed(a.PhaseCalc(j), a.TrueDiffPhase(j))) ++confirmed;
+        }
+    }
+    WriteListing(ListWrite({"uffa", flips, 0, confirmed, 0, EdmControl.InvScale}));
+    (void)quality; // the selection runs at quality 0
+    SelezionaPesi(a, d, 0, it, 1);
+}
+
+void FlipCentricSignsF(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t& it,
+                       int32_t quality, int32_t passes) {
+    auto& R = Riflessi;
+    const auto& c = *d.centric;
+    const auto& Fobs = *d.Fobs;
+    const int32_t n = d.n;
+    const Array1<float> ampEntry = a.DiffAmp;
+    const Array1<int32_t> phaseEntry = a.DiffPhase;
+    float v = 99999.0f;
+    Array1<float> coef(static_cast<size_t>(std::max(n, 0)));
+    for (int p = 1; p <= passes; ++p) {
+        ++it;
+        for (int j = 1; j <= n; ++j) coef(j) = a.FomCycle(j) * a.DiffAmp(j);
+        FlipMap(coef, a.DiffPhase, n);
+        for (int j = 1; j <= n; ++j) fcalcPass(j) = R.fCalc(j);
+        double sd = 0, sc = 0;
+        for (int j = 1; j <= n; ++j)
+            if (a.FomCycle(j) > 0) sd += a.DiffAmp(j), sc += R.fCalc(j);
+        // Without weighted reflections or inverted amplitudes the scale is 1.
+        const float k = sc > 0 ? static_cast<float>(sd / sc) : 1.0f;
+        EdmControl.InvScale = k;
+        for (int j = 1; j <= n; ++j) R.fCalc(j) *= k;
+        std::vector<float> dj(static_cast<size_t>(std::max(n, 0)) + 1, 0.0f);
+        for (int j = 1; j <= n; ++j)
+            dj[static_cast<size_t>(j)] = Fobs(j) > 0 ? (std::fabs(a.DiffCoef(j)) - R.fCalc(j)) / Fobs(j) : 1.0e30f;
+        if (p == 1)
+            for (int j = 1; j <= n; ++j)
+                if (c(j) != 1 && a.DiffCoef(j) > 0) v = std::min(v, dj[static_cast<size_t>(j)]);
+        const float r = ExpRamp(static_cast<float>(p), 1.0f, static_cast<float>(passes), 0.8f * v, 0.6f * v, 3.0f);
+        int flips = 0, confirmed = 0;
+        for (int j = 1; j <= n; ++j) {
+            if (c(j) == 1) continue;
+            if (a.DiffCoef(j) > 0 && dj[static_cast<size_t>(j)] < r && R.eObs(j) * a.Ecalc(j) < 0.5f) {
+                a.DiffAmp(j) = Fobs(j) + a.FcalcScaled(j);
+                a.DiffPhase(j) = (a.PhaseCalc(j) + 180) % 360;
+                ++flips;
+                if (Confirmed(a.PhaseCalc(j), a.TrueDiffPhase(j))) ++confirmed;
+            } else {
+                a.DiffAmp(j) = ampEntry(j), a.DiffPhase(j) = phaseEntry(j);
+            }
+        }
+        if (p == passes) {
+            for (int j = 1; j <= n; ++j) {
+                if (c(j) == 1) continue;
+                const std::string line = FortranWrite("(7F8.2)", {a.DiffCoef(j), Fobs(j), a.FcalcScaled(j), R.fCalc(j),
+                                                                  a.TrueDiffAmp(j), R.eObs(j), a.Ecalc(j)});
+                const bool suspect =
+                    a.DiffCoef(j) > 0 ? Confirmed(a.PhaseCalc(j), a.TrueDiffPhase(j))
+                                      : Fobs(j) > 0.001f && a.FcalcScaled(j) > 0.001f &&
+                                            std::fabs(std::fabs(a.DiffCoef(j)) - a.TrueDiffAmp(j)) >
+                                                std::sqrt(Fobs(j) * a.FcalcScaled(j));
+                (suspect ? FlipDiagnosticsSuspect : FlipDiagnosticsPlain).push_back(line);
+            }
+        }
+        WriteListing(ListWrite({"uffa", flips, 0, confirmed, 0, k}));
+        (void)quality;
+        SelezionaPesi(a, d, 0, it, p);
     }
 }
 

@@ -157,3 +157,22 @@ namespace vek {
 void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality);
 
 } // namespace vek
+
+namespace vek {
+
+// Lines of the sign-flip diagnostics (suspect and plain centric
+// reflections of the last pass), kept until the run names their files.
+extern std::vector<std::string> FlipDiagnosticsSuspect, FlipDiagnosticsPlain;
+
+// Small centrosymmetric structures: one power-modified difference map,
+// inverted and normalised; centric reflections whose E-scaled difference
+// exceeds the inverted E by the widest margins take the other sign. Logs
+// "uffa" with the flip counts.
+void FlipCentricSignsE(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality);
+// passes passes of the same with F-scaled amplitudes and a threshold that
+// loosens from pass to pass; each pass decides afresh from the entry
+// coefficients.
+void FlipCentricSignsF(EdmCycleArraysSet& a, const CyclePassData& d, Array1<float>& fcalcPass, int32_t& it,
+                       int32_t quality, int32_t passes);
+
+} // namespace vek

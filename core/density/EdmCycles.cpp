@@ -28,8 +28,8 @@ namespace vek {
 
 namespace {
 
-// The centric sign flips and the test-mode weight tables wait for their
-// builds; the run says so instead of inventing results.
+// The test-mode weight tables wait for their build; the run says so
+// instead of inventing results.
 void NotAvailable(const char* what) { WriteListing(std::string(" ") + what + ": not available in this build"); }
 
 void KeepCycleCopies(EdmCycleArraysSet& a, int32_t n) {
@@ -102,15 +102,13 @@ void EdmCycles(int32_t& mode) {
     // of the set-up.
     KeepCycleCopies(a, n);
     const auto rejected = [] { return EdmStopState.stopFlag == 1; };
-    bool flipped = false;
 
     for (; S.edmCycle <= count; ++S.edmCycle) {
         const int32_t cycle = S.edmCycle;
         int32_t it = 0;
         if (small && SymmetryData.centro == 1) {
-            NotAvailable("FlipCentricSignsE");
-            NotAvailable("FlipCentricSignsF");
-            flipped = true;
+            FlipCentricSignsE(a, d, it, Q);
+            FlipCentricSignsF(a, d, fcalcPass, it, Q, 4);
             break;
         }
         DifferenceMapPasses(a, d, fcalcPass, it, Q);
@@ -152,7 +150,7 @@ void EdmCycles(int32_t& mode) {
         FourierSumMaps(a, d);
         if (rejected()) break;
         if (cycle == count) S.weightScheme = S.userWeightScheme > 0 ? S.userWeightScheme - 1 : 1;
-        if (mode < 1) {
+        if (DensityInputs.FqTestMode < 1) {
             for (int i = 1; i <= n; ++i) R.phaseWeight(i) = a.FomCycle(i);
         } else {
             if (ConvergenceRule(R.fObs, R.fCalc, n, cycle, count)) break;
@@ -185,7 +183,7 @@ void EdmCycles(int32_t& mode) {
         }
     }
     if (DensityInputs.ReferencePhases > 0 && DensityInputs.OutputLevel > 0) NotAvailable("NewmodWeightTables");
-    if (small && !flipped) {
+    if (small) {
         float dmax = 0;
         for (int i = 1; i <= n; ++i) dmax = std::max(dmax, a.DiffCoef(i));
         Array1<float> coef(static_cast<size_t>(n));

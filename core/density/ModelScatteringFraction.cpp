@@ -49,7 +49,9 @@ void EstimateSigPSigN(float& result) {
     result = static_cast<float>(sb / sa);
 }
 
-void NormaliseFcalc(Array1<float>& ecalc) {
+void NormaliseFcalc(Array1<float>& ecalc) { NormaliseAmplitudes(Riflessi.fCalc, ecalc); }
+
+void NormaliseAmplitudes(const Array1<float>& amplitudes, Array1<float>& ecalc) {
     const auto& R = Riflessi;
     const int n = std::max(ReflectionCounts.nrefl, 0);
     const double c = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0;
@@ -60,7 +62,7 @@ void NormaliseFcalc(Array1<float>& ecalc) {
     double sumE = 0, sumM = 0;
     for (int i = 1; i <= n; ++i) {
         const double sigma = std::max(InterpolateSumF2(std::sqrt(std::max(R.sinTheta2(i), 0.0f))), 1.0e-20f);
-        const double f = R.fCalc(i);
+        const double f = amplitudes(i);
         const double e2 = (f * f / c) / (sigma * R.epsilon(i)) * K * std::exp(2.0 * B * R.sinTheta2(i));
         ecalc(i) = static_cast<float>(std::sqrt(std::max(e2, 0.0)));
         const double m = R.multiplicity.allocated() ? R.multiplicity(i) : 1;

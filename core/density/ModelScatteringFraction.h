@@ -14,6 +14,8 @@ namespace vek {
 // capped at 5. Without calculated amplitudes (mean 0) every value is 0 and
 // "NormaliseFcalc: no calculated amplitudes" is reported.
 void NormaliseFcalc(Array1<float>& ecalc);
+// The same for any amplitudes of the store's reflections.
+void NormaliseAmplitudes(const Array1<float>& amplitudes, Array1<float>& ecalc);
 
 // Over the reflections of Riflessi (fObs, fCalc, sinTheta2, epsilon,
 // phaseCode). Every shell counts alike; centric reflections weigh half.

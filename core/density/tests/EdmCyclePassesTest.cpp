@@ -8,6 +8,7 @@
 #include "core/density/FoFcScaling.h"
 #include "core/density/EdmCycles.h"
 #include "core/density/SigmaACycles.h"
+#include "core/reflections/Wilson.h"
 #include "core/data/EdmControl.h"
 #include "core/reflections/ReflectionSymmetry.h"
 
@@ -470,6 +471,7 @@ TEST_F(DifferencePassTest, CyclesWithTheWeightingStepsOfScheme0) {
     EdmControl.ProteinFraction = 0.5f;
     EdmCycleState.userCycleCount = 2;
     EdmCycleState.userWeightScheme = 1; // scheme 0 in every cycle
+    DensityInputs.FqTestMode = 1;
     int32_t mode = 1;
     EdmCycles(mode);
     const double after = MeanPhaseError(R.phaseCurrent);
@@ -480,6 +482,86 @@ TEST_F(DifferencePassTest, CyclesWithTheWeightingStepsOfScheme0) {
         ASSERT_GE(R.phaseWeight(i), 0.0f);
         ASSERT_LE(R.phaseWeight(i), 1.0f);
     }
+    AllocEdmCycleColumns(0);
+}
+
+TEST_F(DifferencePassTest, CentricSignFlips) {
+    auto& R = Riflessi;
+    if (!R.eObs.allocated()) R.eObs.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.eObs(i) = 0.3f, a.Ecalc(i) = 0.3f;
+    // Every third reflection centric (phases 0/180), its difference
+    // coefficient positive.
+    for (int i = 1; i <= n; i += 3) {
+        R.phaseCode(i) = 13;
+        R.eObs(i) = 3.0f, a.Ecalc(i) = 0.1f; // a large E-scaled difference
+        a.PhaseCalc(i) = 0, a.DiffCoef(i) = std::fabs(a.DiffCoef(i)) + 1, a.DiffAmp(i) = a.DiffCoef(i), a.DiffPhase(i) = 0;
+    }
+    const Array1<float> amp0 = a.DiffAmp;
+    const Array1<int32_t> phase0 = a.DiffPhase;
+    FlipDiagnosticsSuspect.clear(), FlipDiagnosticsPlain.clear();
+    int it = 0;
+    FlipCentricSignsE(a, d, it, 2);
+    int flipped = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (R.phaseCode(i) == 1) {
+            ASSERT_EQ(a.DiffAmp(i), amp0(i));
+            ASSERT_EQ(a.DiffPhase(i), phase0(i));
+        } else if (a.DiffPhase(i) == 180) {
+            ++flipped;
+            EXPECT_FLOAT_EQ(a.DiffAmp(i), R.fObs(i) + a.FcalcScaled(i));
+        }
+    }
+    EXPECT_GE(flipped, 1); // the widest margin flips at least itself
+    Array1<float> fcalcPassF(static_cast<size_t>(n));
+    FlipCentricSignsF(a, d, fcalcPassF, it, 2, 4);
+    EXPECT_EQ(it, 5);
+    for (int i = 1; i <= n; ++i)
+        if (R.phaseCode(i) == 1) ASSERT_EQ(a.DiffPhase(i), phase0(i));
+    // One diagnostics line per centric reflection, from the last pass only.
+    EXPECT_EQ(FlipDiagnosticsSuspect.size() + FlipDiagnosticsPlain.size(), static_cast<size_t>((n + 2) / 3));
+    const std::string out = Listing();
+    size_t lines = 0;
+    for (size_t p = out.find("uffa"); p != std::string::npos; p = out.find("uffa", p + 1)) ++lines;
+    EXPECT_EQ(lines, 5u);
+    EXPECT_GT(EdmControl.InvScale, 0.0f);
+}
+
+TEST_F(DifferencePassTest, SmallStructuresRunOneCycleOrTheSignFlips) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    WilsonResults.SumF2Table.fill(50.0f);
+    ReflectionCounts.WilsonK = 1;
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    ReflectionCounts.SizeClass = 2;
+    EdmControl.ProteinFraction = 0.5f;
+    struct Case {
+        int centro;
+        const char* expected;
+    };
+    for (const Case& k : {Case{0, "cycle DEDM"}, Case{1, "uffa"}}) {
+        SCOPED_TRACE(k.centro);
+        for (int i = 1; i <= n; ++i) R.sigmaF(i) = 0, R.eObs(i) = 1, R.phase2(i) = 0, R.phaseWeight(i) = 1;
+        SymmetryData.centro = k.centro;
+        EdmCycleState.userCycleCount = 5; // small structures run one cycle whatever is asked
+        std::fill(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size(), 0.0f);
+        int32_t mode = 0;
+        EdmCycles(mode);
+        EXPECT_EQ(EdmCycleState.edmCycleCount, 1);
+        EXPECT_NE(Listing().find(k.expected), std::string::npos);
+        // The final map of the difference coefficients is in the box.
+        float peak = 0;
+        for (size_t p = 0; p < Mappa.MapCurrent.size(); ++p) peak = std::max(peak, std::fabs(Mappa.MapCurrent.data()[p]));
+        EXPECT_GT(peak, 0.0f);
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_GE(R.phaseWeight(i), 0.0f);
+            ASSERT_LE(R.phaseWeight(i), 1.0f);
+        }
+    }
+    SymmetryData.centro = 0;
+    WilsonResults.Reset();
     AllocEdmCycleColumns(0);
 }
 
