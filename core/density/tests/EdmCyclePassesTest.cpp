@@ -7,6 +7,7 @@
 #include "core/density/EdmStopRules.h"
 #include "core/density/FoFcScaling.h"
 #include "core/density/EdmCycles.h"
+#include "core/density/EdmWeightSteps.h"
 #include "core/density/SigmaACycles.h"
 #include "core/reflections/Wilson.h"
 #include "core/data/EdmControl.h"
@@ -563,6 +564,44 @@ TEST_F(DifferencePassTest, SmallStructuresRunOneCycleOrTheSignFlips) {
     SymmetryData.centro = 0;
     WilsonResults.Reset();
     AllocEdmCycleColumns(0);
+}
+
+TEST_F(DifferencePassTest, WeightsBeforeReturnsEarlyWithItsSettingsRestored) {
+    auto& R = Riflessi;
+    if (!R.phaseWeight.allocated()) R.phaseWeight.Allocate(n);
+    EdmControl.RecyclingOption = 20, EdmControl.RecyclingStage = 3;
+    EdmCycleState.edmCycle = 1, EdmCycleState.edmCycleCount = 4;
+    for (int i = 1; i <= n; ++i) a.FobsStart(i) = 2 * R.fObs(i), a.FomCycle(i) = 0.25f;
+    const int32_t phase = R.phaseCurrent(3);
+    EdmWeightsBefore(a, 2, 1.0f, -1);
+    // The settings changed for the recycling come back on the early return.
+    EXPECT_EQ(EdmControl.RecyclingOption, 20);
+    EXPECT_EQ(EdmControl.RecyclingStage, 3);
+    EXPECT_EQ(R.fObs(3), a.FobsStart(3));
+    EXPECT_EQ(R.phaseWeight(3), 0.25f);
+    EXPECT_EQ(R.phaseCurrent(3), phase);
+    EXPECT_EQ(EdmCycleColumns.phasePrev(3), phase);
+    AllocEdmCycleColumns(0);
+}
+
+TEST_F(DifferencePassTest, CycleReportMeasureAndSettling) {
+    auto& R = Riflessi;
+    Array1<int32_t> start(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) start(i) = R.phaseCurrent(i);
+    int32_t converged = -1;
+    EdmStopState.rmsPrev = 0;
+    EdmCycleReport(3, 1, R.fObs, converged, start); // no shift; a previous 0 never settles
+    EXPECT_EQ(converged, 0);
+    EXPECT_EQ(EdmStopState.rmsPrev, 0.0f);
+    for (int i = 1; i <= n; ++i) R.phaseCurrent(i) = (start(i) + 30) % 360;
+    EdmCycleReport(3, 2, R.fObs, converged, start);
+    const float rms = EdmStopState.rmsPrev;
+    EXPECT_GT(rms, 0.0f);
+    EdmCycleReport(3, 3, R.fObs, converged, start); // the same shift again: settled
+    EXPECT_EQ(converged, 1);
+    EdmCycleReport(-2, 0, R.fObs, converged, start); // the weighting steps' label never settles
+    EXPECT_EQ(converged, 0);
+    EXPECT_NE(Listing().find("cycle  EDM   -2    0"), std::string::npos);
 }
 
 TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
