@@ -17,6 +17,7 @@ struct DensityInputsBlock {
     float SolutionQuality = 0;             // of the phasing procedure that asks for an envelope
     int32_t PhaseSetCount = 0;             // reflections of the current phase set
     int32_t ReferencePhases = 0;           // reference-phase switch: > 0 in test mode
+    int32_t FqTestMode = 0;                // Fq test mode of the EDM/DEDM cycles (0 clears it for size classes 1-3)
     void Reset() { *this = DensityInputsBlock{}; }
 };
 extern DensityInputsBlock DensityInputs;
