@@ -27,9 +27,17 @@ protected:
         AllocMappa(2);
         AllocMappa(1);
         auto& R = Riflessi;
-        R.hkl.Allocate(3, n_);
-        for (auto* col : {&R.fObs, &R.phaseWeight, &R.fCalcWork, &R.fCalc}) col->Allocate(n_);
-        for (auto* col : {&R.phaseCurrent, &R.phaseCode}) col->Allocate(n_);
+        // Columns an earlier test left allocated are sized afresh.
+        R.hkl.Release();
+        ASSERT_EQ(R.hkl.Allocate(3, n_), 0);
+        for (auto* col : {&R.fObs, &R.phaseWeight, &R.fCalcWork, &R.fCalc}) {
+            col->Release();
+            ASSERT_EQ(col->Allocate(n_), 0);
+        }
+        for (auto* col : {&R.phaseCurrent, &R.phaseCode}) {
+            col->Release();
+            ASSERT_EQ(col->Allocate(n_), 0);
+        }
         truePhase_.assign(static_cast<std::size_t>(n_), 0);
         for (int i = 1; i <= n_; ++i) {
             const std::size_t ii = static_cast<std::size_t>(i);
