@@ -7,8 +7,10 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
+#include "core/refine/BondedNeighbours.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
+#include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
 #include "core/refine/Restraints.h"
@@ -897,6 +899,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         refuse("ERROR", " Weighting scheme not allowed: " + std::to_string(Weighting.nWeight));
         return;
     }
+    // The data limits: all and user ranges once, the working range every run.
+    InitialiseDataLimits();
+    ReflectionIndexLimits(2, DataLimits.Working);
     // The directive lines in force (the defaults when none are stored).
     auto& RL = RefinementLists;
     if (RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
@@ -1190,6 +1195,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         N.RnFCalc(ii) = static_cast<float>(pass.fc[r]);
         N.RnPhase(ii) = pass.phase[r] == 0 ? 360 : pass.phase[r];
     }
+    RecomputeDataLimits();
     // Final statistics and bad reflections.
     SetSums all, obs, four;
     L.BadReflections.clear();
@@ -1236,14 +1242,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                          FormatF(b[4], 10, 2) + FormatF(b[3] - b[4], 10, 2) + FormatF(b[6], 10, 2));
         if (L.BadCount > 20) WriteListing(" and so on (" + FormatI(L.BadCount, 6) + ")....");
     }
-    // Riding hydrogens follow their parent's displacement.
-    if (CrystalData.radiationKind != 1) {
-        for (Z a = 0; a < d.atoms.size(); ++a)
-            if (rider[a] >= 0 && d.atoms[a].thermal == 2 && map.index[a][SfB] < 0) {
-                d.atoms[a].b = 1.3 * EquivalentB(d.atoms[static_cast<Z>(rider[a])]);
-                Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
-            }
-    }
+    // Hydrogen atoms take 1.3 times the B of the atom they are bonded to.
+    if (ApplyHydrogenDisplacement(d.atoms, d.crystal.species, CrystalData.radiationKind, EquivalentB) > 0)
+        for (Z a = 0; a < d.atoms.size(); ++a) Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
     // Atomic parameters with their e.s.d.s.
     if (listed && !agreementOnly) {
         const double dof = nRefl + restraints - np;
