@@ -527,19 +527,22 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         }
         if (key == "ride") {
             if (w.size() < 3) { error = " Error in directive : ride needs two species" + where; return false; }
-            for (std::size_t a = 0; a < na; ++a) {
-                if (in.species[a] != w[2]) continue;
-                double best = 1.3;
-                int parent = -1;
-                for (std::size_t p = 0; p < na; ++p) {
-                    if (p == a || in.species[p] != w[1]) continue;
-                    const double d = Distance(in, in.atoms[a].x, in.atoms[p].x);
-                    if (d < best) {
-                        best = d;
-                        parent = static_cast<int>(p);
-                    }
-                }
-                if (parent >= 0) rider[a] = parent;
+            if (in.bonds.empty()) {
+                error = " ERROR! no connectivity!";
+                return false;
+            }
+            // Every bond of a parent and a rider, in list order.
+            std::vector<bool> parents, riders;
+            std::size_t next = 0;
+            std::string bad;
+            if (!SelectionOf({w[1]}, 0, in, parents, next, bad) || !SelectionOf({w[2]}, 0, in, riders, next, bad)) {
+                error = " Error in directive : no atom " + bad + where;
+                return false;
+            }
+            for (const auto& [i, j] : in.bonds) {
+                if (i >= na || j >= na) continue;
+                if (parents[i] && riders[j]) rider[j] = static_cast<int>(i);
+                else if (!parents[i] && parents[j] && riders[i]) rider[i] = static_cast<int>(j);
             }
             continue;
         }
@@ -718,6 +721,14 @@ void GatherAtoms(RunData& d) {
         d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(Stripped(CrystalData.speciesSymbol(static_cast<Z>(s)))) : "");
     }
     d.mapInput.atoms = d.atoms;
+    const auto& list = A.AtBondList;
+    if (list.allocated() && list.size() >= 1) {
+        const int64_t nb = std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3);
+        for (int64_t b = 1; b <= nb; ++b) {
+            const int32_t i = list(static_cast<Z>(3 * b - 1)), j = list(static_cast<Z>(3 * b));
+            if (i >= 1 && j >= 1 && i <= n && j <= n) d.mapInput.bonds.emplace_back(static_cast<Z>(i - 1), static_cast<Z>(j - 1));
+        }
+    }
     for (Z i = 0; i < 3; ++i)
         for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
 }
