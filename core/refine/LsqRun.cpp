@@ -7,8 +7,10 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
+#include "core/refine/BondedNeighbours.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
+#include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
 #include "core/refine/Restraints.h"
@@ -525,19 +527,22 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         }
         if (key == "ride") {
             if (w.size() < 3) { error = " Error in directive : ride needs two species" + where; return false; }
-            for (std::size_t a = 0; a < na; ++a) {
-                if (in.species[a] != w[2]) continue;
-                double best = 1.3;
-                int parent = -1;
-                for (std::size_t p = 0; p < na; ++p) {
-                    if (p == a || in.species[p] != w[1]) continue;
-                    const double d = Distance(in, in.atoms[a].x, in.atoms[p].x);
-                    if (d < best) {
-                        best = d;
-                        parent = static_cast<int>(p);
-                    }
-                }
-                if (parent >= 0) rider[a] = parent;
+            if (in.bonds.empty()) {
+                error = " ERROR! no connectivity!";
+                return false;
+            }
+            // Every bond of a parent and a rider, in list order.
+            std::vector<bool> parents, riders;
+            std::size_t next = 0;
+            std::string bad;
+            if (!SelectionOf({w[1]}, 0, in, parents, next, bad) || !SelectionOf({w[2]}, 0, in, riders, next, bad)) {
+                error = " Error in directive : no atom " + bad + where;
+                return false;
+            }
+            for (const auto& [i, j] : in.bonds) {
+                if (i >= na || j >= na) continue;
+                if (parents[i] && riders[j]) rider[j] = static_cast<int>(i);
+                else if (!parents[i] && parents[j] && riders[i]) rider[i] = static_cast<int>(j);
             }
             continue;
         }
@@ -716,6 +721,14 @@ void GatherAtoms(RunData& d) {
         d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(Stripped(CrystalData.speciesSymbol(static_cast<Z>(s)))) : "");
     }
     d.mapInput.atoms = d.atoms;
+    const auto& list = A.AtBondList;
+    if (list.allocated() && list.size() >= 1) {
+        const int64_t nb = std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3);
+        for (int64_t b = 1; b <= nb; ++b) {
+            const int32_t i = list(static_cast<Z>(3 * b - 1)), j = list(static_cast<Z>(3 * b));
+            if (i >= 1 && j >= 1 && i <= n && j <= n) d.mapInput.bonds.emplace_back(static_cast<Z>(i - 1), static_cast<Z>(j - 1));
+        }
+    }
     for (Z i = 0; i < 3; ++i)
         for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
 }
@@ -897,6 +910,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         refuse("ERROR", " Weighting scheme not allowed: " + std::to_string(Weighting.nWeight));
         return;
     }
+    // The data limits: all and user ranges once, the working range every run.
+    InitialiseDataLimits();
+    ReflectionIndexLimits(2, DataLimits.Working);
     // The directive lines in force (the defaults when none are stored).
     auto& RL = RefinementLists;
     if (RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
@@ -1190,6 +1206,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         N.RnFCalc(ii) = static_cast<float>(pass.fc[r]);
         N.RnPhase(ii) = pass.phase[r] == 0 ? 360 : pass.phase[r];
     }
+    RecomputeDataLimits();
     // Final statistics and bad reflections.
     SetSums all, obs, four;
     L.BadReflections.clear();
@@ -1236,14 +1253,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                          FormatF(b[4], 10, 2) + FormatF(b[3] - b[4], 10, 2) + FormatF(b[6], 10, 2));
         if (L.BadCount > 20) WriteListing(" and so on (" + FormatI(L.BadCount, 6) + ")....");
     }
-    // Riding hydrogens follow their parent's displacement.
-    if (CrystalData.radiationKind != 1) {
-        for (Z a = 0; a < d.atoms.size(); ++a)
-            if (rider[a] >= 0 && d.atoms[a].thermal == 2 && map.index[a][SfB] < 0) {
-                d.atoms[a].b = 1.3 * EquivalentB(d.atoms[static_cast<Z>(rider[a])]);
-                Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
-            }
-    }
+    // Hydrogen atoms take 1.3 times the B of the atom they are bonded to.
+    if (ApplyHydrogenDisplacement(d.atoms, d.crystal.species, CrystalData.radiationKind, EquivalentB) > 0)
+        for (Z a = 0; a < d.atoms.size(); ++a) Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
     // Atomic parameters with their e.s.d.s.
     if (listed && !agreementOnly) {
         const double dof = nRefl + restraints - np;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vek {
@@ -59,7 +60,8 @@ void PrintWeightingScheme();
 // (ties of displacement terms hold between the stored beta terms, cross
 // terms doubled, as the site-symmetry codes give them: b12 = b11 on a
 // threefold axis);
-// ride parent-species rider-species (within 1.3 A); sum sigma axis (the
+// ride parents riders (each bond of the bond list from a parent to a
+// rider; without bonds " ERROR! no connectivity!"); sum sigma axis (the
 // shifts along a polar axis sum to zero); end. The overall parameters
 // named on a full, diag or fix line (scal, bove, exti) are refined. Any other keyword, an
 // unknown atom or parameter: false with the reason in error, naming the
@@ -69,6 +71,7 @@ struct LsqMapInput {
     std::vector<std::string> species;  // per atom, lower case symbol
     std::vector<SfAtom> atoms;
     std::array<std::array<double, 3>, 3> orth{}; // fractional -> Cartesian
+    std::vector<std::pair<std::size_t, std::size_t>> bonds; // the bond list (atoms from 0)
 };
 struct LsqSumRestraint {
     int axis = 0;      // 0 x, 1 y, 2 z

@@ -103,6 +103,8 @@ LsqMapInput FourAtoms() {
         in.labels.push_back(a.label);
         in.species.push_back(a.species);
     }
+    // C1-O1, C1-H1, and H2-O1 with the rider first.
+    in.bonds = {{0, 1}, {0, 2}, {3, 1}};
     return in;
 }
 
@@ -124,6 +126,18 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
         << error;
     EXPECT_EQ(map.count, 1 + 9 + 4);
     EXPECT_EQ(rider, (std::vector<int>{-1, -1, 0, 1}));
+    // Riding follows the bonds: without a bond H2 rides on nothing, and
+    // with no bond at all the line is refused.
+    LsqMapInput loose = in;
+    loose.bonds = {{0, 2}};
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "ride c h", "ride o h", "end"}), loose, map, sums, rider, error)) << error;
+    EXPECT_EQ(rider, (std::vector<int>{-1, -1, 0, -1}));
+    loose.bonds.clear();
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"full", "ride c h", "end"}), loose, map, sums, rider, error));
+    EXPECT_EQ(error, " ERROR! no connectivity!");
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "ride c h", "ride o h", "fix h b[iso]", "sum 0.0001 y", "end"}), in, map,
+                                 sums, rider, error))
+        << error;
     EXPECT_EQ(map.index[2][SfX], map.index[0][SfX]);
     EXPECT_EQ(map.index[3][SfZ], map.index[1][SfZ]);
     EXPECT_EQ(map.index[2][SfB], -1);

@@ -36,11 +36,13 @@ protected:
         Weighting.Reset();
         RefinementLists.Reset();
         LsqRun.Reset();
+        DataLimits.Reset();
     }
     void TearDown() override {
         Weighting.Reset();
         RefinementLists.Reset();
         LsqRun.Reset();
+        DataLimits.Reset();
         ModelRun::TearDown();
     }
 };
@@ -79,6 +81,11 @@ TEST_F(LsqSectionRun, ThreeFullMatrixCyclesWithTheDefaultDirectives) {
     for (std::size_t i = 1; i < LsqRun.BadReflections.size(); ++i)
         EXPECT_GE(LsqRun.BadReflections[i - 1][5], LsqRun.BadReflections[i][5]);
     EXPECT_EQ(Weighting.nWeight, 6);
+    // The data limits were taken with the refined model's scaled Fc.
+    EXPECT_EQ(DataLimits.LimitsInitialised, 1);
+    EXPECT_GT(DataLimits.Working.Max(5), 0.0f);
+    EXPECT_LE(DataLimits.Working.Max(1), DataLimits.Observed.Max(1));
+    EXPECT_GT(DataLimits.EquivIndexMax(1), 0);
 
     // Other procedures: kind 1 recomputes Fc and the agreement silently.
     const std::string before = ReadText(dir_ / "suc.out");
