@@ -353,6 +353,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             else if (!Numbers(rest, v)) fail(-20, "numbers expected");
             else if (k4 == "cell") {
                 if (v.size() != 6) fail(-10, "six numbers a b c alpha beta gamma expected");
+                else if (const std::string fault = CellFault(v.data()); !fault.empty()) fail(-10, fault);
                 else {
                     float p[13] = {};
                     for (int j = 0; j < 6; ++j) p[j] = v[static_cast<std::size_t>(j)];

@@ -9,6 +9,7 @@
 
 #include "core/reflections/Anomalous.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzHeaderCheck.h"
 #include "core/util/Messages.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -39,6 +40,10 @@ void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) 
             Fail("Error opening MTZ file " + fileName, status);
             return;
         }
+    }
+    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
+        Fail(fault, status);
+        return;
     }
     MtzHandle h;
     h.mtz = CMtz::MtzGet(fileName.c_str(), 0);
@@ -76,6 +81,10 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
             Fail("Error opening MTZ file " + fileName, status);
             return;
         }
+    }
+    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
+        Fail(fault, status);
+        return;
     }
     MtzHandle h;
     h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
@@ -173,6 +182,10 @@ void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& 
     status = 0;
     if (labels.size() < 8) {
         Fail("ReadMtzPhases needs the labels H K L F SIGF PHI FOM FC.", status);
+        return;
+    }
+    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
+        Fail(fault, status);
         return;
     }
     MtzHandle h;

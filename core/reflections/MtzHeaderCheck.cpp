@@ -1,0 +1,174 @@
+#include "core/reflections/MtzHeaderCheck.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "core/crystal/CellSetup.h"
+
+namespace vek {
+
+namespace {
+
+constexpr std::int64_t kRecord = 80;        // bytes of a header record
+constexpr std::int64_t kDataStart = 80;     // the reflections follow the 20-word file header
+constexpr std::int64_t kBatchBytes = 980;   // one batch header: 3 records and 185 words
+constexpr long kMostColumns = 10000;
+constexpr int kMostSymmetryOperators = 192; // the library's table of operators
+
+std::string Keyword(const std::string& record) {
+    std::string k;
+    for (char c : record) {
+        if (c == ' ') break;
+        k += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return k;
+}
+
+// The words of a record after its keyword.
+std::vector<std::string> Words(const std::string& record) {
+    std::istringstream in(record);
+    std::vector<std::string> w;
+    std::string t;
+    in >> t;
+    while (in >> t) w.push_back(t);
+    return w;
+}
+
+bool WholeNumber(const std::string& text, long long& value) {
+    if (text.empty() || text.size() > 18) return false;
+    std::size_t used = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size();
+}
+
+bool RealNumber(const std::string& text, float& value) {
+    std::size_t used = 0;
+    try {
+        value = std::stof(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size();
+}
+
+} // namespace
+
+std::string MtzFileFault(const std::string& fileName) {
+    const std::string where = "MTZ file " + fileName + ": ";
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return where + "cannot be opened";
+    in.seekg(0, std::ios::end);
+    const std::int64_t size = static_cast<std::int64_t>(in.tellg());
+    in.seekg(0);
+    unsigned char head[12] = {};
+    if (size < kDataStart + kRecord || !in.read(reinterpret_cast<char*>(head), 12))
+        return where + "too short for an MTZ file (" + std::to_string(size) + " bytes)";
+    if (std::memcmp(head, "MTZ ", 4) != 0) return where + "does not begin with \"MTZ \"";
+    // Machine stamp: integer format 1 big-endian, 4 little-endian.
+    const int intFormat = head[9] >> 4;
+    if (intFormat != 1 && intFormat != 4) return where + "unknown machine stamp (integer format " + std::to_string(intFormat) + ")";
+    const std::uint32_t word = intFormat == 4
+        ? static_cast<std::uint32_t>(head[4]) | static_cast<std::uint32_t>(head[5]) << 8 |
+              static_cast<std::uint32_t>(head[6]) << 16 | static_cast<std::uint32_t>(head[7]) << 24
+        : static_cast<std::uint32_t>(head[7]) | static_cast<std::uint32_t>(head[6]) << 8 |
+              static_cast<std::uint32_t>(head[5]) << 16 | static_cast<std::uint32_t>(head[4]) << 24;
+    const std::int64_t headerWord = static_cast<std::int32_t>(word);
+    const std::int64_t headerAt = (headerWord - 1) * 4;
+    if (headerWord < 1 || headerAt < kDataStart || headerAt + kRecord > size)
+        return where + "header position " + std::to_string(headerWord) + " lies outside the file";
+
+    // The header records up to END.
+    std::vector<std::string> records;
+    in.seekg(headerAt);
+    bool end = false;
+    for (std::int64_t at = headerAt; at + kRecord <= size; at += kRecord) {
+        char buffer[kRecord];
+        if (!in.read(buffer, kRecord)) break;
+        std::string record(buffer, kRecord);
+        for (char& c : record)
+            if (c == '\0') c = ' ';
+        if (Keyword(record) == "END") {
+            end = true;
+            break;
+        }
+        records.push_back(record);
+    }
+    if (!end) return where + "the header has no END record";
+
+    auto at = [&](std::size_t i, const std::string& what) {
+        return where + "header record " + std::to_string(i + 1) + " (" + Keyword(records[i]) + ") " + what;
+    };
+    bool haveCount = false, haveCell = false, haveProject = false, haveDataset = false;
+    long long ncol = 0, nref = 0, nbatch = 0;
+    long columns = 0;
+    int operators = 0;
+    std::set<long long> datasets;
+    std::vector<std::pair<std::size_t, long long>> columnSets;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string key = Keyword(records[i]);
+        const std::string k4 = key.substr(0, 4);
+        const auto w = Words(records[i]);
+        if (key == "NCOL") {
+            if (w.size() < 2 || !WholeNumber(w[0], ncol) || !WholeNumber(w[1], nref) ||
+                (w.size() >= 3 && !WholeNumber(w[2], nbatch)))
+                return at(i, "does not hold the column, reflection and batch counts");
+            if (ncol < 3 || ncol > kMostColumns) return at(i, "gives " + std::to_string(ncol) + " columns");
+            if (nref < 0) return at(i, "gives " + std::to_string(nref) + " reflections");
+            if (nbatch < 0 || nbatch * kBatchBytes > size - headerAt)
+                return at(i, "gives " + std::to_string(nbatch) + " batches, more than the file holds");
+            if (kDataStart + 4 * ncol * nref > headerAt)
+                return at(i, "gives " + std::to_string(ncol) + " columns of " + std::to_string(nref) +
+                                 " reflections, more than the file holds before its header");
+            haveCount = true;
+        } else if (key == "CELL" || key == "DCELL") {
+            // DCELL: dataset number, then the cell; a zero cell stands for none.
+            const std::size_t first = key == "DCELL" ? 1 : 0;
+            float cell[6] = {};
+            bool read = w.size() >= first + 6;
+            for (std::size_t j = 0; read && j < 6; ++j) read = RealNumber(w[first + j], cell[j]);
+            if (!read) return at(i, "does not hold six cell parameters");
+            bool zero = true;
+            for (float c : cell) zero = zero && c == 0.0f;
+            if (key == "DCELL" && zero) continue;
+            const std::string fault = CellFault(cell);
+            if (!fault.empty()) return at(i, "holds a bad cell: " + fault);
+            if (key == "CELL") haveCell = true;
+        } else if (key == "SYMM") {
+            if (++operators > kMostSymmetryOperators)
+                return at(i, "is symmetry operator " + std::to_string(operators) + ", more than " +
+                                 std::to_string(kMostSymmetryOperators));
+        } else if (k4 == "COLU") {
+            ++columns;
+            long long set = 0;
+            if (w.size() < 2) return at(i, "has no label and type");
+            if (w.size() >= 5 && WholeNumber(w[4], set)) columnSets.emplace_back(i, set);
+        } else if (k4 == "PROJ" || k4 == "CRYS") {
+            haveProject = true;
+        } else if (k4 == "DATA") {
+            long long set = 0;
+            if (w.empty() || !WholeNumber(w[0], set) || set < 0) return at(i, "has no dataset number");
+            datasets.insert(set);
+            haveDataset = true;
+        }
+    }
+    if (!haveCount) return where + "the header has no NCOL record";
+    if (columns != ncol)
+        return where + "the header lists " + std::to_string(columns) + " columns, its NCOL record " + std::to_string(ncol);
+    if (!haveCell) return where + "the header has no CELL record";
+    if (!haveProject) return where + "the header has no PROJECT or CRYSTAL record";
+    if (!haveDataset) return where + "the header has no DATASET record";
+    for (const auto& [i, set] : columnSets)
+        if (datasets.count(set) == 0) return at(i, "names dataset " + std::to_string(set) + ", which the header does not list");
+    return {};
+}
+
+} // namespace vek
