@@ -151,6 +151,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             int count = 0;
             ReadCellContent(rest, content, count);
             if (count == -2) fail(-10, "more than 18 species");
+            else if (count == -3) fail(-10, "an atom count out of range (0 to 10000000)");
             else if (count <= 0) fail(-10, "element-number pairs expected");
             else {
                 S.ContentGiven = 1;

@@ -17,6 +17,7 @@
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -69,9 +70,11 @@ struct Slot {
 
 // Stops the reading at a line after blank lines that holds no reflection.
 void StopAfterBlankLine(const std::string& fileName, int lineNumber, int blankLine, int count) {
-    ShowTimedWarning("Reflection file " + fileName + ": reading stopped at line " + std::to_string(lineNumber) +
-                     ", which follows the blank line " + std::to_string(blankLine) + " and holds no reflection; " +
-                     std::to_string(count) + " reflections read.");
+    const std::string text = "Reflection file " + fileName + ": reading stopped at line " + std::to_string(lineNumber) +
+                             ", which follows the blank line " + std::to_string(blankLine) + " and holds no reflection; " +
+                             std::to_string(count) + " reflections read.";
+    WriteListing(" *** Warning: " + text);
+    ShowTimedWarning(text);
 }
 
 // False when the reflections read are too few for the sphere their largest

@@ -46,6 +46,9 @@ struct Reading {
     bool ended = false;
     bool error = false;
     std::string errorText;
+    // The file and line being read, named by every error.
+    std::string fileName;
+    int mainLine = 0, useLine = 0;
 };
 
 // Reads one record of 256 characters; false at the end of the file.
@@ -64,7 +67,9 @@ bool ReflectionsFollow() { return ReaderSettings.ReflectionUnit == 5; }
 
 void ErrorEnding(Reading& r, const std::string& text) {
     r.error = true;
-    r.errorText = text;
+    const int line = r.use ? r.useLine : r.mainLine;
+    r.errorText = text + "\n(" + (r.use ? r.useName : r.fileName) +
+                  (line > 0 ? ", line " + std::to_string(line) : std::string()) + ")";
 }
 
 // "$" substitution: at most one per line.
@@ -246,6 +251,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         }
         r.use = std::move(f);
         r.useName = rest;
+        r.useLine = 0;
         return;
     }
     case SecReturn:
@@ -524,14 +530,17 @@ void ReadDirectiveSections(std::string_view fileName, int& status) {
         return;
     }
     Reading r;
+    r.fileName = name;
     std::string line;
     while (!r.ended && !r.error) {
         const bool inUse = r.use != nullptr;
         std::istream& in = inUse ? static_cast<std::istream&>(*r.use) : static_cast<std::istream&>(*MainInput());
         if (!ReadRecord(in, line)) {
+            (inUse ? r.useLine : r.mainLine) = 0;
             ErrorEnding(r, "No %end, %continue or %return command specified!");
             break;
         }
+        ++(inUse ? r.useLine : r.mainLine);
         if (line.empty() || line[0] == '>') continue;
         if (line[0] == '%') SectionLine(r, line, inUse);
         else DirectiveLine(r, line);

@@ -114,7 +114,7 @@ bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
         bool ok = true;
         v = run::ParseNumbers(rest, &ok);
         for (double x : v) ok = ok && std::isfinite(x) && std::fabs(x) < 1.0e9;
-        if (!ok) fail(key + " holds a number that cannot be read: " + rest);
+        if (!ok) fail(key + " holds a number that cannot be read or is out of range: " + rest);
         return ok;
     };
     std::vector<double> v;
@@ -140,7 +140,7 @@ bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
         } else if (key == "ZERR") {
             if (!numbers(key, rest, v)) return false;
             for (std::size_t i = 1; i < v.size() && i <= 6; ++i) {
-                if (v[i] < 0.0 || v[i] >= 1000.0) return fail("ZERR: uncertainty " + run::RealField(v[i], 12, 4) + " out of range");
+                if (v[i] < 0.0 || v[i] >= 1000.0) return fail("ZERR: uncertainty " + run::Format("%g", v[i]) + " out of range");
                 d.esd[i - 1] = static_cast<float>(v[i]);
             }
         } else if (key == "LATT") {
@@ -174,7 +174,7 @@ bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
         } else if (key == "UNIT") {
             if (!numbers(key, rest, v)) return false;
             for (double x : v) {
-                if (x < 0.0 || x > 1.0e6) return fail("UNIT: count " + run::RealField(x, 12, 1) + " out of range");
+                if (x < 0.0 || x > 1.0e6) return fail("UNIT: count " + run::Format("%g", x) + " out of range");
                 d.counts.push_back(static_cast<int>(std::lround(x)));
             }
         } else if (key == "HKLF") {

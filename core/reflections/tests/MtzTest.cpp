@@ -10,6 +10,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzHeaderCheck.h"
 #include "core/reflections/MtzReading.h"
 #include "core/reflections/MtzWriting.h"
 #include "core/crystal/SymOps.h"
@@ -377,4 +378,56 @@ TEST_F(Mtz, ExpandedWorkFileHasOneRowPerEquivalent) {
     EXPECT_EQ(seen.size(), 4u);
     CMtz::MtzFree(m);
     std::remove(name.c_str());
+}
+
+// A damaged header is refused before the library reads it, with the file
+// and the fault named (the library would loop, abort or crash on these).
+TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"no_end.mtz", "the header has no END record"},
+        {"header_outside.mtz", "header position 100000 lies outside the file"},
+        {"header_negative.mtz", "header position -7 lies outside the file"},
+        {"not_mtz.mtz", "does not begin with \"MTZ \""},
+        {"bad_stamp.mtz", "unknown machine stamp"},
+        {"ncol_absurd.mtz", "header record 3 (NCOL) gives 2000000000 columns"},
+        {"nref_negative.mtz", "header record 3 (NCOL) gives -3 reflections"},
+        {"nref_beyond_file.mtz", "more than the file holds before its header"},
+        {"columns_fewer.mtz", "the header lists 5 columns, its NCOL record 6"},
+        {"no_project.mtz", "the header has no PROJECT or CRYSTAL record"},
+        {"no_dataset.mtz", "the header has no DATASET record"},
+        {"cell_huge.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = 1e+30 is beyond the largest cell"},
+        {"cell_nan.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = nan is not a positive number"},
+        {"cell_negative.mtz", "cell edge a = -10 is not a positive number"},
+        {"dcell_5000.mtz", "(DCELL) holds a bad cell: cell edge a = 5000 is beyond"},
+        {"symm_too_many.mtz", "is symmetry operator 193, more than 192"},
+    };
+    std::vector<MtzRow> rows;
+    int status = 0;
+    ReadMtzReflections(Fixture("damaged/sound.mtz"), rows, status);
+    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].k, 2);
+    EXPECT_FLOAT_EQ(rows[1].value, 20.25f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = Fixture(std::string("damaged/") + c.file);
+        const std::string where = "MTZ file " + name + ": ";
+        EXPECT_EQ(MtzFileFault(name).rfind(where, 0), 0u) << MtzFileFault(name);
+        EXPECT_NE(MtzFileFault(name).find(c.message), std::string::npos) << MtzFileFault(name);
+        // Every reader of MTZ files stops with the message.
+        status = 0;
+        ReadMtzReflections(name, rows, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_NE(Flat().find(c.message), std::string::npos);
+        MtzHeader header;
+        status = 0;
+        ReadMtzHeader(name, header, status);
+        EXPECT_EQ(status, -1);
+        status = 0;
+        ReadMtzPhases(name, {"H", "K", "L", "F", "SIGF", "PHI", "FOM", "FC"}, status);
+        EXPECT_EQ(status, -1);
+    }
 }
