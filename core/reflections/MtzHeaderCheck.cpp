@@ -73,8 +73,10 @@ std::string MtzFileFault(const std::string& fileName) {
     if (size < kDataStart + kRecord || !in.read(reinterpret_cast<char*>(head), 12))
         return where + "too short for an MTZ file (" + std::to_string(size) + " bytes)";
     if (std::memcmp(head, "MTZ ", 4) != 0) return where + "does not begin with \"MTZ \"";
-    // Machine stamp: integer format 1 big-endian, 4 little-endian.
-    const int intFormat = head[9] >> 4;
+    // Machine stamp: integer format 1 big-endian, 4 little-endian; a stamp
+    // of zeros (as the library reads it) is this machine's order.
+    int intFormat = head[9] >> 4;
+    if (intFormat == 0 && head[8] == 0) intFormat = 4;
     if (intFormat != 1 && intFormat != 4) return where + "unknown machine stamp (integer format " + std::to_string(intFormat) + ")";
     const std::uint32_t word = intFormat == 4
         ? static_cast<std::uint32_t>(head[4]) | static_cast<std::uint32_t>(head[5]) << 8 |
