@@ -30,8 +30,9 @@ for t in $targets; do
   mkdir -p "$corpus" "$findings"
   cp -n fuzz/seeds/"$t"/* fuzz/regression/"$t"/* "$corpus"/ 2>/dev/null || true
   echo "== fuzz_$t: $seconds s on $jobs cores"
-  if ! (cd build-fuzz && ./bin/"fuzz_$t" -fork="$jobs" -max_total_time="$seconds" -rss_limit_mb=4096 \
-        -timeout=20 -close_fd_mask=1 -artifact_prefix="findings/$t/" "corpus/$t" > "fuzz_$t.log" 2>&1); then
+  # Absolute paths: the targets work in a scratch folder of their own.
+  if ! ./build-fuzz/bin/"fuzz_$t" -fork="$jobs" -max_total_time="$seconds" -rss_limit_mb=4096 \
+        -timeout=20 -close_fd_mask=1 -artifact_prefix="$PWD/$findings/" "$PWD/$corpus" > build-fuzz/"fuzz_$t.log" 2>&1; then
     status=1
   fi
   tail -n 3 build-fuzz/"fuzz_$t.log"

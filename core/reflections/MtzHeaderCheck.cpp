@@ -39,6 +39,20 @@ std::vector<std::string> Words(const std::string& record) {
     return w;
 }
 
+std::string UpperThree(const std::string& record) {
+    std::string k = record.substr(0, 3);
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+// Words of a record that the library copies into fixed fields, with the
+// longest each may be: false when one is longer.
+bool WordsFit(const std::vector<std::string>& w, std::initializer_list<std::pair<std::size_t, std::size_t>> limits) {
+    for (const auto& [index, longest] : limits)
+        if (index < w.size() && w[index].size() > longest) return false;
+    return true;
+}
+
 bool WholeNumber(const std::string& text, long long& value) {
     if (text.empty() || text.size() > 18) return false;
     std::size_t used = 0;
@@ -92,14 +106,17 @@ std::string MtzFileFault(const std::string& fileName) {
     std::vector<std::string> records;
     in.seekg(headerAt);
     bool end = false;
+    std::int64_t tailAt = 0;
     for (std::int64_t at = headerAt; at + kRecord <= size; at += kRecord) {
         char buffer[kRecord];
         if (!in.read(buffer, kRecord)) break;
         std::string record(buffer, kRecord);
         for (char& c : record)
             if (c == '\0') c = ' ';
-        if (Keyword(record) == "END") {
+        // The library takes any record beginning with END for the end.
+        if (UpperThree(record) == "END") {
             end = true;
+            tailAt = at + kRecord;
             break;
         }
         records.push_back(record);
@@ -113,7 +130,7 @@ std::string MtzFileFault(const std::string& fileName) {
     long long ncol = 0, nref = 0, nbatch = 0;
     long columns = 0;
     int operators = 0;
-    std::set<long long> datasets;
+    std::set<long long> datasets, projects;
     std::vector<std::pair<std::size_t, long long>> columnSets;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string key = Keyword(records[i]);
@@ -152,24 +169,77 @@ std::string MtzFileFault(const std::string& fileName) {
             ++columns;
             long long set = 0;
             if (w.size() < 2) return at(i, "has no label and type");
+            if (w[0].size() > 30 || w[1].size() != 1) return at(i, "holds a label longer than 30 characters or a type that is not one letter");
             if (w.size() >= 5 && WholeNumber(w[4], set)) columnSets.emplace_back(i, set);
-        } else if (k4 == "PROJ" || k4 == "CRYS") {
-            haveProject = true;
-        } else if (k4 == "DATA") {
-            long long set = 0;
-            if (w.empty() || !WholeNumber(w[0], set) || set < 0) return at(i, "has no dataset number");
-            datasets.insert(set);
-            haveDataset = true;
+        } else if (k4 == "COLS" || k4 == "COLG") {
+            if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
+                return at(i, "holds a label or name longer than its field");
+        } else if (k4 == "SYMI") {
+            if (records[i].find('\'') != std::string::npos) {
+                const auto open = records[i].find('\''), close = records[i].find('\'', open + 1);
+                if (close == std::string::npos || close - open - 1 > 20) return at(i, "holds a space-group name longer than 20 characters");
+            }
+        } else if (k4 == "PROJ" || k4 == "CRYS" || k4 == "DATA") {
+            long long id = 0;
+            if (w.empty() || !WholeNumber(w[0], id) || id < 0) return at(i, "has no dataset number");
+            if (!WordsFit(w, {{1, 64}})) return at(i, "holds a name longer than 64 characters");
+            if (k4 == "PROJ") {
+                projects.insert(id);
+                haveProject = true;
+            } else if (projects.count(id) == 0) {
+                return at(i, "names dataset " + std::to_string(id) + ", which no PROJECT record before it opens");
+            }
+            if (k4 == "DATA") {
+                datasets.insert(id);
+                haveDataset = true;
+            }
         }
     }
     if (!haveCount) return where + "the header has no NCOL record";
     if (columns != ncol)
         return where + "the header lists " + std::to_string(columns) + " columns, its NCOL record " + std::to_string(ncol);
     if (!haveCell) return where + "the header has no CELL record";
-    if (!haveProject) return where + "the header has no PROJECT or CRYSTAL record";
+    if (!haveProject) return where + "the header has no PROJECT record";
     if (!haveDataset) return where + "the header has no DATASET record";
     for (const auto& [i, set] : columnSets)
         if (datasets.count(set) == 0) return at(i, "names dataset " + std::to_string(set) + ", which the header does not list");
+
+    // After END: history (MTZHIST n and n records), batch headers (MTZBATS,
+    // then per batch its BH and TITLE records, the words BH announces and a
+    // BHCH record), up to MTZENDOFHEADERS, which the library reads for.
+    for (std::int64_t p = tailAt;;) {
+        if (p + kRecord > size) return where + "the header has no MTZENDOFHEADERS record after END";
+        char buffer[kRecord];
+        in.clear();
+        in.seekg(p);
+        if (!in.read(buffer, kRecord)) return where + "the header has no MTZENDOFHEADERS record after END";
+        const std::string record(buffer, kRecord);
+        const std::string key = Keyword(record);
+        if (record.compare(0, 15, "MTZENDOFHEADERS") == 0) break;
+        p += kRecord;
+        if (key == "MTZHIST") {
+            const auto w = Words(record);
+            long long n = 0;
+            if (w.empty() || !WholeNumber(w[0], n) || n < 0 || p + n * kRecord > size)
+                return where + "the history record MTZHIST announces more lines than the file holds";
+            p += n * kRecord;
+        } else if (key == "MTZBATS") {
+            for (long long b = 1; b <= nbatch; ++b) {
+                if (p + 2 * kRecord > size) return where + "batch header " + std::to_string(b) + " lies beyond the end of the file";
+                in.clear();
+                in.seekg(p);
+                if (!in.read(buffer, kRecord)) return where + "batch header " + std::to_string(b) + " cannot be read";
+                const auto w = Words(std::string(buffer, kRecord));
+                long long words = 0, ints = 0, reals = 0;
+                if (Keyword(std::string(buffer, kRecord)) != "BH" || w.size() < 4 || !WholeNumber(w[1], words) ||
+                    !WholeNumber(w[2], ints) || !WholeNumber(w[3], reals) || ints < 0 || reals < 0 || ints > 29 ||
+                    reals > 156 || words != ints + reals)
+                    return where + "batch header " + std::to_string(b) + " does not begin with a BH record of 29 integers and 156 reals";
+                p += 3 * kRecord + 4 * (ints + reals);
+                if (p > size) return where + "batch header " + std::to_string(b) + " lies beyond the end of the file";
+            }
+        }
+    }
     return {};
 }
 

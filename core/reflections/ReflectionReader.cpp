@@ -87,7 +87,7 @@ bool ResolutionFitsReflections(int accepted) {
     const double inverseD = 2.0 * std::sqrt(s2);
     const double points = 2.0943951 * inverseD * inverseD * inverseD * static_cast<double>(CrystalData.volume);
     const double perReflection = std::max(1, SymmetryData.generalPositionCount);
-    return points <= 5.0e6 || points <= 100.0 * perReflection * accepted;
+    return points <= 2.0e5 || points <= 100.0 * perReflection * accepted;
 }
 
 // Derivatives of the data section: 0 for native or anomalous data.

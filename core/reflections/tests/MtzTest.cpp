@@ -396,13 +396,18 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"nref_negative.mtz", "header record 3 (NCOL) gives -3 reflections"},
         {"nref_beyond_file.mtz", "more than the file holds before its header"},
         {"columns_fewer.mtz", "the header lists 5 columns, its NCOL record 6"},
-        {"no_project.mtz", "the header has no PROJECT or CRYSTAL record"},
+        {"no_project.mtz", "(DATASET) names dataset 0, which no PROJECT record before it opens"},
         {"no_dataset.mtz", "the header has no DATASET record"},
         {"cell_huge.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = 1e+30 is beyond the largest cell"},
         {"cell_nan.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = nan is not a positive number"},
         {"cell_negative.mtz", "cell edge a = -10 is not a positive number"},
         {"dcell_5000.mtz", "(DCELL) holds a bad cell: cell edge a = 5000 is beyond"},
         {"symm_too_many.mtz", "is symmetry operator 193, more than 192"},
+        {"column_type_long.mtz", "(COLUMN) holds a label longer than 30 characters or a type that is not one letter"},
+        {"crystal_without_project.mtz", "(CRYSTAL) names dataset 1, which no PROJECT record before it opens"},
+        {"no_end_of_headers.mtz", "the header has no MTZENDOFHEADERS record after END"},
+        {"history_beyond_file.mtz", "the history record MTZHIST announces more lines than the file holds"},
+        {"batch_header_bad.mtz", "batch header 1 does not begin with a BH record of 29 integers and 156 reals"},
     };
     std::vector<MtzRow> rows;
     int status = 0;
@@ -429,5 +434,31 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         status = 0;
         ReadMtzPhases(name, {"H", "K", "L", "F", "SIGF", "PHI", "FOM", "FC"}, status);
         EXPECT_EQ(status, -1);
+    }
+}
+
+// Rows whose indices are not whole numbers that fit an index stop the
+// reading with the file and the row named.
+TEST_F(Mtz, RowsWithIndicesThatAreNotWholeNumbersAreRefused) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"index_nan.mtz", ", reflection 2: the indices h, k, l must be whole numbers"},
+        {"index_fraction.mtz", ", reflection 3: the indices h, k, l must be whole numbers"},
+        {"index_huge.mtz", ", reflection 1: the indices h, k, l must be whole numbers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = Fixture(std::string("damaged/") + c.file);
+        EXPECT_EQ(MtzFileFault(name), "");
+        std::vector<MtzRow> rows;
+        int status = 0;
+        ReadMtzReflections(name, rows, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(rows.empty());
+        // The box wraps the long path: the message and the file's name.
+        EXPECT_NE(Flat().find(c.message), std::string::npos) << Flat();
+        EXPECT_NE(Flat().find("ERROR MTZ file "), std::string::npos) << Flat();
     }
 }
