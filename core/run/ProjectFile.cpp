@@ -35,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace vek {
 
@@ -945,7 +946,16 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
         throw InputError(name, 0, "record 1 holds the space group \"" + std::string(Trimmed(symbol)) + "\", which cannot be interpreted");
     p.keptSets = r.GetInt();
     r.GetInt();
-    r.GetText(ProjectExtrasBlock::CrystalPhaseBytes);
+    static_assert(ProjectExtrasBlock::CrystalPhaseBytes == std::tuple_size_v<decltype(CrystalPhases)> * CrystalPhaseRecord::kBytes);
+    for (std::size_t k = 1; k <= CrystalPhases.size(); ++k) {
+        const std::string b = r.GetText(CrystalPhaseRecord::kBytes);
+        const CrystalPhaseRecord c = CrystalPhaseRecord::FromBytes(reinterpret_cast<const uint8_t*>(b.data()));
+        bool sane = c.speciesCount >= 0 && c.speciesCount <= static_cast<int32_t>(c.countInCell.size()) && std::isfinite(c.wavelength);
+        for (int32_t n : c.countInCell) sane = sane && n >= 0 && n <= 10000000;
+        if (!sane)
+            throw InputError(name, 0, "record 1 holds crystal phase " + std::to_string(k) +
+                                          " with a species count, an atom count or a wavelength out of range");
+    }
     std::array<uint32_t, ReflectionCountsBackupBlock::WordCount> counts{};
     for (auto& c : counts) c = r.GetWord();
     r.GetInt();

@@ -231,6 +231,20 @@ TEST_F(ProjectFile, SaveCopyWithABadCellOrSymbolLeavesTheProjectFile) {
         // The run's symmetry is left as it was by the check.
         EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p 21 21 21");
     }
+    // Atom counts of a crystal phase beyond any cell (their sum overflowed).
+    CrystalPhases[3].countInCell[0] = 2000000000;
+    CrystalPhases[3].countInCell[1] = 2000000000;
+    SaveLoadProject(1, 2, status);
+    ASSERT_EQ(status, 0);
+    CrystalPhases[3] = CrystalPhaseRecord{};
+    std::string error;
+    EXPECT_FALSE(CheckProjectFile((dir_ / "job.sav").string(), error));
+    EXPECT_NE(error.find("record 1 holds crystal phase 4 with a species count, an atom count or a wavelength out of range"),
+              std::string::npos)
+        << error;
+    RestoreSavedProject(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(ReadText(dir_ / "job.bin") == bin);
 }
 
 TEST_F(ProjectFile, KeptBestTrialsAreWrittenNotRefused) {
