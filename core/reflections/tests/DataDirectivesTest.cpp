@@ -133,6 +133,11 @@ TEST_F(Directives, FaultyLinesAreRefusedWithTheirReason) {
         {{"cell 5000 11 12 90 90 90", "cont C 10"}, "cell edge a = 5000 is beyond the largest cell a map can hold (2000 A)"},
         {{"cell 10 11 12 90 90 200", "cont C 10"}, "cell angle gamma = 200 is not between 0 and 180 degrees"},
         {{"cell 10 11 12 60 60 150", "cont C 10"}, "cell angles 60 60 150 enclose no volume"},
+        {{"cont C 10", "filt 1e30 2"}, "filt 1e30 2 (line 4 of the %data section: numbers expected)"},
+        {{"cont C 10", "nref 3e9"}, "nref 3e9 (line 4 of the %data section: numbers expected)"},
+        {{"cont C 10", "extr 1e30"}, "numbers expected"},
+        {{"cont C 10", "extr 500"}, "a resolution of at most 100 A expected"},
+        {{"cont C 10", "orie 1 0 0 0 1 0 0 0 1e6"}, "nine integers expected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
