@@ -1,5 +1,6 @@
 #include "core/reflections/MtzHeaderCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -20,13 +21,27 @@ constexpr std::int64_t kBatchBytes = 980;   // one batch header: 3 records and 1
 constexpr long kMostColumns = 10000;
 constexpr int kMostSymmetryOperators = 192; // the library's table of operators
 
+// The first word of a record as written (the library skips leading blanks
+// and matches keywords, in capitals, on their first four letters).
 std::string Keyword(const std::string& record) {
     std::string k;
-    for (char c : record) {
-        if (c == ' ') break;
-        k += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    std::size_t i = record.find_first_not_of(' ');
+    for (; i < record.size() && record[i] != ' '; ++i) k += record[i];
     return k;
+}
+
+// The text of a record after its first n words, without outer blanks.
+std::string After(const std::string& record, int n) {
+    std::size_t i = 0;
+    for (int w = 0; w < n; ++w) {
+        i = record.find_first_not_of(' ', i);
+        if (i == std::string::npos) return {};
+        i = record.find(' ', i);
+        if (i == std::string::npos) return {};
+    }
+    const std::size_t from = record.find_first_not_of(' ', i);
+    if (from == std::string::npos) return {};
+    return record.substr(from, record.find_last_not_of(' ') + 1 - from);
 }
 
 // The words of a record after its keyword.
@@ -37,12 +52,6 @@ std::vector<std::string> Words(const std::string& record) {
     in >> t;
     while (in >> t) w.push_back(t);
     return w;
-}
-
-std::string UpperThree(const std::string& record) {
-    std::string k = record.substr(0, 3);
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return k;
 }
 
 // Words of a record that the library copies into fixed fields, with the
@@ -111,10 +120,19 @@ std::string MtzFileFault(const std::string& fileName) {
         char buffer[kRecord];
         if (!in.read(buffer, kRecord)) break;
         std::string record(buffer, kRecord);
-        for (char& c : record)
-            if (c == '\0') c = ' ';
+        // Header records are text: the library's parsing of other bytes
+        // reads beyond its fields.
+        for (char& c : record) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 32 || u > 126)
+                return where + "header record " + std::to_string(records.size() + 1) + " holds a byte that is not text (" +
+                       std::to_string(u) + ")";
+        }
         // The library takes any record beginning with END for the end.
-        if (UpperThree(record) == "END") {
+        if (Keyword(record).compare(0, 3, "END") == 0) {
+            // The library ends the header only at a record of END alone.
+            if (record.find_first_not_of(' ', record.find("END") + 3) != std::string::npos || Keyword(record) != "END")
+                return where + "header record " + std::to_string(records.size() + 1) + " holds more than END";
             end = true;
             tailAt = at + kRecord;
             break;
@@ -130,13 +148,18 @@ std::string MtzFileFault(const std::string& fileName) {
     long long ncol = 0, nref = 0, nbatch = 0;
     long columns = 0;
     int operators = 0;
-    std::set<long long> datasets, projects;
+    std::set<long long> datasets, projects, projectIds, crystalIds, datasetIds;
     std::vector<std::pair<std::size_t, long long>> columnSets;
+    long long symmetryOperators = -1; // from SYMINF
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string key = Keyword(records[i]);
-        const std::string k4 = key.substr(0, 4);
+        const std::string keyword = Keyword(records[i]);
+        const std::string k4 = keyword.substr(0, 4);
         const auto w = Words(records[i]);
-        if (key == "NCOL") {
+        // A keyword is a word of letters (every keyword of the format has
+        // four or more); anything else is a damaged or shifted record.
+        if (keyword.size() < 4 || !std::all_of(keyword.begin(), keyword.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            return where + "header record " + std::to_string(i + 1) + " does not begin with a keyword";
+        if (k4 == "NCOL") {
             if (w.size() < 2 || !WholeNumber(w[0], ncol) || !WholeNumber(w[1], nref) ||
                 (w.size() >= 3 && !WholeNumber(w[2], nbatch)))
                 return at(i, "does not hold the column, reflection and batch counts");
@@ -148,21 +171,23 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "gives " + std::to_string(ncol) + " columns of " + std::to_string(nref) +
                                  " reflections, more than the file holds before its header");
             haveCount = true;
-        } else if (key == "CELL" || key == "DCELL") {
+        } else if (k4 == "CELL" || k4 == "DCEL") {
             // DCELL: dataset number, then the cell; a zero cell stands for none.
-            const std::size_t first = key == "DCELL" ? 1 : 0;
+            const std::size_t first = k4 == "DCEL" ? 1 : 0;
             float cell[6] = {};
-            bool read = w.size() >= first + 6;
+            bool read = w.size() == first + 6;
             for (std::size_t j = 0; read && j < 6; ++j) read = RealNumber(w[first + j], cell[j]);
             if (!read) return at(i, "does not hold six cell parameters");
             bool zero = true;
             for (float c : cell) zero = zero && c == 0.0f;
-            if (key == "DCELL" && zero) continue;
+            if (k4 == "DCEL" && zero) continue;
             const std::string fault = CellFault(cell);
             if (!fault.empty()) return at(i, "holds a bad cell: " + fault);
-            if (key == "CELL") haveCell = true;
-        } else if (key == "SYMM") {
-            if (++operators > kMostSymmetryOperators)
+            if (k4 == "CELL") haveCell = true;
+        } else if (k4 == "SYMM") {
+            if (symmetryOperators < 0) return at(i, "comes before the SYMINF record");
+            if (++operators > symmetryOperators) return at(i, "is one more symmetry operator than SYMINF announces");
+            if (operators > kMostSymmetryOperators)
                 return at(i, "is symmetry operator " + std::to_string(operators) + ", more than " +
                                  std::to_string(kMostSymmetryOperators));
         } else if (k4 == "COLU") {
@@ -175,6 +200,10 @@ std::string MtzFileFault(const std::string& fileName) {
             if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
                 return at(i, "holds a label or name longer than its field");
         } else if (k4 == "SYMI") {
+            if (symmetryOperators >= 0) return at(i, "repeats the SYMINF record");
+            if (w.size() < 2 || !WholeNumber(w[0], symmetryOperators) || symmetryOperators < 0 ||
+                symmetryOperators > kMostSymmetryOperators)
+                return at(i, "does not give a count of at most " + std::to_string(kMostSymmetryOperators) + " symmetry operators");
             if (records[i].find('\'') != std::string::npos) {
                 const auto open = records[i].find('\''), close = records[i].find('\'', open + 1);
                 if (close == std::string::npos || close - open - 1 > 20) return at(i, "holds a space-group name longer than 20 characters");
@@ -182,7 +211,14 @@ std::string MtzFileFault(const std::string& fileName) {
         } else if (k4 == "PROJ" || k4 == "CRYS" || k4 == "DATA") {
             long long id = 0;
             if (w.empty() || !WholeNumber(w[0], id) || id < 0) return at(i, "has no dataset number");
-            if (!WordsFit(w, {{1, 64}})) return at(i, "holds a name longer than 64 characters");
+            // The name is the rest of the record; dataset 0 is the base
+            // dataset, which the library finds by its name HKL_base.
+            const std::string named = After(records[i], 2);
+            if (named.size() > 64 || w.size() > 2) return at(i, "holds more than a number and a name of up to 64 characters");
+            if ((id == 0) != (named == "HKL_base"))
+                return at(i, id == 0 ? "names dataset 0 \"" + named + "\", not HKL_base" : "gives the name HKL_base to dataset " + std::to_string(id));
+            std::set<long long>& seen = k4 == "PROJ" ? projectIds : k4 == "CRYS" ? crystalIds : datasetIds;
+            if (!seen.insert(id).second) return at(i, "repeats dataset " + std::to_string(id));
             if (k4 == "PROJ") {
                 projects.insert(id);
                 haveProject = true;

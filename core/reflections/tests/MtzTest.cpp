@@ -402,13 +402,24 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"cell_nan.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = nan is not a positive number"},
         {"cell_negative.mtz", "cell edge a = -10 is not a positive number"},
         {"dcell_5000.mtz", "(DCELL) holds a bad cell: cell edge a = 5000 is beyond"},
-        {"symm_too_many.mtz", "is symmetry operator 193, more than 192"},
+        {"symm_too_many.mtz", "(SYMINF) does not give a count of at most 192 symmetry operators"},
         {"column_type_long.mtz", "(COLUMN) holds a label longer than 30 characters or a type that is not one letter"},
         {"crystal_without_project.mtz", "(CRYSTAL) names dataset 1, which no PROJECT record before it opens"},
         {"no_end_of_headers.mtz", "the header has no MTZENDOFHEADERS record after END"},
         {"history_beyond_file.mtz", "the history record MTZHIST announces more lines than the file holds"},
         {"batch_header_bad.mtz", "batch header 1 does not begin with a BH record of 29 integers and 156 reals"},
+        {"not_text.mtz", "header record 7 holds a byte that is not text (181)"},
+        {"keyword_lower_case.mtz", "header record 21 does not begin with a keyword"},
+        {"record_shifted.mtz", "header record 12 does not begin with a keyword"},
+        {"end_with_more.mtz", "header record 25 holds more than END"},
+        {"base_renamed.mtz", "header record 17 (PROJECT) names dataset 0 \"HKL_b_se\", not HKL_base"},
+        {"project_two_names.mtz", "header record 21 (PROJECT) holds more than a number and a name of up to 64 characters"},
+        {"symm_before_syminf.mtz", "header record 6 (SYMM) comes before the SYMINF record"},
     };
+    // The files of other writers pass.
+    for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
+                          "vek_written.mtz", "damaged/sound.mtz"})
+        EXPECT_EQ(MtzFileFault(Fixture(f)), "") << f;
     std::vector<MtzRow> rows;
     int status = 0;
     ReadMtzReflections(Fixture("damaged/sound.mtz"), rows, status);
