@@ -245,7 +245,9 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         }
         auto f = std::make_unique<std::ifstream>(rest);
         if (rest.empty() || !*f) {
-            ShowRunMessage("ERROR", " Open error, code =" + run::IntField(errno ? errno : 2, 5) + " file is " + rest, 8);
+            ShowRunMessage("ERROR", " Open error, code =" + run::IntField(errno ? errno : 2, 5) + " file is " + rest + "\n(" +
+                                        r.fileName + ", line " + std::to_string(r.mainLine) + ")",
+                           8);
             r.status = -2;
             return;
         }

@@ -95,6 +95,7 @@ TEST_F(Reader, ErrorsEndTheReadingWithAMessage) {
         {"%structure\n%end\n", "No structure name specified", "(in.vek, line 1)"},
         {"%structure a/b\n%end\n", "refused", "(in.vek, line 1)"},
         {"%data\n%use used.vek\n%end\n", " Error in command %%xyz", "(used.vek, line 3)"},
+        {"%data\n\n%use absent.vek\n%end\n", "Open error, code =    2 file is absent.vek", "(in.vek, line 3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
