@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -52,6 +53,15 @@ int FieldEnd(const std::string& line, int pos) {
 // Largest magnitude of a measured value or sigma: squares and sums of
 // larger values overflow single precision.
 constexpr float kLargestMeasurement = 1.0e10f;
+
+// A value of the file in single precision; beyond its range it becomes an
+// infinity (the range check then refuses it) instead of an undefined
+// conversion.
+float SingleValue(double x) {
+    if (std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
+        return x > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(x);
+}
 
 // A whole number that fits an index (fields of real numbers included).
 bool IndexValue(double x, int& out) {
@@ -296,10 +306,10 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                                 status);
                     return;
                 }
-                s.value = static_cast<float>(v[3]);
-                s.sigma = static_cast<float>(v[4]);
-                s.phase = static_cast<float>(v[5]);
-                for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = static_cast<float>(dv[j]);
+                s.value = SingleValue(v[3]);
+                s.sigma = SingleValue(v[4]);
+                s.phase = SingleValue(v[5]);
+                for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = SingleValue(dv[j]);
                 slots.push_back(s);
             } else {
                 if (line.find_first_not_of(" \t") == std::string::npos) {
@@ -327,10 +337,10 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                                     status);
                         return;
                     }
-                    s.value = static_cast<float>(next());
-                    if (fields == 5) s.sigma = static_cast<float>(next());
-                    if (readPhase) s.phase = static_cast<float>(next());
-                    for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = static_cast<float>(next());
+                    s.value = SingleValue(next());
+                    if (fields == 5) s.sigma = SingleValue(next());
+                    if (readPhase) s.phase = SingleValue(next());
+                    for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = SingleValue(next());
                     slots.push_back(s);
                 }
             }
@@ -341,7 +351,7 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 break;
             }
             {
-                bool sane = std::isfinite(s.value) && std::isfinite(s.sigma) && std::isfinite(s.phase) &&
+                bool sane = std::isfinite(s.value) && std::isfinite(s.sigma) && std::fabs(s.phase) <= 1.0e6f &&
                             std::fabs(s.value) <= kLargestMeasurement && std::fabs(s.sigma) <= kLargestMeasurement;
                 for (int j = 0; j < 2 * nd; ++j)
                     sane = sane && std::isfinite(s.der[static_cast<std::size_t>(j)]) &&

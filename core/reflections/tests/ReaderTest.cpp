@@ -181,6 +181,7 @@ TEST_F(Reader, DamagedFilesAreReportedWithFileAndLine) {
         {"index beyond any integer", "1 0 0 10 1\n0 1 0 11 1\n3e12 0 0 10 1\n", "free", -1, 0, ", line 3: the indices"},
         {"huge intensity", "1 0 0 1e38 1\n", "free", -1, 0, ", line 1: value or sigma out of range for reflection 1 0 0"},
         {"infinite sigma", "1 0 0 10 1\n0 1 0 10 1e39\n", "free", -1, 0, ", line 2: value or sigma out of range"},
+        {"value beyond single precision", "1 0 0 10 1\n0 1 0 1e300 1\n", "free", -1, 0, ", line 2: value or sigma out of range"},
         {"stray reflection", many + " 511 511 511   10.00    1.00\n", "(3i4,2f8.2)", -1, 0,
          ", line 21: reflection 511 511 511 lies far beyond the resolution of the other 20 reflections"},
     };
