@@ -14,6 +14,7 @@
 #include "core/util/Text.h"
 
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -70,6 +71,17 @@ void ErrorEnding(Reading& r, const std::string& text) {
     const int line = r.use ? r.useLine : r.mainLine;
     r.errorText = text + "\n(" + (r.use ? r.useName : r.fileName) +
                   (line > 0 ? ", line " + std::to_string(line) : std::string()) + ")";
+}
+
+// The first number of a section line as an integer; false after the error
+// when it lies beyond what an integer of the program holds.
+bool FirstInteger(Reading& r, const std::string& line, const std::vector<double>& v, int32_t& out) {
+    if (!(std::fabs(v[0]) <= 1.0e9)) {
+        ErrorEnding(r, " Error in command " + line + ": the number is out of range");
+        return false;
+    }
+    out = static_cast<int32_t>(v[0]);
+    return true;
 }
 
 // "$" substitution: at most one per line.
@@ -179,7 +191,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         return;
     case SecRecover: {
         const auto v = run::ParseNumbers(rest);
-        if (!v.empty()) R.ModelTrialNumber = static_cast<int32_t>(v[0]);
+        if (!v.empty() && !FirstInteger(r, line, v, R.ModelTrialNumber)) return;
         RunFlags.RecoverRun = 1;
         StoreSection(r, k);
         return;
@@ -232,7 +244,9 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
             WriteListing(" More than " + std::to_string(kCancelCapacity) + " %cancel commands: " + line + " ignored.");
             return;
         }
-        r.cancels.push_back(static_cast<int>(v[0]));
+        int32_t flag = 0;
+        if (!FirstInteger(r, line, v, flag)) return;
+        r.cancels.push_back(flag);
         return;
     }
     case SecPath:
@@ -308,7 +322,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         return;
     case SecQandor: {
         const auto v = run::ParseNumbers(rest);
-        if (!v.empty()) R.TaskKind = static_cast<int32_t>(v[0]);
+        if (!v.empty()) FirstInteger(r, line, v, R.TaskKind);
         return;
     }
     case SecCoordinates: {

@@ -96,6 +96,9 @@ TEST_F(Reader, ErrorsEndTheReadingWithAMessage) {
         {"%structure a/b\n%end\n", "refused", "(in.vek, line 1)"},
         {"%data\n%use used.vek\n%end\n", " Error in command %%xyz", "(used.vek, line 3)"},
         {"%data\n\n%use absent.vek\n%end\n", "Open error, code =    2 file is absent.vek", "(in.vek, line 3)"},
+        {"%cancel 3e9\n%end\n", "Error in command %cancel 3e9: the number is out of range", "(in.vek, line 1)"},
+        {"%qandor 1e300\n%end\n", "Error in command %qandor 1e300: the number is out of range", "(in.vek, line 1)"},
+        {"%data\n%recover 8e27\n%end\n", "Error in command %recover 8e27: the number is out of range", "(in.vek, line 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
