@@ -128,9 +128,9 @@ std::string MtzFileFault(const std::string& fileName) {
                 return where + "header record " + std::to_string(records.size() + 1) + " holds a byte that is not text (" +
                        std::to_string(u) + ")";
         }
-        // The library takes any record beginning with END for the end.
+        // A record beginning with END must be END alone: the library reads
+        // past other forms and loops at the end of the file.
         if (Keyword(record).compare(0, 3, "END") == 0) {
-            // The library ends the header only at a record of END alone.
             if (record.find_first_not_of(' ', record.find("END") + 3) != std::string::npos || Keyword(record) != "END")
                 return where + "header record " + std::to_string(records.size() + 1) + " holds more than END";
             end = true;
@@ -165,9 +165,10 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "does not hold the column, reflection and batch counts");
             if (ncol < 3 || ncol > kMostColumns) return at(i, "gives " + std::to_string(ncol) + " columns");
             if (nref < 0) return at(i, "gives " + std::to_string(nref) + " reflections");
-            if (nbatch < 0 || nbatch * kBatchBytes > size - headerAt)
+            // Divisions, not products: the counts may be anything.
+            if (nbatch < 0 || nbatch > (size - headerAt) / kBatchBytes)
                 return at(i, "gives " + std::to_string(nbatch) + " batches, more than the file holds");
-            if (kDataStart + 4 * ncol * nref > headerAt)
+            if (nref > (headerAt - kDataStart) / (4 * ncol))
                 return at(i, "gives " + std::to_string(ncol) + " columns of " + std::to_string(nref) +
                                  " reflections, more than the file holds before its header");
             haveCount = true;
@@ -256,7 +257,7 @@ std::string MtzFileFault(const std::string& fileName) {
         if (key == "MTZHIST") {
             const auto w = Words(record);
             long long n = 0;
-            if (w.empty() || !WholeNumber(w[0], n) || n < 0 || p + n * kRecord > size)
+            if (w.empty() || !WholeNumber(w[0], n) || n < 0 || n > (size - p) / kRecord)
                 return where + "the history record MTZHIST announces more lines than the file holds";
             p += n * kRecord;
         } else if (key == "MTZBATS") {
