@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "core/crystal/CellSetup.h"
@@ -148,7 +149,7 @@ std::string MtzFileFault(const std::string& fileName) {
     long long ncol = 0, nref = 0, nbatch = 0;
     long columns = 0;
     int operators = 0;
-    std::set<long long> datasets, projects, projectIds, crystalIds, datasetIds;
+    std::set<long long> datasets, projects, projectIds, crystalIds, datasetIds, cellIds;
     std::vector<std::pair<std::size_t, long long>> columnSets;
     long long symmetryOperators = -1; // from SYMINF
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -157,10 +158,20 @@ std::string MtzFileFault(const std::string& fileName) {
         const auto w = Words(records[i]);
         // A keyword is a word of letters (every keyword of the format has
         // four or more); anything else is a damaged or shifted record.
-        if (keyword.size() < 4 || !std::all_of(keyword.begin(), keyword.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+        if (records[i][0] == ' ' || keyword.size() < 4 ||
+            !std::all_of(keyword.begin(), keyword.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
             return where + "header record " + std::to_string(i + 1) + " does not begin with a keyword";
+        // The library's parser takes quotes, '=', ',', '!' and '#' as
+        // delimiters or comments; only the title, the symmetry records and the
+        // quoted space-group name of SYMINF hold them.
+        if (k4 != "TITL" && k4 != "SYMM" && k4 != "VERS" &&
+            records[i].find_first_of(k4 == "SYMI" ? "\"=,!#" : "\"'=,!#") != std::string::npos)
+            return at(i, "holds a quote, '=', ',', '!' or '#'");
+        // Records the library reads values from must hold them.
+        if (w.empty() && k4 != "TITL" && k4 != "VERS" && k4 != "SORT")
+            return at(i, "holds nothing after its keyword");
         if (k4 == "NCOL") {
-            if (w.size() < 2 || !WholeNumber(w[0], ncol) || !WholeNumber(w[1], nref) ||
+            if (w.size() < 2 || w.size() > 3 || !WholeNumber(w[0], ncol) || !WholeNumber(w[1], nref) ||
                 (w.size() >= 3 && !WholeNumber(w[2], nbatch)))
                 return at(i, "does not hold the column, reflection and batch counts");
             if (ncol < 3 || ncol > kMostColumns) return at(i, "gives " + std::to_string(ncol) + " columns");
@@ -179,6 +190,11 @@ std::string MtzFileFault(const std::string& fileName) {
             bool read = w.size() == first + 6;
             for (std::size_t j = 0; read && j < 6; ++j) read = RealNumber(w[first + j], cell[j]);
             if (!read) return at(i, "does not hold six cell parameters");
+            if (first == 1) {
+                long long id = 0;
+                if (!WholeNumber(w[0], id) || datasetIds.count(id) == 0) return at(i, "names no dataset listed before it");
+                if (!cellIds.insert(id).second) return at(i, "repeats the cell of dataset " + std::to_string(id));
+            }
             bool zero = true;
             for (float c : cell) zero = zero && c == 0.0f;
             if (k4 == "DCEL" && zero) continue;
@@ -194,8 +210,12 @@ std::string MtzFileFault(const std::string& fileName) {
         } else if (k4 == "COLU") {
             ++columns;
             long long set = 0;
-            if (w.size() < 2) return at(i, "has no label and type");
-            if (w[0].size() > 30 || w[1].size() != 1) return at(i, "holds a label longer than 30 characters or a type that is not one letter");
+            // COLUMN label type min max [dataset], the type one of the format's.
+            float lowest = 0, highest = 0;
+            if (w.size() < 4 || w.size() > 5 || w[0].size() > 30 || w[1].size() != 1 ||
+                std::string_view("HJFDQGLKMEPWABYIR").find(w[1][0]) == std::string_view::npos || !RealNumber(w[2], lowest) ||
+                !RealNumber(w[3], highest) || (w.size() == 5 && !WholeNumber(w[4], set)))
+                return at(i, "is not a label of up to 30 characters, a column type, the least and greatest value and a dataset number");
             if (w.size() >= 5 && WholeNumber(w[4], set)) columnSets.emplace_back(i, set);
         } else if (k4 == "COLS" || k4 == "COLG") {
             if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
