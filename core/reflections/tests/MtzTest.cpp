@@ -415,6 +415,10 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"base_renamed.mtz", "header record 17 (PROJECT) names dataset 0 \"HKL_b_se\", not HKL_base"},
         {"project_two_names.mtz", "header record 21 (PROJECT) holds more than a number and a name of up to 64 characters"},
         {"symm_before_syminf.mtz", "header record 6 (SYMM) comes before the SYMINF record"},
+        {"record_indented.mtz", "header record 3 does not begin with a keyword"},
+        {"column_type_quoted.mtz", "header record 15 (COLUMN) holds a quote, '=', ',', '!' or '#'"},
+        {"dcell_repeated.mtz", "header record 20 (DCELL) names no dataset listed before it"},
+        {"colgrp_empty.mtz", "header record 2 (COLGRP) holds nothing after its keyword"},
     };
     // The files of other writers pass.
     for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
