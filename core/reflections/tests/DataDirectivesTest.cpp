@@ -138,6 +138,8 @@ TEST_F(Directives, FaultyLinesAreRefusedWithTheirReason) {
         {{"cont C 10", "extr 1e30"}, "numbers expected"},
         {{"cont C 10", "extr 500"}, "a resolution of at most 100 A expected"},
         {{"cont C 10", "orie 1 0 0 0 1 0 0 0 1e6"}, "nine integers expected"},
+        {{"cont C 10", "anom se 3e35 -8.0 4.2"}, "anom se 3e35 -8.0 4.2 (line 4 of the %data section: the number of atoms must be 0 to 10000000)"},
+        {{"cont C 10", "der hg -2"}, "der hg -2 (line 4 of the %data section: the number of atoms must be 0 to 10000000)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
