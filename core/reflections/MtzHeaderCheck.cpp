@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -61,6 +62,43 @@ bool WordsFit(const std::vector<std::string>& w, std::initializer_list<std::pair
     for (const auto& [index, longest] : limits)
         if (index < w.size() && w[index].size() > longest) return false;
     return true;
+}
+
+// One symmetry operator such as "-X+1/2, Y, -Z": three comma-separated
+// sums of X, Y, Z and fractions or decimals (the library's parser of
+// operators loops on other text).
+bool OperatorText(const std::string& text) {
+    std::string t;
+    for (char c : text)
+        if (c != ' ') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    int parts = 0;
+    std::size_t i = 0;
+    while (true) {
+        ++parts;
+        bool anyTerm = false;
+        while (i < t.size() && t[i] != ',') {
+            if (t[i] == '+' || t[i] == '-') ++i;
+            if (i < t.size() && (t[i] == 'X' || t[i] == 'Y' || t[i] == 'Z')) {
+                ++i;
+            } else {
+                const auto digits = [&] {
+                    const std::size_t from = i;
+                    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+                    return i > from;
+                };
+                if (!digits()) return false;
+                if (i < t.size() && (t[i] == '/' || t[i] == '.')) {
+                    ++i;
+                    if (!digits()) return false;
+                }
+            }
+            anyTerm = true;
+        }
+        if (!anyTerm) return false;
+        if (i == t.size()) break;
+        ++i; // the comma
+    }
+    return parts == 3;
 }
 
 bool WholeNumber(const std::string& text, long long& value) {
@@ -149,7 +187,7 @@ std::string MtzFileFault(const std::string& fileName) {
     long long ncol = 0, nref = 0, nbatch = 0;
     long columns = 0;
     int operators = 0;
-    std::set<long long> datasets, projects, projectIds, crystalIds, datasetIds, cellIds;
+    std::set<long long> datasets, projects, projectIds, crystalIds, datasetIds, cellIds, wavelengthIds;
     std::vector<std::pair<std::size_t, long long>> columnSets;
     long long symmetryOperators = -1; // from SYMINF
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -203,6 +241,7 @@ std::string MtzFileFault(const std::string& fileName) {
             if (k4 == "CELL") haveCell = true;
         } else if (k4 == "SYMM") {
             if (symmetryOperators < 0) return at(i, "comes before the SYMINF record");
+            if (!OperatorText(After(records[i], 1))) return at(i, "is not a symmetry operator such as X,Y+1/2,-Z");
             if (++operators > symmetryOperators) return at(i, "is one more symmetry operator than SYMINF announces");
             if (operators > kMostSymmetryOperators)
                 return at(i, "is symmetry operator " + std::to_string(operators) + ", more than " +
@@ -220,6 +259,13 @@ std::string MtzFileFault(const std::string& fileName) {
         } else if (k4 == "COLS" || k4 == "COLG") {
             if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
                 return at(i, "holds a label or name longer than its field");
+        } else if (k4 == "DWAV") {
+            long long id = 0;
+            float wavelength = 0;
+            if (w.size() != 2 || !WholeNumber(w[0], id) || !RealNumber(w[1], wavelength) || !std::isfinite(wavelength))
+                return at(i, "does not hold a dataset number and a wavelength");
+            if (datasetIds.count(id) == 0) return at(i, "names no dataset listed before it");
+            if (!wavelengthIds.insert(id).second) return at(i, "repeats the wavelength of dataset " + std::to_string(id));
         } else if (k4 == "SYMI") {
             if (symmetryOperators >= 0) return at(i, "repeats the SYMINF record");
             if (w.size() < 2 || !WholeNumber(w[0], symmetryOperators) || symmetryOperators < 0 ||

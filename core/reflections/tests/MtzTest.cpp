@@ -419,6 +419,8 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"column_type_quoted.mtz", "header record 15 (COLUMN) holds a quote, '=', ',', '!' or '#'"},
         {"dcell_repeated.mtz", "header record 20 (DCELL) names no dataset listed before it"},
         {"colgrp_empty.mtz", "header record 2 (COLGRP) holds nothing after its keyword"},
+        {"symm_garbled.mtz", "header record 7 (SYMM) is not a symmetry operator such as X,Y+1/2,-Z"},
+        {"dwavel_not_a_number.mtz", "(DWAVEL) does not hold a dataset number and a wavelength"},
     };
     // The files of other writers pass.
     for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
