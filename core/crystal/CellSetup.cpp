@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/crystal/CrystalData.h"
 
@@ -30,6 +31,31 @@ void SetAXMatrices(const float cell[6], float cg, float sg) {
 }
 
 } // namespace
+
+std::string CellFault(const float cell[6]) {
+    static const char* const kNames[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+    auto number = [](float x) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(x));
+        return std::string(text);
+    };
+    auto shown = [&](int j) { return std::string(kNames[j]) + " = " + number(cell[j]); };
+    for (int j = 0; j < 3; ++j) {
+        if (!std::isfinite(cell[j]) || cell[j] <= 0.0f) return "cell edge " + shown(j) + " is not a positive number";
+        if (cell[j] > kLargestCellEdge)
+            return "cell edge " + shown(j) + " is beyond the largest cell a map can hold (" +
+                   std::to_string(static_cast<int>(kLargestCellEdge)) + " A)";
+    }
+    for (int j = 3; j < 6; ++j)
+        if (!std::isfinite(cell[j]) || cell[j] <= 0.0f || cell[j] >= 180.0f)
+            return "cell angle " + shown(j) + " is not between 0 and 180 degrees";
+    const double r = 3.14159265358979323846 / 180.0;
+    const double ca = std::cos(cell[3] * r), cb = std::cos(cell[4] * r), cg = std::cos(cell[5] * r);
+    if (1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg <= 1.0e-6)
+        return "cell angles " + number(cell[3]) + " " + number(cell[4]) + " " + number(cell[5]) +
+               " enclose no volume";
+    return {};
+}
 
 void SetCell(const float p[13]) {
     auto& D = CrystalData;

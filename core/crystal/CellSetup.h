@@ -9,6 +9,13 @@ namespace vek {
 // p[0..12]: a, b, c (Å), alpha, beta, gamma (degrees), their six standard
 // uncertainties, the uncertainty of the volume.
 void SetCell(const float p[13]);
+// The longest cell edge (Å) accepted from any file: a map of a larger cell
+// at the coarsest automatic step would not fit in memory.
+inline constexpr float kLargestCellEdge = 2000.0f;
+// Empty when a, b, c, alpha, beta, gamma make a cell (edges finite,
+// positive and at most kLargestCellEdge, angles between 0 and 180 degrees
+// that close a positive volume), otherwise what is wrong with them.
+std::string CellFault(const float cell[6]);
 // Lighter set-up for the structure-model geometry: volume, reciprocal
 // cell, fracMatrixAX / orthMatrixAX and the 2D packing range.
 void SetCellMetrics(const float cell[6]);

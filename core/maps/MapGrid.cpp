@@ -86,11 +86,13 @@ float AutomaticStep(float d) {
                ResolutionStatistics.completenessFraction > 0.8f) {
         s = 0.25f;
     }
-    // Keep the grid near 320 points per edge or fewer.
+    // Keep the grid near 320 points per edge or fewer. The caller caps the
+    // step at 1 Å, so the search ends there: a huge (or infinite) cell must
+    // not keep it going.
     const auto& cell = CrystalData.cell;
     const float abc = cell(1) * cell(2) * cell(3);
     if (s > 0.0f)
-        while ((320.0f * s) * (320.0f * s) * (320.0f * s) < abc) s += 0.03f;
+        while (s <= 1.0f && (320.0f * s) * (320.0f * s) * (320.0f * s) < abc) s += 0.03f;
     return s;
 }
 

@@ -555,6 +555,9 @@ void ReadMopac(TextFile& file, const CellParams& cell, AtomArray& atoms, ERROR_T
             auto& w = values[static_cast<std::size_t>(k - 1)];
             auto& r = refs[static_cast<std::size_t>(k - 1)];
             w = {v.w(1), v.w(3), k >= 4 ? NormaliseTorsion(v.w(5)) : v.w(5)};
+            // Atom references: whole numbers of earlier atoms, checked before the conversion.
+            for (int j = 7; j <= 9; ++j)
+                if (!(std::fabs(v.w(j)) <= static_cast<float>(n))) return fail(h + k);
             r = {static_cast<int>(v.w(7)), static_cast<int>(v.w(8)), static_cast<int>(v.w(9))};
             if (k >= 3 && !ReferencesValid(k, r, k == 3 ? 2 : 3)) return fail(h + k);
         }

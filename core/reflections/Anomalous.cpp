@@ -1,5 +1,7 @@
 #include "core/reflections/Anomalous.h"
 
+#include "core/reflections/CellContent.h"
+
 #include <cmath>
 #include <vector>
 
@@ -22,6 +24,19 @@ bool TypeAndNumbers(std::string_view rest, std::string& type, std::vector<float>
 
 } // namespace
 
+namespace {
+
+// The atom count first, then f' and f'' values: counts as the cell content
+// takes them, factors finite.
+std::string CountAndFactorsFault(const std::vector<float>& v) {
+    if (!(v[0] >= 0.0f && v[0] <= kMostAtomsOfSpecies)) return "the number of atoms must be 0 to 10000000";
+    for (float x : v)
+        if (!std::isfinite(x)) return "f' and f'' must be numbers";
+    return {};
+}
+
+} // namespace
+
 std::string AddAnomalousType(std::string_view rest) {
     auto& A = AnomalousSettings;
     std::string type;
@@ -29,6 +44,7 @@ std::string AddAnomalousType(std::string_view rest) {
     if (!TypeAndNumbers(rest, type, v)) return "numbers expected after the atom type";
     if (type.empty()) return "atom type and number of atoms expected";
     if (v.size() % 2 == 0) return "the number of atoms and pairs of f' and f'' expected";
+    if (const std::string fault = CountAndFactorsFault(v); !fault.empty()) return fault;
     const std::size_t waves = (v.size() - 1) / 2;
     if (waves > static_cast<std::size_t>(kMaxWavelengths)) return "at most 5 wavelengths";
     if (A.NTypes >= kMaxAnomalousTypes) return "at most 7 anomalous or derivative types";
@@ -55,6 +71,7 @@ std::string AddDerivativeType(std::string_view rest) {
     if (!TypeAndNumbers(rest, type, v)) return "numbers expected after the atom type";
     if (type.empty() || type.size() > 2) return "the heavy-atom type has one or two letters";
     if (v.size() != 1 && v.size() != 3) return "the number of atoms, or the number of atoms with f' and f'', expected";
+    if (const std::string fault = CountAndFactorsFault(v); !fault.empty()) return fault;
     if (A.NDerivatives >= 4) return "at most 4 derivatives";
     if (A.NTypes >= kMaxAnomalousTypes) return "at most 7 anomalous or derivative types";
     const int t = ++A.NTypes;

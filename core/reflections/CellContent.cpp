@@ -42,6 +42,10 @@ void ReadCellContent(std::string_view line, std::vector<std::pair<std::string, i
             count = -1;
             return;
         }
+        if (!(v >= 0.0f && v <= kMostAtomsOfSpecies)) {
+            count = -3;
+            return;
+        }
         if (count == kMaxSpecies) {
             count = -2;
             return;

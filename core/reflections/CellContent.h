@@ -23,7 +23,9 @@ const FormFactorRecord* FindElement(std::string_view symbol);
 
 // Parses element-number pairs ("C 24 H 30 N 2 O 4"). count is the number
 // of species read, -1 when a symbol has no number or a number is not one.
-// At most 18 species; more are refused with count -2.
+// At most 18 species; more are refused with count -2, an atom count below
+// 0 or above kMostAtomsOfSpecies with count -3.
+inline constexpr float kMostAtomsOfSpecies = 1.0e7f;
 void ReadCellContent(std::string_view line, std::vector<std::pair<std::string, int>>& pairs, int& count);
 
 // Installs the pairs as the species of CrystalData (atoms in the cell) with

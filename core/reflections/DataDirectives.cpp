@@ -1,5 +1,6 @@
 #include "core/reflections/DataDirectives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -30,7 +31,14 @@ namespace {
 std::vector<std::string> Words(std::string_view text) { return BlankSeparatedWords(text); }
 
 // The numbers of the rest of a line; false when a word is not a number.
-bool Numbers(std::string_view rest, std::vector<float>& v) { return RealsOfWords(Words(rest), 0, v); }
+// The numbers of a directive; false when one is not a number or lies
+// beyond 1e9 (no directive takes such a value, and integer ones must fit).
+bool Numbers(std::string_view rest, std::vector<float>& v) {
+    if (!RealsOfWords(Words(rest), 0, v)) return false;
+    for (float x : v)
+        if (!(std::fabs(x) <= 1.0e9f)) return false;
+    return true;
+}
 
 // Splits nine trailing integers (an index transformation) off a file line.
 bool TrailingTransform(std::string& rest, std::array<int32_t, 9>& m) {
@@ -41,7 +49,8 @@ bool TrailingTransform(std::string& rest, std::array<int32_t, 9>& m) {
         float x = 0;
         bool ok = false;
         TextIsReal(w[w.size() - 9 + j], x, ok);
-        if (!ok) return false;
+        // Transformation entries are small: larger ones would overflow the indices.
+        if (!ok || !(std::fabs(x) <= 1000.0f)) return false;
         t[j] = static_cast<int32_t>(x);
     }
     std::string name;
@@ -151,6 +160,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             int count = 0;
             ReadCellContent(rest, content, count);
             if (count == -2) fail(-10, "more than 18 species");
+            else if (count == -3) fail(-10, "an atom count out of range (0 to 10000000)");
             else if (count <= 0) fail(-10, "element-number pairs expected");
             else {
                 S.ContentGiven = 1;
@@ -258,7 +268,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 S.MtzInput = 1;
             }
         } else if (k3 == "ori") {
-            if (Numbers(rest, v) && v.size() == 9) {
+            if (Numbers(rest, v) && v.size() == 9 && std::all_of(v.begin(), v.end(), [](float x) { return std::fabs(x) <= 1000.0f; })) {
                 for (std::size_t j = 0; j < 9; ++j) S.IndexTransform[j] = static_cast<int32_t>(v[j]);
                 S.IndexTransformOn = 1;
             } else fail(-10, "nine integers expected");
@@ -353,6 +363,7 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
             else if (!Numbers(rest, v)) fail(-20, "numbers expected");
             else if (k4 == "cell") {
                 if (v.size() != 6) fail(-10, "six numbers a b c alpha beta gamma expected");
+                else if (const std::string fault = CellFault(v.data()); !fault.empty()) fail(-10, fault);
                 else {
                     float p[13] = {};
                     for (int j = 0; j < 6; ++j) p[j] = v[static_cast<std::size_t>(j)];
@@ -392,7 +403,8 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                 if (v.size() != 1 || v[0] < 0.1f || v[0] > 1.0f) fail(-10, "a value from 0.1 to 1 expected");
                 else S.RintLimit = v[0];
             } else if (k4 == "gene" || k4 == "extr") {
-                S.ExtrapolationLimit = v.empty() ? 0 : static_cast<int32_t>(std::lround(v[0] * 10000.0));
+                if (!v.empty() && std::fabs(v[0]) > 100.0f) fail(-10, "a resolution of at most 100 A expected");
+                else S.ExtrapolationLimit = v.empty() ? 0 : static_cast<int32_t>(std::lround(v[0] * 10000.0));
             } else if (k4 == "cute") {
                 if (v.size() > 1) fail(-10, "at most one value expected");
                 else { S.ECapOn = 1; S.ECap = v.empty() ? 4.5f : v[0]; }

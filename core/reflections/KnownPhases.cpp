@@ -181,8 +181,10 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
         for (const char* k : kKeywords) keyword = keyword || key == k;
         if (keyword || w.size() < 5) continue;
         if (!RealsOfWords(w, 1, v) || v.size() < 4) return fail("atom line unreadable");
+        for (float x : v)
+            if (!std::isfinite(x)) return fail("atom line holds a number out of range");
+        if (v[0] < 1.0f || v[0] >= static_cast<float>(sfac.size()) + 1.0f) return fail("scattering type " + w[1] + " not in SFAC");
         const int kind = static_cast<int>(v[0]);
-        if (kind < 1 || kind > static_cast<int>(sfac.size())) return fail("scattering type " + w[1] + " not in SFAC");
         ModelAtom a{};
         a.label = w[0];
         for (int j = 0; j < 3; ++j) {
@@ -193,7 +195,11 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
         float sof = v.size() > 4 ? v[4] : 11.0f;
         {
             const float m = std::floor(std::fabs(sof) / 10.0f), p = std::fabs(sof) - 10.0f * m;
-            if (m >= 2 && static_cast<std::size_t>(m) <= fvar.size()) {
+            // Free variable m of FVAR (the first FVAR value is the scale).
+            if (m >= 2 && m > static_cast<float>(fvar.size()))
+                return fail("site factor " + w[5] + " names a free variable beyond the " +
+                            std::to_string(fvar.size() > 0 ? fvar.size() - 1 : 0) + " that FVAR gives");
+            if (m >= 2) {
                 const float fv = fvar[static_cast<std::size_t>(m) - 1];
                 sof = sof > 0 ? p * fv : p * (1.0f - fv);
             } else if (m >= 1) {

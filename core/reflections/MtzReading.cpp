@@ -9,6 +9,7 @@
 
 #include "core/reflections/Anomalous.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzHeaderCheck.h"
 #include "core/util/Messages.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -30,6 +31,17 @@ void Fail(const std::string& text, int& status) {
     status = -1;
 }
 
+// A whole number of a column that fits an index or a flag.
+bool WholeValue(float x, int& out) {
+    if (!std::isfinite(x) || std::fabs(x) > 1.0e6f || x != std::trunc(x)) return false;
+    out = static_cast<int>(x);
+    return true;
+}
+
+std::string BadRow(const std::string& fileName, int row, const std::string& what) {
+    return "MTZ file " + fileName + ", reflection " + std::to_string(row) + ": " + what;
+}
+
 } // namespace
 
 void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) {
@@ -39,6 +51,10 @@ void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) 
             Fail("Error opening MTZ file " + fileName, status);
             return;
         }
+    }
+    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
+        Fail(fault, status);
+        return;
     }
     MtzHandle h;
     h.mtz = CMtz::MtzGet(fileName.c_str(), 0);
@@ -76,6 +92,10 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
             Fail("Error opening MTZ file " + fileName, status);
             return;
         }
+    }
+    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
+        Fail(fault, status);
+        return;
     }
     MtzHandle h;
     h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
@@ -149,9 +169,11 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
     rows.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         MtzRow r;
-        r.h = static_cast<int>(cols[0]->ref[i]);
-        r.k = static_cast<int>(cols[1]->ref[i]);
-        r.l = static_cast<int>(cols[2]->ref[i]);
+        if (!WholeValue(cols[0]->ref[i], r.h) || !WholeValue(cols[1]->ref[i], r.k) || !WholeValue(cols[2]->ref[i], r.l)) {
+            Fail(BadRow(fileName, i + 1, "the indices h, k, l must be whole numbers"), status);
+            rows.clear();
+            return;
+        }
         r.value = cols[3]->ref[i];
         r.sigma = cols[4]->ref[i];
         r.missing = CMtz::ccp4_ismnf(mtz, r.value) || CMtz::ccp4_ismnf(mtz, r.sigma) || std::isnan(r.value) || std::isnan(r.sigma);
@@ -161,8 +183,12 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
             r.der[static_cast<std::size_t>(d)] = gone ? -1.0f : v;
             r.der[static_cast<std::size_t>(d + 1)] = gone ? 0.0f : sv;
         }
-        if (freeCol && !CMtz::ccp4_ismnf(mtz, freeCol->ref[i]) && !std::isnan(freeCol->ref[i]))
-            r.freeFlag = static_cast<int>(freeCol->ref[i]);
+        if (freeCol && !CMtz::ccp4_ismnf(mtz, freeCol->ref[i]) && !std::isnan(freeCol->ref[i]) &&
+            !WholeValue(freeCol->ref[i], r.freeFlag)) {
+            Fail(BadRow(fileName, i + 1, "the free-R flag must be a whole number"), status);
+            rows.clear();
+            return;
+        }
         rows.push_back(r);
     }
     // Summary.
@@ -197,6 +223,10 @@ void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& 
         Fail("ReadMtzPhases needs the labels H K L F SIGF PHI FOM FC.", status);
         return;
     }
+    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
+        Fail(fault, status);
+        return;
+    }
     MtzHandle h;
     h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
     if (!h.mtz) {
@@ -224,8 +254,13 @@ void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& 
     for (int i = 0; i < n; ++i) {
         auto v = [&](int c) { return cols[static_cast<std::size_t>(c)]->ref[i]; };
         auto bad = [&](int c) { return CMtz::ccp4_ismnf(h.mtz, v(c)) != 0 || std::isnan(v(c)); };
-        int hh = static_cast<int>(v(0)), kk = static_cast<int>(v(1)), ll = static_cast<int>(v(2));
-        const bool missing = bad(3) || bad(4) || bad(5) || bad(6) || bad(7);
+        int hh = 0, kk = 0, ll = 0;
+        if (!WholeValue(v(0), hh) || !WholeValue(v(1), kk) || !WholeValue(v(2), ll)) {
+            Fail(BadRow(fileName, i + 1, "the indices h, k, l must be whole numbers"), status);
+            return;
+        }
+        // A phase beyond any turn counts as missing.
+        const bool missing = bad(3) || bad(4) || bad(5) || bad(6) || bad(7) || !(std::fabs(v(5)) < 1.0e6f);
         const float phase = missing ? 0.0f : v(5);
         const float weight = missing ? 0.0f : v(6);
         const float fcalc = missing ? -999.0f : v(7);

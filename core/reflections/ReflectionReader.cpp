@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
+#include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/Anomalous.h"
@@ -16,6 +18,7 @@
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/WorkFile.h"
 #include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -47,6 +50,26 @@ int FieldEnd(const std::string& line, int pos) {
     return p;
 }
 
+// Largest magnitude of a measured value or sigma: squares and sums of
+// larger values overflow single precision.
+constexpr float kLargestMeasurement = 1.0e10f;
+
+// A value of the file in single precision; beyond its range it becomes an
+// infinity (the range check then refuses it) instead of an undefined
+// conversion.
+float SingleValue(double x) {
+    if (std::fabs(x) > static_cast<double>(std::numeric_limits<float>::max()))
+        return x > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return static_cast<float>(x);
+}
+
+// A whole number that fits an index (fields of real numbers included).
+bool IndexValue(double x, int& out) {
+    if (!std::isfinite(x) || std::fabs(x) > 1.0e6 || x != std::trunc(x)) return false;
+    out = static_cast<int>(x);
+    return true;
+}
+
 struct Slot {
     int h = 0, k = 0, l = 0;
     float value = 0, sigma = 0, phase = 0;
@@ -54,6 +77,28 @@ struct Slot {
     // Value and sigma of each derivative (derivative data, slot 1 only).
     std::array<float, 8> der{};
 };
+
+// Stops the reading at a line after blank lines that holds no reflection.
+void StopAfterBlankLine(const std::string& fileName, int lineNumber, int blankLine, int count) {
+    const std::string text = "Reflection file " + fileName + ": reading stopped at line " + std::to_string(lineNumber) +
+                             ", which follows the blank line " + std::to_string(blankLine) + " and holds no reflection; " +
+                             std::to_string(count) + " reflections read.";
+    WriteListing(" *** Warning: " + text);
+    ShowTimedWarning(text);
+}
+
+// False when the reflections read are too few for the sphere their largest
+// s^2 spans (below 1% of it): a stray reflection far out would make every
+// check over that sphere scan a box of indices that no data fill.
+bool ResolutionFitsReflections(int accepted) {
+    const double s2 = ReadingStatistics.S2Max;
+    if (!(s2 > 0.0)) return true;
+    // Index points with h >= 0 inside the sphere: half of (4 pi / 3) (1/d)^3 V.
+    const double inverseD = 2.0 * std::sqrt(s2);
+    const double points = 2.0943951 * inverseD * inverseD * inverseD * static_cast<double>(CrystalData.volume);
+    const double perReflection = std::max(1, SymmetryData.generalPositionCount);
+    return points <= 2.0e5 || points <= 100.0 * perReflection * accepted;
+}
 
 // Derivatives of the data section: 0 for native or anomalous data.
 int DerivativeCount() {
@@ -188,6 +233,10 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
 
     bool endMarker = false;
     bool first = true;
+    int blankLine = 0; // the first of the blank lines just read
+    // The reflection of the largest s^2 accepted and where it stood.
+    std::array<int, 3> farthest{};
+    int farthestAt = 0;
     std::size_t mtzNext = 0;
     int acceptedHere = 0;
     std::vector<FortranField> values;
@@ -217,7 +266,11 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                 std::string t = line;
                 int n = 0;
                 LeftJustify(t, n);
-                if (LastNonBlank(t) == 0) break;
+                if (LastNonBlank(t) == 0) {
+                    // Reading goes on past a blank line.
+                    if (blankLine == 0) blankLine = lineNumber;
+                    continue;
+                }
                 std::istringstream ss(t);
                 double v[6] = {0, 0, 0, 0, 0, 0};
                 const int want = readPhase ? 6 : 5;
@@ -235,38 +288,58 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
                     return;
                 }
                 if (got < want) {
+                    if (blankLine > 0) {
+                        StopAfterBlankLine(fileName, lineNumber, blankLine, count);
+                        break;
+                    }
                     ReportError(" Read error on file " + fileName + " code =" + FormatI(1, 5) + " line number " +
                                     FormatI(lineNumber, 5) + ". Reflections expected",
                                 status);
                     return;
                 }
+                blankLine = 0;
                 Slot s;
-                s.h = static_cast<int>(std::lround(v[0]));
-                s.k = static_cast<int>(std::lround(v[1]));
-                s.l = static_cast<int>(std::lround(v[2]));
-                s.value = static_cast<float>(v[3]);
-                s.sigma = static_cast<float>(v[4]);
-                s.phase = static_cast<float>(v[5]);
-                for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = static_cast<float>(dv[j]);
+                if (!IndexValue(v[0], s.h) || !IndexValue(v[1], s.k) || !IndexValue(v[2], s.l)) {
+                    ReportError("Reflection file " + fileName + ", line " + std::to_string(lineNumber) +
+                                    ": the indices h, k, l must be whole numbers",
+                                status);
+                    return;
+                }
+                s.value = SingleValue(v[3]);
+                s.sigma = SingleValue(v[4]);
+                s.phase = SingleValue(v[5]);
+                for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = SingleValue(dv[j]);
                 slots.push_back(s);
             } else {
+                if (line.find_first_not_of(" \t") == std::string::npos) {
+                    if (blankLine == 0) blankLine = lineNumber;
+                    continue;
+                }
                 if (!reader.Read(line, values)) {
+                    if (blankLine > 0) {
+                        StopAfterBlankLine(fileName, lineNumber, blankLine, count);
+                        break;
+                    }
                     ReportError(" Read error on file " + fileName + " code =" + FormatI(1, 5) + " line number " +
                                     FormatI(lineNumber, 5) + ". Reflections expected (" + reader.error() + ")",
                                 status);
                     return;
                 }
+                blankLine = 0;
                 std::size_t p = 0;
                 auto next = [&]() { return p < values.size() ? values[p++].number() : 0.0; };
                 for (int slot = 0; slot < S.ReflectionsPerLine; ++slot) {
                     Slot s;
-                    s.h = static_cast<int>(next());
-                    s.k = static_cast<int>(next());
-                    s.l = static_cast<int>(next());
-                    s.value = static_cast<float>(next());
-                    if (fields == 5) s.sigma = static_cast<float>(next());
-                    if (readPhase) s.phase = static_cast<float>(next());
-                    for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = static_cast<float>(next());
+                    if (!IndexValue(next(), s.h) || !IndexValue(next(), s.k) || !IndexValue(next(), s.l)) {
+                        ReportError("Reflection file " + fileName + ", line " + std::to_string(lineNumber) +
+                                        ": the indices h, k, l must be whole numbers",
+                                    status);
+                        return;
+                    }
+                    s.value = SingleValue(next());
+                    if (fields == 5) s.sigma = SingleValue(next());
+                    if (readPhase) s.phase = SingleValue(next());
+                    for (int j = 0; j < 2 * nd; ++j) s.der[static_cast<std::size_t>(j)] = SingleValue(next());
                     slots.push_back(s);
                 }
             }
@@ -275,6 +348,21 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
             if ((s.h == 0 && s.k == 0 && s.l == 0) || (s.h == 512 && s.k == 512 && s.l == 512)) {
                 endMarker = true;
                 break;
+            }
+            {
+                bool sane = std::isfinite(s.value) && std::isfinite(s.sigma) && std::fabs(s.phase) <= 1.0e6f &&
+                            std::fabs(s.value) <= kLargestMeasurement && std::fabs(s.sigma) <= kLargestMeasurement;
+                for (int j = 0; j < 2 * nd; ++j)
+                    sane = sane && std::isfinite(s.der[static_cast<std::size_t>(j)]) &&
+                           std::fabs(s.der[static_cast<std::size_t>(j)]) <= kLargestMeasurement;
+                if (!sane) {
+                    ReportError((S.MtzInput == 1 ? "MTZ file " + TrimmedCopy(S.MtzFileName) + ", reflection " + std::to_string(mtzNext)
+                                                 : "Reflection file " + fileName + ", line " + std::to_string(lineNumber)) +
+                                    ": value or sigma out of range for reflection " + std::to_string(s.h) + " " +
+                                    std::to_string(s.k) + " " + std::to_string(s.l),
+                                status);
+                    return;
+                }
             }
             ++R.NInput;
             if (s.h != 0) R.IndexSeen[0] = 1;
@@ -347,6 +435,10 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
             ++acceptedHere;
             ++count;
             ++ReflectionCounts.nrefl;
+            if (s2 > R.S2Max) {
+                farthest = {s.h, s.k, s.l};
+                farthestAt = S.MtzInput == 1 ? static_cast<int>(mtzNext) : lineNumber;
+            }
             R.S2Max = std::max(R.S2Max, s2);
             R.S2Min = std::min(R.S2Min, s2);
             if (S.PhasesPresent) {
@@ -396,6 +488,15 @@ void ReadReflectionFile(std::string& format, int& count, int& status, int mode) 
         }
     }
     R.NWorkRecords = ReflectionWorkFile.Records();
+    if (acceptedHere > 0 && !ResolutionFitsReflections(acceptedHere)) {
+        ReportError((S.MtzInput == 1 ? "MTZ file " + TrimmedCopy(S.MtzFileName) + ", reflection " + std::to_string(farthestAt)
+                                     : "Reflection file " + fileName + ", line " + std::to_string(farthestAt)) +
+                        ": reflection " + std::to_string(farthest[0]) + " " + std::to_string(farthest[1]) + " " +
+                        std::to_string(farthest[2]) + " lies far beyond the resolution of the other " +
+                        std::to_string(acceptedHere - 1) + " reflections.\nCheck file contents.",
+                    status);
+        return;
+    }
     if (acceptedHere == 0) {
         if (endMarker) ReportError("Problems reading reflections. (" + fileName + ")", status);
         else ReportError("Unexpected EOF in reflection file.\nCheck file contents and format. (" + fileName + ")", status);

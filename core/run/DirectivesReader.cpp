@@ -14,6 +14,7 @@
 #include "core/util/Text.h"
 
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ struct Reading {
     bool ended = false;
     bool error = false;
     std::string errorText;
+    // The file and line being read, named by every error.
+    std::string fileName;
+    int mainLine = 0, useLine = 0;
 };
 
 // Reads one record of 256 characters; false at the end of the file.
@@ -64,7 +68,20 @@ bool ReflectionsFollow() { return ReaderSettings.ReflectionUnit == 5; }
 
 void ErrorEnding(Reading& r, const std::string& text) {
     r.error = true;
-    r.errorText = text;
+    const int line = r.use ? r.useLine : r.mainLine;
+    r.errorText = text + "\n(" + (r.use ? r.useName : r.fileName) +
+                  (line > 0 ? ", line " + std::to_string(line) : std::string()) + ")";
+}
+
+// The first number of a section line as an integer; false after the error
+// when it lies beyond what an integer of the program holds.
+bool FirstInteger(Reading& r, const std::string& line, const std::vector<double>& v, int32_t& out) {
+    if (!(std::fabs(v[0]) <= 1.0e9)) {
+        ErrorEnding(r, " Error in command " + line + ": the number is out of range");
+        return false;
+    }
+    out = static_cast<int32_t>(v[0]);
+    return true;
 }
 
 // "$" substitution: at most one per line.
@@ -174,7 +191,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         return;
     case SecRecover: {
         const auto v = run::ParseNumbers(rest);
-        if (!v.empty()) R.ModelTrialNumber = static_cast<int32_t>(v[0]);
+        if (!v.empty() && !FirstInteger(r, line, v, R.ModelTrialNumber)) return;
         RunFlags.RecoverRun = 1;
         StoreSection(r, k);
         return;
@@ -227,7 +244,9 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
             WriteListing(" More than " + std::to_string(kCancelCapacity) + " %cancel commands: " + line + " ignored.");
             return;
         }
-        r.cancels.push_back(static_cast<int>(v[0]));
+        int32_t flag = 0;
+        if (!FirstInteger(r, line, v, flag)) return;
+        r.cancels.push_back(flag);
         return;
     }
     case SecPath:
@@ -240,12 +259,15 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         }
         auto f = std::make_unique<std::ifstream>(rest);
         if (rest.empty() || !*f) {
-            ShowRunMessage("ERROR", " Open error, code =" + run::IntField(errno ? errno : 2, 5) + " file is " + rest, 8);
+            ShowRunMessage("ERROR", " Open error, code =" + run::IntField(errno ? errno : 2, 5) + " file is " + rest + "\n(" +
+                                        r.fileName + ", line " + std::to_string(r.mainLine) + ")",
+                           8);
             r.status = -2;
             return;
         }
         r.use = std::move(f);
         r.useName = rest;
+        r.useLine = 0;
         return;
     }
     case SecReturn:
@@ -300,7 +322,7 @@ void SectionLine(Reading& r, const std::string& line, bool inUseFile) {
         return;
     case SecQandor: {
         const auto v = run::ParseNumbers(rest);
-        if (!v.empty()) R.TaskKind = static_cast<int32_t>(v[0]);
+        if (!v.empty()) FirstInteger(r, line, v, R.TaskKind);
         return;
     }
     case SecCoordinates: {
@@ -524,14 +546,17 @@ void ReadDirectiveSections(std::string_view fileName, int& status) {
         return;
     }
     Reading r;
+    r.fileName = name;
     std::string line;
     while (!r.ended && !r.error) {
         const bool inUse = r.use != nullptr;
         std::istream& in = inUse ? static_cast<std::istream&>(*r.use) : static_cast<std::istream&>(*MainInput());
         if (!ReadRecord(in, line)) {
+            (inUse ? r.useLine : r.mainLine) = 0;
             ErrorEnding(r, "No %end, %continue or %return command specified!");
             break;
         }
+        ++(inUse ? r.useLine : r.mainLine);
         if (line.empty() || line[0] == '>') continue;
         if (line[0] == '%') SectionLine(r, line, inUse);
         else DirectiveLine(r, line);

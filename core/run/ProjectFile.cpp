@@ -27,6 +27,7 @@
 #include "core/run/RunState.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
+#include "core/util/SpaceGroupList.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace vek {
 
@@ -885,6 +887,31 @@ struct ProjectPlan {
     int32_t keptSets = 0;
 };
 
+// Whether the space-group symbol of a project file can be interpreted; the
+// symmetry state of the run is left as it was.
+bool SymbolInterprets(const std::string& symbol) {
+    const SymmetryDataBlock symmetry = SymmetryData;
+    const SymmetryMatricesBlock matrices = SymmetryMatrices;
+    const SpaceGroupIdBlock id = SpaceGroupId;
+    const int32_t lattice = latticeType, marker = metricMarker;
+    // A positive marker keeps the cell metric of the run untouched.
+    metricMarker = 1;
+    SymmetryData.symbol = symbol;
+    SymmetryData.rhombohedralAxes = 0;
+    int status = 0;
+    try {
+        InterpretSpaceGroupSymbol(status);
+    } catch (const std::exception&) {
+        status = -1;
+    }
+    SymmetryData = symmetry;
+    SymmetryMatrices = matrices;
+    SpaceGroupId = id;
+    latticeType = lattice;
+    metricMarker = marker;
+    return status >= 0;
+}
+
 std::string RecordText(const ProjectFileReader& r, int record) {
     return "record " + std::to_string(record) + " (" + std::to_string(r.RecordLength()) + " bytes)";
 }
@@ -903,10 +930,32 @@ ProjectPlan CheckProject(ProjectFileReader& r) {
     };
     ProjectPlan p;
     next(kHeaderBytes, "a project header");
-    r.GetText(4 + 80 + 13 * 4 + 64);
+    r.GetText(4 + 80);
+    float cell[13];
+    for (float& v : cell) v = r.GetFloat();
+    std::string symbol;
+    for (int i = 0; i < 16; ++i) symbol += r.GetText(4)[0];
+    // A cell of zeros is a project without one.
+    if (!(cell[0] == 0.0f)) {
+        if (const std::string fault = CellFault(cell); !fault.empty()) throw InputError(name, 0, "record 1 holds a bad cell: " + fault);
+    } else {
+        for (int i = 0; i < 6; ++i)
+            if (!std::isfinite(cell[i])) throw InputError(name, 0, "record 1 holds a cell parameter that is not a number");
+    }
+    if (LastNonBlank(symbol) > 0 && !SymbolInterprets(symbol))
+        throw InputError(name, 0, "record 1 holds the space group \"" + std::string(Trimmed(symbol)) + "\", which cannot be interpreted");
     p.keptSets = r.GetInt();
     r.GetInt();
-    r.GetText(ProjectExtrasBlock::CrystalPhaseBytes);
+    static_assert(ProjectExtrasBlock::CrystalPhaseBytes == std::tuple_size_v<decltype(CrystalPhases)> * CrystalPhaseRecord::kBytes);
+    for (std::size_t k = 1; k <= CrystalPhases.size(); ++k) {
+        const std::string b = r.GetText(CrystalPhaseRecord::kBytes);
+        const CrystalPhaseRecord c = CrystalPhaseRecord::FromBytes(reinterpret_cast<const uint8_t*>(b.data()));
+        bool sane = c.speciesCount >= 0 && c.speciesCount <= static_cast<int32_t>(c.countInCell.size()) && std::isfinite(c.wavelength);
+        for (int32_t n : c.countInCell) sane = sane && n >= 0 && n <= 10000000;
+        if (!sane)
+            throw InputError(name, 0, "record 1 holds crystal phase " + std::to_string(k) +
+                                          " with a species count, an atom count or a wavelength out of range");
+    }
     std::array<uint32_t, ReflectionCountsBackupBlock::WordCount> counts{};
     for (auto& c : counts) c = r.GetWord();
     r.GetInt();
@@ -1087,7 +1136,7 @@ void ReadProject(const std::string& name, int& status) {
         InterpretSpaceGroupSymbol(st);
         if (st < 0) {
             ShowRunMessage("ERROR", " Error reading symmetry information", 8);
-            status = 1;
+            status = -1;
             return;
         }
     }

@@ -1,5 +1,6 @@
 // A SHELX instruction file turned into a directives file "<stem>_vek.vek"
 // and the section program data, phase, end.
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/SymbolFromOperators.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/run/ProgramBlocks.h"
@@ -102,7 +103,23 @@ bool ParseSymm(const std::string& text, Operator& op) {
 bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
     std::string line;
     bool haveCell = false;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    };
+    // Numbers of an instruction, each a blank-separated word; false after
+    // a message when one cannot be read or is not finite.
+    auto numbers = [&](const std::string& key, const std::string& rest, std::vector<double>& v) {
+        bool ok = true;
+        v = run::ParseNumbers(rest, &ok);
+        for (double x : v) ok = ok && std::isfinite(x) && std::fabs(x) < 1.0e9;
+        if (!ok) fail(key + " holds a number that cannot be read or is out of range: " + rest);
+        return ok;
+    };
+    std::vector<double> v;
     while (std::getline(in, line)) {
+        ++lineNo;
         for (char& c : line)
             if (c == '\r' || c == '\t') c = ' ';
         const std::string clean = run::CleanLine(line);
@@ -112,34 +129,34 @@ bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
         if (key == "REM" || key == "TITL") continue;
         WriteListing("   " + clean.substr(0, 76));
         if (key == "CELL") {
-            const auto v = run::ParseNumbers(rest);
+            if (!numbers(key, rest, v)) return false;
             if (v.size() >= 7) {
                 d.wavelength = static_cast<float>(v[0]);
                 for (int i = 0; i < 6; ++i) d.cell[static_cast<std::size_t>(i)] = static_cast<float>(v[static_cast<std::size_t>(i + 1)]);
+                if (const std::string fault = CellFault(d.cell.data()); !fault.empty()) return fail("Wrong or missing CELL card (" + fault + ")");
+                if (!(d.wavelength > 0.0f && d.wavelength < 100.0f)) return fail("CELL: wavelength " + run::FirstWord(rest) + " out of range");
                 haveCell = true;
             }
         } else if (key == "ZERR") {
-            const auto v = run::ParseNumbers(rest);
-            for (std::size_t i = 1; i < v.size() && i <= 6; ++i) d.esd[i - 1] = static_cast<float>(v[i]);
+            if (!numbers(key, rest, v)) return false;
+            for (std::size_t i = 1; i < v.size() && i <= 6; ++i) {
+                if (v[i] < 0.0 || v[i] >= 1000.0) return fail("ZERR: uncertainty " + run::Format("%g", v[i]) + " out of range");
+                d.esd[i - 1] = static_cast<float>(v[i]);
+            }
         } else if (key == "LATT") {
-            const auto v = run::ParseNumbers(rest);
+            if (!numbers(key, rest, v)) return false;
             if (!v.empty()) {
+                if (std::fabs(v[0]) > 7.0 || v[0] != std::trunc(v[0])) return fail("LATT " + rest + " is not a lattice type");
                 const int n = static_cast<int>(v[0]);
                 d.centro = n > 0;
                 static const int map[8] = {0, 1, 5, 7, 6, 2, 3, 4}; // SHELX P I R F A B C -> P A B C I F R
                 const int a = std::abs(n);
-                if (a < 1 || a > 7) {
-                    error = "LATT " + std::to_string(n) + " is not a lattice type";
-                    return false;
-                }
+                if (a < 1 || a > 7) return fail("LATT " + std::to_string(n) + " is not a lattice type");
                 d.lattice = map[a];
             }
         } else if (key == "SYMM") {
             Operator op;
-            if (!ParseSymm(rest, op)) {
-                error = "SYMM " + rest + " cannot be read";
-                return false;
-            }
+            if (!ParseSymm(rest, op)) return fail("SYMM " + rest + " cannot be read");
             d.ops.push_back(op);
         } else if (key == "SFAC") {
             bool ok = true;
@@ -155,10 +172,14 @@ bool ReadShelx(std::istream& in, ShelxData& d, std::string& error) {
                 i = j + 1;
             }
         } else if (key == "UNIT") {
-            for (double v : run::ParseNumbers(rest)) d.counts.push_back(static_cast<int>(std::lround(v)));
+            if (!numbers(key, rest, v)) return false;
+            for (double x : v) {
+                if (x < 0.0 || x > 1.0e6) return fail("UNIT: count " + run::Format("%g", x) + " out of range");
+                d.counts.push_back(static_cast<int>(std::lround(x)));
+            }
         } else if (key == "HKLF") {
-            const auto v = run::ParseNumbers(rest);
-            d.dataKind = !v.empty() && static_cast<int>(v[0]) == 3 ? 1 : 2;
+            if (!numbers(key, rest, v)) return false;
+            d.dataKind = !v.empty() && v[0] == 3.0 ? 1 : 2;
             break;
         } else if (key == "END") {
             break;
@@ -271,8 +292,8 @@ void ConvertShelxInput(std::string_view input, std::string_view stem, int& statu
     ShelxData d;
     std::string readError;
     if (!ReadShelx(in, d, readError)) {
-        WriteListing("     " + std::string("  ***** Error ***** ") + readError);
-        box();
+        WriteListing("     " + std::string("  ***** Error ***** ") + file + ", " + readError);
+        ShowRunMessage("ERROR", "Error processing Shelx file " + file + ", " + readError, 8);
         status = -1;
         return;
     }
@@ -323,13 +344,14 @@ void ConvertShelxInput(std::string_view input, std::string_view stem, int& statu
     WriteListing("");
     std::vector<std::string> recs;
     std::string cellLine = "   Cell ";
-    for (float c : d.cell) cellLine += run::RealField(c, 10, 4);
+    // Blank-separated numbers: a wide value must not join the one before.
+    for (float c : d.cell) cellLine += " " + run::RealField(c, 10, 4);
     recs.push_back(CollapsedLine(cellLine));
     float esdSum = 0;
     for (float e : d.esd) esdSum += e;
     if (esdSum > 0.001f) {
         std::string e = "   Errors ";
-        for (float v : d.esd) e += run::RealField(v, 9, 4);
+        for (float v : d.esd) e += " " + run::RealField(v, 9, 4);
         recs.push_back(CollapsedLine(e));
     }
     const std::size_t n = recs.size();

@@ -80,6 +80,8 @@ TEST_F(GridTest, AutomaticStepFollowsDataAndCellSize) {
         {"low resolution kept fine", 20, 1, 1, 5, 1.0f, 0.5f, 0.9f, 2.4f, 0.25f},
         // (320 s)^3 must reach abc = 1e9: s grows from 1/3 by 0.03 to >= 3.125, then the 1 Å cap.
         {"very large cell", 1000, 0, 0, 2, 0, 0, 0, 1.0f, 1.0f},
+        // abc overflows to infinity: the search stops at the cap instead of looping for ever.
+        {"cell beyond any map", 1.0e30f, 0, 0, 2, 0, 0, 0, 1.0f, 1.0f},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);

@@ -374,6 +374,10 @@ TEST(MopacFiles, InternalAndCartesianForms) {
     TextFile h = FileOf("k\nt\nc\nOxy 0 1 0 1 0 1\n");
     ReadMopacCartesian(h, kCube, atoms, err);
     EXPECT_EQ(Message(err), "Error on reading line 4 of MOPAC file");
+    // An atom reference beyond any integer is refused, not converted.
+    TextFile big = FileOf("PM3\nt\n\nO 0.0 0 0.0 0 0.0 0 0 0 0\nH 0.96 1 0.0 0 0.0 0 1e39 0 0\n");
+    ReadMopacZmt(big, kCube, atoms, err);
+    EXPECT_EQ(Message(err), "Error on reading line 5 of zmt file");
     TextFile e = FileOf("k\nt\nc\n");
     ReadMopacCartesian(e, kCube, atoms, err);
     EXPECT_FALSE(err.error);

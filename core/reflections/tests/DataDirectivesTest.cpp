@@ -126,6 +126,20 @@ TEST_F(Directives, FaultyLinesAreRefusedWithTheirReason) {
         {{"cont C 10 Qz 2"}, "Scattering factors for Qz not available. Use SFAC directive."},
         {{"seq prot.seq"}, "Open error on sequence file:"},
         {{"heta Fe 1", "hetg HEMES"}, "Check Het Groups definition: HEMES"},
+        // Numbers no cell or content can hold.
+        {{"cont C 2147483648"}, "cont C 2147483648 (line 3 of the %data section: an atom count out of range (0 to 10000000))"},
+        {{"cont C -4"}, "an atom count out of range"},
+        {{"cell -10 11 12 90 90 90", "cont C 10"}, "(line 3 of the %data section: cell edge a = -10 is not a positive number)"},
+        {{"cell 5000 11 12 90 90 90", "cont C 10"}, "cell edge a = 5000 is beyond the largest cell a map can hold (2000 A)"},
+        {{"cell 10 11 12 90 90 200", "cont C 10"}, "cell angle gamma = 200 is not between 0 and 180 degrees"},
+        {{"cell 10 11 12 60 60 150", "cont C 10"}, "cell angles 60 60 150 enclose no volume"},
+        {{"cont C 10", "filt 1e30 2"}, "filt 1e30 2 (line 4 of the %data section: numbers expected)"},
+        {{"cont C 10", "nref 3e9"}, "nref 3e9 (line 4 of the %data section: numbers expected)"},
+        {{"cont C 10", "extr 1e30"}, "numbers expected"},
+        {{"cont C 10", "extr 500"}, "a resolution of at most 100 A expected"},
+        {{"cont C 10", "orie 1 0 0 0 1 0 0 0 1e6"}, "nine integers expected"},
+        {{"cont C 10", "anom se 3e35 -8.0 4.2"}, "anom se 3e35 -8.0 4.2 (line 4 of the %data section: the number of atoms must be 0 to 10000000)"},
+        {{"cont C 10", "der hg -2"}, "der hg -2 (line 4 of the %data section: the number of atoms must be 0 to 10000000)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -141,6 +141,15 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
         res << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nC1 4 0.1 0.2 0.3 11.0 0.05\n";
         std::ofstream xyz(dir + "/frag.xyz");
         xyz << "C 0 0 0\n";
+        // Site factors naming free variables that FVAR does not give: a
+        // huge one used to come out as variable 0 and read before the table.
+        std::ofstream huge(dir + "/hugesof.res");
+        huge << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nFVAR 1.0 0.5\nC1 1 0.1 0.2 0.3 1e30 0.05\n";
+        std::ofstream beyond(dir + "/fvar3.res");
+        beyond << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nFVAR 1.0 0.5\nC1 1 0.1 0.2 0.3 21.0 0.05\n"
+               << "C2 1 0.2 0.2 0.3 31.0 0.05\n";
+        std::ofstream inf(dir + "/infinite.res");
+        inf << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nC1 1e39 0.1 0.2 0.3 11.0 0.05\n";
     }
     struct Case {
         std::string file, text;
@@ -149,6 +158,9 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
         {dir + "/bad.pdb", "line 3: coordinates, occupancy or B unreadable"},
         {dir + "/frag.xyz", "only PDB (.pdb, .ent) and SHELX (.ins, .res) models"},
         {dir + "/badtype.res", "line 3: scattering type 4 not in SFAC"},
+        {dir + "/hugesof.res", "hugesof.res, line 4: site factor 1e30 names a free variable beyond the 1 that FVAR gives"},
+        {dir + "/fvar3.res", "fvar3.res, line 5: site factor 31.0 names a free variable beyond the 1 that FVAR gives"},
+        {dir + "/infinite.res", "infinite.res, line 3: atom line holds a number out of range"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);

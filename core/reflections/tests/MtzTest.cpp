@@ -10,6 +10,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/MtzHeaderCheck.h"
 #include "core/reflections/MtzReading.h"
 #include "core/reflections/MtzWriting.h"
 #include "core/crystal/SymOps.h"
@@ -410,5 +411,105 @@ TEST_F(Mtz, LabelsBeyondTheDataKindAreAnError) {
         EXPECT_NE(flat.find("More MTZ labels than the data take"), std::string::npos) << flat;
         EXPECT_NE(flat.find(c.dropped), std::string::npos) << flat;
         EXPECT_NE(flat.find(file), std::string::npos) << flat;
+    }
+}
+
+// A damaged header is refused before the library reads it, with the file
+// and the fault named (the library would loop, abort or crash on these).
+TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"no_end.mtz", "the header has no END record"},
+        {"header_outside.mtz", "header position 100000 lies outside the file"},
+        {"header_negative.mtz", "header position -7 lies outside the file"},
+        {"not_mtz.mtz", "does not begin with \"MTZ \""},
+        {"bad_stamp.mtz", "unknown machine stamp"},
+        {"ncol_absurd.mtz", "header record 3 (NCOL) gives 2000000000 columns"},
+        {"nref_negative.mtz", "header record 3 (NCOL) gives -3 reflections"},
+        {"nref_beyond_file.mtz", "more than the file holds before its header"},
+        {"columns_fewer.mtz", "the header lists 5 columns, its NCOL record 6"},
+        {"no_project.mtz", "(DATASET) names dataset 0, which no PROJECT record before it opens"},
+        {"no_dataset.mtz", "(DCELL) names no dataset listed before it"},
+        {"cell_huge.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = 1e+30 is beyond the largest cell"},
+        {"cell_nan.mtz", "header record 4 (CELL) holds a bad cell: cell edge a = nan is not a positive number"},
+        {"cell_negative.mtz", "cell edge a = -10 is not a positive number"},
+        {"dcell_5000.mtz", "(DCELL) holds a bad cell: cell edge a = 5000 is beyond"},
+        {"symm_too_many.mtz", "(SYMINF) does not give a count of at most 192 symmetry operators"},
+        {"column_type_long.mtz", "(COLUMN) is not a label of up to 30 characters, a column type, the least and greatest value and a dataset number"},
+        {"crystal_without_project.mtz", "(CRYSTAL) names dataset 1, which no PROJECT record before it opens"},
+        {"no_end_of_headers.mtz", "the header has no MTZENDOFHEADERS record after END"},
+        {"history_beyond_file.mtz", "the history record MTZHIST announces more lines than the file holds"},
+        {"batch_header_bad.mtz", "batch header 1 does not begin with a BH record of 29 integers and 156 reals"},
+        {"not_text.mtz", "header record 7 holds a byte that is not text (181)"},
+        {"keyword_lower_case.mtz", "header record 21 does not begin with a keyword"},
+        {"record_shifted.mtz", "header record 12 does not begin with a keyword"},
+        {"end_with_more.mtz", "header record 25 holds more than END"},
+        {"base_renamed.mtz", "header record 17 (PROJECT) names dataset 0 \"HKL_b_se\", not HKL_base"},
+        {"project_two_names.mtz", "header record 21 (PROJECT) holds more than a number and a name of up to 64 characters"},
+        {"symm_before_syminf.mtz", "header record 6 (SYMM) comes before the SYMINF record"},
+        {"record_indented.mtz", "header record 3 does not begin with a keyword"},
+        {"column_type_quoted.mtz", "header record 15 (COLUMN) holds a quote, '=', ',', '!' or '#'"},
+        {"dcell_repeated.mtz", "header record 20 (DCELL) names no dataset listed before it"},
+        {"colgrp_empty.mtz", "header record 2 (COLGRP) holds nothing after its keyword"},
+        {"symm_garbled.mtz", "header record 7 (SYMM) is not a symmetry operator such as X,Y+1/2,-Z"},
+        {"dwavel_not_a_number.mtz", "(DWAVEL) does not hold a dataset number and a wavelength"},
+    };
+    // The files of other writers pass.
+    for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
+                          "vek_written.mtz", "damaged/sound.mtz"})
+        EXPECT_EQ(MtzFileFault(Fixture(f)), "") << f;
+    std::vector<MtzRow> rows;
+    int status = 0;
+    ReadMtzReflections(Fixture("damaged/sound.mtz"), rows, status);
+    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].k, 2);
+    EXPECT_FLOAT_EQ(rows[1].value, 20.25f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = Fixture(std::string("damaged/") + c.file);
+        const std::string where = "MTZ file " + name + ": ";
+        EXPECT_EQ(MtzFileFault(name).rfind(where, 0), 0u) << MtzFileFault(name);
+        EXPECT_NE(MtzFileFault(name).find(c.message), std::string::npos) << MtzFileFault(name);
+        // Every reader of MTZ files stops with the message.
+        status = 0;
+        ReadMtzReflections(name, rows, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_NE(Flat().find(c.message), std::string::npos);
+        MtzHeader header;
+        status = 0;
+        ReadMtzHeader(name, header, status);
+        EXPECT_EQ(status, -1);
+        status = 0;
+        ReadMtzPhases(name, {"H", "K", "L", "F", "SIGF", "PHI", "FOM", "FC"}, status);
+        EXPECT_EQ(status, -1);
+    }
+}
+
+// Rows whose indices are not whole numbers that fit an index stop the
+// reading with the file and the row named.
+TEST_F(Mtz, RowsWithIndicesThatAreNotWholeNumbersAreRefused) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"index_nan.mtz", ", reflection 2: the indices h, k, l must be whole numbers"},
+        {"index_fraction.mtz", ", reflection 3: the indices h, k, l must be whole numbers"},
+        {"index_huge.mtz", ", reflection 1: the indices h, k, l must be whole numbers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = Fixture(std::string("damaged/") + c.file);
+        EXPECT_EQ(MtzFileFault(name), "");
+        std::vector<MtzRow> rows;
+        int status = 0;
+        ReadMtzReflections(name, rows, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(rows.empty());
+        // The box wraps the long path: the message and the file's name.
+        EXPECT_NE(Flat().find(c.message), std::string::npos) << Flat();
+        EXPECT_NE(Flat().find("ERROR MTZ file "), std::string::npos) << Flat();
     }
 }

@@ -199,3 +199,50 @@ TEST_F(Reader, NegativeObservationsKeepTheirWeightInTheMerge) {
         EXPECT_GT(Entry(0).sigF, 0.0f);
     }
 }
+
+// Faults of reflection files: blank lines are read past (a trailer after
+// them stops the reading with a warning), indices must be whole numbers,
+// values must stay in range and a stray reflection far beyond the others
+// is refused; every message names the file and the line.
+TEST_F(Reader, DamagedFilesAreReportedWithFileAndLine) {
+    const std::string five = "   1   0   0   10.00    1.00\n   0   1   0   11.00    1.00\n   0   0   1   12.00    1.00\n"
+                             "   1   1   0   13.00    1.00\n   0   1   1   14.00    1.00\n";
+    std::string many;
+    for (int h = 1; h <= 20; ++h) many += "   " + std::to_string(h % 4) + "   " + std::to_string(h / 4) + "   1   10.00    1.00\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* format;
+        int status;
+        std::size_t entries;
+        const char* message;
+    } cases[] = {
+        {"blank line inside, fixed format", five.substr(0, 87) + "\n\n" + five.substr(87), "(3i4,2f8.2)", 0, 5, ""},
+        {"blank line inside, free format", "1 0 0 10 1\n0 1 0 11 1\n   \n0 0 1 12 1\n", "free", 0, 3, ""},
+        {"trailer after a blank line", five + "\nend of the data\n", "(3i4,2f8.2)", 0, 5,
+         "reading stopped at line 7, which follows the blank line 6 and holds no reflection; 5 reflections read"},
+        {"real numbers as indices", "1 0 0 10 1\n1.5 0 0 10 1\n", "free", -1, 0, ", line 2: the indices h, k, l must be whole numbers"},
+        {"index beyond any integer", "1 0 0 10 1\n0 1 0 11 1\n3e12 0 0 10 1\n", "free", -1, 0, ", line 3: the indices"},
+        {"huge intensity", "1 0 0 1e38 1\n", "free", -1, 0, ", line 1: value or sigma out of range for reflection 1 0 0"},
+        {"infinite sigma", "1 0 0 10 1\n0 1 0 10 1e39\n", "free", -1, 0, ", line 2: value or sigma out of range"},
+        {"value beyond single precision", "1 0 0 10 1\n0 1 0 1e300 1\n", "free", -1, 0, ", line 2: value or sigma out of range"},
+        {"stray reflection", many + " 511 511 511   10.00    1.00\n", "(3i4,2f8.2)", -1, 0,
+         ", line 21: reflection 511 511 511 lies far beyond the resolution of the other 20 reflections"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadingStatistics.Reset();
+        ReflectionWorkFile.Clear();
+        UseCell(10, 10, 10, 90, 90, 90);
+        UseSpaceGroup("p 1");
+        DataSettings.SigmaState = 1;
+        Write(c.text);
+        const int status = Read(c.format);
+        EXPECT_EQ(status, c.status) << Listing();
+        if (c.status == 0) EXPECT_EQ(ReflectionWorkFile.entries.size(), c.entries);
+        if (*c.message) {
+            EXPECT_NE(Flat().find(c.message), std::string::npos) << Flat();
+            EXPECT_NE(Flat().find(path_), std::string::npos);
+        }
+    }
+}

@@ -268,7 +268,8 @@ TEST_F(SpaceGroupChoiceTest, DialogAnswers) {
         seenN2 = t.perLaue[1];
         seenFirstCandidate = t.Text(t.fileLines + 1);
         const int n = t.fileLines + t.perLaue[0] + t.perLaue[1] + 1;
-        t.Line(n) = ChoiceTableLine(answer == 0 ? "p 21 21 21" : t.Text(t.candFirst[static_cast<std::size_t>(answer)] + 1));
+        if (answer == 0) t.Line(n) = ChoiceTableLine("p 21 21 21");
+        else if (answer > 0) t.Line(n) = ChoiceTableLine(t.Text(t.candFirst[static_cast<std::size_t>(answer)] + 1));
         return answer;
     });
     // Two lists (electron data with a corrected pass): n1 + n2 candidates.

@@ -79,24 +79,34 @@ TEST_F(Reader, ErrorsEndTheReadingWithAMessage) {
     for (int i = 0; i < 101; ++i) many += "line " + std::to_string(i) + "\n";
     std::string sections;
     for (int i = 0; i < 201; ++i) sections += "%lsq\n";
+    WriteText("used.vek", "%data\n%fourier extra\n%xyz\n");
+    // Every message names the directives file and the line at fault.
     const struct {
         std::string file;
         const char* message;
+        const char* where;
     } cases[] = {
-        {"> only a comment\n\n", "No %end, %continue or %return command specified!"},
-        {"cell 1 2 3\n%end\n", "No command specified for directive cell 1 2 3"},
-        {"%data\n" + many + "%end\n", "More than 100 directives used."},
-        {sections + "%end\n", "More than   200 commands used."},
-        {"%xyz\n%end\n", " Error in command %%xyz"},
-        {"%return\n%end\n", "%RETURN command out of sequence"},
-        {"%structure\n%end\n", "No structure name specified"},
-        {"%structure a/b\n%end\n", "refused"},
+        {"> only a comment\n\n", "No %end, %continue or %return command specified!", "(in.vek)"},
+        {"cell 1 2 3\n%end\n", "No command specified for directive cell 1 2 3", "(in.vek, line 1)"},
+        {"%data\n" + many + "%end\n", "More than 100 directives used.", "(in.vek, line 102)"},
+        {sections + "%end\n", "More than   200 commands used.", "(in.vek, line 201)"},
+        {"> comment\n%xyz\n%end\n", " Error in command %%xyz", "(in.vek, line 2)"},
+        {"%return\n%end\n", "%RETURN command out of sequence", "(in.vek, line 1)"},
+        {"%structure\n%end\n", "No structure name specified", "(in.vek, line 1)"},
+        {"%structure a/b\n%end\n", "refused", "(in.vek, line 1)"},
+        {"%data\n%use used.vek\n%end\n", " Error in command %%xyz", "(used.vek, line 3)"},
+        {"%data\n\n%use absent.vek\n%end\n", "Open error, code =    2 file is absent.vek", "(in.vek, line 3)"},
+        {"%cancel 3e9\n%end\n", "Error in command %cancel 3e9: the number is out of range", "(in.vek, line 1)"},
+        {"%qandor 1e300\n%end\n", "Error in command %qandor 1e300: the number is out of range", "(in.vek, line 1)"},
+        {"%data\n%recover 8e27\n%end\n", "Error in command %recover 8e27: the number is out of range", "(in.vek, line 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         ResetRunState();
         EXPECT_EQ(Read(c.file), -2);
-        EXPECT_NE(ListingText().find(c.message), std::string::npos) << ListingText();
+        const std::string l = ListingText();
+        EXPECT_NE(l.find(c.message), std::string::npos) << l;
+        EXPECT_NE(l.find(c.where), std::string::npos) << l;
     }
 }
 

@@ -1,8 +1,12 @@
 // The project binary file: framing, byte-for-byte round trips, refusal of
 // files that do not fit their size.
+#include <cmath>
+#include <cstring>
+
 #include "ProjectTestSupport.h"
 #include "RunTestSupport.h"
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/CrystalPhases.h"
 #include "core/data/Atomi.h"
@@ -180,6 +184,67 @@ TEST_F(ProjectFile, SaveNameAndRestoreCheckTheCopyFirst) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Trimmed(JobTitle.TitleWords), "Saved");
     EXPECT_TRUE(ReadText(dir_ / "job.bin") == ReadText(dir_ / "job.sav"));
+}
+
+// A save copy whose header cannot be taken in (a symbol that cannot be
+// interpreted, a cell that is not one) is refused before the project file
+// is replaced: the project file stays as it was and the restore fails.
+TEST_F(ProjectFile, SaveCopyWithABadCellOrSymbolLeavesTheProjectFile) {
+    int status = 0;
+    SymmetryData.SetSymbol("p 21 21 21");
+    const float cell[13] = {7.3f, 9.5f, 12.4f, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
+    SetCell(cell);
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0);
+    const std::string bin = ReadText(dir_ / "job.bin");
+    // Record 1: length word, "Head", the title (80), 13 cell values, the symbol (16 words).
+    constexpr std::size_t kCellAt = 4 + 4 + 80, kSymbolAt = kCellAt + 13 * 4;
+    auto withFloat = [&](std::size_t at, float v) {
+        std::string s = bin;
+        std::memcpy(s.data() + at, &v, 4);
+        return s;
+    };
+    std::string badSymbol = bin;
+    for (std::size_t i = 0; i < 16; ++i) badSymbol[kSymbolAt + 4 * i] = "q 9 zz          "[i];
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"symbol", badSymbol, "record 1 holds the space group \"q 9 zz\", which cannot be interpreted"},
+        {"NaN edge", withFloat(kCellAt, std::nanf("")), "record 1 holds a bad cell: cell edge a = nan is not a positive number"},
+        {"huge edge", withFloat(kCellAt + 4, 1.0e30f), "cell edge b = 1e+30 is beyond the largest cell a map can hold"},
+        {"flat angle", withFloat(kCellAt + 12, 0.0f), "cell angle alpha = 0 is not between 0 and 180 degrees"},
+        {"negative edge", withFloat(kCellAt, -3.0f), "cell edge a = -3 is not a positive number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir_ / "job.sav", c.bytes);
+        std::string error;
+        EXPECT_FALSE(CheckProjectFile((dir_ / "job.sav").string(), error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_NE(error.find("job.sav"), std::string::npos) << error;
+        status = 0;
+        RestoreSavedProject(status);
+        EXPECT_EQ(status, -1);
+        EXPECT_TRUE(ReadText(dir_ / "job.bin") == bin);
+        // The run's symmetry is left as it was by the check.
+        EXPECT_EQ(SymmetryData.SymbolTrimmed(), "p 21 21 21");
+    }
+    // Atom counts of a crystal phase beyond any cell (their sum overflowed).
+    CrystalPhases[3].countInCell[0] = 2000000000;
+    CrystalPhases[3].countInCell[1] = 2000000000;
+    SaveLoadProject(1, 2, status);
+    ASSERT_EQ(status, 0);
+    CrystalPhases[3] = CrystalPhaseRecord{};
+    std::string error;
+    EXPECT_FALSE(CheckProjectFile((dir_ / "job.sav").string(), error));
+    EXPECT_NE(error.find("record 1 holds crystal phase 4 with a species count, an atom count or a wavelength out of range"),
+              std::string::npos)
+        << error;
+    RestoreSavedProject(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(ReadText(dir_ / "job.bin") == bin);
 }
 
 TEST_F(ProjectFile, KeptBestTrialsAreWrittenNotRefused) {

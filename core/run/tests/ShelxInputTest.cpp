@@ -149,6 +149,15 @@ TEST_F(Shelx, FaultsStopTheConversion) {
         {replace(kSucrose, "UNIT 24 44 22", "UNIT 0 44 22"), "sucrose.hkl", " Wrong or missing SFAC or UNIT card"},
         {replace(kSucrose, "1/2+Y", "1/8+Y"), "sucrose.hkl", " Wrong or missing SYMM card"},
         {kSucrose, nullptr, "Open error on sucrose.hkl or sucrose.HKL"},
+        // Numbers out of range are refused with the line named.
+        {replace(kSucrose, "7.7650", "12345.6789"), "sucrose.hkl",
+         "sucrose.ins, line 2: Wrong or missing CELL card (cell edge a = 12345.7 is beyond the largest cell a map can hold"},
+        {replace(kSucrose, "7.7650", "1e999"), "sucrose.hkl", "sucrose.ins, line 2: CELL holds a number that cannot be read"},
+        {replace(kSucrose, "0.71073", "-1"), "sucrose.hkl", "sucrose.ins, line 2: CELL: wavelength -1 out of range"},
+        {replace(kSucrose, "ZERR 2 0.0010", "ZERR 2 1234.0"), "sucrose.hkl", "sucrose.ins, line 3: ZERR: uncertainty 1234 out of range"},
+        {replace(kSucrose, "LATT -1", "LATT 2147483648"), "sucrose.hkl", "sucrose.ins, line 4: LATT holds a number that cannot be read or is out of range: 2147483648"},
+        {replace(kSucrose, "UNIT 24", "UNIT 2147483648"), "sucrose.hkl", "sucrose.ins, line 7: UNIT holds a number that cannot be read or is out of range"},
+        {replace(kSucrose, "UNIT 24", "UNIT -24"), "sucrose.hkl", "sucrose.ins, line 7: UNIT: count -24 out of range"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
