@@ -25,6 +25,7 @@
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasingState.h"
+#include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/util/FortranFormat.h"
@@ -672,7 +673,22 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         Error("No reflections in memory: the phase section needs the data section first", status);
         return;
     }
+    {
+        int32_t inCell = 0;
+        for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) inCell += CrystalData.speciesInCell(U(t));
+        if (inCell == 0) {
+            Error("No cell content supplied. Program aborted.", status);
+            return;
+        }
+    }
+    // The permitted origins with the centring translations, the share of
+    // negative scatterers, then the solvent content by size class.
+    ExpandOriginTable();
+    SolveSetup.MatthewsConstant = 1.23f;
+    CountNegativeScatterers();
     CheckPhasingDirectives(directives, status);
+    if (status < 0) return;
+    SetSolventContent(status);
     if (status < 0) return;
     if (SolvePlan.AutomaticRoute != 0) {
         const int32_t r = SolvePlan.AutomaticRoute;
