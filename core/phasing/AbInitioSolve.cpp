@@ -20,6 +20,7 @@
 #include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
+#include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
@@ -832,6 +833,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         if (H.RefineAndExtend) {
             H.RefineAndExtend(status);
             if (status < 0) return;
+            WriteFinalResultsTable(6, 0);
         } else {
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }
