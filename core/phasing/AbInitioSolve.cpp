@@ -29,6 +29,7 @@
 #include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/reflections/Summary.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -702,7 +703,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     PhasingDriver.ProcedureSizeClass = SolvePlan.SizeClass;
     HeavyAtomsBlock heavy;
     CountHeavyAtoms(heavy);
-    DsrStrategy(heavy, C.ResolutionLimit, C.ResolutionLimit);
+    // The effective resolution of the data summary (the data limit when
+    // the summary has not given one).
+    const float effective =
+        ResolutionStatistics.effectiveResolution > 0.0f ? ResolutionStatistics.effectiveResolution : C.ResolutionLimit;
+    DsrStrategy(heavy, C.ResolutionLimit, effective);
     PhaseComparisonSwitches.ReferenceComparison = SolvePlan.ReferenceComparison;
     // The invariants, filed by reflection for the tangent phasing.
     if (!H.Invariants) {
@@ -735,6 +740,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     TangentSettings.TangentWeightScheme = SymmetryData.centro == 1 ? 6 : 5;
     // The maps of the trial figures of merit, on the grid of this data set.
     ChooseFftGrid();
+    {
+        const auto& g = MapGrids.MapGrid;
+        if (g[0] + g[1] + g[2] != 0) SolvePlan.DsrVariant = DriverDsrVariant(heavy, C.ResolutionLimit, effective);
+    }
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
     // The free origins of the comparison with the reference phases.

@@ -158,6 +158,21 @@ void CountNegativeScatterers() {
     }
 }
 
+int32_t DriverDsrVariant(const HeavyAtomsBlock& h, float dLim, float dEff) {
+    const auto& P = SolvePlan;
+    const auto& X = CrystalData;
+    const float rho = dLim > 0.0f ? (dEff - dLim) / dLim : 0.0f;
+    const int32_t lastZ = X.nSpecies > 0 ? X.speciesZ(U(X.nSpecies)) : 0;
+    int32_t v = rho > 0.1f || (P.LowResolution == 1 && lastZ < 20) ? 2 : 0;
+    if (P.LowResolution == 0) {
+        if (h.HeavySpecies == 0 && EdmControl.ProteinFraction > 0.55f && P.SizeClass < 6) v = -1;
+    } else if (P.SizeClass == 7) {
+        v = -1;
+    }
+    if (dEff > SolveSetup.EffectiveResolutionLimit) v = -1;
+    return rho > 0.1f ? 0 : v;
+}
+
 void SortMir(int32_t& status) {
     auto& R = Riflessi;
     auto& C = ReflectionCounts;

@@ -14,6 +14,7 @@ struct SolveSetupBlock {
     int32_t NegativeScatterers = 0;  // 1: neutron data with negative scattering lengths
     float NegativeFraction = 0;      // their share of the atoms in the cell
     int32_t Trace = 0;               // with the test mode: the origin tables to the listing
+    float EffectiveResolutionLimit = 1.59f;  // Å: worse effective resolution takes DSR variant -1
     void Reset() { *this = SolveSetupBlock{}; }
 };
 extern SolveSetupBlock SolveSetup;
@@ -34,6 +35,16 @@ void SetSolventContent(int32_t& status);
 // Neutron data: the flag and share of atoms with a negative scattering
 // length; 0 for other radiation.
 void CountNegativeScatterers();
+
+struct HeavyAtomsBlock;
+
+// The DSR variant the driver sets once the FFT grid is chosen, from the
+// data resolution dLim and the effective resolution dEff (dLim over the
+// cube root of the completeness): 0 when dEff exceeds dLim by more than
+// 10 %; otherwise 2 for low-resolution data whose last species is lighter
+// than calcium, -1 for crowded small cells without heavy species (or size
+// class 7 at low resolution) and for dEff beyond the effective limit.
+int32_t DriverDsrVariant(const HeavyAtomsBlock& h, float dLim, float dEff);
 
 // A derivative's reflections in decreasing |E|, those with |E| <= 0
 // dropped; sets the reflection count, the reflections to phase (70 %) and

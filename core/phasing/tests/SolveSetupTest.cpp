@@ -166,6 +166,35 @@ TEST_F(SolveSetupTest, NegativeScatterersOfNeutronData) {
     EXPECT_EQ(SolveSetup.NegativeScatterers, 0);
 }
 
+TEST_F(SolveSetupTest, DriverDsrVariantByResolutionAndContent) {
+    struct Case {
+        const char* name;
+        float dLim, dEff;
+        int32_t low, sizeClass, heavy, lastZ;
+        float protein;
+        int32_t expected;
+    } cases[] = {
+        {"complete data", 1.0f, 1.05f, 0, 4, 1, 8, 0.5f, 0},
+        {"incomplete data take 0", 1.0f, 1.2f, 0, 4, 1, 8, 0.5f, 0},
+        {"crowded cell without heavy species", 1.0f, 1.0f, 0, 4, 0, 8, 0.6f, -1},
+        {"crowded cell of class 6", 1.0f, 1.0f, 0, 6, 0, 8, 0.6f, 0},
+        {"low resolution, light last species", 1.3f, 1.3f, 1, 4, 0, 8, 0.6f, 2},
+        {"low resolution, heavy last species", 1.3f, 1.3f, 1, 4, 1, 26, 0.6f, 0},
+        {"low resolution, class 7", 1.3f, 1.3f, 1, 7, 0, 8, 0.6f, -1},
+        {"beyond the effective limit", 1.55f, 1.65f, 1, 4, 0, 8, 0.3f, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolvePlan.LowResolution = c.low;
+        SolvePlan.SizeClass = c.sizeClass;
+        EdmControl.ProteinFraction = c.protein;
+        Species({{1, 10, 1}, {static_cast<float>(c.lastZ), 4, 0}});
+        HeavyAtomsBlock h;
+        h.HeavySpecies = c.heavy;
+        EXPECT_EQ(DriverDsrVariant(h, c.dLim, c.dEff), c.expected);
+    }
+}
+
 class SortMirTest : public SolveSetupTest {
 protected:
     struct Row {
