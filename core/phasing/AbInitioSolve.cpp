@@ -722,6 +722,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         return;
     }
     InstallRelationLists();
+    if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     FillAlphaInputs(nPhased);
     AlphaInputs.AlphaPass = 1;
     AlphaPrimeTable(status);

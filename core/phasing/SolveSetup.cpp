@@ -1,6 +1,7 @@
 // The set-up quantities of the ab-initio solve.
 #include "core/phasing/SolveSetup.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/TangentAlphas.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -171,6 +173,23 @@ int32_t DriverDsrVariant(const HeavyAtomsBlock& h, float dLim, float dEff) {
     }
     if (dEff > SolveSetup.EffectiveResolutionLimit) v = -1;
     return rho > 0.1f ? 0 : v;
+}
+
+void DumpInvariantCodes() {
+    const RelationListView lists = PhasingRelationView();
+    if (!lists.iph || ReflectionCounts.nrefl <= 0) return;
+    for (int32_t list = 1; list <= 2; ++list) {
+        const int32_t width = list == 1 ? 4 : 5;
+        for (int32_t h = 1; h <= std::min(2, ReflectionCounts.nrefl); ++h) {
+            for (int32_t r = lists.Start(list, h) + 1; r <= lists.Start(list, h + 1); ++r) {
+                auto item = [&](int32_t k) { return list == 1 ? lists.Triplet(r, k) : lists.Quartet(r, k); };
+                std::string line = "    code =" + FormatI(h, 5) + "   ";
+                for (int32_t k = 1; k <= width - 2; ++k) line += FormatI(item(k), 5);
+                line += FormatE(0.01f * static_cast<float>(item(width - 1)), 15, 8) + FormatI(item(width), 5);
+                WriteListing(line);
+            }
+        }
+    }
 }
 
 void SortMir(int32_t& status) {

@@ -46,6 +46,11 @@ struct HeavyAtomsBlock;
 // class 7 at low resolution) and for dEff beyond the effective limit.
 int32_t DriverDsrVariant(const HeavyAtomsBlock& h, float dLim, float dEff);
 
+// The stored invariants of the first two reflections of the phasing list
+// (triplets, then quartets), one listing line per relation: the
+// reflection, its partners, the value and the last integer of the record.
+void DumpInvariantCodes();
+
 // A derivative's reflections in decreasing |E|, those with |E| <= 0
 // dropped; sets the reflection count, the reflections to phase (70 %) and
 // the resolution limit from the largest s² kept. No positive |E|: a

@@ -15,6 +15,8 @@
 #include "core/data/EdmControl.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/WorkSetsPhasing.h"
+#include "core/phasing/Invariants.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/SolveSetup.h"
 #include "core/reflections/ReflectionSymmetry.h"
@@ -193,6 +195,34 @@ TEST_F(SolveSetupTest, DriverDsrVariantByResolutionAndContent) {
         h.HeavySpecies = c.heavy;
         EXPECT_EQ(DriverDsrVariant(h, c.dLim, c.dEff), c.expected);
     }
+}
+
+TEST_F(SolveSetupTest, InvariantDumpOfTheFirstTwoReflections) {
+    // The values in single precision, as stored. Triplets: reflection 1
+    // two records, 2 one, 3 one (not listed);
+    // quartets: reflection 2 one record.
+    const std::vector<int32_t> triplets = {5, 7, 123, 1, -8, 9, -45, 2, 4, 6, 300, 1, 2, 3, 50, 1};
+    const std::vector<int32_t> quartets = {3, 4, 5, -67, 9};
+    PhaseStuff.IphSize = static_cast<int32_t>(triplets.size() + quartets.size());
+    AllocPhaseStuff(1);
+    for (std::size_t k = 0; k < triplets.size(); ++k) PhaseStuff.iph(k + 1) = triplets[k];
+    for (std::size_t k = 0; k < quartets.size(); ++k) PhaseStuff.iph(triplets.size() + k + 1) = quartets[k];
+    auto& R = PhasingRelations;
+    R.Offsets = {};
+    R.IphQuartetStart = static_cast<int32_t>(triplets.size());
+    const int32_t t[] = {0, 2, 3, 4, 4}, q[] = {0, 0, 1, 1, 1};
+    for (int r = 0; r < 5; ++r) {
+        R.RelationOffsets(r, 1) = t[r];
+        R.RelationOffsets(r, 2) = q[r];
+    }
+    ReflectionCounts.nrefl = 4;
+    DumpInvariantCodes();
+    AllocPhaseStuff(2);
+    EXPECT_EQ(Listing(),
+              "    code =    1       5    7 0.12300000E+01    1\n"
+              "    code =    1      -8    9-0.44999999E+00    2\n"
+              "    code =    2       4    6 0.30000000E+01    1\n"
+              "    code =    2       3    4    5-0.66999996E+00    9\n");
 }
 
 class SortMirTest : public SolveSetupTest {
