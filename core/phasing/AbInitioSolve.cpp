@@ -20,13 +20,16 @@
 #include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
+#include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasingState.h"
+#include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/reflections/Summary.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -672,7 +675,22 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         Error("No reflections in memory: the phase section needs the data section first", status);
         return;
     }
+    {
+        int32_t inCell = 0;
+        for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) inCell += CrystalData.speciesInCell(U(t));
+        if (inCell == 0) {
+            Error("No cell content supplied. Program aborted.", status);
+            return;
+        }
+    }
+    // The permitted origins with the centring translations, the share of
+    // negative scatterers, then the solvent content by size class.
+    ExpandOriginTable();
+    SolveSetup.MatthewsConstant = 1.23f;
+    CountNegativeScatterers();
     CheckPhasingDirectives(directives, status);
+    if (status < 0) return;
+    SetSolventContent(status);
     if (status < 0) return;
     if (SolvePlan.AutomaticRoute != 0) {
         const int32_t r = SolvePlan.AutomaticRoute;
@@ -685,7 +703,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     PhasingDriver.ProcedureSizeClass = SolvePlan.SizeClass;
     HeavyAtomsBlock heavy;
     CountHeavyAtoms(heavy);
-    DsrStrategy(heavy, C.ResolutionLimit, C.ResolutionLimit);
+    // The effective resolution of the data summary (the data limit when
+    // the summary has not given one).
+    const float effective =
+        ResolutionStatistics.effectiveResolution > 0.0f ? ResolutionStatistics.effectiveResolution : C.ResolutionLimit;
+    DsrStrategy(heavy, C.ResolutionLimit, effective);
     PhaseComparisonSwitches.ReferenceComparison = SolvePlan.ReferenceComparison;
     // The invariants, filed by reflection for the tangent phasing.
     if (!H.Invariants) {
@@ -700,6 +722,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         return;
     }
     InstallRelationLists();
+    if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     FillAlphaInputs(nPhased);
     AlphaInputs.AlphaPass = 1;
     AlphaPrimeTable(status);
@@ -718,6 +741,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     TangentSettings.TangentWeightScheme = SymmetryData.centro == 1 ? 6 : 5;
     // The maps of the trial figures of merit, on the grid of this data set.
     ChooseFftGrid();
+    {
+        const auto& g = MapGrids.MapGrid;
+        if (g[0] + g[1] + g[2] != 0) SolvePlan.DsrVariant = DriverDsrVariant(heavy, C.ResolutionLimit, effective);
+    }
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
     // The free origins of the comparison with the reference phases.
@@ -816,6 +843,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         if (H.RefineAndExtend) {
             H.RefineAndExtend(status);
             if (status < 0) return;
+            WriteFinalResultsTable(6, 0);
         } else {
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }
