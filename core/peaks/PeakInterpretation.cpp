@@ -1,0 +1,754 @@
+#include "core/peaks/PeakInterpretation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+namespace vek {
+
+PeakInterpretationState PeakInterpretation;
+
+namespace {
+
+constexpr int32_t kNoClass = -999999;
+constexpr int kMaxNeighbours = 20;
+constexpr int kMaxStoredImages = 200;
+
+void Say(std::string_view text) { WriteListing(text); }
+
+int32_t SpeciesIndexOfCode(int32_t code) {
+    const int32_t a = std::abs(code);
+    return a > 9999 ? a / 10000 : a;
+}
+
+Vec3f ImageOf(int op, const Vec3f& x) {
+    const Mat3i& r = SymmetryData.rot(op);
+    const Vec3f& t = SymmetryData.trans(op);
+    Vec3f y;
+    for (int i = 1; i <= 3; ++i) {
+        y(i) = static_cast<float>(r(i, 1)) * x(1) + static_cast<float>(r(i, 2)) * x(2) +
+               static_cast<float>(r(i, 3)) * x(3) + t(i);
+    }
+    return y;
+}
+
+float Distance(const Vec3f& v) {
+    float q = 0;
+    return MetricLength(CrystalData.metricG, v, q);
+}
+
+int OperatorCount() { return std::max(1, std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions)); }
+
+float ScatteringWeight(int s) {
+    const CrystalDataBlock& c = CrystalData;
+    if (c.radiationKind == 0) return static_cast<float>(c.speciesZ(s));
+    return std::fabs(c.speciesValue(s));
+}
+
+float ReciprocalMultiplicity() {
+    const SymmetryDataBlock& sd = SymmetryData;
+    const int ops = std::max(1, sd.opCount);
+    const int cen = std::max(1, sd.latticePointCount);
+    return 1.0f / static_cast<float>(ops * cen * (sd.centro + 1));
+}
+
+void SetWindows(PeakInterpretationState& st) {
+    const int g = static_cast<int>(st.Classes.size());
+    st.T1.assign(static_cast<std::size_t>(g * g), 0.0f);
+    st.T2.assign(static_cast<std::size_t>(g * g), 0.0f);
+    for (int a = 1; a <= g; ++a) {
+        for (int b = 1; b <= g; ++b) {
+            const SpeciesClass& ca = st.Classes[static_cast<std::size_t>(a - 1)];
+            const SpeciesClass& cb = st.Classes[static_cast<std::size_t>(b - 1)];
+            const float t1 = std::max(0.8f, ca.Rmin + cb.Rmin - 0.35f);
+            const float t2 = std::max(t1, ca.Rmax + cb.Rmax + 0.41f);
+            st.T1[static_cast<std::size_t>((a - 1) * g + b - 1)] = t1;
+            st.T2[static_cast<std::size_t>((a - 1) * g + b - 1)] = t2;
+        }
+    }
+}
+
+// Class table: the row of class g for a given record range.
+SpeciesClass MakeClass(int firstRecord, int lastRecord, int firstPeak, int lastPeak, int kind) {
+    SpeciesClass c;
+    c.FirstRecord = firstRecord;
+    c.LastRecord = lastRecord;
+    c.FirstPeak = firstPeak;
+    c.LastPeak = lastPeak;
+    c.Kind = kind;
+    return c;
+}
+
+} // namespace
+
+void PeakList::Resize(int n) {
+    const auto m = static_cast<std::size_t>(std::max(0, n));
+    Position.resize(m);
+    Height.resize(m, 0.0f);
+    Weight.resize(m, 0.0f);
+    SpeciesCode.resize(m, 0);
+    Fixed.resize(m, 0);
+    LabelCode.resize(m, 0);
+    if (BondList.empty()) BondList.push_back(0);
+}
+
+float PeakInterpretationState::WindowT1(int g, int h) const {
+    const int n = static_cast<int>(Classes.size());
+    return T1[static_cast<std::size_t>((g - 1) * n + h - 1)];
+}
+float PeakInterpretationState::WindowT2(int g, int h) const {
+    const int n = static_cast<int>(Classes.size());
+    return T2[static_cast<std::size_t>((g - 1) * n + h - 1)];
+}
+void PeakInterpretationState::Reset() { *this = PeakInterpretationState{}; }
+
+void ReduceToCentralCell(Vec3f& v, Vec3f& t) {
+    for (int i = 1; i <= 3; ++i) {
+        t(i) = 0.0f;
+        while (std::fabs(v(i)) > 0.5f) {
+            const float s = v(i) > 0.0f ? 1.0f : -1.0f;
+            v(i) -= s;
+            t(i) += s;
+        }
+    }
+}
+
+int32_t TranslationCode(const Vec3f& t) {
+    const auto c = [&](int i) { return static_cast<int32_t>(std::lround(t(i))) + 5; };
+    return 100 * c(1) + 10 * c(2) + c(3);
+}
+
+int32_t BondListFlag(const std::vector<int32_t>& bonds, int32_t i, int32_t j) {
+    if (bonds.empty()) return 0;
+    const int32_t lo = std::min(i, j), hi = std::max(i, j);
+    const int32_t n = bonds[0];
+    int32_t flag = 0;
+    for (int32_t k = 1; k <= n && static_cast<std::size_t>(3 * k) < bonds.size(); ++k) {
+        const auto e = static_cast<std::size_t>(3 * k - 2);
+        if (bonds[e] == lo && bonds[e + 1] == hi) flag = bonds[e + 2];
+    }
+    return flag;
+}
+
+int32_t SpeciesOfLabel(int32_t label) {
+    if (label == kNoClass) return 0;
+    const int32_t r = SpeciesIndexOfCode(label);
+    if (r < 1 || r > CrystalData.nSpecies) return 0;
+    return CrystalData.nSpecies + 1 - r;
+}
+
+void UnitCellContentCheck(const PeakList& peaks) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const CrystalDataBlock& c = CrystalData;
+    const int n = peaks.Count();
+    const int ns = c.nSpecies;
+    const float mu = ReciprocalMultiplicity();
+    st.Records.clear();
+    st.HeavyRecords = 0;
+    float rmin = 1e9f, rmax = 0.0f, sum = 0.0f;
+    int used = 0;
+    for (int s = ns; s >= st.HydrogenSwitch + 1; --s) {
+        SpeciesRecord r;
+        r.Expected = static_cast<float>(c.speciesInCell(s)) * mu;
+        r.Radius = c.speciesCovRadius(s);
+        r.Weight = ScatteringWeight(s);
+        r.Species = s;
+        r.Kind = r.Weight > 18.0f ? 1 : 2;
+        r.Symbol = c.speciesSymbol(s).substr(0, 2);
+        if (c.radiationKind == 0 && r.Weight >= 11.0f) ++st.HeavyRecords;
+        rmin = std::min(rmin, r.Radius);
+        rmax = std::max(rmax, r.Radius);
+        const float before = sum;
+        sum += r.Expected;
+        st.Records.push_back(r);
+        if (std::lround(sum) >= n && s != st.HydrogenSwitch + 1) {
+            st.Records.back().Expected = static_cast<float>(n) - before;
+            used = static_cast<int>(st.Records.size());
+            break;
+        }
+    }
+    if (used == 0) used = static_cast<int>(st.Records.size());
+    st.RecordsInUse = used;
+    st.HeavyRecords = std::min(st.HeavyRecords, used);
+    if (st.Records.empty()) {
+        rmin = rmax = 0.77f;
+    }
+    st.ShortLimit2 = (2.0f * rmin - 0.35f) * (2.0f * rmin - 0.35f);
+    st.BondLimit2 = (2.0f * rmax + 0.41f) * (2.0f * rmax + 0.41f);
+    const int hn = st.HeavyRecords;
+    for (int k = 1; k <= used; ++k) {
+        SpeciesRecord& r = st.Records[static_cast<std::size_t>(k - 1)];
+        if (k <= hn) r.Ratio = k < used ? r.Weight / st.Records[static_cast<std::size_t>(k)].Weight : r.Weight;
+        r.Shortest = std::max(0.8f, rmin + r.Radius - 0.35f);
+        r.Longest = std::max(r.Shortest, r.Radius + rmax + 0.41f);
+    }
+
+    // Division into classes where a step in scattering power meets a drop in height.
+    st.Classes.clear();
+    const auto h = [&](int p) { return peaks.Height[static_cast<std::size_t>(p - 1)]; };
+    int firstRecord = 1, firstPeak = 1;
+    bool divisionEnded = false, lastClosed = false;
+    std::vector<int> np(static_cast<std::size_t>(hn + 1), n);
+    std::vector<float> expected(static_cast<std::size_t>(hn + 1), 0.0f);
+    float cum = 0.0f;
+    for (int k = 1; k <= hn && !divisionEnded && n > 0; ++k) {
+        const SpeciesRecord& r = st.Records[static_cast<std::size_t>(k - 1)];
+        cum += r.Expected;
+        float q = 0.0f;
+        int npk = n;
+        for (int p = 1; p <= n; ++p) {
+            q += peaks.Weight[static_cast<std::size_t>(p - 1)];
+            if (q >= cum) {
+                npk = p;
+                break;
+            }
+        }
+        np[static_cast<std::size_t>(k)] = npk;
+        lastClosed = false;
+        if (r.Ratio < 1.35f || n < 2) continue;
+        const int npp = std::min(npk, n);
+        const float e = 0.222f * r.Ratio + 1.167f;
+        expected[static_cast<std::size_t>(k)] = e;
+        const int m = npk >= n ? n - 1 : npp;
+        const float o = h(m + 1) > 0.0f ? h(m) / h(m + 1) : 0.0f;
+        if (o < e) continue;
+        int last = npp;
+        if (npp < firstPeak) {
+            last = firstPeak;
+            if (st.DetailLevel > 1) Say(" Possible error in the unit cell content");
+        }
+        st.Classes.push_back(MakeClass(firstRecord, k, firstPeak, last, 1));
+        lastClosed = true;
+        if (last >= n) {
+            divisionEnded = true;
+        } else {
+            firstRecord = k + 1;
+            firstPeak = npp + 1;
+        }
+    }
+    if (divisionEnded) {
+        const int g = static_cast<int>(st.Classes.size());
+        st.RecordsInUse = std::max(st.RecordsInUse, g);
+        st.HeavyRecords = std::max(st.HeavyRecords, g);
+        if (st.RecordsInUse > st.HeavyRecords) {
+            st.Classes.back().Kind = 2;
+            st.Classes.back().LastRecord = st.RecordsInUse;
+        }
+    } else if (lastClosed || hn == 0) {
+        if (firstPeak <= n || st.Classes.empty())
+            st.Classes.push_back(MakeClass(std::min(firstRecord, used), used, firstPeak, std::max(n, 1), 2));
+    } else {
+        // The heavy records after the last drop stay undetermined ("any"),
+        // the light records take the remaining peaks.
+        const int npLast = std::max(np[static_cast<std::size_t>(hn)], firstPeak);
+        if (hn >= used || npLast >= n) {
+            st.Classes.push_back(MakeClass(firstRecord, used, firstPeak, std::max(n, 1), 3));
+        } else {
+            st.Classes.push_back(MakeClass(firstRecord, hn, firstPeak, npLast, 3));
+            st.Classes.push_back(MakeClass(hn + 1, used, npLast + 1, n, 2));
+        }
+    }
+    if (c.radiationKind != 0) {
+        for (SpeciesClass& g : st.Classes) {
+            for (int k = g.FirstRecord; k <= g.LastRecord; ++k)
+                if (st.Records[static_cast<std::size_t>(k - 1)].Weight > 18.0f) g.Kind = 1;
+        }
+    }
+    st.PeakClass.assign(static_cast<std::size_t>(n), 1);
+    st.Heavy.assign(static_cast<std::size_t>(n), 0);
+    int lastHeavyPeak = 1;
+    for (std::size_t g = 0; g < st.Classes.size(); ++g) {
+        SpeciesClass& cl = st.Classes[g];
+        cl.Rmin = 1e9f;
+        cl.Rmax = 0.0f;
+        for (int k = cl.FirstRecord; k <= cl.LastRecord; ++k) {
+            if (k < 1 || k > static_cast<int>(st.Records.size())) continue;
+            cl.Rmin = std::min(cl.Rmin, st.Records[static_cast<std::size_t>(k - 1)].Radius);
+            cl.Rmax = std::max(cl.Rmax, st.Records[static_cast<std::size_t>(k - 1)].Radius);
+        }
+        if (cl.Rmin > cl.Rmax) cl.Rmin = cl.Rmax = 0.77f;
+        if (cl.Kind == 1) lastHeavyPeak = cl.LastPeak;
+        for (int p = cl.FirstPeak; p <= std::min(cl.LastPeak, n); ++p) st.PeakClass[static_cast<std::size_t>(p - 1)] = static_cast<int32_t>(g + 1);
+    }
+    st.HeavyPeakCount = lastHeavyPeak;
+    for (int p = 1; p <= std::min(lastHeavyPeak, n); ++p) st.Heavy[static_cast<std::size_t>(p - 1)] = 1;
+    SetWindows(st);
+}
+
+void GivenPeaksCheck(const PeakList& peaks) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const CrystalDataBlock& c = CrystalData;
+    const int n = peaks.Count();
+    st.Records.clear();
+    st.Classes.clear();
+    st.PeakClass.assign(static_cast<std::size_t>(n), 0);
+    st.Heavy.assign(static_cast<std::size_t>(n), 0);
+    st.HeavyRecords = 0;
+    st.HeavyPeakCount = 0;
+    const float r = peaks.RFactor;
+    const float base = (r > 0.0f && r < 0.15f) ? 0.54f : 0.35f;
+    float rmin = 1e9f, rmax = 0.0f;
+    std::vector<int> classSpecies;
+    for (int s = c.nSpecies; s >= 1; --s) {
+        SpeciesRecord rec;
+        int members = 0;
+        const int g = static_cast<int>(st.Classes.size()) + 1;
+        for (int p = 1; p <= n; ++p) {
+            if (SpeciesIndexOfCode(peaks.SpeciesCode[static_cast<std::size_t>(p - 1)]) != s) continue;
+            ++members;
+            st.PeakClass[static_cast<std::size_t>(p - 1)] = g;
+            if (c.speciesZ(s) > 17) {
+                st.Heavy[static_cast<std::size_t>(p - 1)] = 1;
+                ++st.HeavyPeakCount;
+            }
+            rec.Expected += peaks.Weight[static_cast<std::size_t>(p - 1)];
+        }
+        if (members == 0) continue;
+        rec.Radius = c.speciesCovRadius(s);
+        rec.Weight = ScatteringWeight(s);
+        rec.Species = s;
+        rec.Kind = rec.Weight > 18.0f ? 1 : 2;
+        rec.Symbol = c.speciesSymbol(s).substr(0, 2);
+        if (c.radiationKind == 0 && c.speciesZ(s) > 10) ++st.HeavyRecords;
+        rmin = std::min(rmin, rec.Radius);
+        rmax = std::max(rmax, rec.Radius);
+        st.Records.push_back(rec);
+        SpeciesClass cl = MakeClass(g, g, 1, n, rec.Kind);
+        cl.Rmin = cl.Rmax = rec.Radius;
+        st.Classes.push_back(cl);
+        classSpecies.push_back(s);
+    }
+    st.RecordsInUse = c.nSpecies - st.HydrogenSwitch;
+    if (st.Classes.empty()) {
+        Say(" Given peaks cannot be recognized ");
+        st.Classes.push_back(MakeClass(1, 1, 1, n, 2));
+        st.Classes.back().Rmin = st.Classes.back().Rmax = 0.77f;
+        SpeciesRecord rec;
+        rec.Radius = 0.77f;
+        st.Records.push_back(rec);
+        rmin = rmax = 0.77f;
+        classSpecies.push_back(0);
+    }
+    const int g = static_cast<int>(st.Classes.size());
+    for (int p = 1; p <= n; ++p)
+        if (st.PeakClass[static_cast<std::size_t>(p - 1)] == 0) st.PeakClass[static_cast<std::size_t>(p - 1)] = g;
+    st.ShortLimit2 = (2.0f * rmin - base) * (2.0f * rmin - base);
+    st.BondLimit2 = (2.0f * rmax + 0.41f) * (2.0f * rmax + 0.41f);
+    SetWindows(st);
+    for (int a = 1; a <= g; ++a) {
+        SpeciesRecord& rec = st.Records[static_cast<std::size_t>(a - 1)];
+        rec.Shortest = 1000.0f;
+        rec.Longest = 0.0f;
+        for (int b = 1; b <= g; ++b) {
+            const int sa = classSpecies[static_cast<std::size_t>(a - 1)], sb = classSpecies[static_cast<std::size_t>(b - 1)];
+            if (sa > 0 && sb > 0) {
+                st.T1[static_cast<std::size_t>((a - 1) * g + b - 1)] = c.BondMin(sa, sb);
+                st.T2[static_cast<std::size_t>((a - 1) * g + b - 1)] = c.BondMax(sa, sb);
+            }
+            rec.Shortest = std::min(rec.Shortest, st.WindowT1(a, b));
+            rec.Longest = std::max(rec.Longest, st.WindowT2(a, b));
+        }
+    }
+}
+
+void SearchPeakContacts(const PeakList& peaks) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const int n = peaks.Count();
+    const int nop = OperatorCount();
+    const float limit = std::max(2.4f, std::sqrt(std::max(5.76f, st.BondLimit2)));
+    const float tol = st.Mode >= 4 ? 0.02f : 0.001f;
+    const float shortAbs = 0.9f * std::sqrt(st.ShortLimit2);
+    std::vector<PeakContact> raw;
+    st.ContactsDropped = 0;
+    for (int e = 1; e <= n; ++e) {
+        const auto ei = static_cast<std::size_t>(e - 1);
+        const bool fixed = peaks.Fixed[ei] != 0;
+        const int ce = std::max(1, st.PeakClass[ei]);
+        const std::size_t firstOfE = raw.size();
+        std::vector<Vec3f> stored;
+        for (int op = 1; op <= (fixed ? 1 : nop); ++op) {
+            const Vec3f image = ImageOf(op, peaks.Position[ei]);
+            if (op > 1) {
+                bool seen = false;
+                for (const Vec3f& s : stored) {
+                    Vec3f d = image - s, t;
+                    ReduceToCentralCell(d, t);
+                    if (Distance(d) < 0.2f) {
+                        seen = true;
+                        break;
+                    }
+                }
+                if (seen) continue;
+            }
+            if (static_cast<int>(stored.size()) < kMaxStoredImages) stored.push_back(image);
+            for (int q = 1; q <= n; ++q) {
+                const auto qi = static_cast<std::size_t>(q - 1);
+                const int cq = std::max(1, st.PeakClass[qi]);
+                Vec3f v = peaks.Position[qi] - image, t;
+                if (!fixed) ReduceToCentralCell(v, t);
+                const int32_t code = op * 1000 + TranslationCode(t);
+                const float d = Distance(v);
+                const int32_t flag = st.FixedCount > 0 ? BondListFlag(peaks.BondList, e, q) : 0;
+                int32_t cls = 0;
+                if (flag == 2) {
+                    cls = 2;
+                } else {
+                    if (d > limit) continue;
+                    const float t1 = st.WindowT1(ce, cq), t2 = st.WindowT2(ce, cq);
+                    if (d <= 0.9f * t1 + 0.5f * static_cast<float>(flag) || d <= shortAbs) {
+                        if (q == e && d < 0.2f) continue;
+                        cls = -1;
+                    } else if (d - (t1 - 0.5f * static_cast<float>(flag)) <= -tol) {
+                        cls = 1;
+                    } else if (d - (t2 + 0.5f * static_cast<float>(flag)) < tol) {
+                        cls = 2;
+                    } else {
+                        cls = 1;
+                    }
+                    if (cls == 1 && flag == 0) continue;
+                }
+                for (int i = 1; i <= 3; ++i)
+                    if (std::fabs(v(i)) < 1e-10f) v(i) = v(i) < 0.0f ? -1e-10f : 1e-10f;
+                if (static_cast<int>(raw.size() - firstOfE) > st.ContactLimit) {
+                    ++st.ContactsDropped;
+                    break;
+                }
+                raw.push_back(PeakContact{q, e, cls, d, v, code});
+            }
+        }
+    }
+    std::stable_sort(raw.begin(), raw.end(), [](const PeakContact& a, const PeakContact& b) { return a.P < b.P; });
+    st.Contacts.clear();
+    st.Neighbours.assign(static_cast<std::size_t>(n), {});
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        std::size_t j = i;
+        while (j < raw.size() && raw[j].P == raw[i].P) ++j;
+        const std::size_t keep = std::min<std::size_t>(j - i, kMaxNeighbours);
+        st.ContactsDropped += static_cast<int32_t>(j - i - keep);
+        std::stable_sort(raw.begin() + static_cast<std::ptrdiff_t>(i), raw.begin() + static_cast<std::ptrdiff_t>(i + keep),
+                         [](const PeakContact& a, const PeakContact& b) { return a.O < b.O; });
+        auto& list = st.Neighbours[static_cast<std::size_t>(raw[i].P - 1)];
+        for (std::size_t k = i; k < i + keep; ++k) {
+            st.Contacts.push_back(raw[k]);
+            const auto number = static_cast<int32_t>(st.Contacts.size());
+            list.push_back(raw[k].Class == -1 ? -number : number);
+        }
+        i = j;
+    }
+}
+
+void ListAcceptedDistances() {
+    const PeakInterpretationState& st = PeakInterpretation;
+    if (st.DetailLevel <= 1) return;
+    for (std::size_t p = 0; p < st.Neighbours.size(); ++p) {
+        const auto& list = st.Neighbours[p];
+        if (list.empty()) continue;
+        std::vector<FortranValue> row;
+        bool first = true;
+        const auto flush = [&]() {
+            if (first) {
+                std::vector<FortranValue> line{static_cast<int>(p + 1)};
+                line.insert(line.end(), row.begin(), row.end());
+                WriteFormatted(UnitNumbers.Output, "(I4,')',4(I5,'(',I6,')',F6.2))", line);
+            } else {
+                WriteFormatted(UnitNumbers.Output, "(5X,4(I5,'(',I6,')',F6.2))", row);
+            }
+            first = false;
+            row.clear();
+        };
+        for (int32_t number : list) {
+            const PeakContact& c = st.Contacts[static_cast<std::size_t>(std::abs(number) - 1)];
+            row.emplace_back(static_cast<int>(c.O));
+            row.emplace_back(static_cast<int>(c.SymmetryCode));
+            row.emplace_back(c.D);
+            if (row.size() == 12) flush();
+        }
+        if (!row.empty()) flush();
+    }
+}
+
+namespace {
+
+// The image of peak u nearest to the point x: operator, lattice
+// translation and distance; the image itself in best.
+float NearestImage(const Vec3f& u, const Vec3f& x, Vec3f& best) {
+    float dmin = 1e30f;
+    for (int op = 1; op <= OperatorCount(); ++op) {
+        const Vec3f image = ImageOf(op, u);
+        Vec3f v = image - x, t;
+        ReduceToCentralCell(v, t);
+        const float d = Distance(v);
+        if (d < dmin - 1e-5f) {
+            dmin = d;
+            best = image - t;
+        }
+    }
+    return dmin;
+}
+
+// Bonded peaks gathered into fragments, each peak moved to the image that
+// sits next to the peak it was reached from; the bonds of the fragments go
+// to the new-bond list.
+void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const int n = peaks.Count();
+    st.FragmentCode.assign(static_cast<std::size_t>(n), 0);
+    st.FragmentCount = 0;
+    std::vector<std::vector<int32_t>> kept(static_cast<std::size_t>(n));
+    for (int p = 1; p <= n; ++p) {
+        const auto pi = static_cast<std::size_t>(p - 1);
+        for (int32_t number : st.Neighbours[pi]) {
+            if (number <= 0) continue;
+            const PeakContact& c = st.Contacts[static_cast<std::size_t>(number - 1)];
+            if (c.Class != 2 || c.O == p) continue;
+            const bool bothLight = st.HydrogenSwitch == 1 &&
+                                   st.PeakClass[pi] == static_cast<int32_t>(st.Classes.size()) &&
+                                   st.PeakClass[static_cast<std::size_t>(c.O - 1)] == static_cast<int32_t>(st.Classes.size());
+            if (bothLight) continue;
+            if (static_cast<int>(kept[pi].size()) >= st.ContactLimit) {
+                ++st.ContactsDropped;
+                continue;
+            }
+            if (std::find(kept[pi].begin(), kept[pi].end(), c.O) == kept[pi].end()) kept[pi].push_back(c.O);
+        }
+    }
+    std::vector<int32_t> pairs;
+    for (int start = 1; start <= n; ++start) {
+        const auto si = static_cast<std::size_t>(start - 1);
+        if (st.FragmentCode[si] != 0) continue;
+        if (kept[si].empty()) {
+            st.FragmentCode[si] = -30000;
+            continue;
+        }
+        const int32_t f = ++st.FragmentCount;
+        st.FragmentCode[si] = 30000 + f;
+        std::queue<int32_t> todo;
+        todo.push(start);
+        while (!todo.empty()) {
+            const int32_t w = todo.front();
+            todo.pop();
+            const auto wi = static_cast<std::size_t>(w - 1);
+            for (int32_t u : kept[wi]) {
+                const auto ui = static_cast<std::size_t>(u - 1);
+                if (st.FragmentCode[ui] == 0) {
+                    if (peaks.Fixed[ui] == 0) {
+                        Vec3f moved;
+                        NearestImage(peaks.Position[ui], peaks.Position[wi], moved);
+                        peaks.Position[ui] = moved;
+                    }
+                    st.FragmentCode[ui] = 30000 + f;
+                    todo.push(u);
+                }
+                const int32_t lo = std::min(w, u), hi = std::max(w, u);
+                bool present = false;
+                for (std::size_t k = 0; k + 2 < pairs.size() + 2 && k < pairs.size(); k += 3)
+                    if (pairs[k] == lo && pairs[k + 1] == hi) present = true;
+                if (!present) {
+                    const int32_t flag = BondListFlag(peaks.BondList, lo, hi) == 2 ? 2 : 1;
+                    pairs.insert(pairs.end(), {lo, hi, flag});
+                }
+            }
+        }
+    }
+    newBonds.assign(1, static_cast<int32_t>(pairs.size() / 3));
+    newBonds.insert(newBonds.end(), pairs.begin(), pairs.end());
+}
+
+void SortBondList(std::vector<int32_t>& bonds) {
+    if (bonds.empty()) {
+        bonds.push_back(0);
+        return;
+    }
+    const int32_t n = bonds[0];
+    struct Pair {
+        int32_t a, b, f;
+    };
+    std::vector<Pair> v;
+    for (int32_t k = 1; k <= n && static_cast<std::size_t>(3 * k) < bonds.size(); ++k) {
+        const auto e = static_cast<std::size_t>(3 * k - 2);
+        v.push_back({std::min(bonds[e], bonds[e + 1]), std::max(bonds[e], bonds[e + 1]), bonds[e + 2]});
+    }
+    std::stable_sort(v.begin(), v.end(), [](const Pair& x, const Pair& y) { return x.a < y.a; });
+    bonds.assign(1, static_cast<int32_t>(v.size()));
+    for (const Pair& p : v) bonds.insert(bonds.end(), {p.a, p.b, p.f});
+}
+
+} // namespace
+
+int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const CrystalDataBlock& c = CrystalData;
+    const int n = peaks.Count();
+    peaks.Resize(n);
+    st.Reset();
+    st.Mode = mode;
+    static constexpr int32_t kDetail[5] = {3, 0, 1, 3, 0};
+    st.DetailLevel = (mode >= 1 && mode <= 5) ? kDetail[mode - 1] : 0;
+    if (mode < 1 || mode > 5 || bondSwitch < 0 || bondSwitch > 2) {
+        Say(" Maincl: interpretation mode or bond-list switch out of range");
+        return -1;
+    }
+    if (peaks.BondList[0] == -9999 || bondSwitch == 2) peaks.BondList.assign(1, 0);
+    SortBondList(peaks.BondList);
+    if (n == 0) {
+        if (st.DetailLevel > 1) Say(" No peaks to be interpretated Maincl can not run");
+        return 0;
+    }
+    if (c.nSpecies < 1) {
+        Say(" Maincl: no cell content; the peaks cannot be interpreted");
+        return -1;
+    }
+    st.ContactLimit = c.radiationKind == 2 ? 20 : 12;
+    // Working heights: a height not given takes the previous peak's.
+    for (int p = 1; p <= n; ++p) {
+        float& h = peaks.Height[static_cast<std::size_t>(p - 1)];
+        if (h <= 0.0f) h = p == 1 ? 1.0f : peaks.Height[static_cast<std::size_t>(p - 2)];
+    }
+    if (peaks.Height[static_cast<std::size_t>(n - 1)] <= 10.0f)
+        for (float& h : peaks.Height) h *= 50.0f;
+    const std::vector<int32_t> saved = peaks.BondList;
+    for (int32_t& l : peaks.LabelCode) l = 0;
+    if (bondSwitch == 1) {
+        for (int32_t k = 1; k <= peaks.BondList[0]; ++k) {
+            const auto e = static_cast<std::size_t>(3 * k - 2);
+            for (int j = 0; j < 2; ++j) {
+                const int32_t p = peaks.BondList[e + static_cast<std::size_t>(j)];
+                if (p >= 1 && p <= n) peaks.Fixed[static_cast<std::size_t>(p - 1)] = 1;
+            }
+        }
+    } else {
+        std::fill(peaks.Fixed.begin(), peaks.Fixed.end(), 0);
+    }
+    st.FixedCount = static_cast<int32_t>(std::count_if(peaks.Fixed.begin(), peaks.Fixed.end(), [](int32_t f) { return f != 0; }));
+    if (st.FixedCount == 0 || bondSwitch == 0) peaks.BondList.assign(1, 0);
+
+    const int ns = c.nSpecies;
+    if (mode >= 4 && ScatteringWeight(1) <= 1.5f) {
+        for (int32_t code : peaks.SpeciesCode)
+            if (SpeciesIndexOfCode(code) == 1) st.HydrogenSwitch = 1;
+    }
+    int unlabelled = 0;
+    if (mode >= 4) {
+        int d = st.HydrogenSwitch;
+        if (d == 0)
+            for (int32_t code : peaks.SpeciesCode)
+                if (code != 0) {
+                    d = SpeciesIndexOfCode(code);
+                    break;
+                }
+        for (int p = 1; p <= n; ++p) {
+            const auto pi = static_cast<std::size_t>(p - 1);
+            if (peaks.Weight[pi] <= 0.0f) peaks.Weight[pi] = 1.0f;
+            const int32_t code = peaks.SpeciesCode[pi];
+            if (code != 0 && SpeciesIndexOfCode(code) >= 1 && SpeciesIndexOfCode(code) <= ns) {
+                d = SpeciesIndexOfCode(code);
+                peaks.LabelCode[pi] = ns - d + 1;
+            } else {
+                peaks.LabelCode[pi] = kNoClass;
+                ++unlabelled;
+            }
+        }
+    } else {
+        for (int p = 1; p <= n; ++p) {
+            const auto pi = static_cast<std::size_t>(p - 1);
+            if (peaks.Weight[pi] <= 0.0f) peaks.Weight[pi] = 1.0f;
+            peaks.LabelCode[pi] = ns;
+        }
+    }
+    int32_t work = mode;
+    if (mode >= 4 && unlabelled == n) {
+        for (int32_t& l : peaks.LabelCode) l = 10000;
+        work = 2;
+        st.Mode = 2;
+    }
+
+    // Species classes, contacts, fragments.
+    if (work <= 3) {
+        UnitCellContentCheck(peaks);
+        for (int p = 1; p <= n; ++p) {
+            const auto pi = static_cast<std::size_t>(p - 1);
+            if (peaks.LabelCode[pi] == kNoClass) continue;
+            peaks.LabelCode[pi] = st.Classes[static_cast<std::size_t>(st.PeakClass[pi] - 1)].LastRecord;
+        }
+    } else {
+        GivenPeaksCheck(peaks);
+    }
+    SearchPeakContacts(peaks);
+    if (st.Contacts.empty()) {
+        for (int32_t& l : peaks.LabelCode)
+            if (l != kNoClass) l *= 10000;
+        SortBondList(peaks.BondList);
+        return 0;
+    }
+    if (st.DetailLevel > 1) {
+        WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
+        if (n < 100) {
+            WriteFormatted(UnitNumbers.Output, "(2X,'interpeak distances up to ',F5.2,/)",
+                           {std::max(2.4f, std::sqrt(std::max(5.76f, st.BondLimit2)))});
+            ListAcceptedDistances();
+        }
+    }
+    std::vector<int32_t> newBonds;
+    BuildFragments(peaks, newBonds);
+    if (st.DetailLevel >= 3) {
+        if (newBonds[0] == 0) {
+            WriteFormatted(UnitNumbers.Output, "(' no accepted distances in this interpretation ',/)", {});
+        } else {
+            WriteFormatted(UnitNumbers.Output, "(' ')", {});
+            WriteFormatted(UnitNumbers.Output, "('  accepted distances in this interpretation ',/)", {});
+            ListAcceptedDistances();
+        }
+    }
+    if (st.ContactsDropped > 0 && st.DetailLevel > 1)
+        WriteList(UnitNumbers.Output, {" Contacts beyond the per-peak limits not used:", static_cast<int>(st.ContactsDropped)});
+
+    if (st.FragmentCount == 0) {
+        for (int32_t& l : peaks.LabelCode)
+            if (l >= 0) l = -10000 * l - 1;
+    } else {
+        for (int p = 1; p <= n; ++p) {
+            const auto pi = static_cast<std::size_t>(p - 1);
+            int32_t& l = peaks.LabelCode[pi];
+            if (l == kNoClass) continue;
+            const int32_t z = st.FragmentCode[pi];
+            l = SpeciesIndexOfCode(l) * 10000 + FragmentOfCode(z);
+            if (z != 0 && z <= 30000) l = -l;
+        }
+        if (newBonds[0] >= 1) peaks.BondList = newBonds;
+    }
+    if (st.DetailLevel > 1) {
+        WriteFormatted(UnitNumbers.Output, "(' ')", {});
+        WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
+    }
+    SortBondList(peaks.BondList);
+    if (bondSwitch == 1) {
+        // The caller's special flags survive the interpretation.
+        for (int32_t k = 1; k <= saved[0]; ++k) {
+            const auto e = static_cast<std::size_t>(3 * k - 2);
+            const int32_t flag = saved[e + 2];
+            if (flag != -1 && flag <= 1) continue;
+            bool found = false;
+            for (int32_t m = 1; m <= peaks.BondList[0]; ++m) {
+                const auto b = static_cast<std::size_t>(3 * m - 2);
+                if (peaks.BondList[b] == saved[e] && peaks.BondList[b + 1] == saved[e + 1]) {
+                    peaks.BondList[b + 2] = flag;
+                    found = true;
+                }
+            }
+            if (!found) {
+                peaks.BondList.insert(peaks.BondList.end(), {saved[e], saved[e + 1], flag});
+                ++peaks.BondList[0];
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace vek

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/peaks/PeakInterpretation.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+using namespace vek;
+
+namespace {
+
+struct Species {
+    const char* Symbol;
+    int Z;
+    int InCell;
+    float Radius;
+};
+
+class PeakInterpretationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    std::string Listing() {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string text;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) text.append(buf, n);
+        return text;
+    }
+    static void Crystal(const char* symbol, std::array<float, 6> cell, std::initializer_list<Species> species) {
+        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
+        SetCell(p);
+        SymmetryData.SetSymbol(symbol);
+        int status = 0;
+        DeriveSymmetryOperators(0, Vec3i{0, 0, 0}, status);
+        ASSERT_EQ(status, 0);
+        int s = 0;
+        for (const Species& sp : species) {
+            ++s;
+            CrystalData.speciesZ(s) = sp.Z;
+            CrystalData.speciesInCell(s) = sp.InCell;
+            CrystalData.speciesCovRadius(s) = sp.Radius;
+            CrystalData.speciesSymbol(s) = std::string(sp.Symbol) + "  ";
+            CrystalData.speciesValue(s) = static_cast<float>(sp.Z);
+        }
+        CrystalData.nSpecies = s;
+        for (int i = 1; i <= s; ++i) {
+            for (int j = 1; j <= s; ++j) {
+                const std::size_t k = static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
+                const float r = CrystalData.speciesCovRadius(i) + CrystalData.speciesCovRadius(j);
+                CrystalData.bondLimits[k] = r - 0.3f;
+                CrystalData.bondLimits[k + 1] = r + 0.25f;
+            }
+        }
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+struct SucroseFixture {
+    std::array<float, 6> Cell{};
+    std::vector<std::string> Element;
+    std::vector<Vec3f> Position;
+    std::set<std::pair<int, int>> Pairs;
+};
+
+SucroseFixture ReadSucrose() {
+    SucroseFixture f;
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/sucrose_peaks.txt");
+    std::string word;
+    int n = 0;
+    in >> word;
+    for (float& c : f.Cell) in >> c;
+    in >> word >> n;
+    for (int i = 0; i < n; ++i) {
+        std::string name, el;
+        Vec3f x;
+        in >> name >> el >> x(1) >> x(2) >> x(3);
+        f.Element.push_back(el);
+        f.Position.push_back(x);
+    }
+    in >> word >> n;
+    for (int i = 0; i < n; ++i) {
+        int a = 0, b = 0;
+        in >> a >> b;
+        f.Pairs.insert({a, b});
+    }
+    return f;
+}
+
+std::set<std::pair<int, int>> PairsOf(const std::vector<int32_t>& bonds) {
+    std::set<std::pair<int, int>> out;
+    for (int k = 1; k <= bonds[0]; ++k) out.insert({bonds[static_cast<std::size_t>(3 * k - 2)], bonds[static_cast<std::size_t>(3 * k - 1)]});
+    return out;
+}
+
+float DirectDistance(const Vec3f& a, const Vec3f& b) {
+    float q = 0;
+    return MetricLength(CrystalData.metricG, a - b, q);
+}
+
+} // namespace
+
+TEST(PeakCodes, CentralCellTranslationAndBondFlag) {
+    struct Case {
+        Vec3f In, Out, T;
+    };
+    for (const Case& c : {Case{{0.5f, -0.7f, 1.2f}, {0.5f, 0.3f, 0.2f}, {0, -1, 1}},
+                          Case{{-0.5f, 2.6f, 0.0f}, {-0.5f, -0.4f, 0.0f}, {0, 3, 0}}}) {
+        Vec3f v = c.In, t;
+        ReduceToCentralCell(v, t);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_NEAR(v(i), c.Out(i), 1e-6f);
+            EXPECT_EQ(t(i), c.T(i));
+        }
+    }
+    EXPECT_EQ(TranslationCode({0, -1, 1}), 546);
+    EXPECT_EQ(TranslationCode({0, 0, 0}), 555);
+    EXPECT_EQ(BondListFlag({1, 2, 5, 2}, 5, 2), 2);
+    EXPECT_EQ(BondListFlag({2, 2, 5, 1, 2, 5, -1}, 2, 5), -1); // the last occurrence wins
+    EXPECT_EQ(BondListFlag({0}, 1, 2), 0);
+    EXPECT_EQ(BondListFlag({1, 2, 5, 2}, 1, 5), 0);
+    EXPECT_EQ(FragmentOfCode(-30007), 7);
+    EXPECT_EQ(FragmentOfCode(9999), 0);
+}
+
+TEST_F(PeakInterpretationTest, HeavySpeciesFormsItsOwnClassOnAHeightDrop) {
+    Crystal("p 1", {20, 20, 20, 90, 90, 90}, {{"c", 6, 40, 0.77f}, {"fe", 26, 2, 1.17f}});
+    PeakList peaks;
+    peaks.Resize(42);
+    for (int p = 1; p <= 42; ++p) {
+        const auto i = static_cast<std::size_t>(p - 1);
+        peaks.Position[i] = Vec3f{0.02f * static_cast<float>(p), 0.5f, 0.5f};
+        peaks.Height[i] = p <= 2 ? 900.0f : 300.0f - static_cast<float>(p);
+        peaks.Weight[i] = 1.0f;
+    }
+    PeakInterpretation.Reset();
+    UnitCellContentCheck(peaks);
+    const auto& cl = PeakInterpretation.Classes;
+    ASSERT_EQ(cl.size(), 2u);
+    EXPECT_EQ(cl[0].Kind, 1);
+    EXPECT_EQ(cl[0].LastRecord, 1);
+    EXPECT_EQ(cl[0].LastPeak, 2);
+    EXPECT_EQ(cl[1].Kind, 2);
+    EXPECT_EQ(cl[1].FirstPeak, 3);
+    EXPECT_EQ(cl[1].LastPeak, 42);
+    EXPECT_EQ(PeakInterpretation.Heavy[1], 1);
+    EXPECT_EQ(PeakInterpretation.Heavy[2], 0);
+
+    // A drop below 0.222 x 26/6 + 1.167 keeps a single undivided list.
+    peaks.Height[2] = 900.0f / 2.0f;
+    UnitCellContentCheck(peaks);
+    EXPECT_NE(PeakInterpretation.Classes[0].Kind, 1);
+}
+
+TEST_F(PeakInterpretationTest, SucroseModelGivesOneFragmentWithTheReferenceBonds) {
+    const SucroseFixture f = ReadSucrose();
+    Crystal("p 1 21 1", f.Cell, {{"h", 1, 44, 0.37f}, {"c", 6, 24, 0.77f}, {"o", 8, 22, 0.73f}});
+    // Unlabelled peaks (mode 2) and the same sites with their species (mode 5).
+    for (const int mode : {2, 5}) {
+        SCOPED_TRACE(mode);
+        PeakList peaks;
+        peaks.Resize(static_cast<int>(f.Position.size()));
+        for (std::size_t i = 0; i < f.Position.size(); ++i) {
+            peaks.Position[i] = f.Position[i];
+            peaks.Height[i] = 500.0f - static_cast<float>(i);
+            if (mode == 5) peaks.SpeciesCode[i] = (f.Element[i] == "C" ? 2 : 3) * 10000 + static_cast<int32_t>(i + 1);
+        }
+        // Move a few sites to symmetry images far from the molecule.
+        const std::vector<Vec3f> original = peaks.Position;
+        for (const std::size_t i : {3u, 10u, 17u}) {
+            const Vec3f x = peaks.Position[i];
+            peaks.Position[i] = Vec3f{-x(1) + 1.0f, x(2) + 0.5f, -x(3) - 1.0f};
+        }
+        ASSERT_EQ(Maincl(peaks, mode, 2), 0);
+        EXPECT_EQ(PeakInterpretation.FragmentCount, 1);
+        EXPECT_EQ(PairsOf(peaks.BondList), f.Pairs);
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            EXPECT_NEAR(DirectDistance(peaks.Position[i], original[i]), 0.0f, 1e-3f) << "peak " << i + 1;
+            EXPECT_EQ(FragmentOfCode(peaks.LabelCode[i]), 1);
+            EXPECT_GT(peaks.LabelCode[i], 0);
+            const int32_t species = SpeciesOfLabel(peaks.LabelCode[i]);
+            if (mode == 5) EXPECT_EQ(species, f.Element[i] == "C" ? 2 : 3);
+            else EXPECT_EQ(species, 2); // without angles every peak starts as the lightest class member
+        }
+    }
+}
+
+TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList none;
+    ASSERT_EQ(Maincl(none, 1, 2), 0);
+    ASSERT_EQ(Maincl(none, 5, 2), 0);
+    // Two bonded peaks and a lone one, listed at detail level 3.
+    PeakList peaks;
+    peaks.Resize(3);
+    peaks.Position = {{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}};
+    peaks.Height = {10, 9, 8};
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    const std::string text = Listing();
+    EXPECT_EQ(text.find(" No peaks to be interpretated Maincl can not run"), text.rfind(" No peaks to be interpretated"));
+    EXPECT_NE(text.find(" No peaks to be interpretated Maincl can not run"), std::string::npos);
+    EXPECT_NE(text.find("  accepted distances in this interpretation "), std::string::npos);
+    EXPECT_NE(text.find("   1)    2(  1555)  1.50"), std::string::npos) << text;
+    EXPECT_EQ(peaks.LabelCode[0], 10001);
+    EXPECT_EQ(peaks.LabelCode[1], 10001);
+    EXPECT_EQ(peaks.LabelCode[2], -10000);
+    EXPECT_EQ(PairsOf(peaks.BondList), (std::set<std::pair<int, int>>{{1, 2}}));
+}
+
+TEST_F(PeakInterpretationTest, CallerBondsSurviveWithTheirFlags) {
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(3);
+    // Peaks 1 and 3 are 3 A apart: only the imposed flag 2 bonds them.
+    peaks.Position = {{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.4f, 0.1f, 0.1f}};
+    peaks.Height = {10, 9, 8};
+    peaks.BondList = {2, 1, 3, 2, 1, 2, -1};
+    ASSERT_EQ(Maincl(peaks, 4, 1), 0);
+    std::map<std::pair<int, int>, int> flags;
+    for (int k = 1; k <= peaks.BondList[0]; ++k)
+        flags[{peaks.BondList[static_cast<std::size_t>(3 * k - 2)], peaks.BondList[static_cast<std::size_t>(3 * k - 1)]}] =
+            peaks.BondList[static_cast<std::size_t>(3 * k)];
+    EXPECT_EQ(flags[std::make_pair(1, 3)], 2);
+    EXPECT_EQ(flags[std::make_pair(1, 2)], -1);
+}
