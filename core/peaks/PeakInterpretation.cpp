@@ -502,21 +502,26 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
     st.FragmentCode.assign(static_cast<std::size_t>(n), 0);
     st.FragmentCount = 0;
     std::vector<std::vector<int32_t>> kept(static_cast<std::size_t>(n));
+    st.Linked.assign(static_cast<std::size_t>(n), {});
     for (int p = 1; p <= n; ++p) {
         const auto pi = static_cast<std::size_t>(p - 1);
-        for (int32_t number : st.Neighbours[pi]) {
+        int retained = 0;
+        for (int32_t& number : st.Neighbours[pi]) {
             if (number <= 0) continue;
             const PeakContact& c = st.Contacts[static_cast<std::size_t>(number - 1)];
-            if (c.Class != 2 || c.O == p) continue;
             const bool bothLight = st.HydrogenSwitch == 1 &&
                                    st.PeakClass[pi] == static_cast<int32_t>(st.Classes.size()) &&
                                    st.PeakClass[static_cast<std::size_t>(c.O - 1)] == static_cast<int32_t>(st.Classes.size());
             if (bothLight) continue;
-            if (static_cast<int>(kept[pi].size()) >= st.ContactLimit) {
+            if (retained >= st.ContactLimit) {
+                number = -number;
                 ++st.ContactsDropped;
                 continue;
             }
-            if (std::find(kept[pi].begin(), kept[pi].end(), c.O) == kept[pi].end()) kept[pi].push_back(c.O);
+            ++retained;
+            if (c.Class != 2) continue;
+            st.Linked[pi].emplace_back(c.O, c.D);
+            if (c.O != p && std::find(kept[pi].begin(), kept[pi].end(), c.O) == kept[pi].end()) kept[pi].push_back(c.O);
         }
     }
     std::vector<int32_t> pairs;
@@ -581,6 +586,200 @@ void SortBondList(std::vector<int32_t>& bonds) {
 }
 
 } // namespace
+
+void CheckOxygenCoordination(PeakList& peaks, int32_t newBondCount) {
+    const PeakInterpretationState& st = PeakInterpretation;
+    const CrystalDataBlock& c = CrystalData;
+    const int ns = c.nSpecies;
+    if (newBondCount <= 0 || ns == 0) return;
+    int last[10] = {};
+    for (int s = 1; s <= ns; ++s)
+        if (c.speciesZ(s) >= 5 && c.speciesZ(s) <= 9) last[c.speciesZ(s)] = s;
+    const int oxygen = last[8];
+    if (oxygen == 0) return;
+    int replacement = 0;
+    for (const int z : {6, 7, 5, 9})
+        if (replacement == 0) replacement = last[z];
+    for (int j = 1; j <= peaks.Count(); ++j) {
+        const auto ji = static_cast<std::size_t>(j - 1);
+        if (SpeciesIndexOfCode(peaks.SpeciesCode[ji]) != oxygen) continue;
+        if (ji >= st.Linked.size() || st.Linked[ji].size() <= 2 || peaks.LabelCode[ji] <= 0) continue;
+        if (replacement > 0) {
+            peaks.LabelCode[ji] = (ns - replacement + 1) * 10000 + peaks.LabelCode[ji] % 10000;
+        } else if (st.DetailLevel > 2) {
+            WriteListing(" Warning!! Atom #" + FormatI(j, 3) + " is bonded to more than two atoms: cannot be an oxigen. ");
+        }
+    }
+}
+
+
+void CompleteOxygenContent(PeakList& peaks) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const CrystalDataBlock& c = CrystalData;
+    const int ns = c.nSpecies;
+    const int n = peaks.Count();
+    int ko = 0, kc = 0;
+    for (int s = 1; s <= ns; ++s) {
+        if (c.speciesZ(s) == 8) ko = s;
+        if (c.speciesZ(s) == 6) kc = s;
+    }
+    if (ko == 0 || kc == 0 || st.Linked.size() < static_cast<std::size_t>(n)) return;
+    const float expected = static_cast<float>(c.speciesInCell(ko)) * ReciprocalMultiplicity();
+    float total = 0.0f;
+    for (int p = 1; p <= n; ++p) {
+        const auto pi = static_cast<std::size_t>(p - 1);
+        if (peaks.LabelCode[pi] > 0 && SpeciesIndexOfCode(peaks.SpeciesCode[pi]) == ko) total += peaks.Weight[pi];
+    }
+    if (!(total > 0.0f && total < expected)) return;
+    const int32_t oxygenRecord = ns - ko + 1;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i - 1);
+        if (peaks.LabelCode[ii] <= 0 || SpeciesIndexOfCode(peaks.SpeciesCode[ii]) != kc) continue;
+        const auto t = static_cast<float>(static_cast<int>(total + peaks.Weight[ii]));
+        if (t > expected) continue;
+        auto& linked = st.Linked[ii];
+        if (linked.empty() && peaks.SpeciesCode[ii] > 0) {
+            for (int u = 1; u <= n; ++u) {
+                if (u == i) continue;
+                const auto ui = static_cast<std::size_t>(u - 1);
+                const float d = Distance(peaks.Position[ii] - peaks.Position[ui]);
+                if (!(d > 1.0f && d <= 1.3f)) continue;
+                linked.emplace_back(u, d);
+                st.Linked[ui].emplace_back(i, d);
+                st.NewBonds.insert(st.NewBonds.end(), {std::min(i, u), std::max(i, u), 0});
+                ++st.NewBonds[0];
+                total = t;
+                const int32_t l = std::abs(peaks.LabelCode[ii]) + peaks.LabelCode[ui] % 10000;
+                if (l < 1) {
+                    peaks.LabelCode[ii] = l;
+                } else {
+                    peaks.LabelCode[ii] = oxygenRecord * 10000 + l % 10000;
+                    peaks.SpeciesCode[ii] = ko * 10000 + l % 10000;
+                }
+                break;
+            }
+        } else if (linked.size() == 1) {
+            const int32_t u = linked[0].first;
+            if (Distance(peaks.Position[ii] - peaks.Position[static_cast<std::size_t>(u - 1)]) <= 1.3f) {
+                const int32_t f = peaks.LabelCode[ii] % 10000;
+                peaks.LabelCode[ii] = oxygenRecord * 10000 + f;
+                peaks.SpeciesCode[ii] = ko * 10000 + f;
+                total = t;
+            }
+        }
+    }
+}
+
+void RestoreBondFlags(std::vector<int32_t>& bonds, const std::vector<int32_t>& saved, int32_t bondSwitch) {
+    if (saved.empty() || bonds.empty()) return;
+    const int32_t m = std::abs(saved[0]);
+    for (int32_t k = 1; k <= m && static_cast<std::size_t>(3 * k) < saved.size(); ++k) {
+        const auto e = static_cast<std::size_t>(3 * k - 2);
+        const int32_t a = saved[e], b = saved[e + 1], f = saved[e + 2];
+        if (!(f == -1 || f >= 2 || (f == 1 && bondSwitch != 2))) continue;
+        bool found = false;
+        for (int32_t q = 1; q <= bonds[0]; ++q) {
+            const auto x = static_cast<std::size_t>(3 * q - 2);
+            if (bonds[x] == a && bonds[x + 1] == b) {
+                bonds[x + 2] = f;
+                found = true;
+            }
+        }
+        if (!found) {
+            bonds.insert(bonds.end(), {a, b, f});
+            ++bonds[0];
+        }
+    }
+}
+
+namespace {
+
+// Peak table of the fragment report: columns of 13 peaks, each with its
+// linked peaks (an apostrophe marks the peak itself or a repeat).
+void PeakTable(const std::vector<int32_t>& columns, bool withFragment) {
+    const PeakInterpretationState& st = PeakInterpretation;
+    const int unit = UnitNumbers.Output;
+    for (std::size_t b = 0; b < columns.size(); b += 13) {
+        const std::size_t e = std::min(columns.size(), b + 13);
+        std::vector<FortranValue> head;
+        std::size_t rows = 0;
+        for (std::size_t i = b; i < e; ++i) {
+            head.emplace_back(static_cast<int>(columns[i]));
+            rows = std::max(rows, st.Linked[static_cast<std::size_t>(columns[i] - 1)].size());
+        }
+        WriteFormatted(unit, "(/,/,1X,'     peak',13(I4,1X))", head);
+        if (withFragment) {
+            std::vector<FortranValue> cells;
+            for (std::size_t i = b; i < e; ++i)
+                cells.emplace_back(FormatI(FragmentOfCode(st.FragmentCode[static_cast<std::size_t>(columns[i] - 1)]), 4) + " ");
+            WriteFormatted(unit, "(1X,' fragment',13A5)", cells);
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            std::vector<FortranValue> cells;
+            for (std::size_t i = b; i < e; ++i) {
+                const int32_t p = columns[i];
+                const auto& linked = st.Linked[static_cast<std::size_t>(p - 1)];
+                if (r >= linked.size()) {
+                    cells.emplace_back("     ");
+                    continue;
+                }
+                const int32_t q = linked[r].first;
+                bool repeat = q == p;
+                for (std::size_t k = 0; k < r; ++k)
+                    if (linked[k].first == q) repeat = true;
+                cells.emplace_back(FormatI(q, 4) + (repeat ? "'" : " "));
+            }
+            WriteFormatted(unit, r == 0 ? "(1X,'linked to',13A5)" : "(10X,13A5)", cells);
+        }
+    }
+}
+
+} // namespace
+
+void ReportFragments() {
+    const PeakInterpretationState& st = PeakInterpretation;
+    if (st.DetailLevel <= 0) return;
+    const int unit = UnitNumbers.Output;
+    const int n = static_cast<int>(st.FragmentCode.size());
+    WriteFormatted(unit, "(' ')", {});
+    std::vector<int32_t> small, isolated;
+    for (int f = 1; f <= st.FragmentCount; ++f) {
+        std::vector<int32_t> members;
+        for (int p = 1; p <= n; ++p)
+            if (st.FragmentCode[static_cast<std::size_t>(p - 1)] == 30000 + f) members.push_back(p);
+        const int count = static_cast<int>(members.size());
+        if (count == 1) {
+            isolated.push_back(members[0]);
+        } else if (count >= 2 && count <= 4) {
+            small.insert(small.end(), members.begin(), members.end());
+        } else if (count >= 5) {
+            WriteFormatted(unit, "(/,' ',76('-'),/,1X,'fragment number ',I3,' ,',I5,' peaks included')", {f, count});
+            PeakTable(members, false);
+        }
+    }
+    for (int p = 1; p <= n; ++p)
+        if (st.FragmentCode[static_cast<std::size_t>(p - 1)] < 0) isolated.push_back(p);
+    std::sort(isolated.begin(), isolated.end());
+    if (!small.empty()) {
+        WriteFormatted(unit, "(/,' ',76('-'),/,1X,' fragments with less than five peaks')", {});
+        PeakTable(small, true);
+    }
+    if (isolated.size() == 1) {
+        WriteFormatted(unit, "(/,' ',76('-'),/,1X,' peak number ',I5,' is isolated')", {static_cast<int>(isolated[0])});
+    } else if (isolated.size() > 1) {
+        std::vector<FortranValue> numbers;
+        for (int32_t p : isolated) numbers.emplace_back(static_cast<int>(p));
+        // The layout holds 48 numbers; longer lists go on in further blocks.
+        for (std::size_t b = 0; b < numbers.size(); b += 48) {
+            const std::vector<FortranValue> part(numbers.begin() + static_cast<std::ptrdiff_t>(b),
+                                                 numbers.begin() + static_cast<std::ptrdiff_t>(std::min(numbers.size(), b + 48)));
+            WriteFormatted(unit, b == 0 ? "(/,' ',76('-'),/,1X,'The following peaks are isolated : ',8I5,/,5(36X,8I5,/))"
+                                        : "(36X,8I5,/,5(36X,8I5,/))",
+                           part);
+        }
+    }
+}
+
 
 int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
     PeakInterpretationState& st = PeakInterpretation;
@@ -722,32 +921,23 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
             if (z != 0 && z <= 30000) l = -l;
         }
         if (newBonds[0] >= 1) peaks.BondList = newBonds;
+        ReportFragments();
+    }
+    st.NewBonds = newBonds;
+    if (work >= 4) {
+        bool oxygen = false;
+        for (int s = 1; s <= ns; ++s) oxygen = oxygen || c.speciesZ(s) == 8;
+        if (oxygen) {
+            CheckOxygenCoordination(peaks, st.NewBonds[0]);
+            CompleteOxygenContent(peaks);
+        }
     }
     if (st.DetailLevel > 1) {
         WriteFormatted(UnitNumbers.Output, "(' ')", {});
         WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
     }
     SortBondList(peaks.BondList);
-    if (bondSwitch == 1) {
-        // The caller's special flags survive the interpretation.
-        for (int32_t k = 1; k <= saved[0]; ++k) {
-            const auto e = static_cast<std::size_t>(3 * k - 2);
-            const int32_t flag = saved[e + 2];
-            if (flag != -1 && flag <= 1) continue;
-            bool found = false;
-            for (int32_t m = 1; m <= peaks.BondList[0]; ++m) {
-                const auto b = static_cast<std::size_t>(3 * m - 2);
-                if (peaks.BondList[b] == saved[e] && peaks.BondList[b + 1] == saved[e + 1]) {
-                    peaks.BondList[b + 2] = flag;
-                    found = true;
-                }
-            }
-            if (!found) {
-                peaks.BondList.insert(peaks.BondList.end(), {saved[e], saved[e + 1], flag});
-                ++peaks.BondList[0];
-            }
-        }
-    }
+    if (bondSwitch == 1) RestoreBondFlags(peaks.BondList, saved, bondSwitch);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/util/Matrix3.h"
@@ -81,7 +82,11 @@ struct PeakInterpretationState {
     std::vector<PeakContact> Contacts;
     std::vector<std::vector<int32_t>> Neighbours; // per peak: contact numbers, negative short or dropped
     int32_t ContactsDropped = 0;           // contacts beyond the per-peak limits
+    // Per peak: the peaks it is bonded to (one entry per bonded image, the
+    // peak itself for a bond to its own image) and the distances.
+    std::vector<std::vector<std::pair<int32_t, float>>> Linked;
     std::vector<int32_t> FragmentCode;     // 30000 + f, -(30000 + f) alone
+    std::vector<int32_t> NewBonds{0};      // bonds found by this interpretation (bond-list layout)
     int32_t FragmentCount = 0;
     float WindowT1(int g, int h) const;
     float WindowT2(int g, int h) const;
@@ -97,10 +102,11 @@ int32_t TranslationCode(const Vec3f& t);
 // Flag of the pair (min(i, j), max(i, j)) in the bond list; 0 when absent,
 // the last occurrence when repeated.
 int32_t BondListFlag(const std::vector<int32_t>& bonds, int32_t i, int32_t j);
-// Fragment number of a label, fragment or status code.
+// Fragment number of a label, fragment or status code: 0 for -999999 and
+// for 0 to 9999, otherwise |code| mod 10000.
 inline int32_t FragmentOfCode(int32_t code) {
-    const int32_t a = code < 0 ? -code : code;
-    return a > 9999 ? a % 10000 : 0;
+    if (code == -999999 || (code >= 0 && code <= 9999)) return 0;
+    return (code < 0 ? -code : code) % 10000;
 }
 // Species index the label code of a peak stands for (0 for none), with the
 // records of the last interpretation.
@@ -115,6 +121,19 @@ void GivenPeaksCheck(const PeakList& peaks);
 void SearchPeakContacts(const PeakList& peaks);
 // Contacts four to a line (detail level above 1).
 void ListAcceptedDistances();
+// A peak of the oxygen species bonded to more than two peaks gets the label
+// of carbon (else nitrogen, boron, fluorine); without one a warning.
+void CheckOxygenCoordination(PeakList& peaks, int32_t newBondCount);
+// The caller's special bond flags (-1, 2 and more; 1 unless the switch is
+// 2) carried from the saved list into the rebuilt bond list.
+void RestoreBondFlags(std::vector<int32_t>& bonds, const std::vector<int32_t>& saved, int32_t bondSwitch);
+// The fragments with five or more peaks with their peak tables, the small
+// fragments together and the isolated peaks (detail level above 0).
+void ReportFragments();
+// Carbon peaks of a model short of oxygen: a peak without bonds with a
+// partner at 1.0-1.3 A, or with one bond of at most 1.3 A, becomes oxygen
+// while the oxygen weight stays within the expected content.
+void CompleteOxygenContent(PeakList& peaks);
 
 // Interprets the peaks against the cell content of CrystalData and the
 // group of SymmetryData: mode 1 to 5 (listing detail 3, 0, 1, 3, 0), bond-

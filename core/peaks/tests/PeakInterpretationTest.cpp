@@ -244,3 +244,81 @@ TEST_F(PeakInterpretationTest, CallerBondsSurviveWithTheirFlags) {
     EXPECT_EQ(flags[std::make_pair(1, 3)], 2);
     EXPECT_EQ(flags[std::make_pair(1, 2)], -1);
 }
+
+TEST(PeakBondFlags, RestoredByPairAsStoredAndBySwitch) {
+    const std::vector<int32_t> saved{3, 1, 2, 1, 4, 3, -1, 5, 6, 0};
+    struct Case {
+        int32_t Switch;
+        std::vector<int32_t> Expected;
+    };
+    for (const Case& c : {Case{2, {2, 1, 2, 7, 4, 3, -1}}, Case{1, {2, 1, 2, 1, 4, 3, -1}}}) {
+        SCOPED_TRACE(c.Switch);
+        std::vector<int32_t> bonds{1, 1, 2, 7};
+        RestoreBondFlags(bonds, saved, c.Switch);
+        EXPECT_EQ(bonds, c.Expected); // (4, 3) does not match a stored (3, 4): appended
+    }
+}
+
+TEST_F(PeakInterpretationTest, OverBondedOxygenTakesTheNextLightSpecies) {
+    // O and N, no C: an oxygen peak with three partners becomes N; one with two stays.
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"n", 7, 4, 0.75f}, {"o", 8, 4, 0.73f}});
+    PeakList peaks;
+    peaks.Resize(6);
+    peaks.Position = {{0.5f, 0.5f, 0.5f}, {0.64f, 0.5f, 0.5f}, {0.5f, 0.64f, 0.5f}, {0.5f, 0.5f, 0.64f},
+                      {0.78f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}};
+    peaks.Height = {10, 9, 8, 7, 6, 5};
+    peaks.SpeciesCode = {20001, 10001, 10002, 10003, 10004, 20002};
+    ASSERT_EQ(Maincl(peaks, 5, 2), 0);
+    EXPECT_EQ(peaks.LabelCode[0] / 10000, 2); // record of N (species 1 of 2)
+    EXPECT_EQ(FragmentOfCode(peaks.LabelCode[0]), 1);
+    EXPECT_EQ(peaks.SpeciesCode[0], 20001);
+    EXPECT_EQ(peaks.LabelCode[1], 20001); // bonded to 1 and 5: N stays N
+    EXPECT_EQ(SpeciesOfLabel(peaks.LabelCode[5]), 2);
+
+    // Only O among the light species: a warning at detail level 3, no change.
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"o", 8, 4, 0.73f}});
+    for (int32_t& code : peaks.SpeciesCode) code = 10001;
+    ASSERT_EQ(Maincl(peaks, 4, 2), 0);
+    EXPECT_EQ(peaks.LabelCode[0], 10001);
+    EXPECT_NE(Listing().find(" Warning!! Atom #  1 is bonded to more than two atoms: cannot be an oxigen. "), std::string::npos);
+}
+
+TEST_F(PeakInterpretationTest, SingleBondedCarbonShortOfOxygenBecomesOxygen) {
+    // Two carbon peaks bonded to each other only, in a model short of oxygen:
+    // at 1.28 A both become oxygen (the expected content allows it), at 1.50 A neither.
+    for (const float d : {1.28f, 1.50f}) {
+        SCOPED_TRACE(d);
+        Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}, {"o", 8, 4, 0.73f}});
+        PeakList peaks;
+        peaks.Resize(4);
+        peaks.Position = {{0.5f, 0.5f, 0.5f}, {0.5f + d / 10.0f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}, {0.23f, 0.1f, 0.1f}};
+        peaks.Height = {10, 9, 8, 7};
+        peaks.SpeciesCode = {10001, 10002, 20001, 20002};
+        ASSERT_EQ(Maincl(peaks, 5, 2), 0);
+        for (std::size_t i : {0u, 1u}) {
+            EXPECT_EQ(peaks.SpeciesCode[i] / 10000, d < 1.3f ? 2 : 1);
+            EXPECT_EQ(SpeciesOfLabel(peaks.LabelCode[i]), d < 1.3f ? 2 : 1);
+            EXPECT_EQ(FragmentOfCode(peaks.LabelCode[i]), FragmentOfCode(peaks.LabelCode[0]));
+        }
+    }
+}
+
+TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
+    // A chain of five peaks, one of four, and two isolated peaks.
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 11, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(11);
+    for (int p = 0; p < 5; ++p) peaks.Position[static_cast<std::size_t>(p)] = {0.1f + 0.05f * static_cast<float>(p), 0.1f, 0.1f};
+    for (int p = 0; p < 4; ++p) peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + 0.05f * static_cast<float>(p), 0.5f, 0.5f};
+    peaks.Position[9] = {0.8f, 0.8f, 0.8f};
+    peaks.Position[10] = {0.8f, 0.3f, 0.8f};
+    for (int p = 0; p < 11; ++p) peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    const std::string text = Listing();
+    EXPECT_NE(text.find(" fragment number   1 ,    5 peaks included"), std::string::npos) << text;
+    EXPECT_NE(text.find("  fragments with less than five peaks"), std::string::npos);
+    EXPECT_NE(text.find(" The following peaks are isolated :    10   11"), std::string::npos);
+    EXPECT_NE(text.find("      peak   1    2    3    4    5"), std::string::npos);
+    EXPECT_NE(text.find(" linked to   2    1    2    3    4 "), std::string::npos) << text;
+    EXPECT_EQ(PeakInterpretation.FragmentCount, 2);
+}
