@@ -822,9 +822,9 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                 if (p >= 1 && p <= n) peaks.Fixed[static_cast<std::size_t>(p - 1)] = 1;
             }
         }
-    } else {
-        std::fill(peaks.Fixed.begin(), peaks.Fixed.end(), 0);
     }
+    st.FixedCount = static_cast<int32_t>(std::count_if(peaks.Fixed.begin(), peaks.Fixed.end(), [](int32_t f) { return f != 0; }));
+    if (bondSwitch == 2 && st.FixedCount < n) std::fill(peaks.Fixed.begin(), peaks.Fixed.end(), 0);
     st.FixedCount = static_cast<int32_t>(std::count_if(peaks.Fixed.begin(), peaks.Fixed.end(), [](int32_t f) { return f != 0; }));
     if (st.FixedCount == 0 || bondSwitch == 0) peaks.BondList.assign(1, 0);
 
