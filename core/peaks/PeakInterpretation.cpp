@@ -1,6 +1,7 @@
 #include "core/peaks/PeakInterpretation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <queue>
 
@@ -444,6 +445,99 @@ void SearchPeakContacts(const PeakList& peaks) {
     }
 }
 
+
+namespace {
+
+std::string SymbolText(const std::string& symbol) {
+    std::string t = symbol.substr(0, 2);
+    t.resize(2, ' ');
+    t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+    return t;
+}
+
+} // namespace
+
+void ListSpeciesRecords() {
+    const PeakInterpretationState& st = PeakInterpretation;
+    if (st.DetailLevel <= 1) return;
+    const int unit = UnitNumbers.Output;
+    const bool xrays = CrystalData.radiationKind == 0;
+    WriteFormatted(unit, xrays ? "(/,1X,'Assumed atomic parameters and limits for',' interatomic bonds and angles',/,16X,"
+                                 "'   (interspecies and intraspecies)',/,/,23X,'distances',12X,'angles',7X,'  atomic  ',/,1X,"
+                                 "'type',3X,'radius',4X,'minimum   maximum',4X,'minimum  maximum',4X,'number',/)"
+                               : "(/,1X,'Assumed atomic parameters and limits for',' interatomic bonds and angles',/,16X,"
+                                 "'   (interspecies and intraspecies)',/,/,23X,'distances',12X,'angles',7X,' effective ',/,1X,"
+                                 "'type',3X,'radius',4X,'minimum   maximum',4X,'minimum  maximum',4X,'lenght',/)",
+                   {});
+    const int last = st.Mode <= 3 ? CrystalData.nSpecies - st.HydrogenSwitch : static_cast<int>(st.Classes.size());
+    for (int k = 1; k <= std::min(last, static_cast<int>(st.Records.size())); ++k) {
+        const SpeciesRecord& r = st.Records[static_cast<std::size_t>(k - 1)];
+        if (r.Expected <= 0.0f) continue;
+        const int kind = std::clamp(r.Kind, 1, 3) - 1;
+        if (xrays) {
+            WriteFormatted(unit, "(2X,A2,F9.3,1X,2F10.2,1X,2F10.2,I10,8X,A2)",
+                           {SymbolText(r.Symbol), r.Radius, r.Shortest, r.Longest, st.AngleMin[kind], st.AngleMax[kind],
+                            static_cast<int>(std::lround(r.Weight))});
+        } else {
+            WriteFormatted(unit, "(2X,A2,F9.3,1X,2F10.2,1X,2F10.2,F10.3,8X,A2)",
+                           {SymbolText(r.Symbol), r.Radius, r.Shortest, r.Longest, st.AngleMin[kind], st.AngleMax[kind], r.Weight});
+        }
+    }
+}
+
+void ListSpeciesClasses() {
+    const PeakInterpretationState& st = PeakInterpretation;
+    if (st.DetailLevel <= 2) return;
+    const int unit = UnitNumbers.Output;
+    const int g = static_cast<int>(st.Classes.size());
+    WriteFormatted(unit, "(' ')", {});
+    WriteFormatted(unit, "(' ')", {});
+    WriteListing(" Tentative of peak labelling in terms of atomic species");
+    WriteFormatted(unit, "(/,'  group',3X,'   peaks',3X,'   possible    ',3X,' species',3X,'  range of ')", {});
+    WriteFormatted(unit, "(' number',3X,'included',2X,'chemical species',3X,'assigned',3X,'bond angles')", {});
+    const auto symbolOf = [&](int k) {
+        return k >= 1 && k <= static_cast<int>(st.Records.size()) ? SymbolText(st.Records[static_cast<std::size_t>(k - 1)].Symbol)
+                                                                  : std::string("  ");
+    };
+    for (int c = 1; c <= g; ++c) {
+        const SpeciesClass& cl = st.Classes[static_cast<std::size_t>(c - 1)];
+        const int members = static_cast<int>(std::count(st.PeakClass.begin(), st.PeakClass.end(), c));
+        const int first = st.Mode <= 3 ? cl.FirstRecord : c;
+        const int lastRecord = st.Mode <= 3 ? cl.LastRecord : c;
+        std::string possible;
+        if (cl.Kind == 3) {
+            possible = "    any        ";
+        } else {
+            // At most five symbols fit the column.
+            for (int k = lastRecord; k >= first && possible.size() < 15; --k) possible += symbolOf(k) + " ";
+        }
+        possible.resize(15, ' ');
+        const int kind = std::clamp(cl.Kind, 1, 3) - 1;
+        WriteFormatted(unit, "(1X,I4,4X,3X,I6,4X,A15,3X,2X,A2,3X,4X,F4.0,' - ',F4.0)",
+                       {c, members, possible, symbolOf(lastRecord), st.AngleMin[kind], st.AngleMax[kind]});
+    }
+    WriteFormatted(unit, "(/,' range of bond distances used to build fragments')", {});
+    for (int b = 1; b <= g; b += 4) {
+        const int e = std::min(g, b + 3);
+        std::vector<FortranValue> head;
+        for (int c = b; c <= e; ++c) {
+            head.emplace_back(" group");
+            head.emplace_back(c);
+        }
+        WriteFormatted(unit, "(3X,'group',4X,8(A6,I2,7X))", head);
+        for (int r = 1; r <= e; ++r) {
+            std::vector<FortranValue> cells;
+            for (int c = b; c <= e; ++c) {
+                cells.emplace_back(c >= r ? FortranWrite("(2X,'(',F5.2,'-',F5.2,')')", {st.WindowT1(r, c), st.WindowT2(r, c)})
+                                          : std::string(15, ' '));
+            }
+            std::vector<FortranValue> line{r};
+            line.insert(line.end(), cells.begin(), cells.end());
+            WriteFormatted(unit, "(2X,I4,2X,8A15)", line);
+        }
+    }
+}
+
 void ListAcceptedDistances() {
     const PeakInterpretationState& st = PeakInterpretation;
     if (st.DetailLevel <= 1) return;
@@ -828,6 +922,7 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
     st.FixedCount = static_cast<int32_t>(std::count_if(peaks.Fixed.begin(), peaks.Fixed.end(), [](int32_t f) { return f != 0; }));
     if (st.FixedCount == 0 || bondSwitch == 0) peaks.BondList.assign(1, 0);
 
+    st.AngleMax[1] = mode <= 3 ? 145.0f : (peaks.RFactor > 0.0f && peaks.RFactor < 0.15f ? 180.0f : 160.0f);
     const int ns = c.nSpecies;
     if (mode >= 4 && ScatteringWeight(1) <= 1.5f) {
         for (int32_t code : peaks.SpeciesCode)
@@ -879,6 +974,7 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
     } else {
         GivenPeaksCheck(peaks);
     }
+    ListSpeciesRecords();
     SearchPeakContacts(peaks);
     if (st.Contacts.empty()) {
         for (int32_t& l : peaks.LabelCode)
@@ -886,6 +982,7 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
         SortBondList(peaks.BondList);
         return 0;
     }
+    ListSpeciesClasses();
     if (st.DetailLevel > 1) {
         WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
         if (n < 100) {

@@ -73,6 +73,8 @@ struct PeakInterpretationState {
     int32_t HydrogenSwitch = 0;
     int32_t FixedCount = 0;
     float ShortLimit2 = 0, BondLimit2 = 0; // X2 and X of the contact search
+    float AngleMin[3] = {55, 80, 55};      // angle windows per class kind (degrees)
+    float AngleMax[3] = {180, 145, 180};
     std::vector<SpeciesRecord> Records;    // 1-based through Record(k)
     int32_t RecordsInUse = 0, HeavyRecords = 0;
     std::vector<SpeciesClass> Classes;
@@ -119,6 +121,10 @@ void UnitCellContentCheck(const PeakList& peaks);
 void GivenPeaksCheck(const PeakList& peaks);
 // Contacts of every peak with every other peak over every symmetry image.
 void SearchPeakContacts(const PeakList& peaks);
+// The assumed atomic parameters of the species records (detail level
+// above 1) and the class table with the class-pair windows (above 2).
+void ListSpeciesRecords();
+void ListSpeciesClasses();
 // Contacts four to a line (detail level above 1).
 void ListAcceptedDistances();
 // A peak of the oxygen species bonded to more than two peaks gets the label

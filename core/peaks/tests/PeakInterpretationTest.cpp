@@ -221,7 +221,11 @@ TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
     EXPECT_EQ(text.find(" No peaks to be interpretated Maincl can not run"), text.rfind(" No peaks to be interpretated"));
     EXPECT_NE(text.find(" No peaks to be interpretated Maincl can not run"), std::string::npos);
     EXPECT_NE(text.find("  accepted distances in this interpretation "), std::string::npos);
-    EXPECT_NE(text.find("   1)    2(  1555)  1.50"), std::string::npos) << text;
+    EXPECT_NE(text.find("   1)    2(  1555)  1.50"), std::string::npos);
+    EXPECT_NE(text.find("\n  C     0.770       1.19      1.95      80.00    145.00         6\n"), std::string::npos);
+    EXPECT_NE(text.find("\n Tentative of peak labelling in terms of atomic species\n"), std::string::npos);
+    EXPECT_NE(text.find("\n    1            3    C                   C         80. - 145.\n"), std::string::npos);
+    EXPECT_NE(text.find("\n     1    ( 1.19- 1.95)\n"), std::string::npos);
     EXPECT_EQ(peaks.LabelCode[0], 10001);
     EXPECT_EQ(peaks.LabelCode[1], 10001);
     EXPECT_EQ(peaks.LabelCode[2], -10000);
