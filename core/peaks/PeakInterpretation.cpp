@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <queue>
+#include <set>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -619,6 +620,7 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
         }
     }
     std::vector<int32_t> pairs;
+    std::set<std::pair<int32_t, int32_t>> recorded;
     for (int start = 1; start <= n; ++start) {
         const auto si = static_cast<std::size_t>(start - 1);
         if (st.FragmentCode[si] != 0) continue;
@@ -646,10 +648,7 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
                     todo.push(u);
                 }
                 const int32_t lo = std::min(w, u), hi = std::max(w, u);
-                bool present = false;
-                for (std::size_t k = 0; k + 2 < pairs.size() + 2 && k < pairs.size(); k += 3)
-                    if (pairs[k] == lo && pairs[k + 1] == hi) present = true;
-                if (!present) {
+                if (recorded.insert({lo, hi}).second) {
                     const int32_t flag = BondListFlag(peaks.BondList, lo, hi) == 2 ? 2 : 1;
                     pairs.insert(pairs.end(), {lo, hi, flag});
                 }
