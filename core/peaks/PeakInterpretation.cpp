@@ -571,90 +571,142 @@ void ListAcceptedDistances() {
 
 namespace {
 
-// The image of peak u nearest to the point x: operator, lattice
-// translation and distance; the image itself in best.
-float NearestImage(const Vec3f& u, const Vec3f& x, Vec3f& best) {
-    float dmin = 1e30f;
-    for (int op = 1; op <= OperatorCount(); ++op) {
-        const Vec3f image = ImageOf(op, u);
-        Vec3f v = image - x, t;
-        ReduceToCentralCell(v, t);
-        const float d = Distance(v);
-        if (d < dmin - 1e-5f) {
-            dmin = d;
-            best = image - t;
-        }
-    }
-    return dmin;
-}
-
-// Bonded peaks gathered into fragments, each peak moved to the image that
-// sits next to the peak it was reached from; the bonds of the fragments go
-// to the new-bond list.
+// Fragments grown over the bonds of the kept contacts: fixed peaks seed
+// first, then free ones, in number order; the lowest-numbered queued peak
+// is expanded next. A peak reached through a bond moves to the first
+// symmetry image that realises the bond length (fixed peaks never move);
+// every peak gets its linked peaks, its fragment status (30000 + f, negative
+// when alone or without species) and the new bonds go to the new-bond list.
 void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
     PeakInterpretationState& st = PeakInterpretation;
     const int n = peaks.Count();
-    st.FragmentCode.assign(static_cast<std::size_t>(n), 0);
-    st.FragmentCount = 0;
-    std::vector<std::vector<int32_t>> kept(static_cast<std::size_t>(n));
+    const int nop = OperatorCount();
+    std::vector<int32_t>& status = st.FragmentCode;
+    status.assign(static_cast<std::size_t>(n), 10000);
+    std::vector<int> state(static_cast<std::size_t>(n), 0);
     st.Linked.assign(static_cast<std::size_t>(n), {});
+    // Kept contacts per peak: the first LC positive entries of the
+    // neighbour table (two hydrogen peaks excepted); bonds take part.
+    std::vector<std::vector<int32_t>> kept(static_cast<std::size_t>(n));
+    const auto lastClass = static_cast<int32_t>(st.Classes.size());
     for (int p = 1; p <= n; ++p) {
         const auto pi = static_cast<std::size_t>(p - 1);
         int retained = 0;
         for (int32_t& number : st.Neighbours[pi]) {
             if (number <= 0) continue;
             const PeakContact& c = st.Contacts[static_cast<std::size_t>(number - 1)];
-            const bool bothLight = st.HydrogenSwitch == 1 &&
-                                   st.PeakClass[pi] == static_cast<int32_t>(st.Classes.size()) &&
-                                   st.PeakClass[static_cast<std::size_t>(c.O - 1)] == static_cast<int32_t>(st.Classes.size());
-            if (bothLight) continue;
+            if (st.HydrogenSwitch == 1 && st.PeakClass[pi] == lastClass &&
+                st.PeakClass[static_cast<std::size_t>(c.O - 1)] == lastClass)
+                continue;
             if (retained >= st.ContactLimit) {
                 number = -number;
                 ++st.ContactsDropped;
                 continue;
             }
             ++retained;
-            if (c.Class != 2) continue;
-            st.Linked[pi].emplace_back(c.O, c.D);
-            if (c.O != p && std::find(kept[pi].begin(), kept[pi].end(), c.O) == kept[pi].end()) kept[pi].push_back(c.O);
+            if (c.Class == 2) kept[pi].push_back(number);
         }
     }
+    const auto hasSpecies = [&](std::size_t q) {
+        return peaks.SpeciesCode[q] > 0 || (peaks.SpeciesCode[q] == 0 && peaks.LabelCode[q] != kNoClass);
+    };
     std::vector<int32_t> pairs;
-    std::set<std::pair<int32_t, int32_t>> recorded;
-    for (int start = 1; start <= n; ++start) {
-        const auto si = static_cast<std::size_t>(start - 1);
-        if (st.FragmentCode[si] != 0) continue;
-        if (kept[si].empty()) {
-            st.FragmentCode[si] = -30000;
-            continue;
-        }
-        const int32_t f = ++st.FragmentCount;
-        st.FragmentCode[si] = 30000 + f;
-        std::queue<int32_t> todo;
-        todo.push(start);
-        while (!todo.empty()) {
-            const int32_t w = todo.front();
-            todo.pop();
-            const auto wi = static_cast<std::size_t>(w - 1);
-            for (int32_t u : kept[wi]) {
-                const auto ui = static_cast<std::size_t>(u - 1);
-                if (st.FragmentCode[ui] == 0) {
-                    if (peaks.Fixed[ui] == 0) {
-                        Vec3f moved;
-                        NearestImage(peaks.Position[ui], peaks.Position[wi], moved);
-                        peaks.Position[ui] = moved;
+    int32_t f = 0;
+    const auto expand = [&](int32_t i) {
+        const auto ii = static_cast<std::size_t>(i - 1);
+        const int32_t fi = FragmentOfCode(status[ii]) % 10000;
+        const Vec3f p = peaks.Position[ii];
+        std::vector<std::pair<int32_t, float>> entries;
+        for (int32_t number : kept[ii]) {
+            const PeakContact& c = st.Contacts[static_cast<std::size_t>(number - 1)];
+            const int32_t q = c.O;
+            const auto qi = static_cast<std::size_t>(q - 1);
+            if (q <= 0 || status[qi] <= 0) continue;
+            bool listed = false;
+            if (state[qi] == 0) {
+                state[qi] = 2;
+                status[qi] = 30000 + fi;
+                if (peaks.Fixed[qi] != 0) {
+                    listed = true;
+                } else {
+                    for (int op = 1; op <= nop && !listed; ++op) {
+                        const Vec3f y = ImageOf(op, peaks.Position[qi]);
+                        Vec3f v = p - y, t;
+                        ReduceToCentralCell(v, t);
+                        if (std::fabs(Distance(v) - c.D) < 0.01f) {
+                            peaks.Position[qi] = y + t;
+                            listed = true;
+                        }
                     }
-                    st.FragmentCode[ui] = 30000 + f;
-                    todo.push(u);
+                    if (!hasSpecies(qi)) status[qi] = -status[qi];
                 }
-                const int32_t lo = std::min(w, u), hi = std::max(w, u);
-                if (recorded.insert({lo, hi}).second) {
-                    const int32_t flag = BondListFlag(peaks.BondList, lo, hi) == 2 ? 2 : 1;
-                    pairs.insert(pairs.end(), {lo, hi, flag});
-                }
+            } else {
+                listed = std::fabs(Distance(p - peaks.Position[qi]) - c.D) <= 0.01f;
+            }
+            if (listed && hasSpecies(qi)) entries.emplace_back(q, c.D);
+        }
+        if (entries.empty()) {
+            state[ii] = 3;
+            if (status[ii] > 0) status[ii] = -status[ii];
+            return;
+        }
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            const int32_t q = entries[e].first;
+            st.Linked[ii].push_back(entries[e]);
+            bool earlier = false;
+            for (std::size_t k = 0; k < e; ++k) earlier = earlier || entries[k].first == q;
+            if (i <= q && !earlier) {
+                const int32_t flag = st.FixedCount > 0 ? BondListFlag(peaks.BondList, i, q) : 0;
+                pairs.insert(pairs.end(), {i, q, flag});
             }
         }
+    };
+    for (;;) {
+        ++f;
+        int32_t seed = 0;
+        for (const bool fixedPass : {true, false}) {
+            for (int p = 1; p <= n && seed == 0; ++p) {
+                const auto pi = static_cast<std::size_t>(p - 1);
+                if ((peaks.Fixed[pi] != 0) != fixedPass || status[pi] != 10000 || state[pi] != 0) continue;
+                if (kept[pi].empty()) {
+                    state[pi] = 3;
+                    status[pi] = -(30000 + f);
+                    ++f;
+                    continue;
+                }
+                seed = p;
+            }
+            if (seed != 0) break;
+        }
+        if (seed != 0) {
+            const auto si = static_cast<std::size_t>(seed - 1);
+            status[si] = 30000 + f;
+            state[si] = 2;
+            for (;;) {
+                int32_t next = 0;
+                for (int p = 1; p <= n && next == 0; ++p)
+                    if (state[static_cast<std::size_t>(p - 1)] == 2) next = p;
+                if (next == 0) break;
+                state[static_cast<std::size_t>(next - 1)] = 3;
+                expand(next);
+            }
+        }
+        bool carried = false;
+        for (int32_t code : status) carried = carried || code == 30000 + f;
+        if (seed == 0 || !carried) --f;
+        bool more = false;
+        for (int p = 1; p <= n; ++p)
+            more = more || (state[static_cast<std::size_t>(p - 1)] == 0 && status[static_cast<std::size_t>(p - 1)] > 0);
+        if (!more) break;
     }
+    for (int p = 1; p <= n; ++p) {
+        const auto pi = static_cast<std::size_t>(p - 1);
+        if (state[pi] == 0 && std::abs(status[pi]) >= 10000) {
+            ++f;
+            status[pi] = std::abs(status[pi]) == 10000 ? -(30000 + f) : -std::abs(status[pi]);
+        }
+    }
+    st.FragmentCount = f;
     newBonds.assign(1, static_cast<int32_t>(pairs.size() / 3));
     newBonds.insert(newBonds.end(), pairs.begin(), pairs.end());
 }

@@ -10,7 +10,8 @@
 // Bond list layout: element 0 holds the pair count n (-9999 marks an invalid
 // list); pair k (1-based) occupies elements 3k-2, 3k-1, 3k as
 // (lower peak, higher peak, flag): flag 1 an ordinary bond, 2 a bond
-// imposed by the caller.
+// imposed by the caller; the bonds an interpretation finds carry flag 0, or
+// the caller's flag of the pair when fixed peaks are present.
 #pragma once
 
 #include <cstdint>

@@ -228,7 +228,7 @@ TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
     EXPECT_NE(text.find("\n     1    ( 1.19- 1.95)\n"), std::string::npos);
     EXPECT_EQ(peaks.LabelCode[0], 10001);
     EXPECT_EQ(peaks.LabelCode[1], 10001);
-    EXPECT_EQ(peaks.LabelCode[2], -10000);
+    EXPECT_EQ(peaks.LabelCode[2], -10002); // alone: a fragment of its own, negative
     EXPECT_EQ(PairsOf(peaks.BondList), (std::set<std::pair<int, int>>{{1, 2}}));
 }
 
@@ -324,5 +324,5 @@ TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
     EXPECT_NE(text.find(" The following peaks are isolated :    10   11"), std::string::npos);
     EXPECT_NE(text.find("      peak   1    2    3    4    5"), std::string::npos);
     EXPECT_NE(text.find(" linked to   2    1    2    3    4 "), std::string::npos) << text;
-    EXPECT_EQ(PeakInterpretation.FragmentCount, 2);
+    EXPECT_EQ(PeakInterpretation.FragmentCount, 4); // the isolated peaks count as fragments of their own
 }
