@@ -326,3 +326,28 @@ TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
     EXPECT_NE(text.find(" linked to   2    1    2    3    4 "), std::string::npos) << text;
     EXPECT_EQ(PeakInterpretation.FragmentCount, 4); // the isolated peaks count as fragments of their own
 }
+
+TEST_F(PeakInterpretationTest, SpecialPositionImagesAreScannedOnceAndRepeatedPartnersMarked) {
+    // Peak 1 on the two-fold axis, peak 2 1.5 A from it: peak 1 sees both
+    // images of peak 2, peak 2 sees peak 1 once; one bond record.
+    Crystal("p 1 2 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(2);
+    peaks.Position = {{0.0f, 0.25f, 0.0f}, {0.15f, 0.25f, 0.0f}};
+    peaks.Height = {10, 9};
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    const auto& st = PeakInterpretation;
+    ASSERT_EQ(st.Neighbours.size(), 2u);
+    EXPECT_EQ(st.Neighbours[0].size(), 2u);
+    EXPECT_EQ(st.Neighbours[1].size(), 1u);
+    EXPECT_EQ(PairsOf(peaks.BondList), (std::set<std::pair<int, int>>{{1, 2}}));
+    ASSERT_EQ(st.Linked[0].size(), 2u);
+    EXPECT_NE(Listing().find(" linked to   2    1 \n             2'     \n"), std::string::npos);
+
+    // Fixed peaks are scanned with the identity only: each sees the other once.
+    peaks.Fixed = {1, 1};
+    peaks.BondList = {1, 1, 2, 1};
+    ASSERT_EQ(Maincl(peaks, 1, 1), 0);
+    EXPECT_EQ(PeakInterpretation.Neighbours[0].size(), 1u);
+    EXPECT_EQ(PeakInterpretation.Neighbours[1].size(), 1u);
+}
