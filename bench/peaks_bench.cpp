@@ -58,7 +58,8 @@ PeakList MakePeaks(int n, bool labelled) {
                                    (static_cast<float>(j) + 0.2f * next()) * 1.3f / 13.0f,
                                    (static_cast<float>(k) + 0.2f * next()) * 1.3f / 26.0f};
         peaks.Height[pi] = 1000.0f - static_cast<float>(p) * 0.5f;
-        if (labelled) peaks.SpeciesCode[pi] = (p % 4 == 0 ? 2 : 1) * 10000 + p + 1;
+        if (labelled)
+            peaks.SpeciesCode[pi] = (p % 4 == 0 ? 2 : 1) * 10000 + p + 1;
     }
     return peaks;
 }

@@ -25,14 +25,14 @@ namespace vek {
 
 // The peaks handed to Maincl and what it gives back.
 struct PeakList {
-    std::vector<Vec3f> Position;     // fractional; peaks moved by symmetry on return
-    std::vector<float> Height;       // 0 or less: not given
-    std::vector<float> Weight;       // 0 or less: not given (1)
+    std::vector<Vec3f> Position;      // fractional; peaks moved by symmetry on return
+    std::vector<float> Height;        // 0 or less: not given
+    std::vector<float> Weight;        // 0 or less: not given (1)
     std::vector<int32_t> SpeciesCode; // species x 10000 + serial, or a bare species; 0 none
-    std::vector<int32_t> Fixed;      // nonzero: peak of an accepted model part
-    std::vector<int32_t> LabelCode;  // output
+    std::vector<int32_t> Fixed;       // nonzero: peak of an accepted model part
+    std::vector<int32_t> LabelCode;   // output
     std::vector<int32_t> BondList{0}; // in and out (layout above)
-    float RFactor = 0;               // residual R of the model the peaks come from (fraction; 0 none)
+    float RFactor = 0; // residual R of the model the peaks come from (fraction; 0 none)
     int Count() const { return static_cast<int>(Position.size()); }
     // Resizes every per-peak column to n (new entries zero).
     void Resize(int n);
@@ -45,7 +45,7 @@ struct PeakContact {
     int32_t P = 0, O = 0;
     int32_t Class = 0; // -1 short, 1 non-bonded, 2 bond
     float D = 0;
-    Vec3f V;           // position of P minus the image of O
+    Vec3f V; // position of P minus the image of O
     int32_t SymmetryCode = 0;
 };
 
@@ -53,11 +53,11 @@ struct PeakContact {
 struct SpeciesRecord {
     float Expected = 0; // expected peaks (content check) or weight sum (given peaks)
     float Radius = 0;
-    float Weight = 0;   // scattering weight
-    float Ratio = 0;    // weight ratio to the next record
+    float Weight = 0; // scattering weight
+    float Ratio = 0;  // weight ratio to the next record
     float Shortest = 0, Longest = 0;
     int32_t Species = 0;
-    int32_t Kind = 2;   // 1 heavier than 18, else 2
+    int32_t Kind = 2; // 1 heavier than 18, else 2
     std::string Symbol;
 };
 struct SpeciesClass {
@@ -76,20 +76,21 @@ struct PeakInterpretationState {
     float ShortLimit2 = 0, BondLimit2 = 0; // X2 and X of the contact search
     float AngleMin[3] = {55, 80, 55};      // angle windows per class kind (degrees)
     float AngleMax[3] = {180, 145, 180};
-    std::vector<SpeciesRecord> Records;    // 1-based through Record(k)
+    std::vector<SpeciesRecord> Records; // 1-based through Record(k)
     int32_t RecordsInUse = 0, HeavyRecords = 0;
     std::vector<SpeciesClass> Classes;
     std::vector<float> T1, T2;             // class-pair windows, G x G
     std::vector<int32_t> PeakClass, Heavy; // per peak
     int32_t HeavyPeakCount = 0;
     std::vector<PeakContact> Contacts;
-    std::vector<std::vector<int32_t>> Neighbours; // per peak: contact numbers, negative short or dropped
-    int32_t ContactsDropped = 0;           // contacts beyond the per-peak limits
+    std::vector<std::vector<int32_t>>
+        Neighbours;              // per peak: contact numbers, negative short or dropped
+    int32_t ContactsDropped = 0; // contacts beyond the per-peak limits
     // Per peak: the peaks it is bonded to (one entry per bonded image, the
     // peak itself for a bond to its own image) and the distances.
     std::vector<std::vector<std::pair<int32_t, float>>> Linked;
-    std::vector<int32_t> FragmentCode;     // 30000 + f, -(30000 + f) alone
-    std::vector<int32_t> NewBonds{0};      // bonds found by this interpretation (bond-list layout)
+    std::vector<int32_t> FragmentCode; // 30000 + f, -(30000 + f) alone
+    std::vector<int32_t> NewBonds{0};  // bonds found by this interpretation (bond-list layout)
     int32_t FragmentCount = 0;
     float WindowT1(int g, int h) const;
     float WindowT2(int g, int h) const;
@@ -108,7 +109,8 @@ int32_t BondListFlag(const std::vector<int32_t>& bonds, int32_t i, int32_t j);
 // Fragment number of a label, fragment or status code: 0 for -999999 and
 // for 0 to 9999, otherwise |code| mod 10000.
 inline int32_t FragmentOfCode(int32_t code) {
-    if (code == -999999 || (code >= 0 && code <= 9999)) return 0;
+    if (code == -999999 || (code >= 0 && code <= 9999))
+        return 0;
     return (code < 0 ? -code : code) % 10000;
 }
 // Species index the label code of a peak stands for (0 for none), with the
@@ -120,12 +122,18 @@ int32_t SpeciesOfLabel(int32_t label);
 // decreasing height for the content check.
 void UnitCellContentCheck(const PeakList& peaks);
 void GivenPeaksCheck(const PeakList& peaks);
+// The labelling of lists beyond 1000 peaks: fragments grown over the bonds
+// inside the species-pair windows of the crystal data, positions as given
+// (no symmetry), each bond once in the new-bond list, which becomes the
+// bond list; fragment codes 10000 + f.
+void ConnectivityWithDistances(PeakList& peaks);
 // Contacts of every peak with every other peak over every symmetry image.
 void SearchPeakContacts(const PeakList& peaks);
 // The assumed atomic parameters of the species records (detail level
 // above 1) and the class table with the class-pair windows (above 2).
-void ListSpeciesRecords();
-void ListSpeciesClasses();
+// Without angles: the variants of the distance-only labelling.
+void ListSpeciesRecords(bool withAngles = true);
+void ListSpeciesClasses(bool withAngles = true);
 // Contacts four to a line (detail level above 1).
 void ListAcceptedDistances();
 // A peak of the oxygen species bonded to more than two peaks gets the label
@@ -133,7 +141,8 @@ void ListAcceptedDistances();
 void CheckOxygenCoordination(PeakList& peaks, int32_t newBondCount);
 // The caller's special bond flags (-1, 2 and more; 1 unless the switch is
 // 2) carried from the saved list into the rebuilt bond list.
-void RestoreBondFlags(std::vector<int32_t>& bonds, const std::vector<int32_t>& saved, int32_t bondSwitch);
+void RestoreBondFlags(std::vector<int32_t>& bonds, const std::vector<int32_t>& saved,
+                      int32_t bondSwitch);
 // The fragments with five or more peaks with their peak tables, the small
 // fragments together and the isolated peaks (detail level above 0).
 void ReportFragments();

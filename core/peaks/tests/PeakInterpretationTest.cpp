@@ -28,7 +28,7 @@ struct Species {
 };
 
 class PeakInterpretationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetSymmetryState();
         CrystalData.Reset();
@@ -45,10 +45,12 @@ protected:
         std::string text;
         char buf[4096];
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0) text.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0)
+            text.append(buf, n);
         return text;
     }
-    static void Crystal(const char* symbol, std::array<float, 6> cell, std::initializer_list<Species> species) {
+    static void Crystal(const char* symbol, std::array<float, 6> cell,
+                        std::initializer_list<Species> species) {
         float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
         SetCell(p);
         SymmetryData.SetSymbol(symbol);
@@ -67,7 +69,8 @@ protected:
         CrystalData.nSpecies = s;
         for (int i = 1; i <= s; ++i) {
             for (int j = 1; j <= s; ++j) {
-                const std::size_t k = static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
+                const std::size_t k =
+                    static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
                 const float r = CrystalData.speciesCovRadius(i) + CrystalData.speciesCovRadius(j);
                 CrystalData.bondLimits[k] = r - 0.3f;
                 CrystalData.bondLimits[k + 1] = r + 0.25f;
@@ -90,7 +93,8 @@ SucroseFixture ReadSucrose() {
     std::string word;
     int n = 0;
     in >> word;
-    for (float& c : f.Cell) in >> c;
+    for (float& c : f.Cell)
+        in >> c;
     in >> word >> n;
     for (int i = 0; i < n; ++i) {
         std::string name, el;
@@ -110,7 +114,9 @@ SucroseFixture ReadSucrose() {
 
 std::set<std::pair<int, int>> PairsOf(const std::vector<int32_t>& bonds) {
     std::set<std::pair<int, int>> out;
-    for (int k = 1; k <= bonds[0]; ++k) out.insert({bonds[static_cast<std::size_t>(3 * k - 2)], bonds[static_cast<std::size_t>(3 * k - 1)]});
+    for (int k = 1; k <= bonds[0]; ++k)
+        out.insert({bonds[static_cast<std::size_t>(3 * k - 2)],
+                    bonds[static_cast<std::size_t>(3 * k - 1)]});
     return out;
 }
 
@@ -184,7 +190,9 @@ TEST_F(PeakInterpretationTest, SucroseModelGivesOneFragmentWithTheReferenceBonds
         for (std::size_t i = 0; i < f.Position.size(); ++i) {
             peaks.Position[i] = f.Position[i];
             peaks.Height[i] = 500.0f - static_cast<float>(i);
-            if (mode == 5) peaks.SpeciesCode[i] = (f.Element[i] == "C" ? 2 : 3) * 10000 + static_cast<int32_t>(i + 1);
+            if (mode == 5)
+                peaks.SpeciesCode[i] =
+                    (f.Element[i] == "C" ? 2 : 3) * 10000 + static_cast<int32_t>(i + 1);
         }
         // Move a few sites to symmetry images far from the molecule.
         const std::vector<Vec3f> original = peaks.Position;
@@ -196,12 +204,16 @@ TEST_F(PeakInterpretationTest, SucroseModelGivesOneFragmentWithTheReferenceBonds
         EXPECT_EQ(PeakInterpretation.FragmentCount, 1);
         EXPECT_EQ(PairsOf(peaks.BondList), f.Pairs);
         for (std::size_t i = 0; i < original.size(); ++i) {
-            EXPECT_NEAR(DirectDistance(peaks.Position[i], original[i]), 0.0f, 1e-3f) << "peak " << i + 1;
+            EXPECT_NEAR(DirectDistance(peaks.Position[i], original[i]), 0.0f, 1e-3f)
+                << "peak " << i + 1;
             EXPECT_EQ(FragmentOfCode(peaks.LabelCode[i]), 1);
             EXPECT_GT(peaks.LabelCode[i], 0);
             const int32_t species = SpeciesOfLabel(peaks.LabelCode[i]);
-            if (mode == 5) EXPECT_EQ(species, f.Element[i] == "C" ? 2 : 3);
-            else EXPECT_EQ(species, 2); // without angles every peak starts as the lightest class member
+            if (mode == 5)
+                EXPECT_EQ(species, f.Element[i] == "C" ? 2 : 3);
+            else
+                EXPECT_EQ(species,
+                          2); // without angles every peak starts as the lightest class member
         }
     }
 }
@@ -218,13 +230,17 @@ TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
     peaks.Height = {10, 9, 8};
     ASSERT_EQ(Maincl(peaks, 1, 2), 0);
     const std::string text = Listing();
-    EXPECT_EQ(text.find(" No peaks to be interpretated Maincl can not run"), text.rfind(" No peaks to be interpretated"));
+    EXPECT_EQ(text.find(" No peaks to be interpretated Maincl can not run"),
+              text.rfind(" No peaks to be interpretated"));
     EXPECT_NE(text.find(" No peaks to be interpretated Maincl can not run"), std::string::npos);
     EXPECT_NE(text.find("  accepted distances in this interpretation "), std::string::npos);
     EXPECT_NE(text.find("   1)    2(  1555)  1.50"), std::string::npos);
-    EXPECT_NE(text.find("\n  C     0.770       1.19      1.95      80.00    145.00         6\n"), std::string::npos);
-    EXPECT_NE(text.find("\n Tentative of peak labelling in terms of atomic species\n"), std::string::npos);
-    EXPECT_NE(text.find("\n    1            3    C                   C         80. - 145.\n"), std::string::npos);
+    EXPECT_NE(text.find("\n  C     0.770       1.19      1.95      80.00    145.00         6\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n Tentative of peak labelling in terms of atomic species\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n    1            3    C                   C         80. - 145.\n"),
+              std::string::npos);
     EXPECT_NE(text.find("\n     1    ( 1.19- 1.95)\n"), std::string::npos);
     EXPECT_EQ(peaks.LabelCode[0], 10001);
     EXPECT_EQ(peaks.LabelCode[1], 10001);
@@ -243,7 +259,8 @@ TEST_F(PeakInterpretationTest, CallerBondsSurviveWithTheirFlags) {
     ASSERT_EQ(Maincl(peaks, 4, 1), 0);
     std::map<std::pair<int, int>, int> flags;
     for (int k = 1; k <= peaks.BondList[0]; ++k)
-        flags[{peaks.BondList[static_cast<std::size_t>(3 * k - 2)], peaks.BondList[static_cast<std::size_t>(3 * k - 1)]}] =
+        flags[{peaks.BondList[static_cast<std::size_t>(3 * k - 2)],
+               peaks.BondList[static_cast<std::size_t>(3 * k - 1)]}] =
             peaks.BondList[static_cast<std::size_t>(3 * k)];
     EXPECT_EQ(flags[std::make_pair(1, 3)], 2);
     EXPECT_EQ(flags[std::make_pair(1, 2)], -1);
@@ -268,8 +285,8 @@ TEST_F(PeakInterpretationTest, OverBondedOxygenTakesTheNextLightSpecies) {
     Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"n", 7, 4, 0.75f}, {"o", 8, 4, 0.73f}});
     PeakList peaks;
     peaks.Resize(6);
-    peaks.Position = {{0.5f, 0.5f, 0.5f}, {0.64f, 0.5f, 0.5f}, {0.5f, 0.64f, 0.5f}, {0.5f, 0.5f, 0.64f},
-                      {0.78f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}};
+    peaks.Position = {{0.5f, 0.5f, 0.5f},  {0.64f, 0.5f, 0.5f}, {0.5f, 0.64f, 0.5f},
+                      {0.5f, 0.5f, 0.64f}, {0.78f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}};
     peaks.Height = {10, 9, 8, 7, 6, 5};
     peaks.SpeciesCode = {20001, 10001, 10002, 10003, 10004, 20002};
     ASSERT_EQ(Maincl(peaks, 5, 2), 0);
@@ -281,10 +298,13 @@ TEST_F(PeakInterpretationTest, OverBondedOxygenTakesTheNextLightSpecies) {
 
     // Only O among the light species: a warning at detail level 3, no change.
     Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"o", 8, 4, 0.73f}});
-    for (int32_t& code : peaks.SpeciesCode) code = 10001;
+    for (int32_t& code : peaks.SpeciesCode)
+        code = 10001;
     ASSERT_EQ(Maincl(peaks, 4, 2), 0);
     EXPECT_EQ(peaks.LabelCode[0], 10001);
-    EXPECT_NE(Listing().find(" Warning!! Atom #  1 is bonded to more than two atoms: cannot be an oxigen. "), std::string::npos);
+    EXPECT_NE(Listing().find(
+                  " Warning!! Atom #  1 is bonded to more than two atoms: cannot be an oxigen. "),
+              std::string::npos);
 }
 
 TEST_F(PeakInterpretationTest, SingleBondedCarbonShortOfOxygenBecomesOxygen) {
@@ -295,7 +315,10 @@ TEST_F(PeakInterpretationTest, SingleBondedCarbonShortOfOxygenBecomesOxygen) {
         Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}, {"o", 8, 4, 0.73f}});
         PeakList peaks;
         peaks.Resize(4);
-        peaks.Position = {{0.5f, 0.5f, 0.5f}, {0.5f + d / 10.0f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}, {0.23f, 0.1f, 0.1f}};
+        peaks.Position = {{0.5f, 0.5f, 0.5f},
+                          {0.5f + d / 10.0f, 0.5f, 0.5f},
+                          {0.1f, 0.1f, 0.1f},
+                          {0.23f, 0.1f, 0.1f}};
         peaks.Height = {10, 9, 8, 7};
         peaks.SpeciesCode = {10001, 10002, 20001, 20002};
         ASSERT_EQ(Maincl(peaks, 5, 2), 0);
@@ -312,11 +335,16 @@ TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
     Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 11, 0.77f}});
     PeakList peaks;
     peaks.Resize(11);
-    for (int p = 0; p < 5; ++p) peaks.Position[static_cast<std::size_t>(p)] = {0.1f + 0.05f * static_cast<float>(p), 0.1f, 0.1f};
-    for (int p = 0; p < 4; ++p) peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + 0.05f * static_cast<float>(p), 0.5f, 0.5f};
+    for (int p = 0; p < 5; ++p)
+        peaks.Position[static_cast<std::size_t>(p)] = {0.1f + 0.05f * static_cast<float>(p), 0.1f,
+                                                       0.1f};
+    for (int p = 0; p < 4; ++p)
+        peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + 0.05f * static_cast<float>(p),
+                                                           0.5f, 0.5f};
     peaks.Position[9] = {0.8f, 0.8f, 0.8f};
     peaks.Position[10] = {0.8f, 0.3f, 0.8f};
-    for (int p = 0; p < 11; ++p) peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+    for (int p = 0; p < 11; ++p)
+        peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
     ASSERT_EQ(Maincl(peaks, 1, 2), 0);
     const std::string text = Listing();
     EXPECT_NE(text.find(" fragment number   1 ,    5 peaks included"), std::string::npos) << text;
@@ -324,7 +352,8 @@ TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
     EXPECT_NE(text.find(" The following peaks are isolated :    10   11"), std::string::npos);
     EXPECT_NE(text.find("      peak   1    2    3    4    5"), std::string::npos);
     EXPECT_NE(text.find(" linked to   2    1    2    3    4 "), std::string::npos) << text;
-    EXPECT_EQ(PeakInterpretation.FragmentCount, 4); // the isolated peaks count as fragments of their own
+    EXPECT_EQ(PeakInterpretation.FragmentCount,
+              4); // the isolated peaks count as fragments of their own
 }
 
 TEST_F(PeakInterpretationTest, SpecialPositionImagesAreScannedOnceAndRepeatedPartnersMarked) {
@@ -350,4 +379,35 @@ TEST_F(PeakInterpretationTest, SpecialPositionImagesAreScannedOnceAndRepeatedPar
     ASSERT_EQ(Maincl(peaks, 1, 1), 0);
     EXPECT_EQ(PeakInterpretation.Neighbours[0].size(), 1u);
     EXPECT_EQ(PeakInterpretation.Neighbours[1].size(), 1u);
+}
+
+TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabelling) {
+    // Peaks 1.5 A apart along lines of a grid 3 A apart, labelled carbon:
+    // 1000 peaks take the angle-based route, 1001 the distance-only one.
+    Crystal("p 1", {100, 100, 100, 90, 90, 90}, {{"c", 6, 2000, 0.77f}});
+    for (const int n : {1000, 1001}) {
+        SCOPED_TRACE(n);
+        PeakList peaks;
+        peaks.Resize(n);
+        for (int p = 0; p < n; ++p) {
+            const auto pi = static_cast<std::size_t>(p);
+            peaks.Position[pi] = Vec3f{0.015f * static_cast<float>(p % 50),
+                                       0.03f * static_cast<float>((p / 50) % 20),
+                                       0.03f * static_cast<float>(p / 1000)};
+            peaks.Height[pi] = 100.0f;
+            peaks.SpeciesCode[pi] = 10000 + p + 1;
+        }
+        ASSERT_EQ(Maincl(peaks, 4, 2), 0);
+        EXPECT_EQ(PeakInterpretation.FragmentCode[0], n > 1000 ? 10001 : 30001);
+        const std::string text = Listing();
+        EXPECT_EQ(text.find(" Connectivity with distances ") != std::string::npos, n > 1000);
+        // 20 chains of 49 bonds, and the lone peak 1001 its own fragment.
+        EXPECT_EQ(peaks.BondList[0], 20 * 49);
+        EXPECT_EQ(PeakInterpretation.FragmentCount, n > 1000 ? 21 : 20);
+        EXPECT_EQ(peaks.LabelCode[0], 10001);
+        EXPECT_EQ(peaks.LabelCode[999], 10020);
+        // Both window limits are inclusive.
+        if (n > 1000)
+            EXPECT_NE(text.find("        1    2   1.500"), std::string::npos);
+    }
 }
