@@ -466,6 +466,7 @@ void SearchPeakContacts(const PeakList& peaks) {
     std::stable_sort(raw.begin(), raw.end(),
                      [](const PeakContact& a, const PeakContact& b) { return a.P < b.P; });
     st.Contacts.clear();
+    st.ShortContacts.clear();
     st.Neighbours.assign(static_cast<std::size_t>(n), {});
     std::size_t i = 0;
     while (i < raw.size()) {
@@ -482,6 +483,8 @@ void SearchPeakContacts(const PeakList& peaks) {
             st.Contacts.push_back(raw[k]);
             const auto number = static_cast<int32_t>(st.Contacts.size());
             list.push_back(raw[k].Class == -1 ? -number : number);
+            if (raw[k].Class == -1)
+                st.ShortContacts.push_back({raw[k].P, raw[k].O, number});
         }
         i = j;
     }
@@ -1271,55 +1274,55 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
         ListSpeciesRecords(true);
         SearchPeakContacts(peaks);
         if (st.Contacts.empty()) {
+            // No contact at all: bare records as label codes.
             for (int32_t& l : peaks.LabelCode)
                 if (l != kNoClass)
                     l *= 10000;
-            SortBondList(peaks.BondList);
-            return 0;
-        }
-        ListSpeciesClasses(true);
-        if (st.DetailLevel > 1) {
-            WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
-            if (n < 100) {
-                WriteFormatted(UnitNumbers.Output, "(2X,'interpeak distances up to ',F5.2,/)",
-                               {std::max(2.4f, std::sqrt(std::max(5.76f, st.BondLimit2)))});
-                ListAcceptedDistances();
-            }
-        }
-        BuildFragments(peaks, newBonds);
-        if (st.DetailLevel >= 3) {
-            if (newBonds[0] == 0) {
-                WriteFormatted(UnitNumbers.Output,
-                               "(' no accepted distances in this interpretation ',/)", {});
-            } else {
-                WriteFormatted(UnitNumbers.Output, "(' ')", {});
-                WriteFormatted(UnitNumbers.Output,
-                               "('  accepted distances in this interpretation ',/)", {});
-                ListAcceptedDistances();
-            }
-        }
-        if (st.ContactsDropped > 0 && st.DetailLevel > 1)
-            WriteList(UnitNumbers.Output, {" Contacts beyond the per-peak limits not used:",
-                                           static_cast<int>(st.ContactsDropped)});
-
-        if (st.FragmentCount == 0) {
-            for (int32_t& l : peaks.LabelCode)
-                if (l >= 0)
-                    l = -10000 * l - 1;
         } else {
-            for (int p = 1; p <= n; ++p) {
-                const auto pi = static_cast<std::size_t>(p - 1);
-                int32_t& l = peaks.LabelCode[pi];
-                if (l == kNoClass)
-                    continue;
-                const int32_t z = st.FragmentCode[pi];
-                l = SpeciesIndexOfCode(l) * 10000 + FragmentOfCode(z);
-                if (z != 0 && z <= 30000)
-                    l = -l;
+            ListSpeciesClasses(true);
+            if (st.DetailLevel > 1) {
+                WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
+                if (n < 100) {
+                    WriteFormatted(UnitNumbers.Output, "(2X,'interpeak distances up to ',F5.2,/)",
+                                   {std::max(2.4f, std::sqrt(std::max(5.76f, st.BondLimit2)))});
+                    ListAcceptedDistances();
+                }
             }
-            if (newBonds[0] >= 1)
-                peaks.BondList = newBonds;
-            ReportFragments();
+            BuildFragments(peaks, newBonds);
+            if (st.DetailLevel >= 3) {
+                if (newBonds[0] == 0) {
+                    WriteFormatted(UnitNumbers.Output,
+                                   "(' no accepted distances in this interpretation ',/)", {});
+                } else {
+                    WriteFormatted(UnitNumbers.Output, "(' ')", {});
+                    WriteFormatted(UnitNumbers.Output,
+                                   "('  accepted distances in this interpretation ',/)", {});
+                    ListAcceptedDistances();
+                }
+            }
+            if (st.ContactsDropped > 0 && st.DetailLevel > 1)
+                WriteList(UnitNumbers.Output, {" Contacts beyond the per-peak limits not used:",
+                                               static_cast<int>(st.ContactsDropped)});
+
+            if (st.FragmentCount == 0) {
+                for (int32_t& l : peaks.LabelCode)
+                    if (l >= 0)
+                        l = -10000 * l - 1;
+            } else {
+                for (int p = 1; p <= n; ++p) {
+                    const auto pi = static_cast<std::size_t>(p - 1);
+                    int32_t& l = peaks.LabelCode[pi];
+                    if (l == kNoClass)
+                        continue;
+                    const int32_t z = st.FragmentCode[pi];
+                    l = SpeciesIndexOfCode(l) * 10000 + FragmentOfCode(z);
+                    if (z != 0 && z <= 30000)
+                        l = -l;
+                }
+                if (newBonds[0] >= 1)
+                    peaks.BondList = newBonds;
+                ReportFragments();
+            }
         }
     }
     st.NewBonds = newBonds;

@@ -14,6 +14,7 @@
 // the caller's flag of the pair when fixed peaks are present.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -84,8 +85,9 @@ struct PeakInterpretationState {
     int32_t HeavyPeakCount = 0;
     std::vector<PeakContact> Contacts;
     std::vector<std::vector<int32_t>>
-        Neighbours;              // per peak: contact numbers, negative short or dropped
-    int32_t ContactsDropped = 0; // contacts beyond the per-peak limits
+        Neighbours; // per peak: contact numbers, negative short or dropped
+    std::vector<std::array<int32_t, 3>> ShortContacts; // peak, other peak, contact number
+    int32_t ContactsDropped = 0;                       // contacts beyond the per-peak limits
     // Per peak: the peaks it is bonded to (one entry per bonded image, the
     // peak itself for a bond to its own image) and the distances.
     std::vector<std::vector<std::pair<int32_t, float>>> Linked;

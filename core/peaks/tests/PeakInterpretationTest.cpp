@@ -125,6 +125,15 @@ float DirectDistance(const Vec3f& a, const Vec3f& b) {
     return MetricLength(CrystalData.metricG, a - b, q);
 }
 
+// Three carbon peaks of decreasing height at the given positions.
+PeakList ThreePeaks(std::vector<Vec3f> positions) {
+    PeakList peaks;
+    peaks.Resize(3);
+    peaks.Position = std::move(positions);
+    peaks.Height = {10, 9, 8};
+    return peaks;
+}
+
 } // namespace
 
 TEST(PeakCodes, CentralCellTranslationAndBondFlag) {
@@ -224,10 +233,7 @@ TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
     ASSERT_EQ(Maincl(none, 1, 2), 0);
     ASSERT_EQ(Maincl(none, 5, 2), 0);
     // Two bonded peaks and a lone one, listed at detail level 3.
-    PeakList peaks;
-    peaks.Resize(3);
-    peaks.Position = {{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}};
-    peaks.Height = {10, 9, 8};
+    PeakList peaks = ThreePeaks({{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}});
     ASSERT_EQ(Maincl(peaks, 1, 2), 0);
     const std::string text = Listing();
     EXPECT_EQ(text.find(" No peaks to be interpretated Maincl can not run"),
@@ -250,11 +256,8 @@ TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
 
 TEST_F(PeakInterpretationTest, CallerBondsSurviveWithTheirFlags) {
     Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
-    PeakList peaks;
-    peaks.Resize(3);
     // Peaks 1 and 3 are 3 A apart: only the imposed flag 2 bonds them.
-    peaks.Position = {{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.4f, 0.1f, 0.1f}};
-    peaks.Height = {10, 9, 8};
+    PeakList peaks = ThreePeaks({{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.4f, 0.1f, 0.1f}});
     peaks.BondList = {2, 1, 3, 2, 1, 2, -1};
     ASSERT_EQ(Maincl(peaks, 4, 1), 0);
     std::map<std::pair<int, int>, int> flags;
@@ -410,4 +413,17 @@ TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabel
         if (n > 1000)
             EXPECT_NE(text.find("        1    2   1.500"), std::string::npos);
     }
+}
+
+TEST_F(PeakInterpretationTest, ShortContactsAreListedAndNeverBonded) {
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList peaks = ThreePeaks({{0.1f, 0.1f, 0.1f}, {0.15f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}});
+    ASSERT_EQ(Maincl(peaks, 2, 2), 0);
+    const auto& shorts = PeakInterpretation.ShortContacts;
+    ASSERT_EQ(shorts.size(), 2u); // seen from either peak
+    EXPECT_EQ(shorts[0][0], 1);
+    EXPECT_EQ(shorts[0][1], 2);
+    EXPECT_EQ(peaks.BondList[0], 0);
+    for (int32_t l : peaks.LabelCode)
+        EXPECT_LT(l, 0);
 }
