@@ -13,6 +13,7 @@
 #include "core/fourier/FourierProcedure.h"
 #include "core/maps/MapArea.h"
 #include "core/model/Display2D.h"
+#include "core/peaks/SharedPeaks.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Text.h"
 
@@ -82,6 +83,17 @@ void AcceptLabelledPeaks(int32_t& flag) {
     if (!model.empty()) SyncMainModelToCore(model, bonds);
     AtomCounts.AtomCount = static_cast<int32_t>(model.size());
     for (std::size_t i = 1; i <= serial.size() && static_cast<int64_t>(i) <= Atomi.Columns(); ++i) Atomi.AtLabelNumber(i) = serial[i - 1];
+    if (k < total) {
+        // The crystal-chemical interpretation of the new model; its bonds
+        // and moved positions go back into the model record.
+        PeakFixedFlag.assign(static_cast<std::size_t>(AtomCounts.AtomCount), FourierSettings.RegionOption != -1 ? 1 : 0);
+        MainclOnCurrentModel(5, 2);
+        AtomArray interpreted;
+        BondArray interpretedBonds;
+        PackSharedAtoms(interpreted);
+        PackSharedBonds(interpretedBonds);
+        if (!interpreted.empty()) SyncMainModelToCore(interpreted, interpretedBonds);
+    }
     BuildBondTable(1);
     InitDrawingAtoms(1);
     ResetView2D();

@@ -257,5 +257,35 @@ TEST_F(PeakSelectionTest, LabelledPeaksBecomeAtomsNumberedOnByTheirSpecies) {
     FourierSettings.Reset();
 }
 
+TEST_F(PeakSelectionTest, AcceptedPeaksAreInterpretedAndMovedNextToTheModel) {
+    auto& cd = CrystalData;
+    cd.nSpecies = 1;
+    cd.speciesSymbol(1) = "C   ";
+    cd.speciesZ(1) = 6;
+    cd.speciesInCell(1) = 4;
+    cd.speciesCovRadius(1) = 0.77f;
+    cd.bondLimits[0] = 1.2f;
+    cd.bondLimits[1] = 1.7f;
+    // The new carbon peak lies at the 2_1 image of a position 1.5 A from C1.
+    AtomArray atoms = {At("C1", 0.1f, 0.1f, 0.1f), At("Q1", 0.75f, 0.6f, 0.9f)};
+    atoms[0].SpeciesCode = 10001;
+    atoms[1].SpeciesCode = 10000;
+    atoms[0].ZCode = 60000;
+    atoms[1].ZCode = 50;
+    SyncMainModelToCore(atoms, {});
+    Atomi.AtLabelNumber(1) = 1;
+    ModelAtomsBeforeFourier = 1;
+    int32_t flag = -1;
+    AcceptLabelledPeaks(flag);
+    ASSERT_EQ(AtomCounts.AtomCount, 2);
+    EXPECT_NEAR(Atomi.AtPosition(1, 2), 0.25f, 1e-5f);
+    EXPECT_NEAR(Atomi.AtPosition(2, 2), 0.1f, 1e-5f);
+    EXPECT_NEAR(Atomi.AtPosition(3, 2), 0.1f, 1e-5f);
+    ASSERT_GE(Atomi.AtBondList.size(), 4u);
+    EXPECT_EQ(Atomi.AtBondList(1), 1);
+    EXPECT_EQ(Atomi.AtBondList(2), 1);
+    EXPECT_EQ(Atomi.AtBondList(3), 2);
+}
+
 } // namespace
 } // namespace vek

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/peaks/PeakInterpretation.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+using namespace vek;
+
+namespace {
+
+struct Species {
+    const char* Symbol;
+    int Z;
+    int InCell;
+    float Radius;
+};
+
+class PeakInterpretationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        listing_ = std::tmpfile();
+        AttachUnit(6, listing_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing_);
+    }
+    std::string Listing() {
+        std::fflush(listing_);
+        std::rewind(listing_);
+        std::string text;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, listing_)) > 0)
+            text.append(buf, n);
+        return text;
+    }
+    static void Crystal(const char* symbol, std::array<float, 6> cell,
+                        std::initializer_list<Species> species) {
+        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
+        SetCell(p);
+        SymmetryData.SetSymbol(symbol);
+        int status = 0;
+        DeriveSymmetryOperators(0, Vec3i{0, 0, 0}, status);
+        ASSERT_EQ(status, 0);
+        int s = 0;
+        for (const Species& sp : species) {
+            ++s;
+            CrystalData.speciesZ(s) = sp.Z;
+            CrystalData.speciesInCell(s) = sp.InCell;
+            CrystalData.speciesCovRadius(s) = sp.Radius;
+            CrystalData.speciesSymbol(s) = std::string(sp.Symbol) + "  ";
+            CrystalData.speciesValue(s) = static_cast<float>(sp.Z);
+        }
+        CrystalData.nSpecies = s;
+        for (int i = 1; i <= s; ++i) {
+            for (int j = 1; j <= s; ++j) {
+                const std::size_t k =
+                    static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
+                const float r = CrystalData.speciesCovRadius(i) + CrystalData.speciesCovRadius(j);
+                CrystalData.bondLimits[k] = r - 0.3f;
+                CrystalData.bondLimits[k + 1] = r + 0.25f;
+            }
+        }
+    }
+    std::FILE* listing_ = nullptr;
+};
+
+struct SucroseFixture {
+    std::array<float, 6> Cell{};
+    std::vector<std::string> Element;
+    std::vector<Vec3f> Position;
+    std::set<std::pair<int, int>> Pairs;
+};
+
+SucroseFixture ReadSucrose() {
+    SucroseFixture f;
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/sucrose_peaks.txt");
+    std::string word;
+    int n = 0;
+    in >> word;
+    for (float& c : f.Cell)
+        in >> c;
+    in >> word >> n;
+    for (int i = 0; i < n; ++i) {
+        std::string name, el;
+        Vec3f x;
+        in >> name >> el >> x(1) >> x(2) >> x(3);
+        f.Element.push_back(el);
+        f.Position.push_back(x);
+    }
+    in >> word >> n;
+    for (int i = 0; i < n; ++i) {
+        int a = 0, b = 0;
+        in >> a >> b;
+        f.Pairs.insert({a, b});
+    }
+    return f;
+}
+
+std::set<std::pair<int, int>> PairsOf(const std::vector<int32_t>& bonds) {
+    std::set<std::pair<int, int>> out;
+    for (int k = 1; k <= bonds[0]; ++k)
+        out.insert({bonds[static_cast<std::size_t>(3 * k - 2)],
+                    bonds[static_cast<std::size_t>(3 * k - 1)]});
+    return out;
+}
+
+float DirectDistance(const Vec3f& a, const Vec3f& b) {
+    float q = 0;
+    return MetricLength(CrystalData.metricG, a - b, q);
+}
+
+// Three carbon peaks of decreasing height at the given positions.
+PeakList ThreePeaks(std::vector<Vec3f> positions) {
+    PeakList peaks;
+    peaks.Resize(3);
+    peaks.Position = std::move(positions);
+    peaks.Height = {10, 9, 8};
+    return peaks;
+}
+
+} // namespace
+
+TEST(PeakCodes, CentralCellTranslationAndBondFlag) {
+    struct Case {
+        Vec3f In, Out, T;
+    };
+    for (const Case& c : {Case{{0.5f, -0.7f, 1.2f}, {0.5f, 0.3f, 0.2f}, {0, -1, 1}},
+                          Case{{-0.5f, 2.6f, 0.0f}, {-0.5f, -0.4f, 0.0f}, {0, 3, 0}}}) {
+        Vec3f v = c.In, t;
+        ReduceToCentralCell(v, t);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_NEAR(v(i), c.Out(i), 1e-6f);
+            EXPECT_EQ(t(i), c.T(i));
+        }
+    }
+    EXPECT_EQ(TranslationCode({0, -1, 1}), 546);
+    EXPECT_EQ(TranslationCode({0, 0, 0}), 555);
+    EXPECT_EQ(BondListFlag({1, 2, 5, 2}, 5, 2), 2);
+    EXPECT_EQ(BondListFlag({2, 2, 5, 1, 2, 5, -1}, 2, 5), -1); // the last occurrence wins
+    EXPECT_EQ(BondListFlag({0}, 1, 2), 0);
+    EXPECT_EQ(BondListFlag({1, 2, 5, 2}, 1, 5), 0);
+    EXPECT_EQ(FragmentOfCode(-30007), 7);
+    EXPECT_EQ(FragmentOfCode(9999), 0);
+}
+
+TEST_F(PeakInterpretationTest, HeavySpeciesFormsItsOwnClassOnAHeightDrop) {
+    Crystal("p 1", {20, 20, 20, 90, 90, 90}, {{"c", 6, 40, 0.77f}, {"fe", 26, 2, 1.17f}});
+    PeakList peaks;
+    peaks.Resize(42);
+    for (int p = 1; p <= 42; ++p) {
+        const auto i = static_cast<std::size_t>(p - 1);
+        peaks.Position[i] = Vec3f{0.02f * static_cast<float>(p), 0.5f, 0.5f};
+        peaks.Height[i] = p <= 2 ? 900.0f : 300.0f - static_cast<float>(p);
+        peaks.Weight[i] = 1.0f;
+    }
+    PeakInterpretation.Reset();
+    UnitCellContentCheck(peaks);
+    const auto& cl = PeakInterpretation.Classes;
+    ASSERT_EQ(cl.size(), 2u);
+    EXPECT_EQ(cl[0].Kind, 1);
+    EXPECT_EQ(cl[0].LastRecord, 1);
+    EXPECT_EQ(cl[0].LastPeak, 2);
+    EXPECT_EQ(cl[1].Kind, 2);
+    EXPECT_EQ(cl[1].FirstPeak, 3);
+    EXPECT_EQ(cl[1].LastPeak, 42);
+    EXPECT_EQ(PeakInterpretation.Heavy[1], 1);
+    EXPECT_EQ(PeakInterpretation.Heavy[2], 0);
+
+    // A drop below 0.222 x 26/6 + 1.167 keeps a single undivided list.
+    peaks.Height[2] = 900.0f / 2.0f;
+    UnitCellContentCheck(peaks);
+    EXPECT_NE(PeakInterpretation.Classes[0].Kind, 1);
+}
+
+TEST_F(PeakInterpretationTest, SucroseModelGivesOneFragmentWithTheReferenceBonds) {
+    const SucroseFixture f = ReadSucrose();
+    Crystal("p 1 21 1", f.Cell, {{"h", 1, 44, 0.37f}, {"c", 6, 24, 0.77f}, {"o", 8, 22, 0.73f}});
+    // Unlabelled peaks (mode 2) and the same sites with their species (mode 5).
+    for (const int mode : {2, 5}) {
+        SCOPED_TRACE(mode);
+        PeakList peaks;
+        peaks.Resize(static_cast<int>(f.Position.size()));
+        for (std::size_t i = 0; i < f.Position.size(); ++i) {
+            peaks.Position[i] = f.Position[i];
+            peaks.Height[i] = 500.0f - static_cast<float>(i);
+            if (mode == 5)
+                peaks.SpeciesCode[i] =
+                    (f.Element[i] == "C" ? 2 : 3) * 10000 + static_cast<int32_t>(i + 1);
+        }
+        // Move a few sites to symmetry images far from the molecule.
+        const std::vector<Vec3f> original = peaks.Position;
+        for (const std::size_t i : {3u, 10u, 17u}) {
+            const Vec3f x = peaks.Position[i];
+            peaks.Position[i] = Vec3f{-x(1) + 1.0f, x(2) + 0.5f, -x(3) - 1.0f};
+        }
+        ASSERT_EQ(Maincl(peaks, mode, 2), 0);
+        EXPECT_EQ(PeakInterpretation.FragmentCount, 1);
+        EXPECT_EQ(PairsOf(peaks.BondList), f.Pairs);
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            EXPECT_NEAR(DirectDistance(peaks.Position[i], original[i]), 0.0f, 1e-3f)
+                << "peak " << i + 1;
+            EXPECT_EQ(FragmentOfCode(peaks.LabelCode[i]), 1);
+            EXPECT_GT(peaks.LabelCode[i], 0);
+            const int32_t species = SpeciesOfLabel(peaks.LabelCode[i]);
+            if (mode == 5)
+                EXPECT_EQ(species, f.Element[i] == "C" ? 2 : 3);
+            else
+                EXPECT_EQ(species,
+                          2); // without angles every peak starts as the lightest class member
+        }
+    }
+}
+
+TEST_F(PeakInterpretationTest, ListingLinesAndLonePeaks) {
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList none;
+    ASSERT_EQ(Maincl(none, 1, 2), 0);
+    ASSERT_EQ(Maincl(none, 5, 2), 0);
+    // Two bonded peaks and a lone one, listed at detail level 3.
+    PeakList peaks = ThreePeaks({{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}});
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    const std::string text = Listing();
+    EXPECT_EQ(text.find(" No peaks to be interpretated Maincl can not run"),
+              text.rfind(" No peaks to be interpretated"));
+    EXPECT_NE(text.find(" No peaks to be interpretated Maincl can not run"), std::string::npos);
+    EXPECT_NE(text.find("  accepted distances in this interpretation "), std::string::npos);
+    EXPECT_NE(text.find("   1)    2(  1555)  1.50"), std::string::npos);
+    EXPECT_NE(text.find("\n  C     0.770       1.19      1.95      80.00    145.00         6\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n Tentative of peak labelling in terms of atomic species\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n    1            3    C                   C         80. - 145.\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n     1    ( 1.19- 1.95)\n"), std::string::npos);
+    EXPECT_EQ(peaks.LabelCode[0], 10001);
+    EXPECT_EQ(peaks.LabelCode[1], 10001);
+    EXPECT_EQ(peaks.LabelCode[2], -10002); // alone: a fragment of its own, negative
+    EXPECT_EQ(PairsOf(peaks.BondList), (std::set<std::pair<int, int>>{{1, 2}}));
+}
+
+TEST_F(PeakInterpretationTest, CallerBondsSurviveWithTheirFlags) {
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    // Peaks 1 and 3 are 3 A apart: only the imposed flag 2 bonds them.
+    PeakList peaks = ThreePeaks({{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.4f, 0.1f, 0.1f}});
+    peaks.BondList = {2, 1, 3, 2, 1, 2, -1};
+    ASSERT_EQ(Maincl(peaks, 4, 1), 0);
+    std::map<std::pair<int, int>, int> flags;
+    for (int k = 1; k <= peaks.BondList[0]; ++k)
+        flags[{peaks.BondList[static_cast<std::size_t>(3 * k - 2)],
+               peaks.BondList[static_cast<std::size_t>(3 * k - 1)]}] =
+            peaks.BondList[static_cast<std::size_t>(3 * k)];
+    EXPECT_EQ(flags[std::make_pair(1, 3)], 2);
+    EXPECT_EQ(flags[std::make_pair(1, 2)], -1);
+}
+
+TEST(PeakBondFlags, RestoredByPairAsStoredAndBySwitch) {
+    const std::vector<int32_t> saved{3, 1, 2, 1, 4, 3, -1, 5, 6, 0};
+    struct Case {
+        int32_t Switch;
+        std::vector<int32_t> Expected;
+    };
+    for (const Case& c : {Case{2, {2, 1, 2, 7, 4, 3, -1}}, Case{1, {2, 1, 2, 1, 4, 3, -1}}}) {
+        SCOPED_TRACE(c.Switch);
+        std::vector<int32_t> bonds{1, 1, 2, 7};
+        RestoreBondFlags(bonds, saved, c.Switch);
+        EXPECT_EQ(bonds, c.Expected); // (4, 3) does not match a stored (3, 4): appended
+    }
+}
+
+TEST_F(PeakInterpretationTest, OverBondedOxygenTakesTheNextLightSpecies) {
+    // O and N, no C: an oxygen peak with three partners becomes N; one with two stays.
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"n", 7, 4, 0.75f}, {"o", 8, 4, 0.73f}});
+    PeakList peaks;
+    peaks.Resize(6);
+    peaks.Position = {{0.5f, 0.5f, 0.5f},  {0.64f, 0.5f, 0.5f}, {0.5f, 0.64f, 0.5f},
+                      {0.5f, 0.5f, 0.64f}, {0.78f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}};
+    peaks.Height = {10, 9, 8, 7, 6, 5};
+    peaks.SpeciesCode = {20001, 10001, 10002, 10003, 10004, 20002};
+    ASSERT_EQ(Maincl(peaks, 5, 2), 0);
+    EXPECT_EQ(peaks.LabelCode[0] / 10000, 2); // record of N (species 1 of 2)
+    EXPECT_EQ(FragmentOfCode(peaks.LabelCode[0]), 1);
+    EXPECT_EQ(peaks.SpeciesCode[0], 20001);
+    EXPECT_EQ(peaks.LabelCode[1], 20001); // bonded to 1 and 5: N stays N
+    EXPECT_EQ(SpeciesOfLabel(peaks.LabelCode[5]), 2);
+
+    // Only O among the light species: a warning at detail level 3, no change.
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"o", 8, 4, 0.73f}});
+    for (int32_t& code : peaks.SpeciesCode)
+        code = 10001;
+    ASSERT_EQ(Maincl(peaks, 4, 2), 0);
+    EXPECT_EQ(peaks.LabelCode[0], 10001);
+    EXPECT_NE(Listing().find(
+                  " Warning!! Atom #  1 is bonded to more than two atoms: cannot be an oxigen. "),
+              std::string::npos);
+}
+
+TEST_F(PeakInterpretationTest, SingleBondedCarbonShortOfOxygenBecomesOxygen) {
+    // Two carbon peaks bonded to each other only, in a model short of oxygen:
+    // at 1.28 A both become oxygen (the expected content allows it), at 1.50 A neither.
+    for (const float d : {1.28f, 1.50f}) {
+        SCOPED_TRACE(d);
+        Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}, {"o", 8, 4, 0.73f}});
+        PeakList peaks;
+        peaks.Resize(4);
+        peaks.Position = {{0.5f, 0.5f, 0.5f},
+                          {0.5f + d / 10.0f, 0.5f, 0.5f},
+                          {0.1f, 0.1f, 0.1f},
+                          {0.23f, 0.1f, 0.1f}};
+        peaks.Height = {10, 9, 8, 7};
+        peaks.SpeciesCode = {10001, 10002, 20001, 20002};
+        ASSERT_EQ(Maincl(peaks, 5, 2), 0);
+        for (std::size_t i : {0u, 1u}) {
+            EXPECT_EQ(peaks.SpeciesCode[i] / 10000, d < 1.3f ? 2 : 1);
+            EXPECT_EQ(SpeciesOfLabel(peaks.LabelCode[i]), d < 1.3f ? 2 : 1);
+            EXPECT_EQ(FragmentOfCode(peaks.LabelCode[i]), FragmentOfCode(peaks.LabelCode[0]));
+        }
+    }
+}
+
+TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
+    // A chain of five peaks, one of four, and two isolated peaks.
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 11, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(11);
+    for (int p = 0; p < 5; ++p)
+        peaks.Position[static_cast<std::size_t>(p)] = {0.1f + 0.05f * static_cast<float>(p), 0.1f,
+                                                       0.1f};
+    for (int p = 0; p < 4; ++p)
+        peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + 0.05f * static_cast<float>(p),
+                                                           0.5f, 0.5f};
+    peaks.Position[9] = {0.8f, 0.8f, 0.8f};
+    peaks.Position[10] = {0.8f, 0.3f, 0.8f};
+    for (int p = 0; p < 11; ++p)
+        peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    const std::string text = Listing();
+    EXPECT_NE(text.find(" fragment number   1 ,    5 peaks included"), std::string::npos) << text;
+    EXPECT_NE(text.find("  fragments with less than five peaks"), std::string::npos);
+    EXPECT_NE(text.find(" The following peaks are isolated :    10   11"), std::string::npos);
+    EXPECT_NE(text.find("      peak   1    2    3    4    5"), std::string::npos);
+    EXPECT_NE(text.find(" linked to   2    1    2    3    4 "), std::string::npos) << text;
+    EXPECT_EQ(PeakInterpretation.FragmentCount,
+              4); // the isolated peaks count as fragments of their own
+}
+
+TEST_F(PeakInterpretationTest, SpecialPositionImagesAreScannedOnceAndRepeatedPartnersMarked) {
+    // Peak 1 on the two-fold axis, peak 2 1.5 A from it: peak 1 sees both
+    // images of peak 2, peak 2 sees peak 1 once; one bond record.
+    Crystal("p 1 2 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(2);
+    peaks.Position = {{0.0f, 0.25f, 0.0f}, {0.15f, 0.25f, 0.0f}};
+    peaks.Height = {10, 9};
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    const auto& st = PeakInterpretation;
+    ASSERT_EQ(st.Neighbours.size(), 2u);
+    EXPECT_EQ(st.Neighbours[0].size(), 2u);
+    EXPECT_EQ(st.Neighbours[1].size(), 1u);
+    EXPECT_EQ(PairsOf(peaks.BondList), (std::set<std::pair<int, int>>{{1, 2}}));
+    ASSERT_EQ(st.Linked[0].size(), 2u);
+    EXPECT_NE(Listing().find(" linked to   2    1 \n             2'     \n"), std::string::npos);
+
+    // Fixed peaks are scanned with the identity only: each sees the other once.
+    peaks.Fixed = {1, 1};
+    peaks.BondList = {1, 1, 2, 1};
+    ASSERT_EQ(Maincl(peaks, 1, 1), 0);
+    EXPECT_EQ(PeakInterpretation.Neighbours[0].size(), 1u);
+    EXPECT_EQ(PeakInterpretation.Neighbours[1].size(), 1u);
+}
+
+TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabelling) {
+    // Peaks 1.5 A apart along lines of a grid 3 A apart, labelled carbon:
+    // 1000 peaks take the angle-based route, 1001 the distance-only one.
+    Crystal("p 1", {100, 100, 100, 90, 90, 90}, {{"c", 6, 2000, 0.77f}});
+    for (const int n : {1000, 1001}) {
+        SCOPED_TRACE(n);
+        PeakList peaks;
+        peaks.Resize(n);
+        for (int p = 0; p < n; ++p) {
+            const auto pi = static_cast<std::size_t>(p);
+            peaks.Position[pi] = Vec3f{0.015f * static_cast<float>(p % 50),
+                                       0.03f * static_cast<float>((p / 50) % 20),
+                                       0.03f * static_cast<float>(p / 1000)};
+            peaks.Height[pi] = 100.0f;
+            peaks.SpeciesCode[pi] = 10000 + p + 1;
+        }
+        ASSERT_EQ(Maincl(peaks, 4, 2), 0);
+        EXPECT_EQ(PeakInterpretation.FragmentCode[0], n > 1000 ? 10001 : 30001);
+        const std::string text = Listing();
+        EXPECT_EQ(text.find(" Connectivity with distances ") != std::string::npos, n > 1000);
+        // 20 chains of 49 bonds, and the lone peak 1001 its own fragment.
+        EXPECT_EQ(peaks.BondList[0], 20 * 49);
+        EXPECT_EQ(PeakInterpretation.FragmentCount, n > 1000 ? 21 : 20);
+        EXPECT_EQ(peaks.LabelCode[0], 10001);
+        EXPECT_EQ(peaks.LabelCode[999], 10020);
+        // Both window limits are inclusive.
+        if (n > 1000)
+            EXPECT_NE(text.find("        1    2   1.500"), std::string::npos);
+    }
+}
+
+TEST_F(PeakInterpretationTest, ShortContactsAreListedAndNeverBonded) {
+    Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList peaks = ThreePeaks({{0.1f, 0.1f, 0.1f}, {0.15f, 0.1f, 0.1f}, {0.6f, 0.6f, 0.6f}});
+    ASSERT_EQ(Maincl(peaks, 2, 2), 0);
+    const auto& shorts = PeakInterpretation.ShortContacts;
+    ASSERT_EQ(shorts.size(), 2u); // seen from either peak
+    EXPECT_EQ(shorts[0][0], 1);
+    EXPECT_EQ(shorts[0][1], 2);
+    EXPECT_EQ(peaks.BondList[0], 0);
+    for (int32_t l : peaks.LabelCode)
+        EXPECT_LT(l, 0);
+}
