@@ -1,5 +1,6 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
+#include "core/density/EdmDedmProcedure.h"
 #include "core/fourier/FourierProcedure.h"
 #include "core/fourier/ReferenceComparison.h"
 #include "core/model/Display2D.h"
@@ -279,7 +280,16 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     }
     case SecRecover: NotAvailable("Recovery", status); return;
     case SecLigand: NotAvailable("Ligand", status); return;
-    case SecDedm: NotAvailable("EDM / DEDM", status); return;
+    case SecDedm: {
+        EdmDedmHooks hooks;
+        hooks.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
+        hooks.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+        hooks.MrSection = R.MrMode != 0 ? 1 : 0;
+        int32_t st = 0;
+        EdmDedmProcedure(0, st, CurrentSectionRecords(), hooks);
+        status = st;
+        return;
+    }
     case SecImport: {
         // The file of this section is the one of its place among the
         // program's import sections: the section loop starts again after a
