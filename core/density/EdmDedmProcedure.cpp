@@ -10,8 +10,10 @@
 #include "core/density/EdmCycles.h"
 #include "core/density/EdmDedmDirectives.h"
 #include "core/density/EdmWorkArrays.h"
+#include "core/density/EnvelopeMask.h"
 #include "core/density/FinalEdmRecycling.h"
 #include "core/density/HistogramLibrary.h"
+#include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
@@ -106,10 +108,15 @@ void PrepareCycles() {
         EdmWork.StartWeights(i) = R.phaseWeight(i);
         EdmWork.WorkingAmplitudes(i) = R.fObs(i);
     }
+    // The envelope maps of histogram matching take the working amplitudes.
+    EnvelopeMapInputs.MapAmplitude = &EdmWork.WorkingAmplitudes;
     EdmControl.FZero = EdmFZeroEstimate(EdmControl.ProteinFraction, static_cast<float>(CrystalData.volume));
     ReflLimits.MaxS2 = s2max;
     float d = s2max > 0 ? 0.5f / std::sqrt(s2max) : 0.0f;
     FitGridToSymmetry(d);
+    // Maps of an earlier procedure have the shape of its grid.
+    DestroyFftPlans();
+    AllocMappa(2);
     AllocMappa(1);
     ReadHistogramLibrary();
 }

@@ -9,20 +9,7 @@
 namespace vek::testing {
 namespace {
 
-class AbInitioRun : public InstalledDataRun {
-protected:
-    void SetUp() override {
-        InstalledDataRun::SetUp();
-        if (IsSkipped()) return;
-        const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
-        for (const char* f : {"co110.hkl", "co110.res"}) fs::copy_file(fixtures / f, dir_ / f);
-    }
-    static std::string Job(const std::string& phase) {
-        return "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
-               "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%phase\n" +
-               phase + "%end\n";
-    }
-};
+using AbInitioRun = Co110Run;
 
 // Ten trials on the centrosymmetric set: the trial ranked first by the
 // combined figure of merit is the structure's phase set.

@@ -77,3 +77,27 @@ TEST_F(DedmRun, DirectiveErrorsAndTheMtzRouteEndTheRun) {
 
 } // namespace
 } // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+// After an ab-initio solve of the centrosymmetric co110 set, the kept
+// phase sets go through the final EDM recycling or the EDM cycles.
+using DedmAfterSolve = Co110Run;
+
+TEST_F(DedmAfterSolve, KeptPhasesGoThroughTheCycles) {
+    for (const char* dedm : {"", "part\n"}) {
+        SCOPED_TRACE(dedm);
+        WriteText("co110.vek", Job(std::string("sdm 10\nnnods\n%dedm\n") + dedm));
+        EXPECT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+        const std::string out = ReadText(dir_ / "co110.out");
+        EXPECT_NE(out.find("EDM / DEDM"), std::string::npos);
+        EXPECT_EQ(out.find("No phases stored, sorry."), std::string::npos);
+        EXPECT_EQ(StatusFile(), "0 0\n");
+        // The EDM cycles write one line per cycle.
+        if (*dedm != 0) EXPECT_NE(out.find("cycle DEDM    1"), std::string::npos) << out;
+    }
+}
+
+} // namespace
+} // namespace vek::testing
