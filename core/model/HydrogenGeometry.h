@@ -47,33 +47,54 @@ int XHDistanceEntry(int32_t atomicNumber, int code);
 float XHDistance(const AtomRecord& atom, int code = 1, bool placement = true);
 
 void PlaceLinearHydrogen(int32_t parent, AtomRecord& h, BondRecord& bond, const AtomArray& atoms,
-                         const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian, int& failed);
+                         const NeighbourListArray& lists, float d, const CellRecord& cell,
+                         bool cartesian, int& failed);
 void PlacePlanarHydrogen(int32_t parent, AtomRecord& h, BondRecord& bond, const AtomArray& atoms,
-                         const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian, int& failed);
+                         const NeighbourListArray& lists, float d, const CellRecord& cell,
+                         bool cartesian, int& failed);
 void PlaceTertiaryHydrogen(int32_t parent, AtomRecord& h, BondRecord& bond, const AtomArray& atoms,
-                           const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                           int& failed);
+                           const NeighbourListArray& lists, float d, const CellRecord& cell,
+                           bool cartesian, int& failed);
 void PlaceMethyleneHydrogens(int32_t parent, AtomArray& h, BondArray& bonds, const AtomArray& atoms,
-                             const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                             int& failed);
+                             const NeighbourListArray& lists, float d, const CellRecord& cell,
+                             bool cartesian, int& failed);
 void PlaceMethylHydrogens(int32_t parent, AtomArray& h, BondArray& bonds, const AtomArray& atoms,
-                          const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                          int& failed);
+                          const NeighbourListArray& lists, float d, const CellRecord& cell,
+                          bool cartesian, int& failed);
 
-void PlaceLinearHydrogenCell(int32_t parent, AtomRecord& h, BondRecord& bond, const AtomArray& atoms,
-                             const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                             int& failed);
-void PlacePlanarHydrogenCell(int32_t parent, AtomRecord& h, BondRecord& bond, const AtomArray& atoms,
-                             const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                             int& failed);
-void PlaceTertiaryHydrogenCell(int32_t parent, AtomRecord& h, BondRecord& bond, const AtomArray& atoms,
-                               const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                               int& failed);
-void PlaceMethyleneHydrogensCell(int32_t parent, AtomArray& h, BondArray& bonds, const AtomArray& atoms,
-                                 const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                                 int& failed);
-void PlaceMethylHydrogensCell(int32_t parent, AtomArray& h, BondArray& bonds, const AtomArray& atoms,
-                              const NeighbourListArray& lists, float d, const CellRecord& cell, bool cartesian,
-                              int& failed);
+void PlaceLinearHydrogenCell(int32_t parent, AtomRecord& h, BondRecord& bond,
+                             const AtomArray& atoms, const NeighbourListArray& lists, float d,
+                             const CellRecord& cell, bool cartesian, int& failed);
+void PlacePlanarHydrogenCell(int32_t parent, AtomRecord& h, BondRecord& bond,
+                             const AtomArray& atoms, const NeighbourListArray& lists, float d,
+                             const CellRecord& cell, bool cartesian, int& failed);
+void PlaceTertiaryHydrogenCell(int32_t parent, AtomRecord& h, BondRecord& bond,
+                               const AtomArray& atoms, const NeighbourListArray& lists, float d,
+                               const CellRecord& cell, bool cartesian, int& failed);
+void PlaceMethyleneHydrogensCell(int32_t parent, AtomArray& h, BondArray& bonds,
+                                 const AtomArray& atoms, const NeighbourListArray& lists, float d,
+                                 const CellRecord& cell, bool cartesian, int& failed);
+void PlaceMethylHydrogensCell(int32_t parent, AtomArray& h, BondArray& bonds,
+                              const AtomArray& atoms, const NeighbourListArray& lists, float d,
+                              const CellRecord& cell, bool cartesian, int& failed);
+
+// The driver's own constructions, on Cartesian atoms; each answers false,
+// placing nothing, when X has another number of neighbours (exactly one
+// for the terminal methylene and the hydroxyl, four or five for the boron)
+// or a direction is undefined.
+// Terminal X=CH2 / amide NH2: two hydrogens at 120 degrees from the
+// neighbour Y in the plane of Y's first other neighbour (or the point
+// (0.5, 0.5, 0.5)), H1 cis to that atom, H2 trans.
+bool PlaceTerminalMethyleneHydrogens(int32_t x, const AtomArray& cartesian,
+                                     const NeighbourListArray& lists, float d, Vec3f& h1,
+                                     Vec3f& h2);
+// Hydroxyl O-H, tetrahedral at X: at the torsion about X-Y of the
+// hydrogen-bond acceptor found for it (Cartesian; nullptr for none), or
+// else where the methyl construction puts its first hydrogen.
+bool PlaceHydroxylHydrogen(int32_t x, const AtomArray& cartesian, const NeighbourListArray& lists,
+                           float d, const Vec3f* acceptor, Vec3f& h);
+// Terminal B-H of a cage: away from the centroid of X's neighbours.
+bool PlaceBoronCageHydrogen(int32_t x, const AtomArray& cartesian, const NeighbourListArray& lists,
+                            float d, Vec3f& h);
 
 } // namespace vek
