@@ -73,20 +73,30 @@ inline AtomArray ImportFixtureAtoms(const std::string& name) {
 }
 
 // Species 1 carbon for the duration of a test.
-class CarbonSpecies {
+// The species list of the cell content set to the given atomic numbers
+// (species 1, 2, ...) for the object's lifetime.
+class SpeciesList {
 public:
-    CarbonSpecies() : saved_(CrystalData.nSpecies), savedZ_(CrystalData.speciesZ) {
-        CrystalData.nSpecies = 1;
-        CrystalData.speciesZ(1) = 6;
+    SpeciesList(std::initializer_list<int> z) : saved_(CrystalData.nSpecies), savedZ_(CrystalData.speciesZ) {
+        CrystalData.nSpecies = static_cast<int32_t>(z.size());
+        int k = 0;
+        for (int x : z) CrystalData.speciesZ(++k) = x;
     }
-    ~CarbonSpecies() {
+    ~SpeciesList() {
         CrystalData.nSpecies = saved_;
         CrystalData.speciesZ = savedZ_;
     }
+    SpeciesList(const SpeciesList&) = delete;
+    SpeciesList& operator=(const SpeciesList&) = delete;
 
 private:
     int32_t saved_;
     decltype(CrystalData.speciesZ) savedZ_;
+};
+
+class CarbonSpecies : public SpeciesList {
+public:
+    CarbonSpecies() : SpeciesList({6}) {}
 };
 
 } // namespace vek
