@@ -263,5 +263,66 @@ TEST_F(HydrogenPlacementTest, ListsForcedCodesAndNamesAgainstExistingHydrogens) 
     }
 }
 
+// A made-up chain C-C-C in a 10 Å cube: the end atom (listed) named after
+// each case's label, with the hydrogens already in the model.
+TEST(HydrogenPlacementNamesTest, MethylAndTerminalMethyleneNames) {
+    const SpeciesList species({6, 1});
+    const CellRecord cell = NewCellRecord({10, 10, 10, 90, 90, 90});
+    struct Case {
+        const char* parent;
+        std::vector<const char*> existing;
+        int code; // 0 automatic
+        std::vector<const char*> names;
+    };
+    const std::vector<Case> cases = {
+        {"C12", {}, 0, {"H12", "H12A", "H12B"}},
+        {"C12", {"H12A"}, 0, {"H12", "H12B", "H12C"}},
+        {"C12", {"H12", "H12A"}, 0, {"H12B", "H12C", "H12D"}},
+        {"C12", {"h12a"}, 0, {"H12", "H12B", "H12C"}},
+        {"C12", {}, 6, {"H12A", "H12B"}},
+        {"C12345", {}, 0, {"H1234", "H1234A", "H1234B"}},
+        {"C", {}, 0, {"H", "HA", "HB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parent + std::string(" code ") + std::to_string(c.code));
+        AtomArray atoms(3);
+        const float xyz[3][3] = {{0.1f, 0.1f, 0.1f}, {0.25f, 0.1f, 0.1f}, {0.3f, 0.23f, 0.1f}};
+        for (int i = 0; i < 3; ++i) {
+            atoms[static_cast<std::size_t>(i)].SpeciesCode = 10000;
+            atoms[static_cast<std::size_t>(i)].Biso = 2.0f;
+            atoms[static_cast<std::size_t>(i)].ZCode = 60000;
+            SetPosition(atoms[static_cast<std::size_t>(i)], Vec3f(xyz[i][0], xyz[i][1], xyz[i][2]));
+            atoms[static_cast<std::size_t>(i)].Label = Padded("C" + std::to_string(90 + i), 16);
+        }
+        atoms[0].Label = Padded(c.parent, 16);
+        for (const char* e : c.existing) {
+            AtomRecord h;
+            h.SpeciesCode = 20000;
+            h.Label = Padded(e, 16);
+            SetPosition(h, Vec3f(0.7f, 0.7f, 0.7f));
+            atoms.push_back(h);
+        }
+        BondArray bonds{MakeBond(1, 2, 1.5f, c.code == 6 ? 2 : 1), MakeBond(2, 3, 1.5f, 1)};
+        const std::vector<int32_t> list{1};
+        int failures = -1;
+        PlaceHydrogens(atoms, bonds, cell, &list, c.code == 0 ? nullptr : &c.code, failures);
+        EXPECT_EQ(failures, 0);
+        const std::size_t k = c.names.size();
+        ASSERT_EQ(atoms.size(), 3 + c.existing.size() + k);
+        for (std::size_t j = 0; j < k; ++j) {
+            const AtomRecord& h = atoms[1 + j];
+            EXPECT_EQ(Trimmed(h.Label), c.names[j]);
+            EXPECT_EQ(AtomicNumberOf(h), 1);
+            EXPECT_NEAR(CartesianDistance(cell.orthMatrix * PositionOf(h), cell.orthMatrix * PositionOf(atoms[0])),
+                        c.code == 6 ? 0.98f : 0.93f, 1e-4f);
+            EXPECT_FLOAT_EQ(h.Biso, c.code == 6 ? 2.4f : 3.0f);
+            EXPECT_FLOAT_EQ(h.ZCode, 10000.0f);
+            EXPECT_EQ(bonds[2 + j], MakeBond(1, static_cast<int32_t>(2 + j), c.code == 6 ? 0.98f : 0.93f));
+        }
+        EXPECT_EQ(Trimmed(atoms[1 + k].Label), "C91");
+        EXPECT_EQ(bonds[0].Atom2, static_cast<int32_t>(2 + k));
+    }
+}
+
 } // namespace
 } // namespace vek
