@@ -51,7 +51,10 @@ void NameHydrogen(AtomRecord& atom, int& number, HydrogenNameTables& tables, boo
 namespace {
 
 // Per type code: hydrogens made, the length code of the X-H distance and
-// the factor on the parent's displacement factor.
+// the factor on the parent's displacement factor. The length code is the
+// group's own entry of the placement table, so a carbon parent gets the
+// riding distances of its hybridisation: methyl 0.969 Å, methylene and
+// methine 0.98 Å, acetylenic, aromatic and terminal =CH2 0.93 Å.
 struct HydrogenGroup {
     int count, lengthCode;
     float bFactor;
@@ -59,12 +62,12 @@ struct HydrogenGroup {
 
 bool GroupOf(int code, HydrogenGroup& g) {
     switch (code) {
-    case 1: g = {3, 6, 1.5f}; return true;
-    case 2: g = {2, 5, 1.2f}; return true;
-    case 3: g = {1, 4, 1.2f}; return true;
-    case 4: g = {1, 1, 1.2f}; return true;
-    case 5: g = {1, 2, 1.2f}; return true;
-    case 6: g = {2, 3, 1.2f}; return true;
+    case 1: g = {3, 1, 1.5f}; return true;
+    case 2: g = {2, 2, 1.2f}; return true;
+    case 3: g = {1, 3, 1.2f}; return true;
+    case 4: g = {1, 4, 1.2f}; return true;
+    case 5: g = {1, 5, 1.2f}; return true;
+    case 6: g = {2, 6, 1.2f}; return true;
     case 7: g = {1, 7, 1.2f}; return true;
     case 11: g = {1, 8, 1.2f}; return true;
     default: return false;

@@ -140,7 +140,8 @@ TEST_F(HydrogenPlacementTest, SucroseGetsItsPublishedHydrogens) {
         for (const Vec3f& p : published_)
             nearest = std::min(nearest, CartesianDistance(ph, p));
         if (AtomicNumberOf(x) == 6) {
-            EXPECT_NEAR(CartesianDistance(ph, px), 0.93f, 1e-3f);
+            // Sucrose's carbons are sp3: methine and methylene C-H 0.98 Å.
+            EXPECT_NEAR(CartesianDistance(ph, px), 0.98f, 1e-3f);
             EXPECT_LT(nearest, 0.25f);
         } else {
             ASSERT_EQ(AtomicNumberOf(x), 8);
@@ -314,10 +315,10 @@ TEST(HydrogenPlacementNamesTest, MethylAndTerminalMethyleneNames) {
             EXPECT_EQ(Trimmed(h.Label), c.names[j]);
             EXPECT_EQ(AtomicNumberOf(h), 1);
             EXPECT_NEAR(CartesianDistance(cell.orthMatrix * PositionOf(h), cell.orthMatrix * PositionOf(atoms[0])),
-                        c.code == 6 ? 0.98f : 0.93f, 1e-4f);
+                        c.code == 6 ? 0.93f : 0.969f, 1e-4f); // terminal =CH2 sp2, methyl sp3
             EXPECT_FLOAT_EQ(h.Biso, c.code == 6 ? 2.4f : 3.0f);
             EXPECT_FLOAT_EQ(h.ZCode, 10000.0f);
-            EXPECT_EQ(bonds[2 + j], MakeBond(1, static_cast<int32_t>(2 + j), c.code == 6 ? 0.98f : 0.93f));
+            EXPECT_EQ(bonds[2 + j], MakeBond(1, static_cast<int32_t>(2 + j), c.code == 6 ? 0.93f : 0.969f));
         }
         EXPECT_EQ(Trimmed(atoms[1 + k].Label), "C91");
         EXPECT_EQ(bonds[0].Atom2, static_cast<int32_t>(2 + k));
