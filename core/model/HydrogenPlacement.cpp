@@ -12,7 +12,7 @@
 #include "core/model/Growth.h"
 #include "core/model/HydrogenGeometry.h"
 #include "core/model/LabelNumbering.h"
-#include "core/model/SpeciesQueries.h"
+#include "core/model/ChemicalIdentity.h"
 #include "core/model/SymmetryImages.h"
 #include "core/util/Text.h"
 

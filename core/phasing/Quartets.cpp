@@ -203,10 +203,10 @@ void MarkOneSpecialReflection(int h, int k, int l) {
         if (Print3()) WriteListing(std::string(20, ' ') + "rifl. assente speciale  " + hkl);
     } else if (entry < 0 && entry > -4 * kK) {
         if (entry / kK == -2 && ((-entry) / kF) % 2 == 0) entry -= kF;
-        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. spec. debolissimo  " + hkl);
+        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. speciale debolissimo  " + hkl);
     } else if (entry > 0 && entry / kM <= limit) {
         entry = -(entry + 3 * kK + kF);
-        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. spec. debole  " + hkl);
+        if (Print3()) WriteListing(std::string(20, ' ') + "rifl. speciale debole  " + hkl);
     }
 }
 

@@ -59,11 +59,11 @@ int ShowResultFileHook(const char* title, const char* fileName, int mode) { retu
 
 } // namespace
 
-GtkWidget* NewMessageDialog(GtkWidget* parent, const MessageDialogSpec& spec) {
+GtkWidget* NewMessageDialog(GtkWidget* parent, const MessageDialogSetup& setup) {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 7);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    const char* title = spec.title ? spec.title : "";
+    const char* title = setup.title ? setup.title : "";
     gtk_window_set_title(GTK_WINDOW(dialog), title);
     g_object_set_data(G_OBJECT(dialog), title, dialog);
     if (parent) {
@@ -73,30 +73,30 @@ GtkWidget* NewMessageDialog(GtkWidget* parent, const MessageDialogSpec& spec) {
     GtkWidget* vbox = GTK_DIALOG(dialog)->vbox;
     GtkWidget* row = gtk_hbox_new(FALSE, 10);
     GtkWidget* label = gtk_label_new(nullptr);
-    gtk_label_set_markup(GTK_LABEL(label), spec.markup ? spec.markup : "");
+    gtk_label_set_markup(GTK_LABEL(label), setup.markup ? setup.markup : "");
     gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
     gtk_widget_set_name(label, "message-text");
-    if (spec.image) {
-        GtkWidget* image = NewImageFromFile(spec.image);
+    if (setup.image) {
+        GtkWidget* image = NewImageFromFile(setup.image);
         gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
     }
     gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
-    if (spec.layout == 1) {
+    if (setup.layout == 1) {
         gtk_box_pack_start(GTK_BOX(vbox), row, TRUE, TRUE, 0);
     } else {
         GtkWidget* inner = gtk_vbox_new(FALSE, 0);
         gtk_box_pack_end(GTK_BOX(inner), row, TRUE, TRUE, 0);
         gtk_box_pack_start(GTK_BOX(vbox), inner, TRUE, TRUE, 0);
     }
-    const int n = std::clamp(spec.buttonCount, 0, 3);
+    const int n = std::clamp(setup.buttonCount, 0, 3);
     for (int i = 0; i < n; ++i) {
-        GtkWidget* b = NewImageButton(spec.buttonLabel[i] ? spec.buttonLabel[i] : "",
-                                      spec.buttonImage[i] ? spec.buttonImage[i] : "");
+        GtkWidget* b = NewImageButton(setup.buttonLabel[i] ? setup.buttonLabel[i] : "",
+                                      setup.buttonImage[i] ? setup.buttonImage[i] : "");
         gtk_dialog_add_action_widget(GTK_DIALOG(dialog), b, i + 1);
         const std::string key = "button" + std::to_string(i + 1);
         g_object_set_data(G_OBJECT(dialog), key.c_str(), b);
-        if (spec.handler[i]) g_signal_connect_after(b, "clicked", spec.handler[i], spec.data[i]);
-        if (spec.focus == i + 1) {
+        if (setup.handler[i]) g_signal_connect_after(b, "clicked", setup.handler[i], setup.data[i]);
+        if (setup.focus == i + 1) {
             GTK_WIDGET_SET_FLAGS(b, GTK_CAN_DEFAULT);
             gtk_widget_grab_focus(b);
         }
@@ -115,17 +115,17 @@ void ShowHelpContent(GtkAction*, gpointer) {
     const std::string path = HelpContentPath();
     if (!HelpNotice) {
         char* text = g_markup_printf_escaped("Starting Internet Browser on:\n %s", path.c_str());
-        MessageDialogSpec spec;
-        spec.title = "Browser Info";
-        spec.markup = text;
-        spec.image = "helponline.png";
-        spec.buttonCount = 1;
-        spec.buttonImage[0] = "ok.png";
-        spec.buttonLabel[0] = "   _OK";
-        spec.focus = 1;
-        spec.handler[0] = G_CALLBACK(OnCloseDialog);
-        spec.data[0] = GINT_TO_POINTER(0);
-        HelpNotice = NewMessageDialog(MainState.window, spec);
+        MessageDialogSetup setup;
+        setup.title = "Browser Info";
+        setup.markup = text;
+        setup.image = "helponline.png";
+        setup.buttonCount = 1;
+        setup.buttonImage[0] = "ok.png";
+        setup.buttonLabel[0] = "   _OK";
+        setup.focus = 1;
+        setup.handler[0] = G_CALLBACK(OnCloseDialog);
+        setup.data[0] = GINT_TO_POINTER(0);
+        HelpNotice = NewMessageDialog(MainState.window, setup);
         g_signal_connect(HelpNotice, "destroy", G_CALLBACK(gtk_widget_destroyed), &HelpNotice);
         g_free(text);
     }

@@ -9,7 +9,7 @@
 
 namespace vek {
 
-struct MessageDialogSpec {
+struct MessageDialogSetup {
     const char* title = nullptr;
     const char* markup = nullptr;
     const char* image = nullptr; // null: no image
@@ -22,10 +22,10 @@ struct MessageDialogSpec {
     gpointer data[3] = {nullptr, nullptr, nullptr};
 };
 
-// A dialog built from the spec; buttons are stored as "button1".."button3"
+// A dialog built from its setup; buttons are stored as "button1".."button3"
 // with response ids 1-3. Closing from the frame clicks the last button, or
 // hides a dialog without buttons.
-GtkWidget* NewMessageDialog(GtkWidget* parent, const MessageDialogSpec& spec);
+GtkWidget* NewMessageDialog(GtkWidget* parent, const MessageDialogSetup& setup);
 
 // Help > Content: the "Browser Info" notice (built once, hidden after 12 s
 // or on OK) and the help page in the configured browser.

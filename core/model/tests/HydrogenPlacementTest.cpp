@@ -8,7 +8,7 @@
 #include "core/model/BondDistanceTable.h"
 #include "core/model/BondSearch.h"
 #include "core/model/CrystalGeometry.h"
-#include "core/model/SpeciesQueries.h"
+#include "core/model/ChemicalIdentity.h"
 #include "core/util/Text.h"
 
 #include <cctype>

@@ -1,5 +1,5 @@
 // Species and element queries.
-#include "core/model/SpeciesQueries.h"
+#include "core/model/ChemicalIdentity.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/util/Text.h"

@@ -1,5 +1,5 @@
 // Species and element queries.
-#include "core/model/SpeciesQueries.h"
+#include "core/model/ChemicalIdentity.h"
 
 #include "core/crystal/CrystalData.h"
 
@@ -8,7 +8,7 @@
 namespace vek {
 namespace {
 
-TEST(SpeciesQueries, SymbolsCountsAndCodes) {
+TEST(ChemicalIdentity, SymbolsCountsAndCodes) {
     const CrystalDataBlock saved = CrystalData;
     CrystalData.nSpecies = 3;
     CrystalData.speciesZ(1) = 6;
