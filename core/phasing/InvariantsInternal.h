@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/util/Matrix3.h"
 
@@ -28,6 +29,12 @@ int32_t& IsrAt(int32_t code);
 bool InIsr(int32_t code);
 // Entry of the equivalents table for reflection i and operator op.
 int EquivEntry(int i, int op);
+// Clears the equivalents table and Isr, then enters every equivalent of the
+// strong reflections 1..NPhasing (indices, phase shift, and the code, 0 for
+// an equivalent met before) with strongValue(i, op) in Isr at its code, and
+// the E in hundredths (at least 0.01) of every other working reflection at
+// each of its equivalents.
+void BuildStrongEquivalentLookup(const std::function<int32_t(int i, int op)>& strongValue);
 
 } // namespace vek::inv
 

@@ -30,36 +30,7 @@ namespace {
 // Rebuilds the equivalents table and Isr: -i for any equivalent of strong
 // reflection i, the E in hundredths for any other working reflection.
 void BuildEstimationLookup() {
-    auto& S = InvarStuff;
-    const auto& C = ReflectionCounts;
-    const int nsym = OperatorCount();
-    S.EquivCode.fill(0);
-    Isr.fill(0);
-    for (int i = 1; i <= C.NPhasing; ++i) {
-        const Vec3i h = Indices(i);
-        std::vector<int32_t> seen;
-        for (int s = 1; s <= nsym; ++s) {
-            const Vec3i e = ImageUnderOperator(h, s);
-            const int32_t code = PackedIndexCode(e(1), e(2), e(3));
-            const auto entry = static_cast<std::size_t>(EquivEntry(i, s));
-            const bool repeat = std::find(seen.begin(), seen.end(), std::abs(code)) != seen.end();
-            seen.push_back(std::abs(code));
-            S.EquivCode(entry) = repeat ? 0 : code;
-            S.EquivH(entry) = e(1);
-            S.EquivK(entry) = e(2);
-            S.EquivL(entry) = e(3);
-            if (InIsr(std::abs(code))) IsrAt(std::abs(code)) = -i;
-        }
-    }
-    for (int i = C.NPhasing + 1; i <= C.nrefl; ++i) {
-        const Vec3i h = Indices(i);
-        const int32_t v = static_cast<int32_t>(std::trunc(100.0f * std::max(Riflessi.eObs(static_cast<std::size_t>(i)), 0.01f) + 0.05f));
-        for (int s = 1; s <= nsym; ++s) {
-            const Vec3i e = ImageUnderOperator(h, s);
-            const int32_t code = std::abs(PackedIndexCode(e(1), e(2), e(3)));
-            if (InIsr(code)) IsrAt(code) = v;
-        }
-    }
+    BuildStrongEquivalentLookup([](int i, int) { return -i; });
 }
 
 // E of a strong reflection as the cross terms take it: cut to two decimals.

@@ -65,6 +65,40 @@ bool InIsr(int32_t code) { return code >= 1 && code <= IndexCodeCounts.MaxIndexC
 
 int EquivEntry(int i, int op) { return (i - 1) * OperatorCount() + op; }
 
+void BuildStrongEquivalentLookup(const std::function<int32_t(int i, int op)>& strongValue) {
+    auto& S = InvarStuff;
+    const auto& C = ReflectionCounts;
+    const int nops = OperatorCount();
+    S.EquivCode.fill(0);
+    Isr.fill(0);
+    for (int i = 1; i <= C.NPhasing; ++i) {
+        const Vec3i h = Indices(i);
+        std::vector<int32_t> seen;
+        for (int n = 1; n <= nops; ++n) {
+            const Vec3i e = ImageUnderOperator(h, n);
+            const int32_t code = PackedIndexCode(e(1), e(2), e(3));
+            const auto entry = static_cast<std::size_t>(EquivEntry(i, n));
+            const bool repeat = std::find(seen.begin(), seen.end(), std::abs(code)) != seen.end();
+            seen.push_back(std::abs(code));
+            S.EquivCode(entry) = repeat ? 0 : code;
+            S.EquivH(entry) = e(1);
+            S.EquivK(entry) = e(2);
+            S.EquivL(entry) = e(3);
+            S.EquivShift(entry) = ShiftOf(h, n);
+            if (InIsr(std::abs(code))) IsrAt(std::abs(code)) = strongValue(i, n);
+        }
+    }
+    for (int i = C.NPhasing + 1; i <= C.nrefl; ++i) {
+        const Vec3i h = Indices(i);
+        const int32_t v = static_cast<int32_t>(std::trunc(100.0f * std::max(Riflessi.eObs(static_cast<std::size_t>(i)), 0.01f) + 0.05f));
+        for (int n = 1; n <= nops; ++n) {
+            const Vec3i e = ImageUnderOperator(h, n);
+            const int32_t a = std::abs(PackedIndexCode(e(1), e(2), e(3)));
+            if (InIsr(a)) IsrAt(a) = v;
+        }
+    }
+}
+
 } // namespace inv
 
 using namespace inv;
