@@ -31,8 +31,18 @@ struct BondDistanceTableBlock {
     static std::size_t Index(int order, int z1, int z2) {
         return static_cast<std::size_t>((order - 1) + 3 * ((z1 - 1) + kBondTableElements * (z2 - 1)));
     }
-    float Min(int order, int z1, int z2) const { return mindist[Index(order, z1, z2)]; }
-    float Max(int order, int z1, int z2) const { return maxdist[Index(order, z1, z2)]; }
+    // Whether (order, z1, z2) names an element of the table.
+    static bool InRange(int order, int z1, int z2) {
+        return order >= 1 && order <= 3 && z1 >= 1 && z1 <= kBondTableElements && z2 >= 1 && z2 <= kBondTableElements;
+    }
+    // The bounds of a range; 0 (no range) for an order or atomic number
+    // outside the table or before the table is filled.
+    float Min(int order, int z1, int z2) const {
+        return Allocated() && InRange(order, z1, z2) ? mindist[Index(order, z1, z2)] : 0.0f;
+    }
+    float Max(int order, int z1, int z2) const {
+        return Allocated() && InRange(order, z1, z2) ? maxdist[Index(order, z1, z2)] : 0.0f;
+    }
 };
 extern BondDistanceTableBlock BondDistanceTable;
 

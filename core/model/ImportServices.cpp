@@ -95,30 +95,6 @@ void LabelAtomsBySpecies(AtomArray& atoms, const ContentList& content) {
     }
 }
 
-void FindBonds(const AtomArray& atoms, BondArray& bonds) {
-    bonds.clear();
-    const std::size_t n = atoms.size();
-    if (n < 2) return;
-    CellParams cell{};
-    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
-    if (std::any_of(cell.begin(), cell.end(), [](float v) { return !(v > 0); })) return;
-    if (!BondDistanceTable.Allocated()) InitBondDistanceTable();
-    // A Cartesian copy and the elements of the atoms.
-    const Mat3f orth = OrthMatrix_CstarZ(cell);
-    AtomArray cart = atoms;
-    std::vector<int> z(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec3f x = orth * Vec3f(atoms[i].X, atoms[i].Y, atoms[i].Z);
-        cart[i].X = x(1);
-        cart[i].Y = x(2);
-        cart[i].Z = x(3);
-        z[i] = AtomElementNumber(atoms[i]);
-    }
-    BondsFromDistanceTable(cart, z, bonds);
-    // The import's bonds are single bonds of the shared bond list.
-    for (BondRecord& b : bonds) b.Flag = 1;
-}
-
 void SetSiteMultiplicity(AtomArray& atoms) {
     if (SymmetryData.generalPositionCount < 1 || SymmetryData.opCount < 1) {
         for (auto& a : atoms) a.SiteFactor = 1.0f;

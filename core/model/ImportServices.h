@@ -35,12 +35,6 @@ void AssignSpeciesCodes(AtomArray& atoms, const std::vector<int>& elementNumbers
 // next serial number of that species ("Q" for species 0).
 void LabelAtomsBySpecies(AtomArray& atoms, const ContentList& content);
 
-// Replaces the bonds by the atom pairs whose distance in the current cell
-// lies in a range of the bond-distance table for their elements (flag 1:
-// single bonds of the shared bond list). Distances are taken between the
-// atoms as they stand, without symmetry images.
-void FindBonds(const AtomArray& atoms, BondArray& bonds);
-
 // Site factor 1/n of every atom, n the symmetry images of the current
 // space group that coincide with it.
 void SetSiteMultiplicity(AtomArray& atoms);

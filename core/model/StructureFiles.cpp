@@ -8,6 +8,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/crystal/UnitCell.h"
 #include "core/model/CifReader.h"
+#include "core/model/Connectivity.h"
 #include "core/model/ImportCrystalState.h"
 #include "core/model/ImportServices.h"
 #include "core/model/MoleculeFiles.h"
@@ -37,6 +38,22 @@ namespace {
 ListChoice& CifChoice() {
     static ListChoice choice;
     return choice;
+}
+
+// The bonds of the imported atoms, with the angle check and the regrouping
+// the import options ask for (tolerances 0, limit 38 degrees). The shared
+// bond list takes them as single bonds (flag 1). A structure without a
+// cell gets no bonds.
+void FindImportedBonds(AtomArray& atoms, BondArray& bonds) {
+    bonds.clear();
+    const CellRecord cell = CurrentCellRecord();
+    if (atoms.size() < 2 || std::any_of(cell.cellParams.begin(), cell.cellParams.end(), [](float v) { return !(v > 0); }))
+        return;
+    FindBondsArgs args;
+    args.AngleCheck = FindBondsOptions.AngleCheck;
+    args.Regroup = FindBondsOptions.Regroup;
+    FindBonds(atoms, &bonds, cell, args);
+    for (BondRecord& b : bonds) b.Flag = 1;
 }
 
 } // namespace
@@ -461,7 +478,7 @@ void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOu
 
     if (atomsOut.size() > 500) FindBondsOptions.AngleCheck = FindBondsOptions.Regroup = false;
     if (kind == KindPdb) FindBondsOptions.AngleCheck = FindBondsOptions.Regroup = false;
-    if (findBonds) FindBonds(atomsOut, bondsOut);
+    if (findBonds) FindImportedBonds(atomsOut, bondsOut);
 
     for (auto& a : atomsOut) {
         const int z = AtomElementNumber(a);

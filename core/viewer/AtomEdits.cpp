@@ -4,6 +4,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/crystal/UnitCell.h"
+#include "core/model/Connectivity.h"
 #include "core/model/ImportServices.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
@@ -151,10 +152,9 @@ int ChangeSpecies(int model, int species, const std::vector<int32_t>& list) {
     // The changed atoms lose their bonds and get those their new radii give.
     const std::set<int32_t> touched(changed.begin(), changed.end());
     std::erase_if(slot.Bonds, [&](const BondRecord& b) { return touched.count(b.Atom1) || touched.count(b.Atom2); });
-    BondArray found;
-    FindBonds(slot.Atoms, found);
-    for (const BondRecord& b : found)
-        if (touched.count(b.Atom1) || touched.count(b.Atom2)) slot.Bonds.push_back(b);
+    FindBondsArgs args;
+    args.Selection = &changed;
+    FindBonds(slot.Atoms, &slot.Bonds, CurrentCellRecord(), args);
     UpdateViewerModel(model);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/viewer/ModelOperations.h"
 
+#include "core/model/Connectivity.h"
 #include "core/model/ImportServices.h"
 #include "core/viewer/AtomEdits.h"
 #include "core/viewer/ModelActions.h"
@@ -97,7 +98,12 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
     case 4: {
         if (slot.Atoms.size() < 2) return 1;
         const BondArray before = slot.Bonds;
-        FindBonds(slot.Atoms, slot.Bonds);
+        FindBondsArgs args;
+        args.AngleCheck = ViewerBondSettings.AngleLimit > 0;
+        args.TolMin = ViewerBondSettings.TolMin;
+        args.TolMax = ViewerBondSettings.TolMax;
+        args.AngleLimit = ViewerBondSettings.AngleLimit;
+        FindBonds(slot.Atoms, &slot.Bonds, CurrentCellRecord(), args);
         UpdateViewerModel(model);
         if (SameBonds(before, slot.Bonds)) result = 1;
         break;

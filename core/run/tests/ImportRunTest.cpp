@@ -81,7 +81,9 @@ TEST_F(ImportRun, TwoImportSectionsInARowHoldBothModels) {
     EXPECT_EQ(LabelOf(46), "O27");
     EXPECT_EQ(LabelOf(47), "C27");
     EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 46), 0.1f);
-    EXPECT_FLOAT_EQ(Atomi.AtPosition(3, 47), 0.6f);
+    // The import gathers the lone C27 next to O27: its image by the screw
+    // axis (-x, 1/2 + y, -z) and a lattice translation lies nearest.
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(3, 47), 0.4f);
 
     // The same file twice: every label once.
     WriteText("sucrose.vek", "%structure sucrose\n%import sucrose.res\n%import sucrose.res\n%end\n");
