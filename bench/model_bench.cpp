@@ -1,7 +1,8 @@
 // The structure model core on a packed protein: the ribonuclease model
 // (P 21 21 21, 1724 atoms) expanded over its four general positions and 1
 // to 3 cells along a (about 6,900 to 20,700 atoms). Measures the bond
-// search against the bond-distance table, the duplicate-atom search and the
+// search against the bond-distance table (alone and through the
+// connectivity builder), the duplicate-atom search and the
 // growth by bonded symmetry images; reports atoms per second (flat when the
 // work grows linearly) and the peak resident memory. The model file is
 // $VEK_RNASE_PDB, else the sample data beside the source tree.
@@ -10,6 +11,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/model/BondSearch.h"
+#include "core/model/Connectivity.h"
 #include "core/model/DuplicateAtoms.h"
 #include "core/model/Growth.h"
 #include "core/model/StructureFiles.h"
@@ -102,6 +104,25 @@ void BM_BondSearch(benchmark::State& state) {
     Report(state, p.atoms.size());
 }
 
+// The connectivity builder as the viewer's "Build Bonds" runs it (Cartesian
+// copy, table search, small-angle check). Compare with gemmi's
+// NeighborSearch on the same atoms: bench/neighbour_search_gemmi.py.
+void BM_FindBonds(benchmark::State& state) {
+    const Packed p = PackCells(static_cast<int>(state.range(0)));
+    if (!p.ok) return state.SkipWithError("no model file");
+    vek::AtomArray atoms = p.atoms;
+    const vek::CellRecord cell = vek::CurrentCellRecord();
+    vek::FindBondsArgs args;
+    args.AngleCheck = state.range(1) != 0;
+    vek::BondArray bonds;
+    for (auto _ : state) {
+        vek::FindBonds(atoms, &bonds, cell, args);
+        benchmark::DoNotOptimize(bonds.data());
+    }
+    state.counters["bonds"] = static_cast<double>(bonds.size());
+    Report(state, p.atoms.size());
+}
+
 void BM_DuplicateAtoms(benchmark::State& state) {
     const Packed p = PackCells(static_cast<int>(state.range(0)));
     if (!p.ok) return state.SkipWithError("no model file");
@@ -130,6 +151,7 @@ void BM_Growth(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BondSearch)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindBonds)->Args({3, 0})->Args({3, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicateAtoms)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Growth)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
