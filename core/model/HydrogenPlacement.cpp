@@ -1,5 +1,7 @@
 #include "core/model/HydrogenPlacement.h"
 
+#include "core/model/BondOrders.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -201,12 +203,8 @@ void PlaceHydrogens(AtomArray& atoms, BondArray& bonds, const CellRecord& cell,
     AtomImageArray images;
     InitSymmetryAtomList(images, n);
     GrowBySymmetry(atoms, cell, grown, images, grownBonds);
-    // Bond orders are not assigned yet: an unassigned order counts as single
-    // in the grown copy.
-    if (typeCode == nullptr)
-        for (BondRecord& b : grownBonds)
-            if (b.Flag == 0)
-                b.Flag = 1;
+    // The type codes read the bond orders of the grown copy.
+    if (typeCode == nullptr) AssignBondOrders(grown, grownBonds);
     AtomArray cart = grown;
     for (AtomRecord& a : cart)
         SetPosition(a, cell.orthMatrix * PositionOf(a));

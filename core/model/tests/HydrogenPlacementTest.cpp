@@ -269,6 +269,7 @@ TEST_F(HydrogenPlacementTest, ListsForcedCodesAndNamesAgainstExistingHydrogens) 
 TEST(HydrogenPlacementNamesTest, MethylAndTerminalMethyleneNames) {
     const SpeciesList species({6, 1});
     const CellRecord cell = NewCellRecord({10, 10, 10, 90, 90, 90});
+    UseCell(10, 10, 10, 90, 90, 90); // the bond orders read the current cell
     struct Case {
         const char* parent;
         std::vector<const char*> existing;
