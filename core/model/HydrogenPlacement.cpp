@@ -52,6 +52,11 @@ void NameHydrogen(AtomRecord& atom, int& number, HydrogenNameTables& tables, boo
 
 namespace {
 
+HydrogenBondAcceptorSearch& AcceptorSearch() {
+    static HydrogenBondAcceptorSearch search;
+    return search;
+}
+
 // Per type code: hydrogens made, the length code of the X-H distance and
 // the factor on the parent's displacement factor. The length code is the
 // group's own entry of the placement table, so a carbon parent gets the
@@ -79,7 +84,7 @@ bool GroupOf(int code, HydrogenGroup& g) {
 // The hydrogen positions (Cartesian) of parent x, or none when it does
 // not fit its code.
 std::vector<Vec3f> Construct(int code, int32_t x, const AtomArray& cart, const NeighbourListArray& lists,
-                             float d) {
+                             float d, const Vec3f* acceptor) {
     const CellRecord unused;
     int failed = 1;
     std::vector<Vec3f> out;
@@ -121,7 +126,7 @@ std::vector<Vec3f> Construct(int code, int32_t x, const AtomArray& cart, const N
     }
     case 7: {
         Vec3f h;
-        if (count == 1 && PlaceHydroxylHydrogen(x, cart, lists, d, nullptr, h))
+        if (count == 1 && PlaceHydroxylHydrogen(x, cart, lists, d, acceptor, h))
             out = {h};
         break;
     }
@@ -179,6 +184,8 @@ void EnsureHydrogenSpecies(AtomArray& atoms, int added) {
 
 } // namespace
 
+void SetHydrogenBondAcceptorSearch(HydrogenBondAcceptorSearch search) { AcceptorSearch() = std::move(search); }
+
 void PlaceHydrogens(AtomArray& atoms, BondArray& bonds, const CellRecord& cell,
                     const std::vector<int32_t>* list, const int* typeCode, int& failures) {
     failures = 0;
@@ -224,7 +231,16 @@ void PlaceHydrogens(AtomArray& atoms, BondArray& bonds, const CellRecord& cell,
             continue;
         }
         const float d = XHDistance(grown[static_cast<std::size_t>(x - 1)], g.lengthCode);
-        const std::vector<Vec3f> hs = Construct(code, x, cart, lists, d);
+        // A hydroxyl hydrogen points at the nearest acceptor of a hydrogen
+        // bond, searched among the model's own atoms and their images.
+        Vec3f acceptor;
+        bool haveAcceptor = false;
+        if (code == 7 && AcceptorSearch()) {
+            Vec3f frac;
+            haveAcceptor = AcceptorSearch()(atoms, bonds, x, frac);
+            if (haveAcceptor) acceptor = cell.orthMatrix * frac;
+        }
+        const std::vector<Vec3f> hs = Construct(code, x, cart, lists, d, haveAcceptor ? &acceptor : nullptr);
         if (hs.empty()) {
             ++failures;
             continue;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/crystal/UnitCell.h"
@@ -35,6 +36,14 @@ int ReduceHydrogenLabelNumber(int k);
 // in place when above 10000): "H" and the number, with the next suffix
 // letter when the plain name is taken or alwaysLetter is set.
 void NameHydrogen(AtomRecord& atom, int& number, HydrogenNameTables& tables, bool alwaysLetter);
+
+// The nearest acceptor of a hydrogen bond from atom donor (from 1) of the
+// model's own atoms and bonds, in any symmetry image: true with its
+// fractional position. The viewer model layer installs it; without it a
+// hydroxyl hydrogen is placed as when no acceptor is found.
+using HydrogenBondAcceptorSearch =
+    std::function<bool(const AtomArray& atoms, const BondArray& bonds, int32_t donor, Vec3f& acceptor)>;
+void SetHydrogenBondAcceptorSearch(HydrogenBondAcceptorSearch search);
 
 // Adds riding hydrogens to the listed atoms (numbers from 1; nullptr: every
 // atom in order), with the type code forced on each (nullptr: the code of
