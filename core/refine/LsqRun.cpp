@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <sstream>
 
@@ -261,25 +262,53 @@ void PrintWeightingScheme() {
 
 // ---- the refinement map ------------------------------------------------------
 
+int ParameterNameEntry(const std::string& word) {
+    static const char* const kNames[32] = {"x",    "y",    "z",    "b[is", "11",   "12",   "13",   "22",
+                                           "23",   "33",   "occ",  "occ1", "occ2", "occ3", "occ4", "tau",
+                                           "thet", "phi",  "psi",  "alph", "alp1", "alp2", "alp3", "alp4",
+                                           "xs",   "ij",   "ii",   "scal", "bove", "exti", "pola", "twin"};
+    const std::string w = word.substr(0, 16);
+    if (w.empty()) return 0;
+    for (int e = 0; e < 32; ++e)
+        if (w == kNames[e]) return e + 1;
+    for (int e = 0; e < 32; ++e)
+        if (w.compare(0, std::strlen(kNames[e]), kNames[e]) == 0) return e + 1;
+    return 0;
+}
+
 namespace {
 
-// Columns named by a directive word; empty when the word names none.
+// Columns named by a directive word; empty when the word names none. The
+// words kept from earlier lines (xyz, u11/b11, b[ij], uij, aniso, all, biso)
+// come first; then the parameter-name table: a word equal to an entry takes
+// it, else the first entry that is a prefix of the word ("b[iso]" takes
+// b[is, "occ7" occ). The names of the rigid-group angles and the site
+// species beyond the occupancy (tau, thet, phi, psi, alph, alp1-alp4)
+// select no column of an atom.
 std::vector<int> ColumnsOfWord(const std::string& w) {
-    if (w == "x") return {SfX};
-    if (w == "y") return {SfY};
-    if (w == "z") return {SfZ};
     if (w == "xyz") return {SfX, SfY, SfZ};
     if (w == "b[iso]" || w == "biso") return {SfB};
-    if (w == "occ") return {SfOcc};
-    if (w == "u11" || w == "b11" || w == "11") return {SfB11};
-    if (w == "u12" || w == "b12" || w == "12") return {SfB12};
-    if (w == "u13" || w == "b13" || w == "13") return {SfB13};
-    if (w == "u22" || w == "b22" || w == "22") return {SfB22};
-    if (w == "u23" || w == "b23" || w == "23") return {SfB23};
-    if (w == "u33" || w == "b33" || w == "33") return {SfB33};
+    if (w == "u11" || w == "b11") return {SfB11};
+    if (w == "u12" || w == "b12") return {SfB12};
+    if (w == "u13" || w == "b13") return {SfB13};
+    if (w == "u22" || w == "b22") return {SfB22};
+    if (w == "u23" || w == "b23") return {SfB23};
+    if (w == "u33" || w == "b33") return {SfB33};
     if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
+    const int entry = ParameterNameEntry(w);
+    if (entry >= 1 && entry <= 11) return {entry - 1};
+    if (entry == 25) return {SfX, SfY, SfZ};
+    if (entry == 26) return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
+    if (entry == 27) return {SfB11, SfB22, SfB33};
     return {};
+}
+
+// A parameter name that selects no column of an atom in this model (the
+// site species occ1-occ4, the rigid-group angles and tau).
+bool NoColumnParameter(const std::string& w) {
+    const int entry = ParameterNameEntry(w);
+    return entry >= 12 && entry <= 24;
 }
 
 double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std::array<double, 3>& b) {
@@ -325,10 +354,11 @@ bool SelectionOf(const std::vector<std::string>& w, std::size_t k, const LsqMapI
     std::vector<std::size_t> first, second;
     for (next = k; next < w.size();) {
         const std::string& word = w[next];
-        if (!ColumnsOfWord(word).empty() && word != "all") break;
-        const std::string key = word.substr(0, 4);
-        if (key == "scal" || key == "bove" || key == "exti" || key == "pola" || key == "twin" || word == "ob(iso)") break;
-        if (isUntil(word) || !named(word, first)) {
+        // An atom word first; then a parameter or overall word ends the
+        // selection.
+        const bool atom = !isUntil(word) && named(word, first);
+        if (!atom && (ParameterNameEntry(word) != 0 || !ColumnsOfWord(word).empty() || word == "ob(iso)")) break;
+        if (!atom) {
             if (next > k && !isUntil(word)) break; // the caller judges the rest
             bad = word;
             return false;
@@ -412,10 +442,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         return list;
     };
     bool refineOverallB = false, refineExtinction = false;
-    // The block of each atom from the matrix lines (-1 named by none).
-    std::vector<int> blockOf(na, -1);
+    // The block of each column of each atom from the matrix lines (-1
+    // named by none).
+    std::array<int, SfColumns> none{};
+    none.fill(-1);
+    std::vector<std::array<int, SfColumns>> blockOf(na, none);
     int blockCount = 0, currentBlock = 0;
     std::string lastMatrix;
+    bool anyMatrix = false;
     // Overall parameters named on a matrix or fix line are refined.
     auto overallWord = [&](const std::string& word, std::string& bad) {
         const std::string k = word.substr(0, 4);
@@ -443,16 +477,26 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             std::string bad;
             if (!SelectionOf(w, 1, in, sel, next, bad)) { error = " Error in directive : no atom or species " + bad + where; return false; }
             if (next == 1) sel.assign(na, true); // no atoms named: all of them
+            // Parameter names after the atoms select the columns the line
+            // blocks; without any, x y z and the displacement terms.
+            std::array<bool, SfColumns> cols{};
+            bool named = false;
             for (std::size_t k = next; k < w.size(); ++k) {
                 bad.clear();
-                if (!overallWord(w[k], bad)) {
-                    error = " Error in directive : " + (ColumnsOfWord(w[k]).empty() ? "unknown parameter " + w[k]
-                                                                                      : "parameters on a matrix line are not available in this build")
-                            + where;
-                    return false;
+                if (overallWord(w[k], bad)) {
+                    if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+                    continue;
                 }
-                if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+                const auto c = ColumnsOfWord(w[k]);
+                if (c.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                named = true;
+                for (int col : c) cols[static_cast<Z>(col)] = true;
             }
+            if (!named)
+                for (int c = SfX; c <= SfB33; ++c) cols[static_cast<Z>(c)] = true;
+            // The occupancy stays fixed unless the user frees it: naming it
+            // on a matrix line does not refine it.
+            cols[SfOcc] = false;
             // Blocks: full joins block 0 (with the overall parameters), diag
             // gives each atom a block, bloc opens a block for its atoms, plus
             // adds its atoms to the current block (after diag: one each).
@@ -461,10 +505,13 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (key == "bloc") currentBlock = ++blockCount;
             for (std::size_t a = 0; a < na; ++a) {
                 if (!sel[a]) continue;
-                blockOf[a] = eachOwn ? ++blockCount : currentBlock;
+                const int b = eachOwn ? ++blockCount : currentBlock;
+                for (int c = 0; c < SfColumns; ++c)
+                    if (cols[static_cast<Z>(c)]) blockOf[a][static_cast<Z>(c)] = b;
             }
             if (key != "plus") lastMatrix = key;
             diagonal = diagonal || eachOwn;
+            anyMatrix = true;
             continue;
         }
         if (key == "fix" || key == "fixe") {
@@ -480,7 +527,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                     continue;
                 }
             }
-            if (!ColumnsOfWord(w[1]).empty()) {
+            if (!ColumnsOfWord(w[1]).empty() && atomsOf(w[1]).empty()) {
                 // A fix of a coordinate alone pins the origin on the first atom.
                 if (na > 0) targets.push_back(0);
             } else {
@@ -493,7 +540,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
             for (std::size_t k = first; k < w.size(); ++k) {
                 const auto cols = ColumnsOfWord(w[k]);
-                if (cols.empty()) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                if (cols.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
                 for (auto a : targets)
                     for (int c : cols) refined[a][static_cast<Z>(c)] = false;
             }
@@ -564,12 +611,12 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     }
     // Without matrix lines every atom is refined in block 0; with them an
     // atom no matrix line names is not refined.
-    bool anyMatrix = false;
-    for (int b : blockOf) anyMatrix = anyMatrix || b >= 0;
-    for (std::size_t a = 0; a < na; ++a) {
-        if (!anyMatrix) blockOf[a] = 0;
-        else if (blockOf[a] < 0) refined[a].fill(false);
-    }
+    for (std::size_t a = 0; a < na; ++a)
+        for (int c = 0; c < SfColumns; ++c) {
+            int& b = blockOf[a][static_cast<Z>(c)];
+            if (!anyMatrix) b = 0;
+            else if (b < 0) refined[a][static_cast<Z>(c)] = false;
+        }
     // Numbering: the scale first, then atom by atom; riding atoms take
     // their parent's coordinates.
     map = SfParamMap{};
@@ -593,7 +640,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (!refined[a][static_cast<Z>(c)]) continue;
             if (rider[a] >= 0 && c <= SfZ) continue;
             map.index[a][static_cast<Z>(c)] = count++;
-            map.block.push_back(blockOf[a]);
+            map.block.push_back(blockOf[a][static_cast<Z>(c)]);
         }
     }
     for (const auto& t : ties) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -227,7 +229,7 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
 // Matrix lines with atom selections: bloc opens a block, plus joins it,
 // diag gives each atom its own; an atom no matrix line names is not
 // refined. "fixed" lines fix like "fix", ranges run with "until", "rota"
-// is ignored, and a parameter on a matrix line is refused.
+// is ignored.
 TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
     const LsqMapInput in = FourAtoms();
     SfParamMap map;
@@ -257,10 +259,64 @@ TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
     EXPECT_GE(map.index[2][SfB], 0);
     EXPECT_TRUE(map.SingleBlock());
 
-    EXPECT_FALSE(BuildLsqParamMap(Lines({"full c1 x", "end"}), in, map, sums, rider, error));
-    EXPECT_NE(error.find("parameters on a matrix line are not available in this build"), std::string::npos) << error;
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"full c1 speed", "end"}), in, map, sums, rider, error));
+    EXPECT_NE(error.find("unknown parameter speed"), std::string::npos) << error;
     EXPECT_FALSE(BuildLsqParamMap(Lines({"bloc c1 until", "fix n7 until o1 x", "end"}), in, map, sums, rider, error));
     EXPECT_NE(error.find("no atom or species n7"), std::string::npos) << error;
+}
+
+TEST(LsqParamMap, ParameterNamesFollowTheirTable) {
+    const struct {
+        const char* word;
+        int entry;
+    } cases[] = {{"x", 1},     {"b[iso]", 4}, {"occ", 11}, {"occ2", 13}, {"occ7", 11}, {"thet", 17}, {"xs", 25},
+                 {"ij", 26},   {"ii", 27},    {"scale", 28}, {"bove", 29}, {"o", 0},     {"speed", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(ParameterNameEntry(c.word), c.entry);
+    }
+}
+
+// Parameter names on a matrix line: only the named columns of the named
+// atoms take the line's block; a column named by no matrix line is not
+// refined, one named again moves to the later block; the occupancy stays
+// fixed and the angle names of rigid groups select nothing.
+TEST(LsqParamMap, ParameterNamesOnMatrixLines) {
+    const LsqMapInput in = FourAtoms(); // C1 anisotropic, O1 H1 H2 isotropic
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<std::pair<std::size_t, int>> refined; // atom, column
+        int count;                                        // with the scale
+    } cases[] = {
+        {{"full c1 x", "end"}, {{0, SfX}}, 2},
+        {{"full c1 ii", "end"}, {{0, SfB11}, {0, SfB22}, {0, SfB33}}, 4},
+        {{"full c1 ij", "plus o1 b[iso] occ", "end"}, {{0, SfB11}, {0, SfB12}, {0, SfB13}, {0, SfB22}, {0, SfB23}, {0, SfB33}, {1, SfB}}, 8},
+        {{"full c1 thet", "end"}, {}, 1},
+        {{"full h1 until h2 xs", "end"}, {{2, SfX}, {2, SfY}, {2, SfZ}, {3, SfX}, {3, SfY}, {3, SfZ}}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        std::string error;
+        ASSERT_TRUE(BuildLsqParamMap(c.lines, in, map, sums, rider, error)) << error;
+        EXPECT_EQ(map.count, c.count);
+        for (std::size_t a = 0; a < 4; ++a)
+            for (int col = 0; col < SfColumns; ++col) {
+                const bool want = std::find(c.refined.begin(), c.refined.end(), std::make_pair(a, col)) != c.refined.end();
+                EXPECT_EQ(map.index[a][static_cast<std::size_t>(col)] >= 0, want) << "atom " << a << " column " << col;
+            }
+    }
+    // The coordinates of O1 move to a block of their own; its B stays with
+    // the first line's block.
+    std::string error;
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "bloc o1 xs", "end"}), in, map, sums, rider, error)) << error;
+    const auto blockAt = [&](std::size_t a, int col) { return map.block[static_cast<std::size_t>(map.index[a][static_cast<std::size_t>(col)])]; };
+    EXPECT_EQ(map.count, 1 + 9 + 4 + 4 + 4);
+    EXPECT_NE(blockAt(1, SfX), blockAt(1, SfB));
+    EXPECT_EQ(blockAt(1, SfX), blockAt(1, SfZ));
+    EXPECT_EQ(blockAt(1, SfB), blockAt(0, SfX));
 }
 
 } // namespace
