@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <cmath>
 #include <sstream>
 
@@ -262,19 +261,6 @@ void PrintWeightingScheme() {
 
 // ---- the refinement map ------------------------------------------------------
 
-int ParameterNameEntry(const std::string& word) {
-    static const char* const kNames[32] = {"x",    "y",    "z",    "b[is", "11",   "12",   "13",   "22",
-                                           "23",   "33",   "occ",  "occ1", "occ2", "occ3", "occ4", "tau",
-                                           "thet", "phi",  "psi",  "alph", "alp1", "alp2", "alp3", "alp4",
-                                           "xs",   "ij",   "ii",   "scal", "bove", "exti", "pola", "twin"};
-    const std::string w = word.substr(0, 16);
-    if (w.empty()) return 0;
-    for (int e = 0; e < 32; ++e)
-        if (w == kNames[e]) return e + 1;
-    for (int e = 0; e < 32; ++e)
-        if (w.compare(0, std::strlen(kNames[e]), kNames[e]) == 0) return e + 1;
-    return 0;
-}
 
 namespace {
 
@@ -296,7 +282,7 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
     if (w == "u33" || w == "b33") return {SfB33};
     if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
-    const int entry = ParameterNameEntry(w);
+    const int entry = ParameterNameIndex(w);
     if (entry >= 1 && entry <= 11) return {entry - 1};
     if (entry == 25) return {SfX, SfY, SfZ};
     if (entry == 26) return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
@@ -307,7 +293,7 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
 // A parameter name that selects no column of an atom in this model (the
 // site species occ1-occ4, the rigid-group angles and tau).
 bool NoColumnParameter(const std::string& w) {
-    const int entry = ParameterNameEntry(w);
+    const int entry = ParameterNameIndex(w);
     return entry >= 12 && entry <= 24;
 }
 
@@ -357,7 +343,7 @@ bool SelectionOf(const std::vector<std::string>& w, std::size_t k, const LsqMapI
         // An atom word first; then a parameter or overall word ends the
         // selection.
         const bool atom = !isUntil(word) && named(word, first);
-        if (!atom && (ParameterNameEntry(word) != 0 || !ColumnsOfWord(word).empty() || word == "ob(iso)")) break;
+        if (!atom && (ParameterNameIndex(word) != 0 || !ColumnsOfWord(word).empty() || word == "ob(iso)")) break;
         if (!atom) {
             if (next > k && !isUntil(word)) break; // the caller judges the rest
             bad = word;

@@ -54,13 +54,6 @@ std::string WeightingSchemeText(int scheme);
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
 
-// The entry (1..32) of the parameter-name table that a lower-case word
-// names: x y z b[is 11 12 13 22 23 33 occ occ1..occ4 tau thet phi psi alph
-// alp1..alp4 xs ij ii scal bove exti pola twin. A word equal to an entry
-// takes it; otherwise the first entry that is a prefix of the word. 0 for
-// no entry.
-int ParameterNameEntry(const std::string& word);
-
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag / bloc / plus [atoms] [parameters] (no parameter
 // names: x y z and the displacement terms; the occupancy stays fixed); fix [atom | species] parameters (a parameter alone

@@ -265,18 +265,6 @@ TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
     EXPECT_NE(error.find("no atom or species n7"), std::string::npos) << error;
 }
 
-TEST(LsqParamMap, ParameterNamesFollowTheirTable) {
-    const struct {
-        const char* word;
-        int entry;
-    } cases[] = {{"x", 1},     {"b[iso]", 4}, {"occ", 11}, {"occ2", 13}, {"occ7", 11}, {"thet", 17}, {"xs", 25},
-                 {"ij", 26},   {"ii", 27},    {"scale", 28}, {"bove", 29}, {"o", 0},     {"speed", 0}, {"", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.word);
-        EXPECT_EQ(ParameterNameEntry(c.word), c.entry);
-    }
-}
-
 // Parameter names on a matrix line: only the named columns of the named
 // atoms take the line's block; a column named by no matrix line is not
 // refined, one named again moves to the later block; the occupancy stays
