@@ -297,22 +297,6 @@ bool NoColumnParameter(const std::string& w) {
     return entry >= 12 && entry <= 24;
 }
 
-double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    std::array<double, 3> d{};
-    for (int j = 0; j < 3; ++j) {
-        double t = a[static_cast<Z>(j)] - b[static_cast<Z>(j)];
-        t -= std::round(t); // the nearest lattice translation
-        d[static_cast<Z>(j)] = t;
-    }
-    double s = 0;
-    for (int i = 0; i < 3; ++i) {
-        double c = 0;
-        for (int j = 0; j < 3; ++j) c += in.orth[static_cast<Z>(i)][static_cast<Z>(j)] * d[static_cast<Z>(j)];
-        s += c * c;
-    }
-    return std::sqrt(s);
-}
-
 // The atoms (from 0) a selection names, from word k up to the first word
 // that is a parameter or overall word: labels, species symbols, "first",
 // "last", "all" and ranges "a until b" ("a until" alone runs to the last
@@ -900,6 +884,44 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
     WriteListing("");
 }
 
+namespace {
+
+// One cycle of a run on restraints alone: the restraint rows unweighted by
+// the goodness of fit (a limit row by 1/sigma^2), the origin rows of the
+// polar axes with weight 1, and a diagonal solution: a parameter whose
+// diagonal is 1e-5 or less keeps its value. The shifts are damped by Dampi.
+void RestraintsAloneCycle(RunData& d, const SfParamMap& map, const std::vector<LsqSumRestraint>& sums,
+                          const std::vector<int>& rider, bool listed, std::vector<double>& inverse,
+                          std::vector<double>& solution) {
+    const int np = map.count;
+    std::vector<double> matrix(static_cast<Z>(np) * static_cast<Z>(np + 1) / 2, 0.0), rhs(static_cast<Z>(np), 0.0);
+    for (const auto& s : sums) {
+        std::vector<double> row(static_cast<Z>(np), 0.0);
+        for (Z a = 0; a < d.atoms.size(); ++a) {
+            const int p = map.index[a][static_cast<Z>(s.axis)];
+            if (p >= 0 && rider[a] < 0) row[static_cast<Z>(p)] += 1.0;
+        }
+        for (int i = 1; i <= np; ++i)
+            for (int j = i; j <= np; ++j) matrix[PackedIndex(i, j, np) - 1] += row[static_cast<Z>(i - 1)] * row[static_cast<Z>(j - 1)];
+    }
+    std::vector<std::string> notes;
+    AddRestraintTerms(RestraintList, d.atoms, d.mapInput.orth, map, 1.0, true, matrix, rhs, &notes);
+    if (listed)
+        for (const auto& note : notes) WriteListing(note + " (cycle " + std::to_string(LsqRun.CycleNumber) + ")");
+    inverse = matrix;
+    solution.assign(static_cast<Z>(np), 0.0);
+    for (int p = 1; p <= np; ++p) {
+        const Z k = PackedIndex(p, p, np) - 1;
+        if (matrix[k] > 1.0e-5) {
+            solution[static_cast<Z>(p - 1)] = rhs[static_cast<Z>(p - 1)] / matrix[k];
+            inverse[k] = 1.0 / matrix[k];
+        }
+    }
+    ApplyShifts(d.atoms, map, solution, LsqRun.Dampi);
+}
+
+} // namespace
+
 void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     auto& L = LsqRun;
     status = 0;
@@ -922,6 +944,15 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     }
     const bool listed = L.LsqListLevel >= 0;
     const bool agreementOnly = L.LsqRunKind == 1;
+    // A run on restraints alone regularises the geometry: no reflection
+    // row, shifts damped to a tenth, three cycles in place of twenty and no
+    // convergence stop.
+    const bool restraintsAlone = restraintsOnly == 1;
+    if (restraintsAlone) {
+        if (cycles == 20) cycles = 3;
+        untilConvergence = false;
+        L.Dampi = 0.1f;
+    }
     // Restores what a refused run changed and stops the timer.
     auto refuse = [&](const std::string& title, const std::string& text) {
         if (listed) WriteListing(" " + Stripped(text));
@@ -1003,15 +1034,14 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         }
     }
     const int restraints = static_cast<int>(sums.size()) + RestraintRowCount(RestraintList);
-    if (restraintsOnly == 1) {
-        if (restraints == 0) refuse("ERROR", " Error : no restraints are present");
-        else refuse("ERROR", " A refinement on restraints alone is not available in this build");
+    if (restraintsAlone && RestraintList.RecordCount < 1 && sums.empty()) {
+        refuse("ERROR", " Error : no restraints are present");
         return;
     }
     const int np = agreementOnly ? 0 : map.count;
     L.RefinedParamCount = np;
     L.RestraintRecords = restraints;
-    if (!agreementOnly && nRefl + restraints <= np) {
+    if (!agreementOnly && !restraintsAlone && nRefl + restraints <= np) {
         refuse("ERROR!", "Number of rflcts" + FormatI(nRefl, 4) + " plus " + FormatI(restraints, 3) + " restraint(s)" +
                              " less than the number of parameters" + FormatI(np, 4));
         return;
@@ -1058,7 +1088,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         weightsDone = true;
     };
     if (listed) {
-        PrintWeightingScheme();
+        if (restraintsAlone) WriteListing(" Restraint(s) least squares refinement     (Vers. 3102)");
+        else PrintWeightingScheme();
         if (!agreementOnly) {
             WriteListing(" Run Time Conditions for the refinement" + FormatI(static_cast<long long>(lines.size()), 5));
             WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(map.SingleBlock() ? 1 : -1, 5));
@@ -1073,8 +1104,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         }
         WriteListing(" Number of atom(s)  " + FormatI(static_cast<long long>(d.atoms.size()), 5));
     }
-    if (L.ScaleFactor < 0 || agreementOnly) {
-        if (listed) {
+    if ((L.ScaleFactor < 0 || agreementOnly) && nRefl > 0) {
+        if (listed && !restraintsAlone) {
             WriteListing("");
             WriteListing(" Structure factor calculation on " + quantity);
         }
@@ -1091,6 +1122,10 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     L.MinimisationFunction = 99999;
     if (!agreementOnly) {
         for (L.CycleNumber = 1; L.CycleNumber <= cycles; ++L.CycleNumber) {
+            if (restraintsAlone) {
+                RestraintsAloneCycle(d, map, sums, rider, listed, inverse, solution);
+                continue;
+            }
             XTimeIN(6, "S.F.L.S. calculation time");
             if (listed) {
                 WriteListing("");
@@ -1220,8 +1255,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         return;
     }
     // Final agreement with the refined model.
-    if (!agreementOnly) {
-        if (listed) {
+    if (!agreementOnly && nRefl > 0) {
+        if (listed && !restraintsAlone) {
             WriteListing("");
             WriteListing(" Structure factor calculation on " + quantity);
         }
@@ -1269,15 +1304,17 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         L.WRFactor = obs.wfo2 > 0 ? static_cast<float>(100 * std::sqrt(obs.wd2 / obs.wfo2)) : 0.0f;
     }
     if (listed) {
-        WriteListing("");
-        const int t = static_cast<int>(std::lround(ReflectionCounts.ObservationThreshold));
-        WriteAgreementLines(all, restraints, np, " all Fo");
-        WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
-        WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+        if (nRefl > 0) {
+            WriteListing("");
+            const int t = static_cast<int>(std::lround(ReflectionCounts.ObservationThreshold));
+            WriteAgreementLines(all, restraints, np, " all Fo");
+            WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
+            WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+        }
         if (!agreementOnly) RestraintSummary(2, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
     }
-    CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
-    if (listed && !L.BadReflections.empty()) {
+    if (nRefl > 0) CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
+    if (listed && !restraintsAlone && !L.BadReflections.empty()) {
         WriteListing("");
         WriteListing(" Bad reflections having (Fo-Fc) > 3*sigma(Fo)");
         WriteListing("  H   K   L      Fo        Fc       (Fo-Fc)    S(Fo)");
@@ -1290,7 +1327,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     if (ApplyHydrogenDisplacement(d.atoms, d.crystal.species, CrystalData.radiationKind, EquivalentB) > 0)
         for (Z a = 0; a < d.atoms.size(); ++a) Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
     // Atomic parameters with their e.s.d.s.
-    if (listed && !agreementOnly) {
+    if (listed && !agreementOnly && !restraintsAlone) {
         const double dof = nRefl + restraints - np;
         const double s2 = dof > 0 ? L.MinimisationFunction / dof : 0;
         auto esd = [&](int p) { return p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0; };

@@ -488,5 +488,60 @@ TEST_F(LsqDriver, DistanceRestraintsTakePartInTheRun) {
     AllocRiflessiNew(2);
 }
 
+// A run on restraints alone moves only what the restraints touch, a tenth
+// of the diagonal solution a cycle, three cycles for the twenty asked: the
+// free atom goes part of the way to the target distance, the displacement
+// parameters and the scale stay, and the listing has the restraints'
+// heading and summaries without the reflections' statistics. It needs no
+// reflection at all.
+TEST_F(LsqDriver, RestraintsAloneRegulariseTheGeometry) {
+    const Mat3f keptOrth = CrystalData.orthMatrix;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) CrystalData.orthMatrix(i, j) = i == j ? 10.0f : 0.0f;
+    auto distance = [] {
+        double d2 = 0;
+        for (std::size_t j = 1; j <= 3; ++j) d2 += std::pow(10.0 * (Atomi.AtPosition(j, 2) - Atomi.AtPosition(j, 1)), 2);
+        return std::sqrt(d2);
+    };
+    for (int n : {0, 12}) {
+        SCOPED_TRACE(n);
+        if (n > 0) Reflections(n);
+        for (std::size_t j = 1; j <= 3; ++j) Atomi.AtPosition(j, 2) = std::array<float, 3>{0.25f, 0.15f, 0.4f}[j - 1];
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : {"full", "fix c1 xyz", "dist 1.7 0.01 c1 c2", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = 4;
+        LsqRun.CyclesRequested = 20;
+        LsqRun.ScaleFactor = 1.5f;
+        const std::array<float, 3> c1{Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1)};
+        const std::string path = ::testing::TempDir() + "restraints_alone_listing.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        AttachUnit(6, f);
+        int status = 1;
+        SflsCycleDriver(status, 2, 1);
+        AttachUnit(6, nullptr);
+        std::fclose(f);
+        std::ifstream t(path);
+        const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << MessageText;
+        // Three coordinates each take the whole residual: 0.3 of it a cycle.
+        const double expected = 1.7 + (1.8708 - 1.7) * std::pow(0.7, 3);
+        EXPECT_NEAR(distance(), expected, 0.01);
+        for (std::size_t j = 1; j <= 3; ++j) EXPECT_FLOAT_EQ(Atomi.AtPosition(j, 1), c1[j - 1]);
+        EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 3.0f);
+        EXPECT_FLOAT_EQ(LsqRun.ScaleFactor, 1.5f);
+        EXPECT_FLOAT_EQ(LsqRun.Dampi, 0.1f);
+        EXPECT_NE(out.find(" Restraint(s) least squares refinement     (Vers. 3102)"), std::string::npos) << out;
+        EXPECT_NE(out.find(" Cycle(s) requested    3"), std::string::npos) << out;
+        EXPECT_NE(out.find(" Summary of restraint(s) after  refinement"), std::string::npos) << out;
+        EXPECT_EQ(out.find("least squares calculation on"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Atomic parameters"), std::string::npos) << out;
+        EXPECT_EQ(out.find(" R(F)%  ( wR(F**2)% )") != std::string::npos, n > 0) << out;
+        AllocRiflessiNew(2);
+    }
+    CrystalData.orthMatrix = keptOrth;
+}
+
 } // namespace
 } // namespace vek
