@@ -411,7 +411,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (Lower(Stripped(in.labels[a])) == target || in.species[a] == target || target == "all") list.push_back(a);
         return list;
     };
-    bool refineOverallB = false, refineExtinction = false;
+    bool refineOverallB = false, refineExtinction = false, refinePolarity = false, refineTwin = false;
     // The block of each column of each atom from the matrix lines (-1
     // named by none).
     std::array<int, SfColumns> none{};
@@ -421,15 +421,13 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     std::string lastMatrix;
     bool anyMatrix = false;
     // Overall parameters named on a matrix or fix line are refined.
-    auto overallWord = [&](const std::string& word, std::string& bad) {
+    auto overallWord = [&](const std::string& word) {
         const std::string k = word.substr(0, 4);
         if (k == "scal") return true;
         if (k == "bove" || word == "ob(iso)") return refineOverallB = true;
         if (k == "exti") return refineExtinction = true;
-        if (k == "pola" || k == "twin") {
-            bad = word;
-            return true;
-        }
+        if (k == "pola") return refinePolarity = true;
+        if (k == "twin") return refineTwin = true;
         return false;
     };
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -452,11 +450,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             std::array<bool, SfColumns> cols{};
             bool named = false;
             for (std::size_t k = next; k < w.size(); ++k) {
-                bad.clear();
-                if (overallWord(w[k], bad)) {
-                    if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
-                    continue;
-                }
+                if (overallWord(w[k])) continue;
                 const auto c = ColumnsOfWord(w[k]);
                 if (c.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
                 named = true;
@@ -489,13 +483,9 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             std::size_t first = 1;
             std::vector<std::size_t> targets;
             {
-                std::string bad;
                 bool overall = true;
-                for (std::size_t k = 1; k < w.size() && overall; ++k) overall = overallWord(w[k], bad);
-                if (overall) {
-                    if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
-                    continue;
-                }
+                for (std::size_t k = 1; k < w.size() && overall; ++k) overall = overallWord(w[k]);
+                if (overall) continue;
             }
             if (!ColumnsOfWord(w[1]).empty() && atomsOf(w[1]).empty()) {
                 // A fix of a coordinate alone pins the origin on the first atom.
@@ -603,6 +593,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         map.extinction = count++;
         map.block.push_back(0);
     }
+    if (refinePolarity) {
+        map.polarity = count++;
+        map.block.push_back(0);
+    }
+    if (refineTwin) {
+        map.twinFraction = count++;
+        map.block.push_back(0);
+    }
     for (std::size_t a = 0; a < na; ++a) {
         map.index[a].fill(-1);
         map.factor[a].fill(1.0f);
@@ -627,6 +625,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         used[static_cast<Z>(map.scale)] = 1;
         if (map.overallB >= 0) used[static_cast<Z>(map.overallB)] = 1;
         if (map.extinction >= 0) used[static_cast<Z>(map.extinction)] = 1;
+        if (map.polarity >= 0) used[static_cast<Z>(map.polarity)] = 1;
+        if (map.twinFraction >= 0) used[static_cast<Z>(map.twinFraction)] = 1;
         for (const auto& idx : map.index)
             for (int p : idx)
                 if (p >= 0) used[static_cast<Z>(p)] = 1;
@@ -644,6 +644,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         map.scale = renumber[static_cast<Z>(map.scale)];
         if (map.overallB >= 0) map.overallB = renumber[static_cast<Z>(map.overallB)];
         if (map.extinction >= 0) map.extinction = renumber[static_cast<Z>(map.extinction)];
+        if (map.polarity >= 0) map.polarity = renumber[static_cast<Z>(map.polarity)];
+        if (map.twinFraction >= 0) map.twinFraction = renumber[static_cast<Z>(map.twinFraction)];
         map.block = block;
         count = m;
     }
@@ -828,7 +830,7 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
     WriteListing("");
     WriteListing("");
     WriteListing(" " + std::string(" Scale BOver Extin Polar  Twin"));
-    WriteListing(state(map.scale >= 0) + state(map.overallB >= 0) + state(map.extinction >= 0) + state(false) + state(false));
+    WriteListing(state(map.scale >= 0) + state(map.overallB >= 0) + state(map.extinction >= 0) + state(map.polarity >= 0) + state(map.twinFraction >= 0));
     WriteListing("");
     // The owner of each parameter: the first atom column numbered with it.
     std::vector<std::pair<int, int>> owner(static_cast<Z>(std::max(map.count, 0)), {-1, -1});
@@ -885,6 +887,28 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
 }
 
 namespace {
+
+// Takes an overall parameter out of the map: the places after it move down.
+void DropOverallPlace(SfParamMap& map, int& which) {
+    const int p = which;
+    if (p < 0) return;
+    which = -1;
+    auto down = [p](int& q) {
+        if (q > p) --q;
+    };
+    down(map.scale);
+    down(map.overallB);
+    down(map.extinction);
+    down(map.polarity);
+    down(map.twinFraction);
+    for (auto& idx : map.index)
+        for (int& q : idx) {
+            if (q == p) q = -1;
+            else down(q);
+        }
+    map.block.erase(map.block.begin() + p);
+    --map.count;
+}
 
 // One cycle of a run on restraints alone: the restraint rows unweighted by
 // the goodness of fit (a limit row by 1/sigma^2), the origin rows of the
@@ -993,6 +1017,25 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         refuse("ERROR", error);
         return;
     }
+    // The polarity needs an acentric structure, and is not refined with
+    // the twin fraction: it is taken out of the run with a warning.
+    auto dropPolarity = [&](const std::string& text) {
+        if (listed) WriteListing(text);
+        ErrorBox("WARNING!", text);
+        DropOverallPlace(map, map.polarity);
+    };
+    if (map.polarity >= 0 && d.crystal.centric) dropPolarity(" Refinement of polarity factor not allowed for c.s. structure");
+    if (map.polarity >= 0 && map.twinFraction >= 0) dropPolarity(" Refinement of polarity factor and Twinning is not allowed");
+    const bool polaritySwitch = map.polarity >= 0, twinSwitch = map.twinFraction >= 0;
+    if (twinSwitch) {
+        bool identity = true;
+        for (Z i = 0; i < 3; ++i)
+            for (Z j = 0; j < 3; ++j) identity = identity && L.TwinMatrix[i][j] == (i == j ? 1 : 0);
+        if (identity) {
+            refuse("ERROR", " Error in directive : the twin fraction cannot be refined without a twin law");
+            return;
+        }
+    }
     // Restraint lines among the directives replace the stored restraint
     // lines; the list is read from the stored lines.
     std::vector<std::string> restraintLabels;
@@ -1061,9 +1104,14 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         set.extinctionQ0 = set.electronRadiation ? lambda * lambda / (v * v) : 0.0794 * lambda * lambda * lambda / (v * v);
         set.monochromatorC = 1; // no monochromator angle is kept with the data
     }
+    // The second component: the inverted structure mixed by the polarity,
+    // or the twin law's component by the twin fraction.
+    set.secondComponent = polaritySwitch || twinSwitch;
+    if (twinSwitch) set.twinMatrix = L.TwinMatrix;
     auto overall = [&] {
         set.overallB = L.OverallB;
         set.extinction = L.Extinction;
+        set.mixing = polaritySwitch ? L.Polarity : twinSwitch ? L.TwinFraction : 0.0;
     };
     overall();
     SfPassResult pass;
@@ -1097,6 +1145,15 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
             WriteListing(" ");
             PrintRefinementConditions(map, d.mapInput);
+            if (twinSwitch) {
+                WriteListing("Refinement Twinning crystal");
+                for (Z i = 0; i < 3; ++i) {
+                    std::string row(5, ' ');
+                    for (Z j = 0; j < 3; ++j) row += FormatF(L.TwinMatrix[i][j], 5, 0);
+                    WriteListing(row);
+                }
+                WriteListing("");
+            }
             WriteListing(" Cycle(s) requested  " + FormatI(cycles, 3) + (untilConvergence ? " or up to convergence" : ""));
             if (L.Dampi != 1.0f) WriteListing(" Damping " + FormatF(L.Dampi, 8, 3));
             RestraintSummary(0, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
@@ -1117,7 +1174,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     std::vector<double> solution;
     bool diverged = false;
     std::vector<SfAtom> beforeShifts;
-    float scaleBeforeShifts = 0, overallBBeforeShifts = 0, extinctionBeforeShifts = 0;
+    float scaleBeforeShifts = 0, overallBBeforeShifts = 0, extinctionBeforeShifts = 0, polarityBeforeShifts = 0,
+          twinBeforeShifts = 0;
     double previousM = 99999;
     L.MinimisationFunction = 99999;
     if (!agreementOnly) {
@@ -1165,6 +1223,12 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             L.GoodnessOfFit = dof > 0 ? static_cast<float>(std::sqrt(m / dof)) : 0.0f;
             if (listed) {
                 WriteListing(" Number of refined parameters " + FormatI(np, 6));
+                if (polaritySwitch)
+                    WriteListing(" Absolute-structure parameter (Flack parameter)=" + FormatF(L.Polarity, 7, 3) + "  e.s.u.=" +
+                                 FormatF(L.PolarityEsd, 7, 3));
+                if (twinSwitch)
+                    WriteListing(" Twinning fractional contribution=" + FormatF(L.TwinFraction, 7, 3) + "  e.s.u.=" +
+                                 FormatF(L.TwinFractionEsd, 7, 3));
                 WriteListing(" No. reflections " + FormatI(nRefl, 7));
                 WriteListing(" No(refl)/param.." + (np > 0 ? FormatF(static_cast<double>(nRefl + restraints) / np, 7, 2) : std::string("   n.a.")));
                 WriteListing("  R(F)% ........." + FormatF(L.RFactor, 7, 3));
@@ -1184,6 +1248,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                     L.ScaleFactor = scaleBeforeShifts;
                     L.OverallB = overallBBeforeShifts;
                     L.Extinction = extinctionBeforeShifts;
+                    L.Polarity = polarityBeforeShifts;
+                    L.TwinFraction = twinBeforeShifts;
                     overall();
                 }
                 diverged = true;
@@ -1219,11 +1285,23 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             scaleBeforeShifts = L.ScaleFactor;
             overallBBeforeShifts = L.OverallB;
             extinctionBeforeShifts = L.Extinction;
+            polarityBeforeShifts = L.Polarity;
+            twinBeforeShifts = L.TwinFraction;
             ApplyShifts(d.atoms, map, solution, damp);
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
             if (map.extinction >= 0)
                 L.Extinction = static_cast<float>(std::max(0.0, L.Extinction + damp * solution[static_cast<Z>(map.extinction)]));
+            if (map.polarity >= 0) {
+                L.Polarity = static_cast<float>(L.Polarity + damp * solution[static_cast<Z>(map.polarity)]);
+                L.PolarityEsd = static_cast<float>(std::sqrt(std::max(0.0, inverse[PackedIndex(map.polarity + 1, map.polarity + 1, np) - 1] * s2)));
+            }
+            if (map.twinFraction >= 0) {
+                L.TwinFraction = static_cast<float>(
+                    std::clamp(L.TwinFraction + damp * solution[static_cast<Z>(map.twinFraction)], 0.0, 1.0));
+                L.TwinFractionEsd = static_cast<float>(
+                    std::sqrt(std::max(0.0, inverse[PackedIndex(map.twinFraction + 1, map.twinFraction + 1, np) - 1] * s2)));
+            }
             overall();
             if (listed) {
                 WriteListing(" Max shift/e.s.d. " + FormatF(maxRatio, 10, 4) + "   Mean shift/e.s.d. " +
@@ -1338,8 +1416,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         WriteListing(" Scale      :" + FormatF(L.ScaleFactor, 10, 5) + FormatF(L.ScaleEsd, 10, 5));
         WriteListing(" Ob[iso]    :" + FormatF(L.OverallB, 10, 5) + FormatF(esd(map.overallB), 10, 5));
         WriteListing(" Extinction :" + FormatF(L.Extinction, 10, 5) + FormatF(esd(map.extinction), 10, 5));
-        WriteListing(" Polarity   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
-        WriteListing(" Twinning   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
+        WriteListing(" Polarity   :" + FormatF(L.Polarity, 10, 5) + FormatF(esd(map.polarity), 10, 5));
+        WriteListing(" Twinning   :" + FormatF(L.TwinFraction, 10, 5) + FormatF(esd(map.twinFraction), 10, 5));
         WriteListing("");
         WriteListing(" Number of atom(s) :" + FormatI(static_cast<long long>(d.atoms.size()), 6));
         WriteListing("");

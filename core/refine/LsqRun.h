@@ -27,6 +27,12 @@ struct LsqRunBlock {
     float ScaleEsd = 0;
     float OverallB = 0;            // overall isotropic B increment
     float Extinction = 0;          // extinction parameter x
+    float Polarity = 0;            // absolute-structure (Flack) parameter
+    float TwinFraction = 0;        // fraction of the second twin component
+    float PolarityEsd = 0, TwinFractionEsd = 0;
+    // The twin law: the indices of the second component are TwinMatrix x
+    // (h k l). Identity until a twin law is set.
+    std::array<std::array<int, 3>, 3> TwinMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     float RFactor = 0, WRFactor = 0, GoodnessOfFit = 0; // per cent, per cent, S
     float MinimisationFunction = 99999;
     int32_t CycleNumber = 1;
@@ -64,7 +70,7 @@ void PrintWeightingScheme();
 // ride parents riders (each bond of the bond list from a parent to a
 // rider; without bonds " ERROR! no connectivity!"); sum sigma axis (the
 // shifts along a polar axis sum to zero); end. The overall parameters
-// named on a full, diag or fix line (scal, bove, exti) are refined. Any other keyword, an
+// named on a full, diag or fix line (scal, bove, exti, pola, twin) are refined. Any other keyword, an
 // unknown atom or parameter: false with the reason in error, naming the
 // line. rider gives each riding atom's parent (-1 none).
 struct LsqMapInput {

@@ -79,6 +79,8 @@ struct SfParamMap {
     int scale = -1;
     int overallB = -1;   // place of the overall B increment (-1 not refined)
     int extinction = -1; // place of the extinction parameter x
+    int polarity = -1;   // place of the absolute-structure (Flack) parameter
+    int twinFraction = -1; // place of the fraction of the second twin component
     std::vector<std::array<int, SfColumns>> index;
     std::vector<std::array<float, SfColumns>> factor;
     std::vector<int> block; // per parameter
@@ -111,6 +113,13 @@ struct SfPassSettings {
     double wavelength = 0.71073;
     double monochromatorC = 1; // cos^2 of the monochromator angle 2theta_M
     bool electronRadiation = false;
+    // A second component (the inverted structure of a polarity refinement,
+    // or a twin): its indices are twinMatrix x (h k l), and the model's
+    // intensity mixes the two, |F|^2 = (1 - m)|F1|^2 + m|F2|^2, with m the
+    // mixing fraction limited to 0..1.
+    bool secondComponent = false;
+    double mixing = 0;
+    std::array<std::array<int, 3>, 3> twinMatrix{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
 };
 
 struct SfPassResult {

@@ -210,7 +210,6 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
         const char* line;
         const char* reason;
     } cases[] = {{"grou c1 o1", "grou is not available in this build"},
-                 {"fix pola", "refinement of pola is not available in this build"},
                  {"fix n5 x", "no atom or species n5"},
                  {"fix c1 speed", "unknown parameter speed"},
                  {"fix", "fix without parameters"},
@@ -305,6 +304,13 @@ TEST(LsqParamMap, ParameterNamesOnMatrixLines) {
     EXPECT_NE(blockAt(1, SfX), blockAt(1, SfB));
     EXPECT_EQ(blockAt(1, SfX), blockAt(1, SfZ));
     EXPECT_EQ(blockAt(1, SfB), blockAt(0, SfX));
+    // The polarity and the twin fraction take places of their own.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full pola", "fix twin", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_EQ(map.count, 3 + 9 + 4 + 4 + 4);
+    EXPECT_GE(map.polarity, 0);
+    EXPECT_GE(map.twinFraction, 0);
+    EXPECT_NE(map.polarity, map.twinFraction);
+    EXPECT_EQ(map.extinction, -1);
 }
 
 } // namespace
@@ -541,6 +547,58 @@ TEST_F(LsqDriver, RestraintsAloneRegulariseTheGeometry) {
         AllocRiflessiNew(2);
     }
     CrystalData.orthMatrix = keptOrth;
+}
+
+// The polarity: refined on an acentric structure with dispersion (its line
+// and its e.s.d. in the listing), taken out of the run with a warning on a
+// centrosymmetric one or next to the twin fraction; the twin fraction
+// without a twin law refuses the run.
+TEST_F(LsqDriver, PolarityAndTwinFraction) {
+    Reflections(12);
+    CrystalData.speciesFpp(1) = 3.0f;
+    auto run = [](std::initializer_list<const char*> l, std::string& out) {
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : l) RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
+        LsqRun.ScaleFactor = -1;
+        LsqRun.Polarity = 0.1f;
+        MessageText.clear();
+        const std::string path = ::testing::TempDir() + "polarity_listing.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        AttachUnit(6, f);
+        int status = 1;
+        SflsCycleDriver(status, 2, 0);
+        AttachUnit(6, nullptr);
+        std::fclose(f);
+        std::ifstream t(path);
+        out.assign((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        return status;
+    };
+    std::string out;
+    EXPECT_EQ(run({"full pola", "fix c1 xyz", "end"}, out), 0) << MessageText;
+    EXPECT_NE(out.find(" Absolute-structure parameter (Flack parameter)=  0.100  e.s.u.=  0.000"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Polarity   :"), std::string::npos);
+    EXPECT_EQ(out.find(" Polarity   :   0.10000   0.00000"), std::string::npos) << out;
+    EXPECT_NE(LsqRun.Polarity, 0.1f);
+    EXPECT_GT(LsqRun.PolarityEsd, 0.0f);
+
+    EXPECT_EQ(run({"full pola twin", "fix c1 xyz", "end"}, out), -1);
+    EXPECT_NE(out.find(" Refinement of polarity factor and Twinning is not allowed"), std::string::npos) << out;
+    EXPECT_NE(MessageText.find("cannot be refined without a twin law"), std::string::npos) << MessageText;
+
+    // P-1: the centre halves the operators.
+    SymmetryData.generalPositionCount = 2;
+    SymmetryData.centro = 1;
+    SymmetryData.rot(2) = Mat3i{};
+    for (int i = 1; i <= 3; ++i) SymmetryData.rot(2)(i, i) = -1;
+    SymmetryData.trans(2) = Vec3f{};
+    EXPECT_EQ(run({"full pola", "fix c1 xyz", "end"}, out), 0) << MessageText;
+    EXPECT_NE(out.find(" Refinement of polarity factor not allowed for c.s. structure"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Flack parameter"), std::string::npos) << out;
+    EXPECT_FLOAT_EQ(LsqRun.Polarity, 0.1f);
+    CrystalData.speciesFpp(1) = 0.0f;
+    AllocRiflessiNew(2);
 }
 
 } // namespace

@@ -430,5 +430,116 @@ TEST(SfEngine, PassIsIdenticalAtAnyThreadCount) {
     }
 }
 
+// The second component of a polarity refinement: the inverted structure
+// F(-h) mixed by intensity. The observation rows of a coordinate and of the
+// mixing fraction match central differences on Fo and on Fo**2, and a
+// refinement of the scale and the fraction from 0 finds the fraction the
+// data were made with. Oxygen carries a large f'' so that Friedel mates
+// differ.
+TEST(SfEngine, InvertedComponentMixesByIntensity) {
+    Reference r = ReadReference("sf_sucrose.txt");
+    for (auto& sp : r.crystal.species) sp.fpp *= 80;
+    const std::size_t A = 0;
+    SfParamMap map;
+    map.index.assign(r.atoms.size(), {});
+    map.factor.assign(r.atoms.size(), {});
+    for (auto& i : map.index) i.fill(-1);
+    for (auto& f : map.factor) f.fill(1.0f);
+    map.index[A][SfX] = 0;
+    map.scale = 1;
+    map.polarity = 2;
+    map.count = 3;
+    map.block.assign(3, 0);
+    SfPassSettings set;
+    set.scale = 1.3;
+    set.secondComponent = true;
+    set.mixing = 0.3;
+    set.threads = 1;
+    for (int on : {1, 2}) {
+        set.refineOn = on;
+        for (std::size_t i = 5; i < r.refl.size(); i += 53) {
+            SCOPED_TRACE((on == 1 ? "Fo, reflection " : "Fo**2, reflection ") + std::to_string(i));
+            std::vector<SfReflection> one{r.refl[i]};
+            auto model = [&](std::vector<SfAtom> atoms, SfPassSettings st) {
+                st.normalEquations = false;
+                std::vector<float> w{1.0f};
+                SfPassResult res;
+                StructureFactorPass(r.crystal, atoms, one, map, st, w, res);
+                const double kfc = st.scale * res.fc[0];
+                return on == 2 ? kfc * kfc : kfc;
+            };
+            const double yc = model(r.atoms, set);
+            one[0].fo = static_cast<float>(0.8 * (on == 2 ? std::sqrt(yc) : yc));
+            std::vector<float> w{1.0f};
+            SfPassResult res;
+            StructureFactorPass(r.crystal, r.atoms, one, map, set, w, res);
+            const double eps = (on == 2 ? static_cast<double>(one[0].fo) * one[0].fo : one[0].fo) - yc;
+            for (int p : {0, 2}) {
+                SCOPED_TRACE(p);
+                const double analytic = res.rhs[static_cast<std::size_t>(p)] / eps;
+                const double h = p == 0 ? 1e-6 : 1e-5;
+                auto atomsP = r.atoms, atomsM = r.atoms;
+                auto setP = set, setM = set;
+                if (p == 0) {
+                    atomsP[A].x[0] += h;
+                    atomsM[A].x[0] -= h;
+                } else {
+                    setP.mixing += h;
+                    setM.mixing -= h;
+                }
+                const double numeric = (model(atomsP, setP) - model(atomsM, setM)) / (2 * h);
+                EXPECT_NEAR(analytic, numeric, 1e-3 * std::max(1.0, std::fabs(numeric)));
+            }
+        }
+    }
+    // Observed intensities of a 25 % inverted crystal, scale 2.
+    auto refl = HalfSphere(r.cell, 1.0);
+    // Both members of each Friedel pair.
+    const std::size_t half = refl.size();
+    for (std::size_t i = 0; i < half; ++i) {
+        SfReflection m = refl[i];
+        m.h = -m.h;
+        m.k = -m.k;
+        m.l = -m.l;
+        refl.push_back(m);
+    }
+    SfParamMap two;
+    two.index.assign(r.atoms.size(), {});
+    two.factor.assign(r.atoms.size(), {});
+    for (auto& i : two.index) i.fill(-1);
+    for (auto& f : two.factor) f.fill(1.0f);
+    two.scale = 0;
+    two.polarity = 1;
+    two.count = 2;
+    two.block.assign(2, 0);
+    SfPassSettings truth;
+    truth.secondComponent = true;
+    truth.mixing = 0.25;
+    truth.scale = 1;
+    truth.normalEquations = false;
+    std::vector<float> w(refl.size(), 1.0f);
+    SfPassResult res;
+    StructureFactorPass(r.crystal, r.atoms, refl, two, truth, w, res);
+    for (std::size_t i = 0; i < refl.size(); ++i) {
+        refl[i].fo = static_cast<float>(2 * res.fc[i]);
+        refl[i].sigma = 0.1f;
+    }
+    SfPassSettings run;
+    run.secondComponent = true;
+    run.refineOn = 2;
+    run.scale = 1.8;
+    run.mixing = 0;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        StructureFactorPass(r.crystal, r.atoms, refl, two, run, w, res);
+        int status = 0, singular = 0;
+        CholeskyInvert(res.matrix, res.rhs, 2, status, singular);
+        ASSERT_EQ(status, 0);
+        run.scale += res.rhs[0];
+        run.mixing += res.rhs[1];
+    }
+    EXPECT_NEAR(run.mixing, 0.25, 1e-4);
+    EXPECT_NEAR(run.scale, 2.0, 1e-4);
+}
+
 } // namespace
 } // namespace vek
