@@ -658,6 +658,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     return true;
 }
 
+double EquivalentB(const SfAtom& a) {
+    if (a.thermal != 1) return a.b;
+    const auto& C = CrystalData;
+    double b = 0;
+    for (Z j = 0; j < 6; ++j) b += C.betaEqFactors(j + 1) * a.beta[j];
+    return b;
+}
+
 // ---- the cycle driver -------------------------------------------------------
 
 namespace {
@@ -786,13 +794,6 @@ void PutAtoms(const RunData& d) {
     }
 }
 
-double EquivalentB(const SfAtom& a) {
-    if (a.thermal != 1) return a.b;
-    const auto& C = CrystalData;
-    double b = 0;
-    for (Z j = 0; j < 6; ++j) b += C.betaEqFactors(j + 1) * a.beta[j];
-    return b;
-}
 
 
 // The sums of the final statistics over one set.
@@ -1404,71 +1405,24 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     // Hydrogen atoms take 1.3 times the B of the atom they are bonded to.
     if (ApplyHydrogenDisplacement(d.atoms, d.crystal.species, CrystalData.radiationKind, EquivalentB) > 0)
         for (Z a = 0; a < d.atoms.size(); ++a) Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
-    // Atomic parameters with their e.s.d.s.
-    if (listed && !agreementOnly && !restraintsAlone) {
+    // The e.s.d.s of the last solution, kept for the listings.
+    if (!agreementOnly && !restraintsAlone) {
         const double dof = nRefl + restraints - np;
         const double s2 = dof > 0 ? L.MinimisationFunction / dof : 0;
-        auto esd = [&](int p) { return p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0; };
-        L.ScaleEsd = static_cast<float>(esd(map.scale));
-        WriteListing("");
-        WriteListing(" Atomic parameters");
-        WriteListing("");
-        WriteListing(" Scale      :" + FormatF(L.ScaleFactor, 10, 5) + FormatF(L.ScaleEsd, 10, 5));
-        WriteListing(" Ob[iso]    :" + FormatF(L.OverallB, 10, 5) + FormatF(esd(map.overallB), 10, 5));
-        WriteListing(" Extinction :" + FormatF(L.Extinction, 10, 5) + FormatF(esd(map.extinction), 10, 5));
-        WriteListing(" Polarity   :" + FormatF(L.Polarity, 10, 5) + FormatF(esd(map.polarity), 10, 5));
-        WriteListing(" Twinning   :" + FormatF(L.TwinFraction, 10, 5) + FormatF(esd(map.twinFraction), 10, 5));
-        WriteListing("");
-        WriteListing(" Number of atom(s) :" + FormatI(static_cast<long long>(d.atoms.size()), 6));
-        WriteListing("");
-        WriteListing(" Name" + std::string(3, ' ') + " Type" + std::string(2, ' ') + "Serial" + std::string(3, ' ') + " x" +
-                     std::string(8, ' ') + " y" + std::string(8, ' ') + " z" + std::string(4, ' ') + "B(iso)/(eq)" +
-                     std::string(3, ' ') + " Occ.");
-        WriteListing(std::string(21, ' ') + " b(11)" + std::string(4, ' ') + " b(12)" + std::string(4, ' ') + " b(13)" +
-                     std::string(4, ' ') + " b(22)" + std::string(4, ' ') + " b(23)" + std::string(4, ' ') + " b(33)");
-        WriteListing("");
+        auto esd = [&](int p) {
+            return static_cast<float>(p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0);
+        };
+        L.ScaleEsd = esd(map.scale);
+        L.OverallEsds = {L.ScaleEsd, esd(map.overallB), esd(map.extinction), esd(map.polarity), esd(map.twinFraction)};
+        L.AtomEsds.assign(d.atoms.size(), {});
         for (Z a = 0; a < d.atoms.size(); ++a) {
-            const auto& at = d.atoms[a];
-            const auto& idx = map.index[a];
-            const std::string label = Padded(d.mapInput.labels[a], 8).substr(0, 8);
-            const Z sp = static_cast<Z>(at.species + 1);
-            const std::string sym = at.species >= 0 && at.species < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(sp), 4).substr(0, 4)
-                                                                                         : std::string(4, ' ');
-            WriteListing(" " + label + " " + sym + FormatI(static_cast<long long>(a + 1), 5) + FormatF(at.x[0], 10, 5) +
-                         FormatF(at.x[1], 10, 5) + FormatF(at.x[2], 10, 5) + FormatF(EquivalentB(at), 10, 3) +
-                         FormatF(at.occupancy, 10, 3));
-            WriteListing(std::string(19, ' ') + FormatF(esd(idx[SfX]), 10, 5) + FormatF(esd(idx[SfY]), 10, 5) +
-                         FormatF(esd(idx[SfZ]), 10, 5) + FormatF(esd(idx[SfB]), 10, 3) + FormatF(esd(idx[SfOcc]), 10, 3));
-            std::string b1(19, ' '), b2(19, ' ');
-            for (int j = 0; j < 6; ++j) {
-                b1 += FormatF(at.thermal == 1 ? at.beta[static_cast<Z>(j)] : 0.0, 10, 5);
-                b2 += FormatF(esd(idx[static_cast<Z>(SfB11 + j)]), 10, 5);
-            }
-            WriteListing(b1);
-            WriteListing(b2);
+            // A hydrogen riding on its parent has no e.s.d. of its own position.
+            const int sp = d.atoms[a].species;
+            const bool ridingHydrogen = rider[a] >= 0 && sp >= 0 && static_cast<Z>(sp) < d.crystal.species.size() &&
+                                        d.crystal.species[static_cast<Z>(sp)].z == 1;
+            for (Z c = 0; c < SfColumns; ++c) L.AtomEsds[a][c] = ridingHydrogen && c <= SfZ ? 0.0f : esd(map.index[a][c]);
         }
-        // Species statistics in order of first appearance.
-        WriteListing("");
-        WriteListing(" statistics:");
-        std::vector<int> order, counts;
-        for (const auto& at : d.atoms) {
-            const auto it = std::find(order.begin(), order.end(), at.species);
-            if (it == order.end()) {
-                if (order.size() >= 20) continue;
-                order.push_back(at.species);
-                counts.push_back(1);
-            } else {
-                ++counts[static_cast<Z>(it - order.begin())];
-            }
-        }
-        for (Z q = 0; q < order.size(); ++q) {
-            const int s = order[q];
-            const std::string sym = s >= 0 && s < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(static_cast<Z>(s + 1)), 4).substr(0, 4)
-                                                                       : std::string(4, ' ');
-            WriteListing(" " + FormatI(static_cast<long long>(q + 1), 3) + ") species " + sym + " - no. of atom(s) " +
-                         FormatI(counts[q], 5));
-        }
-        WriteListing("");
+        if (listed) ListAtomicParameters();
     }
     if (listed) XTimeOUT(1);
 }

@@ -38,6 +38,10 @@ struct LsqRunBlock {
     int32_t CycleNumber = 1;
     int32_t RefinedParamCount = 0;
     int32_t RestraintRecords = 0;  // rows of the restraint list in the last run
+    // E.s.d.s of the last solution: scale, overall B, extinction, polarity,
+    // twin fraction; per atom its columns (x y z B b11..b33 occ).
+    std::array<float, 5> OverallEsds{};
+    std::vector<std::array<float, SfColumns>> AtomEsds;
     int32_t Threads = 0;           // structure-factor pass threads; 0 the hardware's count
     // Up to 20 rows h k l Fo kFc |Fo-kFc| sigma(Fo), the count found bad.
     std::vector<std::array<float, 7>> BadReflections;
@@ -59,6 +63,15 @@ std::string WeightingSchemeText(int scheme);
 // 1..18 becomes current. false with a message for a scheme outside 0..18.
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
+
+// B of an isotropic atom; the equivalent isotropic B of an anisotropic one.
+double EquivalentB(const SfAtom& a);
+
+// The model as the refinement sees it, on the listing: "Atomic parameters",
+// the overall parameters and every atom with the e.s.d.s of the last
+// solution (LsqRun.OverallEsds, AtomEsds; 0 where none), the species
+// statistics and the bond list.
+void ListAtomicParameters();
 
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag / bloc / plus [atoms] [parameters] (no parameter

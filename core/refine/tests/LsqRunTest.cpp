@@ -601,5 +601,41 @@ TEST_F(LsqDriver, PolarityAndTwinFraction) {
     AllocRiflessiNew(2);
 }
 
+// The atomic parameters from the model and the stored e.s.d.s: overall
+// lines, an atom's four lines, the species statistics and the bond list
+// with a marked first atom and a bond shown without its atoms.
+TEST_F(LsqDriver, AtomicParametersListTheModelWithItsEsds) {
+    LsqRun.ScaleFactor = 1.25f;
+    LsqRun.Polarity = 0.2f;
+    LsqRun.OverallEsds = {0.01f, 0, 0, 0.03f, 0};
+    LsqRun.AtomEsds.assign(2, {});
+    LsqRun.AtomEsds[1][SfX] = 0.00012f;
+    LsqRun.AtomEsds[1][SfB] = 0.25f;
+    Atomi.AtBondList(1) = 2;
+    Atomi.AtBondList(2) = -1;
+    Atomi.AtBondList(3) = 2;
+    Atomi.AtBondList(4) = 0;
+    Atomi.AtBondList(5) = 1;
+    Atomi.AtBondList(6) = 2;
+    Atomi.AtBondList(7) = -1;
+    const std::string path = ::testing::TempDir() + "atomic_parameters.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    ListAtomicParameters();
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    for (const char* line : {"\n Atomic parameters\n", "\n Scale      :   1.25000   0.01000\n", "\n Polarity   :   0.20000   0.03000\n",
+                             "\n Number of atom(s) :     2\n",
+                             "\n C2       C       2   0.25000   0.15000   0.40000     3.000     0.500\n",
+                             "\n                      0.00012   0.00000   0.00000     0.250     0.000\n",
+                             "\n   1) species C    - no. of atom(s)     2\n", "\n number of bonds:   2\n",
+                             "\n *C1      -  C2          \n", "\n  !      -   !           \n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+}
+
 } // namespace
 } // namespace vek
