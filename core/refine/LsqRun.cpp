@@ -8,6 +8,9 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
 #include "core/refine/BondedNeighbours.h"
+#include "core/crystal/SymbolFromOperators.h"
+#include "core/crystal/UnitCell.h"
+#include "core/refine/RefinementInfo.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/ReflectionLimits.h"
@@ -1425,6 +1428,85 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         if (listed) ListAtomicParameters();
     }
     if (listed) XTimeOUT(1);
+}
+
+void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
+    errorFlag = 0;
+    RestraintList.ParamCount = 11; // no rigid groups, no site-sharing species
+    if (LsqRun.LsqRunKind == 1 && interactive == 0) return;
+    auto& RL = RefinementLists;
+    if (RL.ConditionsStored == 0 || RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
+        int32_t st = 0;
+        BuildDefaultLsqDirectives(2, st);
+        if (st != 0) {
+            WriteListing(" Error(a) list 62 from sub MnqdGetAllInfo!");
+            return;
+        }
+    }
+    if (print == 1) {
+        PrintCellParameters();
+        PrintSymmetryOperators(UnitNumbers.Output);
+        PrintWeightingScheme();
+        ListAtomicParameters();
+        ListRefinementDirectives();
+        ListDataLimits();
+    }
+    // What the build may change, for keepLists 0.
+    const RefinementListsBlock keptLists = RL;
+    const RestraintListBlock keptRestraints = RestraintList;
+    RunData d;
+    GatherAtoms(d);
+    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    bool ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
+    if (ok) {
+        // The restraint lines among the directives make the restraint list.
+        std::vector<std::string> found;
+        for (const auto& l : lines) {
+            if (Lower(Stripped(l)).substr(0, 3) == "end") break;
+            if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
+        }
+        if (!found.empty()) {
+            found.push_back(Padded("end", RefinementListsBlock::LineLength));
+            RL.RestraintLines.assign(found.size());
+            RL.RestraintCodes.assign(found.size(), 0);
+            for (Z k = 1; k <= found.size(); ++k) {
+                RL.RestraintLines(k) = found[k - 1];
+                RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
+            }
+            RL.RestraintLineCount = static_cast<int32_t>(found.size());
+        }
+        int32_t st = 0;
+        RestraintListFromLines(st);
+        if (st != 0) {
+            ok = false;
+            error = " Error in directive : a restraint line cannot be read (see the listing)";
+        }
+    }
+    const RestraintListBlock built = RestraintList;
+    std::vector<std::string> labels;
+    for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
+        const int32_t c = RL.RestraintCodes(k);
+        if (c == 10) break;
+        if (c >= 1 && c <= 9 && c != 6) labels.push_back(RL.RestraintLines(k));
+    }
+    if (keepLists == 0) {
+        RL = keptLists;
+        RestraintList = keptRestraints;
+    }
+    if (!ok) {
+        WriteListing(" " + Stripped(error));
+        errorFlag = 1;
+        return;
+    }
+    if (print > 0) {
+        if (built.RecordCount > 0)
+            RestraintSummary(0, built, d.atoms, d.mapInput.orth, labels, d.mapInput.labels);
+        DumpRefinementMap(map, d.mapInput);
+    }
 }
 
 void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& status,

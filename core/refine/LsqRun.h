@@ -100,6 +100,24 @@ struct LsqSumRestraint {
 bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
                       std::vector<LsqSumRestraint>& sums, std::vector<int>& rider, std::string& error);
 
+// The refinement map on the listing: the blocks of the overall
+// parameters, then per atom its column names, link factors x 1000, master
+// atoms and columns (0 none), fixes (the occupancy stays fixed) and blocks
+// (0 not refined), and one line per column that follows another.
+void DumpRefinementMap(const SfParamMap& map, const LsqMapInput& in);
+
+// What a run, a report or the dialog needs of the refinement set-up: the
+// default directive lines when none are stored (" Error(a) list 62 from sub
+// MnqdGetAllInfo!" when they cannot be built), then the refinement map of
+// the directive lines. interactive 0 with LsqRunKind 1 stops before the
+// directives. print 1 lists the conditions (cell, symmetry, weighting,
+// atomic parameters, directive lines, data limits) first; print 1 or more
+// lists the restraints and the map after a good build. keepLists 0 puts the
+// directive lines, the restraint lines and the restraint list back as they
+// were. errorFlag 1 when the directives could not be applied (the reason on
+// the listing).
+void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists);
+
 // The overall parameters, then one line per atom under the standard
 // conditions (all coordinates and the displacement terms of its type
 // refined, nothing tied), else a table of its columns: master atom and

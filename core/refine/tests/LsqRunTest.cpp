@@ -637,5 +637,66 @@ TEST_F(LsqDriver, AtomicParametersListTheModelWithItsEsds) {
     }
 }
 
+// The refinement set-up without a run: the map of the stored lines on the
+// listing with the restraints, the lists put back with keepLists 0 and
+// kept otherwise, a line that cannot be applied raising the error flag,
+// and nothing at all for a structure-factor run outside the dialog.
+TEST_F(LsqDriver, RefinementSetUpListsTheMapAndPutsTheListsBack) {
+    const Mat3f keptOrth = CrystalData.orthMatrix;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) CrystalData.orthMatrix(i, j) = i == j ? 10.0f : 0.0f;
+    auto lines = [](std::initializer_list<const char*> l) {
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : l) RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
+        RefinementLists.ConditionsStored = 1;
+    };
+    auto info = [](int32_t print, int32_t keep, int32_t& flag) {
+        const std::string path = ::testing::TempDir() + "refinement_setup.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        AttachUnit(6, f);
+        MnqdGetAllInfo(0, flag, print, keep);
+        AttachUnit(6, nullptr);
+        std::fclose(f);
+        std::ifstream t(path);
+        return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    };
+    lines({"full", "fix c1 xyz", "equi c2 x y", "dist 1.6 0.01 c1 c2", "end"});
+    int32_t flag = -1;
+    std::string out = info(2, 0, flag);
+    EXPECT_EQ(flag, 0);
+    for (const char* line : {"\n Scale\n    1\n BOver\n    0\n",
+                             "\n         " "    X     Y     Z B[iso]    11    12    13    22    23    33   Occ\n",
+                             "\nC1      I  1000  1000  1000  1000  1000",
+                             "\nnParBl        0     0     0     1     0     0     0     0     0     0     0\n",
+                             "\niEquiv(A)     0     2     0     0", "\niEquiv(P)     0     1     0     0",
+                             "\n Equivalence : C2           X  = C2           Y  *    1.000\n",
+                             " on Distance  ESD    Distance   Atoms"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find(" Atomic parameters"), std::string::npos);
+    EXPECT_EQ(RestraintList.RecordCount, 0);
+    EXPECT_EQ(RefinementLists.RestraintLineCount, 0);
+    out = info(0, 1, flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(RestraintList.RecordCount, 1);
+
+    lines({"full", "fix n7 x", "end"});
+    out = info(1, 0, flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_NE(out.find(" Atomic parameters"), std::string::npos);
+    EXPECT_NE(out.find("no atom or species n7"), std::string::npos) << out;
+    EXPECT_EQ(out.find("nParBl"), std::string::npos);
+
+    LsqRun.LsqRunKind = 1;
+    out = info(1, 0, flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(out.empty()) << out;
+    CrystalData.orthMatrix = keptOrth;
+}
+
 } // namespace
 } // namespace vek
