@@ -892,6 +892,46 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
 
 namespace {
 
+// The atoms whose shifts the model checks took back: B above 999 becomes
+// 999.99; the listing names them with the reason and their parameters,
+// and a timed warning counts them.
+void ReportModifiedAtoms(std::vector<SfAtom>& atoms, const std::vector<int>& marks, const LsqMapInput& in, bool listed) {
+    std::string labels;
+    int count = 0;
+    for (Z a = 0; a < atoms.size() && a < marks.size(); ++a) {
+        if (marks[a] == 0) continue;
+        auto& at = atoms[a];
+        if (at.thermal == 2 && at.b > 999) at.b = 999.99;
+        const std::string label = Padded(a < in.labels.size() ? in.labels[a] : std::string(), 8).substr(0, 8);
+        if (listed) {
+            if (count == 0) {
+                WriteListing("");
+                WriteListing(" Warning! the following atoms are modified:");
+            }
+            const int sp = at.species;
+            const std::string sym = sp >= 0 && sp < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(static_cast<Z>(sp + 1)), 4).substr(0, 4)
+                                                                       : std::string(4, ' ');
+            std::string line = " " + std::string(1, static_cast<char>('a' + marks[a] - 1)) + ") " + label + " " + sym +
+                               FormatI(static_cast<long long>(a + 1), 6);
+            for (double v : {at.x[0], at.x[1], at.x[2], EquivalentB(at), at.beta[0], at.beta[1], at.beta[2], at.beta[3],
+                             at.beta[4], at.beta[5], at.occupancy})
+                line += FormatF(v, 9, 5);
+            WriteListing(line);
+        }
+        if (count < 5) labels += label;
+        ++count;
+    }
+    if (count == 0) return;
+    if (listed) {
+        WriteListing(" Legend: a) shifts grether than 1.0A");
+        WriteListing("         b) B(iso) less or equal zero");
+        WriteListing("         c) wrong thermal ellipsoid");
+        WriteListing("");
+    }
+    MessageText = (count > 5 ? "At least" + FormatI(5, 3) : FormatI(count, 3)) + " atoms have inconsistent Thermal Factor: " + labels;
+    ShowTimedWarning(MessageText);
+}
+
 // Takes an overall parameter out of the map: the places after it move down.
 void DropOverallPlace(SfParamMap& map, int& which) {
     const int p = which;
@@ -945,7 +985,9 @@ void RestraintsAloneCycle(RunData& d, const SfParamMap& map, const std::vector<L
             inverse[k] = 1.0 / matrix[k];
         }
     }
-    ApplyShifts(d.atoms, map, solution, LsqRun.Dampi);
+    std::vector<int> marks;
+    ApplyShiftsWithChecks(d.atoms, map, solution, LsqRun.Dampi, d.mapInput.orth, marks);
+    ReportModifiedAtoms(d.atoms, marks, d.mapInput, listed);
 }
 
 } // namespace
@@ -1291,7 +1333,9 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             extinctionBeforeShifts = L.Extinction;
             polarityBeforeShifts = L.Polarity;
             twinBeforeShifts = L.TwinFraction;
-            ApplyShifts(d.atoms, map, solution, damp);
+            std::vector<int> marks;
+            ApplyShiftsWithChecks(d.atoms, map, solution, damp, d.mapInput.orth, marks);
+            ReportModifiedAtoms(d.atoms, marks, d.mapInput, listed);
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
             if (map.extinction >= 0)

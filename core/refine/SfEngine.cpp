@@ -352,6 +352,73 @@ void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::v
     }
 }
 
+void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution,
+                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks) {
+    marks.assign(atoms.size(), 0);
+    // Metric tensor G = O^T O of the fractional coordinates.
+    double g[3][3]{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k) g[i][j] += orth[k][i] * orth[k][j];
+    for (std::size_t a = 0; a < atoms.size() && a < map.index.size(); ++a) {
+        SfAtom& at = atoms[a];
+        const SfAtom old = at;
+        bool moved = false, displaced = false;
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<std::size_t>(c)];
+            if (p < 0 || static_cast<std::size_t>(p) >= solution.size()) continue;
+            double sh = map.factor[a][static_cast<std::size_t>(c)] * solution[static_cast<std::size_t>(p)];
+            if (c != SfOcc) sh *= damp;
+            if (c <= SfZ) {
+                at.x[static_cast<std::size_t>(c)] += sh;
+                moved = true;
+            } else if (c == SfB) {
+                if (at.b + sh <= 0.001) sh *= 0.5;
+                at.b += sh;
+                displaced = true;
+            } else if (c == SfOcc) {
+                at.occupancy += sh;
+            } else {
+                const auto j = static_cast<std::size_t>(c - SfB11);
+                if (c == SfB11 || c == SfB22 || c == SfB33)
+                    for (int halving = 0; halving < 6 && at.beta[j] + sh < 0; ++halving) sh *= 0.5;
+                at.beta[j] += sh;
+                displaced = true;
+            }
+        }
+        if (moved) {
+            double d[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                d[i] = at.x[i] - old.x[i];
+                if (std::fabs(d[i]) > 0.5) d[i] += d[i] > 0 ? -1 : 1;
+            }
+            double q = 0;
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t j = 0; j < 3; ++j) q += d[i] * g[i][j] * d[j];
+            if (q > 1) {
+                at.x = old.x;
+                marks[a] = 1;
+            }
+        }
+        if (!displaced) continue;
+        if (at.thermal == 2) {
+            if (at.b <= 0) {
+                at.b = old.b;
+                marks[a] = 2;
+            }
+        } else if (at.thermal == 1) {
+            const auto& b = at.beta;
+            const double m11 = b[0], m12 = b[1] / 2, m13 = b[2] / 2, m22 = b[3], m23 = b[4] / 2, m33 = b[5];
+            const double det = m11 * (m22 * m33 - m23 * m23) - m12 * (m12 * m33 - m23 * m13) + m13 * (m12 * m23 - m22 * m13);
+            const double minors = (m22 * m33 - m23 * m23) + (m11 * m33 - m13 * m13) + (m11 * m22 - m12 * m12);
+            if (m11 <= 0 || m22 <= 0 || m33 <= 0 || det <= 0 || minors <= 0) {
+                at.beta = old.beta;
+                marks[a] = 3;
+            }
+        }
+    }
+}
+
 void CholeskyInvert(std::vector<double>& packed, std::vector<double>& rhs, int n, int& status, int& singular) {
     status = 0;
     singular = 0;

@@ -141,6 +141,17 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
 // quantity (the scale is the caller's).
 void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution, double damp);
 
+// The shifts of a refinement cycle with the model checks: coordinates and
+// displacement terms damped by damp, occupancies not; b11, b22, b33 halved
+// (at most six times) while they would fall below 0; a B that would fall
+// to 0.001 or below takes half its shift. An atom whose coordinates move
+// more than 1 A (orth the fractional -> Cartesian matrix) gets them back
+// (mark 1); a B of 0 or less (mark 2) or an ellipsoid that is not positive
+// definite (mark 3) gets its displacement terms back. marks holds one
+// mark per atom (0 none).
+void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution,
+                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks);
+
 // Place of element (i, j), i <= j, 1-based, of a packed n x n upper triangle.
 inline std::size_t PackedIndex(int i, int j, int n) {
     return static_cast<std::size_t>((i - 1) * n - (i - 1) * (i - 2) / 2 + (j - i + 1));

@@ -541,5 +541,56 @@ TEST(SfEngine, InvertedComponentMixesByIntensity) {
     EXPECT_NEAR(run.scale, 2.0, 1e-4);
 }
 
+// The model checks of the shift application, one atom a case in a cubic
+// 10 A cell: shifts damped but for the occupancy, diagonal b terms halved
+// while they would turn negative, B halved once near zero, and the values
+// taken back with the atom's mark when the atom would move more than 1 A,
+// lose its B or its ellipsoid.
+TEST(SfEngine, ShiftChecksTakeBackImpossibleValues) {
+    const std::array<std::array<double, 3>, 3> orth{{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}};
+    const struct {
+        const char* what;
+        int thermal;
+        int column;
+        double shift;
+        int mark;
+        double expected; // the column's value after the shifts
+    } cases[] = {
+        {"x by 0.05 damped to 0.025 (0.25 A)", 2, SfX, 0.05, 0, 0.125},
+        {"x by 0.3 damped to 0.15 (1.5 A)", 2, SfX, 0.3, 1, 0.1},
+        {"occupancy not damped", 2, SfOcc, -0.2, 0, 0.8},
+        {"B halved once near zero", 2, SfB, -4.2, 0, 2.0 - 4.2 / 4},
+        {"B below zero", 2, SfB, -8.0, 2, 2.0},
+        {"b11 halved while negative", 1, SfB11, -0.05, 0, 0.01 - 0.025 / 4},
+        {"b12 beyond the ellipsoid", 1, SfB12, 0.1, 3, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SfAtom> atoms(1);
+        atoms[0].x = {0.1, 0.2, 0.3};
+        atoms[0].thermal = c.thermal;
+        atoms[0].b = 2.0;
+        atoms[0].beta = {0.01, 0, 0, 0.01, 0, 0.01};
+        SfParamMap map;
+        map.index.assign(1, {});
+        map.index[0].fill(-1);
+        map.factor.assign(1, {});
+        map.factor[0].fill(1.0f);
+        map.index[0][static_cast<std::size_t>(c.column)] = 0;
+        map.count = 1;
+        map.block = {0};
+        std::vector<int> marks;
+        ApplyShiftsWithChecks(atoms, map, {c.shift}, 0.5, orth, marks);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0], c.mark);
+        const auto& at = atoms[0];
+        const double value = c.column <= SfZ ? at.x[static_cast<std::size_t>(c.column)]
+                             : c.column == SfB ? at.b
+                             : c.column == SfOcc ? at.occupancy
+                                                 : at.beta[static_cast<std::size_t>(c.column - SfB11)];
+        EXPECT_NEAR(value, c.expected, 1e-12);
+    }
+}
+
 } // namespace
 } // namespace vek
