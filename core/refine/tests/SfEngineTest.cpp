@@ -592,5 +592,73 @@ TEST(SfEngine, ShiftChecksTakeBackImpossibleValues) {
     }
 }
 
+// E.s.d.s of a full-matrix refinement on Fo**2 with unit weights against
+// smtbx's on the same data and model (core/refine/generate/
+// esd_reference.py: thpp, synthetic Fo**2 with noise, hydrogen atoms
+// fixed): the square roots of the inverse normal matrix's diagonal times
+// the goodness of fit squared, coordinates and displacement terms of every
+// atom but hydrogen, within 2 % (they agree within 1 %).
+TEST(SfEngine, EsdsAgreeWithSmtbxUnitWeights) {
+    Reference r = ReadReference("esd_thpp.txt");
+    for (std::size_t i = 0; i < r.refl.size(); ++i) {
+        r.refl[i].fo = static_cast<float>(r.f[i]);
+        r.refl[i].sigma = 1;
+    }
+    SfParamMap map;
+    map.index.assign(r.atoms.size(), {});
+    map.factor.assign(r.atoms.size(), {});
+    int n = 0;
+    map.scale = n++;
+    for (std::size_t a = 0; a < r.atoms.size(); ++a) {
+        map.factor[a].fill(1.0f);
+        map.index[a].fill(-1);
+        if (r.species[a] == "H") continue;
+        for (int c = SfX; c <= SfZ; ++c) map.index[a][static_cast<std::size_t>(c)] = n++;
+        if (r.atoms[a].thermal == 2) map.index[a][SfB] = n++;
+        else
+            for (int c = SfB11; c <= SfB33; ++c) map.index[a][static_cast<std::size_t>(c)] = n++;
+    }
+    map.count = n;
+    map.block.assign(static_cast<std::size_t>(n), 0);
+    SfPassSettings set;
+    set.refineOn = 2;
+    set.scale = 1;
+    set.threads = 0;
+    std::vector<float> w(r.refl.size(), 1.0f);
+    SfPassResult res;
+    std::vector<double> inverse;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        StructureFactorPass(r.crystal, r.atoms, r.refl, map, set, w, res);
+        inverse = res.matrix;
+        std::vector<double> shift = res.rhs;
+        int status = 0, singular = 0;
+        CholeskyInvert(inverse, shift, n, status, singular);
+        ASSERT_EQ(status, 0) << singular;
+        set.scale += shift[static_cast<std::size_t>(map.scale)];
+        ApplyShifts(r.atoms, map, shift, 1.0);
+    }
+    const double gof2 = res.m / (static_cast<double>(r.refl.size()) - n);
+    std::ifstream in(kFixtures + "esd_thpp_ref.txt");
+    std::string key;
+    double goof = 0;
+    int reflections = 0;
+    in >> key >> goof >> key >> reflections;
+    EXPECT_EQ(reflections, static_cast<int>(r.refl.size()));
+    EXPECT_NEAR(std::sqrt(gof2), goof, 0.02 * goof);
+    std::size_t atom = 0;
+    int column = 0;
+    double reference = 0;
+    int compared = 0;
+    while (in >> atom >> column >> reference) {
+        SCOPED_TRACE(r.labels[atom] + " column " + std::to_string(column));
+        const int p = map.index[atom][static_cast<std::size_t>(column)];
+        ASSERT_GE(p, 0);
+        const double esd = std::sqrt(inverse[PackedIndex(p + 1, p + 1, n) - 1] * gof2);
+        EXPECT_NEAR(esd, reference, 0.02 * reference);
+        ++compared;
+    }
+    EXPECT_EQ(compared, n - 1);
+}
+
 } // namespace
 } // namespace vek
