@@ -1314,17 +1314,18 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 inverse.clear();
                 break;
             }
-            const double s2 = dof > 0 ? m / dof : 1.0;
-            double maxRatio = 0, sumRatio = 0;
-            int ratioCount = 0;
+            // The variance factor (0 without degrees of freedom) and the
+            // shift/e.s.d. statistics (a ratio counts 0 where the e.s.d. is
+            // 1e-7 or less).
+            const double s2 = dof > 0 ? m / dof : 0.0;
+            double minRatio = 9999, maxRatio = -9999, sumRatio = 0, sumRatio2 = 0;
             for (int p = 0; p < np; ++p) {
                 const double esd = std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2));
-                if (esd > 0) {
-                    const double r = std::fabs(solution[static_cast<Z>(p)]) / esd;
-                    maxRatio = std::max(maxRatio, r);
-                    sumRatio += r;
-                    ++ratioCount;
-                }
+                const double r = esd > 1e-7 ? std::fabs(solution[static_cast<Z>(p)]) / esd : 0.0;
+                minRatio = std::min(minRatio, r);
+                maxRatio = std::max(maxRatio, r);
+                sumRatio += r;
+                sumRatio2 += r * r;
             }
             const double damp = L.Dampi;
             beforeShifts = d.atoms;
@@ -1351,23 +1352,58 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                     std::sqrt(std::max(0.0, inverse[PackedIndex(map.twinFraction + 1, map.twinFraction + 1, np) - 1] * s2)));
             }
             overall();
+            const bool converged =
+                untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01;
+            const bool lastCycle = converged || L.CycleNumber == cycles;
             if (listed) {
-                WriteListing(" Max shift/e.s.d. " + FormatF(maxRatio, 10, 4) + "   Mean shift/e.s.d. " +
-                             FormatF(ratioCount > 0 ? sumRatio / ratioCount : 0.0, 10, 4));
-                double bmin = 1e30, bmax = -1e30;
+                WriteListing("");
+                WriteListing(" Minimum (shift/e.s.d.) =" + FormatF(minRatio, 7, 2));
+                WriteListing(" Maximum (shift/e.s.d.) =" + FormatF(maxRatio, 7, 2));
+                WriteListing(" Mean    (shift/e.s.d.) =" + FormatF(np > 0 ? sumRatio / np : 0.0, 7, 2));
+                WriteListing(" Sum of the squares of the (shift/e.s.d.) =" + FormatF(sumRatio2, 10, 2));
+            }
+            // B statistics in the first and the last cycle; in the last the
+            // atoms with B at 5 times the mean or more are named.
+            if (L.CycleNumber == 1 || lastCycle) {
+                double bmin = 9999, bmax = -9999, bsum = 0;
+                int nb = 0;
                 for (const auto& at : d.atoms) {
                     if (at.thermal != 1 && at.thermal != 2) continue;
                     const double b = EquivalentB(at);
                     bmin = std::min(bmin, b);
                     bmax = std::max(bmax, b);
+                    bsum += b;
+                    ++nb;
                 }
-                if (bmax >= bmin) WriteListing(" B(equiv) min, max  " + FormatF(bmin, 10, 3) + FormatF(bmax, 10, 3));
+                const double mean = nb > 0 ? bsum / nb : 0.0;
+                if (listed && nb > 0) {
+                    WriteListing(" Min  value of B(equiv) =" + FormatF(bmin, 10, 3));
+                    WriteListing(" Max  value of B(equiv) =" + FormatF(bmax, 10, 3));
+                    WriteListing(" Mean value of B(equiv) =" + FormatF(mean, 10, 3));
+                }
+                if (lastCycle && nb > 0) {
+                    const double threshold = 5 * mean;
+                    int high = 0;
+                    std::string names;
+                    for (Z a = 0; a < d.atoms.size(); ++a) {
+                        const auto& at = d.atoms[a];
+                        if ((at.thermal != 1 && at.thermal != 2) || EquivalentB(at) < threshold) continue;
+                        if (high < 5) names += Padded(d.mapInput.labels[a], 8).substr(0, 8);
+                        ++high;
+                    }
+                    if (high > 0) {
+                        MessageText = FormatI(std::min(high, 5), 3) + " atoms have B(eq) > " + FormatF(threshold, 6, 1) + " : " + names;
+                        ShowTimedWarning(MessageText);
+                    }
+                }
+            }
+            if (listed) {
                 XTimeOUT(6);
                 WriteListing(" Structure factor least squares calculation" + FormatI(L.CycleNumber, 5) + " ends");
             }
             keptR = L.RFactor;
             keptWR = L.WRFactor;
-            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01) {
+            if (converged) {
                 ++L.CycleNumber;
                 break;
             }

@@ -65,12 +65,16 @@ TEST_F(LsqSectionRun, ThreeFullMatrixCyclesWithTheDefaultDirectives) {
                              " Structure factor least squares calculation    3 ends", " Scale (Fc)......",
                              "  R(F)% .........", " Goodnes of fit..", " Minimization function = ",
                              " Goodnes of fit........", " all Fo\n", " Fo>3    *sig(fo)\n", " Fo>4*sig(fo)\n",
-                             " Bad reflections having (Fo-Fc) > 3*sigma(Fo)", " Atomic parameters", "Total Time"}) {
+                             " Bad reflections having (Fo-Fc) > 3*sigma(Fo)", " Atomic parameters", "Total Time",
+                             " Minimum (shift/e.s.d.) =", " Sum of the squares of the (shift/e.s.d.) =",
+                             " Min  value of B(equiv) =", " Mean value of B(equiv) ="}) {
         SCOPED_TRACE(line);
         EXPECT_NE(out.find(line), std::string::npos);
     }
     EXPECT_EQ(Count(out, " R(F)%  ( wR(F**2)% ).."), 3u);
     EXPECT_EQ(Count(out, " starts\n"), 3u);
+    EXPECT_EQ(Count(out, " Maximum (shift/e.s.d.) ="), 3u);
+    EXPECT_EQ(Count(out, " Max  value of B(equiv) ="), 2u); // first and last cycle
     // The refined model: R(F) of the observed set in per cent, the model's R
     // as a fraction, the stored list's Fc rewritten.
     EXPECT_GT(LsqRun.RFactor, 1.0f);
