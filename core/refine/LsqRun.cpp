@@ -8,6 +8,9 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
 #include "core/refine/BondedNeighbours.h"
+#include "core/crystal/SymbolFromOperators.h"
+#include "core/crystal/UnitCell.h"
+#include "core/refine/RefinementInfo.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/ReflectionLimits.h"
@@ -261,41 +264,40 @@ void PrintWeightingScheme() {
 
 // ---- the refinement map ------------------------------------------------------
 
+
 namespace {
 
-// Columns named by a directive word; empty when the word names none.
+// Columns named by a directive word; empty when the word names none. The
+// words kept from earlier lines (xyz, u11/b11, b[ij], uij, aniso, all, biso)
+// come first; then the parameter-name table: a word equal to an entry takes
+// it, else the first entry that is a prefix of the word ("b[iso]" takes
+// b[is, "occ7" occ). The names of the rigid-group angles and the site
+// species beyond the occupancy (tau, thet, phi, psi, alph, alp1-alp4)
+// select no column of an atom.
 std::vector<int> ColumnsOfWord(const std::string& w) {
-    if (w == "x") return {SfX};
-    if (w == "y") return {SfY};
-    if (w == "z") return {SfZ};
     if (w == "xyz") return {SfX, SfY, SfZ};
     if (w == "b[iso]" || w == "biso") return {SfB};
-    if (w == "occ") return {SfOcc};
-    if (w == "u11" || w == "b11" || w == "11") return {SfB11};
-    if (w == "u12" || w == "b12" || w == "12") return {SfB12};
-    if (w == "u13" || w == "b13" || w == "13") return {SfB13};
-    if (w == "u22" || w == "b22" || w == "22") return {SfB22};
-    if (w == "u23" || w == "b23" || w == "23") return {SfB23};
-    if (w == "u33" || w == "b33" || w == "33") return {SfB33};
+    if (w == "u11" || w == "b11") return {SfB11};
+    if (w == "u12" || w == "b12") return {SfB12};
+    if (w == "u13" || w == "b13") return {SfB13};
+    if (w == "u22" || w == "b22") return {SfB22};
+    if (w == "u23" || w == "b23") return {SfB23};
+    if (w == "u33" || w == "b33") return {SfB33};
     if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
+    const int entry = ParameterNameIndex(w);
+    if (entry >= 1 && entry <= 11) return {entry - 1};
+    if (entry == 25) return {SfX, SfY, SfZ};
+    if (entry == 26) return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
+    if (entry == 27) return {SfB11, SfB22, SfB33};
     return {};
 }
 
-double Distance(const LsqMapInput& in, const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    std::array<double, 3> d{};
-    for (int j = 0; j < 3; ++j) {
-        double t = a[static_cast<Z>(j)] - b[static_cast<Z>(j)];
-        t -= std::round(t); // the nearest lattice translation
-        d[static_cast<Z>(j)] = t;
-    }
-    double s = 0;
-    for (int i = 0; i < 3; ++i) {
-        double c = 0;
-        for (int j = 0; j < 3; ++j) c += in.orth[static_cast<Z>(i)][static_cast<Z>(j)] * d[static_cast<Z>(j)];
-        s += c * c;
-    }
-    return std::sqrt(s);
+// A parameter name that selects no column of an atom in this model (the
+// site species occ1-occ4, the rigid-group angles and tau).
+bool NoColumnParameter(const std::string& w) {
+    const int entry = ParameterNameIndex(w);
+    return entry >= 12 && entry <= 24;
 }
 
 // The atoms (from 0) a selection names, from word k up to the first word
@@ -325,10 +327,11 @@ bool SelectionOf(const std::vector<std::string>& w, std::size_t k, const LsqMapI
     std::vector<std::size_t> first, second;
     for (next = k; next < w.size();) {
         const std::string& word = w[next];
-        if (!ColumnsOfWord(word).empty() && word != "all") break;
-        const std::string key = word.substr(0, 4);
-        if (key == "scal" || key == "bove" || key == "exti" || key == "pola" || key == "twin" || word == "ob(iso)") break;
-        if (isUntil(word) || !named(word, first)) {
+        // An atom word first; then a parameter or overall word ends the
+        // selection.
+        const bool atom = !isUntil(word) && named(word, first);
+        if (!atom && (ParameterNameIndex(word) != 0 || !ColumnsOfWord(word).empty() || word == "ob(iso)")) break;
+        if (!atom) {
             if (next > k && !isUntil(word)) break; // the caller judges the rest
             bad = word;
             return false;
@@ -411,21 +414,23 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (Lower(Stripped(in.labels[a])) == target || in.species[a] == target || target == "all") list.push_back(a);
         return list;
     };
-    bool refineOverallB = false, refineExtinction = false;
-    // The block of each atom from the matrix lines (-1 named by none).
-    std::vector<int> blockOf(na, -1);
+    bool refineOverallB = false, refineExtinction = false, refinePolarity = false, refineTwin = false;
+    // The block of each column of each atom from the matrix lines (-1
+    // named by none).
+    std::array<int, SfColumns> none{};
+    none.fill(-1);
+    std::vector<std::array<int, SfColumns>> blockOf(na, none);
     int blockCount = 0, currentBlock = 0;
     std::string lastMatrix;
+    bool anyMatrix = false;
     // Overall parameters named on a matrix or fix line are refined.
-    auto overallWord = [&](const std::string& word, std::string& bad) {
+    auto overallWord = [&](const std::string& word) {
         const std::string k = word.substr(0, 4);
         if (k == "scal") return true;
         if (k == "bove" || word == "ob(iso)") return refineOverallB = true;
         if (k == "exti") return refineExtinction = true;
-        if (k == "pola" || k == "twin") {
-            bad = word;
-            return true;
-        }
+        if (k == "pola") return refinePolarity = true;
+        if (k == "twin") return refineTwin = true;
         return false;
     };
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -443,16 +448,22 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             std::string bad;
             if (!SelectionOf(w, 1, in, sel, next, bad)) { error = " Error in directive : no atom or species " + bad + where; return false; }
             if (next == 1) sel.assign(na, true); // no atoms named: all of them
+            // Parameter names after the atoms select the columns the line
+            // blocks; without any, x y z and the displacement terms.
+            std::array<bool, SfColumns> cols{};
+            bool named = false;
             for (std::size_t k = next; k < w.size(); ++k) {
-                bad.clear();
-                if (!overallWord(w[k], bad)) {
-                    error = " Error in directive : " + (ColumnsOfWord(w[k]).empty() ? "unknown parameter " + w[k]
-                                                                                      : "parameters on a matrix line are not available in this build")
-                            + where;
-                    return false;
-                }
-                if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
+                if (overallWord(w[k])) continue;
+                const auto c = ColumnsOfWord(w[k]);
+                if (c.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                named = true;
+                for (int col : c) cols[static_cast<Z>(col)] = true;
             }
+            if (!named)
+                for (int c = SfX; c <= SfB33; ++c) cols[static_cast<Z>(c)] = true;
+            // The occupancy stays fixed unless the user frees it: naming it
+            // on a matrix line does not refine it.
+            cols[SfOcc] = false;
             // Blocks: full joins block 0 (with the overall parameters), diag
             // gives each atom a block, bloc opens a block for its atoms, plus
             // adds its atoms to the current block (after diag: one each).
@@ -461,10 +472,13 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (key == "bloc") currentBlock = ++blockCount;
             for (std::size_t a = 0; a < na; ++a) {
                 if (!sel[a]) continue;
-                blockOf[a] = eachOwn ? ++blockCount : currentBlock;
+                const int b = eachOwn ? ++blockCount : currentBlock;
+                for (int c = 0; c < SfColumns; ++c)
+                    if (cols[static_cast<Z>(c)]) blockOf[a][static_cast<Z>(c)] = b;
             }
             if (key != "plus") lastMatrix = key;
             diagonal = diagonal || eachOwn;
+            anyMatrix = true;
             continue;
         }
         if (key == "fix" || key == "fixe") {
@@ -472,15 +486,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             std::size_t first = 1;
             std::vector<std::size_t> targets;
             {
-                std::string bad;
                 bool overall = true;
-                for (std::size_t k = 1; k < w.size() && overall; ++k) overall = overallWord(w[k], bad);
-                if (overall) {
-                    if (!bad.empty()) { error = " Error in directive : refinement of " + bad + " is not available in this build" + where; return false; }
-                    continue;
-                }
+                for (std::size_t k = 1; k < w.size() && overall; ++k) overall = overallWord(w[k]);
+                if (overall) continue;
             }
-            if (!ColumnsOfWord(w[1]).empty()) {
+            if (!ColumnsOfWord(w[1]).empty() && atomsOf(w[1]).empty()) {
                 // A fix of a coordinate alone pins the origin on the first atom.
                 if (na > 0) targets.push_back(0);
             } else {
@@ -493,7 +503,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
             for (std::size_t k = first; k < w.size(); ++k) {
                 const auto cols = ColumnsOfWord(w[k]);
-                if (cols.empty()) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                if (cols.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
                 for (auto a : targets)
                     for (int c : cols) refined[a][static_cast<Z>(c)] = false;
             }
@@ -564,12 +574,12 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     }
     // Without matrix lines every atom is refined in block 0; with them an
     // atom no matrix line names is not refined.
-    bool anyMatrix = false;
-    for (int b : blockOf) anyMatrix = anyMatrix || b >= 0;
-    for (std::size_t a = 0; a < na; ++a) {
-        if (!anyMatrix) blockOf[a] = 0;
-        else if (blockOf[a] < 0) refined[a].fill(false);
-    }
+    for (std::size_t a = 0; a < na; ++a)
+        for (int c = 0; c < SfColumns; ++c) {
+            int& b = blockOf[a][static_cast<Z>(c)];
+            if (!anyMatrix) b = 0;
+            else if (b < 0) refined[a][static_cast<Z>(c)] = false;
+        }
     // Numbering: the scale first, then atom by atom; riding atoms take
     // their parent's coordinates.
     map = SfParamMap{};
@@ -586,6 +596,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         map.extinction = count++;
         map.block.push_back(0);
     }
+    if (refinePolarity) {
+        map.polarity = count++;
+        map.block.push_back(0);
+    }
+    if (refineTwin) {
+        map.twinFraction = count++;
+        map.block.push_back(0);
+    }
     for (std::size_t a = 0; a < na; ++a) {
         map.index[a].fill(-1);
         map.factor[a].fill(1.0f);
@@ -593,7 +611,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (!refined[a][static_cast<Z>(c)]) continue;
             if (rider[a] >= 0 && c <= SfZ) continue;
             map.index[a][static_cast<Z>(c)] = count++;
-            map.block.push_back(blockOf[a]);
+            map.block.push_back(blockOf[a][static_cast<Z>(c)]);
         }
     }
     for (const auto& t : ties) {
@@ -610,6 +628,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         used[static_cast<Z>(map.scale)] = 1;
         if (map.overallB >= 0) used[static_cast<Z>(map.overallB)] = 1;
         if (map.extinction >= 0) used[static_cast<Z>(map.extinction)] = 1;
+        if (map.polarity >= 0) used[static_cast<Z>(map.polarity)] = 1;
+        if (map.twinFraction >= 0) used[static_cast<Z>(map.twinFraction)] = 1;
         for (const auto& idx : map.index)
             for (int p : idx)
                 if (p >= 0) used[static_cast<Z>(p)] = 1;
@@ -627,6 +647,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         map.scale = renumber[static_cast<Z>(map.scale)];
         if (map.overallB >= 0) map.overallB = renumber[static_cast<Z>(map.overallB)];
         if (map.extinction >= 0) map.extinction = renumber[static_cast<Z>(map.extinction)];
+        if (map.polarity >= 0) map.polarity = renumber[static_cast<Z>(map.polarity)];
+        if (map.twinFraction >= 0) map.twinFraction = renumber[static_cast<Z>(map.twinFraction)];
         map.block = block;
         count = m;
     }
@@ -637,6 +659,14 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     }
     map.count = count;
     return true;
+}
+
+double EquivalentB(const SfAtom& a) {
+    if (a.thermal != 1) return a.b;
+    const auto& C = CrystalData;
+    double b = 0;
+    for (Z j = 0; j < 6; ++j) b += C.betaEqFactors(j + 1) * a.beta[j];
+    return b;
 }
 
 // ---- the cycle driver -------------------------------------------------------
@@ -767,13 +797,6 @@ void PutAtoms(const RunData& d) {
     }
 }
 
-double EquivalentB(const SfAtom& a) {
-    if (a.thermal != 1) return a.b;
-    const auto& C = CrystalData;
-    double b = 0;
-    for (Z j = 0; j < 6; ++j) b += C.betaEqFactors(j + 1) * a.beta[j];
-    return b;
-}
 
 
 // The sums of the final statistics over one set.
@@ -811,7 +834,7 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
     WriteListing("");
     WriteListing("");
     WriteListing(" " + std::string(" Scale BOver Extin Polar  Twin"));
-    WriteListing(state(map.scale >= 0) + state(map.overallB >= 0) + state(map.extinction >= 0) + state(false) + state(false));
+    WriteListing(state(map.scale >= 0) + state(map.overallB >= 0) + state(map.extinction >= 0) + state(map.polarity >= 0) + state(map.twinFraction >= 0));
     WriteListing("");
     // The owner of each parameter: the first atom column numbered with it.
     std::vector<std::pair<int, int>> owner(static_cast<Z>(std::max(map.count, 0)), {-1, -1});
@@ -867,6 +890,108 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
     WriteListing("");
 }
 
+namespace {
+
+// The atoms whose shifts the model checks took back: B above 999 becomes
+// 999.99; the listing names them with the reason and their parameters,
+// and a timed warning counts them.
+void ReportModifiedAtoms(std::vector<SfAtom>& atoms, const std::vector<int>& marks, const LsqMapInput& in, bool listed) {
+    std::string labels;
+    int count = 0;
+    for (Z a = 0; a < atoms.size() && a < marks.size(); ++a) {
+        if (marks[a] == 0) continue;
+        auto& at = atoms[a];
+        if (at.thermal == 2 && at.b > 999) at.b = 999.99;
+        const std::string label = Padded(a < in.labels.size() ? in.labels[a] : std::string(), 8).substr(0, 8);
+        if (listed) {
+            if (count == 0) {
+                WriteListing("");
+                WriteListing(" Warning! the following atoms are modified:");
+            }
+            const int sp = at.species;
+            const std::string sym = sp >= 0 && sp < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(static_cast<Z>(sp + 1)), 4).substr(0, 4)
+                                                                       : std::string(4, ' ');
+            std::string line = " " + std::string(1, static_cast<char>('a' + marks[a] - 1)) + ") " + label + " " + sym +
+                               FormatI(static_cast<long long>(a + 1), 6);
+            for (double v : {at.x[0], at.x[1], at.x[2], EquivalentB(at), at.beta[0], at.beta[1], at.beta[2], at.beta[3],
+                             at.beta[4], at.beta[5], at.occupancy})
+                line += FormatF(v, 9, 5);
+            WriteListing(line);
+        }
+        if (count < 5) labels += label;
+        ++count;
+    }
+    if (count == 0) return;
+    if (listed) {
+        WriteListing(" Legend: a) shifts grether than 1.0A");
+        WriteListing("         b) B(iso) less or equal zero");
+        WriteListing("         c) wrong thermal ellipsoid");
+        WriteListing("");
+    }
+    MessageText = (count > 5 ? "At least" + FormatI(5, 3) : FormatI(count, 3)) + " atoms have inconsistent Thermal Factor: " + labels;
+    ShowTimedWarning(MessageText);
+}
+
+// Takes an overall parameter out of the map: the places after it move down.
+void DropOverallPlace(SfParamMap& map, int& which) {
+    const int p = which;
+    if (p < 0) return;
+    which = -1;
+    auto down = [p](int& q) {
+        if (q > p) --q;
+    };
+    down(map.scale);
+    down(map.overallB);
+    down(map.extinction);
+    down(map.polarity);
+    down(map.twinFraction);
+    for (auto& idx : map.index)
+        for (int& q : idx) {
+            if (q == p) q = -1;
+            else down(q);
+        }
+    map.block.erase(map.block.begin() + p);
+    --map.count;
+}
+
+// One cycle of a run on restraints alone: the restraint rows unweighted by
+// the goodness of fit (a limit row by 1/sigma^2), the origin rows of the
+// polar axes with weight 1, and a diagonal solution: a parameter whose
+// diagonal is 1e-5 or less keeps its value. The shifts are damped by Dampi.
+void RestraintsAloneCycle(RunData& d, const SfParamMap& map, const std::vector<LsqSumRestraint>& sums,
+                          const std::vector<int>& rider, bool listed, std::vector<double>& inverse,
+                          std::vector<double>& solution) {
+    const int np = map.count;
+    std::vector<double> matrix(static_cast<Z>(np) * static_cast<Z>(np + 1) / 2, 0.0), rhs(static_cast<Z>(np), 0.0);
+    for (const auto& s : sums) {
+        std::vector<double> row(static_cast<Z>(np), 0.0);
+        for (Z a = 0; a < d.atoms.size(); ++a) {
+            const int p = map.index[a][static_cast<Z>(s.axis)];
+            if (p >= 0 && rider[a] < 0) row[static_cast<Z>(p)] += 1.0;
+        }
+        for (int i = 1; i <= np; ++i)
+            for (int j = i; j <= np; ++j) matrix[PackedIndex(i, j, np) - 1] += row[static_cast<Z>(i - 1)] * row[static_cast<Z>(j - 1)];
+    }
+    std::vector<std::string> notes;
+    AddRestraintTerms(RestraintList, d.atoms, d.mapInput.orth, map, 1.0, true, matrix, rhs, &notes);
+    if (listed)
+        for (const auto& note : notes) WriteListing(note + " (cycle " + std::to_string(LsqRun.CycleNumber) + ")");
+    inverse = matrix;
+    solution.assign(static_cast<Z>(np), 0.0);
+    for (int p = 1; p <= np; ++p) {
+        const Z k = PackedIndex(p, p, np) - 1;
+        if (matrix[k] > 1.0e-5) {
+            solution[static_cast<Z>(p - 1)] = rhs[static_cast<Z>(p - 1)] / matrix[k];
+            inverse[k] = 1.0 / matrix[k];
+        }
+    }
+    std::vector<int> marks;
+    ApplyShiftsWithChecks(d.atoms, map, solution, LsqRun.Dampi, d.mapInput.orth, marks);
+    ReportModifiedAtoms(d.atoms, marks, d.mapInput, listed);
+}
+
+} // namespace
+
 void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     auto& L = LsqRun;
     status = 0;
@@ -889,6 +1014,15 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     }
     const bool listed = L.LsqListLevel >= 0;
     const bool agreementOnly = L.LsqRunKind == 1;
+    // A run on restraints alone regularises the geometry: no reflection
+    // row, shifts damped to a tenth, three cycles in place of twenty and no
+    // convergence stop.
+    const bool restraintsAlone = restraintsOnly == 1;
+    if (restraintsAlone) {
+        if (cycles == 20) cycles = 3;
+        untilConvergence = false;
+        L.Dampi = 0.1f;
+    }
     // Restores what a refused run changed and stops the timer.
     auto refuse = [&](const std::string& title, const std::string& text) {
         if (listed) WriteListing(" " + Stripped(text));
@@ -928,6 +1062,25 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     if (!BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error)) {
         refuse("ERROR", error);
         return;
+    }
+    // The polarity needs an acentric structure, and is not refined with
+    // the twin fraction: it is taken out of the run with a warning.
+    auto dropPolarity = [&](const std::string& text) {
+        if (listed) WriteListing(text);
+        ErrorBox("WARNING!", text);
+        DropOverallPlace(map, map.polarity);
+    };
+    if (map.polarity >= 0 && d.crystal.centric) dropPolarity(" Refinement of polarity factor not allowed for c.s. structure");
+    if (map.polarity >= 0 && map.twinFraction >= 0) dropPolarity(" Refinement of polarity factor and Twinning is not allowed");
+    const bool polaritySwitch = map.polarity >= 0, twinSwitch = map.twinFraction >= 0;
+    if (twinSwitch) {
+        bool identity = true;
+        for (Z i = 0; i < 3; ++i)
+            for (Z j = 0; j < 3; ++j) identity = identity && L.TwinMatrix[i][j] == (i == j ? 1 : 0);
+        if (identity) {
+            refuse("ERROR", " Error in directive : the twin fraction cannot be refined without a twin law");
+            return;
+        }
     }
     // Restraint lines among the directives replace the stored restraint
     // lines; the list is read from the stored lines.
@@ -970,15 +1123,14 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         }
     }
     const int restraints = static_cast<int>(sums.size()) + RestraintRowCount(RestraintList);
-    if (restraintsOnly == 1) {
-        if (restraints == 0) refuse("ERROR", " Error : no restraints are present");
-        else refuse("ERROR", " A refinement on restraints alone is not available in this build");
+    if (restraintsAlone && RestraintList.RecordCount < 1 && sums.empty()) {
+        refuse("ERROR", " Error : no restraints are present");
         return;
     }
     const int np = agreementOnly ? 0 : map.count;
     L.RefinedParamCount = np;
     L.RestraintRecords = restraints;
-    if (!agreementOnly && nRefl + restraints <= np) {
+    if (!agreementOnly && !restraintsAlone && nRefl + restraints <= np) {
         refuse("ERROR!", "Number of rflcts" + FormatI(nRefl, 4) + " plus " + FormatI(restraints, 3) + " restraint(s)" +
                              " less than the number of parameters" + FormatI(np, 4));
         return;
@@ -998,9 +1150,14 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         set.extinctionQ0 = set.electronRadiation ? lambda * lambda / (v * v) : 0.0794 * lambda * lambda * lambda / (v * v);
         set.monochromatorC = 1; // no monochromator angle is kept with the data
     }
+    // The second component: the inverted structure mixed by the polarity,
+    // or the twin law's component by the twin fraction.
+    set.secondComponent = polaritySwitch || twinSwitch;
+    if (twinSwitch) set.twinMatrix = L.TwinMatrix;
     auto overall = [&] {
         set.overallB = L.OverallB;
         set.extinction = L.Extinction;
+        set.mixing = polaritySwitch ? L.Polarity : twinSwitch ? L.TwinFraction : 0.0;
     };
     overall();
     SfPassResult pass;
@@ -1025,7 +1182,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         weightsDone = true;
     };
     if (listed) {
-        PrintWeightingScheme();
+        if (restraintsAlone) WriteListing(" Restraint(s) least squares refinement     (Vers. 3102)");
+        else PrintWeightingScheme();
         if (!agreementOnly) {
             WriteListing(" Run Time Conditions for the refinement" + FormatI(static_cast<long long>(lines.size()), 5));
             WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(map.SingleBlock() ? 1 : -1, 5));
@@ -1033,6 +1191,15 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
             WriteListing(" ");
             PrintRefinementConditions(map, d.mapInput);
+            if (twinSwitch) {
+                WriteListing("Refinement Twinning crystal");
+                for (Z i = 0; i < 3; ++i) {
+                    std::string row(5, ' ');
+                    for (Z j = 0; j < 3; ++j) row += FormatF(L.TwinMatrix[i][j], 5, 0);
+                    WriteListing(row);
+                }
+                WriteListing("");
+            }
             WriteListing(" Cycle(s) requested  " + FormatI(cycles, 3) + (untilConvergence ? " or up to convergence" : ""));
             if (L.Dampi != 1.0f) WriteListing(" Damping " + FormatF(L.Dampi, 8, 3));
             RestraintSummary(0, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
@@ -1040,8 +1207,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         }
         WriteListing(" Number of atom(s)  " + FormatI(static_cast<long long>(d.atoms.size()), 5));
     }
-    if (L.ScaleFactor < 0 || agreementOnly) {
-        if (listed) {
+    if ((L.ScaleFactor < 0 || agreementOnly) && nRefl > 0) {
+        if (listed && !restraintsAlone) {
             WriteListing("");
             WriteListing(" Structure factor calculation on " + quantity);
         }
@@ -1053,11 +1220,16 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     std::vector<double> solution;
     bool diverged = false;
     std::vector<SfAtom> beforeShifts;
-    float scaleBeforeShifts = 0, overallBBeforeShifts = 0, extinctionBeforeShifts = 0;
+    float scaleBeforeShifts = 0, overallBBeforeShifts = 0, extinctionBeforeShifts = 0, polarityBeforeShifts = 0,
+          twinBeforeShifts = 0;
     double previousM = 99999;
     L.MinimisationFunction = 99999;
     if (!agreementOnly) {
         for (L.CycleNumber = 1; L.CycleNumber <= cycles; ++L.CycleNumber) {
+            if (restraintsAlone) {
+                RestraintsAloneCycle(d, map, sums, rider, listed, inverse, solution);
+                continue;
+            }
             XTimeIN(6, "S.F.L.S. calculation time");
             if (listed) {
                 WriteListing("");
@@ -1097,6 +1269,12 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             L.GoodnessOfFit = dof > 0 ? static_cast<float>(std::sqrt(m / dof)) : 0.0f;
             if (listed) {
                 WriteListing(" Number of refined parameters " + FormatI(np, 6));
+                if (polaritySwitch)
+                    WriteListing(" Absolute-structure parameter (Flack parameter)=" + FormatF(L.Polarity, 7, 3) + "  e.s.u.=" +
+                                 FormatF(L.PolarityEsd, 7, 3));
+                if (twinSwitch)
+                    WriteListing(" Twinning fractional contribution=" + FormatF(L.TwinFraction, 7, 3) + "  e.s.u.=" +
+                                 FormatF(L.TwinFractionEsd, 7, 3));
                 WriteListing(" No. reflections " + FormatI(nRefl, 7));
                 WriteListing(" No(refl)/param.." + (np > 0 ? FormatF(static_cast<double>(nRefl + restraints) / np, 7, 2) : std::string("   n.a.")));
                 WriteListing("  R(F)% ........." + FormatF(L.RFactor, 7, 3));
@@ -1116,6 +1294,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                     L.ScaleFactor = scaleBeforeShifts;
                     L.OverallB = overallBBeforeShifts;
                     L.Extinction = extinctionBeforeShifts;
+                    L.Polarity = polarityBeforeShifts;
+                    L.TwinFraction = twinBeforeShifts;
                     overall();
                 }
                 diverged = true;
@@ -1134,46 +1314,96 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 inverse.clear();
                 break;
             }
-            const double s2 = dof > 0 ? m / dof : 1.0;
-            double maxRatio = 0, sumRatio = 0;
-            int ratioCount = 0;
+            // The variance factor (0 without degrees of freedom) and the
+            // shift/e.s.d. statistics (a ratio counts 0 where the e.s.d. is
+            // 1e-7 or less).
+            const double s2 = dof > 0 ? m / dof : 0.0;
+            double minRatio = 9999, maxRatio = -9999, sumRatio = 0, sumRatio2 = 0;
             for (int p = 0; p < np; ++p) {
                 const double esd = std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2));
-                if (esd > 0) {
-                    const double r = std::fabs(solution[static_cast<Z>(p)]) / esd;
-                    maxRatio = std::max(maxRatio, r);
-                    sumRatio += r;
-                    ++ratioCount;
-                }
+                const double r = esd > 1e-7 ? std::fabs(solution[static_cast<Z>(p)]) / esd : 0.0;
+                minRatio = std::min(minRatio, r);
+                maxRatio = std::max(maxRatio, r);
+                sumRatio += r;
+                sumRatio2 += r * r;
             }
             const double damp = L.Dampi;
             beforeShifts = d.atoms;
             scaleBeforeShifts = L.ScaleFactor;
             overallBBeforeShifts = L.OverallB;
             extinctionBeforeShifts = L.Extinction;
-            ApplyShifts(d.atoms, map, solution, damp);
+            polarityBeforeShifts = L.Polarity;
+            twinBeforeShifts = L.TwinFraction;
+            std::vector<int> marks;
+            ApplyShiftsWithChecks(d.atoms, map, solution, damp, d.mapInput.orth, marks);
+            ReportModifiedAtoms(d.atoms, marks, d.mapInput, listed);
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
             if (map.extinction >= 0)
                 L.Extinction = static_cast<float>(std::max(0.0, L.Extinction + damp * solution[static_cast<Z>(map.extinction)]));
+            if (map.polarity >= 0) {
+                L.Polarity = static_cast<float>(L.Polarity + damp * solution[static_cast<Z>(map.polarity)]);
+                L.PolarityEsd = static_cast<float>(std::sqrt(std::max(0.0, inverse[PackedIndex(map.polarity + 1, map.polarity + 1, np) - 1] * s2)));
+            }
+            if (map.twinFraction >= 0) {
+                L.TwinFraction = static_cast<float>(
+                    std::clamp(L.TwinFraction + damp * solution[static_cast<Z>(map.twinFraction)], 0.0, 1.0));
+                L.TwinFractionEsd = static_cast<float>(
+                    std::sqrt(std::max(0.0, inverse[PackedIndex(map.twinFraction + 1, map.twinFraction + 1, np) - 1] * s2)));
+            }
             overall();
+            const bool converged =
+                untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01;
+            const bool lastCycle = converged || L.CycleNumber == cycles;
             if (listed) {
-                WriteListing(" Max shift/e.s.d. " + FormatF(maxRatio, 10, 4) + "   Mean shift/e.s.d. " +
-                             FormatF(ratioCount > 0 ? sumRatio / ratioCount : 0.0, 10, 4));
-                double bmin = 1e30, bmax = -1e30;
+                WriteListing("");
+                WriteListing(" Minimum (shift/e.s.d.) =" + FormatF(minRatio, 7, 2));
+                WriteListing(" Maximum (shift/e.s.d.) =" + FormatF(maxRatio, 7, 2));
+                WriteListing(" Mean    (shift/e.s.d.) =" + FormatF(np > 0 ? sumRatio / np : 0.0, 7, 2));
+                WriteListing(" Sum of the squares of the (shift/e.s.d.) =" + FormatF(sumRatio2, 10, 2));
+            }
+            // B statistics in the first and the last cycle; in the last the
+            // atoms with B at 5 times the mean or more are named.
+            if (L.CycleNumber == 1 || lastCycle) {
+                double bmin = 9999, bmax = -9999, bsum = 0;
+                int nb = 0;
                 for (const auto& at : d.atoms) {
                     if (at.thermal != 1 && at.thermal != 2) continue;
                     const double b = EquivalentB(at);
                     bmin = std::min(bmin, b);
                     bmax = std::max(bmax, b);
+                    bsum += b;
+                    ++nb;
                 }
-                if (bmax >= bmin) WriteListing(" B(equiv) min, max  " + FormatF(bmin, 10, 3) + FormatF(bmax, 10, 3));
+                const double mean = nb > 0 ? bsum / nb : 0.0;
+                if (listed && nb > 0) {
+                    WriteListing(" Min  value of B(equiv) =" + FormatF(bmin, 10, 3));
+                    WriteListing(" Max  value of B(equiv) =" + FormatF(bmax, 10, 3));
+                    WriteListing(" Mean value of B(equiv) =" + FormatF(mean, 10, 3));
+                }
+                if (lastCycle && nb > 0) {
+                    const double threshold = 5 * mean;
+                    int high = 0;
+                    std::string names;
+                    for (Z a = 0; a < d.atoms.size(); ++a) {
+                        const auto& at = d.atoms[a];
+                        if ((at.thermal != 1 && at.thermal != 2) || EquivalentB(at) < threshold) continue;
+                        if (high < 5) names += Padded(d.mapInput.labels[a], 8).substr(0, 8);
+                        ++high;
+                    }
+                    if (high > 0) {
+                        MessageText = FormatI(std::min(high, 5), 3) + " atoms have B(eq) > " + FormatF(threshold, 6, 1) + " : " + names;
+                        ShowTimedWarning(MessageText);
+                    }
+                }
+            }
+            if (listed) {
                 XTimeOUT(6);
                 WriteListing(" Structure factor least squares calculation" + FormatI(L.CycleNumber, 5) + " ends");
             }
             keptR = L.RFactor;
             keptWR = L.WRFactor;
-            if (untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01) {
+            if (converged) {
                 ++L.CycleNumber;
                 break;
             }
@@ -1187,8 +1417,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         return;
     }
     // Final agreement with the refined model.
-    if (!agreementOnly) {
-        if (listed) {
+    if (!agreementOnly && nRefl > 0) {
+        if (listed && !restraintsAlone) {
             WriteListing("");
             WriteListing(" Structure factor calculation on " + quantity);
         }
@@ -1236,15 +1466,17 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         L.WRFactor = obs.wfo2 > 0 ? static_cast<float>(100 * std::sqrt(obs.wd2 / obs.wfo2)) : 0.0f;
     }
     if (listed) {
-        WriteListing("");
-        const int t = static_cast<int>(std::lround(ReflectionCounts.ObservationThreshold));
-        WriteAgreementLines(all, restraints, np, " all Fo");
-        WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
-        WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+        if (nRefl > 0) {
+            WriteListing("");
+            const int t = static_cast<int>(std::lround(ReflectionCounts.ObservationThreshold));
+            WriteAgreementLines(all, restraints, np, " all Fo");
+            WriteAgreementLines(obs, restraints, np, " Fo>" + Padded(std::to_string(t), 5) + "*sig(fo)");
+            WriteAgreementLines(four, restraints, np, " Fo>4*sig(fo)");
+        }
         if (!agreementOnly) RestraintSummary(2, RestraintList, d.atoms, d.mapInput.orth, restraintLabels, d.mapInput.labels);
     }
-    CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
-    if (listed && !L.BadReflections.empty()) {
+    if (nRefl > 0) CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
+    if (listed && !restraintsAlone && !L.BadReflections.empty()) {
         WriteListing("");
         WriteListing(" Bad reflections having (Fo-Fc) > 3*sigma(Fo)");
         WriteListing("  H   K   L      Fo        Fc       (Fo-Fc)    S(Fo)");
@@ -1256,73 +1488,105 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     // Hydrogen atoms take 1.3 times the B of the atom they are bonded to.
     if (ApplyHydrogenDisplacement(d.atoms, d.crystal.species, CrystalData.radiationKind, EquivalentB) > 0)
         for (Z a = 0; a < d.atoms.size(); ++a) Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
-    // Atomic parameters with their e.s.d.s.
-    if (listed && !agreementOnly) {
+    // The e.s.d.s of the last solution, kept for the listings.
+    if (!agreementOnly && !restraintsAlone) {
         const double dof = nRefl + restraints - np;
         const double s2 = dof > 0 ? L.MinimisationFunction / dof : 0;
-        auto esd = [&](int p) { return p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0; };
-        L.ScaleEsd = static_cast<float>(esd(map.scale));
-        WriteListing("");
-        WriteListing(" Atomic parameters");
-        WriteListing("");
-        WriteListing(" Scale      :" + FormatF(L.ScaleFactor, 10, 5) + FormatF(L.ScaleEsd, 10, 5));
-        WriteListing(" Ob[iso]    :" + FormatF(L.OverallB, 10, 5) + FormatF(esd(map.overallB), 10, 5));
-        WriteListing(" Extinction :" + FormatF(L.Extinction, 10, 5) + FormatF(esd(map.extinction), 10, 5));
-        WriteListing(" Polarity   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
-        WriteListing(" Twinning   :" + FormatF(0.0, 10, 5) + FormatF(0.0, 10, 5));
-        WriteListing("");
-        WriteListing(" Number of atom(s) :" + FormatI(static_cast<long long>(d.atoms.size()), 6));
-        WriteListing("");
-        WriteListing(" Name" + std::string(3, ' ') + " Type" + std::string(2, ' ') + "Serial" + std::string(3, ' ') + " x" +
-                     std::string(8, ' ') + " y" + std::string(8, ' ') + " z" + std::string(4, ' ') + "B(iso)/(eq)" +
-                     std::string(3, ' ') + " Occ.");
-        WriteListing(std::string(21, ' ') + " b(11)" + std::string(4, ' ') + " b(12)" + std::string(4, ' ') + " b(13)" +
-                     std::string(4, ' ') + " b(22)" + std::string(4, ' ') + " b(23)" + std::string(4, ' ') + " b(33)");
-        WriteListing("");
+        auto esd = [&](int p) {
+            return static_cast<float>(p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0);
+        };
+        L.ScaleEsd = esd(map.scale);
+        L.OverallEsds = {L.ScaleEsd, esd(map.overallB), esd(map.extinction), esd(map.polarity), esd(map.twinFraction)};
+        L.AtomEsds.assign(d.atoms.size(), {});
         for (Z a = 0; a < d.atoms.size(); ++a) {
-            const auto& at = d.atoms[a];
-            const auto& idx = map.index[a];
-            const std::string label = Padded(d.mapInput.labels[a], 8).substr(0, 8);
-            const Z sp = static_cast<Z>(at.species + 1);
-            const std::string sym = at.species >= 0 && at.species < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(sp), 4).substr(0, 4)
-                                                                                         : std::string(4, ' ');
-            WriteListing(" " + label + " " + sym + FormatI(static_cast<long long>(a + 1), 5) + FormatF(at.x[0], 10, 5) +
-                         FormatF(at.x[1], 10, 5) + FormatF(at.x[2], 10, 5) + FormatF(EquivalentB(at), 10, 3) +
-                         FormatF(at.occupancy, 10, 3));
-            WriteListing(std::string(19, ' ') + FormatF(esd(idx[SfX]), 10, 5) + FormatF(esd(idx[SfY]), 10, 5) +
-                         FormatF(esd(idx[SfZ]), 10, 5) + FormatF(esd(idx[SfB]), 10, 3) + FormatF(esd(idx[SfOcc]), 10, 3));
-            std::string b1(19, ' '), b2(19, ' ');
-            for (int j = 0; j < 6; ++j) {
-                b1 += FormatF(at.thermal == 1 ? at.beta[static_cast<Z>(j)] : 0.0, 10, 5);
-                b2 += FormatF(esd(idx[static_cast<Z>(SfB11 + j)]), 10, 5);
-            }
-            WriteListing(b1);
-            WriteListing(b2);
+            // A hydrogen riding on its parent has no e.s.d. of its own position.
+            const int sp = d.atoms[a].species;
+            const bool ridingHydrogen = rider[a] >= 0 && sp >= 0 && static_cast<Z>(sp) < d.crystal.species.size() &&
+                                        d.crystal.species[static_cast<Z>(sp)].z == 1;
+            for (Z c = 0; c < SfColumns; ++c) L.AtomEsds[a][c] = ridingHydrogen && c <= SfZ ? 0.0f : esd(map.index[a][c]);
         }
-        // Species statistics in order of first appearance.
-        WriteListing("");
-        WriteListing(" statistics:");
-        std::vector<int> order, counts;
-        for (const auto& at : d.atoms) {
-            const auto it = std::find(order.begin(), order.end(), at.species);
-            if (it == order.end()) {
-                if (order.size() >= 20) continue;
-                order.push_back(at.species);
-                counts.push_back(1);
-            } else {
-                ++counts[static_cast<Z>(it - order.begin())];
-            }
-        }
-        for (Z q = 0; q < order.size(); ++q) {
-            const int s = order[q];
-            const std::string sym = s >= 0 && s < CrystalData.nSpecies ? Padded(CrystalData.speciesSymbol(static_cast<Z>(s + 1)), 4).substr(0, 4)
-                                                                       : std::string(4, ' ');
-            WriteListing(" " + FormatI(static_cast<long long>(q + 1), 3) + ") species " + sym + " - no. of atom(s) " +
-                         FormatI(counts[q], 5));
-        }
-        WriteListing("");
+        if (listed) ListAtomicParameters();
     }
     if (listed) XTimeOUT(1);
+}
+
+void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
+    errorFlag = 0;
+    RestraintList.ParamCount = 11; // no rigid groups, no site-sharing species
+    if (LsqRun.LsqRunKind == 1 && interactive == 0) return;
+    auto& RL = RefinementLists;
+    if (RL.ConditionsStored == 0 || RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
+        int32_t st = 0;
+        BuildDefaultLsqDirectives(2, st);
+        if (st != 0) {
+            WriteListing(" Error(a) list 62 from sub MnqdGetAllInfo!");
+            return;
+        }
+    }
+    if (print == 1) {
+        PrintCellParameters();
+        PrintSymmetryOperators(UnitNumbers.Output);
+        PrintWeightingScheme();
+        ListAtomicParameters();
+        ListRefinementDirectives();
+        ListDataLimits();
+    }
+    // What the build may change, for keepLists 0.
+    const RefinementListsBlock keptLists = RL;
+    const RestraintListBlock keptRestraints = RestraintList;
+    RunData d;
+    GatherAtoms(d);
+    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    std::string error;
+    bool ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
+    if (ok) {
+        // The restraint lines among the directives make the restraint list.
+        std::vector<std::string> found;
+        for (const auto& l : lines) {
+            if (Lower(Stripped(l)).substr(0, 3) == "end") break;
+            if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
+        }
+        if (!found.empty()) {
+            found.push_back(Padded("end", RefinementListsBlock::LineLength));
+            RL.RestraintLines.assign(found.size());
+            RL.RestraintCodes.assign(found.size(), 0);
+            for (Z k = 1; k <= found.size(); ++k) {
+                RL.RestraintLines(k) = found[k - 1];
+                RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
+            }
+            RL.RestraintLineCount = static_cast<int32_t>(found.size());
+        }
+        int32_t st = 0;
+        RestraintListFromLines(st);
+        if (st != 0) {
+            ok = false;
+            error = " Error in directive : a restraint line cannot be read (see the listing)";
+        }
+    }
+    const RestraintListBlock built = RestraintList;
+    std::vector<std::string> labels;
+    for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
+        const int32_t c = RL.RestraintCodes(k);
+        if (c == 10) break;
+        if (c >= 1 && c <= 9 && c != 6) labels.push_back(RL.RestraintLines(k));
+    }
+    if (keepLists == 0) {
+        RL = keptLists;
+        RestraintList = keptRestraints;
+    }
+    if (!ok) {
+        WriteListing(" " + Stripped(error));
+        errorFlag = 1;
+        return;
+    }
+    if (print > 0) {
+        if (built.RecordCount > 0)
+            RestraintSummary(0, built, d.atoms, d.mapInput.orth, labels, d.mapInput.labels);
+        DumpRefinementMap(map, d.mapInput);
+    }
 }
 
 void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& status,

@@ -27,11 +27,21 @@ struct LsqRunBlock {
     float ScaleEsd = 0;
     float OverallB = 0;            // overall isotropic B increment
     float Extinction = 0;          // extinction parameter x
+    float Polarity = 0;            // absolute-structure (Flack) parameter
+    float TwinFraction = 0;        // fraction of the second twin component
+    float PolarityEsd = 0, TwinFractionEsd = 0;
+    // The twin law: the indices of the second component are TwinMatrix x
+    // (h k l). Identity until a twin law is set.
+    std::array<std::array<int, 3>, 3> TwinMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     float RFactor = 0, WRFactor = 0, GoodnessOfFit = 0; // per cent, per cent, S
     float MinimisationFunction = 99999;
     int32_t CycleNumber = 1;
     int32_t RefinedParamCount = 0;
     int32_t RestraintRecords = 0;  // rows of the restraint list in the last run
+    // E.s.d.s of the last solution: scale, overall B, extinction, polarity,
+    // twin fraction; per atom its columns (x y z B b11..b33 occ).
+    std::array<float, 5> OverallEsds{};
+    std::vector<std::array<float, SfColumns>> AtomEsds;
     int32_t Threads = 0;           // structure-factor pass threads; 0 the hardware's count
     // Up to 20 rows h k l Fo kFc |Fo-kFc| sigma(Fo), the count found bad.
     std::vector<std::array<float, 7>> BadReflections;
@@ -54,8 +64,18 @@ std::string WeightingSchemeText(int scheme);
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
 
+// B of an isotropic atom; the equivalent isotropic B of an anisotropic one.
+double EquivalentB(const SfAtom& a);
+
+// The model as the refinement sees it, on the listing: "Atomic parameters",
+// the overall parameters and every atom with the e.s.d.s of the last
+// solution (LsqRun.OverallEsds, AtomEsds; 0 where none), the species
+// statistics and the bond list.
+void ListAtomicParameters();
+
 // The refinement map of the directive lines in force, for the atoms of
-// the run: full / diag; fix [atom | species] parameters (a parameter alone
+// the run: full / diag / bloc / plus [atoms] [parameters] (no parameter
+// names: x y z and the displacement terms; the occupancy stays fixed); fix [atom | species] parameters (a parameter alone
 // pins the first atom); equi atom a b (b follows a); fact atom b factor
 // (ties of displacement terms hold between the stored beta terms, cross
 // terms doubled, as the site-symmetry codes give them: b12 = b11 on a
@@ -63,7 +83,7 @@ void PrintWeightingScheme();
 // ride parents riders (each bond of the bond list from a parent to a
 // rider; without bonds " ERROR! no connectivity!"); sum sigma axis (the
 // shifts along a polar axis sum to zero); end. The overall parameters
-// named on a full, diag or fix line (scal, bove, exti) are refined. Any other keyword, an
+// named on a full, diag or fix line (scal, bove, exti, pola, twin) are refined. Any other keyword, an
 // unknown atom or parameter: false with the reason in error, naming the
 // line. rider gives each riding atom's parent (-1 none).
 struct LsqMapInput {
@@ -79,6 +99,24 @@ struct LsqSumRestraint {
 };
 bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& in, SfParamMap& map,
                       std::vector<LsqSumRestraint>& sums, std::vector<int>& rider, std::string& error);
+
+// The refinement map on the listing: the blocks of the overall
+// parameters, then per atom its column names, link factors x 1000, master
+// atoms and columns (0 none), fixes (the occupancy stays fixed) and blocks
+// (0 not refined), and one line per column that follows another.
+void DumpRefinementMap(const SfParamMap& map, const LsqMapInput& in);
+
+// What a run, a report or the dialog needs of the refinement set-up: the
+// default directive lines when none are stored (" Error(a) list 62 from sub
+// MnqdGetAllInfo!" when they cannot be built), then the refinement map of
+// the directive lines. interactive 0 with LsqRunKind 1 stops before the
+// directives. print 1 lists the conditions (cell, symmetry, weighting,
+// atomic parameters, directive lines, data limits) first; print 1 or more
+// lists the restraints and the map after a good build. keepLists 0 puts the
+// directive lines, the restraint lines and the restraint list back as they
+// were. errorFlag 1 when the directives could not be applied (the reason on
+// the listing).
+void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists);
 
 // The overall parameters, then one line per atom under the standard
 // conditions (all coordinates and the displacement terms of its type

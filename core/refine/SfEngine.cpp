@@ -180,7 +180,7 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
         }
         batchCount = 0;
     };
-    std::vector<std::complex<double>> dF;
+    std::vector<std::complex<double>> dF, dF2;
     std::vector<double> row(static_cast<std::size_t>(std::max(n, 0)));
     const double k = set.scale;
     for (std::size_t r = first; r < last; ++r) {
@@ -190,7 +190,28 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
         double a = F.real(), b = F.imag();
         if (std::fabs(a) <= 1e-6) a = a < 0 ? -1e-6 : 1e-6;
         if (crystal.centric && std::fabs(b) <= 1e-6) b = 0;
-        const double fRaw = std::sqrt(a * a + b * b);
+        double fRaw = std::sqrt(a * a + b * b);
+        const std::complex<double> F1(a, b);
+        // The second component: intensities mixed, the phase from the mixed
+        // A and B.
+        const double mix = set.secondComponent ? std::clamp(set.mixing, 0.0, 1.0) : 0.0;
+        std::complex<double> F2(0, 0);
+        double f1sq = fRaw * fRaw, f2sq = 0;
+        if (set.secondComponent) {
+            const auto& t = set.twinMatrix;
+            const int h2 = t[0][0] * x.h + t[0][1] * x.k + t[0][2] * x.l;
+            const int k2 = t[1][0] * x.h + t[1][1] * x.k + t[1][2] * x.l;
+            const int l2 = t[2][0] * x.h + t[2][1] * x.k + t[2][2] * x.l;
+            F2 = StructureFactor(crystal, atoms, h2, k2, l2, x.s2, normal ? &map : nullptr, normal ? &dF2 : nullptr);
+            double a2 = F2.real(), b2 = F2.imag();
+            if (std::fabs(a2) <= 1e-6) a2 = a2 < 0 ? -1e-6 : 1e-6;
+            if (crystal.centric && std::fabs(b2) <= 1e-6) b2 = 0;
+            F2 = {a2, b2};
+            f2sq = a2 * a2 + b2 * b2;
+            fRaw = std::sqrt((1 - mix) * f1sq + mix * f2sq);
+            a = (1 - mix) * a + mix * a2;
+            b = (1 - mix) * b + mix * b2;
+        }
         // Overall B, then extinction: F0 = |F| T0, fc = F0 y^(-1/4).
         const double s2 = x.s2;
         const double t0 = set.overallB != 0 ? std::exp(-set.overallB * s2) : 1.0;
@@ -240,13 +261,24 @@ void RunChunk(const SfCrystal& crystal, const std::vector<SfAtom>& atoms, const 
         sums.sumAbs += std::fabs(fo - kfc);
         sums.sumWYo2 += (w * yo) * (w * yo);
         if (!normal) continue;
-        // d(model)/d(fc): k on Fo, 2 k^2 fc on Fo^2; d fc/dp = E T0 Re(conj(F) dF/dp) / |F|.
-        const std::complex<double> Fc(a, b);
+        // d(model)/d(fc): k on Fo, 2 k^2 fc on Fo^2; d fc/dp = E T0 Re(conj(F) dF/dp) / |F|,
+        // and with two components E T0 ((1 - m) Re(conj(F1) dF1/dp) + m Re(conj(F2) dF2/dp)) / |F|.
         const double dyDfc = set.refineOn == 2 ? 2 * k * k * fc : k;
         const double chain = w * dyDfc * e * t0 / fRaw;
-        for (int p = 0; p < n; ++p) {
-            const auto pp = static_cast<std::size_t>(p);
-            row[pp] = chain * (std::conj(Fc) * dF[pp]).real();
+        if (!set.secondComponent) {
+            const std::complex<double> Fc(a, b);
+            for (int p = 0; p < n; ++p) {
+                const auto pp = static_cast<std::size_t>(p);
+                row[pp] = chain * (std::conj(Fc) * dF[pp]).real();
+            }
+        } else {
+            for (int p = 0; p < n; ++p) {
+                const auto pp = static_cast<std::size_t>(p);
+                row[pp] = chain * ((1 - mix) * (std::conj(F1) * dF[pp]).real() + mix * (std::conj(F2) * dF2[pp]).real());
+            }
+            const double dMix = w * dyDfc * e * t0 * (f2sq - f1sq) / (2 * fRaw);
+            if (map.polarity >= 0) row[static_cast<std::size_t>(map.polarity)] = dMix;
+            if (map.twinFraction >= 0) row[static_cast<std::size_t>(map.twinFraction)] = dMix;
         }
         if (map.scale >= 0) row[static_cast<std::size_t>(map.scale)] = w * (set.refineOn == 2 ? 2 * k * fc * fc : fc);
         if (map.overallB >= 0) row[static_cast<std::size_t>(map.overallB)] = w * dyDfc * e * (-s2) * f0;
@@ -316,6 +348,73 @@ void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::v
             else if (c == SfB) at.b += sh;
             else if (c == SfOcc) at.occupancy += sh;
             else at.beta[static_cast<std::size_t>(c - SfB11)] += sh;
+        }
+    }
+}
+
+void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution,
+                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks) {
+    marks.assign(atoms.size(), 0);
+    // Metric tensor G = O^T O of the fractional coordinates.
+    double g[3][3]{};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t k = 0; k < 3; ++k) g[i][j] += orth[k][i] * orth[k][j];
+    for (std::size_t a = 0; a < atoms.size() && a < map.index.size(); ++a) {
+        SfAtom& at = atoms[a];
+        const SfAtom old = at;
+        bool moved = false, displaced = false;
+        for (int c = 0; c < SfColumns; ++c) {
+            const int p = map.index[a][static_cast<std::size_t>(c)];
+            if (p < 0 || static_cast<std::size_t>(p) >= solution.size()) continue;
+            double sh = map.factor[a][static_cast<std::size_t>(c)] * solution[static_cast<std::size_t>(p)];
+            if (c != SfOcc) sh *= damp;
+            if (c <= SfZ) {
+                at.x[static_cast<std::size_t>(c)] += sh;
+                moved = true;
+            } else if (c == SfB) {
+                if (at.b + sh <= 0.001) sh *= 0.5;
+                at.b += sh;
+                displaced = true;
+            } else if (c == SfOcc) {
+                at.occupancy += sh;
+            } else {
+                const auto j = static_cast<std::size_t>(c - SfB11);
+                if (c == SfB11 || c == SfB22 || c == SfB33)
+                    for (int halving = 0; halving < 6 && at.beta[j] + sh < 0; ++halving) sh *= 0.5;
+                at.beta[j] += sh;
+                displaced = true;
+            }
+        }
+        if (moved) {
+            double d[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                d[i] = at.x[i] - old.x[i];
+                if (std::fabs(d[i]) > 0.5) d[i] += d[i] > 0 ? -1 : 1;
+            }
+            double q = 0;
+            for (std::size_t i = 0; i < 3; ++i)
+                for (std::size_t j = 0; j < 3; ++j) q += d[i] * g[i][j] * d[j];
+            if (q > 1) {
+                at.x = old.x;
+                marks[a] = 1;
+            }
+        }
+        if (!displaced) continue;
+        if (at.thermal == 2) {
+            if (at.b <= 0) {
+                at.b = old.b;
+                marks[a] = 2;
+            }
+        } else if (at.thermal == 1) {
+            const auto& b = at.beta;
+            const double m11 = b[0], m12 = b[1] / 2, m13 = b[2] / 2, m22 = b[3], m23 = b[4] / 2, m33 = b[5];
+            const double det = m11 * (m22 * m33 - m23 * m23) - m12 * (m12 * m33 - m23 * m13) + m13 * (m12 * m23 - m22 * m13);
+            const double minors = (m22 * m33 - m23 * m23) + (m11 * m33 - m13 * m13) + (m11 * m22 - m12 * m12);
+            if (m11 <= 0 || m22 <= 0 || m33 <= 0 || det <= 0 || minors <= 0) {
+                at.beta = old.beta;
+                marks[a] = 3;
+            }
         }
     }
 }

@@ -79,6 +79,8 @@ struct SfParamMap {
     int scale = -1;
     int overallB = -1;   // place of the overall B increment (-1 not refined)
     int extinction = -1; // place of the extinction parameter x
+    int polarity = -1;   // place of the absolute-structure (Flack) parameter
+    int twinFraction = -1; // place of the fraction of the second twin component
     std::vector<std::array<int, SfColumns>> index;
     std::vector<std::array<float, SfColumns>> factor;
     std::vector<int> block; // per parameter
@@ -111,6 +113,13 @@ struct SfPassSettings {
     double wavelength = 0.71073;
     double monochromatorC = 1; // cos^2 of the monochromator angle 2theta_M
     bool electronRadiation = false;
+    // A second component (the inverted structure of a polarity refinement,
+    // or a twin): its indices are twinMatrix x (h k l), and the model's
+    // intensity mixes the two, |F|^2 = (1 - m)|F1|^2 + m|F2|^2, with m the
+    // mixing fraction limited to 0..1.
+    bool secondComponent = false;
+    double mixing = 0;
+    std::array<std::array<int, 3>, 3> twinMatrix{{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
 };
 
 struct SfPassResult {
@@ -131,6 +140,17 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
 // Moves the atoms by damp x factor x the solution of each refined
 // quantity (the scale is the caller's).
 void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution, double damp);
+
+// The shifts of a refinement cycle with the model checks: coordinates and
+// displacement terms damped by damp, occupancies not; b11, b22, b33 halved
+// (at most six times) while they would fall below 0; a B that would fall
+// to 0.001 or below takes half its shift. An atom whose coordinates move
+// more than 1 A (orth the fractional -> Cartesian matrix) gets them back
+// (mark 1); a B of 0 or less (mark 2) or an ellipsoid that is not positive
+// definite (mark 3) gets its displacement terms back. marks holds one
+// mark per atom (0 none).
+void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution,
+                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks);
 
 // Place of element (i, j), i <= j, 1-based, of a packed n x n upper triangle.
 inline std::size_t PackedIndex(int i, int j, int n) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -208,7 +210,6 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
         const char* line;
         const char* reason;
     } cases[] = {{"grou c1 o1", "grou is not available in this build"},
-                 {"fix pola", "refinement of pola is not available in this build"},
                  {"fix n5 x", "no atom or species n5"},
                  {"fix c1 speed", "unknown parameter speed"},
                  {"fix", "fix without parameters"},
@@ -227,7 +228,7 @@ TEST(LsqParamMap, LinesThatCannotBeAppliedAreNamed) {
 // Matrix lines with atom selections: bloc opens a block, plus joins it,
 // diag gives each atom its own; an atom no matrix line names is not
 // refined. "fixed" lines fix like "fix", ranges run with "until", "rota"
-// is ignored, and a parameter on a matrix line is refused.
+// is ignored.
 TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
     const LsqMapInput in = FourAtoms();
     SfParamMap map;
@@ -257,10 +258,59 @@ TEST(LsqParamMap, BlocksSelectionsAndFixedLines) {
     EXPECT_GE(map.index[2][SfB], 0);
     EXPECT_TRUE(map.SingleBlock());
 
-    EXPECT_FALSE(BuildLsqParamMap(Lines({"full c1 x", "end"}), in, map, sums, rider, error));
-    EXPECT_NE(error.find("parameters on a matrix line are not available in this build"), std::string::npos) << error;
+    EXPECT_FALSE(BuildLsqParamMap(Lines({"full c1 speed", "end"}), in, map, sums, rider, error));
+    EXPECT_NE(error.find("unknown parameter speed"), std::string::npos) << error;
     EXPECT_FALSE(BuildLsqParamMap(Lines({"bloc c1 until", "fix n7 until o1 x", "end"}), in, map, sums, rider, error));
     EXPECT_NE(error.find("no atom or species n7"), std::string::npos) << error;
+}
+
+// Parameter names on a matrix line: only the named columns of the named
+// atoms take the line's block; a column named by no matrix line is not
+// refined, one named again moves to the later block; the occupancy stays
+// fixed and the angle names of rigid groups select nothing.
+TEST(LsqParamMap, ParameterNamesOnMatrixLines) {
+    const LsqMapInput in = FourAtoms(); // C1 anisotropic, O1 H1 H2 isotropic
+    SfParamMap map;
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    const struct {
+        std::vector<std::string> lines;
+        std::vector<std::pair<std::size_t, int>> refined; // atom, column
+        int count;                                        // with the scale
+    } cases[] = {
+        {{"full c1 x", "end"}, {{0, SfX}}, 2},
+        {{"full c1 ii", "end"}, {{0, SfB11}, {0, SfB22}, {0, SfB33}}, 4},
+        {{"full c1 ij", "plus o1 b[iso] occ", "end"}, {{0, SfB11}, {0, SfB12}, {0, SfB13}, {0, SfB22}, {0, SfB23}, {0, SfB33}, {1, SfB}}, 8},
+        {{"full c1 thet", "end"}, {}, 1},
+        {{"full h1 until h2 xs", "end"}, {{2, SfX}, {2, SfY}, {2, SfZ}, {3, SfX}, {3, SfY}, {3, SfZ}}, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        std::string error;
+        ASSERT_TRUE(BuildLsqParamMap(c.lines, in, map, sums, rider, error)) << error;
+        EXPECT_EQ(map.count, c.count);
+        for (std::size_t a = 0; a < 4; ++a)
+            for (int col = 0; col < SfColumns; ++col) {
+                const bool want = std::find(c.refined.begin(), c.refined.end(), std::make_pair(a, col)) != c.refined.end();
+                EXPECT_EQ(map.index[a][static_cast<std::size_t>(col)] >= 0, want) << "atom " << a << " column " << col;
+            }
+    }
+    // The coordinates of O1 move to a block of their own; its B stays with
+    // the first line's block.
+    std::string error;
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "bloc o1 xs", "end"}), in, map, sums, rider, error)) << error;
+    const auto blockAt = [&](std::size_t a, int col) { return map.block[static_cast<std::size_t>(map.index[a][static_cast<std::size_t>(col)])]; };
+    EXPECT_EQ(map.count, 1 + 9 + 4 + 4 + 4);
+    EXPECT_NE(blockAt(1, SfX), blockAt(1, SfB));
+    EXPECT_EQ(blockAt(1, SfX), blockAt(1, SfZ));
+    EXPECT_EQ(blockAt(1, SfB), blockAt(0, SfX));
+    // The polarity and the twin fraction take places of their own.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full pola", "fix twin", "end"}), in, map, sums, rider, error)) << error;
+    EXPECT_EQ(map.count, 3 + 9 + 4 + 4 + 4);
+    EXPECT_GE(map.polarity, 0);
+    EXPECT_GE(map.twinFraction, 0);
+    EXPECT_NE(map.polarity, map.twinFraction);
+    EXPECT_EQ(map.extinction, -1);
 }
 
 } // namespace
@@ -442,6 +492,210 @@ TEST_F(LsqDriver, DistanceRestraintsTakePartInTheRun) {
     EXPECT_NE(MessageText.find("Error : no restraints are present"), std::string::npos) << MessageText;
     CrystalData.orthMatrix = keptOrth;
     AllocRiflessiNew(2);
+}
+
+// A run on restraints alone moves only what the restraints touch, a tenth
+// of the diagonal solution a cycle, three cycles for the twenty asked: the
+// free atom goes part of the way to the target distance, the displacement
+// parameters and the scale stay, and the listing has the restraints'
+// heading and summaries without the reflections' statistics. It needs no
+// reflection at all.
+TEST_F(LsqDriver, RestraintsAloneRegulariseTheGeometry) {
+    const Mat3f keptOrth = CrystalData.orthMatrix;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) CrystalData.orthMatrix(i, j) = i == j ? 10.0f : 0.0f;
+    auto distance = [] {
+        double d2 = 0;
+        for (std::size_t j = 1; j <= 3; ++j) d2 += std::pow(10.0 * (Atomi.AtPosition(j, 2) - Atomi.AtPosition(j, 1)), 2);
+        return std::sqrt(d2);
+    };
+    for (int n : {0, 12}) {
+        SCOPED_TRACE(n);
+        if (n > 0) Reflections(n);
+        for (std::size_t j = 1; j <= 3; ++j) Atomi.AtPosition(j, 2) = std::array<float, 3>{0.25f, 0.15f, 0.4f}[j - 1];
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : {"full", "fix c1 xyz", "dist 1.7 0.01 c1 c2", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = 4;
+        LsqRun.CyclesRequested = 20;
+        LsqRun.ScaleFactor = 1.5f;
+        const std::array<float, 3> c1{Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1)};
+        const std::string path = ::testing::TempDir() + "restraints_alone_listing.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        AttachUnit(6, f);
+        int status = 1;
+        SflsCycleDriver(status, 2, 1);
+        AttachUnit(6, nullptr);
+        std::fclose(f);
+        std::ifstream t(path);
+        const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, 0) << MessageText;
+        // Three coordinates each take the whole residual: 0.3 of it a cycle.
+        const double expected = 1.7 + (1.8708 - 1.7) * std::pow(0.7, 3);
+        EXPECT_NEAR(distance(), expected, 0.01);
+        for (std::size_t j = 1; j <= 3; ++j) EXPECT_FLOAT_EQ(Atomi.AtPosition(j, 1), c1[j - 1]);
+        EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 3.0f);
+        EXPECT_FLOAT_EQ(LsqRun.ScaleFactor, 1.5f);
+        EXPECT_FLOAT_EQ(LsqRun.Dampi, 0.1f);
+        EXPECT_NE(out.find(" Restraint(s) least squares refinement     (Vers. 3102)"), std::string::npos) << out;
+        EXPECT_NE(out.find(" Cycle(s) requested    3"), std::string::npos) << out;
+        EXPECT_NE(out.find(" Summary of restraint(s) after  refinement"), std::string::npos) << out;
+        EXPECT_EQ(out.find("least squares calculation on"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Atomic parameters"), std::string::npos) << out;
+        EXPECT_EQ(out.find(" R(F)%  ( wR(F**2)% )") != std::string::npos, n > 0) << out;
+        AllocRiflessiNew(2);
+    }
+    CrystalData.orthMatrix = keptOrth;
+}
+
+// The polarity: refined on an acentric structure with dispersion (its line
+// and its e.s.d. in the listing), taken out of the run with a warning on a
+// centrosymmetric one or next to the twin fraction; the twin fraction
+// without a twin law refuses the run.
+TEST_F(LsqDriver, PolarityAndTwinFraction) {
+    Reflections(12);
+    CrystalData.speciesFpp(1) = 3.0f;
+    auto run = [](std::initializer_list<const char*> l, std::string& out) {
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : l) RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
+        LsqRun.ScaleFactor = -1;
+        LsqRun.Polarity = 0.1f;
+        MessageText.clear();
+        const std::string path = ::testing::TempDir() + "polarity_listing.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        AttachUnit(6, f);
+        int status = 1;
+        SflsCycleDriver(status, 2, 0);
+        AttachUnit(6, nullptr);
+        std::fclose(f);
+        std::ifstream t(path);
+        out.assign((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        return status;
+    };
+    std::string out;
+    EXPECT_EQ(run({"full pola", "fix c1 xyz", "end"}, out), 0) << MessageText;
+    EXPECT_NE(out.find(" Absolute-structure parameter (Flack parameter)=  0.100  e.s.u.=  0.000"), std::string::npos) << out;
+    EXPECT_NE(out.find(" Polarity   :"), std::string::npos);
+    EXPECT_EQ(out.find(" Polarity   :   0.10000   0.00000"), std::string::npos) << out;
+    EXPECT_NE(LsqRun.Polarity, 0.1f);
+    EXPECT_GT(LsqRun.PolarityEsd, 0.0f);
+
+    EXPECT_EQ(run({"full pola twin", "fix c1 xyz", "end"}, out), -1);
+    EXPECT_NE(out.find(" Refinement of polarity factor and Twinning is not allowed"), std::string::npos) << out;
+    EXPECT_NE(MessageText.find("cannot be refined without a twin law"), std::string::npos) << MessageText;
+
+    // P-1: the centre halves the operators.
+    SymmetryData.generalPositionCount = 2;
+    SymmetryData.centro = 1;
+    SymmetryData.rot(2) = Mat3i{};
+    for (int i = 1; i <= 3; ++i) SymmetryData.rot(2)(i, i) = -1;
+    SymmetryData.trans(2) = Vec3f{};
+    EXPECT_EQ(run({"full pola", "fix c1 xyz", "end"}, out), 0) << MessageText;
+    EXPECT_NE(out.find(" Refinement of polarity factor not allowed for c.s. structure"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Flack parameter"), std::string::npos) << out;
+    EXPECT_FLOAT_EQ(LsqRun.Polarity, 0.1f);
+    CrystalData.speciesFpp(1) = 0.0f;
+    AllocRiflessiNew(2);
+}
+
+// The atomic parameters from the model and the stored e.s.d.s: overall
+// lines, an atom's four lines, the species statistics and the bond list
+// with a marked first atom and a bond shown without its atoms.
+TEST_F(LsqDriver, AtomicParametersListTheModelWithItsEsds) {
+    LsqRun.ScaleFactor = 1.25f;
+    LsqRun.Polarity = 0.2f;
+    LsqRun.OverallEsds = {0.01f, 0, 0, 0.03f, 0};
+    LsqRun.AtomEsds.assign(2, {});
+    LsqRun.AtomEsds[1][SfX] = 0.00012f;
+    LsqRun.AtomEsds[1][SfB] = 0.25f;
+    Atomi.AtBondList(1) = 2;
+    Atomi.AtBondList(2) = -1;
+    Atomi.AtBondList(3) = 2;
+    Atomi.AtBondList(4) = 0;
+    Atomi.AtBondList(5) = 1;
+    Atomi.AtBondList(6) = 2;
+    Atomi.AtBondList(7) = -1;
+    const std::string path = ::testing::TempDir() + "atomic_parameters.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    ListAtomicParameters();
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    for (const char* line : {"\n Atomic parameters\n", "\n Scale      :   1.25000   0.01000\n", "\n Polarity   :   0.20000   0.03000\n",
+                             "\n Number of atom(s) :     2\n",
+                             "\n C2       C       2   0.25000   0.15000   0.40000     3.000     0.500\n",
+                             "\n                      0.00012   0.00000   0.00000     0.250     0.000\n",
+                             "\n   1) species C    - no. of atom(s)     2\n", "\n number of bonds:   2\n",
+                             "\n *C1      -  C2          \n", "\n  !      -   !           \n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+}
+
+// The refinement set-up without a run: the map of the stored lines on the
+// listing with the restraints, the lists put back with keepLists 0 and
+// kept otherwise, a line that cannot be applied raising the error flag,
+// and nothing at all for a structure-factor run outside the dialog.
+TEST_F(LsqDriver, RefinementSetUpListsTheMapAndPutsTheListsBack) {
+    const Mat3f keptOrth = CrystalData.orthMatrix;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) CrystalData.orthMatrix(i, j) = i == j ? 10.0f : 0.0f;
+    auto lines = [](std::initializer_list<const char*> l) {
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : l) RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
+        RefinementLists.ConditionsStored = 1;
+    };
+    auto info = [](int32_t print, int32_t keep, int32_t& flag) {
+        const std::string path = ::testing::TempDir() + "refinement_setup.txt";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        AttachUnit(6, f);
+        MnqdGetAllInfo(0, flag, print, keep);
+        AttachUnit(6, nullptr);
+        std::fclose(f);
+        std::ifstream t(path);
+        return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    };
+    lines({"full", "fix c1 xyz", "equi c2 x y", "dist 1.6 0.01 c1 c2", "end"});
+    int32_t flag = -1;
+    std::string out = info(2, 0, flag);
+    EXPECT_EQ(flag, 0);
+    for (const char* line : {"\n Scale\n    1\n BOver\n    0\n",
+                             "\n         " "    X     Y     Z B[iso]    11    12    13    22    23    33   Occ\n",
+                             "\nC1      I  1000  1000  1000  1000  1000",
+                             "\nnParBl        0     0     0     1     0     0     0     0     0     0     0\n",
+                             "\niEquiv(A)     0     2     0     0", "\niEquiv(P)     0     1     0     0",
+                             "\n Equivalence : C2           X  = C2           Y  *    1.000\n",
+                             " on Distance  ESD    Distance   Atoms"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find(" Atomic parameters"), std::string::npos);
+    EXPECT_EQ(RestraintList.RecordCount, 0);
+    EXPECT_EQ(RefinementLists.RestraintLineCount, 0);
+    out = info(0, 1, flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(RestraintList.RecordCount, 1);
+
+    lines({"full", "fix n7 x", "end"});
+    out = info(1, 0, flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_NE(out.find(" Atomic parameters"), std::string::npos);
+    EXPECT_NE(out.find("no atom or species n7"), std::string::npos) << out;
+    EXPECT_EQ(out.find("nParBl"), std::string::npos);
+
+    LsqRun.LsqRunKind = 1;
+    out = info(1, 0, flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(out.empty()) << out;
+    CrystalData.orthMatrix = keptOrth;
 }
 
 } // namespace

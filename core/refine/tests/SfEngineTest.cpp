@@ -430,5 +430,235 @@ TEST(SfEngine, PassIsIdenticalAtAnyThreadCount) {
     }
 }
 
+// The second component of a polarity refinement: the inverted structure
+// F(-h) mixed by intensity. The observation rows of a coordinate and of the
+// mixing fraction match central differences on Fo and on Fo**2, and a
+// refinement of the scale and the fraction from 0 finds the fraction the
+// data were made with. Oxygen carries a large f'' so that Friedel mates
+// differ.
+TEST(SfEngine, InvertedComponentMixesByIntensity) {
+    Reference r = ReadReference("sf_sucrose.txt");
+    for (auto& sp : r.crystal.species) sp.fpp *= 80;
+    const std::size_t A = 0;
+    SfParamMap map;
+    map.index.assign(r.atoms.size(), {});
+    map.factor.assign(r.atoms.size(), {});
+    for (auto& i : map.index) i.fill(-1);
+    for (auto& f : map.factor) f.fill(1.0f);
+    map.index[A][SfX] = 0;
+    map.scale = 1;
+    map.polarity = 2;
+    map.count = 3;
+    map.block.assign(3, 0);
+    SfPassSettings set;
+    set.scale = 1.3;
+    set.secondComponent = true;
+    set.mixing = 0.3;
+    set.threads = 1;
+    for (int on : {1, 2}) {
+        set.refineOn = on;
+        for (std::size_t i = 5; i < r.refl.size(); i += 53) {
+            SCOPED_TRACE((on == 1 ? "Fo, reflection " : "Fo**2, reflection ") + std::to_string(i));
+            std::vector<SfReflection> one{r.refl[i]};
+            auto model = [&](std::vector<SfAtom> atoms, SfPassSettings st) {
+                st.normalEquations = false;
+                std::vector<float> w{1.0f};
+                SfPassResult res;
+                StructureFactorPass(r.crystal, atoms, one, map, st, w, res);
+                const double kfc = st.scale * res.fc[0];
+                return on == 2 ? kfc * kfc : kfc;
+            };
+            const double yc = model(r.atoms, set);
+            one[0].fo = static_cast<float>(0.8 * (on == 2 ? std::sqrt(yc) : yc));
+            std::vector<float> w{1.0f};
+            SfPassResult res;
+            StructureFactorPass(r.crystal, r.atoms, one, map, set, w, res);
+            const double eps = (on == 2 ? static_cast<double>(one[0].fo) * one[0].fo : one[0].fo) - yc;
+            for (int p : {0, 2}) {
+                SCOPED_TRACE(p);
+                const double analytic = res.rhs[static_cast<std::size_t>(p)] / eps;
+                const double h = p == 0 ? 1e-6 : 1e-5;
+                auto atomsP = r.atoms, atomsM = r.atoms;
+                auto setP = set, setM = set;
+                if (p == 0) {
+                    atomsP[A].x[0] += h;
+                    atomsM[A].x[0] -= h;
+                } else {
+                    setP.mixing += h;
+                    setM.mixing -= h;
+                }
+                const double numeric = (model(atomsP, setP) - model(atomsM, setM)) / (2 * h);
+                EXPECT_NEAR(analytic, numeric, 1e-3 * std::max(1.0, std::fabs(numeric)));
+            }
+        }
+    }
+    // Observed intensities of a 25 % inverted crystal, scale 2.
+    auto refl = HalfSphere(r.cell, 1.0);
+    // Both members of each Friedel pair.
+    const std::size_t half = refl.size();
+    for (std::size_t i = 0; i < half; ++i) {
+        SfReflection m = refl[i];
+        m.h = -m.h;
+        m.k = -m.k;
+        m.l = -m.l;
+        refl.push_back(m);
+    }
+    SfParamMap two;
+    two.index.assign(r.atoms.size(), {});
+    two.factor.assign(r.atoms.size(), {});
+    for (auto& i : two.index) i.fill(-1);
+    for (auto& f : two.factor) f.fill(1.0f);
+    two.scale = 0;
+    two.polarity = 1;
+    two.count = 2;
+    two.block.assign(2, 0);
+    SfPassSettings truth;
+    truth.secondComponent = true;
+    truth.mixing = 0.25;
+    truth.scale = 1;
+    truth.normalEquations = false;
+    std::vector<float> w(refl.size(), 1.0f);
+    SfPassResult res;
+    StructureFactorPass(r.crystal, r.atoms, refl, two, truth, w, res);
+    for (std::size_t i = 0; i < refl.size(); ++i) {
+        refl[i].fo = static_cast<float>(2 * res.fc[i]);
+        refl[i].sigma = 0.1f;
+    }
+    SfPassSettings run;
+    run.secondComponent = true;
+    run.refineOn = 2;
+    run.scale = 1.8;
+    run.mixing = 0;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        StructureFactorPass(r.crystal, r.atoms, refl, two, run, w, res);
+        int status = 0, singular = 0;
+        CholeskyInvert(res.matrix, res.rhs, 2, status, singular);
+        ASSERT_EQ(status, 0);
+        run.scale += res.rhs[0];
+        run.mixing += res.rhs[1];
+    }
+    EXPECT_NEAR(run.mixing, 0.25, 1e-4);
+    EXPECT_NEAR(run.scale, 2.0, 1e-4);
+}
+
+// The model checks of the shift application, one atom a case in a cubic
+// 10 A cell: shifts damped but for the occupancy, diagonal b terms halved
+// while they would turn negative, B halved once near zero, and the values
+// taken back with the atom's mark when the atom would move more than 1 A,
+// lose its B or its ellipsoid.
+TEST(SfEngine, ShiftChecksTakeBackImpossibleValues) {
+    const std::array<std::array<double, 3>, 3> orth{{{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}};
+    const struct {
+        const char* what;
+        int thermal;
+        int column;
+        double shift;
+        int mark;
+        double expected; // the column's value after the shifts
+    } cases[] = {
+        {"x by 0.05 damped to 0.025 (0.25 A)", 2, SfX, 0.05, 0, 0.125},
+        {"x by 0.3 damped to 0.15 (1.5 A)", 2, SfX, 0.3, 1, 0.1},
+        {"occupancy not damped", 2, SfOcc, -0.2, 0, 0.8},
+        {"B halved once near zero", 2, SfB, -4.2, 0, 2.0 - 4.2 / 4},
+        {"B below zero", 2, SfB, -8.0, 2, 2.0},
+        {"b11 halved while negative", 1, SfB11, -0.05, 0, 0.01 - 0.025 / 4},
+        {"b12 beyond the ellipsoid", 1, SfB12, 0.1, 3, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SfAtom> atoms(1);
+        atoms[0].x = {0.1, 0.2, 0.3};
+        atoms[0].thermal = c.thermal;
+        atoms[0].b = 2.0;
+        atoms[0].beta = {0.01, 0, 0, 0.01, 0, 0.01};
+        SfParamMap map;
+        map.index.assign(1, {});
+        map.index[0].fill(-1);
+        map.factor.assign(1, {});
+        map.factor[0].fill(1.0f);
+        map.index[0][static_cast<std::size_t>(c.column)] = 0;
+        map.count = 1;
+        map.block = {0};
+        std::vector<int> marks;
+        ApplyShiftsWithChecks(atoms, map, {c.shift}, 0.5, orth, marks);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0], c.mark);
+        const auto& at = atoms[0];
+        const double value = c.column <= SfZ ? at.x[static_cast<std::size_t>(c.column)]
+                             : c.column == SfB ? at.b
+                             : c.column == SfOcc ? at.occupancy
+                                                 : at.beta[static_cast<std::size_t>(c.column - SfB11)];
+        EXPECT_NEAR(value, c.expected, 1e-12);
+    }
+}
+
+// E.s.d.s of a full-matrix refinement on Fo**2 with unit weights against
+// smtbx's on the same data and model (core/refine/generate/
+// esd_reference.py: thpp, synthetic Fo**2 with noise, hydrogen atoms
+// fixed): the square roots of the inverse normal matrix's diagonal times
+// the goodness of fit squared, coordinates and displacement terms of every
+// atom but hydrogen, within 2 % (they agree within 1 %).
+TEST(SfEngine, EsdsAgreeWithSmtbxUnitWeights) {
+    Reference r = ReadReference("esd_thpp.txt");
+    for (std::size_t i = 0; i < r.refl.size(); ++i) {
+        r.refl[i].fo = static_cast<float>(r.f[i]);
+        r.refl[i].sigma = 1;
+    }
+    SfParamMap map;
+    map.index.assign(r.atoms.size(), {});
+    map.factor.assign(r.atoms.size(), {});
+    int n = 0;
+    map.scale = n++;
+    for (std::size_t a = 0; a < r.atoms.size(); ++a) {
+        map.factor[a].fill(1.0f);
+        map.index[a].fill(-1);
+        if (r.species[a] == "H") continue;
+        for (int c = SfX; c <= SfZ; ++c) map.index[a][static_cast<std::size_t>(c)] = n++;
+        if (r.atoms[a].thermal == 2) map.index[a][SfB] = n++;
+        else
+            for (int c = SfB11; c <= SfB33; ++c) map.index[a][static_cast<std::size_t>(c)] = n++;
+    }
+    map.count = n;
+    map.block.assign(static_cast<std::size_t>(n), 0);
+    SfPassSettings set;
+    set.refineOn = 2;
+    set.scale = 1;
+    set.threads = 0;
+    std::vector<float> w(r.refl.size(), 1.0f);
+    SfPassResult res;
+    std::vector<double> inverse;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        StructureFactorPass(r.crystal, r.atoms, r.refl, map, set, w, res);
+        inverse = res.matrix;
+        std::vector<double> shift = res.rhs;
+        int status = 0, singular = 0;
+        CholeskyInvert(inverse, shift, n, status, singular);
+        ASSERT_EQ(status, 0) << singular;
+        set.scale += shift[static_cast<std::size_t>(map.scale)];
+        ApplyShifts(r.atoms, map, shift, 1.0);
+    }
+    const double gof2 = res.m / (static_cast<double>(r.refl.size()) - n);
+    std::ifstream in(kFixtures + "esd_thpp_ref.txt");
+    std::string key;
+    double goof = 0;
+    int reflections = 0;
+    in >> key >> goof >> key >> reflections;
+    EXPECT_EQ(reflections, static_cast<int>(r.refl.size()));
+    EXPECT_NEAR(std::sqrt(gof2), goof, 0.02 * goof);
+    std::size_t atom = 0;
+    int column = 0;
+    double reference = 0;
+    int compared = 0;
+    while (in >> atom >> column >> reference) {
+        SCOPED_TRACE(r.labels[atom] + " column " + std::to_string(column));
+        const int p = map.index[atom][static_cast<std::size_t>(column)];
+        ASSERT_GE(p, 0);
+        const double esd = std::sqrt(inverse[PackedIndex(p + 1, p + 1, n) - 1] * gof2);
+        EXPECT_NEAR(esd, reference, 0.02 * reference);
+        ++compared;
+    }
+    EXPECT_EQ(compared, n - 1);
+}
+
 } // namespace
 } // namespace vek

@@ -65,12 +65,16 @@ TEST_F(LsqSectionRun, ThreeFullMatrixCyclesWithTheDefaultDirectives) {
                              " Structure factor least squares calculation    3 ends", " Scale (Fc)......",
                              "  R(F)% .........", " Goodnes of fit..", " Minimization function = ",
                              " Goodnes of fit........", " all Fo\n", " Fo>3    *sig(fo)\n", " Fo>4*sig(fo)\n",
-                             " Bad reflections having (Fo-Fc) > 3*sigma(Fo)", " Atomic parameters", "Total Time"}) {
+                             " Bad reflections having (Fo-Fc) > 3*sigma(Fo)", " Atomic parameters", "Total Time",
+                             " Minimum (shift/e.s.d.) =", " Sum of the squares of the (shift/e.s.d.) =",
+                             " Min  value of B(equiv) =", " Mean value of B(equiv) ="}) {
         SCOPED_TRACE(line);
         EXPECT_NE(out.find(line), std::string::npos);
     }
     EXPECT_EQ(Count(out, " R(F)%  ( wR(F**2)% ).."), 3u);
     EXPECT_EQ(Count(out, " starts\n"), 3u);
+    EXPECT_EQ(Count(out, " Maximum (shift/e.s.d.) ="), 3u);
+    EXPECT_EQ(Count(out, " Max  value of B(equiv) ="), 2u); // first and last cycle
     // The refined model: R(F) of the observed set in per cent, the model's R
     // as a fraction, the stored list's Fc rewritten.
     EXPECT_GT(LsqRun.RFactor, 1.0f);
@@ -151,6 +155,25 @@ TEST_F(LsqSectionRun, TheProjectKeepsTheDirectiveLinesAndTheScheme) {
     EXPECT_EQ(Weighting.nWeight, 6);
 }
 
+
+// r3c_fecl: the two parts of the disordered chloride lie 0.004 A apart and
+// the default directives refine both, so their displacement terms are all
+// but undetermined. The shifts that would leave an ellipsoid that is not
+// positive definite are taken back with the atoms named in the listing, and
+// the run ends near the published R1 (0.0413 for Fo > 4 sigma).
+TEST_F(LsqSectionRun, ANearDuplicatePairKeepsItsEllipsoids) {
+    for (const char* f : {"r3c_fecl.hkl", "r3c_fecl.res"}) fs::copy_file(kFixtures / f, dir_ / f);
+    WriteText("r3c.vek", "%structure r3c\n%data\ncell 16.193 16.193 11.2421 90 90 120\nspac R -3 c\n"
+                         "cont Fe 6 Cl 18 O 126 H 108\nrefl r3c_fecl.hkl\nfosq\n%import r3c_fecl.res\n%lsq\n%end\n");
+    ASSERT_EQ(Run({"r3c.vek"}, true), 0) << ReadText(dir_ / "r3c.out");
+    const std::string out = ReadText(dir_ / "r3c.out");
+    EXPECT_EQ(out.find("diverges"), std::string::npos);
+    EXPECT_NE(out.find(" Warning! the following atoms are modified:\n c) CL1  "), std::string::npos) << out;
+    EXPECT_NE(out.find("         c) wrong thermal ellipsoid"), std::string::npos);
+    EXPECT_EQ(Count(out, " R(F)%  ( wR(F**2)% ).."), 3u);
+    EXPECT_GT(LsqRun.RFactor, 3.5f);
+    EXPECT_LT(LsqRun.RFactor, 5.0f);
+}
 
 // The refined thpp model (amplitudes of thpp.hkl as this program merges
 // them, three full-matrix cycles with the default directives): R(F) of the
