@@ -1,0 +1,344 @@
+// Diagonal least-squares cycles on the sucrose data (fixture lsq_sucrose.txt,
+// written by core/refine/generate/trial_lsq_reference.py with cctbx).
+#include "core/refine/DiagonalLsq.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/LsqCycleState.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+using namespace vek;
+
+namespace {
+
+using Z = std::size_t;
+
+struct LsqReference {
+    float r = 0;
+    std::vector<std::array<float, 4>> atoms; // x, y, z, B
+    std::vector<int> species;
+};
+
+class DiagonalLsq : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThrowOnFatalStop();
+        quiet_ = std::tmpfile();
+        AttachUnit(6, quiet_);
+        ResetSymmetryState();
+        CrystalData.Reset();
+        ResetReflectionBlocks();
+        LsqCycleState.Reset();
+        AtomCounts.Reset();
+        ImportState.Reset();
+        AllocAtomi(2);
+        AllocRiflessi(2);
+        SetDiagonalLsqThreads(0);
+    }
+    void TearDown() override {
+        AllocAtomi(2);
+        AllocRiflessi(2);
+        SetSpaceGroupTablePath("");
+        AttachUnit(6, nullptr);
+        std::fclose(quiet_);
+    }
+
+    // Reads the fixture into the shared blocks: cell, group, species,
+    // atoms (plain species indices) and the listed reflections.
+    LsqReference Load(const std::string& name) {
+        LsqReference ref;
+        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/" + name);
+        EXPECT_TRUE(in.good()) << name;
+        std::string line, word;
+        std::vector<std::array<float, 5>> refl;
+        std::vector<std::array<int, 3>> hkl;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            s >> word;
+            if (word == "cell") {
+                float p[13] = {};
+                for (int k = 0; k < 6; ++k) s >> p[k];
+                SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/../../../data/Vek.spg");
+                SpecialPositionTolerance = 0.6f;
+                SetCell(p);
+            } else if (word == "symbol") {
+                std::string rest;
+                std::getline(s, rest);
+                SymmetryData.SetSymbol(rest.substr(1));
+                int status = 0;
+                InterpretSpaceGroupSymbol(status);
+                EXPECT_EQ(status, 0);
+            } else if (word == "reference_r") {
+                s >> ref.r;
+            } else if (word == "species") {
+                int n = 0;
+                s >> n;
+                CrystalData.nSpecies = n;
+                for (int j = 1; j <= n; ++j) {
+                    std::getline(in, line);
+                    std::istringstream t(line);
+                    std::string sym;
+                    t >> sym >> CrystalData.speciesZ(j) >> CrystalData.speciesInCell(j);
+                    sym.resize(4, ' ');
+                    CrystalData.speciesSymbol(j) = sym;
+                    for (int k = 0; k < 4; ++k) t >> CrystalData.speciesA(j)[static_cast<Z>(k)];
+                    for (int k = 0; k < 4; ++k) t >> CrystalData.speciesB(j)[static_cast<Z>(k)];
+                    t >> CrystalData.speciesC(j);
+                }
+            } else if (word == "atoms") {
+                int n = 0;
+                s >> n;
+                for (int i = 0; i < n; ++i) {
+                    std::getline(in, line);
+                    std::istringstream t(line);
+                    std::string label;
+                    int sp = 0;
+                    std::array<float, 4> a{};
+                    t >> label >> sp >> a[0] >> a[1] >> a[2] >> a[3];
+                    ref.atoms.push_back(a);
+                    ref.species.push_back(sp);
+                }
+            } else if (word == "reflections") {
+                int n = 0;
+                s >> n;
+                for (int i = 0; i < n; ++i) {
+                    std::getline(in, line);
+                    std::istringstream t(line);
+                    std::array<int, 3> h{};
+                    std::array<float, 5> v{};
+                    t >> h[0] >> h[1] >> h[2] >> v[0] >> v[1];
+                    hkl.push_back(h);
+                    refl.push_back(v);
+                }
+            }
+        }
+        const int nr = static_cast<int>(refl.size());
+        ReflectionStoreSize.nreflDim = nr;
+        ReflectionCounts.nrefl = nr;
+        ReflectionCounts.WilsonB = 3.0f;
+        AllocRiflessi(1);
+        for (int r = 1; r <= nr; ++r) {
+            const Z rz = static_cast<Z>(r);
+            for (int k = 1; k <= 3; ++k) Riflessi.hkl(static_cast<Z>(k), rz) = hkl[rz - 1][static_cast<Z>(k - 1)];
+            Riflessi.fObs(rz) = refl[rz - 1][0];
+            Riflessi.sinTheta2(rz) = refl[rz - 1][1];
+            Riflessi.eObs(rz) = 1.0f;
+            Riflessi.epsilon(rz) = 1.0f;
+            Riflessi.reflList(rz) = r;
+        }
+        ImportState.AtomsPerAsu = static_cast<float>(ref.atoms.size());
+        ReflectionCounts.SizeClass = 2;
+        AllocAtomi(1);
+        Install(ref.atoms, ref.species);
+        return ref;
+    }
+
+    static void Install(const std::vector<std::array<float, 4>>& atoms, const std::vector<int>& species) {
+        AtomCounts.AtomCount = static_cast<int32_t>(atoms.size());
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const Z iz = i + 1;
+            for (int k = 1; k <= 3; ++k) Atomi.AtPosition(static_cast<Z>(k), iz) = atoms[i][static_cast<Z>(k - 1)];
+            Atomi.AtPosition(4, iz) = 100.0f;
+            Atomi.AtPosition(5, iz) = 1.0f;
+            Atomi.AtBiso(iz) = atoms[i][3];
+            Atomi.AtCode(iz) = species[i];
+        }
+    }
+
+    // Distance (Å) of atom i from a fractional position, with an origin
+    // shift along y (free in a polar group) taken off.
+    static double Distance(int i, const std::array<float, 4>& p, double originY = 0) {
+        double d[3];
+        for (int k = 0; k < 3; ++k) d[k] = Atomi.AtPosition(static_cast<Z>(k + 1), static_cast<Z>(i)) - p[static_cast<Z>(k)];
+        d[1] -= originY;
+        double q = 0;
+        for (int a = 1; a <= 3; ++a)
+            for (int b = 1; b <= 3; ++b) q += d[a - 1] * CrystalData.metricG(a, b) * d[b - 1];
+        return std::sqrt(q);
+    }
+
+    // Every atom moved by 0.2 Å in a random direction, B set to 3.
+    static std::vector<std::array<float, 4>> Shifted(const std::vector<std::array<float, 4>>& atoms, unsigned seed) {
+        std::mt19937 gen(seed);
+        std::normal_distribution<double> g;
+        std::vector<std::array<float, 4>> out = atoms;
+        for (auto& a : out) {
+            double d[3] = {g(gen), g(gen), g(gen)};
+            double q = 0;
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) q += d[i - 1] * CrystalData.metricG(i, j) * d[j - 1];
+            const double f = 0.2 / std::sqrt(q);
+            for (int k = 0; k < 3; ++k) a[static_cast<Z>(k)] += static_cast<float>(d[k] * f);
+            a[3] = 3.0f;
+        }
+        return out;
+    }
+
+    // Refinement steps as the trial least squares runs them: mode 3, the
+    // step number as poll switch, 7 cycles.
+    static void Steps(int steps, int nref) {
+        for (int step = 1; step <= steps; ++step) {
+            LsqCycleState.StepCount = step;
+            int32_t mode = 3, stop = 0;
+            float scale = 0;
+            IsotropicLsqCycles(mode, step, 7, nref, scale, stop);
+            EXPECT_EQ(mode, 0);
+        }
+    }
+
+    std::FILE* quiet_ = nullptr;
+};
+
+// The published model's R through the degree tables against cctbx's direct
+// summation with the same scattering factors.
+TEST_F(DiagonalLsq, PublishedModelRAgreesWithCctbx) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    ASSERT_EQ(ref.atoms.size(), 23u);
+    int32_t mode = 3, stop = 0;
+    float scale = 0;
+    LsqCycleState.StepCount = 1;
+    IsotropicLsqCycles(mode, 1, 1, ReflectionCounts.nrefl, scale, stop);
+    EXPECT_NEAR(LsqCycleState.RFactor, ref.r, 0.003);
+    EXPECT_GT(scale, 0.0f);
+    EXPECT_NEAR(LsqCycleState.OverallScale, 1.0f / scale, 1e-5f);
+    // One statistics cycle moves nothing.
+    for (std::size_t i = 0; i < ref.atoms.size(); ++i) EXPECT_EQ(Distance(static_cast<int>(i + 1), ref.atoms[i]), 0.0);
+    for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+        const int p = Riflessi.phaseCurrent(static_cast<Z>(r));
+        ASSERT_GE(p, 1);
+        ASSERT_LE(p, 360);
+        EXPECT_NEAR(Riflessi.aux24(static_cast<Z>(r)), 2 * scale * Riflessi.fObs(static_cast<Z>(r)) - Riflessi.fCalc(static_cast<Z>(r)), 1e-3f);
+        EXPECT_FALSE(std::isnan(Riflessi.phaseWeight(static_cast<Z>(r))));
+    }
+}
+
+// A model shifted by 0.2 Å per atom refines back in twenty refinement
+// steps: R within 0.5 % of the published model's, every atom within 0.05 Å.
+TEST_F(DiagonalLsq, ShiftedSucroseModelRefinesBack) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    Install(Shifted(ref.atoms, 7), ref.species);
+    LsqCycleState.ModelMeanB = 3.0f;
+    LsqCycleState.MinimumAtomCount = 23;
+    LsqCycleState.StepCount = 1;
+    int32_t mode = 3, stop = 0;
+    float scale = 0;
+    IsotropicLsqCycles(mode, 1, 1, ReflectionCounts.nrefl, scale, stop);
+    const float start = LsqCycleState.RFactor;
+    Steps(20, ReflectionCounts.nrefl);
+    const float end = LsqCycleState.RFactor;
+    EXPECT_GT(start, 0.25f);
+    EXPECT_LT(end, ref.r + 0.005f) << "start " << start;
+    // The first atom's y stays where the shift put it, so the model drifts,
+    // slowly, to an origin shifted along the polar axis: compare after the
+    // best shift along y (the mean difference).
+    double originY = 0;
+    for (std::size_t i = 0; i < ref.atoms.size(); ++i) originY += Atomi.AtPosition(2, i + 1) - ref.atoms[i][1];
+    originY /= static_cast<double>(ref.atoms.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < ref.atoms.size(); ++i) {
+        EXPECT_NE(Atomi.AtCode(i + 1), 0) << i + 1;
+        worst = std::max(worst, Distance(static_cast<int>(i + 1), ref.atoms[i], originY));
+    }
+    EXPECT_LT(worst, 0.05);
+    EXPECT_GT(LsqCycleState.ModelMeanB, 0.5f);
+}
+
+// Identical atoms, R and columns at one and at several threads.
+TEST_F(DiagonalLsq, ResultsDoNotDependOnTheThreadCount) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    std::vector<float> first;
+    for (int threads : {1, 5}) {
+        Install(Shifted(ref.atoms, 11), ref.species);
+        LsqCycleState.Reset();
+        LsqCycleState.ModelMeanB = 3.0f;
+        SetDiagonalLsqThreads(threads);
+        Steps(2, ReflectionCounts.nrefl);
+        std::vector<float> v;
+        for (int i = 1; i <= 23; ++i)
+            for (int k = 1; k <= 3; ++k) v.push_back(Atomi.AtPosition(static_cast<Z>(k), static_cast<Z>(i)));
+        for (int i = 1; i <= 23; ++i) v.push_back(Atomi.AtBiso(static_cast<Z>(i)));
+        v.push_back(LsqCycleState.RFactor);
+        v.push_back(LsqCycleState.OverallScale);
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) v.push_back(Riflessi.fCalc(static_cast<Z>(r)));
+        if (first.empty()) first = v;
+        else EXPECT_EQ(v, first);
+    }
+}
+
+// Modes and the reflection list: mode 2 leaves B and the mean B alone; the
+// equal-atom model writes phases and no map coefficients; zeros in the
+// list skip positions; no listed reflection keeps the previous figures.
+TEST_F(DiagonalLsq, ModesListsAndEmptyInput) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    {
+        SCOPED_TRACE("mode 2");
+        Install(Shifted(ref.atoms, 3), ref.species);
+        LsqCycleState.ModelMeanB = 7.0f;
+        LsqCycleState.StepCount = 1;
+        int32_t mode = 2, stop = 0;
+        float scale = 0;
+        IsotropicLsqCycles(mode, 1, 7, ReflectionCounts.nrefl, scale, stop);
+        EXPECT_EQ(mode, 0);
+        EXPECT_EQ(LsqCycleState.ModelMeanB, 7.0f);
+        for (int i = 1; i <= 23; ++i) EXPECT_EQ(Atomi.AtBiso(static_cast<Z>(i)), 3.0f);
+        // P 1 21 1 is polar along y: atom 1 keeps its y.
+        EXPECT_EQ(Atomi.AtPosition(2, 1), Shifted(ref.atoms, 3)[0][1]);
+        EXPECT_NE(Atomi.AtPosition(1, 1), Shifted(ref.atoms, 3)[0][0]);
+    }
+    {
+        SCOPED_TRACE("equal atoms with a list holding zeros");
+        Install(ref.atoms, ref.species);
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+            Riflessi.aux24(static_cast<Z>(r)) = -5.0f;
+            Riflessi.fCalc(static_cast<Z>(r)) = -1.0f;
+            if (r % 2 == 0) Riflessi.reflList(static_cast<Z>(r)) = 0;
+        }
+        int32_t mode = 0, stop = 0;
+        float scale = 0;
+        IsotropicLsqCycles(mode, 1, 2, ReflectionCounts.nrefl, scale, stop);
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+            const Z rz = static_cast<Z>(r);
+            EXPECT_EQ(Riflessi.aux24(rz), 0.0f);
+            if (r % 2 == 0) EXPECT_EQ(Riflessi.fCalc(rz), 0.0f); // cleared, not computed
+            else EXPECT_GT(Riflessi.fCalc(rz), 0.0f);
+        }
+        EXPECT_GT(LsqCycleState.RFactor, 0.1f);
+        for (int i = 1; i <= 23; ++i) EXPECT_EQ(Distance(i, ref.atoms[static_cast<Z>(i - 1)]), 0.0);
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) Riflessi.reflList(static_cast<Z>(r)) = r;
+    }
+    {
+        SCOPED_TRACE("no listed reflection");
+        LsqCycleState.RFactor = 0.25f;
+        LsqCycleState.OverallScale = 2.0f;
+        LsqCycleState.StepCount = 3;
+        int32_t mode = 3, stop = 0;
+        float scale = 0.5f;
+        IsotropicLsqCycles(mode, 3, 7, 0, scale, stop);
+        EXPECT_EQ(LsqCycleState.RFactor, 0.25f);
+        EXPECT_EQ(scale, 0.5f);
+        EXPECT_FALSE(std::isnan(LsqCycleState.OverallScale));
+        for (int i = 1; i <= 23; ++i) EXPECT_EQ(Distance(i, ref.atoms[static_cast<Z>(i - 1)]), 0.0);
+    }
+}
+
+} // namespace
