@@ -2,7 +2,8 @@
 """Reference set of the trial least-squares tests (DiagonalLsqTest.cpp):
 the non-hydrogen atoms of a published model with isotropic B = 8 pi^2 Ueq,
 the merged observed amplitudes of its data to a resolution limit, cctbx's
-IT1992 Gaussians of the cell content, and R of the model as cctbx computes
+IT1992 Gaussians of the cell content, |Fc| and phase (degrees) of every reflection, and R
+of the model as cctbx computes
 it (direct summation, k = sum Fc / sum Fo, R = sum |Fc - k Fo| / sum k Fo).
 
 Usage: /usr/bin/python3 trial_lsq_reference.py SETDIR NAME DMIN OUT
@@ -33,7 +34,9 @@ for sc in xs.scatterers():
                                 scattering_type=sc.scattering_type))
 model = xray.structure(crystal_symmetry=cs, scatterers=flex.xray_scatterer(heavy))
 model.scattering_type_registry(table="it1992")
-fc = fo.structure_factors_from_scatterers(model, algorithm="direct").f_calc().amplitudes()
+fcalc = fo.structure_factors_from_scatterers(model, algorithm="direct").f_calc()
+fc = fcalc.amplitudes()
+phases = fcalc.phases(deg=True).data()
 k = flex.sum(fc.data()) / flex.sum(fo.data())
 r = flex.sum(flex.abs(fc.data() - k * fo.data())) / flex.sum(k * fo.data())
 
@@ -55,9 +58,9 @@ with open(out, "w") as f:
                                           " ".join("%.6f" % b for b in g.array_of_b()), g.c()))
     f.write("atoms %d\n" % len(heavy))
     for sc in heavy:
-        f.write("%s %d %.6f %.6f %.6f %.4f\n" % (sc.label, kinds.index(sc.scattering_type) + 1, sc.site[0], sc.site[1],
-                                                 sc.site[2], adptbx.u_as_b(sc.u_iso)))
+        f.write("%s %d %.6f %.6f %.6f %.4f %.4f\n" % (sc.label, kinds.index(sc.scattering_type) + 1, sc.site[0], sc.site[1],
+                                                      sc.site[2], adptbx.u_as_b(sc.u_iso), sc.occupancy))
     f.write("reflections %d\n" % fo.size())
-    for (h, kk, l), v, s2 in zip(fo.indices(), fo.data(), fo.sin_theta_over_lambda_sq().data()):
-        f.write("%d %d %d %.3f %.6f\n" % (h, kk, l, v, s2))
+    for (h, kk, l), v, s2, c, p in zip(fo.indices(), fo.data(), fo.sin_theta_over_lambda_sq().data(), fc.data(), phases):
+        f.write("%d %d %d %.3f %.6f %.4f %.2f\n" % (h, kk, l, v, s2, c, p))
 print("R", r, "reflections", fo.size(), "atoms", len(heavy))

@@ -1,6 +1,7 @@
 // Diagonal least-squares cycles on the sucrose data (fixture lsq_sucrose.txt,
 // written by core/refine/generate/trial_lsq_reference.py with cctbx).
 #include "core/refine/DiagonalLsq.h"
+#include "core/reflections/ModelStructureFactors.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ struct LsqReference {
     float r = 0;
     std::vector<std::array<float, 4>> atoms; // x, y, z, B
     std::vector<int> species;
+    std::vector<float> occupancy;
+    std::vector<float> fc, phase; // cctbx |Fc| and phase (degrees) per reflection
 };
 
 class DiagonalLsq : public ::testing::Test {
@@ -114,8 +117,10 @@ protected:
                     std::string label;
                     int sp = 0;
                     std::array<float, 4> a{};
-                    t >> label >> sp >> a[0] >> a[1] >> a[2] >> a[3];
+                    float occ = 1;
+                    t >> label >> sp >> a[0] >> a[1] >> a[2] >> a[3] >> occ;
                     ref.atoms.push_back(a);
+                    ref.occupancy.push_back(occ);
                     ref.species.push_back(sp);
                 }
             } else if (word == "reflections") {
@@ -126,7 +131,9 @@ protected:
                     std::istringstream t(line);
                     std::array<int, 3> h{};
                     std::array<float, 5> v{};
-                    t >> h[0] >> h[1] >> h[2] >> v[0] >> v[1];
+                    t >> h[0] >> h[1] >> h[2] >> v[0] >> v[1] >> v[2] >> v[3];
+                    ref.fc.push_back(v[2]);
+                    ref.phase.push_back(v[3]);
                     hkl.push_back(h);
                     refl.push_back(v);
                 }
@@ -150,6 +157,7 @@ protected:
         ReflectionCounts.SizeClass = 2;
         AllocAtomi(1);
         Install(ref.atoms, ref.species);
+        for (std::size_t i = 0; i < ref.occupancy.size(); ++i) Atomi.AtPosition(5, i + 1) = ref.occupancy[i];
         return ref;
     }
 
@@ -339,6 +347,101 @@ TEST_F(DiagonalLsq, ModesListsAndEmptyInput) {
         EXPECT_FALSE(std::isnan(LsqCycleState.OverallScale));
         for (int i = 1; i <= 23; ++i) EXPECT_EQ(Distance(i, ref.atoms[static_cast<Z>(i - 1)]), 0.0);
     }
+}
+
+double PhaseDifference(double a, double b) {
+    double d = std::fmod(std::abs(a - b), 360.0);
+    return d > 180 ? 360 - d : d;
+}
+
+// Amplitudes, phases, scale and R of the model against cctbx's direct
+// summation with the same scattering factors, on an acentric and a
+// centric set (with partly occupied disorder components).
+TEST_F(DiagonalLsq, ModelStructureFactorsAgreeWithCctbx) {
+    for (const char* name : {"lsq_sucrose.txt", "lsq_thpp.txt"}) {
+        SCOPED_TRACE(name);
+        const LsqReference ref = Load(name);
+        LsqCycleState.StepCount = 1;
+        float scale = 0;
+        int32_t stop = 0;
+        CalcStructureFactors(0, 1, ReflectionCounts.nrefl, scale, stop, 2);
+        double fmax = 0, diff = 0, sum = 0, sumFo = 0, sumFc = 0;
+        for (float f : ref.fc) fmax = std::max(fmax, static_cast<double>(f));
+        int compared = 0;
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+            const Z rz = static_cast<Z>(r);
+            const double f = Riflessi.fCalc(rz);
+            diff += std::abs(f - ref.fc[rz - 1]);
+            sum += ref.fc[rz - 1];
+            sumFo += Riflessi.fObs(rz);
+            sumFc += f;
+            if (ref.fc[rz - 1] > 0.1 * fmax) {
+                EXPECT_LT(PhaseDifference(Riflessi.phaseCurrent(rz), ref.phase[rz - 1]), 2.0) << r;
+                ++compared;
+            }
+            EXPECT_NEAR(Riflessi.aux24(rz), 2 * scale * Riflessi.fObs(rz) - f, 1e-3 * fmax);
+        }
+        EXPECT_LT(diff / sum, 0.01);
+        EXPECT_GT(compared, 50);
+        EXPECT_NEAR(scale, sumFc / sumFo, 1e-4 * scale);
+        EXPECT_NEAR(LsqCycleState.OverallScale, 1.0f / scale, 1e-4f / scale);
+        EXPECT_NEAR(LsqCycleState.RFactor, ref.r, 0.003);
+    }
+}
+
+// Coefficient kinds, list zeros, the subset table of substructure phasing
+// and a list without reflections.
+TEST_F(DiagonalLsq, ModelStructureFactorCoefficientsAndSubsets) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    const int n = ReflectionCounts.nrefl;
+    struct Case {
+        int kind;
+        float kFo, fc, e; // coefficient = kFo x k Fo + fc x Fc + e x |E|
+    };
+    for (const Case c : {Case{1, 1, 0, 0}, Case{2, 2, -1, 0}, Case{3, 1, -1, 0}, Case{-1, 0, 0, 1}, Case{0, 0, 0, 0}, Case{4, 0, 0, 0}}) {
+        SCOPED_TRACE(c.kind);
+        for (int r = 1; r <= n; ++r) Riflessi.eObs(static_cast<Z>(r)) = 0.01f * static_cast<float>(r % 7);
+        float scale = 0;
+        int32_t stop = 0;
+        CalcStructureFactors(0, 1, n, scale, stop, c.kind);
+        for (int r = 1; r <= n; r += 37) {
+            const Z rz = static_cast<Z>(r);
+            const float want = c.kFo * scale * Riflessi.fObs(rz) + c.fc * Riflessi.fCalc(rz) + c.e * Riflessi.eObs(rz);
+            EXPECT_NEAR(Riflessi.aux24(rz), want, 1e-3f);
+        }
+    }
+    {
+        SCOPED_TRACE("subsets and zeros in the list");
+        LsqCycleState.SubstructurePhasing = 1;
+        for (int r = 2; r <= n; r += 2) Riflessi.reflList(static_cast<Z>(r)) = 0;
+        for (int r = 2; r <= n; r += 2) Riflessi.fCalc(static_cast<Z>(r)) = -7.0f;
+        float scale = 0;
+        int32_t stop = 0;
+        CalcStructureFactors(0, 1, n, scale, stop, 2);
+        EXPECT_EQ(LsqCycleState.SubsetCount, 5);
+        EXPECT_EQ(LsqCycleState.SubsetLimit[0], n);
+        EXPECT_EQ(LsqCycleState.SubsetLimit[4], static_cast<int>(0.2 * n));
+        for (float rs : LsqCycleState.SubsetR) {
+            EXPECT_GT(rs, 2.0f);
+            EXPECT_LT(rs, 20.0f);
+        }
+        for (int r = 2; r <= n; r += 2) EXPECT_EQ(Riflessi.fCalc(static_cast<Z>(r)), -7.0f);
+        LsqCycleState.SubstructurePhasing = 0;
+        for (int r = 1; r <= n; ++r) Riflessi.reflList(static_cast<Z>(r)) = r;
+    }
+    {
+        SCOPED_TRACE("no listed reflection");
+        LsqCycleState.RFactor = 0.3f;
+        LsqCycleState.OverallScale = 2.0f;
+        LsqCycleState.StepCount = 4;
+        float scale = 0.25f;
+        int32_t stop = 0;
+        CalcStructureFactors(0, 2, 0, scale, stop, 2);
+        EXPECT_EQ(scale, 0.25f);
+        EXPECT_EQ(LsqCycleState.RFactor, 0.3f);
+        EXPECT_EQ(LsqCycleState.OverallScale, 2.0f);
+    }
+    (void)ref;
 }
 
 } // namespace
