@@ -40,6 +40,7 @@ struct LsqCycleStateBlock {
     int32_t PrintLevel = 0;
     int32_t TraceLevel = 0;
     int32_t ShortListing = 0;
+    int32_t SignedPeaks = 0;         // 1: difference map peaks keep the sign of their height
 
     // ---- status line and charts ----
     float VldBestR = 9999.0f;      // best R of the VLD procedure (fraction)
