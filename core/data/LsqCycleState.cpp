@@ -6,6 +6,7 @@
 namespace vek {
 
 LsqCycleStateBlock LsqCycleState;
+LsqCoreHooksBlock LsqCoreHooks;
 
 int32_t GetUserStopCode() {
     if (RunFlags.GraphicsWanted == 0) return 0;

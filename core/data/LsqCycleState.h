@@ -40,7 +40,18 @@ struct LsqCycleStateBlock {
     int32_t PrintLevel = 0;
     int32_t TraceLevel = 0;
     int32_t ShortListing = 0;
+    int32_t AlternativeAmplitudes = 0; // electron data: compare Fo with their alternatives after each pass
     int32_t SignedPeaks = 0;         // 1: difference map peaks keep the sign of their height
+    int32_t TrialReflections = 0;    // reflections of the current trial (NW)
+    int32_t ReferenceKnown = 0;      // 1: reference phases or a published model are known (test mode)
+    int32_t PhaseErrorMode = 0;
+    int32_t SigmaSelectedCount = 0;  // VLD runs: index of the last listed reflection when not all are listed
+    int32_t StepReferenceCheck = 0;  // 1: compare the model with the reference structure after every step
+    int32_t ReducedSubstructureSet = 0; // 1: substructure steps use a third of the trial's reflections
+    int32_t SubstructureReflections = 0; // kept by the step for the substructure figures
+    // Atomic numbers of the anomalous (substructure) species of the data.
+    int32_t AnomalousSpeciesCount = 0;
+    std::array<int32_t, 4> AnomalousSpeciesZ{};
 
     // ---- status line and charts ----
     float VldBestR = 9999.0f;      // best R of the VLD procedure (fraction)
@@ -60,6 +71,20 @@ struct LsqCycleStateBlock {
     void Reset() { *this = LsqCycleStateBlock{}; }
 };
 extern LsqCycleStateBlock LsqCycleState;
+
+// Services of higher layers the least-squares core calls; unset, the call
+// is left out (the status line and the reference comparisons need the
+// run driver or a reference structure).
+struct LsqCoreHooksBlock {
+    void (*ShowLsqCycleStatus)(int model, int noText) = nullptr;
+    // Labels of atoms first..last from their species codes.
+    void (*AssignAtomLabels)(int first, int last) = nullptr;
+    // Mean phase errors of reflections 1..n against the reference phases.
+    void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1, float& error2) = nullptr;
+    void (*CompareWithReferenceStructure)(int mode, int n) = nullptr;
+    void Reset() { *this = LsqCoreHooksBlock{}; }
+};
+extern LsqCoreHooksBlock LsqCoreHooks;
 
 // The run toolbar's action code when the program runs with its window
 // (1 skip to the next run, 2 stop the procedure, 8 viewer closed), else 0.

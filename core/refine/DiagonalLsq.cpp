@@ -3,6 +3,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/LsqCycleState.h"
@@ -219,8 +220,12 @@ std::string Symbol(int s) {
 
 void SetDiagonalLsqThreads(int threads) { gThreads = std::max(0, threads); }
 
-void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
-                        int32_t& stopCode) {
+namespace {
+
+// The cycles of both members; electronVariant selects the rules of the
+// electron-data member.
+void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                    float& scale, int32_t& stopCode) {
     auto& L = LsqCycleState;
     auto& R = Riflessi;
     auto& A = Atomi;
@@ -237,10 +242,11 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
 
     // Set-up.
     const int64_t columnLength = std::min<int64_t>(nlist, static_cast<int64_t>(R.fCalc.size()));
-    for (int64_t j = 1; j <= columnLength; ++j) {
-        R.fCalc(static_cast<Z>(j)) = 0;
-        R.aux24(static_cast<Z>(j)) = 0;
-    }
+    if (!electronVariant)
+        for (int64_t j = 1; j <= columnLength; ++j) {
+            R.fCalc(static_cast<Z>(j)) = 0;
+            R.aux24(static_cast<Z>(j)) = 0;
+        }
     std::vector<int> code(static_cast<std::size_t>(4 * n), 0);
     std::array<int, 5> subsetLimit{};
     if (L.SubstructurePhasing != 0) {
@@ -274,9 +280,9 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
             for (int i = 0; i < n; ++i) code[static_cast<std::size_t>(4 * i + L.ZoneAxis - 1)] = 0;
     }
     float c = L.OverallScale;
-    if (pollSwitch == 1 || L.StepCount == 1) c = 1.0f;
+    if ((pollSwitch == 1 || L.StepCount == 1) && (!electronVariant || L.FixedScaleSwitch == 0)) c = 1.0f;
     float bMax = 3.0f * L.ModelMeanB;
-    if (electron) bMax = std::max(3.0f * overallB, 3.0f * L.ModelMeanB);
+    if (electron) bMax = std::max(electronVariant ? 3.0f : 3.0f * overallB, 3.0f * L.ModelMeanB);
     const int lightest = (species >= 1 && cd.speciesZ(1) == 1 && radiation == 0) ? 2 : 1;
     const bool refineB = mode == 1 || mode == 3;
     if (refineB)
@@ -306,7 +312,7 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
     }
 
     double meanShift = 100.0, previousShift = 100.0, r0 = 0;
-    bool converged = false, r0Set = false;
+    bool converged = false, r0Set = false, alternativesReported = false;
     for (int t = 1; t <= cycles; ++t) {
         long speciesSum = 0;
         for (int i = 1; i <= n; ++i) speciesSum += std::abs(A.AtCode(static_cast<Z>(i)));
@@ -363,7 +369,14 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
             r0 = 100.0 * L.RFactor;
             r0Set = true;
         }
-        if (converged) {
+        if (electronVariant) {
+            if (L.AlternativeAmplitudes == 1 && !alternativesReported) {
+                WriteListing(" Best alternative observed amplitudes: not available in this build; the observed ones are used.");
+                alternativesReported = true;
+            }
+            for (int r : in.list) R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
+        }
+        if (converged && !electronVariant) {
             const double ratio = r0 > 0 ? 100.0 * L.RFactor / r0 : 1.0;
             if (L.TraceLevel == 1) WriteListing(ListWrite({"Erre", 100.0f * L.RFactor, static_cast<float>(r0), static_cast<float>(ratio)}));
             if (ratio > 1.0) L.RWorsened = 1;
@@ -386,6 +399,7 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
         const double dB1 = s.svv != 0 ? s.svD / s.svv : 0.0;
         const double K = dB2 - dB1;
         int allowance = n - L.MinimumAtomCount;
+        bool hydrogenRefined = false;
         double sumAbsDB = 0, sumZB = 0, sumZ = 0;
         int count = 0;
         for (int i = 1; i <= n; ++i) {
@@ -395,6 +409,7 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
             if (PollStop(pollSwitch, stopCode)) return;
             const int sa = std::abs(sp);
             const int zAtom = sa <= species ? cd.speciesZ(sa) : 0;
+            if (zAtom == 1 && electron) hydrogenRefined = true;
             const auto o = static_cast<std::size_t>(4 * (i - 1));
             for (int p = 0; p < 4; ++p) {
                 const auto op = o + static_cast<std::size_t>(p);
@@ -417,7 +432,13 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
                 if (L.PrintLevel > 2)
                     WriteListing(FortranWrite("(2X,A2,I3,7F10.5)", {Symbol(sa), i, b, static_cast<float>(shift), static_cast<float>(dB), bNew,
                                                                      static_cast<float>(dB2), static_cast<float>(dB1), static_cast<float>(K)}));
-                if (electron) {
+                if (electronVariant && electron) {
+                    // Strongly negative B: the next heavier species.
+                    if (bNew < -3.0f) {
+                        if (sa < species) A.AtCode(iz) = sp > 0 ? sa + 1 : -(sa + 1);
+                        bNew = 0.1f;
+                    }
+                } else if (electron && !electronVariant) {
                     if (bNew < 0 && L.ModelMeanB > 0) bNew = 0.1f;
                 } else if (bNew < 0) {
                     bNew = 0.1f;
@@ -435,8 +456,7 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
                 }
             }
         }
-        // Hydrogen B of electron data from the neighbours: not built yet
-        // (the hydrogen atoms keep their B).
+        if (hydrogenRefined) HydrogenBFromNeighbours();
         if (mode == 2) {
             meanShift = 0;
         } else if (count == 0) {
@@ -458,7 +478,7 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
     if (entryMode != 0)
         for (int r : in.list) {
             const Z rz = static_cast<Z>(r);
-            R.aux24(rz) = 2.0f * scale * R.fObs(rz) - R.fCalc(rz);
+            R.aux24(rz) = 2.0f * scale * (electronVariant ? R.aux21(rz) : R.fObs(rz)) - R.fCalc(rz);
         }
     const int64_t weightLength = std::min<int64_t>(nlist, static_cast<int64_t>(R.phaseWeight.size()));
     for (int64_t j = 1; j <= weightLength; ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
@@ -474,6 +494,72 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
         const float x = den > 0 ? static_cast<float>(R.eObs(rz) * 0.5 * R.fCalc(rz) / den) : 0.0f;
         R.aux26(rz) = x;
         R.phaseWeight(rz) = BesselRatio(x);
+    }
+}
+
+} // namespace
+
+void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
+                        int32_t& stopCode) {
+    DiagonalCycles(false, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
+}
+
+void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
+                       int32_t& stopCode) {
+    DiagonalCycles(true, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
+}
+
+void HydrogenBFromNeighbours() {
+    auto& A = Atomi;
+    const CrystalDataBlock& cd = CrystalData;
+    const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
+    double sumBZ = 0, sumZ = 0;
+    for (int i = 1; i <= n; ++i) {
+        const int s = std::abs(A.AtCode(static_cast<Z>(i)));
+        if (s == 0 || s > species) continue;
+        sumBZ += static_cast<double>(A.AtBiso(static_cast<Z>(i))) * cd.speciesZ(s);
+        sumZ += cd.speciesZ(s);
+    }
+    // Without an atom of known species there is no mean B: the hydrogen
+    // atoms without a bonded neighbour keep theirs.
+    const bool haveMean = sumZ > 0;
+    const float meanB = haveMean ? static_cast<float>(sumBZ / sumZ) : 0.0f;
+    const SymmetryDataBlock& g = SymmetryData;
+    const int centring = std::max(1, SymmetryMatrices.cenCount);
+    const int ops = std::max(1, g.opCount);
+    std::vector<float> newB(static_cast<Z>(n) + 1, 0.0f);
+    std::vector<bool> found(static_cast<Z>(n) + 1, false);
+    for (int i = 1; i <= n; ++i) {
+        if (std::abs(A.AtCode(static_cast<Z>(i))) != 1) continue;
+        const Vec3f p(A.AtPosition(1, static_cast<Z>(i)), A.AtPosition(2, static_cast<Z>(i)), A.AtPosition(3, static_cast<Z>(i)));
+        std::vector<Vec3f> images;
+        for (int m = 1; m <= centring; ++m)
+            for (int hand = 0; hand <= (g.centro != 0 ? 1 : 0); ++hand)
+                for (int k = 1; k <= ops; ++k) images.push_back(g.opCount >= 1 ? ApplySymmetry(p, k, hand == 0 ? 1.0f : -1.0f, m) : p);
+        float best = 9999.0f;
+        int partner = 0;
+        for (int j = 1; j <= n; ++j) {
+            if (j == i || std::abs(A.AtCode(static_cast<Z>(j))) <= 1) continue;
+            const Vec3f q(A.AtPosition(1, static_cast<Z>(j)), A.AtPosition(2, static_cast<Z>(j)), A.AtPosition(3, static_cast<Z>(j)));
+            Vec3f diff;
+            for (const Vec3f& im : images) {
+                const float d = ShortestDistance(q, im, diff);
+                if (d < 1.2f && d < best) {
+                    best = d;
+                    partner = j;
+                }
+            }
+        }
+        if (partner != 0) {
+            newB[static_cast<Z>(i)] = A.AtBiso(static_cast<Z>(partner));
+            found[static_cast<Z>(i)] = true;
+        }
+    }
+    for (int i = 1; i <= n; ++i) {
+        if (std::abs(A.AtCode(static_cast<Z>(i))) != 1) continue;
+        if (found[static_cast<Z>(i)]) A.AtBiso(static_cast<Z>(i)) = newB[static_cast<Z>(i)];
+        else if (haveMean) A.AtBiso(static_cast<Z>(i)) = meanB;
     }
 }
 

@@ -23,6 +23,18 @@ namespace vek {
 void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
                         int32_t& stopCode);
 
+// The electron-data member: Fc and map coefficients are not cleared at
+// entry, the scale restarts only without a fixed scale, a B below -3 moves
+// the atom to the next heavier species with B 0.1, no R-ratio test, and
+// the map coefficients come from the Fo backup column.
+void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
+                       int32_t& stopCode);
+
+// Hydrogen atoms (species 1) take the B of the nearest atom of another
+// species within 1.2 Å over every symmetry image, else the mean B of the
+// model weighted by atomic number.
+void HydrogenBFromNeighbours();
+
 // Threads of the reflection pass (0: the hardware's count). The sums are
 // joined in a fixed chunk order, so results do not depend on it.
 void SetDiagonalLsqThreads(int threads);

@@ -1,6 +1,7 @@
 // Diagonal least-squares cycles on the sucrose data (fixture lsq_sucrose.txt,
 // written by core/refine/generate/trial_lsq_reference.py with cctbx).
 #include "core/refine/DiagonalLsq.h"
+#include "core/refine/LsqRefinementStep.h"
 #include "core/reflections/ModelStructureFactors.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,68 @@ TEST_F(DiagonalLsq, ModelStructureFactorCoefficientsAndSubsets) {
         EXPECT_EQ(LsqCycleState.OverallScale, 2.0f);
     }
     (void)ref;
+}
+
+// The published atoms as a peak list (heights by species, highest first)
+// through the refinement steps: the growing reflection sets of the first
+// six steps, then least squares; codes come back with their serials.
+TEST_F(DiagonalLsq, RefinementStepsOnThePublishedPeaks) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    const int n = static_cast<int>(ref.atoms.size());
+    for (int i = 1; i <= n; ++i) {
+        const Z iz = static_cast<Z>(i);
+        const bool oxygen = ref.species[iz - 1] == 3;
+        Atomi.AtPosition(4, iz) = (oxygen ? 80.0f : 60.0f) - 0.1f * static_cast<float>(i);
+        Atomi.AtCode(iz) = 20000 + i;
+        Atomi.AtBiso(iz) = 0;
+    }
+    LsqCycleState.TrialReflections = ReflectionCounts.nrefl;
+    LsqCycleState.RFactor = 1.0f;
+    LsqCycleState.MinimumAtomCount = n;
+    const int h = ReflectionCounts.nrefl / 2;
+    for (int step = 1; step <= 9; ++step) {
+        SCOPED_TRACE(step);
+        LsqCycleState.StepCount = step;
+        int32_t used = 0, stop = 0;
+        LsqRefinementStep(step, used, stop);
+        EXPECT_EQ(used, step <= 6 ? h + (h / 6) * step : ReflectionCounts.nrefl);
+        EXPECT_EQ(LsqCycleState.HistoryCount, step);
+        EXPECT_FLOAT_EQ(LsqCycleState.RHistory[static_cast<Z>(step)], 100.0f * LsqCycleState.RFactor);
+        EXPECT_EQ(AtomCounts.AtomCount, n);
+        for (int i = 1; i <= n; ++i) {
+            const Z iz = static_cast<Z>(i);
+            EXPECT_EQ(Atomi.AtCode(iz) / 10000, ref.species[iz - 1]) << i;
+            EXPECT_EQ(Atomi.AtPosition(5, iz), 1.0f) << i;
+        }
+        if (step <= 6) EXPECT_LT(LsqCycleState.RFactor, 0.25f);
+    }
+    EXPECT_LT(LsqCycleState.RFactor, ref.r + 0.01f);
+    EXPECT_GT(LastObservationsPerParameter(), 10.0f);
+}
+
+// Hydrogen atoms take the B of the atom they are bonded to, across a cell
+// face or a symmetry operator; a lone one takes the mean B.
+TEST_F(DiagonalLsq, HydrogenBFromTheBondedAtom) {
+    Load("lsq_sucrose.txt");
+    AtomCounts.AtomCount = 5;
+    // 1 C at the origin side, 2 H 1.0 Å from it across the cell face, 3 O,
+    // 4 H 1.0 Å from the 2-fold image of 3, 5 H far from everything.
+    const float a = CrystalData.cell(1), b = CrystalData.cell(2);
+    const std::vector<std::array<float, 5>> atoms = {
+        {0.02f, 0.1f, 0.5f, 2, 4.0f}, {0.02f - 1.0f / a, 0.1f - 1.0f, 0.5f, 1, 9.0f}, {0.3f, 0.3f, 0.3f, 3, 6.0f},
+        {-0.3f, 0.8f + 1.0f / b, -0.3f, 1, 9.0f}, {0.6f, 0.05f, 0.9f, 1, 9.0f}};
+    for (int i = 1; i <= 5; ++i) {
+        const auto& v = atoms[static_cast<Z>(i - 1)];
+        for (int k = 1; k <= 3; ++k) Atomi.AtPosition(static_cast<Z>(k), static_cast<Z>(i)) = v[static_cast<Z>(k - 1)];
+        Atomi.AtCode(static_cast<Z>(i)) = static_cast<int32_t>(v[3]);
+        Atomi.AtBiso(static_cast<Z>(i)) = v[4];
+    }
+    HydrogenBFromNeighbours();
+    EXPECT_EQ(Atomi.AtBiso(2), 4.0f);
+    EXPECT_EQ(Atomi.AtBiso(4), 6.0f);
+    // (4 x 6 + 6 x 8 + 3 x 9 x 1) / (6 + 8 + 3)
+    EXPECT_NEAR(Atomi.AtBiso(5), (4.0 * 6 + 6.0 * 8 + 27.0) / 17.0, 1e-5);
+    EXPECT_EQ(Atomi.AtBiso(1), 4.0f);
 }
 
 } // namespace
