@@ -30,6 +30,7 @@
 #include "core/run/RunText.h"
 #include "core/run/TrialCharts.h"
 #include "core/util/BinnedFits.h"
+#include "core/run/StatusLine.h"
 #include "core/util/CoreBlocks.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
@@ -244,6 +245,7 @@ void InstallGraphicsAreaServices() {
         mode = m;
     };
     SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
+    LsqCoreHooks.ShowLsqCycleStatus = [](int model, int noText) { ShowLsqCycleStatus(model, noText); };
 }
 
 ExportIdentity ModelExportIdentity() {

@@ -104,7 +104,7 @@ void PlotLsqRCycles(int& mode) {
         return;
     }
     if (mode != 2) return;
-    const float r = 100.0f * LsqCycleState.RCurrent;
+    const float r = 100.0f * LsqCycleState.RFactor;
     if (Nint(r) < 1) return;
     const int target = SolveOptions.VldRun != 0 ? 1 : ChartInputs.CurrentTrial;
     if (target < 1 || static_cast<std::size_t>(target) > C.RSeries.size()) return;
@@ -185,8 +185,8 @@ void PlotTrialProgress(float& result) {
     if (RunFlags.AnomalousMode == 0) I.NoDraw = 0;
     if (I.KeptTrialState == 0) {
         // The trial's R was not computed: its FOM stands in, marked by 10000.
-        LsqCycleState.RCurrent = T.BestFom + 10000.0f;
-        M.ModelRFactor = LsqCycleState.RCurrent;
+        LsqCycleState.RFactor = T.BestFom + 10000.0f;
+        M.ModelRFactor = LsqCycleState.RFactor;
         const int32_t trial = M.ModelTrialNumber;
         M.ModelTrialNumber = T.BestFomTrial;
         if (Atomi.Exists() && ZubiModel.RecordsAllocated && ZubiModel.ModelAtomCount.allocated() &&
@@ -195,7 +195,7 @@ void PlotTrialProgress(float& result) {
             AddModel(1);
         M.ModelTrialNumber = trial;
     }
-    const float shown = M.ModelRFactor > 9000.0f ? LsqCycleState.RCurrent : M.ModelRFactor;
+    const float shown = M.ModelRFactor > 9000.0f ? LsqCycleState.RFactor : M.ModelRFactor;
     M.ModelRFactor = shown;
     result = -1.0f;
     if (RunFlags.GraphicsWanted == 0) return;

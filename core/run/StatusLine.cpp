@@ -20,7 +20,6 @@
 namespace vek {
 
 RunProgressHooksBlock RunProgressHooks;
-LsqCycleStateBlock LsqCycleState;
 
 namespace {
 std::string ProgramText() { return std::string(ProgramInfo.Name()); }
@@ -33,7 +32,7 @@ std::string Percent(float fraction) { return run::RealField(100.0 * static_cast<
 
 void ShowLsqCycleStatus(int model, int noText) {
     auto& L = LsqCycleState;
-    if (RunFlags.GraphicsWanted == 0 || L.CycleNumber > 100) return;
+    if (RunFlags.GraphicsWanted == 0 || L.StepCount > 100) return;
     const bool vldRun = SolveOptions.VldRun > 0;
     if (vldRun && L.SecondVldSwitch == 0) {
         ++L.CumulativeCycles;
@@ -52,22 +51,22 @@ void ShowLsqCycleStatus(int model, int noText) {
     const int trial = CurrentModelState.ModelTrialNumber + (SolveOptions.VldRun == 1 ? L.TrialOffset : 0);
     L.TrialNumberText = Padded(run::NoBlanks(run::IntField(trial, 6)), 20);
     const std::string t(Trimmed(L.TrialNumberText)), g(Trimmed(L.TrialTag));
-    const int c = L.CycleNumber;
+    const int c = L.StepCount;
     const bool vldDisplay = SolveOptions.VldRun != 0 && L.SecondVldSwitch != 1;
     std::string line;
     if (!vldDisplay) {
-        line = "Trial " + t + " " + g + " Cycle " + run::IntField(c, 2) + "   R =" + Percent(L.RCurrent) + "%";
+        line = "Trial " + t + " " + g + " Cycle " + run::IntField(c, 2) + "   R =" + Percent(L.RFactor) + "%";
         if (L.FomSwitch == 0) {
             if (c <= 1) line += "  Final FOM = " + run::RealField(L.FinalFom, 7, 2);
-            else line += "   (prev. =" + Percent(L.RPrevious) + "%)  FinalFOM =" + run::RealField(L.FinalFom, 7, 2);
+            else line += "   (prev. =" + Percent(L.PreviousR) + "%)  FinalFOM =" + run::RealField(L.FinalFom, 7, 2);
         } else if (c > 1) {
-            line += "   (previous =" + Percent(L.RPrevious) + "%)";
+            line += "   (previous =" + Percent(L.PreviousR) + "%)";
         }
     } else if (L.CumulativeCycles == 1 || L.VldBestR > 9998.0f) {
         line = "VLD: Trial " + t + " " + g + " Lsq cycle " + run::IntField(L.CumulativeCycles, 2) + "   R =" +
-               Percent(L.RCurrent) + "%";
+               Percent(L.RFactor) + "%";
     } else {
-        line = "VLD: Trial " + t + " " + g + " Lsq cycle " + run::IntField(c, 4) + "   R =" + Percent(L.RCurrent) +
+        line = "VLD: Trial " + t + " " + g + " Lsq cycle " + run::IntField(c, 4) + "   R =" + Percent(L.RFactor) +
                "%   (best =" + Percent(L.VldBestR) + "%). Total number of Lsq cycles: " +
                run::IntField(L.CumulativeCycles, 4);
     }

@@ -65,7 +65,7 @@ protected:
     }
     static void AddRPoint(int cycle, float r) {
         LsqCycleState.CumulativeCycles = cycle;
-        LsqCycleState.RCurrent = r;
+        LsqCycleState.RFactor = r;
         int mode = 2;
         PlotLsqRCycles(mode);
     }

@@ -71,9 +71,9 @@ TEST_F(StatusLine, CycleLinesInEveryDisplayMode) {
         SCOPED_TRACE(c.what);
         rec = Recorded{};
         LsqCycleState.Reset();
-        LsqCycleState.CycleNumber = c.cycle;
-        LsqCycleState.RCurrent = 0.25f;
-        LsqCycleState.RPrevious = 0.30f;
+        LsqCycleState.StepCount = c.cycle;
+        LsqCycleState.RFactor = 0.25f;
+        LsqCycleState.PreviousR = 0.30f;
         LsqCycleState.FinalFom = 0.45f;
         LsqCycleState.FomSwitch = c.fomSwitch;
         LsqCycleState.VldBestR = c.best;
@@ -97,13 +97,13 @@ TEST_F(StatusLine, CycleAfterOneHundredShowsNothingAndAddsNoPoint) {
     ProgressCharts.ChartPending = 1;
     int mode = 0;
     PlotLsqRCycles(mode);
-    LsqCycleState.RCurrent = 0.25f;
-    LsqCycleState.CycleNumber = 101;
+    LsqCycleState.RFactor = 0.25f;
+    LsqCycleState.StepCount = 101;
     ShowLsqCycleStatus(1, 0);
     EXPECT_TRUE(rec.progress.empty());
     EXPECT_EQ(ProgressCharts.RSeries[0].count, 0);
     // Cycle 100 still counts and adds the VLD point.
-    LsqCycleState.CycleNumber = 100;
+    LsqCycleState.StepCount = 100;
     ShowLsqCycleStatus(1, 1);
     EXPECT_EQ(ProgressCharts.RSeries[0].count, 1);
     EXPECT_EQ(ProgressCharts.RSeries[0].points[0].y, 25.0f);
@@ -163,7 +163,7 @@ TEST_F(StatusLine, ChartsOpenOnceAndColourTheirSeries) {
     ChartInputs.CurrentTrial = 3;
     LsqCycleState.CumulativeCycles = 2;
     for (float r : {0.30f, 0.004f, 0.20f}) {
-        LsqCycleState.RCurrent = r;
+        LsqCycleState.RFactor = r;
         mode = 2;
         PlotLsqRCycles(mode);
     }

@@ -1,0 +1,93 @@
+// State of the least-squares core shared by the trial least squares, the
+// direct-space and substructure procedures, the status line and the
+// progress charts: the figures of the current refinement step and cycle,
+// the model figures of the last structure factors, the stop poll.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vek {
+
+inline constexpr int kLsqHistoryLength = 101;
+
+struct LsqCycleStateBlock {
+    // ---- least-squares core ----
+    float RFactor = 0;             // residual R of the current model (fraction)
+    float PreviousR = 0;           // R of the previous step (fraction)
+    int32_t StepCount = 0;         // refinement step of the current cycle (1 at its start; 1000/2000/3000 stage markers)
+    int32_t MaxSteps = 100;        // limit of automatic steps
+    int32_t MinimumAtomCount = 0;  // set by the peak search; the drop allowance of a B cycle is N minus it
+    int32_t LastTrial = 0;
+    int32_t ProcedureStop = 0;     // set: later trials of the procedure run no passes
+    float OverallScale = 1;        // 1/k of the last structure factors (Fo is put on the Fc scale as Fo / it)
+    float ModelMeanB = 0;          // mean B of the model weighted by atomic number
+    int32_t FixedScaleSwitch = 0;
+    int32_t RWorsened = 0;         // the statistics cycle after an early stop had a higher R than the first cycle
+    float CoincidenceTolerance = 0.6f; // Å
+    std::array<float, kLsqHistoryLength> RHistory{};      // R% per step (0: fFOM of a substructure trial)
+    std::array<float, kLsqHistoryLength> FigureHistory{}; // figure per step (0: the current one)
+    int32_t HistoryCount = 0;
+    // Subset table of R (substructure phasing): count, reflection limits, R%.
+    int32_t SubsetCount = 0;
+    std::array<int32_t, 5> SubsetLimit{};
+    std::array<float, 5> SubsetR{};
+    // Settings of the least-squares core held here until the data section
+    // and the phasing set-up write them.
+    int32_t ZoneAxis = 0;            // 1, 2, 3: every reflection has h, k or l = 0
+    int32_t SubstructurePhasing = 0;
+    int32_t PrintLevel = 0;
+    int32_t TraceLevel = 0;
+    int32_t ShortListing = 0;
+    int32_t AlternativeAmplitudes = 0; // electron data: compare Fo with their alternatives after each pass
+    int32_t SignedPeaks = 0;         // 1: difference map peaks keep the sign of their height
+    int32_t TrialReflections = 0;    // reflections of the current trial (NW)
+    int32_t ReferenceKnown = 0;      // 1: reference phases or a published model are known (test mode)
+    int32_t PhaseErrorMode = 0;
+    int32_t SigmaSelectedCount = 0;  // VLD runs: index of the last listed reflection when not all are listed
+    int32_t StepReferenceCheck = 0;  // 1: compare the model with the reference structure after every step
+    int32_t ReducedSubstructureSet = 0; // 1: substructure steps use a third of the trial's reflections
+    int32_t SubstructureReflections = 0; // kept by the step for the substructure figures
+    // Atomic numbers of the anomalous (substructure) species of the data.
+    int32_t AnomalousSpeciesCount = 0;
+    std::array<int32_t, 4> AnomalousSpeciesZ{};
+
+    // ---- status line and charts ----
+    float VldBestR = 9999.0f;      // best R of the VLD procedure (fraction)
+    int32_t CumulativeCycles = 0;  // cycles of a VLD run so far
+    int32_t TrialOffset = 0;       // added to the trial number in a VLD run
+    float FinalFom = 0;            // final FOM of the current trial
+    int32_t FomSwitch = 0;         // not 0: the final FOM is not shown
+    int32_t SecondVldSwitch = 0;   // 1: VLD run shown as an ordinary one
+    int32_t VldProgressCurrent = 0, VldProgressTotal = 0; // progress pair of the VLD trials
+    int32_t ChartRedraw = 0;       // 1: redraw the R chart after each point
+    std::string LastCycleText = std::string(120, ' ');
+    std::string TrialTag = std::string(20, ' ');
+    std::string TrialNumberText = std::string(20, ' ');
+    std::string EndLine = std::string(60, ' ');
+    std::string RunStepTitle = std::string(80, ' ');
+    std::string StartStatusText = std::string(128, ' ');
+    void Reset() { *this = LsqCycleStateBlock{}; }
+};
+extern LsqCycleStateBlock LsqCycleState;
+
+// Services of higher layers the least-squares core calls; unset, the call
+// is left out (the status line and the reference comparisons need the
+// run driver or a reference structure).
+struct LsqCoreHooksBlock {
+    void (*ShowLsqCycleStatus)(int model, int noText) = nullptr;
+    // Labels of atoms first..last from their species codes.
+    void (*AssignAtomLabels)(int first, int last) = nullptr;
+    // Mean phase errors of reflections 1..n against the reference phases.
+    void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1, float& error2) = nullptr;
+    void (*CompareWithReferenceStructure)(int mode, int n) = nullptr;
+    void Reset() { *this = LsqCoreHooksBlock{}; }
+};
+extern LsqCoreHooksBlock LsqCoreHooks;
+
+// The run toolbar's action code when the program runs with its window
+// (1 skip to the next run, 2 stop the procedure, 8 viewer closed), else 0.
+int32_t GetUserStopCode();
+
+} // namespace vek

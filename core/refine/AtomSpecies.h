@@ -1,0 +1,18 @@
+// Scattering species of the strongest peaks of the current model from the
+// expected cell content, before a structure-factor or least-squares step.
+#pragma once
+
+#include <cstdint>
+
+namespace vek {
+
+// Atoms 1..n in list order (highest peak first) take the heaviest species
+// that still has room in the cell while their height is above
+// 0.4 h1 P(k) / P1 (P the scattering power); the first peak that fails ends
+// the assignment. The label codes (PeakLabelCode, core/peaks) receive the
+// species record counted from the heaviest species. With
+// LsqCycleState.SignedPeaks set, every atom with a negative height becomes
+// species 1.
+void SetUpAtomSpecies(int32_t& n);
+
+} // namespace vek

@@ -1,0 +1,81 @@
+#include "core/reflections/AtomContribution.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vek {
+
+namespace {
+
+struct DegreeTables {
+    std::array<float, 360> cosine{}, sine{};
+    DegreeTables() {
+        for (int k = 0; k < 360; ++k) {
+            const double t = k * 3.14159265358979323846 / 180.0;
+            cosine[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(t));
+            sine[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(t));
+        }
+    }
+};
+const DegreeTables& Tables() {
+    static const DegreeTables t;
+    return t;
+}
+
+} // namespace
+
+float CosDegreeEntry(int k) { return Tables().cosine[static_cast<std::size_t>(k - 1)]; }
+float SinDegreeEntry(int k) { return Tables().sine[static_cast<std::size_t>(k - 1)]; }
+
+void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& table) {
+    const SymmetryDataBlock& g = SymmetryData;
+    table.count = std::max(1, std::min(g.opCount, kMaxIndependentOps));
+    table.aFactor = g.centro != 0 ? 2.0f : 1.0f;
+    table.bFactor = g.centro != 0 ? 0.0f : 1.0f;
+    for (int n = 1; n <= table.count; ++n) {
+        const auto u = static_cast<std::size_t>(n - 1);
+        if (g.opCount < 1) {
+            table.hr[u] = {static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)};
+            table.shift[u] = 1000.0f;
+            continue;
+        }
+        const Mat3i& r = g.rot(n);
+        for (int c = 1; c <= 3; ++c)
+            table.hr[u][static_cast<std::size_t>(c - 1)] = static_cast<float>(h * r(1, c) + k * r(2, c) + l * r(3, c));
+        table.shift[u] = static_cast<float>(h) * g.trans(n)(1) + static_cast<float>(k) * g.trans(n)(2) +
+                         static_cast<float>(l) * g.trans(n)(3) + 1000.0f;
+    }
+}
+
+void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b, float g, int mode,
+                        float dA[3], float dB[3]) {
+    const DegreeTables& t = Tables();
+    float sc = 0, ss = 0;
+    const bool derivatives = mode > 1;
+    const bool acentric = table.bFactor != 0.0f;
+    for (int n = 0; n < table.count; ++n) {
+        const auto& q = table.hr[static_cast<std::size_t>(n)];
+        const float arg = q[0] * x[0] + q[1] * x[1] + q[2] * x[2] + table.shift[static_cast<std::size_t>(n)];
+        const auto e = static_cast<std::size_t>(DegreeEntry(arg) - 1);
+        const float c = t.cosine[e], s = t.sine[e];
+        sc += c;
+        ss += s;
+        if (derivatives) {
+            for (int k = 0; k < 3; ++k) {
+                dA[k] -= s * q[static_cast<std::size_t>(k)] * g;
+                if (acentric) dB[k] += c * q[static_cast<std::size_t>(k)] * g;
+            }
+        }
+    }
+    a = sc * table.aFactor;
+    b = ss * table.bFactor;
+}
+
+int32_t StoredPhase(double a, double b) {
+    if (a * a + b * b <= 1e-6) return 360;
+    const double phi = std::atan2(b, a) * 57.29577951308232 + 360.0;
+    const int deg = static_cast<int>(phi + 0.5) % 360;
+    return deg == 0 ? 360 : deg;
+}
+
+} // namespace vek

@@ -1,0 +1,54 @@
+// Structure-factor terms of single atoms through the 360-entry cosine and
+// sine tables: the per-reflection symmetry table (rotated indices and
+// phase shifts of the independent operators of SymmetryData) and the
+// contribution of one atom with its coordinate derivatives. The
+// least-squares core and the model structure-factor cycles sum these.
+//
+// Reflection columns of the trial least squares (Riflessi): Fc fCalc and
+// its copy fCalcWork, the phase phaseCurrent (whole degrees 1..360), the
+// map coefficient aux24, the Sim argument X aux26 and the Sim weight
+// phaseWeight.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/crystal/SymmetryData.h"
+
+namespace vek {
+
+// cos and sin of k - 1 whole degrees, k = 1..360.
+float CosDegreeEntry(int k);
+float SinDegreeEntry(int k);
+// Table entry of a phase given in cycles: int(frac x 360 + 0.5) + 1, 361
+// wrapping to 1 (the fraction is taken of a positive argument).
+inline int DegreeEntry(float cycles) {
+    const float frac = cycles - static_cast<float>(static_cast<int64_t>(cycles));
+    int k = static_cast<int>(frac * 360.0f + 0.5f) + 1;
+    if (k > 360) k -= 360;
+    if (k < 1) k += 360;
+    return k;
+}
+
+// Rotated indices h R_k and phase shifts h t_k + 1000 (cycles) of one
+// reflection over the independent operators, with the space group's A
+// factor (1 + centro) and B factor (1 - centro).
+struct ReflectionSymmetryTable {
+    int count = 0;
+    std::array<std::array<float, 3>, kMaxIndependentOps> hr{};
+    std::array<float, kMaxIndependentOps> shift{};
+    float aFactor = 1, bFactor = 1;
+};
+void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& table);
+
+// A = aFactor sum cos 2 pi (h'.x + t), B = bFactor sum sin over the
+// operators. With mode above 1 adds, per operator, -sin h'_k g to dA[k]
+// and, for a non-centrosymmetric group, cos h'_k g to dB[k].
+void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b, float g, int mode,
+                        float dA[3], float dB[3]);
+
+// Phase of (A, B) as stored in the phase column: int(atan2 + 360 + 0.5)
+// mod 360 with 0 written as 360; 360 for |F|^2 at most 1e-6.
+int32_t StoredPhase(double a, double b);
+
+} // namespace vek
