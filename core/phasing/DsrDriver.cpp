@@ -262,6 +262,8 @@ void DsrContextFromRun(DsrContext& ctx) {
     S.Threshold = S.ThresholdDefault;
     S.sogliaDefault = 0.8f * S.ThresholdDefault;
     S.soglia = S.sogliaDefault;
+    // The map figures build their E-map from the strong reflections.
+    if (FomInputs.WorkingReflectionCount <= 0) FomInputs.WorkingReflectionCount = S.nstr;
     auto& V = ctx.Services;
     V.PumpEvents = [] { PumpGuiEvents(); };
     V.KernelCorrelation = DsrKernelCorrelation;
