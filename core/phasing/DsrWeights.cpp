@@ -30,38 +30,39 @@ void ClearWeightsFrom(int32_t first) {
 
 } // namespace
 
+int32_t DirectEWeights(const float* Eo, float* E, float* w, int32_t n, float m) {
+    double s2 = 0, so = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        s2 += static_cast<double>(E[i]) * E[i];
+        so += Eo[i];
+    }
+    if (n < 1 || !(s2 > 0) || !(so > 0)) return -1;
+    const float f = static_cast<float>(std::sqrt(n / s2));
+    double sc = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        E[i] = std::min(f * E[i], 4.5f);
+        sc += E[i];
+    }
+    const float r = static_cast<float>(sc / so);
+    if (!(r > 0)) return -1;
+    for (int32_t i = 0; i < n; ++i) {
+        E[i] /= r;
+        w[i] = BesselRatio(m * Eo[i] * E[i]);
+    }
+    return 0;
+}
+
 int32_t WeightsFromECalc_Direct(DsrContext& ctx, int32_t nBase, int32_t n, float m, int32_t mode) {
     ctx.FitColumns();
     n = std::min(n, StoreCount());
-    auto& E = ctx.Ecalc;
     auto& wt = Riflessi.phaseWeight;
-    const auto& Eo = Riflessi.eObs;
-    double s2 = 0, so = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        s2 += static_cast<double>(E(i)) * E(i);
-        so += Eo(i);
-    }
-    auto undefined = [&] {
+    if (n < 1 || DirectEWeights(Riflessi.eObs.data(), ctx.Ecalc.data(), ctx.ArgWork.data(), n, m) < 0) {
         if (mode >= 0)
             for (int32_t i = 1; i <= n; ++i) wt(i) = 0.0f;
         if (mode >= 0 && n < ctx.Settings.nrefl) ClearWeightsFrom(n + 1);
         return -1;
-    };
-    if (n < 1 || !(s2 > 0) || !(so > 0)) return undefined();
-    const float f = static_cast<float>(std::sqrt(n / s2));
-    double sc = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        E(i) = std::min(f * E(i), 4.5f);
-        sc += E(i);
     }
-    const float r = static_cast<float>(sc / so);
-    if (!(r > 0)) return undefined();
-    for (int32_t i = 1; i <= n; ++i) {
-        E(i) /= r;
-        const float w = BesselRatio(m * Eo(i) * E(i));
-        ctx.EWork(i) = w;
-        ctx.ArgWork(i) = w;
-    }
+    for (int32_t i = 1; i <= n; ++i) ctx.EWork(i) = ctx.ArgWork(i);
     if (mode < 0) return 0;
     if (mode == 0) {
         const int32_t j = ctx.Cycle.IterationIndex * ctx.Cycle.ExtensionStep + nBase;
@@ -86,86 +87,102 @@ void WeightsFromECalc(DsrContext& ctx, int32_t base, int32_t keep, float scale, 
         DsrNotAvailable("Phase weights of the generated reflections");
         return;
     }
+    MatchedEWeightColumns c;
+    c.n = n;
+    c.nstr = S.nstr;
+    c.SizeClass = S.SizeClass;
+    c.PlainMatchSwitch = S.PlainMatchSwitch;
+    c.ResM = S.ResM;
+    c.Trace = S.TraceDsr;
+    c.Rank = ctx.Cycle.IterationIndex * ctx.Cycle.ExtensionStep + base;
+    // The fixed Bessel argument at the powering step of large light-atom
+    // structures.
+    if (ctx.Cycle.IterationIndex == ctx.Cycle.MidIteration) {
+        const auto& C = CrystalData;
+        const int32_t lastZ = C.nSpecies >= 1 ? C.speciesZ(static_cast<std::size_t>(C.nSpecies)) : 0;
+        c.FixedArgument = (ctx.MapPower > 1.5f || (lastZ < 20 && S.LowResolution == 1)) ? 1 : 0;
+    }
+    c.Eobs = Riflessi.eObs.data();
+    c.Ecalc = ctx.Ecalc.data();
+    c.Stol2 = Riflessi.sinTheta2.size() >= static_cast<std::size_t>(n) ? Riflessi.sinTheta2.data() : nullptr;
+    c.Weight = Riflessi.phaseWeight.data();
+    c.WorkA = ctx.EWork.data();
+    c.WorkB = ctx.ArgWork.data();
+    c.WeightAlt = ctx.WeightAlt.data();
+    WeightsFromMatchedE(c, keep, scale, mode, ctx.Sorted);
+}
+
+void WeightsFromMatchedE(MatchedEWeightColumns& c, int32_t keep, float scale, int32_t mode, std::vector<float>& sorted) {
+    const int32_t n = c.n;
+    if (n < 1) return;
     keep = std::clamp(keep, 0, n);
-    auto& E = ctx.Ecalc;
-    const auto& Eo = Riflessi.eObs;
-    auto& wt = Riflessi.phaseWeight;
-    auto& A = ctx.EWork;    // E²obs, then the matched E², then the weight
-    auto& B = ctx.ArgWork;  // E²calc, then the weight
-    if (S.SizeClass > 3 && S.PlainMatchSwitch != 1) {
+    float* E = c.Ecalc;
+    const float* Eo = c.Eobs;
+    float* A = c.WorkA;  // E²obs, then the matched E², then the weight
+    float* B = c.WorkB;  // E²calc, then the weight
+    if (c.SizeClass > 3 && c.PlainMatchSwitch != 1) {
         E2BinsBlock bins;
-        MakeE2Bins(Eo.data(), n, S.nstr, S.SizeClass, bins);
-        for (int32_t i = 1; i <= n; ++i) A(i) = E(i);
-        MatchSquaredValues(A.data(), n, bins);
-        if (S.TraceDsr > 0) {
+        MakeE2Bins(Eo, n, c.nstr, c.SizeClass, bins);
+        for (int32_t i = 0; i < n; ++i) A[i] = E[i];
+        MatchSquaredValues(A, n, bins);
+        if (c.Trace > 0) {
             double so = 0, sc = 0, sa = 0;
-            for (int32_t i = 1; i <= n; ++i) {
-                so += static_cast<double>(Eo(i)) * Eo(i);
-                sc += static_cast<double>(E(i)) * E(i);
-                sa += A(i);
+            for (int32_t i = 0; i < n; ++i) {
+                so += static_cast<double>(Eo[i]) * Eo[i];
+                sc += static_cast<double>(E[i]) * E[i];
+                sa += A[i];
             }
             WriteListing(ListWrite({"E**2obs", static_cast<float>(so / n), "E**2calc", static_cast<float>(sc / n),
                                     "E**2histo", static_cast<float>(sa / n)}));
         }
     } else {
-        for (int32_t i = 1; i <= n; ++i) {
-            A(i) = Eo(i) * Eo(i);
-            B(i) = E(i) * E(i);
+        for (int32_t i = 0; i < n; ++i) {
+            A[i] = Eo[i] * Eo[i];
+            B[i] = E[i] * E[i];
         }
-        const int32_t minPop = S.SizeClass <= 1 ? 10 : (S.SizeClass == 2 ? 15 : 25);
-        const int32_t bins = std::min(n / std::max(S.nstr / 10, 1), 498);
-        EqualCountBinFit(std::span<float>(B.data(), B.size()), std::span<const float>(A.data(), A.size()), n,
-                         std::max(bins, 1), minPop, 1);
-        for (int32_t i = 1; i <= n; ++i) A(i) = B(i);
+        const int32_t minPop = c.SizeClass <= 1 ? 10 : (c.SizeClass == 2 ? 15 : 25);
+        const int32_t bins = std::min(n / std::max(c.nstr / 10, 1), 498);
+        EqualCountBinFit(std::span<float>(B, static_cast<std::size_t>(n)), std::span<const float>(A, static_cast<std::size_t>(n)),
+                         n, std::max(bins, 1), minPop, 1);
+        for (int32_t i = 0; i < n; ++i) A[i] = B[i];
     }
-    // The fixed Bessel argument at the powering step of large light-atom
-    // structures.
-    int32_t F = 0;
-    if (ctx.Cycle.IterationIndex == ctx.Cycle.MidIteration) {
-        const auto& C = CrystalData;
-        const int32_t lastZ = C.nSpecies >= 1 ? C.speciesZ(static_cast<std::size_t>(C.nSpecies)) : 0;
-        F = (ctx.MapPower > 1.5f || (lastZ < 20 && S.LowResolution == 1)) ? 1 : 0;
-    }
-    if (S.SizeClass < 4) F = 0;
-    const bool resolutionFactor = S.ResM >= 1.25f;
-    for (int32_t i = 1; i <= n; ++i) {
-        const float e2 = A(i);
+    const int32_t F = c.SizeClass < 4 ? 0 : c.FixedArgument;
+    const bool resolutionFactor = c.ResM >= 1.25f && c.Stol2 != nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        const float e2 = A[i];
         const float em = e2 > 0.00001f ? std::sqrt(e2) : 0.0f;
-        E(i) = em;
-        const float X = F == 1 ? scale : Eo(i) * scale * em;
+        E[i] = em;
+        const float X = F == 1 ? scale : Eo[i] * scale * em;
         float w = BesselRatio(X);
-        if (resolutionFactor) w *= std::exp(0.2f * S.ResM * std::sqrt(Riflessi.sinTheta2(i)));
+        if (resolutionFactor) w *= std::exp(0.2f * c.ResM * std::sqrt(c.Stol2[i]));
         w = std::min(w, 1.0f);
-        if (mode != 1 && i > keep) {
+        if (mode != 1 && i >= keep) {
             w = 0.0f;
-            B(i) = 0.0f;
-            ctx.WeightAlt(i) = 0.0f;
+            B[i] = 0.0f;
+            if (c.WeightAlt) c.WeightAlt[i] = 0.0f;
         } else {
-            B(i) = w;
+            B[i] = w;
         }
-        A(i) = w;
-        wt(i) = w;
+        A[i] = w;
+        c.Weight[i] = w;
     }
     if (mode == 0) {
-        const int32_t k = ctx.Cycle.IterationIndex * ctx.Cycle.ExtensionStep + base;
-        const float t = LargestWeightThreshold(B.data(), keep, k, ctx.Sorted);
-        int32_t c = 0;
+        const float t = LargestWeightThreshold(B, keep, c.Rank, sorted);
+        int32_t kept = 0;
         double s1 = 0, s2 = 0;
-        for (int32_t i = 1; i <= keep; ++i) {
-            if (A(i) < t) {
-                wt(i) = 0.0f;
+        for (int32_t i = 0; i < keep; ++i) {
+            if (A[i] < t) {
+                c.Weight[i] = 0.0f;
             } else {
-                wt(i) = A(i);
-                ++c;
-                s1 += A(i);
-                s2 += static_cast<double>(E(i)) * A(i);
+                c.Weight[i] = A[i];
+                ++kept;
+                s1 += A[i];
+                s2 += static_cast<double>(E[i]) * A[i];
             }
         }
-        if (S.TraceDsr > 0)
-            WriteListing("occhio0" + FormatI(c, 12) + FormatF(keep > 0 ? static_cast<double>(c) / keep : 0.0, 8, 2) +
+        if (c.Trace > 0)
+            WriteListing("occhio0" + FormatI(kept, 12) + FormatF(keep > 0 ? static_cast<double>(kept) / keep : 0.0, 8, 2) +
                          FormatF(s1 > 0 ? s2 / s1 : 0.0, 8, 2));
-    } else if (mode == 1) {
-        for (int32_t i = 1; i <= n; ++i) wt(i) = A(i);
     }
 }
 

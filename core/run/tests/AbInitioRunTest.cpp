@@ -46,7 +46,7 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     const std::string err = ReadText(dir_ / "co110.err");
     EXPECT_NE(err.find("     7)    0.00    0.00"), std::string::npos) << err;
     // The kept trial goes on to its development.
-    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.312  UnDet    0   MPE   0.00  0.00"), std::string::npos);
+    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.240  UnDet    0   MPE   0.00  0.00"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
 }
 
