@@ -103,6 +103,22 @@ struct DsrSettings {
     float ResM = -99999.0f;         // the data-section keyword ResM, -99999 when not given
     float ModelB = 3.0f;            // overall thermal factor of the peak model
     int32_t PlainMatchSwitch = 0;
+    // The map power rule.
+    int32_t HeavyAtomCount = 0;     // heavy scatterers per asymmetric unit
+    int32_t RecomputeTrial = 0;     // > 0 while a stored trial is recomputed
+    int32_t HeaviestZ = 6;          // atomic number of the last (heaviest) species
+    int32_t SecondHeaviestZ = 6;    // and of the species before it
+    float ProteinFraction = 0;      // one minus the solvent fraction
+    float AtomsPerAsu = 0;          // expected atoms per asymmetric unit
+    // The weight rescaling and the EDM step.
+    int32_t nExtrap = 0;            // extrapolated reflections after the observed ones
+    int32_t NoTestTrace = 0;
+    int32_t NoMapPower = 0;         // the phasing directive that turns the powering off
+    int32_t HeavySpecies = 0;       // heaviest species of atomic number 20 or more
+    int32_t PostDsrMode = 0;
+    int32_t LatticeCode = 1;
+    float Completeness = 1.0f;
+    float SigmaA = 0.5f;            // current sigmaA of the sigmaA engine
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -123,6 +139,9 @@ struct DsrServices {
     // Mean phase error against the reference phases of reflections 1..n
     // (label is the calling-point code): false when not compared.
     std::function<bool(int32_t label, int32_t n, float& mpe, float& wmpe, int32_t& count)> PhaseError;
+    // Correlation of the current map with the reference map (test mode);
+    // unset: -99.9, not computed.
+    std::function<float()> ReferenceMapCorrelation;
 };
 
 struct DsrContext {
@@ -144,6 +163,8 @@ struct DsrContext {
     int32_t ImproveDsrCount = 0;
     int32_t ModelStepCount = 0;
     int32_t ExpectedDsrCycles = 0;
+    int32_t MatchEcalcRequest = 0;  // one-shot: match Ecalc to Eobs in the next rescaling
+    float FirstSigmaValue = 0;  // sigma of the first map, kept by the map power rule
     float EnvelopeRadius = 0;
     float EnvelopePresent = 0;
     // Map modification of the EDM steps.
