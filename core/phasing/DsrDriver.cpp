@@ -212,27 +212,40 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) {
     }
 }
 
-bool DsrKernelCorrelation(float& correlation) {
-    const auto& C = ReflectionCounts;
-    const int32_t n = std::min<int32_t>(C.nrefl, static_cast<int32_t>(std::min(Riflessi.eObs.size(), Riflessi.phaseWeight.size())));
-    if (n < 1) return false;
-    FomKernelColumns k;
+namespace {
+
+// Kernel columns of reflections 1..n of the store; the phases and weights
+// of the store when withPhases, else none.
+void StoreKernelColumns(FomKernelColumns& k, int32_t n, int32_t sizeClass, bool withPhases) {
     k.nrefl = n;
-    k.ResolutionLimit = C.ResolutionLimit;
-    k.SizeClass = SolvePlan.SizeClass > 0 ? SolvePlan.SizeClass : C.SizeClass;
-    k.NormAmplitude.assign(static_cast<std::size_t>(n), 0.0f);
-    k.PhaseWeight.assign(static_cast<std::size_t>(n), 0.0f);
-    k.SinThetaLambdaSq.assign(static_cast<std::size_t>(n), 0.0f);
-    k.PhaseDeg.assign(static_cast<std::size_t>(n), 0);
-    k.PhaseCode.assign(static_cast<std::size_t>(n), 1);
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+    k.ResolutionLimit = ReflectionCounts.ResolutionLimit;
+    k.SizeClass = sizeClass;
+    const auto N = static_cast<std::size_t>(n);
+    k.NormAmplitude.assign(N, 0.0f);
+    k.PhaseWeight.assign(N, 0.0f);
+    k.SinThetaLambdaSq.assign(N, 0.0f);
+    k.PhaseDeg.assign(N, 0);
+    k.PhaseCode.assign(N, 1);
+    for (std::size_t i = 1; i <= N; ++i) {
         k.NormAmplitude(i) = Riflessi.eObs(i);
         k.SinThetaLambdaSq(i) = Riflessi.sinTheta2(i);
         k.PhaseCode(i) = Riflessi.phaseCode(i);
-        k.PhaseDeg(i) = Riflessi.phaseCurrent(i);
-        k.PhaseWeight(i) = Riflessi.phaseWeight(i);
+        if (withPhases) {
+            k.PhaseDeg(i) = Riflessi.phaseCurrent(i);
+            k.PhaseWeight(i) = Riflessi.phaseWeight(i);
+        }
     }
     k.SizeOutputs();
+}
+
+} // namespace
+
+bool DsrKernelCorrelation(float& correlation) {
+    const auto& C = ReflectionCounts;
+    const int32_t n = std::min(C.nrefl, DsrStoreCount());
+    if (n < 1) return false;
+    FomKernelColumns k;
+    StoreKernelColumns(k, n, SolvePlan.SizeClass > 0 ? SolvePlan.SizeClass : C.SizeClass, true);
     if (!FFomKernel(k, 1)) return false;
     correlation = FomState.CCall_cur;
     return std::isfinite(correlation);
@@ -271,18 +284,7 @@ void DsrContextFromRun(DsrContext& ctx) {
     // phases, made once when the set-up has not made it.
     if (!(std::fabs(FomState.Old(1)) > 1e-5f) || FomState.Old(1) == NoFigure) {
         FomKernelColumns k;
-        k.nrefl = S.nrefl;
-        k.ResolutionLimit = C.ResolutionLimit;
-        k.SizeClass = S.SizeClass;
-        k.NormAmplitude.assign(static_cast<std::size_t>(S.nrefl), 0.0f);
-        k.SinThetaLambdaSq.assign(static_cast<std::size_t>(S.nrefl), 0.0f);
-        k.PhaseCode.assign(static_cast<std::size_t>(S.nrefl), 1);
-        for (std::size_t i = 1; i <= static_cast<std::size_t>(S.nrefl); ++i) {
-            k.NormAmplitude(i) = Riflessi.eObs(i);
-            k.SinThetaLambdaSq(i) = Riflessi.sinTheta2(i);
-            k.PhaseCode(i) = Riflessi.phaseCode(i);
-        }
-        k.SizeOutputs();
+        StoreKernelColumns(k, S.nrefl, S.SizeClass, false);
         RandomFomReference(k);
     }
     V.ReferenceCorrelation = [] { return FomState.Old(1) == NoFigure ? 0.0f : FomState.Old(1); };

@@ -21,11 +21,6 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
-int32_t StoreCount() {
-    return static_cast<int32_t>(
-        std::min({Riflessi.eObs.size(), Riflessi.phaseWeight.size(), Riflessi.phaseCurrent.size()}));
-}
-
 float MeanWeightOf(int32_t first, int32_t last) {
     const int32_t n = last - first + 1;
     if (n <= 0) return 0.0f;
@@ -38,7 +33,7 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
                        int32_t& stopCode) {
     auto& S = ctx.Settings;
     ctx.FitColumns();
-    const int32_t store = StoreCount();
+    const int32_t store = DsrStoreCount();
     const int32_t nrefl = std::min(S.nrefl, store);
     const int32_t nActive = std::min(S.nActive, store);
     const bool generated = S.numbgen > 0;
@@ -158,7 +153,7 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
     ctx.FitColumns();
     err = 0;
     ++C.cicloEDM;
-    const int32_t store = StoreCount();
+    const int32_t store = DsrStoreCount();
     const int32_t N = std::min(S.numbgen > 0 ? S.nrefl + S.nExtrap + S.numbgen : S.nrefl + S.nExtrap, store);
     if (v == Variant::Low) TraceErrors(ctx, 1000 * C.SupercycleNumber + 555, N, false);
     for (int32_t i = 1; i <= N; ++i) ctx.MapCoef(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));

@@ -20,11 +20,6 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
-int32_t StoreCount() {
-    return static_cast<int32_t>(
-        std::min({Riflessi.eObs.size(), Riflessi.phaseWeight.size(), Riflessi.phaseCurrent.size()}));
-}
-
 std::string ErrorFigures(float mpe, float wmpe, int32_t count) {
     return FormatF(mpe, 6, 2) + "  (" + FormatF(wmpe, 6, 2) + ")  over" + FormatI(count, 8) + " reflections";
 }
@@ -63,7 +58,7 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
     cc = 0.0f;
     ctx.TailPhase = 0;
     ctx.ModelStepCount = 0;
-    const int32_t store = StoreCount();
+    const int32_t store = DsrStoreCount();
     const int32_t nActive = std::min(S.nActive, store);
     const int32_t nrefl = std::min(S.nrefl, store);
     const int32_t nStart = std::min(S.nStartSet, nActive);

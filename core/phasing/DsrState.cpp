@@ -82,6 +82,13 @@ float KeepLargestWeights(float* w, int32_t n, int32_t K, std::vector<float>& scr
     return t;
 }
 
+int32_t DsrStoreCount() { return static_cast<int32_t>(StoreSize()); }
+
+void ClearWeightsFrom(int32_t first) {
+    auto& w = Riflessi.phaseWeight;
+    for (std::size_t i = static_cast<std::size_t>(std::max(first, 1)); i <= w.size(); ++i) w(i) = 0.0f;
+}
+
 float MeanOf(const float* w, int32_t n) {
     if (n <= 0 || w == nullptr) return 0.0f;
     double s = 0;

@@ -200,6 +200,11 @@ float KeepLargestWeights(float* w, int32_t n, int32_t K, std::vector<float>& scr
 // +infinity when K <= 0 (none kept).
 float LargestWeightThreshold(const float* w, int32_t n, int32_t K, std::vector<float>& scratch);
 
+// Reflections the store holds in all the columns the DSR works on.
+int32_t DsrStoreCount();
+// Weights of reflections first..end of the store set to 0.
+void ClearWeightsFrom(int32_t first);
+
 // Mean of w(1..n); 0 when n <= 0.
 float MeanOf(const float* w, int32_t n);
 

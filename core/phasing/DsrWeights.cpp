@@ -19,15 +19,6 @@ namespace {
 
 constexpr int32_t SmallSetLimit = 150;
 
-int32_t StoreCount() {
-    return static_cast<int32_t>(std::min(Riflessi.eObs.size(), Riflessi.phaseWeight.size()));
-}
-
-void ClearWeightsFrom(int32_t first) {
-    auto& w = Riflessi.phaseWeight;
-    for (std::size_t i = static_cast<std::size_t>(std::max(first, 1)); i <= w.size(); ++i) w(i) = 0.0f;
-}
-
 } // namespace
 
 int32_t DirectEWeights(const float* Eo, float* E, float* w, int32_t n, float m) {
@@ -54,7 +45,7 @@ int32_t DirectEWeights(const float* Eo, float* E, float* w, int32_t n, float m) 
 
 int32_t WeightsFromECalc_Direct(DsrContext& ctx, int32_t nBase, int32_t n, float m, int32_t mode) {
     ctx.FitColumns();
-    n = std::min(n, StoreCount());
+    n = std::min(n, DsrStoreCount());
     auto& wt = Riflessi.phaseWeight;
     if (n < 1 || DirectEWeights(Riflessi.eObs.data(), ctx.Ecalc.data(), ctx.ArgWork.data(), n, m) < 0) {
         if (mode >= 0)
@@ -78,7 +69,7 @@ int32_t WeightsFromECalc_Direct(DsrContext& ctx, int32_t nBase, int32_t n, float
 void WeightsFromECalc(DsrContext& ctx, int32_t base, int32_t keep, float scale, int32_t mode) {
     const auto& S = ctx.Settings;
     ctx.FitColumns();
-    const int32_t n = std::min(S.nrefl, StoreCount());
+    const int32_t n = std::min(S.nrefl, DsrStoreCount());
     if (ReflectionCounts.DerivativeKind != 0 || ReflectionCounts.RadiationKind == 2 || n <= SmallSetLimit) {
         WeightsFromECalc_Direct(ctx, base, keep, scale, mode);
         return;

@@ -32,16 +32,6 @@ void NatmNumbLine(const DsrStrategyInputs& in, int32_t numb) {
     if (in.Verbose != 0) WriteListing(ListWrite({" NATM e NUMB in DefStrategy", in.NATM, numb}));
 }
 
-int32_t StoreCount() {
-    return static_cast<int32_t>(
-        std::min({Riflessi.eObs.size(), Riflessi.phaseWeight.size(), Riflessi.phaseCurrent.size()}));
-}
-
-void ClearWeightsFrom(int32_t first) {
-    auto& w = Riflessi.phaseWeight;
-    for (std::size_t i = static_cast<std::size_t>(std::max(first, 1)); i <= w.size(); ++i) w(i) = 0.0f;
-}
-
 void PhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, bool line) {
     float mpe = 0, wmpe = 0;
     int32_t count = 0;
@@ -104,7 +94,7 @@ int32_t MapPeaks(int32_t limit, int32_t sizeClass, int32_t& status) {
 // Map of Eobs x weight of reflections 1..n with the current phases.
 void WeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount) {
     ctx.FitColumns();
-    const int32_t top = std::min(phasingCount, StoreCount());
+    const int32_t top = std::min(phasingCount, DsrStoreCount());
     for (int32_t i = n + 1; i <= top; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
     for (int32_t i = 1; i <= top; ++i) {
         const auto ii = static_cast<std::size_t>(i);
@@ -182,7 +172,7 @@ void DefStrategy_Numb(DsrStrategyTables& t, const DsrStrategyInputs& in, int32_t
 int32_t SCELTAREF(DsrContext& ctx, DsrStrategyTables& t, int32_t k, int32_t n, float perc) {
     (void)perc;  // the substructure selection's share; not used under HAFR
     const auto& S = ctx.Settings;
-    n = std::min(n, StoreCount());
+    n = std::min(n, DsrStoreCount());
     if (n < 1) return 0;
     int32_t ncond = std::min(static_cast<int32_t>(t.R(std::clamp(k, 1, 45))), n);
     if (ncond <= 1) {
@@ -209,7 +199,7 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
     const auto& C = CrystalData;
     const auto& G = SymmetryData;
     stop = 0;
-    nref = std::min(nref, StoreCount());
+    nref = std::min(nref, DsrStoreCount());
     const int32_t ns = C.nSpecies;
     const int32_t n = Atomi.Exists() ? std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns())) : 0;
     if (ns < 1 || n < 1 || nref < 1) return 0;
@@ -361,7 +351,7 @@ void HAFR(DsrContext& ctx, int32_t& numb, int32_t& status, int32_t icode, int32_
         WriteListing("     HAFR  MODULE (Heavy-Atoms reduced real-space Fourier Refinement)");
         WriteListing("");
     }
-    const int32_t store = StoreCount();
+    const int32_t store = DsrStoreCount();
     int32_t numbDyn = std::max(std::min(2 * S.nstr, S.nrefl), static_cast<int32_t>(0.75f * static_cast<float>(numb)));
     numbDyn = std::min(numbDyn, store);
     ClearWeightsFrom(numbDyn + 1);
