@@ -100,8 +100,11 @@ void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) 
         ctx.IterationOverride(ctx, status, cc, err);
         if (err < 0) return;
     } else if (S.MadFlag > 0) {
-        NotAvailableIteration("DSR iteration of MAD data (DSR_MAD)", err);
-        return;
+        DSR_MAD(ctx, cc, status);
+        if (ctx.IterationError < 0) {
+            err = -1;
+            return;
+        }
     } else if (S.SizeClass > 3) {
         err = 0;
         NotAvailableIteration(S.LowResolution == 0 ? "DSR iteration of macromolecules (DSR_HIGH)"
@@ -144,7 +147,11 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) {
     ctx.FitColumns();
     if (S.VldMethod == 0) S.Threshold = S.ThresholdDefault;
     const int32_t store = static_cast<int32_t>(Riflessi.eObs.size());
-    if (S.MadFlag == 1) NotAvailableIteration("DSR iteration of MAD data (DSR_MAD)", err);
+    if (S.MadFlag == 1) {
+        DSR_MAD(ctx, cc, status);
+        if (status == 1) return;
+        if (ctx.IterationError < 0) err = -1;
+    }
     if (S.P1Flag != 0) {
         if (err >= 0) {
             if (S.VldMethod == 0) RunDsrIteration(ctx, status, cc, err);

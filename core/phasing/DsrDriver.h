@@ -18,8 +18,20 @@ namespace vek {
 // FirstMapFom (outside P1 mode); status 1 when the user stopped.
 void DSR_SM(DsrContext& ctx, float& cc, int32_t& status);
 
-// One DSR iteration, the routine chosen by the data: MAD data, the
-// macromolecular iterations, the resolution-bias correction and the
+// One DSR iteration of MAD data: stages of EDM cycles with the phased set
+// growing from nStartSet to nActive, the map power rule at the middle
+// iteration and the plain weights from Ecalc. The substructure refinement
+// between stages is not available in this build: with more than one stage
+// (and a refinement limit above 0) the iteration ends there with
+// IterationError -1.
+void DSR_MAD(DsrContext& ctx, float& cc, int32_t& status);
+// The Bessel multiplier of supercycle n (0.6 in the first, 2.0 from the
+// fifteenth) and the positive share of the map of an EDM iteration.
+float DsrMadWeightFactor(int32_t supercycle);
+float DsrMadPercMap(int32_t stage, int32_t iteration, int32_t middle, int32_t supercycle);
+
+// One DSR iteration, the routine chosen by the data: MAD data (DSR_MAD),
+// then the macromolecular iterations, the resolution-bias correction and the
 // iteration with generated reflections are not available in this build
 // (reported, err -1); otherwise DSR_SM. After a successful iteration
 // LastDsrFom := FFom. ctx.IterationOverride, when set, runs instead.

@@ -119,6 +119,7 @@ struct DsrSettings {
     int32_t LatticeCode = 1;
     float Completeness = 1.0f;
     float SigmaA = 0.5f;            // current sigmaA of the sigmaA engine
+    int32_t SubstructureRefinementLimit = 1; // substructure refinements of a MAD iteration
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -163,6 +164,7 @@ struct DsrContext {
     int32_t ImproveDsrCount = 0;
     int32_t ModelStepCount = 0;
     int32_t ExpectedDsrCycles = 0;
+    int32_t IterationError = 0;     // -1: the iteration could not be completed in this build
     int32_t MatchEcalcRequest = 0;  // one-shot: match Ecalc to Eobs in the next rescaling
     float FirstSigmaValue = 0;  // sigma of the first map, kept by the map power rule
     float EnvelopeRadius = 0;

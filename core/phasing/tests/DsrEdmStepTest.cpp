@@ -86,8 +86,11 @@ TEST_F(DsrMapPowerRule, ClippingFromItsIterationOn) {
         ChooseMapPower(ctx, map.data(), static_cast<int64_t>(map.size()));
         EXPECT_EQ(ctx.Cycle.ClipSwitch, 1);
         EXPECT_FLOAT_EQ(ctx.MapPower, 1.3f);
-        if (iteration < 3) EXPECT_FLOAT_EQ(map[0], std::pow(1000.0f, 1.3f));
-        else EXPECT_LT(map[0], std::pow(1000.0f, 1.3f));
+        if (iteration < 3) {
+            EXPECT_FLOAT_EQ(map[0], std::pow(1000.0f, 1.3f));
+        } else {
+            EXPECT_LT(map[0], std::pow(1000.0f, 1.3f));
+        }
     }
     DsrContext first;
     first.Settings.SizeClass = 5;
@@ -216,7 +219,9 @@ TEST_F(DsrRescaling, ExtrapolatedReflections) {
         for (int32_t j = 11; j <= 14; ++j) kept += Riflessi.phaseWeight(static_cast<std::size_t>(j)) > 0 ? 1 : 0;
         EXPECT_EQ(Riflessi.phaseWeight(13), 0.0f);
         EXPECT_EQ(kept, c.kept);  // K' = 4, 2, 0; the largest are reflections 14 and 13
-        if (c.kept == 1) EXPECT_GT(Riflessi.phaseWeight(14), 0.0f);
+        if (c.kept == 1) {
+            EXPECT_GT(Riflessi.phaseWeight(14), 0.0f);
+        }
         TearDown();
         SetUp();
     }

@@ -389,13 +389,20 @@ TEST_F(DsrDriverRules, ExtraIterationsKeepTheBestState) {
 // The branches whose iteration is not built report it and end the
 // refinement with err -1, leaving no figure.
 TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
+    EXPECT_FLOAT_EQ(DsrMadWeightFactor(1), 0.6f);
+    EXPECT_FLOAT_EQ(DsrMadWeightFactor(15), 2.0f);
+    EXPECT_FLOAT_EQ(DsrMadWeightFactor(30), 2.0f);
+    // The share of the map grows by 0.005 a supercycle only after the
+    // middle iteration of the second and later stages.
+    EXPECT_FLOAT_EQ(DsrMadPercMap(1, 7, 4, 5), 0.025f);
+    EXPECT_FLOAT_EQ(DsrMadPercMap(2, 4, 4, 5), 0.025f);
+    EXPECT_FLOAT_EQ(DsrMadPercMap(2, 5, 4, 5), 0.05f);
     Store(3);
     struct Case {
         int32_t sizeClass, mad, bias, generated;
         const char* text;
     } cases[] = {
         {5, 0, 0, 0, "DSR iteration of macromolecules (DSR_HIGH): not available in this build"},
-        {2, 1, 0, 0, "DSR iteration of MAD data (DSR_MAD): not available in this build"},
         {2, 0, 0, 7, "DSR iteration with generated reflections (DSR_SM_EXTRA): not available in this build"},
     };
     for (const auto& c : cases) {

@@ -116,6 +116,42 @@ TEST_F(DsrRun, SucrosePhasesWithSixtyDegreeErrorsAreRefined) {
     EXPECT_EQ(out.find("nan"), std::string::npos);
 }
 
+// MAD data: one stage of EDM cycles with the plain weights brings the
+// phases of the strong reflections closer to the model's; with a second
+// stage the substructure refinement between them is not available and the
+// refinement ends there with err -1.
+TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> error(-100.0f, 100.0f);
+    for (int32_t stages : {1, 2}) {
+        SCOPED_TRACE(stages);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.MadFlag = 1;
+        ctx.Settings.nIterazioni = 1;
+        ctx.Cycle.nStages = stages;
+        ctx.Cycle.nCyclesTotal = 3 * stages;
+        const int32_t nstr = ctx.Settings.nstr;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            int32_t p = static_cast<int32_t>(std::lround(static_cast<float>(Riflessi.phase2(ii)) + error(gen))) % 360;
+            Riflessi.phaseCurrent(ii) = i <= nstr ? (p <= 0 ? p + 360 : p) : 0;
+            Riflessi.phaseWeight(ii) = i <= nstr ? 1.0f : 0.0f;
+        }
+        const float before = ErrorOfPhases(nstr);
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        Improve_DSR(ctx, status, cc, err);
+        EXPECT_EQ(err, stages == 1 ? 0 : -1);
+        if (stages == 1) {
+            EXPECT_LT(ErrorOfPhases(nstr), before - 15.0f) << before;
+        }
+    }
+}
+
 // One EDM step of the larger structures on the sucrose store: the map is
 // powered only at the middle iteration of a cycle and never in the
 // post-refinement; the new phases and moduli come from the inversion and
