@@ -107,10 +107,9 @@ void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) 
         }
     } else if (S.SizeClass > 3) {
         err = 0;
-        NotAvailableIteration(S.LowResolution == 0 ? "DSR iteration of macromolecules (DSR_HIGH)"
-                                                   : "DSR iteration of macromolecules (DSR_LOW)",
-                              err);
-        return;
+        if (S.LowResolution == 0) DSR_HIGH(ctx, status, cc, err);
+        else DSR_LOW(ctx, status, cc, err);
+        if (err < 0) return;
     } else if (S.ResolutionBiasMode != 0) {
         NotAvailableIteration("Resolution-bias correction of the DSR", err);
         return;
@@ -256,6 +255,18 @@ bool DsrKernelCorrelation(float& correlation) {
     if (!FFomKernel(k, 1)) return false;
     correlation = FomState.CCall_cur;
     return std::isfinite(correlation);
+}
+
+bool DsrMapFigures(float& fom) {
+    const auto& C = ReflectionCounts;
+    const int32_t n = std::min(C.nrefl, DsrStoreCount());
+    if (n < 1) return false;
+    FomKernelColumns k;
+    StoreKernelColumns(k, n, SolvePlan.SizeClass > 0 ? SolvePlan.SizeClass : C.SizeClass, true);
+    if (!ComputeFFom(k, 2)) return false;
+    ComputeFFomPair(k, 2);
+    fom = FomState.TrialFom;
+    return fom != NoFigure && std::isfinite(fom);
 }
 
 void DsrContextFromRun(DsrContext& ctx) {

@@ -18,6 +18,17 @@ namespace vek {
 // FirstMapFom (outside P1 mode); status 1 when the user stopped.
 void DSR_SM(DsrContext& ctx, float& cc, int32_t& status);
 
+// One DSR iteration of a macromolecular structure at low (DSR_LOW) or high
+// (DSR_HIGH) resolution: phase-generation steps (Patterson-VLD passes, the
+// heavy-atom step) and batches of EDM steps between weight cuts, then the
+// map figures and the stop flags. err < 0 or status 1 from a step ends it.
+void DSR_LOW(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+void DSR_HIGH(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+// The map figures of the current phases (ComputeFFom and its pair): fom
+// the trial figure; false when the kernel cannot run or the figure is
+// undefined.
+bool DsrMapFigures(float& fom);
+
 // One DSR iteration of MAD data: stages of EDM cycles with the phased set
 // growing from nStartSet to nActive, the map power rule at the middle
 // iteration and the plain weights from Ecalc. The substructure refinement
@@ -31,9 +42,9 @@ float DsrMadWeightFactor(int32_t supercycle);
 float DsrMadPercMap(int32_t stage, int32_t iteration, int32_t middle, int32_t supercycle);
 
 // One DSR iteration, the routine chosen by the data: MAD data (DSR_MAD),
-// then the macromolecular iterations, the resolution-bias correction and the
-// iteration with generated reflections are not available in this build
-// (reported, err -1); otherwise DSR_SM. After a successful iteration
+// macromolecules (DSR_HIGH, or DSR_LOW at low resolution); the
+// resolution-bias correction and the iteration with generated reflections
+// are not available in this build (reported, err -1); otherwise DSR_SM. After a successful iteration
 // LastDsrFom := FFom. ctx.IterationOverride, when set, runs instead.
 void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 

@@ -120,6 +120,8 @@ struct DsrSettings {
     float Completeness = 1.0f;
     float SigmaA = 0.5f;            // current sigmaA of the sigmaA engine
     int32_t SubstructureRefinementLimit = 1; // substructure refinements of a MAD iteration
+    int32_t ModelState = 0;         // phases from a placed search model
+    int32_t EnvelopeSwitch = 0;     // the solvent envelope of the macromolecular iterations
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -143,6 +145,15 @@ struct DsrServices {
     // Correlation of the current map with the reference map (test mode);
     // unset: -99.9, not computed.
     std::function<float()> ReferenceMapCorrelation;
+    // The macromolecular iterations: the map figures of merit (FFom and
+    // its pair) of the current phases, false when they cannot be computed;
+    // the Patterson-VLD pass and the heavy-atom step that generate phases;
+    // the EDM step. Unset: the figures from the kernel, the EDM step of
+    // DsrEdmStep.h, the generation steps not available (err -1).
+    std::function<bool(float& fom)> MapFigures;
+    std::function<void(bool& firstCall, int32_t& err)> PattersonVld;
+    std::function<void(int32_t count, int32_t& status, int32_t& err)> HeavyAtomStep;
+    std::function<void(bool low, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err)> EdmStep;
 };
 
 struct DsrContext {
@@ -164,6 +175,7 @@ struct DsrContext {
     int32_t ImproveDsrCount = 0;
     int32_t ModelStepCount = 0;
     int32_t ExpectedDsrCycles = 0;
+    int32_t PhaseGenerationMark = 0; // 1 after the Patterson-VLD pass, 2 after the heavy-atom step
     int32_t IterationError = 0;     // -1: the iteration could not be completed in this build
     int32_t MatchEcalcRequest = 0;  // one-shot: match Ecalc to Eobs in the next rescaling
     float FirstSigmaValue = 0;  // sigma of the first map, kept by the map power rule

@@ -402,7 +402,7 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         int32_t sizeClass, mad, bias, generated;
         const char* text;
     } cases[] = {
-        {5, 0, 0, 0, "DSR iteration of macromolecules (DSR_HIGH): not available in this build"},
+        {5, 0, 0, 0, "Patterson-VLD pass of the DSR (PATTVLD): not available in this build"},
         {2, 0, 0, 7, "DSR iteration with generated reflections (DSR_SM_EXTRA): not available in this build"},
     };
     for (const auto& c : cases) {
@@ -418,6 +418,129 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         EXPECT_EQ(ctx.FFom, 0.0f);
         EXPECT_NE(Listing().find(c.text), std::string::npos);
     }
+}
+
+// The macromolecular iterations with scripted steps: the phase-generation
+// steps record their order, the EDM step overwrites the phases, the map
+// figures come from the script.
+class DsrMacromolecular : public Dsr {
+protected:
+    void SetUp() override {
+        Dsr::SetUp();
+        Store(8);
+        for (std::size_t i = 1; i <= 8; ++i) {
+            Riflessi.phaseCurrent(i) = 5;
+            Riflessi.phaseWeight(i) = 0.1f * static_cast<float>(i);
+        }
+        auto& S = ctx_.Settings;
+        S.SizeClass = 5;
+        S.nrefl = S.nActive = 8;
+        S.nToPhase = 4;
+        S.soglia = 1.0f;
+        S.Threshold = 10.0f;
+        ctx_.Cycle.nStages = 2;
+        ctx_.Cycle.nCyclesTotal = 2;
+        ctx_.DsrIteration = 1;
+        auto& V = ctx_.Services;
+        V.PattersonVld = [this](bool&, int32_t&) { steps_ += "P" + std::to_string(Riflessi.phaseCurrent(1)) + " "; };
+        V.HeavyAtomStep = [this](int32_t, int32_t&, int32_t&) { steps_ += "H "; };
+        V.EdmStep = [this](bool, int32_t, float, float&, int32_t&, int32_t&) {
+            if (edm_++ == 0) firstWeights_ = Weights(8);
+            Riflessi.phaseCurrent.fill(77);
+        };
+        V.MapFigures = [this](float& f) {
+            f = figures_[std::min(calls_++, figures_.size() - 1)];
+            return true;
+        };
+    }
+    void Low() {
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        DSR_LOW(ctx_, status, cc, err);
+        EXPECT_EQ(err, 0);
+    }
+    DsrContext ctx_;
+    std::string steps_;
+    std::vector<float> figures_{0.5f}, firstWeights_;
+    std::size_t calls_ = 0;
+    int edm_ = 0;
+};
+
+// First iteration, two stages: stage 1 runs the Patterson-VLD pass twice,
+// stage 2 the heavy-atom step. A low figure after stage 2 clears kffom and
+// the second pass starts again from the saved phases with kloop set.
+TEST_F(DsrMacromolecular, FirstIterationRestartsFromTheSavedState) {
+    figures_ = {0.9f, 0.8f, 0.9f};  // 0.8 soglia after stage 2
+    Low();
+    // The EDM steps leave phases 77; the second pass starts from 5 again.
+    EXPECT_EQ(steps_, "P5 P5 H P5 P5 H ");
+    EXPECT_EQ(ctx_.State.kloop, 1);
+    EXPECT_EQ(ctx_.State.kffom, 0);  // the final figure 0.9 is below 0.95 soglia
+    // The weight cut keeps trunc(1.5 x 4) = 6 weights (nToPhase raised to
+    // 0.15 x 8 = 1 changes nothing).
+    EXPECT_EQ(firstWeights_, (std::vector<float>{0, 0, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}));
+    EXPECT_EQ(ctx_.State.kWstop2, 0);
+}
+
+TEST_F(DsrMacromolecular, GoodFigureNeedsNoSecondPass) {
+    figures_ = {0.9f};
+    Low();
+    EXPECT_EQ(steps_, "P5 P5 H ");
+    EXPECT_EQ(ctx_.State.kloop, 0);
+    EXPECT_EQ(ctx_.State.kffom, 1);
+}
+
+// Iteration 4 lowers the threshold to the final figure less 0.05 unless the
+// figure fell by 0.15 or more.
+TEST_F(DsrMacromolecular, FourthIterationThreshold) {
+    struct Case {
+        float previous, figure, soglia;
+    } cases[] = {{1.0f, 0.8f, 1.0f}, {1.0f, 0.9f, 0.85f}, {1.0f, 1.2f, 1.15f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.figure);
+        ctx_.DsrIteration = 4;
+        ctx_.LatestFinalFom = c.previous;
+        ctx_.Settings.soglia = 1.0f;
+        ctx_.State.kffom = 1;
+        figures_ = {c.figure};
+        calls_ = 0;
+        Low();
+        EXPECT_FLOAT_EQ(ctx_.Settings.soglia, c.soglia);
+        EXPECT_FLOAT_EQ(ctx_.LatestFinalFom, c.figure);
+    }
+}
+
+// A figure above 0.85 x threshold marks a promising trial, in DSR_LOW only
+// from the second iteration on; with more reflections to phase than active
+// ones the weight cut keeps them all.
+TEST_F(DsrMacromolecular, PromisingTrialFlags) {
+    ctx_.Settings.Threshold = 1.0f;
+    ctx_.Settings.soglia = 0.8f;
+    ctx_.Settings.nToPhase = 10;
+    ctx_.Cycle.nStages = 1;
+    ctx_.Cycle.nCyclesTotal = 1;
+    figures_ = {0.9f};
+    Low();
+    EXPECT_EQ(ctx_.State.kWstop2, 0);
+    EXPECT_EQ(firstWeights_, (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}));
+    ctx_.DsrIteration = 2;
+    Low();
+    EXPECT_EQ(ctx_.State.kWstop2, 1);
+    EXPECT_EQ(ctx_.State.kWstop, 0);
+    DsrContext high = ctx_;
+    high.State.Reset();
+    high.DsrIteration = 1;
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    calls_ = 0;
+    DSR_HIGH(high, status, cc, err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(high.State.kWstop2, 1);
+    figures_ = {1.2f};
+    calls_ = 0;
+    high.State.Reset();
+    DSR_HIGH(high, status, cc, err);
+    EXPECT_EQ(high.State.kWstop, 1);
 }
 
 } // namespace
