@@ -138,15 +138,6 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
     return 0;
 }
 
-// The step's phase comparison and its listing line.
-void TraceErrors(DsrContext& ctx, int32_t label, int32_t n, bool line) {
-    float mpe = 0, wmpe = 0;
-    int32_t count = 0;
-    if (!ctx.Services.PhaseError || !ctx.Services.PhaseError(label, n, mpe, wmpe, count) || !line) return;
-    WriteListing(" Supercycle n." + FormatI(ctx.Cycle.SupercycleNumber, 4) + " - Mean Phase Error " + FormatF(mpe, 6, 2) +
-                 "  (" + FormatF(wmpe, 6, 2) + ")  over" + FormatI(count, 8) + " reflections");
-}
-
 void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err) {
     auto& S = ctx.Settings;
     auto& C = ctx.Cycle;
@@ -155,7 +146,7 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
     ++C.cicloEDM;
     const int32_t store = DsrStoreCount();
     const int32_t N = std::min(S.numbgen > 0 ? S.nrefl + S.nExtrap + S.numbgen : S.nrefl + S.nExtrap, store);
-    if (v == Variant::Low) TraceErrors(ctx, 1000 * C.SupercycleNumber + 555, N, false);
+    if (v == Variant::Low) DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 555, N, "");
     for (int32_t i = 1; i <= N; ++i) ctx.MapCoef(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));
     FillFftBox(ctx.MapCoef, Riflessi.phaseCurrent, N, 0, Mappa.MapCurrent, MapFftPlans.Main);
     const bool middle = C.IterationIndex >= C.MidIteration - 1 && C.IterationIndex <= C.MidIteration + 1;
@@ -237,7 +228,10 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
     if (status == 1) return;
     const bool trace = S.TraceDsr != 0 && S.TestMode == 1 && S.P1Flag == 0;
     if ((C.IterationIndex == C.nIterations || trace) && (S.ReferenceCompare != 0 || S.NoTestTrace == 0))
-        TraceErrors(ctx, 1000 * C.SupercycleNumber + 666, S.nrefl, !trace && S.TestMode >= 1);
+        DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 666, S.nrefl,
+                          !trace && S.TestMode >= 1
+                              ? " Supercycle n." + FormatI(C.SupercycleNumber, 4) + " - Mean Phase Error "
+                              : std::string());
     ctx.Pump();
 }
 

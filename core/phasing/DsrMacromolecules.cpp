@@ -17,15 +17,6 @@ std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
 enum class Resolution { Low, High };
 
-void ErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head, float* mpe = nullptr) {
-    float e = 0, w = 0;
-    int32_t count = 0;
-    if (!ctx.Services.PhaseError || !ctx.Services.PhaseError(label, n, e, w, count)) return;
-    if (mpe) *mpe = e;
-    if (!head.empty())
-        WriteListing(head + FormatF(e, 6, 2) + "  (" + FormatF(w, 6, 2) + ")  over" + FormatI(count, 8) + " reflections");
-}
-
 bool Figures(DsrContext& ctx) {
     float f = 0;
     const bool ok = ctx.Services.MapFigures ? ctx.Services.MapFigures(f) : DsrMapFigures(f);
@@ -119,7 +110,7 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
                 WriteListing("");
                 WriteListing("      EDM  MODULE (Electron-Density Modification)");
                 WriteListing("");
-                if (low && k == 1) ErrorLine(ctx, 555, S.nActive, "Entering - Mean Phase Error ");
+                if (low && k == 1) DsrPhaseErrorLine(ctx, 555, S.nActive, "Entering - Mean Phase Error ");
             }
             const float mStage = S.numbgen == 0
                                      ? 0.5f
@@ -141,7 +132,7 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
                     err = -1;
                     return finish();
                 }
-                if (S.TraceDsr != 0) ErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
+                if (S.TraceDsr != 0) DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
                 int32_t K = static_cast<int32_t>(1.5f * static_cast<float>(S.nToPhase));
                 if (low && D.kproc == 1) {
                     C.nIterations = 10;
@@ -245,7 +236,7 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
     float mpe = 0;
     if (S.TestMode > 0 && S.ReferenceCompare != 0) {
         const std::string head = extra ? (low ? " End IterADD" : " End Itera_ADD") : " End Iteration";
-        ErrorLine(ctx, 999, S.nActive, head + FormatI(ctx.DsrIteration, 4) + " - MPE ", &mpe);
+        DsrPhaseErrorLine(ctx, 999, S.nActive, head + FormatI(ctx.DsrIteration, 4) + " - MPE ", &mpe);
     } else if (S.P1Flag == 0) {
         WriteListing(std::string(11, ' ') + " End Iteration" + FormatI(ctx.DsrIteration, 4) + " Final Fom = " +
                      FormatF(ctx.FFom, 6, 3));

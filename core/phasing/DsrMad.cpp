@@ -19,13 +19,6 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
-void ErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head) {
-    float mpe = 0, wmpe = 0;
-    int32_t count = 0;
-    if (!ctx.Services.PhaseError || !ctx.Services.PhaseError(label, n, mpe, wmpe, count) || head.empty()) return;
-    WriteListing(head + FormatF(mpe, 6, 2) + "  (" + FormatF(wmpe, 6, 2) + ")  over" + FormatI(count, 8) + " reflections");
-}
-
 // One EDM iteration of the MAD cycle: map of the weighted moduli, powering
 // at the middle iteration, modification, inversion and the weights.
 bool MadEdmIteration(DsrContext& ctx, float m, int32_t& status) {
@@ -54,7 +47,7 @@ bool MadEdmIteration(DsrContext& ctx, float m, int32_t& status) {
     }
     WeightsFromECalc_Direct(ctx, S.nToPhase, std::min(S.nActive, store), m, 0);
     if ((C.IterationIndex == C.nIterations || S.TraceDsr != 0) && S.ReferenceCompare != 0)
-        ErrorLine(ctx, 1000 * C.SupercycleNumber + 666, S.nActive,
+        DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 666, S.nActive,
                   S.TraceDsr != 0 ? std::string() : " Supercycle n." + FormatI(C.SupercycleNumber, 4) + " - Mean Phase Error ");
     ctx.Pump();
     return status != 1;
@@ -87,10 +80,10 @@ void DSR_MAD(DsrContext& ctx, float& cc, int32_t& status) {
             ++C.SupercycleNumber;
             const float m = DsrMadWeightFactor(C.SupercycleNumber);
             C.ExtensionStep = C.nIterations > 0 ? (N - S.nToPhase) / C.nIterations : 0;
-            if (S.TraceDsr > 0) ErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
+            if (S.TraceDsr > 0) DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
             ClearWeightsFrom(N + 1);
             KeepLargestWeights(Riflessi.phaseWeight.data(), nActive, S.nToPhase, ctx.Sorted);
-            if (S.TraceDsr > 0) ErrorLine(ctx, 1000 * C.SupercycleNumber + 888, nActive, "");
+            if (S.TraceDsr > 0) DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 888, nActive, "");
             for (C.IterationIndex = 1; C.IterationIndex <= C.nIterations; ++C.IterationIndex) {
                 ctx.PercMap = DsrMadPercMap(C.StageIndex, C.IterationIndex, C.MidIteration, C.SupercycleNumber);
                 ctx.MapType = 1;
@@ -129,7 +122,7 @@ void DSR_MAD(DsrContext& ctx, float& cc, int32_t& status) {
                      " CC(MAP) =" + FormatF(cc, 7, 3));
     }
     if (S.ReferenceCompare != 0) {
-        ErrorLine(ctx, 999, S.nActive, " End Iteration" + FormatI(ctx.DsrIteration, 4) + " - Mean Phase Error ");
+        DsrPhaseErrorLine(ctx, 999, S.nActive, " End Iteration" + FormatI(ctx.DsrIteration, 4) + " - Mean Phase Error ");
         WriteListing("");
     }
 }

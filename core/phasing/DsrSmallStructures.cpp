@@ -20,19 +20,6 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
-std::string ErrorFigures(float mpe, float wmpe, int32_t count) {
-    return FormatF(mpe, 6, 2) + "  (" + FormatF(wmpe, 6, 2) + ")  over" + FormatI(count, 8) + " reflections";
-}
-
-// The comparison with the reference phases; with a text the listing line
-// text + the figures.
-void PhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& text) {
-    float mpe = 0, wmpe = 0;
-    int32_t count = 0;
-    if (!ctx.Services.PhaseError || !ctx.Services.PhaseError(label, n, mpe, wmpe, count)) return;
-    if (!text.empty()) WriteListing(text + ErrorFigures(mpe, wmpe, count));
-}
-
 float KernelCorrelation(DsrContext& ctx) {
     float c = 0;
     if (ctx.Services.KernelCorrelation && ctx.Services.KernelCorrelation(c) && std::isfinite(c)) return c;
@@ -80,7 +67,7 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
                 WriteListing("");
                 WriteListing("      EDM  MODULE (Electron-Density Modification)");
                 WriteListing("");
-                if (k == 1) PhaseErrorLine(ctx, 555, W, "Starting - Mean Phase Error ");
+                if (k == 1) DsrPhaseErrorLine(ctx, 555, W, "Starting - Mean Phase Error ");
             }
             for (int32_t m = 1; m <= C.CyclesPerStage; ++m) {
                 C.CycleIndex = m;
@@ -89,8 +76,8 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
                 const float factor = std::min(2.0f, 0.1f * static_cast<float>(C.SupercycleNumber) + 0.5f);
                 KeepLargestWeights(Riflessi.phaseWeight.data(), nActive, S.nToPhase, ctx.Sorted);
                 if (S.TraceDsr != 0) {
-                    PhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
-                    PhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 888, nActive, "");
+                    DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
+                    DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 888, nActive, "");
                 }
                 for (int32_t it = 1; it <= C.nIterations; ++it) {
                     C.IterationIndex = it;
@@ -116,7 +103,7 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
                     }
                     WeightsFromECalc(ctx, S.nToPhase, nActive, factor, 0);
                     if ((it == C.nIterations || S.TraceDsr != 0) && S.ReferenceCompare != 0)
-                        PhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 666, nrefl,
+                        DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 666, nrefl,
                                        S.TraceDsr != 0 ? std::string()
                                                        : " Supercycle n." + FormatI(C.SupercycleNumber, 4) +
                                                              " - Mean Phase Error ");
@@ -149,7 +136,7 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
                     std::copy(phases.begin(), phases.end(), Riflessi.phaseCurrent.vec().begin());
                     std::copy(weights.begin(), weights.end(), Riflessi.phaseWeight.vec().begin());
                     if (S.TestMode != 0) WriteListing("  !!!  Restore EDM phases & weights  !!!");
-                    if (S.ReferenceCompare != 0) PhaseErrorLine(ctx, 0, W, " Phase Recovery    - Mean Phase Error ");
+                    if (S.ReferenceCompare != 0) DsrPhaseErrorLine(ctx, 0, W, " Phase Recovery    - Mean Phase Error ");
                 }
                 if (stop == 1) {
                     status = 1;
@@ -178,7 +165,7 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
                          FormatF(reference, 7, 3) + FormatF(S.Threshold, 7, 3));
     }
     if (S.ReferenceCompare != 0)
-        PhaseErrorLine(ctx, 999, W,
+        DsrPhaseErrorLine(ctx, 999, W,
                        ctx.DsrIteration == 0 ? " End DSR_SM  - Mean Phase Error "
                                              : " End Iteration" + FormatI(ctx.DsrIteration, 4) + " - Mean Phase Error ");
 }

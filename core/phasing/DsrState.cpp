@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/data/Riflessi.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
 namespace vek {
@@ -94,6 +95,16 @@ float MeanOf(const float* w, int32_t n) {
     double s = 0;
     for (int32_t i = 0; i < n; ++i) s += w[i];
     return static_cast<float>(s / n);
+}
+
+bool DsrPhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head, float* mpe) {
+    float e = 0, w = 0;
+    int32_t count = 0;
+    if (!ctx.Services.PhaseError || !ctx.Services.PhaseError(label, n, e, w, count)) return false;
+    if (mpe) *mpe = e;
+    if (!head.empty())
+        WriteListing(head + FormatF(e, 6, 2) + "  (" + FormatF(w, 6, 2) + ")  over" + FormatI(count, 8) + " reflections");
+    return true;
 }
 
 void DsrNotAvailable(std::string_view what) { WriteListing(" " + std::string(what) + ": not available in this build"); }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -221,6 +222,12 @@ void ClearWeightsFrom(int32_t first);
 
 // Mean of w(1..n); 0 when n <= 0.
 float MeanOf(const float* w, int32_t n);
+
+// The comparison of the current phases of reflections 1..n with the
+// reference phases (label: the calling point); with a head, the listing
+// line head + "mpe  (wmpe)  over count reflections". mpe receives the mean
+// error when given. False when no comparison ran.
+bool DsrPhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head, float* mpe = nullptr);
 
 // The unbuilt branches of the DSR report this and change nothing.
 void DsrNotAvailable(std::string_view what);

@@ -32,15 +32,6 @@ void NatmNumbLine(const DsrStrategyInputs& in, int32_t numb) {
     if (in.Verbose != 0) WriteListing(ListWrite({" NATM e NUMB in DefStrategy", in.NATM, numb}));
 }
 
-void PhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, bool line) {
-    float mpe = 0, wmpe = 0;
-    int32_t count = 0;
-    if (!ctx.Services.PhaseError || !ctx.Services.PhaseError(label, n, mpe, wmpe, count)) return;
-    if (line)
-        WriteListing(std::string(21, ' ') + "Mean Phase Error " + FormatF(mpe, 6, 2) + "  (" + FormatF(wmpe, 6, 2) +
-                     ")  over" + FormatI(count, 8) + " reflections");
-}
-
 // Peaks of the current map, at most limit of them, into Atomi (sorted by
 // height); returns their number.
 int32_t MapPeaks(int32_t limit, int32_t sizeClass, int32_t& status) {
@@ -374,7 +365,7 @@ void HAFR(DsrContext& ctx, int32_t& numb, int32_t& status, int32_t icode, int32_
     const int32_t phasingCount = std::min(S.nActive, store);
     // Opening pass.
     SCELTAREF(ctx, t, 1, numbDyn, 1.0f);
-    if (S.TraceDsr > 0) PhaseErrorLine(ctx, 0, numbDyn, false);
+    if (S.TraceDsr > 0) DsrPhaseErrorLine(ctx, 0, numbDyn, "");
     WeightedMap(ctx, numbDyn, phasingCount);
     MapPeaks(static_cast<int32_t>(std::lround(t.P(1))), S.SizeClass, status);
     if (AtomCounts.AtomCount < 1 || status < 0) return;
@@ -384,7 +375,7 @@ void HAFR(DsrContext& ctx, int32_t& numb, int32_t& status, int32_t icode, int32_
     for (int32_t k = 1; k <= ncyc; ++k) {
         t.R(k) = std::min(static_cast<float>(numbDyn), t.R(k));
         SCELTAREF(ctx, t, k, numbDyn, 1.0f);
-        if (S.TraceDsr > 0) PhaseErrorLine(ctx, k, numbDyn, false);
+        if (S.TraceDsr > 0) DsrPhaseErrorLine(ctx, k, numbDyn, "");
         WeightedMap(ctx, numbDyn, phasingCount);
         status = 0;
         MapPeaks(static_cast<int32_t>(std::lround(t.P(k))), S.SizeClass, status);
@@ -402,11 +393,11 @@ void HAFR(DsrContext& ctx, int32_t& numb, int32_t& status, int32_t icode, int32_
                 for (int32_t i = 1; i <= m; ++i) Atomi.AtPosition(4, static_cast<std::size_t>(i)) *= 1.3f;
             }
             ModelStructureFactorCycle(ctx, k, numbDyn, stop);
-            if (stop != 1) PhaseErrorLine(ctx, k, numbDyn, false);
+            if (stop != 1) DsrPhaseErrorLine(ctx, k, numbDyn, "");
         }
         if (S.DsrPlanMode == 0) numbDyn = std::min(static_cast<int32_t>(static_cast<float>(numbDyn) + step), store);
     }
-    if (S.ReferenceCompare != 0) PhaseErrorLine(ctx, 333, numbDyn, true);
+    if (S.ReferenceCompare != 0) DsrPhaseErrorLine(ctx, 333, numbDyn, std::string(21, ' ') + "Mean Phase Error ");
     ClearWeightsFrom(numbDyn + 1);
 }
 
