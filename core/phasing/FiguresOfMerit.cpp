@@ -11,6 +11,7 @@
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapInversion.h"
+#include "core/phasing/DsrWeights.h"
 #include "core/phasing/HistogramMatching.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -123,19 +124,34 @@ bool WeightsFromModifiedMap(FomKernelColumns& c, FomWeightRule rule) {
     if (n <= 0) return false;
     std::vector<float> ec(c.ModMapAmplitude.vec());
     if (rule == FomWeightRule::FromECalc) {
-        // Calculated E² matched onto the observed E² distribution.
-        E2BinsBlock bins;
-        MakeE2Bins(c.NormAmplitude.data(), n, std::max(ReflectionCounts.NPhasing, FomInputs.WorkingReflectionCount),
-                   c.SizeClass, bins);
-        MatchSquaredValues(ec.data(), n, bins);
-        for (float& v : ec) v = std::sqrt(std::max(v, 0.0f));
-    } else {
-        // Rescaled to unit mean square.
-        double s = 0;
-        for (float v : ec) s += static_cast<double>(v) * v;
-        const float k = s > 0 ? static_cast<float>(std::sqrt(n / s)) : 0.0f;
-        for (float& v : ec) v *= k;
+        // The DSR weighting with every reflection weighted (mode 1, scale 2):
+        // small stores, electron data and substructures by the plain rule,
+        // the others with Ecalc matched to the observed E² distribution.
+        const auto& C = ReflectionCounts;
+        if (C.DerivativeKind != 0 || C.RadiationKind == 2 || n <= 150) {
+            if (DirectEWeights(c.NormAmplitude.data(), ec.data(), c.NewWeight.data(), n, 2.0f) < 0)
+                c.NewWeight.fill(0.0f);
+            return true;
+        }
+        std::vector<float> a(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n)), sorted;
+        MatchedEWeightColumns m;
+        m.n = n;
+        m.nstr = std::max(C.NPhasing, FomInputs.WorkingReflectionCount);
+        m.SizeClass = c.SizeClass;
+        m.Eobs = c.NormAmplitude.data();
+        m.Ecalc = ec.data();
+        m.Stol2 = c.SinThetaLambdaSq.size() >= static_cast<std::size_t>(n) ? c.SinThetaLambdaSq.data() : nullptr;
+        m.Weight = c.NewWeight.data();
+        m.WorkA = a.data();
+        m.WorkB = b.data();
+        WeightsFromMatchedE(m, n, 2.0f, 1, sorted);
+        return true;
     }
+    // Rescaled to unit mean square.
+    double s = 0;
+    for (float v : ec) s += static_cast<double>(v) * v;
+    const float k = s > 0 ? static_cast<float>(std::sqrt(n / s)) : 0.0f;
+    for (float& v : ec) v *= k;
     for (int32_t i = 1; i <= n; ++i) c.NewWeight(i) = BesselRatio(2.0f * c.NormAmplitude(i) * ec[static_cast<std::size_t>(i - 1)]);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/DsrDriver.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/model/FinalModelFiles.h"
@@ -158,6 +159,7 @@ void AbInitioProcedure(int& status) {
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
         DevelopmentState.SkipDsrSwitch = SolvePlan.NoDsr;
+        DevelopmentServices.ImproveDsr = ImproveDsrOfCurrentTrial;
         DevelopmentState.FastSwitch = SolvePlan.FastSwitch;
         InitialPhasingAndExtension(1, st);
     };
@@ -261,6 +263,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         // Development of the best kept set not yet examined.
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
+        DevelopmentServices.ImproveDsr = ImproveDsrOfCurrentTrial;
         DevelopmentServices.MapCorrelation = [](int32_t count) {
             float cc = -99.9f;
             Calcola_CC_Mappa(count, cc, 1, 2);

@@ -46,7 +46,7 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     const std::string err = ReadText(dir_ / "co110.err");
     EXPECT_NE(err.find("     7)    0.00    0.00"), std::string::npos) << err;
     // The kept trial goes on to its development.
-    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.312  UnDet    0   MPE   0.00  0.00"), std::string::npos);
+    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.240  UnDet    0   MPE   0.00  0.00"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
 }
 
@@ -65,14 +65,18 @@ TEST_F(AbInitioRun, ScriWritesTheBestTrialsPhaseFileAndEndsThePhasing) {
     EXPECT_EQ(StatusFile(), "0 0\n");
 }
 
-// Without nnods the kept trials need the direct-space refinement, which
-// this build does not hold: the run says so and ends in error.
-TEST_F(AbInitioRun, DevelopmentWithoutDsrEndsInError) {
+// Without nnods the kept trial is refined in direct space: one DSR
+// iteration of the small structure, compared with the reference phases,
+// and the end-of-refinement lines.
+TEST_F(AbInitioRun, DevelopmentRefinesTheKeptTrialInDirectSpace) {
     WriteText("co110.vek", Job("sdm 2\n"));
-    EXPECT_NE(Run({"co110.vek"}, true), 0);
-    EXPECT_NE(ReadText(dir_ / "co110.out").find(" Direct-space refinement of the phases: not available in this build"),
-              std::string::npos);
-    EXPECT_EQ(StatusFile(), "-1 0\n");
+    Run({"co110.vek"}, true);
+    const std::string out = ReadText(dir_ / "co110.out");
+    EXPECT_EQ(out.find(" Direct-space refinement of the phases: not available in this build"), std::string::npos);
+    EXPECT_NE(out.find(" DSR_SM ITERAZIONE            1"), std::string::npos) << out;
+    EXPECT_NE(out.find(" End Iteration   1 - Mean Phase Error "), std::string::npos);
+    EXPECT_NE(out.find("   End of DSR  -  Final FOM ="), std::string::npos);
+    EXPECT_EQ(out.find("nan"), std::string::npos);
 }
 
 // Twenty trials on sucrose (P 21, a polar axis): the trial ranked first

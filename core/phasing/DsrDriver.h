@@ -1,0 +1,68 @@
+// The direct-space refinement (DSR) of one phasing trial: the iteration of
+// small and medium structures (DSR_SM), the one-iteration dispatcher and
+// the driver Improve_DSR with its figure-of-merit stop rules, the extra
+// iterations of promising macromolecular trials and the end-of-refinement
+// lines; and the entry the development of a kept trial calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/phasing/DsrState.h"
+
+namespace vek {
+
+// One DSR iteration of a structure of size class 1..3: stages of EDM
+// cycles with a growing phased set and, between stages, the model step
+// (HAFR) that is undone when it lowers the map correlation. Sets FFom and
+// FirstMapFom (outside P1 mode); status 1 when the user stopped.
+void DSR_SM(DsrContext& ctx, float& cc, int32_t& status);
+
+// One DSR iteration of a macromolecular structure at low (DSR_LOW) or high
+// (DSR_HIGH) resolution: phase-generation steps (Patterson-VLD passes, the
+// heavy-atom step) and batches of EDM steps between weight cuts, then the
+// map figures and the stop flags. err < 0 or status 1 from a step ends it.
+void DSR_LOW(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+void DSR_HIGH(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+// The map figures of the current phases (ComputeFFom and its pair): fom
+// the trial figure; false when the kernel cannot run or the figure is
+// undefined.
+bool DsrMapFigures(float& fom);
+
+// One DSR iteration of MAD data: stages of EDM cycles with the phased set
+// growing from nStartSet to nActive, the map power rule at the middle
+// iteration and the plain weights from Ecalc. The substructure refinement
+// between stages is not available in this build: with more than one stage
+// (and a refinement limit above 0) the iteration ends there with
+// IterationError -1.
+void DSR_MAD(DsrContext& ctx, float& cc, int32_t& status);
+// The Bessel multiplier of supercycle n (0.6 in the first, 2.0 from the
+// fifteenth) and the positive share of the map of an EDM iteration.
+float DsrMadWeightFactor(int32_t supercycle);
+float DsrMadPercMap(int32_t stage, int32_t iteration, int32_t middle, int32_t supercycle);
+
+// One DSR iteration, the routine chosen by the data: MAD data (DSR_MAD),
+// macromolecules (DSR_HIGH, or DSR_LOW at low resolution); the
+// resolution-bias correction and the iteration with generated reflections
+// are not available in this build (reported, err -1); otherwise DSR_SM. After a successful iteration
+// LastDsrFom := FFom. ctx.IterationOverride, when set, runs instead.
+void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+
+// Refines the phases and weights of the current trial in the reflection
+// store under the figure-of-merit stop rules; FFom holds the final figure.
+void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+
+// The DSR settings of the current run: counts of the store and the phasing,
+// the size class, test mode and the thresholds; the default services (stop
+// code, event pump, the figure-of-merit kernel, the reference comparison).
+void DsrContextFromRun(DsrContext& ctx);
+
+// The development's entry: the current trial refined by Improve_DSR with
+// the run's settings; status -1 when the refinement could not run.
+void ImproveDsrOfCurrentTrial(int32_t& stop, float& mapCc, int32_t& status);
+
+// The map-correlation figure of the current phases and weights: the
+// kernel's correlation of the observed and modified-map amplitudes.
+bool DsrKernelCorrelation(float& correlation);
+
+} // namespace vek

@@ -1,0 +1,235 @@
+// The state of the direct-space refinement (DSR) of one phasing trial: the
+// stop and control flags of a DSR run, the counters of the stages, cycles
+// and EDM iterations of one iteration, the save area of the best phases,
+// weights and moduli, the calculated moduli and the scratch columns of the
+// weighting steps, with the run settings they read.
+//
+// Everything lives in one DsrContext per trial, so trials can run side by
+// side; the routines that work on the reflection store (Riflessi) and the
+// current map take the context by reference.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/util/Array.h"
+
+namespace vek {
+
+// Stop and control flags of a DSR run; all but LastDsrFom are reset by the
+// driver at every call.
+struct DsrState {
+    float LastDsrFom = 0;  // FFom at the end of the latest iteration
+    int32_t kffom = 1;
+    int32_t kproc = 0;
+    int32_t kloop = 0;
+    int32_t kWstop2 = 0;   // promising trial
+    int32_t kWstop = 0;    // solved trial
+    int32_t PostDsrDone = 0;
+    void Reset() { *this = DsrState{}; }
+};
+
+// Counters of one DSR iteration.
+struct DsrCycleControl {
+    int32_t nStages = 3;
+    int32_t CyclesPerStage = 0;
+    int32_t nCyclesTotal = 6;
+    int32_t nIterations = 7;
+    int32_t StageIndex = 0;
+    int32_t CycleIndex = 0;
+    int32_t IterationIndex = 0;
+    int32_t SupercycleNumber = 0;
+    int32_t cicloEDM = 0;
+    int32_t MidIteration = 0;
+    int32_t ClipSwitch = 0;
+    float FirstSigma = 0;
+    int32_t ModelStepDone = 0;
+    int32_t AltStages = 0, AltCyclesTotal = 0;
+    int32_t AltStagesP1 = 0, AltCyclesTotalP1 = 0;
+    int32_t AltCountsOn = 0;
+    int32_t BannerSwitch = 0;
+    int32_t ExtensionStep = 0;
+    void Reset() { *this = DsrCycleControl{}; }
+};
+
+// The save area of the best state of a trial (moduli, weights and phases
+// of every reflection of the store). Fit() sizes it to the store before
+// each use, so a store that grew between trials is never written past.
+struct DsrSaveArea {
+    std::vector<float> Moduli, Weights, Phases;
+    void Fit(std::size_t n);
+    void Clear();
+    // Copies of reflections 1..n of the store (n clamped to the store).
+    void Save(int32_t n);
+    void Restore(int32_t n);
+};
+
+// The settings and counts a DSR run reads (filled by the caller from the
+// phasing strategy and the data before Improve_DSR).
+struct DsrSettings {
+    int32_t nIterazioni = 1;        // DSR iterations of a trial (0 or less: none)
+    int32_t SizeClass = 2;          // 1..3 small and medium, 4 and above macromolecular
+    int32_t MadFlag = 0;
+    int32_t ResolutionBiasMode = 0;
+    int32_t P1Flag = 0;
+    int32_t VldMethod = 0;
+    int32_t PattersonMethod = 0;
+    int32_t ModelPhaseSwitch = 0;
+    int32_t GEdmMode = 0;
+    int32_t NegativeDensity = 0;    // the run's negative-density switch (map type 3)
+    int32_t TestMode = 0;           // 1: trace lines (unit 6)
+    int32_t ReferenceCompare = 0;   // phases compared with the reference phases
+    int32_t TraceDsr = 0;
+    int32_t LowResolution = 0;      // d-min not better than the limit (1.25 Å)
+    int32_t ExtraIterationLimit = 0;
+    int32_t DsrPlanMode = 0;
+    int32_t nrefl = 0;              // observed reflections
+    int32_t nstr = 0;               // strong reflections of the phasing
+    int32_t nActive = 0;            // reflections 1..nActive take part in the syntheses
+    int32_t nStartSet = 0;          // reflections of the first stage
+    int32_t nToPhase = 0;           // reflections phased at the start of each cycle
+    int32_t numbgen = 0;
+    int32_t ExpectedAtoms = 0;      // NATM
+    int32_t CurrentTrial = 0;
+    float soglia = 0.8f;            // iteration threshold of the figure of merit
+    float sogliaDefault = 0.8f;
+    float Threshold = 1.0f;         // figure-of-merit threshold
+    float ThresholdDefault = 1.0f;
+    float MapPowerInitial = 1.0f;
+    float ResolutionLimit = 0;      // d-min (Å)
+    float ResM = -99999.0f;         // the data-section keyword ResM, -99999 when not given
+    float ModelB = 3.0f;            // overall thermal factor of the peak model
+    int32_t PlainMatchSwitch = 0;
+    // The map power rule.
+    int32_t HeavyAtomCount = 0;     // heavy scatterers per asymmetric unit
+    int32_t RecomputeTrial = 0;     // > 0 while a stored trial is recomputed
+    int32_t HeaviestZ = 6;          // atomic number of the last (heaviest) species
+    int32_t SecondHeaviestZ = 6;    // and of the species before it
+    float ProteinFraction = 0;      // one minus the solvent fraction
+    float AtomsPerAsu = 0;          // expected atoms per asymmetric unit
+    // The weight rescaling and the EDM step.
+    int32_t nExtrap = 0;            // extrapolated reflections after the observed ones
+    int32_t NoTestTrace = 0;
+    int32_t NoMapPower = 0;         // the phasing directive that turns the powering off
+    int32_t HeavySpecies = 0;       // heaviest species of atomic number 20 or more
+    int32_t PostDsrMode = 0;
+    int32_t LatticeCode = 1;
+    float Completeness = 1.0f;
+    float SigmaA = 0.5f;            // current sigmaA of the sigmaA engine
+    int32_t SubstructureRefinementLimit = 1; // substructure refinements of a MAD iteration
+    int32_t ModelState = 0;         // phases from a placed search model
+    int32_t EnvelopeSwitch = 0;     // the solvent envelope of the macromolecular iterations
+};
+
+// Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
+// correlation is zero or undefined (FFom set to 0); -2 the kernel could not
+// run.
+enum class DsrFomStatus : int32_t { Computed = 0, NoReference = -1, NoKernel = -2 };
+
+// Services a DSR run calls outside the reflection store. An unset entry is
+// skipped (no stop request, no event pump, no phase comparison).
+struct DsrServices {
+    std::function<int32_t()> UserStopCode;
+    std::function<void()> PumpEvents;
+    // The figure-of-merit kernel on the current phases and weights: the
+    // kernel correlation, false when it cannot run.
+    std::function<bool(float& correlation)> KernelCorrelation;
+    // The reference correlation of the figure-of-merit set-up.
+    std::function<float()> ReferenceCorrelation;
+    // Mean phase error against the reference phases of reflections 1..n
+    // (label is the calling-point code): false when not compared.
+    std::function<bool(int32_t label, int32_t n, float& mpe, float& wmpe, int32_t& count)> PhaseError;
+    // Correlation of the current map with the reference map (test mode);
+    // unset: -99.9, not computed.
+    std::function<float()> ReferenceMapCorrelation;
+    // The macromolecular iterations: the map figures of merit (FFom and
+    // its pair) of the current phases, false when they cannot be computed;
+    // the Patterson-VLD pass and the heavy-atom step that generate phases;
+    // the EDM step. Unset: the figures from the kernel, the EDM step of
+    // DsrEdmStep.h, the generation steps not available (err -1).
+    std::function<bool(float& fom)> MapFigures;
+    std::function<void(bool& firstCall, int32_t& err)> PattersonVld;
+    std::function<void(int32_t count, int32_t& status, int32_t& err)> HeavyAtomStep;
+    std::function<void(bool low, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err)> EdmStep;
+};
+
+struct DsrContext {
+    DsrSettings Settings;
+    DsrState State;
+    DsrCycleControl Cycle;
+    DsrSaveArea App;  // Riflessi_App
+    DsrServices Services;
+    // Figures of the run.
+    float FFom = 0;
+    float FirstMapFom = 0;
+    float MapPower = 1.0f;
+    float MeanWeight = 0;
+    float LatestFinalFom = 0;
+    float cc = 0;
+    DsrFomStatus FomStatus = DsrFomStatus::Computed;
+    int32_t DsrIteration = 0;
+    int32_t ExtraIterationCount = 0;
+    int32_t ImproveDsrCount = 0;
+    int32_t ModelStepCount = 0;
+    int32_t ExpectedDsrCycles = 0;
+    int32_t PhaseGenerationMark = 0; // 1 after the Patterson-VLD pass, 2 after the heavy-atom step
+    int32_t IterationError = 0;     // -1: the iteration could not be completed in this build
+    int32_t MatchEcalcRequest = 0;  // one-shot: match Ecalc to Eobs in the next rescaling
+    float FirstSigmaValue = 0;  // sigma of the first map, kept by the map power rule
+    float EnvelopeRadius = 0;
+    float EnvelopePresent = 0;
+    // Map modification of the EDM steps.
+    float PercMap = 0.025f;
+    float PercMap_Neg = 0;
+    int32_t MapType = 1;
+    int32_t TailPhase = 0;
+    // Per-reflection columns of the trial (1-based, store size): the
+    // calculated moduli and the scratch of the weighting steps.
+    Array1<float> Ecalc, EWork, ArgWork, WeightAlt, MapCoef;
+    std::vector<float> Sorted;
+    // Phases and weights of the strong reflections when the DSR started,
+    // put back by the model step when a peak search leaves no atom.
+    std::vector<int32_t> StartPhases;
+    std::vector<float> StartWeights;
+    // Sizes the per-reflection columns to the store.
+    void FitColumns();
+    bool StopRequested(int32_t& status) const;
+    // Runs in place of the iteration routine when set (scripted
+    // iterations); it sets FFom, the flags, status and err.
+    std::function<void(DsrContext&, int32_t& status, float& cc, int32_t& err)> IterationOverride;
+    void Pump() const {
+        if (Services.PumpEvents) Services.PumpEvents();
+    }
+};
+
+// The one selection rule of the DSR weighting: among w(1..n) keep the
+// weights at or above the K-th largest (ties all survive) and set the others
+// to 0. K >= n keeps every weight, K <= 0 keeps none. scratch is working
+// storage. Returns the threshold used.
+float KeepLargestWeights(float* w, int32_t n, int32_t K, std::vector<float>& scratch);
+// The K-th largest of w(1..n) by the same rule: 0 when K >= n (all kept),
+// +infinity when K <= 0 (none kept).
+float LargestWeightThreshold(const float* w, int32_t n, int32_t K, std::vector<float>& scratch);
+
+// Reflections the store holds in all the columns the DSR works on.
+int32_t DsrStoreCount();
+// Weights of reflections first..end of the store set to 0.
+void ClearWeightsFrom(int32_t first);
+
+// Mean of w(1..n); 0 when n <= 0.
+float MeanOf(const float* w, int32_t n);
+
+// The comparison of the current phases of reflections 1..n with the
+// reference phases (label: the calling point); with a head, the listing
+// line head + "mpe  (wmpe)  over count reflections". mpe receives the mean
+// error when given. False when no comparison ran.
+bool DsrPhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head, float* mpe = nullptr);
+
+// The unbuilt branches of the DSR report this and change nothing.
+void DsrNotAvailable(std::string_view what);
+
+} // namespace vek

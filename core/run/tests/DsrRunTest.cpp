@@ -1,0 +1,220 @@
+// The direct-space refinement of a trial on real data: sucrose (P 1 21 1,
+// size class 2) after its data section, the strong reflections phased by
+// python3-cctbx's structure factors of the published model with random
+// errors of 60 degrees on average; the refinement must bring the phases
+// closer to the model's and raise the map figure of merit.
+#include "RunTestSupport.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/phasing/DsrDriver.h"
+#include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/SigmaAWeighting.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PhaseDevelopment.h"
+#include "core/phasing/PhaseError.h"
+#include "core/reflections/StoredList.h"
+#include "core/util/Listing.h"
+
+namespace vek::testing {
+namespace {
+
+class DsrRun : public InstalledDataRun {
+protected:
+    // The sucrose data section run and the store reloaded as the
+    // development reloads it, with the grid and maps of a development.
+    void LoadSucrose() {
+        CopySucroseFile("sucrose.hkl");
+        fixtures_ = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
+        fs::copy_file(fixtures_ / "sucrose.res", dir_ / "sucrose.res");
+        WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+                                 "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n%end\n");
+        ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+        int32_t loaded = 0;
+        AllocRiflessi(2);
+        RestoreReflectionCounts();
+        AllocRiflessi(1);
+        LoadReflectionArrays(loaded, 3);
+        ASSERT_GE(loaded, 0);
+        ASSERT_GT(ReflectionCounts.nrefl, 1000);
+        ASSERT_GE(static_cast<int32_t>(Riflessi.eObs.size()), ReflectionCounts.nrefl);
+        ASSERT_EQ(ReflectionCounts.PhasesPresent, 1);
+        DevelopSetUp();
+    }
+    fs::path fixtures_;
+};
+
+// Mean phase error of phases(1..n) against the reference phases of the
+// store, every reflection counted once (weights 1), over the permitted
+// origins and both hands.
+float ErrorOfPhases(int32_t n) {
+    std::vector<float> ones(Riflessi.phaseWeight.size(), 0.0f);
+    std::fill(ones.begin(), ones.begin() + n, 1.0f);
+    PhaseErrorVsReference(0, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                          Riflessi.phase2.data(), n, 0, ones.data(), 0);
+    return PhaseErrorResult.MeanPhaseError;
+}
+
+TEST_F(DsrRun, SucrosePhasesWithSixtyDegreeErrorsAreRefined) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const fs::path& fixtures = fixtures_;
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    // The reference phases of the model by cctbx, at the index the store
+    // keeps each reflection under.
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    std::mt19937 gen(20261217);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 0.0f;
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    const int32_t nstr = ctx.Settings.nstr;
+    ASSERT_GT(nstr, 100);
+    for (int32_t i = 1; i <= nstr; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+    for (int32_t i = nstr + 1; i <= nrefl; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 0;
+    const float before = ErrorOfPhases(nstr);
+    EXPECT_NEAR(before, 60.0f, 6.0f);
+    float corr = 0;
+    ASSERT_TRUE(DsrKernelCorrelation(corr));
+    const float fomBefore = corr / FomState.Old(1);
+
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    Improve_DSR(ctx, status, cc, err);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(status, 0);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    EXPECT_TRUE(std::isfinite(ctx.FFom));
+    EXPECT_GT(ctx.FFom, fomBefore);
+    for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+    // The phases of the whole extended set are close to the model's too.
+    EXPECT_LE(ErrorOfPhases(nrefl), 40.0f);
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    EXPECT_EQ(out.find("nan"), std::string::npos);
+}
+
+// MAD data: one stage of EDM cycles with the plain weights brings the
+// phases of the strong reflections closer to the model's; with a second
+// stage the substructure refinement between them is not available and the
+// refinement ends there with err -1.
+TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> error(-100.0f, 100.0f);
+    for (int32_t stages : {1, 2}) {
+        SCOPED_TRACE(stages);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.MadFlag = 1;
+        ctx.Settings.nIterazioni = 1;
+        ctx.Cycle.nStages = stages;
+        ctx.Cycle.nCyclesTotal = 3 * stages;
+        const int32_t nstr = ctx.Settings.nstr;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            int32_t p = static_cast<int32_t>(std::lround(static_cast<float>(Riflessi.phase2(ii)) + error(gen))) % 360;
+            Riflessi.phaseCurrent(ii) = i <= nstr ? (p <= 0 ? p + 360 : p) : 0;
+            Riflessi.phaseWeight(ii) = i <= nstr ? 1.0f : 0.0f;
+        }
+        const float before = ErrorOfPhases(nstr);
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        Improve_DSR(ctx, status, cc, err);
+        EXPECT_EQ(err, stages == 1 ? 0 : -1);
+        if (stages == 1) {
+            EXPECT_LT(ErrorOfPhases(nstr), before - 15.0f) << before;
+        }
+    }
+}
+
+// One EDM step of the larger structures on the sucrose store: the map is
+// powered only at the middle iteration of a cycle and never in the
+// post-refinement; the new phases and moduli come from the inversion and
+// the weights from the sigmaA engine (a stand-in that gives every
+// reflection 0.5); a solvent envelope ends the step as not available.
+TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    SigmaAServices.SigmaACycles = [](int32_t, int32_t) { Riflessi.phaseWeight.fill(0.5f); };
+    struct Case {
+        int32_t iteration, postDsr;
+        float power;
+    } cases[] = {{4, 0, 1.5f}, {3, 0, 1.0f}, {4, 1, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iteration * 10 + c.postDsr);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.SizeClass = 5;
+        ctx.Settings.PostDsrMode = c.postDsr;
+        ctx.Cycle.nIterations = 7;
+        ctx.Cycle.MidIteration = 4;
+        ctx.Cycle.IterationIndex = c.iteration;
+        ctx.PercMap = 0.05f;
+        ctx.MapType = 1;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
+            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        }
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        InvertMap_High(ctx, nrefl, 2.0f, cc, status, err);
+        ASSERT_EQ(err, 0);
+        EXPECT_FLOAT_EQ(ctx.MapPower, c.power);
+        EXPECT_EQ(ctx.Cycle.cicloEDM, 1);
+        int32_t moduli = 0;
+        for (int32_t i = 1; i <= nrefl; ++i) moduli += ctx.Ecalc(static_cast<std::size_t>(i)) > 0 ? 1 : 0;
+        EXPECT_GT(moduli, 9 * nrefl / 10);
+        EXPECT_FLOAT_EQ(ctx.MeanWeight, 0.5f);
+        // The inversion of the model's own map keeps its phases.
+        std::vector<float> ones(Riflessi.phaseWeight.size(), 1.0f);
+        PhaseErrorVsReference(0, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                              Riflessi.phase2.data(), ReflectionCounts.NPhasing, 0, ones.data(), 0);
+        EXPECT_LT(PhaseErrorResult.MeanPhaseError, 20.0f);
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.EnvelopePresent = 1.0f;
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    std::FILE* listing = std::tmpfile();
+    AttachUnit(6, listing);
+    InvertMap_High(ctx, nrefl, 2.0f, cc, status, err);
+    AttachUnit(6, nullptr);
+    EXPECT_EQ(err, -1);
+    std::rewind(listing);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, listing)) text += buf;
+    std::fclose(listing);
+    EXPECT_NE(text.find("Solvent mask of the EDM step: not available in this build"), std::string::npos) << text;
+    SigmaAServices.Reset();
+}
+
+} // namespace
+} // namespace vek::testing
