@@ -157,17 +157,18 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
     P.ReferenceComparison = ReflectionCounts.PhasesPresent == 1 ? 1 : 0;
     P.UseDirectMethods = 1;
+    P.Psi0Switch = -99;
     // The low-resolution switch from the data: 1.25 Å or worse.
     P.LowResolution = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
     // Words the section accepts whose procedures are not part of this
     // solve; they are read and change nothing here.
     static const char* const accepted[] = {
-        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
+        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon", "nrst", "form"};
-    static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "sela", "ccma", "dlsq", "cycl",
+    static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
                                           "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
                                           "pref", "ripa"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -237,6 +238,19 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
+        } else if (key == "psi0") {
+            P.Psi0Switch = 1;
+        } else if (key == "nops") {
+            P.Psi0Switch = -1;
+            InvariantsControl.MaxPsiZero = 8000;
+        } else if (key == "sela") {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || v.size() > 1) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.AlphaSelection = 1;
+            P.AlphaSelectionLimit = v.empty() ? 10.0f : v[0];
         } else if (key == "legg") {
             P.ReadMode = 1;
         } else if (key == "scri") {
@@ -286,6 +300,8 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             return;
         }
     }
+    // Psi-zero terms by default for ordinary structures up to medium size.
+    if (P.Psi0Switch == -99) P.Psi0Switch = ReflectionCounts.DerivativeKind == 0 && P.SizeClass <= 3 ? 1 : 0;
     {
         float atoms = 0;
         for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) atoms += static_cast<float>(CrystalData.speciesInCell(U(t)));
@@ -485,6 +501,25 @@ void FillAlphaInputs(int32_t nPhased) {
     }
 }
 
+// The psi-zero relations of the invariants and the switches of the
+// tangent phasing's psi-zero terms and alpha-prime selection.
+void FillPsi0Relations() {
+    auto& A = AlphaInputs;
+    const auto& P = PhasingRelations;
+    A.Psi0Relations.clear();
+    const int32_t count = P.imat.allocated() ? std::min<int32_t>(RelationSummary.PsiZeroRelations,
+                                                                 static_cast<int32_t>(P.imat.cols()))
+                                             : 0;
+    for (int32_t i = 1; i <= count; ++i) A.Psi0Relations.push_back({P.imat(1, U(i)), P.imat(2, U(i))});
+    A.Psi0Found = count;
+    // The psi-zero terms of the figures of merit: the head words, the first
+    // term of each weak reflection's group marked negative.
+    AlphaTables.Psi0TermCodes.assign(P.PsiZeroHeads.begin(), P.PsiZeroHeads.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(P.PsiZeroHeads.size())));
+    A.Psi0Switch = SolvePlan.Psi0Switch == 1 && count > 0 ? 1 : 0;
+    A.AlphaRejectSwitch = SolvePlan.AlphaSelection;
+    A.AlphaRejectFraction = SolvePlan.AlphaSelectionLimit;
+}
+
 // The figure-of-merit columns of the current trial from the store.
 void FillKernelColumns(FomKernelColumns& k, int32_t nPhased) {
     const auto& C = ReflectionCounts;
@@ -567,6 +602,10 @@ SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, con
     set.weights = R.phaseWeight.data();
     set.codes = R.phaseCode.data();
     set.order = AlphaTables.PhasingOrder.data();
+    Psi0Estimates psi0;
+    psi0.Size(AlphaTables.Psi0WeakCount);
+    set.psi0 = &psi0;
+    set.amplitudes = R.eObs.data();
     WeightedTangentCyclesOn(set, lists, nPhased, TangentSettings.TangentWeightScheme);
     int32_t weighted = 0;
     for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
@@ -724,9 +763,14 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     InstallRelationLists();
     if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     FillAlphaInputs(nPhased);
-    AlphaInputs.AlphaPass = 1;
-    AlphaPrimeTable(status);
-    if (status < 0) return;
+    FillPsi0Relations();
+    // With the alpha-prime selection a second pass builds the psi-zero
+    // lists without the relations of the reflections left out by the first.
+    for (int32_t pass = 1; pass <= (AlphaInputs.AlphaRejectSwitch == 1 ? 2 : 1); ++pass) {
+        AlphaInputs.AlphaPass = pass;
+        AlphaPrimeTable(status);
+        if (status < 0) return;
+    }
     const RelationListView lists = PhasingRelationView();
     const int32_t nStart = StartingSetSize(nPhased);
     // The trial filing of the figures of merit.

@@ -67,6 +67,11 @@ struct SolvePlanBlock {
     int32_t ReadMode = 0;  // 1 "legg", 2 "scri": the phase file of a trial  // "nnods": the kept sets are extended without DSR
     int32_t TrialTotal = 0;
     float AtomsPerAsymmetricUnit = 0;
+    // Psi-zero terms of the tangent cycles: 1 used, 0 not by default, -1
+    // refused ("nops"); the alpha-prime selection ("sela") and its limit.
+    int32_t Psi0Switch = 0;
+    int32_t AlphaSelection = 0;
+    float AlphaSelectionLimit = 10.0f;
     void Reset() { *this = SolvePlanBlock{}; }
 };
 extern SolvePlanBlock SolvePlan;

@@ -10,6 +10,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/TangentCycles.h"
+#include "core/util/Errors.h"
 #include "core/util/MathHelpers.h"
 
 namespace vek {
@@ -53,6 +54,12 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
         const int32_t p = a >= 1 && a <= nPhased ? set.phases[a - 1] : 0;
         return i < 0 ? -p : p;
     };
+    const bool psi0 = set.psi0 && set.amplitudes && n == nPhased && Psi0TermsReady();
+    Psi0PhaseView view;
+    view.nPhased = nPhased;
+    view.phases = set.phases;
+    view.weights = set.weights;
+    view.amplitudes = set.amplitudes;
     int32_t cycle = 0;
     for (cycle = 1;; ++cycle) {
         int32_t accepted = 0;
@@ -91,6 +98,12 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
                 relation({lists.Quartet(q, 1), lists.Quartet(q, 2), lists.Quartet(q, 3)}, lists.Quartet(q, 4),
                          lists.Quartet(q, 5));
             if (used == 0) continue;
+            if (psi0) {
+                int32_t count = 0;
+                float modulus = 0;
+                if (!Psi0TangentTerms(r, ssin, scos, count, modulus, theta, view, *set.psi0))
+                    VEK_PROGRAMMING_ERROR("depac0");
+            }
             const int32_t code = set.codes ? set.codes[r - 1] : 1;
             if (code != 1) {
                 const int32_t p0 = 15 * ((std::abs(code) - 1) % 12);
@@ -114,6 +127,7 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
             set.phases[r - 1] = p;
             sum += a2;
         }
+        if (psi0) UpdatePsi0Moduli(view, *set.psi0);
         if (cycle == 1) {
             std::vector<float> sorted(T.AlphaSq.begin(), T.AlphaSq.begin() + nPhased);
             std::sort(sorted.begin(), sorted.end(), std::greater<float>());

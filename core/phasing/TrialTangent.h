@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/phasing/Psi0Terms.h"
 #include "core/phasing/TangentAlphas.h"
 
 namespace vek {
@@ -34,6 +35,11 @@ struct TrialPhaseArrays {
     float* weights = nullptr;
     const int32_t* codes = nullptr;
     const int32_t* order = nullptr;
+    // The psi-zero estimates of the trial and |E| of 1..nPhased: with both
+    // set and the psi-zero terms ready, the cycles over all nPhased
+    // reflections take the psi-zero corrections.
+    Psi0Estimates* psi0 = nullptr;
+    const float* amplitudes = nullptr;
 };
 
 // The weighted tangent cycles of a trial over the first n entries of the

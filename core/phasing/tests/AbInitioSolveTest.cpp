@@ -177,6 +177,37 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
     }
 }
 
+TEST_F(PhaseDirectives, PsiZeroTermsAndAlphaPrimeSelection) {
+    struct Case {
+        std::vector<std::string> lines;
+        int32_t sizeClass, derivative, status, psi0, selection;
+        float limit;
+    } cases[] = {
+        {{"sdm"}, 2, 0, 0, 1, 0, 10.0f},
+        {{"sdm"}, 4, 0, 0, 0, 0, 10.0f},
+        {{"sdm"}, 2, 1, 0, 0, 0, 10.0f},
+        {{"sdm", "size m"}, 2, 0, 0, 1, 0, 10.0f},
+        {{"sdm", "size l"}, 2, 0, 0, 0, 0, 10.0f},
+        {{"sdm", "psi0"}, 5, 0, 0, 1, 0, 10.0f},
+        {{"sdm", "nops"}, 2, 0, 0, -1, 0, 10.0f},
+        {{"sdm", "sela"}, 2, 0, 0, 1, 1, 10.0f},
+        {{"sdm", "sela 0.2"}, 2, 0, 0, 1, 1, 0.2f},
+        {{"sdm", "sela 5 6"}, 2, 0, -1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back() + " class " + std::to_string(c.sizeClass));
+        ReflectionCounts.SizeClass = c.sizeClass;
+        ReflectionCounts.DerivativeKind = c.derivative;
+        int32_t status = 0;
+        CheckPhasingDirectives(c.lines, status);
+        EXPECT_EQ(status, c.status);
+        if (status < 0) continue;
+        EXPECT_EQ(SolvePlan.Psi0Switch, c.psi0);
+        EXPECT_EQ(SolvePlan.AlphaSelection, c.selection);
+        EXPECT_FLOAT_EQ(SolvePlan.AlphaSelectionLimit, c.limit);
+    }
+}
+
 // The heavy scatterers of a cell content (multiplicity 4).
 TEST_F(PhaseDirectives, HeavyAtomsOfTheCellContent) {
     const int32_t saved = SymmetryData.generalPositionCount;
