@@ -25,6 +25,7 @@
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseFile.h"
+#include "core/phasing/PhasePerturbation.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
@@ -574,6 +575,8 @@ TrialOutcome CompareWithReference(int32_t last, int32_t label) {
     return o;
 }
 
+SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const RelationListView& lists, std::ofstream* err);
+
 // One trial: seed, random starting phases, weighted tangent cycles, the
 // figures of merit and the filing. Returns the record of the trial.
 SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, const RelationListView& lists,
@@ -623,6 +626,25 @@ SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, con
                                 static_cast<int32_t>(0.1f * static_cast<float>(nPhased)), 0.3f);
     }
     for (int32_t i = nPhased + 1; i <= nrefl; ++i) R.phaseWeight(U(i)) = 0.0f;
+    return CloseTrial(rec, nPhased, lists, err);
+}
+
+// The map figure of merit of the current phases of the store.
+float CurrentTrialFigure(int32_t nPhased, const RelationListView& lists) {
+    FomKernelColumns k;
+    FillKernelColumns(k, nPhased);
+    TrialRelationSums(k, lists);
+    float cc = 0;
+    if (!TrialFiguresOfMerit(k, lists, cc)) return -999.9f;
+    return MapFoms.TrialRankValue;
+}
+
+// The close of a trial on the phases of the store: the comparison with
+// the reference phases (test mode), the figures of merit, the filing by
+// cFom and the line of the error file.
+SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const RelationListView& lists, std::ofstream* err) {
+    const int32_t trial = rec.Trial;
+    const int32_t nrefl = ReflectionCounts.nrefl;
     const TrialOutcome o = CompareWithReference(nrefl, 0);
     rec.Mpe = o.mpe;
     rec.WeightedMpe = o.wmpe;
@@ -659,6 +681,30 @@ SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, con
         err->flush();
     }
     return rec;
+}
+
+// The perturbation of the block's kept sets, each closed as a trial into
+// its own slot of the trial phase store.
+void PerturbKeptSets(int32_t nPhased, int32_t nStart, const RelationListView& lists, std::ofstream* err) {
+    auto& P = PerturbationServices;
+    P.TrialFigure = [nPhased, &lists] { return CurrentTrialFigure(nPhased, lists); };
+    P.CloseSet = [nPhased, &lists, err](int32_t, int32_t trial, int32_t slot) {
+        for (int32_t i = nPhased + 1; i <= ReflectionCounts.nrefl; ++i) Riflessi.phaseWeight(U(i)) = 0.0f;
+        SolveTrialRecord rec;
+        rec.Trial = trial;
+        for (const auto& r : SolveResults.Trials)
+            if (r.Trial == trial) rec.Seed = r.Seed;
+        TrialFoms.SlotOverrideSwitch = 2;
+        TrialFoms.SlotOverride = slot;
+        rec = CloseTrial(rec, nPhased, lists, err);
+        TrialFoms.SlotOverrideSwitch = 0;
+        for (auto& r : SolveResults.Trials)
+            if (r.Trial == trial) r = rec;
+    };
+    P.UserStopCode = AbInitioHooks.UserStopCode;
+    PerturbTrialPhases(PhasingDriver.CurrentBlock, nPhased, nStart, lists, TangentSettings.TangentWeightScheme,
+                       SolvePlan.Reweighting, SolveResults.Stopped);
+    P.Reset();
 }
 
 void WriteRunSummary(int32_t nPhased, int32_t nStart) {
@@ -856,6 +902,15 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                      " from trial " + FormatI(first, 5) + " to trial " + FormatI(trial, 5));
         int32_t fst = 0;
         ReportTrialFoms(fst);
+        if (SolvePlan.TangentCyclesSwitch == 1 && SolveResults.Stopped == 0) {
+            // cyct: the kept sets of the block perturbed and refined again.
+            PerturbKeptSets(nPhased, nStart, lists, err.is_open() ? &err : nullptr);
+            WriteListing("");
+            WriteListing("");
+            WriteListing("   Summary for Block # " + FormatI(b, 4) + "/" + FormatI(SolvePlan.BlockCount, 4) +
+                         " from trial " + FormatI(first, 5) + " to trial " + FormatI(trial, 5));
+            ReportTrialFoms(fst);
+        }
         // The block's best trial by the combined figure of merit.
         const SolveTrialRecord* best = nullptr;
         for (const auto& r : SolveResults.Trials)
