@@ -18,6 +18,7 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/phasing/AbInitioReports.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/FinalResultsTables.h"
@@ -480,6 +481,17 @@ const char* StrategyText(int32_t sizeClass) {
     }
 }
 
+} // namespace
+
+void ShowSolveStrategy(int unit) {
+    const int32_t k = SolvePlan.SizeClass;
+    if (k < 1 || k > 7) return;
+    WriteRecord(unit, "");
+    WriteRecord(unit, " Solve strategy: " + std::string(StrategyText(k)));
+}
+
+namespace {
+
 // The strong reflections' data the estimated alphas read.
 void FillAlphaInputs(int32_t nPhased) {
     auto& A = AlphaInputs;
@@ -683,6 +695,19 @@ SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const Relatio
     return rec;
 }
 
+// The head of the HTML report with the counts of this solve.
+void StartPhasingReport(int32_t nPhased) {
+    auto& R = PhasingReport;
+    R.Psi0Relations = AlphaInputs.Psi0Switch == 1 ? AlphaTables.Psi0Count : 0;
+    R.RejectedReflections = AlphaInputs.AlphaRejectSwitch == 1 ? AlphaTables.RejectedCount : 0;
+    R.ReflectionsToPhase = nPhased;
+    R.FirstBlockTrials = SolvePlan.BlockCount > 0 ? SolvePlan.Trials[0] : 0;
+    R.FirstBlockExplored = SolvePlan.BlockCount > 0 ? SolvePlan.Explored[0] : 0;
+    R.UseVld = 0;
+    R.UsePatterson = 0;
+    WritePhasingReportHtml(0);
+}
+
 // The perturbation of the block's kept sets, each closed as a trial into
 // its own slot of the trial phase store.
 void PerturbKeptSets(int32_t nPhased, int32_t nStart, const RelationListView& lists, std::ofstream* err) {
@@ -710,8 +735,7 @@ void PerturbKeptSets(int32_t nPhased, int32_t nStart, const RelationListView& li
 void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     const auto& P = SolvePlan;
     const auto& RS = RelationSummary;
-    WriteListing("");
-    WriteListing(" Solve strategy: " + std::string(StrategyText(P.SizeClass)));
+    ShowSolveStrategy(UnitNumbers.Output);
     WriteListing("");
     if (RS.PositiveTriplets > 0)
         WriteListing(" Number of Pos. Est. Triplets =" + FormatI(RS.PositiveTriplets, 9) + " with  G  > " +
@@ -777,6 +801,12 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     if (status < 0) return;
     SetSolventContent(status);
     if (status < 0) return;
+    // The report of an earlier run goes before the new one is begun.
+    if (!RemoveOldPhasingReport()) {
+        status = -1;
+        return;
+    }
+    PhasingReport.OriginKind = 0;
     if (SolvePlan.AutomaticRoute != 0) {
         const int32_t r = SolvePlan.AutomaticRoute;
         const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");
@@ -819,6 +849,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     }
     const RelationListView lists = PhasingRelationView();
     const int32_t nStart = StartingSetSize(nPhased);
+    StartPhasingReport(nPhased);
     // The trial filing of the figures of merit.
     auto& F = TrialFilingInputs;
     F.nstr = nPhased;
@@ -935,6 +966,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             WriteListing(" Stop: scritto il file delle fasi");
             return;
         }
+        WritePhasingReportHtml(1);
         WriteListing("");
         WriteListing(" " + std::string(78, '+'));
         WriteListing("");
@@ -943,6 +975,12 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             H.RefineAndExtend(status);
             if (status < 0) return;
             WriteFinalResultsTable(6, 0);
+            WritePhasingReportHtml(2);
+            if (PhasingReport.ReportLine.find_first_not_of(' ') != std::string::npos) {
+                WritePhasingReportHtml(3);
+                PhasingReport.ReportLine.clear();
+                WritePhasingReportHtml(3);
+            }
         } else {
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }

@@ -93,6 +93,10 @@ int32_t CountHeavyAtoms(HeavyAtomsBlock& h);
 // DsrVariant). Low-resolution data of 1.35 Å up to 1.46 Å take 12.
 void DsrStrategy(const HeavyAtomsBlock& h, float resolution, float effectiveResolution);
 
+// A blank line and " Solve strategy: " with the text of the size class on
+// the unit (the listing or the HTML report).
+void ShowSolveStrategy(int unit);
+
 // The default block plan of direct methods by size class.
 void DefaultTrialBlocks();
 

@@ -157,7 +157,7 @@ void PerturbTrialPhases(int32_t block, int32_t nPhased, int32_t nStart, const Re
         R.phaseWeight.fill(0.0f);
         KeepTrialPhases(2, slot, figures, R.phaseWeight, R.phaseCurrent);
         const auto trial = static_cast<int32_t>(std::lround(figures[9].f()));
-        const float eFom = figures[3].f();
+        const float eFom = figures[4].f();  // the figure the set was kept with
         const auto u = static_cast<int32_t>(std::lround(100.0f * figures[5].f() / static_cast<float>(std::max(nPhased, 1))));
         std::string line = " Set" + FormatI(s, 6) + "  Trial  " + FormatI(trial, 6) + " " + "   eFom =" +
                            std::string(5, ' ') + FormatF(eFom, 7, 3);
