@@ -13,7 +13,11 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/Invariants.h"
+#include "core/plot/GraphicsArea.h"
 #include "core/reflections/CellContent.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/MtzWriting.h"
+#include "core/util/Gateway.h"
 #include "core/reflections/Summary.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -355,6 +359,64 @@ void WriteFilesProducedHtml(int32_t mode, int32_t count) {
     default: break;
     }
     CloseUnit(ReportUnit);
+}
+
+void AnnouncePhaseSets(int32_t count, int32_t selector, int32_t final, int32_t& status) {
+    auto& R = PhasingReport;
+    R.MessageText = FormatI(count, 3) + " set of phases available. Click on Final Stage " +
+                    "Procedures (F.S.P.) to manage them.\n \n";
+    R.FreeLunchSwitch = 0;
+    std::string name = ReportFileName(R.BinName, ".mtz");
+    std::string written;
+    status = 0;
+    StorePhaseSetsMtz(DataSectionContext.ProjectStem, DataSectionContext.JobName, 1, selector, count, final, status,
+                      &written);
+    // The notice names the file the writer produced.
+    if (!written.empty()) name = written;
+    R.LastMtzName = name;
+    R.PhaseSetMtzName = name;
+    R.KeptSetCount = count;
+    R.MessageText = TrimRightText(R.MessageText) + "MTZ file produced:\n" + TrimRightText(name);
+    if (status < 0) return;
+    WriteFilesProducedHtml(0, count);
+}
+
+void ReportPhaseSetsAndBestModel() {
+    auto& R = PhasingReport;
+    if (R.ReplacementRun != 0) return;
+    auto panel = [&](const std::string& text, int colourWord) {
+        AddGraphicsMessageText(text, MessageColours.Word(colourWord), 2, 3);
+    };
+    if (R.KeptSetCount < 1) {
+        R.MessageText = "No sets of phases produced !!!";
+        WriteListing("  " + R.MessageText);
+        if (R.GuiUp > 0) panel(R.MessageText, 5);
+        return;
+    }
+    std::error_code ec;
+    const std::string mtz = TrimRightText(R.PhaseSetMtzName);
+    if (!mtz.empty() && std::filesystem::exists(mtz, ec)) {
+        std::string sentence = R.KeptSetCount == 1 ? std::string("1 set of phases stored in MTZ file:")
+                                                   : FormatI(R.KeptSetCount, 5) + " sets of phases stored in MTZ file:";
+        const auto sep = mtz.find_last_of(R.PathSeparator);
+        sentence += " " + (sep == std::string::npos ? mtz : mtz.substr(sep + 1));
+        R.MessageText = sentence;
+        WritePhasingReportHtml(5);
+        if (R.GuiUp > 0) panel(sentence, 3);
+        else WriteListing("  " + sentence);
+    }
+    if (R.AutomaticBuilding != 0) return;
+    std::string model = std::string("    Best model coordinates stored in ") + (R.OutputFormat > 0 ? "INS" : "PDB") +
+                        " file: " + TrimRightText(R.BestModelFile) + " (R =" + FormatF(100.0f * R.BestModelR, 6, 2) +
+                        "%)";
+    R.ReportLine = " ";
+    WritePhasingReportHtml(3);
+    R.ReportLine = model.substr(0, 256);
+    WritePhasingReportHtml(3);
+    R.ReportLine.clear();
+    const std::string shifted = model.substr(model.find_first_not_of(' '));
+    WriteListing(" " + shifted);
+    if (R.GuiUp > 0) panel(shifted, 3);
 }
 
 bool RemoveOldPhasingReport() {

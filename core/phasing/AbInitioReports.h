@@ -33,6 +33,18 @@ struct PhasingReportBlock {
     std::string HandOverName;
     int32_t MacromolecularMode = 0;
     int32_t KeptSetCount = 0;
+    // The end of a procedure: the notice of the phase sets, the best model
+    // file with its R (a fraction) and format (0 PDB, else SHELX), the
+    // molecular-replacement section and automatic model-building switches,
+    // the GUI (panel lines) and the reference comparison of the test mode.
+    std::string MessageText;
+    std::string LastMtzName;
+    std::string BestModelFile;
+    float BestModelR = 0;
+    int32_t OutputFormat = 0;
+    int32_t ReplacementRun = 0, AutomaticBuilding = 0;
+    int32_t GuiUp = 0;
+    int32_t FreeLunchSwitch = 0;
     // Counts of the solve section: psi-zero relations used, rejected
     // reflections of the alpha-prime selection, reflections to phase,
     // trials requested and kept in the first block; VLD instead of the
@@ -72,6 +84,18 @@ void WriteFilesProducedSection(int unit);
 // model (HandOverName), 2 the MTZ of EDM-refined phases, 3 `count` heavy
 // atoms in PDB format, 9 the trailer.
 void WriteFilesProducedHtml(int32_t mode, int32_t count);
+
+// The notice of `count` phase sets ("... set of phases available. Click
+// on Final Stage Procedures (F.S.P.) to manage them." and "MTZ file
+// produced:" with the file) in MessageText, the sets written to MTZ
+// (selector and final flag handed to the writer) and the files-produced
+// page begun. status < 0 from the writer stops before the page.
+void AnnouncePhaseSets(int32_t count, int32_t selector, int32_t final, int32_t& status);
+
+// The end-of-procedure summary: the phase sets stored in their MTZ file
+// and the best model file with its R, to the listing (or the message
+// panel with the GUI up) and the HTML report.
+void ReportPhaseSetsAndBestModel();
 
 // Removes the report of an earlier run before a solve; false (with the
 // message shown) when it cannot be removed.

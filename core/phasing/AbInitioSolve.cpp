@@ -23,6 +23,7 @@
 #include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/Invariants.h"
+#include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseFile.h"
@@ -695,6 +696,21 @@ SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const Relatio
     return rec;
 }
 
+// The end of the blocks: the kept phase sets sorted best first and, when
+// there are any, announced and written to MTZ.
+void FinishPhasing(int32_t& status) {
+    KeepBestPhaseSets(2, 0.0f, 0);
+    const int32_t count = KeptSets.KeptSetCount;
+    if (count < 1 || ReflectionCounts.DerivativeKind != 0) return;
+    int32_t st = 0;
+    AnnouncePhaseSets(count, 0, 0, st);
+    if (st < 0) {
+        status = st;
+        return;
+    }
+    ShowMessage("Final Stage", PhasingReport.MessageText, 1);
+}
+
 // The head of the HTML report with the counts of this solve.
 void StartPhasingReport(int32_t nPhased) {
     auto& R = PhasingReport;
@@ -985,6 +1001,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }
     }
+    if (SolveResults.Stopped == 0 && status >= 0) FinishPhasing(status);
 }
 
 } // namespace vek

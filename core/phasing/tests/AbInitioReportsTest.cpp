@@ -161,3 +161,73 @@ TEST_F(AbInitioReports, FilesProducedEntries) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+class PhaseSetSummary : public AbInitioReports {
+protected:
+    void SetUp() override {
+        AbInitioReports::SetUp();
+        listing = std::tmpfile();
+        AttachUnit(6, listing);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(listing);
+        AbInitioReports::TearDown();
+    }
+    std::string Listing() {
+        std::fflush(listing);
+        std::rewind(listing);
+        std::string s;
+        for (int c; (c = std::fgetc(listing)) != EOF;) s += static_cast<char>(c);
+        return s;
+    }
+    std::FILE* listing = nullptr;
+};
+
+TEST_F(PhaseSetSummary, SetsAndBestModelSentences) {
+    const std::string mtz = (dir / "proj_1_vek.mtz").string();
+    std::ofstream(mtz) << "x";
+    struct Case {
+        int32_t sets, format, building;
+        float r;
+        const char* setLine;
+        const char* modelLine;
+    } cases[] = {
+        {3, 0, 0, 0.2345f, "      3 sets of phases stored in MTZ file: proj_1_vek.mtz",
+         " Best model coordinates stored in PDB file: best.pdb (R = 23.45%)"},
+        {1, 1, 0, 0.1f, "  1 set of phases stored in MTZ file: proj_1_vek.mtz",
+         " Best model coordinates stored in INS file: best.pdb (R = 10.00%)"},
+        {1, 0, 1, 0.1f, "  1 set of phases stored in MTZ file: proj_1_vek.mtz", nullptr},
+        {0, 0, 0, 0.1f, "  No sets of phases produced !!!", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setLine);
+        std::filesystem::remove(dir / "proj_task1.log");
+        std::freopen(nullptr, "w+", listing);
+        PhasingReport.KeptSetCount = c.sets;
+        PhasingReport.PhaseSetMtzName = mtz;
+        PhasingReport.OutputFormat = c.format;
+        PhasingReport.AutomaticBuilding = c.building;
+        PhasingReport.BestModelFile = "best.pdb";
+        PhasingReport.BestModelR = c.r;
+        ReportPhaseSetsAndBestModel();
+        const std::string text = Listing();
+        EXPECT_NE(text.find(std::string(c.setLine) + "\n"), std::string::npos) << text;
+        const std::string report = Text(".log");
+        if (c.modelLine) {
+            EXPECT_NE(text.find(std::string(c.modelLine) + "\n"), std::string::npos) << text;
+            EXPECT_NE(report.find(" \n   " + std::string(c.modelLine) + "\n"), std::string::npos) << report;
+        } else {
+            EXPECT_EQ(text.find("Best model"), std::string::npos);
+            EXPECT_EQ(report.find("Best model"), std::string::npos);
+        }
+        // The files-produced block goes to the report with the sets.
+        EXPECT_EQ(report.find("Files produced") != std::string::npos, c.sets > 0);
+    }
+}
+
+} // namespace
+} // namespace vek
