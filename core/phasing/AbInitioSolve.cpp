@@ -33,6 +33,7 @@
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/reflections/Summary.h"
+#include "core/util/Errors.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -863,6 +864,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         AlphaPrimeTable(status);
         if (status < 0) return;
     }
+    if (!PreparePsi0Terms(nPhased)) VEK_PROGRAMMING_ERROR("depac0");
     const RelationListView lists = PhasingRelationView();
     const int32_t nStart = StartingSetSize(nPhased);
     StartPhasingReport(nPhased);

@@ -19,6 +19,28 @@ constexpr double Rad = 0.017453292519943295;
 
 int32_t Sign(int32_t i) { return i < 0 ? -1 : 1; }
 
+// Sine of every integer degree 0..449 (entry d + 90 is cos d).
+const std::array<double, 450>& Sines() {
+    static const std::array<double, 450> table = [] {
+        std::array<double, 450> t{};
+        for (std::size_t d = 0; d < t.size(); ++d) t[d] = std::sin(static_cast<double>(d) * Rad);
+        return t;
+    }();
+    return table;
+}
+
+std::size_t Degrees(int32_t angle) { return static_cast<std::size_t>(((angle % 360) + 360) % 360); }
+
+// The relations of every reflection unpacked once (oriented to a strong
+// reflection, as stored for a weak one): entries start[k - 1] .. start[k] - 1.
+struct OrientedLists {
+    int32_t build = -1;
+    std::size_t codeCount = 0, indexCount = 0;
+    std::vector<int32_t> start;
+    std::vector<Psi0Relation> relations;
+};
+OrientedLists Oriented;
+
 int32_t PhaseOf(const Psi0PhaseView& v, int32_t i) {
     const int32_t a = std::abs(i);
     return a >= 1 && a <= v.nPhased ? v.phases[a - 1] : 0;
@@ -35,6 +57,18 @@ float AmplitudeOf(const Psi0PhaseView& v, int32_t i) {
 }
 
 // The Psi0Index entries of reflection k (1-based list positions first..last).
+bool ListOf(int32_t k, int32_t& first, int32_t& last);
+
+// The prepared lists when they belong to the index in force.
+const OrientedLists* Prepared() {
+    const auto& T = AlphaTables;
+    const auto& o = Oriented;
+    if (o.start.empty() || o.build != T.Psi0IndexBuilds || o.codeCount != T.Psi0Codes.size() ||
+        o.indexCount != T.Psi0Index.size())
+        return nullptr;
+    return &o;
+}
+
 bool ListOf(int32_t k, int32_t& first, int32_t& last) {
     const auto& start = AlphaTables.Psi0Start;
     if (k < 1 || static_cast<std::size_t>(k) >= start.size()) return false;
@@ -113,20 +147,29 @@ void Psi0Moduli(int32_t w, const Psi0PhaseView& view, Psi0Estimates& est) {
     double st2 = 0, ss = 0, sc = 0;
     int32_t first = 0, last = 0;
     float wj = 0, wk = 0;
-    if (ListOf(view.nPhased + w, first, last)) {
+    const OrientedLists* o = Prepared();
+    const auto& sine = Sines();
+    const int32_t row = view.nPhased + w;
+    if (o ? row < static_cast<int32_t>(o->start.size()) && o->start[static_cast<std::size_t>(row - 1)] < o->start[static_cast<std::size_t>(row)]
+          : ListOf(row, first, last)) {
+        if (o) {
+            first = o->start[static_cast<std::size_t>(row - 1)] + 1;
+            last = o->start[static_cast<std::size_t>(row)];
+        }
         for (int32_t p = first; p <= last; ++p) {
             Psi0Relation r;
-            if (!OrientPsi0Relation(0, AlphaTables.Psi0Index[static_cast<std::size_t>(p - 1)], r)) continue;
+            if (o) r = o->relations[static_cast<std::size_t>(p - 1)];
+            else if (!OrientPsi0Relation(0, AlphaTables.Psi0Index[static_cast<std::size_t>(p - 1)], r)) continue;
             const int32_t j = r.Index[1], k = r.Index[2];
             wj = WeightOf(view, j);
             wk = WeightOf(view, k);
             const int32_t pj = PhaseOf(view, j), pk = PhaseOf(view, k);
             if (pj == 0 || pk == 0) continue;
             const double t = static_cast<double>(AmplitudeOf(view, j)) * AmplitudeOf(view, k) * c;
-            const double angle = -(Sign(j) * pj + 15 * r.Shift + Sign(k) * pk) * Rad;
+            const std::size_t a = Degrees(-(Sign(j) * pj + 15 * r.Shift + Sign(k) * pk));
             st2 += t * t;
-            ss += t * std::sin(angle);
-            sc += t * std::cos(angle);
+            ss += t * sine[a];
+            sc += t * sine[a + 90];
         }
     }
     if (st2 > 0.001) {
@@ -153,10 +196,18 @@ bool Psi0TangentTerms(int32_t h, float& sinSum, float& cosSum, int32_t& count, f
     Psi0Factors(c, b);
     double S = 0, C = 0;
     int32_t first = 0, last = 0;
-    if (ListOf(h, first, last)) {
+    const OrientedLists* o = Prepared();
+    const auto& sine = Sines();
+    if (o ? h >= 1 && h < static_cast<int32_t>(o->start.size()) && o->start[static_cast<std::size_t>(h - 1)] < o->start[static_cast<std::size_t>(h)]
+          : ListOf(h, first, last)) {
+        if (o) {
+            first = o->start[static_cast<std::size_t>(h - 1)] + 1;
+            last = o->start[static_cast<std::size_t>(h)];
+        }
         for (int32_t p = first; p <= last; ++p) {
             Psi0Relation r;
-            if (!OrientPsi0Relation(h, AlphaTables.Psi0Index[static_cast<std::size_t>(p - 1)], r)) return false;
+            if (o) r = o->relations[static_cast<std::size_t>(p - 1)];
+            else if (!OrientPsi0Relation(h, AlphaTables.Psi0Index[static_cast<std::size_t>(p - 1)], r)) return false;
             const int32_t w = std::abs(r.Index[0]) - view.nPhased, j = r.Index[1];
             if (w < 1 || w > est.WeakCount() || std::abs(j) < 1) continue;
             const auto ww = static_cast<std::size_t>(w - 1);
@@ -167,9 +218,9 @@ bool Psi0TangentTerms(int32_t h, float& sinSum, float& cosSum, int32_t& count, f
             const float z = q >= rho ? (q - e) / rho : q / rho;
             const double g = BesselRatio(z);
             const double t = static_cast<double>(AmplitudeOf(view, h)) * AmplitudeOf(view, j) * c;
-            const double angle = (Sign(r.Index[0]) * pw + 15 * r.Shift + Sign(j) * pj) * Rad;
-            S += std::sin(angle) * g * t;
-            C += std::cos(angle) * g * t;
+            const std::size_t a = Degrees(Sign(r.Index[0]) * pw + 15 * r.Shift + Sign(j) * pj);
+            S += sine[a] * g * t;
+            C += sine[a + 90] * g * t;
             ++count;
         }
     }
@@ -179,6 +230,33 @@ bool Psi0TangentTerms(int32_t h, float& sinSum, float& cosSum, int32_t& count, f
         sinSum -= static_cast<float>(S);
         cosSum -= static_cast<float>(C);
     }
+    return true;
+}
+
+bool PreparePsi0Terms(int32_t nPhased) {
+    auto& o = Oriented;
+    const auto& T = AlphaTables;
+    o = OrientedLists{};
+    const auto rows = T.Psi0Start.size();
+    if (rows < 2) return true;
+    std::vector<int32_t> start(rows, 0);
+    std::vector<Psi0Relation> relations;
+    relations.reserve(T.Psi0Index.size());
+    for (int32_t k = 1; static_cast<std::size_t>(k) < rows; ++k) {
+        int32_t first = 0, last = 0;
+        if (ListOf(k, first, last))
+            for (int32_t p = first; p <= last; ++p) {
+                Psi0Relation r;
+                if (!OrientPsi0Relation(k <= nPhased ? k : 0, T.Psi0Index[static_cast<std::size_t>(p - 1)], r)) return false;
+                relations.push_back(r);
+            }
+        start[static_cast<std::size_t>(k)] = static_cast<int32_t>(relations.size());
+    }
+    o.start = std::move(start);
+    o.relations = std::move(relations);
+    o.build = T.Psi0IndexBuilds;
+    o.codeCount = T.Psi0Codes.size();
+    o.indexCount = T.Psi0Index.size();
     return true;
 }
 

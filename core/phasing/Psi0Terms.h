@@ -66,6 +66,12 @@ void UpdatePsi0Moduli(const Psi0PhaseView& view, Psi0Estimates& est);
 bool Psi0TangentTerms(int32_t h, float& sinSum, float& cosSum, int32_t& count, float& modulus, float threshold,
                       const Psi0PhaseView& view, const Psi0Estimates& est);
 
+// Unpacks and orients every relation of the index once for the cycles of
+// a solve (the terms then read the prepared lists while the index stays
+// the same). False when a relation does not hold the reflection it is
+// listed under.
+bool PreparePsi0Terms(int32_t nPhased);
+
 // True when the psi-zero terms can be used: the switch is on and the
 // index holds relations.
 bool Psi0TermsReady();

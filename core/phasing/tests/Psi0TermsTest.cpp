@@ -177,3 +177,35 @@ TEST_F(Psi0Terms, CorrectionOpposesTheWeakSumAndHasALatticeThreshold) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST_F(Psi0Terms, PreparedListsGiveTheSameTerms) {
+    Psi0Index{5, 2, {{1, 2, -3, 4}, {1, 4, 5, 0}, {2, -1, 3, 7}, {2, 2, 5, 20}}}.Install();
+    auto run = [&](std::vector<float>& out) {
+        Psi0Estimates est;
+        est.Size(2);
+        UpdatePsi0Moduli(View(), est);
+        out = {est.Modulus[0], est.Modulus[1], static_cast<float>(est.Phase[0]), static_cast<float>(est.Phase[1])};
+        for (int32_t h = 1; h <= 5; ++h) {
+            float s = 0, c = 0, m = 0;
+            int32_t n = 0;
+            ASSERT_TRUE(Psi0TangentTerms(h, s, c, n, m, 0.0f, View(), est));
+            out.insert(out.end(), {s, c, m, static_cast<float>(n)});
+        }
+    };
+    std::vector<float> direct, prepared;
+    run(direct);
+    ASSERT_TRUE(PreparePsi0Terms(5));
+    run(prepared);
+    ASSERT_EQ(direct.size(), prepared.size());
+    for (std::size_t i = 0; i < direct.size(); ++i) EXPECT_FLOAT_EQ(direct[i], prepared[i]) << i;
+    // A rebuilt index is not read through the lists of the old one.
+    AlphaTables.Psi0IndexBuilds = -7;
+    run(prepared);
+    for (std::size_t i = 0; i < direct.size(); ++i) EXPECT_FLOAT_EQ(direct[i], prepared[i]) << i;
+}
+
+} // namespace
+} // namespace vek
