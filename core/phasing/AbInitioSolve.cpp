@@ -31,6 +31,7 @@
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
+#include "core/phasing/TrialStarts.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/reflections/Summary.h"
 #include "core/util/Errors.h"
@@ -593,52 +594,22 @@ SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const Relatio
 
 // One trial: seed, random starting phases, weighted tangent cycles, the
 // figures of merit and the filing. Returns the record of the trial.
-SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, const RelationListView& lists,
+SolveTrialRecord RunOneTrial(const TrialStart& start, int32_t nPhased, const RelationListView& lists,
                              std::ofstream* err) {
     SolveTrialRecord rec;
-    rec.Trial = trial;
+    rec.Trial = start.Trial;
+    rec.Seed = start.Seed;
     auto& R = Riflessi;
     const int32_t nrefl = ReflectionCounts.nrefl;
     R.phaseCurrent.fill(0);
     R.phaseWeight.fill(0.0f);
-    int32_t seed = TrialSeed(trial, nStart);
-    rec.Seed = seed;
-    FomInputs.RandomSeed = seed;
-    FomInputs.CurrentTrial = trial;
-    AssignRandomPhases(seed, nStart, AlphaTables.PhasingOrder.data(), R.phaseCode.data(), R.phaseCurrent.data(),
-                       R.phaseWeight.data());
-    // The tangent cycles over the reflections to phase, from a packed
-    // backup that a trial with fewer than 5 weighted reflections returns to.
-    std::vector<float> backup(U(nPhased));
-    for (int32_t i = 1; i <= nPhased; ++i)
-        backup[U(i) - 1] = static_cast<float>(R.phaseCurrent(U(i))) * 10000.0f + R.phaseWeight(U(i)) * 1000.0f;
-    TrialTangentState.FixedFlags.fill(0);
-    TrialPhaseArrays set;
-    set.nPhased = nPhased;
-    set.phases = R.phaseCurrent.data();
-    set.weights = R.phaseWeight.data();
-    set.codes = R.phaseCode.data();
-    set.order = AlphaTables.PhasingOrder.data();
-    Psi0Estimates psi0;
-    psi0.Size(AlphaTables.Psi0WeakCount);
-    set.psi0 = &psi0;
-    set.amplitudes = R.eObs.data();
-    WeightedTangentCyclesOn(set, lists, nPhased, TangentSettings.TangentWeightScheme);
-    int32_t weighted = 0;
-    for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
-    if (weighted < 5) {
-        for (int32_t i = 1; i <= nPhased; ++i) {
-            const float packed = backup[U(i) - 1];
-            const float rest = std::fmod(packed, 10000.0f);
-            R.phaseWeight(U(i)) = rest / 1000.0f;
-            R.phaseCurrent(U(i)) = static_cast<int32_t>(std::lround((packed - rest) / 10000.0f));
-        }
-    } else if (SolvePlan.Reweighting == 1) {
-        for (int32_t i = 1; i <= nPhased; ++i)
-            if (R.phaseWeight(U(i)) < 1e-6f) AlphaTables.AlphaSq[U(i) - 1] = 0.0f;
-        RescaleWeightsFromAlpha(R.phaseWeight.data(), AlphaTables.AlphaSq.data(), nPhased, nPhased,
-                                static_cast<int32_t>(0.1f * static_cast<float>(nPhased)), 0.3f);
+    FomInputs.RandomSeed = start.Seed;
+    FomInputs.CurrentTrial = start.Trial;
+    for (int32_t i = 1; i <= nPhased; ++i) {
+        R.phaseCurrent(U(i)) = start.Phases[U(i) - 1];
+        R.phaseWeight(U(i)) = start.Weights[U(i) - 1];
     }
+    std::copy(start.AlphaSq.begin(), start.AlphaSq.end(), AlphaTables.AlphaSq.begin());
     for (int32_t i = nPhased + 1; i <= nrefl; ++i) R.phaseWeight(U(i)) = 0.0f;
     return CloseTrial(rec, nPhased, lists, err);
 }
@@ -903,6 +874,14 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     TrialRecord.Reset();
     TrialRecord.Capacity = TT.LargestTrialsRequested;
     WriteRunSummary(nPhased, nStart);
+    TrialStartInputs startInputs;
+    startInputs.nPhased = nPhased;
+    startInputs.nStart = nStart;
+    startInputs.codes = Riflessi.phaseCode.data();
+    startInputs.amplitudes = Riflessi.eObs.data();
+    startInputs.scheme = TangentSettings.TangentWeightScheme;
+    startInputs.reweighting = SolvePlan.Reweighting;
+    startInputs.weakCount = AlphaTables.Psi0WeakCount;
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
     int32_t trial = 0;
@@ -931,18 +910,28 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         };
         const int32_t first = trial + 1;
         const int32_t count = SolvePlan.Trials[U(b - 1)];
-        for (int32_t t = 1; t <= count; ++t) {
-            ++trial;
-            const std::string text = "SDM - Assign phases to" + FormatI(nPhased, 5) + " reflections for trial " +
-                                     FormatI(trial, 5) + "/" + FormatI(SolvePlan.TrialTotal, 5);
-            if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
-            SolveResults.Trials.push_back(RunOneTrial(trial, nPhased, nStart, lists, err.is_open() ? &err : nullptr));
-            if (H.UserStopCode && H.UserStopCode() != 0) {
-                WriteListing("");
-                WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
-                WriteListing("");
-                SolveResults.Stopped = 1;
-                break;
+        // The trials' starts and cycles run in batches on worker threads;
+        // their filing, listing and stop poll follow in trial order, and
+        // trials computed past a stop are dropped.
+        const int32_t threads = H.TrialThreads > 0 ? H.TrialThreads : 0;
+        const int32_t batch = std::max(1, (threads > 0 ? threads : 16) * 4);
+        for (int32_t t0 = 1; t0 <= count && SolveResults.Stopped == 0; t0 += batch) {
+            const int32_t m = std::min(batch, count - t0 + 1);
+            const std::vector<TrialStart> starts = ComputeTrialStarts(trial + 1, m, startInputs, lists, threads);
+            for (int32_t k = 0; k < m; ++k) {
+                const int32_t t = t0 + k;
+                ++trial;
+                const std::string text = "SDM - Assign phases to" + FormatI(nPhased, 5) + " reflections for trial " +
+                                         FormatI(trial, 5) + "/" + FormatI(SolvePlan.TrialTotal, 5);
+                if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
+                SolveResults.Trials.push_back(RunOneTrial(starts[U(k)], nPhased, lists, err.is_open() ? &err : nullptr));
+                if (H.UserStopCode && H.UserStopCode() != 0) {
+                    WriteListing("");
+                    WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
+                    WriteListing("");
+                    SolveResults.Stopped = 1;
+                    break;
+                }
             }
         }
         WriteListing("");

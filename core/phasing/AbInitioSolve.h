@@ -160,6 +160,8 @@ struct AbInitioHooksBlock {
     std::string ProjectStem;
     // The test-mode phase-error file of the run ("<stem>.err"); empty: none.
     std::string ErrorFileName;
+    // Worker threads of the trials (0: up to 16 by the machine).
+    int32_t TrialThreads = 0;
     void Reset() { *this = AbInitioHooksBlock{}; }
 };
 extern AbInitioHooksBlock AbInitioHooks;

@@ -41,8 +41,11 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
     const int32_t nPhased = std::min(set.nPhased, MaxStrongReflections);
     n = std::clamp(n, 0, nPhased);
     const float floor = S.UsePatterson != 0 ? 0.01f : 1.5f;
-    T.AlphaSq.fill(0.0f);
-    T.PhasedFlags.fill(0);
+    float* alphaSq = set.alphaSq ? set.alphaSq : T.AlphaSq.data();
+    int32_t* determined = set.phasedFlags ? set.phasedFlags : T.PhasedFlags.data();
+    int32_t* fixedFlags = set.fixedFlags ? set.fixedFlags : S.FixedFlags.data();
+    std::fill(alphaSq, alphaSq + MaxStrongReflections, 0.0f);
+    std::fill(determined, determined + MaxStrongReflections, 0);
     float theta = 1e7f, lower = 0.5f, previous = 0;
     const float share = S.PerturbationInProgress == 1 ? 0.75f : (S.SubstructureMode != 0 ? 0.8f : 0.5f);
     auto weight = [&](int32_t i) {
@@ -67,7 +70,7 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
         for (int32_t l = 1; l <= n; ++l) {
             const int32_t r = set.order[l - 1];
             if (r < 1 || r > nPhased) continue;
-            int32_t& fixed = S.FixedFlags[U(r)];
+            int32_t& fixed = fixedFlags[U(r)];
             if (S.PerturbationInProgress == 1 || fixed == 2) {
                 if (fixed != 0 && cycle == 1) continue;
                 if (fixed != 0) fixed = 0;
@@ -115,13 +118,13 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
             if (std::fabs(ssin) < 1e-11f && std::fabs(scos) < 1e-11f) continue;
             const float a2 = ssin * ssin + scos * scos;
             if (a2 < 1e-11f) continue;
-            T.AlphaSq[U(r)] = a2;
+            alphaSq[U(r)] = a2;
             largest = std::max(largest, a2);
             const auto phi = static_cast<int32_t>(std::lround(std::atan2(ssin, scos) / Rad));
             int32_t p = (phi + 3600) % 360;
             if (p == 0) p = 360;
             if (a2 < theta) continue;
-            T.PhasedFlags[U(r)] = 1;
+            determined[U(r)] = 1;
             ++accepted;
             set.weights[r - 1] = TangentWeight(std::sqrt(a2), expected, scheme);
             set.phases[r - 1] = p;
@@ -129,7 +132,7 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
         }
         if (psi0) UpdatePsi0Moduli(view, *set.psi0);
         if (cycle == 1) {
-            std::vector<float> sorted(T.AlphaSq.begin(), T.AlphaSq.begin() + nPhased);
+            std::vector<float> sorted(alphaSq, alphaSq + nPhased);
             std::sort(sorted.begin(), sorted.end(), std::greater<float>());
             const int32_t u = n >= 30 ? 30 : n / 2;
             if (u > 0) {
@@ -154,9 +157,9 @@ void WeightedTangentCyclesOn(TrialPhaseArrays& set, const RelationListView& list
         if (sum > 1e-4f && (sum - before) / sum > 0.02f && cycle < 1000) continue;
         break;
     }
-    S.LastCycleCount = cycle;
+    if (!set.alphaSq) S.LastCycleCount = cycle;
     for (int32_t i = 1; i <= nPhased; ++i)
-        if (T.PhasedFlags[U(i)] == 0) {
+        if (determined[U(i)] == 0) {
             set.phases[i - 1] = 0;
             set.weights[i - 1] = 0.0f;
         }

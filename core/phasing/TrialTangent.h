@@ -40,6 +40,12 @@ struct TrialPhaseArrays {
     // reflections take the psi-zero corrections.
     Psi0Estimates* psi0 = nullptr;
     const float* amplitudes = nullptr;
+    // A trial's own work arrays (MaxStrongReflections entries each): alpha²,
+    // the determined flags and the fixed flags; null: the program-wide ones
+    // of AlphaTables and TrialTangentState.
+    float* alphaSq = nullptr;
+    int32_t* phasedFlags = nullptr;
+    int32_t* fixedFlags = nullptr;
 };
 
 // The weighted tangent cycles of a trial over the first n entries of the

@@ -17,6 +17,7 @@
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/phasing/TrialStarts.h"
 #include "core/util/MathHelpers.h"
 
 namespace vek {
@@ -158,7 +159,9 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
         status = 0;
         CheckPhasingDirectives({"sdm 10", r.line}, status);
         EXPECT_EQ(status, r.status);
-        if (status == 0) EXPECT_EQ(SolvePlan.AutomaticRoute, r.route);
+        if (status == 0) {
+            EXPECT_EQ(SolvePlan.AutomaticRoute, r.route);
+        }
     }
     EXPECT_EQ(SolvePlan.DsrIterationsGiven, 999);
     // Without a procedure directive: direct methods up to 150 reflections
@@ -413,6 +416,50 @@ TEST_F(TrialCyclesOnSynthetic, FixedReflectionsAreHeld) {
     WeightedTangentCyclesOn(set, x.view, x.n, 6);
     EXPECT_EQ(TrialTangentState.FixedFlags[0], 0);
     EXPECT_EQ(phases[0] % 360, x.all[0].phase % 360);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// The trials' starts and cycles give the same phases, weights and seeds on
+// any number of worker threads, each trial as when run alone.
+TEST_F(TrialCyclesOnSynthetic, TrialsAreTheSameOnAnyNumberOfThreads) {
+    const SyntheticCentric x;
+    for (int i = 1; i <= x.n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    std::vector<int32_t> codes(static_cast<std::size_t>(x.n), 13);
+    std::vector<float> amplitudes;
+    for (const auto& r : x.all) amplitudes.push_back(static_cast<float>(r.e));
+    TrialStartInputs in;
+    in.nPhased = x.n;
+    in.nStart = x.n / 3;
+    in.codes = codes.data();
+    in.amplitudes = amplitudes.data();
+    in.scheme = 6;
+    const auto one = ComputeTrialStarts(3, 24, in, x.view, 1);
+    ASSERT_EQ(one.size(), 24u);
+    int32_t determined = 0;
+    for (const auto& t : one)
+        for (float w : t.Weights) determined += w > 1e-5f;
+    EXPECT_GT(determined, 24 * x.n / 2);
+    EXPECT_EQ(one[0].Seed, TrialSeed(3, in.nStart));
+    for (int32_t threads : {4, 16}) {
+        SCOPED_TRACE(threads);
+        const auto many = ComputeTrialStarts(3, 24, in, x.view, threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            EXPECT_EQ(many[k].Trial, one[k].Trial);
+            EXPECT_EQ(many[k].Seed, one[k].Seed);
+            EXPECT_EQ(many[k].Phases, one[k].Phases);
+            EXPECT_EQ(many[k].Weights, one[k].Weights);
+            EXPECT_EQ(many[k].AlphaSq, one[k].AlphaSq);
+        }
+    }
+    const auto alone = ComputeTrialStart(10, in, x.view);
+    EXPECT_EQ(alone.Phases, one[7].Phases);
+    EXPECT_EQ(alone.Weights, one[7].Weights);
 }
 
 } // namespace
