@@ -683,6 +683,27 @@ void FinishPhasing(int32_t& status) {
     ShowMessage("Final Stage", PhasingReport.MessageText, 1);
 }
 
+// The phases of the best kept set replaced by those of its trial's phase
+// file ("<stem>_<trial>_PattVLD.txt", as scri writes it); the set keeps its
+// figures. status -1 when the file cannot be read.
+void ReadKeptSetFromPhaseFile(const std::string& stem, int32_t nPhased, int32_t& status) {
+    const auto& rank = TrialFoms.KeptRankSlot;
+    const int32_t slot = rank.size() >= 1 ? rank(1) : 0;
+    if (slot < 1 || slot > static_cast<int32_t>(InitialPhases.initialPhases.size())) {
+        Error("No kept phase set to take the phases of the phase file", status);
+        return;
+    }
+    TrialFigures figures{};
+    KeepTrialPhases(2, slot, figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
+    const auto trial = static_cast<int32_t>(std::lround(figures[9].f()));
+    ReadPhaseFile(stem, trial, status);
+    if (status < 0) return;
+    for (int32_t i = nPhased + 1; i <= ReflectionCounts.nrefl; ++i) Riflessi.phaseWeight(U(i)) = 0.0f;
+    KeepTrialPhases(1, slot, figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
+    auto& t = RfacMatrix.TrialChartTable;
+    if (t.allocated()) t(1, 1, 1) = static_cast<float>(trial);
+}
+
 // The head of the HTML report with the counts of this solve.
 void StartPhasingReport(int32_t nPhased) {
     auto& R = PhasingReport;
@@ -885,7 +906,9 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
     int32_t trial = 0;
-    for (int32_t b = 1; b <= SolvePlan.BlockCount && SolveResults.Stopped == 0; ++b) {
+    // A phase file read or written takes one block.
+    const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;
+    for (int32_t b = 1; b <= blocks && SolveResults.Stopped == 0; ++b) {
         PhasingDriver.CurrentBlock = b;
         F.CurrentBlock = b;
         F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];
@@ -972,6 +995,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             }
             WriteListing(" Stop: scritto il file delle fasi");
             return;
+        }
+        if (SolvePlan.ReadMode == 1) {
+            // legg: the best kept set takes the phases of its trial's file.
+            ReadKeptSetFromPhaseFile(H.ProjectStem, nPhased, status);
+            if (status < 0) return;
         }
         WritePhasingReportHtml(1);
         WriteListing("");
