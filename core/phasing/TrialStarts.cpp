@@ -10,8 +10,21 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/Psi0Terms.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 
 namespace vek {
+
+void RandomWeights(int32_t seed, float* weights, int32_t count, int32_t nPhased, int32_t testMode) {
+    if (testMode == 1) WriteListing(ListWrite({" Pesi Random"}));
+    std::fill(weights, weights + std::max(count, 0), 0.0f);
+    int32_t state = seed;
+    for (int32_t i = 1; i <= std::min(nPhased, count); ++i) {
+        float u = 0;
+        RandomUniform(state, state, u);
+        weights[i - 1] = u;
+    }
+}
 
 TrialStart ComputeTrialStart(int32_t trial, const TrialStartInputs& in, const RelationListView& lists) {
     TrialStart t;

@@ -37,6 +37,11 @@ struct TrialStart {
 // reweighting, the weights are re-derived from alpha.
 TrialStart ComputeTrialStart(int32_t trial, const TrialStartInputs& in, const RelationListView& lists);
 
+// Random weights of reflections 1..nPhased (all `count` weights cleared
+// first), one draw each from `seed` in store order; the seed itself is not
+// advanced. In the test mode the listing gets " Pesi Random".
+void RandomWeights(int32_t seed, float* weights, int32_t count, int32_t nPhased, int32_t testMode);
+
 // Trials first .. first + count - 1 on `threads` workers (0: up to 16 by
 // the machine), in trial order.
 std::vector<TrialStart> ComputeTrialStarts(int32_t first, int32_t count, const TrialStartInputs& in,

@@ -576,3 +576,24 @@ TEST_F(MdmCyclesOnSynthetic, AnchorsAndTheReportLine) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(RandomGenerator, RandomWeightsDrawFromTheTrialSeedWithoutAdvancingIt) {
+    std::vector<float> w(6, 9.0f), again(6, 9.0f);
+    RandomWeights(67543, w.data(), 6, 4, 0);
+    RandomWeights(67543, again.data(), 6, 4, 0);
+    EXPECT_EQ(w, again);
+    int32_t s = 67543;
+    for (int i = 0; i < 4; ++i) {
+        float u = 0;
+        RandomUniform(s, s, u);
+        EXPECT_EQ(w[static_cast<std::size_t>(i)], u);
+    }
+    EXPECT_EQ(w[4], 0.0f);
+    EXPECT_EQ(w[5], 0.0f);
+}
+
+} // namespace
+} // namespace vek
