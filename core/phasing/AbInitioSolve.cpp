@@ -720,6 +720,8 @@ void StartPhasingReport(int32_t nPhased) {
 // The perturbation of the block's kept sets, each closed as a trial into
 // its own slot of the trial phase store.
 void PerturbKeptSets(int32_t nPhased, int32_t nStart, const RelationListView& lists, std::ofstream* err) {
+    // The table of the kept trials goes to the report before they change.
+    if (ReflectionCounts.DerivativeKind == 0) WritePhasingReportHtml(1);
     auto& P = PerturbationServices;
     P.TrialFigure = [nPhased, &lists] { return CurrentTrialFigure(nPhased, lists); };
     P.CloseSet = [nPhased, &lists, err](int32_t, int32_t trial, int32_t slot) {
