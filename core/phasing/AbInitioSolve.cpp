@@ -18,18 +18,23 @@
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/phasing/AbInitioReports.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/Invariants.h"
+#include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseFile.h"
+#include "core/phasing/PhasePerturbation.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
+#include "core/phasing/TrialStarts.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/reflections/Summary.h"
+#include "core/util/Errors.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -157,17 +162,18 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
     P.ReferenceComparison = ReflectionCounts.PhasesPresent == 1 ? 1 : 0;
     P.UseDirectMethods = 1;
+    P.Psi0Switch = -99;
     // The low-resolution switch from the data: 1.25 Å or worse.
     P.LowResolution = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
     // Words the section accepts whose procedures are not part of this
     // solve; they are read and change nothing here.
     static const char* const accepted[] = {
-        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch", "psi0", "nops",
+        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon", "nrst", "form"};
-    static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "sela", "ccma", "dlsq", "cycl",
+    static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
                                           "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
                                           "pref", "ripa"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -237,6 +243,19 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
+        } else if (key == "psi0") {
+            P.Psi0Switch = 1;
+        } else if (key == "nops") {
+            P.Psi0Switch = -1;
+            InvariantsControl.MaxPsiZero = 8000;
+        } else if (key == "sela") {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || v.size() > 1) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.AlphaSelection = 1;
+            P.AlphaSelectionLimit = v.empty() ? 10.0f : v[0];
         } else if (key == "legg") {
             P.ReadMode = 1;
         } else if (key == "scri") {
@@ -286,6 +305,8 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             return;
         }
     }
+    // Psi-zero terms by default for ordinary structures up to medium size.
+    if (P.Psi0Switch == -99) P.Psi0Switch = ReflectionCounts.DerivativeKind == 0 && P.SizeClass <= 3 ? 1 : 0;
     {
         float atoms = 0;
         for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) atoms += static_cast<float>(CrystalData.speciesInCell(U(t)));
@@ -463,6 +484,17 @@ const char* StrategyText(int32_t sizeClass) {
     }
 }
 
+} // namespace
+
+void ShowSolveStrategy(int unit) {
+    const int32_t k = SolvePlan.SizeClass;
+    if (k < 1 || k > 7) return;
+    WriteRecord(unit, "");
+    WriteRecord(unit, " Solve strategy: " + std::string(StrategyText(k)));
+}
+
+namespace {
+
 // The strong reflections' data the estimated alphas read.
 void FillAlphaInputs(int32_t nPhased) {
     auto& A = AlphaInputs;
@@ -483,6 +515,25 @@ void FillAlphaInputs(int32_t nPhased) {
         A.MillerIndices[i - 1] = {Riflessi.hkl(1, i), Riflessi.hkl(2, i), Riflessi.hkl(3, i)};
         if (Riflessi.phase2.allocated()) A.ReferencePhaseDeg[i - 1] = Riflessi.phase2(i);
     }
+}
+
+// The psi-zero relations of the invariants and the switches of the
+// tangent phasing's psi-zero terms and alpha-prime selection.
+void FillPsi0Relations() {
+    auto& A = AlphaInputs;
+    const auto& P = PhasingRelations;
+    A.Psi0Relations.clear();
+    const int32_t count = P.imat.allocated() ? std::min<int32_t>(RelationSummary.PsiZeroRelations,
+                                                                 static_cast<int32_t>(P.imat.cols()))
+                                             : 0;
+    for (int32_t i = 1; i <= count; ++i) A.Psi0Relations.push_back({P.imat(1, U(i)), P.imat(2, U(i))});
+    A.Psi0Found = count;
+    // The psi-zero terms of the figures of merit: the head words, the first
+    // term of each weak reflection's group marked negative.
+    AlphaTables.Psi0TermCodes.assign(P.PsiZeroHeads.begin(), P.PsiZeroHeads.begin() + std::min<std::ptrdiff_t>(count, static_cast<std::ptrdiff_t>(P.PsiZeroHeads.size())));
+    A.Psi0Switch = SolvePlan.Psi0Switch == 1 && count > 0 ? 1 : 0;
+    A.AlphaRejectSwitch = SolvePlan.AlphaSelection;
+    A.AlphaRejectFraction = SolvePlan.AlphaSelectionLimit;
 }
 
 // The figure-of-merit columns of the current trial from the store.
@@ -539,51 +590,46 @@ TrialOutcome CompareWithReference(int32_t last, int32_t label) {
     return o;
 }
 
+SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const RelationListView& lists, std::ofstream* err);
+
 // One trial: seed, random starting phases, weighted tangent cycles, the
 // figures of merit and the filing. Returns the record of the trial.
-SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, const RelationListView& lists,
+SolveTrialRecord RunOneTrial(const TrialStart& start, int32_t nPhased, const RelationListView& lists,
                              std::ofstream* err) {
     SolveTrialRecord rec;
-    rec.Trial = trial;
+    rec.Trial = start.Trial;
+    rec.Seed = start.Seed;
     auto& R = Riflessi;
     const int32_t nrefl = ReflectionCounts.nrefl;
     R.phaseCurrent.fill(0);
     R.phaseWeight.fill(0.0f);
-    int32_t seed = TrialSeed(trial, nStart);
-    rec.Seed = seed;
-    FomInputs.RandomSeed = seed;
-    FomInputs.CurrentTrial = trial;
-    AssignRandomPhases(seed, nStart, AlphaTables.PhasingOrder.data(), R.phaseCode.data(), R.phaseCurrent.data(),
-                       R.phaseWeight.data());
-    // The tangent cycles over the reflections to phase, from a packed
-    // backup that a trial with fewer than 5 weighted reflections returns to.
-    std::vector<float> backup(U(nPhased));
-    for (int32_t i = 1; i <= nPhased; ++i)
-        backup[U(i) - 1] = static_cast<float>(R.phaseCurrent(U(i))) * 10000.0f + R.phaseWeight(U(i)) * 1000.0f;
-    TrialTangentState.FixedFlags.fill(0);
-    TrialPhaseArrays set;
-    set.nPhased = nPhased;
-    set.phases = R.phaseCurrent.data();
-    set.weights = R.phaseWeight.data();
-    set.codes = R.phaseCode.data();
-    set.order = AlphaTables.PhasingOrder.data();
-    WeightedTangentCyclesOn(set, lists, nPhased, TangentSettings.TangentWeightScheme);
-    int32_t weighted = 0;
-    for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
-    if (weighted < 5) {
-        for (int32_t i = 1; i <= nPhased; ++i) {
-            const float packed = backup[U(i) - 1];
-            const float rest = std::fmod(packed, 10000.0f);
-            R.phaseWeight(U(i)) = rest / 1000.0f;
-            R.phaseCurrent(U(i)) = static_cast<int32_t>(std::lround((packed - rest) / 10000.0f));
-        }
-    } else if (SolvePlan.Reweighting == 1) {
-        for (int32_t i = 1; i <= nPhased; ++i)
-            if (R.phaseWeight(U(i)) < 1e-6f) AlphaTables.AlphaSq[U(i) - 1] = 0.0f;
-        RescaleWeightsFromAlpha(R.phaseWeight.data(), AlphaTables.AlphaSq.data(), nPhased, nPhased,
-                                static_cast<int32_t>(0.1f * static_cast<float>(nPhased)), 0.3f);
+    FomInputs.RandomSeed = start.Seed;
+    FomInputs.CurrentTrial = start.Trial;
+    for (int32_t i = 1; i <= nPhased; ++i) {
+        R.phaseCurrent(U(i)) = start.Phases[U(i) - 1];
+        R.phaseWeight(U(i)) = start.Weights[U(i) - 1];
     }
+    std::copy(start.AlphaSq.begin(), start.AlphaSq.end(), AlphaTables.AlphaSq.begin());
     for (int32_t i = nPhased + 1; i <= nrefl; ++i) R.phaseWeight(U(i)) = 0.0f;
+    return CloseTrial(rec, nPhased, lists, err);
+}
+
+// The map figure of merit of the current phases of the store.
+float CurrentTrialFigure(int32_t nPhased, const RelationListView& lists) {
+    FomKernelColumns k;
+    FillKernelColumns(k, nPhased);
+    TrialRelationSums(k, lists);
+    float cc = 0;
+    if (!TrialFiguresOfMerit(k, lists, cc)) return -999.9f;
+    return MapFoms.TrialRankValue;
+}
+
+// The close of a trial on the phases of the store: the comparison with
+// the reference phases (test mode), the figures of merit, the filing by
+// cFom and the line of the error file.
+SolveTrialRecord CloseTrial(SolveTrialRecord rec, int32_t nPhased, const RelationListView& lists, std::ofstream* err) {
+    const int32_t trial = rec.Trial;
+    const int32_t nrefl = ReflectionCounts.nrefl;
     const TrialOutcome o = CompareWithReference(nrefl, 0);
     rec.Mpe = o.mpe;
     rec.WeightedMpe = o.wmpe;
@@ -622,11 +668,85 @@ SolveTrialRecord RunOneTrial(int32_t trial, int32_t nPhased, int32_t nStart, con
     return rec;
 }
 
+// The end of the blocks: the kept phase sets sorted best first and, when
+// there are any, announced and written to MTZ.
+void FinishPhasing(int32_t& status) {
+    KeepBestPhaseSets(2, 0.0f, 0);
+    const int32_t count = KeptSets.KeptSetCount;
+    if (count < 1 || ReflectionCounts.DerivativeKind != 0) return;
+    int32_t st = 0;
+    AnnouncePhaseSets(count, 0, 0, st);
+    if (st < 0) {
+        status = st;
+        return;
+    }
+    ShowMessage("Final Stage", PhasingReport.MessageText, 1);
+}
+
+// The phases of the best kept set replaced by those of its trial's phase
+// file ("<stem>_<trial>_PattVLD.txt", as scri writes it); the set keeps its
+// figures. status -1 when the file cannot be read.
+void ReadKeptSetFromPhaseFile(const std::string& stem, int32_t nPhased, int32_t& status) {
+    const auto& rank = TrialFoms.KeptRankSlot;
+    const int32_t slot = rank.size() >= 1 ? rank(1) : 0;
+    if (slot < 1 || slot > static_cast<int32_t>(InitialPhases.initialPhases.size())) {
+        Error("No kept phase set to take the phases of the phase file", status);
+        return;
+    }
+    TrialFigures figures{};
+    KeepTrialPhases(2, slot, figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
+    const auto trial = static_cast<int32_t>(std::lround(figures[9].f()));
+    ReadPhaseFile(stem, trial, status);
+    if (status < 0) return;
+    for (int32_t i = nPhased + 1; i <= ReflectionCounts.nrefl; ++i) Riflessi.phaseWeight(U(i)) = 0.0f;
+    KeepTrialPhases(1, slot, figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
+    auto& t = RfacMatrix.TrialChartTable;
+    if (t.allocated()) t(1, 1, 1) = static_cast<float>(trial);
+}
+
+// The head of the HTML report with the counts of this solve.
+void StartPhasingReport(int32_t nPhased) {
+    auto& R = PhasingReport;
+    R.Psi0Relations = AlphaInputs.Psi0Switch == 1 ? AlphaTables.Psi0Count : 0;
+    R.RejectedReflections = AlphaInputs.AlphaRejectSwitch == 1 ? AlphaTables.RejectedCount : 0;
+    R.ReflectionsToPhase = nPhased;
+    R.FirstBlockTrials = SolvePlan.BlockCount > 0 ? SolvePlan.Trials[0] : 0;
+    R.FirstBlockExplored = SolvePlan.BlockCount > 0 ? SolvePlan.Explored[0] : 0;
+    R.UseVld = 0;
+    R.UsePatterson = 0;
+    WritePhasingReportHtml(0);
+}
+
+// The perturbation of the block's kept sets, each closed as a trial into
+// its own slot of the trial phase store.
+void PerturbKeptSets(int32_t nPhased, int32_t nStart, const RelationListView& lists, std::ofstream* err) {
+    // The table of the kept trials goes to the report before they change.
+    if (ReflectionCounts.DerivativeKind == 0) WritePhasingReportHtml(1);
+    auto& P = PerturbationServices;
+    P.TrialFigure = [nPhased, &lists] { return CurrentTrialFigure(nPhased, lists); };
+    P.CloseSet = [nPhased, &lists, err](int32_t, int32_t trial, int32_t slot) {
+        for (int32_t i = nPhased + 1; i <= ReflectionCounts.nrefl; ++i) Riflessi.phaseWeight(U(i)) = 0.0f;
+        SolveTrialRecord rec;
+        rec.Trial = trial;
+        for (const auto& r : SolveResults.Trials)
+            if (r.Trial == trial) rec.Seed = r.Seed;
+        TrialFoms.SlotOverrideSwitch = 2;
+        TrialFoms.SlotOverride = slot;
+        rec = CloseTrial(rec, nPhased, lists, err);
+        TrialFoms.SlotOverrideSwitch = 0;
+        for (auto& r : SolveResults.Trials)
+            if (r.Trial == trial) r = rec;
+    };
+    P.UserStopCode = AbInitioHooks.UserStopCode;
+    PerturbTrialPhases(PhasingDriver.CurrentBlock, nPhased, nStart, lists, TangentSettings.TangentWeightScheme,
+                       SolvePlan.Reweighting, SolveResults.Stopped);
+    P.Reset();
+}
+
 void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     const auto& P = SolvePlan;
     const auto& RS = RelationSummary;
-    WriteListing("");
-    WriteListing(" Solve strategy: " + std::string(StrategyText(P.SizeClass)));
+    ShowSolveStrategy(UnitNumbers.Output);
     WriteListing("");
     if (RS.PositiveTriplets > 0)
         WriteListing(" Number of Pos. Est. Triplets =" + FormatI(RS.PositiveTriplets, 9) + " with  G  > " +
@@ -692,6 +812,12 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     if (status < 0) return;
     SetSolventContent(status);
     if (status < 0) return;
+    // The report of an earlier run goes before the new one is begun.
+    if (!RemoveOldPhasingReport()) {
+        status = -1;
+        return;
+    }
+    PhasingReport.OriginKind = 0;
     if (SolvePlan.AutomaticRoute != 0) {
         const int32_t r = SolvePlan.AutomaticRoute;
         const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");
@@ -724,11 +850,18 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     InstallRelationLists();
     if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     FillAlphaInputs(nPhased);
-    AlphaInputs.AlphaPass = 1;
-    AlphaPrimeTable(status);
-    if (status < 0) return;
+    FillPsi0Relations();
+    // With the alpha-prime selection a second pass builds the psi-zero
+    // lists without the relations of the reflections left out by the first.
+    for (int32_t pass = 1; pass <= (AlphaInputs.AlphaRejectSwitch == 1 ? 2 : 1); ++pass) {
+        AlphaInputs.AlphaPass = pass;
+        AlphaPrimeTable(status);
+        if (status < 0) return;
+    }
+    if (!PreparePsi0Terms(nPhased)) VEK_PROGRAMMING_ERROR("depac0");
     const RelationListView lists = PhasingRelationView();
     const int32_t nStart = StartingSetSize(nPhased);
+    StartPhasingReport(nPhased);
     // The trial filing of the figures of merit.
     auto& F = TrialFilingInputs;
     F.nstr = nPhased;
@@ -764,10 +897,20 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     TrialRecord.Reset();
     TrialRecord.Capacity = TT.LargestTrialsRequested;
     WriteRunSummary(nPhased, nStart);
+    TrialStartInputs startInputs;
+    startInputs.nPhased = nPhased;
+    startInputs.nStart = nStart;
+    startInputs.codes = Riflessi.phaseCode.data();
+    startInputs.amplitudes = Riflessi.eObs.data();
+    startInputs.scheme = TangentSettings.TangentWeightScheme;
+    startInputs.reweighting = SolvePlan.Reweighting;
+    startInputs.weakCount = AlphaTables.Psi0WeakCount;
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
     int32_t trial = 0;
-    for (int32_t b = 1; b <= SolvePlan.BlockCount && SolveResults.Stopped == 0; ++b) {
+    // A phase file read or written takes one block.
+    const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;
+    for (int32_t b = 1; b <= blocks && SolveResults.Stopped == 0; ++b) {
         PhasingDriver.CurrentBlock = b;
         F.CurrentBlock = b;
         F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];
@@ -792,18 +935,28 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         };
         const int32_t first = trial + 1;
         const int32_t count = SolvePlan.Trials[U(b - 1)];
-        for (int32_t t = 1; t <= count; ++t) {
-            ++trial;
-            const std::string text = "SDM - Assign phases to" + FormatI(nPhased, 5) + " reflections for trial " +
-                                     FormatI(trial, 5) + "/" + FormatI(SolvePlan.TrialTotal, 5);
-            if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
-            SolveResults.Trials.push_back(RunOneTrial(trial, nPhased, nStart, lists, err.is_open() ? &err : nullptr));
-            if (H.UserStopCode && H.UserStopCode() != 0) {
-                WriteListing("");
-                WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
-                WriteListing("");
-                SolveResults.Stopped = 1;
-                break;
+        // The trials' starts and cycles run in batches on worker threads;
+        // their filing, listing and stop poll follow in trial order, and
+        // trials computed past a stop are dropped.
+        const int32_t threads = H.TrialThreads > 0 ? H.TrialThreads : 0;
+        const int32_t batch = std::max(1, (threads > 0 ? threads : 16) * 4);
+        for (int32_t t0 = 1; t0 <= count && SolveResults.Stopped == 0; t0 += batch) {
+            const int32_t m = std::min(batch, count - t0 + 1);
+            const std::vector<TrialStart> starts = ComputeTrialStarts(trial + 1, m, startInputs, lists, threads);
+            for (int32_t k = 0; k < m; ++k) {
+                const int32_t t = t0 + k;
+                ++trial;
+                const std::string text = "SDM - Assign phases to" + FormatI(nPhased, 5) + " reflections for trial " +
+                                         FormatI(trial, 5) + "/" + FormatI(SolvePlan.TrialTotal, 5);
+                if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
+                SolveResults.Trials.push_back(RunOneTrial(starts[U(k)], nPhased, lists, err.is_open() ? &err : nullptr));
+                if (H.UserStopCode && H.UserStopCode() != 0) {
+                    WriteListing("");
+                    WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
+                    WriteListing("");
+                    SolveResults.Stopped = 1;
+                    break;
+                }
             }
         }
         WriteListing("");
@@ -812,6 +965,15 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                      " from trial " + FormatI(first, 5) + " to trial " + FormatI(trial, 5));
         int32_t fst = 0;
         ReportTrialFoms(fst);
+        if (SolvePlan.TangentCyclesSwitch == 1 && SolveResults.Stopped == 0) {
+            // cyct: the kept sets of the block perturbed and refined again.
+            PerturbKeptSets(nPhased, nStart, lists, err.is_open() ? &err : nullptr);
+            WriteListing("");
+            WriteListing("");
+            WriteListing("   Summary for Block # " + FormatI(b, 4) + "/" + FormatI(SolvePlan.BlockCount, 4) +
+                         " from trial " + FormatI(first, 5) + " to trial " + FormatI(trial, 5));
+            ReportTrialFoms(fst);
+        }
         // The block's best trial by the combined figure of merit.
         const SolveTrialRecord* best = nullptr;
         for (const auto& r : SolveResults.Trials)
@@ -836,6 +998,12 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             WriteListing(" Stop: scritto il file delle fasi");
             return;
         }
+        if (SolvePlan.ReadMode == 1) {
+            // legg: the best kept set takes the phases of its trial's file.
+            ReadKeptSetFromPhaseFile(H.ProjectStem, nPhased, status);
+            if (status < 0) return;
+        }
+        WritePhasingReportHtml(1);
         WriteListing("");
         WriteListing(" " + std::string(78, '+'));
         WriteListing("");
@@ -844,10 +1012,17 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             H.RefineAndExtend(status);
             if (status < 0) return;
             WriteFinalResultsTable(6, 0);
+            WritePhasingReportHtml(2);
+            if (PhasingReport.ReportLine.find_first_not_of(' ') != std::string::npos) {
+                WritePhasingReportHtml(3);
+                PhasingReport.ReportLine.clear();
+                WritePhasingReportHtml(3);
+            }
         } else {
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }
     }
+    if (SolveResults.Stopped == 0 && status >= 0) FinishPhasing(status);
 }
 
 } // namespace vek

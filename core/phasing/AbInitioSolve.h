@@ -67,6 +67,11 @@ struct SolvePlanBlock {
     int32_t ReadMode = 0;  // 1 "legg", 2 "scri": the phase file of a trial  // "nnods": the kept sets are extended without DSR
     int32_t TrialTotal = 0;
     float AtomsPerAsymmetricUnit = 0;
+    // Psi-zero terms of the tangent cycles: 1 used, 0 not by default, -1
+    // refused ("nops"); the alpha-prime selection ("sela") and its limit.
+    int32_t Psi0Switch = 0;
+    int32_t AlphaSelection = 0;
+    float AlphaSelectionLimit = 10.0f;
     void Reset() { *this = SolvePlanBlock{}; }
 };
 extern SolvePlanBlock SolvePlan;
@@ -87,6 +92,10 @@ int32_t CountHeavyAtoms(HeavyAtomsBlock& h);
 // (SolvePlan.DsrIterations, DsrIterationBase, MaxDsrIterations,
 // DsrVariant). Low-resolution data of 1.35 Å up to 1.46 Å take 12.
 void DsrStrategy(const HeavyAtomsBlock& h, float resolution, float effectiveResolution);
+
+// A blank line and " Solve strategy: " with the text of the size class on
+// the unit (the listing or the HTML report).
+void ShowSolveStrategy(int unit);
 
 // The default block plan of direct methods by size class.
 void DefaultTrialBlocks();
@@ -151,6 +160,8 @@ struct AbInitioHooksBlock {
     std::string ProjectStem;
     // The test-mode phase-error file of the run ("<stem>.err"); empty: none.
     std::string ErrorFileName;
+    // Worker threads of the trials (0: up to 16 by the machine).
+    int32_t TrialThreads = 0;
     void Reset() { *this = AbInitioHooksBlock{}; }
 };
 extern AbInitioHooksBlock AbInitioHooks;

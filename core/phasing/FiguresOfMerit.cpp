@@ -1,5 +1,9 @@
 #include "core/phasing/FiguresOfMerit.h"
 
+#include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/MdmTangent.h"
+#include "core/phasing/TrialStarts.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -445,6 +449,63 @@ bool RandomFomReference(FomKernelColumns& c) {
     if (FomInputs.FfomGiven != -99.0f) FomInputs.FFomLimit = FomInputs.FfomValue;
     EndReference(c, saved);
     return true;
+}
+
+bool InitialFomReference(FomKernelColumns& c, const RelationListView& lists, int32_t nstr, int32_t nStart,
+                         int32_t tangentStart, int32_t scheme) {
+    const int32_t saved = FomInputs.RandomSeed;
+    const auto n = static_cast<int32_t>(c.PhaseDeg.size());
+    nstr = std::clamp(nstr, 0, std::min(n, MaxStrongReflections));
+    ClearPhases(c);
+    AlphaTables.KappaFactor = AlphaInputs.TripletScale;
+    auto start = [&] {
+        int32_t seed = TrialSeed(1, nStart);
+        AssignRandomPhases(seed, std::min(nStart, nstr), AlphaTables.PhasingOrder.data(),
+                           c.PhaseCode.size() >= static_cast<std::size_t>(n) ? c.PhaseCode.data() : nullptr, c.PhaseDeg.data(),
+                           c.PhaseWeight.data());
+    };
+    if (tangentStart == 1) {
+        start();
+        for (int32_t i = nstr + 1; i <= n; ++i) c.PhaseWeight(static_cast<std::size_t>(i)) = 0.0f;
+        std::fill(AlphaTables.PhasedFlags.begin(), AlphaTables.PhasedFlags.begin() + nstr, 0);
+        TrialPhaseArrays set;
+        set.nPhased = nstr;
+        set.phases = c.PhaseDeg.data();
+        set.weights = c.PhaseWeight.data();
+        set.codes = c.PhaseCode.size() >= static_cast<std::size_t>(n) ? c.PhaseCode.data() : nullptr;
+        set.order = AlphaTables.PhasingOrder.data();
+        MdmTangentCycles(set, lists, 0, nstr, scheme);
+        for (int32_t i = 1; i <= nstr; ++i)
+            if (c.PhaseWeight(static_cast<std::size_t>(i)) < 1e-6f) AlphaTables.AlphaSq[static_cast<std::size_t>(i - 1)] = 0.0f;
+        RescaleWeightsFromAlpha(c.PhaseWeight.data(), AlphaTables.AlphaSq.data(), nstr, nstr,
+                                static_cast<int32_t>(0.1f * static_cast<float>(nstr)), 0.3f);
+    }
+    float total = 0;
+    for (int32_t i = 1; i <= nstr; ++i) total += c.PhaseWeight(static_cast<std::size_t>(i));
+    if (tangentStart != 1 || total < 0.01f) {
+        for (int32_t i = 1; i <= nstr; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+        start();
+        RandomWeights(TrialSeed(1, nStart), c.PhaseWeight.data(), n, nstr, FomInputs.ReferencePhasesFlag);
+    }
+    FomState.FomTable.fill(0.0f);
+    const bool ok = FFomKernel(c, 1);
+    if (ok) {
+        FomState.Old(1) = FomState.CCall_cur;
+        FomState.Old(2) = FomState.CClarge_cur;
+        FomState.Old(3) = FomState.RAT;
+        if (FomInputs.ReferencePhasesFlag == 1)
+            WriteListing(ListWrite({"FOMOLD", FomState.Old(1), FomState.Old(2), FomState.Old(3), FomState.Old(4),
+                                    FomState.Old(5)}));
+        InitialColumn();
+        if (FomInputs.ReferencePhasesFlag > 0 || FomInputs.VerboseListing > 0) InitialLines(true);
+        FomInputs.FFomScale = 2.0f;
+        FomInputs.stopFFom = 1.0f;
+        FomInputs.FFomLimit = 99.9f;
+    }
+    FomInputs.RandomSeed = saved;
+    ClearPhases(c);
+    SaveReflectionCounts();
+    return ok;
 }
 
 bool RandomFomReferenceMr(FomKernelColumns& c) {

@@ -16,6 +16,8 @@
 
 #include "core/util/Array.h"
 
+#include "core/phasing/TangentAlphas.h"
+
 namespace vek {
 
 // The figure-of-merit state that the phase-refinement procedures read.
@@ -215,5 +217,15 @@ void RandomTrialPhases(FomKernelColumns& c);
 bool RandomFomReference(FomKernelColumns& c);
 // The same for the molecular-replacement improvement, with fixed levels.
 bool RandomFomReferenceMr(FomKernelColumns& c);
+
+// The reference of the MDM strategy from the starting set of trial 1 (nStart
+// random phases along the phasing order) refined by the MDM tangent cycles
+// over the nstr strong reflections with weights from alpha (tangentStart 1),
+// or, without that or when the weights sum below 0.01, the starting set
+// with random weights: FOMOLD, the initial column of FomTable and the FFom
+// levels (2.0, 1.0, 99.9). Phases and weights are left cleared and the
+// generator state given back. False when the kernel cannot run.
+bool InitialFomReference(FomKernelColumns& c, const RelationListView& lists, int32_t nstr, int32_t nStart,
+                         int32_t tangentStart, int32_t scheme);
 
 } // namespace vek

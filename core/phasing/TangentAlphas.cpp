@@ -110,6 +110,9 @@ void Psi0Setup(int32_t n) {
         }
     }
     T.Psi0Count -= T.Psi0RejectedCount;
+    // A number no earlier build of the run had, even across resets.
+    static int32_t builds = 0;
+    T.Psi0IndexBuilds = ++builds;
 }
 
 void RejectWeakAlpha(int32_t n) {

@@ -46,6 +46,7 @@ struct AlphaTablesBlock {
     // The psi-zero index: two codes per relation, the counting starts per
     // reflection (NN + 1), the fill cursor and the index entries.
     std::vector<int32_t> Psi0Codes, Psi0Start, Psi0Fill, Psi0Index;
+    int32_t Psi0IndexBuilds = 0;  // the build of the index (unique in the run)
     float KappaFactor = 0;
     // Left by the tangent cycles and the relation figures of a trial: alpha
     // (or alpha squared) of each strong reflection, its count of triplet

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/phasing/Psi0Terms.h"
 #include "core/phasing/TangentAlphas.h"
 
 namespace vek {
@@ -34,7 +35,32 @@ struct TrialPhaseArrays {
     float* weights = nullptr;
     const int32_t* codes = nullptr;
     const int32_t* order = nullptr;
+    // The psi-zero estimates of the trial and |E| of 1..nPhased: with both
+    // set and the psi-zero terms ready, the cycles over all nPhased
+    // reflections take the psi-zero corrections.
+    Psi0Estimates* psi0 = nullptr;
+    const float* amplitudes = nullptr;
+    // A trial's own work arrays (MaxStrongReflections entries each): alpha²,
+    // the determined flags and the fixed flags; null: the program-wide ones
+    // of AlphaTables and TrialTangentState.
+    float* alphaSq = nullptr;
+    int32_t* phasedFlags = nullptr;
+    int32_t* fixedFlags = nullptr;
 };
+
+// The tangent estimate of reflection r from its triplets and quartets
+// whose partners all have a weight of at least 0.1 (with the psi-zero
+// correction when psi0 is given; theta is the acceptance threshold it is
+// measured against), projected on the allowed direction of a restricted
+// phase: alpha², the phase (1..360) and the expected reliability. False
+// when no relation was used or the sums vanish.
+bool TangentEstimate(const TrialPhaseArrays& set, const RelationListView& lists, int32_t r, const Psi0PhaseView* psi0,
+                     float theta, float& alphaSq, int32_t& phase, float& expected);
+
+// The acceptance threshold after the first cycle: the u-th largest of the
+// alpha² of 1..nPhased (u = 30, or n / 2 below 30 reflections), or the
+// smallest of the u largest above 0.01 when it is below 0.01.
+float FirstCycleThreshold(const float* alphaSq, int32_t nPhased, int32_t n, float theta);
 
 // The weighted tangent cycles of a trial over the first n entries of the
 // phasing order, with weight scheme `scheme` (1..7). The alpha² of each

@@ -8,6 +8,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/phasing/AbInitioReports.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/Invariants.h"
@@ -164,6 +165,10 @@ void AbInitioProcedure(int& status) {
         InitialPhasingAndExtension(1, st);
     };
     const std::string bin(Trimmed(WorkFileNames.Slot(1)));
+    PhasingReport.BinName = bin;
+    PhasingReport.DerivedStem = ProjectStemFromBin(bin);
+    PhasingReport.DateLine = "Date: " + run::DateTimeText();
+    PhasingReport.StructureLine = "Structure: " + std::string(Trimmed(WorkFileNames.StructureName));
     const auto cut = bin.find(".bin");
     if (cut != std::string::npos) {
         H.ErrorFileName = bin.substr(0, cut) + ".err";
@@ -226,6 +231,11 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         const std::string endText = run::DateTimeText() + " " + std::string(ProgramInfo.Name()) + " ends";
         WriteListing("");
         WriteListing(" " + endText);
+        // The HTML report of a phasing run is closed here.
+        if (PhasingReport.OriginKind == 0) {
+            PhasingReport.EndDateLine = endText;
+            WritePhasingReportHtml(4);
+        }
         return;
     }
     case SecGraphics:

@@ -17,6 +17,9 @@
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/phasing/MdmTangent.h"
+#include "core/util/FortranFormat.h"
+#include "core/phasing/TrialStarts.h"
 #include "core/util/MathHelpers.h"
 
 namespace vek {
@@ -158,7 +161,9 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
         status = 0;
         CheckPhasingDirectives({"sdm 10", r.line}, status);
         EXPECT_EQ(status, r.status);
-        if (status == 0) EXPECT_EQ(SolvePlan.AutomaticRoute, r.route);
+        if (status == 0) {
+            EXPECT_EQ(SolvePlan.AutomaticRoute, r.route);
+        }
     }
     EXPECT_EQ(SolvePlan.DsrIterationsGiven, 999);
     // Without a procedure directive: direct methods up to 150 reflections
@@ -174,6 +179,37 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
         CheckPhasingDirectives({"verb"}, status);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(SolvePlan.AutomaticRoute, c.route);
+    }
+}
+
+TEST_F(PhaseDirectives, PsiZeroTermsAndAlphaPrimeSelection) {
+    struct Case {
+        std::vector<std::string> lines;
+        int32_t sizeClass, derivative, status, psi0, selection;
+        float limit;
+    } cases[] = {
+        {{"sdm"}, 2, 0, 0, 1, 0, 10.0f},
+        {{"sdm"}, 4, 0, 0, 0, 0, 10.0f},
+        {{"sdm"}, 2, 1, 0, 0, 0, 10.0f},
+        {{"sdm", "size m"}, 2, 0, 0, 1, 0, 10.0f},
+        {{"sdm", "size l"}, 2, 0, 0, 0, 0, 10.0f},
+        {{"sdm", "psi0"}, 5, 0, 0, 1, 0, 10.0f},
+        {{"sdm", "nops"}, 2, 0, 0, -1, 0, 10.0f},
+        {{"sdm", "sela"}, 2, 0, 0, 1, 1, 10.0f},
+        {{"sdm", "sela 0.2"}, 2, 0, 0, 1, 1, 0.2f},
+        {{"sdm", "sela 5 6"}, 2, 0, -1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back() + " class " + std::to_string(c.sizeClass));
+        ReflectionCounts.SizeClass = c.sizeClass;
+        ReflectionCounts.DerivativeKind = c.derivative;
+        int32_t status = 0;
+        CheckPhasingDirectives(c.lines, status);
+        EXPECT_EQ(status, c.status);
+        if (status < 0) continue;
+        EXPECT_EQ(SolvePlan.Psi0Switch, c.psi0);
+        EXPECT_EQ(SolvePlan.AlphaSelection, c.selection);
+        EXPECT_FLOAT_EQ(SolvePlan.AlphaSelectionLimit, c.limit);
     }
 }
 
@@ -382,6 +418,181 @@ TEST_F(TrialCyclesOnSynthetic, FixedReflectionsAreHeld) {
     WeightedTangentCyclesOn(set, x.view, x.n, 6);
     EXPECT_EQ(TrialTangentState.FixedFlags[0], 0);
     EXPECT_EQ(phases[0] % 360, x.all[0].phase % 360);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// The trials' starts and cycles give the same phases, weights and seeds on
+// any number of worker threads, each trial as when run alone.
+TEST_F(TrialCyclesOnSynthetic, TrialsAreTheSameOnAnyNumberOfThreads) {
+    const SyntheticCentric x;
+    for (int i = 1; i <= x.n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    std::vector<int32_t> codes(static_cast<std::size_t>(x.n), 13);
+    std::vector<float> amplitudes;
+    for (const auto& r : x.all) amplitudes.push_back(static_cast<float>(r.e));
+    TrialStartInputs in;
+    in.nPhased = x.n;
+    in.nStart = x.n / 3;
+    in.codes = codes.data();
+    in.amplitudes = amplitudes.data();
+    in.scheme = 6;
+    const auto one = ComputeTrialStarts(3, 24, in, x.view, 1);
+    ASSERT_EQ(one.size(), 24u);
+    int32_t determined = 0;
+    for (const auto& t : one)
+        for (float w : t.Weights) determined += w > 1e-5f;
+    EXPECT_GT(determined, 24 * x.n / 2);
+    EXPECT_EQ(one[0].Seed, TrialSeed(3, in.nStart));
+    for (int32_t threads : {4, 16}) {
+        SCOPED_TRACE(threads);
+        const auto many = ComputeTrialStarts(3, 24, in, x.view, threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            EXPECT_EQ(many[k].Trial, one[k].Trial);
+            EXPECT_EQ(many[k].Seed, one[k].Seed);
+            EXPECT_EQ(many[k].Phases, one[k].Phases);
+            EXPECT_EQ(many[k].Weights, one[k].Weights);
+            EXPECT_EQ(many[k].AlphaSq, one[k].AlphaSq);
+        }
+    }
+    const auto alone = ComputeTrialStart(10, in, x.view);
+    EXPECT_EQ(alone.Phases, one[7].Phases);
+    EXPECT_EQ(alone.Weights, one[7].Weights);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(MdmCycles, AlphaScaleByTheAnchoredShare) {
+    struct Case {
+        float share, scale;
+        int32_t on;
+    } cases[] = {{0.1f, 0.0f, 0}, {0.2f, 1.25f, 1}, {0.5f, 1.25f, 1}, {0.65f, 1.15f, 1}, {0.79f, 1.15f, 1}, {0.8f, 1.1f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        int32_t on = -1;
+        EXPECT_FLOAT_EQ(MdmAlphaScale(c.share, 2.0f, on), 2.0f * c.scale);
+        EXPECT_EQ(on, c.on);
+    }
+}
+
+class MdmCyclesOnSynthetic : public TrialCyclesOnSynthetic {
+protected:
+    void SetUp() override {
+        TrialCyclesOnSynthetic::SetUp();
+        MdmTangentState.Reset();
+    }
+    void TearDown() override {
+        MdmTangentState.Reset();
+        TrialCyclesOnSynthetic::TearDown();
+    }
+};
+
+// Trial 0: the weighted cycles without held reflections.
+TEST_F(MdmCyclesOnSynthetic, TrialZeroIsTheWeightedCycles) {
+    const SyntheticCentric x;
+    for (int i = 1; i <= x.n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    std::vector<int32_t> codes(static_cast<std::size_t>(x.n), 13);
+    std::vector<int32_t> start(static_cast<std::size_t>(x.n));
+    for (int i = 1; i <= x.n; ++i)
+        start[static_cast<std::size_t>(i - 1)] = i % 4 == 0 ? 0 : (x.all[static_cast<std::size_t>(i - 1)].phase + (i % 5 == 0 ? 180 : 0)) % 360;
+    std::vector<float> startWeights(static_cast<std::size_t>(x.n));
+    for (int i = 1; i <= x.n; ++i) startWeights[static_cast<std::size_t>(i - 1)] = i % 4 == 0 ? 0.0f : 1.0f;
+    auto run = [&](bool mdm, std::vector<int32_t>& phases, std::vector<float>& weights) {
+        phases = start;
+        weights = startWeights;
+        TrialPhaseArrays set;
+        set.nPhased = x.n;
+        set.phases = phases.data();
+        set.weights = weights.data();
+        set.codes = codes.data();
+        set.order = AlphaTables.PhasingOrder.data();
+        TrialTangentState.FixedFlags.fill(0);
+        if (mdm) MdmTangentCycles(set, x.view, 0, x.n, 6);
+        else WeightedTangentCyclesOn(set, x.view, x.n, 6);
+    };
+    std::vector<int32_t> p1, p2;
+    std::vector<float> w1, w2;
+    run(false, p1, w1);
+    run(true, p2, w2);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(w1, w2);
+}
+
+// With the MDM route a trial's reflections without starting weight are
+// anchored from the start, the others once accepted; the report line
+// counts the determined reflections and their mean weight.
+TEST_F(MdmCyclesOnSynthetic, AnchorsAndTheReportLine) {
+    const SyntheticCentric x;
+    for (int i = 1; i <= x.n; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = i;
+    std::vector<int32_t> codes(static_cast<std::size_t>(x.n), 13);
+    std::vector<int32_t> phases(static_cast<std::size_t>(x.n), 0);
+    std::vector<float> weights(static_cast<std::size_t>(x.n), 0.0f);
+    for (int i = 1; i <= x.n; i += 2) {
+        phases[static_cast<std::size_t>(i - 1)] = x.all[static_cast<std::size_t>(i - 1)].phase % 360;
+        weights[static_cast<std::size_t>(i - 1)] = 1.0f;
+    }
+    MdmTangentState.UseMdm = 1;
+    MdmTangentState.PgSwitch = 1;
+    MdmTangentState.KnownStructure = 1;
+    TrialPhaseArrays set;
+    set.nPhased = x.n;
+    set.phases = phases.data();
+    set.weights = weights.data();
+    set.codes = codes.data();
+    set.order = AlphaTables.PhasingOrder.data();
+    MdmTangentCycles(set, x.view, 3, x.n, 6);
+    int32_t count = 0;
+    float total = 0;
+    for (int i = 1; i <= x.n; ++i) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        if (AlphaTables.PhasedFlags[k] == 1 || i % 2 == 0) {
+            EXPECT_EQ(TrialTangentState.FixedFlags[k], 1) << i;
+        }
+        if (AlphaTables.PhasedFlags[k] == 0) {
+            EXPECT_EQ(weights[k], 0.0f);
+        }
+        if (weights[k] != 0.0f) {
+            ++count;
+            total += weights[k];
+        }
+    }
+    EXPECT_GT(count, x.n / 2);
+    const std::string text = Listing();
+    EXPECT_NE(text.find(" FASI RANDOM INIZIALI  100   50"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Fasi determinate con <wt> = " + FormatI(count, 7) + FormatF(total / static_cast<float>(count), 12, 5)),
+              std::string::npos);
+    EXPECT_FALSE(MdmTangentState.AnchorScaleHistory.empty());
+    EXPECT_EQ(MdmTangentState.AnchorScaleHistory[0], 0.0f);
+    EXPECT_GT(MdmTangentState.AnchorScaleHistory.back(), 0.0f);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(RandomGenerator, RandomWeightsDrawFromTheTrialSeedWithoutAdvancingIt) {
+    std::vector<float> w(6, 9.0f), again(6, 9.0f);
+    RandomWeights(67543, w.data(), 6, 4, 0);
+    RandomWeights(67543, again.data(), 6, 4, 0);
+    EXPECT_EQ(w, again);
+    int32_t s = 67543;
+    for (int i = 0; i < 4; ++i) {
+        float u = 0;
+        RandomUniform(s, s, u);
+        EXPECT_EQ(w[static_cast<std::size_t>(i)], u);
+    }
+    EXPECT_EQ(w[4], 0.0f);
+    EXPECT_EQ(w[5], 0.0f);
 }
 
 } // namespace

@@ -472,3 +472,42 @@ TEST(ReplacementFom, TranslationClassesByObservedE) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// The MDM reference: without relations the tangent start determines
+// nothing, so the starting set of trial 1 with random weights is used,
+// exactly as without the tangent start; the generator is given back.
+TEST_F(FomReferences, InitialReferenceFromTheStartingSetOfTrialOne) {
+    std::vector<int32_t> none(8, 0);
+    RelationListView lists;
+    lists.iph = none.data();
+    lists.Start = [](int32_t, int32_t) { return 0; };
+    AlphaTables.Reset();
+    for (int32_t i = 1; i <= 10; ++i) AlphaTables.PhasingOrder[static_cast<std::size_t>(i - 1)] = 11 - i;
+    FomInputs.RandomSeed = 4242;
+    FomInputs.ReferencePhasesFlag = 1;
+    ASSERT_TRUE(InitialFomReference(cols, lists, 10, 5, 1, 5));
+    const auto withTangent = FomState.FOMOLD;
+    EXPECT_EQ(FomInputs.RandomSeed, 4242);
+    EXPECT_EQ(AlphaTables.PhasingOrder[0], 1);  // the order is reset for the fallback
+    for (int32_t i = 1; i <= 30; ++i) {
+        EXPECT_EQ(cols.PhaseDeg(i), 0);
+        EXPECT_EQ(cols.PhaseWeight(i), 0.0f);
+    }
+    EXPECT_FLOAT_EQ(FomInputs.FFomScale, 2.0f);
+    EXPECT_FLOAT_EQ(FomInputs.stopFFom, 1.0f);
+    EXPECT_FLOAT_EQ(FomInputs.FFomLimit, 99.9f);
+    EXPECT_FLOAT_EQ(FomState.FomTable(1, 3), FomState.RAT);
+    EXPECT_NE(withTangent[0], 0.0f);
+    const std::string text = Listing();
+    EXPECT_NE(text.find(" Pesi Random"), std::string::npos);
+    EXPECT_NE(text.find(" Initial CClarge,CCweak,3CCweak"), std::string::npos);
+    ASSERT_TRUE(InitialFomReference(cols, lists, 10, 5, 0, 5));
+    EXPECT_EQ(FomState.FOMOLD, withTangent);
+    AlphaTables.Reset();
+}
+
+} // namespace
+} // namespace vek

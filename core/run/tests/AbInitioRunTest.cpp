@@ -46,8 +46,16 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     const std::string err = ReadText(dir_ / "co110.err");
     EXPECT_NE(err.find("     7)    0.00    0.00"), std::string::npos) << err;
     // The kept trial goes on to its development.
-    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.240  UnDet    0   MPE   0.00  0.00"), std::string::npos);
+    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.336  UnDet    0   MPE   0.00  0.00"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
+    // The HTML report beside the project: head, solve section with the
+    // psi-zero relations, the block's figure-of-merit table, the trailer
+    // written at %end.
+    const std::string report = ReadText(dir_ / "co110.log");
+    for (const char* piece : {"Ab Initio structure determination.", " <u><b>Solve section</b></u> ",
+                              " Psi0 Relationships Actively Used ", "    10 trials requested and    10 trials stored.",
+                              "+++++++++++++  Figures  of  merit  ++++++++++++", "   1  (    7)  6.336", "Korvan ends"})
+        EXPECT_NE(report.find(piece), std::string::npos) << piece;
 }
 
 // scri: the phases of the block's best trial go to its phase file and the
@@ -61,7 +69,7 @@ TEST_F(AbInitioRun, ScriWritesTheBestTrialsPhaseFileAndEndsThePhasing) {
     EXPECT_EQ(out.find(" Extending phases for Block #"), std::string::npos);
     const std::string phases = ReadText(dir_ / "co110_7_PattVLD.txt");
     EXPECT_EQ(std::count(phases.begin(), phases.end(), '\n'), static_cast<long>(ReflectionCounts.nrefl));
-    EXPECT_EQ(phases.substr(0, 20), "  360    0.875555992");
+    EXPECT_EQ(phases.substr(0, 20), "  360    0.883606017");
     EXPECT_EQ(StatusFile(), "0 0\n");
 }
 
