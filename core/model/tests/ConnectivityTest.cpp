@@ -94,7 +94,6 @@ protected:
     void SetUp() override {
         ImportFixture::SetUp();
         InitBondDistanceTable();
-        ViewerBondSettings.Reset();
     }
     void TearDown() override {
         if (listing_) {
