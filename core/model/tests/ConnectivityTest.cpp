@@ -328,6 +328,14 @@ TEST_F(ConnectivityTest, SmallSetsSpeciesLimitsAndTheSelectionModes) {
     c.Cartesian = true;
     FindBonds(cart, &bonds, CurrentCellRecord(), c);
     EXPECT_EQ(Pairs(bonds), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {4, 5}}));
+    // A far-flung atom and one without finite coordinates change nothing.
+    AtomRecord far = cart[0], lost = cart[0];
+    SetPosition(far, Vec3f(1e30f, -1e30f, 1e30f));
+    SetPosition(lost, Vec3f(std::nanf(""), 0, 0));
+    cart.push_back(far);
+    cart.push_back(lost);
+    FindBonds(cart, &bonds, CurrentCellRecord(), c);
+    EXPECT_EQ(Pairs(bonds), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {4, 5}}));
 }
 
 TEST_F(ConnectivityTest, LookupsOutsideTheTableAreNoRange) {
