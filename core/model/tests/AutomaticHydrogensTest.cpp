@@ -2,6 +2,11 @@
 // automatic hydrogens procedure.
 #include "core/model/AutomaticHydrogens.h"
 
+#include "ImportTestSupport.h"
+#include "ModelTestSupport.h"
+#include "core/model/BondArrays.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/model/Connectivity.h"
 #include "core/model/CrystalGeometry.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +129,51 @@ TEST(AutomaticConstructionTest, HydroxylMethylMethyleneAndTheOthers) {
     // Another code, or nothing to place.
     EXPECT_TRUE(AutomaticParentHydrogens(42, 2, o, {c}, {r}, d).empty());
     EXPECT_TRUE(AutomaticParentHydrogens(33, 0, o, {c}, {r}, d).empty());
+}
+
+class SucroseParents : public ImportFixture {};
+
+// Every carbon and oxygen atom of sucrose, classified from its heavy-atom
+// neighbours, is proposed as many hydrogens as the refined model gives it,
+// but for hydroxyl oxygens whose C-O bond is shorter than the 1.42 A of the
+// rule.
+TEST_F(SucroseParents, ProposalsMatchThePublishedHydrogenCounts) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    InitBondDistanceTable();
+    const AtomArray atoms = ImportFixtureAtoms("sucrose.res");
+    BondArray bonds;
+    AtomArray work = atoms;
+    FindBonds(work, &bonds, CurrentCellRecord());
+    ASSERT_EQ(work.size(), 45u);
+    const AtomArray cart = CartesianCopy(work);
+    ConnectivityTable table;
+    ConnectivityFromBonds(static_cast<int>(work.size()), bonds, table);
+    int parents = 0, shortHydroxyls = 0;
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const int z = AtomicNumberOf(work[i]);
+        if (z < 5 || z > 8) continue;
+        std::vector<ParentNeighbour> heavy;
+        int hydrogens = 0;
+        for (int32_t j : table[i].Neighbours) {
+            const int zj = AtomicNumberOf(work[static_cast<std::size_t>(j - 1)]);
+            if (zj == 1) ++hydrogens;
+            else heavy.push_back({PositionOf(cart[static_cast<std::size_t>(j - 1)]), zj, j});
+        }
+        const ParentClass c = ClassifyHydrogenParent(z, PositionOf(cart[i]), heavy);
+        SCOPED_TRACE(work[i].Label);
+        const int proposed = c.Proposal == -99 ? 0 : (-c.Proposal) % 10;
+        ++parents;
+        // A hydroxyl oxygen bonded to its carbon by less than 1.42 A reads as
+        // a carbonyl oxygen by the length rule.
+        if (z == 8 && heavy.size() == 1 && c.Lengths[0] < 1.42f) {
+            EXPECT_EQ(c.Proposal, -40);
+            ++shortHydroxyls;
+            continue;
+        }
+        EXPECT_EQ(proposed, hydrogens);
+    }
+    EXPECT_EQ(parents, 23);
+    EXPECT_LE(shortHydroxyls, 2);
 }
 
 } // namespace
