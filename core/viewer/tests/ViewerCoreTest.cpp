@@ -662,5 +662,14 @@ TEST_F(ConnectivityOperationTest, RingCompletionAndThePackingDisplay) {
     EXPECT_EQ(seen.loads.back().Bonds.size(), 2u);
 }
 
+TEST_F(ViewerCoreTest, ResettingTheBondTableDropsTheDialogsRanges) {
+    InitBondDistanceTable();
+    StoreBondRanges({{8, 6, 1.1f, 1.7f, 2, 2}});
+    ASSERT_FLOAT_EQ(BondDistanceTable.Min(2, 6, 8), 1.1f);
+    ResetBondDistanceTable();
+    EXPECT_FLOAT_EQ(BondDistanceTable.Min(2, 6, 8), 1.087f);
+    EXPECT_FLOAT_EQ(BondDistanceTable.Max(2, 8, 6), 1.356f);
+}
+
 } // namespace
 } // namespace vek
