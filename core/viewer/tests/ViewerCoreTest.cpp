@@ -12,6 +12,7 @@
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/BondSettings.h"
 #include "core/viewer/ContactSearch.h"
 #include "core/viewer/ViewerFileServices.h"
 #include "core/model/StructureExport.h"
@@ -669,6 +670,59 @@ TEST_F(ViewerCoreTest, ResettingTheBondTableDropsTheDialogsRanges) {
     ResetBondDistanceTable();
     EXPECT_FLOAT_EQ(BondDistanceTable.Min(2, 6, 8), 1.087f);
     EXPECT_FLOAT_EQ(BondDistanceTable.Max(2, 8, 6), 1.356f);
+}
+
+TEST_F(AtomEditTest, BondSettingsListApplyCancelOkAndDefaults) {
+    InitBondDistanceTable();
+    BondSearchParameters.Reset();
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    std::vector<BondRangeRow> rows;
+    std::array<float, 3> p{9, 9, 9};
+    int count = 0;
+    EditBondDistanceTable(0, rows, p, count, 1);
+    // O, C, H in descending atomic number: O-O, O-C (two types), O-H, C-C
+    // (three), C-H, H-H.
+    ASSERT_EQ(count, 9);
+    EXPECT_EQ(rows[0].z1, 8);
+    EXPECT_EQ(rows[2].order, 2);
+    EXPECT_EQ(rows[8].z1, 1);
+    EXPECT_EQ(p, (std::array<float, 3>{0, 0, 38}));
+    // Apply a narrower C-O window: C1-O1 (1.4 A) is no longer bonded.
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Bonds.size(), 1u);
+    rows[1].dmax = 1.3f;
+    rows[2].dmax = 1.3f;
+    EditBondDistanceTable(3, rows, p, count, 1);
+    EXPECT_TRUE(slot.Bonds.empty());
+    // Cancel: the parameters from before; the applied distances stay.
+    p = {0.5f, 0.5f, 10};
+    EditBondDistanceTable(2, rows, p, count, 1);
+    EXPECT_EQ(p, (std::array<float, 3>{0, 0, 38}));
+    EXPECT_FLOAT_EQ(BondDistanceTable.Max(1, 6, 8), 1.3f);
+    EXPECT_TRUE(slot.Bonds.empty());
+    // OK with a wider maximum tolerance brings the bond back and commits.
+    EditBondDistanceTable(0, rows, p, count, 1);
+    const int before = UndoHistory.N;
+    p = {0, 0.15f, 30};
+    EditBondDistanceTable(1, rows, p, count, 1);
+    EXPECT_EQ(slot.Bonds.size(), 1u);
+    EXPECT_FLOAT_EQ(BondSearchParameters.TolMax, 0.15f);
+    EXPECT_FLOAT_EQ(BondSearchParameters.MinAngle, 30.0f);
+    EXPECT_EQ(UndoHistory.N, before + 2);
+    // OK without a change of bonds: no undo step.
+    EditBondDistanceTable(0, rows, p, count, 1);
+    EditBondDistanceTable(1, rows, p, count, 1);
+    EXPECT_EQ(UndoHistory.N, before + 2);
+    // Defaults: the built-in table and parameters, the current ones kept.
+    EditBondDistanceTable(4, rows, p, count, 1);
+    EXPECT_FLOAT_EQ(BondDistanceTable.Max(1, 6, 8), 1.594f);
+    EXPECT_EQ(p, (std::array<float, 3>{0, 0, 38}));
+    EXPECT_FLOAT_EQ(BondSearchParameters.TolMax, 0.15f);
+    // Operations outside 0..4 do nothing.
+    p = {1, 2, 3};
+    EditBondDistanceTable(7, rows, p, count, 1);
+    EXPECT_EQ(p, (std::array<float, 3>{1, 2, 3}));
+    BondSearchParameters.Reset();
 }
 
 } // namespace
