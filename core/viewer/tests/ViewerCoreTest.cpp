@@ -14,6 +14,8 @@
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/BondSettings.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/HydrogenDistances.h"
+#include "core/model/HydrogenGeometry.h"
 #include "core/viewer/ViewerFileServices.h"
 #include "core/model/StructureExport.h"
 #include "core/viewer/ModelTransfer.h"
@@ -723,6 +725,40 @@ TEST_F(AtomEditTest, BondSettingsListApplyCancelOkAndDefaults) {
     EditBondDistanceTable(7, rows, p, count, 1);
     EXPECT_EQ(p, (std::array<float, 3>{1, 2, 3}));
     BondSearchParameters.Reset();
+}
+
+TEST_F(AtomEditTest, NormalisedHydrogenDistancesApplyAcceptAndCancel) {
+    ResetXHNormalisedDistances();
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Atoms[2].X = 0.1f; // H1 1.0 A from C1
+    slot.Atoms[2].Y = 0.2f;
+    slot.Atoms[2].Z = 0.1f;
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1), MakeBond(1, 3, 1.0f, 1)};
+    auto ch = [&] { return 10.0f * std::hypot(slot.Atoms[2].X - 0.1f, slot.Atoms[2].Y - 0.1f, slot.Atoms[2].Z - 0.1f); };
+    std::array<float, 13> d{};
+    EditHydrogenDistances(0, d, 1);
+    EXPECT_FLOAT_EQ(d[1], 1.10f);
+    // Apply: the methylene C-H (entry 2) to 1.05 A; cancel takes it back.
+    d[1] = 1.05f;
+    EditHydrogenDistances(2, d, 1);
+    EXPECT_NEAR(ch(), 1.05f, 1e-4f);
+    EditHydrogenDistances(3, d, 1);
+    EXPECT_NEAR(ch(), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(XHNormalisedDistances()[1], 1.10f);
+    // Apply and accept: one undo step.
+    EditHydrogenDistances(0, d, 1);
+    const int before = UndoHistory.N;
+    d[1] = 1.07f;
+    EditHydrogenDistances(1, d, 1);
+    EXPECT_NEAR(ch(), 1.07f, 1e-4f);
+    EXPECT_EQ(UndoHistory.N, before + 2);
+    // The same values again after an apply: the normalisation is not run.
+    EditHydrogenDistances(0, d, 1);
+    EditHydrogenDistances(2, d, 1);
+    slot.Atoms[2].Y = 0.2f;
+    EditHydrogenDistances(2, d, 1);
+    EXPECT_NEAR(ch(), 1.0f, 1e-5f);
+    ResetXHNormalisedDistances();
 }
 
 } // namespace
