@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace vek {
 
@@ -201,30 +200,60 @@ void BondsFromDistanceTable(const AtomArray& atoms, const std::vector<int>& z, B
             ResizeBondArray(bonds, 0);
             return;
         }
-        auto key = [&](const Vec3f& p) {
-            const auto c = [&](float x) { return static_cast<int64_t>(std::floor(x / reach)); };
-            return std::array<int64_t, 3>{c(p(1)), c(p(2)), c(p(3))};
-        };
-        struct Hash {
-            std::size_t operator()(const std::array<int64_t, 3>& k) const {
-                return static_cast<std::size_t>(k[0] * 73856093 ^ k[1] * 19349663 ^ k[2] * 83492791);
+        // A dense grid of cells no narrower than the longest range over the
+        // atoms' bounding box, each cell listing its atoms in ascending order.
+        // Atoms without an element or with coordinates that are not finite
+        // take part in no pair.
+        std::vector<std::size_t> live;
+        Vec3f lo(0, 0, 0), hi(0, 0, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec3f p = PositionOf(atoms[i]);
+            if (z[i] == 0 || !std::isfinite(p(1)) || !std::isfinite(p(2)) || !std::isfinite(p(3))) continue;
+            if (live.empty()) lo = hi = p;
+            for (int k = 1; k <= 3; ++k) {
+                lo(k) = std::min(lo(k), p(k));
+                hi(k) = std::max(hi(k), p(k));
             }
+            live.push_back(i);
+        }
+        // Sparse sets get wider cells (any width of at least the range finds
+        // every pair); the count is taken in double precision first, so that
+        // far-flung coordinates cannot overflow it.
+        float size = reach;
+        auto extent = [&](int k) { return std::floor(static_cast<double>(hi(k + 1) - lo(k + 1)) / size) + 1.0; };
+        const double limit = 8.0 * static_cast<double>(live.size()) + 64.0;
+        while (extent(0) * extent(1) * extent(2) > limit) size *= 1.5f;
+        const std::array<int64_t, 3> dims{static_cast<int64_t>(extent(0)), static_cast<int64_t>(extent(1)),
+                                          static_cast<int64_t>(extent(2))};
+        auto cellIndex = [&](const Vec3f& p, std::array<int64_t, 3>& c) {
+            for (int k = 0; k < 3; ++k)
+                c[static_cast<std::size_t>(k)] = std::min<int64_t>(
+                    static_cast<int64_t>(std::floor((p(k + 1) - lo(k + 1)) / size)), dims[static_cast<std::size_t>(k)] - 1);
+            return (c[2] * dims[1] + c[1]) * dims[0] + c[0];
         };
-        std::unordered_map<std::array<int64_t, 3>, std::vector<std::size_t>, Hash> cells;
-        for (std::size_t i = 0; i < n; ++i)
-            if (z[i] != 0) cells[key(PositionOf(atoms[i]))].push_back(i);
+        const auto cellCount = static_cast<std::size_t>(dims[0] * dims[1] * dims[2]);
+        std::vector<int64_t> cellOf(n, -1);
+        std::vector<std::size_t> start(cellCount + 1, 0), members(live.size());
+        std::array<int64_t, 3> c{};
+        for (std::size_t i : live) {
+            cellOf[i] = cellIndex(PositionOf(atoms[i]), c);
+            ++start[static_cast<std::size_t>(cellOf[i]) + 1];
+        }
+        for (std::size_t k = 0; k < cellCount; ++k) start[k + 1] += start[k];
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i : live) members[fill[static_cast<std::size_t>(cellOf[i])]++] = i;
         std::vector<std::size_t> partners;
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            if (z[i] == 0) continue;
-            const auto k = key(PositionOf(atoms[i]));
+        for (std::size_t i : live) {
+            cellIndex(PositionOf(atoms[i]), c);
             partners.clear();
-            for (int64_t dx = -1; dx <= 1; ++dx)
-                for (int64_t dy = -1; dy <= 1; ++dy)
-                    for (int64_t dz = -1; dz <= 1; ++dz) {
-                        const auto it = cells.find({k[0] + dx, k[1] + dy, k[2] + dz});
-                        if (it == cells.end()) continue;
-                        for (std::size_t j : it->second)
+            for (int64_t dz = std::max<int64_t>(c[2] - 1, 0); dz <= std::min(c[2] + 1, dims[2] - 1); ++dz)
+                for (int64_t dy = std::max<int64_t>(c[1] - 1, 0); dy <= std::min(c[1] + 1, dims[1] - 1); ++dy)
+                    for (int64_t dx = std::max<int64_t>(c[0] - 1, 0); dx <= std::min(c[0] + 1, dims[0] - 1); ++dx) {
+                        const auto cell = static_cast<std::size_t>((dz * dims[1] + dy) * dims[0] + dx);
+                        for (std::size_t m = start[cell]; m < start[cell + 1]; ++m) {
+                            const std::size_t j = members[m];
                             if (j > i && sameGroup(i, j)) partners.push_back(j);
+                        }
                     }
             std::sort(partners.begin(), partners.end());
             for (std::size_t j : partners) test(i, j);

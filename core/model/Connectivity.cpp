@@ -20,8 +20,6 @@
 
 namespace vek {
 
-ViewerBondSettingsBlock ViewerBondSettings;
-
 namespace {
 
 const std::string kRule = " " + std::string(79, '=');

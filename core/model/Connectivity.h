@@ -35,16 +35,6 @@ struct FindBondsArgs {
 // fragments and the whole set (centroid into the cell) in atoms.
 void FindBonds(AtomArray& atoms, BondArray* bondsOut, const CellRecord& cell, const FindBondsArgs& args = {});
 
-// The tolerances and angle limit with which the viewer builds bonds; the
-// angle check is on when the limit is above 0.
-struct ViewerBondSettingsBlock {
-    float TolMin = 0.0f;
-    float TolMax = 0.0f;
-    float AngleLimit = 38.0f;
-    void Reset() { *this = ViewerBondSettingsBlock{}; }
-};
-extern ViewerBondSettingsBlock ViewerBondSettings;
-
 // The cell record of the current crystal data.
 CellRecord CurrentCellRecord();
 

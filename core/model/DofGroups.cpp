@@ -3,6 +3,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/crystal/UnitCell.h"
 #include "core/model/AtomArrays.h"
 #include "core/model/AtomSetGeometry.h"
 #include "core/model/BondSearch.h"
@@ -144,7 +145,10 @@ void ClosestGroupImage(const DofGroup& reference, const DofGroup& group, const A
     std::vector<int> zr(static_cast<std::size_t>(nr)), zg(static_cast<std::size_t>(ng));
     for (int k = 0; k < nr; ++k) zr[static_cast<std::size_t>(k)] = AtomicNumberOf(referenceAtoms[static_cast<std::size_t>(k)]);
     for (int i = 0; i < ng; ++i) zg[static_cast<std::size_t>(i)] = AtomicNumberOf(groupAtoms[static_cast<std::size_t>(i)]);
-    const Mat3f& g = CrystalData.metricG;
+    // The metric of the current cell, from its parameters.
+    CellParams cell{};
+    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+    const Mat3f g = CellMetricTensor(cell);
     std::vector<Contact> plain(static_cast<std::size_t>(nr)), bond(static_cast<std::size_t>(nr));
     std::vector<char> used(static_cast<std::size_t>(nr));
     for (int s = 1; s <= nops; ++s) {

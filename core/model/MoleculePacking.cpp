@@ -43,7 +43,7 @@ void PackMolecules(const AtomArray& modelAtoms, AtomArray& displayAtoms, const B
     CellParams cell{};
     for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
     const Mat3f orth = OrthMatrix_AstarX(cell);
-    const Mat3f& g = CrystalData.metricG;
+    const Mat3f g = CellMetricTensor(cell);
     std::array<int, 3> reach{};
     Vec3f lo, hi;
     for (int k = 0; k < 3; ++k) {

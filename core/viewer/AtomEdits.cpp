@@ -88,6 +88,29 @@ std::vector<int32_t> TrimExtendedImage(AtomArray& atoms, BondArray& bonds, const
     return newIndex;
 }
 
+int AddSpeciesOfElement(int z, float count) {
+    // The crystal data keep their species ordered by atomic number, so the
+    // species codes of every slot follow the new order.
+    ContentList content;
+    CellContentFromCommon(content);
+    std::vector<int> oldZ;
+    for (const auto& r : content) oldZ.push_back(r.atomicNumber);
+    bool added = false;
+    AddContentEntry(content, z, &count, nullptr, &added);
+    if (added) CellContentToCommon(content);
+    CellContentFromCommon(content);
+    std::map<int, int> remap;
+    for (std::size_t k = 0; k < oldZ.size(); ++k) remap[static_cast<int>(k) + 1] = FindContentEntry(content, oldZ[k]);
+    if (added)
+        for (int m = 1; m <= ModelSlotTable::kSlots; ++m)
+            for (auto* table : {&ViewerModelSlots, &DisplayModelSlot})
+                for (AtomRecord& r : (*table)(m).Atoms) {
+                    const int s = std::abs(r.SpeciesCode) / 10000;
+                    if (remap.count(s) && remap[s] > 0) r.SpeciesCode = remap[s] * 10000 * (r.SpeciesCode < 0 ? -1 : 1);
+                }
+    return FindContentEntry(content, z);
+}
+
 int ChangeSpecies(int model, int species, const std::vector<int32_t>& list) {
     CoreModelSlot& slot = ViewerModelSlots(model);
     const std::vector<int32_t> atoms = SlotAtoms(model, list);
@@ -107,29 +130,9 @@ int ChangeSpecies(int model, int species, const std::vector<int32_t>& list) {
     if (changed.empty()) return 1;
 
     if (newZ != 0) {
-        // A new element enters the contents only now that atoms take it;
-        // the crystal data keep their species ordered by atomic number, so
-        // the species codes of every slot follow the new order.
-        ContentList content;
-        CellContentFromCommon(content);
-        std::vector<int> oldZ;
-        for (const auto& r : content) oldZ.push_back(r.atomicNumber);
+        // A new element enters the contents only now that atoms take it.
         const int ops = std::max(SymmetryData.generalPositionCount, 1);
-        const float count = static_cast<float>(ops) * static_cast<float>(changed.size());
-        bool added = false;
-        AddContentEntry(content, newZ, &count, nullptr, &added);
-        if (added) CellContentToCommon(content);
-        CellContentFromCommon(content);
-        std::map<int, int> remap;
-        for (std::size_t k = 0; k < oldZ.size(); ++k)
-            remap[static_cast<int>(k) + 1] = FindContentEntry(content, oldZ[k]);
-        for (int m = 1; m <= ModelSlotTable::kSlots; ++m)
-            for (auto* table : {&ViewerModelSlots, &DisplayModelSlot})
-                for (AtomRecord& r : (*table)(m).Atoms) {
-                    const int s = std::abs(r.SpeciesCode) / 10000;
-                    if (remap.count(s) && remap[s] > 0) r.SpeciesCode = remap[s] * 10000 * (r.SpeciesCode < 0 ? -1 : 1);
-                }
-        species = FindContentEntry(content, newZ);
+        species = AddSpeciesOfElement(newZ, static_cast<float>(ops) * static_cast<float>(changed.size()));
         if (species < 1) return 1;
     }
 

@@ -18,6 +18,11 @@ namespace vek {
 std::vector<int32_t> TrimExtendedImage(AtomArray& atoms, BondArray& bonds, const std::set<int32_t>& drop,
                                        const std::set<int32_t>& dropBonds = {});
 
+// The species (CrystalData order) of element z, added to the cell content
+// with count atoms per cell when missing; the species codes of every model
+// slot follow the new order. 0 when it cannot be found or added.
+int AddSpeciesOfElement(int z, float count);
+
 // Species of the listed slot atoms (code 3). species > 0: position in the
 // cell contents; -Z: element Z, which joins the contents (count = symmetry
 // equivalents x atoms changed) only when an atom changes. 0 when an atom

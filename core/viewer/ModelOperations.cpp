@@ -2,10 +2,12 @@
 
 #include "core/model/Connectivity.h"
 #include "core/model/ImportServices.h"
+#include "core/model/RingCompletion.h"
 #include "core/viewer/AtomEdits.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
+#include "core/viewer/ViewerHydrogens.h"
 #include "core/util/Text.h"
 #include "core/viewer/ViewerServices.h"
 
@@ -77,7 +79,6 @@ int AddSelectedBonds(int model, const std::vector<int32_t>& atoms) {
 
 int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int32_t>& bondList, int parameter,
                      int code, float threshold, int model, int extra, const std::string& text) {
-    (void)parameter;
     if (code < 1 || code > 32) return 1;
     if (model < 1 || model > 5) return 1;
     int result = 0;
@@ -95,19 +96,55 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
     case 2:
         result = AddSelectedBonds(model, atomList);
         break;
-    case 4: {
+    case 4:
+    case 5: {
         if (slot.Atoms.size() < 2) return 1;
         const BondArray before = slot.Bonds;
-        FindBondsArgs args;
-        args.AngleCheck = ViewerBondSettings.AngleLimit > 0;
-        args.TolMin = ViewerBondSettings.TolMin;
-        args.TolMax = ViewerBondSettings.TolMax;
-        args.AngleLimit = ViewerBondSettings.AngleLimit;
-        FindBonds(slot.Atoms, &slot.Bonds, CurrentCellRecord(), args);
+        const auto& p = BondSearchParameters;
+        if (code == 4) {
+            FindBondsArgs args;
+            args.AngleCheck = p.MinAngle > 0;
+            args.TolMin = p.TolMin;
+            args.TolMax = p.TolMax;
+            args.AngleLimit = p.MinAngle;
+            FindBonds(slot.Atoms, &slot.Bonds, CurrentCellRecord(), args);
+        } else {
+            RegroupFragments(slot.Atoms, slot.Bonds, CurrentCellRecord(), p.MinAngle > 0, p.TolMin, p.TolMax, p.MinAngle);
+        }
         UpdateViewerModel(model);
         if (SameBonds(before, slot.Bonds)) result = 1;
         break;
     }
+    case 9:
+        CompleteSixRing(slot.Atoms, MapAtomList(atomList, model), static_cast<float>(parameter) / 1000.0f, &slot.Bonds);
+        UpdateViewerModel(model);
+        break;
+    case 10:
+        RegularizeRing(slot.Atoms, MapAtomList(atomList, model), static_cast<float>(parameter) / 1000.0f, slot.Bonds, result);
+        if (result == 0) UpdateViewerModel(model);
+        break;
+    case 12:
+        AddHydrogensAutomatic(model, atomList, result);
+        break;
+    case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: {
+        static constexpr int kKinds[8] = {3, 2, 1, 5, 7, 6, 11, 4};
+        AddHydrogensOfType(model, atomList, kKinds[code - 13], result);
+        break;
+    }
+    case 24: {
+        const std::vector<int32_t> mapped = MapAtomList(atomList, model);
+        if (mapped.empty()) {
+            result = 1;
+        } else {
+            const std::vector<int32_t> moved(mapped.begin(), mapped.end() - 1);
+            MoveFragmentsToTarget(slot.Atoms, slot.Bonds, moved, mapped.back(), result);
+        }
+        UpdateViewerModel(model);
+        break;
+    }
+    case 32:
+        AddAtomToSelection(model, atomList, extra, parameter, result);
+        break;
     case 3:
         result = ChangeSpecies(model, extra, atomList);
         break;

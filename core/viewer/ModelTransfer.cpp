@@ -6,6 +6,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/CurrentModel.h"
+#include "core/model/MoleculePacking.h"
 #include "core/util/Errors.h"
 
 #include <algorithm>
@@ -99,10 +100,19 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         const GrowthRequest request = ps.SeedAtom > 0 ? GrowthRequest{2, ps.SeedAtom}
                                       : grow          ? GrowthRequest{1, 0}
                                                       : GrowthRequest{0, 0};
-        // The symmetry packing of the cell is not part of this build, so the
-        // packed arrays start from the model unless a seed growth continues.
+        // With the packing shown and no seed atom the packed arrays hold the
+        // molecules packed in the viewer's box of cells; otherwise they start
+        // from the model unless a seed growth continues.
+        const bool packing = view(2) == 1;
         const bool keep = !hb && !sc && !grow && ps.SeedAtom > 0 && ps.Steps > 1 && !packed.Atoms.empty();
-        if (!keep) {
+        if (packing && ps.SeedAtom == 0) {
+            std::array<float, 3> levels{};
+            int fit = 1;
+            GetModelPacking(levels, fit, n);
+            AtomImageArray images;
+            PackMolecules(slot.Atoms, packed.Atoms, slot.Bonds, packed.Bonds, images, levels, fit);
+            packed.Images.assign(images.begin(), images.end());
+        } else if (!keep) {
             packed.Atoms = slot.Atoms;
             packed.Bonds = slot.Bonds;
             InitSymmetryAtomList(packed.Images, static_cast<int>(packed.Atoms.size()));

@@ -1,11 +1,14 @@
 #include "core/viewer/ViewerInterface.h"
 
+#include "core/model/BondDistanceTable.h"
 #include "core/util/Text.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/viewer/ViewerServices.h"
 
 namespace vek {
+
+void ResetBondDistanceTable() { InitBondDistanceTable(); }
 
 void OpenViewerWindow(const std::optional<std::string>& name) {
     CreateViewer();

@@ -34,6 +34,9 @@ void ShowStructureInViewer(const AtomArray& atoms, const BondArray* bonds = null
 // Bonds of the triples whose third value is not negative.
 BondArray BuildBondArray(const std::vector<BondTriple>& triples);
 void SetCellEdgesShown(int on);
+// Refills the bond-distance table with its built-in entries (the workbench
+// runs it before it hands trial models and previews to the viewer).
+void ResetBondDistanceTable();
 void SetModelPacking(int on, float level, int model);
 void SetNewModelStyle(int style, int model);
 // Item 1..9 of the viewer's state of the model; 0 without a window.

@@ -54,6 +54,11 @@ ViewerState GetViewerState(int model) {
     if (Viewer().GetViewerState) Viewer().GetViewerState(s, model);
     return s;
 }
+void GetModelPacking(std::array<float, 3>& levels, int& fitOption, int model) {
+    levels = {0, 0, 0};
+    fitOption = 1;
+    if (model >= 1 && model <= 5 && Viewer().GetModelPacking) Viewer().GetModelPacking(levels, fitOption, model);
+}
 void SetNewModelStyleService(int style, int model) {
     if (Viewer().SetNewModelStyle) Viewer().SetNewModelStyle(style, model);
 }

@@ -101,6 +101,9 @@ void SetViewerTitle(const std::string& text);
 void SetViewerStatusText(const std::string& text);
 void SetUndoRedoLabel(int kind, int count, const char* text);
 ViewerState GetViewerState(int model);
+// The packing levels along a, b, c and the fit option (1 to 4) the viewer
+// keeps for a model; 0, 0, 0 and 1 without a viewer.
+void GetModelPacking(std::array<float, 3>& levels, int& fitOption, int model);
 void SetNewModelStyleService(int style, int model);
 void SetViewerOrientation(const std::array<float, 9>& matrix);
 void LoadModelFromCore(const ModelTransfer& model);

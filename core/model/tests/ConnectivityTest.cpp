@@ -94,7 +94,6 @@ protected:
     void SetUp() override {
         ImportFixture::SetUp();
         InitBondDistanceTable();
-        ViewerBondSettings.Reset();
     }
     void TearDown() override {
         if (listing_) {
@@ -329,6 +328,37 @@ TEST_F(ConnectivityTest, SmallSetsSpeciesLimitsAndTheSelectionModes) {
     c.Cartesian = true;
     FindBonds(cart, &bonds, CurrentCellRecord(), c);
     EXPECT_EQ(Pairs(bonds), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {4, 5}}));
+    // A far-flung atom and one without finite coordinates change nothing.
+    AtomRecord far = cart[0], lost = cart[0];
+    SetPosition(far, Vec3f(1e30f, -1e30f, 1e30f));
+    SetPosition(lost, Vec3f(std::nanf(""), 0, 0));
+    cart.push_back(far);
+    cart.push_back(lost);
+    FindBonds(cart, &bonds, CurrentCellRecord(), c);
+    EXPECT_EQ(Pairs(bonds), (std::vector<std::pair<int, int>>{{1, 2}, {2, 3}, {4, 5}}));
+}
+
+TEST_F(ConnectivityTest, LookupsOutsideTheTableAreNoRange) {
+    const auto& t = BondDistanceTable;
+    struct Case {
+        int order, z1, z2;
+    } cases[] = {{1, 0, 6}, {1, 6, 112}, {1, 300, 300}, {0, 6, 6}, {4, 6, 6}, {-1, 6, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.order) + " " + std::to_string(c.z1) + " " + std::to_string(c.z2));
+        EXPECT_EQ(t.Min(c.order, c.z1, c.z2), 0.0f);
+        EXPECT_EQ(t.Max(c.order, c.z1, c.z2), 0.0f);
+        EXPECT_EQ(NominalBondDistance(c.order, c.z1, c.z2), 0.0f);
+    }
+    // Atoms of elements beyond the table (up to 300) bond to nothing.
+    UseGroup("P 1");
+    UseCell(10, 10, 10, 90, 90, 90);
+    const SpeciesList species({6, 300});
+    AtomArray atoms = AtomsAt({{0, 0, 0}, {0.15f, 0, 0}, {0.3f, 0, 0}});
+    atoms[0].SpeciesCode = atoms[2].SpeciesCode = 10000;
+    atoms[1].SpeciesCode = 20000;
+    BondArray bonds;
+    FindBonds(atoms, &bonds, CurrentCellRecord());
+    EXPECT_TRUE(bonds.empty());
 }
 
 // Two C2 molecules in P -1: one at the origin, one whose inversion image

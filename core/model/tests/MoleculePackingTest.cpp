@@ -10,7 +10,10 @@
 #include "core/model/Connectivity.h"
 #include "core/model/SymmetryImages.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <fstream>
 #include <set>
 
 namespace vek {
@@ -69,6 +72,24 @@ TEST_F(PackingTest, SucroseCopiesCentredInTheCellAreShownOnceEach) {
     // Each copy keeps the model's bonds; the two copies are joined by
     // whatever the table finds between them (hydrogen-bond distances are no bonds).
     EXPECT_GE(shownBonds.size(), 2 * bonds.size());
+    // Range 0.5, centroids in the box: the copies of gemmi's symmetry
+    // expansion (fixtures/README), each once.
+    PackMolecules(atoms, shown, bonds, shownBonds, images, {0.5f, 0.5f, 0.5f}, 2);
+    std::vector<std::array<float, 3>> mine, theirs;
+    for (std::size_t k = 0; k < shown.size(); k += atoms.size()) {
+        const AtomArray copy(shown.begin() + static_cast<std::ptrdiff_t>(k),
+                             shown.begin() + static_cast<std::ptrdiff_t>(k + atoms.size()));
+        const Vec3f c = ComputeCentroid(copy);
+        mine.push_back({c(1), c(2), c(3)});
+    }
+    std::ifstream in(kFixtures + "sucrose_packing_gemmi.txt");
+    std::array<float, 3> p{};
+    while (in >> p[0] >> p[1] >> p[2]) theirs.push_back(p);
+    ASSERT_EQ(theirs.size(), 16u);
+    ASSERT_EQ(shown.size(), theirs.size() * atoms.size());
+    std::sort(mine.begin(), mine.end());
+    for (std::size_t k = 0; k < mine.size(); ++k)
+        for (int x = 0; x < 3; ++x) EXPECT_NEAR(mine[k][static_cast<std::size_t>(x)], theirs[k][static_cast<std::size_t>(x)], 2e-4f) << k;
     // A wider box holds more whole copies; mode 4 keeps only whole ones inside.
     PackMolecules(atoms, shown, bonds, shownBonds, images, {0.5f, 0.5f, 0.5f}, 4);
     const auto copies = Copies(images);

@@ -3,13 +3,19 @@
 // stand-in for the viewer's services.
 #include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/model/BondArrays.h"
+#include "core/model/BondDistanceTable.h"
 #include "core/crystal/ElementTable.h"
 #include "core/util/Text.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/BondSettings.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/HydrogenDistances.h"
+#include "core/model/HydrogenGeometry.h"
 #include "core/viewer/ViewerFileServices.h"
 #include "core/model/StructureExport.h"
 #include "core/viewer/ModelTransfer.h"
@@ -19,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -37,6 +44,7 @@ struct Seen {
     int refreshes = 0;
     int contactModel = 0, contactCount = -1, contactKind = 0;
     int hbondsOn = 0;
+    int packingOn = 0;
 } seen;
 
 ViewerServiceTable FakeViewer() {
@@ -53,6 +61,7 @@ ViewerServiceTable FakeViewer() {
     t.GetViewerState = [](ViewerState& s, int) {
         s = ViewerState{};
         s.Values[2] = 5;
+        s.Values[1] = seen.packingOn;
         s.Values[7] = seen.hbondsOn;
     };
     t.SetModelContacts = [](int model, const ContactRecord*, int count, int kind) {
@@ -160,8 +169,8 @@ TEST_F(ViewerCoreTest, CodesThatDoNothingLeaveTheHistoryAlone) {
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 6, 0, ""), 1); // model 6 refused
     EXPECT_EQ(UndoHistory.N, 0);
     // An operation whose worker this build lacks says so and changes nothing.
-    EXPECT_EQ(DoModelOperation({1}, {}, 0, 5, 0.6f, 1, 0, ""), 1);
-    EXPECT_EQ(seen.status, " assemble residues: not available in this build.");
+    EXPECT_EQ(DoModelOperation({1}, {}, 0, 22, 0.6f, 1, 0, "x.res"), 1);
+    EXPECT_EQ(seen.status, " add fragments: not available in this build.");
     EXPECT_EQ(UndoHistory.N, 0);
 }
 
@@ -558,6 +567,198 @@ TEST_F(AtomEditTest, ExpandContactsFromOneAtomGrowsAroundIt) {
     EXPECT_EQ(ModelTransferState.ModelPackingState[0].Mode, 0);
     EXPECT_EQ(ModelTransferState.ModelPackingState[0].SeedAtom, 0);
     SymmetryData = SymmetryDataBlock{};
+}
+
+
+// The connectivity and hydrogen operations of the dispatcher, in P -1.
+class ConnectivityOperationTest : public AtomEditTest {
+protected:
+    void SetUp() override {
+        AtomEditTest::SetUp();
+        InitBondDistanceTable();
+        SymmetryData.SetSymbol("P -1");
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        ASSERT_EQ(status, 0);
+    }
+    static int BondsOf(const CoreModelSlot& slot, int a) { return BondCountOfAtom(slot.Bonds, a); }
+};
+
+TEST_F(ConnectivityOperationTest, AssembleAndMoveAtomsJoinAFragmentAcrossTheCellEdge) {
+    for (int code : {5, 24}) {
+        SCOPED_TRACE(code);
+        CoreModelSlot& slot = ViewerModelSlots(1);
+        // C1 at x 0.08 and O1 at x 0.94: 1.4 A apart through the cell edge only.
+        slot.Atoms[0].X = 0.08f;
+        slot.Atoms[1].X = 0.94f;
+        slot.Bonds.clear();
+        const int before = UndoHistory.N;
+        const std::vector<int32_t> list = code == 24 ? std::vector<int32_t>{2, 1} : std::vector<int32_t>{};
+        ASSERT_EQ(DoModelOperation(list, {}, 0, code, 0.6f, 1, 0, ""), 0);
+        EXPECT_EQ(slot.Bonds.size(), 1u);
+        EXPECT_EQ(FindBond(slot.Bonds, 1, 2) > 0, true);
+        EXPECT_NEAR(std::fabs(slot.Atoms[1].X - slot.Atoms[0].X), 0.14f, 1e-5f);
+        EXPECT_EQ(UndoHistory.N, before + 2);
+    }
+    // Nothing to join: no undo entry.
+    const int before = UndoHistory.N;
+    EXPECT_EQ(DoModelOperation({1, 2}, {}, 0, 24, 0.6f, 1, 0, ""), 1);
+    EXPECT_EQ(UndoHistory.N, before);
+}
+
+TEST_F(ConnectivityOperationTest, HydrogensOfAKindAutomaticAndOneAddedAtom) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 1, 0, ""), 0); // C1-O1
+    // Methyl group on C1: three hydrogens after it, each bonded to it.
+    ASSERT_EQ(DoModelOperation({1}, {}, 0, 15, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), 6u);
+    EXPECT_EQ(BondsOf(slot, 1), 4);
+    // The lone H1 cannot carry a methine hydrogen: refused, no undo entry.
+    const int before = UndoHistory.N;
+    const std::size_t h = slot.Atoms.size();
+    EXPECT_GE(DoModelOperation({static_cast<int32_t>(h)}, {}, 0, 13, 0.6f, 1, 0, ""), 1);
+    EXPECT_EQ(UndoHistory.N, before);
+    // The hydroxyl hydrogen of O1, by its own kind.
+    const int o = 5; // O1 follows C1 and its three hydrogens
+    ASSERT_EQ(Label(o), "O1");
+    ASSERT_EQ(DoModelOperation({o}, {}, 0, 12, 0.6f, 1, 0, ""), 0);
+    EXPECT_EQ(slot.Atoms.size(), 7u);
+    EXPECT_EQ(BondsOf(slot, o), 2);
+    // One more atom on a carbon with two bonds: species -1 adds hydrogen.
+    AtomArray pair{slot.Atoms[0], slot.Atoms[o - 1]};
+    slot.Atoms = pair;
+    slot.Bonds = {MakeBond(1, 2, 1.4f)};
+    ASSERT_EQ(DoModelOperation({1}, {}, 1, 32, 0.6f, 1, -1, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), 3u);
+    EXPECT_EQ(slot.Bonds.back().Atom1, 1);
+    EXPECT_EQ(slot.Bonds.back().Atom2, 3);
+}
+
+TEST_F(ConnectivityOperationTest, RingCompletionAndThePackingDisplay) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    // Three carbons of a hexagon of side 1.4 A: three new atoms.
+    const float r = 0.14f;
+    slot.Atoms.resize(3);
+    for (int k = 0; k < 3; ++k) {
+        slot.Atoms[static_cast<std::size_t>(k)].SpeciesCode = 20000;
+        slot.Atoms[static_cast<std::size_t>(k)].X = 0.5f + r * std::cos(k * 3.14159265f / 3);
+        slot.Atoms[static_cast<std::size_t>(k)].Y = 0.5f + r * std::sin(k * 3.14159265f / 3);
+        slot.Atoms[static_cast<std::size_t>(k)].Z = 0.5f;
+    }
+    slot.Bonds = {MakeBond(1, 2, 1.4f), MakeBond(2, 3, 1.4f)};
+    ASSERT_EQ(DoModelOperation({1, 2, 3}, {}, 1400, 9, 0.6f, 1, 0, ""), 0);
+    EXPECT_EQ(slot.Atoms.size(), 6u);
+    EXPECT_EQ(slot.Bonds.size(), 6u);
+    // The packing display of C1-O1 and H1 in P -1, range 0, cut at the cell:
+    // the model and its inverted copy.
+    slot.Atoms = ThreeAtoms();
+    slot.Atoms[0].SpeciesCode = 20000;
+    slot.Atoms[1].SpeciesCode = 30000;
+    slot.Atoms[2].SpeciesCode = 10000;
+    slot.Bonds = {MakeBond(1, 2, 1.4f)};
+    seen.packingOn = 1;
+    seen.loads.clear();
+    UpdateViewerModel(1);
+    ASSERT_FALSE(seen.loads.empty());
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 6u);
+    EXPECT_EQ(seen.loads.back().OwnAtomCount, 3);
+    EXPECT_EQ(seen.loads.back().Bonds.size(), 2u);
+}
+
+TEST_F(ViewerCoreTest, ResettingTheBondTableDropsTheDialogsRanges) {
+    InitBondDistanceTable();
+    StoreBondRanges({{8, 6, 1.1f, 1.7f, 2, 2}});
+    ASSERT_FLOAT_EQ(BondDistanceTable.Min(2, 6, 8), 1.1f);
+    ResetBondDistanceTable();
+    EXPECT_FLOAT_EQ(BondDistanceTable.Min(2, 6, 8), 1.087f);
+    EXPECT_FLOAT_EQ(BondDistanceTable.Max(2, 8, 6), 1.356f);
+}
+
+TEST_F(AtomEditTest, BondSettingsListApplyCancelOkAndDefaults) {
+    InitBondDistanceTable();
+    BondSearchParameters.Reset();
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    std::vector<BondRangeRow> rows;
+    std::array<float, 3> p{9, 9, 9};
+    int count = 0;
+    EditBondDistanceTable(0, rows, p, count, 1);
+    // O, C, H in descending atomic number: O-O, O-C (two types), O-H, C-C
+    // (three), C-H, H-H.
+    ASSERT_EQ(count, 9);
+    EXPECT_EQ(rows[0].z1, 8);
+    EXPECT_EQ(rows[2].order, 2);
+    EXPECT_EQ(rows[8].z1, 1);
+    EXPECT_EQ(p, (std::array<float, 3>{0, 0, 38}));
+    // Apply a narrower C-O window: C1-O1 (1.4 A) is no longer bonded.
+    ASSERT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Bonds.size(), 1u);
+    rows[1].dmax = 1.3f;
+    rows[2].dmax = 1.3f;
+    EditBondDistanceTable(3, rows, p, count, 1);
+    EXPECT_TRUE(slot.Bonds.empty());
+    // Cancel: the parameters from before; the applied distances stay.
+    p = {0.5f, 0.5f, 10};
+    EditBondDistanceTable(2, rows, p, count, 1);
+    EXPECT_EQ(p, (std::array<float, 3>{0, 0, 38}));
+    EXPECT_FLOAT_EQ(BondDistanceTable.Max(1, 6, 8), 1.3f);
+    EXPECT_TRUE(slot.Bonds.empty());
+    // OK with a wider maximum tolerance brings the bond back and commits.
+    EditBondDistanceTable(0, rows, p, count, 1);
+    const int before = UndoHistory.N;
+    p = {0, 0.15f, 30};
+    EditBondDistanceTable(1, rows, p, count, 1);
+    EXPECT_EQ(slot.Bonds.size(), 1u);
+    EXPECT_FLOAT_EQ(BondSearchParameters.TolMax, 0.15f);
+    EXPECT_FLOAT_EQ(BondSearchParameters.MinAngle, 30.0f);
+    EXPECT_EQ(UndoHistory.N, before + 2);
+    // OK without a change of bonds: no undo step.
+    EditBondDistanceTable(0, rows, p, count, 1);
+    EditBondDistanceTable(1, rows, p, count, 1);
+    EXPECT_EQ(UndoHistory.N, before + 2);
+    // Defaults: the built-in table and parameters, the current ones kept.
+    EditBondDistanceTable(4, rows, p, count, 1);
+    EXPECT_FLOAT_EQ(BondDistanceTable.Max(1, 6, 8), 1.594f);
+    EXPECT_EQ(p, (std::array<float, 3>{0, 0, 38}));
+    EXPECT_FLOAT_EQ(BondSearchParameters.TolMax, 0.15f);
+    // Operations outside 0..4 do nothing.
+    p = {1, 2, 3};
+    EditBondDistanceTable(7, rows, p, count, 1);
+    EXPECT_EQ(p, (std::array<float, 3>{1, 2, 3}));
+    BondSearchParameters.Reset();
+}
+
+TEST_F(AtomEditTest, NormalisedHydrogenDistancesApplyAcceptAndCancel) {
+    ResetXHNormalisedDistances();
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Atoms[2].X = 0.1f; // H1 1.0 A from C1
+    slot.Atoms[2].Y = 0.2f;
+    slot.Atoms[2].Z = 0.1f;
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1), MakeBond(1, 3, 1.0f, 1)};
+    auto ch = [&] { return 10.0f * std::hypot(slot.Atoms[2].X - 0.1f, slot.Atoms[2].Y - 0.1f, slot.Atoms[2].Z - 0.1f); };
+    std::array<float, 13> d{};
+    EditHydrogenDistances(0, d, 1);
+    EXPECT_FLOAT_EQ(d[1], 1.10f);
+    // Apply: the methylene C-H (entry 2) to 1.05 A; cancel takes it back.
+    d[1] = 1.05f;
+    EditHydrogenDistances(2, d, 1);
+    EXPECT_NEAR(ch(), 1.05f, 1e-4f);
+    EditHydrogenDistances(3, d, 1);
+    EXPECT_NEAR(ch(), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(XHNormalisedDistances()[1], 1.10f);
+    // Apply and accept: one undo step.
+    EditHydrogenDistances(0, d, 1);
+    const int before = UndoHistory.N;
+    d[1] = 1.07f;
+    EditHydrogenDistances(1, d, 1);
+    EXPECT_NEAR(ch(), 1.07f, 1e-4f);
+    EXPECT_EQ(UndoHistory.N, before + 2);
+    // The same values again after an apply: the normalisation is not run.
+    EditHydrogenDistances(0, d, 1);
+    EditHydrogenDistances(2, d, 1);
+    slot.Atoms[2].Y = 0.2f;
+    EditHydrogenDistances(2, d, 1);
+    EXPECT_NEAR(ch(), 1.0f, 1e-5f);
+    ResetXHNormalisedDistances();
 }
 
 } // namespace
