@@ -12,6 +12,7 @@
 #include "core/crystal/UnitCell.h"
 #include "core/refine/RefinementInfo.h"
 #include "core/refine/DefaultDirectives.h"
+#include "core/refine/DirectiveWriter.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
@@ -1599,14 +1600,7 @@ void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& stat
     auto& RL = RefinementLists;
     if (!lines.empty()) {
         if (Lower(Stripped(lines.back())).substr(0, 3) != "end") lines.push_back(Padded("end", 80));
-        RL.DirectiveLines.assign(lines.size());
-        RL.DirectiveCodes.assign(lines.size(), 0);
-        for (Z k = 1; k <= lines.size(); ++k) {
-            RL.DirectiveLines(k) = lines[k - 1];
-            RL.DirectiveCodes(k) = DirectiveKeywordCode(lines[k - 1]);
-        }
-        RL.DirectiveCount = static_cast<int32_t>(lines.size());
-        RL.ConditionsStored = 1;
+        StoreDirectiveLines(lines);
         // The project keeps the section's lines.
         auto& store = LsqSectionStore;
         store.Lines.assign(lines.size());
