@@ -21,21 +21,26 @@ std::string Clean(const std::string& s) {
 
 } // namespace
 
+void CountDirectiveLines(const std::vector<std::string>& lines, int32_t& matrixMode, int32_t& restraintLines,
+                         int32_t& groupFlag) {
+    matrixMode = restraintLines = groupFlag = 0;
+    for (const auto& line : lines) {
+        const int32_t code = DirectiveKeywordCode(line);
+        if (code == 1) matrixMode = -1;
+        else if (code == 2) matrixMode = 1;
+        else if ((code >= 11 && code <= 15) || code == 17 || code == 20 || code == 21) ++restraintLines;
+        else if (code == 18) groupFlag = 1;
+    }
+}
+
 void StoreDirectiveLines(const std::vector<std::string>& lines) {
     RefinementListsBlock& rl = RefinementLists;
     rl.DirectiveLines.assign(lines.size());
     rl.DirectiveCodes.assign(lines.size(), 0);
-    rl.MatrixMode = 0;
-    rl.RestraintLineCount = 0;
-    rl.GroupFlag = 0;
+    CountDirectiveLines(lines, rl.MatrixMode, rl.RestraintLineCount, rl.GroupFlag);
     for (Z k = 1; k <= lines.size(); ++k) {
         rl.DirectiveLines(k) = Padded(lines[k - 1], RefinementListsBlock::LineLength).substr(0, RefinementListsBlock::LineLength);
-        const int32_t code = DirectiveKeywordCode(lines[k - 1]);
-        rl.DirectiveCodes(k) = code;
-        if (code == 1) rl.MatrixMode = -1;
-        else if (code == 2) rl.MatrixMode = 1;
-        else if ((code >= 11 && code <= 15) || code == 17 || code == 20 || code == 21) ++rl.RestraintLineCount;
-        else if (code == 18) rl.GroupFlag = 1;
+        rl.DirectiveCodes(k) = DirectiveKeywordCode(lines[k - 1]);
     }
     rl.DirectiveCount = static_cast<int32_t>(lines.size());
     rl.ConditionsStored = 1;

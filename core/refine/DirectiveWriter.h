@@ -8,6 +8,13 @@
 
 namespace vek {
 
+// The matrix mode of directive lines (-1 when a "diag" line is present, 1
+// for "full", the later line winning; 0 otherwise), their restraint lines
+// (dist, angl, tors, plan, sum, limi, site, diso) and whether a "grou" line
+// is present.
+void CountDirectiveLines(const std::vector<std::string>& lines, int32_t& matrixMode, int32_t& restraintLines,
+                         int32_t& groupFlag);
+
 // Stores lines as the directive lines of the refinement (RefinementLists),
 // coded by their keywords: MatrixMode -1 after "diag", 1 after "full";
 // RestraintLineCount counts dist, angl, tors, plan, sum, limi, site and diso

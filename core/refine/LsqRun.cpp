@@ -1187,8 +1187,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         else PrintWeightingScheme();
         if (!agreementOnly) {
             WriteListing(" Run Time Conditions for the refinement" + FormatI(static_cast<long long>(lines.size()), 5));
-            WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(map.SingleBlock() ? 1 : -1, 5));
-            WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraints, 5));
+            // The matrix mode of the lines (-1 diag, 1 full, the later one
+            // winning) and their restraint lines.
+            int32_t matrixMode = 0, restraintLines = 0, groupFlag = 0;
+            CountDirectiveLines(lines, matrixMode, restraintLines, groupFlag);
+            if (matrixMode < 0) WriteListing(" No. of block(s) equal no. of atom(s) plus one");
+            else WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(matrixMode, 5));
+            WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraintLines, 5));
             for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
             WriteListing(" ");
             PrintRefinementConditions(map, d.mapInput);
