@@ -47,13 +47,7 @@ void ListAtomicParameters() {
     std::vector<int> order, counts;
     for (int i = 1; i <= n; ++i) {
         const Z ii = static_cast<Z>(i);
-        SfAtom at;
-        for (Z j = 0; j < 3; ++j) at.x[j] = A.AtPosition(j + 1, ii);
-        at.occupancy = A.AtOccupancy.allocated() ? A.AtOccupancy(ii) : 1.0;
-        at.thermal = A.AtThermalKind(ii);
-        at.b = A.AtBiso(ii);
-        for (Z j = 0; j < 6; ++j) at.beta[j] = A.AtAniso(j + 1, ii);
-        at.species = A.AtCode(ii) / 10000 - 1;
+        const SfAtom at = ModelAtom(ii);
         std::array<float, SfColumns> e{};
         if (ii <= L.AtomEsds.size()) e = L.AtomEsds[ii - 1];
         WriteListing(" " + Label8(std::string(Trimmed(A.AtLabel.Get(ii)))) + " " + SpeciesSymbol(at.species) + FormatI(i, 5) +

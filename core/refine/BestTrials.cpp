@@ -1,5 +1,7 @@
 // The best-trial store.
 #include "core/refine/BestTrials.h"
+
+#include "core/refine/CandidateSpaceGroups.h"
 #include "core/crystal/AnisoTerms.h"
 
 #include "core/crystal/CrystalData.h"
@@ -34,18 +36,21 @@ int KindOfExtension(const std::string& ext) { return ext == "res" ? 1 : 2; }
 
 std::string CandidateName(int number) {
     const auto& names = CurrentTrialFigures.CandidateNames;
-    if (number < 1 || static_cast<Z>(number) > names.size()) return std::string(16, ' ');
-    return Padded(names[static_cast<Z>(number - 1)], 16);
+    std::string name = number < 1 || static_cast<Z>(number) > names.size() ? std::string(16, ' ')
+                                                                           : Padded(names[static_cast<Z>(number - 1)], 16);
+    SpaceGroupNameOfCandidate(number, name);
+    return name;
 }
 
-// A trial of another candidate space group: the candidate switch is not
-// part of this build, so the trial's atoms are loaded under the space
-// group in force and the listing says so.
+// A trial of another candidate space group makes that group current; a
+// number that no candidate has leaves the space group in force (the
+// listing says so).
 void CheckCandidateSpaceGroup(const ViewerModelSlot& record) {
     const int sg = static_cast<int>(std::lround(record.Value(8)));
-    if (sg >= 1 && sg != CurrentTrialFigures.CandidateSpaceGroup)
-        WriteListing(" The trial belongs to candidate space group " + std::to_string(sg) +
-                     "; switching to it is not available in this build.");
+    if (sg < 1 || sg == CurrentTrialFigures.CandidateSpaceGroup) return;
+    int32_t status = 0;
+    SwitchCandidateSpaceGroup(sg, status);
+    if (status == 0) CurrentTrialFigures.CandidateSpaceGroup = sg;
 }
 
 // Makes a record the current model: its atoms, and R as a fraction.

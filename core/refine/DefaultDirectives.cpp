@@ -1,6 +1,8 @@
 // Special-position cards and the default directive lines.
 #include "core/refine/DefaultDirectives.h"
 
+#include "core/refine/DirectiveWriter.h"
+
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryData.h"
@@ -238,23 +240,8 @@ void BuildDefaultLsqDirectives(int32_t matrixMode, int32_t& status) {
     }
     add("end");
 
+    StoreDirectiveLines(lines);
     RefinementListsBlock& rl = RefinementLists;
-    rl.DirectiveLines.assign(lines.size());
-    rl.DirectiveCodes.assign(lines.size(), 0);
-    rl.MatrixMode = 0;
-    rl.RestraintLineCount = 0;
-    rl.GroupFlag = 0;
-    for (Z k = 1; k <= lines.size(); ++k) {
-        rl.DirectiveLines(k) = lines[k - 1];
-        const int32_t code = DirectiveKeywordCode(lines[k - 1]);
-        rl.DirectiveCodes(k) = code;
-        if (code == 1) rl.MatrixMode = -1;
-        else if (code == 2) rl.MatrixMode = 1;
-        else if ((code >= 11 && code <= 15) || code == 17 || code == 20 || code == 21) ++rl.RestraintLineCount;
-        else if (code == 18) rl.GroupFlag = 1;
-    }
-    rl.DirectiveCount = static_cast<int32_t>(lines.size());
-    rl.ConditionsStored = 1;
     rl.DirectiveCountSaved = rl.DirectiveCount;
 }
 

@@ -1,6 +1,8 @@
 // The least-squares directive lines of the project file.
 #include "core/refine/LsqDirectives.h"
 
+#include "core/refine/DirectiveWriter.h"
+
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
@@ -70,13 +72,9 @@ void SaveLsqDirectives(int32_t mode, RecordSink* out, RecordSource* in, int32_t&
     s.Lines = std::move(lines);
 
     const int unit = LsqSectionStoreBlock::ScratchUnit;
-    if (UnitConnected(unit)) CloseUnit(unit);
-    OpenSpec how;
-    how.status = OpenStatus::Scratch;
-    if (ConnectUnit(unit, "", how) != 0) {
-        WriteListing(" error in open scratch file ");
-        return;
-    }
+    int32_t count = 0, st = 0;
+    OpenLsqScratch(count, st);
+    if (st != 0) return;
     for (Z i = 1; i <= s.Lines.size(); ++i) WriteRecord(unit, s.Lines(i));
     RewindUnit(unit);
 }

@@ -12,6 +12,7 @@
 #include "core/crystal/UnitCell.h"
 #include "core/refine/RefinementInfo.h"
 #include "core/refine/DefaultDirectives.h"
+#include "core/refine/DirectiveWriter.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
@@ -586,24 +587,17 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     map.index.assign(na, {});
     map.factor.assign(na, {});
     int count = 0;
-    map.scale = count++;
-    map.block.push_back(0);
-    if (refineOverallB) {
-        map.overallB = count++;
+    // The overall parameters first, in block 0.
+    auto overallPlace = [&](bool refined, int& place) {
+        if (!refined) return;
+        place = count++;
         map.block.push_back(0);
-    }
-    if (refineExtinction) {
-        map.extinction = count++;
-        map.block.push_back(0);
-    }
-    if (refinePolarity) {
-        map.polarity = count++;
-        map.block.push_back(0);
-    }
-    if (refineTwin) {
-        map.twinFraction = count++;
-        map.block.push_back(0);
-    }
+    };
+    overallPlace(true, map.scale);
+    overallPlace(refineOverallB, map.overallB);
+    overallPlace(refineExtinction, map.extinction);
+    overallPlace(refinePolarity, map.polarity);
+    overallPlace(refineTwin, map.twinFraction);
     for (std::size_t a = 0; a < na; ++a) {
         map.index[a].fill(-1);
         map.factor[a].fill(1.0f);
@@ -659,6 +653,18 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     }
     map.count = count;
     return true;
+}
+
+SfAtom ModelAtom(std::size_t i) {
+    const auto& A = Atomi;
+    SfAtom a;
+    for (Z j = 0; j < 3; ++j) a.x[j] = A.AtPosition(j + 1, i);
+    a.occupancy = A.AtOccupancy.allocated() ? A.AtOccupancy(i) : 1.0;
+    a.thermal = A.AtThermalKind(i);
+    a.b = A.AtBiso(i);
+    for (Z j = 0; j < 6; ++j) a.beta[j] = A.AtAniso(j + 1, i);
+    a.species = A.AtCode(i) / 10000 - 1;
+    return a;
 }
 
 double EquivalentB(const SfAtom& a) {
@@ -738,13 +744,7 @@ void GatherAtoms(RunData& d) {
     d.mapInput = LsqMapInput{};
     for (int i = 1; i <= n; ++i) {
         const Z ii = static_cast<Z>(i);
-        SfAtom a;
-        for (Z j = 0; j < 3; ++j) a.x[j] = A.AtPosition(j + 1, ii);
-        a.occupancy = A.AtOccupancy.allocated() ? A.AtOccupancy(ii) : 1.0;
-        a.thermal = A.AtThermalKind(ii);
-        a.b = A.AtBiso(ii);
-        for (Z j = 0; j < 6; ++j) a.beta[j] = A.AtAniso(j + 1, ii);
-        a.species = A.AtCode(ii) / 10000 - 1;
+        const SfAtom a = ModelAtom(ii);
         d.atoms.push_back(a);
         d.mapInput.labels.push_back(Stripped(A.AtLabel.Get(ii)));
         const int s = a.species + 1;
@@ -891,6 +891,40 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
 }
 
 namespace {
+
+// The restraint lines among the directive lines (up to "end") replace the
+// stored restraint lines when there are any, and the restraint list is
+// read from the stored lines; labels receives the line of each record.
+// false when a line cannot be read (the stored lines then hold the new
+// ones).
+bool RestraintListFromDirectives(const std::vector<std::string>& lines, std::vector<std::string>& labels) {
+    auto& RL = RefinementLists;
+    std::vector<std::string> found;
+    for (const auto& l : lines) {
+        if (Lower(Stripped(l)).substr(0, 3) == "end") break;
+        if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
+    }
+    if (!found.empty()) {
+        found.push_back(Padded("end", RefinementListsBlock::LineLength));
+        RL.RestraintLines.assign(found.size());
+        RL.RestraintCodes.assign(found.size(), 0);
+        for (Z k = 1; k <= found.size(); ++k) {
+            RL.RestraintLines(k) = found[k - 1];
+            RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
+        }
+        RL.RestraintLineCount = static_cast<int32_t>(found.size());
+    }
+    int32_t st = 0;
+    RestraintListFromLines(st);
+    // One record per restraint line ("cont" lines extend the record before).
+    labels.clear();
+    for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
+        const int32_t c = RL.RestraintCodes(k);
+        if (c == 10) break;
+        if (c >= 1 && c <= 9 && c != 6) labels.push_back(RL.RestraintLines(k));
+    }
+    return st == 0;
+}
 
 // The atoms whose shifts the model checks took back: B above 999 becomes
 // 999.99; the listing names them with the reason and their parameters,
@@ -1086,40 +1120,18 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     // lines; the list is read from the stored lines.
     std::vector<std::string> restraintLabels;
     {
-        std::vector<std::string> found;
-        for (const auto& l : lines) {
-            if (Lower(Stripped(l)).substr(0, 3) == "end") break;
-            if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
-        }
         const auto keptLines = RL.RestraintLines;
         const auto keptCodes = RL.RestraintCodes;
         const int32_t keptCount = RL.RestraintLineCount;
-        if (!found.empty()) {
-            found.push_back(Padded("end", RefinementListsBlock::LineLength));
-            RL.RestraintLines.assign(found.size());
-            RL.RestraintCodes.assign(found.size(), 0);
-            for (Z k = 1; k <= found.size(); ++k) {
-                RL.RestraintLines(k) = found[k - 1];
-                RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
-            }
-            RL.RestraintLineCount = static_cast<int32_t>(found.size());
-        }
-        int32_t st = 0;
-        RestraintListFromLines(st);
-        if (st != 0) {
+        if (!RestraintListFromDirectives(lines, restraintLabels)) {
             // A refused run keeps the restraints it found.
             RL.RestraintLines = keptLines;
             RL.RestraintCodes = keptCodes;
             RL.RestraintLineCount = keptCount;
+            int32_t st = 0;
             RestraintListFromLines(st);
             refuse("ERROR", " Error in directive : a restraint line cannot be read (see the listing)");
             return;
-        }
-        // One record per restraint line ("cont" lines extend the record before).
-        for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
-            const int32_t c = RL.RestraintCodes(k);
-            if (c == 10) break;
-            if (c >= 1 && c <= 9 && c != 6) restraintLabels.push_back(RL.RestraintLines(k));
         }
     }
     const int restraints = static_cast<int>(sums.size()) + RestraintRowCount(RestraintList);
@@ -1186,8 +1198,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         else PrintWeightingScheme();
         if (!agreementOnly) {
             WriteListing(" Run Time Conditions for the refinement" + FormatI(static_cast<long long>(lines.size()), 5));
-            WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(map.SingleBlock() ? 1 : -1, 5));
-            WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraints, 5));
+            // The matrix mode of the lines (-1 diag, 1 full, the later one
+            // winning) and their restraint lines.
+            int32_t matrixMode = 0, restraintLines = 0, groupFlag = 0;
+            CountDirectiveLines(lines, matrixMode, restraintLines, groupFlag);
+            if (matrixMode < 0) WriteListing(" No. of block(s) equal no. of atom(s) plus one");
+            else WriteListing(" No. of block(s)" + std::string(14, ' ') + FormatI(matrixMode, 5));
+            WriteListing(" No. di restraint(s)" + std::string(10, ' ') + FormatI(restraintLines, 5));
             for (Z i = 0; i < lines.size(); ++i) WriteListing(FormatI(static_cast<long long>(i + 1), 4) + ") " + Stripped(lines[i]));
             WriteListing(" ");
             PrintRefinementConditions(map, d.mapInput);
@@ -1542,37 +1559,12 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
     std::vector<int> rider;
     std::string error;
     bool ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
-    if (ok) {
-        // The restraint lines among the directives make the restraint list.
-        std::vector<std::string> found;
-        for (const auto& l : lines) {
-            if (Lower(Stripped(l)).substr(0, 3) == "end") break;
-            if (RestraintDirective(l)) found.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
-        }
-        if (!found.empty()) {
-            found.push_back(Padded("end", RefinementListsBlock::LineLength));
-            RL.RestraintLines.assign(found.size());
-            RL.RestraintCodes.assign(found.size(), 0);
-            for (Z k = 1; k <= found.size(); ++k) {
-                RL.RestraintLines(k) = found[k - 1];
-                RL.RestraintCodes(k) = k == found.size() ? 10 : RestraintKeywordCode(found[k - 1]);
-            }
-            RL.RestraintLineCount = static_cast<int32_t>(found.size());
-        }
-        int32_t st = 0;
-        RestraintListFromLines(st);
-        if (st != 0) {
-            ok = false;
-            error = " Error in directive : a restraint line cannot be read (see the listing)";
-        }
+    std::vector<std::string> labels;
+    if (ok && !RestraintListFromDirectives(lines, labels)) {
+        ok = false;
+        error = " Error in directive : a restraint line cannot be read (see the listing)";
     }
     const RestraintListBlock built = RestraintList;
-    std::vector<std::string> labels;
-    for (Z k = 1; k <= RL.RestraintLines.size() && k <= RL.RestraintCodes.size(); ++k) {
-        const int32_t c = RL.RestraintCodes(k);
-        if (c == 10) break;
-        if (c >= 1 && c <= 9 && c != 6) labels.push_back(RL.RestraintLines(k));
-    }
     if (keepLists == 0) {
         RL = keptLists;
         RestraintList = keptRestraints;
@@ -1596,17 +1588,9 @@ void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& stat
     std::vector<std::string> lines;
     for (const auto& l : sectionLines)
         if (!Stripped(l).empty()) lines.push_back(Padded(Lower(Stripped(l)), RefinementListsBlock::LineLength));
-    auto& RL = RefinementLists;
     if (!lines.empty()) {
         if (Lower(Stripped(lines.back())).substr(0, 3) != "end") lines.push_back(Padded("end", 80));
-        RL.DirectiveLines.assign(lines.size());
-        RL.DirectiveCodes.assign(lines.size(), 0);
-        for (Z k = 1; k <= lines.size(); ++k) {
-            RL.DirectiveLines(k) = lines[k - 1];
-            RL.DirectiveCodes(k) = DirectiveKeywordCode(lines[k - 1]);
-        }
-        RL.DirectiveCount = static_cast<int32_t>(lines.size());
-        RL.ConditionsStored = 1;
+        StoreDirectiveLines(lines);
         // The project keeps the section's lines.
         auto& store = LsqSectionStore;
         store.Lines.assign(lines.size());

@@ -64,6 +64,10 @@ std::string WeightingSchemeText(int scheme);
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
 
+// Atom i (from 1) of the shared atom arrays as the engine sees it (species
+// from 0).
+SfAtom ModelAtom(std::size_t i);
+
 // B of an isotropic atom; the equivalent isotropic B of an anisotropic one.
 double EquivalentB(const SfAtom& a);
 

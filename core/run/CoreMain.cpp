@@ -19,6 +19,7 @@
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/refine/BestTrials.h"
+#include "core/refine/GhostAtoms.h"
 #include "core/reflections/DataSection.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/reflections/StoredList.h"
@@ -275,6 +276,12 @@ void InstallModelExportServices() {
     B.ReloadReflections = [] {
         int st = 0;
         LoadReflectionArrays(st, 4);
+    };
+    // Saving and closing a project first ask about atoms without a species.
+    ProjectActionHooks.CheckGhostAtoms = [](int& status) {
+        int32_t answer = 0;
+        CheckGhostAtoms(answer);
+        status = answer;
     };
 }
 

@@ -18,10 +18,23 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace vek {
 namespace {
+
+// What run writes to the listing.
+std::string ListingOf(const std::function<void()>& run) {
+    const std::string path = ::testing::TempDir() + "lsq_run_listing.txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    AttachUnit(6, f);
+    run();
+    AttachUnit(6, nullptr);
+    std::fclose(f);
+    std::ifstream t(path);
+    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+}
 
 class LsqWeighting : public ::testing::Test {
 protected:
@@ -449,15 +462,8 @@ TEST_F(LsqDriver, DistanceRestraintsTakePartInTheRun) {
         RefinementLists.DirectiveCount = static_cast<int32_t>(l.size());
     };
     lines({"full", "fix c1 xyz", "dist 1.6 0.0001 c1 c2", "end"});
-    const std::string path = ::testing::TempDir() + "restraint_run_listing.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
     int status = 1;
-    SflsCycleDriver(status, 2, 0);
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
     EXPECT_EQ(status, 0) << MessageText;
     EXPECT_EQ(LsqRun.RestraintRecords, 1);
     EXPECT_NE(out.find(" No. di restraint(s)              1"), std::string::npos) << out;
@@ -521,15 +527,8 @@ TEST_F(LsqDriver, RestraintsAloneRegulariseTheGeometry) {
         LsqRun.CyclesRequested = 20;
         LsqRun.ScaleFactor = 1.5f;
         const std::array<float, 3> c1{Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1)};
-        const std::string path = ::testing::TempDir() + "restraints_alone_listing.txt";
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        AttachUnit(6, f);
         int status = 1;
-        SflsCycleDriver(status, 2, 1);
-        AttachUnit(6, nullptr);
-        std::fclose(f);
-        std::ifstream t(path);
-        const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 1); });
         EXPECT_EQ(status, 0) << MessageText;
         // Three coordinates each take the whole residual: 0.3 of it a cycle.
         const double expected = 1.7 + (1.8708 - 1.7) * std::pow(0.7, 3);
@@ -564,15 +563,8 @@ TEST_F(LsqDriver, PolarityAndTwinFraction) {
         LsqRun.ScaleFactor = -1;
         LsqRun.Polarity = 0.1f;
         MessageText.clear();
-        const std::string path = ::testing::TempDir() + "polarity_listing.txt";
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        AttachUnit(6, f);
         int status = 1;
-        SflsCycleDriver(status, 2, 0);
-        AttachUnit(6, nullptr);
-        std::fclose(f);
-        std::ifstream t(path);
-        out.assign((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
         return status;
     };
     std::string out;
@@ -618,14 +610,7 @@ TEST_F(LsqDriver, AtomicParametersListTheModelWithItsEsds) {
     Atomi.AtBondList(5) = 1;
     Atomi.AtBondList(6) = 2;
     Atomi.AtBondList(7) = -1;
-    const std::string path = ::testing::TempDir() + "atomic_parameters.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
-    ListAtomicParameters();
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    const std::string out((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+    const std::string out = ListingOf([] { ListAtomicParameters(); });
     for (const char* line : {"\n Atomic parameters\n", "\n Scale      :   1.25000   0.01000\n", "\n Polarity   :   0.20000   0.03000\n",
                              "\n Number of atom(s) :     2\n",
                              "\n C2       C       2   0.25000   0.15000   0.40000     3.000     0.500\n",
@@ -653,14 +638,7 @@ TEST_F(LsqDriver, RefinementSetUpListsTheMapAndPutsTheListsBack) {
         RefinementLists.ConditionsStored = 1;
     };
     auto info = [](int32_t print, int32_t keep, int32_t& flag) {
-        const std::string path = ::testing::TempDir() + "refinement_setup.txt";
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        AttachUnit(6, f);
-        MnqdGetAllInfo(0, flag, print, keep);
-        AttachUnit(6, nullptr);
-        std::fclose(f);
-        std::ifstream t(path);
-        return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+        return ListingOf([&] { MnqdGetAllInfo(0, flag, print, keep); });
     };
     lines({"full", "fix c1 xyz", "equi c2 x y", "dist 1.6 0.01 c1 c2", "end"});
     int32_t flag = -1;
