@@ -336,7 +336,7 @@ void IsolateHarkerSection(int32_t kind, float position, int32_t flag) {
     }
 }
 
-void HarkerSectionStage(int32_t& harkerKind, int32_t& status) {
+void FillHarkerTables(int32_t& harkerKind) {
     auto& D = PattersonData;
     const auto& S = PattersonSettings;
     const auto& g = MapGrids.MapGrid;
@@ -471,6 +471,14 @@ void HarkerSectionStage(int32_t& harkerKind, int32_t& status) {
             WriteListing(FortranWrite("(A,3F8.2)", {"Tvet", T[0], T[1], T[2]}));
         }
     if (jsys == 1 && SymmetryData.centro == 0) D.MixedKinds = -1;
+    if (D.MixedKinds == -1) harkerKind = -1;
+    else if (D.MixedKinds == 1) harkerKind = 0;
+}
+
+void HarkerSectionStage(int32_t& harkerKind, int32_t& status) {
+    auto& D = PattersonData;
+    const auto& S = PattersonSettings;
+    FillHarkerTables(harkerKind);
     if (D.MixedKinds == -1) {
         if (S.Verbose > 0) WriteListing(" DoSMF_tricl");
         harkerKind = -1;

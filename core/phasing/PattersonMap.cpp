@@ -141,6 +141,14 @@ std::vector<float> PattersonWeights(int32_t mode, int32_t n) {
     return w;
 }
 
+void PattersonSynthesis(const Array1<float>& coefficients, int32_t n) {
+    SymmetryRestore restore;
+    SetPattersonSymmetry(1);
+    static Array1<int32_t> zero;
+    if (zero.size() < coefficients.size()) zero.assign(coefficients.size(), 0);
+    FillFftBox(coefficients, zero, n, 1, Mappa.MapCurrent, MapFftPlans.Main);
+}
+
 void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
     const auto& S = PattersonSettings;
     auto& D = PattersonData;
@@ -197,7 +205,8 @@ void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
         const int32_t generated = ReflectionCounts.numbgen;
         if (S.InversionSwitch == 0 || generated == 0) {
             for (int32_t i = 1; i <= n; ++i) coef(static_cast<std::size_t>(i)) *= W(static_cast<std::size_t>(i));
-            FillFftBox(coef, zero, n, 1, Mappa.MapCurrent, MapFftPlans.Main);
+            restore.Now();
+            PattersonSynthesis(coef, n);
         } else {
             for (int32_t i = 1; i <= n; ++i) {
                 const auto ii = static_cast<std::size_t>(i);

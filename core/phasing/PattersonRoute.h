@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/data/Allocation.h"
+#include "core/util/Array.h"
 #include "core/util/Matrix3.h"
 
 namespace vek {
@@ -178,6 +179,10 @@ void BuildInverseTable(int32_t& status);
 void ClassifyHarkerMatrices(int32_t& status);
 void Esalta_Patt();
 void IsolateHarkerSection(int32_t kind, float position, int32_t flag);
+// The Harker tables from the classes, with the section cleaning of the
+// stored Patterson map; sets the mixed-kinds flag and the Harker kind.
+void FillHarkerTables(int32_t& harkerKind);
+// FillHarkerTables, then the superposition procedure the tables call for.
 void HarkerSectionStage(int32_t& harkerKind, int32_t& status);
 
 // ---- superposition and peak selection ----
@@ -187,7 +192,14 @@ void DoSMF_tricl(int32_t& harkerKind, int32_t& status);
 void SelectPattersonPeaks(int32_t harkerKind, int32_t& status);
 
 // ---- Patterson map, trials and procedure ----
+// The Patterson synthesis of coefficients 1..n (all phases 0) into the
+// working map under the Patterson symmetry; the space group comes back.
+void PattersonSynthesis(const Array1<float>& coefficients, int32_t n);
 void ComputePattersonMap(int32_t& harkerKind, int32_t& status);
+// The trials of the current block from the peaks left by earlier blocks;
+// status -3 (first block) or -2 (later block) with their messages when no
+// peak is left.
+int32_t TrialsForBlock(int32_t& status);
 void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status);
 void Riciclo3d(int32_t harkerKind);
 float MappaFF();

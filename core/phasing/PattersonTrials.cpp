@@ -398,7 +398,7 @@ void PivotListing(int32_t serial, float height, const Vec3f& p) {
 
 void NoPeaksMessage(const std::string& text, bool first) {
     WriteListing(" " + std::string(78, '-'));
-    WriteListing(first ? " " + text : text);
+    WriteListing(" " + text);
     WriteListing("");
     if (RunFlags.GraphicsWanted) {
         if (first) ShowMessage("ERROR", text, 8);
@@ -407,6 +407,31 @@ void NoPeaksMessage(const std::string& text, bool first) {
 }
 
 } // namespace
+
+int32_t TrialsForBlock(int32_t& status) {
+    auto& S = PattersonSettings;
+    const int32_t b = std::clamp(S.CurrentBlock, 1, 30);
+    int32_t earlier = 0;
+    for (int32_t k = 1; k < b; ++k) earlier += S.BlockTrials[static_cast<std::size_t>(k - 1)];
+    const int32_t available = static_cast<int32_t>(PattersonData.PattersonPeaks.size()) - earlier;
+    auto& trials = S.BlockTrials[static_cast<std::size_t>(b - 1)];
+    if (available < trials) {
+        trials = std::max(available, 0);
+        auto& explored = S.BlockExplored[static_cast<std::size_t>(b - 1)];
+        explored = std::min(explored, trials);
+    }
+    if (available < 1) {
+        if (b == 1) {
+            NoPeaksMessage("No Patterson peaks available. Program aborted.", true);
+            status = -3;
+        } else {
+            NoPeaksMessage("No more Patterson peaks available. Program stops.", false);
+            status = -2;
+        }
+        return 0;
+    }
+    return trials;
+}
 
 void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& status) {
     auto& S = PattersonSettings;
@@ -450,26 +475,11 @@ void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& stat
     if (status < 0) return;
     if (S.CmapSwitch > 0 && !PattersonServices.CrossPattersonMap)
         WriteListing(" CMAP model building: not available in this build");
+    const int32_t trials = TrialsForBlock(status);
+    if (status < 0) return;
     const int32_t b = std::clamp(S.CurrentBlock, 1, 30);
     int32_t earlier = 0;
     for (int32_t k = 1; k < b; ++k) earlier += S.BlockTrials[static_cast<std::size_t>(k - 1)];
-    const int32_t available = static_cast<int32_t>(D.PattersonPeaks.size()) - earlier;
-    int32_t trials = S.BlockTrials[static_cast<std::size_t>(b - 1)];
-    if (available < trials) {
-        trials = std::max(available, 0);
-        S.BlockTrials[static_cast<std::size_t>(b - 1)] = trials;
-        S.BlockExplored[static_cast<std::size_t>(b - 1)] = std::min(S.BlockExplored[static_cast<std::size_t>(b - 1)], trials);
-    }
-    if (available < 1) {
-        if (b == 1) {
-            NoPeaksMessage("No Patterson peaks available. Program aborted.", true);
-            status = -3;
-        } else {
-            NoPeaksMessage("No more Patterson peaks available. Program stops.", false);
-            status = -2;
-        }
-        return;
-    }
     WriteListing("");
     WriteListing(" " + std::string(78, '-'));
     WriteListing("");

@@ -1,0 +1,516 @@
+// The Patterson route: the Patterson synthesis against direct summation,
+// the Harker tables of several groups against I - R of their operators,
+// the map utilities (statistics, SNIP, origin damping, thresholds, fitted
+// peak value), the peak selection's failure exit and the block plan's
+// failure codes, and the route on a made-up heavy-atom structure.
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <set>
+#include <vector>
+
+#include "core/data/WorkSets.h"
+#include "core/maps/MapLevels.h"
+#include "core/maps/MapModification.h"
+#include "core/phasing/PattersonFourierPairs.h"
+#include "core/phasing/PattersonRoute.h"
+
+using namespace vek;
+using namespace mapstest;
+
+namespace {
+
+class PattersonRouteTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        PattersonSettings.Reset();
+        PattersonData.Reset();
+        PattersonServices.Reset();
+        MapModification.Reset();
+    }
+    void TearDown() override {
+        AllocMapPatterson(2);
+        ReleasePeakTable();
+        PattersonServices.Reset();
+        MapsTest::TearDown();
+    }
+    // A grid of the given divisions with the Mappa maps.
+    void Grid(int nx, int ny, int nz) {
+        MapGrids.MapGrid = {nx, ny, nz};
+        AllocMappa(2);
+        AllocMappa(1);
+    }
+};
+
+// The Patterson synthesis of E^2 equals sum over the full sphere of
+// E^2 cos(2 pi h.u) (the Patterson map of the same coefficients), and the
+// space group comes back afterwards.
+TEST_F(PattersonRouteTest, PattersonSynthesisIsTheSeriesOfTheFullSphere) {
+    struct Case {
+        const char* symbol;
+        std::vector<Op> ops;
+        int centro;
+    };
+    const Case cases[] = {{"P 1 21 1", OpsP21(), 0}, {"P 21 21 21", OpsP212121(), 0}, {"P -1", OpsP1(), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        SetCellEdges(6.0f, 7.5f, 8.0f, 90, c.centro ? 95.0f : 90.0f, 90);
+        InterpretGroup(c.symbol);
+        const auto cell = Expand(RandomAtoms(3, 7), c.ops, c.centro == 1);
+        const auto unique = UniqueIndices(c.ops, 3);
+        std::vector<std::complex<double>> f;
+        Array1<float> amp;
+        Array1<int32_t> phase;
+        LoadReflections(unique, f, cell, amp, phase);
+        Array1<float> coef(amp.size());
+        for (std::size_t i = 1; i <= amp.size(); ++i) coef(i) = amp(i) * amp(i);
+        ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = 3;
+        MapModule.GridStep = -0.5f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        const int32_t ops = SymmetryData.opCount, centro = SymmetryData.centro;
+        const Vec3f t2 = SymmetryData.trans(std::min(2, ops));
+        PattersonSynthesis(coef, static_cast<int32_t>(unique.size()));
+        EXPECT_EQ(SymmetryData.centro, centro);
+        EXPECT_EQ(SymmetryData.trans(std::min(2, ops))(2), t2(2));
+        const auto& g = MapGrids.MapGrid;
+        std::vector<double> mine, direct;
+        for (int iz = 0; iz < g[2]; iz += 2)
+            for (int iy = 0; iy < g[1]; iy += 2)
+                for (int ix = 0; ix < g[0]; ix += 2) {
+                    const double u = double(ix) / g[0], v = double(iy) / g[1], w = double(iz) / g[2];
+                    double p = 0;
+                    for (int h = -3; h <= 3; ++h)
+                        for (int k = -3; k <= 3; ++k)
+                            for (int l = -3; l <= 3; ++l) {
+                                if (h == 0 && k == 0 && l == 0) continue;
+                                const double a = std::abs(StructureFactor(cell, h, k, l));
+                                p += a * a * std::cos(2 * M_PI * (h * u + k * v + l * w));
+                            }
+                    mine.push_back(Mappa.MapCurrent(ix, iy, iz));
+                    direct.push_back(p);
+                }
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+        const double n = static_cast<double>(mine.size());
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            sa += mine[i];
+            sb += direct[i];
+            saa += mine[i] * mine[i];
+            sbb += direct[i] * direct[i];
+            sab += mine[i] * direct[i];
+        }
+        const double cc = (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+        EXPECT_GT(cc, 0.999);
+    }
+}
+
+// Harker tables: every stored entry holds the transpose of I - R and
+// frac(-t) of an operator of the Patterson symmetry, its kind follows the
+// zero rows of I - R, and the tables choose the superposition route.
+TEST_F(PattersonRouteTest, HarkerTablesKindsLayersAndRoute) {
+    struct Case {
+        const char* symbol;
+        int32_t sizeClass;
+        int32_t entries;
+        std::multiset<int32_t> kinds;
+        int32_t mixed;       // -1 triclinic route, 0 one kind (1D), 1 mixed (3D)
+        int32_t harkerKind;
+    };
+    const Case cases[] = {
+        {"P 1", 2, 0, {}, -1, -1},
+        {"P -1", 2, 1, {0}, 1, 0},
+        {"P 1 21 1", 2, 1, {2}, 0, 2},
+        {"P 21 21 21", 2, 3, {1, 2, 3}, 1, 0},
+        {"P 1 21/c 1", 2, 2, {0, 2}, 1, 0},     // the c-glide line is dropped beside the others
+        {"R -3 c :H", 2, 1, {0}, 1, 0},        // small centrosymmetric, higher system: the inversion alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        PattersonData.Reset();
+        AllocMapPatterson(2);
+        SetCellEdges(10.0f, 10.0f, 12.0f, 90, 90, 90);
+        if (std::string(c.symbol).find(":H") != std::string::npos) SetCellEdges(10.0f, 10.0f, 12.0f, 90, 90, 120);
+        InterpretGroup(c.symbol);
+        Grid(24, 24, 30);
+        PattersonSettings.SizeClass = c.sizeClass;
+        int32_t status = 0;
+        BuildInverseTable(status);
+        ClassifyHarkerMatrices(status);
+        ASSERT_EQ(status, 0);
+        int32_t kind = 0;
+        AllocMapPatterson(1);
+        FillHarkerTables(kind);
+        const auto& D = PattersonData;
+        ASSERT_EQ(D.HarkerCount, c.entries);
+        std::multiset<int32_t> kinds;
+        for (int32_t k = 0; k < D.HarkerCount; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            kinds.insert(D.Codes[kk][0]);
+            // Some operator R, t of the group (or its inversion) gives the entry.
+            bool found = false;
+            for (int32_t op = 1; op <= SymmetryData.opCount && !found; ++op)
+                for (int s : {1, -1}) {
+                    const Mat3i& R = SymmetryData.rot(op);
+                    bool same = true;
+                    for (int r = 1; r <= 3; ++r)
+                        for (int col = 1; col <= 3; ++col)
+                            if (D.M[kk][static_cast<std::size_t>(col - 1)][static_cast<std::size_t>(r - 1)] !=
+                                static_cast<float>((r == col ? 1 : 0) - s * R(r, col)))
+                                same = false;
+                    for (int a = 1; a <= 3; ++a)
+                        if (std::fabs(D.T[kk][static_cast<std::size_t>(a - 1)] - FractionalPart(-s * SymmetryData.trans(op)(a))) > 1e-5f)
+                            same = false;
+                    if (same) {
+                        found = true;
+                        EXPECT_EQ(D.Codes[kk][1], s * (R(1, 1) + R(2, 2) + R(3, 3)));
+                        break;
+                    }
+                }
+            EXPECT_TRUE(found) << "entry " << k + 1;
+            // Zero rows of I - R: one for a section (kind 1..3 along that axis).
+            int zero = 0, axis = 0;
+            for (int r = 0; r < 3; ++r) {
+                bool z = true;
+                for (int col = 0; col < 3; ++col)
+                    if (D.M[kk][static_cast<std::size_t>(col)][static_cast<std::size_t>(r)] != 0) z = false;
+                if (z) {
+                    ++zero;
+                    axis = r + 1;
+                }
+            }
+            if (zero == 1) EXPECT_EQ(D.Codes[kk][0], axis);
+            if (zero == 0) EXPECT_EQ(D.Codes[kk][0], 0);
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(D.MixedKinds, c.mixed);
+        EXPECT_EQ(kind, c.harkerKind);
+    }
+}
+
+// P 21: the section y = 1/2 lies on layer ny/2; the Harker point of a site
+// x is (2x, 1/2, 2z) on the grid.
+TEST_F(PattersonRouteTest, ScrewAxisSectionLayerAndHarkerPoint) {
+    SetCellEdges(8.0f, 9.0f, 10.0f, 90, 100, 90);
+    InterpretGroup("P 1 21 1");
+    Grid(20, 24, 28);
+    int32_t status = 0, kind = 0;
+    BuildInverseTable(status);
+    ClassifyHarkerMatrices(status);
+    AllocMapPatterson(1);
+    PattersonSettings.SizeClass = 2;
+    FillHarkerTables(kind);
+    ASSERT_EQ(PattersonData.HarkerCount, 1);
+    EXPECT_FLOAT_EQ(PattersonData.T[0][1], 0.5f);
+    EXPECT_EQ(PattersonData.Codes[0][1] * PattersonData.Codes[0][2], -1);
+}
+
+// The statistics over all or the positive points, and the cases without a
+// point.
+TEST_F(PattersonRouteTest, MapStatisticsOverAllOrPositivePoints) {
+    Grid(4, 4, 4);
+    Mappa.MapCurrent.fill(-1.0f);
+    MapStatisticsValues s = MapDensityStatistics(1);
+    EXPECT_EQ(s.count, 0);
+    EXPECT_EQ(s.maximum, -1e25f);
+    EXPECT_EQ(s.minimum, 1e25f);
+    EXPECT_EQ(s.rms, 0.0f);
+    Mappa.MapCurrent(1, 1, 1) = 3.0f;
+    Mappa.MapCurrent(2, 1, 1) = 1.0f;
+    Mappa.MapCurrent(3, 1, 1) = 0.0f;
+    s = MapDensityStatistics(1);
+    EXPECT_EQ(s.count, 2);
+    EXPECT_FLOAT_EQ(s.mean, 2.0f);
+    EXPECT_FLOAT_EQ(s.rms, 1.0f);
+    s = MapDensityStatistics(0);
+    EXPECT_EQ(s.count, 64);
+    EXPECT_FLOAT_EQ(s.maximum, 3.0f);
+    EXPECT_FLOAT_EQ(s.minimum, -1.0f);
+    EXPECT_FLOAT_EQ(MapLevels.MapMaximum, 3.0f);
+    Mappa.MapCurrent.fill(0.5f);
+    s = MapDensityStatistics(0);
+    EXPECT_EQ(s.rms, 0.0f);
+    EXPECT_EQ(s.maximum, s.minimum);
+}
+
+// SNIP: a constant map goes to 0, a narrow peak on a flat floor keeps its
+// height above the floor, a window of 0 leaves the map as it is.
+TEST_F(PattersonRouteTest, SnipRemovesTheFloorAndKeepsThePeaks) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    Grid(20, 20, 20);
+    struct Case {
+        const char* name;
+        float floor, peak;
+        int32_t factor;
+    };
+    for (const Case c : {Case{"constant", 5.0f, 0.0f, 1}, Case{"peak", 2.0f, 10.0f, 2}, Case{"window 0", 2.0f, 10.0f, 0}}) {
+        SCOPED_TRACE(c.name);
+        Mappa.MapCurrent.fill(c.floor);
+        Mappa.MapCurrent(10, 10, 10) += c.peak;
+        SnipMap(Mappa.MapCurrent, c.factor);
+        if (c.factor == 0) {
+            EXPECT_EQ(Mappa.MapCurrent(0, 0, 0), c.floor);
+            EXPECT_EQ(Mappa.MapCurrent(10, 10, 10), c.floor + c.peak);
+            continue;
+        }
+        EXPECT_NEAR(Mappa.MapCurrent(0, 0, 0), 0.0f, 1e-4f);
+        EXPECT_NEAR(Mappa.MapCurrent(3, 15, 7), 0.0f, 1e-4f);
+        EXPECT_NEAR(Mappa.MapCurrent(10, 10, 10), c.peak, 1e-3f);
+    }
+}
+
+// Section SNIP on layer 0: a flat section goes to 0 and a peak keeps its
+// height; other kinds change nothing.
+TEST_F(PattersonRouteTest, SectionSnipWorksOnLayerZero) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    Grid(20, 20, 20);
+    for (int32_t kind : {1, 2, 3, 13}) {
+        SCOPED_TRACE(kind);
+        Mappa.MapCurrent.fill(3.0f);
+        Mappa.MapCurrent(kind == 1 ? 0 : 6, kind == 2 ? 0 : 6, kind == 3 ? 0 : 6) += 8.0f;
+        SnipSection(Mappa.MapCurrent, kind, 1);
+        if (kind == 13) {
+            EXPECT_EQ(Mappa.MapCurrent(0, 0, 0), 3.0f);
+            continue;
+        }
+        EXPECT_NEAR(Mappa.MapCurrent(kind == 1 ? 0 : 15, kind == 2 ? 0 : 15, kind == 3 ? 0 : 15), 0.0f, 1e-4f);
+        EXPECT_NEAR(Mappa.MapCurrent(kind == 1 ? 0 : 6, kind == 2 ? 0 : 6, kind == 3 ? 0 : 6), 8.0f, 1e-3f);
+        // Points off layer 0 keep their values.
+        EXPECT_EQ(Mappa.MapCurrent(kind == 1 ? 5 : 15, kind == 2 ? 5 : 15, kind == 3 ? 5 : 15), 3.0f);
+    }
+}
+
+// Origin damping: a ramp d/r around the origin, the points within one
+// step kept in mode 0 and the origin reset in mode 1; negative values and
+// points beyond the radius untouched; the radius limited by the grid.
+TEST_F(PattersonRouteTest, OriginDampingRampsAndLimits) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    InterpretGroup("P 1");
+    Grid(20, 20, 20);
+    PattersonSettings.SizeClass = 2;  // radius 5
+    Mappa.MapCurrent.fill(1.0f);
+    Mappa.MapCurrent(0, 3, 0) = -4.0f;
+    DampOriginPeaks(0);
+    EXPECT_EQ(Mappa.MapCurrent(0, 0, 0), 1.0f);
+    EXPECT_EQ(Mappa.MapCurrent(1, 0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Mappa.MapCurrent(2, 0, 0), 2.0f / 5.0f);
+    EXPECT_FLOAT_EQ(Mappa.MapCurrent(0, 0, 19), 1.0f);
+    EXPECT_FLOAT_EQ(Mappa.MapCurrent(1, 1, 0), std::sqrt(2.0f) / 5.0f);
+    EXPECT_EQ(Mappa.MapCurrent(0, 3, 0), -4.0f);
+    EXPECT_EQ(Mappa.MapCurrent(5, 0, 0), 1.0f);
+    Mappa.MapCurrent.fill(1.0f);
+    DampOriginPeaks(1);
+    EXPECT_FLOAT_EQ(Mappa.MapCurrent(0, 0, 0), 0.5f * 1.0f / 5.0f);
+    // A grid of 20 with size class 5: radius 10, reported in verbose mode.
+    PattersonSettings.SizeClass = 5;
+    PattersonSettings.Verbose = 1;
+    Mappa.MapCurrent.fill(1.0f);
+    DampOriginPeaks(0);
+    EXPECT_FLOAT_EQ(Mappa.MapCurrent(5, 0, 0), 0.5f);
+    EXPECT_NE(Listing().find("limite raggiunto"), std::string::npos);
+}
+
+// The threshold rules of the map types, the count of changed points, and
+// nothing done for a threshold of 0.
+TEST_F(PattersonRouteTest, ThresholdMapByTypeRules) {
+    Grid(2, 2, 2);
+    const float values[8] = {-3.0f, -0.5f, 0.0f, 0.4f, 0.9f, 1.5f, 2.5f, 4.0f};
+    struct Case {
+        int32_t type;
+        float c;
+        int64_t changed;
+        float expect[8];
+    };
+    const Case cases[] = {
+        {1, 1.0f, 3, {-3, -0.5f, 0, 0.4f, 0.9f, 1, 1, 1}},
+        {2, 1.0f, 3, {-3, -0.5f, 0, 0.4f, 0.9f, 0, 0, 0}},
+        {3, 1.0f, 4, {1, -0.5f, 0, 0.4f, 0.9f, 1, 1, 1}},
+        {10, 1.0f, 4, {0, 0, 0, 0, 0, 1.5f, 2.5f, 4}},
+        {20, 1.0f, 3, {-3, 0, 0, 0, 0, 1.5f, 2.5f, 4}},
+        {40, 1.0f, 2, {0, 0, 0, 0.4f, 0.9f, 1.5f, 2.5f, 4}},
+        {10, 0.0f, 0, {-3, -0.5f, 0, 0.4f, 0.9f, 1.5f, 2.5f, 4}},
+        {7, 1.0f, 0, {-3, -0.5f, 0, 0.4f, 0.9f, 1.5f, 2.5f, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " c " << c.c);
+        std::copy(values, values + 8, Mappa.MapCurrent.data());
+        MapModification.MapModificationType = c.type;
+        EXPECT_EQ(ThresholdMapByType(c.c, -3.0f), c.changed);
+        for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(Mappa.MapCurrent.data()[i], c.expect[i]) << i;
+    }
+}
+
+// The fitted peak value: the centre for a flat or symmetric neighbourhood,
+// the next grid point when the fit moves half a step or more toward it,
+// the centre again when the shift reaches a whole step.
+TEST_F(PattersonRouteTest, FittedPeakValueFollowsTheQuadraticFit) {
+    Grid(10, 10, 10);
+    struct Case {
+        const char* name;
+        float left, right, edge, expect;
+    };
+    // D = (30 + 11 (l + r) - 96 e) / 63 and sx = (r - l) / (10 D).
+    const Case cases[] = {{"flat", 1, 1, 1, 1},        {"symmetric", 0.5f, 0.5f, 0.1f, 1},
+                          {"toward +x", 0, 0.9f, 0.33f, 0.9f}, {"toward -x", 0.9f, 0, 0.33f, 0.9f},
+                          {"a whole step", 0, 0.9f, 0.4f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mappa.MapSecond.fill(c.name[0] == 'f' ? 1.0f : 0.0f);
+        Mappa.MapSecond(5, 5, 5) = 1.0f;
+        Mappa.MapSecond(4, 5, 5) = c.left;
+        Mappa.MapSecond(6, 5, 5) = c.right;
+        for (int a : {-1, 1})
+            for (int b : {-1, 1}) {
+                Mappa.MapSecond(5 + a, 5 + b, 5) = c.edge;
+                Mappa.MapSecond(5 + a, 5, 5 + b) = c.edge;
+                Mappa.MapSecond(5, 5 + a, 5 + b) = c.edge;
+            }
+        EXPECT_FLOAT_EQ(FittedPeakValue(5, 5, 5), c.expect);
+    }
+}
+
+// The origin clearing: the 19-point neighbourhood of every lattice image
+// of the origin in the second map.
+TEST_F(PattersonRouteTest, OriginClearingOfPrimitiveAndCentredLattices) {
+    for (const char* symbol : {"P 1", "C 1 2 1"}) {
+        SCOPED_TRACE(symbol);
+        SetCellEdges(10.0f, 10.0f, 10.0f);
+        InterpretGroup(symbol);
+        Grid(10, 10, 10);
+        Mappa.MapSecond.fill(1.0f);
+        ClearOriginPeaks();
+        EXPECT_EQ(Mappa.MapSecond(0, 0, 0), 0.0f);
+        EXPECT_EQ(Mappa.MapSecond(1, 1, 0), 0.0f);
+        EXPECT_EQ(Mappa.MapSecond(1, 1, 1), 1.0f);
+        EXPECT_EQ(Mappa.MapSecond(5, 5, 0), symbol[0] == 'C' ? 0.0f : 1.0f);
+    }
+}
+
+// No peak in the superposition map: the selection reports it and gives
+// status -1 with an empty list.
+TEST_F(PattersonRouteTest, NoPeakLeavesTheBlockWithStatusMinusOne) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    InterpretGroup("P 1 21 1");
+    Grid(10, 10, 10);
+    AllocPeakTable(200);
+    SetSmfOrigins(2);
+    Mappa.MapCurrent.fill(0.0f);
+    int32_t status = 0;
+    SelectPattersonPeaks(2, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(PattersonData.PattersonPeaks.empty());
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" Patterson Procedure unable to provide trials.\n The program skips the Block."), std::string::npos);
+}
+
+// The block plan: a first block without peaks ends the run (-3), a later
+// block without peaks goes to the final stage (-2); a block with fewer
+// peaks than trials runs the peaks there are.
+TEST_F(PattersonRouteTest, BlockPlanFailureCodes) {
+    auto& S = PattersonSettings;
+    auto& D = PattersonData;
+    S.BlockTrials = {5, 4};
+    S.BlockExplored = {5, 4};
+    struct Case {
+        int32_t block, peaks, status, trials;
+        const char* text;
+    };
+    const Case cases[] = {{1, 0, -3, 0, " No Patterson peaks available. Program aborted."},
+                          {2, 5, -2, 0, " No more Patterson peaks available. Program stops."},
+                          {2, 7, 0, 2, nullptr},
+                          {1, 9, 0, 5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block * 100 + c.peaks);
+        SetUp();
+        S.BlockTrials = {5, 4};
+        S.BlockExplored = {5, 4};
+        S.CurrentBlock = c.block;
+        D.PattersonPeaks.assign(static_cast<std::size_t>(c.peaks), {0.1f, 0.2f, 0.3f, 100.0f, 0.0f});
+        int32_t status = 0;
+        EXPECT_EQ(TrialsForBlock(status), c.trials);
+        EXPECT_EQ(status, c.status);
+        if (c.text) EXPECT_NE(Listing().find(c.text), std::string::npos);
+        if (c.status == 0 && c.block == 2) {
+            EXPECT_EQ(S.BlockTrials[1], 2);
+            EXPECT_EQ(S.BlockExplored[1], 2);
+        }
+    }
+}
+
+// A heavy atom with light ones in P 21: the Patterson peak list starts at
+// the heavy atom (under a permitted origin shift), within one grid step.
+TEST_F(PattersonRouteTest, HeavyAtomIsTheFirstPivotInP21) {
+    SetCellEdges(7.0f, 8.0f, 9.0f, 90, 100, 90);
+    InterpretGroup("P 1 21 1");
+    const std::vector<Atom> atoms = {{0.19, 0.0, 0.32, 29}, {0.61, 0.27, 0.83, 6}, {0.37, 0.61, 0.12, 7},
+                                     {0.84, 0.45, 0.51, 8}, {0.07, 0.83, 0.71, 6}};
+    const auto cell = Expand(atoms, OpsP21(), false);
+    const auto unique = UniqueIndices(OpsP21(), 6);
+    std::vector<std::complex<double>> f;
+    Array1<float> amp;
+    Array1<int32_t> phase;
+    LoadReflections(unique, f, cell, amp, phase);
+    const int32_t n = static_cast<int32_t>(unique.size());
+    double sum2 = 0;
+    for (const Atom& a : cell) sum2 += a.f * a.f;
+    Riflessi.eObs.Allocate(n);
+    Riflessi.sinTheta2.Allocate(n);
+    Riflessi.phaseCode.Allocate(n);
+    Riflessi.phaseCurrent.Allocate(n);
+    Riflessi.phaseWeight.Allocate(n);
+    Riflessi.fCalc.Allocate(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Riflessi.eObs(ii) = static_cast<float>(std::abs(f[ii - 1]) / std::sqrt(sum2));
+        const Vec3i& h = unique[ii - 1];
+        const auto& c = CrystalData.s2Coefficients;
+        const float hh = static_cast<float>(h(1)), kk = static_cast<float>(h(2)), ll = static_cast<float>(h(3));
+        Riflessi.sinTheta2(ii) = c(1) * hh * hh + c(2) * kk * kk + c(3) * ll * ll + c(4) * hh * kk + c(5) * hh * ll + c(6) * kk * ll;
+        Riflessi.phaseCode(ii) = 1;
+    }
+    ReflectionCounts.nrefl = n;
+    ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = 6;
+    MapModule.GridStep = -0.5f;
+    ChooseFftGrid();
+    AllocMappa(2);
+    AllocMappa(1);
+    AllocMapPatterson(1);
+    AllocPeakTable(400);
+    PattersonSettings.SizeClass = 2;
+    PattersonServices.NeighbourhoodMaximum = [](const Grid3& map, int32_t i, int32_t j, int32_t k, int32_t code) {
+        const auto& g = MapGrids.MapGrid;
+        const auto at = [&](int32_t a, int32_t b, int32_t c) {
+            return map(PositiveModulo(a, g[0]), PositiveModulo(b, g[1]), PositiveModulo(c, g[2]));
+        };
+        float m = at(i, j, k);
+        if (code >= 1 && code <= 3) {
+            for (int a : {-1, 1})
+                for (int b : {-1, 1})
+                    m = std::max(m, code == 1 ? at(i, j + a, k + b) : code == 2 ? at(i + a, j, k + b) : at(i + a, j + b, k));
+            return m;
+        }
+        return code <= 0 ? std::max(0.0f, m) : 0.0f;
+    };
+    int32_t kind = 0, status = 0;
+    ComputePattersonMap(kind, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(kind, 2);
+    ASSERT_FALSE(PattersonData.PattersonPeaks.empty());
+    const auto& p = PattersonData.PattersonPeaks.front();
+    // Permitted origins of P 21: 0 or 1/2 on x and z, y free.
+    float best = 1e9f;
+    for (float ox : {0.0f, 0.5f})
+        for (float oz : {0.0f, 0.5f})
+            for (int s : {1, -1}) {
+                const Vec3f q(FractionalPart(s * p[0] + ox), 0.0f, FractionalPart(s * p[2] + oz));
+                Vec3f diff;
+                best = std::min(best, ShortestDistance(q, Vec3f(0.19f, 0.0f, 0.32f), diff));
+            }
+    const float step = 7.0f / static_cast<float>(MapGrids.MapGrid[0]);
+    EXPECT_LT(best, 1.5f * step) << p[0] << " " << p[1] << " " << p[2];
+}
+
+} // namespace
