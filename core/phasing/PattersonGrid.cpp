@@ -17,6 +17,7 @@
 #include "core/phasing/PattersonRoute.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Plotting.h"
 
 namespace vek {
 
@@ -179,16 +180,66 @@ void SymmetrizeSuperposition(int32_t kind) {
 void SearchMapPeaks_Patterson(int32_t /*mode*/, int32_t& status) {
     const int32_t cap = AtomCounts.AtomCapacity;
     const float e = std::min(PattersonData.WantedPeaks, static_cast<float>(cap - 20));
-    const int32_t keep = std::max(0, static_cast<int32_t>(std::lround(1.3f * e)));
-    int32_t count = 0;
-    SearchMapPeaks_Array(Mappa.MapCurrent.data(), Nx(), Ny(), Nz(), 0, 1, keep, 0.0f, count);
-    // Peaks of height 0 or less are dropped (the list is sorted by height).
+    const int32_t keep = std::min(std::max(0, static_cast<int32_t>(std::lround(1.3f * e))), static_cast<int32_t>(Atomi.Columns()));
+    const Grid3& map = Mappa.MapCurrent;
+    const int32_t nx = Nx(), ny = Ny(), nz = Nz();
+    struct Peak {
+        float height, sharpness;
+        Vec3f x;
+        int64_t order;
+    };
+    std::vector<Peak> peaks;
+    // Grid maxima above 0 over the 19-point neighbourhood (a point equal to
+    // an earlier neighbour in scan order is not taken twice), refined by the
+    // quadratic fit of the neighbourhood; the whole list is sorted by height
+    // before it is cut, so the highest peaks are kept whatever their place.
+    for (int32_t k = 0; k < nz; ++k)
+        for (int32_t j = 0; j < ny; ++j)
+            for (int32_t i = 0; i < nx; ++i) {
+                const float r0 = map(i, j, k);
+                if (!(r0 > 0)) continue;
+                float v[20];
+                bool top = true;
+                for (int q = 0; q < 19 && top; ++q) {
+                    const int32_t a = i + kNeighbours[q][0], b = j + kNeighbours[q][1], c = k + kNeighbours[q][2];
+                    v[q + 1] = map(PositiveModulo(a, nx), PositiveModulo(b, ny), PositiveModulo(c, nz));
+                    if (q == 9) continue;
+                    if (v[q + 1] > r0) top = false;
+                    // Ties go to the first point in scan order.
+                    const int64_t here = (static_cast<int64_t>(k) * ny + j) * nx + i;
+                    const int64_t there = (static_cast<int64_t>(PositiveModulo(c, nz)) * ny + PositiveModulo(b, ny)) * nx + PositiveModulo(a, nx);
+                    if (v[q + 1] == r0 && there < here) top = false;
+                }
+                if (!top) continue;
+                const float D = (30 * v[10] + 11 * (v[3] + v[7] + v[9] + v[11] + v[13] + v[17]) -
+                                 8 * (v[1] + v[2] + v[4] + v[5] + v[6] + v[8] + v[12] + v[14] + v[15] + v[16] + v[18] + v[19])) /
+                                63.0f;
+                Vec3f x(static_cast<float>(i), static_cast<float>(j), static_cast<float>(k));
+                if (std::fabs(D) > 0.001f) {
+                    const float sx = ((v[5] + v[12] + v[13] + v[14] + v[19]) - (v[1] + v[6] + v[7] + v[8] + v[15])) / 10.0f / D;
+                    const float sy = ((v[4] + v[8] + v[11] + v[14] + v[18]) - (v[2] + v[6] + v[9] + v[12] + v[16])) / 10.0f / D;
+                    const float sz = ((v[15] + v[16] + v[17] + v[18] + v[19]) - (v[1] + v[2] + v[3] + v[4] + v[5])) / 10.0f / D;
+                    if (std::fabs(sx) < 1 && std::fabs(sy) < 1 && std::fabs(sz) < 1) x = x + Vec3f(sx, sy, sz);
+                }
+                x = Vec3f(FractionalPart(x(1) / static_cast<float>(nx)), FractionalPart(x(2) / static_cast<float>(ny)),
+                          FractionalPart(x(3) / static_cast<float>(nz)));
+                peaks.push_back({r0, D, x, static_cast<int64_t>(peaks.size())});
+            }
+    std::stable_sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.height > b.height; });
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(peaks.size()), keep);
     auto& T = Atomi.AtPosition;
-    while (count > 0 && !(T(4, static_cast<std::size_t>(count)) > 0)) --count;
-    for (int32_t i = 1; i <= count; ++i)
-        for (int a = 1; a <= 3; ++a) T(static_cast<std::size_t>(a), static_cast<std::size_t>(i)) = FractionalPart(T(static_cast<std::size_t>(a), static_cast<std::size_t>(i)));
+    for (int32_t p = 1; p <= count; ++p) {
+        const auto pp = static_cast<std::size_t>(p);
+        const Peak& q = peaks[pp - 1];
+        T(1, pp) = q.x(1);
+        T(2, pp) = q.x(2);
+        T(3, pp) = q.x(3);
+        T(4, pp) = q.height;
+        T(5, pp) = q.sharpness;
+    }
     AtomCounts.AtomCount = count;
     if (count == 0 && PattersonSettings.Substructure != 0) status = -1234;
+    PumpGuiEvents();
 }
 
 void BuildCrossPeakList() {

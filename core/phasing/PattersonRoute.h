@@ -108,6 +108,13 @@ struct PattersonDataBlock {
     std::vector<std::array<float, 5>> KeptPeaks;
     std::vector<Vec3f> CrossVectors;
     int32_t CrossVectorsDropped = 0;
+    // The model of the CMAP cycles: x, y, z, B and species index per atom.
+    struct CmapAtom {
+        Vec3f x{0, 0, 0};
+        float b = 0;
+        int32_t species = 1;
+    };
+    std::vector<CmapAtom> CmapModel;
     // The wanted peak count of SearchMapPeaks_Patterson.
     float WantedPeaks = 0;
     // Clearing statistics of IsolateHarkerSection.
@@ -139,7 +146,9 @@ struct PattersonServicesBlock {
     // scale, stop code); false when not available.
     std::function<bool(int32_t mode, int32_t control, int32_t cycles, int32_t n, float& scale, int32_t& stop)>
         LsqRefineModel;
-    // The cross Patterson map of the model in ECalc into the working map.
+    // The amplitudes of the CMAP model (PattersonData.CmapModel) into ECalc
+    // and their cross Patterson map into the working map; false when not
+    // done.
     std::function<bool()> CrossPattersonMap;
     // The trial's figures of merit and its filing (serial, figure of merit).
     std::function<void(int32_t trial, int32_t serial, float fom)> RecordTrial;
@@ -201,6 +210,11 @@ void ComputePattersonMap(int32_t& harkerKind, int32_t& status);
 // peak is left.
 int32_t TrialsForBlock(int32_t& status);
 void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status);
+// CMAP model building between the cycles of ClearSMF: the model of the
+// Fourier peaks near (x, y, z) (mode -1 one atom, -2 and lower two) and the
+// cross Patterson map that replaces the stored Patterson map.
+void BuildModelFromCmap(const Vec3f& p, int32_t mode, int32_t harkerKind);
+void FourierPeakPairModel(const Vec3f& p, int32_t mode, int32_t harkerKind);
 void Riciclo3d(int32_t harkerKind);
 float MappaFF();
 void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& status);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/ReflectionBlocks.h"
@@ -57,6 +58,15 @@ void PreparePattersonBlock(int32_t block, float effectiveResolution) {
     S.DataResolution = C.ResolutionLimit;
     S.EffectiveResolution = effectiveResolution;
     S.ExpectedAtoms = P.AtomsPerAsymmetricUnit;
+    // iwei: 1 when the heaviest species has Z >= 20, 2 when the next one
+    // also has Z > 15; 0 for size classes up to 3 or two species at most.
+    {
+        std::vector<int32_t> z;
+        for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) z.push_back(CrystalData.speciesZ(t));
+        std::sort(z.begin(), z.end());
+        S.Iwei = 0;
+        if (S.SizeClass > 3 && z.size() > 2 && z.back() >= 20) S.Iwei = z[z.size() - 2] > 15 ? 2 : 1;
+    }
     int32_t negative = 0;
     for (int32_t t = 1; t <= CrystalData.nSpecies; ++t)
         if (CrystalData.speciesC(t) < 0 && C.RadiationKind == 1) negative = 1;

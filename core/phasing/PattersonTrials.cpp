@@ -222,6 +222,7 @@ void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status)
                 z = Atomi.AtPosition(3, 1);
             }
         }
+        if (S.CmapSwitch > 0) BuildModelFromCmap(Vec3f(x, y, z), -1, harkerKind);
         // The stored Patterson map shifted to the atom.
         mark.fill(0.0f);
         const auto ga = GridPointOf(Vec3f(x, y, z));
@@ -281,7 +282,7 @@ void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status)
         }
         if (k < K) {
             WeightedSynthesis(n);
-            // Model building from the cross map waits for its services.
+            BuildModelFromCmap(Vec3f(x, y, z), -k, harkerKind);
         }
     }
 }

@@ -514,3 +514,58 @@ TEST_F(PattersonRouteTest, HeavyAtomIsTheFirstPivotInP21) {
 }
 
 } // namespace
+
+namespace {
+
+// CMAP model of the Fourier peaks: the peak nearest to the current atom
+// first; the second at 2 Å or more whose difference vectors have no zero
+// component; species from the heaviest down, kept within the species of
+// the cell when the expected counts run out.
+TEST_F(PattersonRouteTest, FourierPeakPairModelChoosesAndNamesThePeaks) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    InterpretGroup("P 1");
+    Grid(20, 20, 20);
+    AllocMapPatterson(1);
+    AllocPeakTable(100);
+    FillPeakStencil();
+    const struct {
+        Vec3f x;
+        float h;
+    } blobs[] = {{{0.2f, 0.3f, 0.4f}, 10.0f}, {{0.2f, 0.7f, 0.6f}, 9.0f}, {{0.6f, 0.1f, 0.85f}, 8.0f}};
+    Mappa.MapCurrent.fill(0.0f);
+    for (int k = 0; k < 20; ++k)
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 20; ++i)
+                for (const auto& b : blobs) {
+                    Vec3f diff;
+                    const float d = ShortestDistance(Vec3f(i / 20.0f, j / 20.0f, k / 20.0f), b.x, diff);
+                    Mappa.MapCurrent(i, j, k) += b.h * std::exp(-d * d / 0.4f);
+                }
+    struct Case {
+        const char* name;
+        int32_t mode;
+        int32_t species;  // 1: carbon and copper, 2: copper alone
+        std::vector<int32_t> expectSpecies;
+    };
+    const Case cases[] = {{"one atom", -1, 1, {2}}, {"two atoms", -2, 1, {2, 1}}, {"counts run out", -3, 2, {1, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrystalData.nSpecies = c.species == 1 ? 2 : 1;
+        CrystalData.speciesZ(1) = c.species == 1 ? 6 : 29;
+        CrystalData.speciesInCell(1) = c.species == 1 ? 10 : 1;
+        CrystalData.speciesZ(2) = 29;
+        CrystalData.speciesInCell(2) = 1;
+        const Grid3 before = Mappa.MapCurrent;
+        BuildModelFromCmap(Vec3f(0.21f, 0.29f, 0.41f), c.mode, 0);
+        const auto& m = PattersonData.CmapModel;
+        ASSERT_EQ(m.size(), c.expectSpecies.size());
+        Vec3f diff;
+        EXPECT_LT(ShortestDistance(m[0].x, Vec3f(0.2f, 0.3f, 0.4f), diff), 0.2f);
+        if (m.size() == 2) EXPECT_LT(ShortestDistance(m[1].x, Vec3f(0.6f, 0.1f, 0.85f), diff), 0.2f) << m[1].x(1) << " " << m[1].x(2) << " " << m[1].x(3) << " peaks " << AtomCounts.AtomCount;
+        for (std::size_t a = 0; a < m.size(); ++a) EXPECT_EQ(m[a].species, c.expectSpecies[a]) << a;
+        // The working map comes back as it was.
+        for (std::size_t q = 0; q < before.size(); q += 97) EXPECT_EQ(MapData(before)[q], Mappa.MapCurrent.data()[q]);
+    }
+}
+
+} // namespace
