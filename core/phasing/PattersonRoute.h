@@ -219,6 +219,9 @@ void Riciclo3d(int32_t harkerKind);
 float MappaFF();
 void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& status);
 
+// The block plan of the Patterson route (trialsAsked from "patt n", -99
+// when not given) and the default SNIP and CMAP switches.
+void DefaultPattersonBlocks(int32_t trialsAsked);
 // The Patterson words of the phase section: "snip", "nosn", "npat",
 // "nowe", "cmap n", "verb"/"deta", "time". Other words are left alone.
 void ReadPattersonDirectives(const std::vector<std::string>& lines);

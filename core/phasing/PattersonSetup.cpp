@@ -7,11 +7,69 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/PattersonRoute.h"
 
 namespace vek {
+
+namespace {
+
+std::string Key4(const std::string& word) {
+    std::string key;
+    for (char ch : word.substr(0, 4)) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return key;
+}
+
+} // namespace
+
+void DefaultPattersonBlocks(int32_t trialsAsked) {
+    auto& P = SolvePlan;
+    auto& S = PattersonSettings;
+    const int32_t k = P.SizeClass;
+    const int32_t substructure = ReflectionCounts.DerivativeKind != 0 ? 1 : 0;
+    if (substructure != 0) {
+        P.BlockCount = 1;
+        P.Trials[0] = P.Explored[0] = k > 3 ? 60 : 30;
+    } else {
+        const int32_t n = trialsAsked > 0 ? trialsAsked : (k <= 2 ? 25 : (k == 3 ? 50 : 100));
+        const int32_t m = n - 1;
+        const int32_t c = m > 145 ? m / 29 + 1 : (k <= 2 ? 12 : (k == 3 ? 10 : 5));
+        const int32_t blocks = m > 0 ? (m + c - 1) / c : 0;
+        P.BlockCount = std::min(blocks + 1, 30);
+        P.Trials[0] = P.Explored[0] = 1;
+        for (int32_t b = 2; b <= blocks && b <= 30; ++b) P.Trials[static_cast<std::size_t>(b - 1)] = P.Explored[static_cast<std::size_t>(b - 1)] = c;
+        if (blocks >= 1 && blocks + 1 <= 30)
+            P.Trials[static_cast<std::size_t>(blocks)] = P.Explored[static_cast<std::size_t>(blocks)] = n - (c * (blocks - 1) + 1);
+    }
+    P.TrialTotal = 0;
+    for (int32_t b = 0; b < P.BlockCount; ++b) P.TrialTotal += P.Trials[static_cast<std::size_t>(b)];
+    // The map switches by size and data.
+    int32_t heaviest = 0;
+    for (int32_t t = 1; t <= CrystalData.nSpecies; ++t) heaviest = std::max(heaviest, CrystalData.speciesZ(t));
+    const bool heavy = heaviest >= 20;
+    const int32_t jsys = SymmetryData.crystalSystem;
+    const bool p1 = SymmetryData.generalPositionCount <= 1;
+    int32_t mode = 0, sharpen = 0;
+    if (k <= 3) {
+        mode = 3;
+        sharpen = 0;
+    } else if (P.LowResolution == 0) {
+        mode = 0;
+        sharpen = heavy ? (p1 ? 1 : 0) : 1;
+        if (heavy && jsys > 3) sharpen = 0;
+    } else if (heavy) {
+        mode = 1;
+        sharpen = jsys > 3 ? 0 : 1;
+    } else {
+        mode = 0;
+        sharpen = p1 ? (jsys > 3 ? 0 : 1) : 0;
+    }
+    if (ReflectionCounts.RadiationKind != 0) mode = sharpen = 0;
+    S.CmapSwitch = mode;
+    S.SnipSwitch = sharpen;
+}
 
 void ReadPattersonDirectives(const std::vector<std::string>& lines) {
     auto& S = PattersonSettings;
@@ -20,18 +78,39 @@ void ReadPattersonDirectives(const std::vector<std::string>& lines) {
     S.InversionSwitch = 0;
     S.NoWeight = 0;
     S.TimeSwitch = 0;
+    S.RequestedCount = 0;
+    S.StartNumber = 0;
+    const bool route = SolvePlan.AutomaticRoute == 2;
+    // The plan and the map switches first; the words below then change them.
+    int32_t asked = -99, start = 0;
+    for (const auto& line : lines) {
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word) || Key4(word) != "patt") continue;
+        std::string v;
+        if (in >> v) asked = std::atoi(v.c_str());
+        if (in >> v) start = std::atoi(v.c_str());
+    }
+    if (route) {
+        DefaultPattersonBlocks(asked);
+        if (start > 0) {
+            // n trials from peak m: one listed start trial.
+            S.RequestedCount = -1;
+            S.StartNumber = start;
+        }
+    }
     for (const auto& line : lines) {
         std::istringstream in(line);
         std::string word;
         if (!(in >> word)) continue;
-        std::string key;
-        for (char ch : word.substr(0, 4)) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string key = Key4(word);
         if (key == "snip") S.SnipSwitch = 1;
         else if (key == "nosn") S.SnipSwitch = 0;
         else if (key == "npat") S.InversionSwitch = 1;
         else if (key == "nowe") S.NoWeight = 1;
         else if (key == "time") S.TimeSwitch = 1;
         else if (key == "verb" || key == "deta") S.Verbose = 1;
+        else if (key == "nocm") S.CmapSwitch = 0;
         else if (key == "cmap") {
             std::string v;
             // "cmap" alone asks for one cycle; a value gives the count.
