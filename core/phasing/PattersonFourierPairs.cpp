@@ -60,8 +60,9 @@ Vec3f PeakPosition(int32_t i) {
     return Vec3f(Atomi.AtPosition(1, ii), Atomi.AtPosition(2, ii), Atomi.AtPosition(3, ii));
 }
 
-// The common start of the three edits; returns the first peak.
-Vec3f CommonStart(float wanted, bool pivotMatch, bool clearMarks) {
+// The common start of the three edits: the first peak into p1; false when
+// the search found no peak (the map is then left as it came).
+bool CommonStart(float wanted, bool pivotMatch, bool clearMarks, Vec3f& p1) {
     const auto& S = PattersonSettings;
     Grid3& map = Mappa.MapCurrent;
     Grid3& mark = Mappa.MapSecond;
@@ -80,9 +81,10 @@ Vec3f CommonStart(float wanted, bool pivotMatch, bool clearMarks) {
     std::copy(mark.data(), mark.data() + mark.size(), map.data());
     if (clearMarks) mark.fill(0.0f);
     const int32_t count = AtomCounts.AtomCount;
-    Vec3f p1(0, 0, 0);
+    p1 = Vec3f(0, 0, 0);
     float h1 = 0;
-    if (count >= 1) {
+    if (count < 1) return false;
+    {
         int32_t chosen = 1;
         if (pivotMatch) {
             const auto& D = PattersonData;
@@ -106,7 +108,7 @@ Vec3f CommonStart(float wanted, bool pivotMatch, bool clearMarks) {
     }
     if (S.Verbose > 0) WriteListing(FortranWrite("(A,3F8.3,F15.1)", {"Fourier peak 1", p1(1), p1(2), p1(3), h1}));
     if (SymmetryData.centro == 0 && S.ProjectionAxis == 0) PattFFMap(p1);
-    return p1;
+    return true;
 }
 
 // dmin over the equivalents of p1 with the component test; false when a
@@ -211,7 +213,8 @@ void PattFFMap(const Vec3f& p) {
 void FourierPairOverlap(int32_t /*harkerKind*/) {
     const auto& S = PattersonSettings;
     const auto& V = PattersonData.CrossVectors;
-    const Vec3f p1 = CommonStart(500.0f, true, false);
+    Vec3f p1;
+    if (!CommonStart(500.0f, true, false, p1)) return;
     const int32_t count = AtomCounts.AtomCount;
     const std::size_t lim = std::min<std::size_t>(V.size(), 500);
     float best = -1.0f;
@@ -279,7 +282,8 @@ void FourierPairOverlap(int32_t /*harkerKind*/) {
 void FourierPairDensity(int32_t /*harkerKind*/, float factor) {
     const auto& S = PattersonSettings;
     const auto& V = PattersonData.CrossVectors;
-    const Vec3f p1 = CommonStart(10.0f, false, false);
+    Vec3f p1;
+    if (!CommonStart(10.0f, false, false, p1)) return;
     const int32_t m = GroupSize();
     std::vector<Vec3f> W(static_cast<std::size_t>(m));
     std::vector<float> sc(static_cast<std::size_t>(m));
@@ -331,7 +335,8 @@ void FourierPairDensity(int32_t /*harkerKind*/, float factor) {
 
 void FourierImageSelect(float factor) {
     const auto& V = PattersonData.CrossVectors;
-    const Vec3f p1 = CommonStart(10.0f, true, true);
+    Vec3f p1;
+    if (!CommonStart(10.0f, true, true, p1)) return;
     const int32_t m = GroupSize();
     std::vector<Vec3f> W(static_cast<std::size_t>(m));
     std::vector<float> sc(static_cast<std::size_t>(m));

@@ -124,9 +124,16 @@ void ClassifyHarkerMatrices(int32_t& status) {
     std::vector<int32_t> st(static_cast<std::size_t>(n + 1), 0);
     for (int32_t j = 2; j <= n; ++j) st[static_cast<std::size_t>(j)] = j;
     if (n >= 1) st[1] = -1;
+    int32_t droppedMembers = 0;
     const auto addClass = [&](std::vector<int32_t> members) {
-        if (static_cast<int32_t>(D.HarkerClasses.size()) >= MaxHarkerClasses) return;
-        if (members.size() > static_cast<std::size_t>(MaxHarkerClassSize)) members.resize(MaxHarkerClassSize);
+        if (static_cast<int32_t>(D.HarkerClasses.size()) >= MaxHarkerClasses) {
+            droppedMembers += static_cast<int32_t>(members.size());
+            return;
+        }
+        if (members.size() > static_cast<std::size_t>(MaxHarkerClassSize)) {
+            droppedMembers += static_cast<int32_t>(members.size()) - MaxHarkerClassSize;
+            members.resize(MaxHarkerClassSize);
+        }
         D.HarkerClasses.push_back(std::move(members));
     };
     if (jsys < 4) {
@@ -215,6 +222,7 @@ void ClassifyHarkerMatrices(int32_t& status) {
         }
         if (centre) addClass({n / 2 + 1});
     }
+    if (droppedMembers > 0) WriteListing(" Harker classes full:" + FormatI(droppedMembers, 4) + " operators dropped");
     if (level > 1) {
         WriteListing("");
         WriteListing("");

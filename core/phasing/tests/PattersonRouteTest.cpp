@@ -37,6 +37,61 @@ protected:
         PattersonServices.Reset();
         MapsTest::TearDown();
     }
+    // A copper atom with four light ones in P 1 21 1, E values of the unique
+    // reflections up to index 6, the grid and the work maps of the route.
+    void LoadHeavyP21() {
+    SetCellEdges(7.0f, 8.0f, 9.0f, 90, 100, 90);
+        InterpretGroup("P 1 21 1");
+        const std::vector<Atom> atoms = {{0.19, 0.0, 0.32, 29}, {0.61, 0.27, 0.83, 6}, {0.37, 0.61, 0.12, 7},
+                                         {0.84, 0.45, 0.51, 8}, {0.07, 0.83, 0.71, 6}};
+        const auto cell = Expand(atoms, OpsP21(), false);
+        const auto unique = UniqueIndices(OpsP21(), 6);
+        std::vector<std::complex<double>> f;
+        Array1<float> amp;
+        Array1<int32_t> phase;
+        LoadReflections(unique, f, cell, amp, phase);
+        const int32_t n = static_cast<int32_t>(unique.size());
+        double sum2 = 0;
+        for (const Atom& a : cell) sum2 += a.f * a.f;
+        Riflessi.eObs.Allocate(n);
+        Riflessi.sinTheta2.Allocate(n);
+        Riflessi.phaseCode.Allocate(n);
+        Riflessi.phaseCurrent.Allocate(n);
+        Riflessi.phaseWeight.Allocate(n);
+        Riflessi.fCalc.Allocate(n);
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            Riflessi.eObs(ii) = static_cast<float>(std::abs(f[ii - 1]) / std::sqrt(sum2));
+            const Vec3i& h = unique[ii - 1];
+            const auto& c = CrystalData.s2Coefficients;
+            const float hh = static_cast<float>(h(1)), kk = static_cast<float>(h(2)), ll = static_cast<float>(h(3));
+            Riflessi.sinTheta2(ii) = c(1) * hh * hh + c(2) * kk * kk + c(3) * ll * ll + c(4) * hh * kk + c(5) * hh * ll + c(6) * kk * ll;
+            Riflessi.phaseCode(ii) = 1;
+        }
+        ReflectionCounts.nrefl = n;
+        ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = 6;
+        MapModule.GridStep = -0.5f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        AllocMapPatterson(1);
+        AllocPeakTable(400);
+        PattersonSettings.SizeClass = 2;
+        PattersonServices.NeighbourhoodMaximum = [](const Grid3& map, int32_t i, int32_t j, int32_t k, int32_t code) {
+            const auto& g = MapGrids.MapGrid;
+            const auto at = [&](int32_t a, int32_t b, int32_t c) {
+                return map(PositiveModulo(a, g[0]), PositiveModulo(b, g[1]), PositiveModulo(c, g[2]));
+            };
+            float m = at(i, j, k);
+            if (code >= 1 && code <= 3) {
+                for (int a : {-1, 1})
+                    for (int b : {-1, 1})
+                        m = std::max(m, code == 1 ? at(i, j + a, k + b) : code == 2 ? at(i + a, j, k + b) : at(i + a, j + b, k));
+                return m;
+            }
+            return code <= 0 ? std::max(0.0f, m) : 0.0f;
+        };
+    }
     // A grid of the given divisions with the Mappa maps.
     void Grid(int nx, int ny, int nz) {
         MapGrids.MapGrid = {nx, ny, nz};
@@ -443,57 +498,7 @@ TEST_F(PattersonRouteTest, BlockPlanFailureCodes) {
 // A heavy atom with light ones in P 21: the Patterson peak list starts at
 // the heavy atom (under a permitted origin shift), within one grid step.
 TEST_F(PattersonRouteTest, HeavyAtomIsTheFirstPivotInP21) {
-    SetCellEdges(7.0f, 8.0f, 9.0f, 90, 100, 90);
-    InterpretGroup("P 1 21 1");
-    const std::vector<Atom> atoms = {{0.19, 0.0, 0.32, 29}, {0.61, 0.27, 0.83, 6}, {0.37, 0.61, 0.12, 7},
-                                     {0.84, 0.45, 0.51, 8}, {0.07, 0.83, 0.71, 6}};
-    const auto cell = Expand(atoms, OpsP21(), false);
-    const auto unique = UniqueIndices(OpsP21(), 6);
-    std::vector<std::complex<double>> f;
-    Array1<float> amp;
-    Array1<int32_t> phase;
-    LoadReflections(unique, f, cell, amp, phase);
-    const int32_t n = static_cast<int32_t>(unique.size());
-    double sum2 = 0;
-    for (const Atom& a : cell) sum2 += a.f * a.f;
-    Riflessi.eObs.Allocate(n);
-    Riflessi.sinTheta2.Allocate(n);
-    Riflessi.phaseCode.Allocate(n);
-    Riflessi.phaseCurrent.Allocate(n);
-    Riflessi.phaseWeight.Allocate(n);
-    Riflessi.fCalc.Allocate(n);
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        Riflessi.eObs(ii) = static_cast<float>(std::abs(f[ii - 1]) / std::sqrt(sum2));
-        const Vec3i& h = unique[ii - 1];
-        const auto& c = CrystalData.s2Coefficients;
-        const float hh = static_cast<float>(h(1)), kk = static_cast<float>(h(2)), ll = static_cast<float>(h(3));
-        Riflessi.sinTheta2(ii) = c(1) * hh * hh + c(2) * kk * kk + c(3) * ll * ll + c(4) * hh * kk + c(5) * hh * ll + c(6) * kk * ll;
-        Riflessi.phaseCode(ii) = 1;
-    }
-    ReflectionCounts.nrefl = n;
-    ReflectionCounts.HklMax[0] = ReflectionCounts.HklMax[1] = ReflectionCounts.HklMax[2] = 6;
-    MapModule.GridStep = -0.5f;
-    ChooseFftGrid();
-    AllocMappa(2);
-    AllocMappa(1);
-    AllocMapPatterson(1);
-    AllocPeakTable(400);
-    PattersonSettings.SizeClass = 2;
-    PattersonServices.NeighbourhoodMaximum = [](const Grid3& map, int32_t i, int32_t j, int32_t k, int32_t code) {
-        const auto& g = MapGrids.MapGrid;
-        const auto at = [&](int32_t a, int32_t b, int32_t c) {
-            return map(PositiveModulo(a, g[0]), PositiveModulo(b, g[1]), PositiveModulo(c, g[2]));
-        };
-        float m = at(i, j, k);
-        if (code >= 1 && code <= 3) {
-            for (int a : {-1, 1})
-                for (int b : {-1, 1})
-                    m = std::max(m, code == 1 ? at(i, j + a, k + b) : code == 2 ? at(i + a, j, k + b) : at(i + a, j + b, k));
-            return m;
-        }
-        return code <= 0 ? std::max(0.0f, m) : 0.0f;
-    };
+    LoadHeavyP21();
     int32_t kind = 0, status = 0;
     ComputePattersonMap(kind, status);
     ASSERT_EQ(status, 0) << Listing();
@@ -566,6 +571,46 @@ TEST_F(PattersonRouteTest, FourierPeakPairModelChoosesAndNamesThePeaks) {
         // The working map comes back as it was.
         for (std::size_t q = 0; q < before.size(); q += 97) EXPECT_EQ(MapData(before)[q], Mappa.MapCurrent.data()[q]);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A singular rotation ends the Harker set-up through the programming-error
+// path with status -3, the listing lines kept.
+TEST_F(PattersonRouteTest, SingularRotationEndsWithStatusMinusThree) {
+    SetCellEdges(7.0f, 8.0f, 9.0f, 90, 100, 90);
+    InterpretGroup("P 1 21 1");
+    SymmetryData.rot(2) = Mat3i::FromRows(-1, 0, 0, 0, 0, 0, 0, 0, -1);
+    int32_t status = 0;
+    BuildInverseTable(status);
+    EXPECT_EQ(status, -3);
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" error computing invers no. 2 - det.=0  \n ****  programming  error  ****\n  vek ends in error"),
+              std::string::npos)
+        << out;
+}
+
+// The FF figure: doubled phases and the doubled 2 pi for one synthesis;
+// the phases, weights and the constant come back as they were.
+TEST_F(PattersonRouteTest, MappaFFRestoresPhasesWeightsAndTwoPi) {
+    LoadHeavyP21();
+    const int32_t n = ReflectionCounts.nrefl;
+    ReflectionCounts.NPhasing = n;
+    for (int32_t i = 1; i <= n; ++i) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.25f + 0.5f * static_cast<float>(i % 2);
+    }
+    const float twoPi = MathConstants.TwoPi;
+    const float ff = MappaFF();
+    EXPECT_GT(ff, 0.0f);
+    EXPECT_EQ(MathConstants.TwoPi, twoPi);
+    for (int32_t i = 1; i <= n; ++i) {
+        EXPECT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), (37 * i) % 360);
+        EXPECT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(i)), 0.25f + 0.5f * static_cast<float>(i % 2));
+    }
+    EXPECT_FLOAT_EQ(MapLevels.MapSigma > 0 ? (MapLevels.MapMaximum - MapLevels.MapMean) / MapLevels.MapSigma : 0.0f, ff);
 }
 
 } // namespace
