@@ -132,6 +132,8 @@ std::vector<float> PattersonWeights(int32_t mode, int32_t n) {
     const float span = s2max - s2min;
     if (!(span > 0)) return w;
     const float tc = (s2cut - s2min) / span;
+    // A cut at or below the lowest s² leaves no ramp: unweighted.
+    if (!(tc > 0)) return w;
     const float twoPi = 6.28318530717959f;
     for (int32_t i = 1; i <= n; ++i) {
         const float tau = (R.sinTheta2(static_cast<std::size_t>(i)) - s2min) / span;

@@ -205,6 +205,11 @@ void SelectPattersonPeaks(int32_t harkerKind, int32_t& status);
 // working map under the Patterson symmetry; the space group comes back.
 void PattersonSynthesis(const Array1<float>& coefficients, int32_t n);
 void ComputePattersonMap(int32_t& harkerKind, int32_t& status);
+// The weighting of the Patterson coefficients: 1 scattering factors, 0 the
+// empirical function, -1 none (sets the small-structure flag), and the
+// weights w(s²) of reflections 1..n in that mode (index 0 unused).
+int32_t PattersonWeightingMode();
+std::vector<float> PattersonWeights(int32_t mode, int32_t n);
 // The trials of the current block from the peaks left by earlier blocks;
 // status -3 (first block) or -2 (later block) with their messages when no
 // peak is left.

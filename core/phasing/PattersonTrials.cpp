@@ -392,9 +392,26 @@ void Riciclo3d(int32_t harkerKind) {
 
 namespace {
 
+// The pivot line; in verbose mode with the shortest distance to its own
+// images and the volume figure v of the sphere of that radius.
 void PivotListing(int32_t serial, float height, const Vec3f& p) {
-    WriteListing("  PEAK" + FormatI(serial, 5) + FormatF(height, 11, 1) + FormatF(p(1), 10, 4) + FormatF(p(2), 10, 4) +
-                 FormatF(p(3), 10, 4));
+    const std::string base = FormatI(serial, 5) + FormatF(height, 11, 1) + FormatF(p(1), 10, 4) + FormatF(p(2), 10, 4) +
+                             FormatF(p(3), 10, 4);
+    if (PattersonSettings.Verbose <= 0) {
+        WriteListing("  PEAK" + base);
+        return;
+    }
+    float delta = 999.0f;
+    for (int32_t k = 2; k <= SymmetryData.generalPositionCount; ++k) {
+        Vec3f diff;
+        delta = std::min(delta, ShortestDistance(p, ApplySymmetryOperator(k, p(1), p(2), p(3)), diff));
+    }
+    const float d = PattersonSettings.EffectiveResolution > 0 ? PattersonSettings.EffectiveResolution : 1.0f;
+    const float m = static_cast<float>(std::max(1, SymmetryMatrices.cenCount));
+    const float t = 2.0f * MathConstants.Pi * delta / d;
+    const float G = t > 0.01f ? 3.0f * (std::sin(t) - t * std::cos(t)) / (t * t * t) : 0.0f;
+    const float v = 4.0f * MathConstants.Pi * CrystalData.volume / (3.0f * m * d * d * d) * G;
+    WriteListing("PEAK" + base + FormatF(delta, 10, 2) + FormatF(v, 10, 2));
 }
 
 void NoPeaksMessage(const std::string& text, bool first) {

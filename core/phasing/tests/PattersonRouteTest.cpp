@@ -32,6 +32,8 @@ protected:
         MapModification.Reset();
     }
     void TearDown() override {
+        for (auto* a : {&Riflessi.eObs, &Riflessi.sinTheta2})
+            if (a->allocated()) a->Release();
         AllocMapPatterson(2);
         ReleasePeakTable();
         PattersonServices.Reset();
@@ -611,6 +613,110 @@ TEST_F(PattersonRouteTest, MappaFFRestoresPhasesWeightsAndTwoPi) {
         EXPECT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(i)), 0.25f + 0.5f * static_cast<float>(i % 2));
     }
     EXPECT_FLOAT_EQ(MapLevels.MapSigma > 0 ? (MapLevels.MapMaximum - MapLevels.MapMean) / MapLevels.MapSigma : 0.0f, ff);
+}
+
+} // namespace
+
+namespace {
+
+// The weighting mode by size class, resolution, heaviest atom, equivalent
+// atom count and the forcing switches.
+TEST_F(PattersonRouteTest, WeightingModeTable) {
+    struct Case {
+        int32_t size, iwei, lowRes, z, jsys, atoms, substructure, noWeight;
+        int32_t mode, small;
+    };
+    const Case cases[] = {
+        {2, 0, 0, 26, 2, 100, 0, 0, -1, 0},    // small structures: unweighted
+        {5, 0, 0, 26, 2, 100, 0, 0, 1, 0},     // scattering factors
+        {4, 0, 1, 8, 2, 100, 0, 0, -1, 1},     // low resolution, light atoms
+        {5, 0, 1, 8, 2, 5000, 0, 0, 0, 0},     // empirical function
+        {5, 0, 1, 18, 2, 5000, 0, 0, 1, 0},    // a heavier atom than sulfur
+        {5, 0, 0, 26, 2, 100, 0, 1, -1, 0},    // nowe
+        {5, 0, 0, 26, 2, 100, 1, 0, -1, 1},    // a substructure
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " " << c.lowRes << " " << c.z << " " << c.atoms);
+        auto& S = PattersonSettings;
+        S.SizeClass = c.size;
+        S.Iwei = c.iwei;
+        S.LowRes = c.lowRes;
+        S.EquivalentAtomCount = c.atoms;
+        S.Substructure = c.substructure;
+        S.NoWeight = c.noWeight;
+        CrystalData.nSpecies = 2;
+        CrystalData.speciesZ(1) = 6;
+        CrystalData.speciesZ(2) = c.z;
+        SymmetryData.crystalSystem = c.jsys;
+        EXPECT_EQ(PattersonWeightingMode(), c.mode);
+        EXPECT_EQ(PattersonData.SmallStructureFlag, c.small);
+    }
+}
+
+// Scattering-factor weights: 0 beyond 5 Å, 1 at the highest s²; heavy and
+// light curves that coincide give no weighting. The empirical function
+// rises from the low-resolution end.
+TEST_F(PattersonRouteTest, PattersonWeightsByMode) {
+    const float s2[] = {0.004f, 0.05f, 0.1f, 0.2f};
+    Riflessi.sinTheta2.Allocate(4);
+    for (int i = 0; i < 4; ++i) Riflessi.sinTheta2(static_cast<std::size_t>(i + 1)) = s2[i];
+    ReflectionCounts.nrefl = 4;
+    auto& C = CrystalData;
+    C.nSpecies = 2;
+    C.speciesZ(1) = 6;
+    C.speciesA(1) = {2.31f, 1.02f, 1.5886f, 0.865f};
+    C.speciesB(1) = {20.8439f, 10.2075f, 0.5687f, 51.6512f};
+    C.speciesC(1) = 0.2156f;
+    C.speciesZ(2) = 26;
+    C.speciesA(2) = {11.7695f, 7.3573f, 3.5222f, 2.3045f};
+    C.speciesB(2) = {4.7611f, 0.3072f, 15.3535f, 76.8805f};
+    C.speciesC(2) = 1.0369f;
+    std::vector<float> w = PattersonWeights(1, 4);
+    EXPECT_EQ(w[1], 0.0f);
+    EXPECT_NEAR(w[4], 1.0f, 1e-5f);
+    EXPECT_GT(w[2], -1e-3f);
+    // One species that is heavy and light at once: no contrast, unweighted.
+    C.nSpecies = 1;
+    C.speciesZ(1) = 26;
+    C.speciesA(1) = C.speciesA(2);
+    C.speciesB(1) = C.speciesB(2);
+    C.speciesC(1) = C.speciesC(2);
+    w = PattersonWeights(1, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(w[static_cast<std::size_t>(i)], 1.0f) << i;
+    // Empirical: 40 reflections from 10 Å to 1 Å; weights grow with s² from
+    // near 0 and pass 0.25 at the cut.
+    Riflessi.sinTheta2.Release();
+    Riflessi.sinTheta2.Allocate(40);
+    for (int i = 1; i <= 40; ++i) {
+        const float d = 10.0f - 9.0f * static_cast<float>(i - 1) / 39.0f;
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = 0.25f / (d * d);
+    }
+    w = PattersonWeights(0, 40);
+    EXPECT_LT(w[1], 0.01f);
+    EXPECT_GT(w[40], 0.9f);
+    for (int i = 2; i <= 40; ++i) EXPECT_GE(w[static_cast<std::size_t>(i)], w[static_cast<std::size_t>(i - 1)]);
+    EXPECT_NE(Listing().find(" Patterson weighted with empiric function"), std::string::npos);
+    Riflessi.sinTheta2.Release();
+}
+
+// With generated reflections the inversion route runs three cycles, one
+// listing line each, and the stored Patterson map still holds its peaks.
+TEST_F(PattersonRouteTest, InversionRouteRunsThreeCycles) {
+    LoadHeavyP21();
+    const int32_t n = ReflectionCounts.nrefl;
+    ReflectionCounts.nrefl = n - 20;
+    ReflectionCounts.numbgen = 20;
+    PattersonSettings.InversionSwitch = 1;
+    int32_t kind = 0, status = 0;
+    ComputePattersonMap(kind, status);
+    ASSERT_EQ(status, 0);
+    const std::string out = Listing();
+    int lines = 0;
+    for (std::size_t at = out.find("INVERSIONE PATTERSON"); at != std::string::npos; at = out.find("INVERSIONE PATTERSON", at + 1)) ++lines;
+    EXPECT_EQ(lines, 3);
+    EXPECT_NE(out.find("INVERSIONE PATTERSON   3"), std::string::npos);
+    EXPECT_FALSE(PattersonData.PattersonPeaks.empty());
+    ReflectionCounts.numbgen = 0;
 }
 
 } // namespace
