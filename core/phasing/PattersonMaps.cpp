@@ -1,7 +1,9 @@
 // Map statistics, SNIP background subtraction, origin-peak damping and the
 // map thresholds of the Patterson route.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryApplication.h"
@@ -26,6 +28,19 @@ int32_t Nx() { return MapGrids.MapGrid[0]; }
 int32_t Ny() { return MapGrids.MapGrid[1]; }
 int32_t Nz() { return MapGrids.MapGrid[2]; }
 } // namespace
+
+void ForEachPlane(int32_t nz, const std::function<void(int32_t)>& f) {
+    if (nz < 1) return;
+    const int32_t threads = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, std::min(8, nz));
+    std::atomic<int32_t> next{0};
+    const auto work = [&] {
+        for (int32_t k = next++; k < nz; k = next++) f(k);
+    };
+    std::vector<std::thread> pool;
+    for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& th : pool) th.join();
+}
 
 std::array<int32_t, 3> GridPointOf(const Vec3f& p) {
     const auto& g = MapGrids.MapGrid;
@@ -81,7 +96,7 @@ void SnipMap(Grid3& map, int32_t factor) {
         return A[static_cast<std::size_t>((static_cast<int64_t>(k) * ny + j) * nx + i)];
     };
     for (int32_t d = w; d >= 1; --d) {
-        for (int32_t z = 0; z < nz; ++z) {
+        ForEachPlane(nz, [&](int32_t z) {
             const int32_t zm = PositiveModulo(z - d, nz), zp = PositiveModulo(z + d, nz);
             for (int32_t y = 0; y < ny; ++y) {
                 const int32_t ym = PositiveModulo(y - d, ny), yp = PositiveModulo(y + d, ny);
@@ -145,7 +160,7 @@ void SnipMap(Grid3& map, int32_t factor) {
                     B[static_cast<std::size_t>((static_cast<int64_t>(z) * ny + y) * nx + x)] = std::min(v[1][1][1], S);
                 }
             }
-        }
+        });
         if (d > 1) A = B;
     }
     float* m = map.data();

@@ -2,6 +2,7 @@
 // lines and sections, general positions, the triclinic route) and the
 // selection of the Patterson peaks from which the trials start.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/crystal/SymmetryApplication.h"
@@ -80,6 +81,32 @@ float MultiplicityWeight(bool rhombohedralTest) {
     return 1.0f;
 }
 
+// 1 when an entry of rotation class 1 or 2 (four- or sixfold) is in the
+// table: the first entry then stays out of the minimum and the mean.
+int32_t SkipCount() {
+    const auto& D = PattersonData;
+    for (int32_t k = 0; k < D.HarkerCount; ++k) {
+        const int32_t cls = D.Codes[static_cast<std::size_t>(k)][1] * D.Codes[static_cast<std::size_t>(k)][2];
+        if (cls == 1 || cls == 2) return 1;
+    }
+    return 0;
+}
+
+// max(0, w m + (1 - w) a) with m the minimum and a the mean of entries
+// s..K-1; a point with no entry left is 0.
+float Combine(const std::vector<float>& g, int32_t s, int32_t K, float w) {
+    float m = 3.4028235e38f, sum = 0;
+    int32_t used = 0;
+    for (int32_t k = s; k < K; ++k) {
+        m = std::min(m, g[static_cast<std::size_t>(k)]);
+        sum += g[static_cast<std::size_t>(k)];
+        ++used;
+    }
+    if (used == 0) return 0.0f;
+    const float a = sum / static_cast<float>(used);
+    return std::max(0.0f, w * m + (1.0f - w) * a);
+}
+
 void ReportMissingNeighbourhood(int32_t& status) {
     WriteListing(" Neighbourhood maximum of the Patterson map: not available in this build");
     status = -1;
@@ -100,23 +127,22 @@ void DoSMF_1D(int32_t& harkerKind, int32_t& status) {
     if (U == 0.5f) WriteListing(" Harker Multiplicity set on...");
     const int32_t K = D.HarkerCount;
     const int32_t nx = Nx(), ny = Ny(), nz = Nz();
-    bool missing = false;
-    std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
-    int32_t s = 0;
-    for (int32_t z = 0; z < nz; ++z)
+    std::atomic<bool> missing{false};
+    // Entries of rotation class 1 or 2 are left out of the minimum and mean.
+    const int32_t s = SkipCount();
+    ForEachPlane(nz, [&](int32_t z) {
+        std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
+        bool absent = false;
         for (int32_t y = 0; y < ny; ++y)
             for (int32_t x = 0; x < nx; ++x) {
                 for (int32_t k = 0; k < K; ++k) {
                     const auto h = HarkerPoint(k, x, y, z);
-                    MarkHarkerVicinity(h[0], h[1], h[2]);
                     const auto& code = D.Codes[static_cast<std::size_t>(k)];
                     const int32_t cls = code[1] * code[2];
                     float g = 0;
                     if (cls == 2 || cls == 1) {
                         g = FittedPeakValue(h[0], h[1], h[2]) * U;
-                        s = 1;
                     } else if (cls == 0) {
-                        if (S.ProjectionAxis == 0) MapPatterson.Map1(h[0], h[1], h[2]) = 0.0f;
                         const int32_t kind = code[0];
                         const auto v = [&](int32_t a, int32_t b, int32_t c) {
                             return second(PositiveModulo(a, nx), PositiveModulo(b, ny), PositiveModulo(c, nz));
@@ -125,25 +151,28 @@ void DoSMF_1D(int32_t& harkerKind, int32_t& status) {
                         else if (kind == 2) g = U * std::max({v(h[0], h[1], h[2]), v(h[0] - 1, h[1], h[2] - 1), v(h[0] + 1, h[1], h[2] + 1)});
                         else if (kind == 3) g = U * std::max({v(h[0], h[1], h[2]), v(h[0] - 1, h[1] - 1, h[2]), v(h[0] + 1, h[1] + 1, h[2])});
                     } else if (cls == -1) {
-                        if (S.ProjectionAxis == 0) MapPatterson.Map1(h[0], h[1], h[2]) = 0.0f;
                         const int32_t kind = code[0];
-                        g = kind <= 10 ? Neighbourhood(second, h[0], h[1], h[2], kind, missing)
+                        g = kind <= 10 ? Neighbourhood(second, h[0], h[1], h[2], kind, absent)
                                        : SectionNeighbourhoodMaximum(second, h[0], h[1], h[2], kind);
                     }
                     gk[static_cast<std::size_t>(k)] = g;
                 }
-                // Minimum and mean of the entries after the skipped ones; a
-                // point with no entry left keeps 0.
-                float m = 3.4028235e38f, sum = 0;
-                int32_t used = 0;
-                for (int32_t k = s; k < K; ++k) {
-                    m = std::min(m, gk[static_cast<std::size_t>(k)]);
-                    sum += gk[static_cast<std::size_t>(k)];
-                    ++used;
-                }
-                const float a = used > 0 ? sum / static_cast<float>(used) : 0.0f;
-                work(x, y, z) = used > 0 ? std::max(0.0f, 0.9f * m + (1.0f - 0.9f) * a) : 0.0f;
+                work(x, y, z) = Combine(gk, s, K, 0.9f);
             }
+        if (absent) missing = true;
+    });
+    // The Harker-vicinity mask, and for three-dimensional data the Harker
+    // points of classes 0 and -1 cleared in the stored Patterson map.
+    for (int32_t z = 0; z < nz; ++z)
+        for (int32_t y = 0; y < ny; ++y)
+            for (int32_t x = 0; x < nx; ++x)
+                for (int32_t k = 0; k < K; ++k) {
+                    const auto h = HarkerPoint(k, x, y, z);
+                    MarkHarkerVicinity(h[0], h[1], h[2]);
+                    const auto& code = D.Codes[static_cast<std::size_t>(k)];
+                    const int32_t cls = code[1] * code[2];
+                    if ((cls == 0 || cls == -1) && S.ProjectionAxis == 0) MapPatterson.Map1(h[0], h[1], h[2]) = 0.0f;
+                }
     if (missing) {
         ReportMissingNeighbourhood(status);
         return;
@@ -205,43 +234,43 @@ void DoSMF_3D(int32_t& harkerKind, int32_t smallStructure, int32_t& status) {
     const int32_t K = D.HarkerCount;
     const int32_t nx = Nx(), ny = Ny(), nz = Nz();
     const int32_t jsys = SymmetryData.crystalSystem;
-    bool missing = false;
-    std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
-    int32_t s = 0;
-    for (int32_t z = 0; z < nz; ++z)
+    std::atomic<bool> missing{false};
+    const int32_t s = SkipCount();
+    ForEachPlane(nz, [&](int32_t z) {
+        std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
+        bool absent = false;
         for (int32_t y = 0; y < ny; ++y)
             for (int32_t x = 0; x < nx; ++x) {
                 for (int32_t k = 0; k < K; ++k) {
                     const auto h = HarkerPoint(k, x, y, z);
-                    MarkHarkerVicinity(h[0], h[1], h[2]);
                     const auto& code = D.Codes[static_cast<std::size_t>(k)];
                     const int32_t cls = code[1] * code[2], kind = code[0];
                     float g = 0;
                     if (cls == 2 || cls == 1) {
                         g = FittedPeakValue(h[0], h[1], h[2]) * U;
-                        s = 1;
                     } else if (cls == 0) {
                         g = FittedPeakValue(h[0], h[1], h[2]);
                     } else if (cls == -1) {
                         if (kind == 0) g = FittedPeakValue(h[0], h[1], h[2]);
                         else if (kind > 10) g = SectionNeighbourhoodMaximum(second, h[0], h[1], h[2], kind);
-                        else if (jsys == 3) g = smallStructure != 0 ? second(h[0], h[1], h[2]) : Neighbourhood(second, h[0], h[1], h[2], kind, missing);
+                        else if (jsys == 3) g = smallStructure != 0 ? second(h[0], h[1], h[2]) : Neighbourhood(second, h[0], h[1], h[2], kind, absent);
                         else g = FittedPeakValue(h[0], h[1], h[2]);
                     } else if (cls == 3) {
                         g = second(h[0], h[1], h[2]);
                     }
                     gk[static_cast<std::size_t>(k)] = g;
                 }
-                float m = 3.4028235e38f, sum = 0;
-                int32_t used = 0;
-                for (int32_t k = s; k < K; ++k) {
-                    m = std::min(m, gk[static_cast<std::size_t>(k)]);
-                    sum += gk[static_cast<std::size_t>(k)];
-                    ++used;
-                }
-                const float a = used > 0 ? sum / static_cast<float>(used) : 0.0f;
-                work(x, y, z) = used > 0 ? std::max(0.0f, w * m + (1.0f - w) * a) : 0.0f;
+                work(x, y, z) = Combine(gk, s, K, w);
             }
+        if (absent) missing = true;
+    });
+    for (int32_t z = 0; z < nz; ++z)
+        for (int32_t y = 0; y < ny; ++y)
+            for (int32_t x = 0; x < nx; ++x)
+                for (int32_t k = 0; k < K; ++k) {
+                    const auto h = HarkerPoint(k, x, y, z);
+                    MarkHarkerVicinity(h[0], h[1], h[2]);
+                }
     if (missing) {
         ReportMissingNeighbourhood(status);
         return;
