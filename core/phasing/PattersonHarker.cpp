@@ -11,6 +11,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonRoute.h"
+#include "core/phasing/PattersonUtilities.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -38,42 +39,15 @@ Vec3f Translation(int32_t i) {
     return Vec3f(-t(1), -t(2), -t(3));
 }
 
-bool Equal(const Mat3i& a, const Mat3i& b) {
-    for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 3; ++c)
-            if (a(r, c) != b(r, c)) return false;
-    return true;
-}
+bool Equal(const Mat3i& a, const Mat3i& b) { return a == b; }
 
-Mat3i Multiply(const Mat3i& a, const Mat3i& b) {
-    Mat3i p;
-    for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 3; ++c) {
-            int s = 0;
-            for (int k = 1; k <= 3; ++k) s += a(r, k) * b(k, c);
-            p(r, c) = s;
-        }
-    return p;
-}
+Mat3i Multiply(const Mat3i& a, const Mat3i& b) { return a * b; }
 
 // The integer inverse; false after the programming-error lines when the
 // rotation is singular.
 bool InvertRotation(int32_t i, Mat3i& inv) {
-    const Mat3i r = Rotation(i);
-    const int d = r.Determinant();
-    if (d == 0) {
-        WriteListing(" error computing invers no." + FormatI(i, 2) + " - det.=0  ");
-        WriteListing(" ****  programming  error  ****");
-        WriteListing("  vek ends in error");
-        return false;
-    }
-    // Rotations of a space group are unimodular: the adjugate over ±1.
-    for (int a = 1; a <= 3; ++a)
-        for (int b = 1; b <= 3; ++b) {
-            const int r1 = b % 3 + 1, r2 = (b + 1) % 3 + 1, c1 = a % 3 + 1, c2 = (a + 1) % 3 + 1;
-            inv(a, b) = (r(r1, c1) * r(r2, c2) - r(r1, c2) * r(r2, c1)) / d;
-        }
-    return true;
+    int32_t status = 0;
+    return InvertRotationMatrix(Rotation(i), i, inv, status);
 }
 
 bool Abelian() {

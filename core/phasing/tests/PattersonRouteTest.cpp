@@ -16,6 +16,7 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/PattersonRoute.h"
+#include "core/phasing/PattersonUtilities.h"
 
 using namespace vek;
 using namespace mapstest;
@@ -717,6 +718,54 @@ TEST_F(PattersonRouteTest, InversionRouteRunsThreeCycles) {
     EXPECT_NE(out.find("INVERSIONE PATTERSON   3"), std::string::npos);
     EXPECT_FALSE(PattersonData.PattersonPeaks.empty());
     ReflectionCounts.numbgen = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Samplers wrap at the grid edges; the origin images of a peak are cleared
+// except those on the peak's own equivalents; integer steps and the sphere
+// transform.
+TEST_F(PattersonRouteTest, FurtherUtilities) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    InterpretGroup("P -1");
+    Grid(10, 10, 10);
+    Grid3& m = Mappa.MapCurrent;
+    m.fill(0.0f);
+    m(9, 9, 0) = 4.0f;  // diagonal neighbour of (0, 0, 0) across the edges in the plane z = 0
+    m(0, 0, 9) = 3.0f;  // axial neighbour along z
+    EXPECT_EQ(DiagonalMaximum(m, 0, 0, 0, 3), 4.0f);
+    EXPECT_EQ(DiagonalMaximum(m, 0, 0, 0, 1), 0.0f);
+    EXPECT_EQ(DiagonalMaximum(m, 0, 0, 0, 7), 0.0f);
+    EXPECT_EQ(AxialNeighbourMaximum(m, 0, 0, 0, 0), 3.0f);
+    EXPECT_EQ(AxialNeighbourMaximum(m, 0, 0, 0, 3), 0.0f);
+    EXPECT_EQ(AxialNeighbourMaximum(m, 0, 0, 0, 5), 0.0f);
+    // P -1: the permitted origins are the eight half-shifts. A peak at
+    // (0.25, 0, 0): its image at (0.75, 0, 0) is its own inversion image and
+    // stays; the images shifted along y or z are cleared.
+    m.fill(1.0f);
+    const int32_t cleared = ZeroOriginImages(Vec3f(0.25f, 0.0f, 0.0f));
+    EXPECT_EQ(m(7, 0, 0), 1.0f);   // x + 1/2 = 0.75: the peak's own image
+    EXPECT_EQ(m(2, 5, 0), 0.0f);   // y + 1/2
+    EXPECT_EQ(m(2, 0, 5), 0.0f);   // z + 1/2
+    EXPECT_EQ(m(2, 0, 0), 1.0f);   // the peak itself
+    EXPECT_GT(cleared, 0);
+    // Unimodular steps keep the transformation beside the matrix.
+    Mat3i a = Mat3i::FromRows(2, 0, 0, 0, 0, 0, 0, 0, 2), t = Mat3i::Identity();
+    UnimodularColumnStep(a, t, 2, 3, 0, 1);
+    EXPECT_EQ(a(3, 2), 2);
+    EXPECT_EQ(t(3, 2), 1);
+    UnimodularRowStep(a, t, 1, 3, 1, 2);
+    EXPECT_EQ(a(1, 2), 2);
+    EXPECT_EQ(t(1, 2), 1);
+    int32_t status = 0;
+    Mat3i inv;
+    EXPECT_TRUE(InvertOperatorRotation(1, inv, status));
+    EXPECT_EQ(inv, Mat3i::Identity());
+    PattersonSettings.EffectiveResolution = 1.0f;
+    EXPECT_EQ(SphereTransform(0.001f), 0.0f);
+    EXPECT_NEAR(SphereTransform(0.1f), 1.0f - std::pow(2 * M_PI * 0.1, 2) / 10.0, 0.01);
 }
 
 } // namespace
