@@ -14,6 +14,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/WorkSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -21,17 +22,6 @@
 namespace vek {
 
 namespace {
-
-std::vector<Vec3f> EquivalentsOf(const Vec3f& p) {
-    std::vector<Vec3f> out;
-    const int32_t nc = std::max(1, SymmetryMatrices.cenCount);
-    for (int32_t c = 1; c <= nc; ++c)
-        for (float s : {1.0f, -1.0f}) {
-            if (s < 0 && SymmetryData.centro != 1) continue;
-            for (int32_t k = 1; k <= SymmetryData.opCount; ++k) out.push_back(ApplySymmetry(p, k, s, c));
-        }
-    return out;
-}
 
 // Expected atoms of species s in the asymmetric unit.
 int32_t ExpectedOfSpecies(int32_t s) {
@@ -63,7 +53,7 @@ void FourierPeakPairModel(const Vec3f& p, int32_t mode, int32_t harkerKind) {
     // No peak: nothing to build a model from.
     if (count < 1 || n < 1) return;
     // The peak nearest to an equivalent of p becomes peak 1.
-    const auto eqP = EquivalentsOf(p);
+    const auto eqP = Equivalents(p);
     float best = 9999.0f;
     int32_t nearest = 1;
     for (int32_t i = 1; i <= count; ++i)
@@ -84,7 +74,7 @@ void FourierPeakPairModel(const Vec3f& p, int32_t mode, int32_t harkerKind) {
     if (n == 2 && count >= 2) {
         atoms = 2;
         const Vec3f first = Peak(1);
-        const auto eq1 = EquivalentsOf(first);
+        const auto eq1 = Equivalents(first);
         float t = 0;
         if (harkerKind >= 1 && harkerKind <= 3)
             for (int32_t o = 1; o <= SymmetryData.opCount; ++o) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
@@ -26,7 +27,8 @@ int32_t Nx() { return MapGrids.MapGrid[0]; }
 int32_t Ny() { return MapGrids.MapGrid[1]; }
 int32_t Nz() { return MapGrids.MapGrid[2]; }
 
-// Equivalents: centring outermost, then the sign, then the operator.
+} // namespace
+
 std::vector<Vec3f> Equivalents(const Vec3f& p) {
     std::vector<Vec3f> out;
     const int32_t nc = std::max(1, SymmetryMatrices.cenCount);
@@ -37,6 +39,8 @@ std::vector<Vec3f> Equivalents(const Vec3f& p) {
         }
     return out;
 }
+
+namespace {
 
 Vec3f Image(const Vec3f& v, const Vec3f& p) {
     return Vec3f(FractionalPart(v(1) + p(1)), FractionalPart(v(2) + p(2)), FractionalPart(v(3) + p(3)));
@@ -134,6 +138,32 @@ int32_t GroupSize() {
     return std::clamp(static_cast<int32_t>(2.0f * static_cast<float>(SymmetryData.opCount) * f), 1, 200);
 }
 
+// Walks the cross-vector list in groups of m consecutive vectors: the image
+// of each vector at p1 and its local mean density; for every group whose
+// vectors all pass the Harker test, visit(images, scores, best, j) with the
+// best member (a later one replaces only with a strictly larger score) and
+// j the group's last vector (from 1).
+void ForEachVectorGroup(const Vec3f& p1,
+                        const std::function<void(const std::vector<Vec3f>&, const std::vector<float>&, int32_t, int32_t)>& visit) {
+    const auto& V = PattersonData.CrossVectors;
+    const int32_t m = GroupSize();
+    std::vector<Vec3f> W(static_cast<std::size_t>(m));
+    std::vector<float> sc(static_cast<std::size_t>(m));
+    bool flag = false;
+    for (std::size_t j = 1; j <= V.size(); ++j) {
+        const int32_t r = static_cast<int32_t>((j - 1) % static_cast<std::size_t>(m)) + 1;
+        if (r == 1) flag = false;
+        if (FailsHarkerTest(V[j - 1])) flag = true;
+        W[static_cast<std::size_t>(r - 1)] = Image(V[j - 1], p1);
+        sc[static_cast<std::size_t>(r - 1)] = LocalMeanDensity(W[static_cast<std::size_t>(r - 1)]);
+        if (r != m || flag) continue;
+        int32_t rb = 0;
+        for (int32_t t = 1; t < m; ++t)
+            if (sc[static_cast<std::size_t>(t)] > sc[static_cast<std::size_t>(rb)]) rb = t;
+        visit(W, sc, rb, static_cast<int32_t>(j));
+    }
+}
+
 // Marks W and its nearest image of the second peak where they coincide.
 void ProtectCoincidences(const Vec3f& p1, const Vec3f& p2, float limit, float factor) {
     const auto& V = PattersonData.CrossVectors;
@@ -153,6 +183,34 @@ void ProtectCoincidences(const Vec3f& p1, const Vec3f& p2, float limit, float fa
             ScaleAroundEquivalents(W, factor);
             ScaleAroundEquivalents(U, factor);
         }
+    }
+}
+
+// The "Fourier peak 2" line (verbose) or "Second peak not found"; false
+// when there is no second peak.
+bool SecondPeakLine(bool found, const Vec3f& p2, int32_t vector, float score, const char* format) {
+    if (!found) {
+        WriteListing(" Second peak not found");
+        return false;
+    }
+    if (PattersonSettings.Verbose > 0) {
+        const Vec3f v = PattersonData.CrossVectors[static_cast<std::size_t>(vector - 1)];
+        WriteListing(FortranWrite(format, {"Fourier peak 2", p2(1), p2(2), p2(3), vector, v(1), v(2), v(3), score}));
+    }
+    return true;
+}
+
+// The pair edit: both peaks and the image points they share protected (and
+// scaled by |protect|), then every image point of both peaks scaled by
+// factor.
+void EditPair(const Vec3f& p1, const Vec3f& p2, float protect, float limit, float factor) {
+    Mappa.MapSecond.fill(0.0f);
+    ScaleAroundEquivalents(p1, protect);
+    ScaleAroundEquivalents(p2, protect);
+    ProtectCoincidences(p1, p2, limit, protect);
+    for (const auto& vj : PattersonData.CrossVectors) {
+        ScaleAroundEquivalents(Image(vj, p1), factor);
+        ScaleAroundEquivalents(Image(vj, p2), factor);
     }
 }
 
@@ -211,7 +269,6 @@ void PattFFMap(const Vec3f& p) {
 }
 
 void FourierPairOverlap(int32_t /*harkerKind*/) {
-    const auto& S = PattersonSettings;
     const auto& V = PattersonData.CrossVectors;
     Vec3f p1;
     if (!CommonStart(500.0f, true, false, p1)) return;
@@ -257,22 +314,8 @@ void FourierPairOverlap(int32_t /*harkerKind*/) {
             found = true;
         }
     }
-    if (!found) {
-        WriteListing(" Second peak not found");
-        return;
-    }
-    if (S.Verbose > 0) {
-        const Vec3f v = V[static_cast<std::size_t>(bestVector - 1)];
-        WriteListing(FortranWrite("(A,3F8.3,I8,3F8.3,F8.3)", {"Fourier peak 2", p2(1), p2(2), p2(3), bestVector, v(1), v(2), v(3), best}));
-    }
-    Mappa.MapSecond.fill(0.0f);
-    ScaleAroundEquivalents(p1, -1.0f);
-    ScaleAroundEquivalents(p2, -1.0f);
-    ProtectCoincidences(p1, p2, 0.6f, -1.0f);
-    for (const auto& vj : V) {
-        ScaleAroundEquivalents(Image(vj, p1), 0.5f);
-        ScaleAroundEquivalents(Image(vj, p2), 0.5f);
-    }
+    if (!SecondPeakLine(found, p2, bestVector, best, "(A,3F8.3,I8,3F8.3,F8.3)")) return;
+    EditPair(p1, p2, -1.0f, 0.6f, 0.5f);
     Grid3& map = Mappa.MapCurrent;
     const Grid3& mark = Mappa.MapSecond;
     for (std::size_t q = 0; q < map.size(); ++q)
@@ -280,77 +323,35 @@ void FourierPairOverlap(int32_t /*harkerKind*/) {
 }
 
 void FourierPairDensity(int32_t /*harkerKind*/, float factor) {
-    const auto& S = PattersonSettings;
-    const auto& V = PattersonData.CrossVectors;
     Vec3f p1;
     if (!CommonStart(10.0f, false, false, p1)) return;
-    const int32_t m = GroupSize();
-    std::vector<Vec3f> W(static_cast<std::size_t>(m));
-    std::vector<float> sc(static_cast<std::size_t>(m));
-    bool flag = false;
     float best = 0;
     int32_t bestVector = 0;
     Vec3f p2(0, 0, 0);
     bool found = false;
-    for (std::size_t j = 1; j <= V.size(); ++j) {
-        const int32_t r = static_cast<int32_t>((j - 1) % static_cast<std::size_t>(m)) + 1;
-        if (r == 1) flag = false;
-        if (FailsHarkerTest(V[j - 1])) flag = true;
-        W[static_cast<std::size_t>(r - 1)] = Image(V[j - 1], p1);
-        sc[static_cast<std::size_t>(r - 1)] = LocalMeanDensity(W[static_cast<std::size_t>(r - 1)]);
-        if (r != m || flag) continue;
-        int32_t rb = 0;
-        for (int32_t t = 1; t < m; ++t)
-            if (sc[static_cast<std::size_t>(t)] > sc[static_cast<std::size_t>(rb)]) rb = t;
+    ForEachVectorGroup(p1, [&](const std::vector<Vec3f>& W, const std::vector<float>& sc, int32_t rb, int32_t j) {
         const Vec3f C = W[static_cast<std::size_t>(rb)];
-        if (SymmetryData.crystalSystem == 1 && Distance(C, Vec3f(0, 0, 0)) < 0.5f) continue;
+        if (SymmetryData.crystalSystem == 1 && Distance(C, Vec3f(0, 0, 0)) < 0.5f) return;
         float dmin;
         Vec3f Dmin;
-        if (!MinimumDistance(C, p1, dmin, Dmin)) continue;
+        if (!MinimumDistance(C, p1, dmin, Dmin)) return;
         if (dmin >= 1.5f && sc[static_cast<std::size_t>(rb)] > best) {
             best = sc[static_cast<std::size_t>(rb)];
             p2 = C;
-            bestVector = static_cast<int32_t>(j);
+            bestVector = j;
             found = true;
         }
-    }
-    if (!found) {
-        WriteListing(" Second peak not found");
-        return;
-    }
-    if (S.Verbose > 0) {
-        const Vec3f v = V[static_cast<std::size_t>(bestVector - 1)];
-        WriteListing(FortranWrite("(A,3F8.3,I8,3F8.3,F8.1)", {"Fourier peak 2", p2(1), p2(2), p2(3), bestVector, v(1), v(2), v(3), best}));
-    }
+    });
+    if (!SecondPeakLine(found, p2, bestVector, best, "(A,3F8.3,I8,3F8.3,F8.1)")) return;
     if (best < 0.1f) return;
-    Mappa.MapSecond.fill(0.0f);
-    ScaleAroundEquivalents(p1, -1.2f);
-    ScaleAroundEquivalents(p2, -1.2f);
-    ProtectCoincidences(p1, p2, 0.5f, -1.2f);
-    for (const auto& vj : V) {
-        ScaleAroundEquivalents(Image(vj, p1), factor);
-        ScaleAroundEquivalents(Image(vj, p2), factor);
-    }
+    EditPair(p1, p2, -1.2f, 0.5f, factor);
 }
 
 void FourierImageSelect(float factor) {
-    const auto& V = PattersonData.CrossVectors;
     Vec3f p1;
     if (!CommonStart(10.0f, true, true, p1)) return;
-    const int32_t m = GroupSize();
-    std::vector<Vec3f> W(static_cast<std::size_t>(m));
-    std::vector<float> sc(static_cast<std::size_t>(m));
-    bool flag = false;
-    for (std::size_t j = 1; j <= V.size(); ++j) {
-        const int32_t r = static_cast<int32_t>((j - 1) % static_cast<std::size_t>(m)) + 1;
-        if (r == 1) flag = false;
-        if (FailsHarkerTest(V[j - 1])) flag = true;
-        W[static_cast<std::size_t>(r - 1)] = Image(V[j - 1], p1);
-        sc[static_cast<std::size_t>(r - 1)] = LocalMeanDensity(W[static_cast<std::size_t>(r - 1)]);
-        if (r != m || flag) continue;
-        int32_t rb = 0;
-        for (int32_t t = 1; t < m; ++t)
-            if (sc[static_cast<std::size_t>(t)] > sc[static_cast<std::size_t>(rb)]) rb = t;
+    ForEachVectorGroup(p1, [&](const std::vector<Vec3f>& W, const std::vector<float>& sc, int32_t rb, int32_t) {
+        const auto m = static_cast<int32_t>(W.size());
         bool differs = false;
         for (int32_t t = 0; t < m; ++t)
             if (t != rb && sc[static_cast<std::size_t>(rb)] - sc[static_cast<std::size_t>(t)] >= 0.0001f) differs = true;
@@ -359,7 +360,7 @@ void FourierImageSelect(float factor) {
             for (int32_t t = 0; t < m; ++t)
                 if (t != rb) ScaleAroundEquivalents(W[static_cast<std::size_t>(t)], factor);
         }
-    }
+    });
 }
 
 void ScalePeakNeighbourhood(const Vec3f& p, float height, float f) {

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/util/Matrix3.h"
 
 namespace vek {
 
+// The equivalents of p: centring vector outermost, then the sign (+1, and
+// -1 in a centrosymmetric group), then the operator.
+std::vector<Vec3f> Equivalents(const Vec3f& p);
 // Scales (factor > -0.0001) or marks and scales by |factor| the 5 x 5 x 5
 // grid boxes around every equivalent of p in the working map; the mark map
 // is Mappa.MapSecond (-1 protected).

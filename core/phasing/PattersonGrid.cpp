@@ -35,18 +35,6 @@ int32_t Nz() { return MapGrids.MapGrid[2]; }
 
 float Anint(float v) { return std::round(v); }
 
-// Restores the space group of the symbol, the real tables included.
-struct SymmetrySnapshot {
-    SymmetryDataBlock data = SymmetryData;
-    SymmetryMatricesBlock matrices = SymmetryMatrices;
-    int32_t lattice = latticeType;
-    ~SymmetrySnapshot() {
-        SymmetryData = data;
-        SymmetryMatrices = matrices;
-        latticeType = lattice;
-    }
-};
-
 } // namespace
 
 float FittedPeakValue(int32_t x, int32_t y, int32_t z) {
@@ -247,7 +235,7 @@ void BuildCrossPeakList() {
     D.CrossVectors.clear();
     D.CrossVectorsDropped = 0;
     const float g = (PattersonSettings.Iwei != 0 || PattersonSettings.SizeClass <= 3) ? 1.0f : 10.0f;
-    SymmetrySnapshot keep;
+    SpaceGroupSnapshot keep;
     SetPattersonSymmetry(1);
     const int32_t neq = std::max(1, SymmetryData.generalPositionCount);
     const int32_t r = std::min<int32_t>(500, AtomCounts.AtomCapacity / neq);

@@ -39,19 +39,6 @@ Curve SpeciesCurve(int32_t s) {
     return Curve{D.speciesA(s), D.speciesB(s), D.speciesC(s)};
 }
 
-// The space group as the symbol gives it, restored on every way out.
-struct SymmetryRestore {
-    SymmetryDataBlock data = SymmetryData;
-    SymmetryMatricesBlock matrices = SymmetryMatrices;
-    int32_t lattice = latticeType;
-    void Now() const {
-        SymmetryData = data;
-        SymmetryMatrices = matrices;
-        latticeType = lattice;
-    }
-    ~SymmetryRestore() { Now(); }
-};
-
 } // namespace
 
 // Weighting mode of the Patterson coefficients: 1 scattering factors, 0
@@ -144,7 +131,7 @@ std::vector<float> PattersonWeights(int32_t mode, int32_t n) {
 }
 
 void PattersonSynthesis(const Array1<float>& coefficients, int32_t n) {
-    SymmetryRestore restore;
+    SpaceGroupSnapshot restore;
     SetPattersonSymmetry(1);
     static Array1<int32_t> zero;
     if (zero.size() < coefficients.size()) zero.assign(coefficients.size(), 0);
@@ -202,7 +189,7 @@ void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
         coef(ii) = (S.SizeClass >= 7 && c < 1.0f && zHeavy >= 20) ? e * e - c * c : e * e;
     }
     {
-        SymmetryRestore restore;
+        SpaceGroupSnapshot restore;
         SetPattersonSymmetry(1);
         const int32_t generated = ReflectionCounts.numbgen;
         if (S.InversionSwitch == 0 || generated == 0) {

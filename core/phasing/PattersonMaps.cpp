@@ -42,6 +42,23 @@ void ForEachPlane(int32_t nz, const std::function<void(int32_t)>& f) {
     for (auto& th : pool) th.join();
 }
 
+struct SpaceGroupSnapshot::Saved {
+    SymmetryDataBlock data = SymmetryData;
+    SymmetryMatricesBlock matrices = SymmetryMatrices;
+    int32_t lattice = latticeType;
+};
+
+SpaceGroupSnapshot::SpaceGroupSnapshot() : saved_(new Saved) {}
+SpaceGroupSnapshot::~SpaceGroupSnapshot() {
+    Now();
+    delete saved_;
+}
+void SpaceGroupSnapshot::Now() const {
+    SymmetryData = saved_->data;
+    SymmetryMatrices = saved_->matrices;
+    latticeType = saved_->lattice;
+}
+
 std::array<int32_t, 3> GridPointOf(const Vec3f& p) {
     const auto& g = MapGrids.MapGrid;
     std::array<int32_t, 3> r{};

@@ -18,6 +18,7 @@
 //   MapPatterson.Map6  saved working map
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -143,7 +144,8 @@ struct PattersonServicesBlock {
     // Phase weights from calculated E (base, n, t, mode); false: not done.
     std::function<bool(int32_t base, int32_t n, float t, int32_t mode)> WeightsFromECalc;
     // Least squares of the current atom list (mode, control, cycles, n,
-    // scale, stop code); false when not available.
+    // scale, stop code); false when the refinement diverged (the caller
+    // puts the positions back).
     std::function<bool(int32_t mode, int32_t control, int32_t cycles, int32_t n, float& scale, int32_t& stop)>
         LsqRefineModel;
     // The amplitudes of the CMAP model (PattersonData.CmapModel) into ECalc
@@ -238,8 +240,28 @@ void ReadPattersonDirectives(const std::vector<std::string>& lines);
 // The settings of block b from the solve plan and the data.
 void PreparePattersonBlock(int32_t block, float effectiveResolution);
 
+// The space group as it stands, put back by the destructor (or Now()):
+// the Patterson symmetry and the other temporary changes of the route are
+// undone on every way out.
+struct SpaceGroupSnapshot {
+    SpaceGroupSnapshot();
+    ~SpaceGroupSnapshot();
+    void Now() const;
+    SpaceGroupSnapshot(const SpaceGroupSnapshot&) = delete;
+    SpaceGroupSnapshot& operator=(const SpaceGroupSnapshot&) = delete;
+
+private:
+    struct Saved;
+    Saved* saved_;
+};
+
 // Read-only values of a map (the grid class gives its data only mutable).
 inline const float* MapData(const Grid3& g) { return const_cast<Grid3&>(g).data(); }
+
+// to := from, value by value (as far as both reach).
+inline void CopyMap(const Grid3& from, Grid3& to) {
+    std::copy(MapData(from), MapData(from) + std::min(from.size(), to.size()), to.data());
+}
 
 // Grid point of a fractional position (NINT, wrapped).
 std::array<int32_t, 3> GridPointOf(const Vec3f& p);

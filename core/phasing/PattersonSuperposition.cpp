@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
@@ -14,6 +15,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonRoute.h"
+#include "core/phasing/PattersonUtilities.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -26,8 +28,6 @@ namespace {
 int32_t Nx() { return MapGrids.MapGrid[0]; }
 int32_t Ny() { return MapGrids.MapGrid[1]; }
 int32_t Nz() { return MapGrids.MapGrid[2]; }
-
-void CopyMap(const Grid3& from, Grid3& to) { std::copy(MapData(from), MapData(from) + std::min(from.size(), to.size()), to.data()); }
 
 float Neighbourhood(const Grid3& map, int32_t i, int32_t j, int32_t k, int32_t code, bool& missing) {
     if (!PattersonServices.NeighbourhoodMaximum) {
@@ -81,6 +81,48 @@ float MultiplicityWeight(bool rhombohedralTest) {
     return 1.0f;
 }
 
+// The Harker-vicinity mask around the Harker point of every grid point and
+// entry; with clearStored also the stored Patterson map set to 0 at the
+// Harker points of the entries of rotation classes 0 and -1.
+void MarkHarkerPoints(bool clearStored) {
+    const auto& D = PattersonData;
+    for (int32_t z = 0; z < Nz(); ++z)
+        for (int32_t y = 0; y < Ny(); ++y)
+            for (int32_t x = 0; x < Nx(); ++x)
+                for (int32_t k = 0; k < D.HarkerCount; ++k) {
+                    const auto h = HarkerPoint(k, x, y, z);
+                    MarkHarkerVicinity(h[0], h[1], h[2]);
+                    const auto& code = D.Codes[static_cast<std::size_t>(k)];
+                    const int32_t cls = code[1] * code[2];
+                    if (clearStored && (cls == 0 || cls == -1)) MapPatterson.Map1(h[0], h[1], h[2]) = 0.0f;
+                }
+}
+
+int32_t SkipCount();
+float Combine(const std::vector<float>& g, int32_t s, int32_t K, float w);
+
+// The superposition value of every grid point into the working map, the
+// z-planes in parallel: value(k, h, absent) of each entry k at its Harker
+// point h, combined with weight w. True when a service the values need is
+// missing.
+bool Superpose(float w, const std::function<float(int32_t, const std::array<int32_t, 3>&, bool&)>& value) {
+    const int32_t K = PattersonData.HarkerCount;
+    const int32_t s = SkipCount();
+    Grid3& work = Mappa.MapCurrent;
+    std::atomic<bool> missing{false};
+    ForEachPlane(Nz(), [&](int32_t z) {
+        std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
+        bool absent = false;
+        for (int32_t y = 0; y < Ny(); ++y)
+            for (int32_t x = 0; x < Nx(); ++x) {
+                for (int32_t k = 0; k < K; ++k) gk[static_cast<std::size_t>(k)] = value(k, HarkerPoint(k, x, y, z), absent);
+                work(x, y, z) = Combine(gk, s, K, w);
+            }
+        if (absent) missing = true;
+    });
+    return missing;
+}
+
 // 1 when an entry of rotation class 1 or 2 (four- or sixfold) is in the
 // table: the first entry then stays out of the minimum and the mean.
 int32_t SkipCount() {
@@ -125,54 +167,25 @@ void DoSMF_1D(int32_t& harkerKind, int32_t& status) {
     CopyMap(MapPatterson.Map1, MapPatterson.Map3);
     const float U = MultiplicityWeight(false);
     if (U == 0.5f) WriteListing(" Harker Multiplicity set on...");
-    const int32_t K = D.HarkerCount;
     const int32_t nx = Nx(), ny = Ny(), nz = Nz();
-    std::atomic<bool> missing{false};
-    // Entries of rotation class 1 or 2 are left out of the minimum and mean.
-    const int32_t s = SkipCount();
-    ForEachPlane(nz, [&](int32_t z) {
-        std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
-        bool absent = false;
-        for (int32_t y = 0; y < ny; ++y)
-            for (int32_t x = 0; x < nx; ++x) {
-                for (int32_t k = 0; k < K; ++k) {
-                    const auto h = HarkerPoint(k, x, y, z);
-                    const auto& code = D.Codes[static_cast<std::size_t>(k)];
-                    const int32_t cls = code[1] * code[2];
-                    float g = 0;
-                    if (cls == 2 || cls == 1) {
-                        g = FittedPeakValue(h[0], h[1], h[2]) * U;
-                    } else if (cls == 0) {
-                        const int32_t kind = code[0];
-                        const auto v = [&](int32_t a, int32_t b, int32_t c) {
-                            return second(PositiveModulo(a, nx), PositiveModulo(b, ny), PositiveModulo(c, nz));
-                        };
-                        if (kind == 1) g = U * std::max({v(h[0], h[1], h[2]), v(h[0], h[1] - 1, h[2] - 1), v(h[0], h[1] + 1, h[2] + 1)});
-                        else if (kind == 2) g = U * std::max({v(h[0], h[1], h[2]), v(h[0] - 1, h[1], h[2] - 1), v(h[0] + 1, h[1], h[2] + 1)});
-                        else if (kind == 3) g = U * std::max({v(h[0], h[1], h[2]), v(h[0] - 1, h[1] - 1, h[2]), v(h[0] + 1, h[1] + 1, h[2])});
-                    } else if (cls == -1) {
-                        const int32_t kind = code[0];
-                        g = kind <= 10 ? Neighbourhood(second, h[0], h[1], h[2], kind, absent)
-                                       : SectionNeighbourhoodMaximum(second, h[0], h[1], h[2], kind);
-                    }
-                    gk[static_cast<std::size_t>(k)] = g;
-                }
-                work(x, y, z) = Combine(gk, s, K, 0.9f);
-            }
-        if (absent) missing = true;
+    const bool missing = Superpose(0.9f, [&](int32_t k, const std::array<int32_t, 3>& h, bool& absent) {
+        const auto& code = D.Codes[static_cast<std::size_t>(k)];
+        const int32_t cls = code[1] * code[2];
+        float g = 0;
+        if (cls == 2 || cls == 1) {
+            g = FittedPeakValue(h[0], h[1], h[2]) * U;
+        } else if (cls == 0) {
+            g = U * DiagonalMaximum(second, h[0], h[1], h[2], code[0]);
+        } else if (cls == -1) {
+            const int32_t kind = code[0];
+            g = kind <= 10 ? Neighbourhood(second, h[0], h[1], h[2], kind, absent)
+                           : SectionNeighbourhoodMaximum(second, h[0], h[1], h[2], kind);
+        }
+        return g;
     });
-    // The Harker-vicinity mask, and for three-dimensional data the Harker
-    // points of classes 0 and -1 cleared in the stored Patterson map.
-    for (int32_t z = 0; z < nz; ++z)
-        for (int32_t y = 0; y < ny; ++y)
-            for (int32_t x = 0; x < nx; ++x)
-                for (int32_t k = 0; k < K; ++k) {
-                    const auto h = HarkerPoint(k, x, y, z);
-                    MarkHarkerVicinity(h[0], h[1], h[2]);
-                    const auto& code = D.Codes[static_cast<std::size_t>(k)];
-                    const int32_t cls = code[1] * code[2];
-                    if ((cls == 0 || cls == -1) && S.ProjectionAxis == 0) MapPatterson.Map1(h[0], h[1], h[2]) = 0.0f;
-                }
+    // The mask, and for three-dimensional data the Harker points of
+    // classes 0 and -1 cleared in the stored Patterson map.
+    MarkHarkerPoints(S.ProjectionAxis == 0);
     if (missing) {
         ReportMissingNeighbourhood(status);
         return;
@@ -231,46 +244,26 @@ void DoSMF_3D(int32_t& harkerKind, int32_t smallStructure, int32_t& status) {
     const float U = MultiplicityWeight(true);
     if (U == 0.5f && S.CurrentBlock == 1) WriteListing(" Harker Multiplicity set on...");
     const float w = SymmetryData.crystalSystem > 3 ? 1.0f : 0.9f;
-    const int32_t K = D.HarkerCount;
-    const int32_t nx = Nx(), ny = Ny(), nz = Nz();
     const int32_t jsys = SymmetryData.crystalSystem;
-    std::atomic<bool> missing{false};
-    const int32_t s = SkipCount();
-    ForEachPlane(nz, [&](int32_t z) {
-        std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
-        bool absent = false;
-        for (int32_t y = 0; y < ny; ++y)
-            for (int32_t x = 0; x < nx; ++x) {
-                for (int32_t k = 0; k < K; ++k) {
-                    const auto h = HarkerPoint(k, x, y, z);
-                    const auto& code = D.Codes[static_cast<std::size_t>(k)];
-                    const int32_t cls = code[1] * code[2], kind = code[0];
-                    float g = 0;
-                    if (cls == 2 || cls == 1) {
-                        g = FittedPeakValue(h[0], h[1], h[2]) * U;
-                    } else if (cls == 0) {
-                        g = FittedPeakValue(h[0], h[1], h[2]);
-                    } else if (cls == -1) {
-                        if (kind == 0) g = FittedPeakValue(h[0], h[1], h[2]);
-                        else if (kind > 10) g = SectionNeighbourhoodMaximum(second, h[0], h[1], h[2], kind);
-                        else if (jsys == 3) g = smallStructure != 0 ? second(h[0], h[1], h[2]) : Neighbourhood(second, h[0], h[1], h[2], kind, absent);
-                        else g = FittedPeakValue(h[0], h[1], h[2]);
-                    } else if (cls == 3) {
-                        g = second(h[0], h[1], h[2]);
-                    }
-                    gk[static_cast<std::size_t>(k)] = g;
-                }
-                work(x, y, z) = Combine(gk, s, K, w);
-            }
-        if (absent) missing = true;
+    const bool missing = Superpose(w, [&](int32_t k, const std::array<int32_t, 3>& h, bool& absent) {
+        const auto& code = D.Codes[static_cast<std::size_t>(k)];
+        const int32_t cls = code[1] * code[2], kind = code[0];
+        float g = 0;
+        if (cls == 2 || cls == 1) {
+            g = FittedPeakValue(h[0], h[1], h[2]) * U;
+        } else if (cls == 0) {
+            g = FittedPeakValue(h[0], h[1], h[2]);
+        } else if (cls == -1) {
+            if (kind == 0) g = FittedPeakValue(h[0], h[1], h[2]);
+            else if (kind > 10) g = SectionNeighbourhoodMaximum(second, h[0], h[1], h[2], kind);
+            else if (jsys == 3) g = smallStructure != 0 ? second(h[0], h[1], h[2]) : Neighbourhood(second, h[0], h[1], h[2], kind, absent);
+            else g = FittedPeakValue(h[0], h[1], h[2]);
+        } else if (cls == 3) {
+            g = second(h[0], h[1], h[2]);
+        }
+        return g;
     });
-    for (int32_t z = 0; z < nz; ++z)
-        for (int32_t y = 0; y < ny; ++y)
-            for (int32_t x = 0; x < nx; ++x)
-                for (int32_t k = 0; k < K; ++k) {
-                    const auto h = HarkerPoint(k, x, y, z);
-                    MarkHarkerVicinity(h[0], h[1], h[2]);
-                }
+    MarkHarkerPoints(false);
     if (missing) {
         ReportMissingNeighbourhood(status);
         return;

@@ -20,6 +20,7 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/PattersonRoute.h"
+#include "core/phasing/PattersonUtilities.h"
 #include "core/util/CoreBlocks.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -34,8 +35,6 @@ namespace {
 int32_t Nx() { return MapGrids.MapGrid[0]; }
 int32_t Ny() { return MapGrids.MapGrid[1]; }
 int32_t Nz() { return MapGrids.MapGrid[2]; }
-
-void CopyMap(const Grid3& from, Grid3& to) { std::copy(MapData(from), MapData(from) + std::min(from.size(), to.size()), to.data()); }
 
 int32_t HeaviestZ() {
     const int32_t nsp = CrystalData.nSpecies;
@@ -157,33 +156,7 @@ void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status)
     }
     if (harkerKind == 0) {
         if (jsys == 3) {
-            const auto& O = SymmetryData.originTranslations;
-            const int32_t neq = SymmetryData.generalPositionCount;
-            std::vector<Vec3f> shifts;
-            for (int32_t o = 1; o <= neq; ++o) {
-                const Vec3f e = ApplySymmetryOperator(o, x, y, z);
-                for (int32_t j = 2; j <= O.count; ++j) {
-                    const auto comp = [](float v) { return v >= 1.0f ? 0.0f : v; };
-                    shifts.push_back(Vec3f(FractionalPart(e(1) + comp(O.x(j))), FractionalPart(e(2) + comp(O.y(j))),
-                                           FractionalPart(e(3) + comp(O.z(j)))));
-                }
-            }
-            for (const auto& L : shifts) {
-                bool near = false;
-                for (int32_t o = 1; o <= neq && !near; ++o) {
-                    Vec3f diff;
-                    if (ShortestDistance(ApplySymmetryOperator(o, x, y, z), L, diff) < 1.2f) near = true;
-                }
-                if (near) {
-                    if (S.Verbose > 0) WriteListing(FortranWrite("(A,3F8.2)", {"picco non modificato", L(1), L(2), L(3)}));
-                    continue;
-                }
-                const auto g = GridPointOf(L);
-                for (int32_t dz = -3; dz <= 3; ++dz)
-                    for (int32_t dy = -3; dy <= 3; ++dy)
-                        for (int32_t dx = -3; dx <= 3; ++dx)
-                            work(PositiveModulo(g[0] + dx, nx), PositiveModulo(g[1] + dy, ny), PositiveModulo(g[2] + dz, nz)) = 0.0f;
-            }
+            ZeroOriginImages(pivot);
         } else {
             AverageMapOverEquivalents(0.7f);
         }

@@ -521,9 +521,6 @@ TEST_F(PattersonRouteTest, HeavyAtomIsTheFirstPivotInP21) {
     EXPECT_LT(best, 1.5f * step) << p[0] << " " << p[1] << " " << p[2];
 }
 
-} // namespace
-
-namespace {
 
 // CMAP model of the Fourier peaks: the peak nearest to the current atom
 // first; the second at 2 Å or more whose difference vectors have no zero
@@ -576,9 +573,6 @@ TEST_F(PattersonRouteTest, FourierPeakPairModelChoosesAndNamesThePeaks) {
     }
 }
 
-} // namespace
-
-namespace {
 
 // A singular rotation ends the Harker set-up through the programming-error
 // path with status -3, the listing lines kept.
@@ -616,9 +610,6 @@ TEST_F(PattersonRouteTest, MappaFFRestoresPhasesWeightsAndTwoPi) {
     EXPECT_FLOAT_EQ(MapLevels.MapSigma > 0 ? (MapLevels.MapMaximum - MapLevels.MapMean) / MapLevels.MapSigma : 0.0f, ff);
 }
 
-} // namespace
-
-namespace {
 
 // The weighting mode by size class, resolution, heaviest atom, equivalent
 // atom count and the forcing switches.
@@ -720,9 +711,6 @@ TEST_F(PattersonRouteTest, InversionRouteRunsThreeCycles) {
     ReflectionCounts.numbgen = 0;
 }
 
-} // namespace
-
-namespace {
 
 // Samplers wrap at the grid edges; the origin images of a peak are cleared
 // except those on the peak's own equivalents; integer steps and the sphere
