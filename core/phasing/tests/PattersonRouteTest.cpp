@@ -240,8 +240,12 @@ TEST_F(PattersonRouteTest, HarkerTablesKindsLayersAndRoute) {
                     axis = r + 1;
                 }
             }
-            if (zero == 1) EXPECT_EQ(D.Codes[kk][0], axis);
-            if (zero == 0) EXPECT_EQ(D.Codes[kk][0], 0);
+            if (zero == 1) {
+                EXPECT_EQ(D.Codes[kk][0], axis);
+            }
+            if (zero == 0) {
+                EXPECT_EQ(D.Codes[kk][0], 0);
+            }
         }
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(D.MixedKinds, c.mixed);
@@ -490,7 +494,9 @@ TEST_F(PattersonRouteTest, BlockPlanFailureCodes) {
         int32_t status = 0;
         EXPECT_EQ(TrialsForBlock(status), c.trials);
         EXPECT_EQ(status, c.status);
-        if (c.text) EXPECT_NE(Listing().find(c.text), std::string::npos);
+        if (c.text) {
+            EXPECT_NE(Listing().find(c.text), std::string::npos);
+        }
         if (c.status == 0 && c.block == 2) {
             EXPECT_EQ(S.BlockTrials[1], 2);
             EXPECT_EQ(S.BlockExplored[1], 2);
@@ -566,7 +572,9 @@ TEST_F(PattersonRouteTest, FourierPeakPairModelChoosesAndNamesThePeaks) {
         ASSERT_EQ(m.size(), c.expectSpecies.size());
         Vec3f diff;
         EXPECT_LT(ShortestDistance(m[0].x, Vec3f(0.2f, 0.3f, 0.4f), diff), 0.2f);
-        if (m.size() == 2) EXPECT_LT(ShortestDistance(m[1].x, Vec3f(0.6f, 0.1f, 0.85f), diff), 0.2f) << m[1].x(1) << " " << m[1].x(2) << " " << m[1].x(3) << " peaks " << AtomCounts.AtomCount;
+        if (m.size() == 2) {
+            EXPECT_LT(ShortestDistance(m[1].x, Vec3f(0.6f, 0.1f, 0.85f), diff), 0.2f);
+        }
         for (std::size_t a = 0; a < m.size(); ++a) EXPECT_EQ(m[a].species, c.expectSpecies[a]) << a;
         // The working map comes back as it was.
         for (std::size_t q = 0; q < before.size(); q += 97) EXPECT_EQ(MapData(before)[q], Mappa.MapCurrent.data()[q]);
