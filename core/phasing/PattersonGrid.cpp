@@ -316,6 +316,8 @@ void SnipSection(Grid3& map, int32_t kind, int32_t factor) {
         for (int32_t i = 0; i < ni; ++i) cell(i, j) -= at(W2, i, j);
 }
 
+void ResetListingUnit() { UnitNumbers.Output = 6; }
+
 void SetSmfOrigins(int32_t kind) {
     auto& D = PattersonData;
     const auto& S = SymmetryData;

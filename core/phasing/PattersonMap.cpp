@@ -165,6 +165,7 @@ void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
     } else {
         BuildInverseTable(status);
         if (status < 0) return;
+        ResetListingUnit();
         ClassifyHarkerMatrices(status);
         if (status < 0) return;
     }

@@ -185,6 +185,8 @@ void SymmetrizeSuperposition(int32_t harkerKind);
 void BuildCrossPeakList();
 void SnipSection(Grid3& map, int32_t kind, int32_t factor);
 void SetSmfOrigins(int32_t harkerKind);
+// The standard listing (unit 6) becomes the current listing unit.
+void ResetListingUnit();
 // Peaks of the working map into the peak array of Atomi (x, y, z, height,
 // sharpness), sorted by height; the count goes to AtomCounts.AtomCount.
 void SearchMapPeaks_Patterson(int32_t mode, int32_t& status);

@@ -511,6 +511,9 @@ TEST_F(PattersonRouteTest, HeavyAtomIsTheFirstPivotInP21) {
     int32_t kind = 0, status = 0;
     ComputePattersonMap(kind, status);
     ASSERT_EQ(status, 0) << Listing();
+    // The space group is P 1 21 1 again after the Patterson symmetry.
+    EXPECT_EQ(SymmetryData.centro, 0);
+    EXPECT_EQ(SymmetryData.trans(2)(2), 0.5f);
     EXPECT_EQ(kind, 2);
     ASSERT_FALSE(PattersonData.PattersonPeaks.empty());
     const auto& p = PattersonData.PattersonPeaks.front();
