@@ -140,6 +140,8 @@ struct MapStatisticsValues {
 // Services of other procedures; unset: not available in this build.
 struct PattersonServicesBlock {
     // Largest value of the map at (i, j, k) and its neighbourhood by code.
+    // The superposition calls it from several threads at once: it may only
+    // read.
     std::function<float(const Grid3& map, int32_t i, int32_t j, int32_t k, int32_t code)> NeighbourhoodMaximum;
     // Phase weights from calculated E (base, n, t, mode); false: not done.
     std::function<bool(int32_t base, int32_t n, float t, int32_t mode)> WeightsFromECalc;
