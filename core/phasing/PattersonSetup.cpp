@@ -72,14 +72,11 @@ void DefaultPattersonBlocks(int32_t trialsAsked) {
 }
 
 void ReadPattersonDirectives(const std::vector<std::string>& lines) {
+    // Every phasing starts from the defaults; the running trial counter
+    // starts again with the run.
     auto& S = PattersonSettings;
-    S.SnipSwitch = 0;
-    S.CmapSwitch = 0;
-    S.InversionSwitch = 0;
-    S.NoWeight = 0;
-    S.TimeSwitch = 0;
-    S.RequestedCount = 0;
-    S.StartNumber = 0;
+    S.Reset();
+    PattersonData.RunningTrial = 0;
     const bool route = SolvePlan.AutomaticRoute == 2;
     // The plan and the map switches first; the words below then change them.
     int32_t asked = -99, start = 0;
