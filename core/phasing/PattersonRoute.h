@@ -232,6 +232,10 @@ void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status)
 void BuildModelFromCmap(const Vec3f& p, int32_t mode, int32_t harkerKind);
 void FourierPeakPairModel(const Vec3f& p, int32_t mode, int32_t harkerKind);
 void Riciclo3d(int32_t harkerKind);
+// Cycles of the recycling, and the share of the grid kept as positive
+// density in cycle c (from 0) of n.
+int32_t RecyclingCycles();
+float RecyclingPercMap(int32_t c, int32_t n);
 float MappaFF();
 void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& status);
 

@@ -260,23 +260,41 @@ void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status)
     }
 }
 
+int32_t RecyclingCycles() {
+    const auto& S = PattersonSettings;
+    int32_t n = (HeaviestZ() <= 20 || S.LowRes != 0) ? 8 : 10;
+    if (S.Substructure == 0 && S.SizeClass <= 3) n = 40;
+    else if (S.Substructure == 1) n = 12;
+    else if (S.Substructure == 2) n = 8;
+    return n;
+}
+
+float RecyclingPercMap(int32_t c, int32_t n) {
+    const auto& S = PattersonSettings;
+    static const float T[10] = {1.5f, 2.5f, 3.6f, 5.0f, 1.5f, 2.5f, 1.5f, 5.0f, 5.0f, 7.5f};
+    if (S.Substructure != 0 || S.SizeClass > 3) return 0.025f;
+    if (c < 10) return T[c] / 100.0f;
+    if (S.SizeClass <= 2 || c < 20) return (c / 5) % 2 == 1 ? 0.075f : 0.025f;
+    const float x = static_cast<float>(c);
+    if (c <= 24) return Interp(x, 20.0f, 0.015f, static_cast<float>(n - 16), 0.02f);
+    if (c <= 29) return Interp(x, 25.0f, 0.01f, static_cast<float>(n - 11), 0.075f);
+    if (c <= 34) return Interp(x, 30.0f, 0.01f, static_cast<float>(n - 6), 0.075f);
+    return Interp(x, 35.0f, 0.01f, static_cast<float>(n - 1), 0.075f);
+}
+
 void Riciclo3d(int32_t harkerKind) {
     const auto& S = PattersonSettings;
     auto& D = PattersonData;
     auto& R = Riflessi;
     const int32_t zHeavy = HeaviestZ();
     const int32_t n = ReflectionCounts.nrefl;
-    int32_t N = (zHeavy <= 20 || S.LowRes != 0) ? 8 : 10;
-    if (S.Substructure == 0 && S.SizeClass <= 3) N = 40;
-    else if (S.Substructure == 1) N = 12;
-    else if (S.Substructure == 2) N = 8;
+    const int32_t N = RecyclingCycles();
     const bool threeD = SymmetryData.centro == 0 && S.ProjectionAxis == 0;
     float ff = 0;
     if (threeD) {
         ff = MappaFF();
         CopyMap(Mappa.MapCurrent, MapPatterson.Map3);
     }
-    static const float T[10] = {1.5f, 2.5f, 3.6f, 5.0f, 1.5f, 2.5f, 1.5f, 5.0f, 5.0f, 7.5f};
     for (int32_t c = 0; c < N; ++c) {
         const int32_t p = c % 2, h = c / 2;
         if (S.Verbose > 0) WriteListing("============  Riciclo n.  " + FormatI(c + 1, 5) + " ============");
@@ -329,16 +347,9 @@ void Riciclo3d(int32_t harkerKind) {
             if (st < 0) return;
         }
         MapModification.MapModificationType = 1;
-        float perc = 0.025f;
-        if (S.Substructure == 0 && S.SizeClass <= 3) {
-            if (c < 10) perc = T[c] / 100.0f;
-            else if (S.SizeClass <= 2 || c < 20) perc = (c / 5) % 2 == 1 ? 0.075f : 0.025f;
-            else if (c <= 24) perc = Interp(static_cast<float>(c), 20.0f, 0.015f, static_cast<float>(N - 16), 0.02f);
-            else if (c <= 29) perc = Interp(static_cast<float>(c), 25.0f, 0.01f, static_cast<float>(N - 11), 0.075f);
-            else if (c <= 34) perc = Interp(static_cast<float>(c), 30.0f, 0.01f, static_cast<float>(N - 6), 0.075f);
-            else perc = Interp(static_cast<float>(c), 35.0f, 0.01f, static_cast<float>(N - 1), 0.075f);
-            if (S.Verbose > 0) WriteListing(" iciclo+1" + FormatI(c + 1, 5) + " percMap =" + FormatF(perc, 8, 5));
-        }
+        const float perc = RecyclingPercMap(c, N);
+        if (S.Verbose > 0 && S.Substructure == 0 && S.SizeClass <= 3)
+            WriteListing(" iciclo+1" + FormatI(c + 1, 5) + " percMap =" + FormatF(perc, 8, 5));
         MapModification.PercMap = perc;
         if (ReflectionCounts.RadiationKind == 1) {
             MapModification.PercMap_Neg = 1.2f * perc;

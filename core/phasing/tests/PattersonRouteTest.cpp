@@ -767,4 +767,79 @@ TEST_F(PattersonRouteTest, FurtherUtilities) {
     EXPECT_NEAR(SphereTransform(0.1f), 1.0f - std::pow(2 * M_PI * 0.1, 2) / 10.0, 0.01);
 }
 
+// The recycling's cycle count and truncation schedule: 40 cycles for a
+// small structure with the ten fixed shares first, 12 for a substructure,
+// 8 or 10 for larger structures by the heaviest atom.
+TEST_F(PattersonRouteTest, RecyclingCyclesAndTruncationSchedule) {
+    auto& S = PattersonSettings;
+    CrystalData.nSpecies = 1;
+    struct Case {
+        int32_t size, substructure, z, lowRes, cycles;
+    };
+    for (const Case& c : {Case{2, 0, 26, 0, 40}, Case{3, 0, 8, 0, 40}, Case{5, 1, 26, 0, 12}, Case{5, 2, 26, 0, 8},
+                          Case{5, 0, 20, 0, 8}, Case{5, 0, 26, 0, 10}, Case{5, 0, 26, 1, 8}}) {
+        SCOPED_TRACE(::testing::Message() << c.size << " " << c.substructure << " " << c.z << " " << c.lowRes);
+        S.SizeClass = c.size;
+        S.Substructure = c.substructure;
+        S.LowRes = c.lowRes;
+        CrystalData.speciesZ(1) = c.z;
+        EXPECT_EQ(RecyclingCycles(), c.cycles);
+    }
+    S.Substructure = 0;
+    S.SizeClass = 2;
+    const float first[10] = {0.015f, 0.025f, 0.036f, 0.05f, 0.015f, 0.025f, 0.015f, 0.05f, 0.05f, 0.075f};
+    for (int c = 0; c < 10; ++c) EXPECT_FLOAT_EQ(RecyclingPercMap(c, 40), first[c]) << c;
+    EXPECT_FLOAT_EQ(RecyclingPercMap(10, 40), 0.025f);  // 10 div 5 = 2: even
+    EXPECT_FLOAT_EQ(RecyclingPercMap(15, 40), 0.075f);
+    EXPECT_FLOAT_EQ(RecyclingPercMap(39, 40), 0.075f);
+    S.SizeClass = 3;
+    EXPECT_FLOAT_EQ(RecyclingPercMap(20, 40), 0.015f);   // the start of the first ramp
+    EXPECT_FLOAT_EQ(RecyclingPercMap(24, 40), 0.02f);    // its end: n - 16 = 24
+    EXPECT_FLOAT_EQ(RecyclingPercMap(39, 40), 0.075f);   // the end of the last ramp
+    S.SizeClass = 5;
+    EXPECT_FLOAT_EQ(RecyclingPercMap(3, 10), 0.025f);
+}
+
+// The heavy-atom modification: nothing below calcium; for iron with a map
+// maximum between 1.3 x 60 and 1.3 x 100 sigma (mode 1) the density next to
+// the strongest peak is scaled by 0.95, the peak centre itself kept.
+TEST_F(PattersonRouteTest, HeavyAtomPeakModificationByAtomicNumber) {
+    SetCellEdges(10.0f, 10.0f, 10.0f);
+    InterpretGroup("P 1 21 1");
+    Grid(20, 20, 20);
+    AllocPeakTable(100);
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesInCell(1) = 20;
+    CrystalData.speciesInCell(2) = 2;
+    PattersonSettings.EffectiveResolution = 1.0f;
+    const auto fill = [] {
+        Mappa.MapCurrent.fill(0.0f);
+        for (int k = 0; k < 20; ++k)
+            for (int j = 0; j < 20; ++j)
+                for (int i = 0; i < 20; ++i) {
+                    Vec3f diff;
+                    const float d = ShortestDistance(Vec3f(i / 20.0f, j / 20.0f, k / 20.0f), Vec3f(0.25f, 0.3f, 0.35f), diff);
+                    Mappa.MapCurrent(i, j, k) = 4000.0f * std::exp(-d * d / 0.08f) + 0.01f * ((i + 2 * j + 3 * k) % 7);
+                }
+    };
+    for (int32_t z : {17, 26}) {
+        SCOPED_TRACE(z);
+        CrystalData.speciesZ(2) = z;
+        fill();
+        const Grid3 before = Mappa.MapCurrent;
+        int32_t status = 0;
+        HeavyAtomPeakModification(1, status);
+        EXPECT_EQ(status, 0);
+        const float centre = Mappa.MapCurrent(5, 6, 7), near = Mappa.MapCurrent(6, 6, 7);
+        if (z < 20) {
+            EXPECT_EQ(centre, before(5, 6, 7));
+            EXPECT_EQ(near, before(6, 6, 7));
+        } else {
+            EXPECT_EQ(centre, before(5, 6, 7));
+            EXPECT_FLOAT_EQ(near, 0.95f * before(6, 6, 7));
+        }
+    }
+}
+
 } // namespace
