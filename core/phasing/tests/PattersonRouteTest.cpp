@@ -842,4 +842,55 @@ TEST_F(PattersonRouteTest, HeavyAtomPeakModificationByAtomicNumber) {
     }
 }
 
+// The peak selection: canonical positions under the origin table, special
+// positions dropped for larger structures only, heights below 1.01 never
+// taken, one entry per cluster in the order of the seeds' heights.
+TEST_F(PattersonRouteTest, PeakSelectionCanonicalAndSpecialPositions) {
+    SetCellEdges(10.0f, 12.0f, 14.0f, 90, 95, 90);
+    InterpretGroup("P 1 21 1");
+    Grid(20, 24, 28);
+    AllocPeakTable(300);
+    const struct {
+        Vec3f x;
+        float h;
+    } blobs[] = {{{0.1f, 0.2f, 0.3f}, 50.0f}, {{0.5f, 0.25f, 0.2f}, 40.0f}, {{0.3f, 0.7f, 0.1f}, 1.0f}};
+    struct Case {
+        const char* name;
+        int32_t size;
+        std::size_t peaks;
+    };
+    for (const Case& c : {Case{"small structure", 2, 2}, Case{"larger structure", 4, 1}}) {
+        SCOPED_TRACE(c.name);
+        PattersonSettings.SizeClass = c.size;
+        PattersonSettings.Substructure = 1;  // no scoring against the Patterson map
+        Mappa.MapCurrent.fill(0.0f);
+        for (int k = 0; k < 28; ++k)
+            for (int j = 0; j < 24; ++j)
+                for (int i = 0; i < 20; ++i)
+                    for (const auto& b : blobs) {
+                        Vec3f diff;
+                        const float d = ShortestDistance(Vec3f(i / 20.0f, j / 24.0f, k / 28.0f), b.x, diff);
+                        Mappa.MapCurrent(i, j, k) += b.h * std::exp(-d * d / 0.3f);
+                    }
+        SetSmfOrigins(0);
+        int32_t status = 0;
+        SelectPattersonPeaks(0, status);
+        EXPECT_EQ(status, 0);
+        const auto& P = PattersonData.PattersonPeaks;
+        ASSERT_EQ(P.size(), c.peaks);
+        // The canonical image of (0.1, 0.2, 0.3): the smallest x, then y, then
+        // z over the images (with the inversion of the superposition) and the
+        // origin shifts (0 or 1/2 on x and z; y is free and not shifted).
+        EXPECT_NEAR(P[0][0], 0.1f, 0.01f);
+        EXPECT_NEAR(P[0][1], 0.2f, 0.01f);
+        EXPECT_NEAR(P[0][2], 0.3f, 0.01f);
+        EXPECT_GT(P[0][3], 40.0f);
+        // (0.5, 0.25, 0.2) has the canonical x = 0: special, kept for small
+        // structures only.
+        if (c.peaks == 2) {
+            EXPECT_NEAR(P[1][0], 0.0f, 0.01f);
+        }
+    }
+}
+
 } // namespace
