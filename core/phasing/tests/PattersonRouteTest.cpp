@@ -43,7 +43,7 @@ protected:
     // A copper atom with four light ones in P 1 21 1, E values of the unique
     // reflections up to index 6, the grid and the work maps of the route.
     void LoadHeavyP21() {
-    SetCellEdges(7.0f, 8.0f, 9.0f, 90, 100, 90);
+        SetCellEdges(7.0f, 8.0f, 9.0f, 90, 100, 90);
         InterpretGroup("P 1 21 1");
         const std::vector<Atom> atoms = {{0.19, 0.0, 0.32, 29}, {0.61, 0.27, 0.83, 6}, {0.37, 0.61, 0.12, 7},
                                          {0.84, 0.45, 0.51, 8}, {0.07, 0.83, 0.71, 6}};
@@ -53,6 +53,8 @@ protected:
         Array1<float> amp;
         Array1<int32_t> phase;
         LoadReflections(unique, f, cell, amp, phase);
+        trueF_ = f;
+        unique_ = unique;
         const int32_t n = static_cast<int32_t>(unique.size());
         double sum2 = 0;
         for (const Atom& a : cell) sum2 += a.f * a.f;
@@ -94,6 +96,33 @@ protected:
             }
             return code <= 0 ? std::max(0.0f, m) : 0.0f;
         };
+    }
+    std::vector<std::complex<double>> trueF_;
+    std::vector<Vec3i> unique_;
+    // Weighted mean phase error (degrees) of the current phases against the
+    // structure of LoadHeavyP21, over the origins of P 21 (0 or 1/2 on x and
+    // z, y free) and both hands.
+    float PhaseErrorP21() const {
+        float best = 999.0f;
+        for (int ox = 0; ox < 2; ++ox)
+            for (int oz = 0; oz < 2; ++oz)
+                for (int oy = 0; oy < 96; ++oy)
+                    for (int hand : {1, -1}) {
+                        double sum = 0, sw = 0;
+                        for (std::size_t i = 0; i < unique_.size(); ++i) {
+                            const float w = Riflessi.phaseWeight(i + 1);
+                            if (w <= 0) continue;
+                            const Vec3i& h = unique_[i];
+                            const double shift = 360.0 * (0.5 * ox * h(1) + oy / 96.0 * h(2) + 0.5 * oz * h(3));
+                            const double ref = std::arg(trueF_[i]) * 180.0 / M_PI;
+                            double d = std::fmod(std::fabs(hand * Riflessi.phaseCurrent(i + 1) - ref - shift), 360.0);
+                            if (d > 180) d = 360 - d;
+                            sum += w * std::abs(trueF_[i]) * d;
+                            sw += w * std::abs(trueF_[i]);
+                        }
+                        if (sw > 0) best = std::min(best, static_cast<float>(sum / sw));
+                    }
+        return best;
     }
     // A grid of the given divisions with the Mappa maps.
     void Grid(int nx, int ny, int nz) {
@@ -891,6 +920,46 @@ TEST_F(PattersonRouteTest, PeakSelectionCanonicalAndSpecialPositions) {
             EXPECT_NEAR(P[1][0], 0.0f, 0.01f);
         }
     }
+}
+
+// The procedure on the copper structure: one trial per Patterson peak,
+// with the strategy and pivot lines; the trial started on the copper atom
+// is phased.
+TEST_F(PattersonRouteTest, ProcedureRunsOneTrialPerPeak) {
+    LoadHeavyP21();
+    ReleasePeakTable();
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesInCell(1) = 8;
+    CrystalData.speciesZ(2) = 29;
+    CrystalData.speciesInCell(2) = 2;
+    auto& S = PattersonSettings;
+    S.ExpectedAtoms = 5;
+    S.CurrentBlock = 1;
+    S.BlockTrials = {3};
+    S.BlockExplored = {3};
+    // The error measure gives 0 for the true phases.
+    for (std::size_t i = 0; i < unique_.size(); ++i) {
+        Riflessi.phaseCurrent(i + 1) = WholeDegrees(trueF_[i]);
+        Riflessi.phaseWeight(i + 1) = 1.0f;
+    }
+    ASSERT_LT(PhaseErrorP21(), 1.0f);
+    std::vector<std::pair<int32_t, float>> trials;
+    PattersonServices.RecordTrial = [&](int32_t, int32_t serial, float) { trials.push_back({serial, PhaseErrorP21()}); };
+    int32_t first = 0, last = 0, status = 0;
+    PattersonProcedure(first, last, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 3);
+    ASSERT_EQ(trials.size(), 3u);
+    const std::string out = Listing();
+    for (const char* line : {" Patterson deconvolution strategy:\n SNIP Procedure OFF - CMAP Procedure OFF",
+                             " List of the Patterson peaks used as pivot", "  PEAK    1", "  PEAK    3"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The first pivot lies on the copper atom (see HeavyAtomIsTheFirstPivotInP21).
+    EXPECT_LT(trials[0].second, 30.0f) << out;
+    // The maps of the route are freed at the end.
+    EXPECT_FALSE(MapPatterson.Map1.allocated());
 }
 
 } // namespace
