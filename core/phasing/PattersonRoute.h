@@ -116,6 +116,8 @@ struct PattersonDataBlock {
         int32_t species = 1;
     };
     std::vector<CmapAtom> CmapModel;
+    // Special-reflection flags of the test mode (1 special, 0 general).
+    std::vector<int32_t> SpecialFlags;
     // The wanted peak count of SearchMapPeaks_Patterson.
     float WantedPeaks = 0;
     // Clearing statistics of IsolateHarkerSection.
@@ -237,6 +239,9 @@ void Riciclo3d(int32_t harkerKind);
 int32_t RecyclingCycles();
 float RecyclingPercMap(int32_t c, int32_t n);
 float MappaFF();
+// Test mode: the phase errors of the special and of the general
+// reflections 1..n (flags of ClearSMF's last cycle).
+void PhaseErrorSpecialGeneral(int32_t n);
 void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& status);
 
 // The block plan of the Patterson route (trialsAsked from "patt n", -99

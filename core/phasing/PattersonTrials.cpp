@@ -21,6 +21,7 @@
 #include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/PattersonUtilities.h"
+#include "core/phasing/PhaseError.h"
 #include "core/util/CoreBlocks.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -86,6 +87,31 @@ float Interp(float x, float x1, float y1, float x2, float y2) {
 }
 
 } // namespace
+
+void PhaseErrorSpecialGeneral(int32_t n) {
+    auto& R = Riflessi;
+    const auto& special = PattersonData.SpecialFlags;
+    if (!R.phase2.allocated() || ReflectionCounts.PhasesPresent != 1) return;
+    n = std::min<int32_t>(n, static_cast<int32_t>(special.size()));
+    const int32_t nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : n, n);
+    std::vector<float> w(static_cast<std::size_t>(std::max(n, 1)), 0.0f);
+    const auto compare = [&](int label, int32_t last) {
+        PhaseErrorVsReference(label, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), last, 0,
+                              w.data(), 0);
+    };
+    for (int32_t flag : {1, 0}) {
+        WriteListing(flag == 1 ? " special reflections" : " general reflections");
+        bool any = false;
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            w[ii - 1] = special[ii - 1] == flag ? R.phaseWeight(ii) : 0.0f;
+            any = any || special[ii - 1] == flag;
+        }
+        if (flag == 1 && !any) continue;
+        compare(flag == 1 ? 31 : 51, n);
+        compare(flag == 1 ? 21 : 41, nstr);
+    }
+}
 
 float MappaFF() {
     auto& R = Riflessi;
@@ -256,6 +282,16 @@ void ClearSMF(float& x, float& y, float& z, int32_t harkerKind, int32_t& status)
         if (k < K) {
             WeightedSynthesis(n);
             BuildModelFromCmap(Vec3f(x, y, z), -k, harkerKind);
+        } else if (S.Verbose > 0 && S.TestMode == 1) {
+            // Special reflections: those whose seminvariant products are all
+            // multiples of 192 (none in the triclinic system).
+            D.SpecialFlags.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+            if (jsys != 1)
+                for (int32_t i = 1; i <= n; ++i) {
+                    const auto ii = static_cast<std::size_t>(i);
+                    D.SpecialFlags[ii - 1] = ShiftProductTest(R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)) == 0 ? 1 : 0;
+                }
+            PhaseErrorSpecialGeneral(n);
         }
     }
 }
@@ -370,6 +406,7 @@ void Riciclo3d(int32_t harkerKind) {
             CopyMap(Mappa.MapCurrent, MapPatterson.Map3);
             if (!threeD) ff = 0;
         }
+        if (S.TestMode == 1 && S.Verbose > 0) PhaseErrorSpecialGeneral(n);
     }
     D.FFFigure = ff;
 }
