@@ -108,6 +108,7 @@ struct PattersonDataBlock {
     std::vector<std::array<float, 5>> PattersonPeaks;
     std::vector<std::array<float, 5>> KeptPeaks;
     std::vector<Vec3f> CrossVectors;
+    std::vector<float> VectorPairDistance;  // AnalyseVectorGroups
     int32_t CrossVectorsDropped = 0;
     // The model of the CMAP cycles: x, y, z, B and species index per atom.
     struct CmapAtom {

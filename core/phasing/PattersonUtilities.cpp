@@ -197,6 +197,58 @@ void AveragePairedLayers(const Vec3f& p, int32_t axis) {
             }
 }
 
+void AnalyseVectorGroups() {
+    auto& D = PattersonData;
+    const auto& V = D.CrossVectors;
+    const int32_t m = std::max(1, static_cast<int32_t>(2.0f * static_cast<float>(SymmetryData.opCount) * SymmetryData.latticeMultiplicity));
+    const int32_t nv = static_cast<int32_t>(V.size());
+    D.VectorPairDistance.assign(V.size(), 0.0f);
+    for (int32_t j = m; j <= nv; j += m) {
+        const int32_t nmax = std::min(50 * m, nv);
+        const Vec3f vj = V[static_cast<std::size_t>(j - 1)];
+        int32_t count = 0;
+        float sum = 0;
+        for (int32_t a = 1; a < nmax; ++a)
+            for (int32_t b = a + 1; b <= nmax; ++b) {
+                Vec3f diff;
+                const float d = ShortestDistance(Reduced(vj + V[static_cast<std::size_t>(a - 1)]), V[static_cast<std::size_t>(b - 1)], diff);
+                if (d < 1.0f) {
+                    ++count;
+                    sum += d;
+                }
+            }
+        const float mean = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+        D.VectorPairDistance[static_cast<std::size_t>(j - 1)] = mean;
+        WriteListing(ListWrite({"analizz", vj(1), vj(2), vj(3), j, count, mean, mean > 0 ? static_cast<float>(count) / mean : 0.0f}));
+    }
+}
+
+void DumpMapLayers(int32_t unit, float c, int32_t kind) {
+    if (kind < 1 || kind > 3) return;
+    const int a = kind - 1;
+    const int32_t n = N(a);
+    c = FractionalPart(c);
+    const auto layer = [&](float v) { return static_cast<int32_t>(std::round(v * static_cast<float>(n))); };
+    std::vector<int32_t> layers;
+    if (kind == 1) layers = {layer(c), layer(1.0f - c), layer(c + 0.5f)};
+    else if (kind == 2) layers = {layer(c), layer(c + 0.5f), layer(1.0f - c), layer(FractionalPart(0.5f - c))};
+    else layers = {layer(c), layer(c + 0.5f), layer(c) + 2, layer(c) - 2};
+    const Grid3& map = Mappa.MapCurrent;
+    for (std::size_t u = 0; u < layers.size(); ++u) {
+        // Kind 1 leaves its layer indices as they come; kinds 2 and 3 wrap them.
+        const int32_t l = kind == 1 ? layers[u] : PositiveModulo(layers[u], n);
+        if (l < 0 || l >= n) continue;
+        for (int32_t k = 0; k < N(2); ++k)
+            for (int32_t j = 0; j < N(1); ++j)
+                for (int32_t i = 0; i < N(0); ++i) {
+                    const int32_t g[3] = {i, j, k};
+                    if (g[a] != l) continue;
+                    WriteRecord(unit + static_cast<int>(u),
+                                FormatI(i, 5) + FormatI(j, 5) + FormatI(k, 5) + FormatF(map(i, j, k), 10, 2));
+                }
+    }
+}
+
 void DumpSectionLayer(int32_t kind, int32_t unit) {
     if (kind < 1 || kind > 3) return;
     const int a = kind - 1;

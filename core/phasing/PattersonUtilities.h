@@ -35,6 +35,13 @@ float HarkerImageScore(int32_t serial);
 // Pairs each point of the layers from p to its second equivalent along the
 // axis with its mirror point and gives both their mean (x 0.3 when one is 0).
 void AveragePairedLayers(const Vec3f& p, int32_t axis);
+// For each vector closing a group of the cross-vector list, the pairs
+// among the first 50 groups that it carries onto each other within 1 Å:
+// the "analizz" line and the mean distance (PattersonData.VectorPairDistance).
+void AnalyseVectorGroups();
+// The points of chosen layers along the kind's axis around coordinate c,
+// each layer to its own unit from `unit` on.
+void DumpMapLayers(int32_t unit, float c, int32_t kind);
 // Every point of layer 0 along the kind's axis, one line each, to unit.
 void DumpSectionLayer(int32_t kind, int32_t unit);
 // The inverse of an integer rotation (operator number index for the

@@ -791,6 +791,25 @@ TEST_F(PattersonRouteTest, FurtherUtilities) {
     Mat3i inv;
     EXPECT_TRUE(InvertOperatorRotation(1, inv, status));
     EXPECT_EQ(inv, Mat3i::Identity());
+    // Vector groups of m = 2 in P -1: one "analizz" line per group; the
+    // pair (V1 + V1 = V3) is found in the first group.
+    PattersonData.CrossVectors = {{0.1f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.9f}, {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}};
+    AnalyseVectorGroups();
+    int lines = 0;
+    const std::string out = Listing();
+    for (std::size_t at = out.find("analizz"); at != std::string::npos; at = out.find("analizz", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2);
+    // The section dump: one line per point of layer 0 (10 x 10 points).
+    std::FILE* dump = std::tmpfile();
+    AttachUnit(21, dump);
+    DumpSectionLayer(3, 21);
+    std::fflush(dump);
+    std::rewind(dump);
+    int records = 0;
+    for (int ch; (ch = std::fgetc(dump)) != EOF;) records += ch == '\n';
+    AttachUnit(21, nullptr);
+    std::fclose(dump);
+    EXPECT_EQ(records, 100);
     PattersonSettings.EffectiveResolution = 1.0f;
     EXPECT_EQ(SphereTransform(0.001f), 0.0f);
     EXPECT_NEAR(SphereTransform(0.1f), 1.0f - std::pow(2 * M_PI * 0.1, 2) / 10.0, 0.01);
