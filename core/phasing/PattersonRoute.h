@@ -109,6 +109,12 @@ struct PattersonDataBlock {
     std::vector<std::array<float, 5>> KeptPeaks;
     std::vector<Vec3f> CrossVectors;
     std::vector<float> VectorPairDistance;  // AnalyseVectorGroups
+    // SetUpHarkerTables: counts and the diagonal forms of I - R.
+    int32_t SignCount = 0, PositionCount = 0, PattersonPositionCount = 0;
+    struct ReducedMatrix {
+        Mat3i left, right, diagonal;
+    };
+    std::vector<ReducedMatrix> ReducedHarker;
     int32_t CrossVectorsDropped = 0;
     // The model of the CMAP cycles: x, y, z, B and species index per atom.
     struct CmapAtom {

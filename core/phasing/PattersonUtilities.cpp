@@ -306,6 +306,73 @@ void UnimodularRowStep(Mat3i& a, Mat3i& t, int32_t p, int32_t q, int32_t r, int3
 
 void ConjugateByRotations(int32_t p, int32_t q, Mat3i& m) { m = SymmetryData.rot(p) * m * SymmetryData.rot(q); }
 
+bool DiagonaliseByUnimodularSteps(Mat3i& a, Mat3i& left, Mat3i& right) {
+    left = Mat3i::Identity();
+    right = Mat3i::Identity();
+    for (int t = 1; t <= 3; ++t) {
+        for (int guard = 0; guard < 64; ++guard) {
+            // The smallest non-zero entry of the block t..3 goes to (t, t).
+            int pr = 0, pc = 0, best = 0;
+            for (int i = t; i <= 3; ++i)
+                for (int j = t; j <= 3; ++j)
+                    if (a(i, j) != 0 && (best == 0 || std::abs(a(i, j)) < best)) {
+                        best = std::abs(a(i, j));
+                        pr = i;
+                        pc = j;
+                    }
+            if (best == 0) return true;
+            if (pr != t) UnimodularRowStep(a, left, t, pr, 0, 1);
+            if (pc != t) UnimodularColumnStep(a, right, t, pc, 0, 1);
+            bool clean = true;
+            for (int i = t + 1; i <= 3; ++i)
+                if (a(i, t) != 0) {
+                    UnimodularRowStep(a, left, i, t, -(a(i, t) / a(t, t)), 2);
+                    if (a(i, t) != 0) clean = false;
+                }
+            for (int j = t + 1; j <= 3; ++j)
+                if (a(t, j) != 0) {
+                    UnimodularColumnStep(a, right, j, t, -(a(t, j) / a(t, t)), 2);
+                    if (a(t, j) != 0) clean = false;
+                }
+            if (clean) break;
+        }
+    }
+    return true;
+}
+
+void SetUpHarkerTables(int32_t& status) {
+    auto& D = PattersonData;
+    const int32_t signs = 1 + SymmetryData.centro;
+    D.SignCount = signs;
+    D.PositionCount = SymmetryData.opCount * signs;
+    D.PattersonPositionCount = 2 * SymmetryData.opCount;
+    if (D.PositionCount == 1 && PattersonSettings.TestMode == 1) {
+        WriteListing("");
+        WriteListing("");
+        WriteListing(" * Warning *  No seminvariants are estimated when the space group is P 1");
+        WriteListing("");
+        status = 1;
+        return;
+    }
+    BuildInverseTable(status);
+    if (status < 0) return;
+    // I - R of every operator reduced to diagonal form, with the
+    // transformations of both sides.
+    D.ReducedHarker.clear();
+    for (int32_t i = 1; i <= D.PositionCount; ++i) {
+        const int sign = i <= SymmetryData.opCount ? 1 : -1;
+        const Mat3i& r = SymmetryData.rot(sign > 0 ? i : i - SymmetryData.opCount);
+        Mat3i a;
+        for (int p = 1; p <= 3; ++p)
+            for (int q = 1; q <= 3; ++q) a(p, q) = (p == q ? 1 : 0) - sign * r(p, q);
+        PattersonDataBlock::ReducedMatrix m;
+        DiagonaliseByUnimodularSteps(a, m.left, m.right);
+        m.diagonal = a;
+        D.ReducedHarker.push_back(m);
+    }
+    ClassifyHarkerMatrices(status);
+}
+
 float SphereTransform(float r) {
     const float d = PattersonSettings.EffectiveResolution > 0 ? PattersonSettings.EffectiveResolution : 1.0f;
     const float a = 2.0f * MathConstants.Pi * r / d;

@@ -55,6 +55,13 @@ bool InvertOperatorRotation(int32_t p, Mat3i& inverse, int32_t& status);
 // swaps p and q, otherwise adds r times q to p (columns or rows).
 void UnimodularColumnStep(Mat3i& a, Mat3i& t, int32_t p, int32_t q, int32_t r, int32_t mode);
 void UnimodularRowStep(Mat3i& a, Mat3i& t, int32_t p, int32_t q, int32_t r, int32_t mode);
+// Integer diagonal form of a by the unimodular steps: left a right (the
+// transformations start as the identity) becomes diagonal.
+bool DiagonaliseByUnimodularSteps(Mat3i& a, Mat3i& left, Mat3i& right);
+// The Harker set-up in one routine: the sign and position counts, for P 1
+// in test mode the warning and status 1; otherwise the inverse table, the
+// diagonal forms of I - R with their transformations and the classes.
+void SetUpHarkerTables(int32_t& status);
 // m := R_p m R_q.
 void ConjugateByRotations(int32_t p, int32_t q, Mat3i& m);
 // 3 (sin a - a cos a) / a³ with a = 2 pi r / d, 0 when a <= 0.01.

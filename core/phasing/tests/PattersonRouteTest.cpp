@@ -787,7 +787,32 @@ TEST_F(PattersonRouteTest, FurtherUtilities) {
     UnimodularRowStep(a, t, 1, 3, 1, 2);
     EXPECT_EQ(a(1, 2), 2);
     EXPECT_EQ(t(1, 2), 1);
+    // I - R of a threefold axis along z reduced to diagonal form: left A
+    // right is diagonal and both transformations are unimodular.
+    {
+        const Mat3i threefold = Mat3i::FromRows(0, -1, 0, 1, -1, 0, 0, 0, 1);
+        Mat3i h;
+        for (int p = 1; p <= 3; ++p)
+            for (int q = 1; q <= 3; ++q) h(p, q) = (p == q ? 1 : 0) - threefold(p, q);
+        Mat3i d = h, left, right;
+        ASSERT_TRUE(DiagonaliseByUnimodularSteps(d, left, right));
+        const Mat3i check = left * h * right;
+        for (int p = 1; p <= 3; ++p)
+            for (int q = 1; q <= 3; ++q) {
+                EXPECT_EQ(check(p, q), d(p, q));
+                if (p != q) {
+                    EXPECT_EQ(d(p, q), 0);
+                }
+            }
+        EXPECT_EQ(std::abs(left.Determinant()), 1);
+        EXPECT_EQ(std::abs(right.Determinant()), 1);
+        EXPECT_EQ(std::abs(d(1, 1) * d(2, 2) * d(3, 3)), 0);  // the axis is a zero row
+    }
     int32_t status = 0;
+    SetUpHarkerTables(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(PattersonData.PositionCount, 2);
+    EXPECT_EQ(PattersonData.ReducedHarker.size(), 2u);
     Mat3i inv;
     EXPECT_TRUE(InvertOperatorRotation(1, inv, status));
     EXPECT_EQ(inv, Mat3i::Identity());
