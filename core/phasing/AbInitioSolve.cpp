@@ -26,6 +26,7 @@
 #include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/PattersonRoute.h"
 #include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasePerturbation.h"
 #include "core/phasing/PhasingState.h"
@@ -743,6 +744,38 @@ void PerturbKeptSets(int32_t nPhased, int32_t nStart, const RelationListView& li
     P.Reset();
 }
 
+// The figures of merit of a Patterson trial: the phases are those that the
+// recycling left; the trial ranks by its pivot height (fom).
+SolveTrialRecord ScorePattersonTrial(int32_t trial, int32_t serial, float fom, int32_t nPhased,
+                                     const RelationListView& lists) {
+    SolveTrialRecord rec;
+    rec.Trial = trial;
+    rec.Seed = serial;
+    FomInputs.CurrentTrial = trial;
+    const TrialOutcome o = CompareWithReference(ReflectionCounts.nrefl, 0);
+    rec.Mpe = o.mpe;
+    rec.WeightedMpe = o.wmpe;
+    rec.Compared = o.compared;
+    FomInputs.MeanPhaseError = std::max(o.mpe, 0.0f);
+    FomInputs.WeightedMeanPhaseError = std::max(o.wmpe, 0.0f);
+    if (ReflectionCounts.PhasesPresent == 1 && o.mpe >= 0)
+        WriteListing(" Trial #" + FormatI(trial, 6) + " - Mean Phase Error " + FormatF(o.mpe, 6, 2) + "  (" +
+                     FormatF(o.wmpe, 6, 2) + ")  over" + FormatI(o.compared, 8) + " reflections  PEAK =" + FormatI(serial, 6));
+    FomKernelColumns k;
+    FillKernelColumns(k, nPhased);
+    TrialRelationSums(k, lists);
+    float cc = 0;
+    TrialFiguresOfMerit(k, lists, cc);
+    std::string label;
+    CombinedTrialFom(trial, label);
+    rec.Fom = fom;
+    TrialRecord.CurrentTrial = trial;
+    TrialRecord.MeanPhaseError = std::max(o.mpe, 0.0f);
+    TrialRecord.WeightedPhaseError = std::max(o.wmpe, 0.0f);
+    RecordTrialFom(fom, 0.0f, std::max(o.mpe, 0.0f));
+    return rec;
+}
+
 void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     const auto& P = SolvePlan;
     const auto& RS = RelationSummary;
@@ -818,7 +851,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         return;
     }
     PhasingReport.OriginKind = 0;
-    if (SolvePlan.AutomaticRoute != 0) {
+    ReadPattersonDirectives(directives);
+    if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 2) {
         const int32_t r = SolvePlan.AutomaticRoute;
         const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");
         if (H.NotAvailable) H.NotAvailable(name, status);
@@ -934,7 +968,24 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             KeepTrialPhases(1, slot, figures, weights, phases);
         };
         const int32_t first = trial + 1;
-        const int32_t count = SolvePlan.Trials[U(b - 1)];
+        const int32_t count = SolvePlan.AutomaticRoute == 2 ? 0 : SolvePlan.Trials[U(b - 1)];
+        if (SolvePlan.AutomaticRoute == 2) {
+            // The Patterson route: one trial per selected Patterson peak.
+            PattersonServices.RecordTrial = [&](int32_t, int32_t serial, float fom) {
+                ++trial;
+                SolveResults.Trials.push_back(ScorePattersonTrial(trial, serial, fom, nPhased, lists));
+            };
+            PreparePattersonBlock(b, effective);
+            int32_t firstSerial = 0, lastSerial = 0;
+            PattersonProcedure(firstSerial, lastSerial, status);
+            PattersonServices.RecordTrial = nullptr;
+            if (status == -3) return;
+            if (status == -2) {
+                status = 0;
+                break;
+            }
+            if (status == -1) return;
+        }
         // The trials' starts and cycles run in batches on worker threads;
         // their filing, listing and stop poll follow in trial order, and
         // trials computed past a stop are dropped.
