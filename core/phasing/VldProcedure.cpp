@@ -1,0 +1,490 @@
+// The trial loop of the VLD procedure and the final stage around it: the
+// random start of every trial, the cycle (E-map, EDM cycles with sigmaA,
+// figure of merit, candidate test, DEDM step, recombination), the end of a
+// trial, and the end-of-phasing messages of the route.
+#include "core/phasing/VldProcedure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <new>
+
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Allocation.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/MapGrid.h"
+#include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PhaseError.h"
+#include "core/phasing/SigmaAShells.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/StoredList.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+namespace vek {
+
+namespace {
+
+std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
+
+int32_t Nrefl() { return std::max(ReflectionCounts.nrefl, 0); }
+
+// The reference figures of the run: one kernel run on the fixed random
+// phase set of seed 67543.
+struct VldFomReference {
+    float Rat = 1, CCall = 1, CClarge = 0;
+    bool Set = false;
+};
+VldFomReference FomReference;
+int32_t RunSeed = 67543;
+
+std::string TimeStamped(std::string_view text) {
+    const std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(buf, sizeof buf, "%H:%M:%S ", &tm);
+    return std::string(buf) + std::string(text);
+}
+
+bool FillKernelColumns(FomKernelColumns& c) {
+    const int32_t n = Nrefl();
+    if (n <= 0) return false;
+    auto& R = Riflessi;
+    c.nrefl = n;
+    c.ResolutionLimit = ReflectionCounts.ResolutionLimit;
+    c.SizeClass = ReflectionCounts.SizeClass;
+    c.NormAmplitude = Array1<float>(U(n));
+    c.PhaseWeight = Array1<float>(U(n));
+    c.SinThetaLambdaSq = Array1<float>(U(n));
+    c.PhaseDeg = Array1<int32_t>(U(n));
+    c.PhaseCode = Array1<int32_t>(U(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        c.NormAmplitude(U(i)) = R.eObs(U(i));
+        c.PhaseWeight(U(i)) = R.phaseWeight(U(i));
+        c.SinThetaLambdaSq(U(i)) = R.sinTheta2(U(i));
+        c.PhaseDeg(U(i)) = R.phaseCurrent(U(i)) % 360;
+        c.PhaseCode(U(i)) = R.phaseCode(U(i));
+    }
+    FomInputs.WorkingReflectionCount = std::max(1, std::min(VldControl.Nstr > 0 ? VldControl.Nstr : n, n));
+    FomInputs.VldStrategy = 1;
+    FomInputs.VerboseListing = 0;
+    return true;
+}
+
+// One kernel run on the current phases; the map, phases, Ecalc and weights
+// come back as they were.
+bool KernelFigures(float& rat, float& ccAll, float& ccLarge) {
+    FomKernelColumns c;
+    if (!FillKernelColumns(c)) return false;
+    const Grid3 savedMap = Mappa.MapCurrent;
+    const int32_t n = Nrefl();
+    std::vector<float> w(Riflessi.phaseWeight.data(), Riflessi.phaseWeight.data() + n);
+    std::vector<float> ec(Riflessi.fCalc.data(), Riflessi.fCalc.data() + n);
+    std::vector<int32_t> ph(Riflessi.phaseCurrent.data(), Riflessi.phaseCurrent.data() + n);
+    const bool ok = FFomKernel(c, 1);
+    Mappa.MapCurrent = savedMap;
+    std::copy(w.begin(), w.end(), Riflessi.phaseWeight.data());
+    std::copy(ec.begin(), ec.end(), Riflessi.fCalc.data());
+    std::copy(ph.begin(), ph.end(), Riflessi.phaseCurrent.data());
+    if (!ok) return false;
+    rat = FomState.RAT;
+    ccAll = FomState.CCall_cur;
+    ccLarge = FomState.CClarge_cur;
+    return true;
+}
+
+void InitialFomReferenceVld() {
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + n);
+    int32_t seed = 67543;
+    std::vector<int32_t> order(U(n));
+    for (int32_t i = 0; i < n; ++i) order[U(i)] = i + 1;
+    AssignRandomPhases(seed, n, order.data(), R.phaseCode.data(), R.phaseCurrent.data(), R.phaseWeight.data());
+    FomReference = VldFomReference{};
+    float rat = 0, all = 0, large = 0;
+    if (KernelFigures(rat, all, large)) {
+        FomReference.Rat = std::fabs(rat) > 1e-6f ? rat : 1.0f;
+        FomReference.CCall = std::fabs(all) > 1e-6f ? all : 1.0f;
+        FomReference.CClarge = large;
+        FomReference.Set = true;
+    }
+    std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
+    std::copy(w.begin(), w.end(), R.phaseWeight.data());
+}
+
+// Restores the map and columns saved before a candidate test.
+struct SavedTrialState {
+    Grid3 Map;
+    std::vector<float> Ecalc, Weights;
+    std::vector<int32_t> Phases;
+    void Save() {
+        const int32_t n = Nrefl();
+        Map = Mappa.MapCurrent;
+        Ecalc.assign(Riflessi.fCalc.data(), Riflessi.fCalc.data() + n);
+        Weights.assign(Riflessi.phaseWeight.data(), Riflessi.phaseWeight.data() + n);
+        Phases.assign(Riflessi.phaseCurrent.data(), Riflessi.phaseCurrent.data() + n);
+    }
+    void Restore() const {
+        Mappa.MapCurrent = Map;
+        std::copy(Ecalc.begin(), Ecalc.end(), Riflessi.fCalc.data());
+        std::copy(Weights.begin(), Weights.end(), Riflessi.phaseWeight.data());
+        std::copy(Phases.begin(), Phases.end(), Riflessi.phaseCurrent.data());
+    }
+};
+
+void ShowEMap() {
+    const int32_t n = Nrefl();
+    Array1<float> a(U(n));
+    Array1<int32_t> p(U(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        a(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));
+        p(U(i)) = Riflessi.phaseCurrent(U(i));
+    }
+    FillFftBox(a, p, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+}
+
+void PrintRecyclingHeader() {
+    auto& C = VldControl;
+    if (!C.HeaderPending) return;
+    C.HeaderPending = false;
+    WriteListing("");
+    WriteListing(" Cycle " + FormatI(C.Cycle, 4) + " Trial " + FormatI(C.CurrentTrial, 4));
+    if (C.Cycle > 1) WriteListing(std::string(11, ' ') + " EDM recycling");
+}
+
+// The EDM recycling of a candidate: extra EDM cycles on its phases, then
+// its figure of merit; a figure above stopFinalFom2 marks it solved.
+void EdmRecycleCandidate(float& corre) {
+    auto& C = VldControl;
+    PrintRecyclingHeader();
+    ShowEMap();
+    C.PlannedEdmCycles = C.CandidateEdmCycles;
+    EdmCyclesSigmaA(0.045f, 0, 0);
+    CcRatioStatistics(1, corre);
+    WriteListing(std::string(11, ' ') + " EDM recycling: Final Fom =" + FormatF(C.FinalFom2, 8, 3));
+    C.CandidateFomSum += C.FinalFom2;
+    ++C.CandidateFomCount;
+    if (C.FinalFom2 >= C.StopFinalFom2) {
+        C.KWStop = 1;
+        C.IfTidevifermare = 1;
+    }
+}
+
+} // namespace
+
+float AmplitudeCorre(int32_t n) {
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    int32_t m = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (Riflessi.phaseWeight(U(i)) <= 0.0f) continue;
+        const double x = Riflessi.eObs(U(i)), y = Riflessi.fCalc(U(i));
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
+        ++m;
+    }
+    if (m == 0) return 0.0f;
+    const double mx = sx / m, my = sy / m;
+    const double vx = sxx / m - mx * mx, vy = syy / m - my * my;
+    if (vx <= 1e-12 || vy <= 1e-12) return 0.0f;
+    return static_cast<float>((sxy / m - mx * my) / (std::sqrt(vx) * std::sqrt(vy)));
+}
+
+bool PrepareTrialFomTable(int32_t trials, int32_t firstTrial) {
+    auto& T = VldTables.TrialFomTable;
+    const std::size_t n = U(std::max({trials, firstTrial, 1}));
+    try {
+        if (T.size() < n) T.resize(n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::fill(T.begin(), T.end(), -1.0f);
+    return true;
+}
+
+void KeepBestPhaseSet(int32_t mode, float fom, float corre, int32_t force) {
+    auto& C = VldControl;
+    auto& B = VldTables.BestPhaseSet;
+    const int32_t n = std::min<int32_t>(Nrefl(), static_cast<int32_t>(B.cols()));
+    if (mode == 1) {
+        if (!(fom > C.BestFinalFom2 || force == 1)) return;
+        C.BestFinalFom2 = fom;
+        C.RunBestFinalFom2 = std::max(C.RunBestFinalFom2, fom);
+        for (int32_t i = 1; i <= n; ++i) {
+            B(1, U(i)) = static_cast<float>(Riflessi.phaseCurrent(U(i)));
+            B(2, U(i)) = Riflessi.phaseWeight(U(i));
+            B(3, U(i)) = Riflessi.fCalc(U(i));
+        }
+        C.BestCycle = C.Cycle;
+        C.BestCorre = corre;
+        return;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        Riflessi.phaseCurrent(U(i)) = static_cast<int32_t>(B(1, U(i)));
+        Riflessi.phaseWeight(U(i)) = B(2, U(i));
+        Riflessi.fCalc(U(i)) = B(3, U(i));
+    }
+}
+
+void RandomStartPhases() {
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    for (int32_t i = 1; i <= n; ++i) {
+        R.phaseCurrent(U(i)) = 0;
+        R.phaseWeight(U(i)) = 0.0f;
+    }
+    VldControl.StartSeed = RunSeed;
+    std::vector<int32_t> order(U(n)), codes(U(n));
+    for (int32_t i = 0; i < n; ++i) {
+        order[U(i)] = i + 1;
+        codes[U(i)] = std::abs(R.phaseCode(U(i + 1)));
+    }
+    AssignRandomPhases(RunSeed, n, order.data(), codes.data(), R.phaseCurrent.data(), R.phaseWeight.data());
+    for (int32_t i = 1; i <= n; ++i)
+        if (R.phaseCurrent(U(i)) <= 0) R.phaseCurrent(U(i)) += 360;
+}
+
+void ShowTrialStatusLine() {
+    auto& C = VldControl;
+    auto rText = [](float r) { return r > 100.0f ? std::string("n.a.") : FormatF(100.0 * r, 8, 2) + "%"; };
+    auto squeeze = [](std::string s) {
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    };
+    const std::string trial = squeeze(FormatI(C.CurrentTrial, 5) + "/" + FormatI(C.LastTrial, 5));
+    const std::string text = "EDM on Fourier Difference Map   -   Best R in trial " + trial + " = " +
+                             squeeze(rText(C.BestTrialR)) + "   -   Best R in all trials = " + squeeze(rText(C.BestRunR));
+    SetRunStatus(1, text);
+}
+
+void CcRatioStatistics(int32_t mode, float& corre) {
+    auto& C = VldControl;
+    if (mode != 0) corre = AmplitudeCorre(Nrefl());
+    float rat = 0, all = 0, large = 0;
+    if (KernelFigures(rat, all, large) && FomReference.Set) {
+        const float d = large - FomReference.CClarge;
+        const float S = d > 0.001f ? std::pow(d, C.CurrentTrial <= 10 ? 0.5f : 0.333f) : 0.001f;
+        const float Z = S * rat * all / (FomReference.CCall * FomReference.Rat);
+        C.FinalFom = Z / C.FinalFomDivisor;
+    } else {
+        C.FinalFom = 0.0f;
+    }
+    if (mode != 0) C.FinalFom2 = C.FinalFom * corre;
+}
+
+void Ingrana(float corre) {
+    auto& C = VldControl;
+    if (C.KWStop == 1 && C.IfTidevifermare == 0) {
+        // A solved flag without its extra EDM cycles is a programming error
+        // of the caller: said, and the candidate is not taken.
+        WriteListing(" kWstop, ifTidevifermare=" + FormatI(C.KWStop, 5) + FormatI(C.IfTidevifermare, 5));
+        C.KWStop = 0;
+        return;
+    }
+    if (C.KWStop == 1) {
+        // A candidate accepted by its EDM recycling: the solution record.
+        PrintRecyclingHeader();
+        KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+        WriteListing(std::string(11, ' ') + " Final FOM indicates a candidate solution.");
+        return;
+    }
+    if (C.WorkingSizeClass == 3 && C.FinalFom > C.StopFinalFom) {
+        SavedTrialState saved;
+        saved.Save();
+        PrintRecyclingHeader();
+        WriteListing(std::string(11, ' ') + " Final FOM indicates a candidate solution.");
+        WriteListing(std::string(12, ' ') + "Starting automatic Diagonal Least Squares ...");
+        WriteListing(std::string(12, ' ') + "Diagonal least squares: not available in this build");
+        // Without the least squares the candidate counts as rejected.
+        ++C.CandidatesRejected;
+        saved.Restore();
+    }
+    (void)corre;
+}
+
+void EndTrialVLD() {
+    auto& C = VldControl;
+    auto& T = VldTables.TrialFomTable;
+    if (C.CurrentTrial >= 1 && U(C.CurrentTrial) <= T.size()) T[U(C.CurrentTrial - 1)] = C.BestFinalFom2;
+    WriteListing(" Trial " + FormatI(C.CurrentTrial, 4) + "  best FinalFom2 " + FormatF(C.BestFinalFom2, 9, 4) +
+                 " in cycle " + FormatI(C.BestCycle, 4) + "  Corre " + FormatF(C.BestCorre, 8, 4));
+}
+
+void VldProcedure(int32_t& stop) {
+    auto& C = VldControl;
+    auto& R = Riflessi;
+    AllocVldArrays();
+    C.StopFinalFom = 0.3f;
+    C.StopFinalFom2 = 0.8f;
+    C.IfTidevifermare = 0;
+    C.VarianceSwitch = 0;
+    WriteListing("");
+    WriteListing(TimeStamped("the VLD procedure starts "));
+    WriteListing("");
+    C.LastTrial = C.FirstTrial + C.Trials - 1;
+    C.IfExamin = 1;
+    C.BestRunResid = 9999.0f;
+    NormalisationFactors();
+    RunSeed = 67543;
+    for (int32_t t = 1; t < C.FirstTrial; ++t) RandomStartPhases();
+    C.SavedCandidateEdmCycles = C.CandidateEdmCycles;
+    InitialFomReferenceVld();
+    const int32_t n = Nrefl();
+    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+        C.CurrentTrial = t;
+        if (t > 1) {
+            const std::string line = TimeStamped("change random model " + FormatI(t, 3));
+            WriteListing("");
+            WriteListing(line);
+            WriteListing("");
+        }
+        C.StopFinalFom = 0.3f;
+        C.PercCamminoSA = 0.2f;
+        C.CandidateThreshold = 0.4f;
+        C.CandidateFomSum = 0;
+        C.CandidateFomCount = 0;
+        C.BestTrialR = 9999.0f;
+        C.Resid = 9999.0f;
+        C.Riniz = C.Rattuale = C.SaFOM = C.MeanSigmaA = 0.0f;
+        C.ResidReference = 0.0f;
+        C.Nstr = C.SavedNstr;
+        RandomStartPhases();
+        ShowStatus("Running VLD procedure ");
+        C.BestFinalFom2 = -9999.0f;
+        C.BestCycle = 0;
+        for (C.Cycle = 1; C.Cycle <= C.Cycles; ++C.Cycle) {
+            const int32_t c = C.Cycle;
+            C.HeaderPending = true;
+            C.CandidateEdmCycles = C.SavedCandidateEdmCycles;
+            C.PlannedEdmCycles = C.CandidateEdmCycles;
+            ShowTrialStatusLine();
+            ShowEMap();
+            if (c == 1) C.SaFOM = C.SA = C.FinalFom = 0.0001f;
+            C.FinalFom2 = -9999.0f;
+            float corre = 0.0f;
+            if (c > 1) EdmCyclesSigmaA(0.025f, 0, 0);
+            if (C.PrintSwitch == 1)
+                WriteListing(FormatI(t, 2) + FormatI(c, 4) + "  SA, perc_cammino_SA, Rat_VLD=" + FormatF(C.SA, 15, 10) +
+                             FormatF(C.PercCamminoSA, 15, 10) + FormatF(C.SaFOM, 15, 10));
+            if (c > 1 || t > C.FirstTrial) {
+                CcRatioStatistics(1, corre);
+                if (C.FinalFom2 > C.BestFinalFom2) KeepBestPhaseSet(1, C.FinalFom2, corre, 0);
+            }
+            if (c > 1 && C.FinalFom > C.StopFinalFom) {
+                EdmRecycleCandidate(corre);
+                if (C.KWStop == 1) {
+                    Ingrana(corre);
+                    break;
+                }
+            }
+            C.SA = std::min(C.SaFOM, C.SA);
+            if (C.SA > C.PercCamminoSA || (c <= 3 && C.WorkingSizeClass <= 3)) Ingrana(corre);
+            float rPercent = 0.0f;
+            DedmProcedure(rPercent);
+            C.BestTrialR = std::min(C.BestTrialR, rPercent / 100.0f);
+            C.BestRunR = std::min(C.BestRunR, rPercent / 100.0f);
+            CombinePhases_VLD();
+            if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
+                // Test mode: the mean phase error of the recombined phases.
+                const int32_t last = Nrefl();
+                PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(),
+                                      last, 0, R.phaseWeight.data(), 0);
+                WriteListing(" Cycle " + FormatI(c, 4) + " Trial " + FormatI(t, 4) + "  MPE " +
+                             FormatF(PhaseErrorResult.MeanPhaseError, 7, 2) + "  (" +
+                             FormatF(PhaseErrorResult.WeightedPhaseError, 7, 2) + ") over" +
+                             FormatI(PhaseErrorResult.ComparedReflections, 7) + " reflections");
+            }
+            if (C.PrintSwitch == 1)
+                WriteListing(" Cycle " + FormatI(c, 4) + " R% " + FormatF(rPercent, 8, 2) + "  <sigmaA> " +
+                             FormatF(C.MeanSigmaA, 7, 3) + "  <m> " + FormatF(C.MeanFom, 7, 3));
+            if (stop == 0 && AbInitioHooks.UserStopCode) stop = AbInitioHooks.UserStopCode();
+            if (stop != 0) break;
+        }
+        C.Cycle = std::min(C.Cycle, C.Cycles);
+        EndTrialVLD();
+        if (C.KWStop == 1) {
+            KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+            break;
+        }
+        if (stop == 1) {
+            C.FirstTrial = std::max(C.FirstTrial - 1, 0);
+            break;
+        }
+        if (stop != 0) break;
+    }
+    // Without a solution the best cycle of the last trial holds the phases.
+    if (C.KWStop == 0 && C.BestFinalFom2 > -9999.0f) KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+    (void)n;
+    ShowStatus("");
+    C.IfExamin = 1;
+    FreeVldArrays();
+}
+
+void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop) {
+    (void)unused;
+    (void)value;
+    auto& C = VldControl;
+    status = PrepareTrialFomTable(C.Trials, C.FirstTrial) ? 0 : -1;
+    C.BestCorre = -99.99f;
+    C.WeightedCoefficients = 0;
+    C.Tau = 1.0f;
+    C.Omega = 2.0f;
+    C.KWStop = 0;
+    C.RunBestFinalFom2 = -9999.0f;
+    const int32_t n = Nrefl();
+    VldTables.BestPhaseSet = Array2<float>(3, U(std::max(n, 1)));
+    VldProcedure(stop);
+    if (stop == 1 || status < 0) {
+        VldTables.BestPhaseSet = Array2<float>();
+        return;
+    }
+    const std::string message = FormatI(C.KWStop == 1 ? 1 : 0, 3) + " set of phases available. ";
+    if (C.KWStop == 1) WriteListing(" ; soluzione ; trial " + FormatI(C.CurrentTrial, 4) + FormatF(C.FinalFom2, 9, 3));
+    WriteListing("");
+    WriteListing("  Final results  ");
+    WriteListing("  Trial    FinalFom2");
+    for (std::size_t t = U(std::max(C.FirstTrial, 1)); t <= VldTables.TrialFomTable.size(); ++t)
+        if (VldTables.TrialFomTable[t - 1] != -1.0f)
+            WriteListing(FormatI(static_cast<int64_t>(t), 7) + FormatF(VldTables.TrialFomTable[t - 1], 13, 4));
+    ShowStatus(message);
+    WriteListing(message);
+    VldTables.BestPhaseSet = Array2<float>();
+}
+
+void RunVldRoute(int32_t& status) {
+    auto& C = VldControl;
+    C.Reset();
+    const auto& P = SolvePlan;
+    C.Trials = P.BlockCount > 0 ? std::max(P.Trials[0], 1) : 10;
+    C.FirstTrial = 1;
+    C.Cycles = 20;
+    C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
+    C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
+    C.PrintSwitch = P.Verbose;
+    // The working set: every stored reflection, the strong ones first.
+    LoadReflectionArrays(status, 3);
+    if (status < 0) return;
+    C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
+    ChooseFftGrid();
+    if (Mappa.MapCurrent.allocated()) AllocMappa(2);
+    AllocMappa(1);
+    Mappa.MapThird.fill(0.0f);
+    if (!SigmaAShellWeights(1)) {
+        status = -1;
+        return;
+    }
+    int32_t value = 0, unused = 0, stop = 0;
+    FinalStage(status, value, unused, stop);
+}
+
+} // namespace vek
