@@ -289,7 +289,8 @@ void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a) {
     b = a = 0.0f;
     if (m < 1) return;
     std::vector<float> smin(U(m), 9999.0f), smax(U(m), -9999.0f);
-    for (int32_t i = 1; i <= Nrefl(); ++i) {
+    const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(Riflessi.sinTheta2.size()));
+    for (int32_t i = 1; i <= n; ++i) {
         const std::size_t k = U(ShellOf(i) - 1);
         if (k >= U(m)) continue;
         const float x = std::sqrt(std::max(Riflessi.sinTheta2(U(i)), 0.0f));

@@ -151,6 +151,18 @@ void ShowEMap() {
     FillFftBox(a, p, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
 }
 
+// Test mode: the mean phase error of the current phases against the
+// reference phases, over the origins and hands the group permits.
+void ReportPhaseError(const std::string& label) {
+    if (ReflectionCounts.PhasesPresent != 1 || SolvePlan.ReferenceComparison != 1) return;
+    auto& R = Riflessi;
+    PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,
+                          R.phaseWeight.data(), 0);
+    WriteListing(label + "  MPE " + FormatF(PhaseErrorResult.MeanPhaseError, 7, 2) + "  (" +
+                 FormatF(PhaseErrorResult.WeightedPhaseError, 7, 2) + ") over" +
+                 FormatI(PhaseErrorResult.ComparedReflections, 7) + " reflections");
+}
+
 void PrintRecyclingHeader() {
     auto& C = VldControl;
     if (!C.HeaderPending) return;
@@ -235,6 +247,8 @@ void KeepBestPhaseSet(int32_t mode, float fom, float corre, int32_t force) {
         Riflessi.fCalc(U(i)) = B(3, U(i));
     }
 }
+
+void RestartTrialSeed() { RunSeed = 67543; }
 
 void RandomStartPhases() {
     auto& R = Riflessi;
@@ -322,7 +336,6 @@ void EndTrialVLD() {
 
 void VldProcedure(int32_t& stop) {
     auto& C = VldControl;
-    auto& R = Riflessi;
     AllocVldArrays();
     C.StopFinalFom = 0.3f;
     C.StopFinalFom2 = 0.8f;
@@ -335,11 +348,10 @@ void VldProcedure(int32_t& stop) {
     C.IfExamin = 1;
     C.BestRunResid = 9999.0f;
     NormalisationFactors();
-    RunSeed = 67543;
+    RestartTrialSeed();
     for (int32_t t = 1; t < C.FirstTrial; ++t) RandomStartPhases();
     C.SavedCandidateEdmCycles = C.CandidateEdmCycles;
     InitialFomReferenceVld();
-    const int32_t n = Nrefl();
     for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
         C.CurrentTrial = t;
         if (t > 1) {
@@ -394,16 +406,7 @@ void VldProcedure(int32_t& stop) {
             C.BestTrialR = std::min(C.BestTrialR, rPercent / 100.0f);
             C.BestRunR = std::min(C.BestRunR, rPercent / 100.0f);
             CombinePhases_VLD();
-            if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
-                // Test mode: the mean phase error of the recombined phases.
-                const int32_t last = Nrefl();
-                PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(),
-                                      last, 0, R.phaseWeight.data(), 0);
-                WriteListing(" Cycle " + FormatI(c, 4) + " Trial " + FormatI(t, 4) + "  MPE " +
-                             FormatF(PhaseErrorResult.MeanPhaseError, 7, 2) + "  (" +
-                             FormatF(PhaseErrorResult.WeightedPhaseError, 7, 2) + ") over" +
-                             FormatI(PhaseErrorResult.ComparedReflections, 7) + " reflections");
-            }
+            ReportPhaseError(" Cycle " + FormatI(c, 4) + " Trial " + FormatI(t, 4));
             if (C.PrintSwitch == 1)
                 WriteListing(" Cycle " + FormatI(c, 4) + " R% " + FormatF(rPercent, 8, 2) + "  <sigmaA> " +
                              FormatF(C.MeanSigmaA, 7, 3) + "  <m> " + FormatF(C.MeanFom, 7, 3));
@@ -414,6 +417,7 @@ void VldProcedure(int32_t& stop) {
         EndTrialVLD();
         if (C.KWStop == 1) {
             KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+            ReportPhaseError(" Solution of trial " + FormatI(t, 4));
             break;
         }
         if (stop == 1) {
@@ -424,7 +428,6 @@ void VldProcedure(int32_t& stop) {
     }
     // Without a solution the best cycle of the last trial holds the phases.
     if (C.KWStop == 0 && C.BestFinalFom2 > -9999.0f) KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
-    (void)n;
     ShowStatus("");
     C.IfExamin = 1;
     FreeVldArrays();

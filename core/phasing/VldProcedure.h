@@ -98,6 +98,8 @@ void KeepBestPhaseSet(int32_t mode, float fom, float corre, int32_t force);
 // Random starting phases of the current trial, weight 1, from the run's
 // seed (advanced over the draws).
 void RandomStartPhases();
+// The run's seed back at its start value 67543.
+void RestartTrialSeed();
 // The progress text of the running trial on the status line.
 void ShowTrialStatusLine();
 // Corre (mode != 0) and FinalFom of the current phases; FinalFom2.

@@ -1,0 +1,383 @@
+// The VLD procedure's steps: restricted phases, the recombination of the
+// partial and difference structures, the sigmaA shell terms and their
+// line, the trial tables, and on a real P 21 21 2 structure the DEDM step
+// and the EDM cycles with sigmaA weights from phases with 60 degrees of
+// noise.
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/phasing/SigmaAShells.h"
+#include "core/phasing/VldProcedure.h"
+#include "core/util/MathHelpers.h"
+
+using namespace vek;
+using namespace mapstest;
+
+namespace {
+
+float PhaseDistance(float a, float b) {
+    float d = std::fmod(std::fabs(a - b), 360.0f);
+    return std::min(d, 360.0f - d);
+}
+
+TEST(VldPhases, RestrictedPhasesGoToTheNearerAllowedValue) {
+    const struct {
+        int32_t code, phi, expected;
+    } cases[] = {
+        {1, 0, 360},     {1, 720, 360},  {1, 37, 37},     // free phases only brought into 1..360
+        {2, 20, 15},     {14, 20, 15},   {2, 200, 195},   // codes 2 and 14 both allow 15 and 195
+        {2, 105, 195},   {2, 285, 195},                   // 90 degrees from both: phi_r + 180
+        {-2, 20, 15},    {-14, 190, 195},                 // the code taken by its absolute value
+        {7, 80, 90},     {7, 300, 270},  {13, 10, 360},   // 90 and 270; 180 and 360 (0 stored as 360)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "code " << c.code << " phi " << c.phi);
+        EXPECT_EQ(SnapRestrictedPhase(c.code, c.phi), c.expected);
+    }
+}
+
+class VldOnRealData : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        VldControl.Reset();
+        VldArrays.Reset();
+        VldTables.Reset();
+        SigmaAShells.Reset();
+    }
+    void TearDown() override {
+        for (auto* a : {&Riflessi.eObs, &Riflessi.fObs, &Riflessi.sinTheta2, &Riflessi.epsilon, &Riflessi.sigmaF,
+                        &Riflessi.fCalcWork})
+            if (a->allocated()) a->Release();
+        if (Riflessi.phase2.allocated()) Riflessi.phase2.Release();
+        SigmaAShellWeights(2);
+        FreeVldArrays();
+        MapsTest::TearDown();
+    }
+    // Columns of n reflections, all zero, phases free.
+    void Columns(int n) {
+        Riflessi.hkl.Allocate(3, n);
+        for (auto* a : {&Riflessi.eObs, &Riflessi.fObs, &Riflessi.sinTheta2, &Riflessi.sigmaF, &Riflessi.fCalc,
+                        &Riflessi.fCalcWork, &Riflessi.phaseWeight})
+            a->Allocate(n, 0.0f);
+        Riflessi.epsilon.Allocate(n, 1.0f);
+        Riflessi.phaseCode.Allocate(n, 1);
+        Riflessi.phaseCurrent.Allocate(n, 0);
+        Riflessi.phase2.Allocate(n, 0);
+        ReflectionCounts.nrefl = n;
+        ReflectionStoreSize.nreflDim = n;
+    }
+    // The P 21 21 2 structure of the fixtures: |E|, true phases, s².
+    int LoadP21212() {
+        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_e_phases.txt");
+        int n = 0;
+        in >> n;
+        SetCellEdges(19.678f, 37.0229f, 4.772f);
+        InterpretGroup("p 21 21 2");
+        Columns(n);
+        int hmax[3] = {0, 0, 0};
+        for (int i = 1; i <= n; ++i) {
+            int h[3], phase;
+            float e, s2;
+            in >> h[0] >> h[1] >> h[2] >> e >> phase >> s2;
+            for (int j = 0; j < 3; ++j) {
+                Riflessi.hkl(static_cast<std::size_t>(j + 1), static_cast<std::size_t>(i)) = h[j];
+                hmax[j] = std::max(hmax[j], std::abs(h[j]));
+            }
+            const auto u = static_cast<std::size_t>(i);
+            Riflessi.eObs(u) = e;
+            Riflessi.fObs(u) = e;
+            Riflessi.sinTheta2(u) = s2;
+            Riflessi.phase2(u) = phase == 0 ? 360 : phase;
+            // Centric zones of P 21 21 2 (one index zero): 0/180 or 90/270.
+            if (h[0] == 0 || h[1] == 0 || h[2] == 0) {
+                const int c = (phase % 180 == 0) ? 13 : 7;
+                Riflessi.phaseCode(u) = c;
+            }
+        }
+        for (int j = 0; j < 3; ++j) ReflectionCounts.HklMax[j] = hmax[j];
+        MapModule.GridStep = -0.4f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        Mappa.MapThird.fill(0.0f);
+        EXPECT_TRUE(SigmaAShellWeights(1));
+        EXPECT_TRUE(AllocVldArrays());
+        std::fill(VldArrays.NormFactor.begin(), VldArrays.NormFactor.end(), 1.0f);
+        std::fill(VldArrays.VarianceTerm.begin(), VldArrays.VarianceTerm.end(), 1.05f);
+        VldControl.WorkingSizeClass = 2;
+        return n;
+    }
+    // True phases with uniform noise of +-104 degrees (mean error 52),
+    // restricted phases snapped, weights 1, and the E-map of them.
+    void NoisyPhases(int n, unsigned seed) {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> noise(-104, 104);
+        for (int i = 1; i <= n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            Riflessi.phaseCurrent(u) = SnapRestrictedPhase(Riflessi.phaseCode(u), Riflessi.phase2(u) + noise(gen));
+            Riflessi.phaseWeight(u) = 1.0f;
+        }
+        Array1<float> a(static_cast<std::size_t>(n));
+        Array1<int32_t> p(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            a(static_cast<std::size_t>(i)) = Riflessi.eObs(static_cast<std::size_t>(i));
+            p(static_cast<std::size_t>(i)) = Riflessi.phaseCurrent(static_cast<std::size_t>(i));
+        }
+        FillFftBox(a, p, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    }
+    // Mean phase error at the reference origin, |E|-weighted.
+    static float Mpe(const std::vector<int32_t>& phases) {
+        double s = 0, w = 0;
+        for (std::size_t i = 1; i <= phases.size(); ++i) {
+            const double e = Riflessi.eObs(i);
+            s += e * PhaseDistance(static_cast<float>(phases[i - 1]), static_cast<float>(Riflessi.phase2(i)));
+            w += e;
+        }
+        return static_cast<float>(s / w);
+    }
+    static std::vector<int32_t> Current() { return Riflessi.phaseCurrent.vec(); }
+};
+
+// The partial structure of the DEDM step (the top 1 % of the E-map) and
+// the EDM cycles with sigmaA weights both bring 60-degree noise down.
+TEST_F(VldOnRealData, DedmPartialStructureAndEdmCyclesLowerThePhaseError) {
+    const int n = LoadP21212();
+    ASSERT_GT(n, 1000);
+    NoisyPhases(n, 5);
+    const float start = Mpe(Current());
+    EXPECT_GT(start, 40.0f);
+    VldControl.Cycle = 4;
+    VldControl.ResidReference = 60.0f;
+    float r = 0;
+    DedmProcedure(r);
+    EXPECT_GT(r, 0.0f);
+    EXPECT_LT(r, 100.0f);
+    const float partial = Mpe(VldArrays.PhiP);
+    EXPECT_LT(partial, start - 8.0f) << "start " << start;
+    for (float s : VldArrays.SigmaA) {
+        ASSERT_GE(s, 0.2f);  // not a restart cycle: raised to 0.2
+        ASSERT_LE(s, 0.97f);
+    }
+    for (float e : VldArrays.EqpIst) ASSERT_LE(e, 3.3f);
+    CombinePhases_VLD();
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        ASSERT_GE(Riflessi.phaseCurrent(u), 1);
+        ASSERT_LE(Riflessi.phaseCurrent(u), 360);
+        if (Riflessi.phaseCode(u) != 1) {
+            const int p = Riflessi.phaseCurrent(u) % 180;
+            ASSERT_TRUE(p == 0 || p == 90) << i;
+        }
+    }
+    // EDM cycles with sigmaA weights from the noisy phases.
+    NoisyPhases(n, 5);
+    VldControl.Cycle = 2;
+    VldControl.ResidReference = 0;
+    VldControl.PlannedEdmCycles = 10;
+    EdmCyclesSigmaA(0.025f, 0, 0);
+    std::vector<int32_t> after = Current();
+    for (auto& p : after) p = p <= 0 ? p + 360 : p;
+    EXPECT_LT(Mpe(after), start - 8.0f) << "start " << start;
+    EXPECT_GT(VldControl.SaFOM, 0.0f);
+}
+
+// Recombination: the vector sum of the partial and difference structures,
+// restricted ties to phi_r + 180, the first weighting's scale search.
+TEST_F(VldOnRealData, CombinationIsTheVectorSumOfBothStructures) {
+    Columns(6);
+    ASSERT_TRUE(AllocVldArrays());
+    auto& V = VldArrays;
+    const struct {
+        float eo, rp;
+        int32_t phip;
+        float eq;
+        int32_t phiq, code;
+    } rows[] = {
+        {1.0f, 1.0f, 30, 0.5f, 30, 1},   // parallel: phase 30
+        {1.0f, 1.0f, 0, 1.0f, 90, 1},    // 45
+        {1.0f, 1.0f, 0, 0.5f, 180, 1},   // phase 0 stored as 360
+        {1.0f, 1.0f, 105, 0.0f, 0, 2},   // 90 degrees from 15 and 195: 195
+        {2.0f, 1.0f, 350, 0.0f, 0, 1},   // 350
+        {1.0f, 0.5f, 200, 0.2f, 200, 7}, // restricted to 90/270: 270
+    };
+    for (int i = 0; i < 6; ++i) {
+        const auto u = static_cast<std::size_t>(i + 1);
+        Riflessi.eObs(u) = rows[i].eo;
+        Riflessi.phaseCode(u) = rows[i].code;
+        V.Rp[u - 1] = rows[i].rp;
+        V.PhiP[u - 1] = rows[i].phip;
+        V.EqpIst[u - 1] = rows[i].eq;
+        V.PhiQPrime[u - 1] = rows[i].phiq;
+        V.DiffCoefficient[u - 1] = 0.1f;
+        V.VarianceTerm[u - 1] = 1.05f;
+    }
+    VldControl.IfExamin = 1;
+    CombinePhases_VLD();
+    const int32_t expected[] = {30, 45, 360, 195, 350, 270};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const auto u = static_cast<std::size_t>(i + 1);
+        EXPECT_EQ(Riflessi.phaseCurrent(u), expected[i]);
+        const double x = rows[i].rp * std::cos(rows[i].phip * M_PI / 180) + rows[i].eq * std::cos(rows[i].phiq * M_PI / 180);
+        const double y = rows[i].rp * std::sin(rows[i].phip * M_PI / 180) + rows[i].eq * std::sin(rows[i].phiq * M_PI / 180);
+        const float kappa = static_cast<float>(2.0 * rows[i].eo * std::hypot(x, y));
+        EXPECT_NEAR(Riflessi.phaseWeight(u), BesselRatio(kappa), 1e-5f);
+        EXPECT_NEAR(V.ClippedConcentration[u - 1], std::min(kappa, 25.0f), 1e-4f);
+    }
+    // Weak difference terms: one pass at scale 1.
+    EXPECT_NEAR(V.Concentration[0], 2.0f * 0.5f * 0.1f / 0.05f, 1e-4f);
+    // Strong ones: the scale shrinks until at most a quarter of the
+    // weights exceed 0.9.
+    for (auto& d : V.DiffCoefficient) d = 5.0f;
+    CombinePhases_VLD();
+    int saturated = 0;
+    for (float w : V.BesselWeight) saturated += w > 0.9f;
+    EXPECT_LE(saturated, 1);
+    // A variance term of 1 (MDM) gives no first weighting, not a division
+    // by zero.
+    for (auto& q : V.VarianceTerm) q = 1.0f;
+    CombinePhases_VLD();
+    for (float x : V.Concentration) EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(VldOnRealData, ShellTermsAndTheirLine) {
+    Columns(8);
+    ReflectionCounts.nrefl = 8;
+    // Two shells of four reflections.
+    SigmaAShells.ShellCount = 2;
+    SigmaAShells.ShellOf = Array1<int>(8);
+    for (int i = 1; i <= 8; ++i) {
+        SigmaAShells.ShellOf(static_cast<std::size_t>(i)) = i <= 4 ? 1 : 2;
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = i <= 4 ? 0.01f : 0.09f;
+    }
+    std::vector<float> fo(8, 1.0f), eo(8), ec(8), sig(8, 0.0f), eps(8, 1.0f), C, T;
+    std::vector<int32_t> codes(8, 1);
+    const float e[] = {2.0f, 1.0f, 0.5f, 0.5f, 1.5f, 1.0f, 1.0f, 0.2f};
+    for (int i = 0; i < 8; ++i) eo[static_cast<std::size_t>(i)] = ec[static_cast<std::size_t>(i)] = e[i];
+    SigmaAShellStatistics(fo.data(), eo.data(), ec.data(), codes.data(), sig.data(), eps.data(), C, T, 1, 8);
+    ASSERT_EQ(T.size(), 2u);
+    // T = <min(40, Eo² Ec²)> / (<Eo²><Ec²>): 16 counts as 16; shell 1.
+    const double o1 = (4 + 1 + 0.25 + 0.25) / 4.0, p1 = (16 + 1 + 0.0625 + 0.0625) / 4.0;
+    EXPECT_NEAR(T[0], p1 / (o1 * o1), 1e-5);
+    EXPECT_NEAR(C[0], p1 - o1 * o1, 1e-5);  // all free, acentric group
+    // Products above 40 count as 40.
+    eo[0] = ec[0] = 3.0f;  // 81
+    SigmaAShellStatistics(fo.data(), eo.data(), ec.data(), codes.data(), sig.data(), eps.data(), C, T, 1, 8);
+    const double o1b = (9 + 1 + 0.25 + 0.25) / 4.0;
+    EXPECT_NEAR(T[0], (40 + 1 + 0.0625 + 0.0625) / 4.0 / (o1b * o1b), 1e-5);
+    // The line through the shell midpoints (0.1, 0.3): a falling line
+    // stays; a rising line above s = 0.3 gives every shell the old mean.
+    const struct {
+        float t1, t2, s, e1, e2;
+    } lines[] = {{1.6f, 1.2f, 0.5f, 1.6f, 1.2f}, {1.2f, 1.6f, 0.5f, 1.4f, 1.4f}, {1.2f, 1.6f, 0.2f, 1.2f, 1.6f}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(::testing::Message() << l.t1 << " " << l.t2 << " s " << l.s);
+        std::vector<float> t{l.t1, l.t2};
+        float a = 0, b = 0;
+        Linearizza_SA(l.s, t, b, a);
+        EXPECT_NEAR(t[0], l.e1, 1e-4f);
+        EXPECT_NEAR(t[1], l.e2, 1e-4f);
+    }
+    // One shell: no line, the term stays.
+    std::vector<float> one{1.3f};
+    SigmaAShells.ShellCount = 1;
+    for (int i = 1; i <= 8; ++i) SigmaAShells.ShellOf(static_cast<std::size_t>(i)) = 1;
+    float a = 0, b = 0;
+    Linearizza_SA(0.5f, one, b, a);
+    EXPECT_FLOAT_EQ(one[0], 1.3f);
+}
+
+TEST_F(VldOnRealData, TablesFollowTheRunAndTheBestSetComesBack) {
+    // The trial table holds the larger of the trial count and the first
+    // trial, every entry -1, and grows for a later run.
+    ASSERT_TRUE(PrepareTrialFomTable(10, 3));
+    EXPECT_EQ(VldTables.TrialFomTable.size(), 10u);
+    VldTables.TrialFomTable[4] = 0.7f;
+    ASSERT_TRUE(PrepareTrialFomTable(5, 25));
+    EXPECT_EQ(VldTables.TrialFomTable.size(), 25u);
+    for (float v : VldTables.TrialFomTable) EXPECT_EQ(v, -1.0f);
+    // The work arrays follow the reflection count up.
+    Columns(4);
+    ASSERT_TRUE(AllocVldArrays());
+    EXPECT_EQ(VldArrays.Rp.size(), 4u);
+    FreeVldArrays();
+    FreeVldArrays();  // released twice: nothing happens
+    ReflectionCounts.nrefl = 4;
+    ASSERT_TRUE(AllocVldArrays());
+    EXPECT_EQ(VldArrays.SigmaA.size(), 4u);
+    // The best set of a trial: kept only when better, or forced.
+    VldTables.BestPhaseSet = Array2<float>(3, 4);
+    VldControl.BestFinalFom2 = -9999.0f;
+    for (int i = 1; i <= 4; ++i) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 10 * i;
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.1f * i;
+        Riflessi.fCalc(static_cast<std::size_t>(i)) = static_cast<float>(i);
+    }
+    KeepBestPhaseSet(1, 0.5f, 0.3f, 0);
+    EXPECT_EQ(VldControl.BestFinalFom2, 0.5f);
+    EXPECT_EQ(VldControl.BestCorre, 0.3f);
+    Riflessi.phaseCurrent(1) = 99;
+    KeepBestPhaseSet(1, 0.5f, 0.9f, 0);  // equal: the old set stays
+    EXPECT_EQ(VldControl.BestCorre, 0.3f);
+    KeepBestPhaseSet(1, 0.1f, 0.9f, 1);  // forced
+    EXPECT_EQ(VldControl.BestCorre, 0.9f);
+    Riflessi.phaseCurrent(1) = 0;
+    Riflessi.fCalc(2) = 0;
+    KeepBestPhaseSet(2, 0, 0, 0);
+    EXPECT_EQ(Riflessi.phaseCurrent(1), 99);
+    EXPECT_EQ(Riflessi.fCalc(2), 2.0f);
+}
+
+TEST_F(VldOnRealData, CorrelationOfAmplitudesWithoutSpreadOrWeightsIsZero) {
+    Columns(4);
+    const float eo[] = {1, 2, 3, 4}, ec[] = {2, 4, 6, 8};
+    for (int i = 1; i <= 4; ++i) {
+        Riflessi.eObs(static_cast<std::size_t>(i)) = eo[i - 1];
+        Riflessi.fCalc(static_cast<std::size_t>(i)) = ec[i - 1];
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+    }
+    EXPECT_NEAR(AmplitudeCorre(4), 1.0f, 1e-5f);
+    Riflessi.phaseWeight(4) = 0.0f;  // left out
+    Riflessi.fCalc(4) = -100.0f;
+    EXPECT_NEAR(AmplitudeCorre(4), 1.0f, 1e-5f);
+    for (int i = 1; i <= 4; ++i) Riflessi.fCalc(static_cast<std::size_t>(i)) = 1.0f;
+    EXPECT_EQ(AmplitudeCorre(4), 0.0f);  // no spread
+    for (int i = 1; i <= 4; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
+    EXPECT_EQ(AmplitudeCorre(4), 0.0f);  // no weight
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VldOnRealData, TrialFiveStartsFromTheSamePhasesWhateverTheFirstTrial) {
+    Columns(50);
+    for (int i = 1; i <= 50; ++i) Riflessi.phaseCode(static_cast<std::size_t>(i)) = i % 5 == 0 ? -2 : 1;
+    auto trialFive = [](int first) {
+        RestartTrialSeed();
+        for (int t = 1; t < first; ++t) RandomStartPhases();  // the skipped trials
+        for (int t = first; t <= 5; ++t) RandomStartPhases();
+        return Riflessi.phaseCurrent.vec();
+    };
+    const std::vector<int32_t> fromOne = trialFive(1);
+    EXPECT_EQ(trialFive(5), fromOne);
+    RestartTrialSeed();
+    RandomStartPhases();
+    EXPECT_NE(Riflessi.phaseCurrent.vec(), fromOne);
+    for (int i = 1; i <= 50; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        EXPECT_GE(fromOne[u - 1], 1);
+        EXPECT_LE(fromOne[u - 1], 360);
+        if (i % 5 == 0) {
+            EXPECT_TRUE(fromOne[u - 1] == 15 || fromOne[u - 1] == 195) << fromOne[u - 1];
+        }
+        EXPECT_EQ(Riflessi.phaseWeight(u), 1.0f);
+    }
+}
+
+} // namespace
