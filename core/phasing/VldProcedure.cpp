@@ -172,24 +172,6 @@ void PrintRecyclingHeader() {
     if (C.Cycle > 1) WriteListing(std::string(11, ' ') + " EDM recycling");
 }
 
-// The EDM recycling of a candidate: extra EDM cycles on its phases, then
-// its figure of merit; a figure above stopFinalFom2 marks it solved.
-void EdmRecycleCandidate(float& corre) {
-    auto& C = VldControl;
-    PrintRecyclingHeader();
-    ShowEMap();
-    C.PlannedEdmCycles = C.CandidateEdmCycles;
-    EdmCyclesSigmaA(0.045f, 0, 0);
-    CcRatioStatistics(1, corre);
-    WriteListing(std::string(11, ' ') + " EDM recycling: Final Fom =" + FormatF(C.FinalFom2, 8, 3));
-    C.CandidateFomSum += C.FinalFom2;
-    ++C.CandidateFomCount;
-    if (C.FinalFom2 >= C.StopFinalFom2) {
-        C.KWStop = 1;
-        C.IfTidevifermare = 1;
-    }
-}
-
 } // namespace
 
 float AmplitudeCorre(int32_t n) {
@@ -296,34 +278,116 @@ void CcRatioStatistics(int32_t mode, float& corre) {
     if (mode != 0) C.FinalFom2 = C.FinalFom * corre;
 }
 
+namespace {
+
+// The least-squares stage of a candidate: not in this build, so the
+// candidate counts as rejected and the caller restores its state.
+void DiagonalLsqStage() {
+    auto& C = VldControl;
+    WriteListing(std::string(12, ' ') + "Starting automatic Diagonal Least Squares ...");
+    if (!C.LsqReported) WriteListing(std::string(12, ' ') + "Diagonal least squares: not available in this build");
+    C.LsqReported = true;
+    ++C.CandidatesRejected;
+}
+
+void CandidateMessage() {
+    PrintRecyclingHeader();
+    WriteListing(std::string(12, ' ') + "Final FOM indicates a candidate solution.");
+}
+
+} // namespace
+
+void EdmRecycleCandidate(float& corre) {
+    auto& C = VldControl;
+    CandidateMessage();
+    if (C.IfTidevifermare == 1) {
+        WriteListing("");
+        WriteListing(" ATTENZIONE: passo per else /endif non chiaro");
+        WriteListing("");
+        corre = AmplitudeCorre(Nrefl());
+        KeepBestPhaseSet(1, C.FinalFom2, corre, 0);
+        return;
+    }
+    SavedTrialState saved;
+    saved.Save();
+    C.IfTidevifermare = 1;
+    C.PlannedEdmCycles = C.CandidateEdmCycles;
+    const float saFom = C.SaFOM, sa = C.SA;
+    EdmCyclesSigmaA(0.045f, 0, 0);
+    C.SaFOM = saFom;
+    C.SA = sa;
+    CcRatioStatistics(2, corre);
+    const float v = C.FinalFom2;
+    WriteListing(std::string(11, ' ') + " EDM recycling: Final Fom =" + FormatF(v, 7, 3));
+    KeepBestPhaseSet(1, v, corre, 0);
+    C.CandidateFomSum += v;
+    ++C.CandidateFomCount;
+    const float resid = C.ResidEdm;
+    if (v >= C.StopFinalFom2 && C.WorkingSizeClass == 3 && resid > 33.0f) {
+        DiagonalLsqStage();
+        saved.Restore();
+        C.KWStop = 0;
+        C.IfTidevifermare = 0;
+        return;
+    }
+    if (v >= C.StopFinalFom2 && resid < 33.0f) {
+        C.KWStop = 1;  // solved: the trial is finished by the candidate test
+        return;
+    }
+    // Not a solution: the trial goes on from where the cycle left it.
+    C.IfTidevifermare = 0;
+}
+
 void Ingrana(float corre) {
     auto& C = VldControl;
     if (C.KWStop == 1 && C.IfTidevifermare == 0) {
         // A solved flag without its extra EDM cycles is a programming error
-        // of the caller: said, and the candidate is not taken.
+        // of the caller: said, and the candidate is not taken; the program
+        // stays up.
         WriteListing(" kWstop, ifTidevifermare=" + FormatI(C.KWStop, 5) + FormatI(C.IfTidevifermare, 5));
         C.KWStop = 0;
         return;
     }
-    if (C.KWStop == 1) {
-        // A candidate accepted by its EDM recycling: the solution record.
-        PrintRecyclingHeader();
-        KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-        WriteListing(std::string(11, ' ') + " Final FOM indicates a candidate solution.");
+    SavedTrialState saved;
+    saved.Save();
+    if (C.KWStop == 0) {
+        if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
+        C.IfExamin = 1;
+        if (C.MdmSwitch == 0 && ReflectionCounts.SizeClass <= 3 && C.PrintSwitch == 1)
+            WriteListing(" Cycle " + FormatI(C.Cycle, 4) + " Trial " + FormatI(C.CurrentTrial, 4) + "  SaFOM" +
+                         FormatF(C.SaFOM, 7, 3));
+        if (C.AutomaticLsq != 0) {
+            if (C.WorkingSizeClass < 3 || ReflectionCounts.RadiationKind != 0) {
+                float unused = 0.0f;
+                CcRatioStatistics(0, unused);
+            }
+            // The refinement of the candidate's model waits for the least
+            // squares: no solved output.
+            if (!C.LsqReported) WriteListing(" Diagonal least squares: not available in this build");
+            C.LsqReported = true;
+        }
+        if (C.FinalFom > C.StopFinalFom && ReflectionCounts.SizeClass > 3) CandidateMessage();
+        const float fom = C.FinalFom;
+        saved.Restore();
+        C.FinalFom = fom;
         return;
     }
-    if (C.WorkingSizeClass == 3 && C.FinalFom > C.StopFinalFom) {
-        SavedTrialState saved;
-        saved.Save();
-        PrintRecyclingHeader();
-        WriteListing(std::string(11, ' ') + " Final FOM indicates a candidate solution.");
-        WriteListing(std::string(12, ' ') + "Starting automatic Diagonal Least Squares ...");
-        WriteListing(std::string(12, ' ') + "Diagonal least squares: not available in this build");
-        // Without the least squares the candidate counts as rejected.
-        ++C.CandidatesRejected;
+    // A solved trial (its EDM recycling accepted it).
+    if (C.WorkingSizeClass == 3) {
+        DiagonalLsqStage();
         saved.Restore();
+        C.KWStop = 0;
+        C.IfTidevifermare = 0;
+        return;
     }
-    (void)corre;
+    KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+    C.SolvedTrial = C.CurrentTrial;
+    C.ResultRecord = " ; soluzione ; trial " + FormatI(C.CurrentTrial, 4) + " ; cycle " + FormatI(C.Cycle, 4) +
+                     " ; FinalFom2 " + FormatF(C.FinalFom2, 8, 3) + " ; Corre " + FormatF(corre, 7, 3) + " ;";
+    WriteListing("");
+    WriteListing(" Trial " + FormatI(C.CurrentTrial, 4) + " solved in cycle " + FormatI(C.Cycle, 4) +
+                 ":  FinalFom2 " + FormatF(C.FinalFom2, 8, 3) + "  Corre " + FormatF(corre, 7, 3) + "  resid " +
+                 FormatF(C.ResidEdm, 7, 2) + "%");
 }
 
 void EndTrialVLD() {
@@ -388,19 +452,19 @@ void VldProcedure(int32_t& stop) {
             if (C.PrintSwitch == 1)
                 WriteListing(FormatI(t, 2) + FormatI(c, 4) + "  SA, perc_cammino_SA, Rat_VLD=" + FormatF(C.SA, 15, 10) +
                              FormatF(C.PercCamminoSA, 15, 10) + FormatF(C.SaFOM, 15, 10));
-            if (c > 1 || t > C.FirstTrial) {
+            if (ReflectionCounts.SizeClass > 3 && (c > 1 || t > C.FirstTrial)) {
                 CcRatioStatistics(1, corre);
                 if (C.FinalFom2 > C.BestFinalFom2) KeepBestPhaseSet(1, C.FinalFom2, corre, 0);
             }
-            if (c > 1 && C.FinalFom > C.StopFinalFom) {
+            if (C.FinalFom > C.StopFinalFom) {
                 EdmRecycleCandidate(corre);
-                if (C.KWStop == 1) {
-                    Ingrana(corre);
-                    break;
-                }
+                if (C.KWStop == 1 && C.WorkingSizeClass == 3) break;
             }
             C.SA = std::min(C.SaFOM, C.SA);
-            if (C.SA > C.PercCamminoSA || (c <= 3 && C.WorkingSizeClass <= 3)) Ingrana(corre);
+            if (C.SA > C.PercCamminoSA || C.KWStop == 1 || (c <= 3 && C.WorkingSizeClass <= 3)) {
+                Ingrana(corre);
+                if (C.KWStop == 1) break;
+            }
             float rPercent = 0.0f;
             DedmProcedure(rPercent);
             C.BestTrialR = std::min(C.BestTrialR, rPercent / 100.0f);
@@ -452,7 +516,7 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
         return;
     }
     const std::string message = FormatI(C.KWStop == 1 ? 1 : 0, 3) + " set of phases available. ";
-    if (C.KWStop == 1) WriteListing(" ; soluzione ; trial " + FormatI(C.CurrentTrial, 4) + FormatF(C.FinalFom2, 9, 3));
+    if (C.KWStop == 1 && !C.ResultRecord.empty()) WriteListing(C.ResultRecord);
     WriteListing("");
     WriteListing("  Final results  ");
     WriteListing("  Trial    FinalFom2");

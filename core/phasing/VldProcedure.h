@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/data/Maps.h"
@@ -51,6 +52,13 @@ struct VldControlBlock {
     int32_t CandidateFomCount = 0;
     bool HeaderPending = true;
     int32_t CandidatesRejected = 0;
+    // Automatic least squares of a candidate (not 0: the diagonal least
+    // squares is the refinement step) and the R limit (%) of its model.
+    int32_t AutomaticLsq = 1;
+    float RLimit = 25.0f;
+    bool LsqReported = false;
+    int32_t SolvedTrial = 0;
+    std::string ResultRecord;
     void Reset() { *this = VldControlBlock{}; }
 };
 extern VldControlBlock VldControl;
@@ -130,7 +138,11 @@ void DedmDifferenceMap();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();
 
-// The candidate test of a cycle (least squares not in this build).
+// The EDM recycling of a candidate: extra EDM cycles, its figure of
+// merit, and the decision (solved, least squares, or not a solution).
+void EdmRecycleCandidate(float& corre);
+// The candidate test of a cycle and the finishing of a solved trial
+// (least squares not in this build).
 void Ingrana(float corre);
 // Closes a trial: its figure of merit into TrialFomTable.
 void EndTrialVLD();
