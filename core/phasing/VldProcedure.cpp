@@ -99,27 +99,6 @@ bool KernelFigures(float& rat, float& ccAll, float& ccLarge) {
     return true;
 }
 
-void InitialFomReferenceVld() {
-    auto& R = Riflessi;
-    const int32_t n = Nrefl();
-    std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
-    std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + n);
-    int32_t seed = 67543;
-    std::vector<int32_t> order(U(n));
-    for (int32_t i = 0; i < n; ++i) order[U(i)] = i + 1;
-    AssignRandomPhases(seed, n, order.data(), R.phaseCode.data(), R.phaseCurrent.data(), R.phaseWeight.data());
-    FomReference = VldFomReference{};
-    float rat = 0, all = 0, large = 0;
-    if (KernelFigures(rat, all, large)) {
-        FomReference.Rat = std::fabs(rat) > 1e-6f ? rat : 1.0f;
-        FomReference.CCall = std::fabs(all) > 1e-6f ? all : 1.0f;
-        FomReference.CClarge = large;
-        FomReference.Set = true;
-    }
-    std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
-    std::copy(w.begin(), w.end(), R.phaseWeight.data());
-}
-
 // Restores the map and columns saved before a candidate test.
 struct SavedTrialState {
     Grid3 Map;
@@ -230,6 +209,28 @@ void KeepBestPhaseSet(int32_t mode, float fom, float corre, int32_t force) {
     }
 }
 
+void InitialFomReferenceVld() {
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + n);
+    int32_t seed = 67543;
+    std::vector<int32_t> order(U(n));
+    for (int32_t i = 0; i < n; ++i) order[U(i)] = i + 1;
+    AssignRandomPhases(seed, n, order.data(), R.phaseCode.data(), R.phaseCurrent.data(), R.phaseWeight.data());
+    FomReference = VldFomReference{};
+    float rat = 0, all = 0, large = 0;
+    if (KernelFigures(rat, all, large)) {
+        FomReference.Rat = std::fabs(rat) > 1e-6f ? rat : 1.0f;
+        FomReference.CCall = std::fabs(all) > 1e-6f ? all : 1.0f;
+        FomReference.CClarge = large;
+        FomReference.Set = true;
+    }
+    std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
+    std::copy(w.begin(), w.end(), R.phaseWeight.data());
+    Mappa.MapCurrent.fill(0.0f);
+}
+
 void RestartTrialSeed() { RunSeed = 67543; }
 
 void RandomStartPhases() {
@@ -297,6 +298,12 @@ void CandidateMessage() {
 
 } // namespace
 
+RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2) {
+    if (v >= stopFinalFom2 && workingSizeClass == 3 && resid > 33.0f) return RecycleOutcome::LeastSquares;
+    if (v >= stopFinalFom2 && resid < 33.0f) return RecycleOutcome::Solved;
+    return RecycleOutcome::NotSolution;
+}
+
 void EdmRecycleCandidate(float& corre) {
     auto& C = VldControl;
     CandidateMessage();
@@ -322,20 +329,21 @@ void EdmRecycleCandidate(float& corre) {
     KeepBestPhaseSet(1, v, corre, 0);
     C.CandidateFomSum += v;
     ++C.CandidateFomCount;
-    const float resid = C.ResidEdm;
-    if (v >= C.StopFinalFom2 && C.WorkingSizeClass == 3 && resid > 33.0f) {
+    switch (RecycleDecision(v, C.ResidEdm, C.WorkingSizeClass, C.StopFinalFom2)) {
+    case RecycleOutcome::LeastSquares:
         DiagonalLsqStage();
         saved.Restore();
         C.KWStop = 0;
         C.IfTidevifermare = 0;
         return;
-    }
-    if (v >= C.StopFinalFom2 && resid < 33.0f) {
-        C.KWStop = 1;  // solved: the trial is finished by the candidate test
+    case RecycleOutcome::Solved:
+        C.KWStop = 1;  // the trial is finished by the candidate test
+        return;
+    case RecycleOutcome::NotSolution:
+        // The trial goes on from where the cycle left it.
+        C.IfTidevifermare = 0;
         return;
     }
-    // Not a solution: the trial goes on from where the cycle left it.
-    C.IfTidevifermare = 0;
 }
 
 void Ingrana(float corre) {

@@ -110,6 +110,9 @@ void RandomStartPhases();
 void RestartTrialSeed();
 // The progress text of the running trial on the status line.
 void ShowTrialStatusLine();
+// The reference figures of merit of the run from the fixed random phase
+// set of seed 67543 (the run's seed untouched; the current map zeroed).
+void InitialFomReferenceVld();
 // Corre (mode != 0) and FinalFom of the current phases; FinalFom2.
 void CcRatioStatistics(int32_t mode, float& corre);
 // Pearson correlation of Eobs and Ecalc over the reflections with a
@@ -138,6 +141,12 @@ void DedmDifferenceMap();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();
 
+// What the EDM recycling makes of a candidate with figure of merit v and
+// residual resid (%): a solution when v reaches stopFinalFom2 and resid is
+// below 33; at working size class 3 with resid above 33 the least squares
+// decide; otherwise not a solution.
+enum class RecycleOutcome { Solved, LeastSquares, NotSolution };
+RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
 void EdmRecycleCandidate(float& corre);

@@ -112,11 +112,13 @@ protected:
         VldControl.WorkingSizeClass = 2;
         return n;
     }
-    // True phases with uniform noise of +-104 degrees (mean error 52),
-    // restricted phases snapped, weights 1, and the E-map of them.
-    void NoisyPhases(int n, unsigned seed) {
+    // True phases with uniform noise of +-104 degrees (mean error 52) or
+    // the given amplitude, restricted phases snapped, weights 1, and the
+    // E-map of them.
+    void NoisyPhases(int n, unsigned seed) { NoisyPhasesOf(n, 104, seed); }
+    void NoisyPhasesOf(int n, int amplitude, unsigned seed) {
         std::mt19937 gen(seed);
-        std::uniform_int_distribution<int> noise(-104, 104);
+        std::uniform_int_distribution<int> noise(-amplitude, amplitude);
         for (int i = 1; i <= n; ++i) {
             const auto u = static_cast<std::size_t>(i);
             Riflessi.phaseCurrent(u) = SnapRestrictedPhase(Riflessi.phaseCode(u), Riflessi.phase2(u) + noise(gen));
@@ -378,6 +380,87 @@ TEST_F(VldOnRealData, TrialFiveStartsFromTheSamePhasesWhateverTheFirstTrial) {
         }
         EXPECT_EQ(Riflessi.phaseWeight(u), 1.0f);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VldCandidates, RecyclingDecisionByFigureResidualAndSizeClass) {
+    using O = RecycleOutcome;
+    const struct {
+        float v, resid;
+        int sizeClass;
+        O expected;
+    } cases[] = {
+        {0.9f, 20.0f, 2, O::Solved},       {0.8f, 32.9f, 5, O::Solved},      // v at the threshold passes
+        {0.79f, 20.0f, 2, O::NotSolution}, {0.9f, 33.0f, 2, O::NotSolution}, // resid must be below 33
+        {0.9f, 40.0f, 5, O::NotSolution},  {0.9f, 40.0f, 3, O::LeastSquares},
+        {0.9f, 20.0f, 3, O::Solved},       {0.9f, 33.0f, 3, O::NotSolution}, // exactly 33 at class 3
+        {0.5f, 40.0f, 3, O::NotSolution},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.v << " " << c.resid << " class " << c.sizeClass);
+        EXPECT_EQ(RecycleDecision(c.v, c.resid, c.sizeClass, 0.8f), c.expected);
+    }
+}
+
+// The EDM recycling of a candidate: the true phases score far above random
+// phases; a solved candidate of working size class 3 goes to the least
+// squares, and without them it is rejected with its map and columns as
+// before.
+TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
+    const int n = LoadP21212();
+    InitialFomReferenceVld();
+    float scores[2] = {0, 0};
+    const int noise[2] = {0, 180};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(noise[k]);
+        VldControl.KWStop = VldControl.IfTidevifermare = 0;
+        VldControl.BestFinalFom2 = -9999.0f;
+        VldControl.Cycle = 5;
+        VldControl.ResidReference = 0;
+        NoisyPhasesOf(n, noise[k], 9);
+        float corre = 0;
+        EdmRecycleCandidate(corre);
+        scores[k] = VldControl.FinalFom2;
+        EXPECT_EQ(VldControl.KWStop == 1,
+                  RecycleDecision(scores[k], VldControl.ResidEdm, 2, VldControl.StopFinalFom2) == RecycleOutcome::Solved);
+        EXPECT_NE(Listing().find(" EDM recycling: Final Fom ="), std::string::npos);
+    }
+    EXPECT_GT(scores[0], 3.0f * std::max(scores[1], 0.01f)) << scores[0] << " " << scores[1];
+    // A solved candidate of working size class 3 waits for the least
+    // squares: rejected, the map and columns as the test found them.
+    VldControl.KWStop = 1;
+    VldControl.IfTidevifermare = 1;
+    VldControl.WorkingSizeClass = 3;
+    NoisyPhasesOf(n, 0, 9);
+    const std::vector<int32_t> phases = Riflessi.phaseCurrent.vec();
+    Grid3 map = Mappa.MapCurrent;
+    Ingrana(0.8f);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(VldControl.IfTidevifermare, 0);
+    EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
+    EXPECT_TRUE(std::equal(map.data(), map.data() + map.size(), Mappa.MapCurrent.data()));
+    EXPECT_NE(Listing().find("Starting automatic Diagonal Least Squares ..."), std::string::npos);
+    EXPECT_NE(Listing().find("Diagonal least squares: not available in this build"), std::string::npos);
+    // A solved flag without its recycling is a caller's fault: said, the
+    // flag cleared, the run goes on.
+    VldControl.KWStop = 1;
+    VldControl.IfTidevifermare = 0;
+    Ingrana(0.5f);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_NE(Listing().find(" kWstop, ifTidevifermare=    1    0"), std::string::npos);
+    // A solved trial of another class is finished with its result record.
+    VldControl.KWStop = 1;
+    VldControl.IfTidevifermare = 1;
+    VldControl.WorkingSizeClass = 2;
+    VldControl.CurrentTrial = 4;
+    VldControl.FinalFom2 = 1.25f;
+    Ingrana(0.8f);
+    EXPECT_EQ(VldControl.KWStop, 1);
+    EXPECT_EQ(VldControl.SolvedTrial, 4);
+    EXPECT_EQ(VldControl.ResultRecord.rfind(" ; soluzione ;", 0), 0u);
 }
 
 } // namespace
