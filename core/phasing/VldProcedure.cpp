@@ -41,7 +41,6 @@ struct VldFomReference {
     bool Set = false;
 };
 VldFomReference FomReference;
-int32_t RunSeed = 67543;
 
 std::string TimeStamped(std::string_view text) {
     const std::time_t t = std::time(nullptr);
@@ -99,26 +98,6 @@ bool KernelFigures(float& rat, float& ccAll, float& ccLarge) {
     return true;
 }
 
-// Restores the map and columns saved before a candidate test.
-struct SavedTrialState {
-    Grid3 Map;
-    std::vector<float> Ecalc, Weights;
-    std::vector<int32_t> Phases;
-    void Save() {
-        const int32_t n = Nrefl();
-        Map = Mappa.MapCurrent;
-        Ecalc.assign(Riflessi.fCalc.data(), Riflessi.fCalc.data() + n);
-        Weights.assign(Riflessi.phaseWeight.data(), Riflessi.phaseWeight.data() + n);
-        Phases.assign(Riflessi.phaseCurrent.data(), Riflessi.phaseCurrent.data() + n);
-    }
-    void Restore() const {
-        Mappa.MapCurrent = Map;
-        std::copy(Ecalc.begin(), Ecalc.end(), Riflessi.fCalc.data());
-        std::copy(Weights.begin(), Weights.end(), Riflessi.phaseWeight.data());
-        std::copy(Phases.begin(), Phases.end(), Riflessi.phaseCurrent.data());
-    }
-};
-
 void ShowEMap() {
     const int32_t n = Nrefl();
     Array1<float> a(U(n));
@@ -152,6 +131,21 @@ void PrintRecyclingHeader() {
 }
 
 } // namespace
+
+void SavedTrialState::Save() {
+    const int32_t n = Nrefl();
+    Map = Mappa.MapCurrent;
+    Ecalc.assign(Riflessi.fCalc.data(), Riflessi.fCalc.data() + n);
+    Weights.assign(Riflessi.phaseWeight.data(), Riflessi.phaseWeight.data() + n);
+    Phases.assign(Riflessi.phaseCurrent.data(), Riflessi.phaseCurrent.data() + n);
+}
+
+void SavedTrialState::Restore() const {
+    if (Map.size() == Mappa.MapCurrent.size()) Mappa.MapCurrent = Map;
+    std::copy(Ecalc.begin(), Ecalc.end(), Riflessi.fCalc.data());
+    std::copy(Weights.begin(), Weights.end(), Riflessi.phaseWeight.data());
+    std::copy(Phases.begin(), Phases.end(), Riflessi.phaseCurrent.data());
+}
 
 float AmplitudeCorre(int32_t n) {
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
@@ -231,7 +225,7 @@ void InitialFomReferenceVld() {
     Mappa.MapCurrent.fill(0.0f);
 }
 
-void RestartTrialSeed() { RunSeed = 67543; }
+void RestartTrialSeed() { FomInputs.RandomSeed = 67543; }
 
 void RandomStartPhases() {
     auto& R = Riflessi;
@@ -240,15 +234,16 @@ void RandomStartPhases() {
         R.phaseCurrent(U(i)) = 0;
         R.phaseWeight(U(i)) = 0.0f;
     }
-    VldControl.StartSeed = RunSeed;
+    VldControl.StartSeed = FomInputs.RandomSeed;
     std::vector<int32_t> order(U(n)), codes(U(n));
     for (int32_t i = 0; i < n; ++i) {
         order[U(i)] = i + 1;
         codes[U(i)] = std::abs(R.phaseCode(U(i + 1)));
     }
-    AssignRandomPhases(RunSeed, n, order.data(), codes.data(), R.phaseCurrent.data(), R.phaseWeight.data());
+    AssignRandomPhases(FomInputs.RandomSeed, n, order.data(), codes.data(), R.phaseCurrent.data(), R.phaseWeight.data());
     for (int32_t i = 1; i <= n; ++i)
         if (R.phaseCurrent(U(i)) <= 0) R.phaseCurrent(U(i)) += 360;
+    SaveReflectionCounts();
 }
 
 void ShowTrialStatusLine() {
@@ -298,6 +293,48 @@ void CandidateMessage() {
 
 } // namespace
 
+void ExtraEdmCycles(int32_t& force, int32_t& savedSwitch, int32_t newExamin, int32_t newRefFlag, float& corre) {
+    auto& C = VldControl;
+    C.IfTidevifermare = 1;
+    C.CandidateEdmCycles = C.SavedCandidateEdmCycles;
+    C.PlannedEdmCycles = C.CandidateEdmCycles;
+    savedSwitch = C.PrintSwitch;
+    C.KWStop = 1;
+    if (ReflectionCounts.PhasesPresent > 0) {
+        WriteListing("");
+        WriteListing(" Altri cicli EDM ...." + FormatF(C.FinalFom, 7, 3));
+        WriteListing("");
+    }
+    EdmCyclesSigmaA(0.045f, 1, 1);
+    CcRatioStatistics(2, corre);
+    if (C.MdmSwitch == 1) force = 1;
+    KeepBestPhaseSet(1, C.FinalFom2, corre, force);
+    WriteListing(std::string(11, ' ') + " EDM recycling: Final Fom =" + FormatF(C.FinalFom2, 7, 3));
+    if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1)
+        WriteListing(" FinalFom, Corre, stopFinalFom2, FinalFom2=" + FormatF(C.FinalFom, 12, 5) + FormatF(corre, 12, 5) +
+                     FormatF(C.StopFinalFom2, 12, 5) + FormatF(C.FinalFom2, 12, 5));
+    C.PrintSwitch = savedSwitch;
+    if (C.PeakExamination == 1) {
+        C.IfTidevifermare = 0;
+        C.KWStop = 0;
+        return;
+    }
+    const bool reject = C.FinalFom2 < C.StopFinalFom2 || (C.ResidEdm > 33.0f && C.FinalFom2 < 1.5f &&
+                                                          C.WorkingSizeClass >= 3 && C.MdmSwitch == 1);
+    if (reject) {
+        VldTables.Saved.Restore();
+        C.KWStop = 0;
+        C.IfExamin = newExamin;
+        C.ReferenceComparison = newRefFlag;
+        C.IfTidevifermare = 0;
+    }
+}
+
+void PositionTrialSeed_MDM(int32_t trial) {
+    FomInputs.RandomSeed = TrialSeed(trial, Nrefl());
+    SaveReflectionCounts();
+}
+
 RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2) {
     if (v >= stopFinalFom2 && workingSizeClass == 3 && resid > 33.0f) return RecycleOutcome::LeastSquares;
     if (v >= stopFinalFom2 && resid < 33.0f) return RecycleOutcome::Solved;
@@ -315,7 +352,7 @@ void EdmRecycleCandidate(float& corre) {
         KeepBestPhaseSet(1, C.FinalFom2, corre, 0);
         return;
     }
-    SavedTrialState saved;
+    SavedTrialState& saved = VldTables.Saved;
     saved.Save();
     C.IfTidevifermare = 1;
     C.PlannedEdmCycles = C.CandidateEdmCycles;
@@ -356,7 +393,7 @@ void Ingrana(float corre) {
         C.KWStop = 0;
         return;
     }
-    SavedTrialState saved;
+    SavedTrialState& saved = VldTables.Saved;
     saved.Save();
     if (C.KWStop == 0) {
         if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;

@@ -59,6 +59,10 @@ struct VldControlBlock {
     bool LsqReported = false;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;
+    // 1 while the RELAX peak examination or the VLD translation search runs
+    // the extra EDM cycles of a solution: they report and never reject.
+    int32_t PeakExamination = 0;
+    int32_t ReferenceComparison = 0;
     void Reset() { *this = VldControlBlock{}; }
 };
 extern VldControlBlock VldControl;
@@ -80,10 +84,21 @@ struct VldArraysBlock {
 };
 extern VldArraysBlock VldArrays;
 
+// The map and the calculated-amplitude, weight and phase columns kept while
+// a candidate is tested, put back when it is rejected.
+struct SavedTrialState {
+    Grid3 Map;
+    std::vector<float> Ecalc, Weights;
+    std::vector<int32_t> Phases;
+    void Save();
+    void Restore() const;
+};
+
 // The trial table of the final stage and the best phase set of a trial.
 struct VldTablesBlock {
     std::vector<float> TrialFomTable;   // per trial number 1..: -1 until the trial ends
     Array2<float> BestPhaseSet;         // 3 x nrefl: phase, weight, Ecalc
+    SavedTrialState Saved;              // the state of the candidate under test
     void Reset() { *this = VldTablesBlock{}; }
 };
 extern VldTablesBlock VldTables;
@@ -140,6 +155,16 @@ void DedmSigmaA();
 void DedmDifferenceMap();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();
+
+// The extra EDM cycles of a solution on the map the caller has built:
+// scored, kept as the best when better (or force), and unless peaks are
+// being examined the saved state put back when it is rejected. savedSwitch
+// receives the print switch; a rejection sets ifexamin and the
+// reference-comparison mode from newExamin and newRefFlag.
+void ExtraEdmCycles(int32_t& force, int32_t& savedSwitch, int32_t newExamin, int32_t newRefFlag, float& corre);
+// The seed of the trial's random start under MDM: the state after
+// (trial - 1) draws per reflection from 67543.
+void PositionTrialSeed_MDM(int32_t trial);
 
 // What the EDM recycling makes of a candidate with figure of merit v and
 // residual resid (%): a solution when v reaches stopFinalFom2 and resid is

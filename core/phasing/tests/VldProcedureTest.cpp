@@ -10,6 +10,8 @@
 #include <random>
 
 #include "core/crystal/SpaceGroupSymbol.h"
+#include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/VldProcedure.h"
 #include "core/util/MathHelpers.h"
@@ -461,6 +463,78 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
     EXPECT_EQ(VldControl.KWStop, 1);
     EXPECT_EQ(VldControl.SolvedTrial, 4);
     EXPECT_EQ(VldControl.ResultRecord.rfind(" ; soluzione ;", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VldSeeds, MdmTrialSeedContinuesTheDrawsOfTheEarlierTrials) {
+    ReflectionCounts.Reset();
+    ReflectionCounts.nrefl = 7;
+    const struct {
+        int trial, draws;
+    } cases[] = {{1, 0}, {0, 0}, {2, 7}, {4, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trial);
+        int32_t seed = 67543;
+        for (int d = 0; d < c.draws; ++d) {
+            float u = 0;
+            RandomUniform(seed, seed, u);
+        }
+        FomInputs.RandomSeed = 1;
+        PositionTrialSeed_MDM(c.trial);
+        EXPECT_EQ(FomInputs.RandomSeed, seed);
+    }
+    ReflectionCounts.nrefl = 0;
+    PositionTrialSeed_MDM(5);
+    EXPECT_EQ(FomInputs.RandomSeed, 67543);
+    ReflectionCounts.Reset();
+}
+
+// The extra EDM cycles of a solution: a peak examination never rejects or
+// restores; otherwise a figure below stopFinalFom2 puts the saved state
+// back and takes the caller's comparison settings.
+TEST_F(VldOnRealData, ExtraEdmCyclesRejectOrReport) {
+    const int n = LoadP21212();
+    InitialFomReferenceVld();
+    NoisyPhasesOf(n, 180, 4);
+    VldTables.BestPhaseSet = Array2<float>(3, static_cast<std::size_t>(n));
+    VldTables.Saved.Save();
+    const std::vector<int32_t> saved = Riflessi.phaseCurrent.vec();
+    VldControl.StopFinalFom2 = 1e6f;  // whatever the figure, below it
+    VldControl.PrintSwitch = 1;
+    int32_t force = 0, savedSwitch = -1;
+    float corre = 0;
+    VldControl.PeakExamination = 1;
+    VldControl.BestFinalFom2 = -9999.0f;
+    ExtraEdmCycles(force, savedSwitch, 0, 1, corre);
+    EXPECT_EQ(savedSwitch, 1);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(VldControl.IfTidevifermare, 0);
+    EXPECT_NE(Riflessi.phaseCurrent.vec(), saved);  // not restored
+    EXPECT_EQ(VldControl.BestFinalFom2, VldControl.FinalFom2);
+    EXPECT_NE(Listing().find(" EDM recycling: Final Fom ="), std::string::npos);
+    VldControl.PeakExamination = 0;
+    VldControl.IfExamin = 1;
+    ExtraEdmCycles(force, savedSwitch, 0, 1, corre);
+    EXPECT_EQ(Riflessi.phaseCurrent.vec(), saved);  // restored
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(VldControl.IfExamin, 0);
+    EXPECT_EQ(VldControl.ReferenceComparison, 1);
+    // Under MDM the best values are replaced on every call.
+    VldControl.MdmSwitch = 1;
+    VldControl.BestFinalFom2 = 1e5f;
+    force = 0;
+    ExtraEdmCycles(force, savedSwitch, 1, 0, corre);
+    EXPECT_EQ(force, 1);
+    EXPECT_EQ(VldControl.BestFinalFom2, VldControl.FinalFom2);
+    // Accepted: both flags stay 1 for the caller's finishing steps.
+    VldControl.MdmSwitch = 0;
+    VldControl.StopFinalFom2 = -1e6f;
+    ExtraEdmCycles(force, savedSwitch, 1, 0, corre);
+    EXPECT_EQ(VldControl.KWStop, 1);
+    EXPECT_EQ(VldControl.IfTidevifermare, 1);
 }
 
 } // namespace
