@@ -148,23 +148,10 @@ void SavedTrialState::Restore() const {
 }
 
 float AmplitudeCorre(int32_t n) {
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    int32_t m = 0;
-    for (int32_t i = 1; i <= n; ++i) {
-        if (Riflessi.phaseWeight(U(i)) <= 0.0f) continue;
-        const double x = Riflessi.eObs(U(i)), y = Riflessi.fCalc(U(i));
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        syy += y * y;
-        sxy += x * y;
-        ++m;
-    }
-    if (m == 0) return 0.0f;
-    const double mx = sx / m, my = sy / m;
-    const double vx = sxx / m - mx * mx, vy = syy / m - my * my;
-    if (vx <= 1e-12 || vy <= 1e-12) return 0.0f;
-    return static_cast<float>((sxy / m - mx * my) / (std::sqrt(vx) * std::sqrt(vy)));
+    PairStatistics p;
+    for (int32_t i = 1; i <= n; ++i)
+        if (Riflessi.phaseWeight(U(i)) > 0.0f) p.Add(Riflessi.eObs(U(i)), Riflessi.fCalc(U(i)));
+    return p.Correlation(0.0f);
 }
 
 bool PrepareTrialFomTable(int32_t trials, int32_t firstTrial) {
