@@ -24,6 +24,7 @@
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Errors.h"
 #include "core/util/Messages.h"
 
 namespace vek {
@@ -160,7 +161,7 @@ bool PrepareTrialFomTable(int32_t trials, int32_t firstTrial) {
     try {
         if (T.size() < n) T.resize(n);
     } catch (const std::bad_alloc&) {
-        return false;
+        ReportAllocationFailure("TrialFomTable Allocation Error", MessageUnit::StandardOutput);
     }
     std::fill(T.begin(), T.end(), -1.0f);
     return true;
@@ -374,11 +375,10 @@ void Ingrana(float corre) {
     auto& C = VldControl;
     if (C.KWStop == 1 && C.IfTidevifermare == 0) {
         // A solved flag without its extra EDM cycles is a programming error
-        // of the caller: said, and the candidate is not taken; the program
-        // stays up.
+        // of the caller: said, and the procedure ends; the program stays up.
         WriteListing(" kWstop, ifTidevifermare=" + FormatI(C.KWStop, 5) + FormatI(C.IfTidevifermare, 5));
         C.KWStop = 0;
-        return;
+        VEK_PROGRAMMING_ERROR("Ingrana");
     }
     SavedTrialState& saved = VldTables.Saved;
     saved.Save();

@@ -14,6 +14,7 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/VldProcedure.h"
+#include "core/util/Errors.h"
 #include "core/util/MathHelpers.h"
 
 using namespace vek;
@@ -447,10 +448,10 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
     EXPECT_NE(Listing().find("Starting automatic Diagonal Least Squares ..."), std::string::npos);
     EXPECT_NE(Listing().find("Diagonal least squares: not available in this build"), std::string::npos);
     // A solved flag without its recycling is a caller's fault: said, the
-    // flag cleared, the run goes on.
+    // flag cleared, the procedure ended by the programming-error path.
     VldControl.KWStop = 1;
     VldControl.IfTidevifermare = 0;
-    Ingrana(0.5f);
+    EXPECT_THROW(Ingrana(0.5f), ProcedureError);
     EXPECT_EQ(VldControl.KWStop, 0);
     EXPECT_NE(Listing().find(" kWstop, ifTidevifermare=    1    0"), std::string::npos);
     // A solved trial of another class is finished with its result record.
