@@ -414,12 +414,63 @@ void Ingrana(float corre) {
     }
     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
     C.SolvedTrial = C.CurrentTrial;
-    C.ResultRecord = " ; soluzione ; trial " + FormatI(C.CurrentTrial, 4) + " ; cycle " + FormatI(C.Cycle, 4) +
-                     " ; FinalFom2 " + FormatF(C.FinalFom2, 8, 3) + " ; Corre " + FormatF(corre, 7, 3) + " ;";
-    WriteListing("");
-    WriteListing(" Trial " + FormatI(C.CurrentTrial, 4) + " solved in cycle " + FormatI(C.Cycle, 4) +
-                 ":  FinalFom2 " + FormatF(C.FinalFom2, 8, 3) + "  Corre " + FormatF(corre, 7, 3) + "  resid " +
-                 FormatF(C.ResidEdm, 7, 2) + "%");
+    C.BestCorre = corre;
+    ReportVldSolution(1, 0);
+}
+
+void ReportVldSolution(int32_t mode, int32_t stopFlag) {
+    auto& C = VldControl;
+    auto& R = Riflessi;
+    const bool known = ReflectionCounts.PhasesPresent != 0 && SolvePlan.ReferenceComparison == 1;
+    const std::string rText = C.LsqR > 0.0f && C.LsqR < 0.99f ? FormatF(100.0 * C.LsqR, 7, 2) : "  n.a. ";
+    float mpe = 0.0f;
+    if (mode != 0 && known) {
+        PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,
+                              R.phaseWeight.data(), 0);
+        mpe = PhaseErrorResult.MeanPhaseError;
+    }
+    if (mode != 0) {
+        if (known) {
+            WriteListing("");
+            WriteListing("");
+            WriteListing(FormatI(0, 5) + " matches found in cycle #" + FormatI(C.Cycle, 4) + " of Trial #" +
+                         FormatI(C.SolvedTrial, 3) + " - R% =" + rText + " - MPE =" + FormatF(mpe, 7, 2) +
+                         " - CC = " + FormatF(C.BestCorre, 8, 3));
+        } else if (C.PrintSwitch > 0) {
+            WriteListing("");
+            WriteListing("");
+            WriteListing(" Final Cycle #" + FormatI(C.Cycle, 4) + "    of Trial #" + FormatI(C.SolvedTrial, 3) +
+                         " - R% =" + rText + " - CC = " + FormatF(C.BestCorre, 8, 3));
+        }
+    }
+    // The job name, cut before ".bin"; the note from column 14.
+    const std::string stem = AbInitioHooks.ProjectStem.substr(AbInitioHooks.ProjectStem.find_last_of('/') + 1);
+    std::string text = stopFlag == 1 ? std::string("Program stopped ") : " " + stem;
+    if (stopFlag != 1 && mode == 1) {
+        text.resize(13, ' ');
+        text += ": solution found in cycle #" + FormatI(C.Cycle, 4) + "  of Trial #" + FormatI(C.SolvedTrial, 3) +
+                " - R% =" + rText;
+    }
+    text.resize(80, ' ');
+    C.ResultText = text;
+    std::string value(8, ' ');
+    if (mode == 0) {
+        C.Cycle = 0;
+        C.SolvedTrial = 0;
+    } else if (known) {
+        WriteListing("");
+        std::string trimmed = text;
+        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+        WriteListing(trimmed + " - MPE =" + FormatF(mpe, 7, 2));
+        WriteListing("");
+        if (C.WorkingSizeClass > 3) value = FormatF(mpe, 7, 2);
+    }
+    std::string prefix = stem;
+    prefix.resize(15, ' ');
+    std::string record = prefix + " ; soluzione ;" + FormatI(C.Cycle, 5) + " ;" + FormatI(C.SolvedTrial, 5) + " ;" +
+                         (mode == 0 ? std::string(7, ' ') : rText) + " ;" + value + " ;";
+    record.resize(80, ' ');
+    C.ResultRecord = record;
 }
 
 void EndTrialVLD() {
@@ -548,7 +599,11 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
         return;
     }
     const std::string message = FormatI(C.KWStop == 1 ? 1 : 0, 3) + " set of phases available. ";
-    if (C.KWStop == 1 && !C.ResultRecord.empty()) WriteListing(C.ResultRecord);
+    if (C.KWStop == 1 && !C.ResultRecord.empty()) {
+        std::string record = C.ResultRecord;
+        while (!record.empty() && record.back() == ' ') record.pop_back();
+        WriteListing(record);
+    }
     WriteListing("");
     WriteListing("  Final results  ");
     WriteListing("  Trial    FinalFom2");

@@ -58,7 +58,9 @@ struct VldControlBlock {
     float RLimit = 25.0f;
     bool LsqReported = false;
     int32_t SolvedTrial = 0;
-    std::string ResultRecord;
+    std::string ResultRecord;   // 80 characters once written
+    std::string ResultText;     // 80 characters: job name and solution note
+    float LsqR = 0;             // R of the last least squares (none in this build)
     // 1 while the RELAX peak examination or the VLD translation search runs
     // the extra EDM cycles of a solution: they report and never reject.
     int32_t PeakExamination = 0;
@@ -178,6 +180,10 @@ void EdmRecycleCandidate(float& corre);
 // The candidate test of a cycle and the finishing of a solved trial
 // (least squares not in this build).
 void Ingrana(float corre);
+// The report of an accepted trial (mode 1: the solution lines, the result
+// text and the result record " ; soluzione ;"; mode 0: a record without a
+// solution). stopFlag 1: "Program stopped ".
+void ReportVldSolution(int32_t mode, int32_t stopFlag);
 // Closes a trial: its figure of merit into TrialFomTable.
 void EndTrialVLD();
 // The VLD procedure; stop receives the user's stop code.

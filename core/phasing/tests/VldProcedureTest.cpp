@@ -463,7 +463,13 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
     Ingrana(0.8f);
     EXPECT_EQ(VldControl.KWStop, 1);
     EXPECT_EQ(VldControl.SolvedTrial, 4);
-    EXPECT_EQ(VldControl.ResultRecord.rfind(" ; soluzione ;", 0), 0u);
+    EXPECT_EQ(VldControl.ResultRecord.size(), 80u);
+    EXPECT_EQ(VldControl.ResultRecord.find(" ; soluzione ;    5 ;    4 ;  n.a.  ;         ;"), 15u)
+        << VldControl.ResultRecord;
+    // Mode 0: a record without a solution.
+    ReportVldSolution(0, 0);
+    EXPECT_EQ(VldControl.SolvedTrial, 0);
+    EXPECT_EQ(VldControl.ResultRecord.find(" ; soluzione ;    0 ;    0 ;        ;         ;"), 15u);
 }
 
 } // namespace
