@@ -576,6 +576,7 @@ void VldProcedure(int32_t& stop) {
     // Without a solution the best cycle of the last trial holds the phases.
     if (C.KWStop == 0 && C.BestFinalFom2 > -9999.0f) KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
     ShowStatus("");
+    C.KWStop = 0;
     C.IfExamin = 1;
     FreeVldArrays();
 }
@@ -598,8 +599,7 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
         VldTables.BestPhaseSet = Array2<float>();
         return;
     }
-    const std::string message = FormatI(C.KWStop == 1 ? 1 : 0, 3) + " set of phases available. ";
-    if (C.KWStop == 1 && !C.ResultRecord.empty()) {
+    if (C.SolvedTrial > 0 && !C.ResultRecord.empty()) {
         std::string record = C.ResultRecord;
         while (!record.empty() && record.back() == ' ') record.pop_back();
         WriteListing(record);
@@ -607,11 +607,19 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     WriteListing("");
     WriteListing("  Final results  ");
     WriteListing("  Trial    FinalFom2");
+    int32_t ended = 0;
     for (std::size_t t = U(std::max(C.FirstTrial, 1)); t <= VldTables.TrialFomTable.size(); ++t)
-        if (VldTables.TrialFomTable[t - 1] != -1.0f)
+        if (VldTables.TrialFomTable[t - 1] != -1.0f) {
+            ++ended;
             WriteListing(FormatI(static_cast<int64_t>(t), 7) + FormatF(VldTables.TrialFomTable[t - 1], 13, 4));
-    ShowStatus(message);
-    WriteListing(message);
+        }
+    // The phases of the solved trial, or of the best cycle of the last
+    // trial, are the set the store holds.
+    if (ended > 0) {
+        const std::string message = FormatI(1, 3) + " set of phases available. ";
+        ShowStatus(message);
+        ShowMessage("Final Stage", message, MessageKinds.MsgInfo);
+    }
     VldTables.BestPhaseSet = Array2<float>();
 }
 
