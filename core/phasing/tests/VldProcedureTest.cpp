@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/crystal/SpaceGroupSymbol.h"
+#include "core/maps/MapLevels.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/SigmaAShells.h"
@@ -542,6 +543,55 @@ TEST_F(VldOnRealData, ExtraEdmCyclesRejectOrReport) {
     ExtraEdmCycles(force, savedSwitch, 1, 0, corre);
     EXPECT_EQ(VldControl.KWStop, 1);
     EXPECT_EQ(VldControl.IfTidevifermare, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The map modification of the inverse-FFT routine by mode, without the
+// inversion: the map changes, the reflections do not.
+TEST_F(VldOnRealData, InverseFftModesModifyTheMapOnly) {
+    MapGrids.MapGrid = {4, 1, 2};
+    Grid3 map, mask;
+    ASSERT_EQ(map.Allocate(4, 1, 2), 0);
+    ASSERT_EQ(mask.Allocate(4, 1, 2), 0);
+    mask.fill(100.0f);
+    const float values[8] = {-3.0f, -1.0f, -0.2f, 0.0f, 0.5f, 1.0f, 2.0f, 4.0f};
+    Columns(3);
+    for (int i = 1; i <= 3; ++i) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 40 * i;
+        Riflessi.fCalc(static_cast<std::size_t>(i)) = 0.5f * i;
+    }
+    const struct {
+        int mode;
+        float cap;
+        std::array<float, 8> expected;
+    } cases[] = {
+        // positive level 1, negative level -1 (MapLevels below)
+        {1, 0.0f, {0, 0, 0, 0, 0, 1, 2, 4}},                 // below the positive level or not positive: 0
+        {2, 0.0f, {0, 0, 0, 0, 0.5f, 1, 2, 4}},              // not positive: 0
+        {7, 0.0f, {-3, -1, 0, 0, 0, 1, 2, 4}},               // both tails kept
+        {11, 0.0f, {-3, -1, 0, 0, 0, 1, 2, 4}},              // |rho| below the positive level: 0
+        {1, 1.0f, {0, 0, 0, 0, 0, 1, 2, 2}},                 // capped at 1 x sigma + mean = 2
+        {99, 0.0f, {-3, -1, -0.2f, 0, 0.5f, 1, 2, 4}},       // any other mode: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " cap " << c.cap);
+        std::copy(values, values + 8, map.data());
+        MapLevels.DensityLevelPos = 1.0f;
+        MapLevels.DensityLevelFraction = 1.0f;
+        MapLevels.DensityLevelNeg = -1.0f;
+        MapLevels.MapMean = 1.0f;
+        MapLevels.MapSigma = 1.0f;
+        InverseFftRoutine(map, mask, c.mode, c.cap, 1, 0);
+        for (int p = 0; p < 8; ++p) EXPECT_FLOAT_EQ(map.data()[p], c.expected[static_cast<std::size_t>(p)]) << p;
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), 40 * i);
+            EXPECT_EQ(Riflessi.fCalc(static_cast<std::size_t>(i)), 0.5f * i);
+        }
+    }
+    EXPECT_EQ(Listing().find("Inverse FFT Routine"), std::string::npos);
 }
 
 } // namespace
