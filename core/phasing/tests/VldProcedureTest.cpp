@@ -11,6 +11,7 @@
 
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/maps/MapLevels.h"
+#include "core/reflections/CellContent.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/SigmaAShells.h"
@@ -592,6 +593,58 @@ TEST_F(VldOnRealData, InverseFftModesModifyTheMapOnly) {
         }
     }
     EXPECT_EQ(Listing().find("Inverse FFT Routine"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Normalisation factors of C54 N18 O22 against cctbx's four-Gaussian form
+// factors (it1992): sqrt(sum n f(s)^2) at B = 0 and B = 10 (values of
+// /usr/bin/python3 with cctbx.eltbx.xray_scattering, see fixtures/README).
+TEST_F(VldOnRealData, NormalisationFactorsFollowTheCellContent) {
+    ASSERT_EQ(InstallCellContent({{"C", 54}, {"N", 18}, {"O", 22}}), "");
+    const float s2[] = {0.0f, 0.05f, 0.15f, 0.3f, 0.6f};
+    const double b0[] = {65.053133, 38.591566, 23.232404, 17.242204, 13.904496};
+    const double b10[] = {65.053133, 23.406968, 5.183850, 0.858439, 0.034466};
+    Columns(5);
+    for (int i = 1; i <= 5; ++i) {
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = s2[i - 1];
+        Riflessi.fObs(static_cast<std::size_t>(i)) = 30.0f;
+    }
+    ASSERT_TRUE(AllocVldArrays());
+    SymmetryData.latticeMultiplicity = 1.0f;
+    ReflectionCounts.WilsonB = 0.0f;
+    NormalisationFactors();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(s2[i]);
+        EXPECT_NEAR(VldArrays.NormFactor[static_cast<std::size_t>(i)] / b0[i], 1.0, 1e-3);
+        EXPECT_FLOAT_EQ(VldArrays.VarianceTerm[static_cast<std::size_t>(i)], 1.05f);
+    }
+    ReflectionCounts.WilsonB = 10.0f;
+    SymmetryData.latticeMultiplicity = 2.0f;  // a centred lattice: sqrt 2
+    Riflessi.epsilon(2) = 2.0f;               // the multiplicity factor
+    VldControl.VarianceSwitch = 1;
+    NormalisationFactors();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(s2[i]);
+        const double expected = b10[i] * std::sqrt(2.0) * (i == 1 ? 2.0 : 1.0);
+        const float f = VldArrays.NormFactor[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(f / expected, 1.0, 1e-3);
+        EXPECT_NEAR(VldArrays.VarianceTerm[static_cast<std::size_t>(i)] / std::max(1.05, 1.0 + 900.0 / (f * f)), 1.0, 1e-5);
+    }
+    // MDM without the variance switch: exactly 1.
+    VldControl.VarianceSwitch = 0;
+    VldControl.MdmSwitch = 1;
+    NormalisationFactors();
+    EXPECT_EQ(VldArrays.VarianceTerm[0], 1.0f);
+    // No cell content: factor 0 and the constant term, not a division by 0.
+    CrystalData.Reset();
+    VldControl.VarianceSwitch = 1;
+    NormalisationFactors();
+    EXPECT_EQ(VldArrays.NormFactor[0], 0.0f);
+    EXPECT_EQ(VldArrays.VarianceTerm[0], 1.0f);
+    VldControl.Reset();
 }
 
 } // namespace
