@@ -627,9 +627,10 @@ void RunVldRoute(int32_t& status) {
     auto& C = VldControl;
     C.Reset();
     const auto& P = SolvePlan;
-    C.Trials = P.BlockCount > 0 ? std::max(P.Trials[0], 1) : 10;
+    // A "vld" phase section: 20 trials (5 for electron data) of 300 cycles.
+    C.Trials = ReflectionCounts.RadiationKind == 2 ? 5 : 20;
     C.FirstTrial = 1;
-    C.Cycles = 20;
+    C.Cycles = 300;
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
     C.PrintSwitch = P.Verbose;
