@@ -10,6 +10,7 @@
 #include <ctime>
 #include <new>
 
+#include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Allocation.h"
 #include "core/data/ReflectionBlocks.h"
@@ -642,6 +643,8 @@ void RunVldRoute(int32_t& status) {
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
     Mappa.MapThird.fill(0.0f);
+    // The free origins of the comparison with the reference phases.
+    SetFreeOriginCount(1);
     if (!SigmaAShellWeights(1)) {
         status = -1;
         return;
