@@ -19,6 +19,10 @@
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/data/WorkSets.h"
+#include "core/phasing/PhasingState.h"
+#include "core/phasing/PhaseDevelopmentSetup.h"
+#include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/reflections/DataSection.h"
@@ -476,10 +480,33 @@ void ReportVldSolution(int32_t mode, int32_t stopFlag) {
 
 void EndTrialVLD() {
     auto& C = VldControl;
-    auto& T = VldTables.TrialFomTable;
-    if (C.CurrentTrial >= 1 && U(C.CurrentTrial) <= T.size()) T[U(C.CurrentTrial - 1)] = C.BestFinalFom2;
-    WriteListing(" Trial " + FormatI(C.CurrentTrial, 4) + "  best FinalFom2 " + FormatF(C.BestFinalFom2, 9, 4) +
-                 " in cycle " + FormatI(C.BestCycle, 4) + "  Corre " + FormatF(C.BestCorre, 8, 4));
+    auto& R = Riflessi;
+    const int32_t t = C.CurrentTrial;
+    if (ReflectionCounts.SizeClass > 3 && C.BestFinalFom2 > -9999.0f) {
+        KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+        C.FinalFom = C.BestFinalFom2;
+    }
+    // The end-of-trial least squares of a small structure wait for the
+    // least squares of this build: the table keeps no R for the trial.
+    float mpe = 0.0f;
+    if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
+        PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,
+                              R.phaseWeight.data(), 0);
+        mpe = PhaseErrorResult.MeanPhaseError;
+    }
+    auto& table = RfacMatrix.TrialChartTable;
+    if (table.allocated() && t >= 1 && static_cast<std::size_t>(t) <= table.extent(2) && table.extent(3) >= 1) {
+        table(1, t, 1) = static_cast<float>(t);
+        table(2, t, 1) = mpe;
+        table(3, t, 1) = C.BestFinalFom2;
+        table(4, t, 1) = 100.0f * C.LsqR;
+    }
+    if (ReflectionCounts.PhasesPresent > 0) {
+        const std::string rText =
+            C.LsqR > 0.0f && C.LsqR < 0.99f ? FormatF(100.0 * C.LsqR, 7, 2) + "%" : std::string("  n.a.  ");
+        WriteListing("EndTrialVLD - trial - ciclo, R, fom, mpe  = " + FormatI(t, 4) + FormatI(C.BestCycle, 4) + "  " +
+                     rText + FormatF(C.BestFinalFom2, 12, 3) + FormatF(mpe, 12, 2));
+    }
 }
 
 void VldProcedure(int32_t& stop) {
@@ -595,6 +622,12 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     C.RunBestFinalFom2 = -9999.0f;
     const int32_t n = Nrefl();
     VldTables.BestPhaseSet = Array2<float>(3, U(std::max(n, 1)));
+    // The trial table of the run: one row per trial number.
+    FomInputs.VldStrategy = 1;
+    TrialTableInputs.VldTrialCount = C.Trials;
+    TrialTableInputs.VldFirstTrial = C.FirstTrial;
+    int32_t tableStatus = 0;
+    Init_RfacMatrix(tableStatus);
     VldProcedure(stop);
     if (stop == 1 || status < 0) {
         VldTables.BestPhaseSet = Array2<float>();
@@ -605,15 +638,15 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
         while (!record.empty() && record.back() == ' ') record.pop_back();
         WriteListing(record);
     }
-    WriteListing("");
-    WriteListing("  Final results  ");
-    WriteListing("  Trial    FinalFom2");
+    // The final results table of the trials.
+    PhasingDriver.VldStrategy = 1;
+    PhasingDriver.CurrentBlock = 1;
+    PhasingDriver.KeptTrialCapacity = std::max(PhasingDriver.KeptTrialCapacity, C.LastTrial);
+    WriteFinalResultsTable(UnitNumbers.Output, 0);
     int32_t ended = 0;
-    for (std::size_t t = U(std::max(C.FirstTrial, 1)); t <= VldTables.TrialFomTable.size(); ++t)
-        if (VldTables.TrialFomTable[t - 1] != -1.0f) {
-            ++ended;
-            WriteListing(FormatI(static_cast<int64_t>(t), 7) + FormatF(VldTables.TrialFomTable[t - 1], 13, 4));
-        }
+    const auto& table = RfacMatrix.TrialChartTable;
+    if (table.allocated())
+        for (std::size_t k = 1; k <= table.extent(2); ++k) ended += table(1, k, 1) != 0.0f;
     // The phases of the solved trial, or of the best cycle of the last
     // trial, are the set the store holds.
     if (ended > 0) {
