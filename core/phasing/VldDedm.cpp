@@ -122,9 +122,12 @@ void ShellSigmaA(float s) {
         Linearizza_SA(s, T, b, a);
     }
     auto& V = VldArrays;
+    // The cap stays below 1: the difference structure divides by
+    // sqrt(2 (1 - sigmaA)).
+    const float cap = std::min(VldControl.SigmaACap, 0.99f);
     for (int32_t i = 1; i <= n; ++i) {
         const float t = T.empty() ? 0.0f : T[U(ShellOf(i) - 1)];
-        V.SigmaA[U(i - 1)] = std::min(VldControl.SigmaACap, std::sqrt(std::max(0.0f, t - V.VarianceTerm[U(i - 1)])));
+        V.SigmaA[U(i - 1)] = std::min(cap, std::sqrt(std::max(0.0f, t - V.VarianceTerm[U(i - 1)])));
     }
 }
 
@@ -449,6 +452,17 @@ void DedmProcedure(float& rPercent) {
     }
     C.MeanFom = n > 0 ? static_cast<float>(sumM / n) : 0.0f;
     C.MeanSigmaA = Mean(V.SigmaA, n);
+    if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1 && C.ReferenceComparison == 0 && n > 0) {
+        const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
+        const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
+        WriteListing("");
+        WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) +
+                     FormatE(*mMax, 25, 15) + FormatE(C.MeanFom, 25, 15));
+        WriteListing("");
+        WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
+                     FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
+        WriteListing("");
+    }
     DedmDifferenceMap();
 }
 

@@ -290,6 +290,21 @@ TEST_F(VldOnRealData, ShellTermsAndTheirLine) {
         EXPECT_NEAR(t[0], l.e1, 1e-4f);
         EXPECT_NEAR(t[1], l.e2, 1e-4f);
     }
+    // sigmaA per reflection from the terms (capped at 1.99): a cap of 1
+    // is kept below 1, so that sqrt(2 (1 - sigmaA)) stays positive.
+    ASSERT_TRUE(AllocVldArrays());
+    for (int i = 1; i <= 8; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        Riflessi.eObs(u) = Riflessi.fCalc(u) = i % 2 == 0 ? 2.0f : 0.2f;  // T near 1.96
+        Riflessi.fObs(u) = 1.0f;
+    }
+    std::fill(VldArrays.VarianceTerm.begin(), VldArrays.VarianceTerm.end(), 0.0f);
+    VldControl.SigmaACap = 1.0f;
+    SigmaAFromShells(0.5f);
+    for (float s : VldArrays.SigmaA) EXPECT_FLOAT_EQ(s, 0.99f);
+    VldControl.SigmaACap = 0.97f;
+    SigmaAFromShells(0.5f);
+    for (float s : VldArrays.SigmaA) EXPECT_FLOAT_EQ(s, 0.97f);
     // One shell: no line, the term stays.
     std::vector<float> one{1.3f};
     SigmaAShells.ShellCount = 1;
