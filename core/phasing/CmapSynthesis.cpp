@@ -2,6 +2,7 @@
 #include "core/phasing/CmapSynthesis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <span>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/util/BinnedFits.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
+#include "core/util/Sorting.h"
 
 namespace vek {
 
@@ -116,6 +118,43 @@ void ComputeCmap() {
     else WriteListing(" Origin-peak damping of the C-map: not available in this build");
     if (CmapServices.SnipMap) CmapServices.SnipMap(Mappa.MapCurrent, 2);
     else WriteListing(" Background filter of the C-map: not available in this build");
+}
+
+void RankLevels(int32_t n, float* A, float* B) {
+    std::vector<float> keys;
+    std::vector<int32_t> where;
+    for (int32_t i = 0; i < n; ++i) {
+        if (A[i] < 1e-6f) {
+            A[i] = 0.0f;
+            B[i] = 0.0f;
+        } else {
+            keys.push_back(B[i]);
+            where.push_back(i);
+        }
+    }
+    const auto N = static_cast<int32_t>(keys.size());
+    if (N == 0) return;
+    SortRealsWithInts(-1, std::span<float>(keys), 1, N, std::span<int32_t>(where));
+    auto rank = [&](double f) {
+        const auto r = static_cast<int32_t>(std::lround(f * N));
+        return keys[U(std::clamp(r, 1, N) - 1)];
+    };
+    std::array<float, 21> threshold{};
+    double f1 = 1.0 / 60.0;
+    while (std::lround(f1 * N) < 1) f1 += 1.0 / 600.0;
+    threshold[1] = rank(f1);
+    double f = std::min(f1 + 1.0 / 600.0 + 0.01, 1.0);
+    threshold[2] = rank(f);
+    for (int32_t k = 3; k <= 19; ++k) {
+        f = std::min(f + 0.005 * k, 1.0);
+        threshold[U(k)] = rank(f);
+    }
+    threshold[20] = keys[U(N - 1)];
+    int32_t k = 1;
+    for (int32_t j = 0; j < N; ++j) {
+        while (k < 20 && !(keys[U(j)] > threshold[U(k)] - 1e-6f)) ++k;
+        A[where[U(j)]] = 1.0f - 0.05f * static_cast<float>(k - 1);
+    }
 }
 
 } // namespace vek

@@ -41,4 +41,10 @@ void ComputeCmap();
 // at least 1, and min(n div size, 498).
 void CmapBinning(int32_t n, int32_t g, int32_t& binSize, int32_t& binCount);
 
+// Rank levels of n values: where A(i) < 1e-6 both A(i) and B(i) become 0;
+// the other A(i) become a level 1.0, 0.95, ... 0.05 by the rank of their
+// key B(i) among the kept keys (20 thresholds at growing fractions of the
+// ranks, the largest keys first). Arrays of n elements from A[0].
+void RankLevels(int32_t n, float* A, float* B);
+
 } // namespace vek

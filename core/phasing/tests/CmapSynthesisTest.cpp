@@ -157,3 +157,38 @@ TEST_F(CmapTest, ZeroPhaseSynthesisInPMinusOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RankLevelsTest, LevelsByRankOfTheKeys) {
+    // Every value below 1e-6: both arrays cleared.
+    {
+        std::vector<float> a{0.0f, 1e-7f, 0.0f}, b{3.0f, 2.0f, 1.0f};
+        RankLevels(3, a.data(), b.data());
+        EXPECT_EQ(a, (std::vector<float>{0, 0, 0}));
+        EXPECT_EQ(b, (std::vector<float>{0, 0, 0}));
+    }
+    // 100 distinct keys: the two largest get 1.0, the next 0.95, none
+    // below 0.05, and the levels never rise as the keys fall.
+    std::vector<float> a(100, 1.0f), b(100);
+    for (int i = 0; i < 100; ++i) b[static_cast<std::size_t>(i)] = 0.01f * static_cast<float>((i * 37) % 100);
+    a[5] = 0.0f;  // left out: both cleared
+    const std::vector<float> keys = b;
+    RankLevels(100, a.data(), b.data());
+    EXPECT_EQ(a[5], 0.0f);
+    EXPECT_EQ(b[5], 0.0f);
+    std::vector<std::pair<float, float>> byKey;
+    for (std::size_t i = 0; i < 100; ++i)
+        if (i != 5) byKey.push_back({keys[i], a[i]});
+    std::sort(byKey.begin(), byKey.end(), [](auto x, auto y) { return x.first > y.first; });
+    EXPECT_FLOAT_EQ(byKey[0].second, 1.0f);
+    EXPECT_FLOAT_EQ(byKey[1].second, 1.0f);
+    EXPECT_FLOAT_EQ(byKey[2].second, 0.95f);
+    for (std::size_t i = 1; i < byKey.size(); ++i) {
+        EXPECT_LE(byKey[i].second, byKey[i - 1].second + 1e-6f) << i;
+        EXPECT_GE(byKey[i].second, 0.05f - 1e-6f);
+    }
+    EXPECT_NEAR(byKey.back().second, 0.05f, 1e-6f);
+}
+
+} // namespace
