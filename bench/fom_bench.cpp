@@ -16,7 +16,7 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/TangentAlphas.h"
-#include "core/util/Fft.h"
+#include "bench/TwoTransforms.h"
 
 namespace {
 
@@ -73,22 +73,7 @@ void BM_KernelRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_TwoTransforms(benchmark::State& state) {
-    vek::FftGrid g{Grid, Grid, Grid};
-    std::vector<float> map(g.RealSize(), 0.5f);
-    std::vector<std::complex<float>> coef(g.ComplexSize());
-    vek::FftPlanHandle forward = 0, backward = 0;
-    vek::PlanFftRealToComplex3D(forward, Grid, Grid, Grid, map.data(), coef.data(), vek::FftEstimate);
-    vek::PlanFftComplexToReal3D(backward, Grid, Grid, Grid, coef.data(), map.data(), vek::FftEstimate);
-    for (auto _ : state) {
-        vek::ExecuteFftPlan(0, 0, 0, backward);
-        vek::ExecuteFftPlan(0, 0, 0, forward);
-        benchmark::DoNotOptimize(map.data());
-    }
-    vek::DestroyFftPlan(forward);
-    vek::DestroyFftPlan(backward);
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_TwoTransforms(benchmark::State& state) { vekbench::TwoTransforms(state, Grid); }
 
 // 1000 strong reflections with 40 triplets each.
 void BM_RelationFigures(benchmark::State& state) {

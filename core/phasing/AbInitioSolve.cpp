@@ -1,5 +1,6 @@
 // The ab-initio solve of the phase section by the tangent formula.
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/VldProcedure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -852,6 +853,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     }
     PhasingReport.OriginKind = 0;
     ReadPattersonDirectives(directives);
+    if (SolvePlan.AutomaticRoute == 3) {
+        RunVldRoute(status);
+        return;
+    }
     if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 2) {
         const int32_t r = SolvePlan.AutomaticRoute;
         const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");

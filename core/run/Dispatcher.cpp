@@ -10,7 +10,9 @@
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioReports.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/CmapSynthesis.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/PattersonRoute.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/model/FinalModelFiles.h"
@@ -155,6 +157,11 @@ void AbInitioProcedure(int& status) {
         InvariantsSection(s, loadMode, 0, 1, {});
         st = s;
     };
+    // The Patterson route reaches the neighbourhood maximum of the C-map
+    // routines, and the C-map the Patterson route's map filters.
+    PattersonServices.NeighbourhoodMaximum = NeighbourhoodMaximum;
+    CmapServices.DampOriginPeaks = DampOriginPeaks;
+    CmapServices.SnipMap = SnipMap;
     // The refinement and extension of the block's kept trials.
     H.RefineAndExtend = [](int32_t& st) {
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };

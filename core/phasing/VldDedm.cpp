@@ -1,0 +1,617 @@
+// The numerical steps of a VLD cycle: the map inversion by mode, the
+// sigmaA shell statistics, the EDM cycles with sigmaA weights, the DEDM
+// step (partial structure from the highest 1 % of the E-map, difference
+// structure from the two tails of a sigmaA-weighted difference map) and
+// the recombination of both into new phases and weights.
+#include "core/phasing/VldProcedure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <span>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Allocation.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/MapInversion.h"
+#include "core/maps/MapLevels.h"
+#include "core/maps/MapStatistics.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/SigmaAShells.h"
+#include "core/util/BinnedFits.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+
+namespace vek {
+
+VldControlBlock VldControl;
+VldArraysBlock VldArrays;
+VldTablesBlock VldTables;
+
+namespace {
+
+std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
+constexpr float DegToRad = static_cast<float>(M_PI / 180.0);
+constexpr float RadToDeg = static_cast<float>(180.0 / M_PI);
+
+int32_t Nrefl() { return std::min<int32_t>(ReflectionCounts.nrefl, VldArrays.Size); }
+
+int64_t GridPoints() {
+    const auto& g = MapGrids.MapGrid;
+    return static_cast<int64_t>(std::max(g[0], 0)) * std::max(g[1], 0) * std::max(g[2], 0);
+}
+
+// Phases of the inversion (0..359) stored as 1..360.
+void PhasesOneTo360(int32_t n) {
+    for (int32_t i = 1; i <= n; ++i)
+        if (Riflessi.phaseCurrent(U(i)) <= 0) Riflessi.phaseCurrent(U(i)) += 360;
+}
+
+// The fit of the calculated amplitudes: onto the distribution of Eobs for
+// working size classes of 3 and more, else onto the 2x exp(-x^2) density.
+void FitCalculatedAmplitudes(std::vector<float>& w, int32_t n) {
+    if (n <= 0) return;
+    std::vector<float> y(Riflessi.eObs.data(), Riflessi.eObs.data() + n);
+    if (VldControl.WorkingSizeClass >= 3)
+        EqualCountBinFit(std::span<float>(w.data(), U(n)), std::span<const float>(y.data(), U(n)), n, 150, 25, 1);
+    else
+        EqualCountBinFit(std::span<float>(w.data(), U(n)), std::span<const float>(w.data(), U(n)), n, 150, 25, 4);
+}
+
+// The Fourier synthesis of amplitudes and phases (degrees) on the current
+// map.
+void SynthesisOnCurrentMap(const std::vector<float>& amplitudes, const std::vector<int32_t>& phases, int32_t n) {
+    Array1<float> a(U(std::max(n, 0)));
+    Array1<int32_t> p(U(std::max(n, 0)));
+    for (int32_t i = 1; i <= n; ++i) {
+        a(U(i)) = amplitudes[U(i - 1)];
+        p(U(i)) = phases[U(i - 1)];
+    }
+    FillFftBox(a, p, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+}
+
+// R% = 100 sum |Fobs - k work| / sum Fobs with k = sum Fobs / sum work;
+// 100 when either sum is 0.
+float ResidualPercent(const std::vector<float>& work, int32_t n) {
+    double so = 0, sc = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        so += Riflessi.fObs(U(i));
+        sc += work[U(i - 1)];
+    }
+    if (so <= 0.0 || sc <= 0.0) return 100.0f;
+    const double k = so / sc;
+    double d = 0;
+    for (int32_t i = 1; i <= n; ++i) d += std::fabs(Riflessi.fObs(U(i)) - k * work[U(i - 1)]);
+    return static_cast<float>(100.0 * d / so);
+}
+
+float Mean(const std::vector<float>& v, int32_t n) {
+    if (n <= 0) return 0.0f;
+    double s = 0;
+    for (int32_t i = 0; i < n; ++i) s += v[U(i)];
+    return static_cast<float>(s / n);
+}
+
+int32_t ShellOf(int32_t i) {
+    const auto& S = SigmaAShells;
+    if (S.ShellCount < 1 || S.ShellOf.size() < U(i)) return 1;
+    return std::clamp(S.ShellOf(U(i)), 1, S.ShellCount);
+}
+
+// Shell terms from Eobs and the current Ecalc, capped at 1.99, linearised
+// for the working size classes above 3 in VLD; sigmaA per reflection.
+void ShellSigmaA(float s) {
+    const int32_t n = Nrefl();
+    auto& R = Riflessi;
+    std::vector<float> C, T;
+    std::vector<float> eps(U(n), 1.0f), sig(U(n), 0.0f);
+    for (int32_t i = 1; i <= n; ++i) {
+        if (R.epsilon.size() >= U(i)) eps[U(i - 1)] = std::max(R.epsilon(U(i)), 1.0f);
+        if (R.sigmaF.size() >= U(i)) sig[U(i - 1)] = R.sigmaF(U(i));
+    }
+    const int32_t firstPass = VldControl.VarianceSwitch < 1 ? 1 : 0;
+    SigmaAShellStatistics(R.fObs.data(), R.eObs.data(), R.fCalc.data(), R.phaseCode.data(), sig.data(), eps.data(), C,
+                          T, firstPass, n);
+    for (float& t : T) t = std::min(t, 1.99f);
+    if (VldControl.MdmSwitch == 0 && VldControl.WorkingSizeClass > 3) {
+        float a = 0, b = 0;
+        Linearizza_SA(s, T, b, a);
+    }
+    auto& V = VldArrays;
+    // The cap stays below 1: the difference structure divides by
+    // sqrt(2 (1 - sigmaA)).
+    const float cap = std::min(VldControl.SigmaACap, 0.99f);
+    for (int32_t i = 1; i <= n; ++i) {
+        const float t = T.empty() ? 0.0f : T[U(ShellOf(i) - 1)];
+        V.SigmaA[U(i - 1)] = std::min(cap, std::sqrt(std::max(0.0f, t - V.VarianceTerm[U(i - 1)])));
+    }
+}
+
+} // namespace
+
+int32_t SnapRestrictedPhase(int32_t code, int32_t phi) {
+    int32_t p = ((phi % 360) + 360) % 360;
+    const int32_t c = std::abs(code);
+    if (c != 1 && c != 0) {
+        const int32_t r = ((c - 1) % 12) * 15;
+        auto dist = [](int32_t a, int32_t b) {
+            int32_t d = std::abs(a - b) % 360;
+            return std::min(d, 360 - d);
+        };
+        p = dist(r, p) < dist(r + 180, p) ? r : (r + 180) % 360;
+    }
+    return p == 0 ? 360 : p;
+}
+
+bool AllocVldArrays() {
+    auto& V = VldArrays;
+    const int32_t n = std::max(ReflectionCounts.nrefl, 0);
+    if (V.Held && V.Size >= n) {
+        V.Size = n;
+        return true;
+    }
+    try {
+        const std::size_t m = U(n);
+        for (auto* v : {&V.NormFactor, &V.VarianceTerm, &V.Rp, &V.EqpIst, &V.DiffCoefficient, &V.FittedCopy,
+                        &V.FittedDiffCopy, &V.SavedWeights, &V.Concentration, &V.BesselWeight,
+                        &V.ClippedConcentration, &V.SigmaA, &V.Fom, &V.FourierCoefficient, &V.WorkColumn,
+                        &V.ScaledCopy, &V.SavedTrialWeights})
+            v->assign(m, 0.0f);
+        for (auto* v : {&V.PhiP, &V.PhiQ, &V.PhiQPrime, &V.PhiQWork, &V.Marker, &V.SavedPhases}) v->assign(m, 0);
+        V.CaseLabel.assign(m, ' ');
+    } catch (const std::bad_alloc&) {
+        V.Reset();
+        ReportAllocationFailure("VldArrays Allocation Error", MessageUnit::StandardOutput);
+    }
+    V.Size = n;
+    V.Held = true;
+    return true;
+}
+
+void FreeVldArrays() {
+    if (VldArrays.Held) VldArrays.Reset();
+}
+
+void NormalisationFactors() {
+    auto& V = VldArrays;
+    const auto& X = CrystalData;
+    const int32_t n = Nrefl();
+    const float B = ReflectionCounts.WilsonB;
+    const float centring = std::max(SymmetryData.latticeMultiplicity, 1.0f);
+    for (int32_t i = 1; i <= n; ++i) {
+        const float s = Riflessi.sinTheta2(U(i));
+        const float m = Riflessi.epsilon.size() >= U(i) && Riflessi.epsilon(U(i)) > 0 ? Riflessi.epsilon(U(i)) : 1.0f;
+        double sum = 0;
+        for (int32_t t = 1; t <= X.nSpecies; ++t) {
+            const double f = SpeciesScatteringFactor(t, s);
+            sum += X.speciesInCell(U(t)) * f * f;
+        }
+        const float factor = m * static_cast<float>(std::sqrt(std::exp(-2.0 * B * s) * sum)) * std::sqrt(centring);
+        V.NormFactor[U(i - 1)] = factor;
+        float q;
+        if (VldControl.VarianceSwitch > 0 && factor > 0.0f) {
+            const float F = Riflessi.fObs(U(i));
+            q = std::max(1.05f, 1.0f + F * F / (factor * factor));
+        } else {
+            q = VldControl.MdmSwitch != 0 ? 1.0f : 1.05f;
+        }
+        V.VarianceTerm[U(i - 1)] = q;
+    }
+}
+
+void InverseFftRoutine(Grid3& map, const Grid3& mask, int32_t mode, float cap, int32_t maskSwitch,
+                       int32_t inversion) {
+    auto& L = MapLevels;
+    if (inversion == 0) {
+        L.PointsAboveLevel = L.PointsZeroed = L.PointsTruncated = 0;
+        L.EnvelopeCountIn = L.EnvelopeCountHalf = L.EnvelopeCountOther = 0;
+        const float c = cap > 0.0f ? cap * L.MapSigma + L.MapMean : 0.0f;
+        MarkEnvelopePoints(map, mask, c, mode, maskSwitch);
+        return;
+    }
+    const bool print = ReflectionCounts.PhasesPresent != 0 && VldControl.PrintSwitch == 1;
+    const std::string star = "  ***************************************";
+    InvertMapWithEnvelope(map, mask, mode, cap, maskSwitch);
+    PhasesOneTo360(ReflectionCounts.nrefl);
+    if (print) {
+        const double points = static_cast<double>(std::max<int64_t>(GridPoints(), 1));
+        const float rho = CrystalData.volume > 0 ? CrystalData.volume : 1.0f;
+        WriteListing(star);
+        WriteListing("  *          Inverse FFT Routine        *");
+        WriteListing(star);
+        WriteListing(" jflagM = " + FormatI(mode, 4));
+        WriteListing("   Minimum Density level (pos)........ " + FormatF(L.DensityLevelPos / rho, 8, 3));
+        WriteListing("   Grid point .gt. Level ............. " + FormatI(L.PointsAboveLevel, 8) +
+                     FormatF(100.0 * L.PointsAboveLevel / points, 6, 1) + "%" +
+                     FormatF(100.0 * L.FractionAboveLevel, 6, 1) + "%");
+        WriteListing("   Grid point .lt. Level ............. " + FormatI(L.PointsZeroed, 8) +
+                     FormatF(100.0 * L.PointsZeroed / points, 6, 1) + "%");
+        WriteListing(star);
+        WriteListing("  *      END Inverse FFT Routine        *");
+        WriteListing(star);
+    }
+}
+
+void SigmaAShellStatistics(const float* fObs, const float* eObs, const float* eCalc, const int32_t* codes,
+                           const float* sigF, const float* eps, std::vector<float>& C, std::vector<float>& T,
+                           int32_t firstPass, int32_t n) {
+    const int32_t shells = std::max(SigmaAShells.ShellCount, 1);
+    const float ncent = std::max(SymmetryData.latticeMultiplicity, 1.0f);
+    std::vector<double> count(U(shells), 0), M(U(shells), 0), eo2(U(shells), 0), ec2(U(shells), 0),
+        comp(U(shells), 0), trunc(U(shells), 0), zsum(U(shells), 0);
+    std::vector<int32_t> N(U(shells), 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::size_t k = U(ShellOf(i) - 1);
+        const double w = codes[i - 1] < 2 ? 2.0 : 1.0;
+        count[k] += w;
+        M[k] += w * fObs[i - 1] * fObs[i - 1] / (eps[i - 1] * ncent);
+        ++N[k];
+    }
+    for (int32_t k = 0; k < shells; ++k)
+        if (count[U(k)] > 0) M[U(k)] /= count[U(k)];
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::size_t k = U(ShellOf(i) - 1);
+        double y = sigF[i - 1];
+        if (ReflectionCounts.DerivativeKind == 0 && M[k] > 0) y = sigF[i - 1] / std::sqrt(eps[i - 1] * ncent * M[k]);
+        zsum[k] += firstPass == 1 ? 1.0 : 1.0 + y;
+        const double a = static_cast<double>(eObs[i - 1]) * eObs[i - 1];
+        const double b = static_cast<double>(eCalc[i - 1]) * eCalc[i - 1];
+        const double p = a * b;
+        eo2[k] += a;
+        ec2[k] += b;
+        comp[k] += codes[i - 1] == 1 ? p : 0.5 * p;
+        trunc[k] += std::min(40.0, p);
+    }
+    T.assign(U(shells), 0.0f);
+    C.assign(U(shells), 0.0f);
+    std::vector<float> z(U(shells), 1.0f);
+    for (int32_t k = 0; k < shells; ++k) {
+        const double nk = N[U(k)];
+        if (nk <= 0) continue;  // an empty shell takes its neighbours' value below
+        const double o = eo2[U(k)] / nk, c = ec2[U(k)] / nk;
+        z[U(k)] = static_cast<float>(zsum[U(k)] / nk);
+        T[U(k)] = o * c > 0 ? static_cast<float>(trunc[U(k)] / nk / (o * c)) : 0.0f;
+        C[U(k)] = static_cast<float>(comp[U(k)] / nk - (SymmetryData.centro == 0 ? 1.0 : 0.5) * o * c);
+    }
+    if (shells < 2) return;
+    for (int32_t pass = 0; pass < shells; ++pass)
+        for (int32_t k = 0; k < shells; ++k)
+            if (T[U(k)] - z[U(k)] < 0.01f) {
+                if (k == shells - 1) T[U(k)] = T[U(k - 1)];
+                else if (k == 0) T[U(k)] = T[1];
+                else T[U(k)] = 0.5f * (T[U(k - 1)] + T[U(k + 1)]);
+            }
+}
+
+void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a) {
+    const int32_t m = static_cast<int32_t>(T.size());
+    b = a = 0.0f;
+    if (m < 1) return;
+    std::vector<float> smin(U(m), 9999.0f), smax(U(m), -9999.0f);
+    const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(Riflessi.sinTheta2.size()));
+    for (int32_t i = 1; i <= n; ++i) {
+        const std::size_t k = U(ShellOf(i) - 1);
+        if (k >= U(m)) continue;
+        const float x = std::sqrt(std::max(Riflessi.sinTheta2(U(i)), 0.0f));
+        smin[k] = std::min(smin[k], x);
+        smax[k] = std::max(smax[k], x);
+    }
+    std::vector<double> x(U(m));
+    double Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
+    for (int32_t k = 0; k < m; ++k) {
+        x[U(k)] = smin[U(k)] <= smax[U(k)] ? 0.5 * (smin[U(k)] + smax[U(k)]) : 0.0;
+        Sx += x[U(k)];
+        Sxx += x[U(k)] * x[U(k)];
+        Sy += T[U(k)];
+        Sxy += x[U(k)] * T[U(k)];
+    }
+    const double D = m * Sxx - Sx * Sx;
+    // Fewer than two distinct abscissae: no line, the terms stay.
+    if (std::fabs(D) < 1e-12) return;
+    b = static_cast<float>((m * Sxy - Sy * Sx) / D);
+    a = static_cast<float>((Sy * Sxx - Sx * Sxy) / D);
+    const double before = Sy / m;
+    double after = 0;
+    for (int32_t k = 0; k < m; ++k) {
+        if (b <= 0.0f || s <= 0.3f) T[U(k)] = a + b * static_cast<float>(x[U(k)]);
+        else T[U(k)] = a;
+        after += T[U(k)];
+    }
+    after /= m;
+    const float shift = static_cast<float>(std::fabs(before - after));
+    for (float& t : T) t += shift;
+}
+
+void SigmaAFromShells(float s) {
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<int32_t> saved(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    for (int32_t i = 1; i <= n; ++i) R.phaseWeight(U(i)) = 1.0f;
+    ShellSigmaA(s);
+    std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+    VldControl.MeanSigmaA = Mean(VldArrays.SigmaA, n);
+}
+
+void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
+    (void)mode;
+    (void)gainTest;
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const auto& g = MapGrids.MapGrid;
+    const int32_t maximum = 26;
+    C.CycleResid.assign(34, 0.0f);
+    C.CycleMeanSigmaA.assign(34, 0.0f);
+    float s = 0.1f;
+    std::vector<float> w(U(n));
+    for (int32_t k = 1; k <= maximum; ++k) {
+        C.EdmCycleCount += 1.0f;
+        const int64_t npts = static_cast<int64_t>(static_cast<double>(GridPoints()) * fraction);
+        MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2], npts, 0);
+        InverseFftRoutine(Mappa.MapCurrent, Mappa.MapThird, 1, 0.0f, 1, 1);
+        std::copy(R.fCalc.data(), R.fCalc.data() + n, w.begin());
+        FitCalculatedAmplitudes(w, n);
+        std::copy(w.begin(), w.end(), R.fCalc.data());
+        for (int32_t i = 0; i < n; ++i) w[U(i)] *= V.NormFactor[U(i)];
+        V.ScaledCopy = w;
+        C.ResidEdm = ResidualPercent(w, n);
+        const std::size_t kk = U(std::min(k, 33));
+        C.CycleResid[kk] = C.ResidEdm;
+        if (C.ResidEdm < C.BestRunResid) C.BestRunResid = C.ResidEdm;
+        if (k == 1 && C.Cycle % C.RestartPeriod == 2 % C.RestartPeriod) C.ResidReference = C.ResidEdm;
+        if (k == 1 && C.ResidReference <= 0.0f) C.ResidReference = C.ResidEdm;
+        const float d = C.ResidReference - 30.0f;
+        s = std::max(0.1f, std::fabs(d) > 1e-6f ? (C.ResidReference - C.ResidEdm) / d : 0.1f);
+        std::vector<float> m(U(n));
+        if (ReflectionCounts.RadiationKind != 0) {
+            for (int32_t i = 1; i <= n; ++i) m[U(i - 1)] = BesselRatio(2.0f * R.eObs(U(i)) * R.fCalc(U(i)));
+        } else {
+            SigmaAFromShells(s);
+            const float orig = C.MeanSigmaA;
+            const float s0 = C.MeanSigmaACycle1;
+            C.SA = std::max(0.1f, s0 < 1.0f ? (orig - s0) / (1.0f - s0) : 0.1f);
+            const float theory = std::pow(s, 0.3f) * C.SA;
+            if (k == C.PlannedEdmCycles) C.Rattuale = C.ResidEdm;
+            const float f = orig > 0.0f ? std::min(1.0f, theory / orig) : 1.0f;
+            for (int32_t i = 0; i < n; ++i) V.SigmaA[U(i)] = std::max(0.2f, std::min(0.97f, f * V.SigmaA[U(i)]));
+            C.MeanSigmaA = Mean(V.SigmaA, n);
+            C.CycleMeanSigmaA[kk] = C.MeanSigmaA;
+            for (int32_t i = 1; i <= n; ++i) {
+                const float sa = V.SigmaA[U(i - 1)];
+                m[U(i - 1)] = BesselRatio(2.0f * sa * R.eObs(U(i)) * R.fCalc(U(i)) / (V.VarianceTerm[U(i - 1)] - sa * sa));
+            }
+        }
+        for (int32_t i = 1; i <= n; ++i) {
+            float wi = m[U(i - 1)];
+            if (C.WorkingSizeClass < 4 && wi < 0.2f) wi = 0.0f;
+            R.phaseWeight(U(i)) = wi;
+        }
+        std::vector<float> d2(U(n));
+        std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+        for (int32_t i = 1; i <= n; ++i) d2[U(i - 1)] = R.eObs(U(i)) * R.phaseWeight(U(i));
+        SynthesisOnCurrentMap(d2, ph, n);
+        if (k == maximum) break;
+        if (k < C.PlannedEdmCycles) continue;
+        const float dS = C.CycleMeanSigmaA[kk] - C.CycleMeanSigmaA[kk - 1];
+        const float dR = C.CycleResid[kk] - C.CycleResid[kk - 1];
+        if (k > 1 && dS > 0.0f && dR < 0.0f && std::fabs(dS) + std::fabs(dR) > 0.1f) {
+            C.PlannedEdmCycles += 4;
+            continue;
+        }
+        break;
+    }
+    C.SaFOM = s;
+}
+
+void DedmProcedure(float& rPercent) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const auto& g = MapGrids.MapGrid;
+    MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2],
+                           static_cast<int64_t>(0.01 * static_cast<double>(GridPoints())), 0);
+    InverseFftRoutine(Mappa.MapCurrent, Mappa.MapThird, 1, 0.0f, 1, 1);
+    std::vector<float> w(R.fCalc.data(), R.fCalc.data() + n);
+    FitCalculatedAmplitudes(w, n);
+    for (int32_t i = 0; i < n; ++i) {
+        R.fCalc(U(i + 1)) = w[U(i)];
+        V.FittedCopy[U(i)] = w[U(i)];
+        V.Rp[U(i)] = w[U(i)] / 0.97f;
+        w[U(i)] *= V.NormFactor[U(i)];
+    }
+    rPercent = ResidualPercent(w, n);
+    if (C.Cycle >= 2) C.Riniz = C.ResidReference;
+    DedmSigmaA();
+    int32_t inverted = 0;
+    double sumM = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float sa = V.SigmaA[U(i)];
+        const float eo = R.eObs(U(i + 1));
+        const float x = 2.0f * sa * eo * V.Rp[U(i)] / (V.VarianceTerm[U(i)] - sa * sa);
+        const float m = BesselRatio(x);
+        V.Fom[U(i)] = m;
+        R.phaseWeight(U(i + 1)) = m;
+        sumM += m;
+        const float a = m * eo - V.Rp[U(i)];
+        V.DiffCoefficient[U(i)] = a;
+        if (a < 0.0f) {
+            ++inverted;
+            int32_t p = (V.PhiP[U(i)] + 180) % 360;
+            V.PhiQ[U(i)] = p == 0 ? 360 : p;
+            V.FourierCoefficient[U(i)] = -a;
+        } else {
+            V.PhiQ[U(i)] = V.PhiP[U(i)];
+            V.FourierCoefficient[U(i)] = a;
+        }
+    }
+    C.MeanFom = n > 0 ? static_cast<float>(sumM / n) : 0.0f;
+    C.MeanSigmaA = Mean(V.SigmaA, n);
+    if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1 && C.ReferenceComparison == 0 && n > 0) {
+        const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
+        const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
+        WriteListing("");
+        WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) +
+                     FormatE(*mMax, 25, 15) + FormatE(C.MeanFom, 25, 15));
+        WriteListing("");
+        WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
+                     FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
+        WriteListing("");
+    }
+    DedmDifferenceMap();
+}
+
+void DedmSigmaA() {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const bool restart = C.Cycle % C.RestartPeriod == 1 % C.RestartPeriod;
+    const float den = C.Riniz - 40.0f;
+    C.SaFOM = std::fabs(den) > 1e-6f ? (C.Riniz - C.Rattuale) / den : 0.0f;
+    // Pass 1, on the fitted model amplitudes.
+    std::vector<int32_t> saved(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    for (int32_t i = 1; i <= n; ++i) R.phaseWeight(U(i)) = 1.0f;
+    ShellSigmaA(C.SaFOM);
+    std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+    float mean = Mean(V.SigmaA, n);
+    C.MeanSigmaABefore = mean;
+    if (C.Cycle == 1) C.MeanSigmaACycle1 = mean;
+    float target;
+    if (restart) {
+        target = 0.1f;
+    } else {
+        C.MeanSigmaA = mean;
+        C.SaFOM = std::max(0.1f, C.SaFOM);
+        const float s0 = C.MeanSigmaACycle1;
+        C.SA = std::max(0.1f, s0 < 0.97f ? (mean - s0) / (0.97f - s0) : 0.1f);
+        target = std::max(0.2f, std::pow(C.SaFOM, 0.3f) * C.SA);
+        if (C.Cycle > 2 && C.Cycle % 2 == 1) target = 0.6f;
+    }
+    const float r = mean > 0.0f ? std::min(1.0f, target / mean) : 1.0f;
+    C.RescaleRatio = r;
+    auto rescale = [&] {
+        for (int32_t i = 0; i < n; ++i) {
+            float sa = std::min(0.97f, r * V.SigmaA[U(i)]);
+            if (!restart && sa < 0.2f) sa = 0.2f;
+            V.SigmaA[U(i)] = sa;
+        }
+        C.MeanSigmaA = Mean(V.SigmaA, n);
+    };
+    rescale();
+    for (int32_t i = 1; i <= n; ++i) {
+        const float sa = V.SigmaA[U(i - 1)];
+        R.phaseWeight(U(i)) =
+            BesselRatio(2.0f * sa * R.eObs(U(i)) * R.fCalc(U(i)) / (V.VarianceTerm[U(i - 1)] - sa * sa));
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        R.fCalc(U(i)) = V.Rp[U(i - 1)];
+        const int32_t p = SnapRestrictedPhase(R.phaseCode(U(i)), R.phaseCurrent(U(i)));
+        R.phaseCurrent(U(i)) = p;
+        V.PhiP[U(i - 1)] = p;
+        saved[U(i - 1)] = p;
+        R.phaseWeight(U(i)) = 1.0f;
+    }
+    // Pass 2, on Rp and the model phases.
+    ShellSigmaA(C.SaFOM);
+    std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+    C.MeanSigmaABefore = Mean(V.SigmaA, n);
+    rescale();
+}
+
+void DedmDifferenceMap() {
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const auto& g = MapGrids.MapGrid;
+    V.PhiQWork = V.PhiQ;
+    std::copy(R.phaseWeight.data(), R.phaseWeight.data() + n, V.SavedWeights.begin());
+    const int64_t tail = static_cast<int64_t>(0.04 * static_cast<double>(GridPoints()));
+    for (int32_t pass = 1; pass <= 2; ++pass) {
+        SynthesisOnCurrentMap(V.FourierCoefficient, V.PhiQWork, n);
+        MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2], tail, tail);
+        InverseFftRoutine(Mappa.MapCurrent, Mappa.MapThird, 7, 0.0f, 1, 1);
+        for (int32_t i = 1; i <= n; ++i)
+            V.PhiQPrime[U(i - 1)] = SnapRestrictedPhase(R.phaseCode(U(i)), R.phaseCurrent(U(i)));
+        std::vector<float> w(R.fCalc.data(), R.fCalc.data() + n);
+        FitCalculatedAmplitudes(w, n);
+        V.FittedDiffCopy = w;
+        for (int32_t i = 0; i < n; ++i) {
+            V.Marker[U(i)] = 1;
+            V.CaseLabel[U(i)] = ' ';
+            const float v = std::sqrt(2.0f * (1.0f - V.SigmaA[U(i)]));
+            const int32_t code = std::abs(R.phaseCode(U(i + 1)));
+            if (code != 1 && code != 0) {
+                const float eo = R.eObs(U(i + 1)), rp = V.Rp[U(i)];
+                const float c = 0.6f * rp / v;
+                const bool agree = V.PhiQPrime[U(i)] == V.PhiP[U(i)];
+                float& work = w[U(i)];
+                if (eo > rp && agree) {
+                    work = (eo - rp) / v;
+                    V.CaseLabel[U(i)] = '1';
+                } else if (eo > rp) {
+                    if (work > c) {
+                        work = (eo + rp) / v;
+                    } else {
+                        V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
+                        work = (eo - rp) / v;
+                    }
+                    V.CaseLabel[U(i)] = '2';
+                } else if (!agree) {
+                    work = work < c ? (rp - eo) / v : (eo + rp) / v;
+                    V.CaseLabel[U(i)] = '3';
+                } else {
+                    V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
+                    work = (rp - eo) / v;
+                    V.CaseLabel[U(i)] = '4';
+                }
+                V.Marker[U(i)] = -1;
+            }
+            w[U(i)] = std::min(w[U(i)], 3.3f);
+            V.EqpIst[U(i)] = std::min(v * w[U(i)], 3.3f);
+            R.fCalcWork(U(i + 1)) = w[U(i)];
+        }
+        std::copy(V.SavedWeights.begin(), V.SavedWeights.begin() + n, R.phaseWeight.data());
+        if (pass == 1) V.PhiQWork = V.PhiQPrime;
+    }
+}
+
+void CombinePhases_VLD() {
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    float k = 1.1111112f;
+    do {
+        k *= 0.9f;
+        int32_t count = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            // A variance term of 1 (MDM) leaves no room for the difference
+            // term: no concentration rather than a division by zero.
+            const float den = V.VarianceTerm[U(i)] - 1.0f;
+            const float x = den > 1e-6f ? std::fabs(2.0f * V.EqpIst[U(i)] * V.DiffCoefficient[U(i)] / den * k) : 0.0f;
+            V.Concentration[U(i)] = x;
+            const float w = BesselRatio(x);
+            V.BesselWeight[U(i)] = w;
+            if (w > 0.9f) ++count;
+        }
+        if (n <= 0 || static_cast<float>(count) / static_cast<float>(n) <= 0.25f) break;
+    } while (true);
+    for (int32_t i = 0; i < n; ++i) {
+        const float pp = static_cast<float>(V.PhiP[U(i)]) * DegToRad;
+        const float pq = static_cast<float>(V.PhiQPrime[U(i)]) * DegToRad;
+        const float X = V.Rp[U(i)] * std::cos(pp) + V.EqpIst[U(i)] * std::cos(pq);
+        const float Y = V.Rp[U(i)] * std::sin(pp) + V.EqpIst[U(i)] * std::sin(pq);
+        const float kappa = 2.0f * R.eObs(U(i + 1)) * std::sqrt(X * X + Y * Y);
+        int32_t phi = static_cast<int32_t>(std::round(std::atan2(Y, X) * RadToDeg + 3600.0f)) % 360;
+        R.phaseCurrent(U(i + 1)) = SnapRestrictedPhase(R.phaseCode(U(i + 1)), phi);
+        R.phaseWeight(U(i + 1)) = BesselRatio(kappa);
+        if (VldControl.IfExamin == 1) V.ClippedConcentration[U(i)] = std::min(kappa, 25.0f);
+    }
+}
+
+} // namespace vek

@@ -1,0 +1,203 @@
+// The final stage of the ab-initio route by VLD: trials from random phases,
+// each refined per cycle by EDM cycles with sigmaA weights, the difference
+// electron-density modification (DEDM) step that splits the E-map into a
+// partial structure and a difference structure, and their recombination
+// into new phases and weights; a candidate test closes each cycle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/data/Maps.h"
+#include "core/util/Array.h"
+
+namespace vek {
+
+// The program-wide values of the VLD procedure.
+struct VldControlBlock {
+    int32_t Trials = 10, FirstTrial = 1, LastTrial = 10, Cycles = 20, Cycle = 0;
+    int32_t RestartPeriod = 20;      // sigmaA restart period
+    float SigmaACap = 0.97f;         // upper limit of every sigmaA
+    float EdmStatisticsLimit = 100.0f;
+    int32_t CandidateEdmCycles = 10, SavedCandidateEdmCycles = 10;
+    float SA = 0, PercCamminoSA = 0.2f, SaFOM = 0;
+    float FinalFom = 0, FinalFom2 = 0, BestFinalFom2 = -9999.0f, RunBestFinalFom2 = -9999.0f;
+    int32_t BestCycle = 0;
+    float BestCorre = -99.99f;
+    float StopFinalFom = 0.3f, StopFinalFom2 = 0.8f, FinalFomDivisor = 2.0f;
+    int32_t PrintSwitch = 0;
+    int32_t VarianceSwitch = 0;
+    int32_t MdmSwitch = 0;
+    int32_t WeightedCoefficients = 0;
+    float Tau = 1.0f, Omega = 2.0f;
+    int32_t IfTidevifermare = 0, KWStop = 0, IfExamin = 1;
+    float Resid = 9999.0f, Riniz = 0, Rattuale = 0, ResidEdm = 0;
+    float MeanSigmaA = 0, MeanSigmaABefore = 0, MeanSigmaACycle1 = 0, RescaleRatio = 1;
+    float MeanFom = 0;
+    float BestTrialR = 9999.0f, BestRunR = 9999.0f, BestRunResid = 9999.0f;
+    int32_t BestRunTrial = 0;
+    int32_t CurrentTrial = 0;
+    int32_t WorkingSizeClass = 0;
+    int32_t Nstr = 0, SavedNstr = 0;
+    int32_t StartSeed = 0;
+    // EDM cycles with sigmaA: the planned count, the reference residual
+    // and the records of the cycles of one call.
+    int32_t PlannedEdmCycles = 10;
+    float ResidReference = 0;
+    std::vector<float> CycleResid, CycleMeanSigmaA;
+    float EdmCycleCount = 0;
+    // Candidate bookkeeping of the trial.
+    float CandidateThreshold = 0.4f, CandidateFomSum = 0;
+    int32_t CandidateFomCount = 0;
+    bool HeaderPending = true;
+    int32_t CandidatesRejected = 0;
+    // Automatic least squares of a candidate (not 0: the diagonal least
+    // squares is the refinement step) and the R limit (%) of its model.
+    int32_t AutomaticLsq = 1;
+    float RLimit = 25.0f;
+    bool LsqReported = false;
+    int32_t SolvedTrial = 0;
+    std::string ResultRecord;   // 80 characters once written
+    std::string ResultText;     // 80 characters: job name and solution note
+    float LsqR = 0;             // R of the last least squares (none in this build)
+    // 1 while the RELAX peak examination or the VLD translation search runs
+    // the extra EDM cycles of a solution: they report and never reject.
+    int32_t PeakExamination = 0;
+    int32_t ReferenceComparison = 0;
+    void Reset() { *this = VldControlBlock{}; }
+};
+extern VldControlBlock VldControl;
+
+// The per-reflection work arrays of the VLD, DEDM and MDM procedures,
+// every column sized to the reflection count of the allocation.
+struct VldArraysBlock {
+    int32_t Size = 0;
+    bool Held = false;
+    std::vector<float> NormFactor, VarianceTerm;
+    std::vector<int32_t> PhiP, PhiQ, PhiQPrime, PhiQWork, Marker;
+    std::vector<float> Rp, EqpIst, DiffCoefficient, FittedCopy, FittedDiffCopy, SavedWeights;
+    std::vector<float> Concentration, BesselWeight, ClippedConcentration;
+    std::vector<float> SigmaA, Fom, FourierCoefficient, WorkColumn, ScaledCopy;
+    std::vector<int32_t> SavedPhases;
+    std::vector<float> SavedTrialWeights;
+    std::vector<char> CaseLabel;  // ' ', '1' .. '4'
+    void Reset() { *this = VldArraysBlock{}; }
+};
+extern VldArraysBlock VldArrays;
+
+// The map and the calculated-amplitude, weight and phase columns kept while
+// a candidate is tested, put back when it is rejected.
+struct SavedTrialState {
+    Grid3 Map;
+    std::vector<float> Ecalc, Weights;
+    std::vector<int32_t> Phases;
+    void Save();
+    void Restore() const;
+};
+
+// The trial table of the final stage and the best phase set of a trial.
+struct VldTablesBlock {
+    std::vector<float> TrialFomTable;   // per trial number 1..: -1 until the trial ends
+    Array2<float> BestPhaseSet;         // 3 x nrefl: phase, weight, Ecalc
+    SavedTrialState Saved;              // the state of the candidate under test
+    void Reset() { *this = VldTablesBlock{}; }
+};
+extern VldTablesBlock VldTables;
+
+// Sizes every column to the current reflection count (regrown when held
+// smaller); false after an allocation failure, reported.
+bool AllocVldArrays();
+void FreeVldArrays();
+// TrialFomTable grown to the larger of the trial count and the first
+// trial, every entry -1.
+bool PrepareTrialFomTable(int32_t trials, int32_t firstTrial);
+
+// Per reflection: the expected-intensity scale from the cell content and
+// the overall B, and the variance term.
+void NormalisationFactors();
+// Mode 1 keeps the phases, weights and Ecalc when fom is better than the
+// best of the trial (or force is 1); other modes restore them.
+void KeepBestPhaseSet(int32_t mode, float fom, float corre, int32_t force);
+
+// Random starting phases of the current trial, weight 1, from the run's
+// seed (advanced over the draws).
+void RandomStartPhases();
+// The run's seed back at its start value 67543.
+void RestartTrialSeed();
+// The progress text of the running trial on the status line.
+void ShowTrialStatusLine();
+// The reference figures of merit of the run from the fixed random phase
+// set of seed 67543 (the run's seed untouched; the current map zeroed).
+void InitialFomReferenceVld();
+// Corre (mode != 0) and FinalFom of the current phases; FinalFom2.
+void CcRatioStatistics(int32_t mode, float& corre);
+// Pearson correlation of Eobs and Ecalc over the reflections with a
+// positive weight; 0 without them or without spread.
+float AmplitudeCorre(int32_t n);
+
+// Map modification by mode and inversion into phases and Ecalc.
+void InverseFftRoutine(Grid3& map, const Grid3& mask, int32_t mode, float cap, int32_t maskSwitch,
+                       int32_t inversion);
+
+// The sigmaA shell terms T (one per shell) from Eobs and Ecalc.
+void SigmaAShellStatistics(const float* fObs, const float* eObs, const float* eCalc, const int32_t* codes,
+                           const float* sigF, const float* eps, std::vector<float>& C, std::vector<float>& T,
+                           int32_t firstPass, int32_t n);
+// The shell terms replaced by a line in sin(theta)/lambda, mean kept.
+void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a);
+// One sigmaA per reflection from the shell terms (into VldArrays.SigmaA).
+void SigmaAFromShells(float s);
+// EDM cycles with sigmaA weights on the current map.
+void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest);
+
+// The DEDM step: R% of the partial structure into rPercent.
+void DedmProcedure(float& rPercent);
+void DedmSigmaA();
+void DedmDifferenceMap();
+// New phases and weights from the partial and difference structures.
+void CombinePhases_VLD();
+
+// The extra EDM cycles of a solution on the map the caller has built:
+// scored, kept as the best when better (or force), and unless peaks are
+// being examined the saved state put back when it is rejected. savedSwitch
+// receives the print switch; a rejection sets ifexamin and the
+// reference-comparison mode from newExamin and newRefFlag.
+void ExtraEdmCycles(int32_t& force, int32_t& savedSwitch, int32_t newExamin, int32_t newRefFlag, float& corre);
+// The seed of the trial's random start under MDM: the state after
+// (trial - 1) draws per reflection from 67543.
+void PositionTrialSeed_MDM(int32_t trial);
+
+// What the EDM recycling makes of a candidate with figure of merit v and
+// residual resid (%): a solution when v reaches stopFinalFom2 and resid is
+// below 33; at working size class 3 with resid above 33 the least squares
+// decide; otherwise not a solution.
+enum class RecycleOutcome { Solved, LeastSquares, NotSolution };
+RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2);
+// The EDM recycling of a candidate: extra EDM cycles, its figure of
+// merit, and the decision (solved, least squares, or not a solution).
+void EdmRecycleCandidate(float& corre);
+// The candidate test of a cycle and the finishing of a solved trial
+// (least squares not in this build).
+void Ingrana(float corre);
+// The report of an accepted trial (mode 1: the solution lines, the result
+// text and the result record " ; soluzione ;"; mode 0: a record without a
+// solution). stopFlag 1: "Program stopped ".
+void ReportVldSolution(int32_t mode, int32_t stopFlag);
+// Closes a trial: its figure of merit into TrialFomTable.
+void EndTrialVLD();
+// The VLD procedure; stop receives the user's stop code.
+void VldProcedure(int32_t& stop);
+// The final stage of the route: the trial tables, the procedure and the
+// end-of-phasing reports.
+void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop);
+
+// The phase-restriction code c (any sign) applied to phi: the nearer of
+// phi_r and phi_r + 180 (a tie gives phi_r + 180), 1..360; free phases
+// are only brought into 1..360.
+int32_t SnapRestrictedPhase(int32_t code, int32_t phi);
+
+// The route of the ab-initio driver: grid, maps, shells, then FinalStage.
+void RunVldRoute(int32_t& status);
+
+} // namespace vek

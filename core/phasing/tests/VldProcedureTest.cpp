@@ -1,0 +1,665 @@
+// The VLD procedure's steps: restricted phases, the recombination of the
+// partial and difference structures, the sigmaA shell terms and their
+// line, the trial tables, and on a real P 21 21 2 structure the DEDM step
+// and the EDM cycles with sigmaA weights from phases with 60 degrees of
+// noise.
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/maps/MapLevels.h"
+#include "core/reflections/CellContent.h"
+#include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/SigmaAShells.h"
+#include "core/phasing/VldProcedure.h"
+#include "core/util/Errors.h"
+#include "core/util/MathHelpers.h"
+
+using namespace vek;
+using namespace mapstest;
+
+namespace {
+
+float PhaseDistance(float a, float b) {
+    float d = std::fmod(std::fabs(a - b), 360.0f);
+    return std::min(d, 360.0f - d);
+}
+
+TEST(VldPhases, RestrictedPhasesGoToTheNearerAllowedValue) {
+    const struct {
+        int32_t code, phi, expected;
+    } cases[] = {
+        {1, 0, 360},     {1, 720, 360},  {1, 37, 37},     // free phases only brought into 1..360
+        {2, 20, 15},     {14, 20, 15},   {2, 200, 195},   // codes 2 and 14 both allow 15 and 195
+        {2, 105, 195},   {2, 285, 195},                   // 90 degrees from both: phi_r + 180
+        {-2, 20, 15},    {-14, 190, 195},                 // the code taken by its absolute value
+        {7, 80, 90},     {7, 300, 270},  {13, 10, 360},   // 90 and 270; 180 and 360 (0 stored as 360)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "code " << c.code << " phi " << c.phi);
+        EXPECT_EQ(SnapRestrictedPhase(c.code, c.phi), c.expected);
+    }
+}
+
+class VldOnRealData : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        VldControl.Reset();
+        VldArrays.Reset();
+        VldTables.Reset();
+        SigmaAShells.Reset();
+    }
+    void TearDown() override {
+        for (auto* a : {&Riflessi.eObs, &Riflessi.fObs, &Riflessi.sinTheta2, &Riflessi.epsilon, &Riflessi.sigmaF,
+                        &Riflessi.fCalcWork})
+            if (a->allocated()) a->Release();
+        if (Riflessi.phase2.allocated()) Riflessi.phase2.Release();
+        SigmaAShellWeights(2);
+        FreeVldArrays();
+        MapsTest::TearDown();
+    }
+    // Columns of n reflections, all zero, phases free.
+    void Columns(int n) {
+        Riflessi.hkl.Allocate(3, n);
+        for (auto* a : {&Riflessi.eObs, &Riflessi.fObs, &Riflessi.sinTheta2, &Riflessi.sigmaF, &Riflessi.fCalc,
+                        &Riflessi.fCalcWork, &Riflessi.phaseWeight})
+            a->Allocate(n, 0.0f);
+        Riflessi.epsilon.Allocate(n, 1.0f);
+        Riflessi.phaseCode.Allocate(n, 1);
+        Riflessi.phaseCurrent.Allocate(n, 0);
+        Riflessi.phase2.Allocate(n, 0);
+        ReflectionCounts.nrefl = n;
+        ReflectionStoreSize.nreflDim = n;
+    }
+    // The P 21 21 2 structure of the fixtures: |E|, true phases, s².
+    int LoadP21212() {
+        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_e_phases.txt");
+        int n = 0;
+        in >> n;
+        SetCellEdges(19.678f, 37.0229f, 4.772f);
+        InterpretGroup("p 21 21 2");
+        Columns(n);
+        int hmax[3] = {0, 0, 0};
+        for (int i = 1; i <= n; ++i) {
+            int h[3], phase;
+            float e, s2;
+            in >> h[0] >> h[1] >> h[2] >> e >> phase >> s2;
+            for (int j = 0; j < 3; ++j) {
+                Riflessi.hkl(static_cast<std::size_t>(j + 1), static_cast<std::size_t>(i)) = h[j];
+                hmax[j] = std::max(hmax[j], std::abs(h[j]));
+            }
+            const auto u = static_cast<std::size_t>(i);
+            Riflessi.eObs(u) = e;
+            Riflessi.fObs(u) = e;
+            Riflessi.sinTheta2(u) = s2;
+            Riflessi.phase2(u) = phase == 0 ? 360 : phase;
+            // Centric zones of P 21 21 2 (one index zero): 0/180 or 90/270.
+            if (h[0] == 0 || h[1] == 0 || h[2] == 0) {
+                const int c = (phase % 180 == 0) ? 13 : 7;
+                Riflessi.phaseCode(u) = c;
+            }
+        }
+        for (int j = 0; j < 3; ++j) ReflectionCounts.HklMax[j] = hmax[j];
+        MapModule.GridStep = -0.4f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        Mappa.MapThird.fill(0.0f);
+        EXPECT_TRUE(SigmaAShellWeights(1));
+        EXPECT_TRUE(AllocVldArrays());
+        std::fill(VldArrays.NormFactor.begin(), VldArrays.NormFactor.end(), 1.0f);
+        std::fill(VldArrays.VarianceTerm.begin(), VldArrays.VarianceTerm.end(), 1.05f);
+        VldControl.WorkingSizeClass = 2;
+        return n;
+    }
+    // True phases with uniform noise of +-104 degrees (mean error 52) or
+    // the given amplitude, restricted phases snapped, weights 1, and the
+    // E-map of them.
+    void NoisyPhases(int n, unsigned seed) { NoisyPhasesOf(n, 104, seed); }
+    void NoisyPhasesOf(int n, int amplitude, unsigned seed) {
+        std::mt19937 gen(seed);
+        std::uniform_int_distribution<int> noise(-amplitude, amplitude);
+        for (int i = 1; i <= n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            Riflessi.phaseCurrent(u) = SnapRestrictedPhase(Riflessi.phaseCode(u), Riflessi.phase2(u) + noise(gen));
+            Riflessi.phaseWeight(u) = 1.0f;
+        }
+        Array1<float> a(static_cast<std::size_t>(n));
+        Array1<int32_t> p(static_cast<std::size_t>(n));
+        for (int i = 1; i <= n; ++i) {
+            a(static_cast<std::size_t>(i)) = Riflessi.eObs(static_cast<std::size_t>(i));
+            p(static_cast<std::size_t>(i)) = Riflessi.phaseCurrent(static_cast<std::size_t>(i));
+        }
+        FillFftBox(a, p, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    }
+    // Mean phase error at the reference origin, |E|-weighted.
+    static float Mpe(const std::vector<int32_t>& phases) {
+        double s = 0, w = 0;
+        for (std::size_t i = 1; i <= phases.size(); ++i) {
+            const double e = Riflessi.eObs(i);
+            s += e * PhaseDistance(static_cast<float>(phases[i - 1]), static_cast<float>(Riflessi.phase2(i)));
+            w += e;
+        }
+        return static_cast<float>(s / w);
+    }
+    static std::vector<int32_t> Current() { return Riflessi.phaseCurrent.vec(); }
+};
+
+// The partial structure of the DEDM step (the top 1 % of the E-map) and
+// the EDM cycles with sigmaA weights both bring 60-degree noise down.
+TEST_F(VldOnRealData, DedmPartialStructureAndEdmCyclesLowerThePhaseError) {
+    const int n = LoadP21212();
+    ASSERT_GT(n, 1000);
+    NoisyPhases(n, 5);
+    const float start = Mpe(Current());
+    EXPECT_GT(start, 40.0f);
+    VldControl.Cycle = 4;
+    VldControl.ResidReference = 60.0f;
+    float r = 0;
+    DedmProcedure(r);
+    EXPECT_GT(r, 0.0f);
+    EXPECT_LT(r, 100.0f);
+    const float partial = Mpe(VldArrays.PhiP);
+    EXPECT_LT(partial, start - 8.0f) << "start " << start;
+    for (float s : VldArrays.SigmaA) {
+        ASSERT_GE(s, 0.2f);  // not a restart cycle: raised to 0.2
+        ASSERT_LE(s, 0.97f);
+    }
+    for (float e : VldArrays.EqpIst) ASSERT_LE(e, 3.3f);
+    CombinePhases_VLD();
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        ASSERT_GE(Riflessi.phaseCurrent(u), 1);
+        ASSERT_LE(Riflessi.phaseCurrent(u), 360);
+        if (Riflessi.phaseCode(u) != 1) {
+            const int p = Riflessi.phaseCurrent(u) % 180;
+            ASSERT_TRUE(p == 0 || p == 90) << i;
+        }
+    }
+    // EDM cycles with sigmaA weights from the noisy phases.
+    NoisyPhases(n, 5);
+    VldControl.Cycle = 2;
+    VldControl.ResidReference = 0;
+    VldControl.PlannedEdmCycles = 10;
+    EdmCyclesSigmaA(0.025f, 0, 0);
+    std::vector<int32_t> after = Current();
+    for (auto& p : after) p = p <= 0 ? p + 360 : p;
+    EXPECT_LT(Mpe(after), start - 8.0f) << "start " << start;
+    EXPECT_GT(VldControl.SaFOM, 0.0f);
+}
+
+// Recombination: the vector sum of the partial and difference structures,
+// restricted ties to phi_r + 180, the first weighting's scale search.
+TEST_F(VldOnRealData, CombinationIsTheVectorSumOfBothStructures) {
+    Columns(6);
+    ASSERT_TRUE(AllocVldArrays());
+    auto& V = VldArrays;
+    const struct {
+        float eo, rp;
+        int32_t phip;
+        float eq;
+        int32_t phiq, code;
+    } rows[] = {
+        {1.0f, 1.0f, 30, 0.5f, 30, 1},   // parallel: phase 30
+        {1.0f, 1.0f, 0, 1.0f, 90, 1},    // 45
+        {1.0f, 1.0f, 0, 0.5f, 180, 1},   // phase 0 stored as 360
+        {1.0f, 1.0f, 105, 0.0f, 0, 2},   // 90 degrees from 15 and 195: 195
+        {2.0f, 1.0f, 350, 0.0f, 0, 1},   // 350
+        {1.0f, 0.5f, 200, 0.2f, 200, 7}, // restricted to 90/270: 270
+    };
+    for (int i = 0; i < 6; ++i) {
+        const auto u = static_cast<std::size_t>(i + 1);
+        Riflessi.eObs(u) = rows[i].eo;
+        Riflessi.phaseCode(u) = rows[i].code;
+        V.Rp[u - 1] = rows[i].rp;
+        V.PhiP[u - 1] = rows[i].phip;
+        V.EqpIst[u - 1] = rows[i].eq;
+        V.PhiQPrime[u - 1] = rows[i].phiq;
+        V.DiffCoefficient[u - 1] = 0.1f;
+        V.VarianceTerm[u - 1] = 1.05f;
+    }
+    VldControl.IfExamin = 1;
+    CombinePhases_VLD();
+    const int32_t expected[] = {30, 45, 360, 195, 350, 270};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const auto u = static_cast<std::size_t>(i + 1);
+        EXPECT_EQ(Riflessi.phaseCurrent(u), expected[i]);
+        const double x = rows[i].rp * std::cos(rows[i].phip * M_PI / 180) + rows[i].eq * std::cos(rows[i].phiq * M_PI / 180);
+        const double y = rows[i].rp * std::sin(rows[i].phip * M_PI / 180) + rows[i].eq * std::sin(rows[i].phiq * M_PI / 180);
+        const float kappa = static_cast<float>(2.0 * rows[i].eo * std::hypot(x, y));
+        EXPECT_NEAR(Riflessi.phaseWeight(u), BesselRatio(kappa), 1e-5f);
+        EXPECT_NEAR(V.ClippedConcentration[u - 1], std::min(kappa, 25.0f), 1e-4f);
+    }
+    // Weak difference terms: one pass at scale 1.
+    EXPECT_NEAR(V.Concentration[0], 2.0f * 0.5f * 0.1f / 0.05f, 1e-4f);
+    // Strong ones: the scale shrinks until at most a quarter of the
+    // weights exceed 0.9.
+    for (auto& d : V.DiffCoefficient) d = 5.0f;
+    CombinePhases_VLD();
+    int saturated = 0;
+    for (float w : V.BesselWeight) saturated += w > 0.9f;
+    EXPECT_LE(saturated, 1);
+    // A variance term of 1 (MDM) gives no first weighting, not a division
+    // by zero.
+    for (auto& q : V.VarianceTerm) q = 1.0f;
+    CombinePhases_VLD();
+    for (float x : V.Concentration) EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(VldOnRealData, ShellTermsAndTheirLine) {
+    Columns(8);
+    ReflectionCounts.nrefl = 8;
+    // Two shells of four reflections.
+    SigmaAShells.ShellCount = 2;
+    SigmaAShells.ShellOf = Array1<int>(8);
+    for (int i = 1; i <= 8; ++i) {
+        SigmaAShells.ShellOf(static_cast<std::size_t>(i)) = i <= 4 ? 1 : 2;
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = i <= 4 ? 0.01f : 0.09f;
+    }
+    std::vector<float> fo(8, 1.0f), eo(8), ec(8), sig(8, 0.0f), eps(8, 1.0f), C, T;
+    std::vector<int32_t> codes(8, 1);
+    const float e[] = {2.0f, 1.0f, 0.5f, 0.5f, 1.5f, 1.0f, 1.0f, 0.2f};
+    for (int i = 0; i < 8; ++i) eo[static_cast<std::size_t>(i)] = ec[static_cast<std::size_t>(i)] = e[i];
+    SigmaAShellStatistics(fo.data(), eo.data(), ec.data(), codes.data(), sig.data(), eps.data(), C, T, 1, 8);
+    ASSERT_EQ(T.size(), 2u);
+    // T = <min(40, Eo² Ec²)> / (<Eo²><Ec²>): 16 counts as 16; shell 1.
+    const double o1 = (4 + 1 + 0.25 + 0.25) / 4.0, p1 = (16 + 1 + 0.0625 + 0.0625) / 4.0;
+    EXPECT_NEAR(T[0], p1 / (o1 * o1), 1e-5);
+    EXPECT_NEAR(C[0], p1 - o1 * o1, 1e-5);  // all free, acentric group
+    // Products above 40 count as 40.
+    eo[0] = ec[0] = 3.0f;  // 81
+    SigmaAShellStatistics(fo.data(), eo.data(), ec.data(), codes.data(), sig.data(), eps.data(), C, T, 1, 8);
+    const double o1b = (9 + 1 + 0.25 + 0.25) / 4.0;
+    EXPECT_NEAR(T[0], (40 + 1 + 0.0625 + 0.0625) / 4.0 / (o1b * o1b), 1e-5);
+    // The line through the shell midpoints (0.1, 0.3): a falling line
+    // stays; a rising line above s = 0.3 gives every shell the old mean.
+    const struct {
+        float t1, t2, s, e1, e2;
+    } lines[] = {{1.6f, 1.2f, 0.5f, 1.6f, 1.2f}, {1.2f, 1.6f, 0.5f, 1.4f, 1.4f}, {1.2f, 1.6f, 0.2f, 1.2f, 1.6f}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(::testing::Message() << l.t1 << " " << l.t2 << " s " << l.s);
+        std::vector<float> t{l.t1, l.t2};
+        float a = 0, b = 0;
+        Linearizza_SA(l.s, t, b, a);
+        EXPECT_NEAR(t[0], l.e1, 1e-4f);
+        EXPECT_NEAR(t[1], l.e2, 1e-4f);
+    }
+    // sigmaA per reflection from the terms (capped at 1.99): a cap of 1
+    // is kept below 1, so that sqrt(2 (1 - sigmaA)) stays positive.
+    ASSERT_TRUE(AllocVldArrays());
+    for (int i = 1; i <= 8; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        Riflessi.eObs(u) = Riflessi.fCalc(u) = i % 2 == 0 ? 2.0f : 0.2f;  // T near 1.96
+        Riflessi.fObs(u) = 1.0f;
+    }
+    std::fill(VldArrays.VarianceTerm.begin(), VldArrays.VarianceTerm.end(), 0.0f);
+    VldControl.SigmaACap = 1.0f;
+    SigmaAFromShells(0.5f);
+    for (float s : VldArrays.SigmaA) EXPECT_FLOAT_EQ(s, 0.99f);
+    VldControl.SigmaACap = 0.97f;
+    SigmaAFromShells(0.5f);
+    for (float s : VldArrays.SigmaA) EXPECT_FLOAT_EQ(s, 0.97f);
+    // One shell: no line, the term stays.
+    std::vector<float> one{1.3f};
+    SigmaAShells.ShellCount = 1;
+    for (int i = 1; i <= 8; ++i) SigmaAShells.ShellOf(static_cast<std::size_t>(i)) = 1;
+    float a = 0, b = 0;
+    Linearizza_SA(0.5f, one, b, a);
+    EXPECT_FLOAT_EQ(one[0], 1.3f);
+}
+
+TEST_F(VldOnRealData, TablesFollowTheRunAndTheBestSetComesBack) {
+    // The trial table holds the larger of the trial count and the first
+    // trial, every entry -1, and grows for a later run.
+    ASSERT_TRUE(PrepareTrialFomTable(10, 3));
+    EXPECT_EQ(VldTables.TrialFomTable.size(), 10u);
+    VldTables.TrialFomTable[4] = 0.7f;
+    ASSERT_TRUE(PrepareTrialFomTable(5, 25));
+    EXPECT_EQ(VldTables.TrialFomTable.size(), 25u);
+    for (float v : VldTables.TrialFomTable) EXPECT_EQ(v, -1.0f);
+    // The work arrays follow the reflection count up.
+    Columns(4);
+    ASSERT_TRUE(AllocVldArrays());
+    EXPECT_EQ(VldArrays.Rp.size(), 4u);
+    FreeVldArrays();
+    FreeVldArrays();  // released twice: nothing happens
+    ReflectionCounts.nrefl = 4;
+    ASSERT_TRUE(AllocVldArrays());
+    EXPECT_EQ(VldArrays.SigmaA.size(), 4u);
+    // The best set of a trial: kept only when better, or forced.
+    VldTables.BestPhaseSet = Array2<float>(3, 4);
+    VldControl.BestFinalFom2 = -9999.0f;
+    for (int i = 1; i <= 4; ++i) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 10 * i;
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.1f * i;
+        Riflessi.fCalc(static_cast<std::size_t>(i)) = static_cast<float>(i);
+    }
+    KeepBestPhaseSet(1, 0.5f, 0.3f, 0);
+    EXPECT_EQ(VldControl.BestFinalFom2, 0.5f);
+    EXPECT_EQ(VldControl.BestCorre, 0.3f);
+    Riflessi.phaseCurrent(1) = 99;
+    KeepBestPhaseSet(1, 0.5f, 0.9f, 0);  // equal: the old set stays
+    EXPECT_EQ(VldControl.BestCorre, 0.3f);
+    KeepBestPhaseSet(1, 0.1f, 0.9f, 1);  // forced
+    EXPECT_EQ(VldControl.BestCorre, 0.9f);
+    Riflessi.phaseCurrent(1) = 0;
+    Riflessi.fCalc(2) = 0;
+    KeepBestPhaseSet(2, 0, 0, 0);
+    EXPECT_EQ(Riflessi.phaseCurrent(1), 99);
+    EXPECT_EQ(Riflessi.fCalc(2), 2.0f);
+}
+
+TEST_F(VldOnRealData, CorrelationOfAmplitudesWithoutSpreadOrWeightsIsZero) {
+    Columns(4);
+    const float eo[] = {1, 2, 3, 4}, ec[] = {2, 4, 6, 8};
+    for (int i = 1; i <= 4; ++i) {
+        Riflessi.eObs(static_cast<std::size_t>(i)) = eo[i - 1];
+        Riflessi.fCalc(static_cast<std::size_t>(i)) = ec[i - 1];
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+    }
+    EXPECT_NEAR(AmplitudeCorre(4), 1.0f, 1e-5f);
+    Riflessi.phaseWeight(4) = 0.0f;  // left out
+    Riflessi.fCalc(4) = -100.0f;
+    EXPECT_NEAR(AmplitudeCorre(4), 1.0f, 1e-5f);
+    for (int i = 1; i <= 4; ++i) Riflessi.fCalc(static_cast<std::size_t>(i)) = 1.0f;
+    EXPECT_EQ(AmplitudeCorre(4), 0.0f);  // no spread
+    for (int i = 1; i <= 4; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
+    EXPECT_EQ(AmplitudeCorre(4), 0.0f);  // no weight
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VldOnRealData, TrialFiveStartsFromTheSamePhasesWhateverTheFirstTrial) {
+    Columns(50);
+    for (int i = 1; i <= 50; ++i) Riflessi.phaseCode(static_cast<std::size_t>(i)) = i % 5 == 0 ? -2 : 1;
+    auto trialFive = [](int first) {
+        RestartTrialSeed();
+        for (int t = 1; t < first; ++t) RandomStartPhases();  // the skipped trials
+        for (int t = first; t <= 5; ++t) RandomStartPhases();
+        return Riflessi.phaseCurrent.vec();
+    };
+    const std::vector<int32_t> fromOne = trialFive(1);
+    EXPECT_EQ(trialFive(5), fromOne);
+    RestartTrialSeed();
+    RandomStartPhases();
+    EXPECT_NE(Riflessi.phaseCurrent.vec(), fromOne);
+    for (int i = 1; i <= 50; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        EXPECT_GE(fromOne[u - 1], 1);
+        EXPECT_LE(fromOne[u - 1], 360);
+        if (i % 5 == 0) {
+            EXPECT_TRUE(fromOne[u - 1] == 15 || fromOne[u - 1] == 195) << fromOne[u - 1];
+        }
+        EXPECT_EQ(Riflessi.phaseWeight(u), 1.0f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VldCandidates, RecyclingDecisionByFigureResidualAndSizeClass) {
+    using O = RecycleOutcome;
+    const struct {
+        float v, resid;
+        int sizeClass;
+        O expected;
+    } cases[] = {
+        {0.9f, 20.0f, 2, O::Solved},       {0.8f, 32.9f, 5, O::Solved},      // v at the threshold passes
+        {0.79f, 20.0f, 2, O::NotSolution}, {0.9f, 33.0f, 2, O::NotSolution}, // resid must be below 33
+        {0.9f, 40.0f, 5, O::NotSolution},  {0.9f, 40.0f, 3, O::LeastSquares},
+        {0.9f, 20.0f, 3, O::Solved},       {0.9f, 33.0f, 3, O::NotSolution}, // exactly 33 at class 3
+        {0.5f, 40.0f, 3, O::NotSolution},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.v << " " << c.resid << " class " << c.sizeClass);
+        EXPECT_EQ(RecycleDecision(c.v, c.resid, c.sizeClass, 0.8f), c.expected);
+    }
+}
+
+// The EDM recycling of a candidate: the true phases score far above random
+// phases; a solved candidate of working size class 3 goes to the least
+// squares, and without them it is rejected with its map and columns as
+// before.
+TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
+    const int n = LoadP21212();
+    InitialFomReferenceVld();
+    float scores[2] = {0, 0};
+    const int noise[2] = {0, 180};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(noise[k]);
+        VldControl.KWStop = VldControl.IfTidevifermare = 0;
+        VldControl.BestFinalFom2 = -9999.0f;
+        VldControl.Cycle = 5;
+        VldControl.ResidReference = 0;
+        NoisyPhasesOf(n, noise[k], 9);
+        float corre = 0;
+        EdmRecycleCandidate(corre);
+        scores[k] = VldControl.FinalFom2;
+        EXPECT_EQ(VldControl.KWStop == 1,
+                  RecycleDecision(scores[k], VldControl.ResidEdm, 2, VldControl.StopFinalFom2) == RecycleOutcome::Solved);
+        EXPECT_NE(Listing().find(" EDM recycling: Final Fom ="), std::string::npos);
+    }
+    EXPECT_GT(scores[0], 3.0f * std::max(scores[1], 0.01f)) << scores[0] << " " << scores[1];
+    // A solved candidate of working size class 3 waits for the least
+    // squares: rejected, the map and columns as the test found them.
+    VldControl.KWStop = 1;
+    VldControl.IfTidevifermare = 1;
+    VldControl.WorkingSizeClass = 3;
+    NoisyPhasesOf(n, 0, 9);
+    const std::vector<int32_t> phases = Riflessi.phaseCurrent.vec();
+    Grid3 map = Mappa.MapCurrent;
+    Ingrana(0.8f);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(VldControl.IfTidevifermare, 0);
+    EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
+    EXPECT_TRUE(std::equal(map.data(), map.data() + map.size(), Mappa.MapCurrent.data()));
+    EXPECT_NE(Listing().find("Starting automatic Diagonal Least Squares ..."), std::string::npos);
+    EXPECT_NE(Listing().find("Diagonal least squares: not available in this build"), std::string::npos);
+    // A solved flag without its recycling is a caller's fault: said, the
+    // flag cleared, the procedure ended by the programming-error path.
+    VldControl.KWStop = 1;
+    VldControl.IfTidevifermare = 0;
+    EXPECT_THROW(Ingrana(0.5f), ProcedureError);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_NE(Listing().find(" kWstop, ifTidevifermare=    1    0"), std::string::npos);
+    // A solved trial of another class is finished with its result record.
+    VldControl.KWStop = 1;
+    VldControl.IfTidevifermare = 1;
+    VldControl.WorkingSizeClass = 2;
+    VldControl.CurrentTrial = 4;
+    VldControl.FinalFom2 = 1.25f;
+    Ingrana(0.8f);
+    EXPECT_EQ(VldControl.KWStop, 1);
+    EXPECT_EQ(VldControl.SolvedTrial, 4);
+    EXPECT_EQ(VldControl.ResultRecord.size(), 80u);
+    EXPECT_EQ(VldControl.ResultRecord.find(" ; soluzione ;    5 ;    4 ;  n.a.  ;         ;"), 15u)
+        << VldControl.ResultRecord;
+    // Mode 0: a record without a solution.
+    ReportVldSolution(0, 0);
+    EXPECT_EQ(VldControl.SolvedTrial, 0);
+    EXPECT_EQ(VldControl.ResultRecord.find(" ; soluzione ;    0 ;    0 ;        ;         ;"), 15u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(VldSeeds, MdmTrialSeedContinuesTheDrawsOfTheEarlierTrials) {
+    ReflectionCounts.Reset();
+    ReflectionCounts.nrefl = 7;
+    const struct {
+        int trial, draws;
+    } cases[] = {{1, 0}, {0, 0}, {2, 7}, {4, 21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trial);
+        int32_t seed = 67543;
+        for (int d = 0; d < c.draws; ++d) {
+            float u = 0;
+            RandomUniform(seed, seed, u);
+        }
+        FomInputs.RandomSeed = 1;
+        PositionTrialSeed_MDM(c.trial);
+        EXPECT_EQ(FomInputs.RandomSeed, seed);
+    }
+    ReflectionCounts.nrefl = 0;
+    PositionTrialSeed_MDM(5);
+    EXPECT_EQ(FomInputs.RandomSeed, 67543);
+    ReflectionCounts.Reset();
+}
+
+// The extra EDM cycles of a solution: a peak examination never rejects or
+// restores; otherwise a figure below stopFinalFom2 puts the saved state
+// back and takes the caller's comparison settings.
+TEST_F(VldOnRealData, ExtraEdmCyclesRejectOrReport) {
+    const int n = LoadP21212();
+    InitialFomReferenceVld();
+    NoisyPhasesOf(n, 180, 4);
+    VldTables.BestPhaseSet = Array2<float>(3, static_cast<std::size_t>(n));
+    VldTables.Saved.Save();
+    const std::vector<int32_t> saved = Riflessi.phaseCurrent.vec();
+    VldControl.StopFinalFom2 = 1e6f;  // whatever the figure, below it
+    VldControl.PrintSwitch = 1;
+    int32_t force = 0, savedSwitch = -1;
+    float corre = 0;
+    VldControl.PeakExamination = 1;
+    VldControl.BestFinalFom2 = -9999.0f;
+    ExtraEdmCycles(force, savedSwitch, 0, 1, corre);
+    EXPECT_EQ(savedSwitch, 1);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(VldControl.IfTidevifermare, 0);
+    EXPECT_NE(Riflessi.phaseCurrent.vec(), saved);  // not restored
+    EXPECT_EQ(VldControl.BestFinalFom2, VldControl.FinalFom2);
+    EXPECT_NE(Listing().find(" EDM recycling: Final Fom ="), std::string::npos);
+    VldControl.PeakExamination = 0;
+    VldControl.IfExamin = 1;
+    ExtraEdmCycles(force, savedSwitch, 0, 1, corre);
+    EXPECT_EQ(Riflessi.phaseCurrent.vec(), saved);  // restored
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(VldControl.IfExamin, 0);
+    EXPECT_EQ(VldControl.ReferenceComparison, 1);
+    // Under MDM the best values are replaced on every call.
+    VldControl.MdmSwitch = 1;
+    VldControl.BestFinalFom2 = 1e5f;
+    force = 0;
+    ExtraEdmCycles(force, savedSwitch, 1, 0, corre);
+    EXPECT_EQ(force, 1);
+    EXPECT_EQ(VldControl.BestFinalFom2, VldControl.FinalFom2);
+    // Accepted: both flags stay 1 for the caller's finishing steps.
+    VldControl.MdmSwitch = 0;
+    VldControl.StopFinalFom2 = -1e6f;
+    ExtraEdmCycles(force, savedSwitch, 1, 0, corre);
+    EXPECT_EQ(VldControl.KWStop, 1);
+    EXPECT_EQ(VldControl.IfTidevifermare, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The map modification of the inverse-FFT routine by mode, without the
+// inversion: the map changes, the reflections do not.
+TEST_F(VldOnRealData, InverseFftModesModifyTheMapOnly) {
+    MapGrids.MapGrid = {4, 1, 2};
+    Grid3 map, mask;
+    ASSERT_EQ(map.Allocate(4, 1, 2), 0);
+    ASSERT_EQ(mask.Allocate(4, 1, 2), 0);
+    mask.fill(100.0f);
+    const float values[8] = {-3.0f, -1.0f, -0.2f, 0.0f, 0.5f, 1.0f, 2.0f, 4.0f};
+    Columns(3);
+    for (int i = 1; i <= 3; ++i) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 40 * i;
+        Riflessi.fCalc(static_cast<std::size_t>(i)) = 0.5f * i;
+    }
+    const struct {
+        int mode;
+        float cap;
+        std::array<float, 8> expected;
+    } cases[] = {
+        // positive level 1, negative level -1 (MapLevels below)
+        {1, 0.0f, {0, 0, 0, 0, 0, 1, 2, 4}},                 // below the positive level or not positive: 0
+        {2, 0.0f, {0, 0, 0, 0, 0.5f, 1, 2, 4}},              // not positive: 0
+        {7, 0.0f, {-3, -1, 0, 0, 0, 1, 2, 4}},               // both tails kept
+        {11, 0.0f, {-3, -1, 0, 0, 0, 1, 2, 4}},              // |rho| below the positive level: 0
+        {1, 1.0f, {0, 0, 0, 0, 0, 1, 2, 2}},                 // capped at 1 x sigma + mean = 2
+        {99, 0.0f, {-3, -1, -0.2f, 0, 0.5f, 1, 2, 4}},       // any other mode: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " cap " << c.cap);
+        std::copy(values, values + 8, map.data());
+        MapLevels.DensityLevelPos = 1.0f;
+        MapLevels.DensityLevelFraction = 1.0f;
+        MapLevels.DensityLevelNeg = -1.0f;
+        MapLevels.MapMean = 1.0f;
+        MapLevels.MapSigma = 1.0f;
+        InverseFftRoutine(map, mask, c.mode, c.cap, 1, 0);
+        for (int p = 0; p < 8; ++p) EXPECT_FLOAT_EQ(map.data()[p], c.expected[static_cast<std::size_t>(p)]) << p;
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), 40 * i);
+            EXPECT_EQ(Riflessi.fCalc(static_cast<std::size_t>(i)), 0.5f * i);
+        }
+    }
+    EXPECT_EQ(Listing().find("Inverse FFT Routine"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Normalisation factors of C54 N18 O22 against cctbx's four-Gaussian form
+// factors (it1992): sqrt(sum n f(s)^2) at B = 0 and B = 10 (values of
+// /usr/bin/python3 with cctbx.eltbx.xray_scattering, see fixtures/README).
+TEST_F(VldOnRealData, NormalisationFactorsFollowTheCellContent) {
+    ASSERT_EQ(InstallCellContent({{"C", 54}, {"N", 18}, {"O", 22}}), "");
+    const float s2[] = {0.0f, 0.05f, 0.15f, 0.3f, 0.6f};
+    const double b0[] = {65.053133, 38.591566, 23.232404, 17.242204, 13.904496};
+    const double b10[] = {65.053133, 23.406968, 5.183850, 0.858439, 0.034466};
+    Columns(5);
+    for (int i = 1; i <= 5; ++i) {
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = s2[i - 1];
+        Riflessi.fObs(static_cast<std::size_t>(i)) = 30.0f;
+    }
+    ASSERT_TRUE(AllocVldArrays());
+    SymmetryData.latticeMultiplicity = 1.0f;
+    ReflectionCounts.WilsonB = 0.0f;
+    NormalisationFactors();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(s2[i]);
+        EXPECT_NEAR(VldArrays.NormFactor[static_cast<std::size_t>(i)] / b0[i], 1.0, 1e-3);
+        EXPECT_FLOAT_EQ(VldArrays.VarianceTerm[static_cast<std::size_t>(i)], 1.05f);
+    }
+    ReflectionCounts.WilsonB = 10.0f;
+    SymmetryData.latticeMultiplicity = 2.0f;  // a centred lattice: sqrt 2
+    Riflessi.epsilon(2) = 2.0f;               // the multiplicity factor
+    VldControl.VarianceSwitch = 1;
+    NormalisationFactors();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(s2[i]);
+        const double expected = b10[i] * std::sqrt(2.0) * (i == 1 ? 2.0 : 1.0);
+        const float f = VldArrays.NormFactor[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(f / expected, 1.0, 1e-3);
+        EXPECT_NEAR(VldArrays.VarianceTerm[static_cast<std::size_t>(i)] / std::max(1.05, 1.0 + 900.0 / (f * f)), 1.0, 1e-5);
+    }
+    // MDM without the variance switch: exactly 1.
+    VldControl.VarianceSwitch = 0;
+    VldControl.MdmSwitch = 1;
+    NormalisationFactors();
+    EXPECT_EQ(VldArrays.VarianceTerm[0], 1.0f);
+    // No cell content: factor 0 and the constant term, not a division by 0.
+    CrystalData.Reset();
+    VldControl.VarianceSwitch = 1;
+    NormalisationFactors();
+    EXPECT_EQ(VldArrays.NormFactor[0], 0.0f);
+    EXPECT_EQ(VldArrays.VarianceTerm[0], 1.0f);
+    VldControl.Reset();
+}
+
+} // namespace
