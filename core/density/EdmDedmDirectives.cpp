@@ -175,7 +175,9 @@ void ApplyEdmDedmControl(const EdmDedmSettings& s) {
     E.RecyclingStage = 1;
     E.SigmaASet = s.dm[2];
     E.HistogramMatchingSwitch = s.dm[1];
-    E.EdmMapMode = s.dm[0];
+    // The last switch: the solvent of the modified maps becomes the flat
+    // density 0.32 e/A^3. The first dm value is kept in the settings only.
+    E.EdmMapMode = 2;
     E.MacrocycleCount = s.macroCycles;
     E.MacrocycleCycles[1] = s.cyclesPerMacro;
 }

@@ -54,8 +54,8 @@ void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status);
 // The message for a status of ParseEdmDedmLines.
 std::string EdmDedmDirectiveMessage(int status, const std::string& badLine);
 
-// Puts the EDM control defaults of the procedure and the dm values of the
-// directives into EdmControl.
+// Puts the EDM control defaults of the procedure (the mask mode 2) and the
+// second and third dm values of the directives into EdmControl.
 void ApplyEdmDedmControl(const EdmDedmSettings& s);
 
 } // namespace vek

@@ -15,7 +15,12 @@ namespace vek {
 struct EdmDedmHooks {
     std::function<void(std::string_view)> WriteRoutineBanner;
     std::function<void(std::string_view, int, int)> ShowStatusProgress;
+    // Mode 1: one line of the graphics message panel (text, group).
+    std::function<void(std::string_view, int)> AddGraphicsMessage;
     int32_t MrSection = 0; // 1: a molecular-replacement section was read
+    // Mode 1: 1 when the data do not reach the resolution limit of the
+    // phasing; 0 turns histogram matching off in the final recycling.
+    int32_t LowResolutionData = 1;
 };
 
 // mode 0: the dedm section (lines are its directives); 1: the final EDM

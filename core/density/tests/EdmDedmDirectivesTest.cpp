@@ -26,6 +26,8 @@ TEST(EdmDedmDirectives, EmptySectionKeepsTheDefaults) {
     EXPECT_EQ(EdmControl.MacrocycleCount, 1);
     EXPECT_EQ(EdmControl.MacrocycleCycles[1], 20);
     EXPECT_FLOAT_EQ(EdmControl.ProteinSphereCentre[0], -1.0e6f);
+    // The last switch: solvent flattened to 0.32 e/A^3, whatever the first dm value.
+    EXPECT_EQ(EdmControl.EdmMapMode, 2);
 }
 
 TEST(EdmDedmDirectives, FilesLabelsAndRadiation) {
