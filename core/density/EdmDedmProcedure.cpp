@@ -41,6 +41,8 @@
 
 namespace vek {
 
+std::vector<TrialFigures> EdmDedmKeptRecords;
+
 namespace {
 
 void Fail(std::string_view title, std::string_view text, int32_t& status) {
@@ -69,23 +71,32 @@ bool DeriveEdmDedmContent(int32_t mode, const EdmDedmSettings& s, int32_t& statu
     ContentContext ctx = CurrentContentContext();
     ctx.RunMode = 2;
     ctx.NMolecules = std::max(1, s.molecules);
+    // The residue content (in the cell) beside the heta atoms (per
+    // molecule, multiplied out to the cell); a sequence starts afresh.
+    SpeciesTable residues;
+    std::vector<int> residueFlags;
     if (s.sequenceSwitch != 0) {
         content.clear();
         perMolecule.clear();
         SequenceStore.FileName = Padded(s.sequenceFile, 256);
         int flag = 0, st = 0;
-        ReadSequenceFile(ctx, flag, content, perMolecule, st);
+        ReadSequenceFile(ctx, flag, residues, residueFlags, st);
         if (st < 0) {
             status = -1;
             return false;
         }
     } else if (s.contentMode != 0) {
         float size = s.contentValue;
-        ContentFromResidues(ctx, size, s.contentMode, content, perMolecule);
+        ContentFromResidues(ctx, size, s.contentMode, residues, residueFlags);
     }
     const int z = static_cast<int>(std::max(1, SymmetryData.generalPositionCount)) * ctx.NMolecules;
     for (std::size_t j = 0; j < content.size() && j < perMolecule.size(); ++j)
         if (perMolecule[j] == 1) content[j].second *= z;
+    for (const auto& [symbol, count] : residues) {
+        auto same = std::find_if(content.begin(), content.end(), [&](const auto& c) { return SameTextNoCase(c.first, symbol); });
+        if (same != content.end()) same->second += count;
+        else content.emplace_back(symbol, count);
+    }
     if (s.hetGroupSwitch != 0) {
         HetGroupList.Text = Padded(s.hetGroupLine, 256);
         int count = 0, st = 0;
@@ -181,9 +192,12 @@ void TakeKeptPhases(int32_t& status, int32_t mrSection) {
             Array1<float> foms(cap);
             Array1<int32_t> slots(cap);
             FetchKeptList(foms, slots, count);
+            // One record per kept set, however many were kept.
+            EdmDedmKeptRecords.clear();
             for (int32_t i = 1; i <= count && static_cast<std::size_t>(i) <= cap; ++i) {
                 TrialFigures figures{};
                 KeepFinalPhases(2, slots(static_cast<std::size_t>(i)), figures);
+                EdmDedmKeptRecords.push_back(figures);
             }
         } else {
             count = 0;

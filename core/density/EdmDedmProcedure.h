@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data/TrialPhases.h"
+
 namespace vek {
 
 // What the procedure needs of the run around it.
@@ -22,6 +24,10 @@ struct EdmDedmHooks {
     // phasing; 0 turns histogram matching off in the final recycling.
     int32_t LowResolutionData = 1;
 };
+
+// The records of the kept phase sets the last run fetched, in list order
+// (the set fetched last is the current one).
+extern std::vector<TrialFigures> EdmDedmKeptRecords;
 
 // mode 0: the dedm section (lines are its directives); 1: the final EDM
 // refinement of a solved structure. status: 0 in, -1 when the procedure

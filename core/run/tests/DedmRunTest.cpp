@@ -88,6 +88,29 @@ TEST_F(DedmRun, DirectiveErrorsAndTheMtzRouteEndTheRun) {
     }
 }
 
+// The cell content of the section: heta atoms per molecule multiplied out
+// to the cell (2 Zn x 2 positions x 2 molecules), the residue content of
+// nres beside them (10 residues x 2 x 2, five C each), before the run ends
+// for want of phases.
+TEST_F(DedmRun, ContentFromHetaAtomsAndResidues) {
+    WriteText("sucrose.vek", SucroseDedmJob("heta zn 2 s 3\nnmol 2\nnres 10\n"));
+    EXPECT_NE(Run({"sucrose.vek"}, true), 0);
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    auto count = [&](const std::string& symbol) {
+        const auto at = out.rfind("\n  " + symbol + " ");
+        if (at == std::string::npos) return -1;
+        std::istringstream s(out.substr(at + 1, 80));
+        std::string name, upper;
+        int n = -1;
+        s >> name >> upper >> n;
+        return n;
+    };
+    EXPECT_EQ(count("Zn"), 8) << out;
+    EXPECT_EQ(count("S"), 12 + 2) << out;
+    EXPECT_EQ(count("C"), 200) << out;
+    EXPECT_NE(Flat(out).find("No phases stored, sorry."), std::string::npos);
+}
+
 } // namespace
 } // namespace vek::testing
 
@@ -108,7 +131,9 @@ TEST_F(DedmAfterSolve, KeptPhasesGoThroughTheCycles) {
         EXPECT_EQ(out.find("No phases stored, sorry."), std::string::npos);
         EXPECT_EQ(StatusFile(), "0 0\n");
         // The EDM cycles write one line per cycle.
-        if (*dedm != 0) EXPECT_NE(out.find("cycle DEDM    1"), std::string::npos) << out;
+        if (*dedm != 0) {
+            EXPECT_NE(out.find("cycle DEDM    1"), std::string::npos) << out;
+        }
     }
 }
 
