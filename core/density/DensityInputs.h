@@ -21,6 +21,8 @@ struct DensityInputsBlock {
     int32_t ReferencePhases = 0;           // reference-phase switch: > 0 in test mode
     int32_t FqTestMode = 0;                // Fq test mode of the EDM/DEDM cycles (0 clears it for size classes 1-3)
     std::string StructureName = "struct";  // names the files of the diagnostic streams
+    int32_t DsrMacroCycle = 0;             // current macro-cycle of the direct-space refinement
+    int32_t LeastSquaresStage = 0;         // 1 while the automatic diagonal least-squares cycles run
     void Reset() { *this = DensityInputsBlock{}; }
 };
 extern DensityInputsBlock DensityInputs;
