@@ -23,6 +23,7 @@ struct DensityInputsBlock {
     std::string StructureName = "struct";  // names the files of the diagnostic streams
     int32_t DsrMacroCycle = 0;             // current macro-cycle of the direct-space refinement
     int32_t LeastSquaresStage = 0;         // 1 while the automatic diagonal least-squares cycles run
+    int32_t CombinedData = 0;              // 1: the combined MTZ data of the phantom-derivative step
     void Reset() { *this = DensityInputsBlock{}; }
 };
 extern DensityInputsBlock DensityInputs;
