@@ -161,7 +161,7 @@ std::string EdmDedmDirectiveMessage(int status, const std::string& badLine) {
     return " Error in directive : " + badLine;
 }
 
-void ApplyEdmDedmControl(const EdmDedmSettings& s) {
+void SetEdmSpheresAndSwitches(int32_t realSpaceFreeR) {
     auto& E = EdmControl;
     E.ProteinSphereRadius = 4.0f;
     E.SolventSphereRadius = 4.0f;
@@ -171,8 +171,13 @@ void ApplyEdmDedmControl(const EdmDedmSettings& s) {
     E.FreeRMode = 0;
     E.SigmaAMode = 1;
     E.RecyclingOption = 1;
-    E.RealSpaceFreeR = 1;
+    E.RealSpaceFreeR = realSpaceFreeR;
     E.RecyclingStage = 1;
+}
+
+void ApplyEdmDedmControl(const EdmDedmSettings& s) {
+    auto& E = EdmControl;
+    SetEdmSpheresAndSwitches(1);
     E.SigmaASet = s.dm[2];
     E.HistogramMatchingSwitch = s.dm[1];
     // The last switch: the solvent of the modified maps becomes the flat

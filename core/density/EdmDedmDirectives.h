@@ -54,6 +54,10 @@ void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status);
 // The message for a status of ParseEdmDedmLines.
 std::string EdmDedmDirectiveMessage(int status, const std::string& badLine);
 
+// The free-R spheres (4 A, no centre chosen) and the six cycle switches of
+// EdmControl (1, 0, 1, 1, realSpaceFreeR, 1) that the EDM set-ups share.
+void SetEdmSpheresAndSwitches(int32_t realSpaceFreeR);
+
 // Puts the EDM control defaults of the procedure (the mask mode 2) and the
 // second and third dm values of the directives into EdmControl.
 void ApplyEdmDedmControl(const EdmDedmSettings& s);

@@ -87,16 +87,7 @@ void GRIDRES() {
         EdmDedmInput.edmMode[0] = 1;
     }
     MapModule.GridFitMode = 1;
-    E.ProteinSphereRadius = 4.0f;
-    E.SolventSphereRadius = 4.0f;
-    E.ProteinSphereCentre[0] = -1.0e6f;
-    E.SolventSphereCentre[0] = -1.0e6f;
-    E.WeightOption = 1;
-    E.FreeRMode = 0;
-    E.SigmaAMode = 1;
-    E.RecyclingOption = 1;
-    E.RealSpaceFreeR = combined ? 1 : 0;
-    E.RecyclingStage = 1;
+    SetEdmSpheresAndSwitches(combined ? 1 : 0);
     E.HistogramMatchingSwitch = 0;
     E.EdmMapMode = 2;
     if (S.keepIndexLimits == 0) {

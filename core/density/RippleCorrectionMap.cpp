@@ -313,20 +313,19 @@ void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
         }
         if (jstart != 0 && T.FirstNegativeDistance > 1000.0f) T.FirstNegativeDistance = edge[static_cast<std::size_t>(jstart)];
     }
-    for (int j = 1; j <= kRippleEntries; ++j) {
-        const auto jj = static_cast<std::size_t>(j);
-        if (edge[jj] > dpos1 && profile[jj] < 0.0f) {
-            T.NegativeLobeEdge = edge[jj];
-            break;
+    // The first profile edge beyond a distance with the sign asked for; the
+    // field keeps its value when none is found.
+    auto lobeEdge = [&](float beyond, float sign, float& field) {
+        for (int j = 1; j <= kRippleEntries; ++j) {
+            const auto jj = static_cast<std::size_t>(j);
+            if (edge[jj] > beyond && sign * profile[jj] > 0.0f) {
+                field = edge[jj];
+                return;
+            }
         }
-    }
-    for (int j = 1; j <= kRippleEntries; ++j) {
-        const auto jj = static_cast<std::size_t>(j);
-        if (edge[jj] > dneg2 && profile[jj] > 0.0f) {
-            T.PositiveLobeEdge = edge[jj];
-            break;
-        }
-    }
+    };
+    lobeEdge(dpos1, -1.0f, T.NegativeLobeEdge);
+    lobeEdge(dneg2, 1.0f, T.PositiveLobeEdge);
     T.Radius = std::max(T.NegativeLobeEdge, T.PositiveLobeEdge);
     for (int j = 1; j <= kRippleEntries; ++j) {
         const auto jj = static_cast<std::size_t>(j);

@@ -42,36 +42,46 @@ std::string BadRow(const std::string& fileName, int row, const std::string& what
     return "MTZ file " + fileName + ", reflection " + std::to_string(row) + ": " + what;
 }
 
-} // namespace
-
-void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) {
+// Opens the file through the library (reflections read when withRows);
+// false after "Error opening MTZ file", a header fault or "Error managing
+// MTZ file".
+bool OpenMtz(const std::string& fileName, int withRows, MtzHandle& h, int& status) {
     {
         std::ifstream probe(fileName, std::ios::binary);
         if (!probe) {
             Fail("Error opening MTZ file " + fileName, status);
-            return;
+            return false;
         }
     }
     if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
         Fail(fault, status);
-        return;
+        return false;
     }
-    MtzHandle h;
-    h.mtz = CMtz::MtzGet(fileName.c_str(), 0);
+    h.mtz = CMtz::MtzGet(fileName.c_str(), withRows);
     if (!h.mtz) {
         Fail("Error managing MTZ file " + fileName, status);
-        return;
+        return false;
     }
-    if (CMtz::MtzNxtal(h.mtz) > 0) {
-        // The first crystal with a cell (the base crystal may carry none).
-        for (int x = 0; x < CMtz::MtzNxtal(h.mtz); ++x) {
-            CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(h.mtz, x);
-            if (xtal->cell[0] > 0) {
-                for (int j = 0; j < 6; ++j) header.cell[j] = xtal->cell[j];
-                break;
-            }
+    return true;
+}
+
+// The cell of the first crystal that has one (the base crystal may carry none).
+void FirstCell(CMtz::MTZ* mtz, float cell[6]) {
+    for (int x = 0; x < CMtz::MtzNxtal(mtz); ++x) {
+        CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(mtz, x);
+        if (xtal->cell[0] > 0) {
+            for (int j = 0; j < 6; ++j) cell[j] = xtal->cell[j];
+            return;
         }
     }
+}
+
+} // namespace
+
+void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) {
+    MtzHandle h;
+    if (!OpenMtz(fileName, 0, h, status)) return;
+    FirstCell(h.mtz, header.cell);
     header.spaceGroupNumber = h.mtz->mtzsymm.spcgrp;
     header.spaceGroupName = std::string(Trimmed(h.mtz->mtzsymm.spcgrpname));
 }
@@ -86,23 +96,8 @@ std::string SymbolFromMtzName(const std::string& name) {
 
 void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, int& status) {
     rows.clear();
-    {
-        std::ifstream probe(fileName, std::ios::binary);
-        if (!probe) {
-            Fail("Error opening MTZ file " + fileName, status);
-            return;
-        }
-    }
-    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
-        Fail(fault, status);
-        return;
-    }
     MtzHandle h;
-    h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
-    if (!h.mtz) {
-        Fail("Error managing MTZ file " + fileName, status);
-        return;
-    }
+    if (!OpenMtz(fileName, 1, h, status)) return;
     CMtz::MTZ* mtz = h.mtz;
     auto& S = DataSettings;
     std::vector<std::string> wanted;
@@ -292,31 +287,10 @@ namespace vek {
 void ReadMtzColumns(const std::string& fileName, const std::vector<std::string>& labels, bool macromolecule,
                     MtzColumnSet& set, int& status) {
     set = MtzColumnSet{};
-    {
-        std::ifstream probe(fileName, std::ios::binary);
-        if (!probe) {
-            Fail("Error opening MTZ file " + fileName, status);
-            return;
-        }
-    }
-    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
-        Fail(fault, status);
-        return;
-    }
     MtzHandle h;
-    h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
-    if (!h.mtz) {
-        Fail("Error managing MTZ file " + fileName, status);
-        return;
-    }
+    if (!OpenMtz(fileName, 1, h, status)) return;
     CMtz::MTZ* mtz = h.mtz;
-    for (int x = 0; x < CMtz::MtzNxtal(mtz); ++x) {
-        CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(mtz, x);
-        if (xtal->cell[0] > 0) {
-            for (int j = 0; j < 6; ++j) set.cell[j] = xtal->cell[j];
-            break;
-        }
-    }
+    FirstCell(mtz, set.cell);
     set.spaceGroupName = std::string(Trimmed(mtz->mtzsymm.spcgrpname));
     // Every column of the file in file order, and the exact look-up.
     std::vector<CMtz::MTZCOL*> all;
