@@ -82,18 +82,6 @@ std::vector<GemmiRow> ReadRows(const std::string& file) {
     return rows;
 }
 
-// A listing with its message boxes undone: frames and line breaks become
-// blanks, runs of blanks one.
-std::string Flat(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        if (ch == '*' || ch == '\n') ch = ' ';
-        if (ch == ' ' && !out.empty() && out.back() == ' ') continue;
-        out += ch;
-    }
-    return out;
-}
-
 // Angular distance in degrees.
 float PhaseDistance(float a, float b) {
     const float d = std::fmod(std::fabs(a - b), 360.0f);
@@ -176,7 +164,7 @@ TEST_F(EdmDedmMtz, NoRowWithAnAmplitudeIsRefused) {
     for (auto& row : EdmDedmMtzColumns.rows) row.amplitudeMissing = true;
     LoadEdmDedmMtz(status);
     EXPECT_EQ(status, -1);
-    EXPECT_NE(Flat(Listing()).find("No reflection of the MTZ file " + in.mtzFile + " holds an amplitude and its sigma."),
+    EXPECT_NE(FlatListing().find("No reflection of the MTZ file " + in.mtzFile + " holds an amplitude and its sigma."),
               std::string::npos)
         << Listing();
 }

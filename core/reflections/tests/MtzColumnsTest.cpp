@@ -16,16 +16,6 @@ namespace {
 
 using MtzColumns = QuietListing;
 
-std::string FlatText(const std::string& text) {
-    std::string out;
-    for (char ch : text) {
-        if (ch == '*' || ch == '\n') ch = ' ';
-        if (ch == ' ' && !out.empty() && out.back() == ' ') continue;
-        out += ch;
-    }
-    return out;
-}
-
 TEST_F(MtzColumns, ValuesAsGemmiReadsThem) {
     MtzColumnSet set;
     int status = 0;
@@ -83,7 +73,7 @@ TEST_F(MtzColumns, ColumnsChosenWithoutALabDirective) {
 
     ReadMtzColumns(Fixture("dedm_file_order.mtz"), {}, true, set, status);
     EXPECT_EQ(status, -1);
-    const std::string flat = FlatText(Listing());
+    const std::string flat = Flat();
     EXPECT_NE(flat.find("Non standard column types in MTZ file"), std::string::npos) << Listing();
     EXPECT_NE(flat.find("H K L F SIGF PHI FOM FC"), std::string::npos) << Listing();
     EXPECT_NE(flat.find("F(F) PHI(P) SIGF(Q)"), std::string::npos) << Listing();
@@ -91,7 +81,7 @@ TEST_F(MtzColumns, ColumnsChosenWithoutALabDirective) {
     status = 0;
     ReadMtzColumns(Fixture("dedm_columns.mtz"), {"H", "K", "L", "FP", "SIGFP"}, false, set, status);
     EXPECT_EQ(status, -1);
-    EXPECT_NE(FlatText(Listing()).find("Label not found in MTZ file: FP"), std::string::npos) << Listing();
+    EXPECT_NE(Flat().find("Label not found in MTZ file: FP"), std::string::npos) << Listing();
 
     // One phase column and no PUB: no reference phases.
     status = 0;
