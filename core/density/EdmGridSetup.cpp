@@ -116,3 +116,34 @@ void GRIDRES() {
 }
 
 } // namespace vek
+
+namespace vek {
+
+int32_t SetUpPerturbationGrid() {
+    auto& C = ReflectionCounts;
+    const auto& R = Riflessi;
+    if (C.nrefl <= 0) return -1;
+    AllocMappa(0);
+    float s2max = -std::numeric_limits<float>::max();
+    std::array<int32_t, 3> measured{0, 0, 0};
+    for (int32_t i = 1; i <= C.nrefl; ++i) {
+        s2max = std::max(s2max, R.sinTheta2(i));
+        for (int a = 0; a < 3; ++a)
+            measured[static_cast<std::size_t>(a)] = std::max(measured[static_cast<std::size_t>(a)], std::abs(R.hkl(static_cast<std::size_t>(a + 1), static_cast<std::size_t>(i))));
+    }
+    ReflLimits.MaxS2 = s2max;
+    for (int a = 0; a < 3; ++a) C.HklMax[a] = measured[static_cast<std::size_t>(a)];
+    ChooseFftGridByStep();
+    const auto& g = MapGrids.MapGrid;
+    EdmWorkSizes.SphereTermWidth = 2;
+    // The index box of the resolution limit dmin itself.
+    const float dmin = std::sqrt(1.0f / (4.0f * s2max));
+    EdmWorkSizes.SphereTermCount = 2 * static_cast<int64_t>(CountReflectionsInSphere(dmin));
+    EdmWorkSizes.FftBoxSize = static_cast<int64_t>(g[0]) * g[1] * (g[2] + 2);
+    if (C.PhasesPresent == 1) WriteListing(ListWrite({"Perturba", g[0], g[1], g[2]}));
+    AllocMappa(1);
+    ResolutionState.trialReflections = static_cast<int32_t>(0.7f * static_cast<float>(C.nrefl));
+    return 0;
+}
+
+} // namespace vek

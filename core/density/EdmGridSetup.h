@@ -19,6 +19,7 @@ struct ResolutionStateBlock {
     std::array<int32_t, 3> savedIndexLimits{};
     int32_t keepIndexLimits = 0;
     int32_t firstUse = 0;               // calls of PrepareEdmGrid so far
+    int32_t trialReflections = 0;       // reflections of the phase set after SetUpPerturbationGrid
     void Reset() { *this = ResolutionStateBlock{}; }
 };
 extern ResolutionStateBlock ResolutionState;
@@ -34,5 +35,12 @@ int32_t PrepareEdmGrid(int32_t unused);
 // (extended to the resolution limit for combined data with generated
 // reflections), the FFT grid by step, the test maps and the EDM work sizes.
 void GRIDRES();
+
+// The current map of Mappa re-made for the grid of the measured data: s2Max
+// and the index limits of the measured reflections, the grid by step, the
+// EDM work sizes, and the phase set cut to 70 % of the measured
+// reflections (trialReflections). Returns 0, or -1 without measured
+// reflections (nothing changed).
+int32_t SetUpPerturbationGrid();
 
 } // namespace vek

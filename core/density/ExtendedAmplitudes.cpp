@@ -48,6 +48,20 @@ void DenormaliseWithCurve(const Array1<float>& ec, Array1<float>& fo) {
     for (int32_t i = Measured() + 1; i <= Total(); ++i) fo(i) = std::sqrt(ec(i) * ec(i) * l * Normaliser(i));
 }
 
+void DenormaliseCalculatedE(int32_t n, Array1<float>& ec, const Array1<float>& fScaled) {
+    if (n <= 0) return;
+    const float l = Lattice();
+    double sumF = 0, sumC = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        ec(i) = std::sqrt(ec(i) * ec(i) * l * Normaliser(i));
+        sumF += fScaled(i);
+        sumC += ec(i);
+    }
+    if (sumC <= 0) return;
+    const auto t = static_cast<float>(sumF / sumC);
+    for (int32_t i = 1; i <= n; ++i) ec(i) *= t;
+}
+
 void ScaleFcalcToFobs(const Array1<float>& fo, const Array1<float>& fc, Array1<float>& fsave, Array1<float>& eref) {
     const auto& R = Riflessi;
     const int32_t nobs = Measured(), ntot = Total();

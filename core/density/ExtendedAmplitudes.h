@@ -25,6 +25,13 @@ void ReferenceEOfGenerated(const Array1<float>& ec, Array1<float>& eref);
 // reflections: the inverse of the above.
 void DenormaliseWithCurve(const Array1<float>& ec, Array1<float>& fo);
 
+// The calculated normalised amplitudes ec(1..n) made amplitudes on the
+// observed scale in place (as DenormaliseWithCurve) and scaled so that
+// they sum to the scaled observed amplitudes fScaled of the same
+// reflections; n <= 0, or converted amplitudes that sum to 0, leave the
+// scaling out.
+void DenormaliseCalculatedE(int32_t n, Array1<float>& ec, const Array1<float>& fScaled);
+
 // Scales the calculated amplitudes fc to the observed fo (sum fo / sqrt(K)
 // over sum fc of the measured reflections), keeps them in fsave and gives
 // every reflection its normalised amplitude eref; the generated ones are

@@ -99,5 +99,29 @@ TEST_F(EdmGridSetup, KeptLimitsAndRefusals) {
     EXPECT_TRUE(std::isfinite(ResolutionState.effectiveResolution));
 }
 
+TEST_F(EdmGridSetup, PerturbationGridOfTheMeasuredData) {
+    Data(false);
+    ASSERT_EQ(SetUpPerturbationGrid(), 0);
+    EXPECT_EQ(ReflectionCounts.HklMax[0], 10);
+    EXPECT_NEAR(ReflLimits.MaxS2, 0.25f, 1e-5f);
+    EXPECT_TRUE(Mappa.MapCurrent.allocated());
+    const auto& g = MapGrids.MapGrid;
+    EXPECT_EQ(Mappa.MapCurrent.size(), static_cast<std::size_t>(g[0]) * g[1] * g[2]);
+    EXPECT_EQ(ResolutionState.trialReflections, static_cast<int32_t>(0.7f * static_cast<float>(ReflectionCounts.nrefl)));
+    // Twice the triples of the sphere without the half of the plane l = 0
+    // that has h < 0, or h = 0 and k <= 0 (the origin among them).
+    int64_t triples = 0;
+    for (int h = -10; h <= 10; ++h)
+        for (int k = -10; k <= 10; ++k)
+            for (int l = -10; l <= 10; ++l)
+                if (h * h + k * k + l * l <= 100 && !(l == 0 && (h < 0 || (h == 0 && k <= 0)))) ++triples;
+    EXPECT_EQ(EdmWorkSizes.SphereTermCount, 2 * triples);
+    ReflectionCounts.nrefl = 7;
+    ASSERT_EQ(SetUpPerturbationGrid(), 0);
+    EXPECT_EQ(ResolutionState.trialReflections, 4);
+    ReflectionCounts.nrefl = 0;
+    EXPECT_EQ(SetUpPerturbationGrid(), -1);
+}
+
 } // namespace
 } // namespace densitytest

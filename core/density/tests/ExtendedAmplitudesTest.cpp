@@ -98,5 +98,23 @@ TEST_F(ExtendedSet, CalculatedAmplitudesScaledToTheObservedOnes) {
     EXPECT_NEAR(eref(6), std::sqrt(e2[6]) * std::sqrt(12.0 / q), 1e-4);
 }
 
+TEST_F(ExtendedSet, CalculatedEDenormalisedInPlace) {
+    Array1<float> ec(6), fs(6);
+    for (int i = 1; i <= 6; ++i) ec(i) = 1.0f + 0.1f * static_cast<float>(i), fs(i) = 10.0f * static_cast<float>(i);
+    const float sixth = ec(6);
+    DenormaliseCalculatedE(4, ec, fs);
+    double sum = 0;
+    for (int i = 1; i <= 4; ++i) sum += ec(i);
+    EXPECT_NEAR(sum, 100.0, 1e-3);
+    EXPECT_EQ(ec(6), sixth);
+    // The shape follows the curve: the ratio of two converted amplitudes.
+    const float r = std::sqrt(Riflessi.epsilon(1) * InterpolateSumF2(std::sqrt(0.02f)) / std::exp(6.0f * 0.02f)) * 1.1f /
+                    (std::sqrt(Riflessi.epsilon(2) * InterpolateSumF2(std::sqrt(0.04f)) / std::exp(6.0f * 0.04f)) * 1.2f);
+    EXPECT_NEAR(ec(1) / ec(2), r, 1e-4f);
+    Array1<float> before = ec;
+    DenormaliseCalculatedE(0, ec, fs);
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(ec(i), before(i));
+}
+
 } // namespace
 } // namespace vek
