@@ -61,11 +61,12 @@ int32_t PhasingSetSize(float atomsPerAsu, int32_t generalPositions) {
 }
 
 void ReadEdmDedmMtzHeader(bool& cellKnown, bool& groupKnown, int32_t& status) {
-    const auto& in = EdmDedmInput;
+    const auto& D = DataSettings;
+    const std::string file(Trimmed(D.MtzFileName));
     std::vector<std::string> labels;
-    if (in.labelsSwitch != 0) labels = in.labels;
+    if (D.MtzLabelsGiven != 0) labels = D.MtzLabels;
     int st = 0;
-    ReadMtzColumns(in.mtzFile, labels, ReflectionStoreSize.ProgramKind == 2, EdmDedmMtzColumns, st);
+    ReadMtzColumns(file, labels, ReflectionStoreSize.ProgramKind == 2, EdmDedmMtzColumns, st);
     if (st < 0) {
         status = -1;
         return;
@@ -83,7 +84,7 @@ void ReadEdmDedmMtzHeader(bool& cellKnown, bool& groupKnown, int32_t& status) {
         int sg = 0;
         InterpretSpaceGroupSymbol(sg);
         if (sg != 0) {
-            Fail("Space group symbol " + symbol + " of MTZ file " + in.mtzFile + " cannot be interpreted.", status);
+            Fail("Space group symbol " + symbol + " of MTZ file " + file + " cannot be interpreted.", status);
             return;
         }
         groupKnown = true;
@@ -92,7 +93,7 @@ void ReadEdmDedmMtzHeader(bool& cellKnown, bool& groupKnown, int32_t& status) {
 
 void LoadEdmDedmMtz(int32_t& status) {
     const auto& set = EdmDedmMtzColumns;
-    const std::string& name = EdmDedmInput.mtzFile;
+    const std::string name(Trimmed(DataSettings.MtzFileName));
     auto& C = ReflectionCounts;
     const int ref = set.referencePhases;
     C.PhasesPresent = ref;

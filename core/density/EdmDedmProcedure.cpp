@@ -30,6 +30,7 @@
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/StoredList.h"
 #include "core/reflections/CellContent.h"
+#include "core/reflections/DataSettings.h"
 #include "core/reflections/Sequence.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -157,7 +158,7 @@ void ReadEdmDedmDirectives(int32_t mode, int32_t& status, const std::vector<std:
     // Known from the flags of an earlier section or from the data it left.
     bool cell = DataStatusFlags(FlagCell) == 1 || CrystalData.cell(1) > 0.0f;
     bool group = DataStatusFlags(FlagSymmetry) == 1 || LastNonBlank(SymmetryData.symbol) > 0;
-    if (s.mtzSwitch != 0) {
+    if (DataSettings.MtzInput != 0) {
         // The file's header supplies the cell and the space group the run
         // does not know yet.
         ReadEdmDedmMtzHeader(cell, group, status);
@@ -314,7 +315,7 @@ void EdmDedmProcedure(int32_t mode, int32_t& status, const std::vector<std::stri
     }
     ReadEdmDedmDirectives(mode, status, lines, hooks);
     if (status < 0) return;
-    if (EdmDedmInput.mtzSwitch != 0) {
+    if (DataSettings.MtzInput != 0) {
         LoadEdmDedmMtz(status);
         if (status < 0) return;
         if (ReflectionCounts.PhasesPresent == 1) SetFreeOriginCount(1);

@@ -1,5 +1,7 @@
 #include "core/data/EdmControl.h"
 #include "core/density/EdmDedmDirectives.h"
+#include "core/reflections/DataSettings.h"
+#include "core/util/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ TEST(EdmDedmDirectives, EmptySectionKeepsTheDefaults) {
     int st = 0;
     const EdmDedmSettings s = Parse({}, st);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(s.mtzSwitch, 0);
+    EXPECT_EQ(DataSettings.MtzInput, 0);
     EXPECT_EQ(s.molecules, 1);
     EXPECT_EQ(s.edmMode[0], 0);
     EXPECT_EQ(s.dm, (std::array<int32_t, 3>{1, 1, 0}));
@@ -36,11 +38,20 @@ TEST(EdmDedmDirectives, FilesLabelsAndRadiation) {
                                      "seq chain.seq", "neut", "elec", "hetg zn 2", "heta zn 2 s 4"},
                                     st);
     ASSERT_EQ(st, 0);
-    EXPECT_EQ(s.mtzSwitch, 1);
-    EXPECT_EQ(s.mtzFile, "/data/run/phases.mtz");
-    EXPECT_EQ(s.mtzDirectory, "/data/run/");
-    ASSERT_EQ(s.labels.size(), 9u);
-    EXPECT_EQ(s.labels[3], std::string("PUB") + std::string(27, ' '));
+    // The MTZ settings are those of the data section.
+    const auto& D = DataSettings;
+    EXPECT_EQ(D.MtzInput, 1);
+    EXPECT_EQ(std::string(Trimmed(D.MtzFileName)), "/data/run/phases.mtz");
+    EXPECT_EQ(std::string(Trimmed(D.MtzDirectory)), "/data/run/");
+    EXPECT_EQ(D.MtzLabelsGiven, 1);
+    ASSERT_EQ(D.MtzLabels.size(), 9u);
+    EXPECT_EQ(D.MtzLabels[3], std::string("PUB") + std::string(27, ' '));
+    // A later section without them clears the switch and the labels, not the name.
+    Parse({"neut"}, st);
+    EXPECT_EQ(D.MtzInput, 0);
+    EXPECT_EQ(D.MtzLabelsGiven, 0);
+    EXPECT_TRUE(D.MtzLabels.empty());
+    EXPECT_EQ(std::string(Trimmed(D.MtzFileName)), "/data/run/phases.mtz");
     EXPECT_EQ(s.sequenceFile, "chain.seq");
     EXPECT_EQ(s.radiationKind, 2); // the last one wins
     EXPECT_EQ(s.hetGroupLine, "ZN 2");

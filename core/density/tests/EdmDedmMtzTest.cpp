@@ -12,6 +12,7 @@
 #include "core/density/EdmDedmMtz.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
+#include "core/util/Text.h"
 
 #include <cmath>
 #include <fstream>
@@ -93,11 +94,12 @@ float PhaseDistance(float a, float b) {
 // phases of the two structures there, from their structure factors); a row
 // without a phase or without a weight carries none.
 TEST_F(EdmDedmMtz, RowsLandOnTheRepresentativesWithTheirPhases) {
-    auto& in = EdmDedmInput;
-    in.mtzSwitch = 1;
-    in.mtzFile = ReflectionFixture("dedm_columns.mtz");
-    in.labelsSwitch = 1;
-    in.labels = {"H", "K", "L", "PUB", "F", "SIGF", "PHI", "FOM", "FC"};
+    auto& in = DataSettings;
+    const std::string mtz = ReflectionFixture("dedm_columns.mtz");
+    in.MtzInput = 1;
+    in.MtzFileName = Padded(mtz, 256);
+    in.MtzLabelsGiven = 1;
+    in.MtzLabels = {"H", "K", "L", "PUB", "F", "SIGF", "PHI", "FOM", "FC"};
     bool cell = false, group = false;
     int32_t status = 0;
     ReadEdmDedmMtzHeader(cell, group, status);
@@ -120,7 +122,7 @@ TEST_F(EdmDedmMtz, RowsLandOnTheRepresentativesWithTheirPhases) {
     }
     // Rows 5 and 6 lack F or its sigma.
     EXPECT_EQ(ReflectionCounts.nrefl, 10);
-    EXPECT_NE(Listing().find("    10 reflections from MTZ file " + in.mtzFile), std::string::npos) << Listing();
+    EXPECT_NE(Listing().find("    10 reflections from MTZ file " + mtz), std::string::npos) << Listing();
     const auto& R = Riflessi;
     for (int row = 1; row <= 12; ++row) {
         SCOPED_TRACE(row);
@@ -153,9 +155,10 @@ TEST_F(EdmDedmMtz, RowsLandOnTheRepresentativesWithTheirPhases) {
 
 // No row with F and sigma: refused before a resolution is computed.
 TEST_F(EdmDedmMtz, NoRowWithAnAmplitudeIsRefused) {
-    auto& in = EdmDedmInput;
-    in.mtzSwitch = 1;
-    in.mtzFile = ReflectionFixture("dedm_columns.mtz");
+    auto& in = DataSettings;
+    const std::string mtz = ReflectionFixture("dedm_columns.mtz");
+    in.MtzInput = 1;
+    in.MtzFileName = Padded(mtz, 256);
     bool cell = false, group = false;
     int32_t status = 0;
     ReadEdmDedmMtzHeader(cell, group, status);
@@ -164,7 +167,7 @@ TEST_F(EdmDedmMtz, NoRowWithAnAmplitudeIsRefused) {
     for (auto& row : EdmDedmMtzColumns.rows) row.amplitudeMissing = true;
     LoadEdmDedmMtz(status);
     EXPECT_EQ(status, -1);
-    EXPECT_NE(FlatListing().find("No reflection of the MTZ file " + in.mtzFile + " holds an amplitude and its sigma."),
+    EXPECT_NE(FlatListing().find("No reflection of the MTZ file " + mtz + " holds an amplitude and its sigma."),
               std::string::npos)
         << Listing();
 }
