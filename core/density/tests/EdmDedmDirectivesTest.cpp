@@ -114,3 +114,37 @@ TEST(EdmDedmDirectives, ErrorsNameTheLineAndStopTheLoop) {
 
 } // namespace
 } // namespace vek
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/density/EdmDedmProcedure.h"
+
+namespace vek {
+namespace {
+
+// The final refinement of a solved structure: its heading goes to group 4
+// of the message panel, histogram matching is off unless the data are of
+// low resolution, and without a cell the procedure ends with status -1.
+TEST(EdmDedmProcedureStart, FinalRefinementOfASolvedStructure) {
+    for (int low : {0, 1}) {
+        SCOPED_TRACE(low);
+        CrystalData.Reset();
+        ResetSymmetryState();
+        DataStatusFlags.Reset();
+        std::string message;
+        int group = 0;
+        EdmDedmHooks hooks;
+        hooks.AddGraphicsMessage = [&](std::string_view text, int g) { message = text, group = g; };
+        hooks.LowResolutionData = low;
+        int32_t status = 0;
+        EdmDedmProcedure(1, status, {"dm 1 1"}, hooks);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(message, "<big><b>Final EDM refinement:</b></big>");
+        EXPECT_EQ(group, 4);
+        EXPECT_EQ(EdmControl.HistogramMatchingSwitch, low == 0 ? 0 : 1);
+    }
+}
+
+} // namespace
+} // namespace vek
