@@ -6,6 +6,7 @@
 #include "core/data/Riflessi.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmGridSetup.h"
+#include "core/density/RippleCorrectionMap.h"
 #include "core/phasing/PhaseError.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -90,14 +91,7 @@ void PostDSR_VLD(float& cc, int32_t& stopCode, int32_t& status) {
     if (C.PhasesPresent > 0) WriteListing(ListWrite({"RAGGIO ENVELOPE =", S.envelopeRadius}));
     // Only the K strongest weights (ties at the K-th kept).
     for (std::size_t i = static_cast<std::size_t>(n) + 1; i <= R.phaseWeight.size(); ++i) R.phaseWeight(i) = 0.0f;
-    if (n >= 1) {
-        const int32_t k = std::clamp(S.largeCount, 1, n);
-        std::vector<float> sorted(R.phaseWeight.data(), R.phaseWeight.data() + n);
-        std::sort(sorted.begin(), sorted.end(), std::greater<float>());
-        const float t = sorted[static_cast<std::size_t>(k - 1)];
-        for (int32_t i = 1; i <= n; ++i)
-            if (R.phaseWeight(i) < t) R.phaseWeight(i) = 0.0f;
-    }
+    if (n >= 1) KeepLargestWeights(n, std::clamp(S.largeCount, 1, n));
     if (S.mapCycle == 1 && S.phaseCompare != 0) {
         PhaseError(555, n, 0);
         const auto& E = PhaseErrorResult;

@@ -138,6 +138,112 @@ void RadialDistances(int32_t nx, int32_t ny, int32_t nz, const std::array<float,
     for (float v : planeMax) distmax = std::max(distmax, v);
 }
 
+void KeepLargestWeights(int32_t n, int32_t k) {
+    auto& w = Riflessi.phaseWeight;
+    if (n < 1) return;
+    std::vector<float> sorted(w.data(), w.data() + n);
+    std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+    const float t = k >= 1 && k <= n ? sorted[static_cast<std::size_t>(k - 1)] : 0.0f;
+    for (int32_t i = 1; i <= n; ++i)
+        if (w(i) < t) w(i) = 0.0f;
+}
+
+bool MoveToLocalMaximum(std::array<float, 3>& position, std::array<int32_t, 3>& grid, float& height) {
+    const auto& g = MapGrids.MapGrid;
+    Grid3& map = MappaCorrezione.CorrectionMap2;
+    if (!map.allocated() || g[0] < 1 || g[1] < 1 || g[2] < 1) return false;
+    auto value = [&](int32_t i, int32_t j, int32_t k) {
+        return map.data()[static_cast<std::size_t>(PositiveModulo(i, g[0])) +
+                          static_cast<std::size_t>(g[0]) * (static_cast<std::size_t>(PositiveModulo(j, g[1])) +
+                                                            static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(PositiveModulo(k, g[2])))];
+    };
+    std::array<int32_t, 3> c{};
+    for (int a = 0; a < 3; ++a)
+        c[static_cast<std::size_t>(a)] = static_cast<int32_t>(std::lround(FractionalPart(position[static_cast<std::size_t>(a)]) * static_cast<float>(g[static_cast<std::size_t>(a)])));
+    // The nearest positive point within three steps.
+    float best = std::numeric_limits<float>::max();
+    std::array<int32_t, 3> near{};
+    bool found = false;
+    Vec3f diff;
+    const Vec3f p(FractionalPart(position[0]), FractionalPart(position[1]), FractionalPart(position[2]));
+    for (int32_t dk = -3; dk <= 3; ++dk)
+        for (int32_t dj = -3; dj <= 3; ++dj)
+            for (int32_t di = -3; di <= 3; ++di) {
+                const int32_t i = c[0] + di, j = c[1] + dj, k = c[2] + dk;
+                if (!(value(i, j, k) > 0.0f)) continue;
+                const Vec3f q(static_cast<float>(i) / static_cast<float>(g[0]), static_cast<float>(j) / static_cast<float>(g[1]),
+                              static_cast<float>(k) / static_cast<float>(g[2]));
+                const float d = ShortestDistance(p, q, diff);
+                if (d < best) best = d, near = {i, j, k}, found = true;
+            }
+    if (!found) return false;
+    // The highest within one step of it.
+    std::array<int32_t, 3> top = near;
+    float h = value(near[0], near[1], near[2]);
+    for (int32_t dk = -1; dk <= 1; ++dk)
+        for (int32_t dj = -1; dj <= 1; ++dj)
+            for (int32_t di = -1; di <= 1; ++di) {
+                const float v = value(near[0] + di, near[1] + dj, near[2] + dk);
+                if (v > h) h = v, top = {near[0] + di, near[1] + dj, near[2] + dk};
+            }
+    for (int a = 0; a < 3; ++a) {
+        const auto aa = static_cast<std::size_t>(a);
+        grid[aa] = PositiveModulo(top[aa], g[aa]);
+        position[aa] = static_cast<float>(grid[aa]) / static_cast<float>(g[aa]);
+    }
+    height = h;
+    return true;
+}
+
+void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, float scale) {
+    const auto& T = RippleCorrection;
+    const auto& S = SymmetryData;
+    const auto& g = MapGrids.MapGrid;
+    Grid3& map = MappaCorrezione.CorrectionMap2;
+    std::array<int32_t, 3> at{};
+    height = 0;
+    if (!MoveToLocalMaximum(position, at, height)) return;
+    if (!(height > 1.0e-10f) || T.FirstEntry > T.LastEntry) return;
+    const float a = T.Radius;
+    const int centrings = std::max(1, LatticeCentringCount(latticeType));
+    const int ops = std::max(1, S.opCount);
+    const Vec3f pv(position[0], position[1], position[2]);
+    Vec3f diff;
+    for (int m = 1; m <= centrings; ++m)
+        for (int h = 0; h <= (S.centro == 1 ? 1 : 0); ++h)
+            for (int o = 1; o <= ops; ++o) {
+                const Vec3f raw = ApplySymmetry(pv, o, h == 0 ? 1.0f : -1.0f, m);
+                const Vec3f e(FractionalPart(raw(1)), FractionalPart(raw(2)), FractionalPart(raw(3)));
+                std::array<int32_t, 3> lo{}, hi{};
+                for (int ax = 0; ax < 3; ++ax) {
+                    const auto aa = static_cast<std::size_t>(ax);
+                    const float centre = static_cast<float>(g[aa]) * e(ax + 1);
+                    const float reach = T.GridPerAngstrom[aa] * a;
+                    lo[aa] = static_cast<int32_t>(std::lround(centre - reach));
+                    hi[aa] = static_cast<int32_t>(std::lround(centre + reach));
+                }
+                for (int32_t k = lo[2]; k <= hi[2]; ++k)
+                    for (int32_t j = lo[1]; j <= hi[1]; ++j)
+                        for (int32_t i = lo[0]; i <= hi[0]; ++i) {
+                            const int32_t wi = PositiveModulo(i, g[0]), wj = PositiveModulo(j, g[1]), wk = PositiveModulo(k, g[2]);
+                            const Vec3f q(static_cast<float>(wi) * T.GridStep[0], static_cast<float>(wj) * T.GridStep[1],
+                                          static_cast<float>(wk) * T.GridStep[2]);
+                            const float v = ShortestDistance(e, q, diff);
+                            if (v > a) continue;
+                            // The first entry whose interval holds v.
+                            for (int w = std::max(T.FirstEntry, 1); w <= T.LastEntry; ++w) {
+                                const float upper = T.Entries[static_cast<std::size_t>(w - 1)][0];
+                                const float lower = w == 1 ? -std::numeric_limits<float>::max() : T.Entries[static_cast<std::size_t>(w - 2)][0];
+                                if (v >= lower && v < upper) {
+                                    map(static_cast<std::size_t>(wi), static_cast<std::size_t>(wj), static_cast<std::size_t>(wk)) +=
+                                        height * T.Entries[static_cast<std::size_t>(w - 1)][1] * scale;
+                                    break;
+                                }
+                            }
+                        }
+            }
+}
+
 void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
     auto& T = RippleCorrection;
     auto& R = Riflessi;

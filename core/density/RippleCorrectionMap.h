@@ -61,4 +61,21 @@ float EquivalentDistance(const std::array<float, 3>& p, const std::array<float, 
 void RadialDistances(int32_t nx, int32_t ny, int32_t nz, const std::array<float, 3>& centre, std::vector<float>& d,
                      float& distmax);
 
+// The weights of reflections 1..n below the k-th largest (0 when k > n)
+// set to 0; equal ones kept.
+void KeepLargestWeights(int32_t n, int32_t k);
+
+// The grid point of MappaCorrezione.CorrectionMap2 (the working map) next
+// to position: within 3 grid steps the positive point nearest to it, then
+// the highest within one step of that; position becomes it (fractions),
+// grid its indices (from 0), height its value. False, nothing changed,
+// when no positive point lies within 3 steps.
+bool MoveToLocalMaximum(std::array<float, 3>& position, std::array<int32_t, 3>& grid, float& height);
+
+// The correction table of RippleCorrection added around every symmetry
+// equivalent of the peak (moved to the local maximum of the working map,
+// height its value) to the working map: height x table value x scale at
+// each grid point within Radius.
+void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, float scale);
+
 } // namespace vek

@@ -135,3 +135,71 @@ TEST_F(RippleMap, RadialDistancesArePointByPointDistances) {
 
 } // namespace
 } // namespace densitytest
+
+#include "core/data/Riflessi.h"
+#include "core/data/WorkSets.h"
+
+namespace densitytest {
+namespace {
+
+TEST(KeepLargestWeights, ThresholdAtTheKthWeight) {
+    ReflectionStoreSize.nreflDim = 6;
+    AllocRiflessi(1);
+    auto& w = Riflessi.phaseWeight;
+    const float v[6] = {0.9f, 0.5f, 0.7f, 0.5f, -0.2f, 0.1f};
+    for (int i = 1; i <= 6; ++i) w(i) = v[i - 1];
+    KeepLargestWeights(6, 3); // third largest 0.5: both 0.5 kept
+    EXPECT_EQ(w(2), 0.5f);
+    EXPECT_EQ(w(4), 0.5f);
+    EXPECT_EQ(w(6), 0.0f);
+    KeepLargestWeights(6, 9); // k beyond n: only the negative goes
+    EXPECT_EQ(w(5), 0.0f);
+    EXPECT_EQ(w(1), 0.9f);
+    KeepLargestWeights(0, 1);
+    EXPECT_EQ(w(1), 0.9f);
+    AllocRiflessi(2);
+    ReflectionStoreSize.Reset();
+}
+
+// The correction table around one peak of the working map: -0.1 of the
+// height within 0.5 A, +0.2 from 0.5 to 1 A, nothing beyond.
+TEST_F(RippleMap, CorrectionAroundOnePeak) {
+    Prepare("P 1", 6.0f, 30);
+    auto& M = MappaCorrezione.CorrectionMap2;
+    M.Allocate(30, 30, 30);
+    M.fill(0.0f);
+    M(10, 12, 15) = 4.0f;
+    M(11, 12, 15) = 2.0f;
+    auto& T = RippleCorrection;
+    T.Reset();
+    T.Entries[0] = {0.5f, -0.1f};
+    T.Entries[1] = {1.0f, 0.2f};
+    T.EntryCount = 2, T.FirstEntry = 1, T.LastEntry = 2, T.Radius = 1.0f;
+    T.GridPerAngstrom = {5.0f, 5.0f, 5.0f};
+    T.GridStep = {1.0f / 30, 1.0f / 30, 1.0f / 30};
+    Grid3 before = M;
+    std::array<float, 3> position{11.2f / 30, 12.3f / 30, 14.8f / 30};
+    float height = 0;
+    AddPeakRippleCorrection(position, height, 0.5f);
+    // Moved to the local maximum.
+    EXPECT_FLOAT_EQ(position[0], 10.0f / 30);
+    EXPECT_FLOAT_EQ(position[2], 15.0f / 30);
+    EXPECT_EQ(height, 4.0f);
+    for (int k = 0; k < 30; ++k)
+        for (int j = 0; j < 30; ++j)
+            for (int i = 0; i < 30; ++i) {
+                const float d = 0.2f * std::sqrt(static_cast<float>((i - 10) * (i - 10) + (j - 12) * (j - 12) + (k - 15) * (k - 15)));
+                const float added = M(i, j, k) - before(i, j, k);
+                const float expect = d < 0.5f ? -0.1f * 4 * 0.5f : d < 1.0f - 1e-5f ? 0.2f * 4 * 0.5f : d <= 1.0f + 1e-5f ? added : 0.0f;
+                ASSERT_NEAR(added, expect, 1e-5f) << i << " " << j << " " << k;
+            }
+    // A height at 1e-10 or below changes nothing.
+    M.fill(0.0f);
+    M(10, 12, 15) = 1.0e-11f;
+    AddPeakRippleCorrection(position, height, 1.0f);
+    EXPECT_EQ(M(10, 12, 14), 0.0f);
+    M.Release();
+}
+
+} // namespace
+} // namespace densitytest
