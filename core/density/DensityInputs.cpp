@@ -1,5 +1,7 @@
 #include "core/density/DensityInputs.h"
 
+#include "core/util/Listing.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -8,6 +10,20 @@
 namespace vek {
 
 DensityInputsBlock DensityInputs;
+
+DiagnosticStream::DiagnosticStream(int unit) : unit_(unit) {
+    std::string stem = DensityInputs.StructureName;
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    if (stem.empty()) stem = "struct";
+    file_ = std::fopen((stem + "_" + std::to_string(unit) + ".txt").c_str(), "w");
+    if (file_) AttachUnit(unit, file_);
+}
+
+DiagnosticStream::~DiagnosticStream() {
+    if (!file_) return;
+    AttachUnit(unit_, nullptr);
+    std::fclose(file_);
+}
 
 void ForEachPlane(int32_t nz, int64_t planeSize, const std::function<void(int32_t)>& body) {
     if (nz <= 0) return;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <functional>
 
 namespace vek {
@@ -18,9 +20,29 @@ struct DensityInputsBlock {
     int32_t PhaseSetCount = 0;             // reflections of the current phase set
     int32_t ReferencePhases = 0;           // reference-phase switch: > 0 in test mode
     int32_t FqTestMode = 0;                // Fq test mode of the EDM/DEDM cycles (0 clears it for size classes 1-3)
+    std::string StructureName = "struct";  // names the files of the diagnostic streams
+    int32_t DsrMacroCycle = 0;             // current macro-cycle of the direct-space refinement
+    int32_t LeastSquaresStage = 0;         // 1 while the automatic diagonal least-squares cycles run
+    int32_t CombinedData = 0;              // 1: the combined MTZ data of the phantom-derivative step
     void Reset() { *this = DensityInputsBlock{}; }
 };
 extern DensityInputsBlock DensityInputs;
+
+// A numbered diagnostic stream of the density procedures, attached to the
+// file "<structure>_<unit>.txt" of the working directory while the object
+// lives (the file starts empty). Nothing in the system reads it back.
+class DiagnosticStream {
+public:
+    explicit DiagnosticStream(int unit);
+    ~DiagnosticStream();
+    DiagnosticStream(const DiagnosticStream&) = delete;
+    DiagnosticStream& operator=(const DiagnosticStream&) = delete;
+    int unit() const { return unit_; }
+
+private:
+    int unit_;
+    std::FILE* file_ = nullptr;
+};
 
 // Runs body(z) for z = 0 .. nz-1 on several threads. The callers keep a
 // partial result per plane and reduce them in plane order, so the results

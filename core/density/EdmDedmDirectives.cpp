@@ -1,6 +1,7 @@
 #include "core/density/EdmDedmDirectives.h"
 
 #include "core/data/EdmControl.h"
+#include "core/reflections/DataSettings.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
 
@@ -56,6 +57,9 @@ std::string FileNameOf(const std::string& rest) {
 void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status) {
     auto& s = EdmDedmInput;
     s.Reset();
+    DataSettings.MtzInput = 0;
+    DataSettings.MtzLabelsGiven = 0;
+    DataSettings.MtzLabels.clear();
     for (const std::string& record : lines) {
         if (status != 0) break;
         const std::string line(Trimmed(std::string_view(record).substr(0, std::min<std::size_t>(record.size(), 256))));
@@ -68,10 +72,11 @@ void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status) {
             if (name.empty()) {
                 status = -10;
             } else if (word[0] == 'm') {
-                s.mtzFile = name;
-                s.mtzSwitch = 1;
+                auto& D = DataSettings;
+                D.MtzFileName = Padded(name, 256);
+                D.MtzInput = 1;
                 const auto slash = name.find_last_of("/\\");
-                if (slash != std::string::npos) s.mtzDirectory = name.substr(0, slash + 1);
+                if (slash != std::string::npos) D.MtzDirectory = Padded(name.substr(0, slash + 1), 256);
             } else {
                 s.sequenceFile = name;
                 s.sequenceSwitch = 1;
@@ -83,8 +88,8 @@ void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status) {
             if (labels.size() < 5) {
                 status = -10;
             } else {
-                s.labels = std::move(labels);
-                s.labelsSwitch = 1;
+                DataSettings.MtzLabels = std::move(labels);
+                DataSettings.MtzLabelsGiven = 1;
             }
         } else if (Starts(word, "heta", 4)) {
             std::string pairs = TrimBoth(rest);
@@ -161,7 +166,7 @@ std::string EdmDedmDirectiveMessage(int status, const std::string& badLine) {
     return " Error in directive : " + badLine;
 }
 
-void ApplyEdmDedmControl(const EdmDedmSettings& s) {
+void SetEdmSpheresAndSwitches(int32_t realSpaceFreeR) {
     auto& E = EdmControl;
     E.ProteinSphereRadius = 4.0f;
     E.SolventSphereRadius = 4.0f;
@@ -171,11 +176,18 @@ void ApplyEdmDedmControl(const EdmDedmSettings& s) {
     E.FreeRMode = 0;
     E.SigmaAMode = 1;
     E.RecyclingOption = 1;
-    E.RealSpaceFreeR = 1;
+    E.RealSpaceFreeR = realSpaceFreeR;
     E.RecyclingStage = 1;
+}
+
+void ApplyEdmDedmControl(const EdmDedmSettings& s) {
+    auto& E = EdmControl;
+    SetEdmSpheresAndSwitches(1);
     E.SigmaASet = s.dm[2];
     E.HistogramMatchingSwitch = s.dm[1];
-    E.EdmMapMode = s.dm[0];
+    // The last switch: the solvent of the modified maps becomes the flat
+    // density 0.32 e/A^3. The first dm value is kept in the settings only.
+    E.EdmMapMode = 2;
     E.MacrocycleCount = s.macroCycles;
     E.MacrocycleCycles[1] = s.cyclesPerMacro;
 }

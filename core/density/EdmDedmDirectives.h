@@ -16,11 +16,6 @@ struct EdmDedmSettings {
     static constexpr int kLabelLength = 30;
     static constexpr int kSpeciesFlags = 18;
 
-    int32_t mtzSwitch = 0;             // 1: an MTZ file was named
-    std::string mtzFile;               // the name as given
-    std::string mtzDirectory;          // up to and including the last '/' or '\'
-    int32_t labelsSwitch = 0;
-    std::vector<std::string> labels;   // each 30 characters, blank-filled
     int32_t sequenceSwitch = 0;
     std::string sequenceFile;
     int32_t hetGroupSwitch = 0;
@@ -44,7 +39,10 @@ struct EdmDedmSettings {
 };
 extern EdmDedmSettings EdmDedmInput;
 
-// Reads the section's lines into EdmDedmInput (reset first). status: 0 in;
+// Reads the section's lines into EdmDedmInput (reset first) and the MTZ
+// settings of DataSettings (MtzInput, MtzFileName, MtzDirectory, MtzLabels,
+// MtzLabelsGiven; the switch and the labels cleared first, the name and
+// directory kept until an mtz line replaces them). status: 0 in;
 // -10 or -20 at the first bad line (the loop stops there), badLine holds
 // that line trimmed. Words are matched by prefix: mtz lab seq heta hetg neut
 // elec, then with numbers weig nres nmol dm part skel; any other word is
@@ -54,8 +52,12 @@ void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status);
 // The message for a status of ParseEdmDedmLines.
 std::string EdmDedmDirectiveMessage(int status, const std::string& badLine);
 
-// Puts the EDM control defaults of the procedure and the dm values of the
-// directives into EdmControl.
+// The free-R spheres (4 A, no centre chosen) and the six cycle switches of
+// EdmControl (1, 0, 1, 1, realSpaceFreeR, 1) that the EDM set-ups share.
+void SetEdmSpheresAndSwitches(int32_t realSpaceFreeR);
+
+// Puts the EDM control defaults of the procedure (the mask mode 2) and the
+// second and third dm values of the directives into EdmControl.
 void ApplyEdmDedmControl(const EdmDedmSettings& s);
 
 } // namespace vek

@@ -9,14 +9,25 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data/TrialPhases.h"
+
 namespace vek {
 
 // What the procedure needs of the run around it.
 struct EdmDedmHooks {
     std::function<void(std::string_view)> WriteRoutineBanner;
     std::function<void(std::string_view, int, int)> ShowStatusProgress;
+    // Mode 1: one line of the graphics message panel (text, group).
+    std::function<void(std::string_view, int)> AddGraphicsMessage;
     int32_t MrSection = 0; // 1: a molecular-replacement section was read
+    // Mode 1: 1 when the data do not reach the resolution limit of the
+    // phasing; 0 turns histogram matching off in the final recycling.
+    int32_t LowResolutionData = 1;
 };
+
+// The records of the kept phase sets the last run fetched, in list order
+// (the set fetched last is the current one).
+extern std::vector<TrialFigures> EdmDedmKeptRecords;
 
 // mode 0: the dedm section (lines are its directives); 1: the final EDM
 // refinement of a solved structure. status: 0 in, -1 when the procedure

@@ -7,6 +7,7 @@
 namespace vek {
 
 EdmWorkArraysSet EdmWork;
+EdmWorkSizesBlock EdmWorkSizes;
 
 namespace {
 

@@ -46,6 +46,17 @@ struct EdmWorkArraysSet {
 };
 extern EdmWorkArraysSet EdmWork;
 
+// Sizes of the EDM work beside EdmControl, set by the EDM/DEDM set-up:
+// the width and count of the sphere terms (twice the index triples inside
+// the resolution sphere) and the FFT box nx ny (nz + 2).
+struct EdmWorkSizesBlock {
+    int32_t SphereTermWidth = 0;
+    int64_t SphereTermCount = 0;
+    int64_t FftBoxSize = 0;
+    void Reset() { *this = EdmWorkSizesBlock{}; }
+};
+extern EdmWorkSizesBlock EdmWorkSizes;
+
 // Mode 1 allocates what is not allocated yet, at the store capacity
 // (ReflectionStoreSize.nreflDim, 0 when negative), and clears every array;
 // a failed allocation takes the allocation-failure path

@@ -19,6 +19,9 @@
 #include "core/density/FinalEdmWeights.h"
 #include "core/density/FreeSet.h"
 #include "core/density/HistogramLibrary.h"
+#include "core/density/OriginShift.h"
+#include "core/maps/MapStatistics.h"
+#include "core/phasing/PhaseError.h"
 #include "core/density/Perturbation.h"
 #include "core/density/RealSpaceFreeR.h"
 #include "core/density/SigmaACycles.h"
@@ -51,6 +54,39 @@ void KeepHighestPoints(Grid3& map, int64_t keep, int32_t nx, int32_t ny, int32_t
         for (int32_t j = 0; j < ny; ++j)
             for (int32_t i = 0; i < nx; ++i)
                 if (map(i, j, k) < level) map(i, j, k) = 0;
+}
+
+// Test mode, after the weights of a cycle: the phase errors against the
+// reference phases and, for the plain recycling (code 0), the map of w Fo
+// with the phases at the reference origin correlated with the reference map
+// and with the starting map; one "FOMs" line (else an "MPE " line).
+void ReferenceLine(int m, int k, int code, int32_t n, float rRealSpace, Grid3& work, FftPlanPair& plans) {
+    auto& R = Riflessi;
+    auto& ec = EdmControl;
+    float err = 0, werr = 0;
+    int count = 0;
+    std::array<float, 4> shift{0, 0, 0, 1};
+    PhaseErrorStatistics(&R.hkl(1, 1), &R.phaseCode(1), &R.phaseCurrent(1), &R.phase2(1), n, 1, 0, &R.phaseWeight(1), err,
+                         werr, count, shift);
+    ec.PhaseErrMean = err, ec.PhaseErrWeighted = werr, ec.PhaseErrCount = count;
+    if (code != 0) {
+        WriteListing(FortranWrite("(I3,1X,'MPE ',F7.2,F7.2,I8,2X,F8.3)", {k, err, werr, ec.PhasedCount, ec.PhaseShiftMean}));
+        return;
+    }
+    float ccReference = 0, ccStart = 0;
+    auto& T = Maptest;
+    if (T.MaptestRef.allocated() && T.MaptestRef.size() == work.size()) {
+        Array1<int32_t> phases = R.phaseCurrent;
+        OriginShiftRecord record{shift[0], shift[1], shift[2], shift[3] == 0.0f ? 1.0f : shift[3]};
+        ApplyOriginShiftToPhases(phases, record, 0, n);
+        Array1<float> coef(static_cast<size_t>(std::max(n, 1)));
+        for (int i = 1; i <= n; ++i) coef(i) = R.phaseWeight(i) * R.fObs(i);
+        FillFftBox(coef, phases, n, 0, work, plans);
+        MapCorrelation(work.data(), T.MaptestRef.data(), ccReference);
+        if (T.MaptestMap3.allocated() && T.MaptestMap3.size() == work.size()) MapCorrelation(work.data(), T.MaptestMap3.data(), ccStart);
+    }
+    WriteListing(FortranWrite("(2I3,1X,'FOMs',1X,I6,9(1X,F8.3))", {m, k, ec.PhasedCount, ccReference, ccStart, 0.0f, err, werr,
+                                                                 ec.Rt, ec.RFree, rRealSpace, ec.PhaseShiftMean}));
 }
 
 } // namespace
@@ -225,7 +261,10 @@ void FinalEdmRecycling(int32_t& freeSetCounter, int32_t messageGroup) {
             phased = 0;
             for (int i = 1; i <= n; ++i) phased += R.phaseWeight(i) > 0;
             ec.PhasedCount = phased;
-            if (DensityInputs.ReferencePhases > 0) cyc.lastDphi = ec.PhaseShiftMean;
+            if (DensityInputs.ReferencePhases > 0) {
+                ReferenceLine(m, k, code, n, rRealSpace, work, workPlans);
+                cyc.lastDphi = ec.PhaseShiftMean;
+            }
             if (code == -3 && Mappa.MapSecond.allocated() && Mappa.MapSecond.size() == map.size())
                 std::copy(map.data(), map.data() + map.size(), Mappa.MapSecond.data());
             if (messageGroup > 0) {

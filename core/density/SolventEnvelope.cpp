@@ -100,7 +100,12 @@ float EnvelopeRadius(int32_t pattersonFlag) {
 int32_t CountReflectionsInSphere() {
     const float s2max = ReflLimits.MaxS2;
     if (!(s2max > 0.0f)) return 0;
-    const float t = std::sqrt(0.5f / s2max);
+    return CountReflectionsInSphere(std::sqrt(0.5f / s2max));
+}
+
+int32_t CountReflectionsInSphere(float t) {
+    const float s2max = ReflLimits.MaxS2;
+    if (!(s2max > 0.0f) || !(t > 0.0f)) return 0;
     const auto& c = CrystalData.cell;
     const int32_t ha = static_cast<int32_t>(c(1) / t), kb = static_cast<int32_t>(c(2) / t),
                   lc = static_cast<int32_t>(c(3) / t);

@@ -37,6 +37,9 @@ float EnvelopeRadius(int32_t pattersonFlag);
 // Reflections of the index box within the current resolution, one half of
 // the plane l = 0 and the origin left out.
 int32_t CountReflectionsInSphere();
+// The same over the box of |h| <= trunc(a / t), |k| <= trunc(b / t),
+// |l| <= trunc(c / t) (the routine above takes t = sqrt(0.5 / s2Max)).
+int32_t CountReflectionsInSphere(float t);
 
 // Mode 4: values below 0.32 V become 0.32 V, above 2 V become 2 V; the
 // kept counter of MapLevels (PointsAboveLevel) counts the points changed.

@@ -20,6 +20,7 @@ struct DataSettingsBlock {
     std::string DataDirectory = Blank(256);
     int32_t MtzInput = 0;
     std::string MtzFileName = Blank(256);
+    std::string MtzDirectory = Blank(256);    // up to and including the last '/' or '\'
     std::vector<std::string> MtzLabels;      // 30 characters each
     int32_t MtzLabelsGiven = 0;
     std::string AddedMtzLabels = Blank(256);

@@ -42,36 +42,46 @@ std::string BadRow(const std::string& fileName, int row, const std::string& what
     return "MTZ file " + fileName + ", reflection " + std::to_string(row) + ": " + what;
 }
 
-} // namespace
-
-void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) {
+// Opens the file through the library (reflections read when withRows);
+// false after "Error opening MTZ file", a header fault or "Error managing
+// MTZ file".
+bool OpenMtz(const std::string& fileName, int withRows, MtzHandle& h, int& status) {
     {
         std::ifstream probe(fileName, std::ios::binary);
         if (!probe) {
             Fail("Error opening MTZ file " + fileName, status);
-            return;
+            return false;
         }
     }
     if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
         Fail(fault, status);
-        return;
+        return false;
     }
-    MtzHandle h;
-    h.mtz = CMtz::MtzGet(fileName.c_str(), 0);
+    h.mtz = CMtz::MtzGet(fileName.c_str(), withRows);
     if (!h.mtz) {
         Fail("Error managing MTZ file " + fileName, status);
-        return;
+        return false;
     }
-    if (CMtz::MtzNxtal(h.mtz) > 0) {
-        // The first crystal with a cell (the base crystal may carry none).
-        for (int x = 0; x < CMtz::MtzNxtal(h.mtz); ++x) {
-            CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(h.mtz, x);
-            if (xtal->cell[0] > 0) {
-                for (int j = 0; j < 6; ++j) header.cell[j] = xtal->cell[j];
-                break;
-            }
+    return true;
+}
+
+// The cell of the first crystal that has one (the base crystal may carry none).
+void FirstCell(CMtz::MTZ* mtz, float cell[6]) {
+    for (int x = 0; x < CMtz::MtzNxtal(mtz); ++x) {
+        CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(mtz, x);
+        if (xtal->cell[0] > 0) {
+            for (int j = 0; j < 6; ++j) cell[j] = xtal->cell[j];
+            return;
         }
     }
+}
+
+} // namespace
+
+void ReadMtzHeader(const std::string& fileName, MtzHeader& header, int& status) {
+    MtzHandle h;
+    if (!OpenMtz(fileName, 0, h, status)) return;
+    FirstCell(h.mtz, header.cell);
     header.spaceGroupNumber = h.mtz->mtzsymm.spcgrp;
     header.spaceGroupName = std::string(Trimmed(h.mtz->mtzsymm.spcgrpname));
 }
@@ -86,23 +96,8 @@ std::string SymbolFromMtzName(const std::string& name) {
 
 void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, int& status) {
     rows.clear();
-    {
-        std::ifstream probe(fileName, std::ios::binary);
-        if (!probe) {
-            Fail("Error opening MTZ file " + fileName, status);
-            return;
-        }
-    }
-    if (const std::string fault = MtzFileFault(fileName); !fault.empty()) {
-        Fail(fault, status);
-        return;
-    }
     MtzHandle h;
-    h.mtz = CMtz::MtzGet(fileName.c_str(), 1);
-    if (!h.mtz) {
-        Fail("Error managing MTZ file " + fileName, status);
-        return;
-    }
+    if (!OpenMtz(fileName, 1, h, status)) return;
     CMtz::MTZ* mtz = h.mtz;
     auto& S = DataSettings;
     std::vector<std::string> wanted;
@@ -282,6 +277,126 @@ void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& 
         R.phaseCurrent(j) = phi;
         R.phaseWeight(j) = weight;
         R.fCalc(j) = fcalc;
+    }
+}
+
+} // namespace vek
+
+namespace vek {
+
+void ReadMtzColumns(const std::string& fileName, const std::vector<std::string>& labels, bool macromolecule,
+                    MtzColumnSet& set, int& status) {
+    set = MtzColumnSet{};
+    MtzHandle h;
+    if (!OpenMtz(fileName, 1, h, status)) return;
+    CMtz::MTZ* mtz = h.mtz;
+    FirstCell(mtz, set.cell);
+    set.spaceGroupName = std::string(Trimmed(mtz->mtzsymm.spcgrpname));
+    // Every column of the file in file order, and the exact look-up.
+    std::vector<CMtz::MTZCOL*> all;
+    for (int x = 0; x < CMtz::MtzNxtal(mtz); ++x) {
+        CMtz::MTZXTAL* xtal = CMtz::MtzIxtal(mtz, x);
+        for (int s = 0; s < CMtz::MtzNsetsInXtal(xtal); ++s) {
+            CMtz::MTZSET* ds = CMtz::MtzIsetInXtal(xtal, s);
+            for (int c = 0; c < CMtz::MtzNcolsInSet(ds); ++c) all.push_back(CMtz::MtzIcolInSet(ds, c));
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const CMtz::MTZCOL* a, const CMtz::MTZCOL* b) { return a->source < b->source; });
+    auto find = [&](const std::string& label) -> CMtz::MTZCOL* {
+        for (CMtz::MTZCOL* c : all)
+            if (label == c->label) return c;
+        return nullptr;
+    };
+    std::vector<CMtz::MTZCOL*> cols;
+    if (!labels.empty()) {
+        if (labels.size() < 5) {
+            Fail("MTZ file " + fileName + ": at least five column labels (H K L F SIGF) are needed", status);
+            return;
+        }
+        for (const std::string& given : labels) {
+            const std::string label(Trimmed(given));
+            CMtz::MTZCOL* c = find(label);
+            if (!c) {
+                Fail("Label not found in MTZ file: " + label + " (" + fileName + ")", status);
+                return;
+            }
+            cols.push_back(c);
+        }
+    } else if (!macromolecule) {
+        std::vector<std::string> wanted = {"H", "K", "L", "F", "SIGF"};
+        if (find("PUB")) wanted.insert(wanted.begin() + 3, "PUB");
+        for (const std::string& label : wanted) {
+            CMtz::MTZCOL* c = find(label);
+            if (!c) {
+                Fail("Label not found in MTZ file: " + label + " (" + fileName + ")", status);
+                return;
+            }
+            cols.push_back(c);
+        }
+    } else {
+        // File order: the types tell whether the columns are those read.
+        cols = all;
+        const bool pub = cols.size() > 3 && std::string(cols[3]->type) == "P";
+        const std::vector<std::string> expectTypes = pub ? std::vector<std::string>{"H", "H", "H", "P", "F", "Q", "P", "W", "F"}
+                                                         : std::vector<std::string>{"H", "H", "H", "F", "Q", "P", "W", "F"};
+        const std::string expectLabels = pub ? "H K L PUB F SIGF PHI FOM FC" : "H K L F SIGF PHI FOM FC";
+        if (cols.size() > expectTypes.size()) cols.resize(expectTypes.size());
+        bool ok = cols.size() >= expectTypes.size() - 3;
+        for (std::size_t j = 0; ok && j < cols.size(); ++j) ok = expectTypes[j] == cols[j]->type;
+        if (!ok) {
+            std::string found;
+            for (const CMtz::MTZCOL* c : cols) found += std::string(found.empty() ? "" : " ") + c->label + "(" + c->type + ")";
+            Fail("Non standard column types in MTZ file " + fileName + ": without a lab directive the columns are read in file order as " +
+                     expectLabels + " (types " + [&] {
+                         std::string t;
+                         for (const auto& x : expectTypes) t += (t.empty() ? "" : " ") + x;
+                         return t;
+                     }() + "); the file has " + found,
+                 status);
+            return;
+        }
+    }
+    for (int j = 0; j < 3; ++j)
+        if (std::string(cols[static_cast<std::size_t>(j)]->type) != "H") {
+            Fail("Non standard column types in MTZ file " + fileName + ": " + cols[static_cast<std::size_t>(j)]->label +
+                     " is not an index column",
+                 status);
+            return;
+        }
+    int phaseColumns = 0;
+    bool pub = false;
+    for (std::size_t j = 3; j < cols.size(); ++j) {
+        if (std::string(cols[j]->type) == "P") ++phaseColumns;
+        if (std::string(cols[j]->label) == "PUB") pub = true;
+    }
+    set.referencePhases = pub || phaseColumns > 1 ? 1 : 0;
+    for (const CMtz::MTZCOL* c : cols) {
+        set.labels.emplace_back(c->label);
+        set.types.emplace_back(c->type);
+        set.minimum.push_back(c->min);
+        set.maximum.push_back(c->max);
+    }
+    const std::size_t first = 3 + static_cast<std::size_t>(set.referencePhases); // F, then sigma(F)
+    if (cols.size() < first + 2) {
+        Fail("MTZ file " + fileName + ": the columns taken hold no amplitude and sigma after the reference phase", status);
+        return;
+    }
+    const int n = CMtz::MtzNref(mtz);
+    set.rows.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        MtzColumnRow r;
+        if (!WholeValue(cols[0]->ref[i], r.h) || !WholeValue(cols[1]->ref[i], r.k) || !WholeValue(cols[2]->ref[i], r.l)) {
+            Fail(BadRow(fileName, i + 1, "the indices h, k, l must be whole numbers"), status);
+            set.rows.clear();
+            return;
+        }
+        for (std::size_t j = 3; j < cols.size(); ++j) {
+            const float v = cols[j]->ref[i];
+            const bool gone = CMtz::ccp4_ismnf(mtz, v) || !std::isfinite(v);
+            r.values.push_back(gone ? kMtzMissingValue : v);
+            if (gone && (j == first || j == first + 1)) r.amplitudeMissing = true;
+        }
+        set.rows.push_back(std::move(r));
     }
 }
 

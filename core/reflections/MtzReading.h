@@ -53,3 +53,36 @@ namespace vek {
 void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& labels, int& status);
 
 } // namespace vek
+
+namespace vek {
+
+// The phase set of an MTZ file by column labels, for the refinement of
+// phases that exist: after H K L, optionally the reference phase, then F,
+// sigma(F), phase, figure of merit and calculated amplitude (those present).
+struct MtzColumnRow {
+    int h = 0, k = 0, l = 0;
+    bool amplitudeMissing = false;  // F or its sigma absent
+    std::vector<float> values;      // the data columns in label order; absent -999.99
+};
+struct MtzColumnSet {
+    float cell[6] = {0, 0, 0, 0, 0, 0};
+    std::string spaceGroupName;
+    std::vector<std::string> labels; // the columns taken, H K L first
+    std::vector<std::string> types;
+    std::vector<float> minimum, maximum; // of each column taken
+    int referencePhases = 0;         // 1: the first data column is a reference phase
+    std::vector<MtzColumnRow> rows;
+};
+inline constexpr float kMtzMissingValue = -999.99f;
+
+// labels: the lab line (at least five, H K L first) or empty. Without
+// labels a small-molecule structure takes H K L F SIGF, or H K L PUB F
+// SIGF when the file has a PUB column; a macromolecule (macromolecule
+// true) takes the file's columns in file order, whose types must then be
+// H H H [P] F Q P W F as far as they go (a mismatch names the expected
+// labels). Reference phases are on when a PUB column is taken or more than
+// one phase column. status -1 after a message naming the file.
+void ReadMtzColumns(const std::string& fileName, const std::vector<std::string>& labels, bool macromolecule,
+                    MtzColumnSet& set, int& status);
+
+} // namespace vek

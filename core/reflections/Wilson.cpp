@@ -39,6 +39,20 @@ namespace {
 
 } // namespace
 
+void ComputeMeanIntensityCurve() {
+    auto& W = WilsonResults;
+    const int nsp = CrystalData.nSpecies;
+    for (int j = 1; j <= kSumF2TableSize; ++j) {
+        const float s = 0.01f * static_cast<float>(j - 1);
+        float sum = 0;
+        for (int sp = 1; sp <= nsp; ++sp) {
+            const float f = SpeciesScatteringFactor(sp, s * s);
+            sum += static_cast<float>(CrystalData.speciesInCell(sp)) * f * f;
+        }
+        W.SumF2Table[static_cast<std::size_t>(j - 1)] = sum;
+    }
+}
+
 void WilsonPlot(int quiet, int& status) {
     if (ReflectionCounts.DerivativeKind == 0) {
         LoadReflectionArrays(status, 1);
@@ -71,17 +85,8 @@ void WilsonPlotOfWorkingSet(int quiet, int& status) {
     C.WilsonB = S.UserBFlag == 0 ? S.UserB : 0.0f;
     if (S.NRefUser > 0) C.NPhasing = S.NRefUser;
     // Expected intensities.
-    const int nsp = CrystalData.nSpecies;
-    for (int j = 1; j <= kSumF2TableSize; ++j) {
-        const float s = 0.01f * static_cast<float>(j - 1);
-        float sum = 0;
-        for (int sp = 1; sp <= nsp; ++sp) {
-            const float f = SpeciesScatteringFactor(sp, s * s);
-            sum += static_cast<float>(CrystalData.speciesInCell(sp)) * f * f;
-        }
-        W.SumF2Table[static_cast<std::size_t>(j - 1)] = sum;
-        W.SumF2TableCopy[static_cast<std::size_t>(j - 1)] = sum;
-    }
+    ComputeMeanIntensityCurve();
+    W.SumF2TableCopy = W.SumF2Table;
     const int nrefl = C.nrefl;
     const int nAll = nrefl + C.NAdded;
     for (int i = 1; i <= nrefl; ++i) {

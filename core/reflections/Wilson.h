@@ -28,6 +28,11 @@ struct WilsonResultsBlock {
 };
 extern WilsonResultsBlock WilsonResults;
 
+// The mean-intensity curve SumF2Table: node k (1..560) the sum over the
+// species of the cell content of n f^2 at s = 0.01 (k - 1) (s^2 the square
+// of the rounded s); every node 0 without species.
+void ComputeMeanIntensityCurve();
+
 // Number of ranges of the plot for nObs observations (at most 29).
 int WilsonRangeCount(int nObs);
 

@@ -1,5 +1,6 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/ReflectionBlocks.h"
+#include "core/density/DensityInputs.h"
 #include "core/density/EdmDedmProcedure.h"
 #include "core/fourier/FourierProcedure.h"
 #include "core/fourier/ReferenceComparison.h"
@@ -305,6 +306,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         hooks.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
         hooks.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
         hooks.MrSection = R.MrMode != 0 ? 1 : 0;
+        DensityInputs.StructureName = WorkFileNames.StructureName;
         int32_t st = 0;
         EdmDedmProcedure(0, st, CurrentSectionRecords(), hooks);
         status = st;

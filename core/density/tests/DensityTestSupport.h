@@ -34,6 +34,17 @@ protected:
         AllocMappa(2);
         AllocMappa(1);
     }
+    // The listing with its message boxes opened up: '*' frames and line
+    // breaks removed, runs of blanks made one.
+    std::string FlatListing() const {
+        std::string out;
+        for (char ch : Listing()) {
+            if (ch == '*' || ch == '\n') ch = ' ';
+            if (ch == ' ' && !out.empty() && out.back() == ' ') continue;
+            out += ch;
+        }
+        return out;
+    }
     static std::size_t Points() {
         const auto& g = MapGrids.MapGrid;
         return static_cast<std::size_t>(g[0]) * g[1] * g[2];

@@ -1,5 +1,7 @@
 #include "core/data/EdmControl.h"
 #include "core/density/EdmDedmDirectives.h"
+#include "core/reflections/DataSettings.h"
+#include "core/util/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ TEST(EdmDedmDirectives, EmptySectionKeepsTheDefaults) {
     int st = 0;
     const EdmDedmSettings s = Parse({}, st);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(s.mtzSwitch, 0);
+    EXPECT_EQ(DataSettings.MtzInput, 0);
     EXPECT_EQ(s.molecules, 1);
     EXPECT_EQ(s.edmMode[0], 0);
     EXPECT_EQ(s.dm, (std::array<int32_t, 3>{1, 1, 0}));
@@ -26,6 +28,8 @@ TEST(EdmDedmDirectives, EmptySectionKeepsTheDefaults) {
     EXPECT_EQ(EdmControl.MacrocycleCount, 1);
     EXPECT_EQ(EdmControl.MacrocycleCycles[1], 20);
     EXPECT_FLOAT_EQ(EdmControl.ProteinSphereCentre[0], -1.0e6f);
+    // The last switch: solvent flattened to 0.32 e/A^3, whatever the first dm value.
+    EXPECT_EQ(EdmControl.EdmMapMode, 2);
 }
 
 TEST(EdmDedmDirectives, FilesLabelsAndRadiation) {
@@ -34,11 +38,20 @@ TEST(EdmDedmDirectives, FilesLabelsAndRadiation) {
                                      "seq chain.seq", "neut", "elec", "hetg zn 2", "heta zn 2 s 4"},
                                     st);
     ASSERT_EQ(st, 0);
-    EXPECT_EQ(s.mtzSwitch, 1);
-    EXPECT_EQ(s.mtzFile, "/data/run/phases.mtz");
-    EXPECT_EQ(s.mtzDirectory, "/data/run/");
-    ASSERT_EQ(s.labels.size(), 9u);
-    EXPECT_EQ(s.labels[3], std::string("PUB") + std::string(27, ' '));
+    // The MTZ settings are those of the data section.
+    const auto& D = DataSettings;
+    EXPECT_EQ(D.MtzInput, 1);
+    EXPECT_EQ(std::string(Trimmed(D.MtzFileName)), "/data/run/phases.mtz");
+    EXPECT_EQ(std::string(Trimmed(D.MtzDirectory)), "/data/run/");
+    EXPECT_EQ(D.MtzLabelsGiven, 1);
+    ASSERT_EQ(D.MtzLabels.size(), 9u);
+    EXPECT_EQ(D.MtzLabels[3], std::string("PUB") + std::string(27, ' '));
+    // A later section without them clears the switch and the labels, not the name.
+    Parse({"neut"}, st);
+    EXPECT_EQ(D.MtzInput, 0);
+    EXPECT_EQ(D.MtzLabelsGiven, 0);
+    EXPECT_TRUE(D.MtzLabels.empty());
+    EXPECT_EQ(std::string(Trimmed(D.MtzFileName)), "/data/run/phases.mtz");
     EXPECT_EQ(s.sequenceFile, "chain.seq");
     EXPECT_EQ(s.radiationKind, 2); // the last one wins
     EXPECT_EQ(s.hetGroupLine, "ZN 2");
@@ -96,6 +109,40 @@ TEST(EdmDedmDirectives, ErrorsNameTheLineAndStopTheLoop) {
         EXPECT_EQ(st, c.status);
         EXPECT_EQ(s.edmMode[0], 0); // nothing after the bad line is read
         if (c.message) EXPECT_EQ(EdmDedmDirectiveMessage(st, s.badLine), c.message);
+    }
+}
+
+} // namespace
+} // namespace vek
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/density/EdmDedmProcedure.h"
+
+namespace vek {
+namespace {
+
+// The final refinement of a solved structure: its heading goes to group 4
+// of the message panel, histogram matching is off unless the data are of
+// low resolution, and without a cell the procedure ends with status -1.
+TEST(EdmDedmProcedureStart, FinalRefinementOfASolvedStructure) {
+    for (int low : {0, 1}) {
+        SCOPED_TRACE(low);
+        CrystalData.Reset();
+        ResetSymmetryState();
+        DataStatusFlags.Reset();
+        std::string message;
+        int group = 0;
+        EdmDedmHooks hooks;
+        hooks.AddGraphicsMessage = [&](std::string_view text, int g) { message = text, group = g; };
+        hooks.LowResolutionData = low;
+        int32_t status = 0;
+        EdmDedmProcedure(1, status, {"dm 1 1"}, hooks);
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(message, "<big><b>Final EDM refinement:</b></big>");
+        EXPECT_EQ(group, 4);
+        EXPECT_EQ(EdmControl.HistogramMatchingSwitch, low == 0 ? 0 : 1);
     }
 }
 

@@ -2,8 +2,21 @@
 // the directive errors and the refusal when no phase set is at hand.
 #include "RunTestSupport.h"
 
+#include <sstream>
+
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
+#include "core/density/DensityInputs.h"
+#include "core/density/EdmCycleState.h"
+#include "core/density/SigmaACycles.h"
+#include "core/maps/MapGrid.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/DataSettings.h"
+#include "core/reflections/Normalisation.h"
+#include "core/reflections/Wilson.h"
 
 namespace vek::testing {
 namespace {
@@ -52,8 +65,8 @@ TEST_F(DedmRun, WithoutKeptPhasesTheRunEndsWithNoPhasesStored) {
     EXPECT_EQ(out.find("not available in this build"), std::string::npos) << out;
 }
 
-// Bad directives end the run with the line named; an MTZ file is refused
-// plainly.
+// Bad directives end the run with the line named; an MTZ file that is not
+// there is named.
 TEST_F(DedmRun, DirectiveErrorsAndTheMtzRouteEndTheRun) {
     const struct {
         const char* lines;
@@ -62,7 +75,7 @@ TEST_F(DedmRun, DirectiveErrorsAndTheMtzRouteEndTheRun) {
         {"lab H K L F\n", " Error in directive : lab H K L F"},
         {"nmol 1 2\n", " Error in directive : nmol 1 2"},
         {"dm one\n", " Wrong directive in DATA modulus: dm one"},
-        {"mtz phases.mtz\n", "Phases from the MTZ file phases.mtz: not available in this build."},
+        {"mtz phases.mtz\n", "Error opening MTZ file phases.mtz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -73,6 +86,29 @@ TEST_F(DedmRun, DirectiveErrorsAndTheMtzRouteEndTheRun) {
         EXPECT_NE(Flat(out).find(Flat(c.message)), std::string::npos) << out;
         EXPECT_EQ(out.find("No phases stored, sorry."), std::string::npos);
     }
+}
+
+// The cell content of the section: heta atoms per molecule multiplied out
+// to the cell (2 Zn x 2 positions x 2 molecules), the residue content of
+// nres beside them (10 residues x 2 x 2, five C each), before the run ends
+// for want of phases.
+TEST_F(DedmRun, ContentFromHetaAtomsAndResidues) {
+    WriteText("sucrose.vek", SucroseDedmJob("heta zn 2 s 3\nnmol 2\nnres 10\n"));
+    EXPECT_NE(Run({"sucrose.vek"}, true), 0);
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    auto count = [&](const std::string& symbol) {
+        const auto at = out.rfind("\n  " + symbol + " ");
+        if (at == std::string::npos) return -1;
+        std::istringstream s(out.substr(at + 1, 80));
+        std::string name, upper;
+        int n = -1;
+        s >> name >> upper >> n;
+        return n;
+    };
+    EXPECT_EQ(count("Zn"), 8) << out;
+    EXPECT_EQ(count("S"), 12 + 2) << out;
+    EXPECT_EQ(count("C"), 200) << out;
+    EXPECT_NE(Flat(out).find("No phases stored, sorry."), std::string::npos);
 }
 
 } // namespace
@@ -95,8 +131,96 @@ TEST_F(DedmAfterSolve, KeptPhasesGoThroughTheCycles) {
         EXPECT_EQ(out.find("No phases stored, sorry."), std::string::npos);
         EXPECT_EQ(StatusFile(), "0 0\n");
         // The EDM cycles write one line per cycle.
-        if (*dedm != 0) EXPECT_NE(out.find("cycle DEDM    1"), std::string::npos) << out;
+        if (*dedm != 0) {
+            EXPECT_NE(out.find("cycle DEDM    1"), std::string::npos) << out;
+        }
     }
+}
+
+} // namespace
+} // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+// The mdm2 structure factors (P 65 2 2, to 2.6 A) with the model phases as
+// reference (PUB) and a degraded set to refine (PHIB, 50 degrees r.m.s.
+// random error, FOM 0.683).
+class DedmFromMtz : public InstalledDataRun {
+protected:
+    void SetUp() override {
+        InstalledDataRun::SetUp();
+        if (IsSkipped()) return;
+        const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
+        fs::copy_file(fixtures / "mdm2_phases.mtz", dir_ / "mdm2_phases.mtz");
+        FinalPhases.Reset();
+        // A new process: nothing of the data or density modification of an
+        // earlier run in this one.
+        CrystalData.Reset();
+        ResetSymmetryState();
+        DataSettings.Reset();
+        NormalisationSwitches.Reset();
+        WilsonResults.Reset();
+        CellAnalysis.Reset();
+        EdmControl.Reset();
+        EdmCycleState.Reset();
+        DensityInputs.Reset();
+        SigmaAControl.Reset();
+        SigmaAInputs.Reset();
+        MapGridInputs.Reset();
+    }
+    static std::string Job(const std::string& labels) {
+        return "%job mdm2\n%structure mdm2\n%dedm\nmtz mdm2_phases.mtz\nlab " + labels + "\nnres 97\n%end\n";
+    }
+    // The values of a "FOMs" row: the counts, then the nine reals.
+    static std::vector<float> Row(const std::string& out, const std::string& start) {
+        const auto at = out.find("\n" + start);
+        std::vector<float> v;
+        if (at == std::string::npos) return v;
+        std::istringstream s(out.substr(at + 1 + start.size(), out.find('\n', at + 1) - at - 1 - start.size()));
+        float x;
+        while (s >> x) v.push_back(x);
+        return v;
+    }
+};
+
+// The reflections come from the file, the cell and group from its header,
+// the content from nres; the starting phases are measured against the
+// reference phases ("CC =", the FOM table), and every cycle of the final
+// EDM recycling reports its own row.
+TEST_F(DedmFromMtz, ReferencePhasesMeasureTheStartAndEveryCycle) {
+    WriteText("mdm2.vek", Job("H K L PUB FP SIGFP PHIB FOM FC"));
+    ASSERT_EQ(Run({"mdm2.vek"}, true), 0) << ReadText(dir_ / "mdm2.out");
+    const std::string out = ReadText(dir_ / "mdm2.out");
+    EXPECT_NE(out.find("EDM / DEDM"), std::string::npos);
+    // 5239 rows, 109 without FP.
+    EXPECT_NE(out.find("\n  5130 reflections from MTZ file mdm2_phases.mtz\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n CC = "), std::string::npos) << out;
+    EXPECT_NE(out.find(" MA MI FOMs  NPHASED    CC       CCM      CCE     ERR      WERR      Rt     Rfree    RRFREE    DPHI"),
+              std::string::npos)
+        << out;
+    // Start: mean |PHIB - PUB| over the rows with FP is 32.98 degrees
+    // (numpy on the file as python3-gemmi reads it).
+    const std::vector<float> start = Row(out, "  0  0 FOMs ");
+    ASSERT_EQ(start.size(), 10u) << out;
+    EXPECT_EQ(start[0], 5130.0f);
+    EXPECT_NEAR(start[4], 32.98f, 0.05f);
+    EXPECT_GT(start[1], 0.6f); // map correlation with the reference map
+    // The first cycle: a better map and a lower weighted error.
+    const std::vector<float> first = Row(out, "  1  1 FOMs ");
+    ASSERT_EQ(first.size(), 10u) << out;
+    EXPECT_GT(first[1], start[1] + 0.05f);
+    EXPECT_LT(first[5], start[5] - 5.0f);
+}
+
+// Without a reference column the run has no test-mode lines.
+TEST_F(DedmFromMtz, WithoutReferencePhasesNoTestLines) {
+    WriteText("mdm2.vek", Job("H K L FP SIGFP PHIB FOM FC"));
+    ASSERT_EQ(Run({"mdm2.vek"}, true), 0) << ReadText(dir_ / "mdm2.out");
+    const std::string out = ReadText(dir_ / "mdm2.out");
+    EXPECT_NE(out.find("  5130 reflections from MTZ file mdm2_phases.mtz"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CC ="), std::string::npos);
+    EXPECT_EQ(out.find(" FOMs "), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+// Free Lunch in batches: a phased reflection set (measured reflections at
+// 1..nobs of Riflessi) extended to its generated reflections (nobs+1..ntot)
+// by cycles of map modification and inversion that weight a growing batch
+// of them, with the measured weights raised to a power (data of 1.6 A or
+// better) or recombined with the starting phase set (worse data).
+#pragma once
+
+#include <cstdint>
+
+namespace vek {
+
+struct NewExpandStateBlock {
+    int32_t extensionMode = 0;       // 1: dres <= 1.6 A, 2: <= 2.0 A, 3: beyond
+    int32_t splitListing = 0;        // 1: the generated reflections have reference phases
+    float envelopeRadiusStart = 0;   // A
+    float envelopeRadius = 0;        // A
+    float envelopeSwitch = 0;        // above 0.5: the envelope is applied to the map
+    int32_t cycles = 0;              // cycles run by the last call
+    void Reset() { *this = NewExpandStateBlock{}; }
+};
+extern NewExpandStateBlock NewExpandState;
+
+// cnt: reflections of the current phase set (those beyond it enter only
+// the map of cycle 19 of the second step); dres, dext: resolution (A) of
+// the measured and of the extended set. Works on eObs (the generated
+// amplitudes), fCalc (the calculated normalised amplitudes), phaseWeight,
+// phaseCurrent and, for the generated reflections, fObs and sigmaF of
+// Riflessi; HistoStuff and the Wilson intervals must be set up. Returns at
+// once without generated reflections.
+void NewExpand(int32_t cnt, float dres, float dext);
+
+} // namespace vek

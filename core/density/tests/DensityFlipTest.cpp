@@ -1,0 +1,45 @@
+// The flip of the low densities of the current map.
+#include "DensityTestSupport.h"
+
+#include "core/density/DensityFlip.h"
+#include "core/maps/MapStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace densitytest {
+namespace {
+
+using DensityFlip = DensityTest;
+
+TEST_F(DensityFlip, ReflectFlattenOrLeaveTheLowDensities) {
+    const struct {
+        float resolution;
+        int cycle, leastSquares;
+        float d;
+    } cases[] = {{1.0f, 3, 0, 2}, {1.59f, 3, 0, 2}, {2.5f, 3, 0, 1}, {1.0f, 17, 0, 0}, {2.5f, 3, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        SCOPED_TRACE(c.cycle);
+        Grid(8, 8, 8);
+        Grid3& m = Mappa.MapCurrent;
+        for (std::size_t p = 0; p < m.size(); ++p) m.data()[p] = std::sin(0.37f * static_cast<float>(p)) * 3.0f + 0.5f;
+        Grid3 before = m;
+        float lo = 0, hi = 0, mean = 0, sigma = 0;
+        MapStatisticsByFlag(0, 8, 8, 8, lo, hi, mean, sigma, before.data());
+        DensityInputs.EffectiveResolution = c.resolution;
+        DensityInputs.DsrMacroCycle = c.cycle;
+        DensityInputs.LeastSquaresStage = c.leastSquares;
+        DenminFlip();
+        for (std::size_t p = 0; p < m.size(); ++p) {
+            const float u = before.data()[p] + std::fabs(lo);
+            float expect = u;
+            if (c.d == 2 && u < 4 * sigma) expect = 4 * sigma - u;
+            if (c.d == 1 && u < 2 * sigma) expect = sigma;
+            EXPECT_NEAR(m.data()[p] + std::fabs(lo), expect, 1e-4f) << p;
+        }
+    }
+}
+
+} // namespace
+} // namespace densitytest
