@@ -49,6 +49,23 @@ struct LsqCycleStateBlock {
     int32_t StepReferenceCheck = 0;  // 1: compare the model with the reference structure after every step
     int32_t ReducedSubstructureSet = 0; // 1: substructure steps use a third of the trial's reflections
     int32_t SubstructureReflections = 0; // kept by the step for the substructure figures
+    int32_t TrialNumber = 0;         // trial of the phasing procedure being refined
+    int32_t BestTrialRecovered = 0;  // 1: the model was taken back from the kept trials
+    int32_t CandidateSpaceGroups = 0; // candidate space groups of the run
+    float RCopy = 0;                 // copy of R for the other procedures
+    int32_t LsqStepMode = -1;        // -1 automatic (up to MaxSteps), 0 peaks only, 1 no step, n > 1 exactly n steps
+    int32_t LsqSkip = 0;             // 1: the least-squares stage is skipped
+    float ExpectedR = 25.0f;         // R% at or below which the procedure stops
+    int32_t LastOption = 0;          // 2: weights beyond the first half of the trial's reflections cleared
+    int32_t StepRule = 0;            // 1: a fixed step count accepts the last step; 2: on pass 2 only
+    int32_t RequestedSet = 0;        // kept phase set asked for (from 1000 counted from the end)
+    int32_t KeptSetCount = 0;
+    float KeptModelR = 0;            // R of the model kept for the trial
+    float BestFigure = 9999.0f;      // best figure of the run (R%)
+    float BestTrial = 0;
+    int32_t PassCount = 0;           // passes made for the current trial
+    int32_t RelaxEnabled = 0;        // 1: the translation search runs before pass 2
+    int32_t StartAtSecondPass = 0;
     // Atomic numbers of the anomalous (substructure) species of the data.
     int32_t AnomalousSpeciesCount = 0;
     std::array<int32_t, 4> AnomalousSpeciesZ{};
@@ -82,6 +99,8 @@ struct LsqCoreHooksBlock {
     // Mean phase errors of reflections 1..n against the reference phases.
     void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1, float& error2) = nullptr;
     void (*CompareWithReferenceStructure)(int mode, int n) = nullptr;
+    // The job name of the run (80 characters).
+    std::string (*JobName)() = nullptr;
     void Reset() { *this = LsqCoreHooksBlock{}; }
 };
 extern LsqCoreHooksBlock LsqCoreHooks;

@@ -1,0 +1,250 @@
+// The least-squares stage of a trial on sucrose: observed amplitudes with
+// the model's phases spoilt by 40 degrees of random error, Fourier
+// recycling with refinement steps, the model found again.
+#include "core/refine/LsqCycle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/Seminvariants.h"
+#include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryApplication.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/KeptModel.h"
+#include "core/data/LsqCycleState.h"
+#include "core/data/Maps.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/MapGrid.h"
+#include "core/maps/PeakSearch.h"
+#include "core/refine/BestTrials.h"
+#include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
+#include "core/util/Messages.h"
+
+using namespace vek;
+
+namespace {
+
+using Z = std::size_t;
+
+struct Reflection {
+    int h, k, l;
+    float fo, s2, fc, phase, e;
+};
+
+class LsqCycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThrowOnFatalStop();
+        quiet_ = std::tmpfile();
+        AttachUnit(6, quiet_);
+        ResetSymmetryState();
+        CrystalData.Reset();
+        ResetReflectionBlocks();
+        LsqCycleState.Reset();
+        LsqCoreHooks.Reset();
+        AtomCounts.Reset();
+        ImportState.Reset();
+        KeptModel.Reset();
+        FourierSetup.Reset();
+        PeakSearchSettings.Reset();
+        AllocAtomi(2);
+        AllocRiflessi(2);
+    }
+    void TearDown() override {
+        AllocAtomi(2);
+        AllocRiflessi(2);
+        AllocMappa(2);
+        PeakSearchSettings.Reset();
+        SetSpaceGroupTablePath("");
+        AttachUnit(6, nullptr);
+        std::fclose(quiet_);
+    }
+    std::FILE* quiet_ = nullptr;
+    std::vector<std::array<float, 3>> model_;
+};
+
+// Nearest image of a model atom among the peaks (Å).
+float NearestPeak(const std::array<float, 3>& a) {
+    float best = 99;
+    for (int n = 1; n <= SymmetryData.generalPositionCount; ++n) {
+        const Vec3f y = ApplySymmetryOperator(n, a[0], a[1], a[2]);
+        for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
+            const Vec3f p(Atomi.AtPosition(1, static_cast<Z>(i)), Atomi.AtPosition(2, static_cast<Z>(i)), Atomi.AtPosition(3, static_cast<Z>(i)));
+            Vec3f diff;
+            best = std::min(best, ShortestDistance(y, p, diff));
+        }
+    }
+    return best;
+}
+
+TEST_F(LsqCycleTest, TrialPhasesWithFortyDegreesErrorRefineToTheModel) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/lsq_sucrose.txt");
+    ASSERT_TRUE(in.good());
+    std::string line, word;
+    std::vector<Reflection> refl;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        s >> word;
+        if (word == "cell") {
+            float p[13] = {};
+            for (int k = 0; k < 6; ++k) s >> p[k];
+            SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/../../../data/Vek.spg");
+            SpecialPositionTolerance = 0.6f;
+            SetCell(p);
+        } else if (word == "symbol") {
+            std::string rest;
+            std::getline(s, rest);
+            SymmetryData.SetSymbol(rest.substr(1));
+            int status = 0;
+            InterpretSpaceGroupSymbol(status);
+            ASSERT_EQ(status, 0);
+            SetUpSymmetryTables();
+            metricMarker = -1;
+            SetupCellMetric();
+        } else if (word == "species") {
+            int n = 0;
+            s >> n;
+            CrystalData.nSpecies = n;
+            for (int j = 1; j <= n; ++j) {
+                std::getline(in, line);
+                std::istringstream t(line);
+                std::string sym;
+                t >> sym >> CrystalData.speciesZ(j) >> CrystalData.speciesInCell(j);
+                sym.resize(4, ' ');
+                CrystalData.speciesSymbol(j) = sym;
+                for (int k = 0; k < 4; ++k) t >> CrystalData.speciesA(j)[static_cast<Z>(k)];
+                for (int k = 0; k < 4; ++k) t >> CrystalData.speciesB(j)[static_cast<Z>(k)];
+                t >> CrystalData.speciesC(j);
+                CrystalData.speciesCovRadius(j) = CrystalData.speciesZ(j) == 1 ? 0.3f : 0.75f;
+            }
+        } else if (word == "atoms") {
+            int n = 0;
+            s >> n;
+            for (int i = 0; i < n; ++i) {
+                std::getline(in, line);
+                std::istringstream t(line);
+                std::string label;
+                int sp = 0;
+                std::array<float, 3> a{};
+                t >> label >> sp >> a[0] >> a[1] >> a[2];
+                model_.push_back(a);
+            }
+        } else if (word == "reflections") {
+            int n = 0;
+            s >> n;
+            for (int i = 0; i < n; ++i) {
+                std::getline(in, line);
+                std::istringstream t(line);
+                Reflection r{};
+                t >> r.h >> r.k >> r.l >> r.fo >> r.s2 >> r.fc >> r.phase;
+                refl.push_back(r);
+            }
+        }
+    }
+    // E from the cell content with B = 3, scaled to <E^2> = 1, the
+    // reflections in order of decreasing E.
+    double mean = 0;
+    for (Reflection& r : refl) {
+        double sigma = 0;
+        for (int j = 1; j <= CrystalData.nSpecies; ++j) {
+            FormFactorCoefficients c;
+            for (int k = 0; k < 4; ++k) c.a[k] = CrystalData.speciesA(j)[static_cast<Z>(k)], c.b[k] = CrystalData.speciesB(j)[static_cast<Z>(k)];
+            c.c = CrystalData.speciesC(j);
+            const double f = ScatteringFactor(c, r.s2);
+            sigma += CrystalData.speciesInCell(j) * f * f;
+        }
+        r.e = static_cast<float>(r.fo / std::sqrt(sigma * std::exp(-6.0 * r.s2)));
+        mean += static_cast<double>(r.e) * r.e;
+    }
+    mean /= static_cast<double>(refl.size());
+    for (Reflection& r : refl) r.e = static_cast<float>(r.e / std::sqrt(mean));
+    std::stable_sort(refl.begin(), refl.end(), [](const Reflection& a, const Reflection& b) { return a.e > b.e; });
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> err(-40.0f, 40.0f);
+    const int nr = static_cast<int>(refl.size());
+    ReflectionStoreSize.nreflDim = nr;
+    ReflectionCounts.nrefl = nr;
+    ReflectionCounts.WilsonB = 3.0f;
+    ReflectionCounts.SizeClass = 2;
+    AllocRiflessi(1);
+    for (int i = 1; i <= nr; ++i) {
+        const Reflection& r = refl[static_cast<Z>(i - 1)];
+        const Z iz = static_cast<Z>(i);
+        Riflessi.hkl(1, iz) = r.h, Riflessi.hkl(2, iz) = r.k, Riflessi.hkl(3, iz) = r.l;
+        for (int k = 0; k < 3; ++k) ReflectionCounts.HklMax[k] = std::max(ReflectionCounts.HklMax[k], std::abs(k == 0 ? r.h : k == 1 ? r.k : r.l));
+        Riflessi.fObs(iz) = r.fo;
+        Riflessi.sinTheta2(iz) = r.s2;
+        Riflessi.eObs(iz) = r.e;
+        Riflessi.epsilon(iz) = 1.0f;
+        Riflessi.reflList(iz) = i;
+        float phase = std::fmod(r.phase + err(gen) + 720.0f, 360.0f);
+        int deg = static_cast<int>(std::lround(phase)) % 360;
+        Riflessi.phaseCurrent(iz) = deg == 0 ? 360 : deg;
+        Riflessi.phaseWeight(iz) = 0.8f;
+    }
+    // The map grid and the peak search.
+    ImportState.AtomsPerAsu = 23;
+    AllocAtomi(1);
+    MapModule.GridStep = -0.3f;
+    ChooseFftGrid();
+    AllocMappa(2);
+    AllocMappa(1);
+    MapModule.MapGridMode = 1;
+    int32_t control = 0;
+    SetUpFourier(control);
+    MapModule.MapGridMode = 0;
+    FourierSetup.ExpectedAtoms = 23;
+    FourierSetup.PeakCountTable[0] = 23.0f;
+    PeakSearchSettings.StructureSizeClass = 2;
+
+    auto& L = LsqCycleState;
+    L.TrialReflections = nr;
+    L.TrialNumber = 1;
+    L.MaxSteps = 30;
+    L.MinimumAtomCount = 20;
+    L.PrintLevel = 2;
+    int32_t status = 0, passes = 1, stop = 0;
+    float r = 0, figure = 0;
+    DiagonalLsqCycles(status, passes, r, figure, 1, stop);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(std::isnan(r));
+    EXPECT_LE(r, 0.15f);
+    int near = 0;
+    for (const auto& a : model_)
+        if (NearestPeak(a) < 0.3f) ++near;
+    EXPECT_GE(near, 21) << "atoms " << AtomCounts.AtomCount << " R " << r;
+    EXPECT_EQ(L.BestTrial, 1.0f);
+    EXPECT_EQ(L.KeptModelR, r);
+    EXPECT_EQ(AtomCounts.AtomCount, 23); // the peaks without species are dropped
+    EXPECT_GE(L.HistoryCount, 9);
+    // The output section of the cycle's end.
+    std::fflush(quiet_);
+    std::rewind(quiet_);
+    std::string listing;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, quiet_)) > 0;) listing.append(buffer, got);
+    EXPECT_NE(listing.find("***   Output section  ***"), std::string::npos);
+    EXPECT_NE(listing.find(" Final residual value ="), std::string::npos);
+    EXPECT_NE(listing.find(" Serial Atom  Label   Height*10"), std::string::npos);
+}
+
+} // namespace
