@@ -66,6 +66,17 @@ struct LsqCycleStateBlock {
     int32_t PassCount = 0;           // passes made for the current trial
     int32_t RelaxEnabled = 0;        // 1: the translation search runs before pass 2
     int32_t StartAtSecondPass = 0;
+    // Switches of the model structure-factor cycle of the direct-space
+    // procedures.
+    int32_t ModelContextCode = 0;    // below 11 an ordinary model; above 10 species from the content (20 DEDM)
+    int32_t HeavyAtomKinds = 0;      // substructure kinds (1 or 2)
+    int32_t LowResolution = 0;
+    int32_t FullWeightSet = 0;       // 1: every weight kept
+    int32_t KeepOuterWeights = 0;    // 1: weights beyond the trial's reflections kept
+    int32_t SecondSpaceGroup = 0;
+    int32_t WeakPeakFlag = 0;        // written: the height limit took over
+    int32_t PlannedAtomCount = 0;    // atoms planned for the current direct-space iteration
+    int32_t KeptIteration = 0;       // iteration recorded with the kept model figures
     // Atomic numbers of the anomalous (substructure) species of the data.
     int32_t AnomalousSpeciesCount = 0;
     std::array<int32_t, 4> AnomalousSpeciesZ{};
@@ -99,6 +110,10 @@ struct LsqCoreHooksBlock {
     // Mean phase errors of reflections 1..n against the reference phases.
     void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1, float& error2) = nullptr;
     void (*CompareWithReferenceStructure)(int mode, int n) = nullptr;
+    // Figures of merit of the sigmaA weighting (mode, switch): into the
+    // weight column; false when not available.
+    bool (*ComputeSigmaAWeights)(int mode, int option) = nullptr;
+    void (*ShowDsrProgressTitle)() = nullptr;
     // The job name of the run (80 characters).
     std::string (*JobName)() = nullptr;
     void Reset() { *this = LsqCoreHooksBlock{}; }

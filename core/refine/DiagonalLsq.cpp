@@ -21,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vek {
@@ -30,8 +29,6 @@ namespace {
 
 int gThreads = 0;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr std::size_t kMinChunkReflections = 64;
-constexpr std::size_t kMaxChunks = 32;
 
 using Z = std::size_t;
 
@@ -166,25 +163,10 @@ void ReflectionPass(const PassInput& in, std::size_t first, std::size_t last, Pa
 
 // Runs the pass over fixed chunks of the list and joins them in order.
 PassSums RunPass(const PassInput& in) {
-    const std::size_t nr = in.list.size();
-    const std::size_t chunks = std::clamp<std::size_t>(nr / kMinChunkReflections, 1, kMaxChunks);
-    std::vector<PassSums> part(chunks);
-    auto bounds = [&](std::size_t c) { return std::pair<std::size_t, std::size_t>(nr * c / chunks, nr * (c + 1) / chunks); };
-    int threads = gThreads > 0 ? gThreads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, static_cast<int>(chunks));
-    auto work = [&](int t) {
-        for (std::size_t c = static_cast<std::size_t>(t); c < chunks; c += static_cast<std::size_t>(threads)) {
-            const auto [a, b] = bounds(c);
-            ReflectionPass(in, a, b, part[c]);
-        }
-    };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (auto& th : pool) th.join();
-    }
+    std::vector<PassSums> part(ReflectionChunkCount(in.list.size()));
+    ForReflectionChunks(in.list.size(), gThreads,
+                        [&](std::size_t c, std::size_t first, std::size_t last) { ReflectionPass(in, first, last, part[c]); });
+    const std::size_t chunks = part.size();
     PassSums s = std::move(part[0]);
     for (std::size_t c = 1; c < chunks; ++c) {
         const PassSums& p = part[c];

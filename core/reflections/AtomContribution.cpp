@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace vek {
 
@@ -76,6 +78,26 @@ int32_t StoredPhase(double a, double b) {
     const double phi = std::atan2(b, a) * 57.29577951308232 + 360.0;
     const int deg = static_cast<int>(phi + 0.5) % 360;
     return deg == 0 ? 360 : deg;
+}
+
+std::size_t ReflectionChunkCount(std::size_t count) { return std::clamp<std::size_t>(count / 64, 1, 32); }
+
+void ForReflectionChunks(std::size_t count, int threads,
+                         const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work) {
+    const std::size_t chunks = ReflectionChunkCount(count);
+    int t = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    t = std::clamp(t, 1, static_cast<int>(chunks));
+    auto run = [&](int k) {
+        for (std::size_t c = static_cast<std::size_t>(k); c < chunks; c += static_cast<std::size_t>(t))
+            work(c, count * c / chunks, count * (c + 1) / chunks);
+    };
+    if (t == 1) {
+        run(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int k = 0; k < t; ++k) pool.emplace_back(run, k);
+    for (auto& th : pool) th.join();
 }
 
 } // namespace vek

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/crystal/SymmetryData.h"
 
@@ -50,5 +52,13 @@ void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], 
 // Phase of (A, B) as stored in the phase column: int(atan2 + 360 + 0.5)
 // mod 360 with 0 written as 360; 360 for |F|^2 at most 1e-6.
 int32_t StoredPhase(double a, double b);
+
+// Fixed chunks of a reflection pass: the number of chunks depends on the
+// count only (at least 64 reflections a chunk, at most 32 chunks), so sums
+// joined in chunk order do not depend on the threads (0: the hardware's
+// count). work(chunk, first, last) runs once per chunk, [first, last).
+std::size_t ReflectionChunkCount(std::size_t count);
+void ForReflectionChunks(std::size_t count, int threads,
+                         const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work);
 
 } // namespace vek

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 namespace vek {
 
@@ -26,8 +25,6 @@ namespace {
 
 using Z = std::size_t;
 int gThreads = 0;
-constexpr std::size_t kMinChunkReflections = 64;
-constexpr std::size_t kMaxChunks = 32;
 
 struct Sums {
     double fo = 0, fc = 0;
@@ -77,7 +74,7 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
     }
 
     const std::size_t nr = list.size();
-    const std::size_t chunks = std::clamp<std::size_t>(nr / kMinChunkReflections, 1, kMaxChunks);
+    const std::size_t chunks = ReflectionChunkCount(nr);
     std::vector<Sums> part(chunks);
     const float twoPiCentro = 6.2831853f * (SymmetryData.centro != 0 ? 2.0f : 1.0f);
     auto pass = [&](std::size_t first, std::size_t last, Sums& s) {
@@ -129,19 +126,7 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
                     }
         }
     };
-    int threads = gThreads > 0 ? gThreads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, static_cast<int>(chunks));
-    auto work = [&](int t) {
-        for (std::size_t c = static_cast<std::size_t>(t); c < chunks; c += static_cast<std::size_t>(threads))
-            pass(nr * c / chunks, nr * (c + 1) / chunks, part[c]);
-    };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (auto& th : pool) th.join();
-    }
+    ForReflectionChunks(nr, gThreads, [&](std::size_t c, std::size_t first, std::size_t last) { pass(first, last, part[c]); });
     Sums s = std::move(part[0]);
     for (std::size_t c = 1; c < chunks; ++c) {
         s.fo += part[c].fo;

@@ -2,6 +2,7 @@
 // written by core/refine/generate/trial_lsq_reference.py with cctbx).
 #include "core/refine/DiagonalLsq.h"
 #include "core/refine/LsqRefinementStep.h"
+#include "core/refine/ModelStructureFactorCycle.h"
 #include "core/reflections/ModelStructureFactors.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,18 @@ protected:
             IsotropicLsqCycles(mode, step, 7, nref, scale, stop);
             EXPECT_EQ(mode, 0);
         }
+    }
+
+    int CountInListing(const std::string& text) {
+        std::fflush(quiet_);
+        std::rewind(quiet_);
+        std::string listing;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, quiet_)) > 0;) listing.append(buffer, got);
+        std::fseek(quiet_, 0, SEEK_END);
+        int count = 0;
+        for (std::size_t at = listing.find(text); at != std::string::npos; at = listing.find(text, at + 1)) ++count;
+        return count;
     }
 
     std::FILE* quiet_ = nullptr;
@@ -505,6 +518,75 @@ TEST_F(DiagonalLsq, HydrogenBFromTheBondedAtom) {
     // (4 x 6 + 6 x 8 + 3 x 9 x 1) / (6 + 8 + 3)
     EXPECT_NEAR(Atomi.AtBiso(5), (4.0 * 6 + 6.0 * 8 + 27.0) / 17.0, 1e-5);
     EXPECT_EQ(Atomi.AtBiso(1), 4.0f);
+}
+
+// The model half of a direct-space iteration on the published peaks with
+// three weak spurious peaks: the weak ones are rejected for X-rays (kept
+// for neutrons), the phases are those of the model, codes, heights and
+// occupancies come back as they were, the weights keep the strongest third.
+TEST_F(DiagonalLsq, ModelStructureFactorCycleOnPeaks) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    const int n = static_cast<int>(ref.atoms.size());
+    AtomCounts.AtomCount = n + 3;
+    for (int i = 1; i <= n + 3; ++i) {
+        const Z iz = static_cast<Z>(i);
+        const bool spurious = i > n;
+        if (spurious) {
+            Atomi.AtPosition(1, iz) = 0.1f * static_cast<float>(i - n);
+            Atomi.AtPosition(2, iz) = 0.05f;
+            Atomi.AtPosition(3, iz) = 0.5f;
+            Atomi.AtBiso(iz) = 3.0f;
+            Atomi.AtPosition(5, iz) = 1.0f;
+        }
+        Atomi.AtPosition(4, iz) = spurious ? 0.5f : (ref.species[iz - 1] == 3 ? 80.0f : 60.0f) - 0.1f * static_cast<float>(i);
+        Atomi.AtCode(iz) = 20000 + i;
+    }
+    LsqCycleState.TrialReflections = ReflectionCounts.nrefl;
+    LsqCycleState.PrintLevel = 3;
+    for (int radiation : {0, 1}) {
+        SCOPED_TRACE(radiation);
+        ReflectionCounts.RadiationKind = radiation;
+        CrystalData.speciesValue(1) = -3.7f, CrystalData.speciesValue(2) = 6.6f, CrystalData.speciesValue(3) = 5.8f;
+        int32_t stop = 0;
+        ModelStructureFactorCycle(1, ReflectionCounts.nrefl, stop);
+        EXPECT_EQ(stop, 0);
+        EXPECT_EQ(LsqCycleState.WeakPeakFlag, 1);
+        for (int i = 1; i <= n + 3; ++i) {
+            const Z iz = static_cast<Z>(i);
+            const bool spurious = i > n;
+            EXPECT_EQ(Atomi.AtPosition(5, iz), 1.0f) << i;
+            EXPECT_EQ(Atomi.AtPosition(4, iz), spurious ? 0.5f : (ref.species[iz - 1] == 3 ? 80.0f : 60.0f) - 0.1f * static_cast<float>(i));
+        }
+        double err = 0, wsum = 0;
+        int kept = 0;
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+            const Z rz = static_cast<Z>(r);
+            const double f = ref.fc[rz - 1];
+            err += f * PhaseDifference(Riflessi.phaseCurrent(rz), ref.phase[rz - 1]);
+            wsum += f;
+            if (Riflessi.phaseWeight(rz) > 0) ++kept;
+            EXPECT_FALSE(std::isnan(Riflessi.phaseWeight(rz)));
+        }
+        EXPECT_LT(err / wsum, 20.0);
+        // The rejection lines: the three spurious peaks with X-rays only.
+        EXPECT_EQ(CountInListing(" rejected"), 3);
+        EXPECT_LE(kept, ReflectionCounts.nrefl / 3 + 5);
+        EXPECT_GE(kept, ReflectionCounts.nrefl / 3 - 5);
+        for (int i = 1; i <= n + 3; ++i) {
+            Atomi.AtCode(static_cast<Z>(i)) = 20000 + i;
+            Atomi.AtPosition(5, static_cast<Z>(i)) = 1.0f;
+        }
+    }
+    {
+        SCOPED_TRACE("no atom with a code");
+        for (int i = 1; i <= n + 3; ++i) Atomi.AtPosition(5, static_cast<Z>(i)) = 0.0f;
+        int32_t stop = 0;
+        ModelStructureFactorCycle(2, ReflectionCounts.nrefl, stop);
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+            ASSERT_FALSE(std::isnan(Riflessi.phaseWeight(static_cast<Z>(r))));
+            ASSERT_EQ(Riflessi.phaseCurrent(static_cast<Z>(r)), 360);
+        }
+    }
 }
 
 } // namespace
