@@ -96,42 +96,68 @@ void DropAtomsWithoutSpecies() {
     LsqStepWork.SavedOccupancy.clear();
 }
 
-// The phases of a kept set when the trial number is below 1.
-void PickKeptSet(int32_t& n) {
+} // namespace
+
+void PickTrialPhaseSet(int32_t& count) {
     auto& L = LsqCycleState;
-    n = ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : L.TrialReflections;
-    Array1<float> values;
-    Array1<int32_t> ids;
-    int32_t m = 0;
-    FetchKeptValues(values, ids, m);
-    L.KeptSetCount = m;
-    int32_t k = L.RequestedSet;
-    if (k >= 1000) {
-        k = m - k + 1000;
+    auto& R = Riflessi;
+    if (L.TrialNumber < 1) {
+        Array1<float> values;
+        Array1<int32_t> ids;
+        int32_t m = 0;
+        FetchKeptValues(values, ids, m); // the count first, then the list
+        values.assign(static_cast<Z>(std::max(m, 0)), 0.0f);
+        ids.assign(static_cast<Z>(std::max(m, 0)), 0);
+        FetchKeptValues(values, ids, m);
+        L.KeptSetCount = m;
+        int32_t k = L.RequestedSet;
+        if (k > 999) {
+            k = m - k + 1000;
+            L.RequestedSet = k;
+        }
+        if (k < 1) {
+            if (m < 1) return; // no kept set: the phases in place
+            int best = 1;
+            for (int j = 2; j <= m; ++j)
+                if (values(static_cast<Z>(j)) > values(static_cast<Z>(best))) best = j;
+            values(static_cast<Z>(best)) -= 10000.0f;
+            StoreKeptValues(values, ids, m);
+            k = best;
+        }
+        if (k > m) {
+            int32_t answer = 0;
+            ShowMessage("ERROR", FortranWrite("('Set ',I3,' has been required',' but only ',I3,' sets are available')", {k, m}), 5,
+                        answer);
+            return;
+        }
+        TrialFigures figures{};
+        KeepTrialPhases(2, ids(static_cast<Z>(k)), figures, R.phaseWeight, R.phaseCurrent);
         L.RequestedSet = k;
-    }
-    if (k > m) {
-        std::string text = FortranWrite("('Set ',I3,' has been required',' but only ',I3,' sets are available')", {k, m});
-        int32_t answer = 0;
-        ShowMessage("ERROR", text, 5, answer);
+        L.TrialNumber = k;
         return;
     }
-    if (k < 1) {
-        if (m < 1) return; // no kept set: the phases in place
-        int best = 1;
-        for (int j = 2; j <= m; ++j)
-            if (values(static_cast<Z>(j)) > values(static_cast<Z>(best))) best = j;
-        values(static_cast<Z>(best)) -= 10000.0f;
-        StoreKeptValues(values, ids, m);
-        k = best;
+    // Only the better half of the weights (by weight) survives.
+    int32_t n = L.TrialReflections;
+    n = std::max(0, std::min<int>(n, static_cast<int>(R.phaseWeight.size())));
+    count = n;
+    if (L.LastOption == 2) {
+        for (int i = n / 2 + 2; i <= n; ++i) R.phaseWeight(static_cast<Z>(i)) = 0;
+        return;
     }
-    TrialFigures figures{};
-    KeepTrialPhases(2, ids(static_cast<Z>(k)), figures, Riflessi.phaseWeight, Riflessi.phaseCurrent);
-    L.RequestedSet = k;
-    L.TrialNumber = k;
+    if (ReflectionCounts.numbgen != 0 || n < 1) return;
+    std::vector<float> w(static_cast<Z>(n));
+    for (int i = 1; i <= n; ++i) w[static_cast<Z>(i - 1)] = R.phaseWeight(static_cast<Z>(i));
+    SortReals(-1, w, n);
+    const float t = w[static_cast<Z>(n / 2)];
+    for (int i = 1; i <= n; ++i)
+        if (R.phaseWeight(static_cast<Z>(i)) < t) R.phaseWeight(static_cast<Z>(i)) = 0;
 }
 
-} // namespace
+int32_t ReducedReflectionCount(int32_t count, int32_t reducedSet, int32_t& secondCount) {
+    if (reducedSet != 1) return count;
+    secondCount /= 3;
+    return count / 3;
+}
 
 void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun) {
     (void)n;
@@ -176,23 +202,11 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
     const int32_t shortRun = L.MaxSteps <= 6 ? 1 : 0;
     if (L.ShortListing != 0) L.PrintLevel = 1;
 
-    // Reflections and weights: the better half of the weights by a median cut.
+    // Reflections and weights: a kept set taken back, or the better half of
+    // the trial's weights.
     int32_t n = L.TrialReflections;
-    if (L.TrialNumber >= 1) {
-        n = std::max(0, std::min<int>(n, static_cast<int>(R.phaseWeight.size())));
-        if (L.LastOption == 2) {
-            for (int i = n / 2 + 2; i <= n; ++i) R.phaseWeight(static_cast<Z>(i)) = 0;
-        } else if (ReflectionCounts.numbgen == 0 && n > 0) {
-            std::vector<float> w(static_cast<Z>(n));
-            for (int i = 1; i <= n; ++i) w[static_cast<Z>(i - 1)] = R.phaseWeight(static_cast<Z>(i));
-            SortReals(-1, w, n);
-            const float t = w[static_cast<Z>(n / 2)];
-            for (int i = 1; i <= n; ++i)
-                if (R.phaseWeight(static_cast<Z>(i)) < t) R.phaseWeight(static_cast<Z>(i)) = 0;
-        }
-    } else {
-        PickKeptSet(n);
-    }
+    if (L.TrialNumber < 1 && ReflectionCounts.NPhasing > 0) n = ReflectionCounts.NPhasing;
+    PickTrialPhaseSet(n);
     const int32_t cycleReflections = L.TrialReflections;
 
     if (L.LsqStepMode != 0 && L.MaxSteps > 0 && L.PhaseErrorMode == 0 && L.TraceLevel > 0) {

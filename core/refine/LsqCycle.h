@@ -21,4 +21,14 @@ void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun);
 // figure (R%), the best trial of the run kept as the current model record.
 void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable, int32_t& stop);
 
+// With TrialNumber below 1 takes a kept phase set back (RequestedSet: from
+// 1000 counted from the end; below 1 the best not yet taken); otherwise
+// count receives the trial's reflection count and the weights below their
+// median are cleared (LastOption 2: those beyond the first half).
+void PickTrialPhaseSet(int32_t& count);
+
+// The reflections of a substructure trial: a third with the reduced-set
+// switch (secondCount divided as well).
+int32_t ReducedReflectionCount(int32_t count, int32_t reducedSet, int32_t& secondCount);
+
 } // namespace vek

@@ -264,7 +264,8 @@ void LsqRefinementStep(int32_t step, int32_t& reflections, int32_t& stop) {
 
     float scale = 0;
     if (early) {
-        CalcStructureFactors(0, step, reflections, scale, stop, 2);
+        if (ReflectionCounts.RadiationKind == 2) StructureFactorsAndMapCoefficients(0, step, reflections, scale, stop, 2);
+        else CalcStructureFactors(0, step, reflections, scale, stop, 2);
     } else {
         const Z nr = static_cast<Z>(reflections);
         W.PreviousWeight.assign(nr, 0.0f);

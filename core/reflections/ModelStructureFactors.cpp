@@ -10,6 +10,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/AtomContribution.h"
+#include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Plotting.h"
 
@@ -36,8 +37,13 @@ struct Sums {
 
 void SetModelStructureFactorThreads(int threads) { gThreads = std::max(0, threads); }
 
-void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
-                          int32_t coefficientKind) {
+namespace {
+
+// Both entries: with plain set the reflections 1..n are taken as they
+// stand (no list, no clearing, no subsets), the coefficients come from the
+// Fo backup column and kinds 0 and below -1 leave them alone.
+void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
+                           int32_t coefficientKind) {
     auto& R = Riflessi;
     auto& A = Atomi;
     auto& L = LsqCycleState;
@@ -51,12 +57,13 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
     FillScatteringTable();
     const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
 
-    for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.fCalcWork.size())); ++j) {
-        R.fCalcWork(static_cast<Z>(j)) = 0;
-        R.aux24(static_cast<Z>(j)) = 0;
-    }
+    if (!plain)
+        for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.fCalcWork.size())); ++j) {
+            R.fCalcWork(static_cast<Z>(j)) = 0;
+            R.aux24(static_cast<Z>(j)) = 0;
+        }
     if (cycle == 1 || L.StepCount == 1) L.OverallScale = 1.0f;
-    const bool subsets = L.SubstructurePhasing != 0;
+    const bool subsets = !plain && L.SubstructurePhasing != 0;
     std::array<int, 5> limit{nlist, static_cast<int>(0.75 * nlist), static_cast<int>(0.5 * nlist),
                              static_cast<int>(0.3 * nlist), static_cast<int>(0.2 * nlist)};
     if (subsets) {
@@ -65,7 +72,7 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
     }
     std::vector<int> list;
     for (int j = 1; j <= nlist; ++j) {
-        const int r = R.reflList(static_cast<Z>(j));
+        const int r = plain ? j : R.reflList(static_cast<Z>(j));
         if (r >= 1 && r <= tableLength && r <= static_cast<int>(R.fObs.size())) list.push_back(r);
     }
     if (cycle > 1 && stop == 0) {
@@ -169,6 +176,15 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
             for (std::size_t j = 0; j < 5; ++j) L.SubsetR[j] = sd[j] > 0 ? static_cast<float>(100.0 * sn[j] / sd[j]) : 0.0f;
     }
 
+    // The Fo backup: the observed amplitudes (their best alternatives are
+    // not available in this build).
+    if (plain) {
+        if (L.AlternativeAmplitudes == 1)
+            WriteListing(" Best alternative observed amplitudes: not available in this build; the observed ones are used.");
+        for (int r : list) R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
+    }
+    const Array1<float>& fo = plain ? R.aux21 : R.fObs;
+
     // Map coefficients.
     if (coefficientKind == -1) {
         for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.eObs.size())); ++j)
@@ -177,17 +193,18 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
         const double kk = k > 0 ? k : 1.0 / std::max(L.OverallScale, 1e-6f);
         for (int r : list) {
             const Z rz = static_cast<Z>(r);
-            const double fo = R.fObs(rz), fc = R.fCalc(rz);
+            const double f = fo(rz), fc = R.fCalc(rz);
             double v = 0;
-            if (coefficientKind == 1) v = kk * fo;
-            else if (coefficientKind == 2) v = 2 * kk * fo - fc;
-            else if (coefficientKind == 3) v = kk * fo - fc;
+            if (coefficientKind == 1) v = kk * f;
+            else if (coefficientKind == 2) v = 2 * kk * f - fc;
+            else if (coefficientKind == 3) v = kk * f - fc;
             R.aux24(rz) = static_cast<float>(v);
         }
     }
 
     // Sim weights and normalised calculated amplitudes.
-    for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.phaseWeight.size())); ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
+    if (!plain)
+        for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.phaseWeight.size())); ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
     const float wilsonB = ReflectionCounts.WilsonB;
     for (int r : list) {
         const Z rz = static_cast<Z>(r);
@@ -203,6 +220,18 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
         R.fCalcWork(rz) = d > 0 ? static_cast<float>(R.fCalc(rz) / (d * std::sqrt(m))) : 0.0f;
     }
     PumpGuiEvents();
+}
+
+} // namespace
+
+void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
+                          int32_t coefficientKind) {
+    ModelStructureFactors(false, derivativeMode, cycle, n, scale, stop, coefficientKind);
+}
+
+void StructureFactorsAndMapCoefficients(int32_t derivativeMode, int32_t mode, int32_t n, float& scale, int32_t& stop,
+                                        int32_t coefficientKind) {
+    ModelStructureFactors(true, derivativeMode, mode, n, scale, stop, coefficientKind);
 }
 
 } // namespace vek
