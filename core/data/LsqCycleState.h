@@ -70,6 +70,8 @@ struct LsqCycleStateBlock {
     // procedures.
     int32_t ModelContextCode = 0;    // below 11 an ordinary model; above 10 species from the content (20 DEDM)
     int32_t HeavyAtomKinds = 0;      // substructure kinds (1 or 2)
+    int32_t SubstructureAtomCount = 0; // Nsub of the trial
+    int32_t HeaviestKindCount = 0;   // H: atoms of the heaviest substructure kind
     int32_t LowResolution = 0;
     int32_t FullWeightSet = 0;       // 1: every weight kept
     int32_t KeepOuterWeights = 0;    // 1: weights beyond the trial's reflections kept

@@ -546,3 +546,205 @@ void HydrogenBFromNeighbours() {
 }
 
 } // namespace vek
+
+namespace vek {
+
+void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
+                               int32_t& stopCode) {
+    auto& L = LsqCycleState;
+    auto& R = Riflessi;
+    auto& A = Atomi;
+    const CrystalDataBlock& cd = CrystalData;
+    const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int nsub = std::clamp(L.SubstructureAtomCount, 0, n);
+    const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
+    const bool equalAtom = mode <= 0;
+    const float m = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
+    const float overallB = ReflectionCounts.WilsonB;
+    FillScatteringTable();
+    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
+    const int nlist = std::max(0, std::min<int>(reflectionCount, static_cast<int>(R.reflList.size())));
+    std::vector<int> list;
+    for (int j = 1; j <= nlist; ++j) {
+        const int r = R.reflList(static_cast<Z>(j));
+        if (r >= 1 && r <= tableLength && r <= static_cast<int>(R.fObs.size())) list.push_back(r);
+    }
+    auto weight = [&](int i, int r) {
+        const int s = std::abs(A.AtCode(static_cast<Z>(i)));
+        const float f = s >= 1 && s <= species ? ScatteringTable.Table(static_cast<Z>(s), static_cast<Z>(r)) : 0.0f;
+        return m * f * std::exp(-A.AtBiso(static_cast<Z>(i)) * R.sinTheta2(static_cast<Z>(r))) * A.AtPosition(5, static_cast<Z>(i));
+    };
+    auto contribution = [&](int i, const ReflectionSymmetryTable& t, float& a, float& b) {
+        const float x[3] = {A.AtPosition(1, static_cast<Z>(i)), A.AtPosition(2, static_cast<Z>(i)), A.AtPosition(3, static_cast<Z>(i))};
+        AtomContributionAB(t, x, a, b, 0.0f, 0, nullptr, nullptr);
+    };
+    // The fixed part of the atoms beyond the substructure: A in the Fc
+    // column, B in the Sim-argument column.
+    ForReflectionChunks(list.size(), gThreads, [&](std::size_t, std::size_t first, std::size_t last) {
+        ReflectionSymmetryTable t;
+        for (std::size_t q = first; q < last; ++q) {
+            const int r = list[q];
+            FillReflectionSymmetryTable(R.hkl(1, static_cast<Z>(r)), R.hkl(2, static_cast<Z>(r)), R.hkl(3, static_cast<Z>(r)), t);
+            double sa = 0, sb = 0;
+            for (int i = nsub + 1; i <= n; ++i) {
+                if (A.AtCode(static_cast<Z>(i)) == 0) continue;
+                float a = 0, b = 0;
+                contribution(i, t, a, b);
+                const float w = weight(i, r);
+                sa += w * a;
+                sb += w * b;
+            }
+            R.fCalc(static_cast<Z>(r)) = static_cast<float>(sa);
+            R.aux26(static_cast<Z>(r)) = static_cast<float>(sb);
+        }
+    });
+    float c = L.OverallScale;
+    if (L.FixedScaleSwitch == 0 && (pollSwitch == 1 || L.StepCount == 1)) c = 1.0f;
+    const float bMax = 3.0f * overallB;
+    const int demoted = L.HeavyAtomKinds == 2 ? species - 2 : species - 1;
+
+    struct Sums {
+        double fo = 0, fc = 0, absD = 0, kfo = 0, suu = 0, svv = 0, suv = 0, suD = 0, svD = 0;
+        std::vector<double> diag, rhs;
+    };
+    // One pass: |F| into the map-coefficient column, and with shifts the
+    // normal equations of the substructure atoms' B.
+    auto pass = [&](bool withSubstructure, bool normal, float cc) {
+        std::vector<Sums> part(ReflectionChunkCount(list.size()));
+        ForReflectionChunks(list.size(), gThreads, [&](std::size_t ch, std::size_t first, std::size_t last) {
+            Sums& s = part[ch];
+            s.diag.assign(static_cast<Z>(nsub) + 1, 0.0);
+            s.rhs.assign(static_cast<Z>(nsub) + 1, 0.0);
+            std::vector<float> dA(static_cast<Z>(nsub) + 1), dB(static_cast<Z>(nsub) + 1);
+            ReflectionSymmetryTable t;
+            for (std::size_t q = first; q < last; ++q) {
+                const int r = list[q];
+                const Z rz = static_cast<Z>(r);
+                FillReflectionSymmetryTable(R.hkl(1, rz), R.hkl(2, rz), R.hkl(3, rz), t);
+                const float s2 = R.sinTheta2(rz);
+                double sa = R.fCalc(rz), sb = R.aux26(rz);
+                if (withSubstructure)
+                    for (int i = 1; i <= nsub; ++i) {
+                        dA[static_cast<Z>(i)] = dB[static_cast<Z>(i)] = 0;
+                        if (A.AtCode(static_cast<Z>(i)) == 0) continue;
+                        float a = 0, b = 0;
+                        contribution(i, t, a, b);
+                        const float w = weight(i, r);
+                        sa += w * a;
+                        sb += w * b;
+                        dA[static_cast<Z>(i)] = -w * a * s2;
+                        dB[static_cast<Z>(i)] = -w * b * s2;
+                    }
+                const double f2 = sa * sa + sb * sb;
+                double f = 0, cp = 0, sp = 0;
+                if (f2 > 1e-6) {
+                    f = std::sqrt(f2);
+                    cp = sa / f;
+                    sp = sb / f;
+                }
+                R.aux24(rz) = static_cast<float>(f);
+                const double fo = R.fObs(rz), kfo = fo / cc, d = kfo - f;
+                s.fo += fo, s.fc += f, s.kfo += kfo, s.absD += std::abs(d);
+                if (!normal) continue;
+                const double u = f / cc, v = -f * s2;
+                s.suu += u * u, s.svv += v * v, s.suv += u * v, s.suD += u * d, s.svD += v * d;
+                for (int i = 1; i <= nsub; ++i) {
+                    if (A.AtCode(static_cast<Z>(i)) <= 0) continue;
+                    const double g = cp * dA[static_cast<Z>(i)] + sp * dB[static_cast<Z>(i)];
+                    s.diag[static_cast<Z>(i)] += g * g;
+                    s.rhs[static_cast<Z>(i)] += g * d;
+                }
+            }
+        });
+        Sums s = std::move(part[0]);
+        for (std::size_t ch = 1; ch < part.size(); ++ch) {
+            const Sums& p = part[ch];
+            s.fo += p.fo, s.fc += p.fc, s.kfo += p.kfo, s.absD += p.absD;
+            s.suu += p.suu, s.svv += p.svv, s.suv += p.suv, s.suD += p.suD, s.svD += p.svD;
+            for (std::size_t i = 0; i < s.diag.size(); ++i) s.diag[i] += p.diag[i], s.rhs[i] += p.rhs[i];
+        }
+        return s;
+    };
+    // R against the scaled Fo of |F| in the map-coefficient column.
+    auto residual = [&](float k) {
+        double num = 0, den = 0;
+        for (int r : list) {
+            num += std::abs(R.aux24(static_cast<Z>(r)) - k * R.fObs(static_cast<Z>(r)));
+            den += k * R.fObs(static_cast<Z>(r));
+        }
+        return den > 0 ? num / den : 0.0;
+    };
+
+    if (L.StepCount == 1) {
+        if (pollSwitch > 1 && stopCode == 0) {
+            stopCode = GetUserStopCode();
+            if (stopCode == 1) return;
+        }
+        const Sums s = pass(true, false, c);
+        if (s.fo > 0 && s.fc > 0) {
+            scale = static_cast<float>(s.fc / s.fo);
+            c = 1.0f / scale;
+        }
+    }
+    for (int t = 1; t <= cycles; ++t) {
+        if (t == cycles) mode = 0;
+        const bool shifts = mode == 1 || mode == 3;
+        const Sums s = pass(!equalAtom, shifts, c);
+        if (s.fo > 0 && s.fc > 0) scale = static_cast<float>(s.fc / s.fo);
+        L.RFactor = list.empty() ? 0.0f : static_cast<float>(residual(scale));
+        if (!shifts) {
+            if (scale > 0) c = 1.0f / scale;
+        } else {
+            const double det = s.suu * s.svv - s.suv * s.suv;
+            double dB2 = 0, dc = 0;
+            if (det != 0) {
+                dB2 = (s.suu * s.svD - s.suv * s.suD) / det;
+                dc = (s.svv * s.suD - s.suv * s.svD) / det;
+            }
+            const double dB1 = s.svv != 0 ? s.svD / s.svv : 0.0;
+            const double K = dB2 - dB1;
+            c = static_cast<float>((scale > 0 ? 1.0 / scale : c) + dc);
+            double sumZB = 0, sumZ = 0;
+            for (int i = 1; i <= nsub; ++i) {
+                const Z iz = static_cast<Z>(i);
+                if (A.AtCode(iz) <= 0 || !(std::abs(s.diag[iz]) > 0.001)) continue;
+                const double shift = s.rhs[iz] / s.diag[iz];
+                float bNew = static_cast<float>(A.AtBiso(iz) + 0.5 * (shift + K));
+                if (bNew < 0) bNew = 0.1f;
+                if (bNew > bMax) {
+                    A.AtCode(iz) = std::max(demoted, 0);
+                    bNew *= 0.333f;
+                }
+                A.AtBiso(iz) = bNew;
+                const int sp = A.AtCode(iz);
+                if (sp != 0 && sp <= species) {
+                    sumZB += static_cast<double>(cd.speciesZ(sp)) * bNew;
+                    sumZ += cd.speciesZ(sp);
+                }
+            }
+            if (mode != 2 && sumZ > 0.001) L.ModelMeanB = static_cast<float>(sumZB / sumZ);
+        }
+        if (L.PrintLevel >= 3)
+            WriteListing(FortranWrite("(' cycle #',I3,' r-fac.=',F7.2,'%, ',I3,'/',I3,'/',I3,' atoms, ',5F9.4)",
+                                      {pollSwitch, 100.0f * L.RFactor, nsub, n, cycles, c > 0 ? 1.0f / c : 0.0f, scale, 0.0f,
+                                       L.ModelMeanB, bMax}));
+        else if (t == cycles && L.ShortListing != 0)
+            WriteListing(FortranWrite("(25X,' ',I10,8X,F7.2,'%',' <>')", {pollSwitch, 100.0f * L.RFactor}));
+    }
+    L.OverallScale = c;
+    for (int r : list) {
+        const Z rz = static_cast<Z>(r);
+        double sigma = 0;
+        for (int sp = 1; sp <= species; ++sp) {
+            const double f = ScatteringTable.Table(static_cast<Z>(sp), rz);
+            sigma += cd.speciesInCell(sp) * f * f;
+        }
+        const double den = R.epsilon(rz) * std::sqrt(std::exp(-2.0 * overallB * R.sinTheta2(rz)) * sigma) * 0.33;
+        const float x = den > 0 ? static_cast<float>(R.eObs(rz) * 2.0 * R.aux24(rz) / den) : 0.0f;
+        R.aux26(rz) = x;
+        R.phaseWeight(rz) = BesselRatio(x);
+    }
+    PumpGuiEvents();
+}
+
+} // namespace vek

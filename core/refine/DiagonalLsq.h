@@ -30,6 +30,14 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
 void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
                        int32_t& stopCode);
 
+// The B of the first SubstructureAtomCount atoms of a heavy-atom
+// substructure against the fixed contribution of the other atoms: every
+// cycle runs, |F| goes to the map-coefficient column, a runaway B demotes
+// the atom to a lighter substructure species (B x 0.333), and the Sim
+// weights follow.
+void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
+                               int32_t& stopCode);
+
 // Hydrogen atoms (species 1) take the B of the nearest atom of another
 // species within 1.2 Å over every symmetry image, else the mean B of the
 // model weighted by atomic number.

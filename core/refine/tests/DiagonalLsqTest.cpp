@@ -3,6 +3,7 @@
 #include "core/refine/DiagonalLsq.h"
 #include "core/refine/LsqRefinementStep.h"
 #include "core/refine/ModelStructureFactorCycle.h"
+#include "core/refine/SubstructureLsqStep.h"
 #include "core/reflections/ModelStructureFactors.h"
 
 #include <gtest/gtest.h>
@@ -586,6 +587,76 @@ TEST_F(DiagonalLsq, ModelStructureFactorCycleOnPeaks) {
             ASSERT_FALSE(std::isnan(Riflessi.phaseWeight(static_cast<Z>(r))));
             ASSERT_EQ(Riflessi.phaseCurrent(static_cast<Z>(r)), 360);
         }
+    }
+}
+
+// The oxygen atoms of sucrose as the substructure against the fixed
+// carbon atoms: their B values refine from 8 towards the published ones
+// and R drops; one runaway B demotes its atom to carbon.
+TEST_F(DiagonalLsq, SubstructureBValuesAgainstTheFixedAtoms) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    int nsub = 0;
+    while (nsub < static_cast<int>(ref.species.size()) && ref.species[static_cast<Z>(nsub)] == 3) ++nsub;
+    ASSERT_EQ(nsub, 11);
+    LsqCycleState.SubstructureAtomCount = nsub;
+    LsqCycleState.HeavyAtomKinds = 1;
+    ReflectionCounts.WilsonB = 1.4f; // B limit 4.2
+    for (int i = 1; i <= nsub; ++i) Atomi.AtBiso(static_cast<Z>(i)) = 8.0f;
+    Atomi.AtBiso(3) = 12.0f;
+    LsqCycleState.StepCount = 1;
+    float scale = 0;
+    int32_t stop = 0, mode = 0;
+    SubstructureBFactorCycles(mode, 1, 1, ReflectionCounts.nrefl, scale, stop);
+    const float start = LsqCycleState.RFactor;
+    // First with a limit above every B: all stay oxygen and come down.
+    ReflectionCounts.WilsonB = 5.0f;
+    mode = 1;
+    SubstructureBFactorCycles(mode, 1, 3, ReflectionCounts.nrefl, scale, stop);
+    EXPECT_EQ(mode, 0);
+    EXPECT_LT(LsqCycleState.RFactor, start);
+    for (int i = 1; i <= nsub; ++i) {
+        EXPECT_LT(Atomi.AtBiso(static_cast<Z>(i)), 8.0f) << i;
+        EXPECT_EQ(Atomi.AtCode(static_cast<Z>(i)), 3) << i;
+    }
+    // Then one runaway B above the limit of 3 x 1.4.
+    const float b3 = 20.0f;
+    Atomi.AtBiso(3) = b3;
+    ReflectionCounts.WilsonB = 1.4f;
+    mode = 1;
+    SubstructureBFactorCycles(mode, 2, 2, ReflectionCounts.nrefl, scale, stop);
+    EXPECT_EQ(Atomi.AtCode(3), 2);
+    EXPECT_LT(Atomi.AtBiso(3), 0.333f * b3);
+    for (int i = nsub + 1; i <= static_cast<int>(ref.atoms.size()); ++i)
+        EXPECT_EQ(Atomi.AtBiso(static_cast<Z>(i)), ref.atoms[static_cast<Z>(i - 1)][3]);
+    for (int r = 1; r <= ReflectionCounts.nrefl; ++r) EXPECT_FALSE(std::isnan(Riflessi.phaseWeight(static_cast<Z>(r))));
+}
+
+// The substructure step on the published peaks: codes repacked with their
+// serials, weights of at least 0.1 or none.
+TEST_F(DiagonalLsq, SubstructureStepOnPeaks) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    const int n = static_cast<int>(ref.atoms.size());
+    for (int i = 1; i <= n; ++i) {
+        const Z iz = static_cast<Z>(i);
+        Atomi.AtPosition(4, iz) = (ref.species[iz - 1] == 3 ? 80.0f : 60.0f) - 0.1f * static_cast<float>(i);
+        Atomi.AtCode(iz) = 20000 + i;
+        Atomi.AtBiso(iz) = 3.0f;
+    }
+    LsqCycleState.SubstructureAtomCount = 11;
+    LsqCycleState.HeaviestKindCount = 11;
+    LsqCycleState.HeavyAtomKinds = 1;
+    LsqCycleState.RFactor = 0.5f;
+    LsqCycleState.StepCount = 1;
+    ReflectionCounts.WilsonB = 3.0f;
+    int32_t stop = 0;
+    SubstructureLsqStep(1, ReflectionCounts.nrefl, stop);
+    EXPECT_EQ(stop, 0);
+    EXPECT_LT(LsqCycleState.RFactor, 0.3f);
+    EXPECT_EQ(LsqCycleState.PreviousR, LsqCycleState.RFactor);
+    for (int i = 1; i <= AtomCounts.AtomCount; ++i) EXPECT_EQ(std::abs(Atomi.AtCode(static_cast<Z>(i))) / 10000 >= 1, true) << i;
+    for (int r = 1; r <= ReflectionCounts.nrefl; ++r) {
+        const float w = Riflessi.phaseWeight(static_cast<Z>(r));
+        EXPECT_TRUE(w == 0.0f || w >= 0.1f) << r;
     }
 }
 
