@@ -40,6 +40,7 @@ struct LsqCycleStateBlock {
     int32_t PrintLevel = 0;
     int32_t TraceLevel = 0;
     int32_t ShortListing = 0;
+    int32_t AmplitudeCorrectionSwitch = 0; // "fdom": the empirical correction of the observed amplitudes
     int32_t AlternativeAmplitudes = 0; // electron data: compare Fo with their alternatives after each pass
     int32_t SignedPeaks = 0;         // 1: difference map peaks keep the sign of their height
     int32_t TrialReflections = 0;    // reflections of the current trial (NW)

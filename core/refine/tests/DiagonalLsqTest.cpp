@@ -1,5 +1,6 @@
 // Diagonal least-squares cycles on the sucrose data (fixture lsq_sucrose.txt,
 // written by core/refine/generate/trial_lsq_reference.py with cctbx).
+#include "core/refine/AmplitudeCorrection.h"
 #include "core/refine/DiagonalLsq.h"
 #include "core/refine/LsqRefinementStep.h"
 #include "core/refine/ModelStructureFactorCycle.h"
@@ -658,6 +659,60 @@ TEST_F(DiagonalLsq, SubstructureStepOnPeaks) {
         const float w = Riflessi.phaseWeight(static_cast<Z>(r));
         EXPECT_TRUE(w == 0.0f || w >= 0.1f) << r;
     }
+}
+
+// Observed amplitudes spoilt by a factor 1 + 1.5 s² in the stored list:
+// the correction takes the trend out (the stored amplitudes become the
+// true ones up to one scale) and R against the model drops.
+TEST_F(DiagonalLsq, AmplitudeCorrectionRemovesAResolutionTrend) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    const int n = ReflectionCounts.nrefl;
+    std::vector<float> trueFo(static_cast<Z>(n) + 1), s2(static_cast<Z>(n) + 1);
+    ReflectionCounts.NStored = n;
+    ReflectionCounts.WilsonK = 4.0f; // the refresh scales by 2
+    AllocRiflessiNew(1);
+    for (int i = 1; i <= n; ++i) {
+        const Z iz = static_cast<Z>(i);
+        trueFo[iz] = Riflessi.fObs(iz);
+        s2[iz] = Riflessi.sinTheta2(iz);
+        for (Z c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, iz) = Riflessi.hkl(c, iz);
+        RiflessiNew.RnFObs(iz) = trueFo[iz] * (1.0f + 1.5f * s2[iz]) / 2.0f;
+        RiflessiNew.RnSigmaF(iz) = 0.02f * RiflessiNew.RnFObs(iz);
+        RiflessiNew.RnS2(iz) = s2[iz];
+        RiflessiNew.RnEObs(iz) = 1.0f;
+    }
+    ReflectionDataState = 2;
+    SaveReflectionCounts();
+    auto spread = [&](auto stored) {
+        double sum = 0, sum2 = 0;
+        for (int i = 1; i <= n; ++i) {
+            const double q = stored(i) / trueFo[static_cast<Z>(i)];
+            sum += q, sum2 += q * q;
+        }
+        const double mean = sum / n;
+        return std::sqrt(std::max(0.0, sum2 / n - mean * mean)) / mean;
+    };
+    auto stored = [](int i) { return static_cast<double>(RiflessiNew.RnFObs(static_cast<Z>(i))); };
+    EXPECT_GT(spread(stored), 0.09);
+    for (int i = 1; i <= static_cast<int>(ref.atoms.size()); ++i)
+        Atomi.AtCode(static_cast<Z>(i)) = ref.species[static_cast<Z>(i - 1)] * 10000 + i;
+    ModificaFobs();
+    EXPECT_LT(spread(stored), 0.01);
+    // Still on the stored scale (the refresh's factor 2 taken off again).
+    double mean = 0;
+    for (int i = 1; i <= n; ++i) mean += stored(i) / trueFo[static_cast<Z>(i)];
+    mean /= n;
+    EXPECT_GT(mean, 0.4);
+    EXPECT_LT(mean, 0.8);
+    EXPECT_EQ(CountInListing(" ModificaFobs: R% after SFC, LSQ, SFC+abs, LSQ+abs: "), 1);
+    EXPECT_EQ(CountInListing("FoGTnSigma 1106 1106"), 2);
+    // The model is left as it was.
+    for (int i = 1; i <= static_cast<int>(ref.atoms.size()); ++i) {
+        EXPECT_EQ(Atomi.AtCode(static_cast<Z>(i)), ref.species[static_cast<Z>(i - 1)] * 10000 + i);
+        EXPECT_EQ(Atomi.AtBiso(static_cast<Z>(i)), ref.atoms[static_cast<Z>(i - 1)][3]);
+    }
+    ReflectionDataState = 0;
+    AllocRiflessiNew(2);
 }
 
 } // namespace
