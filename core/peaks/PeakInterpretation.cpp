@@ -1,5 +1,7 @@
 #include "core/peaks/PeakInterpretation.h"
 
+#include "core/peaks/AngleSelection.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -674,12 +676,16 @@ namespace {
 // symmetry image that realises the bond length (fixed peaks never move);
 // every peak gets its linked peaks, its fragment status (30000 + f, negative
 // when alone or without species) and the new bonds go to the new-bond list.
-void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
+void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::vector<int32_t>& selection) {
     PeakInterpretationState& st = PeakInterpretation;
     const int n = peaks.Count();
     const int nop = OperatorCount();
     std::vector<int32_t>& status = st.FragmentCode;
+    // The statuses of the angle-based selection: 10000 accepted, negative
+    // rejected.
     status.assign(static_cast<std::size_t>(n), 10000);
+    for (std::size_t p = 0; p < std::min(selection.size(), status.size()); ++p)
+        status[p] = selection[p];
     std::vector<int> state(static_cast<std::size_t>(n), 0);
     st.Linked.assign(static_cast<std::size_t>(n), {});
     // Kept contacts per peak: the first LC positive entries of the
@@ -1288,7 +1294,41 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                     ListAcceptedDistances();
                 }
             }
-            BuildFragments(peaks, newBonds);
+            // Angle-based selection of the peaks that enter the fragments.
+            AngleSelection.Reset();
+            RelativeHeights(peaks, st.Mode);
+            int kept = 0;
+            const auto lastClass = static_cast<int32_t>(st.Classes.size());
+            for (int p = 1; p <= n; ++p) {
+                const auto pi = static_cast<std::size_t>(p - 1);
+                int retained = 0;
+                for (int32_t number : st.Neighbours[pi]) {
+                    if (number <= 0)
+                        continue;
+                    const PeakContact& ct = st.Contacts[static_cast<std::size_t>(number - 1)];
+                    if (st.HydrogenSwitch == 1 && st.PeakClass[pi] == lastClass &&
+                        st.PeakClass[static_cast<std::size_t>(ct.O - 1)] == lastClass)
+                        continue;
+                    if (retained < st.ContactLimit)
+                        ++retained;
+                }
+                kept = std::max(kept, retained);
+            }
+            int32_t angleCounter = 0;
+            if (kept < 2) {
+                if (st.DetailLevel > 1) {
+                    WriteFormatted(UnitNumbers.Output, "(/,1X,' no bond angles in this interpretation',/)", {});
+                    WriteFormatted(UnitNumbers.Output, "(' ')", {});
+                }
+            } else if (CNTANG(angleCounter) != 0) {
+                angleCounter = 0;
+            } else if (st.DetailLevel > 1) {
+                WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
+                WriteFormatted(UnitNumbers.Output, "(' ')", {});
+                WriteFormatted(UnitNumbers.Output, "(' ')", {});
+            }
+            RejectPeaksByAngles(peaks, angleCounter, st.Mode);
+            BuildFragments(peaks, newBonds, AngleSelection.Status);
             if (st.DetailLevel >= 3) {
                 if (newBonds[0] == 0) {
                     WriteFormatted(UnitNumbers.Output,

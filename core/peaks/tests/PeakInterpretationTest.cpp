@@ -12,6 +12,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/peaks/AngleSelection.h"
 #include "core/peaks/PeakInterpretation.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -334,16 +335,18 @@ TEST_F(PeakInterpretationTest, SingleBondedCarbonShortOfOxygenBecomesOxygen) {
 }
 
 TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
-    // A chain of five peaks, one of four, and two isolated peaks.
+    // A zigzag chain of five peaks (1.5 A, 120 degrees), one of four, and
+    // two isolated peaks.
     Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 11, 0.77f}});
     PeakList peaks;
     peaks.Resize(11);
+    const float dx = 1.299038f / 30.0f, dy = 0.75f / 30.0f;
     for (int p = 0; p < 5; ++p)
-        peaks.Position[static_cast<std::size_t>(p)] = {0.1f + 0.05f * static_cast<float>(p), 0.1f,
-                                                       0.1f};
+        peaks.Position[static_cast<std::size_t>(p)] = {0.1f + dx * static_cast<float>(p),
+                                                       0.1f + dy * static_cast<float>(p % 2), 0.1f};
     for (int p = 0; p < 4; ++p)
-        peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + 0.05f * static_cast<float>(p),
-                                                           0.5f, 0.5f};
+        peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + dx * static_cast<float>(p),
+                                                           0.5f + dy * static_cast<float>(p % 2), 0.5f};
     peaks.Position[9] = {0.8f, 0.8f, 0.8f};
     peaks.Position[10] = {0.8f, 0.3f, 0.8f};
     for (int p = 0; p < 11; ++p)
@@ -385,8 +388,9 @@ TEST_F(PeakInterpretationTest, SpecialPositionImagesAreScannedOnceAndRepeatedPar
 }
 
 TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabelling) {
-    // Peaks 1.5 A apart along lines of a grid 3 A apart, labelled carbon:
-    // 1000 peaks take the angle-based route, 1001 the distance-only one.
+    // Zigzag chains of peaks 1.5 A apart (120 degrees) along lines of a grid
+    // 3 A apart, labelled carbon: 1000 peaks take the angle-based route,
+    // 1001 the distance-only one.
     Crystal("p 1", {100, 100, 100, 90, 90, 90}, {{"c", 6, 2000, 0.77f}});
     for (const int n : {1000, 1001}) {
         SCOPED_TRACE(n);
@@ -394,8 +398,8 @@ TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabel
         peaks.Resize(n);
         for (int p = 0; p < n; ++p) {
             const auto pi = static_cast<std::size_t>(p);
-            peaks.Position[pi] = Vec3f{0.015f * static_cast<float>(p % 50),
-                                       0.03f * static_cast<float>((p / 50) % 20),
+            peaks.Position[pi] = Vec3f{0.01299038f * static_cast<float>(p % 50),
+                                       0.03f * static_cast<float>((p / 50) % 20) + 0.0075f * static_cast<float>(p % 2),
                                        0.03f * static_cast<float>(p / 1000)};
             peaks.Height[pi] = 100.0f;
             peaks.SpeciesCode[pi] = 10000 + p + 1;
@@ -427,3 +431,89 @@ TEST_F(PeakInterpretationTest, ShortContactsAreListedAndNeverBonded) {
     for (int32_t l : peaks.LabelCode)
         EXPECT_LT(l, 0);
 }
+
+namespace {
+
+// A six-membered ring of carbon peaks (1.39 A) with a spurious peak at its
+// centre: the centre's short bonds form the 60/120/180 degree pattern, it
+// is a ring-centre candidate with six members and is rejected; the ring
+// stays one fragment. Without the centre nothing is rejected.
+TEST_F(PeakInterpretationTest, RingCentrePeakIsRejectedByItsAngles) {
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 7, 0.77f}});
+    for (const bool centre : {true, false}) {
+        SCOPED_TRACE(centre);
+        PeakList peaks;
+        peaks.Resize(centre ? 7 : 6);
+        for (int k = 0; k < 6; ++k) {
+            const double a = k * 3.141592653589793 / 3.0;
+            peaks.Position[static_cast<std::size_t>(k)] = {0.5f + static_cast<float>(1.39 * std::cos(a) / 30.0),
+                                                           0.5f + static_cast<float>(1.39 * std::sin(a) / 30.0), 0.5f};
+            peaks.Height[static_cast<std::size_t>(k)] = 100.0f - static_cast<float>(k);
+        }
+        if (centre) {
+            peaks.Position[6] = {0.5f, 0.5f, 0.5f};
+            peaks.Height[6] = 50.0f;
+        }
+        ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+        const auto& t = AngleSelection;
+        if (centre) {
+            ASSERT_EQ(t.Rings.size(), 1u);
+            EXPECT_EQ(std::abs(t.Rings[0].Centre), 7);
+            EXPECT_EQ(t.Rings[0].Members.size(), 6u);
+            EXPECT_LT(t.Status[6], 0);
+            EXPECT_LT(peaks.LabelCode[6], 0);
+        }
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(t.Status[static_cast<std::size_t>(k)], 10000) << k;
+            EXPECT_GT(peaks.LabelCode[static_cast<std::size_t>(k)], 0) << k;
+            EXPECT_EQ(FragmentOfCode(peaks.LabelCode[static_cast<std::size_t>(k)]), FragmentOfCode(peaks.LabelCode[0]));
+        }
+        EXPECT_EQ(PairsOf(peaks.BondList).size(), 6u);
+    }
+}
+
+// The angle table at a three-peak corner: the angle centred on peak 1 is
+// judged against the window of its class kind (both limits inside), and
+// filed under that verdict for the centre and both outer peaks.
+TEST_F(PeakInterpretationTest, AngleVerdictsAgainstTheWindow) {
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    auto corner = [](double degrees) {
+        PeakList peaks;
+        peaks.Resize(3);
+        const double a = degrees * 3.141592653589793 / 180.0;
+        peaks.Position = {{0.5f, 0.5f, 0.5f},
+                          {0.5f + 1.5f / 30.0f, 0.5f, 0.5f},
+                          {0.5f + static_cast<float>(1.5 * std::cos(a) / 30.0), 0.5f + static_cast<float>(1.5 * std::sin(a) / 30.0), 0.5f}};
+        peaks.Height = {100, 90, 80};
+        EXPECT_EQ(Maincl(peaks, 1, 2), 0);
+        const auto& t = AngleSelection;
+        for (std::size_t m = 0; m < t.Records.size(); ++m) {
+            if (t.Records[m].Centre != 1) continue;
+            const auto number = static_cast<int32_t>(m + 1);
+            for (int v = 0; v < 2; ++v)
+                for (int32_t peak : {1, t.Records[m].A, t.Records[m].B})
+                    for (int32_t e : t.Lists[static_cast<std::size_t>(v)][static_cast<std::size_t>(peak - 1)])
+                        if (std::abs(e) == number) return v;
+        }
+        return -1;
+    };
+    ASSERT_EQ(corner(120.0), 1);
+    const auto& st = PeakInterpretation;
+    const int kind = st.Classes[static_cast<std::size_t>(st.PeakClass[0] - 1)].Kind;
+    const float lo = st.AngleMin[kind - 1], hi = st.AngleMax[kind - 1];
+    EXPECT_EQ(corner(lo + 0.5), 1);
+    EXPECT_EQ(corner(lo - 0.5), 0);
+    if (hi < 179.0f) {
+        EXPECT_EQ(corner(hi - 0.5), 1);
+        EXPECT_EQ(corner(hi + 0.5), 0);
+    }
+    // A lone pair of peaks forms no angle.
+    PeakList two;
+    two.Resize(2);
+    two.Position = {{0.5f, 0.5f, 0.5f}, {0.55f, 0.5f, 0.5f}};
+    two.Height = {100, 90};
+    ASSERT_EQ(Maincl(two, 1, 2), 0);
+    EXPECT_TRUE(AngleSelection.Records.empty());
+}
+
+} // namespace
