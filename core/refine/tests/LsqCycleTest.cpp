@@ -80,17 +80,22 @@ protected:
     }
     std::FILE* quiet_ = nullptr;
     std::vector<std::array<float, 3>> model_;
+    std::vector<int> species_;
 };
 
-// Nearest image of a model atom among the peaks (Å).
-float NearestPeak(const std::array<float, 3>& a) {
+// Nearest image of a model atom among the peaks (Å), and that peak.
+float NearestPeak(const std::array<float, 3>& a, int* which = nullptr) {
     float best = 99;
     for (int n = 1; n <= SymmetryData.generalPositionCount; ++n) {
         const Vec3f y = ApplySymmetryOperator(n, a[0], a[1], a[2]);
         for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
             const Vec3f p(Atomi.AtPosition(1, static_cast<Z>(i)), Atomi.AtPosition(2, static_cast<Z>(i)), Atomi.AtPosition(3, static_cast<Z>(i)));
             Vec3f diff;
-            best = std::min(best, ShortestDistance(y, p, diff));
+            const float d = ShortestDistance(y, p, diff);
+            if (d < best) {
+                best = d;
+                if (which != nullptr) *which = i;
+            }
         }
     }
     return best;
@@ -147,6 +152,7 @@ TEST_F(LsqCycleTest, TrialPhasesWithFortyDegreesErrorRefineToTheModel) {
                 std::array<float, 3> a{};
                 t >> label >> sp >> a[0] >> a[1] >> a[2];
                 model_.push_back(a);
+                species_.push_back(sp);
             }
         } else if (word == "reflections") {
             int n = 0;
@@ -228,9 +234,16 @@ TEST_F(LsqCycleTest, TrialPhasesWithFortyDegreesErrorRefineToTheModel) {
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(std::isnan(r));
     EXPECT_LE(r, 0.15f);
-    int near = 0;
-    for (const auto& a : model_)
-        if (NearestPeak(a) < 0.3f) ++near;
+    // Every atom found again, with the species of the model (the
+    // interpretation labels the peaks).
+    int near = 0, labelled = 0;
+    for (std::size_t k = 0; k < model_.size(); ++k) {
+        int which = 0;
+        if (NearestPeak(model_[k], &which) >= 0.3f) continue;
+        ++near;
+        if (std::abs(Atomi.AtCode(static_cast<Z>(which))) / 10000 == species_[k]) ++labelled;
+    }
+    EXPECT_GE(labelled, 21);
     EXPECT_GE(near, 21) << "atoms " << AtomCounts.AtomCount << " R " << r;
     EXPECT_EQ(L.BestTrial, 1.0f);
     EXPECT_EQ(L.KeptModelR, r);
