@@ -104,6 +104,7 @@ void PeakList::Resize(int n) {
     SpeciesCode.resize(m, 0);
     Fixed.resize(m, 0);
     LabelCode.resize(m, 0);
+    MovedBy.resize(m, 0);
     if (BondList.empty())
         BondList.push_back(0);
 }
@@ -742,6 +743,8 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::
                         ReduceToCentralCell(v, t);
                         if (std::fabs(Distance(v) - c.D) < 0.01f) {
                             peaks.Position[qi] = y + t;
+                            if (qi < peaks.MovedBy.size())
+                                peaks.MovedBy[qi] = op;
                             listed = true;
                         }
                     }
@@ -1157,6 +1160,7 @@ void ConnectivityWithDistances(PeakList& peaks) {
 }
 
 int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
+    peaks.MovedBy.assign(static_cast<std::size_t>(peaks.Count()), 0);
     PeakInterpretationState& st = PeakInterpretation;
     const CrystalDataBlock& c = CrystalData;
     const int n = peaks.Count();

@@ -32,6 +32,7 @@ struct PeakList {
     std::vector<int32_t> SpeciesCode; // species x 10000 + serial, or a bare species; 0 none
     std::vector<int32_t> Fixed;       // nonzero: peak of an accepted model part
     std::vector<int32_t> LabelCode;   // output
+    std::vector<int32_t> MovedBy;     // output: operator that moved the peak next to its fragment (0 none)
     std::vector<int32_t> BondList{0}; // in and out (layout above)
     float RFactor = 0; // residual R of the model the peaks come from (fraction; 0 none)
     int Count() const { return static_cast<int>(Position.size()); }

@@ -12,7 +12,12 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/crystal/TensorRotation.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/peaks/AngleSelection.h"
+#include "core/peaks/SharedPeaks.h"
 #include "core/peaks/PeakInterpretation.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -514,6 +519,67 @@ TEST_F(PeakInterpretationTest, AngleVerdictsAgainstTheWindow) {
     two.Height = {100, 90};
     ASSERT_EQ(Maincl(two, 1, 2), 0);
     EXPECT_TRUE(AngleSelection.Records.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A peak brought next to its fragment by the two-fold screw of P 1 21 1
+// takes its displacement tensor along: beta' = R beta R^T, so beta12 and
+// beta23 change sign (the shared column keeps the cross terms doubled).
+TEST_F(PeakInterpretationTest, MovedPeaksTakeTheirAnisotropicTensorAlong) {
+    Crystal("p 1 21 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}});
+    AtomCounts.Reset();
+    ImportState.Reset();
+    AllocAtomi(2);
+    ImportState.AtomsPerAsu = 4;
+    ReflectionCounts.SizeClass = 2;
+    AllocAtomi(1);
+    AtomCounts.AtomCount = 2;
+    const float p1[3] = {0.1f, 0.2f, 0.3f};
+    const float p2[3] = {-0.25f, 0.7f, -0.3f}; // the screw image of (0.25, 0.2, 0.3), 1.5 A from peak 1
+    const float beta[6] = {0.01f, 0.004f, 0.006f, 0.02f, 0.008f, 0.03f};
+    for (std::size_t k = 1; k <= 3; ++k) {
+        Atomi.AtPosition(k, 1) = p1[k - 1];
+        Atomi.AtPosition(k, 2) = p2[k - 1];
+    }
+    for (std::size_t i = 1; i <= 2; ++i) {
+        Atomi.AtPosition(4, i) = 100.0f - static_cast<float>(i);
+        Atomi.AtPosition(5, i) = 1.0f;
+        Atomi.AtCode(i) = 10000 + static_cast<int32_t>(i);
+        Atomi.AtThermalKind(i) = 1;
+        for (std::size_t q = 1; q <= 6; ++q) Atomi.AtAniso(q, i) = beta[q - 1];
+    }
+    ASSERT_EQ(MainclOnCurrentModel(1, 2), 0);
+    EXPECT_NEAR(Atomi.AtPosition(1, 2), 0.25f, 1e-5f);
+    EXPECT_NEAR(Atomi.AtPosition(2, 2), 0.2f, 1e-5f);
+    const float want[6] = {beta[0], -beta[1], beta[2], beta[3], -beta[4], beta[5]};
+    for (std::size_t q = 1; q <= 6; ++q) {
+        EXPECT_FLOAT_EQ(Atomi.AtAniso(q, 2), want[q - 1]) << q;
+        EXPECT_FLOAT_EQ(Atomi.AtAniso(q, 1), beta[q - 1]) << q; // not moved
+    }
+    AllocAtomi(2);
+}
+
+// R U R^T of a general rotation against the matrix product.
+TEST(TensorRotation, MatchesTheMatrixProduct) {
+    Mat3f r;
+    const float m[3][3] = {{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}; // a threefold of a hexagonal cell
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) r(i, j) = m[i - 1][j - 1];
+    std::array<float, 6> u = {1, 0.2f, 0.3f, 2, 0.4f, 3}, out{};
+    RotateSymmetricTensor(r, u, out);
+    const float full[3][3] = {{1, 0.2f, 0.3f}, {0.2f, 2, 0.4f}, {0.3f, 0.4f, 3}};
+    float want[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) want[i][j] += m[i][k] * full[k][l] * m[j][l];
+    const float expect[6] = {want[0][0], want[0][1], want[0][2], want[1][1], want[1][2], want[2][2]};
+    for (std::size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(out[q], expect[q]) << q;
+    RotateSymmetricTensor(r, u, u); // in place
+    for (std::size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(u[q], expect[q]) << q;
 }
 
 } // namespace
