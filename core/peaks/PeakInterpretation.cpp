@@ -1,6 +1,7 @@
 #include "core/peaks/PeakInterpretation.h"
 
 #include "core/peaks/AngleSelection.h"
+#include "core/peaks/FragmentGathering.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1365,6 +1366,8 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                 }
                 if (newBonds[0] >= 1)
                     peaks.BondList = newBonds;
+                if (st.FixedCount < n)
+                    GatherFragmentsByCentroids(peaks, st.Mode);
                 ReportFragments();
             }
         }

@@ -93,6 +93,7 @@ struct PeakInterpretationState {
     // peak itself for a bond to its own image) and the distances.
     std::vector<std::vector<std::pair<int32_t, float>>> Linked;
     std::vector<int32_t> FragmentCode; // 30000 + f, -(30000 + f) alone
+    std::vector<int32_t> FragmentOfPeak; // fragment number after the gathering (0 without a fragment code)
     std::vector<int32_t> NewBonds{0};  // bonds found by this interpretation (bond-list layout)
     int32_t FragmentCount = 0;
     float WindowT1(int g, int h) const;

@@ -17,6 +17,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/peaks/AngleSelection.h"
+#include "core/peaks/FragmentGathering.h"
 #include "core/peaks/SharedPeaks.h"
 #include "core/peaks/PeakInterpretation.h"
 #include "core/util/Listing.h"
@@ -580,6 +581,65 @@ TEST(TensorRotation, MatchesTheMatrixProduct) {
     for (std::size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(out[q], expect[q]) << q;
     RotateSymmetricTensor(r, u, u); // in place
     for (std::size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(u[q], expect[q]) << q;
+}
+
+} // namespace
+
+namespace {
+
+// Zigzag chain of n carbon peaks (1.5 A, 120 degrees) in a 30 A cell
+// starting at x0.
+void Chain(PeakList& peaks, int first, int n, Vec3f x0) {
+    for (int p = 0; p < n; ++p)
+        peaks.Position[static_cast<std::size_t>(first + p)] =
+            x0 + Vec3f(1.299038f / 30.0f * static_cast<float>(p), 0.75f / 30.0f * static_cast<float>(p % 2), 0.0f);
+}
+
+TEST_F(PeakInterpretationTest, FragmentsAreGatheredAroundTheMainOne) {
+    {
+        SCOPED_TRACE("a screw image far away comes next to the main fragment");
+        Crystal("p 1 21 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 14, 0.77f}});
+        PeakList peaks;
+        peaks.Resize(7);
+        Chain(peaks, 0, 4, {0.1f, 0.1f, 0.1f});
+        // The second chain as the screw image of a chain at (0.3, 0.1, 0.1).
+        Chain(peaks, 4, 3, {0.3f, 0.1f, 0.1f});
+        for (int p = 4; p < 7; ++p) {
+            Vec3f& x = peaks.Position[static_cast<std::size_t>(p)];
+            x = Vec3f(-x(1), x(2) + 0.5f, -x(3));
+        }
+        for (int p = 0; p < 7; ++p) peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+        ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+        Vec3f c1(0, 0, 0), c2(0, 0, 0);
+        for (int p = 0; p < 4; ++p) c1 = c1 + peaks.Position[static_cast<std::size_t>(p)] * 0.25f;
+        for (int p = 4; p < 7; ++p) c2 = c2 + peaks.Position[static_cast<std::size_t>(p)] * (1.0f / 3.0f);
+        const Vec3f d = c2 - c1;
+        EXPECT_LT(std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3)) * 30.0f, 7.0f);
+        EXPECT_EQ(PeakInterpretation.FragmentOfPeak[4], PeakInterpretation.FragmentOfPeak[5]);
+        EXPECT_NE(PeakInterpretation.FragmentOfPeak[0], PeakInterpretation.FragmentOfPeak[4]);
+    }
+    {
+        SCOPED_TRACE("a model far from the origin is shifted by whole cells");
+        Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 7, 0.77f}});
+        PeakList peaks;
+        peaks.Resize(7);
+        Chain(peaks, 0, 4, {2.2f, 0.3f, -1.9f});
+        Chain(peaks, 4, 3, {2.2f, 0.4f, -1.9f});
+        const std::vector<Vec3f> before = peaks.Position;
+        for (int p = 0; p < 7; ++p) peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+        ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+        for (std::size_t p = 0; p < 4; ++p) {
+            EXPECT_NEAR(peaks.Position[p](1), before[p](1) - 2.0f, 1e-5f);
+            EXPECT_NEAR(peaks.Position[p](2), before[p](2), 1e-5f);
+            EXPECT_NEAR(peaks.Position[p](3), before[p](3) + 2.0f, 1e-5f);
+        }
+    }
+    int32_t op = 0, t1 = 0, t2 = 0, t3 = 0;
+    DecodeSymmetryCode(2546, op, t1, t2, t3);
+    EXPECT_EQ(op, 2);
+    EXPECT_EQ(t1, 0);
+    EXPECT_EQ(t2, -1);
+    EXPECT_EQ(t3, 1);
 }
 
 } // namespace
