@@ -212,4 +212,85 @@ void GatherFragmentsByCentroids(PeakList& peaks, int32_t mode) {
             st.FragmentOfPeak[static_cast<Z>(p)] = fragment[static_cast<Z>(p)];
 }
 
+void JoinFragmentsBySymmetry(PeakList& peaks) {
+    PeakInterpretationState& st = PeakInterpretation;
+    const CrystalDataBlock& cd = CrystalData;
+    const int n = peaks.Count();
+    if (n < 1 || st.FragmentCode.size() < static_cast<Z>(n)) return;
+    std::vector<int32_t>& code = st.FragmentCode;
+    int f = 0;
+    for (int p = 0; p < n; ++p) f = std::max(f, FragmentOfCode(code[static_cast<Z>(p)]));
+    for (int p = 0; p < n; ++p)
+        if (FragmentOfCode(code[static_cast<Z>(p)]) == 0) code[static_cast<Z>(p)] = -(10000 + ++f);
+    if (f == 1) return;
+    std::vector<int> size(static_cast<Z>(f) + 1, 0), state(static_cast<Z>(f) + 1, 0);
+    for (int p = 0; p < n; ++p) ++size[static_cast<Z>(FragmentOfCode(code[static_cast<Z>(p)]))];
+    bool fixed = false;
+    for (int p = 0; p < n; ++p)
+        if (peaks.Fixed[static_cast<Z>(p)] == 1) {
+            state[static_cast<Z>(FragmentOfCode(code[static_cast<Z>(p)]))] = 1;
+            fixed = true;
+        }
+    if (!fixed) {
+        int largest = 1;
+        for (int g = 2; g <= f; ++g)
+            if (size[static_cast<Z>(g)] > size[static_cast<Z>(largest)]) largest = g;
+        state[static_cast<Z>(largest)] = 1;
+    }
+    auto speciesOf = [&](int p) {
+        const int32_t c = std::abs(peaks.SpeciesCode[static_cast<Z>(p)]);
+        const int s = c > 9999 ? c / 10000 : c;
+        return s >= 1 && s <= kMaxSpecies ? s : 0;
+    };
+    const int ops = std::max(1, SymmetryData.generalPositionCount);
+    std::vector<Vec3f>& x = peaks.Position;
+    for (;;) {
+        int fi = -1, fj = -1, fs = 0, anchor = 0;
+        Vec3f fy, ft;
+        for (int g = 1; g <= f && fi < 0; ++g) {
+            if (state[static_cast<Z>(g)] != 1) continue;
+            for (int i = 0; i < n && fi < 0; ++i) {
+                const int fr = FragmentOfCode(code[static_cast<Z>(i)]);
+                if (code[static_cast<Z>(i)] <= 0 || state[static_cast<Z>(fr)] != 0) continue;
+                const int si = speciesOf(i);
+                if (si == 0) continue;
+                for (int s = 1; s <= ops && fi < 0; ++s) {
+                    const Vec3f y = SymmetryData.generalPositionCount >= 1 ? Image(s, x[static_cast<Z>(i)]) : x[static_cast<Z>(i)];
+                    for (int j = 0; j < n; ++j) {
+                        if (j == i || FragmentOfCode(code[static_cast<Z>(j)]) != g) continue;
+                        const int sj = speciesOf(j);
+                        if (sj == 0) continue;
+                        Vec3f d = x[static_cast<Z>(j)] - y, t(0, 0, 0);
+                        for (int k = 1; k <= 3; ++k)
+                            while (std::fabs(d(k)) > 0.5f) {
+                                const float step = d(k) >= 0 ? 1.0f : -1.0f;
+                                d(k) -= step;
+                                t(k) += step;
+                            }
+                        const float l = Length(d);
+                        if (l >= cd.BondMin(sj, si) && l <= cd.BondMax(sj, si)) {
+                            fi = i, fj = j, fs = s, anchor = g, fy = y, ft = t;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        if (fi < 0) break;
+        const int moved = FragmentOfCode(code[static_cast<Z>(fi)]);
+        for (int k = 1; k <= 3; ++k) ft(k) = static_cast<float>(RoundAway(ft(k)));
+        x[static_cast<Z>(fi)] = fy + ft;
+        if (st.NewBonds.empty()) st.NewBonds.push_back(0);
+        st.NewBonds.insert(st.NewBonds.end(), {std::min(fi, fj) + 1, std::max(fi, fj) + 1, 1});
+        ++st.NewBonds[0];
+        for (int k = 0; k < n; ++k) {
+            if (FragmentOfCode(code[static_cast<Z>(k)]) != moved) continue;
+            if (k != fi) x[static_cast<Z>(k)] = (SymmetryData.generalPositionCount >= 1 ? Image(fs, x[static_cast<Z>(k)]) : x[static_cast<Z>(k)]) + ft;
+            if (static_cast<Z>(k) < peaks.MovedBy.size()) peaks.MovedBy[static_cast<Z>(k)] = AfterOperator(peaks.MovedBy[static_cast<Z>(k)], fs);
+            if (code[static_cast<Z>(k)] > 0) code[static_cast<Z>(k)] += anchor - moved;
+        }
+        state[static_cast<Z>(moved)] = -1;
+    }
+}
+
 } // namespace vek

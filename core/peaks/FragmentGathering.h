@@ -29,4 +29,11 @@ int ClosestSymmetryImage(const Vec3f& point, const std::vector<Vec3f>& targets, 
 // PeakInterpretation.FragmentOfPeak.
 void GatherFragmentsByCentroids(PeakList& peaks, int32_t mode);
 
+// The last step of the distance-only labelling: fragments are brought by a
+// symmetry operator and a lattice translation into bonding distance of an
+// anchor fragment (the fragments of fixed peaks, else the largest), one at
+// a time, each join adding its bond to PeakInterpretation.NewBonds; the
+// moved peaks take the anchor's fragment code.
+void JoinFragmentsBySymmetry(PeakList& peaks);
+
 } // namespace vek

@@ -1156,6 +1156,7 @@ void ConnectivityWithDistances(PeakList& peaks) {
     flushLog();
     st.NewBonds.assign(1, static_cast<int32_t>(pairs.size() / 3));
     st.NewBonds.insert(st.NewBonds.end(), pairs.begin(), pairs.end());
+    JoinFragmentsBySymmetry(peaks);
     SortBondList(st.NewBonds);
     peaks.BondList = st.NewBonds;
 }

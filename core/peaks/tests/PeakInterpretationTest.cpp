@@ -643,3 +643,31 @@ TEST_F(PeakInterpretationTest, FragmentsAreGatheredAroundTheMainOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The distance-only labelling's last step: a fragment found at a screw
+// image of its place is brought into bonding distance of the anchor (the
+// larger fragment), its bond recorded and its code made the anchor's; a
+// peak without species never moves.
+TEST_F(PeakInterpretationTest, FragmentsAreJoinedToTheAnchorBySymmetry) {
+    Crystal("p 1 21 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 8, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(4);
+    peaks.Position = {{0.10f, 0.10f, 0.10f}, {0.25f, 0.10f, 0.10f}, {-0.40f, 0.60f, -0.10f}, {0.8f, 0.8f, 0.8f}};
+    peaks.SpeciesCode = {10001, 10002, 10003, 0};
+    PeakInterpretation.FragmentCode = {10001, 10001, 10002, 0};
+    PeakInterpretation.NewBonds = {1, 1, 2, 1};
+    JoinFragmentsBySymmetry(peaks);
+    EXPECT_NEAR(peaks.Position[2](1), 0.40f, 1e-5f);
+    EXPECT_NEAR(peaks.Position[2](2), 0.10f, 1e-5f);
+    EXPECT_NEAR(peaks.Position[2](3), 0.10f, 1e-5f);
+    EXPECT_EQ(PeakInterpretation.FragmentCode[2], 10001);
+    EXPECT_EQ(PeakInterpretation.NewBonds, (std::vector<int32_t>{2, 1, 2, 1, 2, 3, 1}));
+    // The peak without species became a one-peak fragment of its own.
+    EXPECT_EQ(PeakInterpretation.FragmentCode[3], -10003);
+    EXPECT_FLOAT_EQ(peaks.Position[3](1), 0.8f);
+    EXPECT_EQ(peaks.MovedBy[2], 2);
+}
+
+} // namespace
