@@ -28,9 +28,9 @@ Vec3f Position(const Array2<float>& record, int i) {
     return Vec3f(record(1, static_cast<Z>(i)), record(2, static_cast<Z>(i)), record(3, static_cast<Z>(i)));
 }
 
-// Every symmetry image of p: centring vectors outermost, then the hands,
-// then the operators.
-std::vector<Vec3f> Images(const Vec3f& p) {
+} // namespace
+
+std::vector<Vec3f> SymmetryImages(const Vec3f& p) {
     const SymmetryDataBlock& g = SymmetryData;
     std::vector<Vec3f> out;
     const int centring = std::max(1, SymmetryMatrices.cenCount);
@@ -40,6 +40,8 @@ std::vector<Vec3f> Images(const Vec3f& p) {
             for (int n = 1; n <= ops; ++n) out.push_back(g.opCount >= 1 ? ApplySymmetry(p, n, hand == 0 ? 1.0f : -1.0f, m) : p);
     return out;
 }
+
+namespace {
 
 float NearestImageDistance(const std::vector<Vec3f>& images, const Vec3f& q) {
     float best = 9999.0f;
@@ -69,7 +71,7 @@ void RejectCloseAtoms() {
         const int32_t ci = A.AtCode(static_cast<Z>(i));
         if (ci == 0) continue;
         const int si = std::abs(ci) / 10000;
-        const std::vector<Vec3f> images = Images(Position(A.AtPosition, i));
+        const std::vector<Vec3f> images = SymmetryImages(Position(A.AtPosition, i));
         float dmin = 9999.0f;
         int partner = 0;
         for (int j = i + 1; j <= n; ++j) {
@@ -137,7 +139,7 @@ void MatchKeptAtoms(int32_t mode) {
         if (A.AtOldCode(static_cast<Z>(k)) == 0) continue;
         const int ks = std::abs(A.AtOldCode(static_cast<Z>(k))) / 10000;
         A.AtOldCode(static_cast<Z>(k)) = ks;
-        const std::vector<Vec3f> images = Images(Position(A.AtOldPosition, k));
+        const std::vector<Vec3f> images = SymmetryImages(Position(A.AtOldPosition, k));
         float dmin = 9999.0f;
         int partner = 0;
         for (int j = 1; j <= n; ++j) {

@@ -1,6 +1,8 @@
 // Diagonal least-squares cycles on structure factors (isotropic atoms).
 #include "core/refine/DiagonalLsq.h"
 
+#include "core/refine/CloseAtoms.h"
+
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
@@ -287,11 +289,7 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     in.code = &code;
     in.subsetLimit = &subsetLimit;
     in.subsets = L.SubstructurePhasing != 0;
-    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
-    for (int j = 1; j <= nlist; ++j) {
-        const int r = R.reflList(static_cast<Z>(j));
-        if (r >= 1 && r <= static_cast<int>(R.fObs.size()) && r <= tableLength) in.list.push_back(r);
-    }
+    in.list = ListedReflections(nlist);
 
     double meanShift = 100.0, previousShift = 100.0, r0 = 0;
     bool converged = false, r0Set = false, alternativesReported = false;
@@ -466,13 +464,7 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     for (int64_t j = 1; j <= weightLength; ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
     for (int r : in.list) {
         const Z rz = static_cast<Z>(r);
-        double sigma = 0;
-        for (int sp = 1; sp <= species; ++sp) {
-            const double f = ScatteringTable.Table(static_cast<Z>(sp), rz);
-            sigma += cd.speciesInCell(sp) * f * f;
-        }
-        const double t = std::exp(-2.0 * overallB * R.sinTheta2(rz));
-        const double den = R.epsilon(rz) * std::sqrt(t * sigma) * 0.33 * in.m;
+        const double den = ExpectedAmplitude(r, overallB) * 0.33 * in.m;
         const float x = den > 0 ? static_cast<float>(R.eObs(rz) * 0.5 * R.fCalc(rz) / den) : 0.0f;
         R.aux26(rz) = x;
         R.phaseWeight(rz) = BesselRatio(x);
@@ -507,18 +499,12 @@ void HydrogenBFromNeighbours() {
     // atoms without a bonded neighbour keep theirs.
     const bool haveMean = sumZ > 0;
     const float meanB = haveMean ? static_cast<float>(sumBZ / sumZ) : 0.0f;
-    const SymmetryDataBlock& g = SymmetryData;
-    const int centring = std::max(1, SymmetryMatrices.cenCount);
-    const int ops = std::max(1, g.opCount);
     std::vector<float> newB(static_cast<Z>(n) + 1, 0.0f);
     std::vector<bool> found(static_cast<Z>(n) + 1, false);
     for (int i = 1; i <= n; ++i) {
         if (std::abs(A.AtCode(static_cast<Z>(i))) != 1) continue;
         const Vec3f p(A.AtPosition(1, static_cast<Z>(i)), A.AtPosition(2, static_cast<Z>(i)), A.AtPosition(3, static_cast<Z>(i)));
-        std::vector<Vec3f> images;
-        for (int m = 1; m <= centring; ++m)
-            for (int hand = 0; hand <= (g.centro != 0 ? 1 : 0); ++hand)
-                for (int k = 1; k <= ops; ++k) images.push_back(g.opCount >= 1 ? ApplySymmetry(p, k, hand == 0 ? 1.0f : -1.0f, m) : p);
+        const std::vector<Vec3f> images = SymmetryImages(p);
         float best = 9999.0f;
         int partner = 0;
         for (int j = 1; j <= n; ++j) {
@@ -562,13 +548,7 @@ void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles
     const float m = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
     const float overallB = ReflectionCounts.WilsonB;
     FillScatteringTable();
-    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
-    const int nlist = std::max(0, std::min<int>(reflectionCount, static_cast<int>(R.reflList.size())));
-    std::vector<int> list;
-    for (int j = 1; j <= nlist; ++j) {
-        const int r = R.reflList(static_cast<Z>(j));
-        if (r >= 1 && r <= tableLength && r <= static_cast<int>(R.fObs.size())) list.push_back(r);
-    }
+    const std::vector<int> list = ListedReflections(reflectionCount);
     auto weight = [&](int i, int r) {
         const int s = std::abs(A.AtCode(static_cast<Z>(i)));
         const float f = s >= 1 && s <= species ? ScatteringTable.Table(static_cast<Z>(s), static_cast<Z>(r)) : 0.0f;
@@ -734,12 +714,7 @@ void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles
     L.OverallScale = c;
     for (int r : list) {
         const Z rz = static_cast<Z>(r);
-        double sigma = 0;
-        for (int sp = 1; sp <= species; ++sp) {
-            const double f = ScatteringTable.Table(static_cast<Z>(sp), rz);
-            sigma += cd.speciesInCell(sp) * f * f;
-        }
-        const double den = R.epsilon(rz) * std::sqrt(std::exp(-2.0 * overallB * R.sinTheta2(rz)) * sigma) * 0.33;
+        const double den = ExpectedAmplitude(r, overallB) * 0.33;
         const float x = den > 0 ? static_cast<float>(R.eObs(rz) * 2.0 * R.aux24(rz) / den) : 0.0f;
         R.aux26(rz) = x;
         R.phaseWeight(rz) = BesselRatio(x);

@@ -175,12 +175,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
     // ordinary model, each atom's own for a content model.
     L.OverallScale = 1.0f;
     FillScatteringTable();
-    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
-    std::vector<int> list;
-    for (int p = 1; p <= std::min<int>(nref, static_cast<int>(R.reflList.size())); ++p) {
-        const int r = R.reflList(static_cast<Z>(p));
-        if (r >= 1 && r <= tableLength) list.push_back(r);
-    }
+    const std::vector<int> list = ListedReflections(nref);
     if (iteration > 1 && stopCode == 0) {
         stopCode = GetUserStopCode();
         if (stopCode == 1) return;
@@ -234,12 +229,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
         const Z rz = static_cast<Z>(r);
         const double fcs = k * R.fCalc(rz);
         R.fCalcWork(rz) = static_cast<float>(fcs);
-        double sigma = 0;
-        for (int j = 1; j <= ns; ++j) {
-            const double f = ScatteringTable.Table(static_cast<Z>(j), rz);
-            sigma += cd.speciesInCell(j) * f * f;
-        }
-        const double norm = R.epsilon(rz) * std::sqrt(std::exp(-2.0 * wilsonB * R.sinTheta2(rz)) * sigma);
+        const double norm = ExpectedAmplitude(r, wilsonB);
         if (r > ReflectionCounts.nrefl && norm > 0) R.eObs(rz) = static_cast<float>(fcs / norm);
         const double x = norm > 0 ? cw * R.eObs(rz) * R.fCalc(rz) / (0.33 * norm) : 0.0;
         R.fCalcWork(rz) = static_cast<float>(x);

@@ -1,5 +1,9 @@
 #include "core/reflections/AtomContribution.h"
 
+#include "core/crystal/CrystalData.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -98,6 +102,30 @@ void ForReflectionChunks(std::size_t count, int threads,
     std::vector<std::thread> pool;
     for (int k = 0; k < t; ++k) pool.emplace_back(run, k);
     for (auto& th : pool) th.join();
+}
+
+std::vector<int> ListedReflections(int n, bool plain) {
+    const auto& R = Riflessi;
+    const int table = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
+    const int limit = std::min({table, static_cast<int>(R.fObs.size())});
+    const int positions = std::max(0, std::min<int>(n, plain ? limit : static_cast<int>(R.reflList.size())));
+    std::vector<int> list;
+    for (int j = 1; j <= positions; ++j) {
+        const int r = plain ? j : R.reflList(static_cast<std::size_t>(j));
+        if (r >= 1 && r <= limit) list.push_back(r);
+    }
+    return list;
+}
+
+double ExpectedAmplitude(int r, float overallB) {
+    const auto rz = static_cast<std::size_t>(r);
+    const int species = std::clamp(CrystalData.nSpecies, 0, kMaxSpecies);
+    double sigma = 0;
+    for (int s = 1; s <= species; ++s) {
+        const double f = ScatteringTable.Table(static_cast<std::size_t>(s), rz);
+        sigma += CrystalData.speciesInCell(s) * f * f;
+    }
+    return Riflessi.epsilon(rz) * std::sqrt(std::exp(-2.0 * overallB * Riflessi.sinTheta2(rz)) * sigma);
 }
 
 } // namespace vek

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/crystal/SymmetryData.h"
 
@@ -52,6 +53,15 @@ void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], 
 // Phase of (A, B) as stored in the phase column: int(atan2 + 360 + 0.5)
 // mod 360 with 0 written as 360; 360 for |F|^2 at most 1e-6.
 int32_t StoredPhase(double a, double b);
+
+// Reflection numbers at the list positions 1..n (zero entries skipped;
+// plain: 1..n as they stand) that the scattering table (FillScatteringTable
+// first) and the Fo column cover.
+std::vector<int> ListedReflections(int n, bool plain = false);
+
+// epsilon(r) sqrt(exp(-2 B s²) sum_s N(s) f_s²): the expected amplitude of
+// the cell content at reflection r, the denominator of the Sim argument.
+double ExpectedAmplitude(int r, float overallB);
 
 // Fixed chunks of a reflection pass: the number of chunks depends on the
 // count only (at least 64 reflections a chunk, at most 32 chunks), so sums

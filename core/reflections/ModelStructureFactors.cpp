@@ -55,7 +55,6 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
     const bool electron = ReflectionCounts.RadiationKind == 2;
     const float m = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
     FillScatteringTable();
-    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
 
     if (!plain)
         for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.fCalcWork.size())); ++j) {
@@ -70,11 +69,7 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
         L.SubsetCount = 5;
         L.SubsetLimit = limit;
     }
-    std::vector<int> list;
-    for (int j = 1; j <= nlist; ++j) {
-        const int r = plain ? j : R.reflList(static_cast<Z>(j));
-        if (r >= 1 && r <= tableLength && r <= static_cast<int>(R.fObs.size())) list.push_back(r);
-    }
+    const std::vector<int> list = ListedReflections(nlist, plain);
     if (cycle > 1 && stop == 0) {
         stop = GetUserStopCode();
         if (stop == 1) return;
@@ -208,12 +203,7 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
     const float wilsonB = ReflectionCounts.WilsonB;
     for (int r : list) {
         const Z rz = static_cast<Z>(r);
-        double sigma = 0;
-        for (int sp = 1; sp <= species; ++sp) {
-            const double f = ScatteringTable.Table(static_cast<Z>(sp), rz);
-            sigma += cd.speciesInCell(sp) * f * f;
-        }
-        const double d = R.epsilon(rz) * std::sqrt(std::exp(-2.0 * wilsonB * R.sinTheta2(rz)) * sigma);
+        const double d = ExpectedAmplitude(r, wilsonB);
         const double x = d > 0 ? 0.5 * R.eObs(rz) * R.fCalc(rz) / (0.33 * d * m) : 0.0;
         R.aux26(rz) = static_cast<float>(x);
         R.phaseWeight(rz) = BesselRatio(static_cast<float>(x));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TrialLsqFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -24,15 +26,8 @@ using Z = std::size_t;
 class AtomSpecies : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThrowOnFatalStop();
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        LsqCycleState.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
+        ResetLsqCoreBlocks();
         PeakLabelCode.clear();
-        AllocAtomi(2);
         ImportState.AtomsPerAsu = 10;
         ReflectionCounts.SizeClass = 2;
         AllocAtomi(1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TrialLsqFixture.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,17 +36,9 @@ struct Atom {
 class CloseAtoms : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThrowOnFatalStop();
         quiet_ = std::tmpfile();
         AttachUnit(6, quiet_);
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        LsqCycleState.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        KeptModel.Reset();
-        AllocAtomi(2);
+        ResetLsqCoreBlocks();
         ImportState.AtomsPerAsu = 10;
         ReflectionCounts.SizeClass = 2;
         AllocAtomi(1);

@@ -2,6 +2,7 @@
 // written by core/refine/generate/trial_lsq_reference.py with cctbx).
 #include "core/refine/AmplitudeCorrection.h"
 #include "core/refine/DiagonalLsq.h"
+#include "TrialLsqFixture.h"
 #include "core/refine/LsqRefinementStep.h"
 #include "core/refine/ModelStructureFactorCycle.h"
 #include "core/refine/SubstructureLsqStep.h"
@@ -49,17 +50,9 @@ struct LsqReference {
 class DiagonalLsq : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThrowOnFatalStop();
         quiet_ = std::tmpfile();
         AttachUnit(6, quiet_);
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        LsqCycleState.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        AllocAtomi(2);
-        AllocRiflessi(2);
+        ResetLsqCoreBlocks();
         SetDiagonalLsqThreads(0);
     }
     void TearDown() override {
@@ -73,76 +66,17 @@ protected:
     // Reads the fixture into the shared blocks: cell, group, species,
     // atoms (plain species indices) and the listed reflections.
     LsqReference Load(const std::string& name) {
+        const TrialLsqFile file = ReadTrialLsqFile(name);
         LsqReference ref;
-        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/" + name);
-        EXPECT_TRUE(in.good()) << name;
-        std::string line, word;
-        std::vector<std::array<float, 5>> refl;
-        std::vector<std::array<int, 3>> hkl;
-        while (std::getline(in, line)) {
-            std::istringstream s(line);
-            s >> word;
-            if (word == "cell") {
-                float p[13] = {};
-                for (int k = 0; k < 6; ++k) s >> p[k];
-                SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/../../../data/Vek.spg");
-                SpecialPositionTolerance = 0.6f;
-                SetCell(p);
-            } else if (word == "symbol") {
-                std::string rest;
-                std::getline(s, rest);
-                SymmetryData.SetSymbol(rest.substr(1));
-                int status = 0;
-                InterpretSpaceGroupSymbol(status);
-                EXPECT_EQ(status, 0);
-            } else if (word == "reference_r") {
-                s >> ref.r;
-            } else if (word == "species") {
-                int n = 0;
-                s >> n;
-                CrystalData.nSpecies = n;
-                for (int j = 1; j <= n; ++j) {
-                    std::getline(in, line);
-                    std::istringstream t(line);
-                    std::string sym;
-                    t >> sym >> CrystalData.speciesZ(j) >> CrystalData.speciesInCell(j);
-                    sym.resize(4, ' ');
-                    CrystalData.speciesSymbol(j) = sym;
-                    for (int k = 0; k < 4; ++k) t >> CrystalData.speciesA(j)[static_cast<Z>(k)];
-                    for (int k = 0; k < 4; ++k) t >> CrystalData.speciesB(j)[static_cast<Z>(k)];
-                    t >> CrystalData.speciesC(j);
-                }
-            } else if (word == "atoms") {
-                int n = 0;
-                s >> n;
-                for (int i = 0; i < n; ++i) {
-                    std::getline(in, line);
-                    std::istringstream t(line);
-                    std::string label;
-                    int sp = 0;
-                    std::array<float, 4> a{};
-                    float occ = 1;
-                    t >> label >> sp >> a[0] >> a[1] >> a[2] >> a[3] >> occ;
-                    ref.atoms.push_back(a);
-                    ref.occupancy.push_back(occ);
-                    ref.species.push_back(sp);
-                }
-            } else if (word == "reflections") {
-                int n = 0;
-                s >> n;
-                for (int i = 0; i < n; ++i) {
-                    std::getline(in, line);
-                    std::istringstream t(line);
-                    std::array<int, 3> h{};
-                    std::array<float, 5> v{};
-                    t >> h[0] >> h[1] >> h[2] >> v[0] >> v[1] >> v[2] >> v[3];
-                    ref.fc.push_back(v[2]);
-                    ref.phase.push_back(v[3]);
-                    hkl.push_back(h);
-                    refl.push_back(v);
-                }
-            }
+        ref.r = file.r;
+        ref.atoms = file.atoms;
+        ref.species = file.species;
+        ref.occupancy = file.occupancy;
+        for (const auto& x : file.reflections) {
+            ref.fc.push_back(x.fc);
+            ref.phase.push_back(x.phase);
         }
+        const auto& refl = file.reflections;
         const int nr = static_cast<int>(refl.size());
         ReflectionStoreSize.nreflDim = nr;
         ReflectionCounts.nrefl = nr;
@@ -150,9 +84,10 @@ protected:
         AllocRiflessi(1);
         for (int r = 1; r <= nr; ++r) {
             const Z rz = static_cast<Z>(r);
-            for (int k = 1; k <= 3; ++k) Riflessi.hkl(static_cast<Z>(k), rz) = hkl[rz - 1][static_cast<Z>(k - 1)];
-            Riflessi.fObs(rz) = refl[rz - 1][0];
-            Riflessi.sinTheta2(rz) = refl[rz - 1][1];
+            const auto& x = refl[rz - 1];
+            Riflessi.hkl(1, rz) = x.h, Riflessi.hkl(2, rz) = x.k, Riflessi.hkl(3, rz) = x.l;
+            Riflessi.fObs(rz) = x.fo;
+            Riflessi.sinTheta2(rz) = x.s2;
             Riflessi.eObs(rz) = 1.0f;
             Riflessi.epsilon(rz) = 1.0f;
             Riflessi.reflList(rz) = r;

@@ -2,6 +2,7 @@
 // the model's phases spoilt by 40 degrees of random error, Fourier
 // recycling with refinement steps, the model found again.
 #include "core/refine/LsqCycle.h"
+#include "TrialLsqFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,21 +54,11 @@ struct Reflection {
 class LsqCycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThrowOnFatalStop();
         quiet_ = std::tmpfile();
         AttachUnit(6, quiet_);
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        LsqCycleState.Reset();
-        LsqCoreHooks.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        KeptModel.Reset();
+        ResetLsqCoreBlocks();
         FourierSetup.Reset();
         PeakSearchSettings.Reset();
-        AllocAtomi(2);
-        AllocRiflessi(2);
     }
     void TearDown() override {
         AllocAtomi(2);
@@ -102,70 +93,13 @@ float NearestPeak(const std::array<float, 3>& a, int* which = nullptr) {
 }
 
 TEST_F(LsqCycleTest, TrialPhasesWithFortyDegreesErrorRefineToTheModel) {
-    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/lsq_sucrose.txt");
-    ASSERT_TRUE(in.good());
-    std::string line, word;
-    std::vector<Reflection> refl;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        s >> word;
-        if (word == "cell") {
-            float p[13] = {};
-            for (int k = 0; k < 6; ++k) s >> p[k];
-            SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/../../../data/Vek.spg");
-            SpecialPositionTolerance = 0.6f;
-            SetCell(p);
-        } else if (word == "symbol") {
-            std::string rest;
-            std::getline(s, rest);
-            SymmetryData.SetSymbol(rest.substr(1));
-            int status = 0;
-            InterpretSpaceGroupSymbol(status);
-            ASSERT_EQ(status, 0);
-            SetUpSymmetryTables();
-            metricMarker = -1;
-            SetupCellMetric();
-        } else if (word == "species") {
-            int n = 0;
-            s >> n;
-            CrystalData.nSpecies = n;
-            for (int j = 1; j <= n; ++j) {
-                std::getline(in, line);
-                std::istringstream t(line);
-                std::string sym;
-                t >> sym >> CrystalData.speciesZ(j) >> CrystalData.speciesInCell(j);
-                sym.resize(4, ' ');
-                CrystalData.speciesSymbol(j) = sym;
-                for (int k = 0; k < 4; ++k) t >> CrystalData.speciesA(j)[static_cast<Z>(k)];
-                for (int k = 0; k < 4; ++k) t >> CrystalData.speciesB(j)[static_cast<Z>(k)];
-                t >> CrystalData.speciesC(j);
-                CrystalData.speciesCovRadius(j) = CrystalData.speciesZ(j) == 1 ? 0.3f : 0.75f;
-            }
-        } else if (word == "atoms") {
-            int n = 0;
-            s >> n;
-            for (int i = 0; i < n; ++i) {
-                std::getline(in, line);
-                std::istringstream t(line);
-                std::string label;
-                int sp = 0;
-                std::array<float, 3> a{};
-                t >> label >> sp >> a[0] >> a[1] >> a[2];
-                model_.push_back(a);
-                species_.push_back(sp);
-            }
-        } else if (word == "reflections") {
-            int n = 0;
-            s >> n;
-            for (int i = 0; i < n; ++i) {
-                std::getline(in, line);
-                std::istringstream t(line);
-                Reflection r{};
-                t >> r.h >> r.k >> r.l >> r.fo >> r.s2 >> r.fc >> r.phase;
-                refl.push_back(r);
-            }
-        }
+    const TrialLsqFile file = ReadTrialLsqFile("lsq_sucrose.txt");
+    for (std::size_t k = 0; k < file.atoms.size(); ++k) {
+        model_.push_back({file.atoms[k][0], file.atoms[k][1], file.atoms[k][2]});
+        species_.push_back(file.species[k]);
     }
+    std::vector<Reflection> refl;
+    for (const auto& x : file.reflections) refl.push_back({x.h, x.k, x.l, x.fo, x.s2, x.fc, x.phase, 0});
     // E from the cell content with B = 3, scaled to <E^2> = 1, the
     // reflections in order of decreasing E.
     double mean = 0;
