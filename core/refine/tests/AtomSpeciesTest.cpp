@@ -108,4 +108,16 @@ TEST_F(AtomSpecies, SignsUnplacedAtomsAndDifferencePeaks) {
     EXPECT_EQ(PeakLabelCode[3], 0);
 }
 
+// Neutron data whose heaviest eligible species scatters nothing (P1 = 0):
+// the height rule has no reference, every peak with room takes its
+// species and nothing is divided by zero.
+TEST_F(AtomSpecies, HeaviestSpeciesWithoutScatteringPower) {
+    ReflectionCounts.RadiationKind = 1;
+    CrystalData.speciesValue(3) = 0.0f;
+    Peaks({100, 90, 80}, 20000);
+    int32_t n = 3;
+    SetUpAtomSpecies(n);
+    EXPECT_EQ(Species(), (std::vector<int>{3, 2, 2}));
+}
+
 } // namespace

@@ -650,4 +650,20 @@ TEST_F(DiagonalLsq, AmplitudeCorrectionRemovesAResolutionTrend) {
     AllocRiflessiNew(2);
 }
 
+// B cycles in which no B can shift (electron data, every atom hydrogen):
+// the mean B shift has no count, the mean B stays, nothing turns NaN.
+TEST_F(DiagonalLsq, BCyclesWithoutAnyShiftedB) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    ReflectionCounts.RadiationKind = 2;
+    for (int i = 1; i <= static_cast<int>(ref.atoms.size()); ++i) Atomi.AtCode(static_cast<Z>(i)) = 1;
+    LsqCycleState.ModelMeanB = 2.5f;
+    LsqCycleState.StepCount = 1;
+    int32_t mode = 1, stop = 0;
+    float scale = 0;
+    ElectronLsqCycles(mode, 1, 4, ReflectionCounts.nrefl, scale, stop);
+    EXPECT_EQ(LsqCycleState.ModelMeanB, 2.5f);
+    EXPECT_FALSE(std::isnan(LsqCycleState.RFactor));
+    EXPECT_FALSE(std::isnan(LsqCycleState.OverallScale));
+}
+
 } // namespace
