@@ -671,3 +671,27 @@ TEST_F(PeakInterpretationTest, FragmentsAreJoinedToTheAnchorBySymmetry) {
 }
 
 } // namespace
+
+namespace {
+
+// A class without a valid kind is an internal inconsistency: the angle
+// table says so on the listing and returns a status, the run goes on.
+TEST_F(PeakInterpretationTest, AnInvalidClassKindLeavesTheAngleSelectionOut) {
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(3);
+    peaks.Position = {{0.5f, 0.5f, 0.5f}, {0.55f, 0.5f, 0.5f}, {0.5f, 0.55f, 0.5f}};
+    peaks.Height = {100, 90, 80};
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    ASSERT_FALSE(AngleSelection.Records.empty());
+    PeakInterpretation.Classes[static_cast<std::size_t>(PeakInterpretation.PeakClass[0] - 1)].Kind = 7;
+    int32_t counter = 0;
+    EXPECT_EQ(CNTANG(counter), -1);
+    EXPECT_EQ(counter, 1);
+    EXPECT_TRUE(AngleSelection.Records.empty());
+    const std::string text = Listing();
+    EXPECT_NE(text.find("stop in build cntang"), std::string::npos);
+    EXPECT_NE(text.find("Programming error in CNTANG"), std::string::npos);
+}
+
+} // namespace
