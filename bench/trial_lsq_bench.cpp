@@ -33,7 +33,8 @@ constexpr int kReflections = 5000;
 
 void SetUp() {
     static bool done = false;
-    if (done) return;
+    if (done)
+        return;
     done = true;
     AttachUnit(6, std::tmpfile());
     float cell[13] = {15.0f, 12.0f, 18.0f, 90.0f, 100.0f, 90.0f};
@@ -52,7 +53,8 @@ void SetUp() {
     for (int h = -20; h <= 20; ++h)
         for (int k = 0; k <= 20; ++k)
             for (int l = -20; l <= 20; ++l) {
-                if (h == 0 && k == 0 && l == 0) continue;
+                if (h == 0 && k == 0 && l == 0)
+                    continue;
                 const Vec3f x(static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
                 const Vec3f g = CrystalData.metricGstar * x;
                 hkl.emplace_back(0.25f * (x(1) * g(1) + x(2) * g(2) + x(3) * g(3)), h, k, l);
@@ -65,7 +67,8 @@ void SetUp() {
     AllocRiflessi(1);
     for (int r = 1; r <= kReflections; ++r) {
         const auto& [s2, h, k, l] = hkl[static_cast<Z>(r - 1)];
-        Riflessi.hkl(1, static_cast<Z>(r)) = h, Riflessi.hkl(2, static_cast<Z>(r)) = k, Riflessi.hkl(3, static_cast<Z>(r)) = l;
+        Riflessi.hkl(1, static_cast<Z>(r)) = h, Riflessi.hkl(2, static_cast<Z>(r)) = k,
+                        Riflessi.hkl(3, static_cast<Z>(r)) = l;
         Riflessi.sinTheta2(static_cast<Z>(r)) = s2;
         Riflessi.fObs(static_cast<Z>(r)) = 10.0f + static_cast<float>(r % 13);
         Riflessi.eObs(static_cast<Z>(r)) = 1.0f;
@@ -82,7 +85,8 @@ void SetUp() {
         return static_cast<float>(state >> 8) / 16777216.0f;
     };
     for (int i = 1; i <= kAtoms; ++i) {
-        for (Z c = 1; c <= 3; ++c) Atomi.AtPosition(c, static_cast<Z>(i)) = next();
+        for (Z c = 1; c <= 3; ++c)
+            Atomi.AtPosition(c, static_cast<Z>(i)) = next();
         Atomi.AtPosition(5, static_cast<Z>(i)) = 1.0f;
         Atomi.AtBiso(static_cast<Z>(i)) = 3.0f;
         Atomi.AtCode(static_cast<Z>(i)) = 1;
@@ -98,10 +102,17 @@ void BM_CalcStructureFactors(benchmark::State& state) {
         CalcStructureFactors(0, 1, kReflections, scale, stop, 2);
         benchmark::DoNotOptimize(scale);
     }
-    state.counters["terms/s"] = benchmark::Counter(static_cast<double>(kAtoms) * kReflections * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["terms/s"] =
+        benchmark::Counter(static_cast<double>(kAtoms) * kReflections * state.iterations(),
+                           benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CalcStructureFactors)->Arg(1)->Arg(2)->Arg(4)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcStructureFactors)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(16)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IsotropicLsqCycle(benchmark::State& state) {
     SetUp();
@@ -112,10 +123,12 @@ void BM_IsotropicLsqCycle(benchmark::State& state) {
         LsqCycleState.MinimumAtomCount = kAtoms;
         int32_t mode = 3, stop = 0;
         float scale = 0;
-        IsotropicLsqCycles(mode, 1, 2, kReflections, scale, stop); // one shift cycle, one statistics cycle
+        IsotropicLsqCycles(mode, 1, 2, kReflections, scale,
+                           stop); // one shift cycle, one statistics cycle
         benchmark::DoNotOptimize(scale);
     }
-    state.counters["terms/s"] = benchmark::Counter(2.0 * kAtoms * kReflections * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["terms/s"] = benchmark::Counter(2.0 * kAtoms * kReflections * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IsotropicLsqCycle)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -18,8 +18,8 @@ struct AngleRecord {
     int32_t Weight = 0;
 };
 struct RingCentre {
-    int32_t Centre = 0;               // negative once found to be a ring member
-    std::vector<int32_t> Members;     // at most 30
+    int32_t Centre = 0;           // negative once found to be a ring member
+    std::vector<int32_t> Members; // at most 30
 };
 
 // Tables of the last selection (overwritten by each interpretation).
@@ -30,11 +30,11 @@ struct AngleSelectionState {
     std::vector<int32_t> RelativeHeight;
     std::vector<std::array<int32_t, 2>> HeightRows; // first peak, last peak
     std::vector<AngleRecord> Records;
-    std::array<std::vector<int32_t>, 2> Count;      // [0] rejected, [1] accepted
+    std::array<std::vector<int32_t>, 2> Count; // [0] rejected, [1] accepted
     std::array<std::vector<int64_t>, 2> Score;
     std::array<std::vector<std::vector<int32_t>>, 2> Lists;
     std::vector<RingCentre> Rings;
-    std::vector<int32_t> Status;                    // 10000 accepted, -10000 / -20000 rejected
+    std::vector<int32_t> Status; // 10000 accepted, -10000 / -20000 rejected
     void Reset() { *this = AngleSelectionState{}; }
 };
 extern AngleSelectionState AngleSelection;

@@ -21,8 +21,8 @@ void DecodeSymmetryCode(int32_t code, int32_t& op, int32_t& t1, int32_t& t2, int
 // the targets (the lowest operator, then the lowest target, on ties).
 // Returns the index of the closest target (-1 when none), with the moved
 // position, its translation, the symmetry code and the distance (Å).
-int ClosestSymmetryImage(const Vec3f& point, const std::vector<Vec3f>& targets, Vec3f& image, Vec3f& translation,
-                         int32_t& code, float& distance);
+int ClosestSymmetryImage(const Vec3f& point, const std::vector<Vec3f>& targets, Vec3f& image,
+                         Vec3f& translation, int32_t& code, float& distance);
 
 // mode: Maincl's interpretation mode. Moves peaks.Position; the fragment
 // numbers (peaks without one get fragments of their own) go to

@@ -19,7 +19,8 @@ void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun);
 
 // One trial's least-squares stage: LsqCycle once per pass, the trial's
 // figure (R%), the best trial of the run kept as the current model record.
-void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable, int32_t& stop);
+void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable,
+                       int32_t& stop);
 
 // With TrialNumber below 1 takes a kept phase set back (RequestedSet: from
 // 1000 counted from the end; below 1 the best not yet taken); otherwise

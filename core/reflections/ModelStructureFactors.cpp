@@ -35,20 +35,23 @@ struct Sums {
 
 } // namespace
 
-void SetModelStructureFactorThreads(int threads) { gThreads = std::max(0, threads); }
+void SetModelStructureFactorThreads(int threads) {
+    gThreads = std::max(0, threads);
+}
 
 namespace {
 
 // Both entries: with plain set the reflections 1..n are taken as they
 // stand (no list, no clearing, no subsets), the coefficients come from the
 // Fo backup column and kinds 0 and below -1 leave them alone.
-void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
-                           int32_t coefficientKind) {
+void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, int32_t n,
+                           float& scale, int32_t& stop, int32_t coefficientKind) {
     auto& R = Riflessi;
     auto& A = Atomi;
     auto& L = LsqCycleState;
     const CrystalDataBlock& cd = CrystalData;
-    const int atoms = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int atoms =
+        std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
     const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
     const int nlist = std::max(0, std::min<int>(n, static_cast<int>(R.reflList.size())));
     const bool derivatives = derivativeMode >= 2;
@@ -61,7 +64,8 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
             R.fCalcWork(static_cast<Z>(j)) = 0;
             R.aux24(static_cast<Z>(j)) = 0;
         }
-    if (cycle == 1 || L.StepCount == 1) L.OverallScale = 1.0f;
+    if (cycle == 1 || L.StepCount == 1)
+        L.OverallScale = 1.0f;
     const bool subsets = !plain && L.SubstructurePhasing != 0;
     std::array<int, 5> limit{nlist, static_cast<int>(0.75 * nlist), static_cast<int>(0.5 * nlist),
                              static_cast<int>(0.3 * nlist), static_cast<int>(0.2 * nlist)};
@@ -72,7 +76,8 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
     const std::vector<int> list = ListedReflections(nlist, plain);
     if (cycle > 1 && stop == 0) {
         stop = GetUserStopCode();
-        if (stop == 1) return;
+        if (stop == 1)
+            return;
     }
 
     const std::size_t nr = list.size();
@@ -91,12 +96,14 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
             const Z rz = static_cast<Z>(r);
             FillReflectionSymmetryTable(R.hkl(1, rz), R.hkl(2, rz), R.hkl(3, rz), table);
             const float s2 = R.sinTheta2(rz);
-            for (int sp = 1; sp <= species; ++sp) f[static_cast<Z>(sp)] = ScatteringTable.Table(static_cast<Z>(sp), rz);
+            for (int sp = 1; sp <= species; ++sp)
+                f[static_cast<Z>(sp)] = ScatteringTable.Table(static_cast<Z>(sp), rz);
             double sumA = 0, sumB = 0;
             for (int i = 1; i <= atoms; ++i) {
                 const Z iz = static_cast<Z>(i);
                 const int sa = std::abs(A.AtCode(iz));
-                if (sa == 0) continue;
+                if (sa == 0)
+                    continue;
                 const float fs = sa <= species ? f[static_cast<Z>(sa)] : 0.0f;
                 const float u = m * fs * std::exp(-A.AtBiso(iz) * s2) * A.AtPosition(5, iz);
                 const float x[3] = {A.AtPosition(1, iz), A.AtPosition(2, iz), A.AtPosition(3, iz)};
@@ -113,7 +120,8 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
             const double f2 = sumA * sumA + sumB * sumB;
             double fc = std::sqrt(f2);
             const bool zero = electron ? fc <= 1e-6 : f2 <= 1e-6;
-            if (zero) fc = 0;
+            if (zero)
+                fc = 0;
             R.fCalc(rz) = static_cast<float>(fc);
             R.fCalcWork(rz) = static_cast<float>(fc);
             R.phaseCurrent(rz) = zero ? 360 : StoredPhase(sumA, sumB);
@@ -128,13 +136,17 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
                     }
         }
     };
-    ForReflectionChunks(nr, gThreads, [&](std::size_t c, std::size_t first, std::size_t last) { pass(first, last, part[c]); });
+    ForReflectionChunks(nr, gThreads, [&](std::size_t c, std::size_t first, std::size_t last) {
+        pass(first, last, part[c]);
+    });
     Sums s = std::move(part[0]);
     for (std::size_t c = 1; c < chunks; ++c) {
         s.fo += part[c].fo;
         s.fc += part[c].fc;
-        for (std::size_t k = 0; k < 5; ++k) s.subFo[k] += part[c].subFo[k], s.subFc[k] += part[c].subFc[k];
-        for (std::size_t q = 0; q < s.dA.size(); ++q) s.dA[q] += part[c].dA[q], s.dB[q] += part[c].dB[q];
+        for (std::size_t k = 0; k < 5; ++k)
+            s.subFo[k] += part[c].subFo[k], s.subFc[k] += part[c].subFc[k];
+        for (std::size_t q = 0; q < s.dA.size(); ++q)
+            s.dA[q] += part[c].dA[q], s.dB[q] += part[c].dB[q];
     }
     if (derivatives) {
         auto& D = StructureFactorDerivatives;
@@ -143,7 +155,8 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
     }
     if (cycle > 1 && stop == 0) {
         stop = GetUserStopCode();
-        if (stop == 1) return;
+        if (stop == 1)
+            return;
     }
 
     // Scale and R; without a listed observation they stand as they were.
@@ -154,7 +167,8 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
         L.OverallScale = static_cast<float>(1.0 / k);
         double num = 0, den = 0;
         std::array<double, 5> q{}, sn{}, sd{};
-        for (std::size_t j = 0; j < 5; ++j) q[j] = s.subFo[j] > 0 ? s.subFc[j] / s.subFo[j] : 0.0;
+        for (std::size_t j = 0; j < 5; ++j)
+            q[j] = s.subFo[j] > 0 ? s.subFc[j] / s.subFo[j] : 0.0;
         for (int r : list) {
             const double fo = R.fObs(static_cast<Z>(r)), fc = R.fCalc(static_cast<Z>(r));
             num += std::abs(fc - k * fo);
@@ -168,15 +182,18 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
         }
         L.RFactor = static_cast<float>(num / den);
         if (subsets)
-            for (std::size_t j = 0; j < 5; ++j) L.SubsetR[j] = sd[j] > 0 ? static_cast<float>(100.0 * sn[j] / sd[j]) : 0.0f;
+            for (std::size_t j = 0; j < 5; ++j)
+                L.SubsetR[j] = sd[j] > 0 ? static_cast<float>(100.0 * sn[j] / sd[j]) : 0.0f;
     }
 
     // The Fo backup: the observed amplitudes (their best alternatives are
     // not available in this build).
     if (plain) {
         if (L.AlternativeAmplitudes == 1)
-            WriteListing(" Best alternative observed amplitudes: not available in this build; the observed ones are used.");
-        for (int r : list) R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
+            WriteListing(" Best alternative observed amplitudes: not available in this build; the "
+                         "observed ones are used.");
+        for (int r : list)
+            R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
     }
     const Array1<float>& fo = plain ? R.aux21 : R.fObs;
 
@@ -190,16 +207,20 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
             const Z rz = static_cast<Z>(r);
             const double f = fo(rz), fc = R.fCalc(rz);
             double v = 0;
-            if (coefficientKind == 1) v = kk * f;
-            else if (coefficientKind == 2) v = 2 * kk * f - fc;
-            else if (coefficientKind == 3) v = kk * f - fc;
+            if (coefficientKind == 1)
+                v = kk * f;
+            else if (coefficientKind == 2)
+                v = 2 * kk * f - fc;
+            else if (coefficientKind == 3)
+                v = kk * f - fc;
             R.aux24(rz) = static_cast<float>(v);
         }
     }
 
     // Sim weights and normalised calculated amplitudes.
     if (!plain)
-        for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.phaseWeight.size())); ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
+        for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.phaseWeight.size())); ++j)
+            R.phaseWeight(static_cast<Z>(j)) = 0;
     const float wilsonB = ReflectionCounts.WilsonB;
     for (int r : list) {
         const Z rz = static_cast<Z>(r);
@@ -214,13 +235,13 @@ void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, in
 
 } // namespace
 
-void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
-                          int32_t coefficientKind) {
+void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale,
+                          int32_t& stop, int32_t coefficientKind) {
     ModelStructureFactors(false, derivativeMode, cycle, n, scale, stop, coefficientKind);
 }
 
-void StructureFactorsAndMapCoefficients(int32_t derivativeMode, int32_t mode, int32_t n, float& scale, int32_t& stop,
-                                        int32_t coefficientKind) {
+void StructureFactorsAndMapCoefficients(int32_t derivativeMode, int32_t mode, int32_t n,
+                                        float& scale, int32_t& stop, int32_t coefficientKind) {
     ModelStructureFactors(true, derivativeMode, mode, n, scale, stop, coefficientKind);
 }
 

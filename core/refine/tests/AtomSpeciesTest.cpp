@@ -24,7 +24,7 @@ namespace {
 using Z = std::size_t;
 
 class AtomSpecies : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetLsqCoreBlocks();
         PeakLabelCode.clear();
@@ -55,7 +55,8 @@ protected:
     }
     static std::vector<int> Species() {
         std::vector<int> s;
-        for (int i = 1; i <= AtomCounts.AtomCount; ++i) s.push_back(Atomi.AtCode(static_cast<Z>(i)) / 10000);
+        for (int i = 1; i <= AtomCounts.AtomCount; ++i)
+            s.push_back(Atomi.AtCode(static_cast<Z>(i)) / 10000);
         return s;
     }
 };
@@ -73,7 +74,11 @@ TEST_F(AtomSpecies, StrongestPeaksTakeTheHeaviestSpeciesWithRoom) {
         // rest keep their species (O, as they came).
         {"X-rays", 0, {100, 90, 80, 70, 60, 29, 50, 40}, 1.0f, {3, 2, 2, 2, 2, 3, 3, 3}},
         // The seventh C-height peak finds C full and H never eligible: kept.
-        {"X-rays, carbon full", 0, {100, 90, 80, 70, 60, 50, 45, 40, 35}, 1.0f, {3, 2, 2, 2, 2, 2, 2, 3, 3}},
+        {"X-rays, carbon full",
+         0,
+         {100, 90, 80, 70, 60, 50, 45, 40, 35},
+         1.0f,
+         {3, 2, 2, 2, 2, 2, 2, 3, 3}},
         // Electron data: hydrogen takes part (power 0.5 of 3: above 0.4 x 100 / 6).
         {"electrons", 2, {100, 90, 80, 70, 60, 50, 45, 40, 35}, 1.0f, {3, 2, 2, 2, 2, 2, 2, 1, 1}},
         // Occupancy 2 stands for two atoms: O has room for one only, so the
@@ -89,7 +94,8 @@ TEST_F(AtomSpecies, StrongestPeaksTakeTheHeaviestSpeciesWithRoom) {
         EXPECT_EQ(Species(), c.species);
         for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
             EXPECT_EQ(Atomi.AtCode(static_cast<Z>(i)) % 10000, i); // serial kept
-            EXPECT_EQ(PeakLabelCode[static_cast<Z>(i - 1)], 3 - c.species[static_cast<Z>(i - 1)] + 1);
+            EXPECT_EQ(PeakLabelCode[static_cast<Z>(i - 1)],
+                      3 - c.species[static_cast<Z>(i - 1)] + 1);
         }
     }
 }

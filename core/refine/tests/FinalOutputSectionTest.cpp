@@ -20,7 +20,7 @@ namespace {
 using Z = std::size_t;
 
 class FinalOutput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         quiet_ = std::tmpfile();
         AttachUnit(6, quiet_);
@@ -53,7 +53,8 @@ protected:
         std::rewind(quiet_);
         std::string text;
         char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, quiet_)) > 0;) text.append(buffer, got);
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, quiet_)) > 0;)
+            text.append(buffer, got);
         std::fseek(quiet_, 0, SEEK_END);
         return text;
     }
@@ -79,7 +80,8 @@ TEST_F(FinalOutput, AtomsOnSpecialPositionsTakeOneOverTheSiteOrder) {
         SCOPED_TRACE(c.group);
         Group(c.group, c.cell);
         AtomCounts.AtomCount = 1;
-        for (Z k = 1; k <= 3; ++k) Atomi.AtPosition(k, 1) = c.x[k - 1];
+        for (Z k = 1; k <= 3; ++k)
+            Atomi.AtPosition(k, 1) = c.x[k - 1];
         Atomi.AtPosition(4, 1) = 10.0f;
         Atomi.AtPosition(5, 1) = 1.0f;
         Atomi.AtCode(1) = 10001;
@@ -113,7 +115,8 @@ TEST_F(FinalOutput, ResidualBannerAndListingLevel) {
         {1, 0, 0, 7, nullptr},
         {2, 0, 0, 7, " Final residual value =       12.34% "},
         {2, 1, 1, 7, " Recovered the best trial (7) in terms of residual value."},
-        {2, 1, 2, 17, " Recovered the best trial ( 17) in terms of residual value ( Space Group P 1 21 1 )."},
+        {2, 1, 2, 17,
+         " Recovered the best trial ( 17) in terms of residual value ( Space Group P 1 21 1 )."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line ? c.line : "level 1");

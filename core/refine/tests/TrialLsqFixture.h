@@ -70,7 +70,8 @@ inline TrialLsqFile ReadTrialLsqFile(const std::string& name) {
         s >> word;
         if (word == "cell") {
             float p[13] = {};
-            for (int k = 0; k < 6; ++k) s >> p[k];
+            for (int k = 0; k < 6; ++k)
+                s >> p[k];
             SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/../../../data/Vek.spg");
             SpecialPositionTolerance = 0.6f;
             SetCell(p);
@@ -97,8 +98,10 @@ inline TrialLsqFile ReadTrialLsqFile(const std::string& name) {
                 t >> sym >> CrystalData.speciesZ(j) >> CrystalData.speciesInCell(j);
                 sym.resize(4, ' ');
                 CrystalData.speciesSymbol(j) = sym;
-                for (std::size_t k = 0; k < 4; ++k) t >> CrystalData.speciesA(j)[k];
-                for (std::size_t k = 0; k < 4; ++k) t >> CrystalData.speciesB(j)[k];
+                for (std::size_t k = 0; k < 4; ++k)
+                    t >> CrystalData.speciesA(j)[k];
+                for (std::size_t k = 0; k < 4; ++k)
+                    t >> CrystalData.speciesB(j)[k];
                 t >> CrystalData.speciesC(j);
                 CrystalData.speciesCovRadius(j) = CrystalData.speciesZ(j) == 1 ? 0.3f : 0.75f;
             }

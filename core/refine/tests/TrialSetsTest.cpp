@@ -22,7 +22,7 @@ namespace {
 using Z = std::size_t;
 
 class TrialSets : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ThrowOnFatalStop();
         quiet_ = std::tmpfile();
@@ -62,10 +62,12 @@ protected:
 
 TEST_F(TrialSets, KeptSetsAreTakenBackByRequestOrByScore) {
     struct Case {
-        std::vector<int> requests; // requested set before each call (-1: leave as the last call left it)
-        std::vector<int> slots;    // slot whose phases are loaded (0: none)
+        std::vector<int>
+            requests; // requested set before each call (-1: leave as the last call left it)
+        std::vector<int> slots; // slot whose phases are loaded (0: none)
     };
-    for (const Case& c : {Case{{1000}, {5}}, Case{{1001}, {4}}, Case{{0, 0, 0}, {2, 4, 3}}, Case{{3}, {3}}, Case{{6}, {0}}}) {
+    for (const Case& c : {Case{{1000}, {5}}, Case{{1001}, {4}}, Case{{0, 0, 0}, {2, 4, 3}},
+                          Case{{3}, {3}}, Case{{6}, {0}}}) {
         SCOPED_TRACE(c.requests.front());
         KeepFiveTrials();
         for (std::size_t k = 0; k < c.requests.size(); ++k) {
@@ -86,7 +88,8 @@ TEST_F(TrialSets, TheTrialsWeightsAreThinnedToTheBetterHalf) {
     const std::vector<float> w = {0.9f, 0.1f, 0.5f, 0.7f, 0.3f, 0.8f, 0.2f};
     for (int last : {0, 2}) {
         SCOPED_TRACE(last);
-        for (int i = 1; i <= 7; ++i) Riflessi.phaseWeight(static_cast<Z>(i)) = w[static_cast<Z>(i - 1)];
+        for (int i = 1; i <= 7; ++i)
+            Riflessi.phaseWeight(static_cast<Z>(i)) = w[static_cast<Z>(i - 1)];
         LsqCycleState.TrialNumber = 3;
         LsqCycleState.TrialReflections = 7;
         LsqCycleState.LastOption = last;
@@ -94,9 +97,11 @@ TEST_F(TrialSets, TheTrialsWeightsAreThinnedToTheBetterHalf) {
         PickTrialPhaseSet(count);
         EXPECT_EQ(count, 7);
         // The 4th largest is 0.5; with "last 2" reflections 5..7 are cleared.
-        const std::vector<float> want = last == 2 ? std::vector<float>{0.9f, 0.1f, 0.5f, 0.7f, 0, 0, 0}
-                                                  : std::vector<float>{0.9f, 0, 0.5f, 0.7f, 0, 0.8f, 0};
-        for (int i = 1; i <= 7; ++i) EXPECT_EQ(Riflessi.phaseWeight(static_cast<Z>(i)), want[static_cast<Z>(i - 1)]) << i;
+        const std::vector<float> want = last == 2
+                                            ? std::vector<float>{0.9f, 0.1f, 0.5f, 0.7f, 0, 0, 0}
+                                            : std::vector<float>{0.9f, 0, 0.5f, 0.7f, 0, 0.8f, 0};
+        for (int i = 1; i <= 7; ++i)
+            EXPECT_EQ(Riflessi.phaseWeight(static_cast<Z>(i)), want[static_cast<Z>(i - 1)]) << i;
     }
 }
 
