@@ -120,8 +120,6 @@ extern LsqCycleStateBlock LsqCycleState;
 // run driver or a reference structure).
 struct LsqCoreHooksBlock {
     void (*ShowLsqCycleStatus)(int model, int noText) = nullptr;
-    // Labels of atoms first..last from their species codes.
-    void (*AssignAtomLabels)(int first, int last) = nullptr;
     // Mean phase errors of reflections 1..n against the reference phases.
     void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1,
                                   float& error2) = nullptr;

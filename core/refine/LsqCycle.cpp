@@ -269,8 +269,7 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
         L.RFactor = L.PreviousR = L.KeptModelR = 0.99f;
         int32_t count = AtomCount();
         SetUpAtomSpecies(count);
-        if (LsqCoreHooks.AssignAtomLabels != nullptr)
-            LsqCoreHooks.AssignAtomLabels(1, count);
+        AssignAtomLabels(1, count);
         SaveModelFigures(1, one);
         KeepModelFigures(1);
         return;

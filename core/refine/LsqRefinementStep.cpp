@@ -348,8 +348,7 @@ void LsqRefinementStep(int32_t step, int32_t& reflections, int32_t& stop) {
 
     MainclOnCurrentModel(5, 2);
     const int count = AtomCount();
-    if (LsqCoreHooks.AssignAtomLabels != nullptr)
-        LsqCoreHooks.AssignAtomLabels(1, count);
+    AssignAtomLabels(1, count);
     int32_t one = 1;
     SaveModelFigures(1, one);
 

@@ -1,4 +1,5 @@
 #include "core/refine/ModelStructureFactorCycle.h"
+#include "core/refine/AtomSpecies.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -52,8 +53,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
         SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
 
     int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
-    if (LsqCoreHooks.AssignAtomLabels != nullptr)
-        LsqCoreHooks.AssignAtomLabels(1, n);
+    AssignAtomLabels(1, n);
     int32_t one = 1;
     SaveModelFigures(1, one);
     if (AtomCounts.AtomCapacity > 0)
@@ -328,8 +328,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
     L.BestTrialRecovered = 0;
     int32_t mode = 2;
     FinalOutputSection(mode);
-    if (LsqCoreHooks.AssignAtomLabels != nullptr)
-        LsqCoreHooks.AssignAtomLabels(1, n);
+    AssignAtomLabels(1, n);
     SaveModelFigures(1, one);
     L.KeptIteration = iteration;
     if (LsqCoreHooks.ShowLsqCycleStatus != nullptr)

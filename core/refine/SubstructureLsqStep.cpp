@@ -168,8 +168,7 @@ void SubstructureLsqStep(int32_t cycleNumber, int32_t reflectionCount, int32_t& 
     MainclOnCurrentModel(5, 2);
     const int count2 =
         std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
-    if (LsqCoreHooks.AssignAtomLabels != nullptr)
-        LsqCoreHooks.AssignAtomLabels(1, count2);
+    AssignAtomLabels(1, count2);
     int32_t one = 1;
     SaveModelFigures(1, one);
     L.KeptIteration = cycleNumber;

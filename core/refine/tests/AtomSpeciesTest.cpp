@@ -126,4 +126,22 @@ TEST_F(AtomSpecies, HeaviestSpeciesWithoutScatteringPower) {
     EXPECT_EQ(Species(), (std::vector<int>{3, 2, 2}));
 }
 
+// Labels: the element symbol and a running number per species, "Q" for
+// an atom without species.
+TEST_F(AtomSpecies, LabelsNumberTheAtomsOfEachSpecies) {
+    Peaks({100, 90, 80, 70, 60}, 0);
+    const int32_t codes[5] = {30001, 20002, 0, -20004, 20005};
+    for (std::size_t i = 1; i <= 5; ++i) Atomi.AtCode(i) = codes[i - 1];
+    CrystalData.speciesSymbol(2) = "C   ";
+    CrystalData.speciesSymbol(3) = "O   ";
+    AssignAtomLabels(1, 5);
+    const char* want[5] = {"O1", "C1", "Q1", "C2", "C3"};
+    for (std::size_t i = 1; i <= 5; ++i) {
+        std::string label(Atomi.AtLabel.Get(i));
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        EXPECT_EQ(label, want[i - 1]) << i;
+    }
+    EXPECT_EQ(Atomi.AtLabelNumber(5), 3);
+}
+
 } // namespace
