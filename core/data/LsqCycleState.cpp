@@ -9,7 +9,8 @@ LsqCycleStateBlock LsqCycleState;
 LsqCoreHooksBlock LsqCoreHooks;
 
 int32_t GetUserStopCode() {
-    if (RunFlags.GraphicsWanted == 0) return 0;
+    if (RunFlags.GraphicsWanted == 0)
+        return 0;
     return GuiState.RunActionCode;
 }
 

@@ -1,5 +1,8 @@
 #include "core/peaks/PeakInterpretation.h"
 
+#include "core/peaks/AngleSelection.h"
+#include "core/peaks/FragmentGathering.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -102,6 +105,7 @@ void PeakList::Resize(int n) {
     SpeciesCode.resize(m, 0);
     Fixed.resize(m, 0);
     LabelCode.resize(m, 0);
+    MovedBy.resize(m, 0);
     if (BondList.empty())
         BondList.push_back(0);
 }
@@ -674,12 +678,16 @@ namespace {
 // symmetry image that realises the bond length (fixed peaks never move);
 // every peak gets its linked peaks, its fragment status (30000 + f, negative
 // when alone or without species) and the new bonds go to the new-bond list.
-void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
+void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::vector<int32_t>& selection) {
     PeakInterpretationState& st = PeakInterpretation;
     const int n = peaks.Count();
     const int nop = OperatorCount();
     std::vector<int32_t>& status = st.FragmentCode;
+    // The statuses of the angle-based selection: 10000 accepted, negative
+    // rejected.
     status.assign(static_cast<std::size_t>(n), 10000);
+    for (std::size_t p = 0; p < std::min(selection.size(), status.size()); ++p)
+        status[p] = selection[p];
     std::vector<int> state(static_cast<std::size_t>(n), 0);
     st.Linked.assign(static_cast<std::size_t>(n), {});
     // Kept contacts per peak: the first LC positive entries of the
@@ -736,6 +744,8 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds) {
                         ReduceToCentralCell(v, t);
                         if (std::fabs(Distance(v) - c.D) < 0.01f) {
                             peaks.Position[qi] = y + t;
+                            if (qi < peaks.MovedBy.size())
+                                peaks.MovedBy[qi] = op;
                             listed = true;
                         }
                     }
@@ -1146,11 +1156,13 @@ void ConnectivityWithDistances(PeakList& peaks) {
     flushLog();
     st.NewBonds.assign(1, static_cast<int32_t>(pairs.size() / 3));
     st.NewBonds.insert(st.NewBonds.end(), pairs.begin(), pairs.end());
+    JoinFragmentsBySymmetry(peaks);
     SortBondList(st.NewBonds);
     peaks.BondList = st.NewBonds;
 }
 
 int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
+    peaks.MovedBy.assign(static_cast<std::size_t>(peaks.Count()), 0);
     PeakInterpretationState& st = PeakInterpretation;
     const CrystalDataBlock& c = CrystalData;
     const int n = peaks.Count();
@@ -1288,7 +1300,41 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                     ListAcceptedDistances();
                 }
             }
-            BuildFragments(peaks, newBonds);
+            // Angle-based selection of the peaks that enter the fragments.
+            AngleSelection.Reset();
+            RelativeHeights(peaks, st.Mode);
+            int kept = 0;
+            const auto lastClass = static_cast<int32_t>(st.Classes.size());
+            for (int p = 1; p <= n; ++p) {
+                const auto pi = static_cast<std::size_t>(p - 1);
+                int retained = 0;
+                for (int32_t number : st.Neighbours[pi]) {
+                    if (number <= 0)
+                        continue;
+                    const PeakContact& ct = st.Contacts[static_cast<std::size_t>(number - 1)];
+                    if (st.HydrogenSwitch == 1 && st.PeakClass[pi] == lastClass &&
+                        st.PeakClass[static_cast<std::size_t>(ct.O - 1)] == lastClass)
+                        continue;
+                    if (retained < st.ContactLimit)
+                        ++retained;
+                }
+                kept = std::max(kept, retained);
+            }
+            int32_t angleCounter = 0;
+            if (kept < 2) {
+                if (st.DetailLevel > 1) {
+                    WriteFormatted(UnitNumbers.Output, "(/,1X,' no bond angles in this interpretation',/)", {});
+                    WriteFormatted(UnitNumbers.Output, "(' ')", {});
+                }
+            } else if (CNTANG(angleCounter) != 0) {
+                angleCounter = 0;
+            } else if (st.DetailLevel > 1) {
+                WriteFormatted(UnitNumbers.Output, "(1X,78('-'))", {});
+                WriteFormatted(UnitNumbers.Output, "(' ')", {});
+                WriteFormatted(UnitNumbers.Output, "(' ')", {});
+            }
+            RejectPeaksByAngles(peaks, angleCounter, st.Mode);
+            BuildFragments(peaks, newBonds, AngleSelection.Status);
             if (st.DetailLevel >= 3) {
                 if (newBonds[0] == 0) {
                     WriteFormatted(UnitNumbers.Output,
@@ -1321,6 +1367,8 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                 }
                 if (newBonds[0] >= 1)
                     peaks.BondList = newBonds;
+                if (st.FixedCount < n)
+                    GatherFragmentsByCentroids(peaks, st.Mode);
                 ReportFragments();
             }
         }

@@ -32,6 +32,7 @@ struct PeakList {
     std::vector<int32_t> SpeciesCode; // species x 10000 + serial, or a bare species; 0 none
     std::vector<int32_t> Fixed;       // nonzero: peak of an accepted model part
     std::vector<int32_t> LabelCode;   // output
+    std::vector<int32_t> MovedBy;     // output: operator that moved the peak next to its fragment (0 none)
     std::vector<int32_t> BondList{0}; // in and out (layout above)
     float RFactor = 0; // residual R of the model the peaks come from (fraction; 0 none)
     int Count() const { return static_cast<int>(Position.size()); }
@@ -92,6 +93,7 @@ struct PeakInterpretationState {
     // peak itself for a bond to its own image) and the distances.
     std::vector<std::vector<std::pair<int32_t, float>>> Linked;
     std::vector<int32_t> FragmentCode; // 30000 + f, -(30000 + f) alone
+    std::vector<int32_t> FragmentOfPeak; // fragment number after the gathering (0 without a fragment code)
     std::vector<int32_t> NewBonds{0};  // bonds found by this interpretation (bond-list layout)
     int32_t FragmentCount = 0;
     float WindowT1(int g, int h) const;

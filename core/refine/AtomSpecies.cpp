@@ -9,8 +9,10 @@
 #include "core/peaks/SharedPeaks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace vek {
@@ -20,10 +22,12 @@ void SetUpAtomSpecies(int32_t& n) {
     auto& A = Atomi;
     const CrystalDataBlock& cd = CrystalData;
     const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
-    const int atoms = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int atoms =
+        std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
     const int count = std::clamp(n, 0, atoms);
     const int radiation = ReflectionCounts.RadiationKind;
-    if (static_cast<int>(PeakLabelCode.size()) < atoms) PeakLabelCode.resize(static_cast<Z>(atoms), 0);
+    if (static_cast<int>(PeakLabelCode.size()) < atoms)
+        PeakLabelCode.resize(static_cast<Z>(atoms), 0);
     auto label = [](int i) -> int32_t& { return PeakLabelCode[static_cast<Z>(i - 1)]; };
 
     for (int i = 1; i <= count; ++i) {
@@ -36,36 +40,47 @@ void SetUpAtomSpecies(int32_t& n) {
     for (int k = 1; k <= ns; ++k) {
         const int j = ns - k + 1;
         room[static_cast<Z>(k)] = cd.speciesInCell(j);
-        if (radiation == 0) power[static_cast<Z>(k)] = cd.speciesZ(j) >= 2 ? static_cast<float>(cd.speciesZ(j)) : 0.0f;
-        else power[static_cast<Z>(k)] = cd.speciesValue(j);
+        if (radiation == 0)
+            power[static_cast<Z>(k)] =
+                cd.speciesZ(j) >= 2 ? static_cast<float>(cd.speciesZ(j)) : 0.0f;
+        else
+            power[static_cast<Z>(k)] = cd.speciesValue(j);
     }
     const int eligible = (ns >= 1 && cd.speciesZ(1) == 1 && radiation < 2) ? ns - 1 : ns;
-    const float m = static_cast<float>((1 + (SymmetryData.centro != 0 ? 1 : 0)) * std::max(SymmetryData.opCount, 1)) *
-                    (SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f);
+    const float m =
+        static_cast<float>((1 + (SymmetryData.centro != 0 ? 1 : 0)) *
+                           std::max(SymmetryData.opCount, 1)) *
+        (SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f);
     const float h1 = count >= 1 ? A.AtPosition(4, 1) : 0.0f;
     const float p1 = ns >= 1 ? power[1] : 0.0f;
     if (eligible >= 1) {
         for (int i = 1; i <= count; ++i) {
-            if (label(i) <= 0) continue;
+            if (label(i) <= 0)
+                continue;
             int k = 1;
-            while (k <= eligible && room[static_cast<Z>(k)] == 0) ++k;
-            if (k > eligible) continue; // no room anywhere: the atom keeps its species
+            while (k <= eligible && room[static_cast<Z>(k)] == 0)
+                ++k;
+            if (k > eligible)
+                continue; // no room anywhere: the atom keeps its species
             const int c = static_cast<int>(std::lround(A.AtPosition(5, static_cast<Z>(i)) * m));
             bool ended = false;
             while (true) {
                 room[static_cast<Z>(k)] -= c;
-                if (room[static_cast<Z>(k)] >= 0) break;
+                if (room[static_cast<Z>(k)] >= 0)
+                    break;
                 room[static_cast<Z>(k)] += c;
                 if (++k > eligible) {
                     ended = true;
                     break;
                 }
             }
-            if (ended) break;
+            if (ended)
+                break;
             // Without scattering power of the heaviest species (P1 = 0) the
             // height rule cannot be formed: every peak qualifies.
             const float pk = power[static_cast<Z>(k)];
-            const bool high = p1 <= 0.0f || A.AtPosition(4, static_cast<Z>(i)) > 0.4f * h1 * pk / p1;
+            const bool high =
+                p1 <= 0.0f || A.AtPosition(4, static_cast<Z>(i)) > 0.4f * h1 * pk / p1;
             if (high || pk < 0.01f) {
                 label(i) = k;
                 continue;
@@ -76,14 +91,50 @@ void SetUpAtomSpecies(int32_t& n) {
     }
     for (int i = 1; i <= count; ++i) {
         const int32_t lab = label(i);
-        if (lab == 0) continue;
+        if (lab == 0)
+            continue;
         const int32_t old = A.AtCode(static_cast<Z>(i));
         const int32_t code = (ns - std::abs(lab) + 1) * 10000 + std::abs(old) % 10000;
         A.AtCode(static_cast<Z>(i)) = old > 0 ? code : -code;
     }
     if (LsqCycleState.SignedPeaks == 1)
         for (int i = 1; i <= atoms; ++i)
-            if (A.AtPosition(4, static_cast<Z>(i)) < 0) A.AtCode(static_cast<Z>(i)) = 10000;
+            if (A.AtPosition(4, static_cast<Z>(i)) < 0)
+                A.AtCode(static_cast<Z>(i)) = 10000;
+}
+
+void AssignAtomLabels(int first, int last) {
+    using Z = std::size_t;
+    auto& A = Atomi;
+    const CrystalDataBlock& cd = CrystalData;
+    const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
+    const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    if (!A.AtLabel.allocated())
+        return;
+    std::vector<int> counter(static_cast<Z>(ns) + 1, 0);
+    for (int i = std::max(first, 1); i <= std::min(last, n); ++i) {
+        const Z iz = static_cast<Z>(i);
+        const int32_t c = std::abs(A.AtCode(iz));
+        const int s = c > 9999 ? c / 10000 : c;
+        std::string symbol = "Q";
+        int slot = 0;
+        if (s >= 1 && s <= ns) {
+            symbol = cd.speciesSymbol(s);
+            while (!symbol.empty() && symbol.back() == ' ')
+                symbol.pop_back();
+            for (char& ch : symbol)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (!symbol.empty())
+                symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
+            slot = s;
+        }
+        const int number = ++counter[static_cast<Z>(slot)];
+        std::string label = symbol + std::to_string(number);
+        label.resize(16, ' ');
+        A.AtLabel.Set(iz, label);
+        if (A.AtLabelNumber.allocated())
+            A.AtLabelNumber(iz) = number;
+    }
 }
 
 } // namespace vek

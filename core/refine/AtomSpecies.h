@@ -15,4 +15,10 @@ namespace vek {
 // species 1.
 void SetUpAtomSpecies(int32_t& n);
 
+// Labels of atoms first..last: the element symbol of the atom's species
+// (first letter upper case) and a running number per species, "Q" and a
+// number for atoms without species; the numbers go to the label-number
+// column as well.
+void AssignAtomLabels(int first, int last);
+
 } // namespace vek

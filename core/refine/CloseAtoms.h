@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "core/util/Matrix3.h"
 
 namespace vek {
 
@@ -12,6 +15,11 @@ namespace vek {
 // the earlier one) is rejected (code 0) when closer than the sum of their
 // radii less 0.5 Å.
 void RejectCloseAtoms();
+
+// Every symmetry image of a fractional position: centring vectors
+// outermost, then the hands (both in a centrosymmetric group), then the
+// operators.
+std::vector<Vec3f> SymmetryImages(const Vec3f& p);
 
 // Mode 0: every kept atom (LoadKeptAtomList) takes the nearest unmatched
 // current atom within CoincidenceTolerance over its images; a matched atom

@@ -1,6 +1,8 @@
 // Diagonal least-squares cycles on structure factors (isotropic atoms).
 #include "core/refine/DiagonalLsq.h"
 
+#include "core/refine/CloseAtoms.h"
+
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
@@ -21,7 +23,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vek {
@@ -30,8 +31,6 @@ namespace {
 
 int gThreads = 0;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr std::size_t kMinChunkReflections = 64;
-constexpr std::size_t kMaxChunks = 32;
 
 using Z = std::size_t;
 
@@ -44,15 +43,15 @@ struct PassSums {
 };
 
 struct PassInput {
-    int n = 0;                  // atoms
-    int mode = 0;               // current mode (0 in the last cycle)
-    bool equalAtom = false;     // mode was 0 or below on entry
+    int n = 0;              // atoms
+    int mode = 0;           // current mode (0 in the last cycle)
+    bool equalAtom = false; // mode was 0 or below on entry
     bool lastCycle = false;
-    float c = 1;                // overall scale: Fo is put on the Fc scale as Fo / c
-    float m = 1;                // centring multiplicity
-    int species = 0;            // S
+    float c = 1;                            // overall scale: Fo is put on the Fc scale as Fo / c
+    float m = 1;                            // centring multiplicity
+    int species = 0;                        // S
     const std::vector<int>* code = nullptr; // 4 per atom
-    std::vector<int> list;      // reflection numbers of the listed positions (zeros dropped)
+    std::vector<int> list; // reflection numbers of the listed positions (zeros dropped)
     const std::array<int, 5>* subsetLimit = nullptr;
     bool subsets = false;
 };
@@ -80,11 +79,13 @@ void ReflectionPass(const PassInput& in, std::size_t first, std::size_t last, Pa
         }
         double sumA = 0, sumB = 0;
         if (in.equalAtom) {
-            const float fs = in.species >= 1 ? ScatteringTable.Table(static_cast<Z>(in.species), rz) : 0.0f;
+            const float fs =
+                in.species >= 1 ? ScatteringTable.Table(static_cast<Z>(in.species), rz) : 0.0f;
             const float t = std::exp(-A.AtBiso(1) * s2);
             for (int i = 1; i <= n; ++i) {
                 const Z iz = static_cast<Z>(i);
-                if (A.AtCode(iz) == 0) continue;
+                if (A.AtCode(iz) == 0)
+                    continue;
                 const float x[3] = {A.AtPosition(1, iz), A.AtPosition(2, iz), A.AtPosition(3, iz)};
                 float a = 0, b = 0;
                 AtomContributionAB(table, x, a, b, 0.0f, 0, nullptr, nullptr);
@@ -93,11 +94,13 @@ void ReflectionPass(const PassInput& in, std::size_t first, std::size_t last, Pa
                 sumB += w * b;
             }
         } else {
-            for (int sp = 1; sp <= in.species; ++sp) f[static_cast<Z>(sp)] = ScatteringTable.Table(static_cast<Z>(sp), rz);
+            for (int sp = 1; sp <= in.species; ++sp)
+                f[static_cast<Z>(sp)] = ScatteringTable.Table(static_cast<Z>(sp), rz);
             for (int i = 1; i <= n; ++i) {
                 const Z iz = static_cast<Z>(i);
                 const int sp = A.AtCode(iz);
-                if (sp == 0) continue;
+                if (sp == 0)
+                    continue;
                 const int sa = std::abs(sp);
                 const float fs = sa <= in.species ? f[static_cast<Z>(sa)] : 0.0f;
                 const float w = in.m * fs * std::exp(-A.AtBiso(iz) * s2) * A.AtPosition(5, iz);
@@ -133,7 +136,8 @@ void ReflectionPass(const PassInput& in, std::size_t first, std::size_t last, Pa
         s.sumAbsD += std::abs(d);
         if (in.subsets) {
             for (int k = 0; k < 5; ++k) {
-                if (r > (*in.subsetLimit)[static_cast<std::size_t>(k)]) continue;
+                if (r > (*in.subsetLimit)[static_cast<std::size_t>(k)])
+                    continue;
                 s.subFo[static_cast<std::size_t>(k)] += fo;
                 s.subFc[static_cast<std::size_t>(k)] += fc;
                 s.subAbsD[static_cast<std::size_t>(k)] += std::abs(d);
@@ -152,10 +156,12 @@ void ReflectionPass(const PassInput& in, std::size_t first, std::size_t last, Pa
         s.suD += u * d;
         s.svD += v * d;
         for (int i = 1; i <= n; ++i) {
-            if (A.AtCode(static_cast<Z>(i)) == 0) continue;
+            if (A.AtCode(static_cast<Z>(i)) == 0)
+                continue;
             const auto o = static_cast<std::size_t>(4 * (i - 1));
             for (std::size_t p = 0; p < 4; ++p) {
-                if (code[o + p] == 0) continue;
+                if (code[o + p] == 0)
+                    continue;
                 const double g = cp * dA[o + p] + sp * dB[o + p];
                 s.diag[o + p] += g * g;
                 s.rhs[o + p] += g * d;
@@ -166,25 +172,12 @@ void ReflectionPass(const PassInput& in, std::size_t first, std::size_t last, Pa
 
 // Runs the pass over fixed chunks of the list and joins them in order.
 PassSums RunPass(const PassInput& in) {
-    const std::size_t nr = in.list.size();
-    const std::size_t chunks = std::clamp<std::size_t>(nr / kMinChunkReflections, 1, kMaxChunks);
-    std::vector<PassSums> part(chunks);
-    auto bounds = [&](std::size_t c) { return std::pair<std::size_t, std::size_t>(nr * c / chunks, nr * (c + 1) / chunks); };
-    int threads = gThreads > 0 ? gThreads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, static_cast<int>(chunks));
-    auto work = [&](int t) {
-        for (std::size_t c = static_cast<std::size_t>(t); c < chunks; c += static_cast<std::size_t>(threads)) {
-            const auto [a, b] = bounds(c);
-            ReflectionPass(in, a, b, part[c]);
-        }
-    };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (auto& th : pool) th.join();
-    }
+    std::vector<PassSums> part(ReflectionChunkCount(in.list.size()));
+    ForReflectionChunks(in.list.size(), gThreads,
+                        [&](std::size_t c, std::size_t first, std::size_t last) {
+                            ReflectionPass(in, first, last, part[c]);
+                        });
+    const std::size_t chunks = part.size();
     PassSums s = std::move(part[0]);
     for (std::size_t c = 1; c < chunks; ++c) {
         const PassSums& p = part[c];
@@ -205,12 +198,14 @@ PassSums RunPass(const PassInput& in) {
 // Polls the run toolbar while stopCode is 0; true when the routine must
 // return (code 1).
 bool PollStop(int32_t pollSwitch, int32_t& stopCode) {
-    if (pollSwitch > 1 && stopCode == 0) stopCode = GetUserStopCode();
+    if (pollSwitch > 1 && stopCode == 0)
+        stopCode = GetUserStopCode();
     return stopCode == 1;
 }
 
 std::string Symbol(int s) {
-    if (s < 1 || s > CrystalData.nSpecies) return "  ";
+    if (s < 1 || s > CrystalData.nSpecies)
+        return "  ";
     std::string t = CrystalData.speciesSymbol(s);
     t.resize(2, ' ');
     return t;
@@ -218,20 +213,23 @@ std::string Symbol(int s) {
 
 } // namespace
 
-void SetDiagonalLsqThreads(int threads) { gThreads = std::max(0, threads); }
+void SetDiagonalLsqThreads(int threads) {
+    gThreads = std::max(0, threads);
+}
 
 namespace {
 
 // The cycles of both members; electronVariant selects the rules of the
 // electron-data member.
-void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
-                    float& scale, int32_t& stopCode) {
+void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int32_t cycles,
+                    int32_t reflectionCount, float& scale, int32_t& stopCode) {
     auto& L = LsqCycleState;
     auto& R = Riflessi;
     auto& A = Atomi;
     const CrystalDataBlock& cd = CrystalData;
     const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
-    const int nlist = std::max(0, std::min<int>(reflectionCount, static_cast<int>(R.reflList.size())));
+    const int nlist =
+        std::max(0, std::min<int>(reflectionCount, static_cast<int>(R.reflList.size())));
     const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
     const int radiation = ReflectionCounts.RadiationKind;
     const bool electron = radiation == 2;
@@ -250,8 +248,8 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     std::vector<int> code(static_cast<std::size_t>(4 * n), 0);
     std::array<int, 5> subsetLimit{};
     if (L.SubstructurePhasing != 0) {
-        subsetLimit = {nlist, static_cast<int>(0.75 * nlist), static_cast<int>(0.5 * nlist), static_cast<int>(0.3 * nlist),
-                       static_cast<int>(0.2 * nlist)};
+        subsetLimit = {nlist, static_cast<int>(0.75 * nlist), static_cast<int>(0.5 * nlist),
+                       static_cast<int>(0.3 * nlist), static_cast<int>(0.2 * nlist)};
         L.SubsetCount = 5;
         L.SubsetLimit = subsetLimit;
     }
@@ -267,35 +265,47 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
             int* k = &code[static_cast<std::size_t>(4 * (i - 1))];
             k[0] = c[0], k[1] = c[1], k[2] = c[2];
             // A site that couples one coordinate to another keeps all three.
-            if ((c[0] != 0 && c[0] != 1) || (c[1] != 0 && c[1] != 2) || (c[2] != 0 && c[2] != 3)) k[0] = k[1] = k[2] = 0;
-            for (int q = 0; q < 3; ++q) k[q] = k[q] != 0 ? 1 : 0;
+            if ((c[0] != 0 && c[0] != 1) || (c[1] != 0 && c[1] != 2) || (c[2] != 0 && c[2] != 3))
+                k[0] = k[1] = k[2] = 0;
+            for (int q = 0; q < 3; ++q)
+                k[q] = k[q] != 0 ? 1 : 0;
         }
         const int polar = SymmetryData.polarCode;
         if (polar != 0 && n >= 1) {
-            if ((polar / 100) % 10 != 0) code[0] = 0;
-            if ((polar / 10) % 10 != 0) code[1] = 0;
-            if (polar % 10 != 0) code[2] = 0;
+            if ((polar / 100) % 10 != 0)
+                code[0] = 0;
+            if ((polar / 10) % 10 != 0)
+                code[1] = 0;
+            if (polar % 10 != 0)
+                code[2] = 0;
         }
         if (L.ZoneAxis >= 1 && L.ZoneAxis <= 3)
-            for (int i = 0; i < n; ++i) code[static_cast<std::size_t>(4 * i + L.ZoneAxis - 1)] = 0;
+            for (int i = 0; i < n; ++i)
+                code[static_cast<std::size_t>(4 * i + L.ZoneAxis - 1)] = 0;
     }
     float c = L.OverallScale;
-    if ((pollSwitch == 1 || L.StepCount == 1) && (!electronVariant || L.FixedScaleSwitch == 0)) c = 1.0f;
+    if ((pollSwitch == 1 || L.StepCount == 1) && (!electronVariant || L.FixedScaleSwitch == 0))
+        c = 1.0f;
     float bMax = 3.0f * L.ModelMeanB;
-    if (electron) bMax = std::max(electronVariant ? 3.0f : 3.0f * overallB, 3.0f * L.ModelMeanB);
+    if (electron)
+        bMax = std::max(electronVariant ? 3.0f : 3.0f * overallB, 3.0f * L.ModelMeanB);
     const int lightest = (species >= 1 && cd.speciesZ(1) == 1 && radiation == 0) ? 2 : 1;
     const bool refineB = mode == 1 || mode == 3;
     if (refineB)
         for (int i = 1; i <= n; ++i) {
             const int s = std::abs(A.AtCode(static_cast<Z>(i)));
-            const bool hydrogenOfElectronData = electron && s >= 1 && s <= species && cd.speciesZ(s) == 1;
-            if (!hydrogenOfElectronData) code[static_cast<std::size_t>(4 * (i - 1) + 3)] = 1;
+            const bool hydrogenOfElectronData =
+                electron && s >= 1 && s <= species && cd.speciesZ(s) == 1;
+            if (!hydrogenOfElectronData)
+                code[static_cast<std::size_t>(4 * (i - 1) + 3)] = 1;
         }
     if (mode != 2 && mode != 3)
-        for (int i = 0; i < n; ++i) code[static_cast<std::size_t>(4 * i)] = code[static_cast<std::size_t>(4 * i + 1)] =
-                                        code[static_cast<std::size_t>(4 * i + 2)] = 0;
+        for (int i = 0; i < n; ++i)
+            code[static_cast<std::size_t>(4 * i)] = code[static_cast<std::size_t>(4 * i + 1)] =
+                code[static_cast<std::size_t>(4 * i + 2)] = 0;
     if (mode != 1 && mode != 3)
-        for (int i = 0; i < n; ++i) code[static_cast<std::size_t>(4 * i + 3)] = 0;
+        for (int i = 0; i < n; ++i)
+            code[static_cast<std::size_t>(4 * i + 3)] = 0;
 
     PassInput in;
     in.n = n;
@@ -305,20 +315,20 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     in.code = &code;
     in.subsetLimit = &subsetLimit;
     in.subsets = L.SubstructurePhasing != 0;
-    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
-    for (int j = 1; j <= nlist; ++j) {
-        const int r = R.reflList(static_cast<Z>(j));
-        if (r >= 1 && r <= static_cast<int>(R.fObs.size()) && r <= tableLength) in.list.push_back(r);
-    }
+    in.list = ListedReflections(nlist);
 
     double meanShift = 100.0, previousShift = 100.0, r0 = 0;
     bool converged = false, r0Set = false, alternativesReported = false;
     for (int t = 1; t <= cycles; ++t) {
         long speciesSum = 0;
-        for (int i = 1; i <= n; ++i) speciesSum += std::abs(A.AtCode(static_cast<Z>(i)));
-        if (n < 1 || speciesSum == 0) break;
-        if (t == cycles) mode = 0;
-        if (meanShift < 0.5) converged = true;
+        for (int i = 1; i <= n; ++i)
+            speciesSum += std::abs(A.AtCode(static_cast<Z>(i)));
+        if (n < 1 || speciesSum == 0)
+            break;
+        if (t == cycles)
+            mode = 0;
+        if (meanShift < 0.5)
+            converged = true;
         if (converged && t != cycles) {
             PumpGuiEvents();
             continue;
@@ -327,15 +337,19 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
         in.mode = mode;
         in.lastCycle = t == cycles;
         in.c = c;
-        if (PollStop(pollSwitch, stopCode)) return;
+        if (PollStop(pollSwitch, stopCode))
+            return;
         PassSums s = RunPass(in);
-        if (PollStop(pollSwitch, stopCode)) return;
+        if (PollStop(pollSwitch, stopCode))
+            return;
 
         // Scale and residual. Without a listed reflection (no Fo) the
         // previous scale and R stand.
         const bool anyReflection = s.sumFo > 0;
-        if (anyReflection) scale = static_cast<float>(s.sumFc / s.sumFo);
-        const bool rescale = (L.FixedScaleSwitch == 0 && L.StepCount <= 6) || (L.FixedScaleSwitch != 0 && L.StepCount == 1);
+        if (anyReflection)
+            scale = static_cast<float>(s.sumFc / s.sumFo);
+        const bool rescale = (L.FixedScaleSwitch == 0 && L.StepCount <= 6) ||
+                             (L.FixedScaleSwitch != 0 && L.StepCount == 1);
         if (anyReflection) {
             double rf = 0;
             std::array<double, 5> subR{};
@@ -343,27 +357,32 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
                 c = 1.0f / scale;
                 double num = 0, den = 0;
                 std::array<double, 5> q{}, sn{}, sd{};
-                for (std::size_t k = 0; k < 5; ++k) q[k] = s.subFo[k] > 0 ? s.subFc[k] / s.subFo[k] : 0.0;
+                for (std::size_t k = 0; k < 5; ++k)
+                    q[k] = s.subFo[k] > 0 ? s.subFc[k] / s.subFo[k] : 0.0;
                 for (int r : in.list) {
                     const double fo = R.fObs(static_cast<Z>(r)), fc = R.fCalc(static_cast<Z>(r));
                     num += std::abs(fc - scale * fo);
                     den += scale * fo;
                     if (in.subsets)
                         for (std::size_t k = 0; k < 5; ++k) {
-                            if (r > subsetLimit[k]) continue;
+                            if (r > subsetLimit[k])
+                                continue;
                             sn[k] += std::abs(fc - q[k] * fo);
                             sd[k] += q[k] * fo;
                         }
                 }
                 rf = den > 0 ? num / den : 0.0;
-                for (std::size_t k = 0; k < 5; ++k) subR[k] = sd[k] > 0 ? 100.0 * sn[k] / sd[k] : 0.0;
+                for (std::size_t k = 0; k < 5; ++k)
+                    subR[k] = sd[k] > 0 ? 100.0 * sn[k] / sd[k] : 0.0;
             } else {
                 rf = s.sumKFo > 0 ? s.sumAbsD / s.sumKFo : 0.0;
-                for (std::size_t k = 0; k < 5; ++k) subR[k] = s.subKFo[k] > 0 ? 100.0 * s.subAbsD[k] / s.subKFo[k] : 0.0;
+                for (std::size_t k = 0; k < 5; ++k)
+                    subR[k] = s.subKFo[k] > 0 ? 100.0 * s.subAbsD[k] / s.subKFo[k] : 0.0;
             }
             L.RFactor = static_cast<float>(rf);
             if (in.subsets)
-                for (std::size_t k = 0; k < 5; ++k) L.SubsetR[k] = static_cast<float>(subR[k]);
+                for (std::size_t k = 0; k < 5; ++k)
+                    L.SubsetR[k] = static_cast<float>(subR[k]);
         }
         if (!r0Set) {
             r0 = 100.0 * L.RFactor;
@@ -371,15 +390,20 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
         }
         if (electronVariant) {
             if (L.AlternativeAmplitudes == 1 && !alternativesReported) {
-                WriteListing(" Best alternative observed amplitudes: not available in this build; the observed ones are used.");
+                WriteListing(" Best alternative observed amplitudes: not available in this build; "
+                             "the observed ones are used.");
                 alternativesReported = true;
             }
-            for (int r : in.list) R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
+            for (int r : in.list)
+                R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
         }
         if (converged && !electronVariant) {
             const double ratio = r0 > 0 ? 100.0 * L.RFactor / r0 : 1.0;
-            if (L.TraceLevel == 1) WriteListing(ListWrite({"Erre", 100.0f * L.RFactor, static_cast<float>(r0), static_cast<float>(ratio)}));
-            if (ratio > 1.0) L.RWorsened = 1;
+            if (L.TraceLevel == 1)
+                WriteListing(ListWrite({"Erre", 100.0f * L.RFactor, static_cast<float>(r0),
+                                        static_cast<float>(ratio)}));
+            if (ratio > 1.0)
+                L.RWorsened = 1;
         }
         if (mode == 0) {
             meanShift = 0;
@@ -395,7 +419,8 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
             dc = (s.svv * s.suD - s.suv * s.svD) / det;
         }
         c = static_cast<float>(c + dc);
-        if (c < 0) c = 1.0f;
+        if (c < 0)
+            c = 1.0f;
         const double dB1 = s.svv != 0 ? s.svD / s.svv : 0.0;
         const double K = dB2 - dB1;
         int allowance = n - L.MinimumAtomCount;
@@ -405,15 +430,19 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
         for (int i = 1; i <= n; ++i) {
             const Z iz = static_cast<Z>(i);
             const int sp = A.AtCode(iz);
-            if (sp == 0) continue;
-            if (PollStop(pollSwitch, stopCode)) return;
+            if (sp == 0)
+                continue;
+            if (PollStop(pollSwitch, stopCode))
+                return;
             const int sa = std::abs(sp);
             const int zAtom = sa <= species ? cd.speciesZ(sa) : 0;
-            if (zAtom == 1 && electron) hydrogenRefined = true;
+            if (zAtom == 1 && electron)
+                hydrogenRefined = true;
             const auto o = static_cast<std::size_t>(4 * (i - 1));
             for (int p = 0; p < 4; ++p) {
                 const auto op = o + static_cast<std::size_t>(p);
-                if (code[op] == 0 || std::abs(s.diag[op]) < 0.001) continue;
+                if (code[op] == 0 || std::abs(s.diag[op]) < 0.001)
+                    continue;
                 const double shift = s.rhs[op] / s.diag[op];
                 if (p < 3) {
                     const float old = A.AtPosition(static_cast<Z>(p + 1), iz);
@@ -422,24 +451,30 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
                     A.AtPosition(static_cast<Z>(p + 1), iz) = now;
                     if (L.PrintLevel > 2)
                         WriteListing(FortranWrite("(2X,A2,I3,4F8.5,4F10.1,F8.3)",
-                                                  {Symbol(sa), i, old, static_cast<float>(shift), static_cast<float>(applied), now,
-                                                   static_cast<float>(s.rhs[op]), static_cast<float>(s.diag[op])}));
+                                                  {Symbol(sa), i, old, static_cast<float>(shift),
+                                                   static_cast<float>(applied), now,
+                                                   static_cast<float>(s.rhs[op]),
+                                                   static_cast<float>(s.diag[op])}));
                     continue;
                 }
                 const float b = A.AtBiso(iz);
                 const double dB = 0.5 * (shift + K);
                 float bNew = static_cast<float>(b + dB);
                 if (L.PrintLevel > 2)
-                    WriteListing(FortranWrite("(2X,A2,I3,7F10.5)", {Symbol(sa), i, b, static_cast<float>(shift), static_cast<float>(dB), bNew,
-                                                                     static_cast<float>(dB2), static_cast<float>(dB1), static_cast<float>(K)}));
+                    WriteListing(FortranWrite(
+                        "(2X,A2,I3,7F10.5)",
+                        {Symbol(sa), i, b, static_cast<float>(shift), static_cast<float>(dB), bNew,
+                         static_cast<float>(dB2), static_cast<float>(dB1), static_cast<float>(K)}));
                 if (electronVariant && electron) {
                     // Strongly negative B: the next heavier species.
                     if (bNew < -3.0f) {
-                        if (sa < species) A.AtCode(iz) = sp > 0 ? sa + 1 : -(sa + 1);
+                        if (sa < species)
+                            A.AtCode(iz) = sp > 0 ? sa + 1 : -(sa + 1);
                         bNew = 0.1f;
                     }
                 } else if (electron && !electronVariant) {
-                    if (bNew < 0 && L.ModelMeanB > 0) bNew = 0.1f;
+                    if (bNew < 0 && L.ModelMeanB > 0)
+                        bNew = 0.1f;
                 } else if (bNew < 0) {
                     bNew = 0.1f;
                 }
@@ -456,7 +491,8 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
                 }
             }
         }
-        if (hydrogenRefined) HydrogenBFromNeighbours();
+        if (hydrogenRefined)
+            HydrogenBFromNeighbours();
         if (mode == 2) {
             meanShift = 0;
         } else if (count == 0) {
@@ -465,7 +501,8 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
             meanShift = 0;
         } else {
             const double sNew = sumAbsDB / count + (t == 1 ? 10.0 : 0.0);
-            if (sumZ > 0) candidateMeanB = static_cast<float>(sumZB / sumZ);
+            if (sumZ > 0)
+                candidateMeanB = static_cast<float>(sumZB / sumZ);
             meanShift = sNew > previousShift ? 0.0 : sNew;
             L.ModelMeanB = candidateMeanB;
             previousShift = sNew;
@@ -480,17 +517,13 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
             const Z rz = static_cast<Z>(r);
             R.aux24(rz) = 2.0f * scale * (electronVariant ? R.aux21(rz) : R.fObs(rz)) - R.fCalc(rz);
         }
-    const int64_t weightLength = std::min<int64_t>(nlist, static_cast<int64_t>(R.phaseWeight.size()));
-    for (int64_t j = 1; j <= weightLength; ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
+    const int64_t weightLength =
+        std::min<int64_t>(nlist, static_cast<int64_t>(R.phaseWeight.size()));
+    for (int64_t j = 1; j <= weightLength; ++j)
+        R.phaseWeight(static_cast<Z>(j)) = 0;
     for (int r : in.list) {
         const Z rz = static_cast<Z>(r);
-        double sigma = 0;
-        for (int sp = 1; sp <= species; ++sp) {
-            const double f = ScatteringTable.Table(static_cast<Z>(sp), rz);
-            sigma += cd.speciesInCell(sp) * f * f;
-        }
-        const double t = std::exp(-2.0 * overallB * R.sinTheta2(rz));
-        const double den = R.epsilon(rz) * std::sqrt(t * sigma) * 0.33 * in.m;
+        const double den = ExpectedAmplitude(r, overallB) * 0.33 * in.m;
         const float x = den > 0 ? static_cast<float>(R.eObs(rz) * 0.5 * R.fCalc(rz) / den) : 0.0f;
         R.aux26(rz) = x;
         R.phaseWeight(rz) = BesselRatio(x);
@@ -499,13 +532,13 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
 
 } // namespace
 
-void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
-                        int32_t& stopCode) {
+void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                        float& scale, int32_t& stopCode) {
     DiagonalCycles(false, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
 }
 
-void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
-                       int32_t& stopCode) {
+void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                       float& scale, int32_t& stopCode) {
     DiagonalCycles(true, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
 }
 
@@ -517,7 +550,8 @@ void HydrogenBFromNeighbours() {
     double sumBZ = 0, sumZ = 0;
     for (int i = 1; i <= n; ++i) {
         const int s = std::abs(A.AtCode(static_cast<Z>(i)));
-        if (s == 0 || s > species) continue;
+        if (s == 0 || s > species)
+            continue;
         sumBZ += static_cast<double>(A.AtBiso(static_cast<Z>(i))) * cd.speciesZ(s);
         sumZ += cd.speciesZ(s);
     }
@@ -525,23 +559,21 @@ void HydrogenBFromNeighbours() {
     // atoms without a bonded neighbour keep theirs.
     const bool haveMean = sumZ > 0;
     const float meanB = haveMean ? static_cast<float>(sumBZ / sumZ) : 0.0f;
-    const SymmetryDataBlock& g = SymmetryData;
-    const int centring = std::max(1, SymmetryMatrices.cenCount);
-    const int ops = std::max(1, g.opCount);
     std::vector<float> newB(static_cast<Z>(n) + 1, 0.0f);
     std::vector<bool> found(static_cast<Z>(n) + 1, false);
     for (int i = 1; i <= n; ++i) {
-        if (std::abs(A.AtCode(static_cast<Z>(i))) != 1) continue;
-        const Vec3f p(A.AtPosition(1, static_cast<Z>(i)), A.AtPosition(2, static_cast<Z>(i)), A.AtPosition(3, static_cast<Z>(i)));
-        std::vector<Vec3f> images;
-        for (int m = 1; m <= centring; ++m)
-            for (int hand = 0; hand <= (g.centro != 0 ? 1 : 0); ++hand)
-                for (int k = 1; k <= ops; ++k) images.push_back(g.opCount >= 1 ? ApplySymmetry(p, k, hand == 0 ? 1.0f : -1.0f, m) : p);
+        if (std::abs(A.AtCode(static_cast<Z>(i))) != 1)
+            continue;
+        const Vec3f p(A.AtPosition(1, static_cast<Z>(i)), A.AtPosition(2, static_cast<Z>(i)),
+                      A.AtPosition(3, static_cast<Z>(i)));
+        const std::vector<Vec3f> images = SymmetryImages(p);
         float best = 9999.0f;
         int partner = 0;
         for (int j = 1; j <= n; ++j) {
-            if (j == i || std::abs(A.AtCode(static_cast<Z>(j))) <= 1) continue;
-            const Vec3f q(A.AtPosition(1, static_cast<Z>(j)), A.AtPosition(2, static_cast<Z>(j)), A.AtPosition(3, static_cast<Z>(j)));
+            if (j == i || std::abs(A.AtCode(static_cast<Z>(j))) <= 1)
+                continue;
+            const Vec3f q(A.AtPosition(1, static_cast<Z>(j)), A.AtPosition(2, static_cast<Z>(j)),
+                          A.AtPosition(3, static_cast<Z>(j)));
             Vec3f diff;
             for (const Vec3f& im : images) {
                 const float d = ShortestDistance(q, im, diff);
@@ -557,10 +589,227 @@ void HydrogenBFromNeighbours() {
         }
     }
     for (int i = 1; i <= n; ++i) {
-        if (std::abs(A.AtCode(static_cast<Z>(i))) != 1) continue;
-        if (found[static_cast<Z>(i)]) A.AtBiso(static_cast<Z>(i)) = newB[static_cast<Z>(i)];
-        else if (haveMean) A.AtBiso(static_cast<Z>(i)) = meanB;
+        if (std::abs(A.AtCode(static_cast<Z>(i))) != 1)
+            continue;
+        if (found[static_cast<Z>(i)])
+            A.AtBiso(static_cast<Z>(i)) = newB[static_cast<Z>(i)];
+        else if (haveMean)
+            A.AtBiso(static_cast<Z>(i)) = meanB;
     }
+}
+
+} // namespace vek
+
+namespace vek {
+
+void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles,
+                               int32_t reflectionCount, float& scale, int32_t& stopCode) {
+    auto& L = LsqCycleState;
+    auto& R = Riflessi;
+    auto& A = Atomi;
+    const CrystalDataBlock& cd = CrystalData;
+    const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int nsub = std::clamp(L.SubstructureAtomCount, 0, n);
+    const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
+    const bool equalAtom = mode <= 0;
+    const float m = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
+    const float overallB = ReflectionCounts.WilsonB;
+    FillScatteringTable();
+    const std::vector<int> list = ListedReflections(reflectionCount);
+    auto weight = [&](int i, int r) {
+        const int s = std::abs(A.AtCode(static_cast<Z>(i)));
+        const float f = s >= 1 && s <= species
+                            ? ScatteringTable.Table(static_cast<Z>(s), static_cast<Z>(r))
+                            : 0.0f;
+        return m * f * std::exp(-A.AtBiso(static_cast<Z>(i)) * R.sinTheta2(static_cast<Z>(r))) *
+               A.AtPosition(5, static_cast<Z>(i));
+    };
+    auto contribution = [&](int i, const ReflectionSymmetryTable& t, float& a, float& b) {
+        const float x[3] = {A.AtPosition(1, static_cast<Z>(i)), A.AtPosition(2, static_cast<Z>(i)),
+                            A.AtPosition(3, static_cast<Z>(i))};
+        AtomContributionAB(t, x, a, b, 0.0f, 0, nullptr, nullptr);
+    };
+    // The fixed part of the atoms beyond the substructure: A in the Fc
+    // column, B in the Sim-argument column.
+    ForReflectionChunks(list.size(), gThreads,
+                        [&](std::size_t, std::size_t first, std::size_t last) {
+                            ReflectionSymmetryTable t;
+                            for (std::size_t q = first; q < last; ++q) {
+                                const int r = list[q];
+                                FillReflectionSymmetryTable(R.hkl(1, static_cast<Z>(r)),
+                                                            R.hkl(2, static_cast<Z>(r)),
+                                                            R.hkl(3, static_cast<Z>(r)), t);
+                                double sa = 0, sb = 0;
+                                for (int i = nsub + 1; i <= n; ++i) {
+                                    if (A.AtCode(static_cast<Z>(i)) == 0)
+                                        continue;
+                                    float a = 0, b = 0;
+                                    contribution(i, t, a, b);
+                                    const float w = weight(i, r);
+                                    sa += w * a;
+                                    sb += w * b;
+                                }
+                                R.fCalc(static_cast<Z>(r)) = static_cast<float>(sa);
+                                R.aux26(static_cast<Z>(r)) = static_cast<float>(sb);
+                            }
+                        });
+    float c = L.OverallScale;
+    if (L.FixedScaleSwitch == 0 && (pollSwitch == 1 || L.StepCount == 1))
+        c = 1.0f;
+    const float bMax = 3.0f * overallB;
+    const int demoted = L.HeavyAtomKinds == 2 ? species - 2 : species - 1;
+
+    struct Sums {
+        double fo = 0, fc = 0, absD = 0, kfo = 0, suu = 0, svv = 0, suv = 0, suD = 0, svD = 0;
+        std::vector<double> diag, rhs;
+    };
+    // One pass: |F| into the map-coefficient column, and with shifts the
+    // normal equations of the substructure atoms' B.
+    auto pass = [&](bool withSubstructure, bool normal, float cc) {
+        std::vector<Sums> part(ReflectionChunkCount(list.size()));
+        ForReflectionChunks(
+            list.size(), gThreads, [&](std::size_t ch, std::size_t first, std::size_t last) {
+                Sums& s = part[ch];
+                s.diag.assign(static_cast<Z>(nsub) + 1, 0.0);
+                s.rhs.assign(static_cast<Z>(nsub) + 1, 0.0);
+                std::vector<float> dA(static_cast<Z>(nsub) + 1), dB(static_cast<Z>(nsub) + 1);
+                ReflectionSymmetryTable t;
+                for (std::size_t q = first; q < last; ++q) {
+                    const int r = list[q];
+                    const Z rz = static_cast<Z>(r);
+                    FillReflectionSymmetryTable(R.hkl(1, rz), R.hkl(2, rz), R.hkl(3, rz), t);
+                    const float s2 = R.sinTheta2(rz);
+                    double sa = R.fCalc(rz), sb = R.aux26(rz);
+                    if (withSubstructure)
+                        for (int i = 1; i <= nsub; ++i) {
+                            dA[static_cast<Z>(i)] = dB[static_cast<Z>(i)] = 0;
+                            if (A.AtCode(static_cast<Z>(i)) == 0)
+                                continue;
+                            float a = 0, b = 0;
+                            contribution(i, t, a, b);
+                            const float w = weight(i, r);
+                            sa += w * a;
+                            sb += w * b;
+                            dA[static_cast<Z>(i)] = -w * a * s2;
+                            dB[static_cast<Z>(i)] = -w * b * s2;
+                        }
+                    const double f2 = sa * sa + sb * sb;
+                    double f = 0, cp = 0, sp = 0;
+                    if (f2 > 1e-6) {
+                        f = std::sqrt(f2);
+                        cp = sa / f;
+                        sp = sb / f;
+                    }
+                    R.aux24(rz) = static_cast<float>(f);
+                    const double fo = R.fObs(rz), kfo = fo / cc, d = kfo - f;
+                    s.fo += fo, s.fc += f, s.kfo += kfo, s.absD += std::abs(d);
+                    if (!normal)
+                        continue;
+                    const double u = f / cc, v = -f * s2;
+                    s.suu += u * u, s.svv += v * v, s.suv += u * v, s.suD += u * d, s.svD += v * d;
+                    for (int i = 1; i <= nsub; ++i) {
+                        if (A.AtCode(static_cast<Z>(i)) <= 0)
+                            continue;
+                        const double g = cp * dA[static_cast<Z>(i)] + sp * dB[static_cast<Z>(i)];
+                        s.diag[static_cast<Z>(i)] += g * g;
+                        s.rhs[static_cast<Z>(i)] += g * d;
+                    }
+                }
+            });
+        Sums s = std::move(part[0]);
+        for (std::size_t ch = 1; ch < part.size(); ++ch) {
+            const Sums& p = part[ch];
+            s.fo += p.fo, s.fc += p.fc, s.kfo += p.kfo, s.absD += p.absD;
+            s.suu += p.suu, s.svv += p.svv, s.suv += p.suv, s.suD += p.suD, s.svD += p.svD;
+            for (std::size_t i = 0; i < s.diag.size(); ++i)
+                s.diag[i] += p.diag[i], s.rhs[i] += p.rhs[i];
+        }
+        return s;
+    };
+    // R against the scaled Fo of |F| in the map-coefficient column.
+    auto residual = [&](float k) {
+        double num = 0, den = 0;
+        for (int r : list) {
+            num += std::abs(R.aux24(static_cast<Z>(r)) - k * R.fObs(static_cast<Z>(r)));
+            den += k * R.fObs(static_cast<Z>(r));
+        }
+        return den > 0 ? num / den : 0.0;
+    };
+
+    if (L.StepCount == 1) {
+        if (pollSwitch > 1 && stopCode == 0) {
+            stopCode = GetUserStopCode();
+            if (stopCode == 1)
+                return;
+        }
+        const Sums s = pass(true, false, c);
+        if (s.fo > 0 && s.fc > 0) {
+            scale = static_cast<float>(s.fc / s.fo);
+            c = 1.0f / scale;
+        }
+    }
+    for (int t = 1; t <= cycles; ++t) {
+        if (t == cycles)
+            mode = 0;
+        const bool shifts = mode == 1 || mode == 3;
+        const Sums s = pass(!equalAtom, shifts, c);
+        if (s.fo > 0 && s.fc > 0)
+            scale = static_cast<float>(s.fc / s.fo);
+        L.RFactor = list.empty() ? 0.0f : static_cast<float>(residual(scale));
+        if (!shifts) {
+            if (scale > 0)
+                c = 1.0f / scale;
+        } else {
+            const double det = s.suu * s.svv - s.suv * s.suv;
+            double dB2 = 0, dc = 0;
+            if (det != 0) {
+                dB2 = (s.suu * s.svD - s.suv * s.suD) / det;
+                dc = (s.svv * s.suD - s.suv * s.svD) / det;
+            }
+            const double dB1 = s.svv != 0 ? s.svD / s.svv : 0.0;
+            const double K = dB2 - dB1;
+            c = static_cast<float>((scale > 0 ? 1.0 / scale : c) + dc);
+            double sumZB = 0, sumZ = 0;
+            for (int i = 1; i <= nsub; ++i) {
+                const Z iz = static_cast<Z>(i);
+                if (A.AtCode(iz) <= 0 || !(std::abs(s.diag[iz]) > 0.001))
+                    continue;
+                const double shift = s.rhs[iz] / s.diag[iz];
+                float bNew = static_cast<float>(A.AtBiso(iz) + 0.5 * (shift + K));
+                if (bNew < 0)
+                    bNew = 0.1f;
+                if (bNew > bMax) {
+                    A.AtCode(iz) = std::max(demoted, 0);
+                    bNew *= 0.333f;
+                }
+                A.AtBiso(iz) = bNew;
+                const int sp = A.AtCode(iz);
+                if (sp != 0 && sp <= species) {
+                    sumZB += static_cast<double>(cd.speciesZ(sp)) * bNew;
+                    sumZ += cd.speciesZ(sp);
+                }
+            }
+            if (mode != 2 && sumZ > 0.001)
+                L.ModelMeanB = static_cast<float>(sumZB / sumZ);
+        }
+        if (L.PrintLevel >= 3)
+            WriteListing(FortranWrite(
+                "(' cycle #',I3,' r-fac.=',F7.2,'%, ',I3,'/',I3,'/',I3,' atoms, ',5F9.4)",
+                {pollSwitch, 100.0f * L.RFactor, nsub, n, cycles, c > 0 ? 1.0f / c : 0.0f, scale,
+                 0.0f, L.ModelMeanB, bMax}));
+        else if (t == cycles && L.ShortListing != 0)
+            WriteListing(
+                FortranWrite("(25X,' ',I10,8X,F7.2,'%',' <>')", {pollSwitch, 100.0f * L.RFactor}));
+    }
+    L.OverallScale = c;
+    for (int r : list) {
+        const Z rz = static_cast<Z>(r);
+        const double den = ExpectedAmplitude(r, overallB) * 0.33;
+        const float x = den > 0 ? static_cast<float>(R.eObs(rz) * 2.0 * R.aux24(rz) / den) : 0.0f;
+        R.aux26(rz) = x;
+        R.phaseWeight(rz) = BesselRatio(x);
+    }
+    PumpGuiEvents();
 }
 
 } // namespace vek

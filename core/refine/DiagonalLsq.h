@@ -20,15 +20,23 @@ namespace vek {
 // pollSwitch: 1 restarts the overall scale from 1; above 1 the stop code is
 // polled. scale: sum Fc / sum Fo of the last cycle. stopCode: 0 on entry
 // enables the poll; 1 from it ends the routine at once.
-void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
-                        int32_t& stopCode);
+void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                        float& scale, int32_t& stopCode);
 
 // The electron-data member: Fc and map coefficients are not cleared at
 // entry, the scale restarts only without a fixed scale, a B below -3 moves
 // the atom to the next heavier species with B 0.1, no R-ratio test, and
 // the map coefficients come from the Fo backup column.
-void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount, float& scale,
-                       int32_t& stopCode);
+void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                       float& scale, int32_t& stopCode);
+
+// The B of the first SubstructureAtomCount atoms of a heavy-atom
+// substructure against the fixed contribution of the other atoms: every
+// cycle runs, |F| goes to the map-coefficient column, a runaway B demotes
+// the atom to a lighter substructure species (B x 0.333), and the Sim
+// weights follow.
+void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles,
+                               int32_t reflectionCount, float& scale, int32_t& stopCode);
 
 // Hydrogen atoms (species 1) take the B of the nearest atom of another
 // species within 1.2 Å over every symmetry image, else the mean B of the

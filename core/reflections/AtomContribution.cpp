@@ -1,7 +1,13 @@
 #include "core/reflections/AtomContribution.h"
 
+#include "core/crystal/CrystalData.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace vek {
 
@@ -24,8 +30,12 @@ const DegreeTables& Tables() {
 
 } // namespace
 
-float CosDegreeEntry(int k) { return Tables().cosine[static_cast<std::size_t>(k - 1)]; }
-float SinDegreeEntry(int k) { return Tables().sine[static_cast<std::size_t>(k - 1)]; }
+float CosDegreeEntry(int k) {
+    return Tables().cosine[static_cast<std::size_t>(k - 1)];
+}
+float SinDegreeEntry(int k) {
+    return Tables().sine[static_cast<std::size_t>(k - 1)];
+}
 
 void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& table) {
     const SymmetryDataBlock& g = SymmetryData;
@@ -41,21 +51,24 @@ void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& t
         }
         const Mat3i& r = g.rot(n);
         for (int c = 1; c <= 3; ++c)
-            table.hr[u][static_cast<std::size_t>(c - 1)] = static_cast<float>(h * r(1, c) + k * r(2, c) + l * r(3, c));
-        table.shift[u] = static_cast<float>(h) * g.trans(n)(1) + static_cast<float>(k) * g.trans(n)(2) +
+            table.hr[u][static_cast<std::size_t>(c - 1)] =
+                static_cast<float>(h * r(1, c) + k * r(2, c) + l * r(3, c));
+        table.shift[u] = static_cast<float>(h) * g.trans(n)(1) +
+                         static_cast<float>(k) * g.trans(n)(2) +
                          static_cast<float>(l) * g.trans(n)(3) + 1000.0f;
     }
 }
 
-void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b, float g, int mode,
-                        float dA[3], float dB[3]) {
+void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
+                        float g, int mode, float dA[3], float dB[3]) {
     const DegreeTables& t = Tables();
     float sc = 0, ss = 0;
     const bool derivatives = mode > 1;
     const bool acentric = table.bFactor != 0.0f;
     for (int n = 0; n < table.count; ++n) {
         const auto& q = table.hr[static_cast<std::size_t>(n)];
-        const float arg = q[0] * x[0] + q[1] * x[1] + q[2] * x[2] + table.shift[static_cast<std::size_t>(n)];
+        const float arg =
+            q[0] * x[0] + q[1] * x[1] + q[2] * x[2] + table.shift[static_cast<std::size_t>(n)];
         const auto e = static_cast<std::size_t>(DegreeEntry(arg) - 1);
         const float c = t.cosine[e], s = t.sine[e];
         sc += c;
@@ -63,7 +76,8 @@ void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], 
         if (derivatives) {
             for (int k = 0; k < 3; ++k) {
                 dA[k] -= s * q[static_cast<std::size_t>(k)] * g;
-                if (acentric) dB[k] += c * q[static_cast<std::size_t>(k)] * g;
+                if (acentric)
+                    dB[k] += c * q[static_cast<std::size_t>(k)] * g;
             }
         }
     }
@@ -72,10 +86,65 @@ void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], 
 }
 
 int32_t StoredPhase(double a, double b) {
-    if (a * a + b * b <= 1e-6) return 360;
+    if (a * a + b * b <= 1e-6)
+        return 360;
     const double phi = std::atan2(b, a) * 57.29577951308232 + 360.0;
     const int deg = static_cast<int>(phi + 0.5) % 360;
     return deg == 0 ? 360 : deg;
+}
+
+std::size_t ReflectionChunkCount(std::size_t count) {
+    return std::clamp<std::size_t>(count / 64, 1, 32);
+}
+
+void ForReflectionChunks(
+    std::size_t count, int threads,
+    const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work) {
+    const std::size_t chunks = ReflectionChunkCount(count);
+    int t = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    t = std::clamp(t, 1, static_cast<int>(chunks));
+    auto run = [&](int k) {
+        for (std::size_t c = static_cast<std::size_t>(k); c < chunks;
+             c += static_cast<std::size_t>(t))
+            work(c, count * c / chunks, count * (c + 1) / chunks);
+    };
+    if (t == 1) {
+        run(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (int k = 0; k < t; ++k)
+        pool.emplace_back(run, k);
+    for (auto& th : pool)
+        th.join();
+}
+
+std::vector<int> ListedReflections(int n, bool plain) {
+    const auto& R = Riflessi;
+    const int table =
+        ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
+    const int limit = std::min({table, static_cast<int>(R.fObs.size())});
+    const int positions =
+        std::max(0, std::min<int>(n, plain ? limit : static_cast<int>(R.reflList.size())));
+    std::vector<int> list;
+    for (int j = 1; j <= positions; ++j) {
+        const int r = plain ? j : R.reflList(static_cast<std::size_t>(j));
+        if (r >= 1 && r <= limit)
+            list.push_back(r);
+    }
+    return list;
+}
+
+double ExpectedAmplitude(int r, float overallB) {
+    const auto rz = static_cast<std::size_t>(r);
+    const int species = std::clamp(CrystalData.nSpecies, 0, kMaxSpecies);
+    double sigma = 0;
+    for (int s = 1; s <= species; ++s) {
+        const double f = ScatteringTable.Table(static_cast<std::size_t>(s), rz);
+        sigma += CrystalData.speciesInCell(s) * f * f;
+    }
+    return Riflessi.epsilon(rz) *
+           std::sqrt(std::exp(-2.0 * overallB * Riflessi.sinTheta2(rz)) * sigma);
 }
 
 } // namespace vek

@@ -11,7 +11,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "core/crystal/SymmetryData.h"
 
@@ -25,8 +28,10 @@ float SinDegreeEntry(int k);
 inline int DegreeEntry(float cycles) {
     const float frac = cycles - static_cast<float>(static_cast<int64_t>(cycles));
     int k = static_cast<int>(frac * 360.0f + 0.5f) + 1;
-    if (k > 360) k -= 360;
-    if (k < 1) k += 360;
+    if (k > 360)
+        k -= 360;
+    if (k < 1)
+        k += 360;
     return k;
 }
 
@@ -44,11 +49,29 @@ void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& t
 // A = aFactor sum cos 2 pi (h'.x + t), B = bFactor sum sin over the
 // operators. With mode above 1 adds, per operator, -sin h'_k g to dA[k]
 // and, for a non-centrosymmetric group, cos h'_k g to dB[k].
-void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b, float g, int mode,
-                        float dA[3], float dB[3]);
+void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
+                        float g, int mode, float dA[3], float dB[3]);
 
 // Phase of (A, B) as stored in the phase column: int(atan2 + 360 + 0.5)
 // mod 360 with 0 written as 360; 360 for |F|^2 at most 1e-6.
 int32_t StoredPhase(double a, double b);
+
+// Reflection numbers at the list positions 1..n (zero entries skipped;
+// plain: 1..n as they stand) that the scattering table (FillScatteringTable
+// first) and the Fo column cover.
+std::vector<int> ListedReflections(int n, bool plain = false);
+
+// epsilon(r) sqrt(exp(-2 B s²) sum_s N(s) f_s²): the expected amplitude of
+// the cell content at reflection r, the denominator of the Sim argument.
+double ExpectedAmplitude(int r, float overallB);
+
+// Fixed chunks of a reflection pass: the number of chunks depends on the
+// count only (at least 64 reflections a chunk, at most 32 chunks), so sums
+// joined in chunk order do not depend on the threads (0: the hardware's
+// count). work(chunk, first, last) runs once per chunk, [first, last).
+std::size_t ReflectionChunkCount(std::size_t count);
+void ForReflectionChunks(
+    std::size_t count, int threads,
+    const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work);
 
 } // namespace vek

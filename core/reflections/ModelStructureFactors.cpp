@@ -10,13 +10,13 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/reflections/AtomContribution.h"
+#include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Plotting.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 namespace vek {
 
@@ -26,8 +26,6 @@ namespace {
 
 using Z = std::size_t;
 int gThreads = 0;
-constexpr std::size_t kMinChunkReflections = 64;
-constexpr std::size_t kMaxChunks = 32;
 
 struct Sums {
     double fo = 0, fc = 0;
@@ -37,47 +35,53 @@ struct Sums {
 
 } // namespace
 
-void SetModelStructureFactorThreads(int threads) { gThreads = std::max(0, threads); }
+void SetModelStructureFactorThreads(int threads) {
+    gThreads = std::max(0, threads);
+}
 
-void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
-                          int32_t coefficientKind) {
+namespace {
+
+// Both entries: with plain set the reflections 1..n are taken as they
+// stand (no list, no clearing, no subsets), the coefficients come from the
+// Fo backup column and kinds 0 and below -1 leave them alone.
+void ModelStructureFactors(bool plain, int32_t derivativeMode, int32_t cycle, int32_t n,
+                           float& scale, int32_t& stop, int32_t coefficientKind) {
     auto& R = Riflessi;
     auto& A = Atomi;
     auto& L = LsqCycleState;
     const CrystalDataBlock& cd = CrystalData;
-    const int atoms = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int atoms =
+        std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
     const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
     const int nlist = std::max(0, std::min<int>(n, static_cast<int>(R.reflList.size())));
     const bool derivatives = derivativeMode >= 2;
     const bool electron = ReflectionCounts.RadiationKind == 2;
     const float m = SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
     FillScatteringTable();
-    const int tableLength = ScatteringTable.Table.allocated() ? static_cast<int>(ScatteringTable.Table.cols()) : 0;
 
-    for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.fCalcWork.size())); ++j) {
-        R.fCalcWork(static_cast<Z>(j)) = 0;
-        R.aux24(static_cast<Z>(j)) = 0;
-    }
-    if (cycle == 1 || L.StepCount == 1) L.OverallScale = 1.0f;
-    const bool subsets = L.SubstructurePhasing != 0;
+    if (!plain)
+        for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.fCalcWork.size())); ++j) {
+            R.fCalcWork(static_cast<Z>(j)) = 0;
+            R.aux24(static_cast<Z>(j)) = 0;
+        }
+    if (cycle == 1 || L.StepCount == 1)
+        L.OverallScale = 1.0f;
+    const bool subsets = !plain && L.SubstructurePhasing != 0;
     std::array<int, 5> limit{nlist, static_cast<int>(0.75 * nlist), static_cast<int>(0.5 * nlist),
                              static_cast<int>(0.3 * nlist), static_cast<int>(0.2 * nlist)};
     if (subsets) {
         L.SubsetCount = 5;
         L.SubsetLimit = limit;
     }
-    std::vector<int> list;
-    for (int j = 1; j <= nlist; ++j) {
-        const int r = R.reflList(static_cast<Z>(j));
-        if (r >= 1 && r <= tableLength && r <= static_cast<int>(R.fObs.size())) list.push_back(r);
-    }
+    const std::vector<int> list = ListedReflections(nlist, plain);
     if (cycle > 1 && stop == 0) {
         stop = GetUserStopCode();
-        if (stop == 1) return;
+        if (stop == 1)
+            return;
     }
 
     const std::size_t nr = list.size();
-    const std::size_t chunks = std::clamp<std::size_t>(nr / kMinChunkReflections, 1, kMaxChunks);
+    const std::size_t chunks = ReflectionChunkCount(nr);
     std::vector<Sums> part(chunks);
     const float twoPiCentro = 6.2831853f * (SymmetryData.centro != 0 ? 2.0f : 1.0f);
     auto pass = [&](std::size_t first, std::size_t last, Sums& s) {
@@ -92,12 +96,14 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
             const Z rz = static_cast<Z>(r);
             FillReflectionSymmetryTable(R.hkl(1, rz), R.hkl(2, rz), R.hkl(3, rz), table);
             const float s2 = R.sinTheta2(rz);
-            for (int sp = 1; sp <= species; ++sp) f[static_cast<Z>(sp)] = ScatteringTable.Table(static_cast<Z>(sp), rz);
+            for (int sp = 1; sp <= species; ++sp)
+                f[static_cast<Z>(sp)] = ScatteringTable.Table(static_cast<Z>(sp), rz);
             double sumA = 0, sumB = 0;
             for (int i = 1; i <= atoms; ++i) {
                 const Z iz = static_cast<Z>(i);
                 const int sa = std::abs(A.AtCode(iz));
-                if (sa == 0) continue;
+                if (sa == 0)
+                    continue;
                 const float fs = sa <= species ? f[static_cast<Z>(sa)] : 0.0f;
                 const float u = m * fs * std::exp(-A.AtBiso(iz) * s2) * A.AtPosition(5, iz);
                 const float x[3] = {A.AtPosition(1, iz), A.AtPosition(2, iz), A.AtPosition(3, iz)};
@@ -114,7 +120,8 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
             const double f2 = sumA * sumA + sumB * sumB;
             double fc = std::sqrt(f2);
             const bool zero = electron ? fc <= 1e-6 : f2 <= 1e-6;
-            if (zero) fc = 0;
+            if (zero)
+                fc = 0;
             R.fCalc(rz) = static_cast<float>(fc);
             R.fCalcWork(rz) = static_cast<float>(fc);
             R.phaseCurrent(rz) = zero ? 360 : StoredPhase(sumA, sumB);
@@ -129,25 +136,17 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
                     }
         }
     };
-    int threads = gThreads > 0 ? gThreads : static_cast<int>(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, static_cast<int>(chunks));
-    auto work = [&](int t) {
-        for (std::size_t c = static_cast<std::size_t>(t); c < chunks; c += static_cast<std::size_t>(threads))
-            pass(nr * c / chunks, nr * (c + 1) / chunks, part[c]);
-    };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) pool.emplace_back(work, t);
-        for (auto& th : pool) th.join();
-    }
+    ForReflectionChunks(nr, gThreads, [&](std::size_t c, std::size_t first, std::size_t last) {
+        pass(first, last, part[c]);
+    });
     Sums s = std::move(part[0]);
     for (std::size_t c = 1; c < chunks; ++c) {
         s.fo += part[c].fo;
         s.fc += part[c].fc;
-        for (std::size_t k = 0; k < 5; ++k) s.subFo[k] += part[c].subFo[k], s.subFc[k] += part[c].subFc[k];
-        for (std::size_t q = 0; q < s.dA.size(); ++q) s.dA[q] += part[c].dA[q], s.dB[q] += part[c].dB[q];
+        for (std::size_t k = 0; k < 5; ++k)
+            s.subFo[k] += part[c].subFo[k], s.subFc[k] += part[c].subFc[k];
+        for (std::size_t q = 0; q < s.dA.size(); ++q)
+            s.dA[q] += part[c].dA[q], s.dB[q] += part[c].dB[q];
     }
     if (derivatives) {
         auto& D = StructureFactorDerivatives;
@@ -156,7 +155,8 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
     }
     if (cycle > 1 && stop == 0) {
         stop = GetUserStopCode();
-        if (stop == 1) return;
+        if (stop == 1)
+            return;
     }
 
     // Scale and R; without a listed observation they stand as they were.
@@ -167,7 +167,8 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
         L.OverallScale = static_cast<float>(1.0 / k);
         double num = 0, den = 0;
         std::array<double, 5> q{}, sn{}, sd{};
-        for (std::size_t j = 0; j < 5; ++j) q[j] = s.subFo[j] > 0 ? s.subFc[j] / s.subFo[j] : 0.0;
+        for (std::size_t j = 0; j < 5; ++j)
+            q[j] = s.subFo[j] > 0 ? s.subFc[j] / s.subFo[j] : 0.0;
         for (int r : list) {
             const double fo = R.fObs(static_cast<Z>(r)), fc = R.fCalc(static_cast<Z>(r));
             num += std::abs(fc - k * fo);
@@ -181,8 +182,20 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
         }
         L.RFactor = static_cast<float>(num / den);
         if (subsets)
-            for (std::size_t j = 0; j < 5; ++j) L.SubsetR[j] = sd[j] > 0 ? static_cast<float>(100.0 * sn[j] / sd[j]) : 0.0f;
+            for (std::size_t j = 0; j < 5; ++j)
+                L.SubsetR[j] = sd[j] > 0 ? static_cast<float>(100.0 * sn[j] / sd[j]) : 0.0f;
     }
+
+    // The Fo backup: the observed amplitudes (their best alternatives are
+    // not available in this build).
+    if (plain) {
+        if (L.AlternativeAmplitudes == 1)
+            WriteListing(" Best alternative observed amplitudes: not available in this build; the "
+                         "observed ones are used.");
+        for (int r : list)
+            R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
+    }
+    const Array1<float>& fo = plain ? R.aux21 : R.fObs;
 
     // Map coefficients.
     if (coefficientKind == -1) {
@@ -192,32 +205,44 @@ void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, floa
         const double kk = k > 0 ? k : 1.0 / std::max(L.OverallScale, 1e-6f);
         for (int r : list) {
             const Z rz = static_cast<Z>(r);
-            const double fo = R.fObs(rz), fc = R.fCalc(rz);
+            const double f = fo(rz), fc = R.fCalc(rz);
             double v = 0;
-            if (coefficientKind == 1) v = kk * fo;
-            else if (coefficientKind == 2) v = 2 * kk * fo - fc;
-            else if (coefficientKind == 3) v = kk * fo - fc;
+            if (coefficientKind == 1)
+                v = kk * f;
+            else if (coefficientKind == 2)
+                v = 2 * kk * f - fc;
+            else if (coefficientKind == 3)
+                v = kk * f - fc;
             R.aux24(rz) = static_cast<float>(v);
         }
     }
 
     // Sim weights and normalised calculated amplitudes.
-    for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.phaseWeight.size())); ++j) R.phaseWeight(static_cast<Z>(j)) = 0;
+    if (!plain)
+        for (int j = 1; j <= std::min<int>(nlist, static_cast<int>(R.phaseWeight.size())); ++j)
+            R.phaseWeight(static_cast<Z>(j)) = 0;
     const float wilsonB = ReflectionCounts.WilsonB;
     for (int r : list) {
         const Z rz = static_cast<Z>(r);
-        double sigma = 0;
-        for (int sp = 1; sp <= species; ++sp) {
-            const double f = ScatteringTable.Table(static_cast<Z>(sp), rz);
-            sigma += cd.speciesInCell(sp) * f * f;
-        }
-        const double d = R.epsilon(rz) * std::sqrt(std::exp(-2.0 * wilsonB * R.sinTheta2(rz)) * sigma);
+        const double d = ExpectedAmplitude(r, wilsonB);
         const double x = d > 0 ? 0.5 * R.eObs(rz) * R.fCalc(rz) / (0.33 * d * m) : 0.0;
         R.aux26(rz) = static_cast<float>(x);
         R.phaseWeight(rz) = BesselRatio(static_cast<float>(x));
         R.fCalcWork(rz) = d > 0 ? static_cast<float>(R.fCalc(rz) / (d * std::sqrt(m))) : 0.0f;
     }
     PumpGuiEvents();
+}
+
+} // namespace
+
+void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale,
+                          int32_t& stop, int32_t coefficientKind) {
+    ModelStructureFactors(false, derivativeMode, cycle, n, scale, stop, coefficientKind);
+}
+
+void StructureFactorsAndMapCoefficients(int32_t derivativeMode, int32_t mode, int32_t n,
+                                        float& scale, int32_t& stop, int32_t coefficientKind) {
+    ModelStructureFactors(true, derivativeMode, mode, n, scale, stop, coefficientKind);
 }
 
 } // namespace vek

@@ -27,8 +27,16 @@ extern StructureFactorDerivativesBlock StructureFactorDerivatives;
 // scale: sum Fc / sum Fo. coefficientKind: 1 k Fo, 2 2k Fo - Fc, 3 k Fo -
 // Fc, -1 |E|, 0 or below -1 none, above 3 zeros. Without a listed
 // reflection (sum Fo = 0) the scale, R and the program-wide scale stand.
-void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale, int32_t& stop,
-                          int32_t coefficientKind);
+void CalcStructureFactors(int32_t derivativeMode, int32_t cycle, int32_t n, float& scale,
+                          int32_t& stop, int32_t coefficientKind);
+
+// The same for the reflections 1..n as they stand (no list, no subsets,
+// nothing cleared first); the observed amplitudes are copied into the Fo
+// backup column (aux21), from which the coefficients are formed; kinds 0
+// and below -1 leave the coefficients alone. mode 1 resets the scale,
+// above 1 polls the stop code.
+void StructureFactorsAndMapCoefficients(int32_t derivativeMode, int32_t mode, int32_t n,
+                                        float& scale, int32_t& stop, int32_t coefficientKind);
 
 // Threads of the reflection pass (0: the hardware's count); the sums are
 // joined in a fixed chunk order.

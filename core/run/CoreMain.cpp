@@ -247,6 +247,7 @@ void InstallGraphicsAreaServices() {
     };
     SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
     LsqCoreHooks.ShowLsqCycleStatus = [](int model, int noText) { ShowLsqCycleStatus(model, noText); };
+    LsqCoreHooks.JobName = [] { return std::string(JobTitle.JobName); };
 }
 
 ExportIdentity ModelExportIdentity() {

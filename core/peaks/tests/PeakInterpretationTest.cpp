@@ -12,6 +12,13 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/crystal/TensorRotation.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/peaks/AngleSelection.h"
+#include "core/peaks/FragmentGathering.h"
+#include "core/peaks/SharedPeaks.h"
 #include "core/peaks/PeakInterpretation.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -334,16 +341,18 @@ TEST_F(PeakInterpretationTest, SingleBondedCarbonShortOfOxygenBecomesOxygen) {
 }
 
 TEST_F(PeakInterpretationTest, FragmentReportSectionsBySize) {
-    // A chain of five peaks, one of four, and two isolated peaks.
+    // A zigzag chain of five peaks (1.5 A, 120 degrees), one of four, and
+    // two isolated peaks.
     Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 11, 0.77f}});
     PeakList peaks;
     peaks.Resize(11);
+    const float dx = 1.299038f / 30.0f, dy = 0.75f / 30.0f;
     for (int p = 0; p < 5; ++p)
-        peaks.Position[static_cast<std::size_t>(p)] = {0.1f + 0.05f * static_cast<float>(p), 0.1f,
-                                                       0.1f};
+        peaks.Position[static_cast<std::size_t>(p)] = {0.1f + dx * static_cast<float>(p),
+                                                       0.1f + dy * static_cast<float>(p % 2), 0.1f};
     for (int p = 0; p < 4; ++p)
-        peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + 0.05f * static_cast<float>(p),
-                                                           0.5f, 0.5f};
+        peaks.Position[static_cast<std::size_t>(5 + p)] = {0.1f + dx * static_cast<float>(p),
+                                                           0.5f + dy * static_cast<float>(p % 2), 0.5f};
     peaks.Position[9] = {0.8f, 0.8f, 0.8f};
     peaks.Position[10] = {0.8f, 0.3f, 0.8f};
     for (int p = 0; p < 11; ++p)
@@ -385,8 +394,9 @@ TEST_F(PeakInterpretationTest, SpecialPositionImagesAreScannedOnceAndRepeatedPar
 }
 
 TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabelling) {
-    // Peaks 1.5 A apart along lines of a grid 3 A apart, labelled carbon:
-    // 1000 peaks take the angle-based route, 1001 the distance-only one.
+    // Zigzag chains of peaks 1.5 A apart (120 degrees) along lines of a grid
+    // 3 A apart, labelled carbon: 1000 peaks take the angle-based route,
+    // 1001 the distance-only one.
     Crystal("p 1", {100, 100, 100, 90, 90, 90}, {{"c", 6, 2000, 0.77f}});
     for (const int n : {1000, 1001}) {
         SCOPED_TRACE(n);
@@ -394,8 +404,8 @@ TEST_F(PeakInterpretationTest, ListsBeyondAThousandPeaksTakeTheDistanceOnlyLabel
         peaks.Resize(n);
         for (int p = 0; p < n; ++p) {
             const auto pi = static_cast<std::size_t>(p);
-            peaks.Position[pi] = Vec3f{0.015f * static_cast<float>(p % 50),
-                                       0.03f * static_cast<float>((p / 50) % 20),
+            peaks.Position[pi] = Vec3f{0.01299038f * static_cast<float>(p % 50),
+                                       0.03f * static_cast<float>((p / 50) % 20) + 0.0075f * static_cast<float>(p % 2),
                                        0.03f * static_cast<float>(p / 1000)};
             peaks.Height[pi] = 100.0f;
             peaks.SpeciesCode[pi] = 10000 + p + 1;
@@ -427,3 +437,261 @@ TEST_F(PeakInterpretationTest, ShortContactsAreListedAndNeverBonded) {
     for (int32_t l : peaks.LabelCode)
         EXPECT_LT(l, 0);
 }
+
+namespace {
+
+// A six-membered ring of carbon peaks (1.39 A) with a spurious peak at its
+// centre: the centre's short bonds form the 60/120/180 degree pattern, it
+// is a ring-centre candidate with six members and is rejected; the ring
+// stays one fragment. Without the centre nothing is rejected.
+TEST_F(PeakInterpretationTest, RingCentrePeakIsRejectedByItsAngles) {
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 7, 0.77f}});
+    for (const bool centre : {true, false}) {
+        SCOPED_TRACE(centre);
+        PeakList peaks;
+        peaks.Resize(centre ? 7 : 6);
+        for (int k = 0; k < 6; ++k) {
+            const double a = k * 3.141592653589793 / 3.0;
+            peaks.Position[static_cast<std::size_t>(k)] = {0.5f + static_cast<float>(1.39 * std::cos(a) / 30.0),
+                                                           0.5f + static_cast<float>(1.39 * std::sin(a) / 30.0), 0.5f};
+            peaks.Height[static_cast<std::size_t>(k)] = 100.0f - static_cast<float>(k);
+        }
+        if (centre) {
+            peaks.Position[6] = {0.5f, 0.5f, 0.5f};
+            peaks.Height[6] = 50.0f;
+        }
+        ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+        const auto& t = AngleSelection;
+        if (centre) {
+            ASSERT_EQ(t.Rings.size(), 1u);
+            EXPECT_EQ(std::abs(t.Rings[0].Centre), 7);
+            EXPECT_EQ(t.Rings[0].Members.size(), 6u);
+            EXPECT_LT(t.Status[6], 0);
+            EXPECT_LT(peaks.LabelCode[6], 0);
+        }
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(t.Status[static_cast<std::size_t>(k)], 10000) << k;
+            EXPECT_GT(peaks.LabelCode[static_cast<std::size_t>(k)], 0) << k;
+            EXPECT_EQ(FragmentOfCode(peaks.LabelCode[static_cast<std::size_t>(k)]), FragmentOfCode(peaks.LabelCode[0]));
+        }
+        EXPECT_EQ(PairsOf(peaks.BondList).size(), 6u);
+    }
+}
+
+// The angle table at a three-peak corner: the angle centred on peak 1 is
+// judged against the window of its class kind (both limits inside), and
+// filed under that verdict for the centre and both outer peaks.
+TEST_F(PeakInterpretationTest, AngleVerdictsAgainstTheWindow) {
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    auto corner = [](double degrees) {
+        PeakList peaks;
+        peaks.Resize(3);
+        const double a = degrees * 3.141592653589793 / 180.0;
+        peaks.Position = {{0.5f, 0.5f, 0.5f},
+                          {0.5f + 1.5f / 30.0f, 0.5f, 0.5f},
+                          {0.5f + static_cast<float>(1.5 * std::cos(a) / 30.0), 0.5f + static_cast<float>(1.5 * std::sin(a) / 30.0), 0.5f}};
+        peaks.Height = {100, 90, 80};
+        EXPECT_EQ(Maincl(peaks, 1, 2), 0);
+        const auto& t = AngleSelection;
+        for (std::size_t m = 0; m < t.Records.size(); ++m) {
+            if (t.Records[m].Centre != 1) continue;
+            const auto number = static_cast<int32_t>(m + 1);
+            for (int v = 0; v < 2; ++v)
+                for (int32_t peak : {1, t.Records[m].A, t.Records[m].B})
+                    for (int32_t e : t.Lists[static_cast<std::size_t>(v)][static_cast<std::size_t>(peak - 1)])
+                        if (std::abs(e) == number) return v;
+        }
+        return -1;
+    };
+    ASSERT_EQ(corner(120.0), 1);
+    const auto& st = PeakInterpretation;
+    const int kind = st.Classes[static_cast<std::size_t>(st.PeakClass[0] - 1)].Kind;
+    const float lo = st.AngleMin[kind - 1], hi = st.AngleMax[kind - 1];
+    EXPECT_EQ(corner(lo + 0.5), 1);
+    EXPECT_EQ(corner(lo - 0.5), 0);
+    if (hi < 179.0f) {
+        EXPECT_EQ(corner(hi - 0.5), 1);
+        EXPECT_EQ(corner(hi + 0.5), 0);
+    }
+    // A lone pair of peaks forms no angle.
+    PeakList two;
+    two.Resize(2);
+    two.Position = {{0.5f, 0.5f, 0.5f}, {0.55f, 0.5f, 0.5f}};
+    two.Height = {100, 90};
+    ASSERT_EQ(Maincl(two, 1, 2), 0);
+    EXPECT_TRUE(AngleSelection.Records.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A peak brought next to its fragment by the two-fold screw of P 1 21 1
+// takes its displacement tensor along: beta' = R beta R^T, so beta12 and
+// beta23 change sign (the shared column keeps the cross terms doubled).
+TEST_F(PeakInterpretationTest, MovedPeaksTakeTheirAnisotropicTensorAlong) {
+    Crystal("p 1 21 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 4, 0.77f}});
+    AtomCounts.Reset();
+    ImportState.Reset();
+    AllocAtomi(2);
+    ImportState.AtomsPerAsu = 4;
+    ReflectionCounts.SizeClass = 2;
+    AllocAtomi(1);
+    AtomCounts.AtomCount = 2;
+    const float p1[3] = {0.1f, 0.2f, 0.3f};
+    const float p2[3] = {-0.25f, 0.7f, -0.3f}; // the screw image of (0.25, 0.2, 0.3), 1.5 A from peak 1
+    const float beta[6] = {0.01f, 0.004f, 0.006f, 0.02f, 0.008f, 0.03f};
+    for (std::size_t k = 1; k <= 3; ++k) {
+        Atomi.AtPosition(k, 1) = p1[k - 1];
+        Atomi.AtPosition(k, 2) = p2[k - 1];
+    }
+    for (std::size_t i = 1; i <= 2; ++i) {
+        Atomi.AtPosition(4, i) = 100.0f - static_cast<float>(i);
+        Atomi.AtPosition(5, i) = 1.0f;
+        Atomi.AtCode(i) = 10000 + static_cast<int32_t>(i);
+        Atomi.AtThermalKind(i) = 1;
+        for (std::size_t q = 1; q <= 6; ++q) Atomi.AtAniso(q, i) = beta[q - 1];
+    }
+    ASSERT_EQ(MainclOnCurrentModel(1, 2), 0);
+    EXPECT_NEAR(Atomi.AtPosition(1, 2), 0.25f, 1e-5f);
+    EXPECT_NEAR(Atomi.AtPosition(2, 2), 0.2f, 1e-5f);
+    const float want[6] = {beta[0], -beta[1], beta[2], beta[3], -beta[4], beta[5]};
+    for (std::size_t q = 1; q <= 6; ++q) {
+        EXPECT_FLOAT_EQ(Atomi.AtAniso(q, 2), want[q - 1]) << q;
+        EXPECT_FLOAT_EQ(Atomi.AtAniso(q, 1), beta[q - 1]) << q; // not moved
+    }
+    AllocAtomi(2);
+}
+
+// R U R^T of a general rotation against the matrix product.
+TEST(TensorRotation, MatchesTheMatrixProduct) {
+    Mat3f r;
+    const float m[3][3] = {{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}; // a threefold of a hexagonal cell
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) r(i, j) = m[i - 1][j - 1];
+    std::array<float, 6> u = {1, 0.2f, 0.3f, 2, 0.4f, 3}, out{};
+    RotateSymmetricTensor(r, u, out);
+    const float full[3][3] = {{1, 0.2f, 0.3f}, {0.2f, 2, 0.4f}, {0.3f, 0.4f, 3}};
+    float want[3][3] = {};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l) want[i][j] += m[i][k] * full[k][l] * m[j][l];
+    const float expect[6] = {want[0][0], want[0][1], want[0][2], want[1][1], want[1][2], want[2][2]};
+    for (std::size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(out[q], expect[q]) << q;
+    RotateSymmetricTensor(r, u, u); // in place
+    for (std::size_t q = 0; q < 6; ++q) EXPECT_FLOAT_EQ(u[q], expect[q]) << q;
+}
+
+} // namespace
+
+namespace {
+
+// Zigzag chain of n carbon peaks (1.5 A, 120 degrees) in a 30 A cell
+// starting at x0.
+void Chain(PeakList& peaks, int first, int n, Vec3f x0) {
+    for (int p = 0; p < n; ++p)
+        peaks.Position[static_cast<std::size_t>(first + p)] =
+            x0 + Vec3f(1.299038f / 30.0f * static_cast<float>(p), 0.75f / 30.0f * static_cast<float>(p % 2), 0.0f);
+}
+
+TEST_F(PeakInterpretationTest, FragmentsAreGatheredAroundTheMainOne) {
+    {
+        SCOPED_TRACE("a screw image far away comes next to the main fragment");
+        Crystal("p 1 21 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 14, 0.77f}});
+        PeakList peaks;
+        peaks.Resize(7);
+        Chain(peaks, 0, 4, {0.1f, 0.1f, 0.1f});
+        // The second chain as the screw image of a chain at (0.3, 0.1, 0.1).
+        Chain(peaks, 4, 3, {0.3f, 0.1f, 0.1f});
+        for (int p = 4; p < 7; ++p) {
+            Vec3f& x = peaks.Position[static_cast<std::size_t>(p)];
+            x = Vec3f(-x(1), x(2) + 0.5f, -x(3));
+        }
+        for (int p = 0; p < 7; ++p) peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+        ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+        Vec3f c1(0, 0, 0), c2(0, 0, 0);
+        for (int p = 0; p < 4; ++p) c1 = c1 + peaks.Position[static_cast<std::size_t>(p)] * 0.25f;
+        for (int p = 4; p < 7; ++p) c2 = c2 + peaks.Position[static_cast<std::size_t>(p)] * (1.0f / 3.0f);
+        const Vec3f d = c2 - c1;
+        EXPECT_LT(std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3)) * 30.0f, 7.0f);
+        EXPECT_EQ(PeakInterpretation.FragmentOfPeak[4], PeakInterpretation.FragmentOfPeak[5]);
+        EXPECT_NE(PeakInterpretation.FragmentOfPeak[0], PeakInterpretation.FragmentOfPeak[4]);
+    }
+    {
+        SCOPED_TRACE("a model far from the origin is shifted by whole cells");
+        Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 7, 0.77f}});
+        PeakList peaks;
+        peaks.Resize(7);
+        Chain(peaks, 0, 4, {2.2f, 0.3f, -1.9f});
+        Chain(peaks, 4, 3, {2.2f, 0.4f, -1.9f});
+        const std::vector<Vec3f> before = peaks.Position;
+        for (int p = 0; p < 7; ++p) peaks.Height[static_cast<std::size_t>(p)] = 100.0f - static_cast<float>(p);
+        ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+        for (std::size_t p = 0; p < 4; ++p) {
+            EXPECT_NEAR(peaks.Position[p](1), before[p](1) - 2.0f, 1e-5f);
+            EXPECT_NEAR(peaks.Position[p](2), before[p](2), 1e-5f);
+            EXPECT_NEAR(peaks.Position[p](3), before[p](3) + 2.0f, 1e-5f);
+        }
+    }
+    int32_t op = 0, t1 = 0, t2 = 0, t3 = 0;
+    DecodeSymmetryCode(2546, op, t1, t2, t3);
+    EXPECT_EQ(op, 2);
+    EXPECT_EQ(t1, 0);
+    EXPECT_EQ(t2, -1);
+    EXPECT_EQ(t3, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The distance-only labelling's last step: a fragment found at a screw
+// image of its place is brought into bonding distance of the anchor (the
+// larger fragment), its bond recorded and its code made the anchor's; a
+// peak without species never moves.
+TEST_F(PeakInterpretationTest, FragmentsAreJoinedToTheAnchorBySymmetry) {
+    Crystal("p 1 21 1", {10, 10, 10, 90, 90, 90}, {{"c", 6, 8, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(4);
+    peaks.Position = {{0.10f, 0.10f, 0.10f}, {0.25f, 0.10f, 0.10f}, {-0.40f, 0.60f, -0.10f}, {0.8f, 0.8f, 0.8f}};
+    peaks.SpeciesCode = {10001, 10002, 10003, 0};
+    PeakInterpretation.FragmentCode = {10001, 10001, 10002, 0};
+    PeakInterpretation.NewBonds = {1, 1, 2, 1};
+    JoinFragmentsBySymmetry(peaks);
+    EXPECT_NEAR(peaks.Position[2](1), 0.40f, 1e-5f);
+    EXPECT_NEAR(peaks.Position[2](2), 0.10f, 1e-5f);
+    EXPECT_NEAR(peaks.Position[2](3), 0.10f, 1e-5f);
+    EXPECT_EQ(PeakInterpretation.FragmentCode[2], 10001);
+    EXPECT_EQ(PeakInterpretation.NewBonds, (std::vector<int32_t>{2, 1, 2, 1, 2, 3, 1}));
+    // The peak without species became a one-peak fragment of its own.
+    EXPECT_EQ(PeakInterpretation.FragmentCode[3], -10003);
+    EXPECT_FLOAT_EQ(peaks.Position[3](1), 0.8f);
+    EXPECT_EQ(peaks.MovedBy[2], 2);
+}
+
+} // namespace
+
+namespace {
+
+// A class without a valid kind is an internal inconsistency: the angle
+// table says so on the listing and returns a status, the run goes on.
+TEST_F(PeakInterpretationTest, AnInvalidClassKindLeavesTheAngleSelectionOut) {
+    Crystal("p 1", {30, 30, 30, 90, 90, 90}, {{"c", 6, 3, 0.77f}});
+    PeakList peaks;
+    peaks.Resize(3);
+    peaks.Position = {{0.5f, 0.5f, 0.5f}, {0.55f, 0.5f, 0.5f}, {0.5f, 0.55f, 0.5f}};
+    peaks.Height = {100, 90, 80};
+    ASSERT_EQ(Maincl(peaks, 1, 2), 0);
+    ASSERT_FALSE(AngleSelection.Records.empty());
+    PeakInterpretation.Classes[static_cast<std::size_t>(PeakInterpretation.PeakClass[0] - 1)].Kind = 7;
+    int32_t counter = 0;
+    EXPECT_EQ(CNTANG(counter), -1);
+    EXPECT_EQ(counter, 1);
+    EXPECT_TRUE(AngleSelection.Records.empty());
+    const std::string text = Listing();
+    EXPECT_NE(text.find("stop in build cntang"), std::string::npos);
+    EXPECT_NE(text.find("Programming error in CNTANG"), std::string::npos);
+}
+
+} // namespace

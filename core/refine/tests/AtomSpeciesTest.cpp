@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TrialLsqFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -22,17 +24,10 @@ namespace {
 using Z = std::size_t;
 
 class AtomSpecies : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ThrowOnFatalStop();
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        LsqCycleState.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
+        ResetLsqCoreBlocks();
         PeakLabelCode.clear();
-        AllocAtomi(2);
         ImportState.AtomsPerAsu = 10;
         ReflectionCounts.SizeClass = 2;
         AllocAtomi(1);
@@ -60,7 +55,8 @@ protected:
     }
     static std::vector<int> Species() {
         std::vector<int> s;
-        for (int i = 1; i <= AtomCounts.AtomCount; ++i) s.push_back(Atomi.AtCode(static_cast<Z>(i)) / 10000);
+        for (int i = 1; i <= AtomCounts.AtomCount; ++i)
+            s.push_back(Atomi.AtCode(static_cast<Z>(i)) / 10000);
         return s;
     }
 };
@@ -78,7 +74,11 @@ TEST_F(AtomSpecies, StrongestPeaksTakeTheHeaviestSpeciesWithRoom) {
         // rest keep their species (O, as they came).
         {"X-rays", 0, {100, 90, 80, 70, 60, 29, 50, 40}, 1.0f, {3, 2, 2, 2, 2, 3, 3, 3}},
         // The seventh C-height peak finds C full and H never eligible: kept.
-        {"X-rays, carbon full", 0, {100, 90, 80, 70, 60, 50, 45, 40, 35}, 1.0f, {3, 2, 2, 2, 2, 2, 2, 3, 3}},
+        {"X-rays, carbon full",
+         0,
+         {100, 90, 80, 70, 60, 50, 45, 40, 35},
+         1.0f,
+         {3, 2, 2, 2, 2, 2, 2, 3, 3}},
         // Electron data: hydrogen takes part (power 0.5 of 3: above 0.4 x 100 / 6).
         {"electrons", 2, {100, 90, 80, 70, 60, 50, 45, 40, 35}, 1.0f, {3, 2, 2, 2, 2, 2, 2, 1, 1}},
         // Occupancy 2 stands for two atoms: O has room for one only, so the
@@ -94,7 +94,8 @@ TEST_F(AtomSpecies, StrongestPeaksTakeTheHeaviestSpeciesWithRoom) {
         EXPECT_EQ(Species(), c.species);
         for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
             EXPECT_EQ(Atomi.AtCode(static_cast<Z>(i)) % 10000, i); // serial kept
-            EXPECT_EQ(PeakLabelCode[static_cast<Z>(i - 1)], 3 - c.species[static_cast<Z>(i - 1)] + 1);
+            EXPECT_EQ(PeakLabelCode[static_cast<Z>(i - 1)],
+                      3 - c.species[static_cast<Z>(i - 1)] + 1);
         }
     }
 }
@@ -111,6 +112,36 @@ TEST_F(AtomSpecies, SignsUnplacedAtomsAndDifferencePeaks) {
     EXPECT_EQ(Atomi.AtCode(3), 10000);
     EXPECT_EQ(Atomi.AtCode(4), 0);
     EXPECT_EQ(PeakLabelCode[3], 0);
+}
+
+// Neutron data whose heaviest eligible species scatters nothing (P1 = 0):
+// the height rule has no reference, every peak with room takes its
+// species and nothing is divided by zero.
+TEST_F(AtomSpecies, HeaviestSpeciesWithoutScatteringPower) {
+    ReflectionCounts.RadiationKind = 1;
+    CrystalData.speciesValue(3) = 0.0f;
+    Peaks({100, 90, 80}, 20000);
+    int32_t n = 3;
+    SetUpAtomSpecies(n);
+    EXPECT_EQ(Species(), (std::vector<int>{3, 2, 2}));
+}
+
+// Labels: the element symbol and a running number per species, "Q" for
+// an atom without species.
+TEST_F(AtomSpecies, LabelsNumberTheAtomsOfEachSpecies) {
+    Peaks({100, 90, 80, 70, 60}, 0);
+    const int32_t codes[5] = {30001, 20002, 0, -20004, 20005};
+    for (std::size_t i = 1; i <= 5; ++i) Atomi.AtCode(i) = codes[i - 1];
+    CrystalData.speciesSymbol(2) = "C   ";
+    CrystalData.speciesSymbol(3) = "O   ";
+    AssignAtomLabels(1, 5);
+    const char* want[5] = {"O1", "C1", "Q1", "C2", "C3"};
+    for (std::size_t i = 1; i <= 5; ++i) {
+        std::string label(Atomi.AtLabel.Get(i));
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        EXPECT_EQ(label, want[i - 1]) << i;
+    }
+    EXPECT_EQ(Atomi.AtLabelNumber(5), 3);
 }
 
 } // namespace

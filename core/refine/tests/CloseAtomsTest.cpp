@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TrialLsqFixture.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,19 +34,11 @@ struct Atom {
 };
 
 class CloseAtoms : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ThrowOnFatalStop();
         quiet_ = std::tmpfile();
         AttachUnit(6, quiet_);
-        ResetSymmetryState();
-        CrystalData.Reset();
-        ResetReflectionBlocks();
-        LsqCycleState.Reset();
-        AtomCounts.Reset();
-        ImportState.Reset();
-        KeptModel.Reset();
-        AllocAtomi(2);
+        ResetLsqCoreBlocks();
         ImportState.AtomsPerAsu = 10;
         ReflectionCounts.SizeClass = 2;
         AllocAtomi(1);
@@ -74,7 +68,8 @@ protected:
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             const Atom& a = atoms[i];
             Atomi.AtCode(i + 1) = a.code;
-            Atomi.AtPosition(1, i + 1) = a.x, Atomi.AtPosition(2, i + 1) = a.y, Atomi.AtPosition(3, i + 1) = a.z;
+            Atomi.AtPosition(1, i + 1) = a.x, Atomi.AtPosition(2, i + 1) = a.y,
+                                    Atomi.AtPosition(3, i + 1) = a.z;
             Atomi.AtPosition(4, i + 1) = 10.0f;
             Atomi.AtPosition(5, i + 1) = a.occupancy;
             Atomi.AtBiso(i + 1) = a.b;
@@ -86,7 +81,8 @@ protected:
             const Atom& a = atoms[i];
             Atomi.AtKeptColumn34(i + 1) = Word4::FromInt(a.code);
             Atomi.AtKeptColumn36(i + 1) = Word4::FromReal(a.b);
-            Atomi.AtKeptPosition(1, i + 1) = a.x, Atomi.AtKeptPosition(2, i + 1) = a.y, Atomi.AtKeptPosition(3, i + 1) = a.z;
+            Atomi.AtKeptPosition(1, i + 1) = a.x, Atomi.AtKeptPosition(2, i + 1) = a.y,
+                                        Atomi.AtKeptPosition(3, i + 1) = a.z;
             Atomi.AtKeptPosition(5, i + 1) = a.occupancy;
         }
     }
@@ -100,12 +96,14 @@ TEST_F(CloseAtoms, LaterNeighbourCloserThanTheRadiiAllowIsRejected) {
         bool inverted; // second atom near the inversion image of the first
         bool rejected;
     };
-    for (const Case c : {Case{"p 1", 0.09f, false, true}, Case{"p 1", 0.11f, false, false}, Case{"p -1", 0.09f, true, true},
-                         Case{"p 1", 0.09f, true, false}}) {
-        SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.dx) + (c.inverted ? " inverted" : ""));
+    for (const Case c : {Case{"p 1", 0.09f, false, true}, Case{"p 1", 0.11f, false, false},
+                         Case{"p -1", 0.09f, true, true}, Case{"p 1", 0.09f, true, false}}) {
+        SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.dx) +
+                     (c.inverted ? " inverted" : ""));
         Group(c.group);
         const float x2 = c.inverted ? -0.2f - c.dx : 0.2f + c.dx;
-        Current({{10001, 0.2f, 0.3f, 0.4f, 1, 3}, {10002, x2, c.inverted ? -0.3f : 0.3f, c.inverted ? -0.4f : 0.4f, 1, 3},
+        Current({{10001, 0.2f, 0.3f, 0.4f, 1, 3},
+                 {10002, x2, c.inverted ? -0.3f : 0.3f, c.inverted ? -0.4f : 0.4f, 1, 3},
                  {20003, 0.5f, 0.0f, 0.0f, 1, 3}});
         RejectCloseAtoms();
         EXPECT_EQ(Atomi.AtCode(1), 10001);
@@ -117,14 +115,15 @@ TEST_F(CloseAtoms, LaterNeighbourCloserThanTheRadiiAllowIsRejected) {
 TEST_F(CloseAtoms, KeptAtomsCarryTheirRefinedValuesToPeaksFoundAgain) {
     Group("p 1");
     LsqCycleState.ModelMeanB = 4.0f;
-    Kept({{10001, 0.2f, 0.2f, 0.2f, 0.9f, 2.5f},     // 0.5 Å from peak 1, 0.6 from peak 2
-          {10002, 0.21f, 0.2f, 0.2f, 0.8f, 2.6f},    // nearer peak 1, which is taken: peak 2
-          {20003, 0.5f, 0.5f, 0.5f, 0.7f, 2.7f},     // other species than peak 3
-          {10004, 0.8f, 0.8f, 0.8f, 0.6f, 2.8f},     // 0.59 Å from peak 4
-          {10005, 0.4f, 0.4f, 0.4f, 0.5f, 2.9f}});   // 0.61 Å from peak 5
-    const std::vector<Atom> peaks = {{10001, 0.25f, 0.2f, 0.2f, 1, 9}, {10002, 0.26f, 0.2f, 0.2f, 1, 9},
-                                     {10003, 0.52f, 0.5f, 0.5f, 1, 9}, {10004, 0.859f, 0.8f, 0.8f, 1, 9},
-                                     {10005, 0.461f, 0.4f, 0.4f, 1, 9}, {0, 0.2f, 0.2f, 0.2f, 1, 9}};
+    Kept({{10001, 0.2f, 0.2f, 0.2f, 0.9f, 2.5f},   // 0.5 Å from peak 1, 0.6 from peak 2
+          {10002, 0.21f, 0.2f, 0.2f, 0.8f, 2.6f},  // nearer peak 1, which is taken: peak 2
+          {20003, 0.5f, 0.5f, 0.5f, 0.7f, 2.7f},   // other species than peak 3
+          {10004, 0.8f, 0.8f, 0.8f, 0.6f, 2.8f},   // 0.59 Å from peak 4
+          {10005, 0.4f, 0.4f, 0.4f, 0.5f, 2.9f}}); // 0.61 Å from peak 5
+    const std::vector<Atom> peaks = {
+        {10001, 0.25f, 0.2f, 0.2f, 1, 9},  {10002, 0.26f, 0.2f, 0.2f, 1, 9},
+        {10003, 0.52f, 0.5f, 0.5f, 1, 9},  {10004, 0.859f, 0.8f, 0.8f, 1, 9},
+        {10005, 0.461f, 0.4f, 0.4f, 1, 9}, {0, 0.2f, 0.2f, 0.2f, 1, 9}};
     for (int substructure : {0, 1}) {
         SCOPED_TRACE(substructure);
         LsqCycleState.SubstructurePhasing = substructure;
@@ -152,7 +151,8 @@ TEST_F(CloseAtoms, KeptAtomsCarryTheirRefinedValuesToPeaksFoundAgain) {
         KeptModel.Kept.Count = 0;
         Current(peaks);
         MatchKeptAtoms(0);
-        for (int i = 1; i <= 6; ++i) EXPECT_EQ(Atomi.AtBiso(static_cast<Z>(i)), 4.0f);
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_EQ(Atomi.AtBiso(static_cast<Z>(i)), 4.0f);
         EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.25f);
     }
 }

@@ -1,0 +1,35 @@
+// The least-squares stage of a phasing trial: Fourier recycling with
+// refinement steps (LsqCycle), and the passes of one trial with the choice
+// of the best trial of the run (DiagonalLsqCycles).
+#pragma once
+
+#include <cstdint>
+
+namespace vek {
+
+// status: negative on entry returns at once; a failed peak search before
+// the first step leaves it negative, inside the steps it is reset to 0.
+// stop: 1 (the user's skip) ends the cycle at once. pass: the pass number.
+void LsqCycle(int32_t& status, int32_t& stop, int32_t pass);
+
+// End-of-cycle report and stop decision: the R% history of the cycle, the
+// procedure's stop when R% reaches the expected value, and the output
+// section of the cycle (stage 2000). shortRun 1 writes nothing.
+void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun);
+
+// One trial's least-squares stage: LsqCycle once per pass, the trial's
+// figure (R%), the best trial of the run kept as the current model record.
+void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable,
+                       int32_t& stop);
+
+// With TrialNumber below 1 takes a kept phase set back (RequestedSet: from
+// 1000 counted from the end; below 1 the best not yet taken); otherwise
+// count receives the trial's reflection count and the weights below their
+// median are cleared (LastOption 2: those beyond the first half).
+void PickTrialPhaseSet(int32_t& count);
+
+// The reflections of a substructure trial: a third with the reduced-set
+// switch (secondCount divided as well).
+int32_t ReducedReflectionCount(int32_t count, int32_t reducedSet, int32_t& secondCount);
+
+} // namespace vek
