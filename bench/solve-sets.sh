@@ -48,7 +48,7 @@ while [ $# -gt 0 ]; do
     --no-peer) peer=0; shift ;;
     --limit) limit=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
+    --work) case $2 in /*) work=$2 ;; *) work=$PWD/$2 ;; esac; shift 2 ;;
     -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
     --*) echo "solve-sets.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -62,9 +62,9 @@ table=$work/table.txt
 : > "$table"
 
 # Wall seconds and peak memory (MB) from a /usr/bin/time -v report.
-wall_of() { awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
+wall_of() { [ -f "$1" ] || return 0; awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0
             for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$1"; }
-rss_of() { awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"; }
+rss_of() { [ -f "$1" ] || return 0; awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"; }
 
 printf '%-15s %-16s %-5s %-27s %6s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE "MB" peer wall MB ratio
 printf '%-15s %-16s %-5s %-27s %6s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "lowest" "" "" "s" "" "k/peer"
@@ -98,7 +98,7 @@ for s in $sets; do
     } > "$d/$s.vek"
     touch "$d/.start"
     rc=0
-    (cd "$d" && HOME=$d VEKDATA=$top/build/data ${threads:+OMP_NUM_THREADS=$threads} \
+    (cd "$d" && env HOME="$d" VEKDATA="$top/build/data" ${threads:+OMP_NUM_THREADS=$threads} \
         /usr/bin/time -v -o time.txt timeout "$limit" "$top/build/bin/korvan" "$s.vek" "$s.out" \
         </dev/null >korvan.log 2>&1) || rc=$?
     kwall=$(wall_of "$d/time.txt")
