@@ -12,8 +12,9 @@
 # (../shared/tools/solution_check.py: at least 90 % of the non-H atoms of
 # occupancy >= 0.5 within 0.5 A). When the run writes no atom list the
 # table says "no atom list" and shows the mean phase error of the best kept
-# trial (first of the development) and the lowest error of any trial, both
-# against the published model given with "know"; when the run ends in error
+# trial (the first set developed), the lowest error of the sets developed
+# (one a block) and the lowest error of any trial, all against the
+# published model given with "know"; when the run ends in error
 # it shows the run's error message. The time ratio is given for runs that
 # end with status 0. The space group the run chose is compared with the
 # published one (same Laue class and systematic absences).
@@ -49,7 +50,7 @@ while [ $# -gt 0 ]; do
     --limit) limit=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --work) case $2 in /*) work=$2 ;; *) work=$PWD/$2 ;; esac; shift 2 ;;
-    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,32p' "$0"; exit 0 ;;
     --*) echo "solve-sets.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -66,8 +67,8 @@ wall_of() { [ -f "$1" ] || return 0; awk -F': ' '/Elapsed \(wall clock\)/ { n = 
             for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$1"; }
 rss_of() { [ -f "$1" ] || return 0; awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"; }
 
-printf '%-15s %-16s %-5s %-27s %6s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE "MB" peer wall MB ratio
-printf '%-15s %-16s %-5s %-27s %6s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "lowest" "" "" "s" "" "k/peer"
+printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE MPE "MB" peer wall MB ratio
+printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "devel." "lowest" "" "" "s" "" "k/peer"
 for s in $sets; do
     src=$data/$s
     [ -f "$src/$s.hkl" ] || { echo "solve-sets.sh: no $src/$s.hkl" >&2; continue; }
@@ -124,7 +125,10 @@ print("ok" if same else "WRONG")' "$tools" "$known" "$sg" 2>/dev/null || echo "?
     # given to it, not the reflections).
     cand=$(cd "$d" && find . -maxdepth 1 -newer .start -type f \( -name '*.res' -o -name '*.ins' -o -name '*.pdb' \) \
         ! -name known.res -printf '%T@ %f\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2)
-    kept=$(awk '/^ Set +1 +Trial .*MPE/ { for (i = 1; i <= NF; i++) if ($i == "MPE") { print $(i+1); exit } }' "$out" 2>/dev/null || true)
+    # The phase error of each developed set, in block order.
+    devs=$(awk '/^ Set +1 +Trial .*MPE/ { for (i = 1; i <= NF; i++) if ($i == "MPE") print $(i+1) }' "$out" 2>/dev/null || true)
+    kept=$(printf '%s\n' $devs | head -1)
+    bestdev=$(printf '%s\n' $devs | sort -n | head -1)
     if [ -z "$kept" ]; then
         kept=$(awk '/Set  \(Trial\)/ { getline; getline; v = $9 } END { if (v != "") print v }' "$out" 2>/dev/null | tr -d ')' || true)
     fi
@@ -159,7 +163,7 @@ r = json.load(open(sys.argv[1])); print("%s %.2f" % ("solved" if r["solved"] els
     fi
     ratio=-
     [ "$rc" = 0 ] && [ -n "$pwall" ] && [ -n "$kwall" ] && ratio=$(awk -v k="$kwall" -v p="$pwall" 'BEGIN { if (p > 0) printf "%.2f", k / p; else print "-" }')
-    printf '%-15s %-16s %-5s %-27s %6s %7s %7s %6s | %-8s %7s %6s | %6s\n' "$s" "${sg:--}" "$sgok" "$kres" "$kwall" "${kept:--}" "${low:--}" "$krss" \
+    printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "$s" "${sg:--}" "$sgok" "$kres" "$kwall" "${kept:--}" "${bestdev:--}" "${low:--}" "$krss" \
         "$pres" "${pwall:--}" "${prss:--}" "$ratio"
     case $kres in solved*) ksolved=1 ;; *) ksolved=0 ;; esac
     psolved=0
