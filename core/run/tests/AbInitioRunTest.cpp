@@ -126,5 +126,27 @@ TEST_F(AbInitioRun, BlocksFollowOnAndAnUnknownWordStops) {
     EXPECT_EQ(StatusFile(), "-1 0\n");
 }
 
+// A trial is fixed by its number: after the development of the first
+// block (which reloads the reflection arrays) the second block's trials
+// give the same phase errors as the same trials in one block.
+TEST_F(AbInitioRun, SecondBlockTrialsMatchTheSameTrialsInOneBlock) {
+    auto trialLines = [](const std::string& out) {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" - Mean Phase Error ") != std::string::npos && line.rfind(" Trial #", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    WriteText("two.vek", Job("sdm 10 2 10 2\nnnods\n"));
+    ASSERT_EQ(Run({"two.vek"}, true), 0);
+    const std::string two = ReadText(dir_ / "two.out");
+    EXPECT_NE(two.find("   Summary for Block #    2/   2 from trial    11 to trial    20"), std::string::npos);
+    WriteText("one.vek", Job("sdm 20\nnnods\n"));
+    ASSERT_EQ(Run({"one.vek"}, true), 0);
+    const auto a = trialLines(two), b = trialLines(ReadText(dir_ / "one.out"));
+    ASSERT_EQ(a.size(), 20u);
+    EXPECT_EQ(a, b);
+}
+
 } // namespace
 } // namespace vek::testing
