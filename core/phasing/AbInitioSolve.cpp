@@ -836,15 +836,16 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             WriteListing(" Stop: scritto il file delle fasi");
             return;
         }
-        WriteListing("");
-        WriteListing(" " + std::string(78, '+'));
-        WriteListing("");
-        WriteListing(" Extending phases for Block #" + FormatI(b, 2));
         if (H.RefineAndExtend) {
+            // The refinement stage writes its own heading.
             H.RefineAndExtend(status);
             if (status < 0) return;
             WriteFinalResultsTable(6, 0);
         } else {
+            WriteListing("");
+            WriteListing(" " + std::string(78, '+'));
+            WriteListing("");
+            WriteListing(" Extending phases for Block #" + FormatI(b, 2));
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }
     }
