@@ -149,8 +149,8 @@ void ReadRefinementDirectives(const std::vector<std::string>& lines, int32_t siz
         else if (key == "ripa") R.RestartOption = value ? static_cast<int32_t>(v) : 0;
         else if (key == "rido") R.SubstructureOrigin = 1;
     }
-    if (R.LsqRequest != -99) R.ModelInterpretation = R.LsqRequest;
-    else R.ModelInterpretation = sizeClass <= 3 || RunFlags.AnomalousMode != 0 ? -1 : 0;
+    if (R.LsqRequest != -99) PhasingDriver.AtomicModelSwitch = R.LsqRequest;
+    else PhasingDriver.AtomicModelSwitch = sizeClass <= 3 || RunFlags.AnomalousMode != 0 ? -1 : 0;
     // The RELAX switch of the run: P -1 of size class 1 only, unless asked.
     R.RelaxSwitch = SymmetryData.generalPositionCount == 2 && SymmetryData.centro == 1 && sizeClass == 1 ? 1 : 0;
     if (R.RelaxRequest != -99) R.RelaxSwitch = R.RelaxRequest;
@@ -230,7 +230,7 @@ void EndDSR(float correlation, int32_t mark) {
         PhasingDriver.ChartBestFom = R.FinalFom;
         PhasingDriver.ChartBestFomTrial = static_cast<float>(trial);
     }
-    if (R.ModelInterpretation == 0) {
+    if (PhasingDriver.AtomicModelSwitch == 0) {
         ClearStatusFlag(15);
         AtomCounts.AtomCount = 0;
     }
@@ -337,7 +337,7 @@ void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
         if (stop == 1) {
             stop = 0;
             R.StopFurtherBlocks = 0;
-        } else if (R.ModelInterpretation != 0 && R.ResolutionBias == 0) {
+        } else if (PhasingDriver.AtomicModelSwitch != 0 && R.ResolutionBias == 0) {
             // The model cycles.
             R.StopFurtherBlocks = 0;
             if (!S.DiagonalLsqCycles) {
@@ -354,7 +354,7 @@ void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
                 R.ModelR = r;
                 if (LsqCycleState.ProcedureStop != 0) R.StopFurtherBlocks = 1;
             }
-        } else if (R.ModelInterpretation == 0 && R.RelaxSwitch == 1) {
+        } else if (PhasingDriver.AtomicModelSwitch == 0 && R.RelaxSwitch == 1) {
             const int32_t saved = R.RelaxSwitch;
             if (!S.Relax) {
                 NotAvailableStep("Translation search of the phase set (RELAX)");
@@ -380,7 +380,7 @@ void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
             continue;
         // The final stage.
         R.StopFurtherBlocks = 1;
-        if (R.ModelInterpretation != 0) {
+        if (PhasingDriver.AtomicModelSwitch != 0) {
             WriteFinalResultsTable(6, 0);
             if (RunFlags.AnomalousMode != 1) {
                 WriteListing("");
@@ -402,13 +402,13 @@ void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
     if (DsrProgress.DisplayMode != 0 || RunFlags.GraphicsWanted != 0) {
         const int32_t group = 3;
         Message("<big><b>Phase refinement and extension:</b></big>", MessageColours.Word(5), group);
-        if (R.ModelInterpretation != 0) {
+        if (PhasingDriver.AtomicModelSwitch != 0) {
             Message("The best trials have the lowest values of the ratio R% / f FOM.", MessageColours.Word(3), group);
         } else {
             Message("The best trials have the highest values of Final FOM.", MessageColours.Word(3), group);
         }
     }
-    if (R.ModelInterpretation == 0 && R.BestFinalFom > R.FinalFomStop) {
+    if (PhasingDriver.AtomicModelSwitch == 0 && R.BestFinalFom > R.FinalFomStop) {
         const std::string found = "Final FOM greater than " + FormatF(R.FinalFomStop, 7, 3) + " - Candidate solution found.";
         WriteListing("");
         WriteListing(" " + found);

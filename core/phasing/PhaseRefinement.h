@@ -20,9 +20,6 @@ namespace vek {
 // phase section that steer it are read by ReadRefinementDirectives; the
 // others hold between blocks of a run and are reset by the block driver.
 struct PhaseRefinementBlock {
-    // -1 interpret the phases into an atomic model, 0 phases only, n > 0
-    // interpret with n least-squares cycles.
-    int32_t ModelInterpretation = -1;
     int32_t LsqRequest = -99;      // "nols"/"nocy" 0, "dlsq"/"cycl" n
     int32_t RelaxRequest = -99;    // "rela" 1, "unre" -1, -99 not given
     int32_t RelaxSwitch = 0;       // 1 apply RELAX, -1 never, 0 undecided
@@ -85,9 +82,10 @@ extern PhaseRefinementServicesBlock PhaseRefinementServices;
 
 // Reads the words of the phase section that steer the refinement stage
 // ("rela", "unre", "nols", "nocy", "dlsq", "cycl", "ccma", "last", "ripa",
-// "rido") and sets ModelInterpretation from the least-squares request and
-// the size class: the request when given, else -1 for size classes 1-3 and
-// 0 above.
+// "rido") and sets the model interpretation (PhasingDriver.AtomicModelSwitch:
+// -1 interpret the phases into an atomic model, 0 phases only, n > 0 with n
+// least-squares cycles) from the least-squares request and the size class:
+// the request when given, else -1 for size classes 1-3 and 0 above.
 void ReadRefinementDirectives(const std::vector<std::string>& lines, int32_t sizeClass);
 
 // The RELAX switch of set s (origin 0): explored = trials kept of the
@@ -144,7 +142,7 @@ void ShowDsrProgressTitle();
 // The best-trial list of the last summary and the trial summary.
 struct BestTrialListBlock {
     std::vector<std::array<float, 8>> Rows;
-    int32_t ModelInterpretation = 0;
+    int32_t AtomicModelSwitch = 0;
     float BestFinalFom = 0, BestR = 0, BestFinalFomTrial = 0, BestRTrial = 0;
     void Reset() { *this = BestTrialListBlock{}; }
 };

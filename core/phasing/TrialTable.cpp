@@ -87,7 +87,7 @@ void PrintTrialTable(int32_t summary, int32_t sort, int32_t stage) {
             for (int32_t v = 1; v <= 8; ++v) r[static_cast<std::size_t>(v - 1)] = t(v, k, 1);
             B.Rows.push_back(r);
         }
-        B.ModelInterpretation = PhaseRefinement.ModelInterpretation;
+        B.AtomicModelSwitch = PhasingDriver.AtomicModelSwitch;
         B.BestFinalFom = PhaseRefinement.BestFinalFom;
         B.BestFinalFomTrial = PhaseRefinement.BestFinalFomTrial;
         B.BestR = PhasingDriver.ChartBestRPercent;

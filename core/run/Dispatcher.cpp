@@ -1,4 +1,5 @@
 // The section dispatcher and the section-run loop.
+#include "core/data/LsqCycleState.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/EdmDedmProcedure.h"
 #include "core/fourier/FourierProcedure.h"
@@ -287,6 +288,10 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
         DevelopmentServices.ImproveDsr = ImproveDsrOfCurrentTrial;
+        DevelopmentServices.EndDsr = [](float& cc) {
+            PhaseRefinement.FinalFom = LsqCycleState.FinalFom;
+            EndDSR(cc, 0);
+        };
         DevelopmentServices.MapCorrelation = [](int32_t count) {
             float cc = -99.9f;
             Calcola_CC_Mappa(count, cc, 1, 2);

@@ -97,11 +97,12 @@ TEST(RefinementRules, DirectivesSetTheModelInterpretationAndRelaxRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ReadRefinementDirectives(c.lines, c.sizeClass);
-        EXPECT_EQ(PhaseRefinement.ModelInterpretation, c.model);
+        EXPECT_EQ(PhasingDriver.AtomicModelSwitch, c.model);
         EXPECT_EQ(PhaseRefinement.RelaxRequest, c.relax);
         EXPECT_FLOAT_EQ(PhaseRefinement.CcMapThreshold, c.cc);
     }
     PhaseRefinement.Reset();
+    PhasingDriver.AtomicModelSwitch = 0;
     SymmetryData.generalPositionCount = 0;
 }
 
@@ -212,6 +213,7 @@ protected:
         SymmetryData.generalPositionCount = 0;
         SymmetryData.centro = 0;
         RunFlags.GraphicsWanted = 1;
+        PhasingDriver.Reset();
     }
     // Kept sets of trials 10 + k with their figures; column k of the
     // trial table holds trial 10 + k.
