@@ -19,6 +19,7 @@
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/reflections/CellContent.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/FiguresOfMerit.h"
@@ -119,6 +120,12 @@ void PrepareModelCycles() {
     if (FourierSetup.ExpectedAtoms <= 0) {
         int32_t control = -1;
         SetUpFourier(control);
+        // The peaks of the trial model are its non-hydrogen atoms.
+        const float atoms = AtomsInAsymmetricUnit(false);
+        if (atoms >= 1.0f) {
+            FourierSetup.ExpectedAtoms = std::max(static_cast<int32_t>(std::lround(atoms)), 1);
+            FourierSetup.PeakCountTable[0] = 0.6f * static_cast<float>(FourierSetup.ExpectedAtoms);
+        }
     }
 }
 
