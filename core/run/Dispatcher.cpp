@@ -185,7 +185,8 @@ void AbInitioProcedure(int& status) {
         InstallPhaseRefinementServices();
         int32_t stop = 0;
         RefineAndExtendPhases(st, 0, stop);
-        if (stop == 1) SolveResults.Stopped = 1;
+        // A stop, or a set that reached the final stage, ends the series of blocks.
+        if (stop == 1 || PhaseRefinement.StopFurtherBlocks == 1) SolveResults.Stopped = 1;
     };
     const std::string bin(Trimmed(WorkFileNames.Slot(1)));
     const auto cut = bin.find(".bin");

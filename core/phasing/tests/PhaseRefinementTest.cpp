@@ -293,6 +293,43 @@ TEST_F(RefinementStage, SetsAreRefinedBestFirstUntilTheLeastSquaresSolveOne) {
     EXPECT_NE(s.find("***   Final interpretation  ***"), std::string::npos);
 }
 
+// The model cycles get every reflection the DSR phased, listed in store
+// order unless a procedure listed them, and the expected non-hydrogen atoms.
+TEST_F(RefinementStage, ModelCyclesGetTheirReflectionsAndList) {
+    Keep({0.5f});
+    Script({}, 0);
+    Riflessi.reflList.Allocate(8, 0);
+    Riflessi.epsilon.Allocate(8, 1.0f);
+    Riflessi.multiplicity.Allocate(8, 2);
+    std::vector<int32_t> seen;
+    int32_t trialReflections = 0;
+    PhaseRefinementServices.DiagonalLsqCycles = [&](int32_t& status, int32_t, float&, float&, int32_t&) {
+        status = 0;
+        trialReflections = LsqCycleState.TrialReflections;
+        for (std::size_t i = 1; i <= 8; ++i) seen.push_back(Riflessi.reflList(i));
+    };
+    int32_t status = 0, stop = 0;
+    RefineAndExtendPhases(status, 0, stop);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(trialReflections, 8);
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    // A list that a procedure built is kept.
+    SetUp();
+    Keep({0.5f});
+    Script({}, 0);
+    for (std::size_t i = 1; i <= 8; ++i) Riflessi.reflList(i) = i <= 4 ? static_cast<int32_t>(9 - i) : 0;
+    seen.clear();
+    PhaseRefinementServices.DiagonalLsqCycles = [&](int32_t& status, int32_t, float&, float&, int32_t&) {
+        status = 0;
+        for (std::size_t i = 1; i <= 8; ++i) seen.push_back(Riflessi.reflList(i));
+    };
+    RefineAndExtendPhases(status, 0, stop);
+    EXPECT_EQ(seen, (std::vector<int32_t>{8, 7, 6, 5, 0, 0, 0, 0}));
+    Riflessi.reflList.Release();
+    Riflessi.epsilon.Release();
+    Riflessi.multiplicity.Release();
+}
+
 TEST_F(RefinementStage, StatusAndStopOfTheDsr) {
     struct Case {
         const char* what;
