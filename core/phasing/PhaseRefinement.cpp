@@ -198,7 +198,15 @@ void EndDSR(float correlation, int32_t mark) {
     } else {
         for (int32_t c = 1; c <= std::min(R.ListedTrials, columns) && column == 0; ++c)
             if (std::lround(t(1, c, block)) == trial) column = c;
-        if (column == 0) column = R.CurrentColumn;
+        // A trial without a column of its own takes a free column rather
+        // than the one remembered from another trial.
+        for (int32_t c = 1; c <= columns && column == 0; ++c)
+            if (!(t(1, c, block) > 0)) {
+                column = c;
+                t(1, c, block) = static_cast<float>(trial);
+                t(2, c, block) = -9999.9f;
+                t(4, c, block) = -99.0f;
+            }
     }
     if (column >= 1 && column <= columns) {
         R.CurrentColumn = column;
@@ -217,9 +225,8 @@ void EndDSR(float correlation, int32_t mark) {
                          FormatF(t(4, column, block), 16, 7));
         t(8, column, block) = correlation;
     } else {
-        // The trial has no column of its own and none was found before:
-        // its figures are not filed rather than written over another
-        // trial's.
+        // No column of its own and none free: the figures are not filed
+        // rather than written over another trial's.
         WriteListing(" EndDSR: trial" + FormatI(trial, 6) + " has no column in the trial table; its figures are not filed");
     }
     if (vld == 0) {

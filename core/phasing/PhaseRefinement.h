@@ -103,8 +103,9 @@ bool FinalStageDue(int32_t s, int32_t keptSets, bool lastBlock, bool testMode, f
 void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop);
 
 // Closes the DSR of the current trial: its column of the current block of
-// RfacMatrix (the trial's, else the one found last), the phase set handed
-// to the best sets, the best final figure of the run, phases-only clean-up.
+// RfacMatrix (the trial's, else a free one, else nothing is filed and a
+// warning is written), the phase set handed to the best sets, the best
+// final figure of the run, phases-only clean-up.
 void EndDSR(float correlation, int32_t mark);
 
 // ---- progress titles ----

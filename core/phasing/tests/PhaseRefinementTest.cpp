@@ -382,7 +382,7 @@ TEST_F(RefinementStage, PhasesOnlyWithoutKeptSetsOrLeastSquares) {
         << Listing();
 }
 
-TEST_F(RefinementStage, EndDsrFilesTheTrialInItsColumnOrTheOneFoundLast) {
+TEST_F(RefinementStage, EndDsrFilesTheTrialInItsColumnOrAFreeOne) {
     Keep({0.5f, 0.9f});
     PhaseRefinement.ListedTrials = 20;
     auto& t = RfacMatrix.TrialChartTable;
@@ -391,19 +391,25 @@ TEST_F(RefinementStage, EndDsrFilesTheTrialInItsColumnOrTheOneFoundLast) {
     EndDSR(0.3f, 0);
     EXPECT_EQ(PhaseRefinement.CurrentColumn, 2);
     EXPECT_FLOAT_EQ(t(3, 2, 1), 0.8f);
-    // A trial without a column of its own writes into the one found last.
+    // A trial without a column of its own takes the first free column, not
+    // the column of the trial found last.
     FomInputs.CurrentTrial = 99;
     PhaseRefinement.FinalFom = 0.8f;
     EndDSR(0.4f, 0);
-    EXPECT_EQ(PhaseRefinement.CurrentColumn, 2);
-    EXPECT_FLOAT_EQ(t(8, 2, 1), 0.4f);
+    EXPECT_EQ(PhaseRefinement.CurrentColumn, 3);
+    EXPECT_FLOAT_EQ(t(1, 3, 1), 99.0f);
+    EXPECT_FLOAT_EQ(t(8, 3, 1), 0.4f);
+    EXPECT_FLOAT_EQ(t(8, 2, 1), 0.3f);
     // An equal final figure does not move the best trial.
     EXPECT_FLOAT_EQ(PhaseRefinement.BestFinalFomTrial, 12.0f);
-    // With no column found ever, nothing is written over another trial.
-    PhaseRefinement.CurrentColumn = 0;
+    // A full table: nothing is written over another trial.
+    for (int32_t c = 1; c <= 20; ++c)
+        if (!(t(1, c, 1) > 0)) t(1, c, 1) = 100.0f + static_cast<float>(c);
+    FomInputs.CurrentTrial = 77;
     EndDSR(0.5f, 0);
-    EXPECT_FLOAT_EQ(t(8, 1, 1), 0.0f);
-    EXPECT_NE(Listing().find("has no column in the trial table"), std::string::npos);
+    EXPECT_EQ(PhaseRefinement.CurrentColumn, 3);
+    for (int32_t c = 1; c <= 20; ++c) EXPECT_NE(t(8, c, 1), 0.5f) << c;
+    EXPECT_NE(Listing().find("EndDSR: trial    77 has no column in the trial table"), std::string::npos);
 }
 
 TEST_F(RefinementStage, TrialTableRanksTheUsedColumns) {
