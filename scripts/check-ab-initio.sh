@@ -37,7 +37,7 @@ for s in $sets; do
         echo "know $s.res"
         echo "%phase"
         echo "sdm $trials"
-        echo "nnods"
+        [ "${NNODS:-1}" = 1 ] && echo "nnods"
         echo "%end"
     } > "$d/$s.vek"
     (cd "$d" && HOME=$d VEKDATA=$top/build/data "$top/build/bin/korvan" "$s.vek" "$s.out" </dev/null >/dev/null 2>&1) || true

@@ -1064,11 +1064,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
             if (status < 0) return;
         }
         WritePhasingReportHtml(1);
-        WriteListing("");
-        WriteListing(" " + std::string(78, '+'));
-        WriteListing("");
-        WriteListing(" Extending phases for Block #" + FormatI(b, 2));
         if (H.RefineAndExtend) {
+            // The refinement stage writes its own heading.
             H.RefineAndExtend(status);
             if (status < 0) return;
             WriteFinalResultsTable(6, 0);
@@ -1079,6 +1076,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                 WritePhasingReportHtml(3);
             }
         } else {
+            WriteListing("");
+            WriteListing(" " + std::string(78, '+'));
+            WriteListing("");
+            WriteListing(" Extending phases for Block #" + FormatI(b, 2));
             WriteListing(" Phase refinement and extension (DSR, RELAX): not available in this build");
         }
     }

@@ -1,5 +1,7 @@
 #include "core/phasing/DsrDriver.h"
 
+#include "core/data/LsqCycleState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -329,6 +331,7 @@ void ImproveDsrOfCurrentTrial(int32_t& stop, float& mapCc, int32_t& status) {
     Improve_DSR(ctx, st, cc, err);
     stop = st == 1 ? 1 : 0;
     mapCc = cc;
+    LsqCycleState.FinalFom = ctx.FFom;
     if (err < 0) status = -1;
 }
 

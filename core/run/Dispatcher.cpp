@@ -1,4 +1,5 @@
 // The section dispatcher and the section-run loop.
+#include "core/data/LsqCycleState.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmDedmProcedure.h"
@@ -16,6 +17,10 @@
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
+#include "core/phasing/PhaseError.h"
+#include "core/phasing/PhaseRefinement.h"
+#include "core/phasing/PhasingState.h"
+#include "core/peaks/SharedPeaks.h"
 #include "core/model/FinalModelFiles.h"
 #include "core/model/ModelLoading.h"
 #include "core/model/PdbWriter.h"
@@ -139,6 +144,24 @@ void InvariantsSectionProcedure(int& status) {
     InvariantsSection(status, loadMode, 0, 0, CurrentSectionRecords());
 }
 
+// The services of the refinement stage of the ab-initio solve: the DSR of
+// the kept trial, the reference comparison of the test mode, the peak
+// interpretation of the final model and the status line.
+void InstallPhaseRefinementServices() {
+    auto& S = PhaseRefinementServices;
+    S.Reset();
+    S.ImproveDsr = ImproveDsrOfCurrentTrial;
+    S.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+    S.PhaseErrorVsReference = [](int32_t label, int32_t n, float& mpe, float& wmpe) {
+        n = std::min<int32_t>(n, static_cast<int32_t>(Riflessi.phaseCurrent.size()));
+        PhaseErrorVsReference(label, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                              Riflessi.phase2.data(), n, 0, Riflessi.phaseWeight.data(), 0);
+        mpe = PhaseErrorResult.MeanPhaseError;
+        wmpe = PhaseErrorResult.WeightedPhaseError;
+    };
+    S.InterpretPeaks = [] { MainclOnCurrentModel(4, 2); };
+}
+
 // The ab-initio solve with the run driver's banner, status line and the
 // invariants section in its quiet form.
 void AbInitioProcedure(int& status) {
@@ -164,13 +187,15 @@ void AbInitioProcedure(int& status) {
     CmapServices.DampOriginPeaks = DampOriginPeaks;
     CmapServices.SnipMap = SnipMap;
     // The refinement and extension of the block's kept trials.
+    PhaseRefinement.Reset();
+    DsrProgress.Reset();
     H.RefineAndExtend = [](int32_t& st) {
-        DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
-        DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
-        DevelopmentState.SkipDsrSwitch = SolvePlan.NoDsr;
-        DevelopmentServices.ImproveDsr = ImproveDsrOfCurrentTrial;
-        DevelopmentState.FastSwitch = SolvePlan.FastSwitch;
-        InitialPhasingAndExtension(1, st);
+        if (PhasingDriver.CurrentBlock <= 1) ReadRefinementDirectives(CurrentSectionRecords(), SolvePlan.SizeClass);
+        InstallPhaseRefinementServices();
+        int32_t stop = 0;
+        RefineAndExtendPhases(st, 0, stop);
+        // A stop, or a set that reached the final stage, ends the series of blocks.
+        if (stop == 1 || PhaseRefinement.StopFurtherBlocks == 1) SolveResults.Stopped = 1;
     };
     const std::string bin(Trimmed(WorkFileNames.Slot(1)));
     PhasingReport.BinName = bin;
@@ -282,6 +307,10 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
         DevelopmentServices.PngName = WorkFileNames.Trimmed(9);
         DevelopmentServices.ImproveDsr = ImproveDsrOfCurrentTrial;
+        DevelopmentServices.EndDsr = [](float& cc) {
+            PhaseRefinement.FinalFom = LsqCycleState.FinalFom;
+            EndDSR(cc, 0);
+        };
         DevelopmentServices.MapCorrelation = [](int32_t count) {
             float cc = -99.9f;
             Calcola_CC_Mappa(count, cc, 1, 2);

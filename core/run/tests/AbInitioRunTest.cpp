@@ -45,8 +45,8 @@ TEST_F(AbInitioRun, TangentSolveRanksASolutionFirst) {
     // The error file of the test mode: the trials with errors up to 80.
     const std::string err = ReadText(dir_ / "co110.err");
     EXPECT_NE(err.find("     7)    0.00    0.00"), std::string::npos) << err;
-    // The kept trial goes on to its development.
-    EXPECT_NE(out.find(" Set     1  Trial     7   cFom =  6.336  UnDet    0   MPE   0.00  0.00"), std::string::npos);
+    // The kept trials go on to the refinement stage, best first.
+    EXPECT_NE(out.find(" Set     1  Trial       7    eFom =       6.336   MPE     0.00    0.00"), std::string::npos) << out;
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
     // The HTML report beside the project: head, solve section with the
     // psi-zero relations, the block's figure-of-merit table, the trailer
@@ -73,18 +73,31 @@ TEST_F(AbInitioRun, ScriWritesTheBestTrialsPhaseFileAndEndsThePhasing) {
     EXPECT_EQ(StatusFile(), "0 0\n");
 }
 
-// Without nnods the kept trial is refined in direct space: one DSR
-// iteration of the small structure, compared with the reference phases,
-// and the end-of-refinement lines.
+// Without nnods the kept trials are refined in direct space, best first:
+// one DSR iteration of the small structure each, compared with the
+// reference phases, filed by EndDSR in the trial's column, the test-mode
+// line of each set, and the final interpretation after the last set.
 TEST_F(AbInitioRun, DevelopmentRefinesTheKeptTrialInDirectSpace) {
     WriteText("co110.vek", Job("sdm 2\n"));
-    Run({"co110.vek"}, true);
+    ASSERT_EQ(Run({"co110.vek"}, true), 0);
     const std::string out = ReadText(dir_ / "co110.out");
     EXPECT_EQ(out.find(" Direct-space refinement of the phases: not available in this build"), std::string::npos);
     EXPECT_NE(out.find(" DSR_SM ITERAZIONE            1"), std::string::npos) << out;
     EXPECT_NE(out.find(" End Iteration   1 - Mean Phase Error "), std::string::npos);
     EXPECT_NE(out.find("   End of DSR  -  Final FOM ="), std::string::npos);
     EXPECT_EQ(out.find("nan"), std::string::npos);
+    // Both kept sets, each in its own column of the trial table.
+    const std::regex setLine(" SET +([0-9]+) TRIAL +([0-9]+) FFom = +([0-9.]+) MPE \\(MPEw\\) +([0-9.]+) +([0-9.]+) CC =");
+    std::vector<int> trials;
+    for (std::sregex_iterator it(out.begin(), out.end(), setLine), end; it != end; ++it) {
+        trials.push_back(std::stoi((*it)[2]));
+        EXPECT_GT(std::stof((*it)[3]), 0.5f);
+        EXPECT_NE(out.find(" EndDSR" + std::string(12 - (*it)[2].length(), ' ') + std::string((*it)[2])), std::string::npos);
+    }
+    ASSERT_EQ(trials.size(), 2u) << out;
+    EXPECT_NE(trials[0], trials[1]);
+    EXPECT_NE(out.find("***   Final interpretation  ***"), std::string::npos);
+    EXPECT_LT(out.find(" SET      2 TRIAL"), out.find("***   Final interpretation  ***"));
 }
 
 // Twenty trials on sucrose (P 21, a polar axis): the trial ranked first
