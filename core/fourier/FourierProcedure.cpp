@@ -1,6 +1,7 @@
 #include "core/fourier/FourierProcedure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/maps/PeakSearch.h"
 #include "core/model/Display2D.h"
 #include "core/phasing/ReferenceStructure.h"
+#include "core/refine/BondedNeighbours.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
@@ -270,10 +272,16 @@ void UserDefinedFourier(int32_t mapKind, int32_t mode, float scale, int32_t n) {
     if (mode != 2) return;
     // Hydrogen atoms of the selected atom: 0.5 to 1.2 Å from it, at 90
     // degrees or more from each of its bonded neighbours.
+    // The neighbours from the model's bond list, before the peaks replace
+    // the model; with more than four bonds the slots stay empty and only
+    // the distance test applies.
+    std::array<int32_t, 4> bonded{}, codes{};
+    std::array<float, 4> lengths{};
+    const int q = BondedNeighbours(F.SelectedAtom, bonded, lengths, codes);
     std::vector<Vec3f> neighbours;
-    for (const BondRecord& b : OldBonds) {
-        const int32_t other = b.Atom1 == F.SelectedAtom ? b.Atom2 : b.Atom2 == F.SelectedAtom ? b.Atom1 : 0;
-        if (other >= 1 && static_cast<std::size_t>(other) <= OldAtoms.size() && neighbours.size() < 4)
+    for (int j = 0; j < std::min(q, 4); ++j) {
+        const int32_t other = bonded[static_cast<std::size_t>(j)];
+        if (other >= 1 && static_cast<std::size_t>(other) <= OldAtoms.size())
             neighbours.emplace_back(OldAtoms[static_cast<std::size_t>(other - 1)].X, OldAtoms[static_cast<std::size_t>(other - 1)].Y,
                                     OldAtoms[static_cast<std::size_t>(other - 1)].Z);
     }
