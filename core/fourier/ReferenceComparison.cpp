@@ -618,7 +618,10 @@ void CompareEnvelopeWithReference() {
     auto& R = Riflessi;
     auto& ec = EdmControl;
     const int32_t n = StoreCount(ReflectionCounts.nrefl);
-    if (n < 1 || !R.sinTheta2.allocated() || !Mappa.MapThird.allocated()) return;
+    // The envelope maps are built in the work column of the calculated amplitudes.
+    if (n < 1 || !R.sinTheta2.allocated() || !R.fCalcWork.allocated() || R.fCalcWork.size() < static_cast<std::size_t>(n) ||
+        !Mappa.MapThird.allocated())
+        return;
     DestroyFftPlans();
     float s2max = 0;
     for (int32_t i = 1; i <= n; ++i) s2max = std::max(s2max, R.sinTheta2(static_cast<std::size_t>(i)));

@@ -203,6 +203,36 @@ TEST_F(ReferenceComparisonTest, MissingFileOrNoTestModeGivesTheSkippedValue) {
     EXPECT_FLOAT_EQ(cc, -99.9f);
 }
 
+
+// The envelope of the current phases, equal to the reference phases here,
+// is the envelope of the reference phases; the radius stays within 10 Å
+// and F(000) comes back.
+TEST_F(ReferenceComparisonTest, EnvelopeOfTheReferencePhasesMatchesTheCurrentOne) {
+    auto& R = Riflessi;
+    R.sinTheta2.Allocate(n_);
+    R.fCalcWork.Allocate(n_);
+    for (int32_t i = 1; i <= n_; ++i) {
+        const Vec3i& h = hkl_[static_cast<std::size_t>(i - 1)];
+        const float x = h(1) / 9.0f, y = h(2) / 10.0f, z = h(3) / 11.0f;
+        R.sinTheta2(static_cast<std::size_t>(i)) = 0.25f * (x * x + y * y + z * z);
+    }
+    EdmControl.ProteinFraction = 0.5f;
+    EdmControl.FZero = 7.0f;
+    CompareEnvelopeWithReference();
+    EXPECT_GT(EdmControl.EnvelopeSphereRadius, 0.0f);
+    EXPECT_LE(EdmControl.EnvelopeSphereRadius, 10.0f);
+    EXPECT_FLOAT_EQ(EdmControl.FZero, 7.0f);
+    // The mask of the current phases and that of the reference phases agree point for point.
+    ASSERT_EQ(Maptest.MaptestMap1.size(), Mappa.MapThird.size());
+    for (std::size_t p = 0; p < Mappa.MapThird.size(); ++p) {
+        const float v = Mappa.MapThird.data()[p];
+        ASSERT_TRUE(v == 50.0f || v == 100.0f) << v;
+        ASSERT_EQ(v, Maptest.MaptestMap1.data()[p]);
+    }
+    R.sinTheta2.Release();
+    R.fCalcWork.Release();
+}
+
 } // namespace
 } // namespace mapstest
 
