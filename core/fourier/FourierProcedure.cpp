@@ -1,6 +1,7 @@
 #include "core/fourier/FourierProcedure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/fourier/ReferenceComparison.h"
@@ -19,10 +21,12 @@
 #include "core/maps/PeakSearch.h"
 #include "core/model/Display2D.h"
 #include "core/phasing/ReferenceStructure.h"
+#include "core/refine/BondedNeighbours.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/MathHelpers.h"
 #include "core/util/Messages.h"
 
 namespace vek {
@@ -193,14 +197,6 @@ void RunFourierSynthesis(int32_t& status) {
     F.ProjectionAxis = 0;
     FourierSetup.PeakCountTable[0] = static_cast<float>(F.NewPeaks);
     if (F.RegionOption != -1) {
-        if (F.RegionOption == 1) {
-            // The centre of the 2D display as a point of the cell needs the
-            // display's turn of the model, not carried here.
-            WriteListing(" The Fourier map around the centre of the 2D display is not available in this build.");
-            ShowMessage("ERROR", "The Fourier map around the centre of the 2D display is not available in this build.", 8);
-            status = -1;
-            return;
-        }
         UserDefinedFourier(F.MapKind, F.RegionOption, ObservedToCalculatedScale(nrefl), nrefl);
         if (AtomCounts.AtomCount < 1) {
             OldAtomCountCopy = 0;
@@ -270,10 +266,16 @@ void UserDefinedFourier(int32_t mapKind, int32_t mode, float scale, int32_t n) {
     if (mode != 2) return;
     // Hydrogen atoms of the selected atom: 0.5 to 1.2 Å from it, at 90
     // degrees or more from each of its bonded neighbours.
+    // The neighbours from the model's bond list, before the peaks replace
+    // the model; with more than four bonds the slots stay empty and only
+    // the distance test applies.
+    std::array<int32_t, 4> bonded{}, codes{};
+    std::array<float, 4> lengths{};
+    const int bondCount = BondedNeighbours(F.SelectedAtom, bonded, lengths, codes);
     std::vector<Vec3f> neighbours;
-    for (const BondRecord& b : OldBonds) {
-        const int32_t other = b.Atom1 == F.SelectedAtom ? b.Atom2 : b.Atom2 == F.SelectedAtom ? b.Atom1 : 0;
-        if (other >= 1 && static_cast<std::size_t>(other) <= OldAtoms.size() && neighbours.size() < 4)
+    for (int j = 0; j < std::min(bondCount, 4); ++j) {
+        const int32_t other = bonded[static_cast<std::size_t>(j)];
+        if (other >= 1 && static_cast<std::size_t>(other) <= OldAtoms.size())
             neighbours.emplace_back(OldAtoms[static_cast<std::size_t>(other - 1)].X, OldAtoms[static_cast<std::size_t>(other - 1)].Y,
                                     OldAtoms[static_cast<std::size_t>(other - 1)].Z);
     }
@@ -317,6 +319,25 @@ void UserDefinedFourier(int32_t mapKind, int32_t mode, float scale, int32_t n) {
     compact();
 }
 
+bool DisplayCentreInCell(Vec3f& centre) {
+    const auto& D = Display2D;
+    if (AtomCounts.AtomCount < 1 || !Atomi.Exists() || !Molcom.Exists() || D.DisplayAtomCount < 1) return false;
+    // The centre of the display window back through the display's turns
+    // and the fractionalisation, moved by the offset between the first
+    // atom's position and the same transform of its display position.
+    float det = 0;
+    Mat3f turnBack;
+    Invert3(D.ViewRotation, det, turnBack);
+    if (det == 0) return false;
+    const Mat3f back = DisplayFracMatrix() * turnBack;
+    const Vec3f window(0.5f * (D.ViewWindow[0] + D.ViewWindow[2]), 0.5f * (D.ViewWindow[1] + D.ViewWindow[3]), 0.0f);
+    const Vec3f first(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
+    const Vec3f shown = back * ItemXYZ(1);
+    const Vec3f c = back * window;
+    centre = Vec3f(c(1) + first(1) - shown(1), c(2) + first(2) - shown(2), c(3) + first(3) - shown(3));
+    return true;
+}
+
 void FourierFromDialog(int32_t& status, const std::array<int32_t, 6>& dialog) {
     auto& F = FourierSettings;
     F.MapKind = dialog[0];
@@ -327,6 +348,11 @@ void FourierFromDialog(int32_t& status, const std::array<int32_t, 6>& dialog) {
     if (dialog[4] == -1 || dialog[4] == 1 || dialog[4] == 2) F.RegionOption = dialog[4];
     status = 0;
     EnsureFourierSetup();
+    if (F.RegionOption == 1 && !DisplayCentreInCell(F.RegionCentre)) {
+        ShowMessage("ERROR", "The 2D display shows no model: no centre for the Fourier map.", 8);
+        status = -1;
+        return;
+    }
     if (F.RegionOption == 2) {
         // The selected atom of the 2D display and its position.
         const auto& D = Display2D;

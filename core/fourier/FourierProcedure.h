@@ -55,6 +55,9 @@ void FourierWithCurrentSettings(int32_t& status);
 // 2 2Fo-Fc, 3 difference), peaks to add, peak level x 10, viewer flag,
 // region option (-1 whole cell), grid step x 100 (Å).
 void FourierFromDialog(int32_t& status, const std::array<int32_t, 6>& dialog);
+// The centre of the 2D display's window as a point of the cell (region
+// option 1); false when the display shows no model.
+bool DisplayCentreInCell(Vec3f& centre);
 // The common body: set-up, banner, map and peaks. status 0 when peaks were
 // found.
 void RunFourierSynthesis(int32_t& status);

@@ -58,11 +58,18 @@ void AcceptLabelledPeaks(int32_t& flag) {
         if (s >= 1 && s <= nSpecies) counter[static_cast<std::size_t>(s)] = std::max(counter[static_cast<std::size_t>(s)], Atomi.AtLabelNumber(ii));
     }
     AtomArray model(atoms.begin(), atoms.begin() + k);
+    // The display's renumbering: kept atoms their new number, dropped peaks -99.9.
+    auto& renumbering = Display2D.Renumbering;
+    renumbering.resize(static_cast<std::size_t>(total));
+    for (int32_t i = 1; i <= total; ++i) renumbering[static_cast<std::size_t>(i - 1)] = static_cast<float>(i);
     const float firstHeight = k < total ? atoms[static_cast<std::size_t>(k)].ZCode : 0.0f;
     for (int32_t i = k + 1; i <= total; ++i) {
         AtomRecord a = atoms[static_cast<std::size_t>(i - 1)];
         const int32_t s = SpeciesOf(a.SpeciesCode);
-        if (Unlabelled(a.SpeciesCode) || s > nSpecies) continue;
+        if (Unlabelled(a.SpeciesCode) || s > nSpecies) {
+            renumbering[static_cast<std::size_t>(i - 1)] = -99.9f;
+            continue;
+        }
         // A difference map's heights are relative to its first new peak.
         a.Occupancy = FourierSettings.MapKind == 3 && firstHeight != 0.0f
                           ? a.ZCode / firstHeight * FourierSettings.OccupancyScale
@@ -78,6 +85,7 @@ void AcceptLabelledPeaks(int32_t& flag) {
         a.Biso = ReflectionCounts.WilsonB > 0 ? ReflectionCounts.WilsonB : a.Biso;
         if (s == 1 && cd.speciesZ(1) == 1) a.Biso *= 1.3f;
         model.push_back(a);
+        renumbering[static_cast<std::size_t>(i - 1)] = static_cast<float>(model.size());
         serial.push_back(n);
     }
     if (!model.empty()) SyncMainModelToCore(model, bonds);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/util/Array.h"
+
 namespace vek {
 
 // Inputs of the comparisons that belong to blocks not carrying them yet:
@@ -39,6 +41,48 @@ void ShiftPhasesToReferenceOrigin(int32_t n);
 // the origin shift are left as they were. Returns 0, or -1 after
 // "Errore in Calcola_CC_Mappa" when the file cannot be read whole.
 int32_t Calcola_CC_Mappa(int32_t n, float& cc, int32_t print, int32_t kind);
+
+// Calcola_CC_Mappa (print 1, kind 2) on the map of reflections 1..n with
+// the given phases and weights (weights[i - 1]) in place of the store's;
+// the store's phases and weights are left as they were. -99.9 when
+// skipped.
+float ReferenceMapCorrelationWith(const Array1<int32_t>& phases, const std::vector<float>& weights, int32_t n);
+
+// Gives the phasing routines the origin shift of the sigmaA weighting and
+// the map correlation of the RAT figures.
+void InstallReferenceComparisonServices();
+
+// Final report of the ab-initio driver: the map of the current phases at
+// the reference origin against the map of the reference phases (kind 0
+// the amplitudes, other kinds the second amplitude set), "CORREL. FINALE
+// = " into EdmControl.TestMapCC; with heavy atoms in the cell content also
+// with the density around the heaviest peaks cleared ("CORREL. FINALE No
+// HA = "). Phases, weights and the origin shift are left as they were.
+void Calcola_CC_Mappa_Finale(int32_t kind);
+
+// Final report of the post-DSR refinement: the correlation with the map of
+// the reference phases over the observed reflections ("CORREL. FINALE OBS.
+// = ") and, with weighted extrapolated reflections under the extension
+// switch, over the whole store ("CORREL. FINALE EXT. = "); cc of the last
+// pass (-99.9 when skipped). The extrapolated amplitudes converted from the
+// second amplitude set stay.
+void FinalMapCorrelationObsExt(int32_t kind, float& cc, int32_t print);
+
+// The current map cleared within radius (5 Å) of the heaviest peaks when
+// the cell content holds heavy atoms.
+void Modifica_MappaXEnvelope(float& radius);
+// The envelope mask (Mappa.MapThird) set to 100 within radius (5 Å) of the
+// atoms of AtomTable.
+void MarkEnvelopeAroundAtoms(float& radius);
+// The envelope of the current phases in Mappa.MapThird, and in test mode
+// its correlation with the envelope of the reference phases
+// (EdmControl.MaskTestCC); the envelope radius at most 10 Å.
+void CompareEnvelopeWithReference();
+
+// Test mode: the model of AtomTable moved to the origin and hand of the
+// reference, each matched atom put on its image nearest the published
+// atom, then interpreted afresh (Maincl mode 5).
+void AlignModelWithReference();
 
 // The test map (Maptest.MaptestRef) from the reference phases with unit
 // weights over the working reflections, whatever the switches.

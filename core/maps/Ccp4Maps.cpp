@@ -15,6 +15,8 @@ using namespace CMap_io;
 #include "core/crystal/Seminvariants.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Maps.h"
+#include "core/reflections/DataSection.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
@@ -159,6 +161,22 @@ void ccpmapin(std::string_view fileName, const std::array<int32_t, 3>& expectedG
         WriteListing(" ****  MAP READ SUCCESSFUL  **** ");
         WriteListing("");
     }
+}
+
+std::string NumberedMapFileName(int32_t number) {
+    const std::string& stem = DataSectionContext.BinStem;
+    return std::string(Trimmed(stem)) + "_CCP4_" + (number < 10 ? "0" : "") + std::to_string(number) + ".map";
+}
+
+void WriteNumberedMap(const float* map, int32_t number) {
+    if (number < 0 || number > 99) {
+        WriteListing(ListWrite({"ERROR: MapNumber  must be in range 0-99", number}));
+        return;
+    }
+    WriteListing(" ... exporting map in CCP4 format ...  MapNumber = " + FormatI(number, 4));
+    WriteListing("");
+    // The P 1 mode leaves the working symmetry as it is.
+    WriteCcp4Map(1, map, MapGrids.MapGrid, NumberedMapFileName(number));
 }
 
 } // namespace vek

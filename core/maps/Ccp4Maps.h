@@ -17,6 +17,13 @@ namespace vek {
 int32_t WriteCcp4Map(int32_t mode, const float* map, const std::array<int32_t, 3>& grid, std::string_view fileName,
                      std::string_view title = {});
 
+// Writes map (MapGrid) in P 1 as "<.bin name before .bin>_CCP4_NN.map"
+// with a listing line naming the number; numbers outside 0..99 get the
+// error line and no file.
+void WriteNumberedMap(const float* map, int32_t number);
+// The file name WriteNumberedMap gives map number (0..99).
+std::string NumberedMapFileName(int32_t number);
+
 // Reads a CCP4 map file into Maps.MapsDensity (MapsGrid becomes the file's
 // grid; CrystalData.volume the volume of its cell), checking that it covers
 // expectedGrid from index 0. Points the file places outside its own grid

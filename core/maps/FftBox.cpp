@@ -1,6 +1,7 @@
 // The FFT box of Mappa and the plan pairs of the map module.
 #include "core/maps/FftBox.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -92,46 +93,60 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
     Mappa.MapTransform.fill({0.0f, 0.0f});
     // An index beyond half the grid along any axis would land on another
     // index's element: such terms are left out, counted and reported.
-    auto inside = [&g](const Vec3i& e) {
-        return 2 * std::abs(e(1)) <= g[0] && 2 * std::abs(e(2)) <= g[1] && 2 * std::abs(e(3)) <= g[2];
-    };
     int64_t outside = 0;
     // Translations in 1/24 take their phase shifts from a table of the 24
     // values; any other translation is computed.
     std::array<std::complex<float>, 24> shifts{};
     for (int q = 0; q < 24; ++q) shifts[static_cast<std::size_t>(q)] = CosSin(static_cast<float>(-2.0 * M_PI * q / 24.0));
-    std::vector<Vec3i> t24(static_cast<std::size_t>(std::max(0, S.opCount) + 1));
-    std::vector<bool> exact(t24.size(), true);
+    // The operators as integer rows, with their translations in 1/24 when
+    // they are exact multiples.
+    struct Operator {
+        std::array<int32_t, 9> r{};  // r[3 (c - 1) + (j - 1)] = rot(c, j)
+        Vec3i t24;
+        bool exact = true;
+        Vec3f t;
+    };
+    std::vector<Operator> ops(static_cast<std::size_t>(std::max(0, S.opCount)));
     for (int j = 1; j <= S.opCount; ++j) {
+        Operator& o = ops[static_cast<std::size_t>(j - 1)];
         for (int c = 1; c <= 3; ++c) {
+            for (int k = 1; k <= 3; ++k) o.r[static_cast<std::size_t>(3 * (c - 1) + (k - 1))] = static_cast<int32_t>(std::lround(S.rot(j)(c, k)));
             const double t = static_cast<double>(S.trans(j)(c)) * 24.0;
-            t24[static_cast<std::size_t>(j)](c) = static_cast<int>(std::lround(t));
-            if (std::fabs(t - std::round(t)) > 1e-3) exact[static_cast<std::size_t>(j)] = false;
+            o.t24(c) = static_cast<int>(std::lround(t));
+            if (std::fabs(t - std::round(t)) > 1e-3) o.exact = false;
         }
+        o.t = S.trans(j);
     }
+    const int64_t ny = g[1], nz = g[2];
+    // Element (h, k, l) of the half box, |k| <= ny/2 and |l| <= nz/2.
+    auto element = [&](int32_t h, int32_t k, int32_t l) -> std::complex<float>& {
+        const int64_t kk = k < 0 ? k + ny : k, ll = l < 0 ? l + nz : l;
+        return box[static_cast<std::size_t>(h + hx * (kk + ny * ll))];
+    };
     for (int32_t i = 1; i <= n; ++i) {
         Vec3i h;
         float a = 0.0f, b = 0.0f;
         coefficient(i, h, a, b);
-        const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
-        for (int j = 1; j <= S.opCount; ++j) {
-            const Vec3i e = ImageOfIndex(h, S.rot(j));
-            if (!inside(e)) {
+        for (const Operator& o : ops) {
+            const auto& r = o.r;
+            const int32_t e1 = h(1) * r[0] + h(2) * r[3] + h(3) * r[6];
+            const int32_t e2 = h(1) * r[1] + h(2) * r[4] + h(3) * r[7];
+            const int32_t e3 = h(1) * r[2] + h(2) * r[5] + h(3) * r[8];
+            if (2 * std::abs(e1) > g[0] || 2 * std::abs(e2) > g[1] || 2 * std::abs(e3) > g[2]) {
                 ++outside;
                 continue;
             }
-            const auto jj = static_cast<std::size_t>(j);
-            std::complex<float> r;
-            if (exact[jj]) {
-                const Vec3i& t = t24[jj];
-                const int q = ((h(1) * t(1) + h(2) * t(2) + h(3) * t(3)) % 24 + 24) % 24;
-                r = shifts[static_cast<std::size_t>(q)];
+            std::complex<float> shift;
+            if (o.exact) {
+                const int q = ((h(1) * o.t24(1) + h(2) * o.t24(2) + h(3) * o.t24(3)) % 24 + 24) % 24;
+                shift = shifts[static_cast<std::size_t>(q)];
             } else {
-                r = CosSin(ImagePhaseShift(hf, S.trans(j)));
+                const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+                shift = CosSin(ImagePhaseShift(hf, o.t));
             }
-            const float a2 = a * r.real() - b * r.imag(), b2 = a * r.imag() + b * r.real();
-            if (e(1) >= 0) BoxAt(box, hx, g[1], g[2], e(1), e(2), e(3)) = {a2, -b2};
-            if (-e(1) >= 0) BoxAt(box, hx, g[1], g[2], -e(1), -e(2), -e(3)) = {a2, b2};
+            const float a2 = a * shift.real() - b * shift.imag(), b2 = a * shift.imag() + b * shift.real();
+            if (e1 >= 0) element(e1, e2, e3) = {a2, -b2};
+            if (e1 <= 0) element(-e1, -e2, -e3) = {a2, b2};
         }
     }
     box[0] = {EdmControl.FZero, 0.0f};
@@ -178,7 +193,9 @@ void FillFftBox(const Array1<float>& amplitudes, const Array1<int32_t>& phases, 
             a = f;
             b = 0.0f;
             if (phaseless == 0) {
-                const std::complex<float> c = kDegrees[static_cast<std::size_t>(PositiveModulo(phases(ii), 360))];
+                int32_t d = phases(ii);
+                if (d < 0 || d >= 360) d = PositiveModulo(d, 360);
+                const std::complex<float> c = kDegrees[static_cast<std::size_t>(d)];
                 a = f * c.real();
                 b = f * c.imag();
             }

@@ -89,7 +89,9 @@ int32_t Leggi_Mappa_Vera(int32_t kind) {
     return 0;
 }
 
-void ZeroMapAroundAtoms(float radius, float* map) {
+void ZeroMapAroundAtoms(float radius, float* map) { SetMapAroundAtoms(radius, 0.0f, map); }
+
+void SetMapAroundAtoms(float radius, float value, float* map) {
     const auto& g = MapGrids.MapGrid;
     const auto& cd = CrystalData;
     const auto& S = SymmetryData;
@@ -123,7 +125,7 @@ void ZeroMapAroundAtoms(float radius, float* map) {
                                 map[(static_cast<std::size_t>(PositiveModulo(z, g[2])) * static_cast<std::size_t>(g[1]) +
                                      static_cast<std::size_t>(PositiveModulo(yy, g[1]))) *
                                         static_cast<std::size_t>(g[0]) +
-                                    static_cast<std::size_t>(PositiveModulo(x, g[0]))] = 0.0f;
+                                    static_cast<std::size_t>(PositiveModulo(x, g[0]))] = value;
                             }
                 }
     }

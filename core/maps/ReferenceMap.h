@@ -41,5 +41,7 @@ int32_t Leggi_Mappa_Vera(int32_t kind);
 // the radius times the reciprocal length of the axis, so the sphere is
 // whole in oblique cells too.
 void ZeroMapAroundAtoms(float radius, float* map);
+// The same, setting the points to value.
+void SetMapAroundAtoms(float radius, float value, float* map);
 
 } // namespace vek

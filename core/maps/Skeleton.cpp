@@ -1,5 +1,8 @@
 #include "core/maps/Skeleton.h"
 
+#include "core/maps/AtomMasks.h"
+#include "core/maps/Ccp4Maps.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -479,10 +482,15 @@ int32_t SkeletoniseMap(const float* map) {
     const auto& P = SkeletonParameters;
     if (P.ReadBones == 1) {
         if (ReadBonesFile(std::string(Trimmed(P.BonesFile))) != 0) return -1;
-        WriteListing(" The mask of the bones file (" + stem + "_mask_file.map) is not available in this build.");
     }
     const std::size_t points = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
     std::vector<float> work(map, map + points);
+    if (P.ReadBones == 1) {
+        std::fill(work.begin(), work.end(), 0.0f);
+        MaskFromAtoms(-1.0f, 1, Bones.FilePoints, work.data());
+        WriteCcp4Map(0, work.data(), grid, stem + "_mask_file.map");
+        std::copy(map, map + points, work.begin());
+    }
     float minimum = 0, maximum = 0, mean = 0, sigma = 0;
     MapStatisticsByFlag(0, nx, ny, nz, minimum, maximum, mean, sigma, work.data());
     if (!(sigma > 0.0f)) {
@@ -506,7 +514,14 @@ int32_t SkeletoniseMap(const float* map) {
     WriteListing("Nr. BonesPoint" + FormatI(static_cast<long long>(B.FilePoints.size()), 8) +
                  FormatI(static_cast<long long>(B.Point.size()), 8));
     if (P.SelectionFlag > 0) return 0;
-    WriteListing(" The skeleton masks (" + stem + "_mask_sk.map, " + stem + "_mask_sk_new.map) are not available in this build.");
+    std::fill(work.begin(), work.end(), 0.0f);
+    MaskFromAtoms(-1.0f, 1, B.FilePoints, work.data());
+    WriteCcp4Map(0, work.data(), grid, stem + "_mask_sk.map");
+    std::fill(work.begin(), work.end(), 0.0f);
+    std::vector<std::array<float, 5>> rows;
+    for (const auto& p : B.FilePoints) rows.push_back({p[0], p[1], p[2], p[3], 0.0f});
+    MaskFromAtomsNew(0, -1.0f, rows, work.data());
+    WriteCcp4Map(0, work.data(), grid, stem + "_mask_sk_new.map");
     const std::string pdb = stem + "_skeleton.pdb";
     WriteListing(" Write skeleton in pdb format: " + pdb);
     return WriteSkeletonPdb(pdb);

@@ -112,6 +112,9 @@ struct Display2DBlock {
     std::vector<Vec3f> DisplayFractional;        // fractional position of each item after growth
     // ---- selections and overlays ----
     std::vector<int32_t> SelectionList; // items selected by the user
+    // Per displayed atom after the labelled peaks were accepted: its new
+    // model number (atom i at [i - 1]), -99.9 for a dropped peak.
+    std::vector<float> Renumbering;
     int32_t SelectionCount = 0;
     std::vector<int32_t> PickMarkList;      // items with a "+" mark
     std::vector<int32_t> SelectedLabelList; // items whose labels show while LabelMode is 0

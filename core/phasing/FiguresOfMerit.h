@@ -63,6 +63,8 @@ struct FomInputsBlock {
     int32_t LargeStructureFlag = 0;
     int32_t VerboseListing = 0;
     int32_t ReferencePhasesFlag = 0;
+    // Nonzero: no map comparison with the reference map in test mode.
+    int32_t NoMapCompare = 0;
     int32_t ImportKind = 0;
     int32_t NonAtomicResolution = 0;
     int32_t CurrentTrial = 0;
@@ -125,6 +127,12 @@ enum class FomWeightRule { FromECalc, Rescaled, RescaledExt };
 struct FomKernelServicesBlock {
     std::function<bool(FomKernelColumns&, int32_t strong, int32_t modType, float percMap)> ModifiedMap;
     std::function<bool(FomKernelColumns&, FomWeightRule)> NewWeights;
+    // Test mode: the correlation with the reference map of the map of
+    // reflections 1..n with the given phases and weights (weights[i - 1]),
+    // -99.9 when the comparison is skipped. Unset: the comparison is not
+    // available and the caller's cc is left alone.
+    std::function<float(const Array1<int32_t>& phases, const std::vector<float>& weights, int32_t n)>
+        ReferenceMapCorrelation;
     void Reset() { *this = FomKernelServicesBlock{}; }
 };
 extern FomKernelServicesBlock FomKernelServices;

@@ -379,7 +379,6 @@ float ResolutionBound(const FomKernelColumns& c) {
 }
 
 bool RatFigures(FomKernelColumns& c, float& cc) {
-    (void)cc;  // the comparison with the reference map is not available in this build
     const int32_t n = c.nrefl, wrc = FomInputs.WorkingReflectionCount;
     const int32_t nstr = std::min(TrialFilingInputs.nstr, n);
     c.SizeOutputs();
@@ -419,6 +418,13 @@ bool RatFigures(FomKernelColumns& c, float& cc) {
     FomState.denomRAT = m > 1.0f ? 0.5f : m;
     FomState.RAT = FomState.numRAT / (FomState.denomRAT > 0.1f ? FomState.denomRAT : 0.1f);
     if (FomState.numRAT == NoFigure) FomState.RAT = NoFigure;
+    // Test mode: the trial's phases with the new weights against the
+    // reference map.
+    if (FomInputs.ReferencePhasesFlag != 0 && FomInputs.NoMapCompare == 0 && FomKernelServices.ReferenceMapCorrelation) {
+        cc = FomKernelServices.ReferenceMapCorrelation(c.PhaseDeg, w, nstr);
+        WriteListing(" Trial #" + FormatI(FomInputs.CurrentTrial, 6) + "   RAT-FOMs" + FormatF(FomState.numRAT, 7, 3) +
+                     FormatF(FomState.denomRAT, 7, 3) + FormatF(FomState.RAT, 7, 3) + "  Initial CC_Map = " + FormatF(cc, 6, 3));
+    }
     return true;
 }
 

@@ -381,6 +381,8 @@ void RunSectionProcedures(int& stop, int& status) {
     status = 0;
     int importCounter = 0;
     int previousCode = 0;
+    // The phasing routines reach the test-mode comparisons of the maps.
+    InstallReferenceComparisonServices();
     while (stop == 0) {
         ++P.SectionPointer;
         if (P.SectionPointer > P.SectionCount || P.SectionPointer > SectionProgramBlock::SectionCapacity) {

@@ -18,6 +18,7 @@
 #include "core/fourier/FourierProcedure.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapArea.h"
+#include "core/model/Display2D.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
@@ -253,6 +254,9 @@ TEST_F(PeakSelectionTest, LabelledPeaksBecomeAtomsNumberedOnByTheirSpecies) {
     EXPECT_FLOAT_EQ(Atomi.AtOccupancy(5), 0.8f * 0.5f);  // 25 / 50 of it
     EXPECT_FLOAT_EQ(Atomi.AtBiso(4), 2.5f);
     EXPECT_EQ(Atomi.AtLabelNumber(5), 4);
+    // The display's renumbering: the old atoms stay, the peak without an
+    // element is dropped, the last peak moves up one place.
+    EXPECT_EQ(Display2D.Renumbering, (std::vector<float>{1, 2, 3, 4, -99.9f, 5}));
     ReflectionCounts.WilsonB = 0;
     FourierSettings.Reset();
 }

@@ -12,9 +12,13 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/PeakSearch.h"
 #include "core/maps/ReferenceMap.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/FiguresOfMeritTrials.h"
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/ReferenceStructure.h"
+#include "core/phasing/SigmaAWeighting.h"
+#include "core/phasing/TangentAlphas.h"
 #include "core/reflections/DataSection.h"
 #include "core/util/Text.h"
 
@@ -197,6 +201,36 @@ TEST_F(ReferenceComparisonTest, MissingFileOrNoTestModeGivesTheSkippedValue) {
     EXPECT_EQ(Calcola_CC_Mappa(n_, cc, 1, 2), 0);
     CorrelateWithTestMap(cc, 1);
     EXPECT_FLOAT_EQ(cc, -99.9f);
+}
+
+
+// The envelope of the current phases, equal to the reference phases here,
+// is the envelope of the reference phases; the radius stays within 10 Å
+// and F(000) comes back.
+TEST_F(ReferenceComparisonTest, EnvelopeOfTheReferencePhasesMatchesTheCurrentOne) {
+    auto& R = Riflessi;
+    R.sinTheta2.Allocate(n_);
+    R.fCalcWork.Allocate(n_);
+    for (int32_t i = 1; i <= n_; ++i) {
+        const Vec3i& h = hkl_[static_cast<std::size_t>(i - 1)];
+        const float x = h(1) / 9.0f, y = h(2) / 10.0f, z = h(3) / 11.0f;
+        R.sinTheta2(static_cast<std::size_t>(i)) = 0.25f * (x * x + y * y + z * z);
+    }
+    EdmControl.ProteinFraction = 0.5f;
+    EdmControl.FZero = 7.0f;
+    CompareEnvelopeWithReference();
+    EXPECT_GT(EdmControl.EnvelopeSphereRadius, 0.0f);
+    EXPECT_LE(EdmControl.EnvelopeSphereRadius, 10.0f);
+    EXPECT_FLOAT_EQ(EdmControl.FZero, 7.0f);
+    // The mask of the current phases and that of the reference phases agree point for point.
+    ASSERT_EQ(Maptest.MaptestMap1.size(), Mappa.MapThird.size());
+    for (std::size_t p = 0; p < Mappa.MapThird.size(); ++p) {
+        const float v = Mappa.MapThird.data()[p];
+        ASSERT_TRUE(v == 50.0f || v == 100.0f) << v;
+        ASSERT_EQ(v, Maptest.MaptestMap1.data()[p]);
+    }
+    R.sinTheta2.Release();
+    R.fCalcWork.Release();
 }
 
 } // namespace
@@ -474,6 +508,190 @@ TEST_F(MapsTest, MapCorrelationOfAPublishedStructureAgreesWithCctbx) {
     for (auto* col : {&R.fObs}) col->Release();
     R.phase2.Release();
     ReflectionCounts.PhasesPresent = 0;
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// The phasing routines reach the comparisons through their service
+// entries: the RAT figures of a trial correlate the trial's phases (not
+// the store's) with the reference map, and the sigmaA weighting moves the
+// store's phases to the reference origin.
+TEST_F(ReferenceComparisonTest, PhasingRoutinesReachTheMapCorrelationAndTheOriginShift) {
+    WriteReferenceMap();
+    SigmaAServices.Reset();
+    FomKernelServices.Reset();
+    InstallReferenceComparisonServices();
+    ASSERT_TRUE(SigmaAServices.ShiftPhasesToReferenceOrigin);
+    ASSERT_TRUE(FomKernelServices.ReferenceMapCorrelation);
+    const std::vector<int> errors = Errors(40, 5);
+    SetMovedPhases(errors, -1.0f, {0.5, 0.5, 0});
+    const auto n = static_cast<std::size_t>(n_);
+    FomKernelColumns c;
+    c.nrefl = n_;
+    c.SizeClass = 2;
+    c.NormAmplitude.assign(n, 1.5f);
+    c.PhaseWeight.assign(n, 0.3f);
+    c.SinThetaLambdaSq.assign(n, 0.01f);
+    c.PhaseDeg.vec().assign(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    // The store holds the reference phases with half weights meanwhile.
+    SetMovedPhases(std::vector<int>(n, 0), 1.0f, {0, 0, 0});
+    for (int32_t i = 1; i <= n_; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.5f;
+    const std::vector<int32_t> storePhases(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    FomKernelServices.ModifiedMap = [](FomKernelColumns& k, int32_t, int32_t, float) {
+        for (int32_t i = 1; i <= k.nrefl; ++i) k.ModMapAmplitude(static_cast<std::size_t>(i)) = 1.0f + 0.01f * static_cast<float>(i);
+        return true;
+    };
+    // Unit new weights: the map the comparison builds is the trial's.
+    FomKernelServices.NewWeights = [](FomKernelColumns& k, FomWeightRule) {
+        for (int32_t i = 1; i <= k.nrefl; ++i) k.NewWeight(static_cast<std::size_t>(i)) = 1.0f;
+        return true;
+    };
+    FomInputs.Reset();
+    FomState.Reset();
+    TrialFilingInputs.Reset();
+    FomInputs.ReferencePhasesFlag = 1;
+    FomInputs.CurrentTrial = 7;
+    FomInputs.WorkingReflectionCount = n_ / 2;
+    TrialFilingInputs.nstr = n_;
+    const RelationListView noRelations;
+    float cc = 5;
+    ASSERT_TRUE(TrialFiguresOfMerit(c, noRelations, cc));
+    EXPECT_NEAR(cc, ParsevalCorrelation(errors), 0.005);
+    EXPECT_NE(Listing().find(" Trial #     7   RAT-FOMs"), std::string::npos);
+    EXPECT_NE(Listing().find("  Initial CC_Map = " + FormatF(cc, 6, 3)), std::string::npos);
+    EXPECT_TRUE(std::equal(storePhases.begin(), storePhases.end(), &Riflessi.phaseCurrent(1)));
+    EXPECT_EQ(Riflessi.phaseWeight(n), 0.5f);
+    EXPECT_EQ(c.PhaseWeight.vec(), std::vector<float>(n, 0.3f));
+    // No map comparison asked for, or no reference phases: cc is left alone.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        FomInputs.NoMapCompare = k == 0 ? 1 : 0;
+        FomInputs.ReferencePhasesFlag = k == 0 ? 1 : 0;
+        cc = 5;
+        ASSERT_TRUE(TrialFiguresOfMerit(c, noRelations, cc));
+        EXPECT_FLOAT_EQ(cc, 5.0f);
+    }
+    // The sigmaA weighting's entry moves the store's phases back.
+    SetMovedPhases(std::vector<int>(n, 0), -1.0f, {0, 0.5, 0.5});
+    SigmaAServices.ShiftPhasesToReferenceOrigin(n_);
+    int worst = 0;
+    for (int32_t i = 1; i <= n_; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const int d = std::abs(Riflessi.phaseCurrent(ii) - Riflessi.phase2(ii)) % 360;
+        worst = std::max(worst, std::min(d, 360 - d));
+    }
+    EXPECT_LE(worst, 1);
+    SigmaAServices.Reset();
+    FomKernelServices.Reset();
+    FomInputs.Reset();
+    TrialFilingInputs.Reset();
+}
+
+} // namespace
+} // namespace mapstest
+
+namespace mapstest {
+namespace {
+
+// The final correlations of the ab-initio and post-DSR reports: the map of
+// the current phases at the reference origin against the map of the
+// reference phases, the phases and weights left as they were.
+TEST_F(ReferenceComparisonTest, FinalCorrelationsMatchParsevalAndRestoreThePhases) {
+    const std::vector<int> errors = Errors(30, 21);
+    SetMovedPhases(errors, 1.0f, {0, 0.5, 0.5});
+    const std::vector<int32_t> before(&Riflessi.phaseCurrent(1), &Riflessi.phaseCurrent(1) + n_);
+    // Observed reflections only: the OBS line alone.
+    float cc = 0;
+    FinalMapCorrelationObsExt(0, cc, 1);
+    EXPECT_NEAR(cc, ParsevalCorrelation(errors), 0.005);
+    EXPECT_NE(Listing().find("    CORREL. FINALE OBS. = " + FormatF(cc, 7, 3)), std::string::npos);
+    EXPECT_EQ(Listing().find("CORREL. FINALE EXT."), std::string::npos);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &Riflessi.phaseCurrent(1)));
+
+    // The ab-initio report searches the peaks of the reference map first.
+    AtomCounts.AtomCapacity = 200;
+    AllocPeakTable(200);
+    FourierSetup.Reset();
+    PeakSearchSettings.Reset();
+    MapModule.MapGridMode = 1;
+    int32_t control = 0;
+    SetUpFourier(control);
+    MapModule.MapGridMode = 0;
+    FourierSetup.ExpectedAtoms = 20;
+    ReferenceSettings.ComparisonOff = 1;  // no published model to compare the peaks with
+    EdmControl.TestMapCC = 0;
+    Calcola_CC_Mappa_Finale(0);
+    ReferenceSettings.ComparisonOff = 0;
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find(" Calcola_CC_Mappa_Finale"), std::string::npos);
+    EXPECT_NE(listing.find("    CORREL. FINALE = " + FormatF(EdmControl.TestMapCC, 7, 3)), std::string::npos) << listing;
+    EXPECT_NEAR(EdmControl.TestMapCC, ParsevalCorrelation(errors), 0.005);
+    EXPECT_EQ(listing.find("No HA"), std::string::npos);  // no heavy atoms in the cell content
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &Riflessi.phaseCurrent(1)));
+    ReleasePeakTable();
+
+    // Outside test mode nothing is listed and cc is the skipped value.
+    ReflectionCounts.PhasesPresent = 0;
+    FinalMapCorrelationObsExt(0, cc, 1);
+    EXPECT_FLOAT_EQ(cc, -99.9f);
+}
+
+TEST_F(PublishedMatchTest, EnvelopeMarksAroundAnAtomAtTheCornerWrap) {
+    SetPeaks({Vec3f(0, 0, 0)});
+    SymmetryData.opCount = 1;
+    SymmetryData.centro = 0;
+    MapGrids.MapGrid = {18, 20, 22};
+    AllocMappa(1);
+    ASSERT_TRUE(Mappa.MapThird.allocated());
+    Mappa.MapThird.fill(50.0f);
+    float radius = 0;
+    MarkEnvelopeAroundAtoms(radius);
+    EXPECT_FLOAT_EQ(radius, 5.0f);
+    for (int64_t x : {0, 17})
+        for (int64_t y : {0, 19})
+            for (int64_t z : {0, 21}) EXPECT_FLOAT_EQ(Mappa.MapThird(x, y, z), 100.0f) << x << " " << y << " " << z;
+    // 4.5 Å along a from the corners is inside, 5.5 Å along c outside.
+    EXPECT_FLOAT_EQ(Mappa.MapThird(9, 0, 0), 100.0f);
+    EXPECT_FLOAT_EQ(Mappa.MapThird(0, 0, 11), 50.0f);
+}
+
+// A model at another origin and hand is moved onto the published atoms:
+// each matched atom ends on the image nearest its published atom.
+TEST_F(PublishedMatchTest, ModelAlignedWithTheReferenceLiesOnThePublishedAtoms) {
+    struct Case {
+        float hand;
+        std::array<float, 3> shift;
+    } cases[] = {{1.0f, {0, 0, 0}}, {1.0f, {0.5f, 0, 0.5f}}, {-1.0f, {0, 0.5f, 0}}};
+    ReferenceAtoms.Kind = {0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hand * (c.shift[0] + 2 * c.shift[1] + 4 * c.shift[2]));
+        // FE1 itself, and an image of C1 (-x + 1/2, -y, z + 1/2) one cell along a,
+        // both as the comparison found them: x' = s (x + t).
+        const Vec3f fe(0.1f, 0.2f, 0.3f), c1(0.5f - 0.4f + 1.0f, -0.1f, 0.8f + 0.5f);
+        std::vector<Vec3f> model;
+        for (const Vec3f& p : {fe, c1})
+            model.emplace_back(c.hand * (p(1) + c.shift[0]), c.hand * (p(2) + c.shift[1]), c.hand * (p(3) + c.shift[2]));
+        SetPeaks(model);
+        PhaseErrorResult.Reset();
+        PhaseErrorResult.HandSign = c.hand;
+        PhaseErrorResult.OriginShift = c.shift;
+        PhaseComparisonSwitches.ReferenceComparison = 1;
+        AlignModelWithReference();
+        for (int i = 0; i < 2; ++i) {
+            const Vec3f& r = ReferenceAtoms.Position[static_cast<std::size_t>(i)];
+            for (int k = 1; k <= 3; ++k) EXPECT_NEAR(Atomi.AtPosition(static_cast<std::size_t>(k), static_cast<std::size_t>(i + 1)), r(k), 1e-4);
+        }
+        EXPECT_NE(Listing().find("    2"), std::string::npos);
+    }
+    // Without the comparison switch nothing moves.
+    SetPeaks({Vec3f(0.7f, 0.7f, 0.7f)});
+    PhaseComparisonSwitches.ReferenceComparison = 0;
+    AlignModelWithReference();
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.7f);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/crystal/SpaceGroupTable.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/maps/Ccp4Maps.h"
+#include "core/reflections/DataSection.h"
 
 namespace mapstest {
 namespace {
@@ -91,6 +92,37 @@ TEST_F(Ccp4MapsTest, WrittenMapsReadBackWithTheirGridCellAndValues) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(fileGrid, g);
     EXPECT_NE(Listing().find("CCP4MAPIN - map grid sizes are inconsistent"), std::string::npos);
+}
+
+// Numbered maps beside the project: "<.bin name before .bin>_CCP4_NN.map"
+// in P 1; numbers outside 0..99 write nothing.
+TEST_F(Ccp4MapsTest, NumberedMapsAreNamedAfterTheProjectAndWrittenInP1) {
+    DataSectionContext.BinStem = (dir_ / "lyso_task1").string();
+    for (const auto& [number, suffix] : std::vector<std::pair<int32_t, std::string>>{{0, "_CCP4_00.map"}, {9, "_CCP4_09.map"},
+                                                                                     {10, "_CCP4_10.map"}, {99, "_CCP4_99.map"}}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(NumberedMapFileName(number), DataSectionContext.BinStem + suffix);
+    }
+    Group("P 21 21 21", 7.0f, 8.0f, 9.0f, 90.0f);
+    MapGrids.MapGrid = {10, 12, 14};
+    const std::vector<float> map = Map(MapGrids.MapGrid);
+    WriteNumberedMap(map.data(), 11);
+    EXPECT_EQ(SymmetryData.spaceGroupNumber, 19);
+    EXPECT_NE(Listing().find(" ... exporting map in CCP4 format ...  MapNumber =   11"), std::string::npos);
+    std::array<int32_t, 3> fileGrid{};
+    std::array<float, 6> cell{};
+    int32_t group = 0, failMode = 1, status = 0;
+    ccpmapin(NumberedMapFileName(11), MapGrids.MapGrid, fileGrid, cell, group, failMode, 0, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(group, 1);
+    EXPECT_NEAR(Maps.MapsDensity(3, 2, 1), map[static_cast<std::size_t>((1 * 12 + 2) * 10 + 3)], 1e-3);
+    for (int32_t number : {-1, 100}) {
+        SCOPED_TRACE(number);
+        WriteNumberedMap(map.data(), number);
+        EXPECT_FALSE(fs::exists(NumberedMapFileName(number)));
+    }
+    EXPECT_NE(Listing().find("ERROR: MapNumber  must be in range 0-99"), std::string::npos);
+    DataSectionContext.BinStem.clear();
 }
 
 TEST_F(Ccp4MapsTest, GemmiReadsTheSameCellGridSymmetryAndValues) {

@@ -2,6 +2,7 @@
 #include "MapsTestSupport.h"
 
 #include "core/maps/Skeleton.h"
+#include "core/maps/Ccp4Maps.h"
 #include "core/reflections/DataSection.h"
 
 #include <filesystem>
@@ -255,6 +256,20 @@ TEST_F(SkeletonTest, AChainOfAtomsGivesAMainChainSkeletonFile) {
     EXPECT_NE(Listing().find(" Normalise map (<rho> =0.0 sigma = 1.0)"), std::string::npos);
     EXPECT_NE(Listing().find("Nr. BonesPoint"), std::string::npos);
     std::filesystem::remove(stem + "_skeleton.pdb");
+    // Both masks mark the chain with the main-chain class 3 and leave the
+    // rest of the cell 0.
+    for (const char* suffix : {"_mask_sk.map", "_mask_sk_new.map"}) {
+        SCOPED_TRACE(suffix);
+        std::array<int32_t, 3> fileGrid{};
+        std::array<float, 6> cell{};
+        int32_t group = 0, failMode = 1, status = 0;
+        ccpmapin(stem + suffix, MapGrids.MapGrid, fileGrid, cell, group, failMode, 0, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NEAR(Maps.MapsDensity(7, 7, 7), 3.0f, 1e-3);
+        EXPECT_NEAR(Maps.MapsDensity(7, 0, 0), 0.0f, 1e-3);
+        std::filesystem::remove(stem + suffix);
+    }
+    AllocMaps(2);
     DataSectionContext.ProjectStem.clear();
     // A flat map has no skeleton.
     std::fill(map_.begin(), map_.end(), 1.0f);
