@@ -3,6 +3,7 @@
 #include "core/model/Connectivity.h"
 #include "core/model/ImportServices.h"
 #include "core/model/RingCompletion.h"
+#include "core/model/StructureFiles.h"
 #include "core/viewer/AtomEdits.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelTransfer.h"
@@ -131,6 +132,11 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
         AddHydrogensOfType(model, atomList, kKinds[code - 13], result);
         break;
     }
+    case 22:
+        AppendStructureFile(std::string(Trimmed(text)), slot.Atoms, slot.Bonds, result);
+        if (result != 0) return result;
+        UpdateViewerModel(model);
+        break;
     case 24: {
         const std::vector<int32_t> mapped = MapAtomList(atomList, model);
         if (mapped.empty()) {
@@ -175,7 +181,6 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
         break;
     }
     default:
-        SetViewerStatusText(" " + std::string(Trimmed(OperationName(code))) + ": not available in this build.");
         return 1;
     }
     if (result == 0) {

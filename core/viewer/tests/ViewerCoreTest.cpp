@@ -168,9 +168,9 @@ TEST_F(ViewerCoreTest, CodesThatDoNothingLeaveTheHistoryAlone) {
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 0, 0, ""), 1); // model 0 refused
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 6, 0, ""), 1); // model 6 refused
     EXPECT_EQ(UndoHistory.N, 0);
-    // An operation whose worker this build lacks says so and changes nothing.
-    EXPECT_EQ(DoModelOperation({1}, {}, 0, 22, 0.6f, 1, 0, "x.res"), 1);
-    EXPECT_EQ(seen.status, " add fragments: not available in this build.");
+    // Fragments from a file that cannot be read: nothing changes.
+    EXPECT_EQ(DoModelOperation({0}, {}, 0, 22, 0.6f, 1, 0, ::testing::TempDir() + "missing.xyz   "), 1);
+    EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, ThreeAtoms()));
     EXPECT_EQ(UndoHistory.N, 0);
 }
 
@@ -409,6 +409,29 @@ TEST_F(AtomEditTest, SortDuplicateAndDeleteDuplicatesRoundTripThroughUndo) {
     // An empty slot has nothing to duplicate.
     ViewerModelSlots(2).Atoms.clear();
     EXPECT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 2, 0, ""), 1);
+}
+
+// Fragments from a file are appended after the model's atoms, their bonds
+// renumbered, and the undo pair gives the slot back.
+TEST_F(AtomEditTest, FragmentsFromAFileAreAppendedAndUndone) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1)};
+    const AtomArray original = slot.Atoms;
+    const BondArray originalBonds = slot.Bonds;
+    const std::string file = ::testing::TempDir() + "water.xyz";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("3\nwater\nO 3 3 3\nH 3.96 3 3\nH 2.76 3.93 3\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(DoModelOperation({0}, {}, 0, 22, 0.6f, 1, 0, file + "    "), 0);
+    ASSERT_EQ(slot.Atoms.size(), 6u);
+    EXPECT_EQ(Label(4), "O1");
+    ASSERT_GE(slot.Bonds.size(), 2u);
+    for (std::size_t k = 1; k < slot.Bonds.size(); ++k) EXPECT_GE(std::min(slot.Bonds[k].Atom1, slot.Bonds[k].Atom2), 4);
+    EXPECT_EQ(seen.undoLabel, "Undo add fragments    ");
+    ExpectUndoRoundTrip(original, originalBonds);
 }
 
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
