@@ -73,4 +73,19 @@ void AddAtomToSelection(int n, const std::vector<int32_t>& atoms, int species, i
     std::fputs(("IER= " + std::to_string(result) + "\n").c_str(), stderr);
 }
 
+void SaveHydrogenRecords(const AtomArray& atoms, AtomArray& saved) {
+    saved = AtomArray{};
+    for (const AtomRecord& a : atoms)
+        if (AtomicNumberOf(a) == 1) saved.push_back(a);
+}
+
+void RestoreHydrogenRecords(AtomArray& atoms, const AtomArray& saved) {
+    if (atoms.empty() || saved.empty()) return;
+    std::vector<int32_t> z;
+    for (const AtomRecord& a : atoms) z.push_back(AtomicNumberOf(a));
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < atoms.size() && k < saved.size(); ++i)
+        if (z[i] == 1) atoms[i] = saved[k++];
+}
+
 } // namespace vek

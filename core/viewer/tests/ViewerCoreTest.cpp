@@ -20,6 +20,7 @@
 #include "core/model/StructureExport.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
+#include "core/viewer/ViewerHydrogens.h"
 #include "core/viewer/ViewerInterface.h"
 #include "core/viewer/ViewerServices.h"
 
@@ -432,6 +433,33 @@ TEST_F(AtomEditTest, FragmentsFromAFileAreAppendedAndUndone) {
     for (std::size_t k = 1; k < slot.Bonds.size(); ++k) EXPECT_GE(std::min(slot.Bonds[k].Atom1, slot.Bonds[k].Atom2), 4);
     EXPECT_EQ(seen.undoLabel, "Undo add fragments    ");
     ExpectUndoRoundTrip(original, originalBonds);
+}
+
+// Hydrogen records: the k-th hydrogen takes the k-th saved record; extra
+// hydrogens after the saved ones are left alone, and a model without
+// hydrogens saves nothing.
+TEST_F(AtomEditTest, HydrogenRecordsGoBackInOrderAndStopAtTheLast) {
+    AtomArray atoms = ViewerModelSlots(1).Atoms; // C1, O1, H1 (species 2, 3, 1)
+    AtomArray saved;
+    SaveHydrogenRecords(atoms, saved);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Label, atoms[2].Label);
+    // Two hydrogens now, both moved.
+    AtomRecord h2 = atoms[2];
+    h2.Label = Padded("H2", 16);
+    atoms.push_back(h2);
+    atoms[2].X = atoms[3].X = 0.9f;
+    RestoreHydrogenRecords(atoms, saved);
+    EXPECT_EQ(atoms[2], saved[0]);
+    EXPECT_FLOAT_EQ(atoms[3].X, 0.9f);
+    EXPECT_EQ(Trimmed(atoms[3].Label), "H2");
+    const AtomArray heavy{atoms[0], atoms[1]};
+    SaveHydrogenRecords(heavy, saved);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(saved.Allocated());
+    const AtomArray before = atoms;
+    RestoreHydrogenRecords(atoms, saved);
+    EXPECT_EQ(atoms, before);
 }
 
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
