@@ -12,6 +12,9 @@
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/crystal/SpaceGroupFromOps.h"
+#include "core/model/ImportCrystalState.h"
+#include "core/viewer/ModelListings.h"
 #include "core/viewer/BondSettings.h"
 #include "core/viewer/ContactSearch.h"
 #include "core/viewer/HydrogenDistances.h"
@@ -29,6 +32,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -460,6 +465,36 @@ TEST_F(AtomEditTest, HydrogenRecordsGoBackInOrderAndStopAtTheLast) {
     const AtomArray before = atoms;
     RestoreHydrogenRecords(atoms, saved);
     EXPECT_EQ(atoms, before);
+}
+
+// The list windows' files: the summary with the derived values, the bond
+// list, nothing for kind 6, and false for a file that cannot be made.
+TEST_F(AtomEditTest, ModelListingsWriteTheSummaryAndTheLists) {
+    SetSpaceGroupFromRecord(NewSpaceGroup("P -1"));
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1)};
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string file = ::testing::TempDir() + "list.txt";
+    ASSERT_TRUE(WriteModelListing(file, ListingSummary, {}, slot.Atoms, slot.Bonds, {}, "three"));
+    std::string text = read(file);
+    EXPECT_NE(text.find("Name                : three\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Space Group         : P -1 (centrosymmetric)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cell Volume         : 1000.00"), std::string::npos) << text;
+    // Two non-hydrogen atoms, two operators: 1000 / 4.
+    EXPECT_NE(text.find("Volume per atom     : 250.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("R-Factor            : 0.00"), std::string::npos) << text;
+    ASSERT_TRUE(WriteModelListing(file, ListingBonds, {}, slot.Atoms, slot.Bonds, {}));
+    text = read(file);
+    EXPECT_NE(text.find("C1"), std::string::npos) << text;
+    EXPECT_NE(text.find("O1"), std::string::npos) << text;
+    ASSERT_TRUE(WriteModelListing(file, 6, {}, slot.Atoms, slot.Bonds, {}));
+    EXPECT_TRUE(read(file).empty());
+    EXPECT_FALSE(WriteModelListing(::testing::TempDir() + "no-such-dir/list.txt", ListingSummary, {}, slot.Atoms, slot.Bonds, {}));
 }
 
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
