@@ -5,6 +5,7 @@
 #include "core/crystal/SpaceGroupFromOps.h"
 #include "core/model/ImportCrystalState.h"
 #include "core/model/MoleculeFiles.h"
+#include "core/model/PovScene.h"
 #include "core/model/StructureFiles.h"
 #include "core/model/StructureWriters.h"
 #include "core/util/Text.h"
@@ -29,7 +30,7 @@ ContentList CurrentContent() {
 
 ERROR_TYPE WriteStructureFile(const std::string& name, const AtomArray& atoms, const BondArray* bonds, int kind,
                               const std::string& structureName, const std::string& comment,
-                              const SpaceGroupRecord* group) {
+                              const SpaceGroupRecord* group, const PovViewParameters* pov) {
     ERROR_TYPE err;
     err.ClearError();
     const std::string file(Trimmed(name));
@@ -76,9 +77,22 @@ ERROR_TYPE WriteStructureFile(const std::string& name, const AtomArray& atoms, c
     case KindZMatrix: written = WriteZmtFile(file, atoms, bondList, cell); break;
     case KindMol: written = WriteMolFile(file, cell, atoms, bondList, kProgramText, err); break;
     case KindMopac: written = WriteMopacFile(file, atoms, cell, std::string(Trimmed(structureName))); break;
-    case KindPov:
-        err.SetError("Writing this structure-file kind is not available in this build. File " + file);
+    case KindPov: {
+        const PovViewParameters standard;
+        std::vector<float> ball;
+        for (int s = 1; s <= CrystalData.nSpecies; ++s) {
+            const float cov = CrystalData.speciesCovRadius(s);
+            ball.push_back(cov > 0 ? cov : 0.7f);
+        }
+        written = WriteViewerPovScene(file, atoms, bondList, cell, CurrentContent(), ball, pov ? *pov : standard);
+        // The renderer runs on its own; the scene stays written whatever it
+        // makes of it.
+        std::string why;
+        if (written && !StartPovray(file, &why))
+            err.SetError("The POV-Ray renderer \"" + std::string(Trimmed(PovraySettings.Program)) +
+                         "\" could not be started (" + why + "). The scene is written to " + file);
         break;
+    }
     default: err.SetError("Unknown file format. File " + file); break;
     }
     // A file that could not be written is said so: the caller must not take

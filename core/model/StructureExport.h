@@ -4,6 +4,7 @@
 
 #include "core/crystal/SpaceGroupRecord.h"
 #include "core/model/ModelRecords.h"
+#include "core/model/PovScene.h"
 #include "core/util/ErrorRecord.h"
 
 #include <string>
@@ -16,9 +17,13 @@ namespace vek {
 // CIF's title line. Kinds the system cannot write (mol2, log, out, none)
 // fail with "Unknown file format. File " and the name; a file that cannot
 // be created or written fails with "Cannot write the file " and the name.
+// A POV-Ray scene (kind 10) takes the viewer's colours, cell and rotation
+// (grey atoms, no cell and no rotation without them) and the renderer is
+// started on it without waiting; a renderer that cannot be started is an
+// error, the scene staying written.
 // The error record is shown with ReportError and handed back.
 ERROR_TYPE WriteStructureFile(const std::string& name, const AtomArray& atoms, const BondArray* bonds, int kind,
                               const std::string& structureName = "", const std::string& comment = "",
-                              const SpaceGroupRecord* group = nullptr);
+                              const SpaceGroupRecord* group = nullptr, const PovViewParameters* pov = nullptr);
 
 } // namespace vek

@@ -1481,6 +1481,27 @@ void ServiceLabelsShown(int on, int model) {
     if (m.inUse) m.labelAll = on != 0;
 }
 
+void ServicePovrayView(PovViewParameters& view, int model) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    if (model >= 1 && model <= 5) {
+        const ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+        view.SpeciesColour.clear();
+        for (int s = 0; s < m.speciesCount && s < 18; ++s) {
+            const int row = m.speciesElement[static_cast<std::size_t>(s)] - 1;
+            const auto& c = m.colourTable[static_cast<std::size_t>(row >= 0 && row < 300 ? row : kPlaceholderColour)];
+            view.SpeciesColour.push_back({c[0], c[1], c[2]});
+        }
+    }
+    view.CellColour = w->cellColour;
+    view.CellShown = w->showCell;
+    // The 3 x 3 part of the view rotation, column by column.
+    const Matrix4& r = w->rotation;
+    view.Rotation = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                     static_cast<float>(r[4]), static_cast<float>(r[5]), static_cast<float>(r[6]),
+                     static_cast<float>(r[8]), static_cast<float>(r[9]), static_cast<float>(r[10])};
+}
+
 const ViewerServiceTable kTable = [] {
     ViewerServiceTable t;
     t.CreateViewer = ServiceCreateViewer;
@@ -1513,6 +1534,7 @@ const ViewerServiceTable kTable = [] {
     t.SetContactToggles = ServiceContactToggles;
     t.SetModelLabelsShown = ServiceLabelsShown;
     t.ClearMeasurementMarks = ServiceClearMarks;
+    t.GetPovrayViewParameters = ServicePovrayView;
     return t;
 }();
 

@@ -7,6 +7,7 @@
 #include "core/model/AtomArrays.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/model/ImportCrystalState.h"
+#include "core/model/PovScene.h"
 #include "core/model/StructureExport.h"
 #include "core/model/StructureWriters.h"
 #include "core/util/Text.h"
@@ -17,6 +18,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <chrono>
+#include <thread>
+#include <sys/stat.h>
 
 namespace vek {
 namespace {
@@ -266,6 +270,97 @@ TEST_F(StructureWriters, UnwritableFilesAndUnknownKindsAreReported) {
         EXPECT_EQ(Trimmed(err.message), "Unknown file format. File " + Path(name));
         EXPECT_FALSE(std::filesystem::exists(Path(name)));
     }
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// The scene: colours declared per species, half-bonds meeting at the
+// midpoint in their atoms' colours, no sphere for an atom without species,
+// the twelve cell edges, and the scale of a set without extent in x and y.
+TEST_F(StructureWriters, PovSceneDrawsAtomsBondsAndCell) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    SetContent({{6, 4}, {8, 4}});
+    ContentList content;
+    CellContentFromCommon(content);
+    const CellParams cell = Cell(10, 10, 10);
+    AtomArray atoms{Atom("C1", 0.1f, 0.1f, 0.1f, 1), Atom("O1", 0.1f, 0.1f, 0.24f, 2), Atom("Q1", 0.1f, 0.1f, 0.4f, 0)};
+    const BondArray bonds{MakeBond(1, 2, 1.4f, 1), MakeBond(2, 3, 1.6f, 1)};
+    PovViewParameters view;
+    view.SpeciesColour = {{0.5f, 0.5f, 0.5f}, {1, 0, 0}};
+    const std::string file = Path("scene.pov");
+    ASSERT_TRUE(WriteViewerPovScene(file, atoms, bonds, cell, content, {0.77f, 0.66f}, view));
+    auto lines = Lines(file);
+    EXPECT_EQ(lines[0], "#include \"colors.inc\"");
+    EXPECT_TRUE(HasLine(lines, "#declare color_C = rgb < 0.50,0.50,0.50 >;"));
+    EXPECT_TRUE(HasLine(lines, "#declare color_O = rgb < 1.00,0.00,0.00 >;"));
+    EXPECT_TRUE(HasLine(lines, "#declare Wire =0.100; // Wire thickness"));
+    EXPECT_EQ(Count(lines, "sphere{"), 2); // Q1 has no species
+    EXPECT_TRUE(HasLine(lines, "// Bond C1-O1"));
+    EXPECT_TRUE(HasLine(lines, "// Bond O1-Q1"));
+    EXPECT_EQ(Count(lines, "cylinder{"), 4);
+    const auto bond = std::find(lines.begin(), lines.end(), "// Bond C1-O1");
+    ASSERT_NE(bond, lines.end());
+    EXPECT_EQ(*(bond + 3), "       texture { pigment { color color_C } finish { Surface } } }");
+    EXPECT_EQ(*(bond + 6), "       texture { pigment { color color_O } finish { Surface } } }");
+    // The second cylinder ends where the first does: the midpoint.
+    EXPECT_EQ((bond + 2)->substr(0, 40), (bond + 5)->substr(0, 40));
+    // All points on one line along z: no extent in x and y, scale 0.5.
+    EXPECT_TRUE(HasLine(lines, "         scale     < 0.50000,0.50000,0.50000 >"));
+    EXPECT_EQ(Count(lines, "// Cell"), 0);
+    // With the cell: its colour, the twelve edges, a scale from the cell.
+    view.CellShown = true;
+    view.CellColour = {1, 1, 0};
+    ASSERT_TRUE(WriteViewerPovScene(file, atoms, bonds, cell, content, {0.77f, 0.66f}, view));
+    lines = Lines(file);
+    EXPECT_TRUE(HasLine(lines, "#declare color_cell = rgb < 1.00,1.00,0.00 >;"));
+    EXPECT_EQ(Count(lines, "cylinder{"), 4 + 12);
+    EXPECT_TRUE(HasLine(lines, "         scale     < 0.05000,0.05000,0.05000 >"));
+    // No atoms, no cell: declarations, camera, light and an empty union.
+    view.CellShown = false;
+    ASSERT_TRUE(WriteViewerPovScene(file, {}, {}, cell, content, {}, view));
+    lines = Lines(file);
+    EXPECT_TRUE(HasLine(lines, "#declare molecule = union {"));
+    EXPECT_EQ(Count(lines, "sphere{") + Count(lines, "cylinder{"), 0);
+    EXPECT_FALSE(WriteViewerPovScene(Path("no-such-dir/x.pov"), atoms, bonds, cell, content, {}, view));
+}
+
+// The export of a scene starts the configured renderer with "+I" and the
+// scene's name as one argument, no shell in between; a renderer that
+// cannot be started is reported and the scene stays.
+TEST_F(StructureWriters, PovExportStartsTheRendererWithoutAShell) {
+    SetContent({{6, 4}});
+    SetCellFromArray(Cell(10, 10, 10));
+    SetSpaceGroupFromRecord(NewSpaceGroup("P 1"));
+    const std::string dir = Path("pov dir/");
+    std::filesystem::create_directories(dir);
+    const std::string record = dir + "args.txt";
+    const std::string program = dir + "povray";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" '" << record << "'\n";
+    }
+    ::chmod(program.c_str(), 0755);
+    PovraySettings.Program = program;
+    const AtomArray atoms{Atom("C1", 0.1f, 0.2f, 0.3f, 1)};
+    // A name a shell would split and run.
+    const std::string scene = dir + "x;touch hacked.pov";
+    EXPECT_FALSE(WriteStructureFile(scene, atoms, nullptr, 0).error) << MessageText;
+    for (int k = 0; k < 200 && !std::filesystem::exists(record); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto args = Lines(record);
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], "+I" + scene);
+    EXPECT_TRUE(std::filesystem::exists(scene));
+    EXPECT_FALSE(std::filesystem::exists("hacked.pov"));
+
+    PovraySettings.Program = dir + "missing-renderer";
+    const std::string other = dir + "y.pov";
+    const ERROR_TYPE err = WriteStructureFile(other, atoms, nullptr, 0);
+    EXPECT_TRUE(err.error);
+    EXPECT_NE(err.message.find("could not be started"), std::string::npos) << err.message;
+    EXPECT_TRUE(std::filesystem::exists(other));
+    PovraySettings.Reset();
 }
 
 // Sucrose exported in every format and read back into a fresh run.
