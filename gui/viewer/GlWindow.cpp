@@ -970,6 +970,62 @@ gboolean OnGlConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
     return FALSE;
 }
 
+// An offscreen frame buffer (colour and depth render buffers) of a given
+// size; Begin answers false when the GL library has none to offer, and the
+// caller draws into the window's back buffer instead.
+class OffscreenTarget {
+public:
+    ~OffscreenTarget() { End(); }
+    bool Begin(int width, int height) {
+        if (width < 1 || height < 1 || !glGenFramebuffers || !glBindFramebuffer || !glGenRenderbuffers ||
+            !glFramebufferRenderbuffer || !glCheckFramebufferStatus)
+            return false;
+        width_ = width;
+        height_ = height;
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            End();
+            return false;
+        }
+        return true;
+    }
+    // RGB rows, bottom first, each padded to a multiple of 4 bytes.
+    std::vector<unsigned char> Read() const {
+        const int stride = (3 * width_ + 3) / 4 * 4;
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_), 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    void End() {
+        if (!fbo_) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &colour_);
+        glDeleteRenderbuffers(1, &depth_);
+        glDeleteFramebuffers(1, &fbo_);
+        fbo_ = colour_ = depth_ = 0;
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+    }
+
+private:
+    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
 gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
     if (event && event->count > 0) return TRUE;
     GlWindow* w = RecordOf(widget);
@@ -979,6 +1035,26 @@ gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
         // with their own stride (3 x width rounded up to 4).
         if (snapshot.ending) return TRUE;
         w->showInset = 0;
+        if (w->modelCount >= 1) {
+            // Drawn into an offscreen frame buffer of the picture size when
+            // the GL library offers one: the window's size does not matter.
+            OffscreenTarget target;
+            if (target.Begin(snapshot.width, snapshot.height)) {
+                w->width = snapshot.width;
+                w->height = snapshot.height;
+                ResizeGl(*w, w->width, w->height);
+                DrawFrame(*w);
+                glFinish();
+                const std::vector<unsigned char> pixels = target.Read();
+                target.End();
+                const int stride = (3 * w->width + 3) / 4 * 4;
+                const std::string name(Trimmed(snapshot.name));
+                std::string message;
+                if (!name.empty()) message = SaveFramePixels(pixels, w->width, w->height, stride, name, "png", false, {0, 0, 0});
+                EndSnapshotMode(!name.empty() && message.empty(), message);
+                return TRUE;
+            }
+        }
         // The X window must have reached the picture size: the first
         // exposes can come while it still has its old size.
         gint dw = 0, dh = 0;

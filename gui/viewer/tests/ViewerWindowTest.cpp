@@ -236,11 +236,16 @@ TEST_F(ViewerWindowTest, SnapshotWritesThePictureAndLeavesNoWindow) {
     struct Case {
         std::string name;
         bool saved;
-    } cases[] = {{dir + "snap.png", true}, {" ", false}, {dir + "no/such/dir/snap.png", false}};
+        int width = 320, height = 240;
+    } cases[] = {{dir + "snap.png", true},
+                 {" ", false},
+                 {dir + "no/such/dir/snap.png", false},
+                 // Rows of 3 x 333 bytes are padded to 1000 in the read-back.
+                 {dir + "odd.png", true, 333, 201}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetSnapshotMode(1, c.name);
-        SetSnapshotSize(320, 240);
+        SetSnapshotSize(c.width, c.height);
         GlWindow& w = OpenAndWait("sucrose.res");
         ASSERT_TRUE(w.context.Valid());
         ShowStructureInViewer(atoms, &bonds);
@@ -255,13 +260,20 @@ TEST_F(ViewerWindowTest, SnapshotWritesThePictureAndLeavesNoWindow) {
             GError* error = nullptr;
             GdkPixbuf* png = gdk_pixbuf_new_from_file(c.name.c_str(), &error);
             ASSERT_TRUE(png);
-            EXPECT_EQ(gdk_pixbuf_get_width(png), 320);
-            EXPECT_EQ(gdk_pixbuf_get_height(png), 240);
+            EXPECT_EQ(gdk_pixbuf_get_width(png), c.width);
+            EXPECT_EQ(gdk_pixbuf_get_height(png), c.height);
             // White background into every corner: the whole picture was drawn.
             const int stride = gdk_pixbuf_get_rowstride(png), n = gdk_pixbuf_get_n_channels(png);
             const guchar* p = gdk_pixbuf_get_pixels(png);
-            for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 239}, {319, 239}})
+            const int xe = c.width - 1, ye = c.height - 1;
+            for (auto [x, y] : {std::pair{0, 0}, {xe, 0}, {0, ye}, {xe, ye}})
                 for (int k = 0; k < 3; ++k) EXPECT_EQ(p[y * stride + x * n + k], 255) << x << "," << y;
+            // And the structure in it: some pixel of every row band is not white.
+            int drawn = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (p[y * stride + x * n] != 255 || p[y * stride + x * n + 1] != 255) ++drawn;
+            EXPECT_GT(drawn, 100);
             g_object_unref(png);
         } else if (c.name != " ") {
             EXPECT_NE(SnapshotOutcome.Message.find("Cannot save the picture"), std::string::npos);
