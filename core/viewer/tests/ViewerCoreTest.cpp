@@ -12,6 +12,7 @@
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/PropertyEdits.h"
 #include "core/crystal/SpaceGroupFromOps.h"
 #include "core/model/ImportCrystalState.h"
 #include "core/viewer/ModelListings.h"
@@ -95,6 +96,12 @@ AtomRecord Atom(const char* label, float x, float y, float z, int element, int s
 // Three atoms in a 10 Å cube cell: C1-O1 at 1.4 Å, H1 far away.
 AtomArray ThreeAtoms() {
     return {Atom("C1", 0.1f, 0.1f, 0.1f, 6, 1), Atom("O1", 0.24f, 0.1f, 0.1f, 8, 2), Atom("H1", 0.6f, 0.6f, 0.6f, 1, 3)};
+}
+
+// Distance of two atoms in the 10 Å cube cell of these tests.
+float Distance(const AtomRecord& p, const AtomRecord& q) {
+    const Vec3f d = (PositionOf(q) - PositionOf(p)) * 10.0f;
+    return std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3));
 }
 
 bool SameAtoms(const AtomArray& a, const AtomArray& b) {
@@ -495,6 +502,75 @@ TEST_F(AtomEditTest, ModelListingsWriteTheSummaryAndTheLists) {
     ASSERT_TRUE(WriteModelListing(file, 6, {}, slot.Atoms, slot.Bonds, {}));
     EXPECT_TRUE(read(file).empty());
     EXPECT_FALSE(WriteModelListing(::testing::TempDir() + "no-such-dir/list.txt", ListingSummary, {}, slot.Atoms, slot.Bonds, {}));
+}
+
+// Property dialogs: edits show at once, acceptance makes one undo step
+// "edit structure" (none without edits), cancel gives the opening state
+// back byte for byte.
+TEST_F(AtomEditTest, PropertyDialogsApplyAcceptAndCancel) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1), MakeBond(2, 3, 6.5f, 1)};
+    const AtomArray original = slot.Atoms;
+    const BondArray originalBonds = slot.Bonds;
+
+    AtomArray rows(3);
+    EditAtomProperties(EditOpen, rows, 1);
+    EXPECT_EQ(rows[0].Label, original[0].Label);
+    EXPECT_EQ(rows[0].Element, ElementTable.byNumber[6]);
+    EditAtomProperties(EditAccept, rows, 1); // nothing changed
+    EXPECT_EQ(UndoHistory.N, 0);
+
+    EditAtomProperties(EditOpen, rows, 1);
+    rows[0].X = 0.12f;
+    EditAtomProperties(EditApply, rows, 1);
+    EXPECT_FLOAT_EQ(slot.Atoms[0].X, 0.12f);
+    EditAtomProperties(EditCancel, rows, 1);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+    EXPECT_EQ(UndoHistory.N, 0);
+
+    EditAtomProperties(EditOpen, rows, 1);
+    rows[1].Biso = 4.5f;
+    rows.push_back(original[0]); // a fourth atom
+    EditAtomProperties(EditAccept, rows, 1);
+    ASSERT_EQ(slot.Atoms.size(), 4u);
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoLabel, "Undo edit structure   ");
+    ExpectUndoRoundTrip(original, originalBonds);
+    ASSERT_TRUE(UndoRedoStep(-1));
+
+    // Bond length: the bond and every row's length follow the atoms.
+    BondArray bondRows;
+    EditBondProperties(EditOpen, bondRows, 1, 0);
+    ASSERT_EQ(bondRows.size(), 2u);
+    const float before23 = bondRows[1].Length;
+    bondRows[0].Length = 1.5f;
+    EditBondProperties(EditApply, bondRows, 1, 1);
+    EXPECT_NEAR(Distance(slot.Atoms[0], slot.Atoms[1]), 1.5f, 1e-4f);
+    EXPECT_NEAR(bondRows[0].Length, 1.5f, 1e-4f);
+    EXPECT_NEAR(bondRows[1].Length, Distance(slot.Atoms[1], slot.Atoms[2]), 1e-4f);
+    (void)before23;
+    EditBondProperties(EditCancel, bondRows, 1, 0);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+
+    // Bond angle C1-O1-H1 set to 100 degrees and accepted.
+    SetCellFromArray({10, 10, 10, 90, 90, 90});
+    AngleArray angleRows;
+    EditAngleProperties(EditOpen, angleRows, 1, 0);
+    angleRows.resize(1);
+    angleRows[0].Angle = 100.0f;
+    EditAngleProperties(EditApply, angleRows, 1, 1);
+    ASSERT_EQ(angleRows.size(), 1u);
+    const Vec3f a = PositionOf(slot.Atoms[0]) - PositionOf(slot.Atoms[1]);
+    const Vec3f b = PositionOf(slot.Atoms[2]) - PositionOf(slot.Atoms[1]);
+    const float cosine = (a(1) * b(1) + a(2) * b(2) + a(3) * b(3)) /
+                         std::sqrt((a(1) * a(1) + a(2) * a(2) + a(3) * a(3)) * (b(1) * b(1) + b(2) * b(2) + b(3) * b(3)));
+    EXPECT_NEAR(std::acos(cosine) * 57.29578f, 100.0f, 0.01f);
+    // After the undo above the accepted step replaces the redo part.
+    EXPECT_EQ(UndoHistory.P, 1);
+    EditAngleProperties(EditAccept, angleRows, 1, 0);
+    EXPECT_EQ(UndoHistory.P, 2);
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoCount, 1);
 }
 
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
