@@ -12,6 +12,7 @@
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/CoordinationGroups.h"
 #include "core/viewer/PropertyEdits.h"
 #include "core/crystal/SpaceGroupFromOps.h"
 #include "core/model/ImportCrystalState.h"
@@ -571,6 +572,73 @@ TEST_F(AtomEditTest, PropertyDialogsApplyAcceptAndCancel) {
     EXPECT_EQ(UndoHistory.P, 2);
     EXPECT_EQ(UndoHistory.N, 2);
     EXPECT_EQ(seen.undoCount, 1);
+}
+
+// Coordination groups: ligands at the distance and bonded to their centre,
+// a new element joining the content, random placement of new centres with
+// the standard orientation, isolated atoms without bonds; the dialog's
+// presets and the undo step of isolated atoms.
+TEST_F(AtomEditTest, CoordinationGroupsAreBuiltBondedAndUndone) {
+    SetCellFromArray({10, 10, 10, 90, 90, 90});
+    AtomArray atoms = ViewerModelSlots(1).Atoms;
+    BondArray bonds;
+    const int speciesBefore = CrystalData.nSpecies;
+    AddCoordinationGroup(atoms, bonds, GroupOctahedron, 1, 2, -7, 1, 1.5f);
+    ASSERT_EQ(atoms.size(), 3u + 6u);
+    ASSERT_EQ(bonds.size(), 6u);
+    EXPECT_EQ(CrystalData.nSpecies, speciesBefore + 1);
+    for (std::size_t k = 3; k < atoms.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(AtomicNumberOf(atoms[k]), 7);
+        EXPECT_NEAR(Distance(atoms[0], atoms[k]), 1.5f, 1e-4f);
+        EXPECT_EQ(bonds[k - 3].Atom1, 1);
+        EXPECT_EQ(bonds[k - 3].Atom2, static_cast<int32_t>(k + 1));
+        EXPECT_FLOAT_EQ(atoms[k].Occupancy, 1.0f);
+    }
+    EXPECT_EQ(Trimmed(atoms[3].Label), "N1");
+    EXPECT_EQ(Trimmed(atoms[8].Label), "N6");
+
+    // Two new tetrahedra: two places, one orientation.
+    AtomArray t;
+    BondArray tb;
+    int oxygen = 0;
+    for (int sp = 1; sp <= CrystalData.nSpecies; ++sp)
+        if (CrystalData.speciesZ(sp) == 8) oxygen = sp;
+    AddCoordinationGroup(t, tb, GroupTetrahedron, 0, 2, oxygen, 1, 1.5f);
+    AddCoordinationGroup(t, tb, GroupTetrahedron, 0, 2, oxygen, 1, 1.5f);
+    ASSERT_EQ(t.size(), 10u);
+    ASSERT_EQ(tb.size(), 8u);
+    EXPECT_GT(Distance(t[0], t[5]), 1e-3f);
+    const Vec3f v1 = PositionOf(t[1]) - PositionOf(t[0]), v2 = PositionOf(t[6]) - PositionOf(t[5]);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(v1(i), v2(i), 1e-5f);
+    EXPECT_EQ(AtomicNumberOf(t[0]), 6);
+    EXPECT_EQ(AtomicNumberOf(t[1]), 8);
+
+    // Five isolated atoms on an empty set.
+    AtomArray iso;
+    BondArray isoBonds;
+    AddCoordinationGroup(iso, isoBonds, GroupIsolatedAtoms, 0, 2, 5, 1, 0);
+    EXPECT_EQ(iso.size(), 5u);
+    EXPECT_TRUE(isoBonds.empty());
+
+    // The dialog: presets, isolated atoms undoable at once, cancel.
+    int centreSpecies = 0, ligandSpecies = 0;
+    const AtomArray original = ViewerModelSlots(1).Atoms;
+    EditCoordinationGroups(0, 1, 0, centreSpecies, ligandSpecies, 0, 0, 1);
+    EXPECT_EQ(centreSpecies, CrystalData.nSpecies);
+    EXPECT_EQ(CrystalData.speciesZ(ligandSpecies), 8);
+    EditCoordinationGroups(3, 1, GroupIsolatedAtoms, centreSpecies, ligandSpecies = 2, 0, 0, 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() + 2);
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoLabel, "Undo import           ");
+    EditCoordinationGroups(0, 1, 0, centreSpecies, ligandSpecies, 0, 0, 1);
+    EditCoordinationGroups(3, 1, GroupTetrahedron, centreSpecies, ligandSpecies, 1, 1.5f, 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() + 2 + 4);
+    EditCoordinationGroups(2, 1, 0, centreSpecies, ligandSpecies, 0, 0, 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() + 2);
+    EXPECT_EQ(UndoHistory.N, 2);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, original));
 }
 
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
