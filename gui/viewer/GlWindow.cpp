@@ -1,5 +1,6 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/GeometryTool.h"
 #include "core/util/Text.h"
 
 #include "gui/viewer/DrawingPrimitives.h"
@@ -2095,7 +2096,8 @@ void MouseRelease(int x, int y, int button) {
         SetViewerActionState(1);
         break;
     case 11: case 12: case 13: case 14:
-        return; // measuring belongs to the geometry tool
+        OnMeasurePick(x, w->height - y, *w);
+        return;
     case 20: case 21:
         OnClickSelect(x, w->height - y, *w, false);
         if (mouseMode == 21) PushViewerStatus(" Molecule selection: not available in this build.");

@@ -19,6 +19,7 @@ namespace vek {
 struct Measurement {
     int32_t count = 0;
     std::array<int32_t, 4> model{}, atom{};
+    float value = 0; // Å for a distance, degrees for an angle
 };
 
 struct GlWindow {

@@ -11,6 +11,7 @@
 #include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -220,6 +221,65 @@ TEST_F(ViewerWindowTest, ScreenshotsInEveryFormatAndTransparent) {
     EXPECT_GT(clear, opaque); // mostly background around the molecule
     EXPECT_GT(opaque, 100u);
     g_object_unref(png);
+}
+
+// The geometry tool: two clicks in distance mode give the distance of the
+// two atoms as a record, a result line and the status text; a selection of
+// every atom (Select All) before a click restarts the measurement instead
+// of running past the four picked slots.
+TEST_F(ViewerWindowTest, MeasuringDistancesAndAFullSelection) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    RenderAndReadFrame(w);
+    ViewerModel& m = ViewerModels[0];
+    // Atoms a click reaches: the pick at their projection finds them.
+    std::vector<std::pair<int, std::array<int, 2>>> reachable;
+    for (int i = 0; i < m.atomCount && reachable.size() < 4; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(ProjectAtom(w, 0, i, x, y));
+        bool found = false;
+        const auto hits = PickObjects(static_cast<int>(x), static_cast<int>(y), w, true, false, 5, 5, found);
+        if (found && !hits.empty() && hits.front().item == i) reachable.push_back({i, {static_cast<int>(x), static_cast<int>(y)}});
+    }
+    ASSERT_GE(reachable.size(), 2u);
+    SetPickMode(12, 3);
+    EXPECT_EQ(mouseMode, 12);
+    const auto [a, pa] = reachable[0];
+    const auto [b, pb] = reachable[1];
+    EXPECT_FALSE(OnMeasurePick(pa[0], pa[1], w));
+    EXPECT_EQ(PickedAtoms.Count, 1);
+    ASSERT_TRUE(OnMeasurePick(pb[0], pb[1], w));
+    ASSERT_EQ(w.measurements.size(), 1u);
+    const Measurement& r = w.measurements[0];
+    EXPECT_EQ(r.count, 2);
+    const auto& ca = m.atoms[static_cast<std::size_t>(a)].cart;
+    const auto& cb = m.atoms[static_cast<std::size_t>(b)].cart;
+    const float d = std::sqrt((ca[0] - cb[0]) * (ca[0] - cb[0]) + (ca[1] - cb[1]) * (ca[1] - cb[1]) + (ca[2] - cb[2]) * (ca[2] - cb[2]));
+    EXPECT_NEAR(r.value, d, 1e-4f);
+    EXPECT_EQ(ViewerStatusText().rfind("Distance (", 0), 0u) << ViewerStatusText();
+    EXPECT_NE(ViewerStatusText().find("\xC3\x85"), std::string::npos) << ViewerStatusText();
+    EXPECT_TRUE(m.selectedAtoms.empty());
+    EXPECT_EQ(PickedAtoms.Count, 0);
+    // Every atom selected, then a click in torsion mode: a fresh start.
+    SetPickMode(14, 3);
+    for (int i = 0; i < m.atomCount; ++i) ToggleAtomSelection(m, i);
+    ASSERT_GT(m.selectedAtoms.size(), 4u);
+    EXPECT_FALSE(OnMeasurePick(pa[0], pa[1], w));
+    EXPECT_EQ(PickedAtoms.Count, 1);
+    EXPECT_EQ(m.selectedAtoms.size(), 1u);
+    EXPECT_EQ(w.measurements.size(), 1u);
+    OnClearMeasurementsTool(nullptr, nullptr);
+    EXPECT_TRUE(w.measurements.empty());
+    // The result line's number: six significant digits, no trailing zeros.
+    PickedAtoms.Count = 0;
+    EXPECT_NE(AppendMeasurementResult(1.5f, 2).find(") = 1.5 \xC3\x85"), std::string::npos);
+    EXPECT_NE(AppendMeasurementResult(-60.00012f, 4).find(") = -60.0001 \xC2\xB0"), std::string::npos);
 }
 
 // Snapshot mode: a bare window of the picture size draws the structure
