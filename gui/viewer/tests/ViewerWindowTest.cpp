@@ -12,6 +12,7 @@
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -280,6 +281,70 @@ TEST_F(ViewerWindowTest, MeasuringDistancesAndAFullSelection) {
     PickedAtoms.Count = 0;
     EXPECT_NE(AppendMeasurementResult(1.5f, 2).find(") = 1.5 \xC3\x85"), std::string::npos);
     EXPECT_NE(AppendMeasurementResult(-60.00012f, 4).find(") = -60.0001 \xC2\xB0"), std::string::npos);
+}
+
+// The crystal information labels and the keyboard help read from a
+// ".kbd" file: four fields give a row, a fifth its icon, short lines none;
+// the dialog is built once and only hidden when closed.
+TEST_F(ViewerWindowTest, CrystalInformationTextAndKeyboardHelp) {
+    test::Watchdog dog(30000);
+    GlWindow& w = OpenAndWait("info");
+    w.cell = {10, 10, 10, 90, 90, 90};
+    w.spaceGroup = "  ";
+    w.symOpCount = 4;
+    const std::string cell = CrystalCellMarkup(true);
+    EXPECT_NE(cell.find("10.000 10.000 10.000\n   90.000 90.000 90.000"), std::string::npos) << cell;
+    EXPECT_NE(cell.find("Cell Volume:</span>\n   1000.000"), std::string::npos) << cell;
+    const std::string sym = CrystalSymmetryMarkup(true);
+    EXPECT_NE(sym.find("Space group:</span>\n   n.a.\n"), std::string::npos) << sym;
+    EXPECT_NE(sym.find("operators:</span>\n   4"), std::string::npos) << sym;
+    w.cell = {10, 10, 10, 10, 10, 170}; // no real cell: volume 0
+    EXPECT_NE(CrystalCellMarkup(true).find("Cell Volume:</span>\n   0.000"), std::string::npos);
+    EXPECT_EQ(CrystalCellMarkup(false), "<span foreground=\"blue\">Cell Parameters:</span>\n   \n\n"
+                                        "<span foreground=\"blue\">Cell Volume:</span>\n   ");
+    GtkWidget* dialog = gtk_dialog_new();
+    GtkWidget* cellLabel = gtk_label_new("");
+    g_object_set_data(G_OBJECT(dialog), "cellp", cellLabel);
+    BuildCrystalInfoText(dialog, false);
+    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(cellLabel))), "Cell Parameters:\n   \n\nCell Volume:\n   ");
+    gtk_widget_destroy(cellLabel);
+    gtk_widget_destroy(dialog);
+
+    const std::string kbd = ::testing::TempDir() + "viewer.kbd";
+    std::ofstream(kbd) << "View , Rotate, Left drag ,  Turn the model\nx\nab\nEdit,Undo,Ctrl+Z,Undo the last edit,undo.png\n";
+    GtkWidget* help = KeyboardHelpWindow(kbd, ViewerWindow());
+    ASSERT_TRUE(help);
+    auto* store = GTK_TREE_MODEL(g_object_get_data(G_OBJECT(help), "store"));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(store, nullptr), 3);
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &it));
+    gchar *category = nullptr, *keys = nullptr;
+    GdkPixbuf* icon = nullptr;
+    gtk_tree_model_get(store, &it, 0, &category, 2, &keys, 4, &icon, -1);
+    EXPECT_STREQ(category, "View");
+    EXPECT_STREQ(keys, "Left drag");
+    EXPECT_EQ(icon, nullptr);
+    g_free(category);
+    g_free(keys);
+    ASSERT_TRUE(gtk_tree_model_iter_next(store, &it)); // "ab"
+    ASSERT_TRUE(gtk_tree_model_iter_next(store, &it));
+    gtk_tree_model_get(store, &it, 4, &icon, -1);
+    EXPECT_NE(icon, nullptr);
+    if (icon) g_object_unref(icon);
+    gtk_widget_destroy(help);
+    ShowKeyboardHelp(kbd, ViewerWindow());
+    GtkWidget* shown = KeyboardHelpDialog();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(gtk_widget_get_visible(shown));
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(shown, "delete-event", event, &handled);
+    gdk_event_free(event);
+    EXPECT_FALSE(gtk_widget_get_visible(shown));
+    ShowKeyboardHelp(kbd, ViewerWindow());
+    EXPECT_EQ(KeyboardHelpDialog(), shown);
+    EXPECT_TRUE(gtk_widget_get_visible(shown));
+    gtk_widget_hide(shown);
 }
 
 // Snapshot mode: a bare window of the picture size draws the structure
