@@ -1,6 +1,7 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/MeasurementDrawing.h"
 #include "core/util/Text.h"
 
 #include "gui/viewer/DrawingPrimitives.h"
@@ -774,6 +775,7 @@ void DrawScene(GlWindow& w) {
         DrawUnassignedAtoms(m, w);
     }
     glDisable(GL_FOG);
+    DrawMeasurements(w);
     if (!w.stereoOn)
         for (int s = 0; s < w.modelCount; ++s) {
             ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];

@@ -267,6 +267,21 @@ TEST_F(ViewerWindowTest, MeasuringDistancesAndAFullSelection) {
     EXPECT_NE(ViewerStatusText().find("\xC3\x85"), std::string::npos) << ViewerStatusText();
     EXPECT_TRUE(m.selectedAtoms.empty());
     EXPECT_EQ(PickedAtoms.Count, 0);
+    // The scene draws the measurement: a dashed line and its value in the
+    // measurement colour.
+    w.measureColour = {1, 0, 1};
+    const std::vector<unsigned char> with = RenderAndReadFrame(w);
+    const auto kept = w.measurements;
+    w.measurements.clear();
+    const std::vector<unsigned char> without = RenderAndReadFrame(w);
+    w.measurements = kept;
+    ASSERT_EQ(with.size(), without.size());
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i + 2 < with.size(); i += 3)
+        if ((with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2]) && with[i] > 128 &&
+            with[i + 1] < 100 && with[i + 2] > 128)
+            ++marked;
+    EXPECT_GT(marked, 20u);
     // Every atom selected, then a click in torsion mode: a fresh start.
     SetPickMode(14, 3);
     for (int i = 0; i < m.atomCount; ++i) ToggleAtomSelection(m, i);
