@@ -775,6 +775,10 @@ void DrawScene(GlWindow& w) {
         DrawUnassignedAtoms(m, w);
     }
     glDisable(GL_FOG);
+    for (int s = 0; s < w.modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (m.inUse && m.shown) DrawModelLabels(m, w, !m.labelAll);
+    }
     DrawMeasurements(w);
     if (!w.stereoOn)
         for (int s = 0; s < w.modelCount; ++s) {

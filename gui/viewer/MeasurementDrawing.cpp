@@ -173,3 +173,72 @@ void DrawMeasurements(GlWindow& w) {
 }
 
 } // namespace vek
+
+#include "core/crystal/ElementTable.h"
+
+#include <GL/glu.h>
+
+namespace vek {
+
+std::string AtomLabelText(const ViewerModel& m, int atom) {
+    if (atom < 0 || atom >= static_cast<int>(m.atoms.size())) return "";
+    const ViewerAtom& a = m.atoms[static_cast<std::size_t>(atom)];
+    std::string text;
+    if (m.labelContent == 1) {
+        // The element number is the atomic number here (the colour rows
+        // and the bond table use it so).
+        text = a.element >= 1 && a.element <= 300 && a.element < 112 && ElementTable.count > 0
+                   ? ElementSymbol(ElementTable.byNumber[static_cast<std::size_t>(a.element)])
+                   : "Q";
+        if (text.empty()) text = "Q";
+    } else if (m.labelContent == 2) {
+        text = std::to_string(atom + 1);
+    } else {
+        text = a.name;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? "" : text.substr(first);
+}
+
+void DrawModelLabels(ViewerModel& m, GlWindow& w, bool onlyMeasured) {
+    if (m.style > 6) return; // residue and ligand labels are not drawn in this build
+    glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    GLdouble mv[16], pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const double q = w.projectionScale != 0 ? 1.0 / w.projectionScale : 1.0;
+    const double s = w.zoom * w.maxElementScale * q / 1.2;
+    const double k = std::max(w.width, w.height);
+    const int textHeight = 13; // pixels of the 10-point label font
+    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+        const ViewerAtom& a = m.atoms[i];
+        if (onlyMeasured) {
+            if (a.measured < 1) continue;
+        } else {
+            if (a.excluded || a.hidden) continue;
+            if (a.element == 1 && (!m.showHydrogens || m.labelMode == 1)) continue;
+            if (m.labelMode >= 2 && a.element < 10) continue;
+            if (m.labelMode < 0 && (a.element < 0 || a.element > 300 || !m.elementLabelOn[static_cast<std::size_t>(a.element)]))
+                continue;
+        }
+        double d = s * (m.style == 6 ? a.vdwSize : a.ballRadius);
+        if (m.style <= 2) d *= 0.25;
+        GLdouble wx = 0, wy = 0, wz = 0;
+        if (gluProject(a.pos[0], a.pos[1], a.pos[2], mv, pr, vp, &wx, &wy, &wz) != GL_TRUE) continue;
+        wx += m.labelOffsetX * d * k * 0.5;
+        wy += m.labelOffsetY * d * k * 0.5 - textHeight / 2;
+        wz = std::max(0.0, wz - d / 10);
+        GLdouble x = 0, y = 0, z = 0;
+        if (gluUnProject(wx, wy, wz, mv, pr, vp, &x, &y, &z) != GL_TRUE) continue;
+        DrawTextLabel3D(AtomLabelText(m, static_cast<int>(i)), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
+                        m.labelColour);
+    }
+    glPopAttrib();
+}
+
+} // namespace vek

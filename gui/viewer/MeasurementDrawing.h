@@ -23,3 +23,17 @@ std::array<float, 3> DrawAngleArc(const float* p, float degrees);
 void DrawTextLabel3D(const std::string& text, float x, float y, float z, const std::array<float, 3>& colour);
 
 } // namespace vek
+
+namespace vek {
+
+struct ViewerModel;
+
+// The label text of an atom (index from 0): by the model's labelContent,
+// the element symbol ("Q" outside 1 to 300), the number index + 1 or the
+// name, trailing blanks cut.
+std::string AtomLabelText(const ViewerModel& m, int atom);
+// The labels of a model in styles 0 to 6: every labelled atom, or with
+// onlyMeasured the atoms of measurements under way or kept.
+void DrawModelLabels(ViewerModel& m, GlWindow& w, bool onlyMeasured);
+
+} // namespace vek

@@ -12,6 +12,7 @@
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/MeasurementDrawing.h"
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
@@ -360,6 +361,56 @@ TEST_F(ViewerWindowTest, CrystalInformationTextAndKeyboardHelp) {
     EXPECT_EQ(KeyboardHelpDialog(), shown);
     EXPECT_TRUE(gtk_widget_get_visible(shown));
     gtk_widget_hide(shown);
+}
+
+// Atom labels: with labels on every atom is written in the label colour;
+// with labels off only measured atoms are; the texts by label content.
+TEST_F(ViewerWindowTest, AtomLabelsFollowTheSwitchesAndTheContent) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    ViewerModel& m = ViewerModels[0];
+    m.labelColour = {0, 1, 0};
+    auto greenPixels = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] < 60 && f[i + 1] > 200 && f[i + 2] < 60) ++n;
+        return n;
+    };
+    m.labelAll = false;
+    for (auto& a : m.atoms) a.measured = 0;
+    const std::size_t off = greenPixels();
+    m.labelAll = true;
+    const std::size_t on = greenPixels();
+    EXPECT_GT(on, off + 200);
+    m.labelAll = false;
+    m.atoms[0].measured = 1;
+    const std::size_t one = greenPixels();
+    EXPECT_GT(one, off);
+    EXPECT_LT(one, on);
+    m.atoms[0].measured = 0;
+
+    int oxygen = -1;
+    for (int i = 0; i < m.atomCount && oxygen < 0; ++i)
+        if (m.atoms[static_cast<std::size_t>(i)].element == 8) oxygen = i;
+    ASSERT_GE(oxygen, 0);
+    m.labelContent = 1;
+    EXPECT_EQ(AtomLabelText(m, oxygen), "O");
+    const int element = m.atoms[0].element;
+    m.atoms[0].element = 0;
+    EXPECT_EQ(AtomLabelText(m, 0), "Q");
+    m.atoms[0].element = element;
+    m.labelContent = 2;
+    EXPECT_EQ(AtomLabelText(m, oxygen), std::to_string(oxygen + 1));
+    m.labelContent = 0;
+    EXPECT_FALSE(AtomLabelText(m, oxygen).empty());
+    EXPECT_NE(AtomLabelText(m, oxygen).back(), ' ');
 }
 
 // Snapshot mode: a bare window of the picture size draws the structure
