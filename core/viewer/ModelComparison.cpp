@@ -119,6 +119,31 @@ void CalculatePhases(std::vector<CalculatedReflection>& list, const AtomArray& a
     }
 }
 
+void PhaseAlignment(const AtomArray& model1, const AtomArray& model2, std::array<float, 3>& shift, float& hand,
+                    float& phaseError, int32_t& reflections) {
+    shift = {0, 0, 0};
+    hand = 1;
+    phaseError = 0;
+    reflections = 0;
+    std::vector<CalculatedReflection> list1 = UniqueReflections(0.08650519f);
+    if (list1.empty()) return;
+    std::vector<CalculatedReflection> list2 = list1;
+    CalculatePhases(list1, model1);
+    CalculatePhases(list2, model2);
+    std::vector<PhaseListEntry> a, b;
+    for (std::size_t i = 0; i < list1.size(); ++i) {
+        a.push_back({list1[i].h, list1[i].k, list1[i].l, list1[i].Phase});
+        b.push_back({list2[i].h, list2[i].k, list2[i].l, list2[i].Phase});
+    }
+    SetFreeOriginCount(1);
+    ComparePhaseLists(a, b);
+    SetFreeOriginCount(2);
+    phaseError = PhaseErrorResult.MeanPhaseError;
+    reflections = static_cast<int32_t>(list1.size());
+    shift = PhaseErrorResult.OriginShift;
+    hand = PhaseErrorResult.HandSign < 0 ? -1.0f : 1.0f;
+}
+
 void MatchModelAtoms(const AtomArray& model1, const AtomArray& model2, float limit, int unit, ModelComparison* result) {
     ModelComparison r;
     if (result) *result = ModelComparison{};
@@ -130,26 +155,7 @@ void MatchModelAtoms(const AtomArray& model1, const AtomArray& model2, float lim
     }
     r.Atoms2 = model2;
     r.AlignedAtoms1 = model1;
-    // Origin and hand from the phases of both models on the reflections to
-    // 1.7 Å of the cell and group.
-    std::vector<CalculatedReflection> list1 = UniqueReflections(0.08650519f);
-    if (!list1.empty()) {
-        std::vector<CalculatedReflection> list2 = list1;
-        CalculatePhases(list1, model1);
-        CalculatePhases(list2, model2);
-        std::vector<PhaseListEntry> a, b;
-        for (std::size_t i = 0; i < list1.size(); ++i) {
-            a.push_back({list1[i].h, list1[i].k, list1[i].l, list1[i].Phase});
-            b.push_back({list2[i].h, list2[i].k, list2[i].l, list2[i].Phase});
-        }
-        SetFreeOriginCount(1);
-        ComparePhaseLists(a, b);
-        SetFreeOriginCount(2);
-        r.MeanPhaseError = PhaseErrorResult.MeanPhaseError;
-        r.ReflectionsUsed = static_cast<int32_t>(list1.size());
-        r.OriginShift = PhaseErrorResult.OriginShift;
-        r.Hand = PhaseErrorResult.HandSign < 0 ? -1.0f : 1.0f;
-    }
+    PhaseAlignment(model1, model2, r.OriginShift, r.Hand, r.MeanPhaseError, r.ReflectionsUsed);
     // The phase comparison gives the shift s and hand h that carry the
     // first list's origin onto the second's: x becomes h (x + s).
     for (AtomRecord& a : r.AlignedAtoms1) {

@@ -47,6 +47,13 @@ ComparisonSummary GetComparisonSummary(float limit, int n);
 void GetComparisonPairs(float limit, std::vector<int32_t>& atom1, std::vector<int32_t>& atom2, std::vector<float>& distance,
                         AtomArray& aligned1, AtomArray& atoms2, std::array<float, 4>& shiftAndHand, int n);
 
+// The origin shift s and hand h (+1 or -1) that carry model 1 onto model
+// 2 (x2 = h (x1 + s)), from their phases on the reflections to 1.7 Å; shift
+// 0 and hand +1 without reflections. The mean phase error and the number of
+// reflections come back too.
+void PhaseAlignment(const AtomArray& model1, const AtomArray& model2, std::array<float, 3>& shift, float& hand,
+                    float& phaseError, int32_t& reflections);
+
 // Unique, not systematically absent reflections of the current cell and
 // space group with s² = (sin θ / λ)² up to sMax, with the phases (degrees,
 // 0 to 359) calculated from the atoms (species form factors, isotropic B,

@@ -9,6 +9,11 @@
 #include "core/util/RunFlags.h"
 #include "core/viewer/ModelComparison.h"
 #include "core/viewer/ModelTransfer.h"
+#include "core/viewer/Overlay.h"
+#include "core/model/StructureExport.h"
+#include "core/model/CrystalGeometry.h"
+#include "core/util/Text.h"
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +104,43 @@ TEST_F(ModelComparisonTest, LimitsAndEmptyModels) {
     MatchModelAtoms({}, one, 0.6f, -1, &r);
     EXPECT_EQ(r.PairCount, 0);
     EXPECT_TRUE(r.AlignedAtoms1.empty());
+}
+
+// Overlay: the inverted and moved sucrose read from a file lies on model 1
+// after the fit, atom for atom; with five models in use the overlay is
+// refused and nothing is read.
+TEST_F(ModelComparisonTest, OverlayLaysTheFileOnModelOneAndRefusesASixthModel) {
+    ModelTransferState.ViewerModelCount = 1;
+    ViewerModelSlots(1).Atoms = sucrose;
+    AtomArray other = sucrose;
+    // Inverted through a point of the allowed origins of P 1 21 1.
+    for (AtomRecord& a : other) SetPosition(a, PositionOf(a) * -1.0f + Vec3f(0.5f, 0.21f, 0.0f));
+    const std::string file = ::testing::TempDir() + "other.cif";
+    ASSERT_FALSE(WriteStructureFile(file, other, nullptr, 0).error);
+    ASSERT_EQ(OverlayStructureFile(file + "  "), 0) << MessageText;
+    EXPECT_EQ(ModelTransferState.ViewerModelCount, 2);
+    const AtomArray& laid = ViewerModelSlots(2).Atoms;
+    ASSERT_EQ(laid.size(), sucrose.size());
+    CellParams cell{};
+    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+    const Mat3f g = CellMetricTensor(cell);
+    std::map<std::string, const AtomRecord*> byLabel;
+    for (const AtomRecord& a : laid) byLabel[std::string(Trimmed(a.Label))] = &a;
+    for (const AtomRecord& a : sucrose) {
+        const std::string label(Trimmed(a.Label));
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(byLabel.count(label));
+        float d = 0;
+        Vec3f v;
+        MinimumImageDistance(PositionOf(a), PositionOf(*byLabel[label]), g, d, v);
+        EXPECT_LT(d, 0.02f);
+    }
+    ModelTransferState.ViewerModelCount = 5;
+    ResetMessageTexts();
+    EXPECT_EQ(OverlayStructureFile(file), 1);
+    EXPECT_EQ(ModelTransferState.ViewerModelCount, 5);
+    EXPECT_NE(MessageText.find("Sorry."), std::string::npos) << MessageText;
+    ModelTransferState.ViewerModelCount = 1;
 }
 
 } // namespace
