@@ -2320,6 +2320,12 @@ bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y) {
 }
 
 const std::vector<int>& ProbedSampleCounts() { return probedSamples; }
+const std::vector<int>& ProbedSampleFormats() { return probedConfigIds; }
+void SetProbedSamples(const std::vector<int>& counts, const std::vector<int>& formats) {
+    probedSamples = counts;
+    probedConfigIds = formats;
+}
+void StoreMultisampleLine(int probed, int enabled, int samples, int format) { WriteMultisampleLine(probed, enabled, samples, format); }
 
 std::string ActionLabel(const char* name) {
     GtkAction* a = ViewerAction(name);

@@ -129,6 +129,11 @@ bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y);
 // Sample counts the last probe found, and the label texts of the Undo and
 // Redo actions.
 const std::vector<int>& ProbedSampleCounts();
+// The pixel formats of the probed sample counts (same order).
+const std::vector<int>& ProbedSampleFormats();
+void SetProbedSamples(const std::vector<int>& counts, const std::vector<int>& formats);
+// Line 12 of the configuration: probed, enabled, samples, pixel format.
+void StoreMultisampleLine(int probed, int enabled, int samples, int format);
 std::string ActionLabel(const char* name);
 bool ActionSensitive(const char* name);
 // Status bar text on top.

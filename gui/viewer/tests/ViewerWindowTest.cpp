@@ -11,6 +11,7 @@
 #include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/viewer/AntialiasingFrame.h"
 #include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/MeasurementDrawing.h"
 #include "gui/viewer/ViewerInfoText.h"
@@ -411,6 +412,44 @@ TEST_F(ViewerWindowTest, AtomLabelsFollowTheSwitchesAndTheContent) {
     m.labelContent = 0;
     EXPECT_FALSE(AtomLabelText(m, oxygen).empty());
     EXPECT_NE(AtomLabelText(m, oxygen).back(), ' ');
+}
+
+// The antialiasing frame: the probed counts offered as "2x", "4x", "8x";
+// a count chosen stores it with its pixel format, switching off stores 0
+// samples and keeps the format; with empty lists only the switch changes.
+TEST_F(ViewerWindowTest, AntialiasingFrameStoresTheChoice) {
+    const std::vector<int> counts = ProbedSampleCounts(), formats = ProbedSampleFormats();
+    const auto settings = ViewerConfig.viewerSettings;
+    SetProbedSamples({2, 4, 8}, {11, 12, 13});
+    ViewerConfig.viewerSettings = {1, 0, 0, 0};
+    GtkWidget* parent = gtk_vbox_new(FALSE, 0);
+    g_object_ref_sink(parent);
+    GtkWidget* frame = NewAntialiasingFrame(parent);
+    gtk_box_pack_start(GTK_BOX(parent), frame, FALSE, FALSE, 0);
+    auto* check = GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(parent), "msaa"));
+    auto* combo = GTK_COMBO_BOX(g_object_get_data(G_OBJECT(parent), "nsamples"));
+    ASSERT_TRUE(check && combo);
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(combo)));
+    EXPECT_EQ(CurrentSampleIndex(), -1);
+    gtk_combo_box_set_active(combo, 2);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 0, 8, 13}));
+    EXPECT_EQ(CurrentSampleIndex(), 2);
+    gtk_toggle_button_set_active(check, TRUE);
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(combo)));
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 1, 8, 13}));
+    gtk_toggle_button_set_active(check, FALSE);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 0, 0, 13}));
+    // Empty lists.
+    SetProbedSamples({}, {});
+    gtk_toggle_button_set_active(check, TRUE);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 1, 0, 13}));
+    gtk_toggle_button_set_active(check, FALSE);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 0, 0, 13}));
+    OnSampleCountChanged(5); // no such entry
+    EXPECT_EQ(ViewerConfig.viewerSettings[2], 0);
+    g_object_unref(parent);
+    SetProbedSamples(counts, formats);
+    ViewerConfig.viewerSettings = settings;
 }
 
 // Snapshot mode: a bare window of the picture size draws the structure
