@@ -321,6 +321,28 @@ void DrawAtomDots(ViewerModel& m, GlWindow& w, bool skipBonded) {
     }
 }
 
+// Hydrogen bonds ('H'), short contacts ('W') or other links as dashed
+// lines in their colour; a line to a hidden atom is not drawn.
+void DrawDashedBonds(const ViewerModel& m, const GlWindow& w, const std::vector<ViewerBond>& bonds, char key) {
+    if (bonds.empty()) return;
+    const std::array<float, 4> colour = key == 'H' ? w.hbondColour : key == 'W' ? w.contactColour : std::array<float, 4>{0.3f, 0.3f, 1.0f, 1.0f};
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(1, 0x00FF);
+    glDisable(GL_LIGHTING);
+    glColor4fv(colour.data());
+    glBegin(GL_LINES);
+    for (const ViewerBond& b : bonds) {
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if (i < 0 || j < 0 || i >= static_cast<int>(m.atoms.size()) || j >= static_cast<int>(m.atoms.size())) continue;
+        if (!Drawable(m, m.atoms[static_cast<std::size_t>(i)]) || !Drawable(m, m.atoms[static_cast<std::size_t>(j)])) continue;
+        glVertex3fv(m.atoms[static_cast<std::size_t>(i)].pos.data());
+        glVertex3fv(m.atoms[static_cast<std::size_t>(j)].pos.data());
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glDisable(GL_LINE_STIPPLE);
+}
+
 void DrawModel(ViewerModel& m, GlWindow& w) {
     glDisable(GL_BLEND);
     if (m.style >= 7) {
@@ -353,22 +375,8 @@ void DrawModel(ViewerModel& m, GlWindow& w) {
     case 6: DrawAtomBalls(m, w, 1, false, false); break;
     default: break;
     }
-    if (w.contactsOn && !m.shortContacts.empty()) {
-        glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, 0x00FF);
-        glDisable(GL_LIGHTING);
-        glColor3f(0.5f, 0.5f, 1.0f);
-        glBegin(GL_LINES);
-        for (const ViewerBond& b : m.shortContacts) {
-            const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
-            if (i < 0 || j < 0 || i >= m.atomCount || j >= m.atomCount) continue;
-            glVertex3fv(m.atoms[static_cast<std::size_t>(i)].pos.data());
-            glVertex3fv(m.atoms[static_cast<std::size_t>(j)].pos.data());
-        }
-        glEnd();
-        glEnable(GL_LIGHTING);
-        glDisable(GL_LINE_STIPPLE);
-    }
+    if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
+    if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
 }
 
 void DrawModelSelection(ViewerModel& m, GlWindow& w) {

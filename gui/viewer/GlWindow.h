@@ -53,6 +53,7 @@ struct GlWindow {
     int32_t showInset = 1, showAxisLabels = 1, insetSize = 0;
     std::array<float, 3> cellColour{1, 1, 0}, mapBoxColour{0, 0.8f, 0.8f}, centreColour{0, 1, 1};
     std::array<float, 3> measureColour{1, 0.5f, 0}; // measurement lines and values
+    std::array<float, 4> hbondColour{1.0f, 0.85f, 0.0f, 1.0f}, contactColour{0.5f, 0.5f, 1.0f, 1.0f};
     std::array<float, 4> backgroundColour{0, 0, 0, 1}, gradientColour1{0.1f, 0.1f, 0.3f, 1}, gradientColour2{0.6f, 0.6f, 0.8f, 1};
     int32_t backgroundType = 0;
     bool showMapBox = false, showMapCentre = false, stereoOn = false;

@@ -412,6 +412,29 @@ TEST_F(ViewerWindowTest, AtomLabelsFollowTheSwitchesAndTheContent) {
     m.labelContent = 0;
     EXPECT_FALSE(AtomLabelText(m, oxygen).empty());
     EXPECT_NE(AtomLabelText(m, oxygen).back(), ' ');
+
+    // Hydrogen bonds as dashed lines in their colour, not to hidden atoms.
+    ViewerBond hb;
+    hb.atomI = 1;
+    hb.atomJ = m.atomCount;
+    m.hBonds = {hb};
+    w.hbondColour = {0, 1, 1, 1};
+    auto cyanPixels = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] < 60 && f[i + 1] > 200 && f[i + 2] > 200) ++n;
+        return n;
+    };
+    w.hbondsOn = 0;
+    const std::size_t none = cyanPixels();
+    w.hbondsOn = 1;
+    EXPECT_GT(cyanPixels(), none + 5);
+    m.atoms[0].hidden = true;
+    EXPECT_EQ(cyanPixels(), none);
+    m.atoms[0].hidden = false;
+    w.hbondsOn = 0;
+    m.hBonds.clear();
 }
 
 // The antialiasing frame: the probed counts offered as "2x", "4x", "8x";
