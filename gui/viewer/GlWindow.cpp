@@ -1,6 +1,7 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
 #include "core/util/Text.h"
 
@@ -1507,21 +1508,13 @@ void ServiceClearMarks() {
     w->measurements.clear();
 }
 
-void StoreFiveWordList(std::vector<std::array<int32_t, 5>>& list, const int32_t* records, int count) {
-    list.clear();
-    for (int i = 0; i < count && records; ++i) {
-        std::array<int32_t, 5> r{};
-        std::copy(records + 5 * i, records + 5 * i + 5, r.begin());
-        list.push_back(r);
-    }
-}
 void ServiceAngleList(int model, const int32_t* records, int count) {
     if (model < 1 || model > 5) return;
-    StoreFiveWordList(ViewerModels[static_cast<std::size_t>(model - 1)].angles, records, count);
+    SetModelAngles(ViewerModels[static_cast<std::size_t>(model - 1)], count, records);
 }
 void ServiceTorsionList(int model, const int32_t* records, int count) {
     if (model < 1 || model > 5) return;
-    StoreFiveWordList(ViewerModels[static_cast<std::size_t>(model - 1)].torsions, records, count);
+    SetModelTorsions(ViewerModels[static_cast<std::size_t>(model - 1)], count, records);
 }
 
 void ServiceMapVolumeExtent(float a, float b, float c) {

@@ -13,6 +13,7 @@
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/AntialiasingFrame.h"
 #include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
@@ -435,6 +436,52 @@ TEST_F(ViewerWindowTest, AtomLabelsFollowTheSwitchesAndTheContent) {
     m.atoms[0].hidden = false;
     w.hbondsOn = 0;
     m.hBonds.clear();
+
+    // The list windows' exchange: atom lines with B or U, records of the
+    // asymmetric unit, five-word lists, the atoms of known elements.
+    std::vector<std::string> lines = FormatAtomLines(m);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(m.atomCount));
+    char expected[160];
+    const ViewerAtom& first = m.atoms[0];
+    std::snprintf(expected, sizeof expected, "%-16.16s (%7.3f,%7.3f,%7.3f) %7.3f%7.3f", first.name, first.frac[0], first.frac[1],
+                  first.frac[2], first.sof, first.bIso);
+    EXPECT_EQ(lines[0], expected);
+    GtkWidget* dialog = gtk_vbox_new(FALSE, 0);
+    g_object_ref_sink(dialog);
+    GtkWidget* iso = gtk_combo_box_new_text();
+    gtk_combo_box_append_text(GTK_COMBO_BOX(iso), "B");
+    gtk_combo_box_append_text(GTK_COMBO_BOX(iso), "U");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(iso), 1);
+    g_object_set_data(G_OBJECT(dialog), "iso_combo", iso);
+    std::snprintf(expected, sizeof expected, "%7.3f", first.bIso / 78.95683520871486f);
+    EXPECT_EQ(FormatAtomLines(m, dialog)[0].substr(lines[0].size() - 7), expected);
+    gtk_widget_destroy(iso);
+    g_object_unref(dialog);
+    GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_ref_sink(view);
+    FillTextList(view, {"one", "", "two"});
+    EXPECT_EQ(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr), 2);
+    g_object_unref(view);
+    g_object_unref(store);
+    const AtomArray records = AsymmetricAtomRecords(m);
+    ASSERT_EQ(records.size(), m.atoms.size());
+    const auto filled = std::count_if(records.begin(), records.end(), [](const AtomRecord& r) { return r.SiteFactor > 0; });
+    EXPECT_EQ(filled, static_cast<long>(m.groupAtomLists.size()));
+    const int32_t five[10] = {1, 2, 3, 0, 0, 2, 3, 4, 0, 0};
+    SetModelAngles(m, 2, five);
+    ASSERT_EQ(m.angles.size(), 2u);
+    EXPECT_EQ(m.angles[1][2], 4);
+    SetModelAngles(m, 0, nullptr);
+    EXPECT_TRUE(m.angles.empty());
+    const int element0 = m.atoms[0].element;
+    m.atoms[0].element = kPlaceholderColour;
+    SelectKnownElementAtoms(m);
+    EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(m.atomCount - 1));
+    EXPECT_EQ(m.selectedAtoms.front(), 2);
+    EXPECT_FALSE(m.atoms[1].selected);
+    m.atoms[0].element = element0;
+    m.selectedAtoms.clear();
 }
 
 // The antialiasing frame: the probed counts offered as "2x", "4x", "8x";
