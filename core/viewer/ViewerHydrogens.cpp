@@ -24,8 +24,9 @@ std::vector<int32_t> SlotAtoms(int n, const std::vector<int32_t>& list) {
     if (!IsModelExpanded(n)) return list;
     const auto& images = DisplayModelSlot(n).Images;
     std::vector<int32_t> out;
+    // A packed position without an image names no slot atom: dropped.
     for (int32_t i : list)
-        out.push_back(i >= 1 && static_cast<std::size_t>(i) <= images.size() ? images[static_cast<std::size_t>(i - 1)].AtomNumber : i);
+        if (i >= 1 && static_cast<std::size_t>(i) <= images.size()) out.push_back(images[static_cast<std::size_t>(i - 1)].AtomNumber);
     return out;
 }
 

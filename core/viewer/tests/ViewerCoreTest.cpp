@@ -641,6 +641,22 @@ TEST_F(AtomEditTest, CoordinationGroupsAreBuiltBondedAndUndone) {
     EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, original));
 }
 
+// On a packed model a selection entry beyond the packed images names no
+// slot atom: it is dropped, and a selection of such entries only does
+// nothing (it does not become "every atom").
+TEST_F(AtomEditTest, PackedSelectionEntriesWithoutAnImageAreDropped) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    const AtomArray original = slot.Atoms;
+    ModelTransferState.ModelPackedFlag[0] = 1;
+    DisplayModelSlot(1).Images = {AtomImage{3, 1, 1555}, AtomImage{1, 1, 1555}};
+    EXPECT_EQ(DoModelOperation({7}, {}, 0, 29, 0.6f, 1, 0, ""), 1);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+    ASSERT_EQ(DoModelOperation({7, 2}, {}, 0, 29, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), original.size() + 1);
+    EXPECT_EQ(slot.Atoms.back().Label, original[0].Label); // packed atom 2 is slot atom 1
+    ModelTransferState.ModelPackedFlag[0] = 0;
+}
+
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a
 // centrosymmetric group it does nothing.
 TEST_F(AtomEditTest, EnantiomorphInvertsAndUndoesExactly) {
