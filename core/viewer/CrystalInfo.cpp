@@ -2,6 +2,8 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/crystal/UnitCell.h"
+#include "core/model/ImportCrystalState.h"
 #include "core/model/ImportServices.h"
 #include "core/util/Text.h"
 #include "core/viewer/ModelTransfer.h"
@@ -18,11 +20,11 @@ void FillCrystalInfo(CrystalInfoRecord& r, const AtomArray& atoms, int request) 
         r.SpeciesInCell[static_cast<std::size_t>(s - 1)] = D.speciesInCell(s);
     }
     for (int k = 1; k <= 6; ++k) r.Cell[static_cast<std::size_t>(k - 1)] = D.cell(k);
-    r.Symbol = Padded(Trimmed(SymmetryData.symbol), 16).substr(0, 16);
+    r.Symbol = Padded(Trimmed(SpaceGroupSymbol()), 16).substr(0, 16);
     r.Centric = SymmetryData.centro == 1 ? 1 : 0;
     r.OperatorCount = SymmetryData.generalPositionCount;
     if (request != 1) return;
-    r.Volume = D.volume;
+    r.Volume = CellVolume(r.Cell);
     float count = 0;
     if (!atoms.empty()) {
         for (const AtomRecord& a : atoms)

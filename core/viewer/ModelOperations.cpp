@@ -3,6 +3,7 @@
 #include "core/model/Connectivity.h"
 #include "core/model/ImportServices.h"
 #include "core/model/RingCompletion.h"
+#include "core/model/StructureFiles.h"
 #include "core/viewer/AtomEdits.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelTransfer.h"
@@ -28,15 +29,14 @@ bool SameBonds(const BondArray& a, const BondArray& b) {
 }
 
 // Positions of the viewer's list turned into slot atom numbers: through the
-// packed images when the model is shown packed.
+// packed images when the model is shown packed. A packed position without
+// an image is dropped: its number names no atom of the slot.
 std::vector<int32_t> MapAtomList(const std::vector<int32_t>& list, int model) {
     if (!IsModelExpanded(model)) return list;
     const auto& images = DisplayModelSlot(model).Images;
     std::vector<int32_t> out;
     for (int32_t i : list)
-        out.push_back(i >= 1 && static_cast<std::size_t>(i) <= images.size()
-                          ? images[static_cast<std::size_t>(i - 1)].AtomNumber
-                          : i);
+        if (i >= 1 && static_cast<std::size_t>(i) <= images.size()) out.push_back(images[static_cast<std::size_t>(i - 1)].AtomNumber);
     return out;
 }
 
@@ -131,6 +131,11 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
         AddHydrogensOfType(model, atomList, kKinds[code - 13], result);
         break;
     }
+    case 22:
+        AppendStructureFile(std::string(Trimmed(text)), slot.Atoms, slot.Bonds, result);
+        if (result != 0) return result;
+        UpdateViewerModel(model);
+        break;
     case 24: {
         const std::vector<int32_t> mapped = MapAtomList(atomList, model);
         if (mapped.empty()) {
@@ -161,11 +166,16 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
     case 11:
         if (!InvertModel(model)) result = 1;
         break;
-    case 29:
+    case 29: {
         if (slot.Atoms.empty()) return 1;
-        DuplicateAtoms(slot.Atoms, atomList.empty() ? std::vector<int32_t>{} : MapAtomList(atomList, model));
+        const std::vector<int32_t> mapped = MapAtomList(atomList, model);
+        // A selection that names no slot atom duplicates nothing (an empty
+        // list would mean every atom).
+        if (!atomList.empty() && mapped.empty()) return 1;
+        DuplicateAtoms(slot.Atoms, mapped);
         UpdateViewerModel(model);
         break;
+    }
     case 31: {
         const std::vector<int32_t> drop = FindDuplicateAtoms(slot.Atoms, threshold);
         if (drop.empty()) return 1;
@@ -175,7 +185,6 @@ int DoModelOperation(const std::vector<int32_t>& atomList, const std::vector<int
         break;
     }
     default:
-        SetViewerStatusText(" " + std::string(Trimmed(OperationName(code))) + ": not available in this build.");
         return 1;
     }
     if (result == 0) {

@@ -2,6 +2,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerHydrogens.h"
 #include "core/viewer/ViewerServices.h"
 
 #include <algorithm>
@@ -33,8 +34,6 @@ Saves WhatCodeSaves(int code) {
     if ((code >= 12 && code <= 22) || code == 32) return Saves::WithContents;
     return Saves::AtomsBonds;
 }
-
-bool IsHydrogen(const AtomRecord& a) { return static_cast<int>(a.ZCode / 10000.0f + 0.5f) == 1; }
 
 void LimitSteps(int model) {
     if (model < 1 || model > 5) return;
@@ -90,8 +89,7 @@ void CopyUndoState(int code, int mode, UndoEntry& e, int model) {
             break;
         case Saves::Hydrogens: {
             AtomArray h;
-            for (const AtomRecord& a : slot.Atoms)
-                if (IsHydrogen(a)) h.push_back(a);
+            SaveHydrogenRecords(slot.Atoms, h);
             if (!h.empty()) e.Atoms = std::move(h);
             break;
         }
@@ -108,10 +106,7 @@ void CopyUndoState(int code, int mode, UndoEntry& e, int model) {
         return;
     case Saves::Hydrogens: {
         // The hydrogen records go back over the slot's hydrogens in order.
-        if (!e.Atoms) break;
-        std::size_t k = 0;
-        for (AtomRecord& a : slot.Atoms)
-            if (IsHydrogen(a) && k < e.Atoms->size()) a = (*e.Atoms)[k++];
+        if (e.Atoms) RestoreHydrogenRecords(slot.Atoms, *e.Atoms);
         break;
     }
     case Saves::WithContents:

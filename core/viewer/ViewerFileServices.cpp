@@ -7,6 +7,7 @@
 #include "core/viewer/ContactSearch.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
+#include "core/viewer/ViewerServices.h"
 
 #include <cmath>
 
@@ -30,6 +31,10 @@ int WriteModelFile(const std::string& name, int n) {
     if (n < 1 || n > ModelSlotTable::kSlots) return 1;
     const int kind = FileKindFromExtension(name);
     const CoreModelSlot& slot = kind == KindPov && IsModelExpanded(n) ? DisplayModelSlot(n) : ViewerModelSlots(n);
+    if (kind == KindPov) {
+        const PovViewParameters view = PovrayViewParameters(n);
+        return WriteStructureFile(name, slot.Atoms, &slot.Bonds, 0, "", "", nullptr, &view).error ? 1 : 0;
+    }
     return WriteStructureFile(name, slot.Atoms, &slot.Bonds, 0).error ? 1 : 0;
 }
 

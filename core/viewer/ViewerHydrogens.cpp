@@ -24,8 +24,9 @@ std::vector<int32_t> SlotAtoms(int n, const std::vector<int32_t>& list) {
     if (!IsModelExpanded(n)) return list;
     const auto& images = DisplayModelSlot(n).Images;
     std::vector<int32_t> out;
+    // A packed position without an image names no slot atom: dropped.
     for (int32_t i : list)
-        out.push_back(i >= 1 && static_cast<std::size_t>(i) <= images.size() ? images[static_cast<std::size_t>(i - 1)].AtomNumber : i);
+        if (i >= 1 && static_cast<std::size_t>(i) <= images.size()) out.push_back(images[static_cast<std::size_t>(i - 1)].AtomNumber);
     return out;
 }
 
@@ -71,6 +72,21 @@ void AddAtomToSelection(int n, const std::vector<int32_t>& atoms, int species, i
     if (!list.empty()) AddBondedAtom(list.front(), slot.Atoms, slot.Bonds, CurrentCellRecord(), content, species, order, result);
     UpdateViewerModel(n);
     std::fputs(("IER= " + std::to_string(result) + "\n").c_str(), stderr);
+}
+
+void SaveHydrogenRecords(const AtomArray& atoms, AtomArray& saved) {
+    saved = AtomArray{};
+    for (const AtomRecord& a : atoms)
+        if (AtomicNumberOf(a) == 1) saved.push_back(a);
+}
+
+void RestoreHydrogenRecords(AtomArray& atoms, const AtomArray& saved) {
+    if (atoms.empty() || saved.empty()) return;
+    std::vector<int32_t> z;
+    for (const AtomRecord& a : atoms) z.push_back(AtomicNumberOf(a));
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < atoms.size() && k < saved.size(); ++i)
+        if (z[i] == 1) atoms[i] = saved[k++];
 }
 
 } // namespace vek

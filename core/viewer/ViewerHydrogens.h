@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/model/ModelRecords.h"
+
 namespace vek {
 
 // Hydrogens of the given kind (the placement's type code) on the listed
@@ -19,5 +21,13 @@ void AddHydrogensAutomatic(int n, const std::vector<int32_t>& atoms, int& status
 // number, added to the cell content when missing) bonded to the first
 // listed atom with the given bond order.
 void AddAtomToSelection(int n, const std::vector<int32_t>& atoms, int species, int order, int& result);
+
+// The records of the hydrogen atoms (atomic number 1) of the atoms, in
+// their order; the saved array is emptied first and left unallocated when
+// there is no hydrogen.
+void SaveHydrogenRecords(const AtomArray& atoms, AtomArray& saved);
+// The k-th hydrogen atom of the atoms takes the k-th saved record, whole;
+// hydrogens beyond the saved records stay as they are.
+void RestoreHydrogenRecords(AtomArray& atoms, const AtomArray& saved);
 
 } // namespace vek

@@ -82,6 +82,11 @@ void SetModelContacts(int model, const ContactRecord* records, int count, int ki
 void RefreshViewerNow() {
     if (Viewer().RefreshViewerNow) Viewer().RefreshViewerNow();
 }
+PovViewParameters PovrayViewParameters(int model) {
+    PovViewParameters view;
+    if (Viewer().GetPovrayViewParameters) Viewer().GetPovrayViewParameters(view, model);
+    return view;
+}
 void ClearMeasurementMarks() {
     if (Viewer().ClearMeasurementMarks) Viewer().ClearMeasurementMarks();
 }

@@ -5,6 +5,7 @@
 
 #include "core/model/ModelRecords.h"
 #include "core/model/ModelSlots.h"
+#include "core/model/PovScene.h"
 
 #include <array>
 #include <cstdint>
@@ -85,6 +86,9 @@ struct ViewerServiceTable {
     void (*SetModelLabelsShown)(int on, int model) = nullptr;
     void (*RefreshViewerNow)() = nullptr;
     void (*ClearMeasurementMarks)() = nullptr;
+    // The species colours of model n, the cell colour, whether the cell is
+    // shown and the view rotation, for a ray-tracer scene.
+    void (*GetPovrayViewParameters)(PovViewParameters& view, int model) = nullptr;
 };
 
 // Installs the viewer's table (a null pointer: no viewer).
@@ -118,6 +122,9 @@ void SetModelTorsionList(int model, const int32_t* records, int count);
 void SetGrowFragment(int on);
 void SetContactToggles(int on);
 void SetModelLabelsShown(int on, int model);
+// The viewer's scene parameters of model n; the defaults of
+// PovViewParameters without a viewer.
+PovViewParameters PovrayViewParameters(int model);
 void SetSnapshotMode(int on, const std::string& name);
 void SetSnapshotSize(int width, int height);
 

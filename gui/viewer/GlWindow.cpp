@@ -1,5 +1,8 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/ModelLists.h"
+#include "gui/viewer/MeasurementDrawing.h"
 #include "core/util/Text.h"
 
 #include "gui/viewer/DrawingPrimitives.h"
@@ -319,6 +322,28 @@ void DrawAtomDots(ViewerModel& m, GlWindow& w, bool skipBonded) {
     }
 }
 
+// Hydrogen bonds ('H'), short contacts ('W') or other links as dashed
+// lines in their colour; a line to a hidden atom is not drawn.
+void DrawDashedBonds(const ViewerModel& m, const GlWindow& w, const std::vector<ViewerBond>& bonds, char key) {
+    if (bonds.empty()) return;
+    const std::array<float, 4> colour = key == 'H' ? w.hbondColour : key == 'W' ? w.contactColour : std::array<float, 4>{0.3f, 0.3f, 1.0f, 1.0f};
+    glEnable(GL_LINE_STIPPLE);
+    glLineStipple(1, 0x00FF);
+    glDisable(GL_LIGHTING);
+    glColor4fv(colour.data());
+    glBegin(GL_LINES);
+    for (const ViewerBond& b : bonds) {
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if (i < 0 || j < 0 || i >= static_cast<int>(m.atoms.size()) || j >= static_cast<int>(m.atoms.size())) continue;
+        if (!Drawable(m, m.atoms[static_cast<std::size_t>(i)]) || !Drawable(m, m.atoms[static_cast<std::size_t>(j)])) continue;
+        glVertex3fv(m.atoms[static_cast<std::size_t>(i)].pos.data());
+        glVertex3fv(m.atoms[static_cast<std::size_t>(j)].pos.data());
+    }
+    glEnd();
+    glEnable(GL_LIGHTING);
+    glDisable(GL_LINE_STIPPLE);
+}
+
 void DrawModel(ViewerModel& m, GlWindow& w) {
     glDisable(GL_BLEND);
     if (m.style >= 7) {
@@ -351,22 +376,8 @@ void DrawModel(ViewerModel& m, GlWindow& w) {
     case 6: DrawAtomBalls(m, w, 1, false, false); break;
     default: break;
     }
-    if (w.contactsOn && !m.shortContacts.empty()) {
-        glEnable(GL_LINE_STIPPLE);
-        glLineStipple(1, 0x00FF);
-        glDisable(GL_LIGHTING);
-        glColor3f(0.5f, 0.5f, 1.0f);
-        glBegin(GL_LINES);
-        for (const ViewerBond& b : m.shortContacts) {
-            const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
-            if (i < 0 || j < 0 || i >= m.atomCount || j >= m.atomCount) continue;
-            glVertex3fv(m.atoms[static_cast<std::size_t>(i)].pos.data());
-            glVertex3fv(m.atoms[static_cast<std::size_t>(j)].pos.data());
-        }
-        glEnd();
-        glEnable(GL_LIGHTING);
-        glDisable(GL_LINE_STIPPLE);
-    }
+    if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
+    if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
 }
 
 void DrawModelSelection(ViewerModel& m, GlWindow& w) {
@@ -773,6 +784,11 @@ void DrawScene(GlWindow& w) {
         DrawUnassignedAtoms(m, w);
     }
     glDisable(GL_FOG);
+    for (int s = 0; s < w.modelCount; ++s) {
+        ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (m.inUse && m.shown) DrawModelLabels(m, w, !m.labelAll);
+    }
+    DrawMeasurements(w);
     if (!w.stereoOn)
         for (int s = 0; s < w.modelCount; ++s) {
             ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
@@ -970,6 +986,62 @@ gboolean OnGlConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer) {
     return FALSE;
 }
 
+// An offscreen frame buffer (colour and depth render buffers) of a given
+// size; Begin answers false when the GL library has none to offer, and the
+// caller draws into the window's back buffer instead.
+class OffscreenTarget {
+public:
+    ~OffscreenTarget() { End(); }
+    bool Begin(int width, int height) {
+        if (width < 1 || height < 1 || !glGenFramebuffers || !glBindFramebuffer || !glGenRenderbuffers ||
+            !glFramebufferRenderbuffer || !glCheckFramebufferStatus)
+            return false;
+        width_ = width;
+        height_ = height;
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            End();
+            return false;
+        }
+        return true;
+    }
+    // RGB rows, bottom first, each padded to a multiple of 4 bytes.
+    std::vector<unsigned char> Read() const {
+        const int stride = (3 * width_ + 3) / 4 * 4;
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height_), 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    void End() {
+        if (!fbo_) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteRenderbuffers(1, &colour_);
+        glDeleteRenderbuffers(1, &depth_);
+        glDeleteFramebuffers(1, &fbo_);
+        fbo_ = colour_ = depth_ = 0;
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+    }
+
+private:
+    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
 gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
     if (event && event->count > 0) return TRUE;
     GlWindow* w = RecordOf(widget);
@@ -979,6 +1051,26 @@ gboolean OnGlDraw(GtkWidget* widget, GdkEventExpose* event, gpointer) {
         // with their own stride (3 x width rounded up to 4).
         if (snapshot.ending) return TRUE;
         w->showInset = 0;
+        if (w->modelCount >= 1) {
+            // Drawn into an offscreen frame buffer of the picture size when
+            // the GL library offers one: the window's size does not matter.
+            OffscreenTarget target;
+            if (target.Begin(snapshot.width, snapshot.height)) {
+                w->width = snapshot.width;
+                w->height = snapshot.height;
+                ResizeGl(*w, w->width, w->height);
+                DrawFrame(*w);
+                glFinish();
+                const std::vector<unsigned char> pixels = target.Read();
+                target.End();
+                const int stride = (3 * w->width + 3) / 4 * 4;
+                const std::string name(Trimmed(snapshot.name));
+                std::string message;
+                if (!name.empty()) message = SaveFramePixels(pixels, w->width, w->height, stride, name, "png", false, {0, 0, 0});
+                EndSnapshotMode(!name.empty() && message.empty(), message);
+                return TRUE;
+            }
+        }
         // The X window must have reached the picture size: the first
         // exposes can come while it still has its old size.
         gint dw = 0, dh = 0;
@@ -1416,21 +1508,13 @@ void ServiceClearMarks() {
     w->measurements.clear();
 }
 
-void StoreFiveWordList(std::vector<std::array<int32_t, 5>>& list, const int32_t* records, int count) {
-    list.clear();
-    for (int i = 0; i < count && records; ++i) {
-        std::array<int32_t, 5> r{};
-        std::copy(records + 5 * i, records + 5 * i + 5, r.begin());
-        list.push_back(r);
-    }
-}
 void ServiceAngleList(int model, const int32_t* records, int count) {
     if (model < 1 || model > 5) return;
-    StoreFiveWordList(ViewerModels[static_cast<std::size_t>(model - 1)].angles, records, count);
+    SetModelAngles(ViewerModels[static_cast<std::size_t>(model - 1)], count, records);
 }
 void ServiceTorsionList(int model, const int32_t* records, int count) {
     if (model < 1 || model > 5) return;
-    StoreFiveWordList(ViewerModels[static_cast<std::size_t>(model - 1)].torsions, records, count);
+    SetModelTorsions(ViewerModels[static_cast<std::size_t>(model - 1)], count, records);
 }
 
 void ServiceMapVolumeExtent(float a, float b, float c) {
@@ -1481,6 +1565,27 @@ void ServiceLabelsShown(int on, int model) {
     if (m.inUse) m.labelAll = on != 0;
 }
 
+void ServicePovrayView(PovViewParameters& view, int model) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    if (model >= 1 && model <= 5) {
+        const ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+        view.SpeciesColour.clear();
+        for (int s = 0; s < m.speciesCount && s < 18; ++s) {
+            const int row = m.speciesElement[static_cast<std::size_t>(s)] - 1;
+            const auto& c = m.colourTable[static_cast<std::size_t>(row >= 0 && row < 300 ? row : kPlaceholderColour)];
+            view.SpeciesColour.push_back({c[0], c[1], c[2]});
+        }
+    }
+    view.CellColour = w->cellColour;
+    view.CellShown = w->showCell;
+    // The 3 x 3 part of the view rotation, column by column.
+    const Matrix4& r = w->rotation;
+    view.Rotation = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2]),
+                     static_cast<float>(r[4]), static_cast<float>(r[5]), static_cast<float>(r[6]),
+                     static_cast<float>(r[8]), static_cast<float>(r[9]), static_cast<float>(r[10])};
+}
+
 const ViewerServiceTable kTable = [] {
     ViewerServiceTable t;
     t.CreateViewer = ServiceCreateViewer;
@@ -1513,6 +1618,7 @@ const ViewerServiceTable kTable = [] {
     t.SetContactToggles = ServiceContactToggles;
     t.SetModelLabelsShown = ServiceLabelsShown;
     t.ClearMeasurementMarks = ServiceClearMarks;
+    t.GetPovrayViewParameters = ServicePovrayView;
     return t;
 }();
 
@@ -1997,7 +2103,8 @@ void MouseRelease(int x, int y, int button) {
         SetViewerActionState(1);
         break;
     case 11: case 12: case 13: case 14:
-        return; // measuring belongs to the geometry tool
+        OnMeasurePick(x, w->height - y, *w);
+        return;
     case 20: case 21:
         OnClickSelect(x, w->height - y, *w, false);
         if (mouseMode == 21) PushViewerStatus(" Molecule selection: not available in this build.");
@@ -2214,6 +2321,12 @@ bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y) {
 }
 
 const std::vector<int>& ProbedSampleCounts() { return probedSamples; }
+const std::vector<int>& ProbedSampleFormats() { return probedConfigIds; }
+void SetProbedSamples(const std::vector<int>& counts, const std::vector<int>& formats) {
+    probedSamples = counts;
+    probedConfigIds = formats;
+}
+void StoreMultisampleLine(int probed, int enabled, int samples, int format) { WriteMultisampleLine(probed, enabled, samples, format); }
 
 std::string ActionLabel(const char* name) {
     GtkAction* a = ViewerAction(name);

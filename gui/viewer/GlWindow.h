@@ -19,6 +19,7 @@ namespace vek {
 struct Measurement {
     int32_t count = 0;
     std::array<int32_t, 4> model{}, atom{};
+    float value = 0; // Å for a distance, degrees for an angle
 };
 
 struct GlWindow {
@@ -51,6 +52,8 @@ struct GlWindow {
     std::array<double, 4> clipFront{0, 0, 1, 0}, clipBack{0, 0, -1, 0};
     int32_t showInset = 1, showAxisLabels = 1, insetSize = 0;
     std::array<float, 3> cellColour{1, 1, 0}, mapBoxColour{0, 0.8f, 0.8f}, centreColour{0, 1, 1};
+    std::array<float, 3> measureColour{1, 0.5f, 0}; // measurement lines and values
+    std::array<float, 4> hbondColour{1.0f, 0.85f, 0.0f, 1.0f}, contactColour{0.5f, 0.5f, 1.0f, 1.0f};
     std::array<float, 4> backgroundColour{0, 0, 0, 1}, gradientColour1{0.1f, 0.1f, 0.3f, 1}, gradientColour2{0.6f, 0.6f, 0.8f, 1};
     int32_t backgroundType = 0;
     bool showMapBox = false, showMapCentre = false, stereoOn = false;
@@ -127,6 +130,11 @@ bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y);
 // Sample counts the last probe found, and the label texts of the Undo and
 // Redo actions.
 const std::vector<int>& ProbedSampleCounts();
+// The pixel formats of the probed sample counts (same order).
+const std::vector<int>& ProbedSampleFormats();
+void SetProbedSamples(const std::vector<int>& counts, const std::vector<int>& formats);
+// Line 12 of the configuration: probed, enabled, samples, pixel format.
+void StoreMultisampleLine(int probed, int enabled, int samples, int format);
 std::string ActionLabel(const char* name);
 bool ActionSensitive(const char* name);
 // Status bar text on top.

@@ -1,4 +1,5 @@
 #include "gui/viewer/ViewerMenus.h"
+#include "gui/viewer/GeometryTool.h"
 
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ModelOperations.h"
@@ -393,9 +394,11 @@ void OnMouseModeToggle(GtkAction* a, gpointer data) {
     }
     static const int modes[] = {20, 23, 21, -1, 24, 12, 13, 14};
     static const int cursors[] = {1, 1, 1, 0, 4, 3, 3, 3};
-    mouseMode = modes[index];
-    SetViewerCursor(cursors[index]);
-    if (index >= 5) PushViewerStatus(" Measuring is not available in this build.");
+    if (index >= 5) SetPickMode(modes[index], cursors[index]);
+    else {
+        mouseMode = modes[index];
+        SetViewerCursor(cursors[index]);
+    }
     SetMouseModeToggles(kModeLetters[index], false);
 }
 void OnModeItem(GtkAction* a, gpointer) {
@@ -415,12 +418,6 @@ void OnClickTool(GtkAction*, gpointer) {
     mouseMode = 3;
     SetViewerCursor(1);
     PushViewerStatus("Click on atom to define the center of the plot.");
-}
-void OnClearMeasurements(GtkAction*, gpointer) {
-    if (GlWindow* w = ViewerGlWindow()) {
-        w->measurements.clear();
-        RedrawViewer(*w);
-    }
 }
 
 #define A(level, name, label, icon, cb, accel, tip) {level, 1, name, label, tip, icon, G_CALLBACK(cb), accel, -2, 1, 0}
@@ -569,14 +566,14 @@ const UiItemRecord kMenuTable[] = {
     NA(1, "Bar Chart", "Bar Chart", "barchart", "View Intensities histogram"),
     NA(1, "List of Contacts", "List of Contacts", "contacts", "List of hydrogen bonds and/or short contacts"),
     NA(1, "Info on map(s)", "Info on map(s)", "mapinfo", "View info on map(s) "),
-    NA(1, "Geometry", "_Geometry", "geometry", "Geometric calculations"),
+    A(1, "Geometry", "_Geometry", "geometry", OnGeometry, nullptr, "Geometric calculations"),
     NA(1, "Sphere", "_Sphere", "dist_sfe", "Compute distances around a atom in a spherical volume."),
 };
 
 const UiItemRecord kHToolTable[] = {
     T(0, "LabelsOn", "LabelsOn", "labon", OnLabelsOn, nullptr, "Labels On/Off"),
     T(0, "SymmOn", "SymmOn", "symmon", OnNotAvailable, nullptr, "Symmetry On/Off"),
-    A(0, "Clear Measurements", "Clear Measurements", "eraser", OnClearMeasurements, nullptr,
+    A(0, "Clear Measurements", "Clear Measurements", "eraser", OnClearMeasurementsTool, nullptr,
       "Clear distances, angles and torsion angles "),
 };
 

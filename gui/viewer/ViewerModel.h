@@ -68,6 +68,13 @@ struct ViewerModel {
     std::array<int32_t, 18> speciesElement{}, speciesAtoms{};
     bool inUse = false, shown = true, labelAll = false;
     int32_t labelMode = 0;
+    // Atom labels: 1 element symbol, 2 sequence number, other the name;
+    // the offset in label sizes, the colour, the elements labelled when
+    // labelMode is negative (by element number).
+    int32_t labelContent = 0;
+    float labelOffsetX = 0, labelOffsetY = 0;
+    std::array<float, 3> labelColour{1, 1, 1};
+    std::array<char, 301> elementLabelOn{};
     bool crystalFlag = false;
     int32_t style = 4, ligandStyle = -1;
     bool packed = false;

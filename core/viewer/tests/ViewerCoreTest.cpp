@@ -12,6 +12,11 @@
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
 #include "core/viewer/ModelOperations.h"
+#include "core/viewer/CoordinationGroups.h"
+#include "core/viewer/PropertyEdits.h"
+#include "core/crystal/SpaceGroupFromOps.h"
+#include "core/model/ImportCrystalState.h"
+#include "core/viewer/ModelListings.h"
 #include "core/viewer/BondSettings.h"
 #include "core/viewer/ContactSearch.h"
 #include "core/viewer/HydrogenDistances.h"
@@ -20,6 +25,7 @@
 #include "core/model/StructureExport.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
+#include "core/viewer/ViewerHydrogens.h"
 #include "core/viewer/ViewerInterface.h"
 #include "core/viewer/ViewerServices.h"
 
@@ -28,6 +34,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +97,12 @@ AtomRecord Atom(const char* label, float x, float y, float z, int element, int s
 // Three atoms in a 10 Å cube cell: C1-O1 at 1.4 Å, H1 far away.
 AtomArray ThreeAtoms() {
     return {Atom("C1", 0.1f, 0.1f, 0.1f, 6, 1), Atom("O1", 0.24f, 0.1f, 0.1f, 8, 2), Atom("H1", 0.6f, 0.6f, 0.6f, 1, 3)};
+}
+
+// Distance of two atoms in the 10 Å cube cell of these tests.
+float Distance(const AtomRecord& p, const AtomRecord& q) {
+    const Vec3f d = (PositionOf(q) - PositionOf(p)) * 10.0f;
+    return std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3));
 }
 
 bool SameAtoms(const AtomArray& a, const AtomArray& b) {
@@ -168,9 +182,9 @@ TEST_F(ViewerCoreTest, CodesThatDoNothingLeaveTheHistoryAlone) {
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 0, 0, ""), 1); // model 0 refused
     EXPECT_EQ(DoModelOperation({}, {}, 0, 4, 0.6f, 6, 0, ""), 1); // model 6 refused
     EXPECT_EQ(UndoHistory.N, 0);
-    // An operation whose worker this build lacks says so and changes nothing.
-    EXPECT_EQ(DoModelOperation({1}, {}, 0, 22, 0.6f, 1, 0, "x.res"), 1);
-    EXPECT_EQ(seen.status, " add fragments: not available in this build.");
+    // Fragments from a file that cannot be read: nothing changes.
+    EXPECT_EQ(DoModelOperation({0}, {}, 0, 22, 0.6f, 1, 0, ::testing::TempDir() + "missing.xyz   "), 1);
+    EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, ThreeAtoms()));
     EXPECT_EQ(UndoHistory.N, 0);
 }
 
@@ -409,6 +423,238 @@ TEST_F(AtomEditTest, SortDuplicateAndDeleteDuplicatesRoundTripThroughUndo) {
     // An empty slot has nothing to duplicate.
     ViewerModelSlots(2).Atoms.clear();
     EXPECT_EQ(DoModelOperation({}, {}, 0, 29, 0.6f, 2, 0, ""), 1);
+}
+
+// Fragments from a file are appended after the model's atoms, their bonds
+// renumbered, and the undo pair gives the slot back.
+TEST_F(AtomEditTest, FragmentsFromAFileAreAppendedAndUndone) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1)};
+    const AtomArray original = slot.Atoms;
+    const BondArray originalBonds = slot.Bonds;
+    const std::string file = ::testing::TempDir() + "water.xyz";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("3\nwater\nO 3 3 3\nH 3.96 3 3\nH 2.76 3.93 3\n", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(DoModelOperation({0}, {}, 0, 22, 0.6f, 1, 0, file + "    "), 0);
+    ASSERT_EQ(slot.Atoms.size(), 6u);
+    EXPECT_EQ(Label(4), "O1");
+    ASSERT_GE(slot.Bonds.size(), 2u);
+    for (std::size_t k = 1; k < slot.Bonds.size(); ++k) EXPECT_GE(std::min(slot.Bonds[k].Atom1, slot.Bonds[k].Atom2), 4);
+    EXPECT_EQ(seen.undoLabel, "Undo add fragments    ");
+    ExpectUndoRoundTrip(original, originalBonds);
+}
+
+// Hydrogen records: the k-th hydrogen takes the k-th saved record; extra
+// hydrogens after the saved ones are left alone, and a model without
+// hydrogens saves nothing.
+TEST_F(AtomEditTest, HydrogenRecordsGoBackInOrderAndStopAtTheLast) {
+    AtomArray atoms = ViewerModelSlots(1).Atoms; // C1, O1, H1 (species 2, 3, 1)
+    AtomArray saved;
+    SaveHydrogenRecords(atoms, saved);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Label, atoms[2].Label);
+    // Two hydrogens now, both moved.
+    AtomRecord h2 = atoms[2];
+    h2.Label = Padded("H2", 16);
+    atoms.push_back(h2);
+    atoms[2].X = atoms[3].X = 0.9f;
+    RestoreHydrogenRecords(atoms, saved);
+    EXPECT_EQ(atoms[2], saved[0]);
+    EXPECT_FLOAT_EQ(atoms[3].X, 0.9f);
+    EXPECT_EQ(Trimmed(atoms[3].Label), "H2");
+    const AtomArray heavy{atoms[0], atoms[1]};
+    SaveHydrogenRecords(heavy, saved);
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(saved.Allocated());
+    const AtomArray before = atoms;
+    RestoreHydrogenRecords(atoms, saved);
+    EXPECT_EQ(atoms, before);
+}
+
+// The list windows' files: the summary with the derived values, the bond
+// list, nothing for kind 6, and false for a file that cannot be made.
+TEST_F(AtomEditTest, ModelListingsWriteTheSummaryAndTheLists) {
+    SetSpaceGroupFromRecord(NewSpaceGroup("P -1"));
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1)};
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string file = ::testing::TempDir() + "list.txt";
+    ASSERT_TRUE(WriteModelListing(file, ListingSummary, {}, slot.Atoms, slot.Bonds, {}, "three"));
+    std::string text = read(file);
+    EXPECT_NE(text.find("Name                : three\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Space Group         : P -1 (centrosymmetric)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cell Volume         : 1000.00"), std::string::npos) << text;
+    // Two non-hydrogen atoms, two operators: 1000 / 4.
+    EXPECT_NE(text.find("Volume per atom     : 250.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("R-Factor            : 0.00"), std::string::npos) << text;
+    ASSERT_TRUE(WriteModelListing(file, ListingBonds, {}, slot.Atoms, slot.Bonds, {}));
+    text = read(file);
+    EXPECT_NE(text.find("C1"), std::string::npos) << text;
+    EXPECT_NE(text.find("O1"), std::string::npos) << text;
+    ASSERT_TRUE(WriteModelListing(file, 6, {}, slot.Atoms, slot.Bonds, {}));
+    EXPECT_TRUE(read(file).empty());
+    EXPECT_FALSE(WriteModelListing(::testing::TempDir() + "no-such-dir/list.txt", ListingSummary, {}, slot.Atoms, slot.Bonds, {}));
+}
+
+// Property dialogs: edits show at once, acceptance makes one undo step
+// "edit structure" (none without edits), cancel gives the opening state
+// back byte for byte.
+TEST_F(AtomEditTest, PropertyDialogsApplyAcceptAndCancel) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    slot.Bonds = {MakeBond(1, 2, 1.4f, 1), MakeBond(2, 3, 6.5f, 1)};
+    const AtomArray original = slot.Atoms;
+    const BondArray originalBonds = slot.Bonds;
+
+    AtomArray rows(3);
+    EditAtomProperties(EditOpen, rows, 1);
+    EXPECT_EQ(rows[0].Label, original[0].Label);
+    EXPECT_EQ(rows[0].Element, ElementTable.byNumber[6]);
+    EditAtomProperties(EditAccept, rows, 1); // nothing changed
+    EXPECT_EQ(UndoHistory.N, 0);
+
+    EditAtomProperties(EditOpen, rows, 1);
+    rows[0].X = 0.12f;
+    EditAtomProperties(EditApply, rows, 1);
+    EXPECT_FLOAT_EQ(slot.Atoms[0].X, 0.12f);
+    EditAtomProperties(EditCancel, rows, 1);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+    EXPECT_EQ(UndoHistory.N, 0);
+
+    EditAtomProperties(EditOpen, rows, 1);
+    rows[1].Biso = 4.5f;
+    rows.push_back(original[0]); // a fourth atom
+    EditAtomProperties(EditAccept, rows, 1);
+    ASSERT_EQ(slot.Atoms.size(), 4u);
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoLabel, "Undo edit structure   ");
+    ExpectUndoRoundTrip(original, originalBonds);
+    ASSERT_TRUE(UndoRedoStep(-1));
+
+    // Bond length: the bond and every row's length follow the atoms.
+    BondArray bondRows;
+    EditBondProperties(EditOpen, bondRows, 1, 0);
+    ASSERT_EQ(bondRows.size(), 2u);
+    const float before23 = bondRows[1].Length;
+    bondRows[0].Length = 1.5f;
+    EditBondProperties(EditApply, bondRows, 1, 1);
+    EXPECT_NEAR(Distance(slot.Atoms[0], slot.Atoms[1]), 1.5f, 1e-4f);
+    EXPECT_NEAR(bondRows[0].Length, 1.5f, 1e-4f);
+    EXPECT_NEAR(bondRows[1].Length, Distance(slot.Atoms[1], slot.Atoms[2]), 1e-4f);
+    (void)before23;
+    EditBondProperties(EditCancel, bondRows, 1, 0);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+
+    // Bond angle C1-O1-H1 set to 100 degrees and accepted.
+    SetCellFromArray({10, 10, 10, 90, 90, 90});
+    AngleArray angleRows;
+    EditAngleProperties(EditOpen, angleRows, 1, 0);
+    angleRows.resize(1);
+    angleRows[0].Angle = 100.0f;
+    EditAngleProperties(EditApply, angleRows, 1, 1);
+    ASSERT_EQ(angleRows.size(), 1u);
+    const Vec3f a = PositionOf(slot.Atoms[0]) - PositionOf(slot.Atoms[1]);
+    const Vec3f b = PositionOf(slot.Atoms[2]) - PositionOf(slot.Atoms[1]);
+    const float cosine = (a(1) * b(1) + a(2) * b(2) + a(3) * b(3)) /
+                         std::sqrt((a(1) * a(1) + a(2) * a(2) + a(3) * a(3)) * (b(1) * b(1) + b(2) * b(2) + b(3) * b(3)));
+    EXPECT_NEAR(std::acos(cosine) * 57.29578f, 100.0f, 0.01f);
+    // After the undo above the accepted step replaces the redo part.
+    EXPECT_EQ(UndoHistory.P, 1);
+    EditAngleProperties(EditAccept, angleRows, 1, 0);
+    EXPECT_EQ(UndoHistory.P, 2);
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoCount, 1);
+}
+
+// Coordination groups: ligands at the distance and bonded to their centre,
+// a new element joining the content, random placement of new centres with
+// the standard orientation, isolated atoms without bonds; the dialog's
+// presets and the undo step of isolated atoms.
+TEST_F(AtomEditTest, CoordinationGroupsAreBuiltBondedAndUndone) {
+    SetCellFromArray({10, 10, 10, 90, 90, 90});
+    AtomArray atoms = ViewerModelSlots(1).Atoms;
+    BondArray bonds;
+    const int speciesBefore = CrystalData.nSpecies;
+    AddCoordinationGroup(atoms, bonds, GroupOctahedron, 1, 2, -7, 1, 1.5f);
+    ASSERT_EQ(atoms.size(), 3u + 6u);
+    ASSERT_EQ(bonds.size(), 6u);
+    EXPECT_EQ(CrystalData.nSpecies, speciesBefore + 1);
+    for (std::size_t k = 3; k < atoms.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(AtomicNumberOf(atoms[k]), 7);
+        EXPECT_NEAR(Distance(atoms[0], atoms[k]), 1.5f, 1e-4f);
+        EXPECT_EQ(bonds[k - 3].Atom1, 1);
+        EXPECT_EQ(bonds[k - 3].Atom2, static_cast<int32_t>(k + 1));
+        EXPECT_FLOAT_EQ(atoms[k].Occupancy, 1.0f);
+    }
+    EXPECT_EQ(Trimmed(atoms[3].Label), "N1");
+    EXPECT_EQ(Trimmed(atoms[8].Label), "N6");
+
+    // Two new tetrahedra: two places, one orientation.
+    AtomArray t;
+    BondArray tb;
+    int oxygen = 0;
+    for (int sp = 1; sp <= CrystalData.nSpecies; ++sp)
+        if (CrystalData.speciesZ(sp) == 8) oxygen = sp;
+    AddCoordinationGroup(t, tb, GroupTetrahedron, 0, 2, oxygen, 1, 1.5f);
+    AddCoordinationGroup(t, tb, GroupTetrahedron, 0, 2, oxygen, 1, 1.5f);
+    ASSERT_EQ(t.size(), 10u);
+    ASSERT_EQ(tb.size(), 8u);
+    EXPECT_GT(Distance(t[0], t[5]), 1e-3f);
+    const Vec3f v1 = PositionOf(t[1]) - PositionOf(t[0]), v2 = PositionOf(t[6]) - PositionOf(t[5]);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(v1(i), v2(i), 1e-5f);
+    EXPECT_EQ(AtomicNumberOf(t[0]), 6);
+    EXPECT_EQ(AtomicNumberOf(t[1]), 8);
+
+    // Five isolated atoms on an empty set.
+    AtomArray iso;
+    BondArray isoBonds;
+    AddCoordinationGroup(iso, isoBonds, GroupIsolatedAtoms, 0, 2, 5, 1, 0);
+    EXPECT_EQ(iso.size(), 5u);
+    EXPECT_TRUE(isoBonds.empty());
+
+    // The dialog: presets, isolated atoms undoable at once, cancel.
+    int centreSpecies = 0, ligandSpecies = 0;
+    const AtomArray original = ViewerModelSlots(1).Atoms;
+    EditCoordinationGroups(0, 1, 0, centreSpecies, ligandSpecies, 0, 0, 1);
+    EXPECT_EQ(centreSpecies, CrystalData.nSpecies);
+    EXPECT_EQ(CrystalData.speciesZ(ligandSpecies), 8);
+    EditCoordinationGroups(3, 1, GroupIsolatedAtoms, centreSpecies, ligandSpecies = 2, 0, 0, 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() + 2);
+    EXPECT_EQ(UndoHistory.N, 2);
+    EXPECT_EQ(seen.undoLabel, "Undo import           ");
+    EditCoordinationGroups(0, 1, 0, centreSpecies, ligandSpecies, 0, 0, 1);
+    EditCoordinationGroups(3, 1, GroupTetrahedron, centreSpecies, ligandSpecies, 1, 1.5f, 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() + 2 + 4);
+    EditCoordinationGroups(2, 1, 0, centreSpecies, ligandSpecies, 0, 0, 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() + 2);
+    EXPECT_EQ(UndoHistory.N, 2);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_TRUE(SameAtoms(ViewerModelSlots(1).Atoms, original));
+}
+
+// On a packed model a selection entry beyond the packed images names no
+// slot atom: it is dropped, and a selection of such entries only does
+// nothing (it does not become "every atom").
+TEST_F(AtomEditTest, PackedSelectionEntriesWithoutAnImageAreDropped) {
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    const AtomArray original = slot.Atoms;
+    ModelTransferState.ModelPackedFlag[0] = 1;
+    DisplayModelSlot(1).Images = {AtomImage{3, 1, 1555}, AtomImage{1, 1, 1555}};
+    EXPECT_EQ(DoModelOperation({7}, {}, 0, 29, 0.6f, 1, 0, ""), 1);
+    EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+    ASSERT_EQ(DoModelOperation({7, 2}, {}, 0, 29, 0.6f, 1, 0, ""), 0);
+    ASSERT_EQ(slot.Atoms.size(), original.size() + 1);
+    EXPECT_EQ(slot.Atoms.back().Label, original[0].Label); // packed atom 2 is slot atom 1
+    ModelTransferState.ModelPackedFlag[0] = 0;
 }
 
 // The enantiomorph maps x to 1 - x and its undo gives the slot back; in a

@@ -11,6 +11,11 @@
 #include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/viewer/AntialiasingFrame.h"
+#include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/ModelLists.h"
+#include "gui/viewer/MeasurementDrawing.h"
+#include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -222,6 +227,301 @@ TEST_F(ViewerWindowTest, ScreenshotsInEveryFormatAndTransparent) {
     g_object_unref(png);
 }
 
+// The geometry tool: two clicks in distance mode give the distance of the
+// two atoms as a record, a result line and the status text; a selection of
+// every atom (Select All) before a click restarts the measurement instead
+// of running past the four picked slots.
+TEST_F(ViewerWindowTest, MeasuringDistancesAndAFullSelection) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    RenderAndReadFrame(w);
+    ViewerModel& m = ViewerModels[0];
+    // Atoms a click reaches: the pick at their projection finds them.
+    std::vector<std::pair<int, std::array<int, 2>>> reachable;
+    for (int i = 0; i < m.atomCount && reachable.size() < 4; ++i) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(ProjectAtom(w, 0, i, x, y));
+        bool found = false;
+        const auto hits = PickObjects(static_cast<int>(x), static_cast<int>(y), w, true, false, 5, 5, found);
+        if (found && !hits.empty() && hits.front().item == i) reachable.push_back({i, {static_cast<int>(x), static_cast<int>(y)}});
+    }
+    ASSERT_GE(reachable.size(), 2u);
+    SetPickMode(12, 3);
+    EXPECT_EQ(mouseMode, 12);
+    const auto [a, pa] = reachable[0];
+    const auto [b, pb] = reachable[1];
+    EXPECT_FALSE(OnMeasurePick(pa[0], pa[1], w));
+    EXPECT_EQ(PickedAtoms.Count, 1);
+    ASSERT_TRUE(OnMeasurePick(pb[0], pb[1], w));
+    ASSERT_EQ(w.measurements.size(), 1u);
+    const Measurement& r = w.measurements[0];
+    EXPECT_EQ(r.count, 2);
+    const auto& ca = m.atoms[static_cast<std::size_t>(a)].cart;
+    const auto& cb = m.atoms[static_cast<std::size_t>(b)].cart;
+    const float d = std::sqrt((ca[0] - cb[0]) * (ca[0] - cb[0]) + (ca[1] - cb[1]) * (ca[1] - cb[1]) + (ca[2] - cb[2]) * (ca[2] - cb[2]));
+    EXPECT_NEAR(r.value, d, 1e-4f);
+    EXPECT_EQ(ViewerStatusText().rfind("Distance (", 0), 0u) << ViewerStatusText();
+    EXPECT_NE(ViewerStatusText().find("\xC3\x85"), std::string::npos) << ViewerStatusText();
+    EXPECT_TRUE(m.selectedAtoms.empty());
+    EXPECT_EQ(PickedAtoms.Count, 0);
+    // The scene draws the measurement: a dashed line and its value in the
+    // measurement colour.
+    w.measureColour = {1, 0, 1};
+    const std::vector<unsigned char> with = RenderAndReadFrame(w);
+    const auto kept = w.measurements;
+    w.measurements.clear();
+    const std::vector<unsigned char> without = RenderAndReadFrame(w);
+    w.measurements = kept;
+    ASSERT_EQ(with.size(), without.size());
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i + 2 < with.size(); i += 3)
+        if ((with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2]) && with[i] > 128 &&
+            with[i + 1] < 100 && with[i + 2] > 128)
+            ++marked;
+    EXPECT_GT(marked, 20u);
+    // Every atom selected, then a click in torsion mode: a fresh start.
+    SetPickMode(14, 3);
+    for (int i = 0; i < m.atomCount; ++i) ToggleAtomSelection(m, i);
+    ASSERT_GT(m.selectedAtoms.size(), 4u);
+    EXPECT_FALSE(OnMeasurePick(pa[0], pa[1], w));
+    EXPECT_EQ(PickedAtoms.Count, 1);
+    EXPECT_EQ(m.selectedAtoms.size(), 1u);
+    EXPECT_EQ(w.measurements.size(), 1u);
+    OnClearMeasurementsTool(nullptr, nullptr);
+    EXPECT_TRUE(w.measurements.empty());
+    // The result line's number: six significant digits, no trailing zeros.
+    PickedAtoms.Count = 0;
+    EXPECT_NE(AppendMeasurementResult(1.5f, 2).find(") = 1.5 \xC3\x85"), std::string::npos);
+    EXPECT_NE(AppendMeasurementResult(-60.00012f, 4).find(") = -60.0001 \xC2\xB0"), std::string::npos);
+}
+
+// The crystal information labels and the keyboard help read from a
+// ".kbd" file: four fields give a row, a fifth its icon, short lines none;
+// the dialog is built once and only hidden when closed.
+TEST_F(ViewerWindowTest, CrystalInformationTextAndKeyboardHelp) {
+    test::Watchdog dog(30000);
+    GlWindow& w = OpenAndWait("info");
+    w.cell = {10, 10, 10, 90, 90, 90};
+    w.spaceGroup = "  ";
+    w.symOpCount = 4;
+    const std::string cell = CrystalCellMarkup(true);
+    EXPECT_NE(cell.find("10.000 10.000 10.000\n   90.000 90.000 90.000"), std::string::npos) << cell;
+    EXPECT_NE(cell.find("Cell Volume:</span>\n   1000.000"), std::string::npos) << cell;
+    const std::string sym = CrystalSymmetryMarkup(true);
+    EXPECT_NE(sym.find("Space group:</span>\n   n.a.\n"), std::string::npos) << sym;
+    EXPECT_NE(sym.find("operators:</span>\n   4"), std::string::npos) << sym;
+    w.cell = {10, 10, 10, 10, 10, 170}; // no real cell: volume 0
+    EXPECT_NE(CrystalCellMarkup(true).find("Cell Volume:</span>\n   0.000"), std::string::npos);
+    EXPECT_EQ(CrystalCellMarkup(false), "<span foreground=\"blue\">Cell Parameters:</span>\n   \n\n"
+                                        "<span foreground=\"blue\">Cell Volume:</span>\n   ");
+    GtkWidget* dialog = gtk_dialog_new();
+    GtkWidget* cellLabel = gtk_label_new("");
+    g_object_set_data(G_OBJECT(dialog), "cellp", cellLabel);
+    BuildCrystalInfoText(dialog, false);
+    EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(cellLabel))), "Cell Parameters:\n   \n\nCell Volume:\n   ");
+    gtk_widget_destroy(cellLabel);
+    gtk_widget_destroy(dialog);
+
+    const std::string kbd = ::testing::TempDir() + "viewer.kbd";
+    std::ofstream(kbd) << "View , Rotate, Left drag ,  Turn the model\nx\nab\nEdit,Undo,Ctrl+Z,Undo the last edit,undo.png\n";
+    GtkWidget* help = KeyboardHelpWindow(kbd, ViewerWindow());
+    ASSERT_TRUE(help);
+    auto* store = GTK_TREE_MODEL(g_object_get_data(G_OBJECT(help), "store"));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(store, nullptr), 3);
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &it));
+    gchar *category = nullptr, *keys = nullptr;
+    GdkPixbuf* icon = nullptr;
+    gtk_tree_model_get(store, &it, 0, &category, 2, &keys, 4, &icon, -1);
+    EXPECT_STREQ(category, "View");
+    EXPECT_STREQ(keys, "Left drag");
+    EXPECT_EQ(icon, nullptr);
+    g_free(category);
+    g_free(keys);
+    ASSERT_TRUE(gtk_tree_model_iter_next(store, &it)); // "ab"
+    ASSERT_TRUE(gtk_tree_model_iter_next(store, &it));
+    gtk_tree_model_get(store, &it, 4, &icon, -1);
+    EXPECT_NE(icon, nullptr);
+    if (icon) g_object_unref(icon);
+    gtk_widget_destroy(help);
+    ShowKeyboardHelp(kbd, ViewerWindow());
+    GtkWidget* shown = KeyboardHelpDialog();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(gtk_widget_get_visible(shown));
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(shown, "delete-event", event, &handled);
+    gdk_event_free(event);
+    EXPECT_FALSE(gtk_widget_get_visible(shown));
+    ShowKeyboardHelp(kbd, ViewerWindow());
+    EXPECT_EQ(KeyboardHelpDialog(), shown);
+    EXPECT_TRUE(gtk_widget_get_visible(shown));
+    gtk_widget_hide(shown);
+}
+
+// Atom labels: with labels on every atom is written in the label colour;
+// with labels off only measured atoms are; the texts by label content.
+TEST_F(ViewerWindowTest, AtomLabelsFollowTheSwitchesAndTheContent) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    ViewerModel& m = ViewerModels[0];
+    m.labelColour = {0, 1, 0};
+    auto greenPixels = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] < 60 && f[i + 1] > 200 && f[i + 2] < 60) ++n;
+        return n;
+    };
+    m.labelAll = false;
+    for (auto& a : m.atoms) a.measured = 0;
+    const std::size_t off = greenPixels();
+    m.labelAll = true;
+    const std::size_t on = greenPixels();
+    EXPECT_GT(on, off + 200);
+    m.labelAll = false;
+    m.atoms[0].measured = 1;
+    const std::size_t one = greenPixels();
+    EXPECT_GT(one, off);
+    EXPECT_LT(one, on);
+    m.atoms[0].measured = 0;
+
+    int oxygen = -1;
+    for (int i = 0; i < m.atomCount && oxygen < 0; ++i)
+        if (m.atoms[static_cast<std::size_t>(i)].element == 8) oxygen = i;
+    ASSERT_GE(oxygen, 0);
+    m.labelContent = 1;
+    EXPECT_EQ(AtomLabelText(m, oxygen), "O");
+    const int element = m.atoms[0].element;
+    m.atoms[0].element = 0;
+    EXPECT_EQ(AtomLabelText(m, 0), "Q");
+    m.atoms[0].element = element;
+    m.labelContent = 2;
+    EXPECT_EQ(AtomLabelText(m, oxygen), std::to_string(oxygen + 1));
+    m.labelContent = 0;
+    EXPECT_FALSE(AtomLabelText(m, oxygen).empty());
+    EXPECT_NE(AtomLabelText(m, oxygen).back(), ' ');
+
+    // Hydrogen bonds as dashed lines in their colour, not to hidden atoms.
+    ViewerBond hb;
+    hb.atomI = 1;
+    hb.atomJ = m.atomCount;
+    m.hBonds = {hb};
+    w.hbondColour = {0, 1, 1, 1};
+    auto cyanPixels = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] < 60 && f[i + 1] > 200 && f[i + 2] > 200) ++n;
+        return n;
+    };
+    w.hbondsOn = 0;
+    const std::size_t none = cyanPixels();
+    w.hbondsOn = 1;
+    EXPECT_GT(cyanPixels(), none + 5);
+    m.atoms[0].hidden = true;
+    EXPECT_EQ(cyanPixels(), none);
+    m.atoms[0].hidden = false;
+    w.hbondsOn = 0;
+    m.hBonds.clear();
+
+    // The list windows' exchange: atom lines with B or U, records of the
+    // asymmetric unit, five-word lists, the atoms of known elements.
+    std::vector<std::string> lines = FormatAtomLines(m);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(m.atomCount));
+    char expected[160];
+    const ViewerAtom& first = m.atoms[0];
+    std::snprintf(expected, sizeof expected, "%-16.16s (%7.3f,%7.3f,%7.3f) %7.3f%7.3f", first.name, first.frac[0], first.frac[1],
+                  first.frac[2], first.sof, first.bIso);
+    EXPECT_EQ(lines[0], expected);
+    GtkWidget* dialog = gtk_vbox_new(FALSE, 0);
+    g_object_ref_sink(dialog);
+    GtkWidget* iso = gtk_combo_box_new_text();
+    gtk_combo_box_append_text(GTK_COMBO_BOX(iso), "B");
+    gtk_combo_box_append_text(GTK_COMBO_BOX(iso), "U");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(iso), 1);
+    g_object_set_data(G_OBJECT(dialog), "iso_combo", iso);
+    std::snprintf(expected, sizeof expected, "%7.3f", first.bIso / 78.95683520871486f);
+    EXPECT_EQ(FormatAtomLines(m, dialog)[0].substr(lines[0].size() - 7), expected);
+    gtk_widget_destroy(iso);
+    g_object_unref(dialog);
+    GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+    GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_ref_sink(view);
+    FillTextList(view, {"one", "", "two"});
+    EXPECT_EQ(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr), 2);
+    g_object_unref(view);
+    g_object_unref(store);
+    const AtomArray records = AsymmetricAtomRecords(m);
+    ASSERT_EQ(records.size(), m.atoms.size());
+    const auto filled = std::count_if(records.begin(), records.end(), [](const AtomRecord& r) { return r.SiteFactor > 0; });
+    EXPECT_EQ(filled, static_cast<long>(m.groupAtomLists.size()));
+    const int32_t five[10] = {1, 2, 3, 0, 0, 2, 3, 4, 0, 0};
+    SetModelAngles(m, 2, five);
+    ASSERT_EQ(m.angles.size(), 2u);
+    EXPECT_EQ(m.angles[1][2], 4);
+    SetModelAngles(m, 0, nullptr);
+    EXPECT_TRUE(m.angles.empty());
+    const int element0 = m.atoms[0].element;
+    m.atoms[0].element = kPlaceholderColour;
+    SelectKnownElementAtoms(m);
+    EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(m.atomCount - 1));
+    EXPECT_EQ(m.selectedAtoms.front(), 2);
+    EXPECT_FALSE(m.atoms[1].selected);
+    m.atoms[0].element = element0;
+    m.selectedAtoms.clear();
+}
+
+// The antialiasing frame: the probed counts offered as "2x", "4x", "8x";
+// a count chosen stores it with its pixel format, switching off stores 0
+// samples and keeps the format; with empty lists only the switch changes.
+TEST_F(ViewerWindowTest, AntialiasingFrameStoresTheChoice) {
+    const std::vector<int> counts = ProbedSampleCounts(), formats = ProbedSampleFormats();
+    const auto settings = ViewerConfig.viewerSettings;
+    SetProbedSamples({2, 4, 8}, {11, 12, 13});
+    ViewerConfig.viewerSettings = {1, 0, 0, 0};
+    GtkWidget* parent = gtk_vbox_new(FALSE, 0);
+    g_object_ref_sink(parent);
+    GtkWidget* frame = NewAntialiasingFrame(parent);
+    gtk_box_pack_start(GTK_BOX(parent), frame, FALSE, FALSE, 0);
+    auto* check = GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(parent), "msaa"));
+    auto* combo = GTK_COMBO_BOX(g_object_get_data(G_OBJECT(parent), "nsamples"));
+    ASSERT_TRUE(check && combo);
+    EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(combo)));
+    EXPECT_EQ(CurrentSampleIndex(), -1);
+    gtk_combo_box_set_active(combo, 2);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 0, 8, 13}));
+    EXPECT_EQ(CurrentSampleIndex(), 2);
+    gtk_toggle_button_set_active(check, TRUE);
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(combo)));
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 1, 8, 13}));
+    gtk_toggle_button_set_active(check, FALSE);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 0, 0, 13}));
+    // Empty lists.
+    SetProbedSamples({}, {});
+    gtk_toggle_button_set_active(check, TRUE);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 1, 0, 13}));
+    gtk_toggle_button_set_active(check, FALSE);
+    EXPECT_EQ(ViewerConfig.viewerSettings, (std::array<int32_t, 4>{1, 0, 0, 13}));
+    OnSampleCountChanged(5); // no such entry
+    EXPECT_EQ(ViewerConfig.viewerSettings[2], 0);
+    g_object_unref(parent);
+    SetProbedSamples(counts, formats);
+    ViewerConfig.viewerSettings = settings;
+}
+
 // Snapshot mode: a bare window of the picture size draws the structure
 // once, saves it as a PNG file and goes; a blank name or a file that cannot
 // be written saves nothing and says so to the caller.
@@ -236,11 +536,16 @@ TEST_F(ViewerWindowTest, SnapshotWritesThePictureAndLeavesNoWindow) {
     struct Case {
         std::string name;
         bool saved;
-    } cases[] = {{dir + "snap.png", true}, {" ", false}, {dir + "no/such/dir/snap.png", false}};
+        int width = 320, height = 240;
+    } cases[] = {{dir + "snap.png", true},
+                 {" ", false},
+                 {dir + "no/such/dir/snap.png", false},
+                 // Rows of 3 x 333 bytes are padded to 1000 in the read-back.
+                 {dir + "odd.png", true, 333, 201}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetSnapshotMode(1, c.name);
-        SetSnapshotSize(320, 240);
+        SetSnapshotSize(c.width, c.height);
         GlWindow& w = OpenAndWait("sucrose.res");
         ASSERT_TRUE(w.context.Valid());
         ShowStructureInViewer(atoms, &bonds);
@@ -255,13 +560,20 @@ TEST_F(ViewerWindowTest, SnapshotWritesThePictureAndLeavesNoWindow) {
             GError* error = nullptr;
             GdkPixbuf* png = gdk_pixbuf_new_from_file(c.name.c_str(), &error);
             ASSERT_TRUE(png);
-            EXPECT_EQ(gdk_pixbuf_get_width(png), 320);
-            EXPECT_EQ(gdk_pixbuf_get_height(png), 240);
+            EXPECT_EQ(gdk_pixbuf_get_width(png), c.width);
+            EXPECT_EQ(gdk_pixbuf_get_height(png), c.height);
             // White background into every corner: the whole picture was drawn.
             const int stride = gdk_pixbuf_get_rowstride(png), n = gdk_pixbuf_get_n_channels(png);
             const guchar* p = gdk_pixbuf_get_pixels(png);
-            for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 239}, {319, 239}})
+            const int xe = c.width - 1, ye = c.height - 1;
+            for (auto [x, y] : {std::pair{0, 0}, {xe, 0}, {0, ye}, {xe, ye}})
                 for (int k = 0; k < 3; ++k) EXPECT_EQ(p[y * stride + x * n + k], 255) << x << "," << y;
+            // And the structure in it: some pixel of every row band is not white.
+            int drawn = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    if (p[y * stride + x * n] != 255 || p[y * stride + x * n + 1] != 255) ++drawn;
+            EXPECT_GT(drawn, 100);
             g_object_unref(png);
         } else if (c.name != " ") {
             EXPECT_NE(SnapshotOutcome.Message.find("Cannot save the picture"), std::string::npos);

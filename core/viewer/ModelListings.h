@@ -1,0 +1,33 @@
+// The viewer's lists of a model written to a text file for the list
+// windows' save actions: summary, atoms, bonds, bond angles, torsion
+// angles and contacts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/model/ModelRecords.h"
+#include "core/viewer/ViewerServices.h"
+
+namespace vek {
+
+enum ModelListingKind : int {
+    ListingSummary = 1,
+    ListingAtoms = 2,
+    ListingBonds = 3,
+    ListingAngles = 4,
+    ListingTorsions = 5,
+    ListingContacts = 7, // kind 6 writes nothing
+};
+
+// Writes the list of the kind to the file (created or rewritten). The
+// summary holds the values of the crystal information record with its
+// derived items; the contact list is the caller's (short contacts, or the
+// hydrogen bonds followed by the short contacts). false when the file
+// cannot be written.
+bool WriteModelListing(const std::string& file, int kind, const std::vector<int32_t>& selection, const AtomArray& atoms,
+                       const BondArray& bonds, const std::vector<ContactRecord>& contacts,
+                       const std::string& structureName = "");
+
+} // namespace vek
