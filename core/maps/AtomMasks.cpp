@@ -120,7 +120,8 @@ void MaskFromAtomsNew(int32_t mode, float radius, const std::vector<std::array<f
             for (int32_t m = 1; m <= std::max(1, LatticeCentringCount(latticeType)); ++m)
                 for (int32_t op = 1; op <= std::max(1, S.opCount); ++op)
                     for (int hand = 0; hand <= S.centro; ++hand) {
-                        const Vec3f y = ApplySymmetry(f, op, hand == 0 ? 1.0f : -1.0f, m);
+                        // Without symmetry operators the points stand as given.
+                        const Vec3f y = S.opCount < 1 ? f : ApplySymmetry(f, op, hand == 0 ? 1.0f : -1.0f, m);
                         int32_t c[3];
                         for (int a = 0; a < 3; ++a)
                             c[a] = PositiveModulo(RoundHalfAway(static_cast<double>(FractionalPart(y(a + 1))) * g[static_cast<std::size_t>(a)]),
