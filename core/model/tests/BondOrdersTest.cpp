@@ -166,7 +166,9 @@ TEST_F(BondOrdersTest, LongConjugatedChainAlternates) {
     int doubles = 0;
     for (std::size_t k = 0; k < chain.size(); ++k) {
         ASSERT_TRUE(chain[k].Flag == 10 || chain[k].Flag == 20) << k;
-        if (k > 0) ASSERT_NE(chain[k].Flag, chain[k - 1].Flag) << k;
+        if (k > 0) {
+            ASSERT_NE(chain[k].Flag, chain[k - 1].Flag) << k;
+        }
         doubles += chain[k].Flag == 20;
     }
     EXPECT_EQ(doubles, (n - 1) / 2);

@@ -60,7 +60,9 @@ TEST_F(SiteMultiplicity, EveryAtomOfTheSampleStructuresAgreesWithCctbx) {
             special += siteOrder > 1;
         }
         EXPECT_EQ(k, atoms.size());
-        if (std::string(name) == "r3c_fecl") EXPECT_EQ(special, 4u);
+        if (std::string(name) == "r3c_fecl") {
+            EXPECT_EQ(special, 4u);
+        }
     }
     SpecialPositionTolerance = savedTolerance;
 }
