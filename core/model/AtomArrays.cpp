@@ -83,7 +83,7 @@ int UnpackAtomArray(const AtomArray& atoms) {
 }
 
 int LoadAtomsIntoSharedArrays(AtomArray& atoms, bool setDefaultB, bool resetOccupancy) {
-    SetSiteMultiplicity(atoms);
+    SetSiteMultiplicity(atoms, false);
     for (AtomRecord& a : atoms) {
         if (resetOccupancy) a.Occupancy = 1.0f;
         if (setDefaultB) SetDefaultBfactor(a);

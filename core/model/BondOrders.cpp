@@ -58,16 +58,36 @@ struct Alternation {
     std::vector<char>& visited;
     bool forward;
 
-    void From(std::size_t a) {
+    // The bonds sharing an atom with bond a, by bond number in the direction.
+    std::vector<int32_t> Near(std::size_t a) const {
         std::vector<int32_t> near;
         for (int32_t end : {copy[a].Atom1, copy[a].Atom2})
             for (int32_t e : bondsOfAtom[static_cast<std::size_t>(end)]) near.push_back(e);
         std::sort(near.begin(), near.end());
         near.erase(std::unique(near.begin(), near.end()), near.end());
         if (!forward) std::reverse(near.begin(), near.end());
-        for (int32_t e32 : near) {
-            const auto e = static_cast<std::size_t>(e32);
-            if (e == a || copy[e].Flag != kCandidate) continue;
+        return near;
+    }
+
+    // Depth first from bond a: every bond placed is followed before the
+    // scan of its predecessor's neighbours goes on. An explicit stack, so a
+    // long conjugated chain cannot exhaust the call stack.
+    void From(std::size_t a) {
+        struct Frame {
+            std::size_t bond;
+            std::vector<int32_t> near;
+            std::size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        stack.push_back({a, Near(a)});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.next >= f.near.size()) {
+                stack.pop_back();
+                continue;
+            }
+            const auto e = static_cast<std::size_t>(f.near[f.next++]);
+            if (e == f.bond || copy[e].Flag != kCandidate) continue;
             int& s1 = state[static_cast<std::size_t>(copy[e].Atom1)];
             int& s2 = state[static_cast<std::size_t>(copy[e].Atom2)];
             if (s1 == 2 || s2 == 2) {
@@ -77,7 +97,7 @@ struct Alternation {
                 s1 = s2 = 2;
             }
             visited[e] = 1;
-            From(e);
+            stack.push_back({e, Near(e)});
         }
     }
 };

@@ -294,6 +294,17 @@ std::array<float, 6> DefaultViewAngles(const Vec3f& v);
 void ShiftModelIntoCell(int32_t mode);
 // The ellipsoid scale s of a probability p (p <= 0.975 by a polynomial).
 float EllipsoidScaleOf(float p);
+// The display ellipsoid of entry i (a model atom) from its B, the ball
+// radius standing in for U <= 1e-7: matrix diag(1/U) / s², radii sqrt(U).
+void IsotropicEllipsoid(int32_t i);
+// The checked ellipsoid of model atom atom from its fractional tensor Uf:
+// on success tensor becomes the inverse of M Uf Mᵀ (not scaled by s), with
+// the r.m.s. radii and unit axes (columns); on failure the atom turns
+// isotropic as in AnisoFallback, isotropic is set to 1 and false returned.
+bool AnisoEllipsoid(int32_t atom, Mat3f& tensor, Vec3f& radii, Mat3f& axes, int32_t& isotropic);
+// The warning "Problems with anisotropic thermal parameters of atom ...",
+// thermal mode 2, made-isotropic 1 and the ellipsoid diag(1/U) of the B.
+void AnisoFallback(int32_t atom, Mat3f& tensor, Vec3f& radii, Mat3f& axes);
 // Stored anisotropic terms (β11, 2β12, 2β13, β22, 2β23, β33) of every
 // displayed model atom from its display ellipsoid, undoing the scale
 // exactly; an item hidden by a negative radius gets zeros.

@@ -116,15 +116,28 @@ void IsotropicEllipsoidOf(std::size_t item, float u, float s2) {
     d.EllipsoidRadii[item - 1] = Vec3f(r, r, r);
 }
 
-// The ellipsoid of model atom i; false when the check fails.
-bool AnisoEllipsoidOf(std::size_t i, const Mat3f& m, float s2) {
-    auto& d = Display2D;
-    // Uf from the stored terms, Uc = M Uf Mᵀ (double precision).
-    const auto t = [&](std::size_t k) { return static_cast<double>(Atomi.AtAniso(k, i)) / kTwoPiSquared; };
-    Mat3d uf = Mat3d::FromRows(t(1), t(2) / 2, t(3) / 2, t(2) / 2, t(4), t(5) / 2, t(3) / 2, t(5) / 2, t(6));
-    Mat3d md;
+Mat3f Scaled(Mat3f m, float f) {
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 3; ++c) md(r, c) = m(r, c);
+        for (int c = 1; c <= 3; ++c) m(r, c) *= f;
+    return m;
+}
+
+// Uf of the stored terms of model atom i.
+Mat3f StoredFractionalU(std::size_t i) {
+    const auto t = [&](std::size_t k) { return static_cast<float>(static_cast<double>(Atomi.AtAniso(k, i)) / kTwoPiSquared); };
+    return Mat3f::FromRows(t(1), t(2) / 2, t(3) / 2, t(2) / 2, t(4), t(5) / 2, t(3) / 2, t(5) / 2, t(6));
+}
+
+// The checked ellipsoid of Uf (double precision); false when a check fails.
+bool CheckedEllipsoid(const Mat3f& ufIn, Mat3f& inverse, Vec3f& radii, Mat3f& axes) {
+    Mat3d uf, md;
+    const Mat3f& m = DisplayOrthMatrix();
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) {
+            uf(r, c) = ufIn(r, c);
+            md(r, c) = m(r, c);
+        }
+    // Uc = M Uf Mᵀ.
     const Mat3d uc = md * uf * md.Transposed();
     const double det = uc.Determinant();
     if (std::fabs(det) < 1e-15) return false;
@@ -138,8 +151,6 @@ bool AnisoEllipsoidOf(std::size_t i, const Mat3f& m, float s2) {
             for (int r = 1; r <= 3; ++r) dot += vectors(r, k + 1) * vectors(r, l + 1);
             if (std::fabs(dot) > 1e-6) return false;
         }
-    Vec3f radii;
-    Mat3f axes;
     for (int k = 0; k < 3; ++k) {
         if (!(values[k] > 0)) return false;
         const double rms = 1.0 / std::sqrt(std::fabs(values[k]));
@@ -150,20 +161,68 @@ bool AnisoEllipsoidOf(std::size_t i, const Mat3f& m, float s2) {
         len = std::sqrt(len);
         for (int r = 1; r <= 3; ++r) axes(r, k + 1) = static_cast<float>(len > 1e-15 ? vectors(r, k + 1) / len : vectors(r, k + 1));
     }
-    Mat3f e;
     for (int r = 1; r <= 3; ++r)
-        for (int c = 1; c <= 3; ++c) e(r, c) = static_cast<float>(a(r, c) / s2);
-    d.EllipsoidMatrix[i - 1] = e;
+        for (int c = 1; c <= 3; ++c) inverse(r, c) = static_cast<float>(a(r, c));
+    return true;
+}
+
+// The ellipsoid of model atom i; false when the check fails.
+bool AnisoEllipsoidOf(std::size_t i, float s2) {
+    auto& d = Display2D;
+    Mat3f a, axes;
+    Vec3f radii;
+    if (!CheckedEllipsoid(StoredFractionalU(i), a, radii, axes)) return false;
+    d.EllipsoidMatrix[i - 1] = Scaled(a, 1.0f / s2);
     d.EllipsoidAxes[i - 1] = axes;
     d.EllipsoidRadii[i - 1] = radii;
     return true;
 }
+
+void IsotropicFallback(int32_t atom, Mat3f& tensor, Vec3f& radii, Mat3f& axes) {
+    const auto k = static_cast<std::size_t>(atom);
+    WarnAnisotropic(k);
+    auto& d = Display2D;
+    if (k >= 1 && k <= d.ThermalMode.size()) d.ThermalMode[k - 1] = 2;
+    if (k >= 1 && k <= d.MadeIsotropic.size()) d.MadeIsotropic[k - 1] = 1;
+    const float u = std::max(DecodedB(k) / kEightPiSquared, 1e-7f);
+    tensor = Mat3f::FromRows(1 / u, 0, 0, 0, 1 / u, 0, 0, 0, 1 / u);
+    axes = Mat3f::Identity();
+    const float r = std::sqrt(u);
+    radii = Vec3f(r, r, r);
+}
+
+bool ModelAtomExists(int32_t atom) { return Atomi.Exists() && atom >= 1 && atom <= Atomi.Columns(); }
 
 } // namespace
 
 float EllipsoidScaleOf(float p) {
     if (p <= 0.975f) return ((((23.326f * p - 55.693f) * p + 51.552f) * p - 22.75f) * p + 6.447f) * p + 0.296f;
     return 141.072f * p - 136.496f;
+}
+
+void IsotropicEllipsoid(int32_t i) {
+    auto& d = Display2D;
+    if (!ModelAtomExists(i) || static_cast<std::size_t>(i) > d.EllipsoidMatrix.size()) return;
+    const auto k = static_cast<std::size_t>(i);
+    float u = DecodedB(k) / kEightPiSquared;
+    if (u <= 1e-7f) {
+        const float ball = Molcom.Exists() && k <= Molcom.McRadius.size() ? Molcom.McRadius(k) : 0.0f;
+        u = ball * ball;
+    }
+    if (u <= 0) u = 1e-7f;
+    IsotropicEllipsoidOf(k, u, Display2D.EllipsoidScale * Display2D.EllipsoidScale);
+}
+
+bool AnisoEllipsoid(int32_t atom, Mat3f& tensor, Vec3f& radii, Mat3f& axes, int32_t& isotropic) {
+    if (!ModelAtomExists(atom)) return false;
+    if (CheckedEllipsoid(tensor, tensor, radii, axes)) return true;
+    IsotropicFallback(atom, tensor, radii, axes);
+    isotropic = 1;
+    return false;
+}
+
+void AnisoFallback(int32_t atom, Mat3f& tensor, Vec3f& radii, Mat3f& axes) {
+    if (ModelAtomExists(atom)) IsotropicFallback(atom, tensor, radii, axes);
 }
 
 void ShiftModelIntoCell(int32_t mode) {
@@ -229,12 +288,13 @@ void FillDisplayList(int32_t mode) {
             float u = b / kEightPiSquared;
             if (u <= 1e-7f) u = (r / 3.0f) * (r / 3.0f);
             IsotropicEllipsoidOf(k, u, s2);
-        } else if (!AnisoEllipsoidOf(k, m, s2)) {
-            WarnAnisotropic(k);
-            const float u = std::max(b / kEightPiSquared, 1e-7f);
-            IsotropicEllipsoidOf(k, u, s2);
-            d.MadeIsotropic[k - 1] = 1;
-            d.ThermalMode[k - 1] = 2;
+        } else if (!AnisoEllipsoidOf(k, s2)) {
+            Mat3f tensor, axes;
+            Vec3f radii;
+            IsotropicFallback(i, tensor, radii, axes);
+            d.EllipsoidMatrix[k - 1] = Scaled(tensor, 1.0f / s2);
+            d.EllipsoidAxes[k - 1] = axes;
+            d.EllipsoidRadii[k - 1] = radii;
             anyIsotropic = true;
         }
     }

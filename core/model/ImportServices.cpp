@@ -95,11 +95,13 @@ void LabelAtomsBySpecies(AtomArray& atoms, const ContentList& content) {
     }
 }
 
-void SetSiteMultiplicity(AtomArray& atoms) {
+void SetSiteMultiplicity(AtomArray& atoms, bool move, float tolerance) {
     if (SymmetryData.generalPositionCount < 1 || SymmetryData.opCount < 1) {
         for (auto& a : atoms) a.SiteFactor = 1.0f;
         return;
     }
+    const float savedTolerance = SpecialPositionTolerance;
+    if (tolerance >= 0) SpecialPositionTolerance = tolerance;
     // The metric of the cell as it stands now.
     metricMarker = -1;
     SetupCellMetric();
@@ -113,7 +115,13 @@ void SetSiteMultiplicity(AtomArray& atoms) {
         SiteSymmetryList list;
         SpecialPositionConstraints(list, in, out, codes, std::string(4, ' '), 0, 0, 1);
         a.SiteFactor = out[10] > 0 ? out[10] : 1.0f;
+        if (move) {
+            a.X = out[0];
+            a.Y = out[1];
+            a.Z = out[2];
+        }
     }
+    SpecialPositionTolerance = savedTolerance;
 }
 
 } // namespace vek

@@ -35,8 +35,10 @@ void AssignSpeciesCodes(AtomArray& atoms, const std::vector<int>& elementNumbers
 // next serial number of that species ("Q" for species 0).
 void LabelAtomsBySpecies(AtomArray& atoms, const ContentList& content);
 
-// Site factor 1/n of every atom, n the symmetry images of the current
-// space group that coincide with it.
-void SetSiteMultiplicity(AtomArray& atoms);
+// Site factor 1/n of every atom, n the order of the site group of its
+// position in the current space group; with move, the atom is put exactly
+// on the special position. A tolerance of 0 or more replaces the
+// special-position tolerance for this call.
+void SetSiteMultiplicity(AtomArray& atoms, bool move = true, float tolerance = -1.0f);
 
 } // namespace vek

@@ -484,7 +484,7 @@ void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOu
         const int z = AtomElementNumber(a);
         if (!read.bFromFile || a.Biso == kBNotGiven) a.Biso = DefaultBFactor(z);
     }
-    SetSiteMultiplicity(atomsOut);
+    SetSiteMultiplicity(atomsOut, false);
     if (unitOccupancy)
         for (auto& a : atomsOut) a.Occupancy = 1.0f;
     // Atomic number from the species.

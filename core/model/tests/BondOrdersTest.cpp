@@ -152,6 +152,28 @@ TEST_F(BondOrdersTest, ConjugatedChainsKeepTheBestScoringPlacement) {
     EXPECT_EQ(one[0].Flag, 20);
 }
 
+TEST_F(BondOrdersTest, LongConjugatedChainAlternates) {
+    // 200,000 candidate bonds in one chain: the placement follows the whole
+    // chain without running out of stack, single and double in turn.
+    const int n = 200001;
+    std::vector<int> z(static_cast<std::size_t>(n), 6);
+    BondArray chain;
+    for (int k = 1; k < n; ++k) {
+        chain.push_back(MakeBond(k, k + 1));
+        chain.back().Flag = -20;
+    }
+    ResolveConjugatedBonds(chain, z, n);
+    int doubles = 0;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        ASSERT_TRUE(chain[k].Flag == 10 || chain[k].Flag == 20) << k;
+        if (k > 0) {
+            ASSERT_NE(chain[k].Flag, chain[k - 1].Flag) << k;
+        }
+        doubles += chain[k].Flag == 20;
+    }
+    EXPECT_EQ(doubles, (n - 1) / 2);
+}
+
 class BondOrdersOfSucrose : public ImportFixture {};
 
 TEST_F(BondOrdersOfSucrose, EveryBondOfTheSugarIsSingle) {

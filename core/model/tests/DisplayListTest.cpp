@@ -220,3 +220,54 @@ TEST_F(DisplayListTest, SharedModelBackAsRecordsWithBonds) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+TEST_F(DisplayListTest, SingleAtomEllipsoidEntries) {
+    FillDisplayList(1);
+    const float s2 = Display2D.EllipsoidScale * Display2D.EllipsoidScale;
+    int32_t aniso = 0;
+    for (int32_t i = 1; i <= Display2D.DisplayAtomCount && aniso == 0; ++i)
+        if (Atomi.AtAniso(1, static_cast<std::size_t>(i)) > 0) aniso = i;
+    ASSERT_GT(aniso, 0);
+    const auto k = static_cast<std::size_t>(aniso);
+    const double twoPi2 = 2.0 * 3.14159265358979323846 * 3.14159265358979323846;
+    const auto t = [&](std::size_t c) { return static_cast<float>(Atomi.AtAniso(c, k) / twoPi2); };
+    // The tensor of the atom's stored terms gives the display ellipsoid, unscaled.
+    Mat3f tensor = Mat3f::FromRows(t(1), t(2) / 2, t(3) / 2, t(2) / 2, t(4), t(5) / 2, t(3) / 2, t(5) / 2, t(6));
+    Mat3f axes;
+    Vec3f radii;
+    int32_t isotropic = 0;
+    ASSERT_TRUE(AnisoEllipsoid(aniso, tensor, radii, axes, isotropic));
+    EXPECT_EQ(isotropic, 0);
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_NEAR(radii(r), Display2D.EllipsoidRadii[k - 1](r), 1e-6f);
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_NEAR(tensor(r, c), Display2D.EllipsoidMatrix[k - 1](r, c) * s2, 1e-3f * std::fabs(tensor(r, r)));
+    }
+    // A tensor that is not positive definite: the warning, isotropic from B.
+    Mat3f bad = Mat3f::FromRows(0.01f, 0, 0, 0, -0.01f, 0, 0, 0, 0.01f);
+    ResetMessageTexts();
+    EXPECT_FALSE(AnisoEllipsoid(aniso, bad, radii, axes, isotropic));
+    EXPECT_EQ(isotropic, 1);
+    EXPECT_NE(MessageText.find("Problems with anisotropic thermal parameters of atom"), std::string::npos);
+    EXPECT_EQ(Display2D.ThermalMode[k - 1], 2);
+    EXPECT_EQ(Display2D.MadeIsotropic[k - 1], 1);
+    const float u = Atomi.AtBiso(k) / 78.956835f;
+    EXPECT_NEAR(bad(2, 2), 1.0f / u, 1e-3f / u);
+    EXPECT_EQ(bad(1, 2), 0.0f);
+    EXPECT_NEAR(radii(3), std::sqrt(u), 1e-6f);
+    EXPECT_EQ(axes, Mat3f::Identity());
+
+    // An isotropic entry without B takes the ball radius: U = r², radii r.
+    Atomi.AtBiso(1) = 0;
+    IsotropicEllipsoid(1);
+    const float ball = Molcom.McRadius(1);
+    for (int r = 1; r <= 3; ++r) EXPECT_NEAR(Display2D.EllipsoidRadii[0](r), ball, 1e-6f);
+    EXPECT_NEAR(Display2D.EllipsoidMatrix[0](1, 1), 1.0f / (ball * ball * s2), 1e-3f / (ball * ball * s2));
+    EXPECT_EQ(Display2D.EllipsoidMatrix[0](1, 2), 0.0f);
+}
+
+} // namespace
+} // namespace vek
