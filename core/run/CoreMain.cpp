@@ -15,6 +15,8 @@
 #include "core/model/Display2D.h"
 #include "core/model/ModelExport.h"
 #include "core/model/PdbWriter.h"
+#include "core/fourier/ReferenceComparison.h"
+#include "core/phasing/SigmaAWeighting.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
@@ -247,6 +249,9 @@ void InstallGraphicsAreaServices() {
     };
     SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
     LsqCoreHooks.ShowLsqCycleStatus = [](int model, int noText) { ShowLsqCycleStatus(model, noText); };
+    // In test mode the sigmaA weighting compares phases at the origin of
+    // the reference phases.
+    SigmaAServices.ShiftPhasesToReferenceOrigin = [](int32_t n) { ShiftPhasesToReferenceOrigin(n); };
 }
 
 ExportIdentity ModelExportIdentity() {
