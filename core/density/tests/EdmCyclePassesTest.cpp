@@ -569,13 +569,13 @@ TEST_F(DifferencePassTest, SmallStructuresRunOneCycleOrTheSignFlips) {
 TEST_F(DifferencePassTest, WeightsBeforeReturnsEarlyWithItsSettingsRestored) {
     auto& R = Riflessi;
     if (!R.phaseWeight.allocated()) R.phaseWeight.Allocate(n);
-    EdmControl.RecyclingOption = 20, EdmControl.RecyclingStage = 3;
+    EdmControl.MacrocycleCycles[1] = 20, EdmControl.RecyclingStage = 3;
     EdmCycleState.edmCycle = 1, EdmCycleState.edmCycleCount = 4;
     for (int i = 1; i <= n; ++i) a.FobsStart(i) = 2 * R.fObs(i), a.FomCycle(i) = 0.25f;
     const int32_t phase = R.phaseCurrent(3);
     EdmWeightsBefore(a, 2, 1.0f, -1);
     // The settings changed for the recycling come back on the early return.
-    EXPECT_EQ(EdmControl.RecyclingOption, 20);
+    EXPECT_EQ(EdmControl.MacrocycleCycles[1], 20);
     EXPECT_EQ(EdmControl.RecyclingStage, 3);
     EXPECT_EQ(R.fObs(3), a.FobsStart(3));
     EXPECT_EQ(R.phaseWeight(3), 0.25f);
