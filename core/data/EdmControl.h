@@ -65,6 +65,7 @@ struct EdmControlBlock {
     float PerturbMaskWeight = 0;     // mask weight of the perturbed map
     int32_t HeavyAtomRoute = 0;      // set by the ab-initio phasing directive check
     int32_t PhasedCount = 0;         // reflections with a positive weight
+    float SigmaAScaleFactor = 0;     // its square scales every damped shell sigmaA^2 (SigmaAWeightsFromShells mode 2)
 
     // A sphere centre with x below this has not been chosen.
     static constexpr float kCentreNotChosen = -900000.0f;
