@@ -174,6 +174,20 @@ void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, in
     Channel(c, w);
 }
 
+void ChannelWeightsWithTable(const std::string& label, Array1<float>& w, const Array2<int32_t>& hkl,
+                             const Array1<int32_t>& codes, int32_t nLast, int32_t first, const Array1<int32_t>& refPhase,
+                             const Array1<int32_t>& phase, const Array1<float>& w2, int32_t nBins, float upper,
+                             int32_t printFlag) {
+    const auto n = static_cast<std::size_t>(std::max(nLast, 0));
+    if (nLast >= 1 && w.size() >= n && w2.size() >= n && codes.size() >= n && refPhase.size() >= n && phase.size() >= n &&
+        hkl.cols() >= n) {
+        int request = printFlag;
+        PherrDisNew(label, w.data(), hkl.data(), codes.data(), nLast, first, phase.data(), refPhase.data(), w2.data(),
+                    nBins, upper, request);
+    }
+    ChannelWeights(w, w2, nLast, first, nBins, upper);
+}
+
 void Canalizzazione(const std::string& label, Array1<float>& w, const Array2<int32_t>& hkl, int32_t nLast, int32_t first,
                     const Array1<int32_t>& refPhase, const Array1<int32_t>& phase, const Array1<float>& w2) {
     Collected c = Collect(w, w2, nLast, first, 10, 0.0f);

@@ -102,6 +102,10 @@ TEST_F(DensityTest, ChannellingWithThePhaseErrorTable) {
         Canalizzazione("Free Lunch ", a, hkl, n, 0, ref, phase, a);
         ChannelWeights(b, b, n, 0, 10, 0.0f);
         EXPECT_EQ(a.vec(), b.vec());
+        Array1<float> t = plain;
+        Array1<int32_t> codes(n, 1);
+        ChannelWeightsWithTable("Free Lunch ", t, hkl, codes, n, 0, ref, phase, t, 10, 0.0f, 1);
+        EXPECT_EQ(t.vec(), b.vec());
         const std::string out = Listing().substr(at);
         EXPECT_EQ(out.find("Free Lunch        HIS  <err> <w-err> |     CUM  <err> <w-err>") != std::string::npos, c.table) << out;
         if (c.table) {
