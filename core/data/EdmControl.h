@@ -22,12 +22,14 @@ struct EdmControlBlock {
     float SolventSphereRadius = 0;   // 10: free solvent sphere (Å)
     std::array<float, 3> ProteinSphereCentre{}; // 11-13: Cartesian Å; x < -900000 not chosen yet
     std::array<float, 3> SolventSphereCentre{}; // 14-16
-    int32_t WeightOption = 0;        // 17: 9 keeps the best 70 % of the weights
+    int32_t WeightOption = 0;        // 17: 9 keeps the best 70 % of the weights; in the final EDM recycling the
+                                     //     second perturbation switch (1: the sigmaA step combines with the starting phases)
     int32_t FreeRMode = 0;           // 18: > 0 free set per macrocycle; 1 also the shell-scaled R-free
     int32_t SigmaAMode = 0;          // 19: > 3 skips the sigmaA step of the recycling
-    int32_t RecyclingOption = 0;     // 20
+    int32_t RecyclingOption = 0;     // 20: perturbation switch; 1 with WeightOption 1: perturbation and gamma
+                                     //     correction in the first macrocycle of the final EDM recycling
     int32_t RealSpaceFreeR = 0;      // 21: > 0 free spheres and mask statistics every macrocycle
-    int32_t RecyclingStage = 0;      // 22
+    int32_t RecyclingStage = 0;      // 22: stop strategy 0..4 of the final EDM recycling
     int32_t SigmaASet = 0;           // 23: reflection counts handed to the sigmaA step
     int32_t HistogramMatchingSwitch = 0; // 24: > 0 histogram matching runs
     int32_t EdmMapMode = 0;          // 25: mode of the solvent-mask application
@@ -59,13 +61,11 @@ struct EdmControlBlock {
     int32_t MacrocycleCount = 0;
     std::array<int32_t, kMaxMacrocycles + 1> MacrocycleCycles{};  // cycles of macrocycle m (1-based)
     std::array<float, kMaxMacrocycles + 1> MacrocycleFraction{};  // protein points kept from macrocycle 2 on
-    int32_t StopStrategy = 0;        // 0..4
-    int32_t PerturbSwitch = 0;       // with PerturbSwitch2 = 1: perturbation and gamma correction
-    int32_t PerturbSwitch2 = 0;      // also the combine switch of the sigmaA estimation
     int32_t GeneratedSetSelector = 0; // -1, 0, 1: counts handed to the sigmaA estimation
     float PerturbMaskWeight = 0;     // mask weight of the perturbed map
     int32_t HeavyAtomRoute = 0;      // set by the ab-initio phasing directive check
     int32_t PhasedCount = 0;         // reflections with a positive weight
+    float SigmaAScaleFactor = 0;     // its square scales every damped shell sigmaA^2 (SigmaAWeightsFromShells mode 2)
 
     // A sphere centre with x below this has not been chosen.
     static constexpr float kCentreNotChosen = -900000.0f;

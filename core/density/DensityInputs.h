@@ -24,6 +24,7 @@ struct DensityInputsBlock {
     int32_t DsrMacroCycle = 0;             // current macro-cycle of the direct-space refinement
     int32_t LeastSquaresStage = 0;         // 1 while the automatic diagonal least-squares cycles run
     int32_t CombinedData = 0;              // 1: the combined MTZ data of the phantom-derivative step
+    int32_t WeightTrace = 0;               // >= 1: the "Occhio" lines of the Free Lunch weights
     void Reset() { *this = DensityInputsBlock{}; }
 };
 extern DensityInputsBlock DensityInputs;

@@ -138,12 +138,7 @@ void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Arr
         const double dphi = (a.DiffPhase(i) - a.PhaseCalc(i)) * kDegToRad;
         const double bc = B * std::cos(dphi);
         if (static_cast<double>(A) * A - static_cast<double>(B) * B + bc * bc < 0) {
-            const float Ap = quality == 3 ? 0.3f * A : 0.0f;
-            const float t = Ap == 0 || B == 0 ? 180.0f
-                                              : 180.0f - static_cast<float>(std::asin(std::fmin(1.0f, Ap / B)) * kRadToDeg);
-            const int32_t R = a.PhaseCalc(i), phi = a.DiffPhase(i);
-            const float v = phi - R > 180 ? static_cast<float>(R) - t : static_cast<float>(R) + t;
-            a.DiffPhase(i) = static_cast<int32_t>(ReducePhase(v));
+            a.DiffPhase(i) = PhaseAtTriangleLimit(A, B, a.PhaseCalc(i), a.DiffPhase(i), quality);
         }
     }
 }
@@ -338,19 +333,13 @@ void DifferenceMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, Array1<fl
     }
 }
 
-namespace {
-
-// The difference phase turned to (or 0.3 m Fobs short of, Q = 3) the side
-// opposite the model where no difference amplitude reaches m Fobs.
-int32_t TurnedDifferencePhase(float A, float B, int32_t phaseCalc, int32_t diffPhase, int32_t quality) {
+int32_t PhaseAtTriangleLimit(float A, float B, int32_t phaseCalc, int32_t diffPhase, int32_t quality) {
     const float Ap = quality == 3 ? 0.3f * A : 0.0f;
     const float t =
         Ap == 0 || B == 0 ? 180.0f : 180.0f - static_cast<float>(std::asin(std::fmin(1.0f, Ap / B)) * kRadToDeg);
     const float v = diffPhase - phaseCalc > 180 ? static_cast<float>(phaseCalc) - t : static_cast<float>(phaseCalc) + t;
     return static_cast<int32_t>(ReducePhase(v));
 }
-
-} // namespace
 
 void ReestimateDiffAmp(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it, int32_t quality, int32_t override) {
     const auto& Fobs = *d.Fobs;
@@ -371,7 +360,7 @@ void ReestimateDiffAmp(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it
             if (r1 < 0 && r0 >= 0) y = static_cast<float>(r0);
             else if (r0 > 0 && r1 > 0) y = static_cast<float>(r1);
         } else {
-            a.DiffPhase(i) = TurnedDifferencePhase(static_cast<float>(A), static_cast<float>(B), a.PhaseCalc(i),
+            a.DiffPhase(i) = PhaseAtTriangleLimit(static_cast<float>(A), static_cast<float>(B), a.PhaseCalc(i),
                                                    a.DiffPhase(i), quality);
         }
         if (override == 0 && Fobs(i) > 10.0f * a.FcalcScaled(i) && Fobs(i) > 1.5f) y = Fobs(i);

@@ -101,6 +101,12 @@ namespace vek {
 // its sign; 0 when there is none.
 float SignedFractionThreshold(const Array1<float>& coef, int32_t n, int32_t sign, float fraction);
 
+// The difference phase turned to the side opposite the calculated phase
+// where no difference amplitude reaches A = m Fobs against B = D Fcalc:
+// 180 degrees from it, or arcsin(0.3 A / B) short of that in quality 3;
+// whole degrees in 0..360.
+int32_t PhaseAtTriangleLimit(float A, float B, int32_t phaseCalc, int32_t diffPhase, int32_t quality);
+
 // The opening step of a cycle: up to five passes of difference map, cut-off
 // of the 10 % extreme points each side, flattening (size classes 1-3 from
 // the second cycle or with sigPsigN > 1), signed squaring and inversion;

@@ -271,16 +271,18 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
     auto& C = EdmCycleColumns;
     const int32_t n = n0();
     if (C.dWeight.size() < static_cast<size_t>(n)) AllocEdmCycleColumns(n);
-    const int32_t setting = ec.RecyclingOption, stage = ec.RecyclingStage;
+    // The recycling runs one cycle (the cycles of its first macrocycle) with
+    // the stop strategy 0.
+    const int32_t setting = ec.MacrocycleCycles[1], stage = ec.RecyclingStage;
     const auto& S = EdmCycleState;
-    if (ec.ProteinFraction > 0.5f && S.edmCycle < S.edmCycleCount) ec.RecyclingOption = 1, ec.RecyclingStage = 0;
+    if (ec.ProteinFraction > 0.5f && S.edmCycle < S.edmCycleCount) ec.MacrocycleCycles[1] = 1, ec.RecyclingStage = 0;
     for (int i = 1; i <= n; ++i) {
         R.fObs(i) = a.FobsStart(i), R.phaseWeight(i) = a.FomCycle(i);
         C.fomPrev(i) = R.phaseWeight(i), C.phasePrev(i) = R.phaseCurrent(i);
     }
     ec.EdmMapMode = 2;
     // Every return restores the recycling settings.
-    const auto restore = [&] { ec.RecyclingOption = setting, ec.RecyclingStage = stage; };
+    const auto restore = [&] { ec.MacrocycleCycles[1] = setting, ec.RecyclingStage = stage; };
     if (fqTestMode < 0) {
         restore();
         return;

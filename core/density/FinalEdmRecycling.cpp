@@ -183,13 +183,13 @@ void FinalEdmRecycling(int32_t& freeSetCounter, int32_t messageGroup) {
                 risingResidual = FREESTAT(map, work, mask, dmin, rRealSpace);
             }
             // Stop tests.
-            int strategy = ec.StopStrategy, limit = 10, limit4 = 0;
+            int strategy = ec.RecyclingStage, limit = 10, limit4 = 0;
             const int code = SigmaAInputs.PhantomCode;
             if (ec.HeavyAtomRoute <= 0) {
                 limit = code == -2 ? 3 : code == -6 ? 4 : code == -1 ? 5 : code == -7 ? 2 : 10;
             } else {
                 strategy = cyc.finalEdmRuns < 2 ? 1 : 4;
-                ec.StopStrategy = strategy;
+                ec.RecyclingStage = strategy;
                 limit = 15, limit4 = 5;
             }
             const float dphi = ec.PhaseShiftMean;
@@ -214,7 +214,7 @@ void FinalEdmRecycling(int32_t& freeSetCounter, int32_t messageGroup) {
             if (m == 1 && ec.HistogramMatchingSwitch > 0) HistogramMatching(map, mask);
             RefreshPlot(), PumpGuiEvents();
             const Array1<float> weightsBefore = R.phaseWeight;
-            if (m == 1 && ec.PerturbSwitch == 1 && ec.PerturbSwitch2 == 1) {
+            if (m == 1 && ec.RecyclingOption == 1 && ec.WeightOption == 1) {
                 for (int i = 1; i <= n; ++i) W.SavedWeights(i) = weightsBefore(i), W.SavedPhases(i) = R.phaseCurrent(i);
                 PerturbationArrays pa;
                 pa.Code = &R.phaseCode, pa.S2 = &R.sinTheta2, pa.Eps = &R.epsilon, pa.F = &W.WorkingAmplitudes;
@@ -253,7 +253,7 @@ void FinalEdmRecycling(int32_t& freeSetCounter, int32_t messageGroup) {
                 SigmaAEstimation(meanSigmaA, ec.SigmaAMode, W.WorkingAmplitudes, R.sigmaF, W.WorkingAmplitudes, R.phaseCode,
                                  R.sinTheta2, R.epsilon, R.fCalc, R.phase2, R.phaseCurrent, R.phaseWeight, W.StartPhases,
                                  W.StartWeights, W.SigmaAVariance, W.SigmaAFom, W.SigmaAShellFactor, W.EoUsed, W.EcUsed,
-                                 static_cast<int32_t>(W.SigmaAFom.size()), no, nt, ec.PerturbSwitch2, 1.0f, 1.0f, report);
+                                 static_cast<int32_t>(W.SigmaAFom.size()), no, nt, ec.WeightOption, 1.0f, 1.0f, report);
                 FinalEdmWeightsStep(0);
             }
             for (int i = 1; i <= n; ++i) W.DedmRealWork(i) = R.phaseWeight(i), W.EdmPhaseCopy(i) = R.phaseCurrent(i);
@@ -278,7 +278,7 @@ void FinalEdmRecycling(int32_t& freeSetCounter, int32_t messageGroup) {
             if (k >= cycles) break;
         }
         if (m < macrocycles) {
-            ec.EdmMapMode = 1, ec.StopStrategy = 0;
+            ec.EdmMapMode = 1, ec.RecyclingStage = 0;
             for (int i = 1; i <= n; ++i)
                 if (!(W.StartWeights(i) > 0)) R.phaseWeight(i) = 0;
         }

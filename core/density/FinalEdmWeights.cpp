@@ -1,15 +1,22 @@
 #include "core/density/FinalEdmWeights.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/data/EdmControl.h"
+#include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/DensityInputs.h"
 #include "core/density/EdmWorkArrays.h"
 #include "core/density/SigmaAShared.h"
+#include "core/maps/Ccp4Maps.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 
 namespace vek {
 
@@ -99,6 +106,21 @@ void FinalEdmWeightsStep(int32_t source) {
     a.S2 = &Riflessi.sinTheta2, a.EoUsed = &EdmWork.EoUsed, a.EcUsed = &EdmWork.EcUsed;
     a.n = n;
     FinalEdmWeightsStep(a);
+}
+
+int32_t ReadMrMap() {
+    std::string name = DensityInputs.StructureName;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) name = "struct";
+    name += "_mr.map";
+    const auto& g = MapGrids.MapGrid;
+    WriteListing(ListWrite({static_cast<int>(g[0]), static_cast<int>(g[1]), static_cast<int>(g[2])}));
+    std::array<int32_t, 3> fileGrid{};
+    std::array<float, 6> cell{};
+    int32_t group = 0, failMode = 0, status = 0;
+    ccpmapin(name, g, fileGrid, cell, group, failMode, 0, status);
+    WriteListing(ListWrite({static_cast<int>(fileGrid[0]), static_cast<int>(fileGrid[1]), static_cast<int>(fileGrid[2])}));
+    return status;
 }
 
 } // namespace vek

@@ -34,4 +34,10 @@ void FinalEdmWeightsStep(const FinalEdmCycleArrays& a);
 // normalised amplitudes used come from the EDM work arrays.
 void FinalEdmWeightsStep(int32_t source);
 
+// Test routine: lists the current map grid, reads "<structure>_mr.map"
+// (the structure name of DensityInputs, "struct" when blank) into the Maps
+// arrays and lists their grid. Returns the reader's status (0, or -1 after
+// its message when the file cannot be read); the run goes on either way.
+int32_t ReadMrMap();
+
 } // namespace vek

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/crystal/CrystalData.h"
 #include "core/density/DensityInputs.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -78,6 +79,29 @@ void FilterExtrapolatedWeights(float fraction, float threshold, const Array1<flo
     const float factor = std::min(dlow, 20.0f) * 0.023f + 0.93f;
     for (int i = nobs + 1; i <= ntot; ++i)
         if (w(i) > 0 && E(i) > 3.0f) w(i) = std::min(w(i) * factor, 1.0f);
+}
+
+void MetricFormsFromMatrices() {
+    auto& D = CrystalData;
+    const Mat3f& M = D.orthMatrixAX;
+    const Mat3f& F = D.fracMatrixAX;
+    D.orthMatrix4.fill(0.0f);
+    D.fracMatrix4.fill(0.0f);
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i) {
+            D.orthMatrix4[static_cast<std::size_t>((j - 1) * 4 + (i - 1))] = M(i, j);
+            D.fracMatrix4[static_cast<std::size_t>((j - 1) * 4 + (i - 1))] = F(i, j);
+        }
+    auto column = [&](int j) { return Vec3f(M(1, j), M(2, j), M(3, j)); };
+    auto row = [&](int i) { return Vec3f(F(i, 1), F(i, 2), F(i, 3)); };
+    const Vec3f m1 = column(1), m2 = column(2), m3 = column(3);
+    const Vec3f r1 = row(1), r2 = row(2), r3 = row(3);
+    const float direct[6] = {m1.dot(m1), 2 * m1.dot(m2), 2 * m1.dot(m3), m2.dot(m2), 2 * m2.dot(m3), m3.dot(m3)};
+    const float recip[6] = {r1.dot(r1), 2 * r1.dot(r2), 2 * r1.dot(r3), r2.dot(r2), 2 * r2.dot(r3), r3.dot(r3)};
+    for (int k = 1; k <= 6; ++k) {
+        D.directQuadCoef(k) = direct[k - 1];
+        D.recipQuadCoef(k) = recip[k - 1];
+    }
 }
 
 } // namespace vek

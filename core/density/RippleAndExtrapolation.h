@@ -25,4 +25,12 @@ void MassimiSecondari(float& max1, float& max2, float& max3);
 void FilterExtrapolatedWeights(float fraction, float threshold, const Array1<float>& E, Array1<float>& w,
                                const Array1<float>& s2, int32_t nobs, int32_t ntot);
 
+// The 4 x 4 forms of the cell's orthogonalisation and fractionalisation
+// matrices (X along a, Z along c*) and the quadratic-form coefficients of
+// the direct metric (from the columns of the first) and of the reciprocal
+// metric (from the rows of the second), in CrystalData. Unlike
+// SetOrthogonalisationMatrices, which computes the same from the cell
+// parameters, element (4, 4) of both forms stays 0.
+void MetricFormsFromMatrices();
+
 } // namespace vek

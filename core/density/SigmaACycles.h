@@ -54,6 +54,7 @@ struct SigmaAInputsBlock {
     int32_t EdmKind = 0;           // K: 0 outside density modification
     int32_t UnitScale = 0;         // 1: the model factor of SigmaAEstimation is 1
     int32_t FirstShellSwitch = 0;  // > 0 guards the first shell's sigmaA
+    int32_t PhasingSwitch = 0;     // > 5: acentric factor 1.75 (else 1.7) of the shell-statistics weights
     // Indexed-list mode: list entry i is store position StorePosition(i).
     bool IndexedList = false;
     const Array1<int32_t>* StorePosition = nullptr;

@@ -1,8 +1,12 @@
 #include "core/density/WeightChannelling.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/density/DensityInputs.h"
+#include "core/phasing/PhaseError.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Sorting.h"
@@ -75,10 +79,10 @@ void ObservedWeightHistogram(const Array1<float>& weight, int32_t n) {
     t.nCounted = static_cast<int32_t>(c.values.size());
 }
 
-void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, int32_t first, int32_t nBinsArg, float upper) {
-    const int g = nBinsArg < 1 ? 10 : std::min(nBinsArg, 30);
-    Collected c = Collect(w, w2, nLast, first, g, upper);
-    if (!c.ok) return;
+namespace {
+
+// The bin pass and the count cap over the collected values.
+void Channel(Collected& c, Array1<float>& w) {
     const auto& t = TargetHistogram;
     const int nv = static_cast<int>(c.values.size());
     int kept = 0;
@@ -98,6 +102,98 @@ void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, in
     }
     if (nv > t.nCounted)
         for (int pos = 1; pos <= nv - t.nCounted; ++pos) w(c.tags[static_cast<size_t>(pos) - 1]) = 0;
+}
+
+float FoldedError(float e) {
+    e = std::fabs(std::fmod(e, 360.0f));
+    return e > 180.0f ? 360.0f - e : e;
+}
+
+// The phase errors of the collected reflections by weight bin, with the
+// cumulative values from the top, at the origin and hand of the last
+// comparison with the reference phases.
+void ChannelTable(const Collected& c, const std::string& label, const Array1<float>& w, const Array2<int32_t>& hkl,
+                  const Array1<int32_t>& refPhase, const Array1<int32_t>& phase) {
+    const int32_t test = DensityInputs.ReferencePhases;
+    if (test <= 0) return;
+    const auto& P = PhaseErrorResult;
+    const bool first = P.HandSign > 0;
+    const int top = c.g + 1;
+    std::vector<int> count(static_cast<size_t>(top) + 2, 0);
+    std::vector<double> se(count.size(), 0.0), swe(count.size(), 0.0), sw(count.size(), 0.0);
+    for (size_t k = 0; k < c.values.size(); ++k) {
+        const float v = c.values[k];
+        if (!(v > 0)) continue;
+        int b = 1;
+        while (b <= c.g && !(c.L[static_cast<size_t>(b)] >= v)) ++b;
+        b = std::min(b, top);
+        const int32_t i = c.tags[k];
+        const auto ii = static_cast<std::size_t>(i);
+        if (ii > phase.size() || ii > refPhase.size() || hkl.cols() < ii) continue;
+        const float psi = (static_cast<float>(hkl(1, ii)) * P.OriginShift[0] + static_cast<float>(hkl(2, ii)) * P.OriginShift[1] +
+                           static_cast<float>(hkl(3, ii)) * P.OriginShift[2]) * 360.0f + static_cast<float>(refPhase(ii));
+        const float phi = static_cast<float>(phase(ii));
+        const float e = first ? FoldedError(psi - phi) : FoldedError(psi + phi);
+        const float wi = w(ii);
+        ++count[static_cast<size_t>(b)];
+        se[static_cast<size_t>(b)] += e, swe[static_cast<size_t>(b)] += wi * e, sw[static_cast<size_t>(b)] += wi;
+    }
+    auto mean = [](double s, double n) { return n > 0 ? static_cast<float>(s / n) : 0.0f; };
+    if (test == 1) {
+        WriteListing("");
+        WriteListing(std::string(11, ' ') + label + std::string(6, ' ') + " HIS" + "  <err> <w-err>" + " | " + "    CUM" +
+                     "  <err> <w-err>");
+    }
+    int cumN = 0;
+    double cumE = 0, cumWE = 0, cumW = 0;
+    std::vector<int> cn(count.size(), 0);
+    std::vector<double> ce(count.size(), 0.0), cwe(count.size(), 0.0), cw(count.size(), 0.0);
+    for (int b = top; b >= 1; --b) {
+        const auto u = static_cast<size_t>(b);
+        cumN += count[u], cumE += se[u], cumWE += swe[u], cumW += sw[u];
+        cn[u] = cumN, ce[u] = cumE, cwe[u] = cumWE, cw[u] = cumW;
+    }
+    for (int b = 1; b <= top; ++b) {
+        const auto u = static_cast<size_t>(b);
+        if (count[u] == 0) continue;
+        WriteListing(FortranWrite("(F10.4,'  - ',F10.4,I8,2F7.2,'  |',I8,2F7.2)",
+                                  {c.L[u - 1], c.L[u], count[u], mean(se[u], count[u]), mean(swe[u], sw[u]), cn[u],
+                                   mean(ce[u], cn[u]), mean(cwe[u], cw[u])}));
+    }
+    WriteListing(std::string(24, ' ') + std::string(42, '.'));
+    WriteListing(FortranWrite("(34X,I8,2F7.2)", {cumN, mean(cumE, cumN), mean(cumWE, cumW)}));
+    WriteListing("");
+}
+
+} // namespace
+
+void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, int32_t first, int32_t nBinsArg, float upper) {
+    const int g = nBinsArg < 1 ? 10 : std::min(nBinsArg, 30);
+    Collected c = Collect(w, w2, nLast, first, g, upper);
+    if (!c.ok) return;
+    Channel(c, w);
+}
+
+void ChannelWeightsWithTable(const std::string& label, Array1<float>& w, const Array2<int32_t>& hkl,
+                             const Array1<int32_t>& codes, int32_t nLast, int32_t first, const Array1<int32_t>& refPhase,
+                             const Array1<int32_t>& phase, const Array1<float>& w2, int32_t nBins, float upper,
+                             int32_t printFlag) {
+    const auto n = static_cast<std::size_t>(std::max(nLast, 0));
+    if (nLast >= 1 && w.size() >= n && w2.size() >= n && codes.size() >= n && refPhase.size() >= n && phase.size() >= n &&
+        hkl.cols() >= n) {
+        int request = printFlag;
+        PherrDisNew(label, w.data(), hkl.data(), codes.data(), nLast, first, phase.data(), refPhase.data(), w2.data(),
+                    nBins, upper, request);
+    }
+    ChannelWeights(w, w2, nLast, first, nBins, upper);
+}
+
+void Canalizzazione(const std::string& label, Array1<float>& w, const Array2<int32_t>& hkl, int32_t nLast, int32_t first,
+                    const Array1<int32_t>& refPhase, const Array1<int32_t>& phase, const Array1<float>& w2) {
+    Collected c = Collect(w, w2, nLast, first, 10, 0.0f);
+    if (!c.ok) return;
+    ChannelTable(c, label, w, hkl, refPhase, phase);
+    Channel(c, w);
 }
 
 } // namespace vek

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/util/Array.h"
 
@@ -29,5 +30,19 @@ void ObservedWeightHistogram(const Array1<float>& weight, int32_t n);
 // total the lowest become 0. nBinsArg < 1 means 10 (at most 30); upper > 0
 // is the top limit in place of the largest value.
 void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, int32_t first, int32_t nBinsArg, float upper);
+
+// ChannelWeights after the PherrDisNew table of reflections first+1..nLast
+// classed by w (printFlag as its request).
+void ChannelWeightsWithTable(const std::string& label, Array1<float>& w, const Array2<int32_t>& hkl,
+                             const Array1<int32_t>& codes, int32_t nLast, int32_t first, const Array1<int32_t>& refPhase,
+                             const Array1<int32_t>& phase, const Array1<float>& w2, int32_t nBins, float upper,
+                             int32_t printFlag);
+
+// The same channelling with 10 bins over the entries w2 selects, after, in
+// test mode, the table of their phase errors against the reference phases
+// by weight bin (at the origin and hand of the last comparison) with the
+// cumulative values from the top; label heads the table.
+void Canalizzazione(const std::string& label, Array1<float>& w, const Array2<int32_t>& hkl, int32_t nLast, int32_t first,
+                    const Array1<int32_t>& refPhase, const Array1<int32_t>& phase, const Array1<float>& w2);
 
 } // namespace vek

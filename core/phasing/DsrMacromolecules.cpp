@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/data/Riflessi.h"
+#include "core/density/SigmaACycles.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/SigmaAWeighting.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -102,7 +104,17 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
         loops = 2;
     }
     bool firstCall = true;
-    auto finish = [&] { S.nToPhase = savedToPhase; };
+    // The sigmaA weights of the EDM steps read the moduli of the inversion
+    // and the size, resolution and heaviest species of the structure.
+    const Array1<float>* savedCalc = SigmaASettings.CalcColumn;
+    SigmaASettings.CalcColumn = &ctx.Ecalc;
+    SigmaAInputs.SizeClass = S.SizeClass;
+    SigmaAInputs.ResolutionLimit = S.ResolutionLimit;
+    SigmaAInputs.HeaviestZ = S.HeaviestZ;
+    auto finish = [&] {
+        S.nToPhase = savedToPhase;
+        SigmaASettings.CalcColumn = savedCalc;
+    };
     for (int32_t L = 1; L <= loops; ++L) {
         for (C.StageIndex = 1; C.StageIndex <= C.nStages; ++C.StageIndex) {
             const int32_t k = C.StageIndex;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/util/Array.h"
+
 namespace vek {
 
 struct SigmaASettingsBlock {
@@ -21,12 +23,23 @@ struct SigmaASettingsBlock {
     std::vector<float> CalcAmplitudeSave;
     // Calculated amplitudes and their normalised values (reflection i at [i - 1]).
     std::vector<float> CalcAmplitude, CalcNormAmplitude, ReflEpsilon;
+    // The calculated amplitudes the cycles read (E values in the normalised
+    // mode); unset: the calculated-amplitude column of Riflessi. The
+    // direct-space refinement points it at its own calculated moduli.
+    const Array1<float>* CalcColumn = nullptr;
+    // What the cycles leave per reflection: the sigmaA-scaled weight
+    // coefficient, the combined figure of merit, the shell sigmaA (line-fit
+    // D) and the argument X of the figure-of-merit function.
+    Array1<float> SigmaAColumnA, SigmaAColumnB, SigmaAValue, SigmaAColumnC;
     void Reset() { *this = SigmaASettingsBlock{}; }
 };
 extern SigmaASettingsBlock SigmaASettings;
 
-// The sigmaA cycles (mode, flag) and the shift of the phases to the origin
-// of the reference phases in test mode; unset: not available in this build.
+// Stand-ins for the sigmaA cycles (mode, flag) and the shift of the phases
+// to the origin of the reference phases in test mode. Unset cycles: the
+// engine of core/density on the store's columns; unset shift: the phases
+// stay where they are (the run installs the shift of the reference
+// comparison).
 struct SigmaAServicesBlock {
     std::function<void(int32_t mode, int32_t flag)> SigmaACycles;
     std::function<void(int32_t n)> ShiftPhasesToReferenceOrigin;
@@ -35,8 +48,9 @@ struct SigmaAServicesBlock {
 extern SigmaAServicesBlock SigmaAServices;
 
 // The sigmaA cycles on the current phases; the caller's phases come back
-// unless KeepCombinedPhases is set. False when the cycles are not
-// available (nothing changed).
+// unless KeepCombinedPhases is set. The shells of the working set are set
+// up first when the shared table does not cover the reflections. False,
+// with a message and nothing changed, when the shells cannot be had.
 bool ComputeSigmaAWeights(int32_t mode, int32_t flag);
 
 // CalcNormAmplitude(first..last) from CalcAmplitude with the mean-intensity

@@ -309,6 +309,27 @@ TEST(EdmCyclePasses, SignedFractionThresholds) {
     EXPECT_EQ(SignedFractionThreshold(pos, 3, -1, 0.7f), 0.0f); // no negatives
 }
 
+// The difference phase at the triangle limit: opposite the calculated
+// phase on the side it came from, or arcsin(0.3 A / B) short of that in
+// quality 3, reduced into 0..360.
+TEST(EdmCyclePasses, PhaseAtTheTriangleLimit) {
+    struct Case {
+        float A, B;
+        int32_t calc, diff, quality, expected;
+    } cases[] = {
+        {5, 10, 100, 150, 0, 280},  // 100 + 180
+        {5, 10, 100, 300, 0, 280},  // more than 180 above: 100 - 180
+        {10, 6, 100, 150, 3, 250},  // arcsin(3 / 6) = 30: 100 + 150
+        {10, 6, 100, 300, 3, 310},  // 100 - 150 = -50
+        {5, 10, 300, 310, 0, 120},  // 480 reduced
+        {5, 0, 40, 50, 3, 220},     // no model amplitude: opposite
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(PhaseAtTriangleLimit(c.A, c.B, c.calc, c.diff, c.quality), c.expected);
+    }
+}
+
 TEST_F(DifferencePassTest, OpeningPassesOfACycle) {
     const double before = MeanPhaseError(a.PhaseCalc);
     ReflectionCounts.SizeClass = 4;
@@ -569,13 +590,13 @@ TEST_F(DifferencePassTest, SmallStructuresRunOneCycleOrTheSignFlips) {
 TEST_F(DifferencePassTest, WeightsBeforeReturnsEarlyWithItsSettingsRestored) {
     auto& R = Riflessi;
     if (!R.phaseWeight.allocated()) R.phaseWeight.Allocate(n);
-    EdmControl.RecyclingOption = 20, EdmControl.RecyclingStage = 3;
+    EdmControl.MacrocycleCycles[1] = 20, EdmControl.RecyclingStage = 3;
     EdmCycleState.edmCycle = 1, EdmCycleState.edmCycleCount = 4;
     for (int i = 1; i <= n; ++i) a.FobsStart(i) = 2 * R.fObs(i), a.FomCycle(i) = 0.25f;
     const int32_t phase = R.phaseCurrent(3);
     EdmWeightsBefore(a, 2, 1.0f, -1);
     // The settings changed for the recycling come back on the early return.
-    EXPECT_EQ(EdmControl.RecyclingOption, 20);
+    EXPECT_EQ(EdmControl.MacrocycleCycles[1], 20);
     EXPECT_EQ(EdmControl.RecyclingStage, 3);
     EXPECT_EQ(R.fObs(3), a.FobsStart(3));
     EXPECT_EQ(R.phaseWeight(3), 0.25f);

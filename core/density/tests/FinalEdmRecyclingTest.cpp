@@ -84,7 +84,7 @@ protected:
         EdmControl.MacrocycleCount = 1;
         EdmControl.MacrocycleCycles[1] = 6;
         EdmControl.SigmaAMode = 1;
-        EdmControl.PerturbSwitch2 = 1;
+        EdmControl.WeightOption = 1;
         // The maps carry F(000); the solvent is flattened at 0.32 e/Å³.
         EdmControl.FZero = static_cast<float>(240 * 7.0 + 0.32 * V * 0.5);
         EdmControl.EdmMapMode = 2;
@@ -127,7 +127,7 @@ TEST_F(FinalEdmTest, SolventFlatteningLowersThePhaseError) {
 
 TEST_F(FinalEdmTest, PerturbationAndGammaCorrectionInTheFirstMacrocycle) {
     Prepare(50.0, 7);
-    EdmControl.PerturbSwitch = 1;
+    EdmControl.RecyclingOption = 1;
     EdmControl.MacrocycleCount = 2;
     EdmControl.MacrocycleCycles[2] = 2;
     EdmControl.MacrocycleFraction[2] = 0.6f;
@@ -147,7 +147,7 @@ TEST_F(FinalEdmTest, PerturbationAndGammaCorrectionInTheFirstMacrocycle) {
 TEST_F(FinalEdmTest, StopStrategiesAndFreeSetRotation) {
     Prepare(30.0, 3);
     // Strategy 4 without the heavy-atom route stops before any modification.
-    EdmControl.StopStrategy = 4;
+    EdmControl.RecyclingStage = 4;
     const std::vector<int32_t> start(Riflessi.phaseCurrent.vec());
     int32_t counter = 19;
     FinalEdmRecycling(counter, 0);
@@ -155,7 +155,7 @@ TEST_F(FinalEdmTest, StopStrategiesAndFreeSetRotation) {
     EXPECT_EQ(Listing().find("Cycle:"), std::string::npos); // message group 0: no cycle line
 
     // Free R on: the counter is raised once per cycle (19 -> set 20, 20 -> set 1).
-    EdmControl.StopStrategy = 0;
+    EdmControl.RecyclingStage = 0;
     EdmControl.FreeRMode = 1;
     EdmControl.MacrocycleCycles[1] = 2;
     for (int i = 1; i <= n_; ++i) Riflessi.freeFlag(static_cast<size_t>(i)) = static_cast<float>(i % 20 + 1);

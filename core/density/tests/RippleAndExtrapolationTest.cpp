@@ -2,6 +2,12 @@
 
 #include "core/density/RippleAndExtrapolation.h"
 
+#include <cmath>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryApplication.h"
+
 namespace densitytest {
 namespace {
 
@@ -49,6 +55,38 @@ TEST_F(DensityTest, ExtrapolatedWeightsTrimmedAndBoosted) {
     FilterExtrapolatedWeights(0.5f, 1.0f, E3, w3, s23, 3, 3);
     FilterExtrapolatedWeights(0.5f, 1.0f, E3, w3, s23, 1, 50);
     EXPECT_EQ(w3(1), 0.4f);
+}
+
+// The metric forms from the stored matrices agree with those computed from
+// the cell parameters (a triclinic cell), except element (4, 4), which
+// stays 0: a^2, b^2, c^2 on the diagonal terms and a*^2 = 4 A of the s^2
+// coefficients.
+TEST_F(DensityTest, MetricFormsFromTheStoredMatrices) {
+    const float cell[13] = {7.8f, 8.7f, 10.9f, 101.3f, 96.2f, 89.5f, 0, 0, 0, 0, 0, 0, 0};
+    SetCell(cell);
+    SetOrthogonalisationMatrices();
+    auto& D = CrystalData;
+    const auto orth = D.orthMatrix4, frac = D.fracMatrix4;
+    const auto direct = D.directQuadCoef, recip = D.recipQuadCoef;
+    D.orthMatrix4.fill(9.0f);
+    D.fracMatrix4.fill(9.0f);
+    MetricFormsFromMatrices();
+    for (std::size_t k = 0; k < 15; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(D.orthMatrix4[k], orth[k], 1e-4f * std::max(1.0f, std::fabs(orth[k])));
+        EXPECT_NEAR(D.fracMatrix4[k], frac[k], 1e-5f);
+    }
+    EXPECT_EQ(D.orthMatrix4[15], 0.0f);
+    EXPECT_EQ(D.fracMatrix4[15], 0.0f);
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(D.directQuadCoef(k), direct(k), 2e-3f * std::max(1.0f, std::fabs(direct(k))));
+        EXPECT_NEAR(D.recipQuadCoef(k), recip(k), 1e-5f);
+    }
+    EXPECT_NEAR(D.directQuadCoef(1), 7.8f * 7.8f, 1e-3f);
+    EXPECT_NEAR(D.directQuadCoef(4), 8.7f * 8.7f, 1e-3f);
+    EXPECT_NEAR(D.directQuadCoef(6), 10.9f * 10.9f, 1e-3f);
+    EXPECT_NEAR(D.recipQuadCoef(1), 4.0f * D.s2Coefficients(1), 1e-6f);
 }
 
 } // namespace

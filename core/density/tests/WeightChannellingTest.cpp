@@ -2,6 +2,8 @@
 
 #include "core/density/WeightChannelling.h"
 
+#include "core/phasing/PhaseError.h"
+
 namespace densitytest {
 namespace {
 
@@ -65,6 +67,54 @@ TEST_F(DensityTest, ChannellingFollowsTheObservedCounts) {
     for (int i = 1; i <= 20; ++i) zero += u(i) == 0.0f;
     EXPECT_EQ(zero, 8);
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(u(i), 0.0f);
+}
+
+// The channelling of the test-mode table is that of ChannelWeights; before
+// it, with reference phases, the phase errors of the selected reflections
+// by weight bin: here 20 degrees in the bin (0.2, 0.3], 60 degrees in
+// (0.8, 0.9], with the cumulative values from the top.
+TEST_F(DensityTest, ChannellingWithThePhaseErrorTable) {
+    Observed({{3, 4}, {9, 2}});
+    const int32_t n = 10;
+    Array1<float> w(n), plain(n);
+    Array1<int32_t> ref(n), phase(n);
+    Array2<int32_t> hkl(3, n, 1);
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const bool high = i > 6;
+        w(ii) = high ? 0.80f + 0.01f * static_cast<float>(i - 6) : 0.21f + 0.01f * static_cast<float>(i);
+        ref(ii) = 10 * i;
+        phase(ii) = ref(ii) + (high ? 60 : 20);
+    }
+    plain = w;
+    struct Case {
+        int32_t test;
+        float hand;
+        bool table;
+    } cases[] = {{0, 1.0f, false}, {1, 1.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        DensityInputs.ReferencePhases = c.test;
+        PhaseErrorResult.OriginShift = {0, 0, 0};
+        PhaseErrorResult.HandSign = c.hand;
+        Array1<float> a = plain, b = plain;
+        const std::size_t at = Listing().size();
+        Canalizzazione("Free Lunch ", a, hkl, n, 0, ref, phase, a);
+        ChannelWeights(b, b, n, 0, 10, 0.0f);
+        EXPECT_EQ(a.vec(), b.vec());
+        Array1<float> t = plain;
+        Array1<int32_t> codes(n, 1);
+        ChannelWeightsWithTable("Free Lunch ", t, hkl, codes, n, 0, ref, phase, t, 10, 0.0f, 1);
+        EXPECT_EQ(t.vec(), b.vec());
+        const std::string out = Listing().substr(at);
+        EXPECT_EQ(out.find("Free Lunch        HIS  <err> <w-err> |     CUM  <err> <w-err>") != std::string::npos, c.table) << out;
+        if (c.table) {
+            EXPECT_NE(out.find("    0.2000  -     0.3000       6  20.00  20.00  |      10  36.00"), std::string::npos) << out;
+            EXPECT_NE(out.find("    0.8000  -     0.9000       4  60.00  60.00  |       4  60.00  60.00"), std::string::npos) << out;
+            EXPECT_NE(out.find("                                        10  36.00"), std::string::npos) << out;
+        }
+    }
+    DensityInputs.ReferencePhases = 0;
 }
 
 } // namespace

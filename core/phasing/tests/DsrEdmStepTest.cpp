@@ -12,6 +12,7 @@
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrEdmStep.h"
 #include "core/phasing/DsrMapPower.h"
+#include "core/phasing/SigmaAShells.h"
 #include "core/phasing/SigmaAWeighting.h"
 
 namespace vek {
@@ -120,6 +121,7 @@ protected:
             if (a->allocated()) a->Release();
         SigmaAServices.Reset();
         SigmaASettings.Reset();
+        SigmaAShells.Reset();
         ReflectionCounts.Reset();
         PhasingListingTest::TearDown();
     }
@@ -227,9 +229,9 @@ TEST_F(DsrRescaling, ExtrapolatedReflections) {
     }
 }
 
-// MapPower just below 1.1 skips the redistribution, 1.1 performs it; no
-// sigmaA engine: reported, weights untouched; no active reflection: mean 0.
-TEST_F(DsrRescaling, RedistributionAndMissingEngine) {
+// MapPower just below 1.1 skips the redistribution, 1.1 performs it; the
+// store's engine without calculated moduli; no active reflection: mean 0.
+TEST_F(DsrRescaling, RedistributionAndEmptyModel) {
     std::vector<float> w(300);
     for (std::size_t i = 0; i < w.size(); ++i) w[i] = 0.2f + 0.7f * static_cast<float>(i) / 300.0f;
     for (float power : {1.09f, 1.1f}) {
@@ -249,6 +251,8 @@ TEST_F(DsrRescaling, RedistributionAndMissingEngine) {
         SetUp();
     }
     Store(5, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f});
+    // Without a stand-in the engine of the store runs: without calculated
+    // moduli the weights stay figures of merit and the step carries on.
     SigmaAServices.Reset();
     for (std::size_t i = 1; i <= 5; ++i) Riflessi.phaseWeight(i) = 0.3f;
     DsrContext ctx;
@@ -256,11 +260,8 @@ TEST_F(DsrRescaling, RedistributionAndMissingEngine) {
     ctx.Settings.nActive = 0;
     int32_t count = 0, stop = 0;
     float corr = 0;
-    EXPECT_EQ(RescaleWeights_Low(ctx, 5, count, 2.0f, corr, stop), -1);
-    EXPECT_EQ(Weights(), std::vector<float>(5, 0.3f));
-    EXPECT_NE(Listing().find("SigmaA cycles: not available in this build"), std::string::npos);
-    SigmaAServices.SigmaACycles = [](int32_t, int32_t) {};
     EXPECT_EQ(RescaleWeights_Low(ctx, 5, count, 2.0f, corr, stop), 0);
+    for (float x : Weights()) EXPECT_TRUE(x >= 0.0f && x <= 1.0f) << x;
     EXPECT_EQ(ctx.MeanWeight, 0.0f);
 }
 

@@ -9,6 +9,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/SigmaAShells.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/reflections/HeavyAtomData.h"
 #include "core/util/Listing.h"
@@ -57,8 +58,86 @@ TEST_F(SigmaAWrapper, PhasesComeBackUnlessKept) {
     SigmaASettings.KeepCombinedPhases = 1;
     ComputeSigmaAWeights(2, 0);
     EXPECT_EQ(Riflessi.phaseCurrent(1), 99);
-    SigmaAServices.Reset();
-    EXPECT_FALSE(ComputeSigmaAWeights(2, 0));
+}
+
+// Without a stand-in the sigmaA engine runs on the store's columns (the
+// normalised mode reads |E| and the calculated moduli): a model that
+// reproduces the observed moduli and phases earns weights near 1, an
+// unrelated one weights near 0. The shells are set up on the way, the
+// caller's phases come back, the reference-origin shift sees the full
+// count, and the per-reflection results land in the sigmaA columns.
+TEST_F(SigmaAWrapper, StoreEngineWeighsTheModel) {
+    const int32_t n = 600;
+    auto& R = Riflessi;
+    for (auto* a : {&R.fObs, &R.sigmaF, &R.eObs, &R.fCalc, &R.epsilon})
+        if (!a->allocated()) a->Allocate(n, 0.0f);
+    if (!R.phaseCode.allocated()) R.phaseCode.Allocate(n, 1);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n, 0);
+    if (!Riflessi.sinTheta2.allocated()) Riflessi.sinTheta2.Allocate(n, 0.0f);
+    R.phaseCurrent.Release();
+    R.phaseWeight.Release();
+    R.phaseCurrent.Allocate(n, 0);
+    R.phaseWeight.Allocate(n, 1.0f);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const float e = std::sqrt(-std::log(std::max(next(), 1e-6f)));  // acentric Wilson |E|
+        R.eObs(ii) = e;
+        R.fObs(ii) = 10.0f * e;
+        R.sigmaF(ii) = 0.1f;
+        R.epsilon(ii) = 1.0f;
+        R.phaseCode(ii) = 1;
+        R.sinTheta2(ii) = 0.01f + 0.2f * static_cast<float>(i) / n;
+        R.phase2(ii) = R.phaseCurrent(ii) = 1 + static_cast<int32_t>(next() * 359.0f);
+    }
+    ReflectionCounts.nrefl = n;
+    SymmetryData.latticeMultiplicity = 1;
+    int32_t shifted = 0;
+    SigmaAServices.ShiftPhasesToReferenceOrigin = [&](int32_t count) {
+        shifted = count;
+        R.phaseCurrent.fill(7);
+    };
+    FomInputs.ReferencePhasesFlag = 1;
+    const std::vector<int32_t> phases = R.phaseCurrent.vec();
+    auto meanWeight = [&] {
+        double s = 0;
+        for (float w : R.phaseWeight.vec()) s += w;
+        return s / n;
+    };
+    struct Case {
+        const char* model;
+        bool related;
+    } cases[] = {{"model = observation", true}, {"unrelated model", false}};
+    double related = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            R.fCalc(ii) = c.related ? R.eObs(ii) : std::sqrt(-std::log(std::max(next(), 1e-6f)));
+        }
+        ASSERT_TRUE(ComputeSigmaAWeights(-2, 0));
+        EXPECT_TRUE(SigmaAShells.Held);
+        EXPECT_GE(SigmaAShells.ShellOf.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(shifted, n);
+        EXPECT_EQ(R.phaseCurrent.vec(), phases);
+        ASSERT_GE(SigmaASettings.SigmaAColumnC.size(), static_cast<std::size_t>(n));
+        if (c.related) {
+            related = meanWeight();
+            EXPECT_GT(related, 0.8);
+            EXPECT_GT(SigmaASettings.SigmaAValue(1), 0.8f);
+        } else {
+            EXPECT_LT(meanWeight(), related - 0.2);
+        }
+    }
+    for (auto* a : {&R.fObs, &R.sigmaF, &R.eObs, &R.fCalc, &R.epsilon}) a->Release();
+    R.phaseCode.Release();
+    R.phase2.Release();
+    SigmaAShells.Reset();
+    FomInputs.Reset();
 }
 
 TEST_F(SigmaAWrapper, CurveNormalisation) {

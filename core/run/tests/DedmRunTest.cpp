@@ -17,6 +17,7 @@
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/Normalisation.h"
 #include "core/reflections/Wilson.h"
+#include "core/util/FortranFormat.h"
 
 namespace vek::testing {
 namespace {
@@ -211,6 +212,18 @@ TEST_F(DedmFromMtz, ReferencePhasesMeasureTheStartAndEveryCycle) {
     ASSERT_EQ(first.size(), 10u) << out;
     EXPECT_GT(first[1], start[1] + 0.05f);
     EXPECT_LT(first[5], start[5] - 5.0f);
+    // The recycling combines the new phases with the starting ones (the
+    // perturbation switches of the section's defaults) and stops when the
+    // real-space residual rises: the last cycle keeps the mean phase error
+    // at least 5 degrees below the start (33 -> about 26).
+    std::vector<float> last = first;
+    for (int k = 2; k <= 50; ++k) {
+        const std::vector<float> row = Row(out, "  1" + FormatI(k, 3) + " FOMs ");
+        if (row.size() != 10u) break;
+        last = row;
+    }
+    EXPECT_LT(last[4], start[4] - 5.0f) << out;
+    EXPECT_LT(last[5], start[5] - 5.0f);
 }
 
 // Without a reference column the run has no test-mode lines.
