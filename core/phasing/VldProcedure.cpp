@@ -19,6 +19,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/MdmProcedure.h"
 #include "core/data/WorkSets.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
@@ -628,7 +629,8 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     TrialTableInputs.VldFirstTrial = C.FirstTrial;
     int32_t tableStatus = 0;
     Init_RfacMatrix(tableStatus);
-    VldProcedure(stop);
+    if (C.MdmSwitch == 1) MdmProcedure(stop, status);
+    else VldProcedure(stop);
     if (stop == 1 || status < 0) {
         VldTables.BestPhaseSet = Array2<float>();
         return;

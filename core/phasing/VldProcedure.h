@@ -29,6 +29,15 @@ struct VldControlBlock {
     int32_t PrintSwitch = 0;
     int32_t VarianceSwitch = 0;
     int32_t MdmSwitch = 0;
+    // The MDM procedure: the route of a trial (the phase directive "form":
+    // not 0 the tangent route), the restart file (the directive "nrst"
+    // turns it off), the single trial of the driver (above 0: that trial
+    // only) and the largest first-cycle residual the restart file carries.
+    int32_t MdmSbSwitch = 0;
+    int32_t RestartSwitch = 1;
+    int32_t SingleTrial = 0;
+    float FirstCycleResid = 0;
+    int32_t MdmTrialsRun = 0;
     int32_t WeightedCoefficients = 0;
     float Tau = 1.0f, Omega = 2.0f;
     int32_t IfTidevifermare = 0, KWStop = 0, IfExamin = 1;
@@ -186,6 +195,14 @@ void Ingrana(float corre);
 void ReportVldSolution(int32_t mode, int32_t stopFlag);
 // Closes a trial: its figure of merit into TrialFomTable.
 void EndTrialVLD();
+// The first steps shared by DEDM and MDM on the current map: the highest
+// 1 % of the map inverted into phases and Ecalc, Ecalc fitted, the model
+// amplitudes on the Fobs scale into VldArrays.ScaledCopy; R% over all
+// working reflections and over the first nstr.
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr);
+// sigmaA of every reflection from the shell terms of the current Ecalc
+// (capped at 1.99), the mean into VldControl.MeanSigmaA.
+void ShellSigmaAOfCurrentEcalc(float s);
 // The VLD procedure; stop receives the user's stop code.
 void VldProcedure(int32_t& stop);
 // The final stage of the route: the trial tables, the procedure and the
