@@ -42,20 +42,6 @@ std::string TimeStamped(std::string_view text) {
 
 bool Known() { return ReflectionCounts.PhasesPresent != 0; }
 
-// The E-map of Eobs x weight over the first nUsed reflections (the
-// coefficients after them 0).
-void MapFromWeightedE(int32_t nUsed) {
-    const int32_t n = Nrefl();
-    const int32_t m = std::clamp(nUsed, 0, n);
-    Array1<float> a(U(std::max(m, 1)));
-    Array1<int32_t> p(U(std::max(m, 1)));
-    for (int32_t i = 1; i <= m; ++i) {
-        a(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));
-        p(U(i)) = Riflessi.phaseCurrent(U(i));
-    }
-    FillFftBox(a, p, m, 0, Mappa.MapCurrent, MapFftPlans.Main);
-}
-
 // Test mode: the mean phase error of the current phases.
 void PhaseErrorLine(int32_t t, int32_t seed) {
     if (ReflectionCounts.PhasesPresent != 1 || SolvePlan.ReferenceComparison != 1) return;
@@ -258,7 +244,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         if (Known() && C.PrintSwitch == 1) WriteListing(" Trial =" + FormatI(t, 5));
         std::copy(R.phaseCurrent.data(), R.phaseCurrent.data() + n, VldArrays.SavedPhases.begin());
         std::copy(R.phaseWeight.data(), R.phaseWeight.data() + n, VldArrays.SavedTrialWeights.begin());
-        MapFromWeightedE(n);
+        WeightedEMap(n);
         C.SaFOM = C.SA = C.FinalFom = C.FinalFom2 = 1.0e-4f;
         float corre = 1.0e-4f;
         int32_t seed = C.StartSeed;
@@ -297,7 +283,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                     const float fom = MdmServices.TrialFigure(t);
                     KeepBestPhaseSet(1, fom, fom, 0);
                 }
-                MapFromWeightedE(nstr);
+                WeightedEMap(nstr);
                 C.CandidateEdmCycles = C.PlannedEdmCycles = 8;
                 bool leave = false;
                 for (;;) {
@@ -348,7 +334,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             } else {
                 WriteListing(" Direct-methods trial of the MDM procedure: not available in this build");
             }
-            MapFromWeightedE(C.Nstr);
+            WeightedEMap(C.Nstr);
             EdmCyclesSigmaA(0.025f, 0, 0);
         }
         if (toEnd) {

@@ -65,7 +65,6 @@ struct VldControlBlock {
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
     float RLimit = 25.0f;
-    bool LsqReported = false;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note
@@ -183,6 +182,11 @@ void PositionTrialSeed_MDM(int32_t trial);
 // decide; otherwise not a solution.
 enum class RecycleOutcome { Solved, LeastSquares, NotSolution };
 RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2);
+// The least squares of a candidate: the peaks of the current map as a
+// model of the expected atoms, refined isotropically; r receives its R
+// (fraction). True when R (%) is below RLimit. The reflection columns are
+// the refinement's afterwards: the caller restores them.
+bool CandidateLeastSquares(float& r);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
 void EdmRecycleCandidate(float& corre);
@@ -195,6 +199,9 @@ void Ingrana(float corre);
 void ReportVldSolution(int32_t mode, int32_t stopFlag);
 // Closes a trial: its figure of merit into TrialFomTable.
 void EndTrialVLD();
+// The E-map of Eobs x weight and the current phases of the first nUsed
+// reflections (the coefficients after them 0) into the current map.
+void WeightedEMap(int32_t nUsed);
 // The first steps shared by DEDM and MDM on the current map: the highest
 // 1 % of the map inverted into phases and Ecalc, Ecalc fitted, the model
 // amplitudes on the Fobs scale into VldArrays.ScaledCopy; R% over all

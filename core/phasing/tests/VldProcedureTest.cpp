@@ -11,6 +11,8 @@
 #include <random>
 
 #include "core/crystal/SpaceGroupSymbol.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/maps/MapLevels.h"
 #include "core/reflections/CellContent.h"
 #include "core/phasing/AbInitioSolve.h"
@@ -452,8 +454,9 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
         EXPECT_NE(Listing().find(" EDM recycling: Final Fom ="), std::string::npos);
     }
     EXPECT_GT(scores[0], 3.0f * std::max(scores[1], 0.01f)) << scores[0] << " " << scores[1];
-    // A solved candidate of working size class 3 waits for the least
-    // squares: rejected, the map and columns as the test found them.
+    // A solved candidate of working size class 3 goes to the least
+    // squares; without a cell content no model is built: rejected, the
+    // map and columns as the test found them.
     VldControl.KWStop = 1;
     VldControl.IfTidevifermare = 1;
     VldControl.WorkingSizeClass = 3;
@@ -466,7 +469,6 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
     EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
     EXPECT_TRUE(std::equal(map.data(), map.data() + map.size(), Mappa.MapCurrent.data()));
     EXPECT_NE(Listing().find("Starting automatic Diagonal Least Squares ..."), std::string::npos);
-    EXPECT_NE(Listing().find("Diagonal least squares: not available in this build"), std::string::npos);
     // A solved flag without its recycling is a caller's fault: said, the
     // flag cleared, the procedure ended by the programming-error path.
     VldControl.KWStop = 1;
@@ -665,6 +667,35 @@ TEST_F(VldOnRealData, NormalisationFactorsFollowTheCellContent) {
     VldControl.Reset();
 }
 
+
+// The least squares of a candidate on the P 21 21 2 structure: without a
+// cell content or the refinement's columns no model is built; with them
+// the expected atoms are taken from the map, refined, R reported, and the
+// list column put back.
+TEST_F(VldOnRealData, CandidateModelIsBuiltFromTheMapAndRefined) {
+    const int n = LoadP21212();
+    Riflessi.reflList.Allocate(n, 0);
+    float r = 0;
+    EXPECT_FALSE(CandidateLeastSquares(r));  // no cell content
+    ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
+    EXPECT_FALSE(CandidateLeastSquares(r));  // no work columns of the refinement
+    EXPECT_EQ(AtomCounts.AtomCount, 0);
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
+    AllocAtomi(1);
+    ReflectionCounts.WilsonB = 0.0f;
+    NoisyPhasesOf(n, 0, 3);
+    VldControl.RLimit = 25.0f;
+    const bool accepted = CandidateLeastSquares(r);
+    EXPECT_GT(r, 0.0f);
+    EXPECT_EQ(accepted, 100.0f * r < 25.0f);
+    EXPECT_EQ(VldControl.LsqR, r);
+    EXPECT_EQ(AtomCounts.AtomCount, 52);  // 38.5 C and 12.5 O rounded up
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(Riflessi.reflList(static_cast<std::size_t>(i)), 0);
+    EXPECT_NE(Listing().find("Final R value is "), std::string::npos);
+    Riflessi.reflList.Release();
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Release();
+    AllocAtomi(2);
+}
 
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
