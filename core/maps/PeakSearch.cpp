@@ -309,11 +309,13 @@ void SearchMapPeaks(int32_t mode, int32_t wholeCell, int32_t& reflections, int32
     PumpGuiEvents();
 }
 
-void SearchMapPeaks_Array(const float* map, int32_t n1, int32_t n2, int32_t n3, int32_t tieOption, int32_t wholeCell,
-                          int32_t limit, float mergeDistance2, int32_t& count) {
-    auto& T = Atomi.AtPosition;
-    count = 0;
-    if (map == nullptr || n1 < 1 || n2 < 1 || n3 < 1 || !Atomi.Exists()) return;
+namespace {
+
+// The scan of the caller's map: peaks above the merge distance into
+// AtomTable, sorted by height. stopWhenFull ends the scan at `cap`
+// entries; otherwise the highest `cap` are kept as the scan goes on.
+int32_t ScanCallerMap(const float* map, int32_t n1, int32_t n2, int32_t n3, int32_t tieOption, int32_t wholeCell,
+                      int32_t cap, int32_t capacity, bool stopWhenFull, float mergeDistance2) {
     Scan s;
     s.map = map;
     s.n[0] = n1;
@@ -321,14 +323,35 @@ void SearchMapPeaks_Array(const float* map, int32_t n1, int32_t n2, int32_t n3, 
     s.n[2] = n3;
     SetBox(s, wholeCell);
     s.tieOption = tieOption;
-    const int32_t cap = std::min(limit, AtomCounts.AtomCapacity);
-    s.capacity = cap;
+    s.capacity = capacity;
     s.keep = cap;
-    s.grownCapacity = cap;
-    s.stopWhenFull = true;
+    s.grownCapacity = capacity;
+    s.stopWhenFull = stopWhenFull;
     s.mergeDistance2 = mergeDistance2;
-    count = ScanGrid(s);
+    const int32_t count = ScanGrid(s);
+    auto& T = Atomi.AtPosition;
     SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, count, 4);
+    return count;
+}
+
+} // namespace
+
+void SearchMapPeaks_Array(const float* map, int32_t n1, int32_t n2, int32_t n3, int32_t tieOption, int32_t wholeCell,
+                          int32_t limit, float mergeDistance2, int32_t& count) {
+    count = 0;
+    if (map == nullptr || n1 < 1 || n2 < 1 || n3 < 1 || !Atomi.Exists()) return;
+    const int32_t cap = std::min(limit, AtomCounts.AtomCapacity);
+    count = ScanCallerMap(map, n1, n2, n3, tieOption, wholeCell, cap, cap, true, mergeDistance2);
+}
+
+void SearchHighestMapPeaks(const float* map, int32_t n1, int32_t n2, int32_t n3, int32_t wholeCell, int32_t limit,
+                           float mergeDistance2, int32_t& count) {
+    count = 0;
+    if (map == nullptr || n1 < 1 || n2 < 1 || n3 < 1 || !Atomi.Exists() || limit < 1) return;
+    const int32_t capacity = std::min(AtomCounts.AtomCapacity, static_cast<int32_t>(Atomi.Columns()) - 1);
+    count = std::min(ScanCallerMap(map, n1, n2, n3, 0, wholeCell, std::min(limit, capacity), capacity, false,
+                                   mergeDistance2),
+                     limit);
 }
 
 void FindFourierPeaks(int32_t mode, int32_t& reflections, int32_t& status) {

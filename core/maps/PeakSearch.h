@@ -59,4 +59,8 @@ void FindFourierPeaks(int32_t mode, int32_t& reflections, int32_t& status);
 void SearchMapPeaks_Array(const float* map, int32_t n1, int32_t n2, int32_t n3, int32_t tieOption, int32_t wholeCell,
                           int32_t limit, float mergeDistance2, int32_t& count);
 
+// The highest `limit` peaks of the caller's map (the whole scan kept, cut
+// as it fills), sorted by height; count receives how many.
+void SearchHighestMapPeaks(const float* map, int32_t n1, int32_t n2, int32_t n3, int32_t wholeCell, int32_t limit,
+                           float mergeDistance2, int32_t& count);
 } // namespace vek

@@ -25,12 +25,15 @@
 #include "core/phasing/FinalResultsTables.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/KeptPhaseSets.h"
+#include "core/phasing/MdmProcedure.h"
+#include "core/phasing/MdmTangent.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasePerturbation.h"
 #include "core/phasing/PhasingState.h"
+#include "core/phasing/Psi0Terms.h"
 #include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialStarts.h"
@@ -172,9 +175,9 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     static const char* const accepted[] = {
         "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
-        "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", "pg",
+        "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", 
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
-        "carb", "ncon", "nrst", "form"};
+        "carb", "ncon"};
     static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
                                           "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
                                           "pref", "ripa"};
@@ -268,6 +271,12 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.LowResolution = 0;
         } else if (key == "fast") {
             P.FastSwitch = -1;
+        } else if (key == "form") {
+            P.MdmFormSwitch = 1;
+        } else if (key == "nrst") {
+            P.MdmRestart = 0;
+        } else if (lower == "pg") {
+            P.FinalStagePrint = 1;
         } else if (key == "unkn") {
             ReflectionCounts.PhasesPresent = 0;
             P.ReferenceComparison = 0;
@@ -813,6 +822,87 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
 
 } // namespace
 
+// The MDM route: the final stage with the MDM procedure, whose trials run
+// the driver's tangent cycles on the relation lists of this solve.
+void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationListView& lists, int32_t& status) {
+    auto& R = Riflessi;
+    Psi0Estimates psi0;
+    psi0.Size(in.weakCount);
+    std::vector<int32_t> determined(MaxStrongReflections, 0), fixed(MaxStrongReflections, 0);
+    auto tangentSet = [&] {
+        TrialPhaseArrays set;
+        set.nPhased = nPhased;
+        set.phases = R.phaseCurrent.data();
+        set.weights = R.phaseWeight.data();
+        set.codes = in.codes;
+        set.order = AlphaTables.PhasingOrder.data();
+        set.psi0 = &psi0;
+        set.amplitudes = in.amplitudes;
+        set.alphaSq = AlphaTables.AlphaSq.data();
+        set.phasedFlags = determined.data();
+        set.fixedFlags = fixed.data();
+        return set;
+    };
+    auto reweight = [&] {
+        int32_t weighted = 0;
+        for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
+        if (weighted < 5 || in.reweighting != 1) return;
+        for (int32_t i = 1; i <= nPhased; ++i)
+            if (R.phaseWeight(U(i)) < 1e-6f) AlphaTables.AlphaSq[U(i) - 1] = 0.0f;
+        RescaleWeightsFromAlpha(R.phaseWeight.data(), AlphaTables.AlphaSq.data(), nPhased, nPhased,
+                                static_cast<int32_t>(0.1f * static_cast<float>(nPhased)), 0.3f);
+    };
+    // One trial of the loop in MDM mode: every reflection a random phase
+    // from the trial's seed over nrefl draws, the MDM tangent cycles, the
+    // figures of merit and the filing.
+    MdmServices.PhasingTrial = [&](int32_t t) {
+        const int32_t nrefl = ReflectionCounts.nrefl;
+        PositionTrialSeed_MDM(t);
+        SolveTrialRecord rec;
+        rec.Trial = t;
+        rec.Seed = FomInputs.RandomSeed;
+        RandomStartPhases();
+        for (int32_t i = nPhased + 1; i <= nrefl; ++i) R.phaseWeight(U(i)) = 0.0f;
+        std::fill(fixed.begin(), fixed.end(), 0);
+        std::fill(determined.begin(), determined.end(), 0);
+        const std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + nPhased);
+        const std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + nPhased);
+        TrialPhaseArrays set = tangentSet();
+        MdmTangentCycles(set, lists, t, nPhased, in.scheme);
+        int32_t weighted = 0;
+        for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
+        if (weighted < 5) {
+            std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
+            std::copy(w.begin(), w.end(), R.phaseWeight.data());
+        } else {
+            reweight();
+        }
+        FomInputs.CurrentTrial = t;
+        SolveResults.Trials.push_back(CloseTrial(rec, nPhased, lists, nullptr));
+    };
+    MdmServices.TangentRefinement = [&](int32_t t, int32_t v) {
+        if (v == 1) {
+            const TrialStart start = ComputeTrialStart(t, in, lists);
+            for (int32_t i = 1; i <= nPhased; ++i) {
+                R.phaseCurrent(U(i)) = start.Phases[U(i) - 1];
+                R.phaseWeight(U(i)) = start.Weights[U(i) - 1];
+            }
+            std::copy(start.AlphaSq.begin(), start.AlphaSq.end(), AlphaTables.AlphaSq.begin());
+            return;
+        }
+        std::fill(fixed.begin(), fixed.end(), 0);
+        TrialPhaseArrays set = tangentSet();
+        WeightedTangentCyclesOn(set, lists, nPhased, in.scheme);
+        reweight();
+    };
+    MdmServices.TrialFigure = [&](int32_t) { return CurrentTrialFigure(nPhased, lists); };
+    VldControl.MdmSbSwitch = SolvePlan.MdmFormSwitch;
+    VldControl.RestartSwitch = SolvePlan.MdmRestart;
+    RunMdmRoute(status);
+    VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
+    MdmServices.Reset();
+}
+
 void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives) {
     auto& H = AbInitioHooks;
     auto& C = ReflectionCounts;
@@ -857,7 +947,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         RunVldRoute(status);
         return;
     }
-    if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 2) {
+    if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 1 && SolvePlan.AutomaticRoute != 2) {
         const int32_t r = SolvePlan.AutomaticRoute;
         const char* name = r == 1 ? "MDM" : (r == 2 ? "Patterson" : "VLD");
         if (H.NotAvailable) H.NotAvailable(name, status);
@@ -946,6 +1036,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     startInputs.weakCount = AlphaTables.Psi0WeakCount;
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
+    if (SolvePlan.AutomaticRoute == 1) {
+        RunMdmTrials(startInputs, nPhased, lists, status);
+        return;
+    }
     int32_t trial = 0;
     // A phase file read or written takes one block.
     const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;

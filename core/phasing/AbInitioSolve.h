@@ -72,6 +72,11 @@ struct SolvePlanBlock {
     int32_t Psi0Switch = 0;
     int32_t AlphaSelection = 0;
     float AlphaSelectionLimit = 10.0f;
+    // The MDM procedure: "form" the tangent route of its trials, "nrst" no
+    // restart file, "pg" the print switch of the final stage.
+    int32_t MdmFormSwitch = 0;
+    int32_t MdmRestart = 1;
+    int32_t FinalStagePrint = 0;
     void Reset() { *this = SolvePlanBlock{}; }
 };
 extern SolvePlanBlock SolvePlan;

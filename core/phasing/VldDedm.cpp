@@ -133,6 +133,34 @@ void ShellSigmaA(float s) {
 
 } // namespace
 
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr) {
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const auto& g = MapGrids.MapGrid;
+    MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2],
+                           static_cast<int64_t>(0.01 * static_cast<double>(GridPoints())), 0);
+    // The inversion writes none of its lines here.
+    const int32_t known = ReflectionCounts.PhasesPresent;
+    ReflectionCounts.PhasesPresent = 0;
+    InverseFftRoutine(Mappa.MapCurrent, Mappa.MapThird, 1, 0.0f, 1, 1);
+    ReflectionCounts.PhasesPresent = known;
+    std::vector<float> w(R.fCalc.data(), R.fCalc.data() + n);
+    FitCalculatedAmplitudes(w, n);
+    for (int32_t i = 0; i < n; ++i) {
+        R.fCalc(U(i + 1)) = w[U(i)];
+        w[U(i)] *= V.NormFactor[U(i)];
+    }
+    V.ScaledCopy = w;
+    rAll = ResidualPercent(w, n);
+    rStr = ResidualPercent(w, std::clamp(nstr, 0, n));
+}
+
+void ShellSigmaAOfCurrentEcalc(float s) {
+    ShellSigmaA(s);
+    VldControl.MeanSigmaA = Mean(VldArrays.SigmaA, Nrefl());
+}
+
 int32_t SnapRestrictedPhase(int32_t code, int32_t phi) {
     int32_t p = ((phi % 360) + 360) % 360;
     const int32_t c = std::abs(code);
@@ -413,19 +441,12 @@ void DedmProcedure(float& rPercent) {
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
-    const auto& g = MapGrids.MapGrid;
-    MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2],
-                           static_cast<int64_t>(0.01 * static_cast<double>(GridPoints())), 0);
-    InverseFftRoutine(Mappa.MapCurrent, Mappa.MapThird, 1, 0.0f, 1, 1);
-    std::vector<float> w(R.fCalc.data(), R.fCalc.data() + n);
-    FitCalculatedAmplitudes(w, n);
+    float rStr = 0.0f;
+    ModelAmplitudesFromMap(rPercent, rStr, n);
     for (int32_t i = 0; i < n; ++i) {
-        R.fCalc(U(i + 1)) = w[U(i)];
-        V.FittedCopy[U(i)] = w[U(i)];
-        V.Rp[U(i)] = w[U(i)] / 0.97f;
-        w[U(i)] *= V.NormFactor[U(i)];
+        V.FittedCopy[U(i)] = R.fCalc(U(i + 1));
+        V.Rp[U(i)] = R.fCalc(U(i + 1)) / 0.97f;
     }
-    rPercent = ResidualPercent(w, n);
     if (C.Cycle >= 2) C.Riniz = C.ResidReference;
     DedmSigmaA();
     int32_t inverted = 0;

@@ -19,6 +19,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/MdmProcedure.h"
 #include "core/data/WorkSets.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/PhaseDevelopmentSetup.h"
@@ -104,17 +105,6 @@ bool KernelFigures(float& rat, float& ccAll, float& ccLarge) {
     return true;
 }
 
-void ShowEMap() {
-    const int32_t n = Nrefl();
-    Array1<float> a(U(n));
-    Array1<int32_t> p(U(n));
-    for (int32_t i = 1; i <= n; ++i) {
-        a(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));
-        p(U(i)) = Riflessi.phaseCurrent(U(i));
-    }
-    FillFftBox(a, p, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
-}
-
 // Test mode: the mean phase error of the current phases against the
 // reference phases, over the origins and hands the group permits.
 void ReportPhaseError(const std::string& label) {
@@ -137,6 +127,17 @@ void PrintRecyclingHeader() {
 }
 
 } // namespace
+
+void WeightedEMap(int32_t nUsed) {
+    const int32_t m = std::clamp(nUsed, 0, Nrefl());
+    Array1<float> a(U(std::max(m, 1)));
+    Array1<int32_t> p(U(std::max(m, 1)));
+    for (int32_t i = 1; i <= m; ++i) {
+        a(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));
+        p(U(i)) = Riflessi.phaseCurrent(U(i));
+    }
+    FillFftBox(a, p, m, 0, Mappa.MapCurrent, MapFftPlans.Main);
+}
 
 void SavedTrialState::Save() {
     const int32_t n = Nrefl();
@@ -269,14 +270,29 @@ void CcRatioStatistics(int32_t mode, float& corre) {
 
 namespace {
 
-// The least-squares stage of a candidate: not in this build, so the
-// candidate counts as rejected and the caller restores its state.
-void DiagonalLsqStage() {
+// The least-squares stage of a candidate: its model refined, the trial's
+// columns and map put back; true when the model's R accepts it.
+bool DiagonalLsqStage() {
     auto& C = VldControl;
     WriteListing(std::string(12, ' ') + "Starting automatic Diagonal Least Squares ...");
-    if (!C.LsqReported) WriteListing(std::string(12, ' ') + "Diagonal least squares: not available in this build");
-    C.LsqReported = true;
-    ++C.CandidatesRejected;
+    SavedTrialState state;
+    state.Save();
+    float r = 0.0f;
+    const bool accepted = CandidateLeastSquares(r);
+    state.Restore();
+    if (!accepted) ++C.CandidatesRejected;
+    return accepted;
+}
+
+// A candidate the least squares accepted: its phases kept as the trial's
+// best and the solution reported.
+void AcceptCandidate(float corre) {
+    auto& C = VldControl;
+    C.KWStop = 1;
+    KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+    C.SolvedTrial = C.CurrentTrial;
+    C.BestCorre = corre;
+    ReportVldSolution(1, 0);
 }
 
 void CandidateMessage() {
@@ -361,7 +377,10 @@ void EdmRecycleCandidate(float& corre) {
     ++C.CandidateFomCount;
     switch (RecycleDecision(v, C.ResidEdm, C.WorkingSizeClass, C.StopFinalFom2)) {
     case RecycleOutcome::LeastSquares:
-        DiagonalLsqStage();
+        if (DiagonalLsqStage()) {
+            AcceptCandidate(corre);
+            return;
+        }
         saved.Restore();
         C.KWStop = 0;
         C.IfTidevifermare = 0;
@@ -398,10 +417,18 @@ void Ingrana(float corre) {
                 float unused = 0.0f;
                 CcRatioStatistics(0, unused);
             }
-            // The refinement of the candidate's model waits for the least
-            // squares: no solved output.
-            if (!C.LsqReported) WriteListing(" Diagonal least squares: not available in this build");
-            C.LsqReported = true;
+            // The refinement of the candidate's model: a low R makes it
+            // the trial's solution.
+            SavedTrialState state;
+            state.Save();
+            float r = 0.0f;
+            const bool accepted = CandidateLeastSquares(r);
+            state.Restore();
+            if (accepted) {
+                if (ReflectionCounts.SizeClass < 3) C.FinalFom2 = C.FinalFom;
+                AcceptCandidate(AmplitudeCorre(Nrefl()));
+                return;
+            }
         }
         if (C.FinalFom > C.StopFinalFom && ReflectionCounts.SizeClass > 3) CandidateMessage();
         const float fom = C.FinalFom;
@@ -410,17 +437,15 @@ void Ingrana(float corre) {
         return;
     }
     // A solved trial (its EDM recycling accepted it).
-    if (C.WorkingSizeClass == 3) {
-        DiagonalLsqStage();
+    if (C.WorkingSizeClass == 3 && !DiagonalLsqStage()) {
         saved.Restore();
         C.KWStop = 0;
         C.IfTidevifermare = 0;
         return;
     }
-    KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-    C.SolvedTrial = C.CurrentTrial;
-    C.BestCorre = corre;
-    ReportVldSolution(1, 0);
+    // The model of the solution gives the R of its report.
+    if (C.WorkingSizeClass != 3 && C.AutomaticLsq != 0) DiagonalLsqStage();
+    AcceptCandidate(corre);
 }
 
 void ReportVldSolution(int32_t mode, int32_t stopFlag) {
@@ -555,7 +580,7 @@ void VldProcedure(int32_t& stop) {
             C.CandidateEdmCycles = C.SavedCandidateEdmCycles;
             C.PlannedEdmCycles = C.CandidateEdmCycles;
             ShowTrialStatusLine();
-            ShowEMap();
+            WeightedEMap(Nrefl());
             if (c == 1) C.SaFOM = C.SA = C.FinalFom = 0.0001f;
             C.FinalFom2 = -9999.0f;
             float corre = 0.0f;
@@ -628,7 +653,8 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     TrialTableInputs.VldFirstTrial = C.FirstTrial;
     int32_t tableStatus = 0;
     Init_RfacMatrix(tableStatus);
-    VldProcedure(stop);
+    if (C.MdmSwitch == 1) MdmProcedure(stop, status);
+    else VldProcedure(stop);
     if (stop == 1 || status < 0) {
         VldTables.BestPhaseSet = Array2<float>();
         return;

@@ -29,6 +29,15 @@ struct VldControlBlock {
     int32_t PrintSwitch = 0;
     int32_t VarianceSwitch = 0;
     int32_t MdmSwitch = 0;
+    // The MDM procedure: the route of a trial (the phase directive "form":
+    // not 0 the tangent route), the restart file (the directive "nrst"
+    // turns it off), the single trial of the driver (above 0: that trial
+    // only) and the largest first-cycle residual the restart file carries.
+    int32_t MdmSbSwitch = 0;
+    int32_t RestartSwitch = 1;
+    int32_t SingleTrial = 0;
+    float FirstCycleResid = 0;
+    int32_t MdmTrialsRun = 0;
     int32_t WeightedCoefficients = 0;
     float Tau = 1.0f, Omega = 2.0f;
     int32_t IfTidevifermare = 0, KWStop = 0, IfExamin = 1;
@@ -56,7 +65,6 @@ struct VldControlBlock {
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
     float RLimit = 25.0f;
-    bool LsqReported = false;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note
@@ -174,6 +182,11 @@ void PositionTrialSeed_MDM(int32_t trial);
 // decide; otherwise not a solution.
 enum class RecycleOutcome { Solved, LeastSquares, NotSolution };
 RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2);
+// The least squares of a candidate: the peaks of the current map as a
+// model of the expected atoms, refined isotropically; r receives its R
+// (fraction). True when R (%) is below RLimit. The reflection columns are
+// the refinement's afterwards: the caller restores them.
+bool CandidateLeastSquares(float& r);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
 void EdmRecycleCandidate(float& corre);
@@ -186,6 +199,17 @@ void Ingrana(float corre);
 void ReportVldSolution(int32_t mode, int32_t stopFlag);
 // Closes a trial: its figure of merit into TrialFomTable.
 void EndTrialVLD();
+// The E-map of Eobs x weight and the current phases of the first nUsed
+// reflections (the coefficients after them 0) into the current map.
+void WeightedEMap(int32_t nUsed);
+// The first steps shared by DEDM and MDM on the current map: the highest
+// 1 % of the map inverted into phases and Ecalc, Ecalc fitted, the model
+// amplitudes on the Fobs scale into VldArrays.ScaledCopy; R% over all
+// working reflections and over the first nstr.
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr);
+// sigmaA of every reflection from the shell terms of the current Ecalc
+// (capped at 1.99), the mean into VldControl.MeanSigmaA.
+void ShellSigmaAOfCurrentEcalc(float s);
 // The VLD procedure; stop receives the user's stop code.
 void VldProcedure(int32_t& stop);
 // The final stage of the route: the trial tables, the procedure and the

@@ -6,14 +6,19 @@
 #include "core/maps/tests/MapsTestSupport.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "core/crystal/SpaceGroupSymbol.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/maps/MapLevels.h"
 #include "core/reflections/CellContent.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/MdmProcedure.h"
+#include "core/phasing/MdmRestart.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/VldProcedure.h"
 #include "core/util/Errors.h"
@@ -449,8 +454,9 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
         EXPECT_NE(Listing().find(" EDM recycling: Final Fom ="), std::string::npos);
     }
     EXPECT_GT(scores[0], 3.0f * std::max(scores[1], 0.01f)) << scores[0] << " " << scores[1];
-    // A solved candidate of working size class 3 waits for the least
-    // squares: rejected, the map and columns as the test found them.
+    // A solved candidate of working size class 3 goes to the least
+    // squares; without a cell content no model is built: rejected, the
+    // map and columns as the test found them.
     VldControl.KWStop = 1;
     VldControl.IfTidevifermare = 1;
     VldControl.WorkingSizeClass = 3;
@@ -463,7 +469,6 @@ TEST_F(VldOnRealData, CandidateRecyclingAndTheCandidateTest) {
     EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
     EXPECT_TRUE(std::equal(map.data(), map.data() + map.size(), Mappa.MapCurrent.data()));
     EXPECT_NE(Listing().find("Starting automatic Diagonal Least Squares ..."), std::string::npos);
-    EXPECT_NE(Listing().find("Diagonal least squares: not available in this build"), std::string::npos);
     // A solved flag without its recycling is a caller's fault: said, the
     // flag cleared, the procedure ended by the programming-error path.
     VldControl.KWStop = 1;
@@ -660,6 +665,164 @@ TEST_F(VldOnRealData, NormalisationFactorsFollowTheCellContent) {
     EXPECT_EQ(VldArrays.NormFactor[0], 0.0f);
     EXPECT_EQ(VldArrays.VarianceTerm[0], 1.0f);
     VldControl.Reset();
+}
+
+
+// The least squares of a candidate on the P 21 21 2 structure: without a
+// cell content or the refinement's columns no model is built; with them
+// the expected atoms are taken from the map, refined, R reported, and the
+// list column put back.
+TEST_F(VldOnRealData, CandidateModelIsBuiltFromTheMapAndRefined) {
+    const int n = LoadP21212();
+    Riflessi.reflList.Allocate(n, 0);
+    float r = 0;
+    EXPECT_FALSE(CandidateLeastSquares(r));  // no cell content
+    ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
+    EXPECT_FALSE(CandidateLeastSquares(r));  // no work columns of the refinement
+    EXPECT_EQ(AtomCounts.AtomCount, 0);
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
+    AllocAtomi(1);
+    ReflectionCounts.WilsonB = 0.0f;
+    NoisyPhasesOf(n, 0, 3);
+    VldControl.RLimit = 25.0f;
+    const bool accepted = CandidateLeastSquares(r);
+    EXPECT_GT(r, 0.0f);
+    EXPECT_EQ(accepted, 100.0f * r < 25.0f);
+    EXPECT_EQ(VldControl.LsqR, r);
+    EXPECT_EQ(AtomCounts.AtomCount, 52);  // 38.5 C and 12.5 O rounded up
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(Riflessi.reflList(static_cast<std::size_t>(i)), 0);
+    EXPECT_NE(Listing().find("Final R value is "), std::string::npos);
+    Riflessi.reflList.Release();
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Release();
+    AllocAtomi(2);
+}
+
+// The start of an MDM trial under "form": the trial's phases come from the
+// state after (trial - 1) x nrefl draws whatever ran before, restricted
+// phases take an allowed value, weights end after nstr, sigmaA stays
+// within the cap.
+TEST_F(VldOnRealData, MdmStartOfATrialIsReproducibleAndRestricted) {
+    const int n = LoadP21212();
+    VldControl.MdmSwitch = 1;
+    VldControl.Nstr = n / 3;
+    VldControl.SigmaACap = 0.97f;
+    auto trial = [&](int t) {
+        NoisyPhasesOf(n, 30, 7u + static_cast<unsigned>(t));
+        VldControl.CurrentTrial = t;
+        int32_t seed = 0;
+        MDM_SB(seed);
+        EXPECT_EQ(seed, TrialSeed(t, n));
+        return Current();
+    };
+    const std::vector<int32_t> three = trial(3);
+    trial(1);
+    EXPECT_EQ(trial(3), three);
+    EXPECT_NE(trial(2), three);
+    for (int i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        SCOPED_TRACE(i);
+        const int32_t p = Riflessi.phaseCurrent(u);
+        EXPECT_TRUE(p >= 1 && p <= 360);
+        if (Riflessi.phaseCode(u) == 13) EXPECT_TRUE(p == 180 || p == 360) << p;
+        if (Riflessi.phaseCode(u) == 7) EXPECT_TRUE(p == 90 || p == 270) << p;
+        EXPECT_EQ(Riflessi.phaseWeight(u), i <= n / 3 ? 1.0f : 0.0f);
+        EXPECT_LE(VldArrays.SigmaA[u - 1], 0.97f);
+        EXPECT_GE(VldArrays.SigmaA[u - 1], 0.0f);
+    }
+    EXPECT_GT(VldControl.MeanSigmaA, 0.0f);
+    EXPECT_NE(Listing().find(" R%(nrefl) ="), std::string::npos);
+}
+
+// The running mean of FinalFom2: a run from trial 5 continuing four stored
+// trials averages over all eight; without stored trials it covers only
+// its own; the restart file carries the sum between the runs.
+TEST(MdmStatistics, ALaterRunContinuesTheMeanThroughTheRestartFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vek_mdm_stats";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string name = MdmRestartFile::NameFor((dir / "job.bin").string());
+    const float values[] = {0.5f, 1.5f, 1.0f, 2.0f, 3.0f, 1.0f, 0.5f, 2.0f};
+    float mean = 0, sd = 0;
+    {
+        MdmRestartFile f;
+        std::string message;
+        ASSERT_TRUE(f.Open(name, 1, message)) << message;
+        MdmRunStatistics s;
+        for (int t = 1; t <= 4; ++t) {
+            s.Add(t, values[t - 1], mean, sd);
+            ASSERT_TRUE(f.Write({t, 12.5f, static_cast<float>(s.Sum)}));
+        }
+        EXPECT_FLOAT_EQ(mean, 1.25f);
+        EXPECT_NEAR(sd, std::sqrt((4 * 7.5 - 25.0) / 16.0), 1e-6);
+        EXPECT_FLOAT_EQ(s.Highest, 2.0f);
+    }
+    struct Case {
+        bool stored;
+        float expected;
+    } cases[] = {{true, 11.5f / 8}, {false, 6.5f / 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        MdmRunStatistics s;
+        s.FirstTrial = 5;
+        if (c.stored) {
+            MdmRestartFile f;
+            std::string message;
+            ASSERT_TRUE(f.Open(name, 5, message)) << message;
+            ASSERT_EQ(f.Count(), 4);
+            MdmRestartRecord r;
+            ASSERT_TRUE(f.Read(5, r));
+            EXPECT_EQ(r.Trial, 4);
+            EXPECT_FLOAT_EQ(r.Residual, 12.5f);
+            s.Sum = r.Sum;
+            s.Stored = f.Count();
+        }
+        for (int t = 5; t <= 8; ++t) s.Add(t, values[t - 1], mean, sd);
+        EXPECT_FLOAT_EQ(mean, c.expected);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The MDM procedure on the real structure without the driver's tangent
+// cycles: every trial says so, the restart file receives one record per
+// trial (none with "nrst"), and a Skip in trial 1 ends the run with the
+// first trial decreased.
+TEST_F(VldOnRealData, MdmProcedureRunsItsTrialsAndKeepsTheRestartFile) {
+    const int n = LoadP21212();
+    ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vek_mdm_run";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    AbInitioHooks.ProjectStem = (dir / "job").string();
+    const std::string rst = (dir / "job.rst").string();
+    const struct {
+        int restart, stopCode, trialsRun;
+        bool file;
+    } cases[] = {{1, 0, 3, true}, {0, 0, 3, false}, {1, 1, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "restart " << c.restart << " stop " << c.stopCode);
+        std::filesystem::remove(rst);
+        AbInitioHooks.UserStopCode = [&] { return c.stopCode; };
+        VldControl.Reset();
+        VldControl.MdmSwitch = 1;
+        VldControl.RestartSwitch = c.restart;
+        VldControl.Trials = 3;
+        VldControl.FirstTrial = 1;
+        VldControl.WorkingSizeClass = 3;
+        VldControl.SavedNstr = VldControl.Nstr = n / 3;
+        VldTables.BestPhaseSet = Array2<float>(3, static_cast<std::size_t>(n));
+        int32_t stop = 0, status = 0;
+        MdmProcedure(stop, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(stop, c.stopCode);
+        EXPECT_EQ(VldControl.MdmTrialsRun, c.trialsRun);
+        EXPECT_EQ(VldControl.FirstTrial, c.stopCode == 1 ? 0 : 1);
+        EXPECT_NE(Listing().find("Direct-methods trial of the MDM procedure: not available in this build"),
+                  std::string::npos);
+        EXPECT_EQ(std::filesystem::exists(rst), c.file);
+        if (c.file) EXPECT_EQ(std::filesystem::file_size(rst), static_cast<std::uintmax_t>(20 * (c.trialsRun + 1)));
+    }
+    AbInitioHooks.Reset();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -153,17 +153,17 @@ TEST_F(CoreMainRun, ShelxInputIsConvertedAndRun) {
     WriteText("sucrose.ins", "CELL 0.71073 7.765 8.709 10.867 90 102.95 90\nLATT -1\nSYMM -X, 1/2+Y, -Z\n"
                              "SFAC C H O\nUNIT 24 44 22\nHKLF 4\n");
     CopySucroseFile("sucrose.hkl");
-    EXPECT_NE(Run({"sucrose.ins"}, true), 0); // the automatic route (MDM) is not in this build
+    EXPECT_EQ(Run({"sucrose.ins"}, true), 0); // the automatic route: MDM
     EXPECT_TRUE(fs::exists("sucrose_vek.vek"));
     const std::string out = Listing("sucrose.out");
     EXPECT_NE(out.find(" Created Vek input file: sucrose_vek.vek"), std::string::npos);
     EXPECT_NE(out.find("    34    reflections input file           sucrose.hkl"), std::string::npos);
     EXPECT_NE(out.find("    41    scattering factors file"), std::string::npos);
     // The converted job runs its data section on the SHELX reflections,
-    // then stops at the phasing section.
+    // then the MDM procedure of the empty phasing section.
     EXPECT_NE(out.find("           1978  independent input reflections"), std::string::npos) << out;
-    EXPECT_NE(out.find("The MDM procedure is not available in this build."), std::string::npos);
-    EXPECT_EQ(StatusFile(), "-1 0\n");
+    EXPECT_NE(out.find("set of phases available."), std::string::npos);
+    EXPECT_EQ(StatusFile(), "0 0\n");
 }
 
 // The invariants section after the data: triplets, psi-zero triplets and

@@ -1,0 +1,439 @@
+// The MDM procedure of the final stage and its trial start MDM_SB.
+#include "core/phasing/MdmProcedure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/MapGrid.h"
+#include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/MdmRestart.h"
+#include "core/phasing/PhaseError.h"
+#include "core/phasing/SigmaAShells.h"
+#include "core/phasing/TangentAlphas.h"
+#include "core/phasing/VldProcedure.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+#include "core/util/Messages.h"
+
+namespace vek {
+
+MdmServicesBlock MdmServices;
+
+namespace {
+
+std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
+
+int32_t Nrefl() { return std::max(ReflectionCounts.nrefl, 0); }
+
+std::string TimeStamped(std::string_view text) {
+    const std::time_t t = std::time(nullptr);
+    char buf[32];
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    std::strftime(buf, sizeof buf, "%H:%M:%S ", &tm);
+    return std::string(buf) + std::string(text);
+}
+
+bool Known() { return ReflectionCounts.PhasesPresent != 0; }
+
+// Test mode: the mean phase error of the current phases.
+void PhaseErrorLine(int32_t t, int32_t seed) {
+    if (ReflectionCounts.PhasesPresent != 1 || SolvePlan.ReferenceComparison != 1) return;
+    auto& R = Riflessi;
+    PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,
+                          R.phaseWeight.data(), 0);
+    WriteListing("");
+    WriteListing(" Trial #" + FormatI(t, 6) + " - Mean Phase Error " + FormatF(PhaseErrorResult.MeanPhaseError, 6, 2) +
+                 "  (" + FormatF(PhaseErrorResult.WeightedPhaseError, 6, 2) + ")  over" +
+                 FormatI(PhaseErrorResult.ComparedReflections, 8) + " reflections  SEED =" + FormatI(seed, 12));
+}
+
+// The sigmaA of the current Ecalc (X-ray data), the phases kept.
+void MdmSigmaA() {
+    auto& C = VldControl;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    if (ReflectionCounts.RadiationKind != 0) {
+        C.MeanSigmaA = 0.0f;
+        return;
+    }
+    std::vector<int32_t> saved(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    for (int32_t i = 1; i <= n; ++i) R.phaseWeight(U(i)) = 1.0f;
+    ShellSigmaAOfCurrentEcalc(C.SaFOM);
+    std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+}
+
+void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
+    auto& C = VldControl;
+    if (!file.Active()) return;
+    MdmRestartRecord r{t, C.FirstCycleResid, static_cast<float>(sum)};
+    file.Write(r);
+    if (C.PrintSwitch == 1)
+        WriteListing(" kopen w " + FormatI(t, 5) + FormatF(r.Residual, 20, 15) + FormatF(r.Sum, 20, 15));
+}
+
+} // namespace
+
+void MdmRunStatistics::Add(int32_t t, float fom2, float& mean, float& sd) {
+    Highest = std::max(Highest, fom2);
+    Sum += fom2;
+    SumSq += static_cast<double>(fom2) * fom2;
+    const int32_t n = std::max(Stored >= 1 ? t : t - FirstTrial + 1, 1);
+    mean = static_cast<float>(Sum / n);
+    sd = t <= 2 ? 0.0f : static_cast<float>(std::sqrt(std::max(0.0, (n * SumSq - Sum * Sum) / (double(n) * n))));
+}
+
+void MDM_SB(int32_t& seed) {
+    auto& C = VldControl;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    if (Known() && C.PrintSwitch == 1) {
+        WriteListing("");
+        WriteListing("INIZIO PROCEDURA MDM_SB ");
+    }
+    float rAll = 0, rStr = 0;
+    ModelAmplitudesFromMap(rAll, rStr, C.Nstr);
+    WriteListing(" R%(nrefl) =" + FormatF(rAll, 12, 6) + " R%(nstr) =" + FormatF(rStr, 12, 6));
+    MdmSigmaA();
+    if (Known() && C.PrintSwitch == 1) WriteListing(" <SigmaAorig>," + FormatE(C.MeanSigmaA, 25, 15));
+    // The trial's reproducible start: (trial - 1) x nrefl draws from 67543.
+    PositionTrialSeed_MDM(C.CurrentTrial);
+    seed = FomInputs.RandomSeed;
+    C.StartSeed = seed;
+    for (int32_t i = 1; i <= n; ++i) {
+        R.phaseCurrent(U(i)) = 0;
+        R.phaseWeight(U(i)) = 0.0f;
+    }
+    if (C.PrintSwitch != 0) WriteListing(ListWrite({"TRIAL =", std::to_string(C.CurrentTrial)}));
+    // Positions 1..nstr go through the phasing order, later ones address
+    // the reflections directly; one draw per position.
+    std::vector<int32_t> order(U(n)), codes(U(n));
+    const int32_t nstr = std::clamp(C.Nstr, 0, n);
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t j = i;
+        if (i <= nstr && i <= MaxStrongReflections && AlphaTables.PhasingOrder[U(i - 1)] >= 1 &&
+            AlphaTables.PhasingOrder[U(i - 1)] <= n)
+            j = AlphaTables.PhasingOrder[U(i - 1)];
+        order[U(i - 1)] = j;
+        codes[U(i - 1)] = std::abs(R.phaseCode(U(j)));
+    }
+    // AssignRandomPhases reads the code of position k; the codes above are
+    // those of the addressed reflections.
+    std::vector<int32_t> ph(U(n), 0);
+    std::vector<float> w(U(n), 0.0f);
+    std::vector<int32_t> identity(U(n));
+    for (int32_t i = 0; i < n; ++i) identity[U(i)] = i + 1;
+    AssignRandomPhases(FomInputs.RandomSeed, n, identity.data(), codes.data(), ph.data(), w.data());
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t p = ph[U(i - 1)] % 360;
+        R.phaseCurrent(U(order[U(i - 1)])) = p <= 0 ? p + 360 : p;
+        R.phaseWeight(U(order[U(i - 1)])) = 1.0f;
+    }
+    SaveReflectionCounts();
+    for (int32_t i = nstr + 1; i <= n; ++i) R.phaseWeight(U(i)) = 0.0f;
+    PhaseErrorLine(C.CurrentTrial, seed);
+}
+
+void MdmProcedure(int32_t& stop, int32_t& status) {
+    auto& C = VldControl;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    AllocVldArrays();
+    C.StopFinalFom = 0.3f;
+    C.StopFinalFom2 = 3.0f;
+    C.IfTidevifermare = 0;
+    C.VarianceSwitch = 0;
+    if (Known()) {
+        WriteListing("");
+        WriteListing(TimeStamped("the MDM procedure starts "));
+        WriteListing("");
+    }
+    C.BestRunResid = 9999.0f;
+    C.BestRunTrial = 0;
+    C.LastTrial = C.FirstTrial + C.Trials - 1;
+    C.IfExamin = 1;
+    C.CandidatesRejected = 0;
+    NormalisationFactors();
+    // The restart file: a run from trial 1 starts it afresh, a later first
+    // trial continues the statistics it holds.
+    MdmRestartFile restart;
+    MdmRunStatistics stats;
+    stats.FirstTrial = C.FirstTrial;
+    if (C.RestartSwitch == 1) {
+        const std::string stem = AbInitioHooks.ProjectStem;
+        const std::string name = MdmRestartFile::NameFor(stem.empty() ? std::string() : stem + ".bin");
+        std::string message;
+        if (!restart.Open(name, C.FirstTrial, message)) {
+            if (!message.empty()) WriteListing(" " + message);
+        } else if (C.FirstTrial > 1 && restart.Count() > 0) {
+            if (restart.Count() + 1 < C.FirstTrial) {
+                WriteListing("");
+                WriteListing("");
+                WriteListing("You asked for a trial greater than those stored");
+                WriteListing("");
+                WriteListing("");
+                WriteListing(" in the file " + name);
+                WriteListing("");
+            } else {
+                MdmRestartRecord r;
+                if (restart.Read(C.FirstTrial, r)) {
+                    C.FirstCycleResid = r.Residual;
+                    stats.Sum = r.Sum;
+                    stats.Stored = restart.Count();
+                    if (C.PrintSwitch == 1)
+                        WriteListing(" kopen r " + FormatI(r.Trial, 5) + FormatF(r.Residual, 20, 15) +
+                                     FormatF(r.Sum, 20, 15));
+                }
+            }
+        }
+    }
+    if (C.SingleTrial > 0) C.FirstTrial = C.LastTrial = C.SingleTrial;
+    RestartTrialSeed();
+    for (int32_t t = 1; t < C.FirstTrial; ++t) RandomStartPhases();
+    C.SavedCandidateEdmCycles = C.CandidateEdmCycles;
+    InitialFomReferenceVld();
+    if (C.FirstTrial == 1) C.FirstCycleResid = 0.0f;
+    int32_t lastFomChange = 0, lastPercChange = 0;
+    C.PercCamminoSA = 1.0e-4f;
+    C.MdmTrialsRun = 0;
+    bool skipped = false;
+    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+        C.CurrentTrial = t;
+        ++C.MdmTrialsRun;
+        if (t - lastFomChange > 10 && C.WorkingSizeClass < 4) {
+            C.StopFinalFom2 *= 0.9f;
+            lastFomChange = t;
+        }
+        if (t - lastPercChange > 10) {
+            C.PercCamminoSA *= 0.5f;
+            lastPercChange = t;
+        }
+        if (t >= 2 && Known()) {
+            std::string text = "change random model        ";
+            text.resize(24, ' ');
+            text.replace(20, 4, FormatI(t, 4));
+            WriteListing("");
+            WriteListing(TimeStamped(text));
+            WriteListing("");
+        }
+        C.StopFinalFom = 1.3f;
+        C.CandidateThreshold = 0.4f;
+        C.CandidateFomSum = 0;
+        C.CandidateFomCount = 0;
+        C.Resid = 9999.0f;
+        C.Riniz = C.Rattuale = C.SaFOM = C.MeanSigmaA = 0.0f;
+        C.ResidReference = 0.0f;
+        C.Nstr = C.SavedNstr;
+        if (ReflectionCounts.PhasesPresent == 1)
+            WriteListing(" The random seed generator for Model n. " + FormatI(t, 4) + " is" +
+                         FormatI(FomInputs.RandomSeed, 11));
+        RandomStartPhases();
+        ShowStatus("Running MDM procedure ");
+        C.BestFinalFom2 = -9999.0f;
+        C.Cycle = 1;
+        C.BestCycle = 0;
+        C.HeaderPending = true;
+        C.CandidateEdmCycles = C.SavedCandidateEdmCycles;
+        C.PlannedEdmCycles = C.CandidateEdmCycles;
+        if (Known() && C.PrintSwitch == 1) WriteListing(" Trial =" + FormatI(t, 5));
+        std::copy(R.phaseCurrent.data(), R.phaseCurrent.data() + n, VldArrays.SavedPhases.begin());
+        std::copy(R.phaseWeight.data(), R.phaseWeight.data() + n, VldArrays.SavedTrialWeights.begin());
+        WeightedEMap(n);
+        C.SaFOM = C.SA = C.FinalFom = C.FinalFom2 = 1.0e-4f;
+        float corre = 1.0e-4f;
+        int32_t seed = C.StartSeed;
+        float stopFFF = 0.0f, bestFinalFom = 0.0f;
+        if (C.MdmSbSwitch == 1) {
+            MDM_SB(seed);
+            stopFFF = 1.7f;
+            bestFinalFom = 3.0f;
+        }
+        bool toEnd = true;  // on to the end of the trial (step of the statistics)
+        if (C.MdmSbSwitch != 0) {
+            // The tangent route: up to six refinements, each followed by
+            // EDM cycles and a figure-of-merit test.
+            for (int32_t v = 1; v <= 6; ++v) {
+                WriteListing("");
+                WriteListing(" Tangente N. =" + FormatI(v, 5));
+                WriteListing("");
+                C.FinalFom2 = 0.01f;
+                const int32_t nstr = std::clamp(C.Nstr, 0, n);
+                for (int32_t i = nstr + 1; i <= n; ++i) R.phaseWeight(U(i)) = 0.0f;
+                if (!MdmServices.TangentRefinement) {
+                    WriteListing(" Tangent refinement of the MDM procedure: not available in this build");
+                    break;
+                }
+                const std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + nstr);
+                const std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + nstr);
+                MdmServices.TangentRefinement(t, v);
+                int32_t weighted = 0;
+                for (int32_t i = 1; i <= nstr; ++i) weighted += R.phaseWeight(U(i)) > 1.0e-5f;
+                if (weighted < 5) {
+                    std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
+                    std::copy(w.begin(), w.end(), R.phaseWeight.data());
+                }
+                PhaseErrorLine(t, seed);
+                if (MdmServices.TrialFigure) {
+                    const float fom = MdmServices.TrialFigure(t);
+                    KeepBestPhaseSet(1, fom, fom, 0);
+                }
+                WeightedEMap(nstr);
+                C.CandidateEdmCycles = C.PlannedEdmCycles = 8;
+                bool leave = false;
+                for (;;) {
+                    EdmCyclesSigmaA(0.025f, 0, 0);
+                    if (C.WorkingSizeClass <= 3) break;
+                    CcRatioStatistics(2, corre);
+                    WriteListing(" FinalFom, stopFFF =" + FormatF(C.FinalFom, 12, 5) + FormatF(stopFFF, 12, 5));
+                    if (C.FinalFom > C.StopFinalFom2) {
+                        leave = true;
+                        break;
+                    }
+                    if (C.FinalFom <= stopFFF) break;
+                    stopFFF = C.FinalFom;
+                }
+                if (leave) break;
+                if (C.WorkingSizeClass <= 3) {
+                    CcRatioStatistics(2, corre);
+                    WriteListing(" FinalFom =" + FormatF(C.FinalFom, 12, 5) + FormatF(bestFinalFom, 12, 5));
+                    if (C.WorkingSizeClass < 3 && (v == 1 || C.FinalFom > 1.2f * bestFinalFom)) {
+                        bestFinalFom = C.FinalFom;
+                        const std::vector<float> sa = VldArrays.SigmaA;
+                        Ingrana(corre);
+                        VldArrays.SigmaA = sa;
+                        if (C.KWStop == 1) {
+                            KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+                            toEnd = false;
+                            break;
+                        }
+                    }
+                }
+            }
+            C.CandidateEdmCycles = C.PlannedEdmCycles = 30;
+        } else {
+            // The map-modification route.
+            C.FinalFom2 = 0.01f;
+            if (Known() && C.PrintSwitch == 1) {
+                WriteListing("");
+                WriteListing("INIZIO PROCEDURA MDM ");
+            }
+            float rAll = 0, rStr = 0;
+            ModelAmplitudesFromMap(rAll, rStr, C.Nstr);
+            if (ReflectionCounts.PhasesPresent == 1)
+                WriteListing(" R%(nrefl) =" + FormatF(rAll, 12, 6) + " R%(nstr) =" + FormatF(rStr, 12, 6));
+            MdmSigmaA();
+            if (Known() && C.PrintSwitch == 1) WriteListing(" <SigmaAorig>," + FormatE(C.MeanSigmaA, 25, 15));
+            if (MdmServices.PhasingTrial) {
+                MdmServices.PhasingTrial(t);
+            } else {
+                WriteListing(" Direct-methods trial of the MDM procedure: not available in this build");
+            }
+            WeightedEMap(C.Nstr);
+            EdmCyclesSigmaA(0.025f, 0, 0);
+        }
+        if (toEnd) {
+            if (C.PrintSwitch == 1 && C.ReferenceComparison == 0)
+                WriteListing(FormatI(t, 5) + "  SA, perc_cammino_SA, Rat_VLD, FOMS(2,4)=" + FormatF(C.SA, 10, 5) +
+                             FormatF(C.PercCamminoSA, 10, 5) + FormatF(C.SaFOM, 10, 5) + FormatF(0.0f, 10, 5) +
+                             FormatI(ReflectionCounts.SizeClass, 5) + FormatI(C.WorkingSizeClass, 5));
+            bool solved = false;
+            if (ReflectionCounts.SizeClass > 3) {
+                CcRatioStatistics(1, corre);
+                KeepBestPhaseSet(1, C.FinalFom2, corre, 0);
+                if (C.PrintSwitch == 1 && C.ReferenceComparison == 0)
+                    WriteListing(ListWrite({"FinalFom, stopFinalFom", FormatF(C.FinalFom, 12, 5),
+                                            FormatF(C.StopFinalFom, 12, 5)}));
+                if (!(C.WorkingSizeClass <= 3 && C.FinalFom <= C.StopFinalFom)) {
+                    EdmRecycleCandidate(corre);
+                    solved = C.KWStop == 1;
+                }
+            } else {
+                CcRatioStatistics(2, corre);
+            }
+            float mean = 0, sd = 0;
+            if (solved) {
+                stats.Sum += C.FinalFom2;
+                WriteRestart(restart, t, stats.Sum);
+                C.IfExamin = 1;
+                C.SolvedTrial = t;
+                KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+                C.BestCorre = corre;
+                ReportVldSolution(1, stop);
+                EndTrialVLD();
+                C.KWStop = 1;
+                break;
+            }
+            stats.Add(t, C.FinalFom2, mean, sd);
+            WriteRestart(restart, t, stats.Sum);
+            if (C.PrintSwitch == 1 && C.ReferenceComparison == 0)
+                WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
+                             FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
+            const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
+            if (examined) {
+                Ingrana(corre);
+                if (C.KWStop == 1) {
+                    KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+                    break;
+                }
+            }
+            ShowTrialStatusLine();
+        }
+        if (stop == 0 && AbInitioHooks.UserStopCode) stop = AbInitioHooks.UserStopCode();
+        if (stop == 1) {
+            skipped = true;
+            break;
+        }
+        if (t <= 2 || t == C.LastTrial) EndTrialVLD();
+        if (C.KWStop == 1) {
+            C.Cycle = C.BestCycle;
+            C.BestCorre = C.BestCorre;
+            KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+            break;
+        }
+        if (stop != 0) break;
+    }
+    if (skipped) {
+        C.FirstTrial = std::max(C.FirstTrial - 1, 0);
+        FomInputs.CurrentTrial = 0;
+    }
+    // Without a solution the best kept set of the last trial holds the
+    // phases.
+    if (C.KWStop == 0 && C.BestFinalFom2 > -9999.0f) KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+    restart.Close();
+    ShowStatus("");
+    C.KWStop = 0;
+    C.IfExamin = 1;
+    FreeVldArrays();
+    status = 0;
+}
+
+void RunMdmRoute(int32_t& status) {
+    auto& C = VldControl;
+    const auto& P = SolvePlan;
+    const int32_t mdmSb = C.MdmSbSwitch, restart = C.RestartSwitch;
+    C.Reset();
+    C.MdmSbSwitch = mdmSb;
+    C.RestartSwitch = restart;
+    C.MdmSwitch = 1;
+    // The trials of the final stage: 20, 5 for electron data.
+    C.Trials = ReflectionCounts.RadiationKind == 2 ? 5 : 20;
+    C.FirstTrial = 1;
+    C.Cycles = 1;
+    C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
+    C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
+    C.PrintSwitch = P.Verbose;
+    if (!SigmaAShellWeights(1)) {
+        status = -1;
+        return;
+    }
+    int32_t value = 0, unused = 0, stop = 0;
+    FinalStage(status, value, unused, stop);
+}
+
+} // namespace vek
