@@ -15,6 +15,7 @@
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/GraphicsMouse.h"
+#include "gui/workbench/PickTool.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -611,6 +612,7 @@ GtkWidget* CreateMainWindow(int width, int height) {
     g_signal_connect(window, "window_state_event", G_CALLBACK(OnMainWindowState), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(OnMainWindowDelete), const_cast<char*>("forced"));
     g_signal_connect(window, "key_press_event", G_CALLBACK(OnMainKeyPress), nullptr);
+    g_signal_connect(area, "button_press_event", G_CALLBACK(OnGraphicsButtonPress), nullptr);
     g_signal_connect(area, "motion_notify_event", G_CALLBACK(OnGraphicsMotion), nullptr);
     g_signal_connect(area, "button_release_event", G_CALLBACK(OnGraphicsButtonRelease), nullptr);
     g_signal_connect(area, "scroll-event", G_CALLBACK(OnGraphicsScroll), nullptr);

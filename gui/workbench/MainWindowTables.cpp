@@ -148,24 +148,24 @@ const UiItemRecord FourItems[] = {
     {0, 50, "iconFour", "iconFour", "Info", "fourier", None, nullptr, 0, 1, 0},
     {0, 12, "labelManage new peaks ", "Manage new peaks ", nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
-    {0, 101, "FourDist", "FourDist", "Info on selected atoms", "who", H(PendingCommand), nullptr, -1, 1, 0},
+    {0, 101, "FourDist", "FourDist", "Info on selected atoms", "who", H(PickToolCommand), nullptr, -1, 1, 0},
     {0, 1, "Plot Style", "Plot _Style", "Change the plot style of selected atoms", "plot_ico", H(PendingCommand), nullptr, -1, 0, 0},
     {0, 3, "LabTogF", "LabTogF", "Labels On/Off", "labon", H(PendingCommand), nullptr, -1, 1, 0},
-    {0, 101, "Change species", "Change species", "Change species", "relabel", H(PendingCommand), nullptr, -1, 1, 0},
+    {0, 101, "Change species", "Change species", "Change species", "relabel", H(PickToolCommand), nullptr, -1, 1, 0},
     {0, 80, "expanderFour", nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
-    {0, 7, "Back", "Back", "Back to Main Toolbar.", "back", H(PendingCommand), nullptr, 0, 1, 0},
+    {0, 7, "Back", "Back", "Back to Main Toolbar.", "back", H(OnPeaksBack), nullptr, 0, 1, 0},
 };
 
 const UiItemRecord IdroItems[] = {
     {0, 50, "iconIdro", "iconIdro", "Info", "fourier", None, nullptr, 0, 1, 0},
     {0, 12, "Manage new peaks ", "Manage new peaks ", nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
-    {0, 101, "FourDist", "FourDist", "Info on selected atoms", "who", H(PendingCommand), nullptr, -1, 1, 0},
+    {0, 101, "FourDist", "FourDist", "Info on selected atoms", "who", H(PickToolCommand), nullptr, -1, 1, 0},
     {0, 1, "Plot Style", "Plot _Style", "Change the plot style of selected atoms", "plot_ico", H(PendingCommand), nullptr, -1, 0, 0},
     {0, 3, "LabTogH", "LabTogH", "Labels On/Off", "labon", H(PendingCommand), nullptr, -1, 1, 0},
-    {0, 101, "Accept hydrogen", "Accept hydrogen", "Accept hydrogen", "ok_idrogeni", H(PendingCommand), nullptr, -1, 1, 0},
+    {0, 101, "Accept hydrogen", "Accept hydrogen", "Accept hydrogen", "ok_idrogeni", H(PickToolCommand), nullptr, -1, 1, 0},
     {0, 80, "expanderHydro", nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
-    {0, 7, "Back", "Back", "Back to Main Toolbar.", "back", H(PendingCommand), nullptr, 1, 1, 0},
+    {0, 7, "Back", "Back", "Back to Main Toolbar.", "back", H(OnPeaksBack), nullptr, 1, 1, 0},
 };
 
 const UiItemRecord ContourItems[] = {
@@ -212,9 +212,9 @@ const UiItemRecord G1Items[] = {
     {0, 80, "expanderG1", nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 47, "icon_cest", "icon_cest", "Click on safe to restore hidden labels", "cassaforte_chiusa,cassaforte_aperta.png",
      H(PendingCommand), nullptr, 0, 1, 0},
-    {0, 7, "Close Polygon", "Close Polygon", "Close Polygon", "closep", H(PendingCommand), nullptr, 0, 1, 0},
-    {0, 7, "Ok", "Ok", "OK", "ok", H(PendingCommand), nullptr, 0, 1, 0},
-    {0, 7, "BackG1", "Back", "Back to previous toolbar", "back", H(PendingCommand), nullptr, 0, 1, 0},
+    {0, 7, "Close Polygon", "Close Polygon", "Close Polygon", "closep", H(OnClosePolygon), nullptr, 0, 1, 0},
+    {0, 7, "Ok", "Ok", "OK", "ok", H(OnPickOk), nullptr, 0, 1, 0},
+    {0, 7, "BackG1", "Back", "Back to previous toolbar", "back", H(OnPickBack), nullptr, 0, 1, 0},
 };
 
 const UiItemRecord Run2Items[] = {

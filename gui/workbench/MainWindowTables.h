@@ -5,6 +5,7 @@
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/workbench/FontsDialog.h"
 #include "gui/workbench/HelpAndReports.h"
+#include "gui/workbench/PickTool.h"
 #include "gui/workbench/ProjectCommands.h"
 
 namespace vek {
