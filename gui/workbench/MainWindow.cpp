@@ -9,6 +9,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "core/data/PlotSets.h"
 #include "core/gui_bridge/ProjectActions.h"
+#include "core/gui_bridge/LeastSquaresLaunch.h"
 #include "core/model/Display2D.h"
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
@@ -206,6 +207,8 @@ void UpdateCheckCommand(GtkAction*, gpointer) {
 }
 
 void AboutCommand(GtkAction*, gpointer) { ShowAboutBox(MainState.window); }
+
+void LeastSquaresMenuCommand(GtkAction*, gpointer) { LeastSquaresCommand(); }
 
 void PickSpinChanged(GtkSpinButton* spin, gpointer) {
     MainState.sphereRadius = static_cast<float>(gtk_spin_button_get_value(spin));

@@ -80,7 +80,7 @@ const UiItemRecord MenuBarItems[] = {
     {1, 1, "Simulated Annealing", "_Simulated Annealing", " Start Simulated Annealing procedure", "sa", H(PendingCommand),
      nullptr, 0, 1, 0},
     {0, 1, "Refine", "_Refine", "Refine the structure", nullptr, None, nullptr, -1, 0, 0},
-    {1, 1, "LSQ", "_LSQ", "Least Squares Refinement", "lsq1_ico", H(PendingCommand), nullptr, -1, 1, 0},
+    {1, 1, "LSQ", "_LSQ", "Least Squares Refinement", "lsq1_ico", H(LeastSquaresMenuCommand), nullptr, -1, 1, 0},
     {1, 1, "LSQ info", "L_SQ info", "LSQ info", "lsqinfo_ico", H(ReportCommand), nullptr, 4, 1, 0},
     {1, 1, "Thermal Factor", "T_hermal Factor", "Delete atoms with a very high thermal factor", "thf_ani2.gif",
      H(PendingCommand), nullptr, -1, 1, 0},

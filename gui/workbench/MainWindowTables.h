@@ -31,5 +31,6 @@ void ContourToolbarCommand(GtkAction* action, gpointer data);
 void UpdateCheckCommand(GtkAction* action, gpointer data);
 void AboutCommand(GtkAction* action, gpointer data);
 void PickSpinChanged(GtkSpinButton* spin, gpointer data);
+void LeastSquaresMenuCommand(GtkAction* action, gpointer data);
 
 } // namespace vek
