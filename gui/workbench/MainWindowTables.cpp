@@ -73,7 +73,7 @@ const UiItemRecord MenuBarItems[] = {
     {1, 1, "MapViewer", "_MapViewer", "3D contour via Ovix", "contour", H(PendingCommand), nullptr, 3, 1, 0},
     {1, 1, "Contour", "_Contour", "2D contour", "2D_contour", H(PendingCommand), nullptr, 4, 1, 0},
     {1, 1, "Select among the best R% trials", "_Select among the best R% trials",
-     "Recover a model among those with the best R% value", "best_trial", H(PendingCommand), nullptr, -1, 1, 0},
+     "Recover a model among those with the best R% value", "best_trial", H(BestTrialsCommand), nullptr, -1, 1, 0},
     {1, 1, "Re-compute trial", "R_e-compute trial", "Re-compute atomic model using a previous trial.", "re-compute",
      H(PendingCommand), nullptr, 5, 1, 0},
     {1, 1, "Develop new trials", "_Develop new trials", " Develop new trials", "new_trials", H(PendingCommand), nullptr, -1, 1, 0},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/workbench/BestTrialsDialog.h"
 #include "gui/workbench/ExportCommand.h"
 #include "gui/workbench/FontsDialog.h"
 #include "gui/workbench/HelpAndReports.h"
