@@ -174,7 +174,7 @@ const UiItemRecord ContourItems[] = {
     {0, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 1, "Set Levels", "Set Levels", "Set Levels", "levels", H(PendingCommand), nullptr, 1, 1, 0},
     {0, 1, "Set Limits", "Set Limits", "Set Limits & drawing Resolution", "contour_limiti", H(PendingCommand), nullptr, 2, 1, 0},
-    {0, 1, "ModelCont", "Model", "Model On/Off", "modelcont", H(PendingCommand), nullptr, -1, 1, 0},
+    {0, 1, "ModelCont", "Model", "Model On/Off", "modelcont", H(ModelStyleCommand), nullptr, -1, 1, 0},
     {0, 3, "CellOnC", "CellOnC", "Cell On/Off", "cellon", H(PendingCommand), nullptr, -1, 1, 0},
     {0, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 1, "Zoom In", "Zoom In", "Zoom In", "zoom_in", H(PendingCommand), nullptr, 15, 1, 0},
