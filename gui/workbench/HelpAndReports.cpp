@@ -4,12 +4,15 @@
 
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/gui_bridge/Reports.h"
+#include "core/run/ProgramBlocks.h"
 #include "core/util/Gateway.h"
+#include "core/util/Text.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/TextEditor.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
+#include "gui/workbench/RunReportPage.h"
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -151,12 +154,19 @@ int ShowResultFile(const char* title, const char* fileName, int mode) {
         while (gtk_events_pending()) gtk_main_iteration();
     const std::string file = fileName ? fileName : "";
     std::error_code ec;
-    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
-        RunMessageDialog(nullptr, 0, 0, MainState.window, 3, 2, "The report file %s does not exist.", file.c_str());
+    if (mode == 1) {
+        // The summary page is written from the run's log, then shown.
+        std::string folder(Trimmed(RunPaths.WorkDirectory));
+        if (folder.empty()) folder = std::filesystem::current_path(ec).string();
+        std::string error;
+        const std::string page =
+            WriteRunReportPage(folder, RunReportJobName(std::string(Trimmed(MainState.projectBinName))), error);
+        if (page.empty()) RunMessageDialog(nullptr, 0, 0, MainState.window, 3, 2, "%s", error.c_str());
+        else OpenInBrowser(std::filesystem::absolute(page, ec).string());
         return 0;
     }
-    if (mode == 1) {
-        OpenInBrowser(std::filesystem::absolute(file, ec).string());
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        RunMessageDialog(nullptr, 0, 0, MainState.window, 3, 2, "The report file %s does not exist.", file.c_str());
         return 0;
     }
     if (mode == -1) {
