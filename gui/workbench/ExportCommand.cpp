@@ -7,6 +7,7 @@
 #include "gui/toolkit/SmallUtils.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/PlotExportDialog.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <sys/stat.h>
@@ -55,6 +56,7 @@ void RunExportCommand(int code) {
         ErrorClose("Operation not supported for this plot style");
         return;
     }
+    if (code == 7 || code == 8) option = AskPlotExportOptions(code - 6);
     if (code == 12 && HasEllipsoidAtoms()) option = ChooseEllipsoidStyle();
     if (code == 13 && ReflectionCounts.nrefl > 0) {
         option = RunMessageDialog(nullptr, 0, 0, MainState.window, 2, 4, "%s",

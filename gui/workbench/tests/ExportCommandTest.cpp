@@ -14,6 +14,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/ExportCommand.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/PlotExportDialog.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace vek;
 
@@ -149,4 +151,38 @@ TEST_F(ExportCommandTest, EllipsoidStyleDialogStoresTheChoice) {
     EXPECT_EQ(ChooseEllipsoidStyle(), 3);
     EXPECT_EQ(EllipsoidStyle, 3);
     EXPECT_EQ(MainState.depth, 0);
+}
+
+TEST_F(ExportCommandTest, PlotExportOptionsArePacked) {
+    const struct {
+        int kind;
+        std::vector<const char*> choose;
+        bool ok;
+        const char* title;
+        int answer;
+    } cases[] = {{1, {}, true, "PostScript export", 10},
+                 {2, {"2", "5", "7"}, true, "HPGL export", 23},
+                 {1, {"3"}, true, "PostScript export", 30},
+                 {1, {"2"}, false, "PostScript export", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::string title;
+        test::Responder r([&](GtkWindow* w) {
+            title = gtk_window_get_title(w);
+            for (const char* key : c.choose)
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(GetWidgetData(GTK_WIDGET(w), key)), TRUE);
+            gtk_button_clicked(GTK_BUTTON(GetWidgetData(GTK_WIDGET(w), c.ok ? "ok" : "cancel")));
+        });
+        EXPECT_EQ(AskPlotExportOptions(c.kind), c.answer);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(MainState.depth, 0);
+    }
+    // Closing the window answers as Cancel.
+    test::Responder r([&](GtkWindow* w) {
+        GdkEvent* e = gdk_event_new(GDK_DELETE);
+        e->any.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(w)->window));
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    });
+    EXPECT_EQ(AskPlotExportOptions(1), -1);
 }
