@@ -10,6 +10,7 @@
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/TextEditor.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/workbench/ComparisonWindow.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/RunReportPage.h"
@@ -170,7 +171,7 @@ int ShowResultFile(const char* title, const char* fileName, int mode) {
         return 0;
     }
     if (mode == -1) {
-        RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "Comparison results: not available in this build.");
+        ShowComparisonResults(MainState.window, file.c_str(), "*.txt", 0, title);
         return 0;
     }
     // The editor's file pattern: "*." and the name before its first dot.

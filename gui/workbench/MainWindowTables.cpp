@@ -85,7 +85,7 @@ const UiItemRecord MenuBarItems[] = {
     {1, 1, "Thermal Factor", "T_hermal Factor", "Delete atoms with a very high thermal factor", "thf_ani2.gif",
      H(PendingCommand), nullptr, -1, 1, 0},
     {1, 1, "Fourier", "_Fourier", "Fourier synthesis", "fourier_ico", H(PendingCommand), nullptr, -1, 1, 0},
-    {1, 1, "Compare Atoms", "C_ompare Atoms", "Compare coords", "compare", H(PendingCommand), nullptr, -1, 0, 0},
+    {1, 1, "Compare Atoms", "C_ompare Atoms", "Compare coords", "compare", H(CompareAtomsCommand), nullptr, -1, 0, 0},
     {0, 1, "Help", "_Help", "Help", nullptr, None, nullptr, -1, 1, 0},
     {1, 1, "Check for Updates", "Check for _Updates", "Check for updates", "checkforupdate", H(UpdateCheckCommand), nullptr, -1, 1, 0},
     {1, 1, "Content", "_Content", "Help on Content", "help_content", H(ShowHelpContent), nullptr, -1, 1, 0},
