@@ -17,6 +17,7 @@
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/PickTool.h"
+#include "gui/workbench/ContourMap.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -191,10 +192,7 @@ void PendingCommand(GtkAction* action, gpointer) {
     RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "%s: not available in this build.", name);
 }
 
-void ContourToolbarCommand(GtkAction* action, gpointer data) {
-    // The contour map cannot be computed in this build: nothing is pushed.
-    PendingCommand(action, data);
-}
+void ContourToolbarCommand(GtkAction*, gpointer) { PushToolbar(MainState.window, "contour"); }
 void UpdateCheckCommand(GtkAction*, gpointer) {
     int version = 0;
     int result = CheckForUpdates(WorkbenchConfig, MainState.window, false, &version, true);
@@ -1079,7 +1077,7 @@ int PushToolbar(GtkWidget* window, const char* word) {
     GtkWidget* box = ToolbarBox(name);
     if (name.find("four") != std::string::npos) SetToggleState(g_object_get_data(G_OBJECT(window), "LabTogF"), MainState.labelsOn, true);
     if (name.find("idro") != std::string::npos) SetToggleState(g_object_get_data(G_OBJECT(window), "LabTogH"), MainState.labelsOn, true);
-    if (name.find("contour") != std::string::npos) return -1; // the contour map is not computed in this build
+    if (name.find("contour") != std::string::npos && EnterContourMap() != 0) return -1; // no map: nothing pushed
     if (box) gtk_widget_show(box);
     if (GtkWidget* current = ToolbarBox(CurrentToolbarName())) gtk_widget_hide(current);
     if (MainState.toolbarTop == 0)
