@@ -18,6 +18,7 @@
 #include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/PickTool.h"
 #include "gui/workbench/ContourMap.h"
+#include "gui/workbench/MapViewerLaunch.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -590,7 +591,7 @@ GtkWidget* CreateMainWindow(int width, int height) {
     gtk_box_pack_start(GTK_BOX(vbox), closeBox, FALSE, FALSE, 4);
     struct Button { const char* label; const char* image; const char* key; GCallback cb; const char* tip; };
     const Button buttons[] = {
-        {"B_est Model", "ovix.png", "ovix_button", G_CALLBACK(OnCommandButton), "View Best Model in Ovix"},
+        {"B_est Model", "ovix.png", "ovix_button", G_CALLBACK(BestModelCommand), "View Best Model in Ovix"},
         {"O_utput File", "output.png", "output_button", G_CALLBACK(OnCommandButton), "View Output file"},
         {"S_ummary", "summary.png", "summary_button", G_CALLBACK(OnCommandButton), "View Summary"},
         {"G_UI", "model_settings.png", "gui_button", G_CALLBACK(OnGuiButton), "Start Graphical User Interface"},

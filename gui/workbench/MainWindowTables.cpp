@@ -139,7 +139,7 @@ const UiItemRecord MainItems[] = {
     {0, 4, nullptr, nullptr, nullptr, nullptr, None, nullptr, 0, 1, 0},
     {0, 1, "View", "Ovix", "Open structure in Ovix", "ovix", H(PendingCommand), nullptr, -1, 0, 0},
     {0, 3, "LabTog", "LabTog", "Labels On/Off", "labon", H(PendingCommand), nullptr, -1, 0, 0},
-    {0, 1, "Map viewer", "contour", "Map viewer", "contour", H(PendingCommand), nullptr, -1, 0, 0},
+    {0, 1, "Map viewer", "contour", "Map viewer", "contour", H(MapViewerCommand), nullptr, -1, 0, 0},
     {0, 1, "contour", "contour", "2D contour", "2D_contour", H(ContourToolbarCommand), nullptr, -1, 0, 0},
     {0, -1, "terminal", "terminal", "interactive shell", "terminal", H(PendingCommand), nullptr, -1, 0, 0},
 };

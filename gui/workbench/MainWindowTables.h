@@ -6,6 +6,7 @@
 #include "gui/workbench/BestTrialsDialog.h"
 #include "gui/workbench/ComparisonWindow.h"
 #include "gui/workbench/ContourMap.h"
+#include "gui/workbench/MapViewerLaunch.h"
 #include "gui/workbench/ExportCommand.h"
 #include "gui/workbench/FontsDialog.h"
 #include "gui/workbench/HelpAndReports.h"
