@@ -13,6 +13,7 @@ struct ContourStateBlock {
     int MapMode = 0;                 // 1 while the map view is on
     int Axis = 3;                    // section axis 1, 2, 3 (a, b, c)
     int First = 0, Last = 0;         // sections on show (0-based)
+    int Grid = 0;                    // a grid is drawn over the map
     std::array<int, 3> SectionCount{1, 1, 1};
     std::array<int, 5> LevelOn{};
     std::array<float, 5> LevelValue{};

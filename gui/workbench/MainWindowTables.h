@@ -10,6 +10,7 @@
 #include "gui/workbench/ExportCommand.h"
 #include "gui/workbench/FontsDialog.h"
 #include "gui/workbench/HelpAndReports.h"
+#include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/ModelStyleDialog.h"
 #include "gui/workbench/PickTool.h"
 #include "gui/workbench/ProjectCommands.h"
