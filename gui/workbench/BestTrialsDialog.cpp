@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* ListKey = "listaBestT";
 
-gboolean CloseClicksCancel(GtkWidget* dialog, GdkEvent*, gpointer) {
-    if (GtkWidget* cancel = GetWidgetData(dialog, "cancel")) gtk_button_clicked(GTK_BUTTON(cancel));
-    return TRUE;
-}
-
 GtkWidget* NewColumnsView(GtkWidget* box, GtkWidget* dialog, const std::vector<const char*>& titles) {
     const int n = static_cast<int>(titles.size());
     std::vector<GType> types(titles.size(), G_TYPE_STRING);
@@ -118,7 +113,7 @@ GtkWidget* NewBestTrialsDialog(const std::vector<int>& numbers, int n, const std
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), cancel, -6);
     g_signal_connect(cancel, "clicked", G_CALLBACK(OnBestTrialCancel), nullptr);
     g_object_set_data(G_OBJECT(dialog), "cancel", cancel);
-    g_signal_connect(dialog, "delete_event", G_CALLBACK(CloseClicksCancel), nullptr);
+    g_signal_connect(dialog, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel"));
     return dialog;
 }
 

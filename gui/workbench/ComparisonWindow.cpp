@@ -44,11 +44,6 @@ void ToggleFrame(GtkToggleButton*, gpointer frame) {
     gtk_widget_set_sensitive(GTK_WIDGET(frame), !GTK_WIDGET_SENSITIVE(GTK_WIDGET(frame)));
 }
 
-gboolean CloseClicksQuit(GtkWidget* window, GdkEvent*, gpointer) {
-    if (GtkWidget* quit = GetWidgetData(window, "quit")) gtk_button_clicked(GTK_BUTTON(quit));
-    return TRUE;
-}
-
 void OnResultsClicked(GtkWidget* button, gpointer code) { OnResultsButton(button, code); }
 
 } // namespace
@@ -262,7 +257,7 @@ GtkWidget* NewComparisonResultsWindow(const char* fileName, const char* filter, 
         }
         FillPairsList(fileName, window);
     }
-    g_signal_connect(window, "delete_event", G_CALLBACK(CloseClicksQuit), nullptr);
+    g_signal_connect(window, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("quit"));
     return window;
 }
 

@@ -41,18 +41,13 @@ void RedrawStructureView() {
 
 GtkWidget* D(GtkWidget* dialog, const std::string& key) { return GetWidgetData(dialog, key.c_str()); }
 
-gboolean DeleteClicksCancel(GtkWidget* dialog, GdkEvent*, gpointer) {
-    if (GtkWidget* cancel = GetWidgetData(dialog, "cancel")) gtk_button_clicked(GTK_BUTTON(cancel));
-    return TRUE;
-}
-
 GtkWidget* NewDialog(const char* title) {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), title);
     gtk_container_set_border_width(GTK_CONTAINER(GTK_DIALOG(dialog)->vbox), 10);
     if (MainState.window) gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(MainState.window));
     gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
-    g_signal_connect(dialog, "delete_event", G_CALLBACK(DeleteClicksCancel), nullptr);
+    g_signal_connect(dialog, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel"));
     return dialog;
 }
 

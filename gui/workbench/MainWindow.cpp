@@ -180,6 +180,11 @@ void OnSwitchImages(GtkWidget* box, GdkEventButton*, gpointer pressed) {
 
 } // namespace
 
+gboolean ClickStoredButtonOnDelete(GtkWidget* dialog, GdkEvent*, gpointer key) {
+    if (GtkWidget* b = GetWidgetData(dialog, static_cast<const char*>(key))) gtk_button_clicked(GTK_BUTTON(b));
+    return TRUE;
+}
+
 std::string ArtworkDirectory(const ProgramConfig& c) {
     std::string base = c.configDir.empty() ? UserConfigDirectory() : c.configDir;
     return base + "/pixmaps-" + c.version;

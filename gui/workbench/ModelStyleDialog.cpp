@@ -15,11 +15,6 @@ ModelStyleStateBlock ModelStyleState;
 
 namespace {
 
-gboolean CloseClicksCancel(GtkWidget* dialog, GdkEvent*, gpointer) {
-    if (GtkWidget* cancel = GetWidgetData(dialog, "cancel")) gtk_button_clicked(GTK_BUTTON(cancel));
-    return TRUE;
-}
-
 GtkWidget* ToolbarBoxOfTop() {
     const std::string name = MainState.toolbarNames[static_cast<std::size_t>(MainState.toolbarTop)];
     GtkWidget* tb = MainState.window ? GetWidgetData(MainState.window, name.c_str()) : nullptr;
@@ -80,7 +75,7 @@ GtkWidget* NewModelStyleDialog() {
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), cancel, 2);
     g_signal_connect(cancel, "clicked", G_CALLBACK(OnModelStyleResponse), GINT_TO_POINTER(0));
     g_object_set_data(G_OBJECT(dialog), "cancel", cancel);
-    g_signal_connect(dialog, "delete_event", G_CALLBACK(CloseClicksCancel), nullptr);
+    g_signal_connect(dialog, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel"));
     return dialog;
 }
 

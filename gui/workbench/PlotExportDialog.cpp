@@ -11,11 +11,6 @@ namespace {
 
 int PlotExportAnswer = -1;
 
-gboolean CloseClicksCancel(GtkWidget* dialog, GdkEvent*, gpointer) {
-    if (GtkWidget* cancel = GetWidgetData(dialog, "cancel")) gtk_button_clicked(GTK_BUTTON(cancel));
-    return TRUE;
-}
-
 bool Active(GtkWidget* dialog, const char* key) {
     GtkWidget* b = GetWidgetData(dialog, key);
     return b && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(b));
@@ -62,7 +57,7 @@ GtkWidget* BuildPlotExportDialog() {
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), cancel, 2);
     g_signal_connect(cancel, "clicked", G_CALLBACK(OnPlotExportChoice), GINT_TO_POINTER(0));
     g_object_set_data(G_OBJECT(dialog), "cancel", cancel);
-    g_signal_connect(dialog, "delete_event", G_CALLBACK(CloseClicksCancel), nullptr);
+    g_signal_connect(dialog, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel"));
     return dialog;
 }
 

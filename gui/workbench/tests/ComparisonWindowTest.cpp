@@ -4,6 +4,7 @@
 // a second run replacing the window, and saving onto a read-only file.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/gui_bridge/ComparisonEntries.h"
 #include "gui/toolkit/Widgets.h"
@@ -42,13 +43,7 @@ protected:
         MainState.Reset();
         ComparisonState.Reset();
         Rec = Record{};
-        char arg0[] = "korvan";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-        ASSERT_EQ(InitGui(), 0);
-        ASSERT_NE(BuildMainWindow(), nullptr);
-        gtk_widget_show(MainState.window);
-        test::Drain();
+        ASSERT_TRUE(test::StartWorkbenchWindow());
         ComparisonEntries.CompareModels = [](float limit) {
             Rec.limits.push_back(limit);
             return 0;
@@ -101,9 +96,13 @@ TEST_F(ComparisonTest, ResultsWindowListsPairsAndDrivesTheDisplay) {
     EXPECT_EQ(Rec.overlays, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {0, 0}}));
 
     // A second run replaces the window.
+    bool destroyed = false;
+    g_signal_connect(w, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                     &destroyed);
     ShowResultFile("Comparison results", pairs_.c_str(), -1);
     GtkWidget* second = GetWidgetData(MainState.window, "compare_w");
-    EXPECT_NE(second, w);
+    EXPECT_TRUE(destroyed);
+    ASSERT_NE(second, nullptr);
     EXPECT_EQ(MainState.depth, 1);
     // The close box acts as Quit.
     ComparisonState.State = 2;

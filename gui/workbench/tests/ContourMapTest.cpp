@@ -4,6 +4,7 @@
 // sections dialogs.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/gui_bridge/ContourEntries.h"
 #include "core/gui_bridge/GuiActionEntries.h"
@@ -40,13 +41,7 @@ protected:
         ContourState.Reset();
         GuiState.Reset();
         Rec = Record{};
-        char arg0[] = "korvan";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-        ASSERT_EQ(InitGui(), 0);
-        ASSERT_NE(BuildMainWindow(), nullptr);
-        gtk_widget_show(MainState.window);
-        test::Drain();
+        ASSERT_TRUE(test::StartWorkbenchWindow());
         ContourEntries.InitMap = [](std::array<int, 3>& counts) {
             ++Rec.inits;
             counts = {10, 12, 8};

@@ -3,6 +3,7 @@
 // export that writes the current model beside the project.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -35,13 +36,7 @@ protected:
         if (!test::GtkReady()) GTEST_SKIP() << "no display";
         root_ = test::MakeScratchHome("vekexport");
         MainState.Reset();
-        char arg0[] = "korvan";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-        ASSERT_EQ(InitGui(), 0);
-        ASSERT_NE(BuildMainWindow(), nullptr);
-        gtk_widget_show(MainState.window);
-        test::Drain();
+        ASSERT_TRUE(test::StartWorkbenchWindow());
         ProjectSession.ProjectDirectory = Padded(root_.string(), 256);
         WorkFileNames.ProjectStem = Padded("sucrose", 256);
     }

@@ -3,6 +3,7 @@
 // program state the core leaves.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/gui_bridge/MapViewerEntries.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "gui/toolkit/Widgets.h"
@@ -32,13 +33,7 @@ protected:
         MainState.Reset();
         BestCalls.clear();
         MapCalls.clear();
-        char arg0[] = "korvan";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-        ASSERT_EQ(InitGui(), 0);
-        ASSERT_NE(BuildMainWindow(), nullptr);
-        gtk_widget_show(MainState.window);
-        test::Drain();
+        ASSERT_TRUE(test::StartWorkbenchWindow());
         MapViewerEntries.ShowBestModel = [](int& d, int& m) {
             BestCalls.emplace_back(d, m);
             ProjectSession.ProgramStateCode = StateAfter;

@@ -2,6 +2,7 @@
 // atoms and style chosen, the labels flag, Cancel, and "No atoms".
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/util/Gateway.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
@@ -24,13 +25,7 @@ protected:
         MainState.Reset();
         ModelStyleState.Reset();
         GuiState.Reset();
-        char arg0[] = "korvan";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-        ASSERT_EQ(InitGui(), 0);
-        ASSERT_NE(BuildMainWindow(), nullptr);
-        gtk_widget_show(MainState.window);
-        test::Drain();
+        ASSERT_TRUE(test::StartWorkbenchWindow());
     }
     void TearDown() override {
         if (ModelStyleState.dialog) gtk_widget_destroy(ModelStyleState.dialog);

@@ -4,6 +4,7 @@
 // the least-squares selection that returns to its dialog.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/gui_bridge/PickEntries.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Widgets.h"
@@ -77,13 +78,7 @@ protected:
         root_ = test::MakeScratchHome("vekpick");
         MainState.Reset();
         PickState.Reset();
-        char arg0[] = "korvan";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-        ASSERT_EQ(InitGui(), 0);
-        ASSERT_NE(BuildMainWindow(), nullptr);
-        gtk_widget_show(MainState.window);
-        test::Drain();
+        ASSERT_TRUE(test::StartWorkbenchWindow());
         InstallDouble();
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 // browser on it.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/util/Text.h"
 #include "gui/workbench/HelpAndReports.h"
@@ -81,11 +82,7 @@ TEST(RunReportPage, SummaryOpensThePageInTheBrowser) {
     if (!test::GtkReady()) GTEST_SKIP() << "no display";
     const auto root = test::MakeScratchHome("vekreport");
     MainState.Reset();
-    char arg0[] = "korvan";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-    ASSERT_EQ(InitGui(), 0);
-    ASSERT_NE(BuildMainWindow(), nullptr);
+    ASSERT_TRUE(test::StartWorkbenchWindow(false));
     const fs::path browser = root / "browser.sh", seen = root / "seen.txt";
     Write(browser, "#!/bin/sh\necho \"$@\" > '" + seen.string() + "'\n");
     fs::permissions(browser, fs::perms::owner_all);

@@ -2,6 +2,7 @@
 // cell and the contour grid follow the item's state.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
+#include "WorkbenchWindow.h"
 #include "core/gui_bridge/ContourEntries.h"
 #include "core/util/Gateway.h"
 #include "gui/toolkit/Keys.h"
@@ -22,11 +23,7 @@ TEST(ToggleItems, LabelsCellAndGridFollowTheItems) {
     GuiState.Reset();
     DisplayKeys.Reset();
     ContourState.Reset();
-    char arg0[] = "korvan";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_TRUE(WorkbenchConfig.InitProgramConfig(1, argv));
-    ASSERT_EQ(InitGui(), 0);
-    ASSERT_NE(BuildMainWindow(), nullptr);
+    ASSERT_TRUE(test::StartWorkbenchWindow(false));
     auto* group = static_cast<GtkActionGroup*>(g_object_get_data(G_OBJECT(MainState.window), keys::ActionGroup));
     ASSERT_NE(group, nullptr);
     // The handlers read the item's state whatever fired them.
