@@ -74,4 +74,8 @@ void ContinueHydrogenDialog() {
     else Missing("ContinueHydrogenDialog");
 }
 
+std::string LabelTableText(int index) {
+    return PickOperations.LabelTableText ? PickOperations.LabelTableText(index) : std::string();
+}
+
 } // namespace vek

@@ -6,6 +6,8 @@
 // they come with every click).
 #pragma once
 
+#include <string>
+
 namespace vek {
 
 struct PickOperationServices {
@@ -29,6 +31,9 @@ struct PickOperationServices {
     int (*NewPeaksNotLabelled)(int mode) = nullptr;
     // Number of translation handles shown, with the position of the first.
     int (*TranslationHandle)(int& x, int& y) = nullptr;
+    // Text i (1-based) of the 2D display's label table (after a "OneAtom"
+    // pick the first three hold the atom's coordinates); empty when none.
+    std::string (*LabelTableText)(int index) = nullptr;
     // The hydrogen dialog's continuation after a "Single" pick.
     void (*ContinueHydrogenDialog)() = nullptr;
 };
@@ -47,5 +52,7 @@ int RenameAtom2D(int number, const char* text, int length);
 int NewPeaksNotLabelled(int mode);
 int TranslationHandle(int& x, int& y);
 void ContinueHydrogenDialog();
+// Nothing (empty) until the 2D display installs its label table.
+std::string LabelTableText(int index);
 
 } // namespace vek

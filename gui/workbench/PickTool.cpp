@@ -179,6 +179,26 @@ void BackToDialog(bool sensitive) {
 
 void ErrorClose(const char* text) { RunMessageDialog(nullptr, 0, 0, MainState.window, 3, 2, "%s", text); }
 
+// After a core error other than the listed ones: the selection mode goes.
+void WrongOperation() {
+    ErrorClose("Wrong operation required");
+    ClearSelectionMode2D();
+}
+
+// The same tool again after an error.
+void RearmAfterError() {
+    if (MainState.toolbarsInUse) SetUpPickTool(PickState.toolbar, PickState.toolName.c_str());
+}
+
+// After success: back to the dialog that opened the tool, when one did.
+bool ReturnToOpeningDialog() {
+    if (!PickState.returnToDialog) return false;
+    PopToolbar(MainState.window);
+    BackToDialog(true);
+    PickState.returnToDialog = 0;
+    return true;
+}
+
 void SetEntryText(GtkWidget* entry, const char* text) {
     if (entry && GTK_IS_ENTRY(entry)) gtk_entry_set_text(GTK_ENTRY(entry), text);
 }
@@ -321,19 +341,13 @@ void OnPickOk(GtkWidget* button, gpointer) {
         case 2: ErrorClose("At the least you should click on three atoms!"); break;
         case 5: ErrorClose("No atoms selected!"); break;
         case 8: ErrorClose("No atoms selected to minimize distances!"); break;
-        default:
-            ErrorClose("Wrong operation required");
-            ClearSelectionMode2D();
-            break;
+        default: WrongOperation(); break;
         }
-        if (MainState.toolbarsInUse) SetUpPickTool(PickState.toolbar, PickState.toolName.c_str());
+        RearmAfterError();
         return;
     }
-    if (PickState.returnToDialog) {
-        PopToolbar(MainState.window);
-        BackToDialog(true);
-        PickState.returnToDialog = 0;
-    } else if (tool.find("OneAtom") != std::string::npos) {
+    if (ReturnToOpeningDialog()) return;
+    if (tool.find("OneAtom") != std::string::npos) {
         PickState.boxCentre = 0;
         PopToolbar(MainState.window);
         GtkWidget* dialog = ReturnDialog();
@@ -341,9 +355,9 @@ void OnPickOk(GtkWidget* button, gpointer) {
             gtk_widget_show(dialog);
             const char* keysC[3] = {"c0", "c1", "c2"};
             for (int i = 0; i < 3; ++i) {
-                std::string text = CoreAtomLabel(i + 1);
+                std::string text = LabelTableText(i + 1);
                 if (text.size() > 60) text.resize(60);
-                SetEntryText(GetWidgetData(dialog, keysC[i]), text.c_str());
+                if (!text.empty()) SetEntryText(GetWidgetData(dialog, keysC[i]), text.c_str());
             }
             if (dialog->window) gdk_window_raise(dialog->window);
         }
@@ -370,20 +384,11 @@ void OnClosePolygon(GtkWidget* button, gpointer) {
     if (r != 0) {
         if (r == 6) ErrorClose("No polygon!");
         else if (r == 7) ErrorClose("No atoms in the polygon!");
-        else {
-            ErrorClose("Wrong operation required");
-            ClearSelectionMode2D();
-        }
-        if (MainState.toolbarsInUse) SetUpPickTool(PickState.toolbar, PickState.toolName.c_str());
+        else WrongOperation();
+        RearmAfterError();
         return;
     }
-    if (PickState.returnToDialog) {
-        PopToolbar(MainState.window);
-        BackToDialog(true);
-        PickState.returnToDialog = 0;
-    } else {
-        ContinuePickTool(nullptr);
-    }
+    if (!ReturnToOpeningDialog()) ContinuePickTool(nullptr);
 }
 
 void OnPickBack(GtkWidget* button, gpointer) {

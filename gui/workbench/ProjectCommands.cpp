@@ -187,6 +187,19 @@ int StartProjectFile(const std::string& input, const std::string& output, const 
     return status;
 }
 
+namespace {
+// The import record of a file and its folder, in the system's encoding.
+ImportRecord NewImportRecord(const std::string& name, const std::string& folder) {
+    ImportRecord record;
+    const std::string n = Utf8ToLocaleStd(name), f = Utf8ToLocaleStd(folder);
+    record.FileName = n + std::string(256 - n.size(), ' ');
+    record.Folder = f + std::string(256 - f.size(), ' ');
+    record.FileLength = static_cast<int32_t>(n.size());
+    record.FolderLength = static_cast<int32_t>(f.size());
+    return record;
+}
+} // namespace
+
 const char* const ReadableStructureFilter =
     "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
     "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
@@ -196,12 +209,7 @@ const char* const ReadableStructureFilter =
 void ImportIntoViewer(const std::string& name, const std::string& folder) {
     if (RefuseLongName(name) || RefuseLongName(folder)) return;
     SetBusyStateRunning();
-    ImportRecord record;
-    const std::string n = Utf8ToLocaleStd(name), f = Utf8ToLocaleStd(folder);
-    record.FileName = n + std::string(256 - n.size(), ' ');
-    record.Folder = f + std::string(256 - f.size(), ' ');
-    record.FileLength = static_cast<int32_t>(n.size());
-    record.FolderLength = static_cast<int32_t>(f.size());
+    ImportRecord record = NewImportRecord(name, folder);
     ImportIntoViewerCore(record);
     RestoreBusyState();
 }
@@ -224,12 +232,7 @@ void ImportFileIntoProject(int formatCode, const std::string& name, const std::s
     if (ReadStructureName(name, structure) == 0) ProjectNames.ProjectBinName = structure + ".bin";
     ProjectNames.ProjectInputName = BeforeFirstDot(BaseOf(name)) + ".vek";
     SetBusyStateRunning();
-    ImportRecord record;
-    const std::string n = Utf8ToLocaleStd(name), f = Utf8ToLocaleStd(folder);
-    record.FileName = n + std::string(256 - n.size(), ' ');
-    record.Folder = f + std::string(256 - f.size(), ' ');
-    record.FileLength = static_cast<int32_t>(n.size());
-    record.FolderLength = static_cast<int32_t>(f.size());
+    ImportRecord record = NewImportRecord(name, folder);
     int code = formatCode;
     ImportStructure(record, code);
     const int state = ProjectSession.ProgramStateCode;

@@ -354,3 +354,28 @@ TEST_F(PickToolTest, SelectionForLeastSquaresReturnsToItsDialog) {
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(dialog));
     gtk_widget_destroy(dialog);
 }
+
+TEST_F(PickToolTest, BoxCentreFromAnAtomFillsTheLimitsDialog) {
+    PickOperations.LabelTableText = [](int i) { return std::string(i == 1 ? "0.1250" : i == 2 ? "0.5000" : "0.7500"); };
+    GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(dialog), box);
+    for (const char* key : {"c0", "c1", "c2"}) {
+        GtkWidget* e = gtk_entry_new();
+        gtk_box_pack_start(GTK_BOX(box), e, FALSE, FALSE, 0);
+        g_object_set_data(G_OBJECT(dialog), key, e);
+    }
+    g_object_set_data(G_OBJECT(MainState.window), "win_dlg", dialog);
+    EnterPickTool(nullptr, "OneAtom");
+    EXPECT_EQ(PickState.boxCentre, 1);
+    Click();
+    EXPECT_EQ(Core.applies, 0); // mark mode 0 waits for Ok
+    gtk_button_clicked(GTK_BUTTON(W("Ok")));
+    EXPECT_EQ(Core.applies, 1);
+    EXPECT_EQ(PickState.boxCentre, 0);
+    EXPECT_EQ(Top(), "toolbar_main");
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(dialog));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(GetWidgetData(dialog, "c0"))), "0.1250");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(GetWidgetData(dialog, "c2"))), "0.7500");
+    gtk_widget_destroy(dialog);
+}
