@@ -364,6 +364,17 @@ void ImportStructure(ImportRecord& record, int& formatCode) {
     ShowStatus(StemOfBin(WorkFileNames.Trimmed(1)) + " successfully imported");
 }
 
+namespace {
+ImportIntoViewerHook ViewerImport = nullptr;
+} // namespace
+
+void SetImportIntoViewerHook(ImportIntoViewerHook hook) { ViewerImport = hook; }
+
+void ImportIntoViewerCore(const ImportRecord& record) {
+    if (ViewerImport) ViewerImport(record);
+    else ShowRunMessage("Info", "ImportIntoViewerCore: not available in this build.", 1);
+}
+
 void CopyFileIfExists(std::string_view from, std::string_view to) {
     const std::string a(Trimmed(from)), b(Trimmed(to));
     if (a.empty() || b.empty() || a == b) return;

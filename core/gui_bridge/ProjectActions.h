@@ -89,6 +89,13 @@ struct ImportRecord {
 // the program state code becomes -1.
 void ImportStructure(ImportRecord& record, int& formatCode);
 
+// Opens the 3D viewer window on any readable structure file. Installed by
+// the viewer (ImportIntoViewerHook); until then it says
+// "ImportIntoViewerCore: not available in this build.".
+using ImportIntoViewerHook = void (*)(const ImportRecord& record);
+void SetImportIntoViewerHook(ImportIntoViewerHook hook);
+void ImportIntoViewerCore(const ImportRecord& record);
+
 // Copies a file to a second name when it exists (nothing when both names
 // are the same or the first file is missing).
 void CopyFileIfExists(std::string_view from, std::string_view to);

@@ -10,6 +10,8 @@
 
 namespace vek {
 
+void SetSwatchNumber(GtkWidget* swatch, int number);
+
 namespace {
 
 struct GridRun {
@@ -32,14 +34,6 @@ void FinishGrid(GridRun* run) {
         gtk_widget_destroy(p);
     }
     gtk_main_quit();
-}
-
-void SetSwatchNumber(GtkWidget* swatch, int number) {
-    const auto c = ColourRGBA(number);
-    const float rgba[4] = {c[0], c[1], c[2], c[3]};
-    SetStoredColour(swatch, rgba);
-    g_object_set_data(G_OBJECT(swatch), "colore", GINT_TO_POINTER(number));
-    gtk_widget_queue_draw(swatch);
 }
 
 void OnColourChosen(GtkWidget* gridSwatch, gpointer data) {
@@ -73,6 +67,14 @@ gboolean OnGridDelete(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 } // namespace
+
+void SetSwatchNumber(GtkWidget* swatch, int number) {
+    const auto c = ColourRGBA(number);
+    const float rgba[4] = {c[0], c[1], c[2], c[3]};
+    SetStoredColour(swatch, rgba);
+    g_object_set_data(G_OBJECT(swatch), "colore", GINT_TO_POINTER(number));
+    gtk_widget_queue_draw(swatch);
+}
 
 GtkWidget* NewNumberedColourSwatch(int colourNumber, GCallback onClick, gpointer data) {
     const auto c = ColourRGBA(colourNumber);

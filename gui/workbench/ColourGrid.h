@@ -18,6 +18,8 @@ GtkWidget* AddLevelColourButton(GtkWidget* box, int colourNumber);
 // colour number, or -1 when the grid was left by Escape, a click outside
 // it or closing (the swatch keeps its colour).
 int OnColourSwatchClicked(GtkWidget* swatch, gpointer data = nullptr);
+// Shows colour number n on the swatch and stores it under "colore".
+void SetSwatchNumber(GtkWidget* swatch, int number);
 // The colour number a swatch shows.
 int SwatchColourNumber(GtkWidget* swatch);
 

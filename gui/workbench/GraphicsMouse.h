@@ -10,6 +10,7 @@ struct GraphicsMouseBlock {
     int released = 1;     // the last handled event was a release
     int labelMoving = 0;  // the "Move Labels" tool is on
     int panDrag = 0;      // the translation handle is being dragged
+    int labelGrabbed = 0; // a picked label is being dragged
     int dropX = 0, dropY = 0;
     void Reset() { *this = GraphicsMouseBlock{}; }
 };

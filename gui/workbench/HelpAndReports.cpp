@@ -4,12 +4,16 @@
 
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/gui_bridge/Reports.h"
+#include "core/run/ProgramBlocks.h"
 #include "core/util/Gateway.h"
+#include "core/util/Text.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/TextEditor.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/workbench/ComparisonWindow.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
+#include "gui/workbench/RunReportPage.h"
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -151,16 +155,23 @@ int ShowResultFile(const char* title, const char* fileName, int mode) {
         while (gtk_events_pending()) gtk_main_iteration();
     const std::string file = fileName ? fileName : "";
     std::error_code ec;
+    if (mode == 1) {
+        // The summary page is written from the run's log, then shown.
+        std::string folder(Trimmed(RunPaths.WorkDirectory));
+        if (folder.empty()) folder = std::filesystem::current_path(ec).string();
+        std::string error;
+        const std::string page =
+            WriteRunReportPage(folder, RunReportJobName(std::string(Trimmed(MainState.projectBinName))), error);
+        if (page.empty()) RunMessageDialog(nullptr, 0, 0, MainState.window, 3, 2, "%s", error.c_str());
+        else OpenInBrowser(std::filesystem::absolute(page, ec).string());
+        return 0;
+    }
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
         RunMessageDialog(nullptr, 0, 0, MainState.window, 3, 2, "The report file %s does not exist.", file.c_str());
         return 0;
     }
-    if (mode == 1) {
-        OpenInBrowser(std::filesystem::absolute(file, ec).string());
-        return 0;
-    }
     if (mode == -1) {
-        RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "Comparison results: not available in this build.");
+        ShowComparisonResults(MainState.window, file.c_str(), "*.txt", 0, title);
         return 0;
     }
     // The editor's file pattern: "*." and the name before its first dot.

@@ -1,5 +1,7 @@
 #include "gui/workbench/KeyboardShortcuts.h"
 
+#include "core/gui_bridge/ContourEntries.h"
+
 #include "core/data/ModelCounts.h"
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/util/Gateway.h"
@@ -72,6 +74,33 @@ gboolean OnMainKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
     while (gtk_events_pending()) gtk_main_iteration();
     RunDisplayCommand(code, 1);
     return TRUE;
+}
+
+namespace {
+bool ToggleState(GtkAction* action) {
+    return action && GTK_IS_TOGGLE_ACTION(action) && gtk_toggle_action_get_active(GTK_TOGGLE_ACTION(action));
+}
+void QueueRedraw() {
+    if (MainState.window) gtk_widget_queue_draw(MainState.window);
+}
+} // namespace
+
+void OnLabelsToggled(GtkAction* action, gpointer) {
+    GuiState.LabelToggle = ToggleState(action) ? 1 : 0;
+    WorkbenchConfig.moveLabels = GuiState.LabelToggle;
+    WorkbenchConfig.SaveSettingsLine();
+    QueueRedraw();
+}
+
+void OnCellToggled(GtkAction* action, gpointer) {
+    DisplayKeys.cellOn = ToggleState(action) ? 1 : 0;
+    QueueRedraw();
+}
+
+void OnGridToggled(GtkAction* action, gpointer) {
+    ContourState.Grid = ToggleState(action) ? 1 : 0;
+    DrawContourSections();
+    QueueRedraw();
 }
 
 } // namespace vek

@@ -20,6 +20,12 @@ extern DisplayKeysBlock DisplayKeys;
 // 31, 35, 36; Home 17.
 int DisplayCommandForKey(guint keyval, bool control, bool shift);
 
+// The toggle items: labels ("LabTog", "LabTogF", "LabTogH"; kept in the
+// settings), the unit cell ("CellOnC") and the contour grid ("Grid On/Off").
+void OnLabelsToggled(GtkAction* action, gpointer data);
+void OnCellToggled(GtkAction* action, gpointer data);
+void OnGridToggled(GtkAction* action, gpointer data);
+
 // "key_press_event" of the main window.
 gboolean OnMainKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data);
 

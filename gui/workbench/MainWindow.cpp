@@ -9,12 +9,16 @@
 #include "gui/toolkit/Widgets.h"
 #include "core/data/PlotSets.h"
 #include "core/gui_bridge/ProjectActions.h"
+#include "core/gui_bridge/LeastSquaresLaunch.h"
 #include "core/model/Display2D.h"
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/GraphicsMouse.h"
+#include "gui/workbench/PickTool.h"
+#include "gui/workbench/ContourMap.h"
+#include "gui/workbench/MapViewerLaunch.h"
 #include "gui/workbench/MessageArea.h"
 #include "gui/workbench/UpdateCheck.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -176,6 +180,11 @@ void OnSwitchImages(GtkWidget* box, GdkEventButton*, gpointer pressed) {
 
 } // namespace
 
+gboolean ClickStoredButtonOnDelete(GtkWidget* dialog, GdkEvent*, gpointer key) {
+    if (GtkWidget* b = GetWidgetData(dialog, static_cast<const char*>(key))) gtk_button_clicked(GTK_BUTTON(b));
+    return TRUE;
+}
+
 std::string ArtworkDirectory(const ProgramConfig& c) {
     std::string base = c.configDir.empty() ? UserConfigDirectory() : c.configDir;
     return base + "/pixmaps-" + c.version;
@@ -189,10 +198,7 @@ void PendingCommand(GtkAction* action, gpointer) {
     RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "%s: not available in this build.", name);
 }
 
-void ContourToolbarCommand(GtkAction* action, gpointer data) {
-    // The contour map cannot be computed in this build: nothing is pushed.
-    PendingCommand(action, data);
-}
+void ContourToolbarCommand(GtkAction*, gpointer) { PushToolbar(MainState.window, "contour"); }
 void UpdateCheckCommand(GtkAction*, gpointer) {
     int version = 0;
     int result = CheckForUpdates(WorkbenchConfig, MainState.window, false, &version, true);
@@ -205,6 +211,8 @@ void UpdateCheckCommand(GtkAction*, gpointer) {
 }
 
 void AboutCommand(GtkAction*, gpointer) { ShowAboutBox(MainState.window); }
+
+void LeastSquaresMenuCommand(GtkAction*, gpointer) { LeastSquaresCommand(); }
 
 void PickSpinChanged(GtkSpinButton* spin, gpointer) {
     MainState.sphereRadius = static_cast<float>(gtk_spin_button_get_value(spin));
@@ -588,7 +596,7 @@ GtkWidget* CreateMainWindow(int width, int height) {
     gtk_box_pack_start(GTK_BOX(vbox), closeBox, FALSE, FALSE, 4);
     struct Button { const char* label; const char* image; const char* key; GCallback cb; const char* tip; };
     const Button buttons[] = {
-        {"B_est Model", "ovix.png", "ovix_button", G_CALLBACK(OnCommandButton), "View Best Model in Ovix"},
+        {"B_est Model", "ovix.png", "ovix_button", G_CALLBACK(BestModelCommand), "View Best Model in Ovix"},
         {"O_utput File", "output.png", "output_button", G_CALLBACK(OnCommandButton), "View Output file"},
         {"S_ummary", "summary.png", "summary_button", G_CALLBACK(OnCommandButton), "View Summary"},
         {"G_UI", "model_settings.png", "gui_button", G_CALLBACK(OnGuiButton), "Start Graphical User Interface"},
@@ -611,6 +619,7 @@ GtkWidget* CreateMainWindow(int width, int height) {
     g_signal_connect(window, "window_state_event", G_CALLBACK(OnMainWindowState), nullptr);
     g_signal_connect(window, "delete_event", G_CALLBACK(OnMainWindowDelete), const_cast<char*>("forced"));
     g_signal_connect(window, "key_press_event", G_CALLBACK(OnMainKeyPress), nullptr);
+    g_signal_connect(area, "button_press_event", G_CALLBACK(OnGraphicsButtonPress), nullptr);
     g_signal_connect(area, "motion_notify_event", G_CALLBACK(OnGraphicsMotion), nullptr);
     g_signal_connect(area, "button_release_event", G_CALLBACK(OnGraphicsButtonRelease), nullptr);
     g_signal_connect(area, "scroll-event", G_CALLBACK(OnGraphicsScroll), nullptr);
@@ -1074,7 +1083,7 @@ int PushToolbar(GtkWidget* window, const char* word) {
     GtkWidget* box = ToolbarBox(name);
     if (name.find("four") != std::string::npos) SetToggleState(g_object_get_data(G_OBJECT(window), "LabTogF"), MainState.labelsOn, true);
     if (name.find("idro") != std::string::npos) SetToggleState(g_object_get_data(G_OBJECT(window), "LabTogH"), MainState.labelsOn, true);
-    if (name.find("contour") != std::string::npos) return -1; // the contour map is not computed in this build
+    if (name.find("contour") != std::string::npos && EnterContourMap() != 0) return -1; // no map: nothing pushed
     if (box) gtk_widget_show(box);
     if (GtkWidget* current = ToolbarBox(CurrentToolbarName())) gtk_widget_hide(current);
     if (MainState.toolbarTop == 0)

@@ -121,6 +121,11 @@ void DrawWelcomePicture();
 // The directory of the run-time icons of a program's configuration.
 std::string ArtworkDirectory(const ProgramConfig& c);
 
+// "delete_event" of the dialogs whose frame close acts as one of their
+// buttons: clicks the button stored on the dialog under the key given as
+// data (a static text) and swallows the event.
+gboolean ClickStoredButtonOnDelete(GtkWidget* dialog, GdkEvent* event, gpointer key);
+
 // The window's current picture (for tests and hard copies); g_object_unref.
 GdkPixbuf* CaptureMainWindow();
 

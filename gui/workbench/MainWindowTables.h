@@ -3,8 +3,16 @@
 #pragma once
 
 #include "gui/toolkit/UiBuilder.h"
+#include "gui/workbench/BestTrialsDialog.h"
+#include "gui/workbench/ComparisonWindow.h"
+#include "gui/workbench/ContourMap.h"
+#include "gui/workbench/MapViewerLaunch.h"
+#include "gui/workbench/ExportCommand.h"
 #include "gui/workbench/FontsDialog.h"
 #include "gui/workbench/HelpAndReports.h"
+#include "gui/workbench/KeyboardShortcuts.h"
+#include "gui/workbench/ModelStyleDialog.h"
+#include "gui/workbench/PickTool.h"
 #include "gui/workbench/ProjectCommands.h"
 
 namespace vek {
@@ -30,5 +38,6 @@ void ContourToolbarCommand(GtkAction* action, gpointer data);
 void UpdateCheckCommand(GtkAction* action, gpointer data);
 void AboutCommand(GtkAction* action, gpointer data);
 void PickSpinChanged(GtkSpinButton* spin, gpointer data);
+void LeastSquaresMenuCommand(GtkAction* action, gpointer data);
 
 } // namespace vek

@@ -69,7 +69,10 @@ int32_t RunPeakListDialog(const std::string& title, const std::string& message, 
     gtk_widget_show_all(dialog);
     const bool stacked = MainState.window != nullptr;
     if (stacked) PushWindow(dialog);
+    // Clicks on the graphics area do not reach the 2D display while the list is up.
+    MainState.interaction = 0;
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    MainState.interaction = 1;
     if (response != 1 && response != 2) response = 3;
     GtkWidget* list = ListOf(dialog);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));

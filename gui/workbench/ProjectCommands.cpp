@@ -187,18 +187,52 @@ int StartProjectFile(const std::string& input, const std::string& output, const 
     return status;
 }
 
-void ImportFileIntoProject(int formatCode, const std::string& name, const std::string& folder) {
-    if (RefuseLongName(name) || RefuseLongName(folder)) return;
-    std::string structure;
-    if (ReadStructureName(name, structure) == 0) ProjectNames.ProjectBinName = structure + ".bin";
-    ProjectNames.ProjectInputName = BeforeFirstDot(BaseOf(name)) + ".vek";
-    SetBusyStateRunning();
+namespace {
+// The import record of a file and its folder, in the system's encoding.
+ImportRecord NewImportRecord(const std::string& name, const std::string& folder) {
     ImportRecord record;
     const std::string n = Utf8ToLocaleStd(name), f = Utf8ToLocaleStd(folder);
     record.FileName = n + std::string(256 - n.size(), ' ');
     record.Folder = f + std::string(256 - f.size(), ' ');
     record.FileLength = static_cast<int32_t>(n.size());
     record.FolderLength = static_cast<int32_t>(f.size());
+    return record;
+}
+} // namespace
+
+const char* const ReadableStructureFilter =
+    "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
+    "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
+    "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
+    "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)";
+
+void ImportIntoViewer(const std::string& name, const std::string& folder) {
+    if (RefuseLongName(name) || RefuseLongName(folder)) return;
+    SetBusyStateRunning();
+    ImportRecord record = NewImportRecord(name, folder);
+    ImportIntoViewerCore(record);
+    RestoreBusyState();
+}
+
+int ImportStructureDialog(const char* title) {
+    FileSelectorRequest r;
+    r.title = title ? title : "Import fragment";
+    r.filterSpec = ReadableStructureFilter;
+    r.parent = MainState.window;
+    RunFileSelector(r, false);
+    if (r.status >= 1) ImportIntoViewer(r.fileName, r.directoryPath);
+    return r.status;
+}
+
+int ImportFragmentDialog() { return ImportStructureDialog(nullptr); }
+
+void ImportFileIntoProject(int formatCode, const std::string& name, const std::string& folder) {
+    if (RefuseLongName(name) || RefuseLongName(folder)) return;
+    std::string structure;
+    if (ReadStructureName(name, structure) == 0) ProjectNames.ProjectBinName = structure + ".bin";
+    ProjectNames.ProjectInputName = BeforeFirstDot(BaseOf(name)) + ".vek";
+    SetBusyStateRunning();
+    ImportRecord record = NewImportRecord(name, folder);
     int code = formatCode;
     ImportStructure(record, code);
     const int state = ProjectSession.ProgramStateCode;

@@ -27,6 +27,16 @@ inline constexpr std::size_t kHandOverLength = 256;
 // with status 0 closes the project at once; the close status is returned.
 int StartProjectFile(const std::string& input, const std::string& output, const char* kind);
 
+// Any readable structure file into the 3D viewer window.
+void ImportIntoViewer(const std::string& name, const std::string& folder);
+// The chooser of every readable structure format (title "Import fragment"
+// when none is given); a chosen file goes to ImportIntoViewer. The
+// request's result (1 chosen, -1 cancelled).
+int ImportStructureDialog(const char* title);
+int ImportFragmentDialog();
+// Its filter text.
+extern const char* const ReadableStructureFilter;
+
 // Imports a structure file (format codes 20-26) into the current project.
 void ImportFileIntoProject(int formatCode, const std::string& name, const std::string& folder);
 

@@ -1,5 +1,6 @@
 // The peak list dialog: its rows, the user's marks and the three buttons.
 #include "GtkTestEnv.h"
+#include "gui/workbench/MainWindow.h"
 #include "gui/workbench/PeakListDialog.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@ std::vector<PeakChoiceRow> Rows() {
 // Finds the open dialog, selects rows 0 and 2 and presses the button.
 struct Press {
     int button;
+    int interaction = -1; // the graphics interaction flag while the list is up
 };
 gboolean PressButton(gpointer data) {
     const int button = static_cast<Press*>(data)->button;
+    static_cast<Press*>(data)->interaction = MainState.interaction;
     GList* tops = gtk_window_list_toplevels();
     for (GList* l = tops; l != nullptr; l = l->next) {
         GtkWidget* w = GTK_WIDGET(l->data);
@@ -70,6 +73,8 @@ TEST(PeakListDialog, RowsMarksAndAnswers) {
         std::vector<int32_t> marks;
         EXPECT_EQ(RunPeakListDialog("Select peaks to accept", "3 new peaks found.", Rows(), marks), c.answer);
         EXPECT_EQ(marks, (std::vector<int32_t>{1, 0, 1}));
+        EXPECT_EQ(press.interaction, 0);
+        EXPECT_EQ(MainState.interaction, 1);
     }
 }
 

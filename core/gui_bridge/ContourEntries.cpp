@@ -1,0 +1,52 @@
+#include "core/gui_bridge/ContourEntries.h"
+
+#include "core/data/ReflectionBlocks.h"
+#include "core/run/RunMessages.h"
+
+namespace vek {
+
+ContourStateBlock ContourState;
+ContourServices ContourEntries;
+
+void InitContourMap(std::array<int, 3>& counts, int& status) {
+    status = -1;
+    if (ReflectionCounts.NStored <= 0) {
+        ShowRunMessage("ERROR", "No reflections stored", 8);
+        return;
+    }
+    if (!ContourEntries.InitMap) {
+        ShowRunMessage("Info", "InitContourMap: not available in this build.", 1);
+        return;
+    }
+    status = ContourEntries.InitMap(counts);
+    if (status == 0) {
+        for (int& c : counts)
+            if (c < 1) c = 1;
+        ContourState.SectionCount = counts;
+        ContourState.MapMode = 1;
+    }
+}
+
+void DrawContourSections() {
+    if (ContourEntries.DrawSections) ContourEntries.DrawSections();
+}
+
+void ApplyContourLimits() {
+    if (ContourEntries.ApplyLimits) ContourEntries.ApplyLimits();
+}
+
+void SetContourLevels(const std::array<int, 5>& on, const std::array<int, 5>& values, const std::array<int, 5>& colours) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        ContourState.LevelOn[i] = on[i];
+        ContourState.LevelValue[i] = static_cast<float>(values[i]);
+        ContourState.LevelColour[i] = colours[i];
+    }
+    if (ContourEntries.LevelsChanged) ContourEntries.LevelsChanged();
+}
+
+void LeaveContourMode() {
+    ContourState.MapMode = 0;
+    if (ContourEntries.Leave) ContourEntries.Leave();
+}
+
+} // namespace vek
