@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "core/crystal/CrystalData.h"
@@ -198,7 +199,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 }
                 char* end = nullptr;
                 const long v = std::strtol(item.c_str(), &end, 10);
-                if (end == item.c_str() || *end != '\0' || v <= 0) {
+                if (end == item.c_str() || *end != '\0' || v <= 0 || v > std::numeric_limits<int32_t>::max()) {
                     Error("Wrong value in the directive: " + lines[n], status);
                     return;
                 }
@@ -208,6 +209,13 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.ProcedureGiven = 1;
             P.AutomaticRoute = 0;
             P.PattersonReflections = P.SizeClass > 3 ? 1 : 0;
+            // The trials of all blocks are counted in one int32.
+            int64_t trials = values.size() == 1 ? values[0] : 0;
+            for (std::size_t i = 0; values.size() > 1 && i < values.size(); i += 2) trials += values[i];
+            if (trials > std::numeric_limits<int32_t>::max()) {
+                Error("Wrong value in the directive: " + lines[n], status);
+                return;
+            }
             if (values.size() == 1) {
                 P.BlockCount = 1;
                 P.Trials[0] = values[0];
@@ -230,7 +238,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.AutomaticRoute = lower == "mdm" ? 1 : (key3 == "vld" ? 3 : 2);
         } else if (key == "iter") {
             std::vector<float> v;
-            if (!ReadValues(in, v) || v.size() != 1) {
+            if (!ReadValues(in, v) || v.size() != 1 || !(std::fabs(v[0]) < 2.0e9f)) {
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
