@@ -1,6 +1,5 @@
 // The directives of a %dedm section: the MTZ file and its labels, the
 // content hints, the radiation and the EDM control values.
-#include <sstream>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -11,9 +10,7 @@ using namespace vek;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::QuietStart();
-    std::vector<std::string> lines;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    for (std::string line; std::getline(in, line) && lines.size() < 200;) lines.push_back(line);
+    const std::vector<std::string> lines = fuzz::InputLines(data, size);
     DataSettings.Reset();
     fuzz::Guarded([&] {
         int status = 0;

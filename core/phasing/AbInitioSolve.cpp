@@ -947,8 +947,13 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     TrialStartInputs startInputs;
     startInputs.nPhased = nPhased;
     startInputs.nStart = nStart;
-    startInputs.codes = Riflessi.phaseCode.data();
-    startInputs.amplitudes = Riflessi.eObs.data();
+    // The trials of every block start from the codes and |E| of the set-up:
+    // copies, since the refinement and extension of a block reallocates the
+    // store.
+    const std::vector<int32_t> startCodes(Riflessi.phaseCode.data(), Riflessi.phaseCode.data() + Riflessi.phaseCode.size());
+    const std::vector<float> startAmplitudes(Riflessi.eObs.data(), Riflessi.eObs.data() + Riflessi.eObs.size());
+    startInputs.codes = startCodes.data();
+    startInputs.amplitudes = startAmplitudes.data();
     startInputs.scheme = TangentSettings.TangentWeightScheme;
     startInputs.reweighting = SolvePlan.Reweighting;
     startInputs.weakCount = AlphaTables.Psi0WeakCount;
