@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
@@ -54,6 +56,14 @@ inline std::string InputFile(const std::uint8_t* data, std::size_t size, const s
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+// The input as directive lines (at most 200).
+inline std::vector<std::string> InputLines(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    for (std::string line; std::getline(in, line) && lines.size() < 200;) lines.push_back(line);
+    return lines;
 }
 
 // Runs a reader; the program's own error paths end the input quietly.

@@ -1,6 +1,5 @@
 // The directives of a %data section: cell, space group, content, limits,
 // anomalous and derivative lines, user scattering factors.
-#include <sstream>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -14,9 +13,7 @@ using namespace vek;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::QuietStart();
-    std::vector<std::string> lines;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    for (std::string line; std::getline(in, line) && lines.size() < 200;) lines.push_back(line);
+    const std::vector<std::string> lines = fuzz::InputLines(data, size);
     ResetSymmetryState();
     CrystalData.Reset();
     ResetReflectionBlocks();

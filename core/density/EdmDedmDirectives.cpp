@@ -6,6 +6,7 @@
 #include "core/util/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vek {
 
@@ -131,7 +132,7 @@ void ParseEdmDedmLines(const std::vector<std::string>& lines, int& status) {
             if (st < 0) {
                 status = -20;
             } else if (Starts(word, "weig", 4) || Starts(word, "nres", 4) || Starts(word, "nmol", 4)) {
-                if (count != 1) {
+                if (count != 1 || !std::isfinite(reals[0]) || (word[1] == 'm' && !(std::fabs(reals[0]) < 2.0e9f))) {
                     status = -10;
                 } else if (word[0] == 'n' && word[1] == 'm') {
                     s.molecules = static_cast<int32_t>(reals[0]);

@@ -49,7 +49,9 @@ int32_t MovedPhase(int32_t phase, int shift, int sign) {
 } // namespace
 
 int32_t PhaseFromFile(float degrees) {
-    const auto p = static_cast<int64_t>(std::llround(static_cast<double>(degrees)));
+    // Whole turns off first: a finite value of any size keeps its angle
+    // (rounding a value beyond the range of int64 gives no number at all).
+    const auto p = static_cast<int64_t>(std::llround(std::fmod(static_cast<double>(degrees), 360.0)));
     const auto q = static_cast<int32_t>(((p % 360) + 360) % 360);
     return q == 0 ? 360 : q;
 }

@@ -94,7 +94,9 @@ bool DeriveEdmDedmContent(int32_t mode, const EdmDedmSettings& s, int32_t& statu
     for (std::size_t j = 0; j < content.size() && j < perMolecule.size(); ++j)
         if (perMolecule[j] == 1) content[j].second *= z;
     for (const auto& [symbol, count] : residues) {
-        auto same = std::find_if(content.begin(), content.end(), [&](const auto& c) { return SameTextNoCase(c.first, symbol); });
+        // A name of its own: clang before 16 cannot capture a structured binding.
+        const auto& name = symbol;
+        auto same = std::find_if(content.begin(), content.end(), [&](const auto& c) { return SameTextNoCase(c.first, name); });
         if (same != content.end()) same->second += count;
         else content.emplace_back(symbol, count);
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "core/crystal/CrystalData.h"
@@ -201,7 +202,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 }
                 char* end = nullptr;
                 const long v = std::strtol(item.c_str(), &end, 10);
-                if (end == item.c_str() || *end != '\0' || v <= 0) {
+                if (end == item.c_str() || *end != '\0' || v <= 0 || v > std::numeric_limits<int32_t>::max()) {
                     Error("Wrong value in the directive: " + lines[n], status);
                     return;
                 }
@@ -211,6 +212,13 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.ProcedureGiven = 1;
             P.AutomaticRoute = 0;
             P.PattersonReflections = P.SizeClass > 3 ? 1 : 0;
+            // The trials of all blocks are counted in one int32.
+            int64_t trials = values.size() == 1 ? values[0] : 0;
+            for (std::size_t i = 0; values.size() > 1 && i < values.size(); i += 2) trials += values[i];
+            if (trials > std::numeric_limits<int32_t>::max()) {
+                Error("Wrong value in the directive: " + lines[n], status);
+                return;
+            }
             if (values.size() == 1) {
                 P.BlockCount = 1;
                 P.Trials[0] = values[0];
@@ -233,7 +241,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.AutomaticRoute = lower == "mdm" ? 1 : (key3 == "vld" ? 3 : 2);
         } else if (key == "iter") {
             std::vector<float> v;
-            if (!ReadValues(in, v) || v.size() != 1) {
+            if (!ReadValues(in, v) || v.size() != 1 || !(std::fabs(v[0]) < 2.0e9f)) {
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
@@ -1029,8 +1037,13 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     TrialStartInputs startInputs;
     startInputs.nPhased = nPhased;
     startInputs.nStart = nStart;
-    startInputs.codes = Riflessi.phaseCode.data();
-    startInputs.amplitudes = Riflessi.eObs.data();
+    // The trials of every block start from the codes and |E| of the set-up:
+    // copies, since the refinement and extension of a block reallocates the
+    // store.
+    const std::vector<int32_t> startCodes(Riflessi.phaseCode.data(), Riflessi.phaseCode.data() + Riflessi.phaseCode.size());
+    const std::vector<float> startAmplitudes(Riflessi.eObs.data(), Riflessi.eObs.data() + Riflessi.eObs.size());
+    startInputs.codes = startCodes.data();
+    startInputs.amplitudes = startAmplitudes.data();
     startInputs.scheme = TangentSettings.TangentWeightScheme;
     startInputs.reweighting = SolvePlan.Reweighting;
     startInputs.weakCount = AlphaTables.Psi0WeakCount;

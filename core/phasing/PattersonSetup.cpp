@@ -36,7 +36,7 @@ void DefaultPattersonBlocks(int32_t trialsAsked) {
         const int32_t n = trialsAsked > 0 ? trialsAsked : (k <= 2 ? 25 : (k == 3 ? 50 : 100));
         const int32_t m = n - 1;
         const int32_t c = m > 145 ? m / 29 + 1 : (k <= 2 ? 12 : (k == 3 ? 10 : 5));
-        const int32_t blocks = m > 0 ? (m + c - 1) / c : 0;
+        const int32_t blocks = m > 0 ? static_cast<int32_t>((int64_t{m} + c - 1) / c) : 0;
         P.BlockCount = std::min(blocks + 1, 30);
         P.Trials[0] = P.Explored[0] = 1;
         for (int32_t b = 2; b <= blocks && b <= 30; ++b) P.Trials[static_cast<std::size_t>(b - 1)] = P.Explored[static_cast<std::size_t>(b - 1)] = c;

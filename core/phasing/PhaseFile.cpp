@@ -1,6 +1,7 @@
 // The phase file of one trial.
 #include "core/phasing/PhaseFile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -91,7 +92,9 @@ void ReadPhaseFile(const std::string& stem, int32_t trial, int32_t& status) {
         while (words >> w) {
             char* end = nullptr;
             const double x = std::strtod(w.c_str(), &end);
-            if (end == w.c_str() || *end != '\0') numeric = false;
+            // Indices, phases and weights all fit an int32: nothing larger
+            // (or not finite) belongs in a phase file.
+            if (end == w.c_str() || *end != '\0' || !(std::fabs(x) < 2.0e9)) numeric = false;
             v.push_back(x);
         }
         if (layout == 0) {

@@ -97,6 +97,9 @@ TEST(EdmDedmDirectives, ErrorsNameTheLineAndStopTheLoop) {
         {{"seq 12"}, -10, " Error in directive : seq 12"},
         {{"nmol 1 2"}, -10, " Error in directive : nmol 1 2"},
         {{"weig"}, -10, " Error in directive : weig"},
+        // Numbers beyond what the counts can hold are refused, not wrapped.
+        {{"nmol 99999999999"}, -10, " Error in directive : nmol 99999999999"},
+        {{"nmol 3000000000"}, -10, " Error in directive : nmol 3000000000"},
         {{"skel 1 2 3"}, -10, " Error in directive : skel 1 2 3"},
         {{"heta zn"}, -10, " Error in directive : heta zn"},
         {{"heta h 1 c 1 n 1 o 1 s 1 p 1 fe 1 zn 1 cu 1 mg 1 ca 1 na 1 k 1 cl 1 mn 1 co 1 ni 1 se 1 br 1"}, -10, nullptr},

@@ -30,7 +30,9 @@ TEST(EdmDedmMtzValues, FilePhasesAreRoundedAndReduced) {
         float in;
         int32_t out;
     } cases[] = {{-45.7f, 314}, {-45.5f, 314}, {-45.4f, 315}, {45.5f, 46}, {0.4f, 360},  {-0.4f, 360},
-                 {359.6f, 360}, {720.0f, 360}, {180.5f, 181}, {-720.5f, 359}, {3600.2f, 360}, {1.0f, 1}};
+                 {359.6f, 360}, {720.0f, 360}, {180.5f, 181}, {-720.5f, 359}, {3600.2f, 360}, {1.0f, 1},
+                 // Beyond int64 (a damaged column): the angle of the value, not garbage.
+                 {3.0e20f, 96}, {-3.0e20f, 264}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(PhaseFromFile(c.in), c.out);

@@ -16,6 +16,7 @@
 #include "core/data/WorkSets.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/PattersonRoute.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/phasing/MdmTangent.h"
 #include "core/util/FortranFormat.h"
@@ -121,6 +122,9 @@ TEST_F(PhaseDirectives, TrialBlocksFromTheProcedureLine) {
         {"sdm", 0, 3, {100, 100, 100}, {10, 20, 30}},
         {"SDM 20 fast", 0, 1, {20}, {20}},
         {"dm x", -1, 0, {}, {}},
+        // Counts that do not fit the trial counter are refused, not wrapped.
+        {"dm 99999999999", -1, 0, {}, {}},
+        {"dm 2000000000 10 2000000000 10", -1, 0, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -155,7 +159,7 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
     struct Route {
         const char* line;
         int32_t status, route;
-    } routes[] = {{"patt 160", 0, 2}, {"vpat", 0, 2}, {"mdm", 0, 1}, {"vld", 0, 3}, {"gedm 1", -1, 0}, {"iter 999", 0, 0}};
+    } routes[] = {{"patt 160", 0, 2}, {"vpat", 0, 2}, {"mdm", 0, 1}, {"vld", 0, 3}, {"gedm 1", -1, 0}, {"iter 99999999999", -1, 0}, {"iter 999", 0, 0}};
     for (const auto& r : routes) {
         SCOPED_TRACE(r.line);
         status = 0;
@@ -180,6 +184,20 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(SolvePlan.AutomaticRoute, c.route);
     }
+}
+
+TEST_F(PhaseDirectives, PattersonTrialsUpToTheLargestCountSplitIntoBlocks) {
+    // The largest count the trial counter holds: the block size grows so
+    // that at most 30 blocks carry every trial.
+    int32_t status = 0;
+    const std::vector<std::string> lines{"patt 2147483647"};
+    CheckPhasingDirectives(lines, status);
+    ASSERT_EQ(status, 0);
+    ReadPattersonDirectives(lines);
+    EXPECT_EQ(SolvePlan.BlockCount, 30);
+    EXPECT_EQ(SolvePlan.TrialTotal, 2147483647);
+    EXPECT_EQ(SolvePlan.Trials[0], 1);
+    for (int32_t b = 1; b < SolvePlan.BlockCount; ++b) EXPECT_GT(SolvePlan.Trials[static_cast<std::size_t>(b)], 0);
 }
 
 TEST_F(PhaseDirectives, PsiZeroTermsAndAlphaPrimeSelection) {

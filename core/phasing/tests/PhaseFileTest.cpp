@@ -89,7 +89,10 @@ TEST_F(PhaseFile, MissingShortOrMalformedFilesLeaveTheStore) {
     } cases[] = {{"missing", nullptr},
                  {"short", "   10    1.0\n   20    1.0\n"},
                  {"malformed", "   10    1.0\n   2x    1.0\n   30    1.0\n"},
-                 {"layout changes", "   10    1.0\n   1 0 0 30 1.0\n   30    1.0\n"}};
+                 {"layout changes", "   10    1.0\n   1 0 0 30 1.0\n   30    1.0\n"},
+                 {"phase beyond any integer", "   10    1.0\n   1e300    1.0\n   30    1.0\n"},
+                 {"index not a number", "   1 0 0 10 1.0\n   nan 2 -1 20 1.0\n   1 1 1 30 1.0\n"},
+                 {"weight not finite", "   10    1.0\n   20    inf\n   30    1.0\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text) Write(4, c.text);
