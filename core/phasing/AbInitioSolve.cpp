@@ -1105,10 +1105,6 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         const int32_t batch = std::max(1, (threads > 0 ? threads : 16) * 4);
         for (int32_t t0 = 1; t0 <= count && SolveResults.Stopped == 0; t0 += batch) {
             const int32_t m = std::min(batch, count - t0 + 1);
-            // The development of a block reloads the reflection arrays:
-            // the starts read the columns where they are now.
-            startInputs.codes = Riflessi.phaseCode.data();
-            startInputs.amplitudes = Riflessi.eObs.data();
             const std::vector<TrialStart> starts = ComputeTrialStarts(trial + 1, m, startInputs, lists, threads);
             for (int32_t k = 0; k < m; ++k) {
                 const int32_t t = t0 + k;
