@@ -785,6 +785,7 @@ TEST_F(Invariants, QuartetLookupOfOneOperatorMarksNothingSpecial) {
 } // namespace vek
 
 #include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
 #include "core/crystal/Seminvariants.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -864,6 +865,97 @@ TEST_F(ReferenceMatch, MissingFragmentFileIsReported) {
     EXPECT_EQ(ReferenceMatchResult.Matches, 0);
     EXPECT_NE(Listing().find(" ERROR in file: /nonexistent/dir/job.fra"), std::string::npos) << Listing();
     EXPECT_NE(Listing().find("Match between Vek model and fragment is not possible!"), std::string::npos);
+}
+
+// A reference filled by hand with fewer kinds and labels than positions is
+// compared (also in C-alpha mode and with the matched atoms listed) as if
+// the missing kinds were 0 and the missing labels blank.
+TEST_F(ReferenceMatch, HandFilledReferenceWithShortColumns) {
+    for (const int calpha : {0, 1}) {
+        SCOPED_TRACE(calpha);
+        auto& R = ReferenceAtoms;
+        R.Reset();
+        R.Loaded = 1;
+        R.Position = {Vec3f(0.1f, 0.2f, 0.3f), Vec3f(0.3f, 0.1f, 0.2f), Vec3f(0.4f, 0.4f, 0.1f)};
+        R.Kind = {3};
+        ReferenceSettings.CAlphaMode = calpha;
+        Model({{0.1f, 0.2f, 0.3f}, {0.3f, 0.1f, 0.2f}});
+        Atomi.AtLabel.Set(1, "CA_1");
+        Atomi.AtLabel.Set(2, "N_1");
+        CompareWithReferenceStructure(99, 0);
+        ASSERT_EQ(R.Kind.size(), 3u);
+        ASSERT_EQ(R.Labels.size(), 3u);
+        EXPECT_EQ(R.Kind[2], 0);
+        EXPECT_EQ(ReferenceMatchResult.Matches, calpha ? 1 : 2);
+        EXPECT_FLOAT_EQ(ReferenceMatchResult.ReferenceCount, calpha ? 1.0f : 3.0f);
+    }
+}
+
+// A PDB reference: orthogonal coordinates into the cell, the atom-kind
+// codes (a carbon "CA" is a C-alpha, calcium is not) with their count, the
+// species of the cell content; the C-alpha comparison takes only C-alpha
+// atoms of both sides.
+TEST_F(ReferenceMatch, PdbReferenceWithAtomKinds) {
+    const CrystalDataBlock crystalBefore = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesSymbol(2) = "N   ";
+    CrystalData.speciesZ(2) = 7;
+    const std::string pdb = file_.substr(0, file_.size() - 4) + ".pdb";
+    {
+        std::ofstream out(pdb);
+        auto line = [&](const char* record, int serial, const char* name, const char* residue, float x, float y, float z,
+                        const char* element) {
+            char text[100];
+            std::snprintf(text, sizeof text, "%-6s%5d %-4s %3s A%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n", record,
+                          serial, name, residue, 1, x, y, z, 1.0, 10.0, element);
+            out << text;
+        };
+        out << "CRYST1   10.000   12.000   14.000  90.00  90.00  90.00 P 21 21 21\n";
+        line("ATOM", 1, " CA", "ALA", 1.0f, 2.4f, 4.2f, " C");
+        line("ATOM", 2, " N", "ALA", 3.0f, 1.2f, 2.8f, " N");
+        line("ATOM", 3, " CB", "ALA", 4.0f, 4.8f, 1.4f, " C");
+        line("HETATM", 4, "CA", " CA", 6.0f, 6.0f, 7.0f, "CA");
+    }
+    ReferenceSettings.ReferenceStructureFile = Padded(pdb, 256);
+    Model({{0.1f, 0.2f, 0.3f}, {0.3f, 0.1f, 0.2f}, {0.6f, 0.5f, 0.5f}});
+    Atomi.AtLabel.Set(1, "CA_1");
+    Atomi.AtLabel.Set(2, "N_1");
+    Atomi.AtLabel.Set(3, "Q1");
+    CompareWithReferenceStructure(99, 0);
+    const auto& R = ReferenceAtoms;
+    ASSERT_EQ(R.Position.size(), 4u);
+    EXPECT_EQ(R.Kind, (std::vector<int32_t>{3, 2, 2, 1}));
+    EXPECT_EQ(R.Element, (std::vector<int32_t>{1, 2, 1, 0}));
+    EXPECT_EQ(R.CAlphaCount, 1);
+    EXPECT_NEAR(R.Position[1](1), 0.3f, 1e-5f);
+    EXPECT_NEAR(R.Position[1](2), 0.1f, 1e-5f);
+    EXPECT_NEAR(R.Position[1](3), 0.2f, 1e-5f);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 3); // all but CB
+    ReferenceSettings.CAlphaMode = 1;
+    CompareWithReferenceStructure(99, 0);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 1);
+    EXPECT_EQ(ModelMatch.Matched[0], 1);
+    EXPECT_FLOAT_EQ(ReferenceMatchResult.ReferenceCount, 1.0f);
+    EXPECT_FLOAT_EQ(ReferenceMatchResult.ComparedModelAtoms, 1.0f);
+    EXPECT_NE(Listing().find("C-Alpha in target       1"), std::string::npos) << Listing();
+    std::remove(pdb.c_str());
+    CrystalData = crystalBefore;
+}
+
+// The atoms of a fragment file take the species of the cell content whose
+// symbol agrees with their label in its first two characters.
+TEST_F(ReferenceMatch, FragmentAtomsTakeSpeciesFromTheirLabels) {
+    const CrystalDataBlock crystalBefore = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(1) = "O   ";
+    CrystalData.speciesSymbol(2) = "C   ";
+    Model({{0.1f, 0.2f, 0.3f}});
+    CompareWithReferenceStructure(-1, 0);
+    EXPECT_EQ(ReferenceAtoms.Element, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(ReferenceAtoms.Kind, (std::vector<int32_t>{0, 0, 0}));
+    CrystalData = crystalBefore;
 }
 
 } // namespace
