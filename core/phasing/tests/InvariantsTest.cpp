@@ -944,6 +944,54 @@ TEST_F(ReferenceMatch, PdbReferenceWithAtomKinds) {
     CrystalData = crystalBefore;
 }
 
+// The ca_tartrate atoms against a model of their symmetry images, moved by
+// lattice translations and displaced, some beyond the limit: the same pairs
+// and distances as cctbx's euclidean model matching at the origin.
+TEST_F(ReferenceMatch, PairsOfARealStructureAgreeWithTheReference) {
+    std::ifstream in(kFixtures + "reference_match_ca_tartrate.txt");
+    ASSERT_TRUE(in) << kFixtures;
+    std::vector<Vec3f> model;
+    std::vector<std::tuple<int, int, float>> pairs;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "cell") {
+            float p[13] = {};
+            for (int k = 0; k < 6; ++k) words >> p[k];
+            SetCell(p);
+            metricMarker = 0;
+            SetupCellMetric();
+            SetUpSymmetryTables();
+        } else if (key == "atom") {
+            float x, y, z;
+            words >> x >> y >> z;
+            model.emplace_back(x, y, z);
+        } else if (key == "pair") {
+            int r, m;
+            float d;
+            words >> r >> m >> d;
+            pairs.emplace_back(r, m, d);
+        }
+    }
+    ASSERT_EQ(pairs.size(), 11u);
+    ReferenceSettings.ReferenceStructureFile = Padded(kFixtures + "reference_match_ca_tartrate.fra", 256);
+    Model(model);
+    CompareWithReferenceStructure(99, 0);
+    EXPECT_EQ(ReferenceAtoms.Position.size(), 15u);
+    EXPECT_EQ(ReferenceMatchResult.Matches, static_cast<int>(pairs.size()));
+    std::vector<int> expected(model.size(), 0);
+    double sum = 0.0;
+    for (const auto& [r, m, d] : pairs) {
+        SCOPED_TRACE(m);
+        expected[static_cast<std::size_t>(m - 1)] = r;
+        EXPECT_NEAR(ModelMatch.Distance[static_cast<std::size_t>(m - 1)], d, 2e-3f);
+        sum += d;
+    }
+    EXPECT_EQ(ModelMatch.Matched, expected);
+    EXPECT_NEAR(ReferenceMatchResult.MeanMatchDistance, sum / static_cast<double>(pairs.size()), 1e-3);
+}
+
 // The atoms of a fragment file take the species of the cell content whose
 // symbol agrees with their label in its first two characters.
 TEST_F(ReferenceMatch, FragmentAtomsTakeSpeciesFromTheirLabels) {
