@@ -781,6 +781,59 @@ TEST_F(Invariants, QuartetLookupOfOneOperatorMarksNothingSpecial) {
     for (std::size_t c = 1; c <= Isr.size(); ++c) ASSERT_GT(Isr(c), -4 * 268435456) << c;
 }
 
+// At print level 2 the search lists every further symmetry arrangement of
+// a quartet with a special cross term: the members, the cross terms with
+// their eps (repeats marked "*"), the phase shift of the arrangement, and
+// the running sums; the quartets found stay those of a quiet listing.
+TEST_F(Invariants, FurtherSymmetryArrangementsListedAtPrintLevelTwo) {
+    Load("p212121", "p 21 21 21", 150);
+    ReflectionCounts.NWeak = 300;
+    PrepareInvariantWorkArrays();
+    auto& X = InvariantsControl;
+    X.Gmin = 0.4f;
+    X.GminGiven = 1;
+    X.FreeVectorCount = 30;
+    X.MaxPsiZero = 30000;
+    X.UsePsiZero = 1;
+    X.UseQuartets = 1;
+    int found[2] = {0, 0};
+    for (const int level : {0, 2}) {
+        SCOPED_TRACE(level);
+        X.PrintLevel = level;
+        const std::size_t before = Listing().size();
+        RelationCountsRecord counts;
+        int status = 0, warned = 1;
+        SetUpRelationships(0, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        EstimateTriplets(warned, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        BuildPhasingRelations(1, 0);
+        SetUpRelationships(1, counts, 0, status);
+        negq(counts, 0);
+        found[level / 2] = QuartetSearch.QuartetsFound;
+        const std::string text = Listing().substr(before);
+        if (level == 0) {
+            EXPECT_EQ(text.find(" sume="), std::string::npos);
+            continue;
+        }
+        // Each arrangement line (ending in its phase shift, I5) is followed
+        // by its sums line, ending in the same shift (I10).
+        std::istringstream lines(text);
+        std::string previous;
+        int arrangements = 0;
+        for (std::string line; std::getline(lines, line); previous = line) {
+            if (line.rfind(" sume=", 0) != 0) continue;
+            ++arrangements;
+            ASSERT_EQ(previous.size(), 2u + 4 * 14 + 3 + 3 * 15 + 5) << previous;
+            const int shift = std::stoi(previous.substr(previous.size() - 5));
+            EXPECT_EQ(shift % 15, 0) << previous;
+            EXPECT_EQ(std::stoi(line.substr(line.size() - 10)), shift) << line;
+        }
+        EXPECT_GT(arrangements, 0);
+    }
+    EXPECT_EQ(found[0], found[1]);
+}
+
 } // namespace
 } // namespace vek
 
