@@ -16,7 +16,10 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/model/ImportCrystalState.h"
 #include "core/model/ModelLoading.h"
+#include "core/model/StructureFiles.h"
+#include "core/crystal/CellContents.h"
 #include "core/reflections/CellContent.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/KnownPhases.h"
@@ -89,13 +92,47 @@ int32_t ReferenceKindOf(const ModelFileAtom& a, bool pdb) {
     return kind;
 }
 
+// A reference in any other structure-file format (CIF, ...): the structure
+// import reads it; the run's cell, space group, cell content and bond-search
+// options stand as they were.
+bool ImportReference(const std::string& file, int kind) {
+    const auto crystal = SaveCrystalState();
+    const ContentList content = CellContent;
+    const FindBondsOptionsBlock bondOptions = FindBondsOptions;
+    AtomArray atoms;
+    BondArray bonds;
+    int status = 0;
+    ImportStructureFile(file, kind, atoms, bonds, true, status);
+    RestoreCrystalState(*crystal);
+    CellContent = content;
+    FindBondsOptions = bondOptions;
+    if (status != 0 || atoms.empty()) return false;
+    auto& R = ReferenceAtoms;
+    R.Reset();
+    for (const AtomRecord& a : atoms) {
+        const std::string label(Trimmed(a.Label));
+        R.Labels.push_back(label);
+        R.Element.push_back(SpeciesOfElement(static_cast<int>(std::lround(a.ZCode / 10000.0f))));
+        const int32_t k = ResidueClassOfLabel(label);
+        R.Kind.push_back(k);
+        if (k == 3) ++R.CAlphaCount;
+        R.Position.emplace_back(a.X, a.Y, a.Z);
+    }
+    R.Nearest.assign(R.Position.size(), 0.0f);
+    R.Loaded = 1;
+    return true;
+}
+
 // A reference structure file: PDB (.pdb, .ent; orthogonal coordinates in
-// the run's cell, or the file's CRYST1 cell when the run has none) or a
-// SHELX instruction or result file. false when it cannot be read.
+// the run's cell, or the file's CRYST1 cell when the run has none), a
+// SHELX instruction or result file (also any name of no structure-file
+// kind) or another structure-file kind. false when it cannot be read.
 bool ReadStructureReference(const std::string& file) {
     std::string extension = file.substr(file.find_last_of('.') == std::string::npos ? file.size() : file.find_last_of('.') + 1);
     extension = UpperText(extension);
     const bool pdb = extension == "PDB" || extension == "ENT";
+    const int kind = FileKindFromExtension(file);
+    if (!pdb && kind != KindUnknown && kind != KindShelx) return ImportReference(file, kind);
     std::vector<ModelFileAtom> atoms;
     ModelFileCrystal crystal;
     if (!(pdb ? ReadPdbModel(file, atoms, crystal) : ReadShelxModel(file, atoms, crystal))) return false;

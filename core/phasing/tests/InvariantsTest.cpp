@@ -837,6 +837,7 @@ TEST_F(Invariants, FurtherSymmetryArrangementsListedAtPrintLevelTwo) {
 } // namespace
 } // namespace vek
 
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/Seminvariants.h"
@@ -1043,6 +1044,59 @@ TEST_F(ReferenceMatch, PairsOfARealStructureAgreeWithTheReference) {
     }
     EXPECT_EQ(ModelMatch.Matched, expected);
     EXPECT_NEAR(ReferenceMatchResult.MeanMatchDistance, sum / static_cast<double>(pairs.size()), 1e-3);
+}
+
+// A CIF reference (the ca_tartrate model with its hydrogen atoms) is read
+// by the structure import without changing the run's cell or cell content;
+// the model of its non-hydrogen atoms matches them all.
+TEST_F(ReferenceMatch, CifReferenceLeavesTheRunsCrystalAsItWas) {
+    const CrystalDataBlock crystalBefore = CrystalData;
+    CrystalData.nSpecies = 3;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesSymbol(2) = "O   ";
+    CrystalData.speciesZ(2) = 8;
+    CrystalData.speciesSymbol(3) = "CA  ";
+    CrystalData.speciesZ(3) = 20;
+    const ContentList contentBefore = CellContent;
+    std::vector<Vec3f> model;
+    {
+        std::ifstream in(kFixtures + "reference_match_ca_tartrate.fra");
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '!') continue;
+            std::istringstream words(line);
+            std::string label;
+            float x, y, z;
+            words >> label >> x >> y >> z;
+            model.emplace_back(x, y, z);
+        }
+    }
+    ASSERT_EQ(model.size(), 15u);
+    // The run's cell is the structure's (the import expresses the file's
+    // atoms in the run's cell).
+    const float p[13] = {9.171774f, 9.588236f, 10.550245f, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
+    SetCell(p);
+    metricMarker = 0;
+    SetupCellMetric();
+    SetUpSymmetryTables();
+    ReferenceSettings.ReferenceStructureFile =
+        Padded(std::string(VEK_TEST_DIR) + "/../../model/tests/fixtures/ca_tartrate_model.cif", 256);
+    Model(model);
+    CompareWithReferenceStructure(99, 0);
+    const auto& R = ReferenceAtoms;
+    ASSERT_EQ(R.Position.size(), 27u);
+    EXPECT_EQ(R.Labels[0], "Ca1");
+    EXPECT_EQ(R.Element[0], 3);
+    EXPECT_EQ(R.Element[1], 0); // hydrogen: not in the content
+    EXPECT_EQ(R.Element[2], 2);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 15);
+    EXPECT_LT(ReferenceMatchResult.MeanMatchDistance, 0.002f);
+    EXPECT_FLOAT_EQ(CrystalData.cell(1), 9.171774f);
+    EXPECT_FLOAT_EQ(CrystalData.cell(3), 10.550245f);
+    EXPECT_EQ(CrystalData.nSpecies, 3);
+    EXPECT_EQ(CrystalData.speciesZ(3), 20);
+    EXPECT_EQ(CellContent.size(), contentBefore.size());
+    CrystalData = crystalBefore;
 }
 
 // The atoms of a fragment file take the species of the cell content whose
