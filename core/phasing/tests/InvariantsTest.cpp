@@ -857,10 +857,7 @@ protected:
         ReferenceAtoms.Reset();
         Group("p 21 21 21");
         const float p[13] = {10, 12, 14, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
-        SetCell(p);
-        metricMarker = 0;
-        SetupCellMetric();
-        SetUpSymmetryTables();
+        Cell(p);
         // One file per test: the tests of the suite run side by side.
         file_ = std::string(VEK_BINARY_DIR) + "/reference_match_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fra";
@@ -873,6 +870,13 @@ protected:
         AllocAtomi(2);
         std::remove(file_.c_str());
         PhaseError::TearDown();
+    }
+    // The run's cell (13 values as SetCell takes them) with its metric.
+    void Cell(const float* p) {
+        SetCell(p);
+        metricMarker = 0;
+        SetupCellMetric();
+        SetUpSymmetryTables();
     }
     void Model(const std::vector<Vec3f>& atoms) {
         AtomCounts.AtomCount = static_cast<int32_t>(atoms.size());
@@ -1013,10 +1017,7 @@ TEST_F(ReferenceMatch, PairsOfARealStructureAgreeWithTheReference) {
         if (key == "cell") {
             float p[13] = {};
             for (int k = 0; k < 6; ++k) words >> p[k];
-            SetCell(p);
-            metricMarker = 0;
-            SetupCellMetric();
-            SetUpSymmetryTables();
+            Cell(p);
         } else if (key == "atom") {
             float x, y, z;
             words >> x >> y >> z;
@@ -1075,10 +1076,7 @@ TEST_F(ReferenceMatch, CifReferenceLeavesTheRunsCrystalAsItWas) {
     // The run's cell is the structure's (the import expresses the file's
     // atoms in the run's cell).
     const float p[13] = {9.171774f, 9.588236f, 10.550245f, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
-    SetCell(p);
-    metricMarker = 0;
-    SetupCellMetric();
-    SetUpSymmetryTables();
+    Cell(p);
     ReferenceSettings.ReferenceStructureFile =
         Padded(std::string(VEK_TEST_DIR) + "/../../model/tests/fixtures/ca_tartrate_model.cif", 256);
     Model(model);
