@@ -105,6 +105,18 @@ namespace {
 enum AxisMark { Free, Coupled, Fixed };
 
 bool Print3() { return InvariantsControl.PrintLevel == 3; }
+bool Print2() { return InvariantsControl.PrintLevel == 2; }
+// h, k, l of a row of the current quartet (3I3).
+std::string Hkl3(int row) {
+    const auto& r = QuartetVectors.Rows[static_cast<std::size_t>(row - 1)];
+    return FormatI(r[1], 3) + FormatI(r[2], 3) + FormatI(r[3], 3);
+}
+// The four members of an arrangement and the gap after them (4(3I3, 5X), 3X).
+std::string ArrangementMembers() {
+    std::string s;
+    for (int r = 1; r <= 4; ++r) s += Hkl3(r) + std::string(5, ' ');
+    return s + "   ";
+}
 std::string HklText(const Vec3i& v) { return FormatI(v(1), 4) + FormatI(v(2), 4) + FormatI(v(3), 4); }
 
 // An index of a special set: extinct when not allowed, else marked by its kind.
@@ -426,9 +438,19 @@ int EvaluateQuartet(int weak, int limit) {
                     double phiA = -15.0 * (sigma[0] * MemberRow(1, op[0])[4] + u2 * sigma[1] * MemberRow(2, a2)[4] +
                                            u3 * sigma[2] * MemberRow(3, a3)[4] + tsign * sigma[3] * MemberRow(4, a4)[4]);
                     phiA = std::fmod(phiA + 720.0, 360.0);
-                    for (int n = 1; n <= 3 && result == 0; ++n)
-                        if (iedeb(n, weak, 1) != 0) result = -1;
+                    for (int n = 1; n <= 3 && result == 0; ++n) {
+                        const int rejected = iedeb(n, weak, 1);
+                        if (rejected == 0) continue;
+                        result = -1;
+                        if (Print2()) {
+                            std::string line = "  " + ArrangementMembers();
+                            for (int r = 5; r <= 7; ++r)
+                                line += Hkl3(r) + FormatF(Q.Eps[static_cast<std::size_t>(r - 5)], 5, 2);
+                            WriteListing(line + "quart. rejected  iedeb=" + FormatI(rejected, 3));
+                        }
+                    }
                     if (result != 0) break;
+                    std::array<char, 3> mark{' ', ' ', ' '};
                     for (int n = 1; n <= 3; ++n) {
                         const int slot = n + Q.RefBase;
                         const int ref = Q.Ref[static_cast<std::size_t>(slot)];
@@ -438,11 +460,24 @@ int EvaluateQuartet(int weak, int limit) {
                         if (repeat) {
                             Q.Eps[static_cast<std::size_t>(n - 1)] = 0.0f;
                             Q.Ref[static_cast<std::size_t>(slot)] = 0;
+                            mark[static_cast<std::size_t>(n - 1)] = '*';
                         }
                     }
                     const double sa = Q.Eps[0] + Q.Eps[1] + Q.Eps[2];
                     Q.SumC += sa * std::cos(phiA * kTwoPi / 360.0);
                     Q.SumS += sa * std::sin(phiA * kTwoPi / 360.0);
+                    Q.ArrangementEpsTotal += sa;
+                    if (Print2()) {
+                        std::string line = "  " + ArrangementMembers();
+                        for (int r = 5; r <= 7; ++r)
+                            line += Hkl3(r) + FormatF(Q.Eps[static_cast<std::size_t>(r - 5)], 5, 2) + mark[static_cast<std::size_t>(r - 5)];
+                        WriteListing(line + FormatI(static_cast<long long>(std::lround(phiA)), 5));
+                        const double radians = phiA * kTwoPi / 360.0;
+                        WriteListing(" sume=" + FormatG(Q.ArrangementEpsTotal, 10, 2) + "sumeps= " + FormatG(sa, 10, 2) +
+                                     " sumcos= " + FormatG(Q.SumC, 10, 2) + " sumsin= " + FormatG(Q.SumS, 10, 2) +
+                                     " cos=" + FormatG(std::cos(radians), 10, 2) + " sin=" + FormatG(std::sin(radians), 10, 2) +
+                                     FormatF(radians, 10, 2) + FormatI(static_cast<long long>(std::lround(phiA)), 10));
+                    }
                     Q.RefBase += 3;
                     if (Q.RefBase >= limit) result = -1;
                 }

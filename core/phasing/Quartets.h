@@ -32,6 +32,9 @@ struct QuartetVectorsBlock {
     // The members' operators and signs, and the running cross-term sums.
     std::array<int32_t, 4> MemberOp{}, MemberSign{};
     double SumC = 0.0, SumS = 0.0;
+    // The eps sums of every further symmetry arrangement so far (listed
+    // at print level 2).
+    double ArrangementEpsTotal = 0.0;
     void Reset() { *this = QuartetVectorsBlock{}; }
 };
 extern QuartetVectorsBlock QuartetVectors;

@@ -2,6 +2,7 @@
 #include "core/phasing/ReferenceStructure.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,10 +11,16 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/crystal/UnitCell.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/model/ImportCrystalState.h"
+#include "core/model/ModelLoading.h"
+#include "core/model/StructureFiles.h"
+#include "core/crystal/CellContents.h"
+#include "core/reflections/CellContent.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/util/FortranFormat.h"
@@ -51,21 +58,121 @@ std::string FragmentBase() {
     return (dot == std::string::npos ? bin + "." : bin.substr(0, dot + 1)) + "fra";
 }
 
-bool ReadShelxReference(const std::string& file) {
-    std::vector<ModelFileAtom> atoms;
-    ModelFileCrystal crystal;
-    if (!ReadShelxModel(file, atoms, crystal)) return false;
+// The species of the cell content with atomic number z (0 none).
+int32_t SpeciesOfElement(int z) {
+    if (z <= 0) return 0;
+    for (int s = 1; s <= std::min<int>(CrystalData.nSpecies, kMaxSpecies); ++s)
+        if (CrystalData.speciesZ(static_cast<std::size_t>(s)) == z) return s;
+    return 0;
+}
+
+// The first species of the cell content whose symbol agrees with the
+// label in its first two characters (upper case; a one-letter symbol
+// agrees with a label whose second character is not a letter; 0 none).
+int32_t SpeciesOfLabel(const std::string& label) {
+    std::string own = UpperText(label.substr(0, std::min<std::size_t>(2, label.size())));
+    own.resize(2, ' ');
+    if (!std::isalpha(static_cast<unsigned char>(own[1]))) own[1] = ' ';
+    for (int s = 1; s <= std::min<int>(CrystalData.nSpecies, kMaxSpecies); ++s) {
+        std::string symbol = UpperText(TrimmedText(CrystalData.speciesSymbol(static_cast<std::size_t>(s))));
+        if (symbol.empty()) continue;
+        symbol.resize(2, ' ');
+        if (symbol == own) return s;
+    }
+    return 0;
+}
+
+// The atom-kind code of a structure-file atom: the residue class of its
+// label ("CA_..." 3); a PDB atom name stands for the part before '_', and
+// a PDB "CA" is a C-alpha only when its element is carbon (not calcium).
+int32_t ReferenceKindOf(const ModelFileAtom& a, bool pdb) {
+    if (!pdb || a.label.find('_') != std::string::npos) return ResidueClassOfLabel(a.label);
+    const int32_t kind = ResidueClassOfLabel(TrimmedText(a.label) + "_");
+    if (kind == 3 && (a.element == nullptr || a.element->z != 6)) return 1;
+    return kind;
+}
+
+// A reference in any other structure-file format (CIF, ...): the structure
+// import reads it; the run's cell, space group, cell content and bond-search
+// options stand as they were.
+bool ImportReference(const std::string& file, int kind) {
+    const auto crystal = SaveCrystalState();
+    const ContentList content = CellContent;
+    const FindBondsOptionsBlock bondOptions = FindBondsOptions;
+    AtomArray atoms;
+    BondArray bonds;
+    int status = 0;
+    ImportStructureFile(file, kind, atoms, bonds, true, status);
+    RestoreCrystalState(*crystal);
+    CellContent = content;
+    FindBondsOptions = bondOptions;
+    if (status != 0 || atoms.empty()) return false;
     auto& R = ReferenceAtoms;
     R.Reset();
-    for (const ModelFileAtom& a : atoms) {
-        R.Labels.push_back(a.label);
-        R.Element.push_back(0);
-        R.Kind.push_back(0);
-        R.Position.emplace_back(a.x[0], a.x[1], a.x[2]);
+    for (const AtomRecord& a : atoms) {
+        const std::string label(Trimmed(a.Label));
+        R.Labels.push_back(label);
+        R.Element.push_back(SpeciesOfElement(static_cast<int>(std::lround(a.ZCode / 10000.0f))));
+        const int32_t k = ResidueClassOfLabel(label);
+        R.Kind.push_back(k);
+        if (k == 3) ++R.CAlphaCount;
+        R.Position.emplace_back(a.X, a.Y, a.Z);
     }
     R.Nearest.assign(R.Position.size(), 0.0f);
     R.Loaded = 1;
     return true;
+}
+
+// A reference structure file: PDB (.pdb, .ent; orthogonal coordinates in
+// the run's cell, or the file's CRYST1 cell when the run has none), a
+// SHELX instruction or result file (also any name of no structure-file
+// kind) or another structure-file kind. false when it cannot be read.
+bool ReadStructureReference(const std::string& file) {
+    std::string extension = file.substr(file.find_last_of('.') == std::string::npos ? file.size() : file.find_last_of('.') + 1);
+    extension = UpperText(extension);
+    const bool pdb = extension == "PDB" || extension == "ENT";
+    const int kind = FileKindFromExtension(file);
+    if (!pdb && kind != KindUnknown && kind != KindShelx) return ImportReference(file, kind);
+    std::vector<ModelFileAtom> atoms;
+    ModelFileCrystal crystal;
+    if (!(pdb ? ReadPdbModel(file, atoms, crystal) : ReadShelxModel(file, atoms, crystal))) return false;
+    Mat3f frac;
+    if (pdb) {
+        CellParams cell{};
+        for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(static_cast<std::size_t>(k));
+        if (!(cell[0] > 0 && cell[1] > 0 && cell[2] > 0)) cell = crystal.cell;
+        if (!(cell[0] > 0 && cell[1] > 0 && cell[2] > 0 && cell[3] > 0 && cell[4] > 0 && cell[5] > 0)) {
+            WriteListing(" ERROR in file: " + file);
+            WriteListing(" No cell for the orthogonal coordinates of the reference structure");
+            return false;
+        }
+        frac = FracMatrixOfParams(cell);
+    }
+    auto& R = ReferenceAtoms;
+    R.Reset();
+    for (const ModelFileAtom& a : atoms) {
+        R.Labels.push_back(a.label);
+        R.Element.push_back(SpeciesOfElement(a.element ? a.element->z : 0));
+        const int32_t kind = ReferenceKindOf(a, pdb);
+        R.Kind.push_back(kind);
+        if (kind == 3) ++R.CAlphaCount;
+        R.Position.push_back(pdb ? frac * Vec3f(a.x[0], a.x[1], a.x[2]) : Vec3f(a.x[0], a.x[1], a.x[2]));
+    }
+    R.Nearest.assign(R.Position.size(), 0.0f);
+    R.Loaded = 1;
+    return true;
+}
+
+// Every per-atom column of the reference as long as the positions (a
+// reference filled by hand may leave labels, elements or kinds short):
+// missing labels are blank, missing elements and kinds 0.
+void EvenReferenceColumns() {
+    auto& R = ReferenceAtoms;
+    const std::size_t n = R.Position.size();
+    R.Labels.resize(n);
+    R.Element.resize(n, 0);
+    R.Kind.resize(n, 0);
+    R.Nearest.resize(n, 0.0f);
 }
 
 } // namespace
@@ -92,7 +199,7 @@ bool ReadReferenceFragment(const std::string& file) {
         ParseNumbers(rest, reals, ints, count, status);
         if (count < 3 || status == -1) continue;
         R.Labels.push_back(UpperText(label.substr(0, std::min<std::size_t>(4, label.size()))));
-        R.Element.push_back(0);
+        R.Element.push_back(SpeciesOfLabel(R.Labels.back()));
         R.Kind.push_back(0);
         R.Position.emplace_back(reals[0], reals[1], reals[2]);
     }
@@ -129,7 +236,7 @@ void CompareWithReferenceStructure(int mode, int last) {
     if (R.Loaded == 0) {
         const std::string file = TrimmedText(ReferenceSettings.ReferenceStructureFile);
         if (!file.empty() && ReferenceSettings.ReferenceStructureFile[0] != ' ' && file.find(".fra") == std::string::npos) {
-            if (!std::filesystem::exists(file) || !ReadShelxReference(file)) return;
+            if (!std::filesystem::exists(file) || !ReadStructureReference(file)) return;
         } else {
             std::string name;
             ReferenceFragmentFileName(name);
@@ -146,6 +253,7 @@ void CompareWithReferenceStructure(int mode, int last) {
             }
         }
     }
+    EvenReferenceColumns();
     // The origin and hand of the phase comparison.
     auto& P = PhaseErrorResult;
     P.OriginShift = {0, 0, 0};

@@ -781,10 +781,65 @@ TEST_F(Invariants, QuartetLookupOfOneOperatorMarksNothingSpecial) {
     for (std::size_t c = 1; c <= Isr.size(); ++c) ASSERT_GT(Isr(c), -4 * 268435456) << c;
 }
 
+// At print level 2 the search lists every further symmetry arrangement of
+// a quartet with a special cross term: the members, the cross terms with
+// their eps (repeats marked "*"), the phase shift of the arrangement, and
+// the running sums; the quartets found stay those of a quiet listing.
+TEST_F(Invariants, FurtherSymmetryArrangementsListedAtPrintLevelTwo) {
+    Load("p212121", "p 21 21 21", 150);
+    ReflectionCounts.NWeak = 300;
+    PrepareInvariantWorkArrays();
+    auto& X = InvariantsControl;
+    X.Gmin = 0.4f;
+    X.GminGiven = 1;
+    X.FreeVectorCount = 30;
+    X.MaxPsiZero = 30000;
+    X.UsePsiZero = 1;
+    X.UseQuartets = 1;
+    int found[2] = {0, 0};
+    for (const int level : {0, 2}) {
+        SCOPED_TRACE(level);
+        X.PrintLevel = level;
+        const std::size_t before = Listing().size();
+        RelationCountsRecord counts;
+        int status = 0, warned = 1;
+        SetUpRelationships(0, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        EstimateTriplets(warned, counts, 0, status);
+        ASSERT_EQ(status, 0);
+        BuildPhasingRelations(1, 0);
+        SetUpRelationships(1, counts, 0, status);
+        negq(counts, 0);
+        found[level / 2] = QuartetSearch.QuartetsFound;
+        const std::string text = Listing().substr(before);
+        if (level == 0) {
+            EXPECT_EQ(text.find(" sume="), std::string::npos);
+            continue;
+        }
+        // Each arrangement line (ending in its phase shift, I5) is followed
+        // by its sums line, ending in the same shift (I10).
+        std::istringstream lines(text);
+        std::string previous;
+        int arrangements = 0;
+        for (std::string line; std::getline(lines, line); previous = line) {
+            if (line.rfind(" sume=", 0) != 0) continue;
+            ++arrangements;
+            ASSERT_EQ(previous.size(), 2u + 4 * 14 + 3 + 3 * 15 + 5) << previous;
+            const int shift = std::stoi(previous.substr(previous.size() - 5));
+            EXPECT_EQ(shift % 15, 0) << previous;
+            EXPECT_EQ(std::stoi(line.substr(line.size() - 10)), shift) << line;
+        }
+        EXPECT_GT(arrangements, 0);
+    }
+    EXPECT_EQ(found[0], found[1]);
+}
+
 } // namespace
 } // namespace vek
 
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
 #include "core/crystal/Seminvariants.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -802,10 +857,7 @@ protected:
         ReferenceAtoms.Reset();
         Group("p 21 21 21");
         const float p[13] = {10, 12, 14, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
-        SetCell(p);
-        metricMarker = 0;
-        SetupCellMetric();
-        SetUpSymmetryTables();
+        Cell(p);
         // One file per test: the tests of the suite run side by side.
         file_ = std::string(VEK_BINARY_DIR) + "/reference_match_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".fra";
@@ -818,6 +870,13 @@ protected:
         AllocAtomi(2);
         std::remove(file_.c_str());
         PhaseError::TearDown();
+    }
+    // The run's cell (13 values as SetCell takes them) with its metric.
+    void Cell(const float* p) {
+        SetCell(p);
+        metricMarker = 0;
+        SetupCellMetric();
+        SetUpSymmetryTables();
     }
     void Model(const std::vector<Vec3f>& atoms) {
         AtomCounts.AtomCount = static_cast<int32_t>(atoms.size());
@@ -864,6 +923,192 @@ TEST_F(ReferenceMatch, MissingFragmentFileIsReported) {
     EXPECT_EQ(ReferenceMatchResult.Matches, 0);
     EXPECT_NE(Listing().find(" ERROR in file: /nonexistent/dir/job.fra"), std::string::npos) << Listing();
     EXPECT_NE(Listing().find("Match between Vek model and fragment is not possible!"), std::string::npos);
+}
+
+// A reference filled by hand with fewer kinds and labels than positions is
+// compared (also in C-alpha mode and with the matched atoms listed) as if
+// the missing kinds were 0 and the missing labels blank.
+TEST_F(ReferenceMatch, HandFilledReferenceWithShortColumns) {
+    for (const int calpha : {0, 1}) {
+        SCOPED_TRACE(calpha);
+        auto& R = ReferenceAtoms;
+        R.Reset();
+        R.Loaded = 1;
+        R.Position = {Vec3f(0.1f, 0.2f, 0.3f), Vec3f(0.3f, 0.1f, 0.2f), Vec3f(0.4f, 0.4f, 0.1f)};
+        R.Kind = {3};
+        ReferenceSettings.CAlphaMode = calpha;
+        Model({{0.1f, 0.2f, 0.3f}, {0.3f, 0.1f, 0.2f}});
+        Atomi.AtLabel.Set(1, "CA_1");
+        Atomi.AtLabel.Set(2, "N_1");
+        CompareWithReferenceStructure(99, 0);
+        ASSERT_EQ(R.Kind.size(), 3u);
+        ASSERT_EQ(R.Labels.size(), 3u);
+        EXPECT_EQ(R.Kind[2], 0);
+        EXPECT_EQ(ReferenceMatchResult.Matches, calpha ? 1 : 2);
+        EXPECT_FLOAT_EQ(ReferenceMatchResult.ReferenceCount, calpha ? 1.0f : 3.0f);
+    }
+}
+
+// A PDB reference: orthogonal coordinates into the cell, the atom-kind
+// codes (a carbon "CA" is a C-alpha, calcium is not) with their count, the
+// species of the cell content; the C-alpha comparison takes only C-alpha
+// atoms of both sides.
+TEST_F(ReferenceMatch, PdbReferenceWithAtomKinds) {
+    const CrystalDataBlock crystalBefore = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesSymbol(2) = "N   ";
+    CrystalData.speciesZ(2) = 7;
+    const std::string pdb = file_.substr(0, file_.size() - 4) + ".pdb";
+    {
+        std::ofstream out(pdb);
+        auto line = [&](const char* record, int serial, const char* name, const char* residue, float x, float y, float z,
+                        const char* element) {
+            char text[100];
+            std::snprintf(text, sizeof text, "%-6s%5d %-4s %3s A%4d    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n", record,
+                          serial, name, residue, 1, x, y, z, 1.0, 10.0, element);
+            out << text;
+        };
+        out << "CRYST1   10.000   12.000   14.000  90.00  90.00  90.00 P 21 21 21\n";
+        line("ATOM", 1, " CA", "ALA", 1.0f, 2.4f, 4.2f, " C");
+        line("ATOM", 2, " N", "ALA", 3.0f, 1.2f, 2.8f, " N");
+        line("ATOM", 3, " CB", "ALA", 4.0f, 4.8f, 1.4f, " C");
+        line("HETATM", 4, "CA", " CA", 6.0f, 6.0f, 7.0f, "CA");
+    }
+    ReferenceSettings.ReferenceStructureFile = Padded(pdb, 256);
+    Model({{0.1f, 0.2f, 0.3f}, {0.3f, 0.1f, 0.2f}, {0.6f, 0.5f, 0.5f}});
+    Atomi.AtLabel.Set(1, "CA_1");
+    Atomi.AtLabel.Set(2, "N_1");
+    Atomi.AtLabel.Set(3, "Q1");
+    CompareWithReferenceStructure(99, 0);
+    const auto& R = ReferenceAtoms;
+    ASSERT_EQ(R.Position.size(), 4u);
+    EXPECT_EQ(R.Kind, (std::vector<int32_t>{3, 2, 2, 1}));
+    EXPECT_EQ(R.Element, (std::vector<int32_t>{1, 2, 1, 0}));
+    EXPECT_EQ(R.CAlphaCount, 1);
+    EXPECT_NEAR(R.Position[1](1), 0.3f, 1e-5f);
+    EXPECT_NEAR(R.Position[1](2), 0.1f, 1e-5f);
+    EXPECT_NEAR(R.Position[1](3), 0.2f, 1e-5f);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 3); // all but CB
+    ReferenceSettings.CAlphaMode = 1;
+    CompareWithReferenceStructure(99, 0);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 1);
+    EXPECT_EQ(ModelMatch.Matched[0], 1);
+    EXPECT_FLOAT_EQ(ReferenceMatchResult.ReferenceCount, 1.0f);
+    EXPECT_FLOAT_EQ(ReferenceMatchResult.ComparedModelAtoms, 1.0f);
+    EXPECT_NE(Listing().find("C-Alpha in target       1"), std::string::npos) << Listing();
+    std::remove(pdb.c_str());
+    CrystalData = crystalBefore;
+}
+
+// The ca_tartrate atoms against a model of their symmetry images, moved by
+// lattice translations and displaced, some beyond the limit: the same pairs
+// and distances as cctbx's euclidean model matching at the origin.
+TEST_F(ReferenceMatch, PairsOfARealStructureAgreeWithTheReference) {
+    std::ifstream in(kFixtures + "reference_match_ca_tartrate.txt");
+    ASSERT_TRUE(in) << kFixtures;
+    std::vector<Vec3f> model;
+    std::vector<std::tuple<int, int, float>> pairs;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "cell") {
+            float p[13] = {};
+            for (int k = 0; k < 6; ++k) words >> p[k];
+            Cell(p);
+        } else if (key == "atom") {
+            float x, y, z;
+            words >> x >> y >> z;
+            model.emplace_back(x, y, z);
+        } else if (key == "pair") {
+            int r, m;
+            float d;
+            words >> r >> m >> d;
+            pairs.emplace_back(r, m, d);
+        }
+    }
+    ASSERT_EQ(pairs.size(), 11u);
+    ReferenceSettings.ReferenceStructureFile = Padded(kFixtures + "reference_match_ca_tartrate.fra", 256);
+    Model(model);
+    CompareWithReferenceStructure(99, 0);
+    EXPECT_EQ(ReferenceAtoms.Position.size(), 15u);
+    EXPECT_EQ(ReferenceMatchResult.Matches, static_cast<int>(pairs.size()));
+    std::vector<int> expected(model.size(), 0);
+    double sum = 0.0;
+    for (const auto& [r, m, d] : pairs) {
+        SCOPED_TRACE(m);
+        expected[static_cast<std::size_t>(m - 1)] = r;
+        EXPECT_NEAR(ModelMatch.Distance[static_cast<std::size_t>(m - 1)], d, 2e-3f);
+        sum += d;
+    }
+    EXPECT_EQ(ModelMatch.Matched, expected);
+    EXPECT_NEAR(ReferenceMatchResult.MeanMatchDistance, sum / static_cast<double>(pairs.size()), 1e-3);
+}
+
+// A CIF reference (the ca_tartrate model with its hydrogen atoms) is read
+// by the structure import without changing the run's cell or cell content;
+// the model of its non-hydrogen atoms matches them all.
+TEST_F(ReferenceMatch, CifReferenceLeavesTheRunsCrystalAsItWas) {
+    const CrystalDataBlock crystalBefore = CrystalData;
+    CrystalData.nSpecies = 3;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.speciesSymbol(2) = "O   ";
+    CrystalData.speciesZ(2) = 8;
+    CrystalData.speciesSymbol(3) = "CA  ";
+    CrystalData.speciesZ(3) = 20;
+    const ContentList contentBefore = CellContent;
+    std::vector<Vec3f> model;
+    {
+        std::ifstream in(kFixtures + "reference_match_ca_tartrate.fra");
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() || line[0] == '!') continue;
+            std::istringstream words(line);
+            std::string label;
+            float x, y, z;
+            words >> label >> x >> y >> z;
+            model.emplace_back(x, y, z);
+        }
+    }
+    ASSERT_EQ(model.size(), 15u);
+    // The run's cell is the structure's (the import expresses the file's
+    // atoms in the run's cell).
+    const float p[13] = {9.171774f, 9.588236f, 10.550245f, 90, 90, 90, 0, 0, 0, 0, 0, 0, 0};
+    Cell(p);
+    ReferenceSettings.ReferenceStructureFile =
+        Padded(std::string(VEK_TEST_DIR) + "/../../model/tests/fixtures/ca_tartrate_model.cif", 256);
+    Model(model);
+    CompareWithReferenceStructure(99, 0);
+    const auto& R = ReferenceAtoms;
+    ASSERT_EQ(R.Position.size(), 27u);
+    EXPECT_EQ(R.Labels[0], "Ca1");
+    EXPECT_EQ(R.Element[0], 3);
+    EXPECT_EQ(R.Element[1], 0); // hydrogen: not in the content
+    EXPECT_EQ(R.Element[2], 2);
+    EXPECT_EQ(ReferenceMatchResult.Matches, 15);
+    EXPECT_LT(ReferenceMatchResult.MeanMatchDistance, 0.002f);
+    EXPECT_FLOAT_EQ(CrystalData.cell(1), 9.171774f);
+    EXPECT_FLOAT_EQ(CrystalData.cell(3), 10.550245f);
+    EXPECT_EQ(CrystalData.nSpecies, 3);
+    EXPECT_EQ(CrystalData.speciesZ(3), 20);
+    EXPECT_EQ(CellContent.size(), contentBefore.size());
+    CrystalData = crystalBefore;
+}
+
+// The atoms of a fragment file take the species of the cell content whose
+// symbol agrees with their label in its first two characters.
+TEST_F(ReferenceMatch, FragmentAtomsTakeSpeciesFromTheirLabels) {
+    const CrystalDataBlock crystalBefore = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(1) = "O   ";
+    CrystalData.speciesSymbol(2) = "C   ";
+    Model({{0.1f, 0.2f, 0.3f}});
+    CompareWithReferenceStructure(-1, 0);
+    EXPECT_EQ(ReferenceAtoms.Element, (std::vector<int32_t>{2, 1, 0}));
+    EXPECT_EQ(ReferenceAtoms.Kind, (std::vector<int32_t>{0, 0, 0}));
+    CrystalData = crystalBefore;
 }
 
 } // namespace
