@@ -96,6 +96,28 @@ TEST_F(PlanarRingsTest, RingAcrossTheCellEdgeUsesLatticeImages) {
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(PlanarRings.RingLabel[static_cast<std::size_t>(i - 1)], 1.0f) << i;
 }
 
+TEST_F(PlanarRingsTest, SeedWithOnePlanarNeighbourFormsNoRing) {
+    // Two flat centres 2.5 Å apart, each with three end atoms 2.5 Å away
+    // (the ends have one neighbour only): both centres are planar, but the
+    // first has one planar neighbour and the second none after it.
+    std::vector<Vec3f> p{{10, 10, 10}, {12.5f, 10, 10}};
+    for (float a : {180.0f, 100.0f, 260.0f}) {
+        const float r = a * static_cast<float>(M_PI) / 180.0f;
+        p.push_back(Vec3f{10 + 2.5f * std::cos(r), 10 + 2.5f * std::sin(r), 10});
+        p.push_back(Vec3f{12.5f - 2.5f * std::cos(r), 10 + 2.5f * std::sin(r), 10});
+    }
+    Load(p);
+    EXPECT_EQ(DetectPlanarRings(), 0);
+    for (int i = 1; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(PlanarRings.PlanarFlag[static_cast<std::size_t>(i - 1)], i <= 2 ? 1.0f : 0.0f);
+        EXPECT_EQ(PlanarRings.RingLabel[static_cast<std::size_t>(i - 1)], 0.0f);
+    }
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" uffa1                    1"), std::string::npos) << out;
+    EXPECT_NE(out.find(" uffa1                    2"), std::string::npos);
+}
+
 TEST_F(PlanarRingsTest, NoAtomListIsRefused) {
     EXPECT_EQ(DetectPlanarRings(), -1);
 }
