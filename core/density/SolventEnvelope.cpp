@@ -10,9 +10,11 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/density/DensityInputs.h"
+#include "core/maps/Ccp4Maps.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapInversion.h"
 #include "core/maps/MapLevels.h"
+#include "core/maps/MapStatistics.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/Errors.h"
 #include "core/util/FortranFormat.h"
@@ -122,6 +124,25 @@ int32_t CountReflectionsInSphere(float t) {
 void TruncateEnvelopeMap(Grid3& map, int32_t mode) {
     MapLevels.PointsAboveLevel = 0;
     if (mode == 4) MarkEnvelopePoints(map, map, 0.0f, 4, 0);
+    if (mode != 2) return;
+    const int32_t nz = static_cast<int32_t>(map.extent(3));
+    const std::size_t plane = static_cast<std::size_t>(map.extent(1)) * static_cast<std::size_t>(map.extent(2));
+    std::vector<int64_t> zeroed(static_cast<std::size_t>(std::max(nz, 0)), 0);
+    float* m = map.data();
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
+        const std::size_t zz = static_cast<std::size_t>(z);
+        int64_t c = 0;
+        for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p)
+            if (m[p] <= 0.0f) {
+                m[p] = 0.0f;
+                ++c;
+            }
+        zeroed[zz] = c;
+    });
+    int64_t total = 0;
+    for (int64_t c : zeroed) total += c;
+    MapLevels.PointsZeroed = static_cast<int32_t>(total);
+    MapLevels.PointsAboveLevel = static_cast<int32_t>(static_cast<int64_t>(plane) * std::max(nz, 0) - total);
 }
 
 void SmoothEnvelopeMap(int32_t nx, int32_t ny, int32_t nz, float limit, float radius, Grid3& map, FftPlanPair& plans) {
@@ -264,16 +285,42 @@ void WriteEnvelopeTable(float radius, float fraction, float resolution, float le
     WriteListing("");
 }
 
+void BuildPattersonEnvelope(float radius) {
+    const float s2max = ReflLimits.MaxS2;
+    const auto& g = MapGrids.MapGrid;
+    const float f = EdmControl.ProteinFraction;
+    EdmControl.EnvelopeSphereRadius = radius;
+    Grid3& env = Mappa.MapThird;
+    Grid3& patterson = Mappa.MapCurrent;
+    CheckGrid("BuildPattersonEnvelope", env, g[0], g[1], g[2]);
+    CheckGrid("BuildPattersonEnvelope", patterson, g[0], g[1], g[2]);
+    const int64_t points = static_cast<int64_t>(g[0]) * g[1] * g[2];
+    std::copy(patterson.data(), patterson.data() + points, env.data());
+    ArrayStatistics3D(g[0], g[1], g[2], env.data());
+    if (DensityInputs.OutputLevel > 0) EnvelopeBanner("      *  PATT. ENVELOPE SECTION        *");
+    TruncateEnvelopeMap(env, 2);
+    SmoothEnvelopeMap(g[0], g[1], g[2], 4.0f * s2max, radius, env, MapFftPlans.Third);
+    ArrayStatistics3D(g[0], g[1], g[2], env.data());
+    WriteNumberedMap(env.data(), 33);
+    WriteListing("");
+    WriteListing("   Radius (A) ................ " + FormatF(radius, 6, 2));
+    WriteListing("   Volume (%) ................ " + FormatF(100.0f * f, 6, 2));
+    WriteListing("   Resolution (A) ............ " + FormatF(0.5f / std::sqrt(s2max), 6, 2));
+    WriteListing("   Map      grid points ...... " + FormatI(points, 8));
+    WriteListing("   Proteins grid points ...... " +
+                 FormatI(static_cast<int64_t>(static_cast<double>(points) * static_cast<double>(f)), 8));
+}
+
 void BuildSolventEnvelope(int32_t n, int32_t pattersonFlag, float radius) {
-    if (pattersonFlag != 0) {
-        WriteListing(" The Patterson envelope is not available in this build.");
-        return;
-    }
     const float s2max = ReflLimits.MaxS2;
     const auto& g = MapGrids.MapGrid;
     const float V = CrystalData.volume;
     if (!(s2max > 0.0f) || !(V > 0.0f)) {
         WriteListing(" Envelope section: no reflections or no cell; no envelope built");
+        return;
+    }
+    if (pattersonFlag != 0) {
+        BuildPattersonEnvelope(radius);
         return;
     }
     EdmControl.EnvelopeSphereRadius = radius;

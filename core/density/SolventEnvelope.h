@@ -43,6 +43,8 @@ int32_t CountReflectionsInSphere(float t);
 
 // Mode 4: values below 0.32 V become 0.32 V, above 2 V become 2 V; the
 // kept counter of MapLevels (PointsAboveLevel) counts the points changed.
+// Mode 2: values <= 0 become 0 (PointsZeroed), the others are kept
+// (PointsAboveLevel).
 void TruncateEnvelopeMap(Grid3& map, int32_t mode);
 
 // Replaces map by its local mean over spheres of radius R (weight
@@ -67,9 +69,16 @@ int64_t ThresholdEnvelope(Grid3& map, float level, float solventCode);
 // The parameter table of the envelope builders (output level > 0).
 void WriteEnvelopeTable(float radius, float fraction, float resolution, float level, int64_t count);
 
+// The envelope of the Patterson in the current map (Mappa.MapCurrent):
+// copied into the envelope mask array, its values <= 0 cleared, smoothed
+// over spheres of the radius and written as map number 33, with its table.
+// No threshold: the array keeps the smoothed, non-negative Patterson.
+void BuildPattersonEnvelope(float radius);
+
 // The envelope of the current phases in the envelope mask array
 // (Mappa.MapThird): n reflections of Riflessi, weighted by their figures
-// of merit; EdmControl.EnvelopeSphereRadius takes the caller's radius.
+// of merit; EdmControl.EnvelopeSphereRadius takes the caller's radius. A
+// non-zero pattersonFlag builds the Patterson envelope instead.
 void BuildSolventEnvelope(int32_t n, int32_t pattersonFlag, float radius);
 
 } // namespace vek

@@ -1,7 +1,13 @@
 // The solvent envelope: sphere smoothing, level and threshold, the
 // envelope section and the envelope mask of a map.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "DensityTestSupport.h"
 #include "core/data/EdmControl.h"
+#include "core/maps/Ccp4Maps.h"
+#include "core/reflections/DataSection.h"
 
 namespace densitytest {
 namespace {
@@ -204,6 +210,50 @@ TEST_F(EnvelopeSectionTest, BuildsTheAskedProteinShareWithTheRunsSolventCode) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("   Envelope grid point ....... "), std::string::npos);
+}
+
+// The Patterson form: no threshold, the smoothed non-negative Patterson
+// with mean F000, written as map 33, and its own table.
+TEST_F(EnvelopeSectionTest, PattersonEnvelopeSmoothsTheClearedPatterson) {
+    Prepare(3);
+    const auto dir = std::filesystem::temp_directory_path() / ("vek_patt_env_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    DataSectionContext.BinStem = (dir / "job").string();
+    const auto& g = MapGrids.MapGrid;
+    // A map with a strong positive origin peak and negative troughs.
+    for (int z = 0; z < g[2]; ++z)
+        for (int y = 0; y < g[1]; ++y)
+            for (int x = 0; x < g[0]; ++x) {
+                const double c = std::cos(2 * M_PI * x / g[0]) + std::cos(2 * M_PI * y / g[1]) + std::cos(2 * M_PI * z / g[2]);
+                Mappa.MapCurrent(x, y, z) = static_cast<float>(100.0 * c);
+            }
+    DensityInputs.OutputLevel = 1;
+    EdmControl.ProteinFraction = 0.5f;
+    EdmControl.FZero = 40.0f;
+    BuildSolventEnvelope(n_, 1, 4.0f);
+    EXPECT_FLOAT_EQ(EdmControl.EnvelopeSphereRadius, 4.0f);
+    EXPECT_FLOAT_EQ(EdmControl.FZero, 40.0f);
+    // Every point of the cleared map was <= 0 or kept: all counted once.
+    EXPECT_EQ(static_cast<int64_t>(MapLevels.PointsZeroed) + MapLevels.PointsAboveLevel, static_cast<int64_t>(Points()));
+    EXPECT_GT(MapLevels.PointsZeroed, 0);
+    double sum = 0.0;
+    for (int z = 0; z < g[2]; ++z)
+        for (int y = 0; y < g[1]; ++y)
+            for (int x = 0; x < g[0]; ++x) sum += Mappa.MapThird(x, y, z);
+    EXPECT_NEAR(sum / static_cast<double>(Points()), 40.0, 1e-2);
+    // Still a smoothed map, not a mask: highest at the origin peak.
+    EXPECT_GT(Mappa.MapThird(0, 0, 0), Mappa.MapThird(g[0] / 2, g[1] / 2, g[2] / 2));
+    EXPECT_NE(Mappa.MapThird(0, 0, 0), 100.0f);
+    EXPECT_TRUE(std::filesystem::exists(NumberedMapFileName(33)));
+    const std::string out = Listing();
+    EXPECT_NE(out.find("      *  PATT. ENVELOPE SECTION        *\n"), std::string::npos);
+    EXPECT_NE(out.find("   Radius (A) ................   4.00\n   Volume (%) ................  50.00\n"
+                       "   Resolution (A) ............   3.00\n   Map      grid points ......    17280\n"
+                       "   Proteins grid points ......     8640\n"),
+              std::string::npos)
+        << out;
+    std::filesystem::remove_all(dir);
+    DataSectionContext.BinStem.clear();
 }
 
 TEST_F(EnvelopeSectionTest, EnvelopeMaskFromTheWeightedMap) {
