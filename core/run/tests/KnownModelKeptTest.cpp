@@ -19,6 +19,10 @@ TEST_F(KnownModelKept, FinalModelGoesBesideTheKnownPhaseModel) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("   SHELX         co110_final.res"), std::string::npos);
+    // The peak interpretation reads the radii of the data section's
+    // content (cobalt 1.26 A, carbon 0.73 A in the element file).
+    EXPECT_NE(out.find("\n  Co    1.260 "), std::string::npos) << out;
+    EXPECT_NE(out.find("\n  C     0.730 "), std::string::npos);
     const std::string final = ReadText(dir_ / "co110_final.res");
     EXPECT_NE(final.find("CELL"), std::string::npos);
     // A second run reads the known phases again from the kept file.
