@@ -426,6 +426,11 @@ void OrderSpeciesAndBondLimits() {
             R.speciesSymbol[d] = old.speciesSymbol[s];
         }
     }
+    DefaultBondLimits(R);
+}
+
+void DefaultBondLimits(CrystalPhaseRecord& R) {
+    const int n = std::min(R.speciesCount, 18);
     for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j) {
             const bool hi = R.atomicNumber[static_cast<std::size_t>(i - 1)] == 1;
@@ -449,6 +454,41 @@ void OrderSpeciesAndBondLimits() {
             R.BondMin(i, j) = lo * d;
             R.BondMax(i, j) = hiF * d;
         }
+}
+
+void StoreContentPhaseRecord(int p, int& error) {
+    // The element file is read for the species of the content; what the
+    // reading changes in the crystal data (symbol case, the symbol words
+    // in file order) is put back afterwards.
+    const CrystalDataBlock kept = CrystalData;
+    std::array<int32_t, 18> map{};
+    BuildPhaseRecord(p, map, error);
+    const CrystalPhaseRecord built = CrystalPhases[static_cast<std::size_t>(p)];
+    CrystalData = kept;
+    auto& D = CrystalData;
+    const int n = std::min(D.nSpecies, 18);
+    for (int m = 1; m <= n; ++m) {
+        const int slot = map[static_cast<std::size_t>(m - 1)];
+        if (slot < 1) continue; // a species the element file does not hold (an sfac element)
+        const std::size_t s = static_cast<std::size_t>(slot - 1);
+        D.speciesCovRadius(m) = built.covalentRadius[s];
+        D.speciesContactRadius(m) = built.contactRadius[s];
+        D.speciesMass(m) = built.mass[s];
+        D.speciesDispersionThird(m) = built.dispersionThird[s];
+    }
+    CurrentPhase = p;
+    SaveCrystalPhase();
+    CrystalPhaseRecord& R = CrystalPhases[static_cast<std::size_t>(p)];
+    int nh = 0;
+    for (int k = 0; k < n; ++k)
+        if (R.atomicNumber[static_cast<std::size_t>(k)] > 1) nh += R.countInCell[static_cast<std::size_t>(k)];
+    R.nonHydrogenAtoms = nh;
+    DefaultBondLimits(R);
+    SpeciesMap.fill(0);
+    for (int m = 1; m <= n; ++m) SpeciesMap[static_cast<std::size_t>(m - 1)] = m;
+    // The working phase 0 holds the same content.
+    if (p != 0) CrystalPhases[0] = R;
+    LoadCrystalPhase();
 }
 
 void StorePhaseRecordStub(int p, std::array<int32_t, 18>& map, int& error) { BuildPhaseRecord(p, map, error); }

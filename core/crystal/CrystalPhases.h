@@ -57,6 +57,16 @@ void StorePhaseRecord(int p, int& error);
 void StorePhaseRecordStub(int p, std::array<int32_t, 18>& map, int& error);
 void BuildPhaseRecord(int p, std::array<int32_t, 18>& map, int& error);
 void OrderSpeciesAndBondLimits();
+// The default bond limits of the record's species pairs, from their
+// covalent radii (hydrogen pairs apart).
+void DefaultBondLimits(CrystalPhaseRecord& R);
+// Record p for the cell content as the data section installed it: its
+// species order and scattering constants stay, the radii, masses and
+// dispersion values come from the element file and the bond limits follow
+// from the radii. The record becomes the current phase, phase 0 takes the
+// same content, and the crystal data are loaded from it. error is -1 when
+// a species is not in the element file (its radii stay as they were).
+void StoreContentPhaseRecord(int p, int& error);
 void RebuildCurrentPhase(int& error);
 void LoadCrystalPhase();
 void SaveCrystalPhase();

@@ -1,6 +1,8 @@
 #include "core/model/FinalModelFiles.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
@@ -48,7 +50,31 @@ bool OpenAtomUnit(int unit, const std::string& name) {
     return false;
 }
 
+// Whether two names reach one file: the same file when both exist, else
+// the same normalised path.
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        const bool same = fs::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return pa.lexically_normal() == pb.lexically_normal();
+}
+
 } // namespace
+
+std::string FinalModelFileName(const std::string& resName, const std::string& knownModel) {
+    const std::string res = Trimmed(resName);
+    if (!SameFile(res, Trimmed(knownModel))) return res;
+    const auto slash = res.find_last_of('/');
+    const auto dot = res.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return res + "_final";
+    return res.substr(0, dot) + "_final" + res.substr(dot);
+}
 
 std::string FinalRText(float r, int32_t lsqCycles) {
     std::string t;
@@ -154,7 +180,17 @@ void WriteFinalModelFiles(int32_t& status, int32_t& work, FinalModelRun& run, co
     const bool trialsKept = services.BestTrialCount && services.BestTrialCount() > 0;
     if (run.QuietSwitch == 0 && !trialsKept) {
         const int unit = run.ExportUnit;
+        // The model file of the known phases is the run's input: it stays,
+        // and the final model goes beside it.
+        const std::string known = Trimmed(run.KnownModelName);
+        const std::string name = FinalModelFileName(run.ResName, known);
+        const bool renamed = name != Trimmed(run.ResName);
+        run.ResName = name;
         if (!OpenAtomUnit(unit, run.ResName)) return;
+        if (renamed) {
+            WriteListing("");
+            WriteListing(" The model file " + known + " of the known phases is kept: the final model is written to " + name);
+        }
         for (int k = 0; k < 3; ++k) WriteListing("");
         WriteListing("   Atoms informations files produced:");
         WriteListing("");

@@ -50,6 +50,7 @@ struct FinalModelRun {
     int32_t SectionStep = 0;       // 1 for the first step of the section program
     std::string ResName;           // .res work-file name (or the crys / shel file), 80 characters
     std::string PltName;           // .plt work-file name, 80 characters
+    std::string KnownModelName;    // the model file of the known phases (blank when none): never written over
     ExportIdentity Identity;       // .bin name and job name for the file headers
     int32_t ExportUnit = 31;       // unit of the atom file
     // ---- results ----
@@ -85,6 +86,12 @@ struct FinalModelServices {
 // status: -1 when there are no coordinates (also set by the reflection
 // loader); work is set to 4 (the loader's mode).
 void WriteFinalModelFiles(int32_t& status, int32_t& work, FinalModelRun& run, const FinalModelServices& services);
+
+// The name the final model is written under: resName, unless it names the
+// same file as knownModel (the model of the known phases, which the run
+// must keep); then the name beside it with "_final" before the extension
+// ("co110.res" becomes "co110_final.res").
+std::string FinalModelFileName(const std::string& resName, const std::string& knownModel);
 
 // The 11-character R text: " n.a." when 100 R <= 0, or when cycles are
 // set and R > 9998; else 100 R as F10.2 followed by "%".

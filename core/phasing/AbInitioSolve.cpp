@@ -1056,7 +1056,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     int32_t trial = 0;
     // A phase file read or written takes one block.
     const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;
-    for (int32_t b = 1; b <= blocks && SolveResults.Stopped == 0; ++b) {
+    for (int32_t b = 1; b <= blocks && SolveResults.Stopped == 0 && SolveResults.FinalStageReached == 0; ++b) {
         PhasingDriver.CurrentBlock = b;
         F.CurrentBlock = b;
         F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];

@@ -119,6 +119,10 @@ struct SolveResultsBlock {
     int32_t BestTrial = 0;                 // best by cFom in the last block
     float BestMpe = -1;
     int32_t Stopped = 0;
+    // A kept set reached the final stage of the refinement: no further
+    // block runs, and the phasing ends as after its last block (the kept
+    // sets are sorted, stored and announced).
+    int32_t FinalStageReached = 0;
     void Reset() { *this = SolveResultsBlock{}; }
 };
 extern SolveResultsBlock SolveResults;

@@ -6,6 +6,7 @@
 
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/CrystalPhases.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
@@ -698,6 +699,12 @@ int ReadDataDirectives(const std::vector<std::string>& lines, int& status) {
                     return S.DataState;
                 }
             }
+        }
+        // The crystal-phase record of the content: the radii and bond
+        // limits that the peak interpretation and the model code read.
+        {
+            int error = 0;
+            StoreContentPhaseRecord(1, error);
         }
         if (S.DataState != 0) {
             int st = 0;

@@ -131,10 +131,7 @@ void ContentToCell() {
     for (int k = 1; k <= D.nSpecies; ++k)
         D.speciesInCell(k) = static_cast<int32_t>(static_cast<float>(D.speciesInCell(k)) * multiplier);
     int error = 0;
-    StorePhaseRecord(CurrentPhase, error);
-    // A record that could not be built would load empty species over the
-    // content: the counts stay as scaled here.
-    if (error == 0) LoadCrystalPhase();
+    StoreContentPhaseRecord(1, error);
 }
 
 void ContentAndOperators(int& status) {

@@ -13,7 +13,10 @@
 #include "core/phasing/AbInitioReports.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/CmapSynthesis.h"
+#include "core/refine/FinalOutputSection.h"
+#include "core/refine/LsqCycle.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
@@ -30,6 +33,7 @@
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/DataDirectives.h"
 #include "core/reflections/DataSection.h"
+#include "core/reflections/DataSettings.h"
 #include "core/reflections/PhaseSetMtz.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/ProgramBlocks.h"
@@ -160,6 +164,20 @@ void InstallPhaseRefinementServices() {
         wmpe = PhaseErrorResult.WeightedPhaseError;
     };
     S.InterpretPeaks = [] { MainclOnCurrentModel(4, 2); };
+    S.DiagonalLsqCycles = [](int32_t& st, int32_t mode, float& r, float& fom, int32_t& stop) {
+        LsqCycleState.TrialNumber = FomInputs.CurrentTrial;
+        LsqCycleState.RelaxEnabled = mode == 2 ? 1 : 0;
+        int32_t passes = mode;
+        DiagonalLsqCycles(st, passes, r, fom, 0, stop);
+    };
+    S.FinalOutputSection = [] {
+        const int32_t level = LsqCycleState.PrintLevel;
+        LsqCycleState.PrintLevel = 2;
+        LsqCycleState.StepCount = 3000;
+        int32_t mode = 4;
+        FinalOutputSection(mode);
+        LsqCycleState.PrintLevel = level;
+    };
 }
 
 // The ab-initio solve with the run driver's banner, status line and the
@@ -194,8 +212,10 @@ void AbInitioProcedure(int& status) {
         InstallPhaseRefinementServices();
         int32_t stop = 0;
         RefineAndExtendPhases(st, 0, stop);
-        // A stop, or a set that reached the final stage, ends the series of blocks.
-        if (stop == 1 || PhaseRefinement.StopFurtherBlocks == 1) SolveResults.Stopped = 1;
+        // A stop ends the series of blocks; so does a set that reached the
+        // final stage, but the phasing then ends as after its last block.
+        if (stop == 1) SolveResults.Stopped = 1;
+        else if (PhaseRefinement.StopFurtherBlocks == 1) SolveResults.FinalStageReached = 1;
     };
     const std::string bin(Trimmed(WorkFileNames.Slot(1)));
     PhasingReport.BinName = bin;
@@ -231,9 +251,10 @@ void FinalModelFilesSection(int& status) {
     FinalModelRun run;
     run.ResName = Padded(WorkFileNames.Trimmed(3), 80);
     run.PltName = Padded(WorkFileNames.Trimmed(4), 80);
+    run.KnownModelName = Trimmed(DataSettings.PhaseFileName);
     run.Identity = ModelExportIdentity();
     run.SectionStep = SectionProgram.SectionPointer == 1 ? 1 : 0;
-    BestTrialReport.CrystalsFileName = run.ResName;
+    BestTrialReport.CrystalsFileName = Padded(FinalModelFileName(run.ResName, run.KnownModelName), 80);
     BestTrialReport.DisplaySwitch = RunFlags.GraphicsWanted != 0 ? 1 : 0;
     FinalModelServices services;
     services.StoreBestTrials = [](int mode) { StoreBestTrials(mode, 0); };

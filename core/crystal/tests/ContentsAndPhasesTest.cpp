@@ -322,3 +322,50 @@ TEST_F(ContentsTest, AbsorptionAtTheCopperLineAgreesBetweenFiles) {
     EXPECT_NEAR(fromXen, mu, 0.05f * mu);
     EXPECT_NEAR(mu, 300.f, 20.f);
 }
+
+// The record of a cell content installed by the data section keeps the
+// content's species order, symbols and scattering constants; radii come
+// from the element file and the bond limits follow from them.
+TEST_F(ContentsTest, ContentRecordKeepsTheContentOrderAndConstants) {
+    CrystalData.nSpecies = 4;
+    const char* sy[4] = {"CO", "O", "C", "H"};
+    const int n[4] = {2, 8, 32, 32};
+    for (int k = 1; k <= 4; ++k) {
+        CrystalData.speciesSymbol(k) = Padded(sy[k - 1], 4);
+        CrystalData.speciesInCell(k) = n[k - 1];
+        CrystalData.speciesZ(k) = ElementRecordOfSymbol(sy[k - 1]).atomicNumber;
+        CrystalData.speciesA(k) = {1.0f * k, 2.0f, 3.0f, 4.0f};
+        CrystalData.speciesC(k) = 0.5f * k;
+        CrystalData.speciesName(k) = Padded(sy[k - 1], 12);
+    }
+    CrystalData.wavelength = 0.71073f;
+    int error = 0;
+    StoreContentPhaseRecord(1, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(CurrentPhase, 1);
+    EXPECT_EQ(CrystalDataValid, 1);
+    const auto& D = CrystalData;
+    ASSERT_EQ(D.nSpecies, 4);
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(sy[k - 1]);
+        EXPECT_EQ(std::string(D.speciesSymbol(k)), Padded(sy[k - 1], 4));
+        EXPECT_EQ(D.speciesInCell(k), n[k - 1]);
+        EXPECT_FLOAT_EQ(D.speciesA(k)[0], 1.0f * k);
+        EXPECT_FLOAT_EQ(D.speciesC(k), 0.5f * k);
+        EXPECT_FLOAT_EQ(D.speciesCovRadius(k), ElementRecordOfSymbol(sy[k - 1]).covalentRadius);
+        EXPECT_GT(D.speciesCovRadius(k), 0.0f);
+        EXPECT_EQ(SpeciesMap[static_cast<std::size_t>(k - 1)], k);
+    }
+    EXPECT_EQ(D.nonHydrogenTotal, 42);
+    // Bond windows in content order: C-H, C-O, H-H.
+    const float rc = D.speciesCovRadius(3), ro = D.speciesCovRadius(2);
+    EXPECT_FLOAT_EQ(D.BondMin(3, 4), 0.8f * (rc + 0.18f));
+    EXPECT_FLOAT_EQ(D.BondMax(4, 3), 1.1f * (rc + 0.18f));
+    EXPECT_FLOAT_EQ(D.BondMax(3, 2), 1.2f * (rc + ro));
+    EXPECT_FLOAT_EQ(D.BondMin(4, 4), 0.8f * 0.64f);
+    // Phase 0 holds the same content: loading it changes nothing.
+    CurrentPhase = 0;
+    LoadCrystalPhase();
+    EXPECT_EQ(std::string(CrystalData.speciesSymbol(1)), "CO  ");
+    EXPECT_FLOAT_EQ(CrystalData.BondMax(3, 2), 1.2f * (rc + ro));
+}

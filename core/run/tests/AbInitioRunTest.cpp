@@ -155,7 +155,7 @@ TEST_F(AbInitioRun, SecondBlockTrialsMatchTheSameTrialsInOneBlock) {
     const std::string two = ReadText(dir_ / "two.out");
     EXPECT_NE(two.find("   Summary for Block #    2/   2 from trial    11 to trial    20"), std::string::npos);
     WriteText("one.vek", Job("sdm 20\nnnods\n"));
-    ASSERT_EQ(Run({"one.vek"}, true), 0);
+    ASSERT_EQ(Run({"one.vek"}, true), 0) << ReadText(dir_ / "one.out");
     const auto a = trialLines(two), b = trialLines(ReadText(dir_ / "one.out"));
     ASSERT_EQ(a.size(), 20u);
     EXPECT_EQ(a, b);
