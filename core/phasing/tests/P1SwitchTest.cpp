@@ -1,11 +1,18 @@
 // The working data moved to P 1 and back.
 #include "core/reflections/tests/ReflTestSupport.h"
 
+#include <array>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/P1Switch.h"
+#include "core/phasing/RelaxP1Store.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/crystal/CrystalData.h"
 #include "core/reflections/CellContent.h"
@@ -33,20 +40,27 @@ protected:
     }
     // General reflections (h, h + 1, h + 2), E falling with h.
     void Store(int n) {
+        std::vector<std::array<int, 3>> hkl;
+        for (int i = 1; i <= n; ++i) hkl.push_back({i, i + 1, i + 2});
+        Store(hkl, 5, [](int i, int) { return 3.0f - 0.1f * static_cast<float>(i); },
+              [](int i) { return static_cast<float>(i); });
+    }
+    // The given reflections with E and sigma(F) per position; F = 10 E.
+    template <class EOf, class SigmaOf>
+    void Store(const std::vector<std::array<int, 3>>& hkl, int phasing, EOf eOf, SigmaOf sigmaOf) {
+        const int n = static_cast<int>(hkl.size());
         ReflectionCounts.NStored = n;
         ReflectionCounts.nrefl = n;
-        ReflectionCounts.NPhasing = 5;
+        ReflectionCounts.NPhasing = phasing;
         ReflectionCounts.FSelect = 1.0e9f;
         ReflectionStoreSize.nreflDim = n;
         AllocRiflessiNew(1);
         for (int i = 1; i <= n; ++i) {
             const auto ii = static_cast<std::size_t>(i);
-            RiflessiNew.RnIndices(1, ii) = i;
-            RiflessiNew.RnIndices(2, ii) = i + 1;
-            RiflessiNew.RnIndices(3, ii) = i + 2;
-            RiflessiNew.RnEObs(ii) = 3.0f - 0.1f * static_cast<float>(i);
+            for (int c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, ii) = hkl[ii - 1][static_cast<std::size_t>(c - 1)];
+            RiflessiNew.RnEObs(ii) = eOf(i, n);
             RiflessiNew.RnFObs(ii) = 10.0f * RiflessiNew.RnEObs(ii);
-            RiflessiNew.RnSigmaF(ii) = static_cast<float>(i);
+            RiflessiNew.RnSigmaF(ii) = sigmaOf(i);
             RiflessiNew.RnS2(ii) = 0.01f * static_cast<float>(i);
             RiflessiNew.RnPhaseCode(ii) = 1;
         }
@@ -115,3 +129,69 @@ TEST(P1StrongReflections, CountRule) {
 }
 
 } // namespace
+
+// The translation search of RELAX reads the P 1 store: a model moved by a
+// known shift in P 1 is found back (modulo the origins of the group).
+TEST_F(P1Switching, TranslationSearchOnTheStoreFindsTheShiftOfAModel) {
+    for (int i = 1; i <= 3; ++i) CrystalData.cell(i) = 8.0f + static_cast<float>(i);
+    for (int i = 4; i <= 6; ++i) CrystalData.cell(i) = 90.0f;
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesInCell(1) = 48;
+    // A model of 12 atoms in the asymmetric unit, all positions of the group.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<std::array<double, 3>> atoms;
+    const std::array<double, 3> shift{0.23, 0.08, 0.36};
+    for (int a = 0; a < 12; ++a) {
+        const std::array<double, 3> x{u(rng), u(rng), u(rng)};
+        for (int o = 1; o <= SymmetryData.opCount; ++o) {
+            std::array<double, 3> y{};
+            for (int r = 1; r <= 3; ++r) {
+                y[static_cast<std::size_t>(r - 1)] = SymmetryData.trans(o)(r) + shift[static_cast<std::size_t>(r - 1)];
+                for (int c = 1; c <= 3; ++c) y[static_cast<std::size_t>(r - 1)] += SymmetryData.rot(o)(r, c) * x[static_cast<std::size_t>(c - 1)];
+            }
+            atoms.push_back(y);
+        }
+    }
+    // General reflections only: every group has four members.
+    std::vector<std::array<int, 3>> hkl;
+    for (int h = 1; h <= 4; ++h)
+        for (int k = 1; k <= 4; ++k)
+            for (int l = 1; l <= 4; ++l) hkl.push_back({h, k, l});
+    ReflectionCounts.ResolutionLimit = 1.0f;
+    Store(hkl, 64, [](int i, int n) { return 3.0f - 2.0f * static_cast<float>(i) / static_cast<float>(n); },
+          [](int) { return 1.0f; });
+    int32_t status = 0;
+    SwitchToP1(status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ReflectionCounts.nrefl, 4 * 64);
+    // The P 1 phases of the moved model, as a P 1 refinement would leave them.
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(ReflectionCounts.nrefl); ++k) {
+        std::complex<double> f;
+        for (const auto& x : atoms)
+            f += std::polar(1.0, 2 * M_PI * (Riflessi.hkl(1, k) * x[0] + Riflessi.hkl(2, k) * x[1] + Riflessi.hkl(3, k) * x[2]));
+        Riflessi.phaseCurrent(k) = static_cast<int32_t>(std::lround(std::arg(f) * 180 / M_PI + 360)) % 360;
+        Riflessi.phaseWeight(k) = 1.0f;
+        Riflessi.fObs(k) = static_cast<float>(std::abs(f));
+    }
+    // Half a group asked for: the whole group is taken.
+    const auto in = TranslationInputFromP1Store(6, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(in.Reflections.size(), 8u);
+    EXPECT_EQ(in.Operators.size(), 4u);
+    EXPECT_FALSE(in.Centric);
+
+    const auto all = TranslationInputFromP1Store(ReflectionCounts.nrefl, status);
+    const auto r = SearchTranslation(all);
+    ASSERT_EQ(r.Status, 0) << r.Message;
+    ASSERT_FALSE(r.Peaks.empty());
+    for (int c = 0; c < 3; ++c) {
+        double d = std::fmod(r.Peaks[0].X[static_cast<std::size_t>(c)] - shift[static_cast<std::size_t>(c)] + 10.0, 0.5);
+        EXPECT_LT(std::min(d, 0.5 - d), 0.02) << c;
+    }
+
+    // Back in the true group the store is no P 1 set.
+    P1Switch(2, status);
+    TranslationInputFromP1Store(10, status);
+    EXPECT_EQ(status, -1);
+}
