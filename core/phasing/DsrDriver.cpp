@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/AbInitioSolve.h"
@@ -259,14 +260,14 @@ bool DsrKernelCorrelation(float& correlation) {
     return std::isfinite(correlation);
 }
 
-bool DsrMapFigures(float& fom) {
+bool DsrMapFigures(float& fom, int32_t mode) {
     const auto& C = ReflectionCounts;
     const int32_t n = std::min(C.nrefl, DsrStoreCount());
     if (n < 1) return false;
     FomKernelColumns k;
     StoreKernelColumns(k, n, SolvePlan.SizeClass > 0 ? SolvePlan.SizeClass : C.SizeClass, true);
-    if (!ComputeFFom(k, 2)) return false;
-    ComputeFFomPair(k, 2);
+    if (!ComputeFFom(k, mode)) return false;
+    ComputeFFomPair(k, mode);
     fom = FomState.TrialFom;
     return fom != NoFigure && std::isfinite(fom);
 }
@@ -289,6 +290,7 @@ void DsrContextFromRun(DsrContext& ctx) {
     S.LowResolution = C.ResolutionLimit >= 1.25f ? 1 : 0;
     S.ReferenceCompare = (C.PhasesPresent == 1 && PhaseComparisonSwitches.ReferenceComparison != 0) ? 1 : 0;
     S.TestMode = S.ReferenceCompare;
+    S.AcentricP1 = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0 ? 1 : 0;
     S.CurrentTrial = FomInputs.CurrentTrial;
     S.ExpectedAtoms = std::max(static_cast<int32_t>(std::lround(AtomsInAsymmetricUnit(false))), 1);
     S.ThresholdDefault = FomInputs.FFomLimit > 0 ? FomInputs.FFomLimit : 1.0f;
@@ -308,6 +310,13 @@ void DsrContextFromRun(DsrContext& ctx) {
         RandomFomReference(k);
     }
     V.ReferenceCorrelation = [] { return FomState.Old(1) == NoFigure ? 0.0f : FomState.Old(1); };
+    if (S.ReferenceCompare != 0)
+        V.PhaseErrorOver = [](int32_t label, int32_t first, int32_t last, int32_t flag) {
+            last = std::min<int32_t>(last, static_cast<int32_t>(Riflessi.phaseCurrent.size()));
+            if (first >= last) return;
+            PhaseErrorVsReference(label, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                                  Riflessi.phase2.data(), last, first, Riflessi.phaseWeight.data(), flag);
+        };
     if (S.ReferenceCompare != 0)
         V.PhaseError = [](int32_t label, int32_t n, float& mpe, float& wmpe, int32_t& count) {
             n = std::min<int32_t>(n, static_cast<int32_t>(Riflessi.phaseCurrent.size()));

@@ -27,7 +27,7 @@ void DSR_HIGH(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 // The map figures of the current phases (ComputeFFom and its pair): fom
 // the trial figure; false when the kernel cannot run or the figure is
 // undefined.
-bool DsrMapFigures(float& fom);
+bool DsrMapFigures(float& fom, int32_t mode = 2);
 
 // One DSR iteration of MAD data: stages of EDM cycles with the phased set
 // growing from nStartSet to nActive, the map power rule at the middle

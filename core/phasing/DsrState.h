@@ -123,6 +123,11 @@ struct DsrSettings {
     int32_t SubstructureRefinementLimit = 1; // substructure refinements of a MAD iteration
     int32_t ModelState = 0;         // phases from a placed search model
     int32_t EnvelopeSwitch = 0;     // the solvent envelope of the macromolecular iterations
+    // The one-cycle iterations (PostDSR).
+    int32_t AcentricP1 = 0;         // one operator, not centrosymmetric
+    int32_t PerCyclePhaseError = 0; // phase-error report after every cycle
+    int32_t ImportState = 0;        // phases imported: the code-888 comparisons take flag 11
+    int32_t PhaseErrorSuppress = 0; // 1: no closing phase-error comparison
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -155,6 +160,20 @@ struct DsrServices {
     std::function<void(bool& firstCall, int32_t& err)> PattersonVld;
     std::function<void(int32_t count, int32_t& status, int32_t& err)> HeavyAtomStep;
     std::function<void(bool low, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err)> EdmStep;
+    // The phase comparison of reflections first+1..last under a flag (the
+    // code-888 block); unset: not compared.
+    std::function<void(int32_t label, int32_t first, int32_t last, int32_t flag)> PhaseErrorOver;
+    // The EDM step with map powering of the post-refinement (target count,
+    // extrapolation factor f, cc, stop, status); unset: not available.
+    std::function<void(int32_t target, float factor, float& cc, int32_t& stop, int32_t& status)> MapPoweringStep;
+    // The map correlation of reflections 1..n with the reference map
+    // (test runs); unset: cc unchanged.
+    std::function<void(int32_t n, float& cc)> MapCorrelation;
+    // Builds the solvent envelope of radius r for reflections 1..n; the
+    // radius of the data (EnvelopeRadius). Unset: no envelope.
+    std::function<void(int32_t n, float radius)> BuildEnvelope;
+    std::function<float()> DataEnvelopeRadius;
+    std::function<void()> ShowProgressTitle;
 };
 
 struct DsrContext {
@@ -187,6 +206,10 @@ struct DsrContext {
     float PercMap_Neg = 0;
     int32_t MapType = 1;
     int32_t TailPhase = 0;
+    int32_t PoweringSwitch = 0;
+    // The post-refinement's loop counts and marks.
+    int32_t EdmStepIndex = 0, EdmSteps = 0, MiddleStep = 0, CycleCount = 0;
+    float FomDoneMarker = 0;  // 1.0 once a post-refinement has ended
     // Per-reflection columns of the trial (1-based, store size): the
     // calculated moduli and the scratch of the weighting steps.
     Array1<float> Ecalc, EWork, ArgWork, WeightAlt, MapCoef;
