@@ -287,6 +287,7 @@ void DsrContextFromRun(DsrContext& ctx) {
     S.ExtraIterationLimit = S.SizeClass > 3 ? 10 : 0;
     S.P1Flag = FomInputs.P1Working;
     S.ResolutionLimit = C.ResolutionLimit;
+    S.EffectiveResolution = C.ResolutionLimit;
     S.LowResolution = C.ResolutionLimit >= 1.25f ? 1 : 0;
     S.ReferenceCompare = (C.PhasesPresent == 1 && PhaseComparisonSwitches.ReferenceComparison != 0) ? 1 : 0;
     S.TestMode = S.ReferenceCompare;

@@ -101,6 +101,7 @@ struct DsrSettings {
     float ThresholdDefault = 1.0f;
     float MapPowerInitial = 1.0f;
     float ResolutionLimit = 0;      // d-min (Å)
+    float EffectiveResolution = 0;  // the effective resolution of the data (Å)
     float ResM = -99999.0f;         // the data-section keyword ResM, -99999 when not given
     float ModelB = 3.0f;            // overall thermal factor of the peak model
     int32_t PlainMatchSwitch = 0;
@@ -128,6 +129,11 @@ struct DsrSettings {
     int32_t PerCyclePhaseError = 0; // phase-error report after every cycle
     int32_t ImportState = 0;        // phases imported: the code-888 comparisons take flag 11
     int32_t PhaseErrorSuppress = 0; // 1: no closing phase-error comparison
+    // The EDM step with map powering.
+    int32_t NeutronData = 0;
+    int32_t Triclinic = 0;
+    int32_t HeavySpeciesCount = 0;  // heavy species the phasing set-up weighs (0..2)
+    float EquivalentAtoms = 0;      // equivalent atom count of the cell content
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -163,8 +169,8 @@ struct DsrServices {
     // The phase comparison of reflections first+1..last under a flag (the
     // code-888 block); unset: not compared.
     std::function<void(int32_t label, int32_t first, int32_t last, int32_t flag)> PhaseErrorOver;
-    // The EDM step with map powering of the post-refinement (target count,
-    // extrapolation factor f, cc, stop, status); unset: not available.
+    // In place of the EDM step with map powering of the post-refinement
+    // (target count, extrapolation factor f, cc, stop, status).
     std::function<void(int32_t target, float factor, float& cc, int32_t& stop, int32_t& status)> MapPoweringStep;
     // The map correlation of reflections 1..n with the reference map
     // (test runs); unset: cc unchanged.
@@ -174,6 +180,9 @@ struct DsrServices {
     std::function<void(int32_t n, float radius)> BuildEnvelope;
     std::function<float()> DataEnvelopeRadius;
     std::function<void()> ShowProgressTitle;
+    // The solvent mask applied to the current map (EDM steps under the
+    // envelope); unset: not available.
+    std::function<void()> ApplyEnvelope;
 };
 
 struct DsrContext {

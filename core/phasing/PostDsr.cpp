@@ -6,6 +6,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -90,7 +91,7 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     S.PostDsrMode = 1;
     ctx.FitColumns();
     const int32_t savedIterations = ctx.Cycle.nIterations, savedCycles = ctx.Cycle.nCyclesTotal;
-    const PostDsrSchedule plan = PostDsrScheduleFor(S.ResolutionLimit, S.SizeClass);
+    const PostDsrSchedule plan = PostDsrScheduleFor(S.EffectiveResolution, S.SizeClass);
     ctx.Cycle.nIterations = 1;
     ctx.Cycle.nCyclesTotal = ctx.Cycle.CyclesPerStage = plan.Cycles;
     ctx.CycleCount = 0;
@@ -116,12 +117,8 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     // One EDM step and its checks; false ends the routine.
     auto edmStep = [&](int32_t step, float factor) {
         ctx.EdmStepIndex = step;
-        if (!V.MapPoweringStep) {
-            DsrNotAvailable("EDM step with map powering (Esalta_Mappa_Neutroni)");
-            status = -1;
-            return false;
-        }
-        V.MapPoweringStep(trial, factor, cc, stop, status);
+        if (V.MapPoweringStep) V.MapPoweringStep(trial, factor, cc, stop, status);
+        else Esalta_Mappa_Neutroni(ctx, trial, factor, cc, stop, status);
         if (status < 0 || stop == 1) return false;
         if (test && V.MapCorrelation) V.MapCorrelation(trial, cc);
         if (V.ShowProgressTitle) V.ShowProgressTitle();
@@ -151,7 +148,7 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
         ctx.MapType = 1;
         for (int32_t step = 1; step <= plan.FirstSeriesSteps; ++step)
             if (!edmStep(step, factor)) return;
-        ctx.PoweringSwitch = S.ResolutionLimit <= 1.5f ? 1 : 0;
+        ctx.PoweringSwitch = S.EffectiveResolution <= 1.5f ? 1 : 0;
         if (plan.SecondSeriesSteps > 0) {
             ctx.MapType = 3;
             ctx.PercMap = 0.05f;
@@ -200,10 +197,6 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
 void PostDsrOfCurrentTrial(int32_t /*n*/, float& cc, int32_t& stop, int32_t& status) {
     DsrContext ctx;
     DsrContextFromRun(ctx);
-    if (!ctx.Services.MapPoweringStep) {
-        DsrNotAvailable("Post-DSR refinement (PostDSR): its EDM step with map powering (Esalta_Mappa_Neutroni)");
-        return;
-    }
     int32_t st = 0;
     PostDSR(ctx, cc, stop, st);
     if (st < 0) status = st;

@@ -29,8 +29,8 @@ struct PostDsrSchedule {
 PostDsrSchedule PostDsrScheduleFor(float resolution, int32_t sizeClass);
 
 // PostDSR on the current trial (reflections 1..Settings.nstr of the store).
-// Its EDM step is Services.MapPoweringStep; unset, the step is reported not
-// available and status is -1. cc: the map correlation (test mode); stop:
+// Its EDM step is Esalta_Mappa_Neutroni (Services.MapPoweringStep in its
+// place when set). cc: the map correlation (test mode); stop:
 // 1 when the user stopped during the call; status < 0: a failed EDM step.
 // A failed step or a stop ends the call at once, leaving the loop counts,
 // the raised active count and the post-DSR mode as they are (the caller
@@ -39,8 +39,7 @@ PostDsrSchedule PostDsrScheduleFor(float resolution, int32_t sizeClass);
 void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status);
 
 // The refinement stage's entry: PostDSR on the current trial with the run's
-// settings. Without an EDM step it reports the step not available and
-// leaves phases and weights as they were (status unchanged).
+// settings; a failed step (status < 0) is handed on.
 void PostDsrOfCurrentTrial(int32_t n, float& cc, int32_t& stop, int32_t& status);
 
 } // namespace vek

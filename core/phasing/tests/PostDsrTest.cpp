@@ -34,7 +34,7 @@ protected:
         S.nrefl = S.nActive = 10;
         S.nstr = 6;
         S.Threshold = 1.0f;
-        S.ResolutionLimit = 2.0f;
+        S.EffectiveResolution = 2.0f;
         ctx_.Cycle.nIterations = 7;
         ctx_.Cycle.nCyclesTotal = 6;
         auto& V = ctx_.Services;
@@ -88,7 +88,7 @@ TEST_F(PostDsrRefinement, ScheduleByResolutionAndSizeClass) {
         EXPECT_EQ(p.FirstSeriesSteps, 5);
         EXPECT_EQ(p.SecondSeriesSteps, c.second);
         calls_.clear();
-        ctx_.Settings.ResolutionLimit = c.resolution;
+        ctx_.Settings.EffectiveResolution = c.resolution;
         ctx_.Settings.SizeClass = c.sizeClass;
         Run();
         EXPECT_EQ(status_, 0);
@@ -163,11 +163,6 @@ TEST_F(PostDsrRefinement, StopAndFailureEndTheCall) {
         EXPECT_EQ(ctx_.State.kWstop, 0);
         EXPECT_EQ(ctx_.State.PostDsrDone, 0);
     }
-    ctx_.Services.MapPoweringStep = nullptr;
-    Run();
-    EXPECT_EQ(status_, -1);
-    EXPECT_NE(Listing().find("EDM step with map powering (Esalta_Mappa_Neutroni): not available in this build"),
-              std::string::npos);
 }
 
 // The test-run banner, trace and closing lines.
