@@ -10,6 +10,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/DsrNew.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/CellContent.h"
@@ -158,7 +159,11 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) {
         if (err >= 0) {
             if (S.VldMethod == 0) RunDsrIteration(ctx, status, cc, err);
             else if (S.PattersonMethod == 1 || S.SizeClass <= 3) DSR_SM(ctx, cc, status);
-            else NotAvailableIteration("DSR iteration of the P 1 pass (DSR_NEW)", err);
+            else {
+                int32_t failed = 0;
+                DSR_NEW(ctx, cc, status, failed);
+                if (failed < 0) err = -1;
+            }
             if (status == 1) return;
         }
     } else {

@@ -134,6 +134,14 @@ struct DsrSettings {
     int32_t Triclinic = 0;
     int32_t HeavySpeciesCount = 0;  // heavy species the phasing set-up weighs (0..2)
     float EquivalentAtoms = 0;      // equivalent atom count of the cell content
+    // The P 1 pass (DSR_NEW).
+    int32_t DsrStrategy = 0;        // 0: envelope radius recomputed every cycle
+    int32_t RelaxSwitch = 0;        // RELAX of the phasing set-up
+    int32_t PhantomDerivative = 0;  // no EDM banner
+    int32_t FomReportMode = 0;      // 2: the six-value FinalFoms line
+    int32_t ExtrapolationStartRun = 99; // DSR run index from which Expand2006 runs
+    int32_t nTrialStart = 0;        // the trial's starting count (size class 7)
+    float PreviousFinalFom = 0;     // final figure of the previous call
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -218,6 +226,9 @@ struct DsrContext {
     int32_t PoweringSwitch = 0;
     // The post-refinement's loop counts and marks.
     int32_t EdmStepIndex = 0, EdmSteps = 0, MiddleStep = 0, CycleCount = 0;
+    // Iterations and cycles of a one-cycle-skeleton call (DSR_NEW, PostDSR).
+    int32_t LoopIterations = 1, LoopTotalCycles = 3;
+    float FinalFom = 0;  // FFom / FFomRif of the last DSR_NEW
     float FomDoneMarker = 0;  // 1.0 once a post-refinement has ended
     // Per-reflection columns of the trial (1-based, store size): the
     // calculated moduli and the scratch of the weighting steps.
@@ -260,6 +271,16 @@ float MeanOf(const float* w, int32_t n);
 // line head + "mpe  (wmpe)  over count reflections". mpe receives the mean
 // error when given. False when no comparison ran.
 bool DsrPhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head, float* mpe = nullptr);
+
+// Starts the CPU timer and stops it (popping the stack) on every way out.
+struct DsrCpuTimerScope {
+    std::string StopLabel;
+    int Mode;
+    DsrCpuTimerScope(std::string_view start, std::string stop, int mode);
+    ~DsrCpuTimerScope();
+    DsrCpuTimerScope(const DsrCpuTimerScope&) = delete;
+    DsrCpuTimerScope& operator=(const DsrCpuTimerScope&) = delete;
+};
 
 // The unbuilt branches of the DSR report this and change nothing.
 void DsrNotAvailable(std::string_view what);

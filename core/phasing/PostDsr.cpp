@@ -36,14 +36,6 @@ std::string FomTriple() {
     return FormatF(FomState.CCall_cur, 7, 3) + FormatF(FomState.CClarge_cur, 7, 3) + FormatF(FomState.RAT, 7, 3);
 }
 
-// Pops the CPU-time stack on every way out of the routine that pushed it.
-struct CpuTimerScope {
-    std::string Label;
-    int Mode;
-    CpuTimerScope(std::string_view start, std::string stop, int mode) : Label(std::move(stop)), Mode(mode) { CPUTIME0(start); }
-    ~CpuTimerScope() { CPUTIME(Label, Mode); }
-};
-
 } // namespace
 
 PostDsrSchedule PostDsrScheduleFor(float resolution, int32_t sizeClass) {
@@ -90,13 +82,13 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     stop = 0;
     S.PostDsrMode = 1;
     ctx.FitColumns();
-    const int32_t savedIterations = ctx.Cycle.nIterations, savedCycles = ctx.Cycle.nCyclesTotal;
+    const int32_t savedIterations = ctx.LoopIterations, savedCycles = ctx.LoopTotalCycles;
     const PostDsrSchedule plan = PostDsrScheduleFor(S.EffectiveResolution, S.SizeClass);
-    ctx.Cycle.nIterations = 1;
-    ctx.Cycle.nCyclesTotal = ctx.Cycle.CyclesPerStage = plan.Cycles;
+    ctx.LoopIterations = 1;
+    ctx.LoopTotalCycles = plan.Cycles;
     ctx.CycleCount = 0;
     if (S.TestMode == 1 && S.ReferenceCompare == 1) WriteListing("\n     " + std::string(" POSTDSR  MODULE ") + "\n");
-    CpuTimerScope timer("inizio PostDSR", "fine PostDSR", test ? 1 : 0);
+    DsrCpuTimerScope timer("inizio PostDSR", "fine PostDSR", test ? 1 : 0);
     const int32_t store = DsrStoreCount();
     ctx.WeightAlt.fill(0.0f);
     for (int32_t i = 1; i <= store; ++i) ctx.WeightAlt(U(i)) = Riflessi.phaseWeight(U(i));
@@ -187,8 +179,8 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
                      FormatI(count, 8) + " refl." + " CC = " + FormatF(cc, 6, 3) + " FFom = " + FormatF(fom, 6, 3));
     }
     if (class7) S.nActive = savedActive;
-    ctx.Cycle.nIterations = savedIterations;
-    ctx.Cycle.nCyclesTotal = savedCycles;
+    ctx.LoopIterations = savedIterations;
+    ctx.LoopTotalCycles = savedCycles;
     S.PostDsrMode = 0;
     ctx.FomDoneMarker = 1.0f;
     D.PostDsrDone = 1;

@@ -35,8 +35,8 @@ protected:
         S.nstr = 6;
         S.Threshold = 1.0f;
         S.EffectiveResolution = 2.0f;
-        ctx_.Cycle.nIterations = 7;
-        ctx_.Cycle.nCyclesTotal = 6;
+        ctx_.LoopIterations = 7;
+        ctx_.LoopTotalCycles = 6;
         auto& V = ctx_.Services;
         V.MapPoweringStep = [this](int32_t target, float factor, float&, int32_t& stop, int32_t& status) {
             calls_.push_back({ctx_.EdmStepIndex, ctx_.MapType, target, ctx_.PercMap, ctx_.PercMap_Neg, factor});
@@ -107,8 +107,8 @@ TEST_F(PostDsrRefinement, ScheduleByResolutionAndSizeClass) {
             EXPECT_NEAR(calls_[5 + k].percNeg, 0.013f - 0.005f * static_cast<float>(k), 1e-6f);
         }
         // Everything the call changed is put back.
-        EXPECT_EQ(ctx_.Cycle.nIterations, 7);
-        EXPECT_EQ(ctx_.Cycle.nCyclesTotal, 6);
+        EXPECT_EQ(ctx_.LoopIterations, 7);
+        EXPECT_EQ(ctx_.LoopTotalCycles, 6);
         EXPECT_EQ(ctx_.Settings.nActive, 10);
         EXPECT_EQ(ctx_.Settings.PostDsrMode, 0);
         EXPECT_EQ(ctx_.FomDoneMarker, 1.0f);
