@@ -11,6 +11,7 @@
 #include "core/data/Riflessi.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrNew.h"
+#include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/CellContent.h"
@@ -118,8 +119,13 @@ void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) 
         NotAvailableIteration("Resolution-bias correction of the DSR", err);
         return;
     } else if (S.numbgen > 0) {
-        NotAvailableIteration("DSR iteration with generated reflections (DSR_SM_EXTRA)", err);
-        return;
+        int32_t stop = 0;
+        DSR_SM_EXTRA(ctx, cc, stop);
+        if (stop == 1) status = 1;
+        if (ctx.IterationError < 0) {
+            err = -1;
+            return;
+        }
     } else {
         DSR_SM(ctx, cc, status);
     }

@@ -115,6 +115,9 @@ struct DsrSettings {
     // The weight rescaling and the EDM step.
     int32_t nExtrap = 0;            // extrapolated reflections after the observed ones
     int32_t NoTestTrace = 0;
+    int32_t NoExtrapolation = 0;    // the phasing directive that skips the amplitude extrapolation
+    int32_t BiasPassCount = 0;      // pass of the resolution-bias correction (1, 2)
+    int32_t SpaceGroupNumber = 0;
     int32_t NoMapPower = 0;         // the phasing directive that turns the powering off
     int32_t HeavySpecies = 0;       // heaviest species of atomic number 20 or more
     int32_t PostDsrMode = 0;
@@ -191,6 +194,13 @@ struct DsrServices {
     // The solvent mask applied to the current map (EDM steps under the
     // envelope); unset: not available.
     std::function<void()> ApplyEnvelope;
+    // The iteration with generated reflections: the EDM step of the map
+    // correction (target, factor f, stop) and the amplitude extrapolation
+    // of the generated reflections (f); unset: not available. The model
+    // step in place of HAFR (stop) when set.
+    std::function<void(int32_t target, float factor, int32_t& stop)> ExtraEdmStep;
+    std::function<void(float factor)> ExtrapolateGenerated;
+    std::function<void(int32_t& stop)> SmallModelStep;
 };
 
 struct DsrContext {
@@ -229,6 +239,7 @@ struct DsrContext {
     // Iterations and cycles of a one-cycle-skeleton call (DSR_NEW, PostDSR).
     int32_t LoopIterations = 1, LoopTotalCycles = 3;
     float FinalFom = 0;  // FFom / FFomRif of the last DSR_NEW
+    int32_t HafrActive = 0;  // 1 while the model step of an iteration is due
     float FomDoneMarker = 0;  // 1.0 once a post-refinement has ended
     // Per-reflection columns of the trial (1-based, store size): the
     // calculated moduli and the scratch of the weighting steps.

@@ -403,7 +403,7 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         const char* text;
     } cases[] = {
         {5, 0, 0, 0, "Patterson-VLD pass of the DSR (PATTVLD): not available in this build"},
-        {2, 0, 0, 7, "DSR iteration with generated reflections (DSR_SM_EXTRA): not available in this build"},
+        {2, 0, 0, 7, "Amplitude extrapolation of the generated reflections: not available in this build"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
