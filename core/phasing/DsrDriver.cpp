@@ -13,6 +13,7 @@
 #include "core/phasing/DsrNew.h"
 #include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/ImproveDsr.h"
+#include "core/phasing/PostDsr.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/CellContent.h"
@@ -41,7 +42,10 @@ void ContinuePromisingTrial(DsrContext& ctx, int32_t& status, float& cc, int32_t
             if (S.TestMode == 1)
                 WriteListing(" End DSR - Procedura PostDSR " + FormatI(D.kWstop, 5) + FormatI(D.kWstop2, 5) +
                              FormatI(ctx.DsrIteration, 5) + FormatF(ctx.FFom, 10, 3));
-            NotAvailableIteration("Post-DSR protein refinement", err);
+            int32_t stop = 0, failed = 0;
+            PostDSR_PROT(ctx, cc, stop, failed);
+            if (stop == 1) status = 1;
+            if (failed < 0) err = -1;
             return;
         }
         ++ctx.DsrIteration;

@@ -6,6 +6,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/DsrEdmStep.h"
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/util/FortranFormat.h"
@@ -47,7 +48,7 @@ PostDsrSchedule PostDsrScheduleFor(float resolution, int32_t sizeClass) {
     return s;
 }
 
-bool DsrPhaseErrorBlock888(DsrContext& ctx, int32_t cycleCount, int32_t trialCount) {
+bool DsrPhaseErrorBlock888(DsrContext& ctx, int32_t cycleCount, int32_t trialCount, bool observedOnly) {
     auto& S = ctx.Settings;
     if (S.AcentricP1 != 0) return false;
     const int32_t saved = S.PerCyclePhaseError;
@@ -63,8 +64,8 @@ bool DsrPhaseErrorBlock888(DsrContext& ctx, int32_t cycleCount, int32_t trialCou
         if (trial < nrefl && SumOfWeights(trial + 1, nrefl) > 0.001f) over(code, trial, nrefl, flag);
         over(code, 0, nrefl, flag);
         const int32_t added = std::clamp(S.nExtrap, 0, store - nrefl);
-        if (added > 0) over(code, nrefl, nrefl + added, flag);
-        if (S.numbgen > 0 && nrefl + added < store) over(code, nrefl + added, store, flag);
+        if (added > 0 && !observedOnly) over(code, nrefl, nrefl + added, flag);
+        if (S.numbgen > 0 && nrefl + added < store && !observedOnly) over(code, nrefl + added, store, flag);
     }
     S.PerCyclePhaseError = saved;
     return true;
@@ -183,6 +184,111 @@ void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     ctx.LoopTotalCycles = savedCycles;
     S.PostDsrMode = 0;
     ctx.FomDoneMarker = 1.0f;
+    D.PostDsrDone = 1;
+}
+
+void PostDSR_PROT(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
+    auto& S = ctx.Settings;
+    auto& D = ctx.State;
+    auto& V = ctx.Services;
+    const bool test = S.TestMode == 1;
+    cc = 0;
+    stop = 0;
+    status = 0;
+    S.PostDsrMode = 1;
+    ctx.FitColumns();
+    const int32_t savedIterations = ctx.LoopIterations, savedCycles = ctx.LoopTotalCycles;
+    ctx.LoopIterations = 1;
+    ctx.LoopTotalCycles = 3;
+    ctx.CycleCount = 0;
+    ctx.EdmSteps = 5;
+    ctx.MiddleStep = 3;
+    if (S.TestMode == 1 && S.ReferenceCompare == 1) WriteListing("\n     " + std::string(" POSTDSR_PROT  MODULE ") + "\n");
+    DsrCpuTimerScope timer("inizio PostDSR_PROT", "fine PostDSR_PROT", test ? 1 : 0);
+    ctx.EnvelopePresent = 0.0f;
+    ctx.EnvelopeRadius = 0.0f;
+    const int32_t store = DsrStoreCount();
+    const int32_t nrefl = std::min(S.nrefl, store);
+    const int32_t trial = std::clamp(S.nstr, 0, nrefl);
+    if (S.EnvelopeSwitch == 1 && V.BuildEnvelope && V.DataEnvelopeRadius) {
+        ctx.EnvelopeRadius = V.DataEnvelopeRadius();
+        if (test) WriteListing(ListWrite({"RAGGIO ENVELOPE =", ctx.EnvelopeRadius}));
+        V.BuildEnvelope(trial, ctx.EnvelopeRadius);
+        ctx.EnvelopePresent = 1.0f;
+    }
+    const bool low = S.LowResolution != 0;
+    auto edmStep = [&](int32_t step, float m) {
+        ctx.EdmStepIndex = step;
+        ctx.Cycle.IterationIndex = step;
+        ctx.Cycle.MidIteration = ctx.MiddleStep;
+        int32_t err = 0;
+        if (V.EdmStep) V.EdmStep(low, S.nActive, m, cc, status, err);
+        else if (low) InvertMap_Low(ctx, S.nActive, m, cc, status, err);
+        else InvertMap_High(ctx, S.nActive, m, cc, status, err);
+        if (status == 1) {
+            stop = 1;
+            status = 0;
+            return false;
+        }
+        if (err < 0) status = -1;
+        if (status < 0) return false;
+        if (test && V.MapCorrelation) V.MapCorrelation(trial, cc);
+        if (V.ShowProgressTitle) V.ShowProgressTitle();
+        return true;
+    };
+    for (int32_t cycle = 1; cycle <= 3; ++cycle) {
+        ++ctx.CycleCount;
+        const float m = std::min(2.0f, 0.5f + 0.1f * static_cast<float>(ctx.CycleCount));
+        // The better half of the trial's weights; none after it.
+        ClearWeightsFrom(trial + 1);
+        if (trial > 0) KeepLargestWeights(Riflessi.phaseWeight.data(), trial, std::max(trial / 2, 1), ctx.Sorted);
+        if (ctx.CycleCount == 1 && S.ReferenceCompare != 0)
+            DsrPhaseErrorLine(ctx, 555, trial, std::string(10, ' ') + "Starting POSTDSR_PROT - Mean Phase Error ");
+        DsrPhaseErrorBlock888(ctx, ctx.CycleCount, trial, true);
+        ctx.PoweringSwitch = 0;
+        for (int32_t step = 1; step <= 5; ++step) {
+            ctx.PercMap = 0.05f;
+            ctx.PercMap_Neg = 0.0f;
+            ctx.MapType = 1;
+            if (!edmStep(step, m)) return;
+        }
+        ctx.PoweringSwitch = 1;
+        ctx.MapType = 3;
+        ctx.PercMap = 0.1f;
+        ctx.PercMap_Neg = 0.02f;
+        for (int32_t step = 3; step <= 5; ++step) {
+            ctx.PercMap_Neg -= 0.005f;
+            if (!edmStep(step, m)) return;
+        }
+        const std::string head = " Trial" + FormatI(S.CurrentTrial, 6) + FormatI(ctx.DsrIteration, 4) +
+                                 FormatI(ctx.CycleCount, 4) + "  POSTDSR_PROT FOMs =" + FomTriple();
+        if (test) WriteListing(head + "  CC_MAP =" + FormatF(cc, 7, 3));
+        else if (S.PerCyclePhaseError != 0) WriteListing(head);
+        ctx.EnvelopePresent = 0.0f;
+    }
+    float fom = 0;
+    if (!(V.MapFigures ? V.MapFigures(fom) : DsrMapFigures(fom, 0))) fom = 0;
+    ctx.FFom = fom;
+    if (fom > S.Threshold) {
+        D.kWstop = 1;
+        if (test) WriteListing("PostDSR_PROT kWstop=1");
+    }
+    if (test) {
+        WriteListing("");
+        WriteListing(" Trial" + FormatI(S.CurrentTrial, 6) + "   Iteration #" + FormatI(ctx.DsrIteration, 4) + " FOMs =" +
+                     FomTriple() + " CC(MAP) =" + FormatF(cc, 7, 3));
+        float mpe = 0, wmpe = 0;
+        int32_t count = 0;
+        if (S.ReferenceCompare == 1 && S.PhaseErrorSuppress == 0 && V.PhaseError)
+            V.PhaseError(999, trial, mpe, wmpe, count);
+        WriteListing(" End POSTDSR_PROT  " + FormatI(ctx.DsrIteration, 4) + " - MPE " + FormatF(mpe, 6, 2) + "  (" +
+                     FormatF(wmpe, 6, 2) + ") over" + FormatI(count, 8) + " refl." + " CC = " + FormatF(cc, 6, 3) +
+                     " FFom = " + FormatF(fom, 6, 3));
+    }
+    S.PostDsrMode = 0;
+    ctx.FomDoneMarker = 1.0f;
+    ctx.LoopIterations = savedIterations;
+    ctx.LoopTotalCycles = savedCycles;
     D.PostDsrDone = 1;
 }
 

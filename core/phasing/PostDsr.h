@@ -16,7 +16,8 @@ namespace vek {
 // all observed ones, the added ones and the generated ones (store end).
 // Runs when the structure is not acentric P1, with the per-cycle switch 1
 // while it runs; returns whether it ran.
-bool DsrPhaseErrorBlock888(DsrContext& ctx, int32_t cycleCount, int32_t trialCount);
+// observedOnly: the added and generated ones are left out.
+bool DsrPhaseErrorBlock888(DsrContext& ctx, int32_t cycleCount, int32_t trialCount, bool observedOnly = false);
 
 // The cycle schedule of PostDSR at effective resolution d (A) and size
 // class: cycles per call, steps of the first series, and the steps of the
@@ -37,6 +38,13 @@ PostDsrSchedule PostDsrScheduleFor(float resolution, int32_t sizeClass);
 // ends the trial); the CPU timer is stopped on every way out. Sets
 // State.kWstop when the final figure exceeds the threshold (Threshold).
 void PostDSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status);
+
+// The protein variant (RELAX and the DSR driver): 1 x 3 cycles of five
+// EDM steps of DSR_HIGH (DSR_LOW at low resolution) and three more with
+// negative density, over the better half of the trial's weights, the
+// envelope in the first cycle only. Same outputs as PostDSR; a stop in an
+// EDM step is handed back in stop.
+void PostDSR_PROT(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status);
 
 // The refinement stage's entry: PostDSR on the current trial with the run's
 // settings; a failed step (status < 0) is handed on.

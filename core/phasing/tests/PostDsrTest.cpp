@@ -179,6 +179,54 @@ TEST_F(PostDsrRefinement, TestRunLines) {
     }
 }
 
+// The protein variant: three cycles of 5 + 3 steps of the macromolecular
+// EDM step over the better half of the trial's weights (odd count n: those
+// at least as large as the element at (n - 1)/2 of the decreasing order),
+// the envelope only in the first cycle, the stop handed back.
+TEST_F(PostDsrRefinement, ProteinVariant) {
+    struct Edm {
+        int32_t step, type;
+        float perc, neg, envelope;
+    };
+    std::vector<Edm> edm;
+    std::vector<std::vector<float>> weights;
+    int32_t stopAt = 0;
+    ctx_.Services.EdmStep = [&](bool, int32_t, float, float&, int32_t& status, int32_t&) {
+        edm.push_back({ctx_.EdmStepIndex, ctx_.MapType, ctx_.PercMap, ctx_.PercMap_Neg, ctx_.EnvelopePresent});
+        weights.emplace_back(Riflessi.phaseWeight.data(), Riflessi.phaseWeight.data() + 10);
+        if (static_cast<int32_t>(edm.size()) == stopAt) status = 1;
+    };
+    ctx_.Services.BuildEnvelope = [](int32_t, float) {};
+    ctx_.Services.DataEnvelopeRadius = [] { return 4.0f; };
+    ctx_.Settings.EnvelopeSwitch = 1;
+    ctx_.Settings.nstr = 5;  // weights 0.05 .. 0.25: the element at 5/2 = 2 is 0.2
+    fom_ = 1.5f;
+    PostDSR_PROT(ctx_, cc_, stop_, status_);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(stop_, 0);
+    ASSERT_EQ(edm.size(), 24u);
+    const std::vector<float> half = {0, 0, 0, 0.2f, 0.25f, 0, 0, 0, 0, 0};
+    for (std::size_t k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(weights[0][k], half[k]) << k;
+    for (std::size_t k = 0; k < 24; ++k) {
+        SCOPED_TRACE(k);
+        const bool second = k % 8 >= 5;
+        EXPECT_EQ(edm[k].type, second ? 3 : 1);
+        EXPECT_FLOAT_EQ(edm[k].perc, second ? 0.1f : 0.05f);
+        if (second) EXPECT_NEAR(edm[k].neg, 0.015f - 0.005f * static_cast<float>(k % 8 - 5), 1e-6f);
+        EXPECT_EQ(edm[k].envelope, k < 8 ? 1.0f : 0.0f);
+    }
+    EXPECT_EQ(ctx_.State.kWstop, 1);
+    EXPECT_EQ(ctx_.Settings.PostDsrMode, 0);
+    edm.clear();
+    stopAt = 2;
+    ctx_.State.kWstop = 0;
+    PostDSR_PROT(ctx_, cc_, stop_, status_);
+    EXPECT_EQ(stop_, 1);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(edm.size(), 2u);
+    EXPECT_EQ(ctx_.State.kWstop, 0);
+}
+
 // The code-888 comparisons: the trial, the rest of the observed ones when
 // they still carry weight, all observed, the added and the generated ones;
 // none for an acentric P1 structure.
