@@ -43,7 +43,7 @@ int32_t DsrNewSelectionCount(const DsrContext& ctx, int32_t a, int32_t trial, in
     if (S.EffectiveResolution > 1.91f) n = trial;
     if (S.DsrStrategy == 1 && S.RelaxSwitch == 1) n = trial;
     if (S.ImportState == 1) n = trial;
-    if (n < 1 || n > trial) n = trial;
+    n = trial > 0 ? std::clamp(n, 1, trial) : 0;
     return n;
 }
 

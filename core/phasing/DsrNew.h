@@ -13,7 +13,7 @@ namespace vek {
 // EDM steps of the first series: 5 or 7 (5 beyond 1.91 A).
 int32_t DsrNewEdmSteps(const DsrSettings& S);
 // The selection count of a cycle from the active count a, clamped to
-// 1..trial (a count of 0 or above the trial reads as the trial count).
+// 1..trial (0 when the trial is empty).
 int32_t DsrNewSelectionCount(const DsrContext& ctx, int32_t active, int32_t trial, int32_t cycleCount);
 // The parameters of step k of the first series (PercMap, PercMap_Neg, map
 // type).

@@ -29,7 +29,7 @@ TEST(DsrNewRules, SelectionCount) {
         {1000, 2.0f, 1.0f, 5, 0, 16, 1, 1, 0, 100, 1000, 1000},  // beyond 1.91 A: no selection
         {1000, 1.2f, 1.0f, 5, 0, 16, 1, 1, 1, 100, 1000, 1000},  // imported phases
         {3000, 1.2f, 1.0f, 5, 0, 16, 1, 1, 0, 700, 1000, 1000},  // 2a beyond the trial: clamped
-        {1000, 1.2f, 1.0f, 5, 0, 16, 1, 1, 0, 0, 1000, 1000},    // no active reflection
+        {1000, 1.2f, 1.0f, 5, 0, 16, 1, 1, 0, 0, 1000, 1},       // no active reflection: the largest
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.nsel));
