@@ -6,9 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/DsrNew.h"
+#include "core/phasing/DsrSmExtra.h"
+#include "core/phasing/ImproveDsr.h"
+#include "core/phasing/PostDsr.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/CellContent.h"
@@ -37,7 +42,10 @@ void ContinuePromisingTrial(DsrContext& ctx, int32_t& status, float& cc, int32_t
             if (S.TestMode == 1)
                 WriteListing(" End DSR - Procedura PostDSR " + FormatI(D.kWstop, 5) + FormatI(D.kWstop2, 5) +
                              FormatI(ctx.DsrIteration, 5) + FormatF(ctx.FFom, 10, 3));
-            NotAvailableIteration("Post-DSR protein refinement", err);
+            int32_t stop = 0, failed = 0;
+            PostDSR_PROT(ctx, cc, stop, failed);
+            if (stop == 1) status = 1;
+            if (failed < 0) err = -1;
             return;
         }
         ++ctx.DsrIteration;
@@ -45,7 +53,10 @@ void ContinuePromisingTrial(DsrContext& ctx, int32_t& status, float& cc, int32_t
         if (S.TestMode == 1)
             WriteListing(" End DSR - Procedura Improve_DSR " + FormatI(D.kWstop, 5) + FormatI(D.kWstop2, 5) +
                          FormatI(ctx.DsrIteration, 5) + FormatF(ctx.FFom, 10, 3));
-        NotAvailableIteration("Improvement of the DSR phases (IMPROVE_DSR)", err);
+        int32_t stop = 0, failed = 0;
+        IMPROVE_DSR(ctx, cc, stop, failed);
+        if (stop == 1) status = 1;
+        if (failed < 0) err = -1;
     };
     if (D.kWstop != 0) {
         postRefinement();
@@ -116,8 +127,13 @@ void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) 
         NotAvailableIteration("Resolution-bias correction of the DSR", err);
         return;
     } else if (S.numbgen > 0) {
-        NotAvailableIteration("DSR iteration with generated reflections (DSR_SM_EXTRA)", err);
-        return;
+        int32_t stop = 0;
+        DSR_SM_EXTRA(ctx, cc, stop);
+        if (stop == 1) status = 1;
+        if (ctx.IterationError < 0) {
+            err = -1;
+            return;
+        }
     } else {
         DSR_SM(ctx, cc, status);
     }
@@ -157,7 +173,11 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) {
         if (err >= 0) {
             if (S.VldMethod == 0) RunDsrIteration(ctx, status, cc, err);
             else if (S.PattersonMethod == 1 || S.SizeClass <= 3) DSR_SM(ctx, cc, status);
-            else NotAvailableIteration("DSR iteration of the P 1 pass (DSR_NEW)", err);
+            else {
+                int32_t failed = 0;
+                DSR_NEW(ctx, cc, status, failed);
+                if (failed < 0) err = -1;
+            }
             if (status == 1) return;
         }
     } else {
@@ -259,14 +279,14 @@ bool DsrKernelCorrelation(float& correlation) {
     return std::isfinite(correlation);
 }
 
-bool DsrMapFigures(float& fom) {
+bool DsrMapFigures(float& fom, int32_t mode) {
     const auto& C = ReflectionCounts;
     const int32_t n = std::min(C.nrefl, DsrStoreCount());
     if (n < 1) return false;
     FomKernelColumns k;
     StoreKernelColumns(k, n, SolvePlan.SizeClass > 0 ? SolvePlan.SizeClass : C.SizeClass, true);
-    if (!ComputeFFom(k, 2)) return false;
-    ComputeFFomPair(k, 2);
+    if (!ComputeFFom(k, mode)) return false;
+    ComputeFFomPair(k, mode);
     fom = FomState.TrialFom;
     return fom != NoFigure && std::isfinite(fom);
 }
@@ -286,9 +306,11 @@ void DsrContextFromRun(DsrContext& ctx) {
     S.ExtraIterationLimit = S.SizeClass > 3 ? 10 : 0;
     S.P1Flag = FomInputs.P1Working;
     S.ResolutionLimit = C.ResolutionLimit;
+    S.EffectiveResolution = C.ResolutionLimit;
     S.LowResolution = C.ResolutionLimit >= 1.25f ? 1 : 0;
     S.ReferenceCompare = (C.PhasesPresent == 1 && PhaseComparisonSwitches.ReferenceComparison != 0) ? 1 : 0;
     S.TestMode = S.ReferenceCompare;
+    S.AcentricP1 = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0 ? 1 : 0;
     S.CurrentTrial = FomInputs.CurrentTrial;
     S.ExpectedAtoms = std::max(static_cast<int32_t>(std::lround(AtomsInAsymmetricUnit(false))), 1);
     S.ThresholdDefault = FomInputs.FFomLimit > 0 ? FomInputs.FFomLimit : 1.0f;
@@ -308,6 +330,13 @@ void DsrContextFromRun(DsrContext& ctx) {
         RandomFomReference(k);
     }
     V.ReferenceCorrelation = [] { return FomState.Old(1) == NoFigure ? 0.0f : FomState.Old(1); };
+    if (S.ReferenceCompare != 0)
+        V.PhaseErrorOver = [](int32_t label, int32_t first, int32_t last, int32_t flag) {
+            last = std::min<int32_t>(last, static_cast<int32_t>(Riflessi.phaseCurrent.size()));
+            if (first >= last) return;
+            PhaseErrorVsReference(label, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                                  Riflessi.phase2.data(), last, first, Riflessi.phaseWeight.data(), flag);
+        };
     if (S.ReferenceCompare != 0)
         V.PhaseError = [](int32_t label, int32_t n, float& mpe, float& wmpe, int32_t& count) {
             n = std::min<int32_t>(n, static_cast<int32_t>(Riflessi.phaseCurrent.size()));

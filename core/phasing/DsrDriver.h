@@ -27,7 +27,7 @@ void DSR_HIGH(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 // The map figures of the current phases (ComputeFFom and its pair): fom
 // the trial figure; false when the kernel cannot run or the figure is
 // undefined.
-bool DsrMapFigures(float& fom);
+bool DsrMapFigures(float& fom, int32_t mode = 2);
 
 // One DSR iteration of MAD data: stages of EDM cycles with the phased set
 // growing from nStartSet to nActive, the map power rule at the middle
@@ -43,8 +43,9 @@ float DsrMadPercMap(int32_t stage, int32_t iteration, int32_t middle, int32_t su
 
 // One DSR iteration, the routine chosen by the data: MAD data (DSR_MAD),
 // macromolecules (DSR_HIGH, or DSR_LOW at low resolution); the
-// resolution-bias correction and the iteration with generated reflections
-// are not available in this build (reported, err -1); otherwise DSR_SM. After a successful iteration
+// resolution-bias correction is not available in this build (reported,
+// err -1); with generated reflections DSR_SM_EXTRA (err -1 when a step of
+// it is not available); otherwise DSR_SM. After a successful iteration
 // LastDsrFom := FFom. ctx.IterationOverride, when set, runs instead.
 void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 

@@ -8,6 +8,7 @@
 #include "core/data/Riflessi.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Timers.h"
 
 namespace vek {
 
@@ -106,6 +107,12 @@ bool DsrPhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::str
         WriteListing(head + FormatF(e, 6, 2) + "  (" + FormatF(w, 6, 2) + ")  over" + FormatI(count, 8) + " reflections");
     return true;
 }
+
+DsrCpuTimerScope::DsrCpuTimerScope(std::string_view start, std::string stop, int mode)
+    : StopLabel(std::move(stop)), Mode(mode) {
+    CPUTIME0(start);
+}
+DsrCpuTimerScope::~DsrCpuTimerScope() { CPUTIME(StopLabel, Mode); }
 
 void DsrNotAvailable(std::string_view what) { WriteListing(" " + std::string(what) + ": not available in this build"); }
 

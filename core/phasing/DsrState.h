@@ -101,6 +101,7 @@ struct DsrSettings {
     float ThresholdDefault = 1.0f;
     float MapPowerInitial = 1.0f;
     float ResolutionLimit = 0;      // d-min (Å)
+    float EffectiveResolution = 0;  // the effective resolution of the data (Å)
     float ResM = -99999.0f;         // the data-section keyword ResM, -99999 when not given
     float ModelB = 3.0f;            // overall thermal factor of the peak model
     int32_t PlainMatchSwitch = 0;
@@ -114,6 +115,9 @@ struct DsrSettings {
     // The weight rescaling and the EDM step.
     int32_t nExtrap = 0;            // extrapolated reflections after the observed ones
     int32_t NoTestTrace = 0;
+    int32_t NoExtrapolation = 0;    // the phasing directive that skips the amplitude extrapolation
+    int32_t BiasPassCount = 0;      // pass of the resolution-bias correction (1, 2)
+    int32_t SpaceGroupNumber = 0;
     int32_t NoMapPower = 0;         // the phasing directive that turns the powering off
     int32_t HeavySpecies = 0;       // heaviest species of atomic number 20 or more
     int32_t PostDsrMode = 0;
@@ -123,6 +127,24 @@ struct DsrSettings {
     int32_t SubstructureRefinementLimit = 1; // substructure refinements of a MAD iteration
     int32_t ModelState = 0;         // phases from a placed search model
     int32_t EnvelopeSwitch = 0;     // the solvent envelope of the macromolecular iterations
+    // The one-cycle iterations (PostDSR).
+    int32_t AcentricP1 = 0;         // one operator, not centrosymmetric
+    int32_t PerCyclePhaseError = 0; // phase-error report after every cycle
+    int32_t ImportState = 0;        // phases imported: the code-888 comparisons take flag 11
+    int32_t PhaseErrorSuppress = 0; // 1: no closing phase-error comparison
+    // The EDM step with map powering.
+    int32_t NeutronData = 0;
+    int32_t Triclinic = 0;
+    int32_t HeavySpeciesCount = 0;  // heavy species the phasing set-up weighs (0..2)
+    float EquivalentAtoms = 0;      // equivalent atom count of the cell content
+    // The P 1 pass (DSR_NEW).
+    int32_t DsrStrategy = 0;        // 0: envelope radius recomputed every cycle
+    int32_t RelaxSwitch = 0;        // RELAX of the phasing set-up
+    int32_t PhantomDerivative = 0;  // no EDM banner
+    int32_t FomReportMode = 0;      // 2: the six-value FinalFoms line
+    int32_t ExtrapolationStartRun = 99; // DSR run index from which Expand2006 runs
+    int32_t nTrialStart = 0;        // the trial's starting count (size class 7)
+    float PreviousFinalFom = 0;     // final figure of the previous call
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -155,6 +177,30 @@ struct DsrServices {
     std::function<void(bool& firstCall, int32_t& err)> PattersonVld;
     std::function<void(int32_t count, int32_t& status, int32_t& err)> HeavyAtomStep;
     std::function<void(bool low, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err)> EdmStep;
+    // The phase comparison of reflections first+1..last under a flag (the
+    // code-888 block); unset: not compared.
+    std::function<void(int32_t label, int32_t first, int32_t last, int32_t flag)> PhaseErrorOver;
+    // In place of the EDM step with map powering of the post-refinement
+    // (target count, extrapolation factor f, cc, stop, status).
+    std::function<void(int32_t target, float factor, float& cc, int32_t& stop, int32_t& status)> MapPoweringStep;
+    // The map correlation of reflections 1..n with the reference map
+    // (test runs); unset: cc unchanged.
+    std::function<void(int32_t n, float& cc)> MapCorrelation;
+    // Builds the solvent envelope of radius r for reflections 1..n; the
+    // radius of the data (EnvelopeRadius). Unset: no envelope.
+    std::function<void(int32_t n, float radius)> BuildEnvelope;
+    std::function<float()> DataEnvelopeRadius;
+    std::function<void()> ShowProgressTitle;
+    // The solvent mask applied to the current map (EDM steps under the
+    // envelope); unset: not available.
+    std::function<void()> ApplyEnvelope;
+    // The iteration with generated reflections: the EDM step of the map
+    // correction (target, factor f, stop) and the amplitude extrapolation
+    // of the generated reflections (f); unset: not available. The model
+    // step in place of HAFR (stop) when set.
+    std::function<void(int32_t target, float factor, int32_t& stop)> ExtraEdmStep;
+    std::function<void(float factor)> ExtrapolateGenerated;
+    std::function<void(int32_t& stop)> SmallModelStep;
 };
 
 struct DsrContext {
@@ -187,6 +233,14 @@ struct DsrContext {
     float PercMap_Neg = 0;
     int32_t MapType = 1;
     int32_t TailPhase = 0;
+    int32_t PoweringSwitch = 0;
+    // The post-refinement's loop counts and marks.
+    int32_t EdmStepIndex = 0, EdmSteps = 0, MiddleStep = 0, CycleCount = 0;
+    // Iterations and cycles of a one-cycle-skeleton call (DSR_NEW, PostDSR).
+    int32_t LoopIterations = 1, LoopTotalCycles = 3;
+    float FinalFom = 0;  // FFom / FFomRif of the last DSR_NEW
+    int32_t HafrActive = 0;  // 1 while the model step of an iteration is due
+    float FomDoneMarker = 0;  // 1.0 once a post-refinement has ended
     // Per-reflection columns of the trial (1-based, store size): the
     // calculated moduli and the scratch of the weighting steps.
     Array1<float> Ecalc, EWork, ArgWork, WeightAlt, MapCoef;
@@ -228,6 +282,16 @@ float MeanOf(const float* w, int32_t n);
 // line head + "mpe  (wmpe)  over count reflections". mpe receives the mean
 // error when given. False when no comparison ran.
 bool DsrPhaseErrorLine(DsrContext& ctx, int32_t label, int32_t n, const std::string& head, float* mpe = nullptr);
+
+// Starts the CPU timer and stops it (popping the stack) on every way out.
+struct DsrCpuTimerScope {
+    std::string StopLabel;
+    int Mode;
+    DsrCpuTimerScope(std::string_view start, std::string stop, int mode);
+    ~DsrCpuTimerScope();
+    DsrCpuTimerScope(const DsrCpuTimerScope&) = delete;
+    DsrCpuTimerScope& operator=(const DsrCpuTimerScope&) = delete;
+};
 
 // The unbuilt branches of the DSR report this and change nothing.
 void DsrNotAvailable(std::string_view what);

@@ -338,9 +338,9 @@ void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
                 R.RelaxSwitch = NextRelaxSwitch(R.RelaxSwitch, s, sizeClass, explored, block, R.StopFurtherBlocks,
                                                 R.LastStage, R.RelaxRequest, IsP1());
             if (R.StopFurtherBlocks == 1 && SolvePlan.AutomaticRoute != 2 && !anomalous && sizeClass > 3) {
-                if (S.PostDsr) S.PostDsr(C.NPhasing, cc, status);
+                if (S.PostDsr) S.PostDsr(C.NPhasing, cc, stop, status);
                 else NotAvailableStep("Post-DSR refinement (PostDSR)");
-                if (status < 0) return;
+                if (stop == 1 || status < 0) return;
             }
             CompareWithReference(0, n);
             R.StatisticsLine = {R.FinalFom, R.MeanPhaseError, R.WeightedPhaseError, cc, 0.0f};

@@ -57,8 +57,9 @@ struct PhaseRefinementServicesBlock {
     // The direct-space refinement of the current trial (stop, correlation,
     // status); its final figure is left in LsqCycleState.FinalFom.
     std::function<void(int32_t& stop, float& cc, int32_t& status)> ImproveDsr;
-    // The post-DSR refinement of large structures (count, correlation, status).
-    std::function<void(int32_t n, float& cc, int32_t& status)> PostDsr;
+    // The post-DSR refinement of large structures (count, correlation, stop,
+    // status).
+    std::function<void(int32_t n, float& cc, int32_t& stop, int32_t& status)> PostDsr;
     // The least-squares stage of the trial model (status, mode: 2 with
     // RELAX before the second pass, else 1; the model R out; the final
     // figure; stop).

@@ -17,6 +17,7 @@
 #include "core/refine/LsqCycle.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PostDsr.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
@@ -155,6 +156,7 @@ void InstallPhaseRefinementServices() {
     auto& S = PhaseRefinementServices;
     S.Reset();
     S.ImproveDsr = ImproveDsrOfCurrentTrial;
+    S.PostDsr = PostDsrOfCurrentTrial;
     S.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
     S.PhaseErrorVsReference = [](int32_t label, int32_t n, float& mpe, float& wmpe) {
         n = std::min<int32_t>(n, static_cast<int32_t>(Riflessi.phaseCurrent.size()));

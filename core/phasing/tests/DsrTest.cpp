@@ -377,13 +377,14 @@ TEST_F(DsrDriverRules, ExtraIterationsKeepTheBestState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phase);
-        // The post-refinement that follows is not built: the driver says so.
-        EXPECT_EQ(Drive(ctx, c.script), -1);
+        // The additional iteration that follows does nothing under model
+        // phasing.
+        EXPECT_EQ(Drive(ctx, c.script), 0);
         EXPECT_EQ(calls_, c.calls);
         EXPECT_EQ(Riflessi.phaseCurrent(2), c.phase);
         EXPECT_FLOAT_EQ(ctx.FFom, c.fom);
+        EXPECT_EQ(ctx.ImproveDsrCount, 1);
     }
-    EXPECT_NE(Listing().find("not available in this build"), std::string::npos);
 }
 
 // The branches whose iteration is not built report it and end the
@@ -403,7 +404,7 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         const char* text;
     } cases[] = {
         {5, 0, 0, 0, "Patterson-VLD pass of the DSR (PATTVLD): not available in this build"},
-        {2, 0, 0, 7, "DSR iteration with generated reflections (DSR_SM_EXTRA): not available in this build"},
+        {2, 0, 0, 7, "Amplitude extrapolation of the generated reflections: not available in this build"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

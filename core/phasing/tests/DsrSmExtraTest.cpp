@@ -1,0 +1,135 @@
+// The DSR iteration with generated reflections: its loop by size class, the
+// model-step schedule, and the undo of a model step that lowers RAT, with
+// a scripted EDM step and model step.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PhasingTestSupport.h"
+#include "core/data/Riflessi.h"
+#include "core/phasing/DsrSmExtra.h"
+#include "core/phasing/FiguresOfMerit.h"
+
+namespace vek {
+namespace {
+
+TEST(DsrSmExtraRules, LoopAndModelStep) {
+    struct Case {
+        int32_t sizeClass, model, iterations, cycles, steps;
+        std::vector<bool> due;
+    } cases[] = {
+        {1, 0, 1, 3, 3, {true}},
+        {2, 1, 1, 3, 3, {false}},         // model phasing: none after the last iteration
+        {3, 0, 3, 9, 5, {true, true, false}},
+        {3, 1, 3, 9, 5, {true, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizeClass * 10 + c.model);
+        DsrContext ctx;
+        ctx.Settings.SizeClass = c.sizeClass;
+        ctx.Settings.ModelPhaseSwitch = c.model;
+        const DsrSmExtraLoop l = DsrSmExtraLoopFor(ctx);
+        EXPECT_EQ(l.Iterations, c.iterations);
+        EXPECT_EQ(l.TotalCycles, c.cycles);
+        EXPECT_EQ(l.EdmSteps, c.steps);
+        for (int32_t it = 1; it <= l.Iterations; ++it) EXPECT_EQ(DsrSmExtraModelStepDue(ctx, it, l.Iterations), c.due[it - 1]);
+    }
+    DsrContext ctx;
+    ctx.Settings.nActive = 10;
+    ctx.Settings.HeaviestZ = 8;
+    EXPECT_EQ(DsrSmExtraSelection(ctx, 12), 12);  // min(target, 15)
+    ctx.DsrIteration = 1;
+    EXPECT_EQ(DsrSmExtraSelection(ctx, 12), 10);
+}
+
+class DsrSmExtraCall : public PhasingListingTest {
+protected:
+    void SetUp() override {
+        PhasingListingTest::SetUp();
+        ctx_ = DsrContext{};
+        edm_ = 0;
+        calls_ = 0;
+        for (auto* a : {&Riflessi.eObs, &Riflessi.phaseWeight, &Riflessi.sinTheta2}) {
+            if (a->allocated()) a->Release();
+            a->Allocate(12, 0.0f);
+        }
+        if (Riflessi.phaseCurrent.allocated()) Riflessi.phaseCurrent.Release();
+        Riflessi.phaseCurrent.Allocate(12, 0);
+        for (std::size_t i = 1; i <= 12; ++i) Riflessi.phaseWeight(i) = 0.5f;
+        auto& S = ctx_.Settings;
+        S.SizeClass = 2;
+        S.nrefl = 10;
+        S.nstr = S.nActive = S.nTrialStart = 8;
+        S.numbgen = 2;
+        S.NoExtrapolation = 1;
+        auto& V = ctx_.Services;
+        V.ExtraEdmStep = [this](int32_t, float, int32_t&) {
+            ++edm_;
+            Riflessi.phaseCurrent.fill(40);
+        };
+        V.SmallModelStep = [](int32_t&) {
+            Riflessi.phaseCurrent.fill(90);
+            Riflessi.phaseWeight.fill(0.9f);
+        };
+        V.KernelCorrelation = [this](float& c) {
+            FomState.RAT = rat_[std::min<std::size_t>(calls_++, rat_.size() - 1)];
+            c = 0;
+            return true;
+        };
+    }
+    void TearDown() override {
+        for (auto* a : {&Riflessi.eObs, &Riflessi.phaseWeight, &Riflessi.sinTheta2}) a->Release();
+        Riflessi.phaseCurrent.Release();
+        FomState = FomStateBlock{};
+        PhasingListingTest::TearDown();
+    }
+    DsrContext ctx_;
+    std::vector<float> rat_;
+    std::size_t calls_ = 0;
+    int edm_ = 0;
+};
+
+// RAT after the model step below 0.8 of RAT before it: the phases and the
+// weights saved before it come back; at the limit the step stays.
+TEST_F(DsrSmExtraCall, ModelStepKeptOrUndoneByRat) {
+    struct Case {
+        float after;
+        int32_t phase;
+        float weight;
+    } cases[] = {{0.79f, 40, 0.5f}, {0.8f, 90, 0.9f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        SetUp();
+        rat_ = {1.0f, c.after};
+        float cc = 0;
+        int32_t stop = 0;
+        DSR_SM_EXTRA(ctx_, cc, stop);
+        EXPECT_EQ(ctx_.IterationError, 0);
+        EXPECT_EQ(edm_, 9);  // 3 cycles of 3 steps
+        EXPECT_EQ(ctx_.HafrActive, 1);
+        for (std::size_t i = 1; i <= 8; ++i) {
+            EXPECT_EQ(Riflessi.phaseCurrent(i), c.phase) << i;
+            EXPECT_FLOAT_EQ(Riflessi.phaseWeight(i), c.weight) << i;
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(DsrSmExtraCall, UnbuiltStepsAreReported) {
+    ctx_.Services.ExtraEdmStep = nullptr;
+    float cc = 0;
+    int32_t stop = 0;
+    DSR_SM_EXTRA(ctx_, cc, stop);
+    EXPECT_EQ(ctx_.IterationError, -1);
+    EXPECT_NE(Listing().find("EDM step of the map correction with generated reflections: not available in this build"),
+              std::string::npos);
+    ctx_.Settings.NoExtrapolation = 0;
+    DSR_SM_EXTRA(ctx_, cc, stop);
+    EXPECT_NE(Listing().find("Amplitude extrapolation of the generated reflections: not available in this build"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace vek
