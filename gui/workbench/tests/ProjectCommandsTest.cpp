@@ -276,7 +276,9 @@ TEST_F(ProjectCommandsTest, HelpContentNoticeBrowserAndRunToolbarCodes) {
     const fs::path record = home_ / "browser.args";
     {
         std::ofstream f(browser);
-        f << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << "'\n";
+        // Written aside and renamed, so the file is whole once it exists.
+        f << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << ".part' && mv '"
+          << record.string() << ".part' '" << record.string() << "'\n";
     }
     fs::permissions(browser, fs::perms::owner_all);
     WorkbenchConfig.browser = browser.string();
@@ -295,7 +297,7 @@ TEST_F(ProjectCommandsTest, HelpContentNoticeBrowserAndRunToolbarCodes) {
     gtk_action_activate(GTK_ACTION(g_object_get_data(G_OBJECT(MainState.window), "Content")));
     EXPECT_EQ(HelpNoticeWindow(), notice);
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(notice));
-    for (int i = 0; i < 100 && !fs::exists(record); ++i) g_usleep(20000);
+    for (int i = 0; i < 500 && !fs::exists(record); ++i) g_usleep(20000);
     std::string arg = ReadAll(record);
     EXPECT_EQ(arg.rfind("file://", 0), 0u) << arg;
     EXPECT_NE(arg.find("/Korvan.htm"), std::string::npos) << arg;
