@@ -21,6 +21,8 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
+} // namespace
+
 float RmsAboutMean(const float* map, int64_t points) {
     if (points <= 0) return 0.0f;
     double s = 0, s2 = 0;
@@ -31,8 +33,6 @@ float RmsAboutMean(const float* map, int64_t points) {
     const double mean = s / static_cast<double>(points);
     return static_cast<float>(std::sqrt(std::max(0.0, s2 / static_cast<double>(points) - mean * mean)));
 }
-
-} // namespace
 
 float NeutronMapPower(float effectiveResolution) { return effectiveResolution <= 1.91f ? 1.3f : 1.45f; }
 

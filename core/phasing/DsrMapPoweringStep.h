@@ -21,6 +21,9 @@ struct MapPowers {
 };
 MapPowers XrayMapPowers(const DsrContext& ctx, int32_t cycle);
 // The power of a neutron map: 1.3 up to 1.91 A, else 1.45.
+// The r.m.s. deviation about the mean of a map of points values.
+float RmsAboutMean(const float* map, int64_t points);
+
 float NeutronMapPower(float effectiveResolution);
 
 // The share of the grid kept under the solvent envelope (PercMap raised,

@@ -23,17 +23,6 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
-float RmsOf(const float* map, int64_t points) {
-    if (points <= 0) return 0.0f;
-    double s = 0, s2 = 0;
-    for (int64_t i = 0; i < points; ++i) {
-        s += map[i];
-        s2 += static_cast<double>(map[i]) * map[i];
-    }
-    const double mean = s / static_cast<double>(points);
-    return static_cast<float>(std::sqrt(std::max(0.0, s2 / static_cast<double>(points) - mean * mean)));
-}
-
 } // namespace
 
 ExpandPowers EdmExpandPowers(const DsrSettings& S) {
@@ -72,7 +61,7 @@ void EdmExpandStep(DsrContext& ctx, float factor, int32_t& stop, int32_t& status
         if (test)
             WriteListing(" ESALTA , ESPON , cicloEDM = " + FormatF(e.p, 6, 2) + FormatF(e.q, 6, 2) + FormatI(ctx.Cycle.cicloEDM, 6));
         float* map = Mappa.MapCurrent.data();
-        PowerXrayMap(map, points, e.p, e.q, RmsOf(map, points), ctx.CycleCount);
+        PowerXrayMap(map, points, e.p, e.q, RmsAboutMean(map, points), ctx.CycleCount);
     }
     if (test)
         WriteListing("ENVELOPE in INVERTI = " + FormatI(ctx.Cycle.cicloEDM, 7) + FormatI(ctx.CycleCount, 7) + FormatI(step, 7) +
