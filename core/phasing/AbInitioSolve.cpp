@@ -33,6 +33,7 @@
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasePerturbation.h"
+#include "core/phasing/PhaseRefinement.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/Psi0Terms.h"
 #include "core/phasing/SolveSetup.h"
@@ -180,7 +181,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon"};
     static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
-                                          "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
+                                          "stri", "reso", "resi", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
                                           "pref", "ripa"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::istringstream in(lines[n]);
@@ -256,6 +257,13 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
+        } else if (key == "prin") {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || v.size() != 1 || !(std::fabs(v[0]) < 2.0e9f)) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.PrintLevel = static_cast<int32_t>(v[0]);
         } else if (key == "psi0") {
             P.Psi0Switch = 1;
         } else if (key == "nops") {
@@ -977,7 +985,19 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         Error("Structure invariants: not available in this build", status);
         return;
     }
-    H.Invariants(status);
+    // The quiet invariants run clears the print level, the verbose switch
+    // and the psi-zero switch of the invariants stage; the values of this
+    // section hold again after it, whatever its status.
+    {
+        auto& X = InvariantsControl;
+        X.PrintLevel = SolvePlan.PrintLevel;
+        const int32_t print = X.PrintLevel, verbose = X.Verbose, psi0 = X.UsePsiZero, trace = SolveSetup.Trace;
+        H.Invariants(status);
+        X.PrintLevel = print;
+        X.Verbose = verbose;
+        X.UsePsiZero = psi0;
+        SolveSetup.Trace = trace;
+    }
     if (status < 0) return;
     const int32_t nPhased = std::min({C.NPhasing, MaxStrongReflections, C.nrefl});
     if (nPhased < 4) {
@@ -985,7 +1005,6 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         return;
     }
     InstallRelationLists();
-    if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     FillAlphaInputs(nPhased);
     FillPsi0Relations();
     // With the alpha-prime selection a second pass builds the psi-zero
@@ -1015,6 +1034,9 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         const auto& g = MapGrids.MapGrid;
         if (g[0] + g[1] + g[2] != 0) SolvePlan.DsrVariant = DriverDsrVariant(heavy, C.ResolutionLimit, effective);
     }
+    // The stored invariants of the first reflections, on the relation lists
+    // the alpha table has built.
+    if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
     // The free origins of the comparison with the reference phases.
@@ -1122,6 +1144,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                 }
             }
         }
+        // The block's trials ranked by their trial-stage figure, best first.
+        PrintTrialTable(0, 1, 2);
         WriteListing("");
         WriteListing("");
         WriteListing("   Summary for Block # " + FormatI(b, 4) + "/" + FormatI(SolvePlan.BlockCount, 4) +
