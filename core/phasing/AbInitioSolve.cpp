@@ -739,8 +739,8 @@ void StartPhasingReport(int32_t nPhased) {
     R.ReflectionsToPhase = nPhased;
     R.FirstBlockTrials = SolvePlan.BlockCount > 0 ? SolvePlan.Trials[0] : 0;
     R.FirstBlockExplored = SolvePlan.BlockCount > 0 ? SolvePlan.Explored[0] : 0;
-    R.UseVld = 0;
-    R.UsePatterson = 0;
+    R.UseVld = SolvePlan.AutomaticRoute == 3 ? 1 : 0;
+    R.UsePatterson = SolvePlan.AutomaticRoute == 2 ? 1 : 0;
     WritePhasingReportHtml(0);
 }
 
@@ -816,22 +816,34 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     if (RS.NegativeQuartets > 0)
         WriteListing(" Number of Neg. Est. Quartets =" + FormatI(RS.NegativeQuartets, 9) + " with |G| > " +
                      FormatF(RS.QuartetThreshold, 5, 2));
-    WriteListing("");
-    WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
-    WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
-    WriteListing("");
+    // The Patterson route starts its trials from the Patterson peaks, not
+    // from random phases, and plans no blocks of direct methods.
+    const bool patterson = P.AutomaticRoute == 2;
+    if (!patterson) {
+        WriteListing("");
+        WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
+        WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
+        WriteListing("");
+    }
     WriteListing(" Total number of trials       =" + FormatI(P.TrialTotal, 9));
     WriteListing("");
+    const std::string procedure = patterson ? " Patterson Procedure will be used " : " Direct Methods will be used ";
     if (P.DsrIterations == 1)
-        WriteListing(" Direct Methods will be used (only one DSR iteration per trial)");
+        WriteListing(procedure + "(only one DSR iteration per trial)");
     else
-        WriteListing(" Direct Methods will be used (up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
+        WriteListing(procedure + "(up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
     WriteListing("");
-    WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
-    WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
-    for (int32_t b = 1; b <= P.BlockCount; ++b)
-        WriteListing(std::string(15, ' ') + FormatI(b, 3) + FormatI(P.Trials[U(b - 1)], 12) +
-                     FormatI(P.Explored[U(b - 1)], 12) + std::string(8, ' ') + "Direct Methods");
+    if (patterson) {
+        int32_t total = 0;
+        for (int32_t b = 1; b <= P.BlockCount; ++b) total += P.Trials[U(b - 1)];
+        WriteListing(" Number of Trials to explore:" + FormatI(total, 5) + "  (Patterson  Procedure)");
+    } else {
+        WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
+        WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
+        for (int32_t b = 1; b <= P.BlockCount; ++b)
+            WriteListing(std::string(15, ' ') + FormatI(b, 3) + FormatI(P.Trials[U(b - 1)], 12) +
+                         FormatI(P.Explored[U(b - 1)], 12) + std::string(8, ' ') + "Direct Methods");
+    }
     WriteListing("");
     WriteListing(" " + std::string(78, '+'));
 }
