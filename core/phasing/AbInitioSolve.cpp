@@ -33,6 +33,7 @@
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/PhaseFile.h"
 #include "core/phasing/PhasePerturbation.h"
+#include "core/phasing/PhaseRefinement.h"
 #include "core/phasing/PhasingState.h"
 #include "core/phasing/Psi0Terms.h"
 #include "core/phasing/SolveSetup.h"
@@ -180,7 +181,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon"};
     static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
-                                          "stri", "reso", "resi", "prin", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
+                                          "stri", "reso", "resi", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
                                           "pref", "ripa"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::istringstream in(lines[n]);
@@ -256,6 +257,13 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
+        } else if (key == "prin") {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || v.size() != 1 || !(std::fabs(v[0]) < 2.0e9f)) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            P.PrintLevel = static_cast<int32_t>(v[0]);
         } else if (key == "psi0") {
             P.Psi0Switch = 1;
         } else if (key == "nops") {
@@ -731,8 +739,8 @@ void StartPhasingReport(int32_t nPhased) {
     R.ReflectionsToPhase = nPhased;
     R.FirstBlockTrials = SolvePlan.BlockCount > 0 ? SolvePlan.Trials[0] : 0;
     R.FirstBlockExplored = SolvePlan.BlockCount > 0 ? SolvePlan.Explored[0] : 0;
-    R.UseVld = 0;
-    R.UsePatterson = 0;
+    R.UseVld = SolvePlan.AutomaticRoute == 3 ? 1 : 0;
+    R.UsePatterson = SolvePlan.AutomaticRoute == 2 ? 1 : 0;
     WritePhasingReportHtml(0);
 }
 
@@ -808,22 +816,34 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     if (RS.NegativeQuartets > 0)
         WriteListing(" Number of Neg. Est. Quartets =" + FormatI(RS.NegativeQuartets, 9) + " with |G| > " +
                      FormatF(RS.QuartetThreshold, 5, 2));
-    WriteListing("");
-    WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
-    WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
-    WriteListing("");
+    // The Patterson route starts its trials from the Patterson peaks, not
+    // from random phases, and plans no blocks of direct methods.
+    const bool patterson = P.AutomaticRoute == 2;
+    if (!patterson) {
+        WriteListing("");
+        WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
+        WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
+        WriteListing("");
+    }
     WriteListing(" Total number of trials       =" + FormatI(P.TrialTotal, 9));
     WriteListing("");
+    const std::string procedure = patterson ? " Patterson Procedure will be used " : " Direct Methods will be used ";
     if (P.DsrIterations == 1)
-        WriteListing(" Direct Methods will be used (only one DSR iteration per trial)");
+        WriteListing(procedure + "(only one DSR iteration per trial)");
     else
-        WriteListing(" Direct Methods will be used (up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
+        WriteListing(procedure + "(up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
     WriteListing("");
-    WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
-    WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
-    for (int32_t b = 1; b <= P.BlockCount; ++b)
-        WriteListing(std::string(15, ' ') + FormatI(b, 3) + FormatI(P.Trials[U(b - 1)], 12) +
-                     FormatI(P.Explored[U(b - 1)], 12) + std::string(8, ' ') + "Direct Methods");
+    if (patterson) {
+        int32_t total = 0;
+        for (int32_t b = 1; b <= P.BlockCount; ++b) total += P.Trials[U(b - 1)];
+        WriteListing(" Number of Trials to explore:" + FormatI(total, 5) + "  (Patterson  Procedure)");
+    } else {
+        WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
+        WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
+        for (int32_t b = 1; b <= P.BlockCount; ++b)
+            WriteListing(std::string(15, ' ') + FormatI(b, 3) + FormatI(P.Trials[U(b - 1)], 12) +
+                         FormatI(P.Explored[U(b - 1)], 12) + std::string(8, ' ') + "Direct Methods");
+    }
     WriteListing("");
     WriteListing(" " + std::string(78, '+'));
 }
@@ -977,7 +997,19 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         Error("Structure invariants: not available in this build", status);
         return;
     }
-    H.Invariants(status);
+    // The quiet invariants run clears the print level, the verbose switch
+    // and the psi-zero switch of the invariants stage; the values of this
+    // section hold again after it, whatever its status.
+    {
+        auto& X = InvariantsControl;
+        X.PrintLevel = SolvePlan.PrintLevel;
+        const int32_t print = X.PrintLevel, verbose = X.Verbose, psi0 = X.UsePsiZero, trace = SolveSetup.Trace;
+        H.Invariants(status);
+        X.PrintLevel = print;
+        X.Verbose = verbose;
+        X.UsePsiZero = psi0;
+        SolveSetup.Trace = trace;
+    }
     if (status < 0) return;
     const int32_t nPhased = std::min({C.NPhasing, MaxStrongReflections, C.nrefl});
     if (nPhased < 4) {
@@ -985,7 +1017,6 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         return;
     }
     InstallRelationLists();
-    if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     FillAlphaInputs(nPhased);
     FillPsi0Relations();
     // With the alpha-prime selection a second pass builds the psi-zero
@@ -1015,6 +1046,9 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         const auto& g = MapGrids.MapGrid;
         if (g[0] + g[1] + g[2] != 0) SolvePlan.DsrVariant = DriverDsrVariant(heavy, C.ResolutionLimit, effective);
     }
+    // The stored invariants of the first reflections, on the relation lists
+    // the alpha table has built.
+    if (InvariantsControl.PrintLevel == 2) DumpInvariantCodes();
     if (Mappa.MapCurrent.allocated()) AllocMappa(2);
     AllocMappa(1);
     // The free origins of the comparison with the reference phases.
@@ -1122,6 +1156,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                 }
             }
         }
+        // The block's trials ranked by their trial-stage figure, best first.
+        PrintTrialTable(0, 1, 2);
         WriteListing("");
         WriteListing("");
         WriteListing("   Summary for Block # " + FormatI(b, 4) + "/" + FormatI(SolvePlan.BlockCount, 4) +

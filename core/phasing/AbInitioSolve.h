@@ -54,6 +54,7 @@ struct SolvePlanBlock {
     int32_t ReferenceComparison = 0;
     int32_t Reweighting = 1;
     int32_t Verbose = 0;
+    int32_t PrintLevel = 0;  // "prin"
     int32_t SizeGiven = -99;
     int32_t SizeClass = 0;
     int32_t TangentCyclesSwitch = 0;

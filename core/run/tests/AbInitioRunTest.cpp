@@ -124,6 +124,41 @@ TEST_F(AbInitioRun, NoncentrosymmetricSolveRanksASolutionFirst) {
     EXPECT_LE(error, 40.0f);
 }
 
+// prin 2 survives the quiet invariants run inside the solve: the stored
+// invariants of the first two reflections are listed. After the trial
+// stage the block's trials are ranked by eFom, best first, with their
+// phase errors in the test mode.
+TEST_F(AbInitioRun, PrintLevelAndTheRankedTrialTable) {
+    WriteText("co110.vek", Job("sdm 10\nnnods\nprin 2\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    const std::string out = ReadText(dir_ / "co110.out");
+    const std::regex code("\n    code =    [12]   ( +-?[0-9]+){2} +-?[0-9]\\.[0-9]{8}E[+-][0-9]{2} +-?[0-9]+\n");
+    EXPECT_TRUE(std::regex_search(out, code)) << out;
+    const auto header = out.find("       Trial   eFom      Fom    R%       Correl.      Mean Phase Errors");
+    ASSERT_NE(header, std::string::npos) << out;
+    EXPECT_LT(header, out.find("   Summary for Block #    1/   1"));
+    // Ten rows, eFom non-increasing, the Fom column not yet filled.
+    std::istringstream rows(out.substr(header));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    float last = 1e9f;
+    for (int k = 1; k <= 10; ++k) {
+        ASSERT_TRUE(std::getline(rows, line));
+        SCOPED_TRACE(line);
+        EXPECT_EQ(std::stoi(line.substr(0, 5)), k);
+        const float efom = std::stof(line.substr(12, 8));
+        EXPECT_LE(efom, last);
+        last = efom;
+        EXPECT_EQ(line.substr(20, 9), "     n.a.");
+        if (k == 1) EXPECT_EQ(line.substr(0, 12), "    1)     7");
+    }
+    // Without prin the invariants are not listed.
+    WriteText("quiet.vek", Job("sdm 3\nnnods\n"));
+    ASSERT_EQ(Run({"quiet.vek"}, true), 0);
+    EXPECT_EQ(ReadText(dir_ / "quiet.out").find("    code ="), std::string::npos);
+}
+
 // Two blocks number their trials on; a word the section does not know
 // stops the phasing with an error.
 TEST_F(AbInitioRun, BlocksFollowOnAndAnUnknownWordStops) {

@@ -25,8 +25,13 @@ TEST_F(PattersonRun, TrialsFromThePattersonPeaks) {
                              " Patterson not weighted", " List of the Patterson peaks used as pivot",
                              "       Serial   Height      X         Y         Z\n  PEAK    1",
                              "   Summary for Block #    1/   2 from trial     1 to trial     1",
-                             "   Summary for Block #    2/   2 from trial     2 to trial     3"})
+                             "   Summary for Block #    2/   2 from trial     2 to trial     3",
+                             " Patterson Procedure will be used (", " Number of Trials to explore:    3  (Patterson  Procedure)"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
+    // Neither random starting phases nor blocks of direct methods are planned.
+    EXPECT_EQ(out.find(" Number of random phases"), std::string::npos);
+    EXPECT_EQ(out.find("Direct Methods"), std::string::npos);
+    EXPECT_NE(ReadText(dir_ / "co110.log").find(" The Patterson procedure is used to phase the best"), std::string::npos);
     // The strategy is listed once, for the first block.
     EXPECT_EQ(out.find(" Patterson deconvolution strategy:"), out.rfind(" Patterson deconvolution strategy:"));
     const std::regex pivot("  PEAK +([0-9]+) +([0-9.]+) +([0-9.]+) +([0-9.]+) +([0-9.]+)\n Trial # +([0-9]+) - Mean Phase Error +([0-9.]+)");
