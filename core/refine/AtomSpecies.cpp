@@ -17,6 +17,32 @@
 
 namespace vek {
 
+std::vector<int> SpeciesHeaviestFirst() {
+    const CrystalDataBlock& cd = CrystalData;
+    const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
+    std::vector<int> order(static_cast<std::size_t>(ns) + 1, 0);
+    for (int k = 1; k <= ns; ++k)
+        order[static_cast<std::size_t>(k)] = ns - k + 1;
+    // Stable on the reversed index: equal atomic numbers keep the later
+    // species first, as the plain reversed order does.
+    std::stable_sort(order.begin() + 1, order.end(),
+                     [&](int a, int b) { return cd.speciesZ(a) > cd.speciesZ(b); });
+    return order;
+}
+
+int LightestCountedSpecies(int radiation) {
+    const CrystalDataBlock& cd = CrystalData;
+    const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
+    int best = 0;
+    for (int j = 1; j <= ns; ++j) {
+        if (cd.speciesZ(j) == 1 && radiation < 2)
+            continue;
+        if (best == 0 || cd.speciesZ(j) < cd.speciesZ(best))
+            best = j;
+    }
+    return best;
+}
+
 void SetUpAtomSpecies(int32_t& n) {
     using Z = std::size_t;
     auto& A = Atomi;
@@ -30,23 +56,34 @@ void SetUpAtomSpecies(int32_t& n) {
         PeakLabelCode.resize(static_cast<Z>(atoms), 0);
     auto label = [](int i) -> int32_t& { return PeakLabelCode[static_cast<Z>(i - 1)]; };
 
+    // Species records heaviest first. The cell content keeps the order it
+    // was given in (C H N O ... as written), so the records are ranked by
+    // atomic number rather than by index; hydrogen is left out for X-ray
+    // and neutron data wherever it stands in the content.
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    std::vector<int> rank(static_cast<Z>(ns) + 1, 0);
+    for (int k = 1; k <= ns; ++k)
+        rank[static_cast<Z>(order[static_cast<Z>(k)])] = k;
     for (int i = 1; i <= count; ++i) {
         const int32_t c = A.AtCode(static_cast<Z>(i));
-        label(i) = c == 0 ? 0 : ns - std::abs(c) / 10000 + 1;
+        const int s = std::abs(c) / 10000;
+        label(i) = c == 0 ? 0 : (s >= 1 && s <= ns ? rank[static_cast<Z>(s)] : ns - s + 1);
     }
     // Room and scattering power per species record, heaviest first.
     std::vector<int> room(static_cast<Z>(ns) + 1, 0);
     std::vector<float> power(static_cast<Z>(ns) + 1, 0.0f);
+    int eligible = 0;
     for (int k = 1; k <= ns; ++k) {
-        const int j = ns - k + 1;
+        const int j = order[static_cast<Z>(k)];
         room[static_cast<Z>(k)] = cd.speciesInCell(j);
         if (radiation == 0)
             power[static_cast<Z>(k)] =
                 cd.speciesZ(j) >= 2 ? static_cast<float>(cd.speciesZ(j)) : 0.0f;
         else
             power[static_cast<Z>(k)] = cd.speciesValue(j);
+        if (!(cd.speciesZ(j) == 1 && radiation < 2))
+            eligible = k;
     }
-    const int eligible = (ns >= 1 && cd.speciesZ(1) == 1 && radiation < 2) ? ns - 1 : ns;
     const float m =
         static_cast<float>((1 + (SymmetryData.centro != 0 ? 1 : 0)) *
                            std::max(SymmetryData.opCount, 1)) *
@@ -94,7 +131,9 @@ void SetUpAtomSpecies(int32_t& n) {
         if (lab == 0)
             continue;
         const int32_t old = A.AtCode(static_cast<Z>(i));
-        const int32_t code = (ns - std::abs(lab) + 1) * 10000 + std::abs(old) % 10000;
+        const int a = std::abs(lab);
+        const int species = a <= ns ? order[static_cast<Z>(a)] : ns - a + 1;
+        const int32_t code = species * 10000 + std::abs(old) % 10000;
         A.AtCode(static_cast<Z>(i)) = old > 0 ? code : -code;
     }
     if (LsqCycleState.SignedPeaks == 1)

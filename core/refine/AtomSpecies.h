@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vek {
 
@@ -14,6 +15,16 @@ namespace vek {
 // LsqCycleState.SignedPeaks set, every atom with a negative height becomes
 // species 1.
 void SetUpAtomSpecies(int32_t& n);
+
+// Species indices of the cell content by decreasing atomic number
+// (element 0 unused; 1 = the heaviest). The content keeps the order it was
+// given in, so "heaviest" and "lightest" are read from the atomic numbers.
+std::vector<int> SpeciesHeaviestFirst();
+
+// The species of lowest atomic number that the step model counts: hydrogen
+// is passed over for X-ray and neutron data (radiation below 2). 0 when
+// there is none.
+int LightestCountedSpecies(int radiation);
 
 // Labels of atoms first..last: the element symbol of the atom's species
 // (first letter upper case) and a running number per species, "Q" and a

@@ -1,6 +1,8 @@
 // Diagonal least-squares cycles on structure factors (isotropic atoms).
 #include "core/refine/DiagonalLsq.h"
 
+#include "core/refine/AtomSpecies.h"
+
 #include "core/refine/CloseAtoms.h"
 
 #include "core/crystal/CrystalData.h"
@@ -289,7 +291,19 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     float bMax = 3.0f * L.ModelMeanB;
     if (electron)
         bMax = std::max(electronVariant ? 3.0f : 3.0f * overallB, 3.0f * L.ModelMeanB);
-    const int lightest = (species >= 1 && cd.speciesZ(1) == 1 && radiation == 0) ? 2 : 1;
+    // The content keeps its written order: the lightest species (hydrogen
+    // passed over for X-rays) and the next heavier one come from the
+    // atomic numbers.
+    int lightest = LightestCountedSpecies(radiation == 0 ? 0 : 2);
+    if (lightest == 0)
+        lightest = 1;
+    const std::vector<int> heaviestFirst = SpeciesHeaviestFirst();
+    auto nextHeavier = [&](int s) {
+        for (std::size_t k = 2; k < heaviestFirst.size(); ++k)
+            if (heaviestFirst[k] == s)
+                return heaviestFirst[k - 1];
+        return s;
+    };
     const bool refineB = mode == 1 || mode == 3;
     if (refineB)
         for (int i = 1; i <= n; ++i) {
@@ -468,8 +482,8 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
                 if (electronVariant && electron) {
                     // Strongly negative B: the next heavier species.
                     if (bNew < -3.0f) {
-                        if (sa < species)
-                            A.AtCode(iz) = sp > 0 ? sa + 1 : -(sa + 1);
+                        if (const int up = nextHeavier(sa); up != sa)
+                            A.AtCode(iz) = sp > 0 ? up : -up;
                         bNew = 0.1f;
                     }
                 } else if (electron && !electronVariant) {

@@ -118,10 +118,15 @@ bool PrepareStepModel() {
     const bool early = StructureFactorPath();
 
     // Atoms the cell content can hold.
-    const int d = (ns >= 1 && cd.speciesZ(1) == 1 && radiation < 2) ? 2 : 1;
+    // Hydrogen is not counted for X-ray and neutron data, wherever it
+    // stands in the content; the peaks start as the lightest counted species.
+    int d = LightestCountedSpecies(radiation);
+    if (d == 0)
+        d = 1;
     double expected = 0;
-    for (int j = d; j <= ns; ++j)
-        expected += cd.speciesInCell(j);
+    for (int j = 1; j <= ns; ++j)
+        if (!(cd.speciesZ(j) == 1 && radiation < 2))
+            expected += cd.speciesInCell(j);
     int count = 0;
     double sigma = 0;
     if (L.StepCount >= 1)

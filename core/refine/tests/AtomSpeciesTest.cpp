@@ -100,6 +100,45 @@ TEST_F(AtomSpecies, StrongestPeaksTakeTheHeaviestSpeciesWithRoom) {
     }
 }
 
+// The content as written in a formula (C H O, hydrogen second): the same
+// peaks get the same elements as with the content ordered by atomic number,
+// and hydrogen is never given to a peak of X-ray or neutron data.
+TEST_F(AtomSpecies, ContentInFormulaOrderGivesTheSameElements) {
+    const int z[3] = {6, 1, 8}, cell[3] = {6, 12, 1};
+    const float value[3] = {2.0f, 0.5f, 3.0f};
+    for (int j = 1; j <= 3; ++j) {
+        CrystalData.speciesZ(j) = z[j - 1];
+        CrystalData.speciesInCell(j) = cell[j - 1];
+        CrystalData.speciesValue(j) = value[j - 1];
+    }
+    EXPECT_EQ(SpeciesHeaviestFirst(), (std::vector<int>{0, 3, 1, 2}));
+    EXPECT_EQ(LightestCountedSpecies(0), 1);
+    EXPECT_EQ(LightestCountedSpecies(2), 2);
+    struct Case {
+        const char* what;
+        int radiation;
+        std::vector<float> heights;
+        std::vector<int> species; // 1 = C, 2 = H, 3 = O
+    };
+    const std::vector<Case> cases = {
+        {"X-rays", 0, {100, 90, 80, 70, 60, 29, 50, 40}, {3, 1, 1, 1, 1, 3, 3, 3}},
+        {"X-rays, carbon full", 0, {100, 90, 80, 70, 60, 50, 45, 40}, {3, 1, 1, 1, 1, 1, 1, 3}},
+        {"electrons", 2, {100, 90, 80, 70, 60, 50, 45, 40, 35}, {3, 1, 1, 1, 1, 1, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReflectionCounts.RadiationKind = c.radiation;
+        Peaks(c.heights, 30000);
+        int32_t n = AtomCounts.AtomCount;
+        SetUpAtomSpecies(n);
+        EXPECT_EQ(Species(), c.species);
+        const int rank[4] = {0, 2, 3, 1}; // label code: record counted from the heaviest
+        for (int i = 1; i <= AtomCounts.AtomCount; ++i)
+            EXPECT_EQ(PeakLabelCode[static_cast<Z>(i - 1)],
+                      rank[c.species[static_cast<Z>(i - 1)]]);
+    }
+}
+
 TEST_F(AtomSpecies, SignsUnplacedAtomsAndDifferencePeaks) {
     Peaks({100, 90, -50, 20}, 20000);
     Atomi.AtCode(2) = -20002; // a negative peak's code keeps its sign

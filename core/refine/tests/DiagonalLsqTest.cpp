@@ -101,6 +101,23 @@ class DiagonalLsq : public ::testing::Test {
         return ref;
     }
 
+    // The published atoms as map peaks (oxygen higher than carbon, falling
+    // along the list) with one code, ready for the refinement steps.
+    static int PublishedPeaks(const LsqReference& ref, int32_t code) {
+        const int n = static_cast<int>(ref.atoms.size());
+        for (int i = 1; i <= n; ++i) {
+            const Z iz = static_cast<Z>(i);
+            const bool oxygen = ref.species[iz - 1] == 3;
+            Atomi.AtPosition(4, iz) = (oxygen ? 80.0f : 60.0f) - 0.1f * static_cast<float>(i);
+            Atomi.AtCode(iz) = code + i;
+            Atomi.AtBiso(iz) = 0;
+        }
+        LsqCycleState.TrialReflections = ReflectionCounts.nrefl;
+        LsqCycleState.RFactor = 1.0f;
+        LsqCycleState.MinimumAtomCount = n;
+        return n;
+    }
+
     static void Install(const std::vector<std::array<float, 4>>& atoms,
                         const std::vector<int>& species) {
         AtomCounts.AtomCount = static_cast<int32_t>(atoms.size());
@@ -437,17 +454,7 @@ TEST_F(DiagonalLsq, ModelStructureFactorCoefficientsAndSubsets) {
 // six steps, then least squares; codes come back with their serials.
 TEST_F(DiagonalLsq, RefinementStepsOnThePublishedPeaks) {
     const LsqReference ref = Load("lsq_sucrose.txt");
-    const int n = static_cast<int>(ref.atoms.size());
-    for (int i = 1; i <= n; ++i) {
-        const Z iz = static_cast<Z>(i);
-        const bool oxygen = ref.species[iz - 1] == 3;
-        Atomi.AtPosition(4, iz) = (oxygen ? 80.0f : 60.0f) - 0.1f * static_cast<float>(i);
-        Atomi.AtCode(iz) = 20000 + i;
-        Atomi.AtBiso(iz) = 0;
-    }
-    LsqCycleState.TrialReflections = ReflectionCounts.nrefl;
-    LsqCycleState.RFactor = 1.0f;
-    LsqCycleState.MinimumAtomCount = n;
+    const int n = PublishedPeaks(ref, 20000);
     const int h = ReflectionCounts.nrefl / 2;
     for (int step = 1; step <= 9; ++step) {
         SCOPED_TRACE(step);
@@ -469,6 +476,40 @@ TEST_F(DiagonalLsq, RefinementStepsOnThePublishedPeaks) {
     }
     EXPECT_LT(LsqCycleState.RFactor, ref.r + 0.01f);
     EXPECT_GT(LastObservationsPerParameter(), 10.0f);
+}
+
+// The same steps with the content as written in the formula (C H O, hydrogen
+// second): the peaks take the same elements and refine as far; hydrogen is
+// given to no peak.
+TEST_F(DiagonalLsq, RefinementStepsWithTheContentInFormulaOrder) {
+    const LsqReference ref = Load("lsq_sucrose.txt");
+    ASSERT_EQ(CrystalData.speciesZ(1), 1);
+    ASSERT_EQ(CrystalData.speciesZ(2), 6);
+    auto& cd = CrystalData;
+    std::swap(cd.speciesZ(1), cd.speciesZ(2));
+    std::swap(cd.speciesInCell(1), cd.speciesInCell(2));
+    std::swap(cd.speciesValue(1), cd.speciesValue(2));
+    std::swap(cd.speciesCovRadius(1), cd.speciesCovRadius(2));
+    std::swap(cd.speciesA(1), cd.speciesA(2));
+    std::swap(cd.speciesB(1), cd.speciesB(2));
+    std::swap(cd.speciesC(1), cd.speciesC(2));
+    const std::string h = cd.speciesSymbol(1), c = cd.speciesSymbol(2);
+    cd.speciesSymbol(1) = c;
+    cd.speciesSymbol(2) = h;
+    const int n = PublishedPeaks(ref, 10000);
+    for (int step = 1; step <= 9; ++step) {
+        SCOPED_TRACE(step);
+        LsqCycleState.StepCount = step;
+        int32_t used = 0, stop = 0;
+        LsqRefinementStep(step, used, stop);
+        EXPECT_EQ(AtomCounts.AtomCount, n);
+        for (int i = 1; i <= n; ++i) {
+            const Z iz = static_cast<Z>(i);
+            const int want = ref.species[iz - 1] == 3 ? 3 : 1; // O stays 3, C is now 1
+            EXPECT_EQ(Atomi.AtCode(iz) / 10000, want) << i;
+        }
+    }
+    EXPECT_LT(LsqCycleState.RFactor, ref.r + 0.01f);
 }
 
 // Hydrogen atoms take the B of the atom they are bonded to, across a cell
