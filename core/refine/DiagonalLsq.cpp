@@ -1,7 +1,7 @@
 // Diagonal least-squares cycles on structure factors (isotropic atoms).
 #include "core/refine/DiagonalLsq.h"
 
-#include "core/refine/AtomSpecies.h"
+#include "core/refine/AtomKinds.h"
 
 #include "core/refine/CloseAtoms.h"
 

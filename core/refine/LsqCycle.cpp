@@ -14,7 +14,7 @@
 #include "core/maps/FftBox.h"
 #include "core/maps/PeakSearch.h"
 #include "core/peaks/SharedPeaks.h"
-#include "core/refine/AtomSpecies.h"
+#include "core/refine/AtomKinds.h"
 #include "core/refine/BestTrials.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/refine/LsqRefinementStep.h"

@@ -1,5 +1,5 @@
 #include "core/refine/ModelStructureFactorCycle.h"
-#include "core/refine/AtomSpecies.h"
+#include "core/refine/AtomKinds.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"

@@ -9,7 +9,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/peaks/SharedPeaks.h"
-#include "core/refine/AtomSpecies.h"
+#include "core/refine/AtomKinds.h"
 #include "core/refine/CloseAtoms.h"
 #include "core/refine/DiagonalLsq.h"
 #include "core/util/FortranFormat.h"

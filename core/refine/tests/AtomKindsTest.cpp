@@ -1,5 +1,5 @@
 // Species of the strongest peaks from the cell content.
-#include "core/refine/AtomSpecies.h"
+#include "core/refine/AtomKinds.h"
 
 #include <gtest/gtest.h>
 

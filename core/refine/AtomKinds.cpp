@@ -1,4 +1,4 @@
-#include "core/refine/AtomSpecies.h"
+#include "core/refine/AtomKinds.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
