@@ -187,7 +187,8 @@ void AddModel(int32_t mode) {
         ++CurrentModel;
         StoreCurrentModel();
         --CurrentModel;
-        ZubiModel.ModelAtomCount(static_cast<Z>(CurrentModel)) = AtomCounts.AtomCount;
+        // Model 0 (the model before the first record) has no count of its own.
+        if (CurrentModel >= 1) ZubiModel.ModelAtomCount(static_cast<Z>(CurrentModel)) = AtomCounts.AtomCount;
         SetStatusFlag(FlagModelAdded);
         return;
     }

@@ -40,6 +40,7 @@
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialStarts.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/refine/BestTrials.h"
 #include "core/reflections/Summary.h"
 #include "core/util/Errors.h"
 #include "core/util/FortranFormat.h"
@@ -167,6 +168,8 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     auto& P = SolvePlan;
     P.Reset();
     P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
+    // The best-trial store keeps one trial unless "best" asks for more.
+    BestTrials.BestTrialCapacity = 1;
     P.ReferenceComparison = ReflectionCounts.PhasesPresent == 1 ? 1 : 0;
     P.UseDirectMethods = 1;
     P.Psi0Switch = -99;
@@ -251,12 +254,15 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             Error("Wrong directive: " + lines[n], status);
             return;
         } else if (std::find(std::begin(numeric), std::end(numeric), key) != std::end(numeric) || key3 == "cir") {
-            // Values of procedures not part of this solve: read and checked.
+            // Values of procedures not part of this solve: read and checked
+            // ("best" sizes the best-trial store).
             std::vector<float> v;
             if (!ReadValues(in, v)) {
                 Error("Error in the directive: " + lines[n], status);
                 return;
             }
+            if (key == "best" && !v.empty() && v[0] >= 1.0f)
+                BestTrials.BestTrialCapacity = std::min(static_cast<int32_t>(v[0]), BestTrialsBlock::KeySlots);
         } else if (key == "prin") {
             std::vector<float> v;
             if (!ReadValues(in, v) || v.size() != 1 || !(std::fabs(v[0]) < 2.0e9f)) {
@@ -962,6 +968,9 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     CountNegativeScatterers();
     CheckPhasingDirectives(directives, status);
     if (status < 0) return;
+    // The store starts empty for the trials of this run.
+    StoreBestTrials(0, 0);
+    BestTrials.LastStoredTrial = 0;
     SetSolventContent(status);
     if (status < 0) return;
     // The report of an earlier run goes before the new one is begun.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/crystal/SymmetryData.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/LsqCycleState.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
@@ -19,6 +20,7 @@
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/BestTrialRecovery.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/phasing/FinalResultsTables.h"
@@ -27,6 +29,7 @@
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhasingState.h"
 #include "core/plot/GraphicsArea.h"
+#include "core/refine/BestTrials.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
@@ -250,6 +253,35 @@ void EndDSR(float correlation, int32_t mark) {
     }
 }
 
+namespace {
+
+// Before the final interpretation: the best trial kept by the model cycles
+// becomes the current model again when the run had at most one trial or
+// the R% of the set just refined is above the best one (during a scan of
+// candidate space groups, at the last group only).
+void RecoverBestTrialIfWorse() {
+    auto& B = BestTrialRecovery;
+    auto& L = LsqCycleState;
+    const float r = PhaseRefinement.ModelR;
+    B.CurrentR = B.CurrentRCopy = r;
+    L.BestTrialRecovered = 0;
+    int64_t trials = 0;
+    for (int32_t b = 1; b <= std::min(SolvePlan.BlockCount, MaxDirectiveBlocks); ++b) trials += SolvePlan.Trials[Z(b - 1)];
+    B.TotalTrials = static_cast<int32_t>(std::min<int64_t>(trials, std::numeric_limits<int32_t>::max()));
+    const bool restore = B.ScanIndex == 0 ? (B.TotalTrials <= 1 || 100.0f * r > L.BestFigure)
+                                          : B.ScanIndex == B.ScannedGroups;
+    if (!restore || BestTrials.TrialCount <= 0) return;
+    RecoverBestTrial();
+    {
+        L.BestTrialRecovered = 1;
+        L.RFactor = L.PreviousR = B.RestoredR;
+        L.TrialNumber = CurrentModelState.ModelTrialNumber;
+        PhaseRefinement.ModelR = B.RestoredR;
+    }
+}
+
+} // namespace
+
 void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
     auto& R = PhaseRefinement;
     const auto& S = PhaseRefinementServices;
@@ -403,6 +435,7 @@ void RefineAndExtendPhases(int32_t& status, int32_t origin, int32_t& stop) {
                 WriteListing(std::string(19, ' ') + "***   Final interpretation  ***");
                 WriteListing("");
             }
+            RecoverBestTrialIfWorse();
             if (S.InterpretPeaks) S.InterpretPeaks();
             else NotAvailableStep("Crystal-chemical interpretation of the peaks");
             if (S.FinalOutputSection) S.FinalOutputSection();

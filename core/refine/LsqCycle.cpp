@@ -365,8 +365,12 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
         LsqCoreHooks.CompareWithReferenceStructure(-1, ReflectionCounts.nrefl);
     DropAtomsWithoutSpecies();
     MainclOnCurrentModel(5, 2);
+    // The trial is offered to the best-trial store with its own R and number.
+    CurrentModelState.ModelRFactor = L.RFactor;
+    CurrentModelState.ModelTrialNumber = L.TrialNumber;
     SaveModelFigures(1, one);
     StoreCurrentTrial();
+    BestTrials.LastStoredTrial = L.TrialNumber;
     L.LastTrial = L.TrialNumber;
 }
 

@@ -12,6 +12,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioReports.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/BestTrialRecovery.h"
 #include "core/phasing/CmapSynthesis.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/refine/LsqCycle.h"
@@ -166,6 +167,8 @@ void InstallPhaseRefinementServices() {
         wmpe = PhaseErrorResult.WeightedPhaseError;
     };
     S.InterpretPeaks = [] { MainclOnCurrentModel(4, 2); };
+    BestTrialRecovery.AppendStoredTrials = [] { StoreBestTrials(10, 0); };
+    BestTrialRecovery.RestoreBestTrial = [] { StoreBestTrials(2, 0); };
     S.DiagonalLsqCycles = [](int32_t& st, int32_t mode, float& r, float& fom, int32_t& stop) {
         LsqCycleState.TrialNumber = FomInputs.CurrentTrial;
         LsqCycleState.RelaxEnabled = mode == 2 ? 1 : 0;
@@ -256,6 +259,10 @@ void FinalModelFilesSection(int& status) {
     run.KnownModelName = Trimmed(DataSettings.PhaseFileName);
     run.Identity = ModelExportIdentity();
     run.SectionStep = SectionProgram.SectionPointer == 1 ? 1 : 0;
+    // The model cycles of the phasing (0 none, -1 automatic): with them the
+    // best kept trial becomes the final model.
+    run.LsqCycles = PhasingDriver.AtomicModelSwitch;
+    run.FastMode = SolvePlan.FastSwitch;
     BestTrialReport.CrystalsFileName = Padded(FinalModelFileName(run.ResName, run.KnownModelName), 80);
     BestTrialReport.DisplaySwitch = RunFlags.GraphicsWanted != 0 ? 1 : 0;
     FinalModelServices services;
@@ -267,6 +274,7 @@ void FinalModelFilesSection(int& status) {
     int32_t st = status < 0 ? status : 0;
     int32_t work = 0;
     WriteFinalModelFiles(st, work, run, services);
+    PhasingDriver.AtomicModelSwitch = run.LsqCycles;
     if (st < 0) status = st;
 }
 

@@ -2,6 +2,8 @@
 // phases, the directives of the phase section with the block plans and the
 // route, the weights from alpha, and the trial tangent cycles from random
 // starts on a small synthetic centrosymmetric structure.
+#include "core/refine/BestTrials.h"
+
 #include <gtest/gtest.h>
 
 #include "PhasingTestSupport.h"
@@ -139,6 +141,22 @@ TEST_F(PhaseDirectives, TrialBlocksFromTheProcedureLine) {
         }
         EXPECT_EQ(SolvePlan.AutomaticRoute, 0);
     }
+}
+
+TEST_F(PhaseDirectives, BestSizesTheBestTrialStore) {
+    const struct {
+        std::vector<std::string> lines;
+        int32_t capacity;
+    } cases[] = {{{"sdm 10"}, 1}, {{"sdm 10", "best 7"}, 7}, {{"sdm 10", "best 40"}, 20}, {{"best 0"}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        BestTrials.BestTrialCapacity = 0;
+        int32_t status = 0;
+        CheckPhasingDirectives(c.lines, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(BestTrials.BestTrialCapacity, c.capacity);
+    }
+    BestTrials.Reset();
 }
 
 TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {

@@ -134,6 +134,27 @@ TEST_F(BestTrialStore, StoredRecordCarriesTheFiguresAndTheModel) {
     EXPECT_EQ(BestTrials.TrialKeys[0], (std::array<int32_t, 2>{1235, 4}));
 }
 
+// The end of a solve: with the model index before the first record, the
+// best kept trial becomes model record 1, which the final model files load.
+TEST_F(BestTrialStore, BestTrialFillsTheFirstModelRecord) {
+    BestTrials.BestTrialCapacity = 1;
+    StoreBestTrials(0, 0);
+    Offer(3, 0.7f, 0.30f, 11);
+    Offer(4, 0.8f, 0.10f, 12);
+    StoreBestTrials(10, 0);
+    CurrentModel(2, 0.0f, 0.5f, 99);
+    StoreCurrentModel(); // a stale record 1
+    vek::CurrentModel = 0;
+    StoreBestTrials(2, 0);
+    vek::CurrentModel = 1;
+    EXPECT_EQ(ZubiModel.ModelAtomCount(1), 4);
+    AtomCounts.AtomCount = 0;
+    LoadCurrentModel();
+    EXPECT_EQ(AtomCounts.AtomCount, 4);
+    EXPECT_EQ(Atomi.AtPosition(1, 1), 0.8f);
+    EXPECT_EQ(CurrentModelState.ModelTrialNumber, 12);
+}
+
 TEST_F(BestTrialStore, KeptTrialsLoadAsTheCurrentModel) {
     BestTrials.BestTrialCapacity = 3;
     StoreBestTrials(0, 0);
