@@ -259,7 +259,13 @@ void InstallModelExportServices() {
     auto& B = BestTrialReport;
     B.WriteTrialFile = [](int unit, int kind, int32_t) {
         if (kind == 1) {
+            // The kept trial's atoms were just unpacked into the working
+            // arrays: the writer takes them, not the current model record.
+            auto& flag = DataStatusFlags(FlagCurrentModel);
+            const auto saved = flag;
+            flag = 0;
             WriteShelxIns(unit, ModelExportIdentity());
+            flag = saved;
         } else {
             PdbWriterInputs.JobName = Padded(Trimmed(JobTitle.JobName), 80);
             int32_t u = unit, none1 = 0, none2 = 0, titles = 0, selection = 0;
