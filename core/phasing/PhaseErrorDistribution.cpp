@@ -107,7 +107,21 @@ std::vector<float> Limits(int& n, float kmin, float kmax, float amin, float uppe
 struct ClassSums {
     int count = 0;
     double d = 0, wd = 0, w = 0;
+    ClassSums& operator+=(const ClassSums& o) {
+        count += o.count;
+        d += o.d;
+        wd += o.wd;
+        w += o.w;
+        return *this;
+    }
 };
+
+// Sums of the classes first..last.
+ClassSums SumOfClasses(const std::vector<ClassSums>& c, int first, int last) {
+    ClassSums s;
+    for (int k = first; k <= last; ++k) s += c[static_cast<std::size_t>(k)];
+    return s;
+}
 
 // Classes of the sorted keys: class j holds (L(j-1), L(j)], class 1 also L(0).
 std::vector<ClassSums> Classify(const Selection& s, const std::vector<float>& L, int top, const int32_t* hkl,
@@ -159,12 +173,7 @@ void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl,
     const int top = n + 1;
     const auto c = Classify(s, L, top, hkl, phases, refPhases, weights);
     ClassSums total;
-    for (const auto& x : c) {
-        total.count += x.count;
-        total.d += x.d;
-        total.wd += x.wd;
-        total.w += x.w;
-    }
+    for (const auto& x : c) total += x;
     if (total.count == 0) {
         WriteListing(" itot = 0");
         return;
@@ -175,13 +184,7 @@ void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl,
     for (int j = 1; j <= top; ++j) {
         const auto& x = c[static_cast<std::size_t>(j)];
         if (x.count == 0) continue;
-        ClassSums cum;
-        for (int k = j; k <= top; ++k) {
-            cum.count += c[static_cast<std::size_t>(k)].count;
-            cum.d += c[static_cast<std::size_t>(k)].d;
-            cum.wd += c[static_cast<std::size_t>(k)].wd;
-            cum.w += c[static_cast<std::size_t>(k)].w;
-        }
+        const ClassSums cum = SumOfClasses(c, j, top);
         WriteListing(FormatF(L[static_cast<std::size_t>(j - 1)], 10, 4) + "  - " + FormatF(L[static_cast<std::size_t>(j)], 10, 4) +
                      FormatI(x.count, 8) + FormatF(Ratio(x.d, x.count), 7, 2) + FormatF(Ratio(x.wd, x.w), 7, 2) + "  |" +
                      FormatI(cum.count, 8) + FormatF(Ratio(cum.d, cum.count), 7, 2) + FormatF(Ratio(cum.wd, cum.w), 7, 2));
@@ -212,12 +215,7 @@ void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, 
     const int top = n - 1;
     const auto c = Classify(s, L, top, hkl, phases, refPhases, weights);
     ClassSums total;
-    for (const auto& x : c) {
-        total.count += x.count;
-        total.d += x.d;
-        total.wd += x.wd;
-        total.w += x.w;
-    }
+    for (const auto& x : c) total += x;
     if (total.count == 0) return;
     auto cumulativeExpected = [&](int j) {
         double m = 0;
@@ -229,13 +227,7 @@ void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, 
     for (int j = 1; j <= top; ++j) {
         const auto& x = c[static_cast<std::size_t>(j)];
         if (x.count == 0) continue;
-        ClassSums cum;
-        for (int k = j; k <= top; ++k) {
-            cum.count += c[static_cast<std::size_t>(k)].count;
-            cum.d += c[static_cast<std::size_t>(k)].d;
-            cum.wd += c[static_cast<std::size_t>(k)].wd;
-            cum.w += c[static_cast<std::size_t>(k)].w;
-        }
+        const ClassSums cum = SumOfClasses(c, j, top);
         const double expected = ExpectedError((L[static_cast<std::size_t>(j - 1)] + L[static_cast<std::size_t>(j)]) / 2.0);
         WriteListing(FormatF(L[static_cast<std::size_t>(j - 1)], 10, 4) + "  - " + FormatF(L[static_cast<std::size_t>(j)], 10, 4) +
                      FormatI(x.count, 7) + FormatF(expected, 7, 2) + FormatF(Ratio(x.d, x.count), 7, 2) +
