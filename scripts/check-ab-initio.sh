@@ -5,6 +5,8 @@
 # combined figure of merit with its mean phase error, and the lowest error
 # of any trial.
 # Usage: scripts/check-ab-initio.sh [TRIALS] [DATADIR] [SET...]
+# With ROUTE=default the phase section is left empty, so the run takes the
+# route the program chooses itself (TRIALS is then not used).
 set -eu
 cd "$(dirname "$0")/.."
 [ -x build/bin/korvan ] || sh scripts/build.sh
@@ -36,8 +38,10 @@ for s in $sets; do
         echo "fosq"
         echo "know $s.res"
         echo "%phase"
-        echo "sdm $trials"
-        [ "${NNODS:-1}" = 1 ] && echo "nnods"
+        if [ "${ROUTE:-sdm}" != default ]; then
+            echo "sdm $trials"
+            [ "${NNODS:-1}" = 1 ] && echo "nnods"
+        fi
         echo "%end"
     } > "$d/$s.vek"
     (cd "$d" && HOME=$d VEKDATA=$top/build/data "$top/build/bin/korvan" "$s.vek" "$s.out" </dev/null >/dev/null 2>&1) || true

@@ -98,14 +98,7 @@ float AutomaticStep(float d) {
 
 } // namespace
 
-void FillPeakStencil() {
-    static constexpr std::array<std::array<int32_t, 3>, 19> kOffsets{{
-        {-1, 0, -1}, {0, -1, -1}, {0, 0, -1}, {0, 1, -1}, {1, 0, -1},
-        {-1, -1, 0}, {-1, 0, 0}, {-1, 1, 0}, {0, -1, 0}, {0, 0, 0}, {0, 1, 0}, {1, -1, 0}, {1, 0, 0}, {1, 1, 0},
-        {-1, 0, 1}, {0, -1, 1}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1},
-    }};
-    PeakStencil.Offsets = kOffsets;
-}
+void FillPeakStencil() { PeakStencil.Offsets = PeakStencilOffsets; }
 
 void ChooseFftGrid() {
     auto& C = ReflectionCounts;

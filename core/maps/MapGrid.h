@@ -48,8 +48,15 @@ extern MapGridInputsBlock MapGridInputs;
 
 // The 19 grid offsets visited by the peak search around a point: the point
 // and its neighbours sharing a face or an edge, in the peak search's order.
+// The table holds them from the start (and after Reset()): a search on a
+// grid chosen without FillPeakStencil must not see every point as a peak.
+inline constexpr std::array<std::array<int32_t, 3>, 19> PeakStencilOffsets{{
+    {-1, 0, -1}, {0, -1, -1}, {0, 0, -1}, {0, 1, -1}, {1, 0, -1},
+    {-1, -1, 0}, {-1, 0, 0}, {-1, 1, 0}, {0, -1, 0}, {0, 0, 0}, {0, 1, 0}, {1, -1, 0}, {1, 0, 0}, {1, 1, 0},
+    {-1, 0, 1}, {0, -1, 1}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1},
+}};
 struct PeakStencilBlock {
-    std::array<std::array<int32_t, 3>, 19> Offsets{};
+    std::array<std::array<int32_t, 3>, 19> Offsets = PeakStencilOffsets;
     void Reset() { *this = PeakStencilBlock{}; }
 };
 extern PeakStencilBlock PeakStencil;

@@ -41,6 +41,11 @@
 #include "core/phasing/TrialStarts.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/refine/BestTrials.h"
+#include "core/refine/AtomKinds.h"
+#include "core/peaks/SharedPeaks.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/reflections/Summary.h"
 #include "core/util/Errors.h"
 #include "core/util/FortranFormat.h"
@@ -935,6 +940,28 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     RunMdmRoute(status);
     VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
     MdmServices.Reset();
+    if (status < 0) return;
+    // The model that solved a trial (the candidate's refined peaks, still in
+    // the atom arrays) is offered to the best-trial store as the model
+    // cycles of the direct-methods route offer theirs: the end of the run
+    // writes it as the trial's coordinate file and takes it as the final
+    // model.
+    const auto& V = VldControl;
+    if (V.SolvedTrial > 0 && V.LsqR > 0.0f && 100.0f * V.LsqR < V.RLimit && AtomCounts.AtomCount > 0) {
+        PhasingDriver.AtomicModelSwitch = -1;
+        // The refinement left plain species indices; the store keeps them
+        // packed (x 10000), as the model cycles leave them.
+        for (int32_t i = 1; i <= AtomCounts.AtomCount; ++i) {
+            int32_t& c = Atomi.AtCode(U(i));
+            if (std::abs(c) < 10000) c = std::abs(c) * 10000;
+        }
+        AssignAtomLabels(1, AtomCounts.AtomCount);
+        MainclOnCurrentModel(5, 2);
+        CurrentModelState.ModelRFactor = V.LsqR;
+        CurrentModelState.ModelTrialNumber = V.SolvedTrial;
+        StoreCurrentTrial();
+        BestTrials.LastStoredTrial = V.SolvedTrial;
+    }
 }
 
 void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives) {

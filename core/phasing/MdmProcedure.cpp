@@ -421,8 +421,11 @@ void RunMdmRoute(int32_t& status) {
     C.MdmSbSwitch = mdmSb;
     C.RestartSwitch = restart;
     C.MdmSwitch = 1;
-    // The trials of the final stage: 20, 5 for electron data.
-    C.Trials = ReflectionCounts.RadiationKind == 2 ? 5 : 20;
+    // The trials of the run: 600 for a medium structure or larger, else
+    // 100; every call of the EDM worker runs 18 cycles.
+    const int32_t sizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
+    C.Trials = sizeClass >= 3 ? 600 : 100;
+    C.CandidateEdmCycles = C.SavedCandidateEdmCycles = 18;
     C.FirstTrial = 1;
     C.Cycles = 1;
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;

@@ -10,6 +10,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/maps/FourierSetup.h"
+#include "core/maps/MapGrid.h"
 #include "core/maps/PeakSearch.h"
 
 namespace mapstest {
@@ -136,6 +137,26 @@ TEST_F(PeakSearchTest, NegativePeaksFollowThePositiveOnesAndTheMapKeepsItsSign) 
     EXPECT_EQ(Atomi.AtPosition(4, ll), std::round(Atomi.AtPosition(4, ll)));
     for (std::size_t i = 0; i < before.size(); ++i) ASSERT_EQ(Mappa.MapCurrent.data()[i], before[i]);
     EXPECT_NE(Listing().find("PKS npic ="), std::string::npos);
+}
+
+// The highest-peaks search of a caller's map finds maxima, not the highest
+// grid points, also with the stencil table as it starts (no grid set-up
+// has filled it): two atoms give one peak each, without any merging.
+TEST_F(PeakSearchTest, TheHighestPeaksAreMaximaWithTheStencilAsItStarts) {
+    const std::vector<Atom> atoms{{0.12, 0.31, 0.27, 8}, {0.61, 0.55, 0.83, 6}};
+    Prepare("P 1", 6.1f, 7.2f, 6.6f, 90, atoms);
+    PeakStencil.Reset();
+    const auto& g = MapGrids.MapGrid;
+    int32_t count = 0;
+    SearchHighestMapPeaks(Mappa.MapCurrent.data(), g[0], g[1], g[2], 1, 2, 0.0f, count);
+    ASSERT_EQ(count, 2);
+    for (std::size_t e = 1; e <= 2; ++e) {
+        SCOPED_TRACE(e);
+        const Vec3f p(Atomi.AtPosition(1, e), Atomi.AtPosition(2, e), Atomi.AtPosition(3, e));
+        std::size_t which = 0;
+        EXPECT_LT(NearestAtomImage(p, atoms, which), 0.1f);
+        EXPECT_EQ(which, e - 1);
+    }
 }
 
 TEST_F(PeakSearchTest, TheSameListAtAnyNumberOfThreads) {

@@ -176,7 +176,8 @@ TEST_F(AbInitioRun, BlocksFollowOnAndAnUnknownWordStops) {
 
 // A trial is fixed by its number: after the development of the first
 // block (which reloads the reflection arrays) the second block's trials
-// give the same phase errors as the same trials in one block.
+// give the same phase errors as the same trials in one block. Without
+// model cycles (nols) no kept set ends the run after its first block.
 TEST_F(AbInitioRun, SecondBlockTrialsMatchTheSameTrialsInOneBlock) {
     auto trialLines = [](const std::string& out) {
         std::vector<std::string> lines;
@@ -185,11 +186,11 @@ TEST_F(AbInitioRun, SecondBlockTrialsMatchTheSameTrialsInOneBlock) {
             if (line.find(" - Mean Phase Error ") != std::string::npos && line.rfind(" Trial #", 0) == 0) lines.push_back(line);
         return lines;
     };
-    WriteText("two.vek", Job("sdm 10 2 10 2\nnnods\n"));
+    WriteText("two.vek", Job("sdm 10 2 10 2\nnnods\nnols\n"));
     ASSERT_EQ(Run({"two.vek"}, true), 0);
     const std::string two = ReadText(dir_ / "two.out");
     EXPECT_NE(two.find("   Summary for Block #    2/   2 from trial    11 to trial    20"), std::string::npos);
-    WriteText("one.vek", Job("sdm 20\nnnods\n"));
+    WriteText("one.vek", Job("sdm 20\nnnods\nnols\n"));
     ASSERT_EQ(Run({"one.vek"}, true), 0) << ReadText(dir_ / "one.out");
     const auto a = trialLines(two), b = trialLines(ReadText(dir_ / "one.out"));
     ASSERT_EQ(a.size(), 20u);
