@@ -28,6 +28,13 @@
 #   --limit S      wall-time limit of each run in seconds (default 900)
 #   --data DIR     the sets (default /work/shared/data/small)
 #   --work DIR     work directory (default build/solve-sets)
+#   --held-out GROUPS
+#                  instead of the shared sets, make held-out random structures
+#                  (../shared/tools/random_model.py, then make_synthetic.py
+#                  --p1: the full sphere, unmerged) in the space groups GROUPS
+#                  (separated by ';', e.g. "P -1;P 21/c;P 21 21 21") into
+#                  WORK/held-out/, one set per group and seed, and solve them
+#   --seeds N      held-out structures per space group (default 1; seeds 1..N)
 # Every run's files stay in WORK/<set>/ (korvan) and WORK/<set>/peer.json.
 set -eu
 cd "$(dirname "$0")/.."
@@ -40,6 +47,8 @@ phase=
 know=1
 peer=1
 limit=900
+heldout=
+seeds=1
 while [ $# -gt 0 ]; do
     case $1 in
     --threads) threads=$2; shift 2 ;;
@@ -50,15 +59,49 @@ while [ $# -gt 0 ]; do
     --limit) limit=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --work) case $2 in /*) work=$2 ;; *) work=$PWD/$2 ;; esac; shift 2 ;;
-    -h|--help) sed -n '2,32p' "$0"; exit 0 ;;
+    --held-out) heldout=$2; shift 2 ;;
+    --seeds) seeds=$2; shift 2 ;;
+    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
     --*) echo "solve-sets.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
 done
 [ -x build/bin/korvan ] || sh scripts/build.sh
 [ -x /usr/bin/time ] || { echo "solve-sets.sh: /usr/bin/time is needed for the peak memory" >&2; exit 2; }
-sets=${*:-$(ls "$data")}
 mkdir -p "$work"
+if [ -n "$heldout" ]; then
+    # One set per space group and seed: the random model is the published
+    # model of the set, the unmerged full-sphere intensities its data.
+    data=$work/held-out
+    rm -rf "$data" && mkdir -p "$data"
+    made=
+    oldifs=$IFS
+    IFS=';'
+    for g in $heldout; do
+        IFS=$oldifs
+        g=$(printf '%s' "$g" | sed 's/^ *//; s/ *$//')
+        [ -n "$g" ] || continue
+        tag=$(printf '%s' "$g" | tr -d ' ' | tr '/' '_' | tr -- '-' 'm')
+        seed=1
+        while [ "$seed" -le "$seeds" ]; do
+            name=ho_${tag}_$seed
+            dd=$data/$name
+            mkdir -p "$dd"
+            if /usr/bin/python3 "$tools/random_model.py" "$g" "$dd/$name.res" --seed "$seed" >/dev/null 2>"$dd/make.err" &&
+                (cd "$dd" && /usr/bin/python3 "$tools/make_synthetic.py" "$name.res" syn --p1 --seed "$seed" >/dev/null 2>>make.err) &&
+                mv "$dd/syn.hkl" "$dd/$name.hkl"; then
+                made="$made $name"
+            else
+                echo "solve-sets.sh: held-out set in $g (seed $seed) not made: $(tail -1 "$dd/make.err")" >&2
+            fi
+            seed=$((seed + 1))
+        done
+        IFS=';'
+    done
+    IFS=$oldifs
+    set -- $made
+fi
+sets=${*:-$(ls "$data")}
 table=$work/table.txt
 : > "$table"
 
@@ -174,5 +217,5 @@ awk -F'\t' '{ n++; ks += $2; ps += $3; if ($4 != "-") r[++m] = $4 + 0 }
      END {
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
         med = m == 0 ? "-" : sprintf("%.2f", m % 2 ? r[(m + 1) / 2] : (r[m / 2] + r[m / 2 + 1]) / 2)
-        printf "\nsets %d   solved by korvan %d   by the peer %d   median wall-time ratio korvan/peer %s\n", n, ks, ps, med
+        printf "\nsets %d   solved by korvan %d (%.0f %%)   by the peer %d   median wall-time ratio korvan/peer %s\n", n, ks, n ? 100 * ks / n : 0, ps, med
      }' "$table"
