@@ -9,8 +9,9 @@
 #
 # A set counts as solved by korvan when the run ends with status 0 and the
 # final atom list it writes matches the published model
-# (../shared/tools/solution_check.py: at least 90 % of the non-H atoms of
-# occupancy >= 0.5 within 0.5 A). When the run writes no atom list the
+# (../shared/tools/solution_check.py --min-occ 0.5: at least 90 % of the
+# non-H atoms of occupancy >= 0.5 within 0.5 A; the count over all published
+# atoms, minor disorder components included, is shown beside it). When the run writes no atom list the
 # table says "no atom list" and shows the mean phase error of the best kept
 # trial (the first set developed), the lowest error of the sets developed
 # (one a block) and the lowest error of any trial, all against the
@@ -110,8 +111,8 @@ wall_of() { [ -f "$1" ] || return 0; awk -F': ' '/Elapsed \(wall clock\)/ { n = 
             for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$1"; }
 rss_of() { [ -f "$1" ] || return 0; awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"; }
 
-printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE MPE "MB" peer wall MB ratio
-printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "devel." "lowest" "" "" "s" "" "k/peer"
+printf '%-15s %-16s %-5s %-32s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE MPE "MB" peer wall MB ratio
+printf '%-15s %-16s %-5s %-32s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "devel." "lowest" "" "" "s" "" "k/peer"
 for s in $sets; do
     src=$data/$s
     [ -f "$src/$s.hkl" ] || { echo "solve-sets.sh: no $src/$s.hkl" >&2; continue; }
@@ -183,17 +184,23 @@ print("ok" if same else "WRONG")' "$tools" "$known" "$sg" 2>/dev/null || echo "?
         [ -n "$msg" ] || msg=$(grep -v '^ *$' "$d/korvan.log" 2>/dev/null | tail -3 | head -1)
         kres="status $rc: ${msg:-see $s.out}"
     elif [ -n "$cand" ]; then
-        if /usr/bin/python3 "$tools/solution_check.py" "$known" "$d/$cand" --json > "$d/check.json" 2>"$d/check.err"; then
+        # Minor disorder components (occupancy below 0.5) are left out of the
+        # count, as the data's README asks; the count over every published
+        # atom follows in brackets when it differs.
+        if /usr/bin/python3 "$tools/solution_check.py" "$known" "$d/$cand" --min-occ 0.5 --json > "$d/check.json" 2>"$d/check.err" &&
+            /usr/bin/python3 "$tools/solution_check.py" "$known" "$d/$cand" --json > "$d/check-all.json" 2>>"$d/check.err"; then
             kres=$(/usr/bin/python3 -c 'import json,math,sys
 r = json.load(open(sys.argv[1])); m = r.get("n_matched", 0); n = r.get("n_known", 0)
-print("%s %d/%d" % ("solved" if n and m >= math.ceil(0.9 * n - 1e-9) else "not solved", m, n))' "$d/check.json" 2>/dev/null || echo "check failed")
+a = json.load(open(sys.argv[2])); am = a.get("n_matched", 0); an = a.get("n_known", 0)
+t = "%s %d/%d" % ("solved" if n and m >= math.ceil(0.9 * n - 1e-9) else "not solved", m, n)
+print(t + (" (all %d/%d)" % (am, an) if an != n else ""))' "$d/check.json" "$d/check-all.json" 2>/dev/null || echo "check failed")
         else
             kres="check failed"
         fi
     else
         kres="no atom list"
     fi
-    kres=$(printf '%s' "$kres" | cut -c1-27)
+    kres=$(printf '%s' "$kres" | cut -c1-32)
     pres=- pwall= prss=
     if [ "$peer" = 1 ]; then
         /usr/bin/time -v -o "$d/peer-time.txt" timeout "$limit" /usr/bin/python3 "$tools/cf_solve.py" "$src" \
@@ -206,7 +213,7 @@ r = json.load(open(sys.argv[1])); print("%s %.2f" % ("solved" if r["solved"] els
     fi
     ratio=-
     [ "$rc" = 0 ] && [ -n "$pwall" ] && [ -n "$kwall" ] && ratio=$(awk -v k="$kwall" -v p="$pwall" 'BEGIN { if (p > 0) printf "%.2f", k / p; else print "-" }')
-    printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "$s" "${sg:--}" "$sgok" "$kres" "$kwall" "${kept:--}" "${bestdev:--}" "${low:--}" "$krss" \
+    printf '%-15s %-16s %-5s %-32s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "$s" "${sg:--}" "$sgok" "$kres" "$kwall" "${kept:--}" "${bestdev:--}" "${low:--}" "$krss" \
         "$pres" "${pwall:--}" "${prss:--}" "$ratio"
     case $kres in solved*) ksolved=1 ;; *) ksolved=0 ;; esac
     psolved=0
