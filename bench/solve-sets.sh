@@ -9,8 +9,9 @@
 #
 # A set counts as solved by korvan when the run ends with status 0 and the
 # final atom list it writes matches the published model
-# (../shared/tools/solution_check.py: at least 90 % of the non-H atoms of
-# occupancy >= 0.5 within 0.5 A). When the run writes no atom list the
+# (../shared/tools/solution_check.py --min-occ 0.5: at least 90 % of the
+# non-H atoms of occupancy >= 0.5 within 0.5 A; the count over all published
+# atoms, minor disorder components included, is shown beside it). When the run writes no atom list the
 # table says "no atom list" and shows the mean phase error of the best kept
 # trial (the first set developed), the lowest error of the sets developed
 # (one a block) and the lowest error of any trial, all against the
@@ -28,6 +29,13 @@
 #   --limit S      wall-time limit of each run in seconds (default 900)
 #   --data DIR     the sets (default /work/shared/data/small)
 #   --work DIR     work directory (default build/solve-sets)
+#   --held-out GROUPS
+#                  instead of the shared sets, make held-out random structures
+#                  (../shared/tools/random_model.py, then make_synthetic.py
+#                  --p1: the full sphere, unmerged) in the space groups GROUPS
+#                  (separated by ';', e.g. "P -1;P 21/c;P 21 21 21") into
+#                  WORK/held-out/, one set per group and seed, and solve them
+#   --seeds N      held-out structures per space group (default 1; seeds 1..N)
 # Every run's files stay in WORK/<set>/ (korvan) and WORK/<set>/peer.json.
 set -eu
 cd "$(dirname "$0")/.."
@@ -40,6 +48,8 @@ phase=
 know=1
 peer=1
 limit=900
+heldout=
+seeds=1
 while [ $# -gt 0 ]; do
     case $1 in
     --threads) threads=$2; shift 2 ;;
@@ -50,15 +60,49 @@ while [ $# -gt 0 ]; do
     --limit) limit=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --work) case $2 in /*) work=$2 ;; *) work=$PWD/$2 ;; esac; shift 2 ;;
-    -h|--help) sed -n '2,32p' "$0"; exit 0 ;;
+    --held-out) heldout=$2; shift 2 ;;
+    --seeds) seeds=$2; shift 2 ;;
+    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
     --*) echo "solve-sets.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
 done
 [ -x build/bin/korvan ] || sh scripts/build.sh
 [ -x /usr/bin/time ] || { echo "solve-sets.sh: /usr/bin/time is needed for the peak memory" >&2; exit 2; }
-sets=${*:-$(ls "$data")}
 mkdir -p "$work"
+if [ -n "$heldout" ]; then
+    # One set per space group and seed: the random model is the published
+    # model of the set, the unmerged full-sphere intensities its data.
+    data=$work/held-out
+    rm -rf "$data" && mkdir -p "$data"
+    made=
+    oldifs=$IFS
+    IFS=';'
+    for g in $heldout; do
+        IFS=$oldifs
+        g=$(printf '%s' "$g" | sed 's/^ *//; s/ *$//')
+        [ -n "$g" ] || continue
+        tag=$(printf '%s' "$g" | tr -d ' ' | tr '/' '_' | tr -- '-' 'm')
+        seed=1
+        while [ "$seed" -le "$seeds" ]; do
+            name=ho_${tag}_$seed
+            dd=$data/$name
+            mkdir -p "$dd"
+            if /usr/bin/python3 "$tools/random_model.py" "$g" "$dd/$name.res" --seed "$seed" >/dev/null 2>"$dd/make.err" &&
+                (cd "$dd" && /usr/bin/python3 "$tools/make_synthetic.py" "$name.res" syn --p1 --seed "$seed" >/dev/null 2>>make.err) &&
+                mv "$dd/syn.hkl" "$dd/$name.hkl"; then
+                made="$made $name"
+            else
+                echo "solve-sets.sh: held-out set in $g (seed $seed) not made: $(tail -1 "$dd/make.err")" >&2
+            fi
+            seed=$((seed + 1))
+        done
+        IFS=';'
+    done
+    IFS=$oldifs
+    set -- $made
+fi
+sets=${*:-$(ls "$data")}
 table=$work/table.txt
 : > "$table"
 
@@ -67,8 +111,8 @@ wall_of() { [ -f "$1" ] || return 0; awk -F': ' '/Elapsed \(wall clock\)/ { n = 
             for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.2f", s }' "$1"; }
 rss_of() { [ -f "$1" ] || return 0; awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"; }
 
-printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE MPE "MB" peer wall MB ratio
-printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "devel." "lowest" "" "" "s" "" "k/peer"
+printf '%-15s %-16s %-5s %-32s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' set "space group" "" "korvan result" wall MPE MPE MPE "MB" peer wall MB ratio
+printf '%-15s %-16s %-5s %-32s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "" "" "" "" "s" "kept" "devel." "lowest" "" "" "s" "" "k/peer"
 for s in $sets; do
     src=$data/$s
     [ -f "$src/$s.hkl" ] || { echo "solve-sets.sh: no $src/$s.hkl" >&2; continue; }
@@ -140,17 +184,23 @@ print("ok" if same else "WRONG")' "$tools" "$known" "$sg" 2>/dev/null || echo "?
         [ -n "$msg" ] || msg=$(grep -v '^ *$' "$d/korvan.log" 2>/dev/null | tail -3 | head -1)
         kres="status $rc: ${msg:-see $s.out}"
     elif [ -n "$cand" ]; then
-        if /usr/bin/python3 "$tools/solution_check.py" "$known" "$d/$cand" --json > "$d/check.json" 2>"$d/check.err"; then
+        # Minor disorder components (occupancy below 0.5) are left out of the
+        # count, as the data's README asks; the count over every published
+        # atom follows in brackets when it differs.
+        if /usr/bin/python3 "$tools/solution_check.py" "$known" "$d/$cand" --min-occ 0.5 --json > "$d/check.json" 2>"$d/check.err" &&
+            /usr/bin/python3 "$tools/solution_check.py" "$known" "$d/$cand" --json > "$d/check-all.json" 2>>"$d/check.err"; then
             kres=$(/usr/bin/python3 -c 'import json,math,sys
 r = json.load(open(sys.argv[1])); m = r.get("n_matched", 0); n = r.get("n_known", 0)
-print("%s %d/%d" % ("solved" if n and m >= math.ceil(0.9 * n - 1e-9) else "not solved", m, n))' "$d/check.json" 2>/dev/null || echo "check failed")
+a = json.load(open(sys.argv[2])); am = a.get("n_matched", 0); an = a.get("n_known", 0)
+t = "%s %d/%d" % ("solved" if n and m >= math.ceil(0.9 * n - 1e-9) else "not solved", m, n)
+print(t + (" (all %d/%d)" % (am, an) if an != n else ""))' "$d/check.json" "$d/check-all.json" 2>/dev/null || echo "check failed")
         else
             kres="check failed"
         fi
     else
         kres="no atom list"
     fi
-    kres=$(printf '%s' "$kres" | cut -c1-27)
+    kres=$(printf '%s' "$kres" | cut -c1-32)
     pres=- pwall= prss=
     if [ "$peer" = 1 ]; then
         /usr/bin/time -v -o "$d/peer-time.txt" timeout "$limit" /usr/bin/python3 "$tools/cf_solve.py" "$src" \
@@ -163,7 +213,7 @@ r = json.load(open(sys.argv[1])); print("%s %.2f" % ("solved" if r["solved"] els
     fi
     ratio=-
     [ "$rc" = 0 ] && [ -n "$pwall" ] && [ -n "$kwall" ] && ratio=$(awk -v k="$kwall" -v p="$pwall" 'BEGIN { if (p > 0) printf "%.2f", k / p; else print "-" }')
-    printf '%-15s %-16s %-5s %-27s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "$s" "${sg:--}" "$sgok" "$kres" "$kwall" "${kept:--}" "${bestdev:--}" "${low:--}" "$krss" \
+    printf '%-15s %-16s %-5s %-32s %6s %7s %7s %7s %6s | %-8s %7s %6s | %6s\n' "$s" "${sg:--}" "$sgok" "$kres" "$kwall" "${kept:--}" "${bestdev:--}" "${low:--}" "$krss" \
         "$pres" "${pwall:--}" "${prss:--}" "$ratio"
     case $kres in solved*) ksolved=1 ;; *) ksolved=0 ;; esac
     psolved=0
@@ -174,5 +224,5 @@ awk -F'\t' '{ n++; ks += $2; ps += $3; if ($4 != "-") r[++m] = $4 + 0 }
      END {
         for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
         med = m == 0 ? "-" : sprintf("%.2f", m % 2 ? r[(m + 1) / 2] : (r[m / 2] + r[m / 2 + 1]) / 2)
-        printf "\nsets %d   solved by korvan %d   by the peer %d   median wall-time ratio korvan/peer %s\n", n, ks, ps, med
+        printf "\nsets %d   solved by korvan %d (%.0f %%)   by the peer %d   median wall-time ratio korvan/peer %s\n", n, ks, n ? 100 * ks / n : 0, ps, med
      }' "$table"

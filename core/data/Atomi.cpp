@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Connectivity.h"
 #include "core/data/GuiShare.h"
@@ -230,7 +231,8 @@ AtomCapacities AtomiCapacities(int32_t mode) {
     if (mode >= 0) {
         float h = 0.0f;
         const float g = static_cast<float>(SymmetryData.generalPositionCount);
-        if (cd.nSpecies >= 1 && cd.speciesZ(1) == 1 && g > 0.0f) h = static_cast<float>(cd.speciesInCell(1)) / g;
+        const int hydrogen = HydrogenSpecies();
+        if (hydrogen != 0 && g > 0.0f) h = static_cast<float>(cd.speciesInCell(hydrogen)) / g;
         e = Anint(1.5f * ImportState.AtomsPerAsu + h);
     } else {
         int32_t c = 0;

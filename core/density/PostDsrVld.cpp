@@ -1,6 +1,7 @@
 #include "core/density/PostDsrVld.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -141,7 +142,7 @@ void PostDSR_VLD(float& cc, int32_t& stopCode, int32_t& status) {
     S.fomNormaliser = u;
     float f = S.RAT_cur;
     if (C.SizeClass > 3) {
-        const int32_t z = CrystalData.nSpecies > 0 ? CrystalData.speciesZ(CrystalData.nSpecies) : 0;
+        const int32_t z = CrystalData.nSpecies > 0 ? CrystalData.speciesZ(HeaviestSpecies()) : 0;
         // A zero atomic number or reference peak gives no normaliser.
         if (S.pattersonMode == 2 && SymmetryData.centro == 0 && X.FfMapPeakHeight && z > 0 && S.referencePeak > 0) {
             u = X.FfMapPeakHeight() / static_cast<float>(z) / S.referencePeak;

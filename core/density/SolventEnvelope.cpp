@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
@@ -82,7 +83,7 @@ float EnvelopeRadius(int32_t pattersonFlag) {
     }
     const int32_t sizeClass = ReflectionCounts.SizeClass;
     const auto& C = CrystalData;
-    const int32_t lastZ = C.nSpecies > 0 ? C.speciesZ(C.nSpecies) : 0;
+    const int32_t lastZ = C.nSpecies > 0 ? C.speciesZ(HeaviestSpecies()) : 0;
     const float f = EdmControl.ProteinFraction;
     if (!(S > 0.0f)) {
         WriteListing(" Envelope radius: no reflection carries a weight; radius from the resolution alone");
@@ -340,7 +341,7 @@ void BuildSolventEnvelope(int32_t n, int32_t pattersonFlag, float radius) {
     const int64_t w = static_cast<int64_t>(static_cast<double>(g[0]) * g[1] * g[2] * f);
     EnvelopeMaskLevel(env, w);
     const auto& C = CrystalData;
-    const int32_t lastZ = C.nSpecies > 0 ? C.speciesZ(C.nSpecies) : 0;
+    const int32_t lastZ = C.nSpecies > 0 ? C.speciesZ(HeaviestSpecies()) : 0;
     float solvent = MapGridInputs.LowResolutionFlag != 0 ? 50.0f : 0.0f;
     if (ReflectionCounts.SizeClass <= 4 && lastZ < 20) solvent = -100.0f;
     const int64_t count = ThresholdEnvelope(env, MapLevels.DensityLevelPos, solvent);

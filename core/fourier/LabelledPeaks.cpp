@@ -83,7 +83,7 @@ void AcceptLabelledPeaks(int32_t& flag) {
         a.Label = Padded(label, 16);
         a.SpeciesCode = s * 10000 + n;
         a.Biso = ReflectionCounts.WilsonB > 0 ? ReflectionCounts.WilsonB : a.Biso;
-        if (s == 1 && cd.speciesZ(1) == 1) a.Biso *= 1.3f;
+        if (cd.speciesZ(s) == 1) a.Biso *= 1.3f;
         model.push_back(a);
         renumbering[static_cast<std::size_t>(i - 1)] = static_cast<float>(model.size());
         serial.push_back(n);

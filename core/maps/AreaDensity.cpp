@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
@@ -105,8 +106,8 @@ void scanRho(const float* area, int32_t n1, int32_t n2, int32_t n3, float thresh
                 T(4, slot) = static_cast<float>(std::max({h[0], h[1], h[2]}));
                 T(5, slot) = 1.0f;
             }
-    const auto& cd = CrystalData;
-    const int32_t code = (cd.nSpecies >= 1 && cd.speciesZ(1) == 1 && ReflectionCounts.RadiationKind == 0) ? 20000 : 10000;
+    // Peaks start as the lightest species (hydrogen passed over for X-rays).
+    const int32_t code = std::max(1, LightestSpecies(ReflectionCounts.RadiationKind == 0)) * 10000;
     for (int32_t e = 1; e <= AtomCounts.AtomCount; ++e) {
         const auto ee = static_cast<std::size_t>(e);
         Atomi.AtCode(ee) = code;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
@@ -104,7 +105,7 @@ void MaskFromAtomsNew(int32_t mode, float radius, const std::vector<std::array<f
         if (map[i] > 0.0f) maximum = std::max(maximum, map[i]);
     double q = 1.0;
     if (mode != 2) {
-        const int32_t z = cd.nSpecies >= 1 ? cd.speciesZ(static_cast<std::size_t>(cd.nSpecies)) : 0;
+        const int32_t z = cd.nSpecies >= 1 ? cd.speciesZ(HeaviestSpecies()) : 0;
         // Without a positive point or a species the Gaussians keep unit scale.
         q = z > 0 && maximum > 0.0f ? 1.2 * maximum / z : 1.0;
         if (mode == 1) std::fill(map, map + total, 0.0f);

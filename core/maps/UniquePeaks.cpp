@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/data/Atomi.h"
@@ -213,8 +214,8 @@ void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
     }
     // Site weights and codes; only the peaks found are kept.
     const int32_t kept = std::min(count, nWanted);
-    const auto& cd = CrystalData;
-    const int32_t code = (ReflectionCounts.RadiationKind == 0 && cd.nSpecies >= 1 && cd.speciesZ(1) == 1) ? 20000 : 10000;
+    // Peaks start as the lightest species (hydrogen passed over for X-rays).
+    const int32_t code = std::max(1, LightestSpecies(ReflectionCounts.RadiationKind == 0)) * 10000;
     SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, count, 4);
     for (int32_t e = 1; e <= kept; ++e) {
         const auto ee = static_cast<std::size_t>(e);

@@ -8,6 +8,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/Seminvariants.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -221,7 +222,7 @@ int32_t ItemColour(int32_t i) { return HaveItem(i) ? Molcom.McColumn13(static_ca
 
 int32_t ItemStyle(int32_t i) { return HaveItem(i) ? Molcom.McColour(static_cast<std::size_t>(i)) : 0; }
 
-bool ItemIsHydrogen(int32_t i) { return ItemSpeciesOf(i) == 1 && D().Species1IsHydrogen == 1; }
+bool ItemIsHydrogen(int32_t i) { return D().HydrogenSpeciesIndex != 0 && ItemSpeciesOf(i) == D().HydrogenSpeciesIndex; }
 
 bool ItemIsHiddenHydrogen(int32_t i) { return ItemIsHydrogen(i) && D().ShowHydrogens == 0; }
 
@@ -601,7 +602,7 @@ void InitModelDisplay() {
     }
     d.LatticeLetter = "pabcfir"[std::clamp(latticeType, 1, 7) - 1];
     d.DisplayOperatorCount = SymmetryData.opCount * (SymmetryData.centro == 1 ? 2 : 1);
-    d.Species1IsHydrogen = CrystalData.nSpecies >= 1 && CrystalData.speciesZ(1) == 1 ? 1 : 0;
+    d.HydrogenSpeciesIndex = HydrogenSpecies();
     d.KeepLabelPositions = 0;
     d.SelectionCount = 0;
     d.SelectionList.clear();

@@ -68,7 +68,7 @@ struct Display2DBlock {
     int32_t ShowAllAtoms = 0;      // 1: items without species are fitted and drawn
     int32_t ShowHydrogens = 0;     // 1: hydrogens drawn
     int32_t ShowContacts = 0;      // 1: bonds of kind 3 drawn dotted
-    int32_t Species1IsHydrogen = 0;
+    int32_t HydrogenSpeciesIndex = 0; // the hydrogen species of the content (0: none)
     int32_t KeepLabelPositions = 0;
     int32_t ShowBondTypes = 0, ShowObjects2D = 0, TestModelShown = 0, TestLabelsShown = 0;
     int32_t ExcludedTailCount = 0;
@@ -265,7 +265,7 @@ void OrientView2D(Mat3f& m, int32_t code);
 
 // ---- display set-up of the current model ----
 // Display state of a new model: every atom visible in its element colour,
-// Species1IsHydrogen and the switches of a new model.
+// the hydrogen species and the switches of a new model.
 void InitModelDisplay();
 // The display list of the current model (atoms 1..AtomCounts.AtomCount of
 // Atomi): Cartesian positions in the display frame, species, labels,

@@ -2,6 +2,7 @@
 #include "core/model/RandomTrialModel.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/model/AnnealingServices.h"
 #include "core/model/AtomArrays.h"
@@ -38,13 +39,15 @@ AtomRecord AtomAt(const Vec3f& p) {
 
 int GeneralPositions() { return std::max<int32_t>(1, SymmetryData.generalPositionCount); }
 
-// The next round(count / divisor) atoms per species, last species first;
-// atoms left over copy the last one given a species.
+// The next round(count / divisor) atoms per species, heaviest species
+// first (order: species indices by decreasing atomic number, element 0
+// unused); atoms left over copy the last one given a species.
 template <class Entry>
-void SpeciesFromLast(AtomArray& atoms, int speciesCount, Entry entry) {
+void SpeciesHeaviestFirstToAtoms(AtomArray& atoms, const std::vector<int>& order, Entry entry) {
     const std::size_t n = atoms.size();
     std::size_t k = 0;
-    for (int s = speciesCount; s >= 1 && k < n; --s) {
+    for (std::size_t r = 1; r < order.size() && k < n; ++r) {
+        const int s = order[r];
         int c = 0;
         if (!entry(s, c, nullptr)) continue;
         for (int m = 0; m < c && k < n; ++m) entry(s, c, &atoms[k++]);
@@ -125,7 +128,7 @@ bool BuildRandomTrialModel(int f, AtomArray& atoms, BondArray& bonds, float d, f
         AppendAtoms(atoms, three, &bonds, &joining);
     }
 
-    SpeciesFromLast(atoms, std::min<int>(CrystalData.nSpecies, kMaxSpecies), [&](int s, int& c, AtomRecord* a) {
+    SpeciesHeaviestFirstToAtoms(atoms, SpeciesHeaviestFirst(), [&](int s, int& c, AtomRecord* a) {
         if (CrystalData.speciesZ(s) == 1 && !o.IncludeHydrogens) return false;
         c = static_cast<int>(std::lround(static_cast<float>(CrystalData.speciesInCell(s)) / static_cast<float>(ops)));
         if (a) a->SpeciesCode = s * 10000;
@@ -137,7 +140,9 @@ bool BuildRandomTrialModel(int f, AtomArray& atoms, BondArray& bonds, float d, f
 
 void AssignSpeciesToPeaks(AtomArray& atoms, const ContentList& content, int divisor, bool includeHydrogens) {
     const float dv = static_cast<float>(divisor == 0 ? 1 : divisor);
-    SpeciesFromLast(atoms, static_cast<int>(content.size()), [&](int s, int& c, AtomRecord* a) {
+    std::vector<int> z;
+    for (const ElementRecord& e : content) z.push_back(e.atomicNumber);
+    SpeciesHeaviestFirstToAtoms(atoms, SpeciesHeaviestFirst(z), [&](int s, int& c, AtomRecord* a) {
         const ElementRecord& e = content[static_cast<std::size_t>(s - 1)];
         if (e.atomicNumber == 1 && !includeHydrogens) return false;
         c = static_cast<int>(std::lround(e.countInCell / dv));

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -158,7 +159,7 @@ int32_t SpeciesOfLabel(int32_t label) {
     const int32_t r = SpeciesIndexOfCode(label);
     if (r < 1 || r > CrystalData.nSpecies)
         return 0;
-    return CrystalData.nSpecies + 1 - r;
+    return SpeciesHeaviestFirst()[static_cast<std::size_t>(r)];
 }
 
 void UnitCellContentCheck(const PeakList& peaks) {
@@ -171,7 +172,12 @@ void UnitCellContentCheck(const PeakList& peaks) {
     st.HeavyRecords = 0;
     float rmin = 1e9f, rmax = 0.0f, sum = 0.0f;
     int used = 0;
-    for (int s = ns; s >= st.HydrogenSwitch + 1; --s) {
+    // Records heaviest first by atomic number (the content keeps its written
+    // order); with the hydrogen switch the lightest record, hydrogen, is left out.
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    const int lastRecord = ns - st.HydrogenSwitch;
+    for (int k = 1; k <= lastRecord; ++k) {
+        const int s = order[static_cast<std::size_t>(k)];
         SpeciesRecord r;
         r.Expected = static_cast<float>(c.speciesInCell(s)) * mu;
         r.Radius = c.speciesCovRadius(s);
@@ -186,7 +192,7 @@ void UnitCellContentCheck(const PeakList& peaks) {
         const float before = sum;
         sum += r.Expected;
         st.Records.push_back(r);
-        if (std::lround(sum) >= n && s != st.HydrogenSwitch + 1) {
+        if (std::lround(sum) >= n && k != lastRecord) {
             st.Records.back().Expected = static_cast<float>(n) - before;
             used = static_cast<int>(st.Records.size());
             break;
@@ -327,7 +333,9 @@ void GivenPeaksCheck(const PeakList& peaks) {
     const float base = (r > 0.0f && r < 0.15f) ? 0.54f : 0.35f;
     float rmin = 1e9f, rmax = 0.0f;
     std::vector<int> classSpecies;
-    for (int s = c.nSpecies; s >= 1; --s) {
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    for (int k = 1; k <= c.nSpecies; ++k) {
+        const int s = order[static_cast<std::size_t>(k)];
         SpeciesRecord rec;
         int members = 0;
         const int g = static_cast<int>(st.Classes.size()) + 1;
@@ -881,7 +889,8 @@ void CheckOxygenCoordination(PeakList& peaks, int32_t newBondCount) {
         if (ji >= st.Linked.size() || st.Linked[ji].size() <= 2 || peaks.LabelCode[ji] <= 0)
             continue;
         if (replacement > 0) {
-            peaks.LabelCode[ji] = (ns - replacement + 1) * 10000 + peaks.LabelCode[ji] % 10000;
+            peaks.LabelCode[ji] = SpeciesRanks()[static_cast<std::size_t>(replacement)] * 10000 +
+                                  peaks.LabelCode[ji] % 10000;
         } else if (st.DetailLevel > 2) {
             WriteListing(" Warning!! Atom #" + FormatI(j, 3) +
                          " is bonded to more than two atoms: cannot be an oxigen. ");
@@ -912,7 +921,7 @@ void CompleteOxygenContent(PeakList& peaks) {
     }
     if (!(total > 0.0f && total < expected))
         return;
-    const int32_t oxygenRecord = ns - ko + 1;
+    const int32_t oxygenRecord = SpeciesRanks()[static_cast<std::size_t>(ko)];
     for (int i = 1; i <= n; ++i) {
         const auto ii = static_cast<std::size_t>(i - 1);
         if (peaks.LabelCode[ii] <= 0 || SpeciesIndexOfCode(peaks.SpeciesCode[ii]) != kc)
@@ -1222,13 +1231,15 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
     st.AngleMax[1] =
         mode <= 3 ? 145.0f : (peaks.RFactor > 0.0f && peaks.RFactor < 0.15f ? 180.0f : 160.0f);
     const int ns = c.nSpecies;
-    if (mode >= 4 && ScatteringWeight(1) <= 1.5f) {
+    const int hydrogen = HydrogenSpecies();
+    if (mode >= 4 && hydrogen != 0 && ScatteringWeight(hydrogen) <= 1.5f) {
         for (int32_t code : peaks.SpeciesCode)
-            if (SpeciesIndexOfCode(code) == 1)
+            if (SpeciesIndexOfCode(code) == hydrogen)
                 st.HydrogenSwitch = 1;
     }
     int unlabelled = 0;
     if (mode >= 4) {
+        const std::vector<int> rank = SpeciesRanks();
         int d = st.HydrogenSwitch;
         if (d == 0)
             for (int32_t code : peaks.SpeciesCode)
@@ -1243,7 +1254,7 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
             const int32_t code = peaks.SpeciesCode[pi];
             if (code != 0 && SpeciesIndexOfCode(code) >= 1 && SpeciesIndexOfCode(code) <= ns) {
                 d = SpeciesIndexOfCode(code);
-                peaks.LabelCode[pi] = ns - d + 1;
+                peaks.LabelCode[pi] = rank[static_cast<std::size_t>(d)];
             } else {
                 peaks.LabelCode[pi] = kNoClass;
                 ++unlabelled;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/HistogramMatching.h"
@@ -90,7 +91,7 @@ void WeightsFromECalc(DsrContext& ctx, int32_t base, int32_t keep, float scale, 
     // structures.
     if (ctx.Cycle.IterationIndex == ctx.Cycle.MidIteration) {
         const auto& C = CrystalData;
-        const int32_t lastZ = C.nSpecies >= 1 ? C.speciesZ(static_cast<std::size_t>(C.nSpecies)) : 0;
+        const int32_t lastZ = C.nSpecies >= 1 ? C.speciesZ(HeaviestSpecies()) : 0;
         c.FixedArgument = (ctx.MapPower > 1.5f || (lastZ < 20 && S.LowResolution == 1)) ? 1 : 0;
     }
     c.Eobs = Riflessi.eObs.data();

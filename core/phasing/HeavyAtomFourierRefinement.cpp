@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/Maps.h"
@@ -200,10 +201,17 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
     // Scattering power of the species (atomic number, or the value of the
     // content for neutrons and electrons).
     auto N = [&](int32_t j) { return xray ? Z(j) : C.speciesValue(static_cast<std::size_t>(j)); };
-    const int32_t d = (ns >= 2 && C.speciesZ(1) == 1 && xray) ? 2 : 1;
+    // The content keeps its written order: hydrogen (left out of the
+    // expected count for X-rays) and the heaviest species are read from the
+    // atomic numbers.
+    const bool skipHydrogen = ns >= 2 && xray;
+    const int32_t heavy = HeaviestSpecies();
+    const int32_t lightest = LightestSpecies(skipHydrogen);
+    const int32_t d = lightest != 0 ? lightest : 1;
     // Expected atoms per cell and the reference peak.
     float expected = 0;
-    for (int32_t j = d; j <= ns; ++j) expected += M(j);
+    for (int32_t j = 1; j <= ns; ++j)
+        if (!(skipHydrogen && C.speciesZ(static_cast<std::size_t>(j)) == 1)) expected += M(j);
     const float m = static_cast<float>(std::max(G.generalPositionCount, 1));
     auto& T = Atomi.AtPosition;
     auto height = [&](int32_t i) { return T(4, static_cast<std::size_t>(i)); };
@@ -240,7 +248,7 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
             f = r * std::sqrt(std::max(height(i), 0.0f) / h0);
         }
         if (S.SizeClass == 1) f *= w;
-        const bool keep = f * N(ns) >= 1.0f || !xray;
+        const bool keep = f * N(heavy) >= 1.0f || !xray;
         scale[static_cast<std::size_t>(i - 1)] = keep ? f * occ[static_cast<std::size_t>(i - 1)] : 0.0f;
         if (keep) ++used;
         else Atomi.AtCode(static_cast<std::size_t>(i)) = 0;
@@ -260,7 +268,7 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
             const auto pp = static_cast<std::size_t>(p);
             const int32_t h = Riflessi.hkl(1, pp), k = Riflessi.hkl(2, pp), l = Riflessi.hkl(3, pp);
             const float s2 = Riflessi.sinTheta2(pp);
-            const double f = SpeciesScatteringFactor(ns, s2) * std::exp(-static_cast<double>(B) * s2);
+            const double f = SpeciesScatteringFactor(heavy, s2) * std::exp(-static_cast<double>(B) * s2);
             double A = 0, Bs = 0;
             for (int32_t o = 1; o <= ops; ++o) {
                 double hr[3] = {static_cast<double>(h), static_cast<double>(k), static_cast<double>(l)};
@@ -307,7 +315,7 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
     // Weights: w = I1/I0(X), X = c E Fc / (0.33 norm).
     const bool centred = G.latticePointCount > 1;
     const float ncent = centred ? static_cast<float>(G.latticePointCount) : 1.0f;
-    const float c = (Z(ns) >= 20 && S.LowResolution == 0 ? 1.0f : 0.5f) / ncent;
+    const float c = (Z(heavy) >= 20 && S.LowResolution == 0 ? 1.0f : 0.5f) / ncent;
     std::vector<float> w(static_cast<std::size_t>(nref), 0.0f);
     for (int32_t p = 1; p <= nref; ++p) {
         const auto pp = static_cast<std::size_t>(p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -400,7 +401,9 @@ void HeavyAtomPeakModification(int32_t cycle, int32_t& status) {
     const auto& S = PattersonSettings;
     const auto& C = CrystalData;
     const int32_t nsp = C.nSpecies;
-    const int32_t Z = nsp >= 1 ? C.speciesZ(nsp) : 0;
+    // Heaviest and next heaviest species by atomic number.
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    const int32_t Z = nsp >= 1 ? C.speciesZ(order[1]) : 0;
     if (Z < 20) return;
     const MapStatisticsValues s = GridStatistics(Mappa.MapCurrent, 0);
     float a, b;
@@ -422,13 +425,13 @@ void HeavyAtomPeakModification(int32_t cycle, int32_t& status) {
     else return;
     // Number of peaks to treat.
     const int32_t units = std::max(1, SymmetryData.generalPositionCount);
-    const int32_t z2 = nsp >= 2 ? C.speciesZ(nsp - 1) : Z;
+    const int32_t z2 = nsp >= 2 ? C.speciesZ(order[2]) : Z;
     int32_t k = 0;
     if (z2 > 0 && static_cast<float>(Z) / static_cast<float>(z2) <= 1.2f) {
         for (int32_t sp = 1; sp <= nsp; ++sp)
             if (C.speciesZ(sp) > 19) k += static_cast<int32_t>(std::lround(static_cast<float>(C.speciesInCell(sp)) / static_cast<float>(units)));
     } else {
-        k = static_cast<int32_t>(std::lround(static_cast<float>(C.speciesInCell(nsp)) / static_cast<float>(units)));
+        k = static_cast<int32_t>(std::lround(static_cast<float>(C.speciesInCell(order[1])) / static_cast<float>(units)));
     }
     if (k > 2) k = (k + 1) / 2;
     if (SymmetryData.crystalSystem != 1) k = 1;

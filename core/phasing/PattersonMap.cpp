@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Maps.h"
@@ -47,7 +48,7 @@ int32_t PattersonWeightingMode() {
     const auto& S = PattersonSettings;
     auto& D = PattersonData;
     const int32_t nsp = CrystalData.nSpecies;
-    const int32_t zHeavy = nsp >= 1 ? CrystalData.speciesZ(nsp) : 0;
+    const int32_t zHeavy = nsp >= 1 ? CrystalData.speciesZ(HeaviestSpecies()) : 0;
     const int32_t jsys = SymmetryData.crystalSystem;
     D.SmallStructureFlag = (S.SizeClass == 4 && S.Iwei == 0 && jsys <= 3) ? 1 : 0;
     int32_t mode = (S.LowRes == 0 || zHeavy > 16) ? 1 : (D.SmallStructureFlag == 1 ? -1 : 0);
@@ -76,7 +77,7 @@ std::vector<float> PattersonWeights(int32_t mode, int32_t n) {
         float s2max = -3.4028235e38f;
         for (int32_t i = 1; i <= ReflectionCounts.nrefl; ++i) s2max = std::max(s2max, R.sinTheta2(static_cast<std::size_t>(i)));
         Curve heavy;
-        if (nsp >= 1 && CrystalData.speciesZ(nsp) > 16) heavy = SpeciesCurve(nsp);
+        if (nsp >= 1 && CrystalData.speciesZ(HeaviestSpecies()) > 16) heavy = SpeciesCurve(HeaviestSpecies());
         else heavy = Curve{{6.9053f, 5.2034f, 1.4379f, 1.5863f}, {1.4679f, 22.2151f, 0.2536f, 56.172f}, 0.8669f};
         int32_t carbon = 0;
         for (int32_t s = 1; s <= nsp; ++s)
@@ -178,7 +179,7 @@ void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
     const int32_t mode = PattersonWeightingMode();
     const std::vector<float> w = PattersonWeights(mode, n);
     const int32_t nsp = CrystalData.nSpecies;
-    const int32_t zHeavy = nsp >= 1 ? CrystalData.speciesZ(nsp) : 0;
+    const int32_t zHeavy = nsp >= 1 ? CrystalData.speciesZ(HeaviestSpecies()) : 0;
     const int32_t capacity = static_cast<int32_t>(R.Capacity());
     Array1<float> coef(static_cast<std::size_t>(std::max(capacity, 1)), 0.0f), W(coef.size(), 0.0f);
     Array1<int32_t> zero(coef.size(), 0);

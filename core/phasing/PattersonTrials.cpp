@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -39,7 +40,7 @@ int32_t Nz() { return MapGrids.MapGrid[2]; }
 
 int32_t HeaviestZ() {
     const int32_t nsp = CrystalData.nSpecies;
-    return nsp >= 1 ? CrystalData.speciesZ(nsp) : 0;
+    return nsp >= 1 ? CrystalData.speciesZ(HeaviestSpecies()) : 0;
 }
 
 // The E-statistics weights of the calculated amplitudes; without that

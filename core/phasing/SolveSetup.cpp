@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/EdmControl.h"
 #include "core/data/ReflectionBlocks.h"
@@ -164,7 +165,7 @@ int32_t DriverDsrVariant(const HeavyAtomsBlock& h, float dLim, float dEff) {
     const auto& P = SolvePlan;
     const auto& X = CrystalData;
     const float rho = dLim > 0.0f ? (dEff - dLim) / dLim : 0.0f;
-    const int32_t lastZ = X.nSpecies > 0 ? X.speciesZ(U(X.nSpecies)) : 0;
+    const int32_t lastZ = X.nSpecies > 0 ? X.speciesZ(U(HeaviestSpecies())) : 0;
     int32_t v = rho > 0.1f || (P.LowResolution == 1 && lastZ < 20) ? 2 : 0;
     if (P.LowResolution == 0) {
         if (h.HeavySpecies == 0 && EdmControl.ProteinFraction > 0.55f && P.SizeClass < 6) v = -1;

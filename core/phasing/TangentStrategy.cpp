@@ -1,6 +1,7 @@
 #include "core/phasing/TangentStrategy.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/phasing/FiguresOfMeritTrials.h"
@@ -12,7 +13,7 @@ StrategySettingsBlock StrategySettings;
 void DefaultPhasingStrategy() {
     auto& S = StrategySettings;
     const auto& C = ReflectionCounts;
-    const int32_t z = CrystalData.nSpecies >= 1 ? CrystalData.speciesZ(CrystalData.nSpecies) : 0;
+    const int32_t z = CrystalData.nSpecies >= 1 ? CrystalData.speciesZ(HeaviestSpecies()) : 0;
     auto directMethods = [&] {
         S.DirectMethodsSwitch = 1;
         S.VldStrategy = 0;
@@ -72,7 +73,7 @@ void DefaultTrialEntries() {
         return;
     }
     if (C.DerivativeKind != 0) return;
-    const int32_t z = CrystalData.nSpecies >= 1 ? CrystalData.speciesZ(CrystalData.nSpecies) : 0;
+    const int32_t z = CrystalData.nSpecies >= 1 ? CrystalData.speciesZ(HeaviestSpecies()) : 0;
     const bool triclinic = SymmetryData.crystalSystem == 1;
     entry(1, 1, 1);
     if (C.SizeClass <= 2) {

@@ -17,31 +17,7 @@
 
 namespace vek {
 
-std::vector<int> SpeciesHeaviestFirst() {
-    const CrystalDataBlock& cd = CrystalData;
-    const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
-    std::vector<int> order(static_cast<std::size_t>(ns) + 1, 0);
-    for (int k = 1; k <= ns; ++k)
-        order[static_cast<std::size_t>(k)] = ns - k + 1;
-    // Stable on the reversed index: equal atomic numbers keep the later
-    // species first, as the plain reversed order does.
-    std::stable_sort(order.begin() + 1, order.end(),
-                     [&](int a, int b) { return cd.speciesZ(a) > cd.speciesZ(b); });
-    return order;
-}
-
-int LightestCountedSpecies(int radiation) {
-    const CrystalDataBlock& cd = CrystalData;
-    const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
-    int best = 0;
-    for (int j = 1; j <= ns; ++j) {
-        if (cd.speciesZ(j) == 1 && radiation < 2)
-            continue;
-        if (best == 0 || cd.speciesZ(j) < cd.speciesZ(best))
-            best = j;
-    }
-    return best;
-}
+int LightestCountedSpecies(int radiation) { return LightestSpecies(radiation < 2); }
 
 void SetUpAtomSpecies(int32_t& n) {
     using Z = std::size_t;

@@ -2,6 +2,8 @@
 // expected cell content, before a structure-factor or least-squares step.
 #pragma once
 
+#include "core/crystal/SpeciesOrder.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,11 +17,6 @@ namespace vek {
 // LsqCycleState.SignedPeaks set, every atom with a negative height becomes
 // species 1.
 void SetUpAtomSpecies(int32_t& n);
-
-// Species indices of the cell content by decreasing atomic number
-// (element 0 unused; 1 = the heaviest). The content keeps the order it was
-// given in, so "heaviest" and "lightest" are read from the atomic numbers.
-std::vector<int> SpeciesHeaviestFirst();
 
 // The species of lowest atomic number that the step model counts: hydrogen
 // is passed over for X-ray and neutron data (radiation below 2). 0 when

@@ -671,7 +671,11 @@ void SubstructureBFactorCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles
     if (L.FixedScaleSwitch == 0 && (pollSwitch == 1 || L.StepCount == 1))
         c = 1.0f;
     const float bMax = 3.0f * overallB;
-    const int demoted = L.HeavyAtomKinds == 2 ? species - 2 : species - 1;
+    // An atom whose B runs away drops below the heavy kinds: to the species
+    // next in atomic number after them (the content keeps its written order).
+    const std::vector<int> byZ = SpeciesHeaviestFirst();
+    const int below = L.HeavyAtomKinds == 2 ? 3 : 2;
+    const int demoted = below <= species ? byZ[static_cast<Z>(below)] : 0;
 
     struct Sums {
         double fo = 0, fc = 0, absD = 0, kfo = 0, suu = 0, svv = 0, suv = 0, suD = 0, svD = 0;

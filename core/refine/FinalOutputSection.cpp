@@ -2,6 +2,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -64,7 +65,10 @@ void FinalOutputSection(int32_t& mode) {
     const CrystalDataBlock& cd = CrystalData;
     const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
     const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
-    const int eligible = (ns >= 1 && cd.speciesZ(1) == 1) ? ns - 1 : ns;
+    // Label codes count species records from the heaviest (by atomic
+    // number); hydrogen, the lightest record, is not offered to peaks.
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    const int eligible = HydrogenSpecies() != 0 ? ns - 1 : ns;
     const int radiation = ReflectionCounts.RadiationKind;
     const int stage = L.StepCount;
     const bool print = L.PrintLevel >= 2;
@@ -197,7 +201,7 @@ void FinalOutputSection(int32_t& mode) {
                 record = c / 10000;
                 fragment = c % 10000;
             }
-            sp = ns - record + 1;
+            sp = record >= 1 && record <= ns ? order[static_cast<Z>(record)] : ns - record + 1;
             label(i) = sign * sp;
             A.AtCode(iz) = sign * (sp * 10000 + fragment);
         }

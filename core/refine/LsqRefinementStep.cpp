@@ -78,13 +78,15 @@ void SubstructureSpecies(int n, float gm) {
         total += room[static_cast<Z>(j)];
     }
     float limit = 1.3f * static_cast<float>(total);
+    const std::vector<int> heaviestFirst = SpeciesHeaviestFirst();
     const float h1 = n >= 1 ? A.AtPosition(4, 1) : 1.0f;
     for (int i = 1; i <= n; ++i)
         A.AtCode(static_cast<Z>(i)) = first * 10000;
     for (int i = 1; i <= n; ++i) {
         const Z iz = static_cast<Z>(i);
         const int k = static_cast<int>(std::lround(A.AtPosition(5, iz) * gm));
-        for (int j = ns; j >= 1; --j) {
+        for (int r = 1; r <= ns; ++r) {
+            const int j = heaviestFirst[static_cast<Z>(r)];
             if (flag[static_cast<Z>(j)] == 0 || room[static_cast<Z>(j)] - k < 0)
                 continue;
             room[static_cast<Z>(j)] -= k;

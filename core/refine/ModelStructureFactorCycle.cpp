@@ -12,6 +12,7 @@
 #include "core/data/RiflessiNew.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/reflections/AtomContribution.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -49,6 +50,10 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
     const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
     const int radiation = ReflectionCounts.RadiationKind;
     const int size = ReflectionCounts.SizeClass;
+    // The content keeps its written order: the heaviest species is read
+    // from the atomic numbers.
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    const int heavy = ns >= 1 ? order[1] : 0;
     const float ncent =
         SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f;
 
@@ -68,7 +73,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
 
     if (size > 3)
         for (int i = 1; i <= n; ++i)
-            A.AtCode(static_cast<Z>(i)) = ns * 10000;
+            A.AtCode(static_cast<Z>(i)) = heavy * 10000;
 
     const bool ordinary = L.ModelContextCode < 11 || L.HeavyAtomKinds != 0;
     std::vector<float> power(static_cast<Z>(ns) + 1, 0.0f);
@@ -76,14 +81,19 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
         power[static_cast<Z>(j)] =
             radiation == 0 ? static_cast<float>(cd.speciesZ(j)) : cd.speciesValue(j);
     if (ordinary && ns >= 1) {
-        const int d = (cd.speciesZ(1) == 1 && radiation == 0) ? 2 : 1;
+        // Unlabelled atoms take the lightest species (hydrogen passed over
+        // for X-rays), which the expected count leaves out as well.
+        const bool skipHydrogen = radiation == 0;
+        const int light = LightestSpecies(skipHydrogen);
+        const int d = light != 0 ? light : 1;
         for (int i = 1; i <= n; ++i)
             if (A.AtCode(static_cast<Z>(i)) == 0)
                 A.AtCode(static_cast<Z>(i)) = d * 10000;
         // Expected atoms per cell and the reference peak.
         double expected = 0;
-        for (int j = d; j <= ns; ++j)
-            expected += cd.speciesInCell(j);
+        for (int j = 1; j <= ns; ++j)
+            if (!(skipHydrogen && cd.speciesZ(j) == 1))
+                expected += cd.speciesInCell(j);
         const float m = static_cast<float>((1 + (SymmetryData.centro != 0 ? 1 : 0)) *
                                            std::max(SymmetryData.opCount, 1)) *
                         ncent;
@@ -130,7 +140,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
         } else if (size == 1) {
             r *= 0.667f;
         } else if (L.HeavyAtomKinds != 0) {
-            r *= (size < 5 || L.LowResolution == 1 || cd.speciesZ(ns) >= 20) ? 0.667f * 0.15f
+            r *= (size < 5 || L.LowResolution == 1 || cd.speciesZ(heavy) >= 20) ? 0.667f * 0.15f
                                                                              : 0.667f;
         }
         L.WeakPeakFlag = 0;
@@ -155,16 +165,16 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
             }
             if (size == 1)
                 f *= w[iz];
-            const int species = std::abs(A.AtCode(iz) / 10000) > 0 ? ns : 0;
+            const int species = std::abs(A.AtCode(iz) / 10000) > 0 ? heavy : 0;
             A.AtPosition(5, iz) *= f;
-            if (f * power[static_cast<Z>(ns)] >= 1.0f || radiation != 0) {
+            if (f * power[static_cast<Z>(heavy)] >= 1.0f || radiation != 0) {
                 A.AtCode(iz) = species;
             } else {
                 A.AtCode(iz) = 0;
                 if (L.PrintLevel > 2)
                     WriteListing(FortranWrite("(' atom ',I3,' rejected',6F10.5)",
                                               {i, savedOcc[iz], A.AtPosition(4, iz), w[iz], f, r,
-                                               f * power[static_cast<Z>(ns)]}));
+                                               f * power[static_cast<Z>(heavy)]}));
             }
             if (A.AtCode(iz) == 0)
                 A.AtPosition(5, iz) = 0;
@@ -176,17 +186,20 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
             A.AtCode(static_cast<Z>(i)) = 0;
         const float perAsu = ncent * (1.0f + (SymmetryData.centro != 0 ? 1.0f : 0.0f)) *
                              static_cast<float>(std::max(SymmetryData.opCount, 1));
-        int current = ns, counter = 0;
-        for (int i = 1; i <= n && current > 0; ++i) {
+        // Heaviest species first, each for as many atoms as the asymmetric
+        // unit holds.
+        int rank = 1, counter = 0;
+        for (int i = 1; i <= n && rank <= ns; ++i) {
             ++counter;
+            const int current = order[static_cast<Z>(rank)];
             if (counter >
                 static_cast<int>(static_cast<float>(cd.speciesInCell(current)) / perAsu)) {
-                --current;
+                ++rank;
                 counter = 1;
-                if (current == 0)
+                if (rank > ns)
                     break;
             }
-            A.AtCode(static_cast<Z>(i)) = current;
+            A.AtCode(static_cast<Z>(i)) = order[static_cast<Z>(rank)];
         }
     }
     if (L.PrintLevel > 1)
@@ -220,7 +233,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
             const Z rz = static_cast<Z>(r);
             FillReflectionSymmetryTable(R.hkl(1, rz), R.hkl(2, rz), R.hkl(3, rz), table);
             const float s2 = R.sinTheta2(rz);
-            const float heaviest = ns >= 1 ? ScatteringTable.Table(static_cast<Z>(ns), rz) : 0.0f;
+            const float heaviest = heavy >= 1 ? ScatteringTable.Table(static_cast<Z>(heavy), rz) : 0.0f;
             double sa = 0, sb = 0;
             for (int i = 1; i <= n; ++i) {
                 const Z iz = static_cast<Z>(i);
@@ -259,7 +272,7 @@ void ModelStructureFactorCycle(int32_t iteration, int32_t nref, int32_t& stopCod
     // scale k stays 1.
     const double k = sumFc > 0 ? sumFo / sumFc : 1.0;
     const double cw =
-        (ns >= 1 && cd.speciesZ(ns) >= 20 && L.LowResolution == 0) ? 1.0 / ncent : 0.5 / ncent;
+        (heavy >= 1 && cd.speciesZ(heavy) >= 20 && L.LowResolution == 0) ? 1.0 / ncent : 0.5 / ncent;
     const float wilsonB = ReflectionCounts.WilsonB;
     for (int r : list) {
         const Z rz = static_cast<Z>(r);

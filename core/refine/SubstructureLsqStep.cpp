@@ -37,10 +37,17 @@ void SubstructureLsqStep(int32_t cycleNumber, int32_t reflectionCount, int32_t& 
         static_cast<float>((1 + (SymmetryData.centro != 0 ? 1 : 0)) *
                            std::max(SymmetryData.opCount, 1)) *
         (SymmetryData.latticeMultiplicity > 0 ? SymmetryData.latticeMultiplicity : 1.0f);
-    const int light = (ns >= 1 && cd.speciesZ(1) == 1 && radiation == 0) ? 2 : 1;
+    // The content keeps its written order: the lightest species (hydrogen
+    // passed over for X-rays) and the heaviest ones are read from the
+    // atomic numbers.
+    const bool skipHydrogen = radiation == 0;
+    const int lightest = LightestSpecies(skipHydrogen);
+    const int light = lightest != 0 ? lightest : 1;
+    const std::vector<int> order = SpeciesHeaviestFirst();
     double content = 0;
-    for (int j = light; j <= ns; ++j)
-        content += cd.speciesInCell(j);
+    for (int j = 1; j <= ns; ++j)
+        if (!(skipHydrogen && cd.speciesZ(j) == 1))
+            content += cd.speciesInCell(j);
 
     // Peaks the content can hold.
     if (L.StepCount >= 1)
@@ -70,11 +77,11 @@ void SubstructureLsqStep(int32_t cycleNumber, int32_t reflectionCount, int32_t& 
     SetUpAtomSpecies(upTo);
     if (L.StepCount <= 6) {
         for (int i = 2; i <= std::min(L.HeaviestKindCount, n); ++i)
-            A.AtCode(static_cast<Z>(i)) = ns * 10000;
+            A.AtCode(static_cast<Z>(i)) = (ns >= 1 ? order[1] : 0) * 10000;
         if (L.HeavyAtomKinds == 2)
             for (int i = std::max(L.HeaviestKindCount + 1, 2);
                  i <= std::min(L.SubstructureAtomCount, n); ++i)
-                A.AtCode(static_cast<Z>(i)) = (ns - 1) * 10000;
+                A.AtCode(static_cast<Z>(i)) = (ns >= 2 ? order[2] : 0) * 10000;
     }
     RejectCloseAtoms();
     if (L.StepCount != 1)

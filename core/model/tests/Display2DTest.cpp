@@ -764,7 +764,7 @@ TEST_F(Display2DTest, ShadedSticks) {
             Molcom.McParent(i) = static_cast<int32_t>(i);
         }
         Display2D.ItemSpecies[1] = c.species2;
-        Display2D.Species1IsHydrogen = 1;
+        Display2D.HydrogenSpeciesIndex = 1;
         Display2D.ShowHydrogens = 1;
         Display2D.BondCount = 1;
         Molcom.McBonds(1, 1) = 1;

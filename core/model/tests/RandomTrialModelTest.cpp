@@ -46,7 +46,9 @@ TEST(RandomTrialModel, FragmentsSpeciesAndLabels) {
     EXPECT_EQ(atoms[2].Label.substr(0, 3), "C3 ");
 
     // Seven atoms as triples: two triples and one single atom, four bonds
-    // of length d; with hydrogens, 3 H (10/4 rounded) come first.
+    // of length d; with hydrogens, the heaviest species comes first
+    // whatever order the content was written in: 3 C, then 3 H (10/4
+    // rounded), the last atom a hydrogen as well.
     RandomTrialOptions o;
     o.AtomCount = 7;
     o.IncludeHydrogens = true;
@@ -56,12 +58,12 @@ TEST(RandomTrialModel, FragmentsSpeciesAndLabels) {
     for (const auto& b : bonds)
         EXPECT_NEAR(CartesianDistance(atoms[static_cast<std::size_t>(b.Atom1 - 1)], atoms[static_cast<std::size_t>(b.Atom2 - 1)]), 1.5f,
                     1e-3f);
-    EXPECT_EQ(atoms[0].SpeciesCode, 20000);
-    EXPECT_EQ(atoms[2].SpeciesCode, 20000);
-    EXPECT_EQ(atoms[3].SpeciesCode, 10000);
-    EXPECT_EQ(atoms[6].SpeciesCode, 10000);
-    EXPECT_EQ(atoms[0].Label.substr(0, 3), "H1 ");
-    EXPECT_EQ(atoms[6].Label.substr(0, 3), "C4 ");
+    EXPECT_EQ(atoms[0].SpeciesCode, 10000);
+    EXPECT_EQ(atoms[2].SpeciesCode, 10000);
+    EXPECT_EQ(atoms[3].SpeciesCode, 20000);
+    EXPECT_EQ(atoms[6].SpeciesCode, 20000);
+    EXPECT_EQ(atoms[0].Label.substr(0, 3), "C1 ");
+    EXPECT_EQ(atoms[6].Label.substr(0, 3), "H4 ");
 
     // Five atoms as pairs: two pairs and one single atom; eight as triples:
     // the remainder is one more bonded pair.

@@ -695,3 +695,57 @@ TEST_F(PeakInterpretationTest, AnInvalidClassKindLeavesTheAngleSelectionOut) {
 }
 
 } // namespace
+
+// The content as written in the formula (C H F N): the species records of
+// the content check run heaviest first by atomic number (F, N, C) until the
+// peaks are covered, hydrogen never among them, and a record read back from
+// a label code names that species.
+TEST_F(PeakInterpretationTest, RecordsFollowAtomicNumberNotContentOrder) {
+    Crystal("p 1", {20, 20, 20, 90, 90, 90},
+            {{"c", 6, 40, 0.77f}, {"h", 1, 40, 0.37f}, {"f", 9, 8, 0.71f}, {"n", 7, 16, 0.75f}});
+    PeakList peaks;
+    peaks.Resize(50);
+    for (int p = 1; p <= 50; ++p) {
+        const auto i = static_cast<std::size_t>(p - 1);
+        peaks.Position[i] = Vec3f{0.02f * static_cast<float>(p), 0.5f, 0.5f};
+        peaks.Height[i] = 300.0f - static_cast<float>(p);
+        peaks.Weight[i] = 1.0f;
+    }
+    PeakInterpretation.Reset();
+    UnitCellContentCheck(peaks);
+    std::vector<int> species;
+    for (const auto& r : PeakInterpretation.Records)
+        species.push_back(r.Species);
+    EXPECT_EQ(species, (std::vector<int>{3, 4, 1}));
+    EXPECT_EQ(SpeciesOfLabel(10000), 3);
+    EXPECT_EQ(SpeciesOfLabel(20000), 4);
+    EXPECT_EQ(SpeciesOfLabel(40000), 2);
+}
+
+// An over-bonded oxygen becomes nitrogen whichever order the content was
+// written in: the label code carries the record of nitrogen counted from the
+// heaviest species.
+TEST_F(PeakInterpretationTest, OverBondedOxygenBecomesNitrogenInEitherContentOrder) {
+    struct Case {
+        const char* what;
+        int n, o; // species indices of N and O
+    };
+    for (const Case c : {Case{"N O", 1, 2}, Case{"O N", 2, 1}}) {
+        SCOPED_TRACE(c.what);
+        if (c.n == 1)
+            Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"n", 7, 4, 0.75f}, {"o", 8, 4, 0.73f}});
+        else
+            Crystal("p 1", {10, 10, 10, 90, 90, 90}, {{"o", 8, 4, 0.73f}, {"n", 7, 4, 0.75f}});
+        PeakList peaks;
+        peaks.Resize(6);
+        peaks.Position = {{0.5f, 0.5f, 0.5f},  {0.64f, 0.5f, 0.5f}, {0.5f, 0.64f, 0.5f},
+                          {0.5f, 0.5f, 0.64f}, {0.78f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f}};
+        peaks.Height = {10, 9, 8, 7, 6, 5};
+        const int32_t o = c.o * 10000, n = c.n * 10000;
+        peaks.SpeciesCode = {o + 1, n + 1, n + 2, n + 3, n + 4, o + 2};
+        ASSERT_EQ(Maincl(peaks, 5, 2), 0);
+        EXPECT_EQ(peaks.LabelCode[0] / 10000, 2); // record of N (the second heaviest)
+        EXPECT_EQ(SpeciesOfLabel(peaks.LabelCode[0]), c.n);
+        EXPECT_EQ(SpeciesOfLabel(peaks.LabelCode[5]), c.o);
+    }
+}

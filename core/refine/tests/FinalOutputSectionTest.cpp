@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/peaks/SharedPeaks.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/util/Listing.h"
 
@@ -137,6 +138,52 @@ TEST_F(FinalOutput, ResidualBannerAndListingLevel) {
             EXPECT_NE(added.find(c.line), std::string::npos) << added;
             EXPECT_NE(added.find(" Serial Atom  Label   Height*10"), std::string::npos);
         }
+    }
+}
+
+// The content as written (C H F N, the order of the formula): the label
+// codes count species records from the heaviest by atomic number (F, N, C;
+// hydrogen is never offered to a peak), so a peak of record 2 is listed as
+// nitrogen, not as whichever species stands second from the end.
+TEST_F(FinalOutput, LabelRecordsFollowAtomicNumberNotContentOrder) {
+    Group("p 1 21 1", {10, 11, 12, 90, 100, 90});
+    const int z[4] = {6, 1, 9, 7};
+    const char* symbol[4] = {"C   ", "H   ", "F   ", "N   "};
+    CrystalData.nSpecies = 4;
+    for (int j = 1; j <= 4; ++j) {
+        CrystalData.speciesZ(j) = z[j - 1];
+        CrystalData.speciesSymbol(j) = symbol[j - 1];
+    }
+    AtomCounts.AtomCount = 3;
+    for (int i = 1; i <= 3; ++i) {
+        for (Z k = 1; k <= 3; ++k)
+            Atomi.AtPosition(k, static_cast<Z>(i)) = 0.1f * static_cast<float>(i + k);
+        Atomi.AtPosition(4, static_cast<Z>(i)) = 10.0f - static_cast<float>(i);
+        Atomi.AtPosition(5, static_cast<Z>(i)) = 1.0f;
+        Atomi.AtCode(static_cast<Z>(i)) = 10000 + i;
+    }
+    struct Case {
+        const char* what;
+        int stage;
+        std::vector<int32_t> labels; // label codes given (records from the heaviest)
+        std::vector<int> species;    // 1 = C, 2 = H, 3 = F, 4 = N
+        const char* row;             // a listed row that must appear
+    };
+    const std::vector<Case> cases = {
+        {"records of an interpretation", 2000, {10000, 20000, 30000}, {3, 4, 1}, "    2)   N "},
+        {"every peak the lightest non-hydrogen species", 0, {}, {1, 1, 1}, "    3)   C "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LsqCycleState.StepCount = c.stage;
+        LsqCycleState.PrintLevel = 2;
+        PeakLabelCode = c.labels;
+        const std::size_t before = Listing().size();
+        int32_t mode = 1;
+        FinalOutputSection(mode);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(Atomi.AtCode(static_cast<Z>(i)) / 10000, c.species[static_cast<Z>(i - 1)]) << i;
+        EXPECT_NE(Listing().substr(before).find(c.row), std::string::npos) << Listing().substr(before);
     }
 }
 
