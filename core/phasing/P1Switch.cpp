@@ -95,6 +95,24 @@ void SwitchToP1(int32_t& status) {
     }
 }
 
+void SelectObservedReflections() {
+    auto& P = P1State;
+    const auto& C = ReflectionCounts;
+    const int32_t n = C.nrefl;
+    P.ObservedList.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+    P.ObservedCount = 0;
+    const bool noCut = P.SigmaCutSwitch == 0 || C.RadiationKind == 2 || C.DerivativeKind != 0 || P.SigmaCutSetting <= 0;
+    if (noCut) {
+        for (int32_t i = 1; i <= n; ++i) P.ObservedList[static_cast<std::size_t>(i - 1)] = i;
+    } else {
+        float t = static_cast<float>(P.SigmaCutSetting) / 10.0f;
+        if (FomInputs.VldStrategy == 1 && PhasingDriver.ProcedureSizeClass == 3 && t > 0.6f) t -= 0.5f;
+        for (int32_t i = 1; i <= n && static_cast<std::size_t>(i) <= Riflessi.fObs.size(); ++i)
+            if (Riflessi.fObs(static_cast<std::size_t>(i)) > t * Riflessi.sigmaF(static_cast<std::size_t>(i)))
+                P.ObservedList[static_cast<std::size_t>(P.ObservedCount++)] = i;
+    }
+}
+
 void P1Switch(int32_t mode, int32_t& status) {
     if (mode == 1) {
         SwitchToP1(status);
@@ -129,19 +147,7 @@ void P1Switch(int32_t mode, int32_t& status) {
     LoadReflectionArrays(status, loadMode);
     if (FomInputs.VldStrategy == 1) C.SizeClass = keepClass;
 
-    const int32_t n = C.nrefl;
-    P.ObservedList.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
-    P.ObservedCount = 0;
-    const bool noCut = P.SigmaCutSwitch == 0 || C.RadiationKind == 2 || C.DerivativeKind != 0 || P.SigmaCutSetting <= 0;
-    if (noCut) {
-        for (int32_t i = 1; i <= n; ++i) P.ObservedList[static_cast<std::size_t>(i - 1)] = i;
-    } else {
-        float t = static_cast<float>(P.SigmaCutSetting) / 10.0f;
-        if (FomInputs.VldStrategy == 1 && PhasingDriver.ProcedureSizeClass == 3 && t > 0.6f) t -= 0.5f;
-        for (int32_t i = 1; i <= n && static_cast<std::size_t>(i) <= Riflessi.fObs.size(); ++i)
-            if (Riflessi.fObs(static_cast<std::size_t>(i)) > t * Riflessi.sigmaF(static_cast<std::size_t>(i)))
-                P.ObservedList[static_cast<std::size_t>(P.ObservedCount++)] = i;
-    }
+    SelectObservedReflections();
     SigmaAShellWeights(1);
 }
 

@@ -46,6 +46,10 @@ int32_t P1StrongCount(float atomsPerPrimitiveCell);
 
 // Into P 1; status -1 (nothing changed) when the data are already there.
 void SwitchToP1(int32_t& status);
+// The observed reflections of the true group (P1State.ObservedList): every
+// reflection (count 0) without a sigma cut, with electron data or a
+// substructure; else those with F above the cut times sigma(F).
+void SelectObservedReflections();
 // Mode 1 as SwitchToP1; any other mode back to the true space group.
 void P1Switch(int32_t mode, int32_t& status);
 

@@ -31,6 +31,8 @@
 
 namespace vek {
 
+LsqRelaxServicesBlock LsqRelaxServices;
+
 namespace {
 
 using Z = std::size_t;
@@ -379,6 +381,8 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
     (void)noTable;
     auto& L = LsqCycleState;
     AllocAtomi(1);
+    if (L.RelaxEnabled == 1 && LsqRelaxServices.KeepTrialPhases)
+        LsqRelaxServices.KeepTrialPhases(std::min<int32_t>(ReflectionCounts.NStored, 8000));
     int p = L.StartAtSecondPass == 1 ? 1 : 0;
     if (SolveOptions.VldRun == 1 && passes == 1) {
         p = 1;
@@ -389,8 +393,15 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
             break;
         ++p;
         if (L.RelaxEnabled == 1 && p == 2) {
-            WriteListing(" The translation search of the trial model (RELAX) is not available in "
-                         "this build; the pass runs on the model as it stands.");
+            if (LsqRelaxServices.Relax) {
+                int32_t ok = 0;
+                LsqRelaxServices.Relax(status, figure, ok, stop);
+                if (stop == 1 || ok == 0)
+                    return;
+            } else {
+                WriteListing(" The translation search of the trial model (RELAX) is not available in "
+                             "this build; the pass runs on the model as it stands.");
+            }
         }
         status = 0;
         L.HistoryCount = 0;

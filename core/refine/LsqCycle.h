@@ -3,6 +3,8 @@
 // of the best trial of the run (DiagonalLsqCycles).
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 namespace vek {
@@ -16,6 +18,17 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass);
 // procedure's stop when R% reaches the expected value, and the output
 // section of the cycle (stage 2000). shortRun 1 writes nothing.
 void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun);
+
+// RELAX between the first and the second pass: the trial's phase set kept
+// before the first pass (its first n reflections), then the procedure with
+// (status, figure, ok, stop); ok 0 or a stop ends the stage. Unset: the
+// second pass runs on the model as it stands.
+struct LsqRelaxServicesBlock {
+    std::function<void(int32_t n)> KeepTrialPhases;
+    std::function<void(int32_t& status, float& figure, int32_t& ok, int32_t& stop)> Relax;
+    void Reset() { *this = LsqRelaxServicesBlock{}; }
+};
+extern LsqRelaxServicesBlock LsqRelaxServices;
 
 // One trial's least-squares stage: LsqCycle once per pass, the trial's
 // figure (R%), the best trial of the run kept as the current model record.

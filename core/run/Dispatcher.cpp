@@ -24,6 +24,7 @@
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseRefinement.h"
+#include "core/phasing/Relax.h"
 #include "core/phasing/PhasingState.h"
 #include "core/peaks/SharedPeaks.h"
 #include "core/model/FinalModelFiles.h"
@@ -167,6 +168,21 @@ void InstallPhaseRefinementServices() {
         wmpe = PhaseErrorResult.WeightedPhaseError;
     };
     S.InterpretPeaks = [] { MainclOnCurrentModel(4, 2); };
+    // RELAX of a phases-only set, and between the passes of the least squares.
+    S.Relax = [](int32_t& st, int32_t& stop) {
+        FillRelaxTrialSet(RelaxTrialCapacity);
+        RelaxState.AnalysisMode = ReaderSettings.AnalysisMode;
+        float fom = 0;
+        int32_t improved = 0;
+        Relax(st, fom, improved, stop);
+    };
+    LsqRelaxServices.KeepTrialPhases = [](int32_t n) { FillRelaxTrialSet(n); };
+    LsqRelaxServices.Relax = [](int32_t& st, float& figure, int32_t& ok, int32_t& stop) {
+        RelaxState.AnalysisMode = ReaderSettings.AnalysisMode;
+        float fom = 0;
+        Relax(st, fom, ok, stop);
+        figure = PhaseRefinement.FinalFom;
+    };
     BestTrialRecovery.AppendStoredTrials = [] { StoreBestTrials(10, 0); };
     BestTrialRecovery.RestoreBestTrial = [] { StoreBestTrials(2, 0); };
     S.DiagonalLsqCycles = [](int32_t& st, int32_t mode, float& r, float& fom, int32_t& stop) {

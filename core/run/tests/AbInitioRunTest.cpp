@@ -76,9 +76,10 @@ TEST_F(AbInitioRun, ScriWritesTheBestTrialsPhaseFileAndEndsThePhasing) {
 // Without nnods the kept trials are refined in direct space, best first:
 // one DSR iteration of the small structure each, compared with the
 // reference phases, filed by EndDSR in the trial's column, the test-mode
-// line of each set, and the final interpretation after the last set.
+// line of each set, and the final interpretation after the last set
+// (without RELAX, which would solve the first set on its own).
 TEST_F(AbInitioRun, DevelopmentRefinesTheKeptTrialInDirectSpace) {
-    WriteText("co110.vek", Job("sdm 2\n"));
+    WriteText("co110.vek", Job("sdm 2\nunre\n"));
     ASSERT_EQ(Run({"co110.vek"}, true), 0);
     const std::string out = ReadText(dir_ / "co110.out");
     EXPECT_EQ(out.find(" Direct-space refinement of the phases: not available in this build"), std::string::npos);

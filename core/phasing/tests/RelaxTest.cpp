@@ -1,0 +1,284 @@
+// RELAX on a small P 21 21 21 store: the trial's phases expanded into P 1,
+// a P 1 refinement that leaves the structure at a shifted origin, the
+// translation search and the examination that bring it back; the ways the
+// procedure ends early, and the decision on the figures of merit.
+#include "core/reflections/tests/ReflTestSupport.h"
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/LsqCycleState.h"
+#include "core/data/Maps.h"
+#include "core/data/Riflessi.h"
+#include "core/data/RiflessiNew.h"
+#include "core/maps/FftBox.h"
+#include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/P1Switch.h"
+#include "core/phasing/PhaseRefinement.h"
+#include "core/phasing/Relax.h"
+#include "core/phasing/SigmaAShells.h"
+#include "core/reflections/CellContent.h"
+#include "core/reflections/StoredList.h"
+
+using namespace vek;
+using namespace refltest;
+
+namespace {
+
+using Point = std::array<double, 3>;
+
+class RelaxTest : public DataStoreTest {
+protected:
+    void SetUp() override {
+        DataStoreTest::SetUp();
+        P1State.Reset();
+        FomInputs.Reset();
+        SigmaAShells.Reset();
+        CellAnalysis.Reset();
+        RelaxState.Reset();
+        RelaxServices.Reset();
+        PhaseRefinement.Reset();
+        PhaseRefinementServices.Reset();
+        LsqCycleState.Reset();
+        SolvePlan.Reset();
+        ASSERT_EQ(UseSpaceGroup("p 21 21 21"), 0);
+        for (int i = 1; i <= 3; ++i) CrystalData.cell(i) = 8.0f + static_cast<float>(i);
+        for (int i = 4; i <= 6; ++i) CrystalData.cell(i) = 90.0f;
+        CrystalData.nSpecies = 1;
+        CrystalData.speciesInCell(1) = 48;
+        ReflectionCounts.ResolutionLimit = 1.0f;
+        // Twelve atoms in the asymmetric unit, all positions of the group.
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int a = 0; a < 12; ++a) {
+            const Point x{u(rng), u(rng), u(rng)};
+            for (int o = 1; o <= SymmetryData.opCount; ++o) {
+                Point y{};
+                for (int r = 1; r <= 3; ++r) {
+                    auto& v = y[static_cast<std::size_t>(r - 1)];
+                    v = SymmetryData.trans(o)(r);
+                    for (int c = 1; c <= 3; ++c) v += SymmetryData.rot(o)(r, c) * x[static_cast<std::size_t>(c - 1)];
+                }
+                atoms_.push_back(y);
+            }
+        }
+        // General reflections only, strongest first.
+        std::vector<std::array<int, 3>> hkl;
+        for (int h = 1; h <= 4; ++h)
+            for (int k = 1; k <= 4; ++k)
+                for (int l = 1; l <= 4; ++l) hkl.push_back({h, k, l});
+        std::stable_sort(hkl.begin(), hkl.end(), [&](const auto& p, const auto& q) {
+            return std::abs(F(p[0], p[1], p[2], {0, 0, 0})) > std::abs(F(q[0], q[1], q[2], {0, 0, 0}));
+        });
+        const int n = static_cast<int>(hkl.size());
+        ReflectionCounts.NStored = n;
+        ReflectionCounts.nrefl = n;
+        ReflectionCounts.NPhasing = n;
+        ReflectionCounts.FSelect = 1.0e9f;
+        ReflectionStoreSize.nreflDim = n;
+        AllocRiflessiNew(1);
+        double s2 = 0;
+        for (const auto& h : hkl) s2 += std::norm(F(h[0], h[1], h[2], {0, 0, 0}));
+        const double scale = std::sqrt(s2 / n);
+        for (int i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            for (int c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, ii) = hkl[ii - 1][static_cast<std::size_t>(c - 1)];
+            const auto f = F(hkl[ii - 1][0], hkl[ii - 1][1], hkl[ii - 1][2], {0, 0, 0});
+            RiflessiNew.RnEObs(ii) = std::max(0.81f, static_cast<float>(std::abs(f) / scale));
+            RiflessiNew.RnFObs(ii) = 10.0f * RiflessiNew.RnEObs(ii);
+            RiflessiNew.RnSigmaF(ii) = 1.0f;
+            RiflessiNew.RnS2(ii) = 0.01f * static_cast<float>(i);
+            RiflessiNew.RnPhaseCode(ii) = 1;
+        }
+        SaveReflectionCounts();
+        ReflectionDataState = 1;
+        AllocRiflessi(1);
+        int status = 0;
+        LoadReflectionArrays(status, 3);
+        ASSERT_EQ(status, 0);
+        MapGrids.MapGrid = {16, 16, 16};
+        AllocMappa(1);
+        // The trial: the structure's own phases in the true group.
+        for (int i = 1; i <= n; ++i) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Phase(static_cast<std::size_t>(i), {0, 0, 0});
+            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        }
+        trueCount_ = n;
+        FillRelaxTrialSet(n);
+        LsqCycleState.FinalFom = 0.2f;
+        // The figure of merit: the agreement with the structure at any
+        // origin of the group.
+        RelaxServices.PhaseSetFom = [this](float& fom) {
+            fom = static_cast<float>(OriginFreeAgreement());
+            return true;
+        };
+    }
+    void TearDown() override {
+        int status = 0;
+        P1Switch(2, status);
+        P1State.Reset();
+        RelaxState.Reset();
+        RelaxServices.Reset();
+        DestroyFftPlanPair(MapFftPlans.Main);
+        AllocMappa(2);
+        DataStoreTest::TearDown();
+    }
+    std::complex<double> F(int h, int k, int l, const Point& shift) const {
+        std::complex<double> f;
+        for (const auto& x : atoms_)
+            f += std::polar(1.0, 2 * M_PI * (h * (x[0] + shift[0]) + k * (x[1] + shift[1]) + l * (x[2] + shift[2])));
+        return f;
+    }
+    int32_t Phase(std::size_t i, const Point& shift) const {
+        const auto f = F(Riflessi.hkl(1, i), Riflessi.hkl(2, i), Riflessi.hkl(3, i), shift);
+        return static_cast<int32_t>((std::lround(std::arg(f) * 180 / M_PI) % 360 + 360) % 360);
+    }
+    // Mean cosine of the store's phases against the structure's, best over
+    // the origins of P 21 21 21 (0 or 1/2 on each axis).
+    double OriginFreeAgreement() const {
+        double best = -1;
+        for (int o = 0; o < 8; ++o) {
+            const Point t{0.5 * (o & 1), 0.5 * ((o >> 1) & 1), 0.5 * ((o >> 2) & 1)};
+            double c = 0;
+            for (int i = 1; i <= trueCount_; ++i) {
+                const auto ii = static_cast<std::size_t>(i);
+                c += std::cos((Riflessi.phaseCurrent(ii) - Phase(ii, t)) * M_PI / 180);
+            }
+            best = std::max(best, c / trueCount_);
+        }
+        return best;
+    }
+    std::vector<Point> atoms_;
+    int trueCount_ = 0;
+};
+
+// The refinement in P 1 receives the trial's phases expanded over the
+// equivalents (the structure's P 1 phases at its own origin) and leaves the
+// structure moved by a shift; RELAX finds it back and the store ends in
+// P 21 21 21 with the structure's phases.
+TEST_F(RelaxTest, APhaseSetShiftedInP1IsBroughtBackToTheGroup) {
+    const Point shift{0.23, 0.08, 0.36};
+    bool expanded = false;
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
+        ASSERT_EQ(P1State.P1Working, 1);
+        ASSERT_EQ(ReflectionCounts.nrefl, 4 * trueCount_);
+        int wrong = 0;
+        for (int k = 1; k <= ReflectionCounts.nrefl; ++k) {
+            const auto kk = static_cast<std::size_t>(k);
+            const int d = std::abs(Riflessi.phaseCurrent(kk) - Phase(kk, {0, 0, 0})) % 360;
+            if (std::min(d, 360 - d) > 2 || Riflessi.phaseWeight(kk) != 1.0f) ++wrong;
+        }
+        expanded = wrong == 0;
+        for (int k = 1; k <= ReflectionCounts.nrefl; ++k) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(k)) = Phase(static_cast<std::size_t>(k), shift);
+            Riflessi.phaseWeight(static_cast<std::size_t>(k)) = 1.0f;
+        }
+        stop = 0;
+        status = 0;
+    };
+    // Moving the phases off the structure: the figure before RELAX is low.
+    for (int i = 1; i <= trueCount_; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
+    int32_t status = 0, improved = -7, stop = 0;
+    float fom = 0;
+    Relax(status, fom, improved, stop);
+    EXPECT_TRUE(expanded);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(improved, 1);
+    EXPECT_EQ(P1State.P1Working, 0);
+    EXPECT_EQ(SymmetryData.opCount, 4);
+    EXPECT_EQ(ReflectionCounts.nrefl, trueCount_);
+    EXPECT_GT(OriginFreeAgreement(), 0.9);
+    EXPECT_GT(RelaxState.BestFom, 0.9f);
+    EXPECT_FLOAT_EQ(PhaseRefinement.FinalFom, RelaxState.BestFom);
+    EXPECT_FLOAT_EQ(PhaseRefinement.RelaxApplied, 1.0f);
+    // The translation applied is the shift, modulo the origins of the group.
+    for (int c = 0; c < 3; ++c) {
+        const double d = std::fmod(RelaxState.BestTranslation[static_cast<std::size_t>(c)] - shift[static_cast<std::size_t>(c)] + 10.0, 0.5);
+        EXPECT_LT(std::min(d, 0.5 - d), 0.03) << c;
+    }
+    EXPECT_NE(Listing().find("            Final Fom "), std::string::npos) << Listing();
+    EXPECT_NE(Listing().find(" improved by RELAX (previous value  0.200)."), std::string::npos) << Listing();
+    EXPECT_EQ(RelaxState.TranslationCount, 0);
+}
+
+// The early ends: a negative status, a stop in the refinement, the no-DSR
+// switch and a failed refinement all leave the data in the true group with
+// the trial's own phases; a stop leaves improved alone.
+TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
+    struct Case {
+        const char* name;
+        int32_t status, noDsr, stopIn, refineStatus;
+        int32_t statusOut, improvedOut, stopOut;
+        bool refined;
+    };
+    const Case cases[] = {
+        {"negative status", -1, 0, 0, 0, -1, 0, 0, false},
+        {"stop in P 1", 0, 0, 1, 0, 0, -7, 1, true},
+        {"nnods", 0, 1, 0, 0, 0, 0, 0, false},
+        {"refinement failed", 0, 0, 0, -1, -1, 0, 0, true},
+    };
+    std::vector<int32_t> trial;
+    for (int i = 1; i <= trueCount_; ++i) trial.push_back(Riflessi.phaseCurrent(static_cast<std::size_t>(i)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolvePlan.NoDsr = c.noDsr;
+        bool refined = false;
+        RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
+            refined = true;
+            Riflessi.phaseCurrent.fill(123);
+            stop = c.stopIn;
+            status = c.refineStatus;
+        };
+        int32_t status = c.status, improved = -7, stop = 0;
+        float fom = 0;
+        Relax(status, fom, improved, stop);
+        EXPECT_EQ(refined, c.refined);
+        EXPECT_EQ(status, c.statusOut);
+        EXPECT_EQ(improved, c.improvedOut);
+        EXPECT_EQ(stop, c.stopOut);
+        EXPECT_EQ(P1State.P1Working, 0);
+        EXPECT_EQ(SymmetryData.opCount, 4);
+        EXPECT_EQ(ReflectionCounts.nrefl, trueCount_);
+        for (int i = 1; i <= trueCount_; ++i)
+            ASSERT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), trial[static_cast<std::size_t>(i - 1)]) << i;
+    }
+}
+
+// A figure equal to the comparison value is a fault: the trial keeps its
+// phases and its figure; with a comparison value near zero the fault line
+// has no previous value.
+TEST_F(RelaxTest, AnEqualFigureIsAFault) {
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
+        stop = 0;
+        status = 0;
+    };
+    for (const float fom0 : {0.5f, 0.0f}) {
+        SCOPED_TRACE(fom0);
+        LsqCycleState.FinalFom = fom0;
+        RelaxServices.PhaseSetFom = [&](float& fom) {
+            fom = fom0;
+            return true;
+        };
+        std::vector<int32_t> trial;
+        for (int i = 1; i <= trueCount_; ++i) trial.push_back(Riflessi.phaseCurrent(static_cast<std::size_t>(i)));
+        int32_t status = 0, improved = -7, stop = 0;
+        float fom = 0;
+        Relax(status, fom, improved, stop);
+        EXPECT_EQ(improved, 0);
+        EXPECT_FLOAT_EQ(PhaseRefinement.FinalFom, fom0);
+        const std::string expected = fom0 > 0 ? "            Final Fom   0.500 RELAX fault (previous value   0.500)."
+                                              : "            Final Fom   0.000 RELAX fault.";
+        EXPECT_NE(Listing().find(expected), std::string::npos) << Listing();
+        for (int i = 1; i <= trueCount_; ++i)
+            ASSERT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), trial[static_cast<std::size_t>(i - 1)]) << i;
+    }
+}
+
+} // namespace

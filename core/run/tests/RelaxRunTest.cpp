@@ -1,0 +1,66 @@
+// RELAX in whole runs on the centrosymmetric co110 set (P -1, size class 1,
+// where RELAX is on by default): the kept trial refined in P 1, its origin
+// found back by the translation search, the data back in P -1.
+#include "RunTestSupport.h"
+
+#include <regex>
+
+#include "core/crystal/SymmetryData.h"
+#include "core/phasing/P1Switch.h"
+
+namespace vek::testing {
+namespace {
+
+using RelaxRun = Co110Run;
+
+// Between the two least-squares passes of the trial model: RELAX moves the
+// first trial (a wrong set in P -1, R near 37 %) to a phase set whose model
+// refines below the R threshold of the run.
+TEST_F(RelaxRun, TheModelOfTheFirstTrialRefinesAfterRelax) {
+    WriteText("co110.vek", Job("sdm 2\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    const std::string out = ReadText(dir_ / "co110.out");
+    EXPECT_EQ(out.find("(RELAX) is not available"), std::string::npos);
+    for (const char* line : {"         Start of RELAX procedure for trial     1", "            Back in P -1. Translation applied:",
+                             "R% smaller than threshold 25.00 - Program stops", "Korvan ends OK on: co110"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    const std::regex improved("Final Fom +([0-9.]+) improved by RELAX \\(previous value +([0-9.]+)\\)\\.");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, improved)) << out;
+    EXPECT_GT(std::stof(m[1]), std::stof(m[2]));
+    // The R history of the second pass ends near 10 %.
+    const auto after = out.find("R% history:", out.find("improved by RELAX"));
+    ASSERT_NE(after, std::string::npos);
+    std::istringstream history(out.substr(after + 11, 70));
+    float r = 0, last = 100;
+    while (history >> r) last = r;
+    EXPECT_LT(last, 15.0f);
+    EXPECT_EQ(P1State.P1Working, 0);
+    EXPECT_EQ(SymmetryData.centro, 1);
+}
+
+// Phases only (nols): RELAX runs on each kept set; the first one's phase
+// error against the published model falls by more than 30 degrees; the
+// phasing ends with status 0 and its MTZ file.
+TEST_F(RelaxRun, PhasesOnlySetsAreRelaxedAndWrittenBack) {
+    WriteText("co110.vek", Job("sdm 2\nnols\n"));
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    const std::string out = ReadText(dir_ / "co110.out");
+    const std::regex set(" SET +([0-9]+) TRIAL +([0-9]+) FFom = +([0-9.]+) MPE \\(MPEw\\) +([0-9.]+) +([0-9.]+) CC = "
+                         "+[-0-9.]+ RES = +[0-9.]+ \\(Relax\\)");
+    std::vector<float> errors;
+    for (std::sregex_iterator it(out.begin(), out.end(), set), end; it != end; ++it) errors.push_back(std::stof((*it)[4]));
+    ASSERT_EQ(errors.size(), 2u) << out;
+    // Before RELAX the first set is a wrong one (about 89 degrees).
+    const std::regex before(" End Iteration   1 - Mean Phase Error +([0-9.]+)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, before));
+    EXPECT_GT(std::stof(m[1]), 80.0f);
+    EXPECT_LT(errors[0], std::stof(m[1]) - 30.0f);
+    EXPECT_NE(out.find("MTZ file produced:"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
+    EXPECT_EQ(P1State.P1Working, 0);
+}
+
+} // namespace
+} // namespace vek::testing
