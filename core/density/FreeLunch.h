@@ -28,6 +28,7 @@ struct PhaseImprovementInputsBlock {
     int32_t SigPSigNForced = 0;        // 1: sigPsigN is taken as 1
     int32_t MrStageCode = 0;           // 7: one pass of the VLD EDM
     int32_t PhaseErrorReport = 0;      // > 0: the phase-set comparison tables of test mode
+    int32_t OutsideRoute = 0;          // 1, 2: an outside density-modification program in place of the final EDM
     int32_t ResolutionClass = 0;       // 1..3, written by FreeLunch
     int32_t TrialCount = 0;            // reflection count of the trial comparisons
     float EnvelopeRadiusStart = 0;     // Å
