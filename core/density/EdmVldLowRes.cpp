@@ -297,13 +297,18 @@ void EdmVldLowRes(int32_t passCount, int32_t startMode) {
     test.qTrue = Array1<float>(static_cast<std::size_t>(n), 0.0f);
     test.phiTrue = Array1<int32_t>(static_cast<std::size_t>(n), 0);
     g_test = &test;
+    // The envelope maps of histogram matching take the working amplitudes
+    // unless the caller chose others.
     struct Restore {
         float vp;
+        const Array1<float>* amplitude;
         ~Restore() {
             EdmControl.ProteinFraction = vp;
+            EnvelopeMapInputs.MapAmplitude = amplitude;
             g_test = nullptr;
         }
-    } restore{vp};
+    } restore{vp, EnvelopeMapInputs.MapAmplitude};
+    if (EnvelopeMapInputs.MapAmplitude == nullptr) EnvelopeMapInputs.MapAmplitude = &W.WorkingAmplitudes;
     float sig = 0;
     EstimateSigPSigN(sig);
     if (PhaseImprovementInputs.SigPSigNForced == 1) sig = 1.0f;

@@ -10,6 +10,7 @@
 #include "core/density/EdmGridSetup.h"
 #include "core/density/EdmVldLowRes.h"
 #include "core/density/EdmWorkArrays.h"
+#include "core/density/EnvelopeMask.h"
 #include "core/density/FreeLunch.h"
 #include "core/density/WeightHistogramMatching.h"
 #include "core/density/WilsonShells.h"
@@ -177,6 +178,10 @@ void VldFreeLunch(float& status, std::array<float, 10>& results, int32_t& status
     WilsonScaleAndB();
     if (mode == 1) ScaleSigmas(n);
     for (int32_t i = 1; i <= n; ++i) W.WorkingAmplitudes(U(i)) = R.fObs(U(i));
+    // The envelope maps of histogram matching use the working amplitudes
+    // while the EDM work arrays exist.
+    const Array1<float>* envelopeAmplitude = EnvelopeMapInputs.MapAmplitude;
+    EnvelopeMapInputs.MapAmplitude = &W.WorkingAmplitudes;
     AllocMappa(0);
     AllocMappa(1);
     for (int32_t i = 1; i <= n; ++i) R.phaseCurrent(U(i)) = phase0(U(i)), R.phaseWeight(U(i)) = weight0(U(i)), R.fCalc(U(i)) = fc0(U(i));
@@ -342,6 +347,7 @@ void VldFreeLunch(float& status, std::array<float, 10>& results, int32_t& status
     }
     // Step 14.
     for (int32_t i = 1; i <= n; ++i) R.fCalc(U(i)) = fc0(U(i));
+    EnvelopeMapInputs.MapAmplitude = envelopeAmplitude;
     SaveReflectionArrays(2);
 }
 

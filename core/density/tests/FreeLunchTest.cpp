@@ -63,7 +63,6 @@ TEST_F(FreeLunchRun, SucroseExtendedFrom1p1To0p8Angstrom) {
     EXPECT_NE(out.find("  SECONDA CANALIZZAZIONE"), std::string::npos);
     EXPECT_NE(out.find("MACRO 1"), std::string::npos);
     EXPECT_GT(results[3], 0.0f);
-    if (std::getenv("VEK_SHOW_LISTING")) std::fputs(out.c_str(), stdout);
     EXPECT_EQ(out.find("NaN"), std::string::npos);
     EXPECT_EQ(out.find("nan"), std::string::npos);
     // The weights of the data became the reference of the later matching.
