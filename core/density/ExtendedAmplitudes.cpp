@@ -17,13 +17,15 @@ int32_t Total() { return Measured() + std::max(ReflectionCounts.numbgen, 0); }
 float Lattice() { return std::max(1.0f, SymmetryData.latticeMultiplicity); }
 
 // Sigma(s) eps / (K exp(2 B s^2)) of reflection i: what F^2 / L is divided by
-// to give E^2.
+// to give E^2. A scale not determined yet (K <= 0) counts as 1: the
+// amplitudes stay unscaled rather than becoming infinite or not a number.
 float Normaliser(int32_t i) {
     const auto& R = Riflessi;
     const auto& C = ReflectionCounts;
     const float s2 = std::max(0.0f, R.sinTheta2(i));
     const float curve = InterpolateSumF2(std::sqrt(s2));
-    return curve * R.epsilon(i) / (C.WilsonK * std::exp(2.0f * C.WilsonB * s2));
+    const float k = C.WilsonK > 0 ? C.WilsonK : 1.0f;
+    return curve * R.epsilon(i) / (k * std::exp(2.0f * C.WilsonB * s2));
 }
 
 } // namespace

@@ -44,10 +44,12 @@ void MapOfWeighted(int32_t n) {
     FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
 }
 
+} // namespace
+
 // Correlation of the map of reflections 1..n (w Eo, current phases) with
 // the map of their reference phases (Eo); the current map ends as the
 // first of them.
-float ReferenceCorrelation(int32_t n) {
+float ReferenceMapCorrelation(int32_t n) {
     const auto& R = Riflessi;
     Array1<float> coef(static_cast<std::size_t>(std::max(n, 1)));
     for (int32_t i = 1; i <= n; ++i) coef(i) = R.eObs(i);
@@ -64,7 +66,7 @@ float ReferenceCorrelation(int32_t n) {
 
 // Phases and weights of the measured reflections recombined with the set
 // the procedure started from.
-void CombineWithStart(float y, const Array1<float>& w0, const Array1<int32_t>& phi0, bool currentWeights) {
+void CombineWithStartingPhases(float y, const Array1<float>& w0, const Array1<int32_t>& phi0, bool currentWeights) {
     auto& R = Riflessi;
     const float rad = std::numbers::pi_v<float> / 180.0f;
     for (int32_t i = 1; i <= ReflectionCounts.nrefl; ++i) {
@@ -83,8 +85,6 @@ void CombineWithStart(float y, const Array1<float>& w0, const Array1<int32_t>& p
         }
     }
 }
-
-} // namespace
 
 void NewExpand(int32_t cnt, float dres, float dext) {
     auto& R = Riflessi;
@@ -143,8 +143,8 @@ void NewExpand(int32_t cnt, float dres, float dext) {
             gErr = PhaseErrorResult.MeanPhaseError, gWerr = PhaseErrorResult.WeightedPhaseError, gCount = PhaseErrorResult.ComparedReflections;
         }
         if (!reference) return;
-        EdmControl.TestMapCC = ReferenceCorrelation(cnt);
-        const float cc2 = ReferenceCorrelation(ntot);
+        EdmControl.TestMapCC = ReferenceMapCorrelation(cnt);
+        const float cc2 = ReferenceMapCorrelation(ntot);
         int32_t weighted = 0;
         for (int32_t i = nobs + 1; i <= ntot; ++i) weighted += R.phaseWeight(i) > 0 ? 1 : 0;
         if (S.splitListing == 0)
@@ -193,7 +193,7 @@ void NewExpand(int32_t cnt, float dres, float dext) {
                 const float gm = BatchMeans.meanEcGenerated, mm = BatchMeans.meanEcMeasured;
                 power(mm > 0 ? gm / mm : 0.0f);
             } else {
-                CombineWithStart(Lerp(cf, 1, static_cast<float>(n1), 0.5f, 0.25f), w0, phi0, mode == 3);
+                CombineWithStartingPhases(Lerp(cf, 1, static_cast<float>(n1), 0.5f, 0.25f), w0, phi0, mode == 3);
             }
         }
         listing(c, c);
@@ -231,7 +231,7 @@ void NewExpand(int32_t cnt, float dres, float dext) {
                     e = Lerp(cf, 1, 20, e, 0.5f);
                     power(e);
                 } else {
-                    CombineWithStart(Lerp(cf, 1, 20, 0.5f, 0.25f), w0, phi0, mode == 3);
+                    CombineWithStartingPhases(Lerp(cf, 1, 20, 0.5f, 0.25f), w0, phi0, mode == 3);
                 }
             }
             listing(c, n1 + c);

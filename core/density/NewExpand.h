@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/util/Array.h"
+
 namespace vek {
 
 struct NewExpandStateBlock {
@@ -28,5 +30,17 @@ extern NewExpandStateBlock NewExpandState;
 // Riflessi; HistoStuff and the Wilson intervals must be set up. Returns at
 // once without generated reflections.
 void NewExpand(int32_t cnt, float dres, float dext);
+
+// Correlation of the map of reflections 1..n (w Eo, current phases) with
+// the map of Eo at their reference phases; the current map ends as the
+// first of them.
+float ReferenceMapCorrelation(int32_t n);
+
+// Phases and weights of the measured reflections 1..nrefl recombined with
+// the starting set (w0, phi0): with both weights above 0.001 the phase of
+// y x0 e^{i phi0} + (1 - y) x e^{i phi} (x the inverse Bessel ratios of w0
+// and of the current weight, or of w0 twice when currentWeights is false)
+// and the weight w0; with only w0 above 0.001 the starting phase and w0.
+void CombineWithStartingPhases(float y, const Array1<float>& w0, const Array1<int32_t>& phi0, bool currentWeights);
 
 } // namespace vek

@@ -2,6 +2,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/WorkSetsPhasing.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/FreeLunchWeights.h"
 #include "core/density/SigmaACycles.h"
@@ -26,6 +27,7 @@ protected:
         AllocRiflessi(1);
         ReflectionCounts.nrefl = nobs;
         ReflectionCounts.numbgen = ngen;
+        AllocHistoStuff(1);
         TargetHistogram.Reset();
         std::mt19937 gen(5);
         std::uniform_real_distribution<float> u(0.01f, 0.25f);
@@ -45,11 +47,13 @@ protected:
         SetUpResolutionShells(10);
     }
     void TearDown() override {
+        AllocHistoStuff(2);
         AllocRiflessi(2);
         ReflectionStoreSize.Reset();
         ReflectionCounts.Reset();
         TargetHistogram.Reset();
         SigmaALine.Reset();
+        WilsonShells.Reset();
     }
 };
 

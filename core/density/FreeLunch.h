@@ -1,0 +1,51 @@
+// Free Lunch phase extension: the phases of the measured reflections
+// (Riflessi 1..nrefl) extended to the generated reflections that follow
+// them (stored by decreasing d) by cycles of envelope, map modification
+// and inversion, with weights from the calculated amplitudes channelled
+// onto the histogram of the observed weights.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/util/Array.h"
+
+namespace vek {
+
+// Switches and services of the phase improvement that the Free Lunch
+// procedures read (the molecular-replacement and phantom-derivative
+// callers set them).
+struct PhaseImprovementInputsBlock {
+    int32_t PhantomDerivativeCode = 0; // non-zero: 5 + 5 cycles, no plain start block
+    int32_t ExtraTables = 0;           // > 0: the phase-error tables by weight and resolution
+    int32_t FreeLunchSwitch = 0;       // 1: Free Lunch after the low-resolution VLD EDM
+    int32_t VldSkip = 0;               // 1: no low-resolution VLD EDM
+    int32_t StructureKind = 1;         // 1: macromolecule (the main body of the driver runs)
+    int32_t HistogramOption = 0;       // bit 0 clear: histogram matching in the VLD EDM
+    int32_t HistogramLibrary = 0;      // 1: the driver reads the density-histogram library
+    int32_t SigPSigNForced = 0;        // 1: sigPsigN is taken as 1
+    int32_t MrStageCode = 0;           // 7: one pass of the VLD EDM
+    int32_t PhaseErrorReport = 0;      // > 0: the phase-set comparison tables of test mode
+    int32_t OutsideRoute = 0;          // 1, 2: an outside density-modification program in place of the final EDM
+    int32_t ResolutionClass = 0;       // 1..3, written by FreeLunch
+    int32_t TrialCount = 0;            // reflection count of the trial comparisons
+    float EnvelopeRadiusStart = 0;     // Å
+    float EnvelopeRadius = 0;          // Å
+    int32_t EnvelopeBuilt = 0;
+    int32_t CyclesRun = 0;             // cycles of the last FreeLunch
+    std::function<void(std::string_view, int, int)> ShowStatusProgress;
+    void Reset() { *this = PhaseImprovementInputsBlock{}; }
+};
+extern PhaseImprovementInputsBlock PhaseImprovementInputs;
+
+// nCompare: reflections of the whole-set comparisons of test mode;
+// resObs, resMax: d (Å) of the data and of the extended set; d(i): the
+// d-spacing of every reflection of the list (nrefl + numbgen); results(4)
+// receives the mean phase error of the last cycle in test mode. Works on
+// eObs (the generated amplitudes on exit), fCalc, fObs, phaseWeight and
+// phaseCurrent of Riflessi, the Mappa maps and EdmControl.ProteinFraction.
+void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>& d, std::array<float, 10>& results);
+
+} // namespace vek
