@@ -17,6 +17,7 @@
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
+#include "core/refine/UserFixes.h"
 #include "core/refine/Restraints.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -405,6 +406,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const int t = in.atoms[a].thermal;
         if (t != 1 && t != 2) continue;
         r[SfX] = r[SfY] = r[SfZ] = true;
+        r[SfOcc] = true; // refined only where a matrix line names it
         if (t == 2) r[SfB] = true;
         else
             for (int c = SfB11; c <= SfB33; ++c) r[static_cast<Z>(c)] = true;
@@ -462,9 +464,6 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             }
             if (!named)
                 for (int c = SfX; c <= SfB33; ++c) cols[static_cast<Z>(c)] = true;
-            // The occupancy stays fixed unless the user frees it: naming it
-            // on a matrix line does not refine it.
-            cols[SfOcc] = false;
             // Blocks: full joins block 0 (with the overall parameters), diag
             // gives each atom a block, bloc opens a block for its atoms, plus
             // adds its atoms to the current block (after diag: one each).
@@ -501,7 +500,12 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                 for (std::size_t a = 0; a < na; ++a)
                     if (sel[a]) targets.push_back(a);
             }
-            if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
+            if (first >= w.size()) {
+                // Atoms alone: their coordinates and displacement terms.
+                for (auto a : targets)
+                    for (int c = SfX; c <= SfB33; ++c) refined[a][static_cast<Z>(c)] = false;
+                continue;
+            }
             for (std::size_t k = first; k < w.size(); ++k) {
                 const auto cols = ColumnsOfWord(w[k]);
                 if (cols.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
@@ -578,8 +582,16 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     for (std::size_t a = 0; a < na; ++a)
         for (int c = 0; c < SfColumns; ++c) {
             int& b = blockOf[a][static_cast<Z>(c)];
-            if (!anyMatrix) b = 0;
-            else if (b < 0) refined[a][static_cast<Z>(c)] = false;
+            if (!anyMatrix) {
+                b = 0;
+                if (c == SfOcc) refined[a][static_cast<Z>(c)] = false;
+            } else if (b < 0) {
+                refined[a][static_cast<Z>(c)] = false;
+            }
+            // The user's fixes win over every line; without them the
+            // occupancy stays fixed.
+            const bool fixed = a < in.fixed.size() ? in.fixed[a][static_cast<Z>(c)] : c == SfOcc;
+            if (fixed) refined[a][static_cast<Z>(c)] = false;
         }
     // Numbering: the scale first, then atom by atom; riding atoms take
     // their parent's coordinates.
@@ -761,6 +773,36 @@ void GatherAtoms(RunData& d) {
     }
     for (Z i = 0; i < 3; ++i)
         for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
+}
+
+// The user's fixes of the atoms of the run (UserFixes, as PrepareUserFixes
+// left them).
+void GatherUserFixes(RunData& d) {
+    const auto& U = UserFixes;
+    d.mapInput.fixed.assign(d.atoms.size(), {});
+    for (Z a = 0; a < d.atoms.size(); ++a)
+        for (Z c = 0; c < static_cast<Z>(SfColumns); ++c) d.mapInput.fixed[a][c] = U.Fixed(c + 1, a + 1);
+}
+
+// The directive lines in force: the stored lines up to their "end", then
+// the user-fix lines, then "end".
+std::vector<std::string> DirectiveLinesInForce() {
+    const auto& RL = RefinementLists;
+    std::vector<std::string> lines;
+    auto take = [&](const Array1<std::string>& set) {
+        for (Z k = 1; k <= set.size(); ++k) {
+            if (DirectiveKeywordCode(set(k)) == 9) break;
+            lines.push_back(set(k));
+        }
+    };
+    const Z stored = std::min<Z>(RL.DirectiveLines.size(), static_cast<Z>(std::max(RL.DirectiveCount, 0)));
+    for (Z k = 1; k <= stored; ++k) {
+        if (DirectiveKeywordCode(RL.DirectiveLines(k)) == 9) break;
+        lines.push_back(RL.DirectiveLines(k));
+    }
+    take(RL.UserFixLines);
+    lines.push_back(Padded("end", RefinementListsBlock::LineLength));
+    return lines;
 }
 
 void GatherReflections(RunData& d) {
@@ -1088,7 +1130,14 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         BuildDefaultLsqDirectives(L.MatrixType == 1 ? 1 : 2, st);
         GatherAtoms(d);
     }
-    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    int32_t fixStatus = 0;
+    PrepareUserFixes(fixStatus);
+    if (fixStatus == -1) {
+        refuse("ERROR", " Error in the user's fixed parameters (see the listing)");
+        return;
+    }
+    GatherUserFixes(d);
+    const std::vector<std::string> lines = DirectiveLinesInForce();
     SfParamMap map;
     std::vector<LsqSumRestraint> sums;
     std::vector<int> rider;
@@ -1539,6 +1588,9 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
             WriteListing(" Error(a) list 62 from sub MnqdGetAllInfo!");
             return;
         }
+        // The defaults carry no fix of the user's.
+        RL.UserFixLines.clear();
+        RL.UserFixCodes.clear();
     }
     if (print == 1) {
         PrintCellParameters();
@@ -1553,12 +1605,17 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
     const RestraintListBlock keptRestraints = RestraintList;
     RunData d;
     GatherAtoms(d);
-    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    int32_t fixStatus = 0;
+    PrepareUserFixes(fixStatus);
+    GatherUserFixes(d);
+    const std::vector<std::string> lines = DirectiveLinesInForce();
     SfParamMap map;
     std::vector<LsqSumRestraint> sums;
     std::vector<int> rider;
     std::string error;
-    bool ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
+    bool ok = fixStatus != -1;
+    if (!ok) error = " Error in the user's fixed parameters (see the listing)";
+    else ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
     std::vector<std::string> labels;
     if (ok && !RestraintListFromDirectives(lines, labels)) {
         ok = false;

@@ -79,8 +79,10 @@ void ListAtomicParameters();
 
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag / bloc / plus [atoms] [parameters] (no parameter
-// names: x y z and the displacement terms; the occupancy stays fixed); fix [atom | species] parameters (a parameter alone
-// pins the first atom); equi atom a b (b follows a); fact atom b factor
+// names: x y z and the displacement terms; an occupancy is refined when a
+// line names it and the user's fixes leave it free); fix [atom | species]
+// [parameters] (a parameter alone pins the first atom; atoms alone fix
+// their coordinates and displacement terms); equi atom a b (b follows a); fact atom b factor
 // (ties of displacement terms hold between the stored beta terms, cross
 // terms doubled, as the site-symmetry codes give them: b12 = b11 on a
 // threefold axis);
@@ -96,6 +98,10 @@ struct LsqMapInput {
     std::vector<SfAtom> atoms;
     std::array<std::array<double, 3>, 3> orth{}; // fractional -> Cartesian
     std::vector<std::pair<std::size_t, std::size_t>> bonds; // the bond list (atoms from 0)
+    // The user's fixes per atom (UserFixes.FixMask): a fixed column is not
+    // refined whatever the lines say. Without entries for an atom only its
+    // occupancy stays fixed.
+    std::vector<std::array<bool, SfColumns>> fixed;
 };
 struct LsqSumRestraint {
     int axis = 0;      // 0 x, 1 y, 2 z

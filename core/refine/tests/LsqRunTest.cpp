@@ -593,6 +593,44 @@ TEST_F(LsqDriver, PolarityAndTwinFraction) {
     AllocRiflessiNew(2);
 }
 
+// An occupancy named on a matrix line is refined once the user's fix
+// lines free it: from 0.7 the second atom's occupancy comes back to the
+// 0.5 the data were made with; left fixed, it stays where it was and
+// the fit stays poor. The run lists the user's line with the others.
+TEST_F(LsqDriver, AnOccupancyTheUserFreesIsRefined) {
+    Reflections(12);
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed);
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : {"full", "fix c1 xyz", "plus c2 occ", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = 4;
+        RefinementLists.UserFixLines = {};
+        RefinementLists.UserFixCodes = {};
+        if (freed)
+            for (const char* x : {"plus   C2  occ", "end"})
+                RefinementListsBlock::Append(RefinementLists.UserFixCodes, RefinementLists.UserFixLines, 4, x);
+        Atomi.AtOccupancy(2) = 0.7f;
+        Atomi.AtBiso(1) = Atomi.AtBiso(2) = 3.0f;
+        LsqRun.ScaleFactor = -1;
+        LsqRun.CyclesRequested = 6;
+        int status = 1;
+        const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
+        ASSERT_EQ(status, 0) << MessageText;
+        if (freed) {
+            EXPECT_NEAR(Atomi.AtOccupancy(2), 0.5f, 1e-3f);
+            EXPECT_NEAR(Atomi.AtBiso(2), 3.5f, 1e-2f);
+            EXPECT_LT(LsqRun.RFactor, 0.1f);
+            EXPECT_NE(out.find("   4) plus   C2  occ"), std::string::npos) << out;
+        } else {
+            EXPECT_FLOAT_EQ(Atomi.AtOccupancy(2), 0.7f);
+            EXPECT_GT(LsqRun.RFactor, 1.0f);
+        }
+    }
+    AllocRiflessiNew(2);
+}
+
 // The atomic parameters from the model and the stored e.s.d.s: overall
 // lines, an atom's four lines, the species statistics and the bond list
 // with a marked first atom and a bond shown without its atoms.
