@@ -17,6 +17,7 @@
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
+#include "core/refine/SiteSharing.h"
 #include "core/refine/UserFixes.h"
 #include "core/refine/Restraints.h"
 #include "core/util/FortranFormat.h"
@@ -288,7 +289,7 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
     if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     const int entry = ParameterNameIndex(w);
-    if (entry >= 1 && entry <= 11) return {entry - 1};
+    if (entry >= 1 && entry <= 15) return {entry - 1};
     if (entry == 25) return {SfX, SfY, SfZ};
     if (entry == 26) return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (entry == 27) return {SfB11, SfB22, SfB33};
@@ -296,10 +297,10 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
 }
 
 // A parameter name that selects no column of an atom in this model (the
-// site species occ1-occ4, the rigid-group angles and tau).
+// rigid-group angles and tau).
 bool NoColumnParameter(const std::string& w) {
     const int entry = ParameterNameIndex(w);
-    return entry >= 12 && entry <= 24;
+    return entry >= 16 && entry <= 24;
 }
 
 // The atoms (from 0) a selection names, from word k up to the first word
@@ -396,6 +397,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         std::size_t atom;
         int slave, master;
         double factor;
+        std::size_t masterAtom;
     };
     std::vector<Tie> ties;
     // Refined columns: x y z and the displacement of the atom's kind.
@@ -406,7 +408,9 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const int t = in.atoms[a].thermal;
         if (t != 1 && t != 2) continue;
         r[SfX] = r[SfY] = r[SfZ] = true;
-        r[SfOcc] = true; // refined only where a matrix line names it
+        // The occupancies of the site, refined only where a matrix line
+        // names them.
+        for (int m = 0; m <= std::clamp(in.atoms[a].parts, 0, SfAtom::MaxParts); ++m) r[static_cast<Z>(SfOcc + m)] = true;
         if (t == 2) r[SfB] = true;
         else
             for (int c = SfB11; c <= SfB33; ++c) r[static_cast<Z>(c)] = true;
@@ -519,6 +523,38 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (w.size() < 4) { error = " Error in directive : " + w[0] + " needs an atom and two values" + where; return false; }
             const auto targets = atomsOf(w[1]);
             if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+            // equi a p b q: q of b follows p of a; equi a b [parameters]:
+            // the coordinates (or the named columns) of b follow those of a,
+            // and the displacement terms when both atoms have the same kind.
+            if (equi && targets.size() == 1) {
+                const std::size_t a = targets[0];
+                const auto p = ColumnsOfWord(w[2]);
+                const auto other = atomsOf(w.size() > 3 && p.size() == 1 ? w[3] : w[2]);
+                if (p.size() == 1 && other.size() == 1 && w.size() >= 5) {
+                    const auto q = ColumnsOfWord(w[4]);
+                    if (q.size() != 1) { error = " Error in directive : unknown parameter " + w[4] + where; return false; }
+                    ties.push_back({other[0], q[0], p[0], 1.0, a});
+                    continue;
+                }
+                if (p.empty() && other.size() == 1) {
+                    const std::size_t b = other[0];
+                    std::vector<int> cols;
+                    for (std::size_t k = 3; k < w.size(); ++k) {
+                        const auto c = ColumnsOfWord(w[k]);
+                        if (c.empty()) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                        cols.insert(cols.end(), c.begin(), c.end());
+                    }
+                    if (w.size() == 3) {
+                        cols = {SfX, SfY, SfZ};
+                        const int ta = in.atoms[a].thermal, tb = in.atoms[b].thermal;
+                        if (ta == 2 && tb == 2) cols.push_back(SfB);
+                        if (ta == 1 && tb == 1)
+                            for (int c = SfB11; c <= SfB33; ++c) cols.push_back(c);
+                    }
+                    for (int c : cols) ties.push_back({b, c, c, 1.0, a});
+                    continue;
+                }
+            }
             const auto first = ColumnsOfWord(w[2]);
             const auto second = equi ? ColumnsOfWord(w[3]) : std::vector<int>{};
             if (first.size() != 1 || (equi && second.size() != 1)) {
@@ -531,7 +567,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             }
             for (auto a : targets) {
                 if (equi) {
-                    ties.push_back({a, second[0], first[0], 1.0});
+                    ties.push_back({a, second[0], first[0], 1.0, a});
                     continue;
                 }
                 // The factor of an existing tie of this column.
@@ -584,7 +620,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             int& b = blockOf[a][static_cast<Z>(c)];
             if (!anyMatrix) {
                 b = 0;
-                if (c == SfOcc) refined[a][static_cast<Z>(c)] = false;
+                if (c >= SfOcc) refined[a][static_cast<Z>(c)] = false;
             } else if (b < 0) {
                 refined[a][static_cast<Z>(c)] = false;
             }
@@ -622,10 +658,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     }
     for (const auto& t : ties) {
         auto& idx = map.index[t.atom];
+        const auto& master = map.index[t.masterAtom];
         const auto sl = static_cast<Z>(t.slave), ms = static_cast<Z>(t.master);
-        if (idx[sl] < 0 || idx[ms] < 0 || sl == ms) continue;
+        if (idx[sl] < 0 || master[ms] < 0 || (sl == ms && t.atom == t.masterAtom)) continue;
         const double f = t.factor;
-        idx[sl] = idx[ms];
+        idx[sl] = master[ms];
         map.factor[t.atom][sl] = static_cast<float>(f);
     }
     // Parameters left without a column after the ties are renumbered.
@@ -676,6 +713,7 @@ SfAtom ModelAtom(std::size_t i) {
     a.b = A.AtBiso(i);
     for (Z j = 0; j < 6; ++j) a.beta[j] = A.AtAniso(j + 1, i);
     a.species = A.AtCode(i) / 10000 - 1;
+    LoadSiteParts(i, a);
     return a;
 }
 
@@ -763,6 +801,7 @@ void GatherAtoms(RunData& d) {
         d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(Stripped(CrystalData.speciesSymbol(static_cast<Z>(s)))) : "");
     }
     d.mapInput.atoms = d.atoms;
+    RestraintList.ParamCount = SiteColumnsInUse();
     const auto& list = A.AtBondList;
     if (list.allocated() && list.size() >= 1) {
         const int64_t nb = std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3);
@@ -836,6 +875,7 @@ void PutAtoms(const RunData& d) {
         else
             for (Z j = 0; j < 6; ++j) A.AtAniso(j + 1, ii) = static_cast<float>(x.beta[j]);
         if (A.AtOccupancy.allocated()) A.AtOccupancy(ii) = static_cast<float>(x.occupancy);
+        if (x.parts > 0) StoreSiteParts(ii, x);
     }
 }
 
@@ -869,7 +909,8 @@ void WriteAgreementLines(const SetSums& s, int restraints, int params, const std
 
 void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
     static const char* const kHeads[SfColumns] = {"    X ", "    Y ", "    Z ", "B[iso]", "    11", "    12",
-                                                  "    13", "    22", "    23", "    33", "   Occ"};
+                                                  "    13", "    22", "    23", "    33", "   Occ",
+                                                  "  Occ1", "  Occ2", "  Occ3", "  Occ4"};
     auto state = [](bool refined) { return std::string(refined ? "   Ref" : "   Fix"); };
     WriteListing(" " + std::string(120, '-'));
     WriteListing(" Print the Refinement Conditions ");
@@ -908,7 +949,8 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
         WriteListing(row + " (" + typeName + ")");
         WriteListing("");
         std::string heads(11, ' '), atomEq = "Atom  Equiv", paramEq = "Param Equiv", weight = "Weight     ", refinedLine = "Parameters ";
-        for (int c = 0; c < SfColumns; ++c) {
+        const int columns = SfOcc + 1 + std::clamp(in.atoms[a].parts, 0, SfAtom::MaxParts);
+        for (int c = 0; c < columns; ++c) {
             const int p = map.index[a][static_cast<Z>(c)];
             heads += kHeads[c];
             std::string master(6, ' '), column(6, ' ');
@@ -1137,12 +1179,12 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         return;
     }
     GatherUserFixes(d);
-    const std::vector<std::string> lines = DirectiveLinesInForce();
+    std::vector<std::string> lines = DirectiveLinesInForce();
     SfParamMap map;
     std::vector<LsqSumRestraint> sums;
     std::vector<int> rider;
     std::string error;
-    if (!BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error)) {
+    if (!ExpandSiteDirectives(lines, d.mapInput, error) || !BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error)) {
         refuse("ERROR", error);
         return;
     }
@@ -1578,7 +1620,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
 
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
     errorFlag = 0;
-    RestraintList.ParamCount = 11; // no rigid groups, no site-sharing species
+    RestraintList.ParamCount = SiteColumnsInUse(); // no rigid groups
     if (LsqRun.LsqRunKind == 1 && interactive == 0) return;
     auto& RL = RefinementLists;
     if (RL.ConditionsStored == 0 || RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
@@ -1608,14 +1650,14 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
     int32_t fixStatus = 0;
     PrepareUserFixes(fixStatus);
     GatherUserFixes(d);
-    const std::vector<std::string> lines = DirectiveLinesInForce();
+    std::vector<std::string> lines = DirectiveLinesInForce();
     SfParamMap map;
     std::vector<LsqSumRestraint> sums;
     std::vector<int> rider;
     std::string error;
     bool ok = fixStatus != -1;
     if (!ok) error = " Error in the user's fixed parameters (see the listing)";
-    else ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
+    else ok = ExpandSiteDirectives(lines, d.mapInput, error) && BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
     std::vector<std::string> labels;
     if (ok && !RestraintListFromDirectives(lines, labels)) {
         ok = false;

@@ -1,6 +1,7 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/SiteSharing.h"
 #include "core/refine/Restraints.h"
 #include "core/util/Text.h"
 #include "core/crystal/CrystalData.h"
@@ -629,6 +630,79 @@ TEST_F(LsqDriver, AnOccupancyTheUserFreesIsRefined) {
         }
     }
     AllocRiflessiNew(2);
+}
+
+// A site shared by carbon and oxygen: the site line fixes the B of C2,
+// refines the carbon occupancy (freed by the user) and the oxygen amount
+// and keeps their sum; from 0.7 and 0.3 they come back to the 0.5 and 0.5
+// the data were made with, and the listing shows the component.
+TEST_F(LsqDriver, ASharedSiteRefinesItsSpeciesAmounts) {
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesA(2) = {3.0485f, 2.2868f, 1.5463f, 0.867f};
+    CrystalData.speciesB(2) = {13.2771f, 5.7011f, 0.3239f, 32.9089f};
+    CrystalData.speciesC(2) = 0.2508f;
+    CrystalData.speciesSymbol(2) = "O   ";
+    const int n = 12;
+    ReflectionStoreSize.nreflDim = n;
+    ReflectionCounts.NStored = n;
+    AllocRiflessiNew(1);
+    SfCrystal c;
+    c.operators.resize(1);
+    for (std::size_t i = 0; i < 3; ++i) c.operators[0].r[i][i] = 1;
+    for (std::size_t t = 1; t <= 2; ++t) {
+        SfSpecies sp;
+        sp.a = CrystalData.speciesA(t);
+        sp.b = CrystalData.speciesB(t);
+        sp.c = CrystalData.speciesC(t);
+        c.species.push_back(sp);
+    }
+    auto setSite = [](float carbon, float oxygen) {
+        Atomi.AtOccupancy(2) = carbon;
+        SfAtom a;
+        a.parts = 1;
+        a.partSpecies[0] = 1;
+        a.partAmount[0] = oxygen;
+        StoreSiteParts(2, a);
+    };
+    setSite(0.5f, 0.5f);
+    Atomi.AtBiso(1) = 3.5f;
+    const std::vector<SfAtom> truth = {ModelAtom(1), ModelAtom(2)};
+    const int hkl[12][3] = {{1, 0, 0}, {0, 2, 1}, {3, 1, 0}, {1, 4, 2}, {5, 0, 1}, {2, 3, 4},
+                            {0, 0, 6}, {4, 4, 1}, {6, 2, 3}, {1, 6, 5}, {7, 1, 2}, {3, 5, 6}};
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+        const int* h = hkl[i - 1];
+        for (std::size_t j = 1; j <= 3; ++j) RiflessiNew.RnIndices(j, i) = h[j - 1];
+        const float s2 = static_cast<float>(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 400.0f;
+        RiflessiNew.RnS2(i) = s2;
+        RiflessiNew.RnFObs(i) = static_cast<float>(2 * std::abs(StructureFactor(c, truth, h[0], h[1], h[2], s2)));
+        RiflessiNew.RnSigmaF(i) = 0.1f;
+        RiflessiNew.RnReflTag(i) = 0;
+    }
+    setSite(0.7f, 0.3f);
+    Atomi.AtBiso(1) = 3.0f;
+    RefinementLists.DirectiveLines = {};
+    RefinementLists.DirectiveCodes = {};
+    for (const char* x : {"full", "fix c1 xyz", "site c2", "end"})
+        RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+    RefinementLists.DirectiveCount = 4;
+    for (const char* x : {"plus   C2  occ", "end"})
+        RefinementListsBlock::Append(RefinementLists.UserFixCodes, RefinementLists.UserFixLines, 4, x);
+    LsqRun.ScaleFactor = -1;
+    LsqRun.CyclesRequested = 8;
+    int status = 1;
+    const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
+    ASSERT_EQ(status, 0) << MessageText;
+    EXPECT_NEAR(Atomi.AtOccupancy(2), 0.5f, 2e-3f);
+    EXPECT_NEAR(SitePartAmount(2, 1), 0.5f, 2e-3f);
+    EXPECT_EQ(SitePartSpecies(2, 1), 2);
+    EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 3.0f);
+    EXPECT_NEAR(Atomi.AtBiso(1), 3.5f, 1e-2f);
+    EXPECT_NE(out.find("   4) fix  C2  b[iso]"), std::string::npos) << out;
+    EXPECT_NE(out.find("   6) sum  C2 occ occ1"), std::string::npos) << out;
+    EXPECT_NE(out.find("Occ(n)"), std::string::npos);
+    EXPECT_NE(out.find("          O        "), std::string::npos);
+    AllocRiflessiNew(2);
+    CrystalData.nSpecies = 1;
 }
 
 // The atomic parameters from the model and the stored e.s.d.s: overall
