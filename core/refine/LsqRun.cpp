@@ -183,12 +183,12 @@ float ComputeWeight(float f, float g, float sigma, float s, int& nBad) {
     return std::sqrt(1.0f / c);
 }
 
-bool SelectWeightingScheme(int requested) {
+namespace {
+
+// The default parameters of every scheme for the stored data (Fo or Fo**2
+// as RefineOn says).
+void FillSchemeDefaults() {
     auto& W = Weighting;
-    if (requested < 0 || requested > 18) {
-        ErrorBox("ERROR", " Weighting scheme not allowed: " + std::to_string(requested) + " (schemes 1 to 18)");
-        return false;
-    }
     if (W.SchemeParCount.size() < 18) W.Reset();
     const DataRange r = StoredRange(W.RefineOn == 2 ? 2 : 1);
     const float flo = r.flo, fhi = r.fhi;
@@ -217,13 +217,33 @@ bool SelectWeightingScheme(int requested) {
         for (int p = 1; p <= values; ++p) W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p)) = defaults[s - 1][p - 1];
         W.SchemeParams(static_cast<Z>(s), static_cast<Z>(values + 1)) = 1.0f;
     }
-    auto load = [&](int s) {
-        W.nWeight = s;
-        W.WeightParCount = kSchemeParCount[s - 1];
-        const int values = (s == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
-        W.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
-        for (int p = 1; p <= values; ++p) W.WeightPar(static_cast<Z>(p)) = W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p));
-    };
+}
+
+} // namespace
+
+void LoadWeightingScheme(int s) {
+    auto& W = Weighting;
+    if (s < 1 || s > 18) return;
+    W.nWeight = s;
+    W.WeightParCount = kSchemeParCount[s - 1];
+    const int values = (s == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
+    W.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
+    for (int p = 1; p <= values; ++p) W.WeightPar(static_cast<Z>(p)) = W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p));
+}
+
+void ResetWeightingDefaults() {
+    FillSchemeDefaults();
+    LoadWeightingScheme(Weighting.nWeight);
+}
+
+bool SelectWeightingScheme(int requested) {
+    auto& W = Weighting;
+    if (requested < 0 || requested > 18) {
+        ErrorBox("ERROR", " Weighting scheme not allowed: " + std::to_string(requested) + " (schemes 1 to 18)");
+        return false;
+    }
+    FillSchemeDefaults();
+    auto load = [](int s) { LoadWeightingScheme(s); };
     if (W.WeightsInitialised == 1 && W.nWeight >= 1 && W.nWeight <= 18) {
         const int values = (W.nWeight == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
         for (int p = 1; p <= values; ++p)
@@ -1442,9 +1462,22 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             extinctionBeforeShifts = L.Extinction;
             polarityBeforeShifts = L.Polarity;
             twinBeforeShifts = L.TwinFraction;
-            std::vector<int> marks;
-            ApplyShiftsWithChecks(d.atoms, map, solution, damp, d.mapInput.orth, marks);
+            std::vector<int> marks, zeroed;
+            ApplyShiftsWithChecks(d.atoms, map, solution, damp, d.mapInput.orth, marks, &zeroed);
             ReportModifiedAtoms(d.atoms, marks, d.mapInput, listed);
+            // A species of a shared site whose amount went to 0.
+            for (Z a = 0; a < zeroed.size(); ++a) {
+                if (zeroed[a] < 0) continue;
+                const SfAtom& at = d.atoms[a];
+                const int sp = (zeroed[a] == 0 ? at.species : at.partSpecies[static_cast<Z>(zeroed[a] - 1)]) + 1;
+                const std::string symbol = sp >= 1 && sp <= CrystalData.nSpecies ? CrystalData.speciesSymbol(static_cast<Z>(sp)) : std::string();
+                auto firstWord = [](const std::string& t) {
+                    const std::string u = Stripped(t);
+                    return u.substr(0, u.find(' '));
+                };
+                MessageText = "Warning! Site " + firstWord(d.mapInput.labels[a]) + " , check species " + firstWord(symbol);
+                ShowTimedWarning(MessageText);
+            }
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
             if (map.extinction >= 0)
@@ -1620,6 +1653,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
 
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
     errorFlag = 0;
+    LsqRun.LsqInfoPresent = 1;
     RestraintList.ParamCount = SiteColumnsInUse(); // no rigid groups
     if (LsqRun.LsqRunKind == 1 && interactive == 0) return;
     auto& RL = RefinementLists;
@@ -1672,6 +1706,12 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
         WriteListing(" " + Stripped(error));
         errorFlag = 1;
         return;
+    }
+    {
+        std::vector<int> blocks = map.block;
+        std::sort(blocks.begin(), blocks.end());
+        LsqRun.BlockCount = static_cast<int32_t>(std::unique(blocks.begin(), blocks.end()) - blocks.begin());
+        LsqRun.ScaleBlock = map.scale >= 0 ? map.block[static_cast<Z>(map.scale)] + 1 : 0;
     }
     if (print > 0) {
         if (built.RecordCount > 0)

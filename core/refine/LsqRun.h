@@ -46,6 +46,11 @@ struct LsqRunBlock {
     // Up to 20 rows h k l Fo kFc |Fo-kFc| sigma(Fo), the count found bad.
     std::vector<std::array<float, 7>> BadReflections;
     int32_t BadCount = 0;
+    // Of the last refinement set-up (MnqdGetAllInfo): the number of
+    // normal-matrix blocks and the block of the scale (from 1), and the flag
+    // that says refinement information exists.
+    int32_t BlockCount = 1, ScaleBlock = 1;
+    int32_t LsqInfoPresent = 0;
     void Reset() { *this = LsqRunBlock{}; }
 };
 extern LsqRunBlock LsqRun;
@@ -63,6 +68,12 @@ std::string WeightingSchemeText(int scheme);
 // 1..18 becomes current. false with a message for a scheme outside 0..18.
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
+// Makes scheme s (1..18) current with its stored parameters.
+void LoadWeightingScheme(int s);
+// The default parameters of every scheme computed again for the stored
+// data and the quantity refined on (Weighting.RefineOn); the current
+// scheme takes its defaults.
+void ResetWeightingDefaults();
 
 // Atom i (from 1) of the shared atom arrays as the engine sees it (species
 // from 0).

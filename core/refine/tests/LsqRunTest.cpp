@@ -1,5 +1,8 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
+#include "core/refine/LsqDialog.h"
+#include "core/refine/UserFixes.h"
+#include "core/data/CurrentModel.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/SiteSharing.h"
 #include "core/refine/Restraints.h"
@@ -383,6 +386,10 @@ protected:
         RefinementLists.Reset();
         Weighting.Reset();
         LsqRun.Reset();
+        LsqDialog.Reset();
+        UserFixes.Reset();
+        DataLimits.Reset();
+        ReflectionCountsBackup.Reset();
     }
     static void Reflections(int n) {
         ReflectionStoreSize.nreflDim = n;
@@ -703,6 +710,143 @@ TEST_F(LsqDriver, ASharedSiteRefinesItsSpeciesAmounts) {
     EXPECT_NE(out.find("          O        "), std::string::npos);
     AllocRiflessiNew(2);
     CrystalData.nSpecies = 1;
+}
+
+// The preparation for the dialog: the sigma histogram (a sigma below
+// 0.001 counts in every bin, a negative Fo in none), the cut-off of the
+// reflection set truncated, the observed count and percentage, the
+// record's settings and, per atom, its type, its label cut to eight
+// characters with a NUL, and its fixes (the occupancy fixed). A direct
+// preparation leaves the record alone and the damping at 1.
+TEST_F(LsqDriver, PreparationFillsTheDialogRecord) {
+    Reflections(12);
+    RiflessiNew.RnSigmaF(1) = 0.0005f;
+    RiflessiNew.RnFObs(2) = -1.0f;
+    for (std::size_t i = 3; i <= 12; ++i) RiflessiNew.RnSigmaF(i) = RiflessiNew.RnFObs(i) / static_cast<float>(i - 2) * 0.999f;
+    ReflectionCounts.ObservationThreshold = 3.7f;
+    SaveReflectionCounts();
+    Atomi.AtLabel.Set(2, "C2_disordered");
+    LsqDialog.Reset();
+    LsqRun.Dampi = 0.3f;
+    int32_t error = 5;
+    PrepareLsqRun(0, 0, 0, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_FLOAT_EQ(LsqRun.Dampi, 1.0f);
+    EXPECT_TRUE(LsqDialog.LsqInterface.empty());
+    // Ratios: reflection 1 every bin, 2 none, 3..12 ratios 1.001 .. 10.01.
+    PrepareLsqRun(1, 0, 0, error);
+    EXPECT_EQ(error, 0);
+    const std::array<int32_t, 12> histogram{11, 11, 10, 9, 8, 7, 6, 5, 4, 3, 0, 0};
+    EXPECT_EQ(LsqDialog.SigmaHistogram, histogram);
+    EXPECT_EQ(LsqDialog.CutOff, 3);
+    EXPECT_EQ(LsqDialog.NRefLsq, 9); // ratio 3 or more: reflections 1, 5..12
+    const auto& I = LsqDialog.LsqInterface;
+    ASSERT_EQ(I.size(), 22u);
+    EXPECT_EQ(I(1), 2);
+    EXPECT_EQ(I(3), 1000);
+    EXPECT_EQ(I(4), 3);
+    EXPECT_EQ(I(5), 6);
+    EXPECT_EQ(I(6), 9);
+    EXPECT_EQ(I(7), 82); // 100 x 9 / 11
+    EXPECT_EQ(I(10), 11);
+    EXPECT_EQ(I(11), 3);
+    EXPECT_EQ(I(16), 1);
+    EXPECT_EQ(I(21), 2);
+    EXPECT_EQ(LsqDialog.LsqInterfacePrevious[4], 6);
+    EXPECT_EQ(LsqDialog.GuiTextLines[1], Padded(std::string("C2_disor") + '\0', 60));
+    for (std::size_t c = 1; c <= 11; ++c) EXPECT_EQ(LsqDialog.kFixGTK(c, 2), c == 11 ? 1 : 0) << c;
+    AllocRiflessiNew(2);
+}
+
+// finishlsq takes the edited record back: the cycle count (0 gives 3, at
+// most 11), the cut-off (at most 8), "S.F.C. only" (no cycles, structure
+// factors only, a full-matrix default set), a hydrogen kept isotropic, an
+// atom switched to anisotropic and back, a scheme outside the table
+// refused, a freed occupancy refined; the model's R is a fraction.
+TEST_F(LsqDriver, FinishTakesTheDialogSettingsBack) {
+    Reflections(12);
+    SaveReflectionCounts();
+    CrystalData.s2CoefficientsRowOrder = {};
+    CrystalData.betaEqFactors = {};
+    for (std::size_t k : {1u, 4u, 6u}) {
+        CrystalData.s2CoefficientsRowOrder(k) = 1.0f / 400.0f;
+        CrystalData.betaEqFactors(k) = 400.0f / 3.0f;
+    }
+    CrystalData.speciesZ(1) = 6;
+    // One bond, so that the riding hydrogens of the default lines find it.
+    ASSERT_GE(Atomi.AtBondList.size(), 4u);
+    Atomi.AtBondList(1) = 1;
+    Atomi.AtBondList(2) = 1;
+    Atomi.AtBondList(3) = 2;
+    int32_t error = 0;
+    auto prepare = [&] {
+        LsqDialog.Reset();
+        PrepareLsqRun(1, 0, 0, error);
+        ASSERT_EQ(error, 0);
+    };
+    int32_t status = 5;
+    // Settings alone (mode 0).
+    prepare();
+    LsqDialog.LsqInterface(4) = 12;
+    LsqDialog.LsqInterface(11) = 25;
+    LsqDialog.LsqInterface(22) = 1; // C2 anisotropic
+    finishlsq(0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LsqDialog.CutOff, 8);
+    EXPECT_EQ(LsqRun.CyclesRequested, 11);
+    EXPECT_EQ(LsqRun.LsqRunKind, 2);
+    EXPECT_EQ(Atomi.AtThermalKind(2), 1);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 2), 3.0f / 400.0f);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(2, 2), 0.0f);
+    prepare();
+    LsqDialog.LsqInterface(1) = 3;
+    LsqDialog.LsqInterface(11) = 0;
+    LsqDialog.LsqInterface(22) = 2;
+    finishlsq(0, status);
+    EXPECT_EQ(Atomi.AtThermalKind(2), 2);
+    EXPECT_NEAR(Atomi.AtBiso(2), 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 2), 0.0f);
+    EXPECT_EQ(LsqRun.CyclesRequested, 0);
+    EXPECT_EQ(LsqRun.LsqRunKind, 1);
+    EXPECT_EQ(Trimmed(RefinementLists.DirectiveLines(1)), "full");
+    // A hydrogen stays isotropic.
+    CrystalData.speciesZ(1) = 1;
+    prepare();
+    LsqDialog.LsqInterface(21) = 1;
+    finishlsq(0, status);
+    EXPECT_EQ(Atomi.AtThermalKind(1), 2);
+    EXPECT_EQ(LsqDialog.LsqInterface(21), 2);
+    CrystalData.speciesZ(1) = 6;
+    RefinementLists.Reset(); // the default lines of a model of hydrogens
+    // A scheme outside the table changes nothing.
+    prepare();
+    LsqDialog.LsqInterface(5) = 19;
+    LsqDialog.LsqInterface(11) = 7;
+    finishlsq(1, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(MessageText.find("Weighting scheme not allowed: 19"), std::string::npos) << MessageText;
+    EXPECT_EQ(Weighting.nWeight, 6);
+    EXPECT_NE(LsqRun.CyclesRequested, 7);
+    // The dialog frees the occupancy of C2 and refines: from 0.7 it comes
+    // back to 0.5, and the user's lines say so.
+    Atomi.AtOccupancy(2) = 0.7f;
+    prepare();
+    LsqDialog.kFixGTK(11, 2) = 0;
+    LsqDialog.kFixGTK(1, 1) = LsqDialog.kFixGTK(2, 1) = LsqDialog.kFixGTK(3, 1) = 1; // the origin
+    LsqDialog.LsqInterface(11) = 6;
+    std::string statusLine;
+    LsqDialogServices.ShowStatusLine = [&](std::string_view t) { statusLine = std::string(t); };
+    LsqRun.ScaleFactor = -1;
+    const std::string out = ListingOf([&] { finishlsq(1, status); });
+    LsqDialogServices = {};
+    EXPECT_EQ(status, 0) << MessageText;
+    EXPECT_NEAR(Atomi.AtOccupancy(2), 0.5f, 2e-3f);
+    EXPECT_NE(statusLine.find(" R(F)% ( wR(F**2)% ) =  0.00 (  0.00) Goodness of Fit (S) ="), std::string::npos) << statusLine;
+    EXPECT_FLOAT_EQ(CurrentModelState.ModelRFactor, LsqRun.RFactor / 100.0f);
+    ASSERT_GE(RefinementLists.UserFixLines.size(), 3u);
+    EXPECT_EQ(Trimmed(RefinementLists.UserFixLines(1)).substr(0, 9), "fixed  C1");
+    EXPECT_NE(out.find("plus   C2"), std::string::npos);
+    AllocRiflessiNew(2);
 }
 
 // The atomic parameters from the model and the stored e.s.d.s: overall
