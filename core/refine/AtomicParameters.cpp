@@ -43,6 +43,9 @@ void ListAtomicParameters() {
                  std::string(3, ' ') + " Occ.");
     WriteListing(std::string(21, ' ') + " b(11)" + std::string(4, ' ') + " b(12)" + std::string(4, ' ') + " b(13)" +
                  std::string(4, ' ') + " b(22)" + std::string(4, ' ') + " b(23)" + std::string(4, ' ') + " b(33)");
+    bool shared = false;
+    for (int i = 1; i <= n; ++i) shared = shared || ModelAtom(static_cast<Z>(i)).parts > 0;
+    if (shared) WriteListing(std::string(23, ' ') + "Occ(n)" + std::string(44, ' ') + "Occ(T)");
     WriteListing("");
     std::vector<int> order, counts;
     for (int i = 1; i <= n; ++i) {
@@ -62,6 +65,17 @@ void ListAtomicParameters() {
         }
         WriteListing(b1);
         WriteListing(b2);
+        // The species sharing the site, each with its amount and e.s.d.;
+        // the last one with the sum of the amounts.
+        double partSum = 0;
+        for (int m = 0; m < std::min(at.parts, SfAtom::MaxParts); ++m) partSum += at.partAmount[static_cast<Z>(m)];
+        for (int m = 0; m < std::min(at.parts, SfAtom::MaxParts); ++m) {
+            const Z mm = static_cast<Z>(m);
+            std::string line = std::string(10, ' ') + SpeciesSymbol(at.partSpecies[mm]) + std::string(5, ' ') + FormatF(at.partAmount[mm], 10, 3);
+            if (m + 1 == at.parts) line += std::string(40, ' ') + FormatF(partSum, 10, 3);
+            WriteListing(line);
+            WriteListing(std::string(19, ' ') + FormatF(e[static_cast<Z>(SfOcc1 + m)], 10, 3));
+        }
         // Species in order of first appearance (at most 20).
         const auto it = std::find(order.begin(), order.end(), at.species);
         if (it != order.end()) ++counts[static_cast<Z>(it - order.begin())];

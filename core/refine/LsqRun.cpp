@@ -17,6 +17,8 @@
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
+#include "core/refine/SiteSharing.h"
+#include "core/refine/UserFixes.h"
 #include "core/refine/Restraints.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -181,12 +183,12 @@ float ComputeWeight(float f, float g, float sigma, float s, int& nBad) {
     return std::sqrt(1.0f / c);
 }
 
-bool SelectWeightingScheme(int requested) {
+namespace {
+
+// The default parameters of every scheme for the stored data (Fo or Fo**2
+// as RefineOn says).
+void FillSchemeDefaults() {
     auto& W = Weighting;
-    if (requested < 0 || requested > 18) {
-        ErrorBox("ERROR", " Weighting scheme not allowed: " + std::to_string(requested) + " (schemes 1 to 18)");
-        return false;
-    }
     if (W.SchemeParCount.size() < 18) W.Reset();
     const DataRange r = StoredRange(W.RefineOn == 2 ? 2 : 1);
     const float flo = r.flo, fhi = r.fhi;
@@ -215,13 +217,33 @@ bool SelectWeightingScheme(int requested) {
         for (int p = 1; p <= values; ++p) W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p)) = defaults[s - 1][p - 1];
         W.SchemeParams(static_cast<Z>(s), static_cast<Z>(values + 1)) = 1.0f;
     }
-    auto load = [&](int s) {
-        W.nWeight = s;
-        W.WeightParCount = kSchemeParCount[s - 1];
-        const int values = (s == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
-        W.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
-        for (int p = 1; p <= values; ++p) W.WeightPar(static_cast<Z>(p)) = W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p));
-    };
+}
+
+} // namespace
+
+void LoadWeightingScheme(int s) {
+    auto& W = Weighting;
+    if (s < 1 || s > 18) return;
+    W.nWeight = s;
+    W.WeightParCount = kSchemeParCount[s - 1];
+    const int values = (s == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
+    W.WeightPar.assign(WeightingBlock::ParameterSlots, 0.0f);
+    for (int p = 1; p <= values; ++p) W.WeightPar(static_cast<Z>(p)) = W.SchemeParams(static_cast<Z>(s), static_cast<Z>(p));
+}
+
+void ResetWeightingDefaults() {
+    FillSchemeDefaults();
+    LoadWeightingScheme(Weighting.nWeight);
+}
+
+bool SelectWeightingScheme(int requested) {
+    auto& W = Weighting;
+    if (requested < 0 || requested > 18) {
+        ErrorBox("ERROR", " Weighting scheme not allowed: " + std::to_string(requested) + " (schemes 1 to 18)");
+        return false;
+    }
+    FillSchemeDefaults();
+    auto load = [](int s) { LoadWeightingScheme(s); };
     if (W.WeightsInitialised == 1 && W.nWeight >= 1 && W.nWeight <= 18) {
         const int values = (W.nWeight == 16 ? W.WeightParCount + 1 : W.WeightParCount) + 1;
         for (int p = 1; p <= values; ++p)
@@ -287,7 +309,7 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
     if (w == "b[ij]" || w == "uij" || w == "aniso") return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (w == "all") return {SfX, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     const int entry = ParameterNameIndex(w);
-    if (entry >= 1 && entry <= 11) return {entry - 1};
+    if (entry >= 1 && entry <= 15) return {entry - 1};
     if (entry == 25) return {SfX, SfY, SfZ};
     if (entry == 26) return {SfB11, SfB12, SfB13, SfB22, SfB23, SfB33};
     if (entry == 27) return {SfB11, SfB22, SfB33};
@@ -295,10 +317,10 @@ std::vector<int> ColumnsOfWord(const std::string& w) {
 }
 
 // A parameter name that selects no column of an atom in this model (the
-// site species occ1-occ4, the rigid-group angles and tau).
+// rigid-group angles and tau).
 bool NoColumnParameter(const std::string& w) {
     const int entry = ParameterNameIndex(w);
-    return entry >= 12 && entry <= 24;
+    return entry >= 16 && entry <= 24;
 }
 
 // The atoms (from 0) a selection names, from word k up to the first word
@@ -395,6 +417,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         std::size_t atom;
         int slave, master;
         double factor;
+        std::size_t masterAtom;
     };
     std::vector<Tie> ties;
     // Refined columns: x y z and the displacement of the atom's kind.
@@ -405,6 +428,9 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const int t = in.atoms[a].thermal;
         if (t != 1 && t != 2) continue;
         r[SfX] = r[SfY] = r[SfZ] = true;
+        // The occupancies of the site, refined only where a matrix line
+        // names them.
+        for (int m = 0; m <= std::clamp(in.atoms[a].parts, 0, SfAtom::MaxParts); ++m) r[static_cast<Z>(SfOcc + m)] = true;
         if (t == 2) r[SfB] = true;
         else
             for (int c = SfB11; c <= SfB33; ++c) r[static_cast<Z>(c)] = true;
@@ -462,9 +488,6 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             }
             if (!named)
                 for (int c = SfX; c <= SfB33; ++c) cols[static_cast<Z>(c)] = true;
-            // The occupancy stays fixed unless the user frees it: naming it
-            // on a matrix line does not refine it.
-            cols[SfOcc] = false;
             // Blocks: full joins block 0 (with the overall parameters), diag
             // gives each atom a block, bloc opens a block for its atoms, plus
             // adds its atoms to the current block (after diag: one each).
@@ -501,7 +524,12 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                 for (std::size_t a = 0; a < na; ++a)
                     if (sel[a]) targets.push_back(a);
             }
-            if (first >= w.size()) { error = " Error in directive : fix without parameters" + where; return false; }
+            if (first >= w.size()) {
+                // Atoms alone: their coordinates and displacement terms.
+                for (auto a : targets)
+                    for (int c = SfX; c <= SfB33; ++c) refined[a][static_cast<Z>(c)] = false;
+                continue;
+            }
             for (std::size_t k = first; k < w.size(); ++k) {
                 const auto cols = ColumnsOfWord(w[k]);
                 if (cols.empty() && !NoColumnParameter(w[k])) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
@@ -515,6 +543,38 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             if (w.size() < 4) { error = " Error in directive : " + w[0] + " needs an atom and two values" + where; return false; }
             const auto targets = atomsOf(w[1]);
             if (targets.empty()) { error = " Error in directive : no atom or species " + w[1] + where; return false; }
+            // equi a p b q: q of b follows p of a; equi a b [parameters]:
+            // the coordinates (or the named columns) of b follow those of a,
+            // and the displacement terms when both atoms have the same kind.
+            if (equi && targets.size() == 1) {
+                const std::size_t a = targets[0];
+                const auto p = ColumnsOfWord(w[2]);
+                const auto other = atomsOf(w.size() > 3 && p.size() == 1 ? w[3] : w[2]);
+                if (p.size() == 1 && other.size() == 1 && w.size() >= 5) {
+                    const auto q = ColumnsOfWord(w[4]);
+                    if (q.size() != 1) { error = " Error in directive : unknown parameter " + w[4] + where; return false; }
+                    ties.push_back({other[0], q[0], p[0], 1.0, a});
+                    continue;
+                }
+                if (p.empty() && other.size() == 1) {
+                    const std::size_t b = other[0];
+                    std::vector<int> cols;
+                    for (std::size_t k = 3; k < w.size(); ++k) {
+                        const auto c = ColumnsOfWord(w[k]);
+                        if (c.empty()) { error = " Error in directive : unknown parameter " + w[k] + where; return false; }
+                        cols.insert(cols.end(), c.begin(), c.end());
+                    }
+                    if (w.size() == 3) {
+                        cols = {SfX, SfY, SfZ};
+                        const int ta = in.atoms[a].thermal, tb = in.atoms[b].thermal;
+                        if (ta == 2 && tb == 2) cols.push_back(SfB);
+                        if (ta == 1 && tb == 1)
+                            for (int c = SfB11; c <= SfB33; ++c) cols.push_back(c);
+                    }
+                    for (int c : cols) ties.push_back({b, c, c, 1.0, a});
+                    continue;
+                }
+            }
             const auto first = ColumnsOfWord(w[2]);
             const auto second = equi ? ColumnsOfWord(w[3]) : std::vector<int>{};
             if (first.size() != 1 || (equi && second.size() != 1)) {
@@ -527,7 +587,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             }
             for (auto a : targets) {
                 if (equi) {
-                    ties.push_back({a, second[0], first[0], 1.0});
+                    ties.push_back({a, second[0], first[0], 1.0, a});
                     continue;
                 }
                 // The factor of an existing tie of this column.
@@ -578,8 +638,16 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     for (std::size_t a = 0; a < na; ++a)
         for (int c = 0; c < SfColumns; ++c) {
             int& b = blockOf[a][static_cast<Z>(c)];
-            if (!anyMatrix) b = 0;
-            else if (b < 0) refined[a][static_cast<Z>(c)] = false;
+            if (!anyMatrix) {
+                b = 0;
+                if (c >= SfOcc) refined[a][static_cast<Z>(c)] = false;
+            } else if (b < 0) {
+                refined[a][static_cast<Z>(c)] = false;
+            }
+            // The user's fixes win over every line; without them the
+            // occupancy stays fixed.
+            const bool fixed = a < in.fixed.size() ? in.fixed[a][static_cast<Z>(c)] : c == SfOcc;
+            if (fixed) refined[a][static_cast<Z>(c)] = false;
         }
     // Numbering: the scale first, then atom by atom; riding atoms take
     // their parent's coordinates.
@@ -610,10 +678,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     }
     for (const auto& t : ties) {
         auto& idx = map.index[t.atom];
+        const auto& master = map.index[t.masterAtom];
         const auto sl = static_cast<Z>(t.slave), ms = static_cast<Z>(t.master);
-        if (idx[sl] < 0 || idx[ms] < 0 || sl == ms) continue;
+        if (idx[sl] < 0 || master[ms] < 0 || (sl == ms && t.atom == t.masterAtom)) continue;
         const double f = t.factor;
-        idx[sl] = idx[ms];
+        idx[sl] = master[ms];
         map.factor[t.atom][sl] = static_cast<float>(f);
     }
     // Parameters left without a column after the ties are renumbered.
@@ -664,6 +733,7 @@ SfAtom ModelAtom(std::size_t i) {
     a.b = A.AtBiso(i);
     for (Z j = 0; j < 6; ++j) a.beta[j] = A.AtAniso(j + 1, i);
     a.species = A.AtCode(i) / 10000 - 1;
+    LoadSiteParts(i, a);
     return a;
 }
 
@@ -751,6 +821,7 @@ void GatherAtoms(RunData& d) {
         d.mapInput.species.push_back(s >= 1 && s <= CrystalData.nSpecies ? Lower(Stripped(CrystalData.speciesSymbol(static_cast<Z>(s)))) : "");
     }
     d.mapInput.atoms = d.atoms;
+    RestraintList.ParamCount = SiteColumnsInUse();
     const auto& list = A.AtBondList;
     if (list.allocated() && list.size() >= 1) {
         const int64_t nb = std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3);
@@ -761,6 +832,36 @@ void GatherAtoms(RunData& d) {
     }
     for (Z i = 0; i < 3; ++i)
         for (Z j = 0; j < 3; ++j) d.mapInput.orth[i][j] = CrystalData.orthMatrix(static_cast<int>(i + 1), static_cast<int>(j + 1));
+}
+
+// The user's fixes of the atoms of the run (UserFixes, as PrepareUserFixes
+// left them).
+void GatherUserFixes(RunData& d) {
+    const auto& U = UserFixes;
+    d.mapInput.fixed.assign(d.atoms.size(), {});
+    for (Z a = 0; a < d.atoms.size(); ++a)
+        for (Z c = 0; c < static_cast<Z>(SfColumns); ++c) d.mapInput.fixed[a][c] = U.Fixed(c + 1, a + 1);
+}
+
+// The directive lines in force: the stored lines up to their "end", then
+// the user-fix lines, then "end".
+std::vector<std::string> DirectiveLinesInForce() {
+    const auto& RL = RefinementLists;
+    std::vector<std::string> lines;
+    auto take = [&](const Array1<std::string>& set) {
+        for (Z k = 1; k <= set.size(); ++k) {
+            if (DirectiveKeywordCode(set(k)) == 9) break;
+            lines.push_back(set(k));
+        }
+    };
+    const Z stored = std::min<Z>(RL.DirectiveLines.size(), static_cast<Z>(std::max(RL.DirectiveCount, 0)));
+    for (Z k = 1; k <= stored; ++k) {
+        if (DirectiveKeywordCode(RL.DirectiveLines(k)) == 9) break;
+        lines.push_back(RL.DirectiveLines(k));
+    }
+    take(RL.UserFixLines);
+    lines.push_back(Padded("end", RefinementListsBlock::LineLength));
+    return lines;
 }
 
 void GatherReflections(RunData& d) {
@@ -794,6 +895,7 @@ void PutAtoms(const RunData& d) {
         else
             for (Z j = 0; j < 6; ++j) A.AtAniso(j + 1, ii) = static_cast<float>(x.beta[j]);
         if (A.AtOccupancy.allocated()) A.AtOccupancy(ii) = static_cast<float>(x.occupancy);
+        if (x.parts > 0) StoreSiteParts(ii, x);
     }
 }
 
@@ -827,7 +929,8 @@ void WriteAgreementLines(const SetSums& s, int restraints, int params, const std
 
 void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
     static const char* const kHeads[SfColumns] = {"    X ", "    Y ", "    Z ", "B[iso]", "    11", "    12",
-                                                  "    13", "    22", "    23", "    33", "   Occ"};
+                                                  "    13", "    22", "    23", "    33", "   Occ",
+                                                  "  Occ1", "  Occ2", "  Occ3", "  Occ4"};
     auto state = [](bool refined) { return std::string(refined ? "   Ref" : "   Fix"); };
     WriteListing(" " + std::string(120, '-'));
     WriteListing(" Print the Refinement Conditions ");
@@ -866,7 +969,8 @@ void PrintRefinementConditions(const SfParamMap& map, const LsqMapInput& in) {
         WriteListing(row + " (" + typeName + ")");
         WriteListing("");
         std::string heads(11, ' '), atomEq = "Atom  Equiv", paramEq = "Param Equiv", weight = "Weight     ", refinedLine = "Parameters ";
-        for (int c = 0; c < SfColumns; ++c) {
+        const int columns = SfOcc + 1 + std::clamp(in.atoms[a].parts, 0, SfAtom::MaxParts);
+        for (int c = 0; c < columns; ++c) {
             const int p = map.index[a][static_cast<Z>(c)];
             heads += kHeads[c];
             std::string master(6, ' '), column(6, ' ');
@@ -1088,12 +1192,19 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         BuildDefaultLsqDirectives(L.MatrixType == 1 ? 1 : 2, st);
         GatherAtoms(d);
     }
-    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    int32_t fixStatus = 0;
+    PrepareUserFixes(fixStatus);
+    if (fixStatus == -1) {
+        refuse("ERROR", " Error in the user's fixed parameters (see the listing)");
+        return;
+    }
+    GatherUserFixes(d);
+    std::vector<std::string> lines = DirectiveLinesInForce();
     SfParamMap map;
     std::vector<LsqSumRestraint> sums;
     std::vector<int> rider;
     std::string error;
-    if (!BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error)) {
+    if (!ExpandSiteDirectives(lines, d.mapInput, error) || !BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error)) {
         refuse("ERROR", error);
         return;
     }
@@ -1351,9 +1462,22 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             extinctionBeforeShifts = L.Extinction;
             polarityBeforeShifts = L.Polarity;
             twinBeforeShifts = L.TwinFraction;
-            std::vector<int> marks;
-            ApplyShiftsWithChecks(d.atoms, map, solution, damp, d.mapInput.orth, marks);
+            std::vector<int> marks, zeroed;
+            ApplyShiftsWithChecks(d.atoms, map, solution, damp, d.mapInput.orth, marks, &zeroed);
             ReportModifiedAtoms(d.atoms, marks, d.mapInput, listed);
+            // A species of a shared site whose amount went to 0.
+            for (Z a = 0; a < zeroed.size(); ++a) {
+                if (zeroed[a] < 0) continue;
+                const SfAtom& at = d.atoms[a];
+                const int sp = (zeroed[a] == 0 ? at.species : at.partSpecies[static_cast<Z>(zeroed[a] - 1)]) + 1;
+                const std::string symbol = sp >= 1 && sp <= CrystalData.nSpecies ? CrystalData.speciesSymbol(static_cast<Z>(sp)) : std::string();
+                auto firstWord = [](const std::string& t) {
+                    const std::string u = Stripped(t);
+                    return u.substr(0, u.find(' '));
+                };
+                MessageText = "Warning! Site " + firstWord(d.mapInput.labels[a]) + " , check species " + firstWord(symbol);
+                ShowTimedWarning(MessageText);
+            }
             if (map.scale >= 0) L.ScaleFactor = static_cast<float>(L.ScaleFactor + damp * solution[static_cast<Z>(map.scale)]);
             if (map.overallB >= 0) L.OverallB = static_cast<float>(L.OverallB + damp * solution[static_cast<Z>(map.overallB)]);
             if (map.extinction >= 0)
@@ -1529,7 +1653,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
 
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
     errorFlag = 0;
-    RestraintList.ParamCount = 11; // no rigid groups, no site-sharing species
+    LsqRun.LsqInfoPresent = 1;
+    RestraintList.ParamCount = SiteColumnsInUse(); // no rigid groups
     if (LsqRun.LsqRunKind == 1 && interactive == 0) return;
     auto& RL = RefinementLists;
     if (RL.ConditionsStored == 0 || RL.DirectiveCount <= 0 || RL.DirectiveLines.empty()) {
@@ -1539,6 +1664,9 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
             WriteListing(" Error(a) list 62 from sub MnqdGetAllInfo!");
             return;
         }
+        // The defaults carry no fix of the user's.
+        RL.UserFixLines.clear();
+        RL.UserFixCodes.clear();
     }
     if (print == 1) {
         PrintCellParameters();
@@ -1553,12 +1681,17 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
     const RestraintListBlock keptRestraints = RestraintList;
     RunData d;
     GatherAtoms(d);
-    const std::vector<std::string> lines = RL.DirectiveLines.vec();
+    int32_t fixStatus = 0;
+    PrepareUserFixes(fixStatus);
+    GatherUserFixes(d);
+    std::vector<std::string> lines = DirectiveLinesInForce();
     SfParamMap map;
     std::vector<LsqSumRestraint> sums;
     std::vector<int> rider;
     std::string error;
-    bool ok = BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
+    bool ok = fixStatus != -1;
+    if (!ok) error = " Error in the user's fixed parameters (see the listing)";
+    else ok = ExpandSiteDirectives(lines, d.mapInput, error) && BuildLsqParamMap(lines, d.mapInput, map, sums, rider, error);
     std::vector<std::string> labels;
     if (ok && !RestraintListFromDirectives(lines, labels)) {
         ok = false;
@@ -1573,6 +1706,12 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
         WriteListing(" " + Stripped(error));
         errorFlag = 1;
         return;
+    }
+    {
+        std::vector<int> blocks = map.block;
+        std::sort(blocks.begin(), blocks.end());
+        LsqRun.BlockCount = static_cast<int32_t>(std::unique(blocks.begin(), blocks.end()) - blocks.begin());
+        LsqRun.ScaleBlock = map.scale >= 0 ? map.block[static_cast<Z>(map.scale)] + 1 : 0;
     }
     if (print > 0) {
         if (built.RecordCount > 0)

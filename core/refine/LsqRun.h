@@ -46,6 +46,11 @@ struct LsqRunBlock {
     // Up to 20 rows h k l Fo kFc |Fo-kFc| sigma(Fo), the count found bad.
     std::vector<std::array<float, 7>> BadReflections;
     int32_t BadCount = 0;
+    // Of the last refinement set-up (MnqdGetAllInfo): the number of
+    // normal-matrix blocks and the block of the scale (from 1), and the flag
+    // that says refinement information exists.
+    int32_t BlockCount = 1, ScaleBlock = 1;
+    int32_t LsqInfoPresent = 0;
     void Reset() { *this = LsqRunBlock{}; }
 };
 extern LsqRunBlock LsqRun;
@@ -63,6 +68,12 @@ std::string WeightingSchemeText(int scheme);
 // 1..18 becomes current. false with a message for a scheme outside 0..18.
 bool SelectWeightingScheme(int requested);
 void PrintWeightingScheme();
+// Makes scheme s (1..18) current with its stored parameters.
+void LoadWeightingScheme(int s);
+// The default parameters of every scheme computed again for the stored
+// data and the quantity refined on (Weighting.RefineOn); the current
+// scheme takes its defaults.
+void ResetWeightingDefaults();
 
 // Atom i (from 1) of the shared atom arrays as the engine sees it (species
 // from 0).
@@ -79,8 +90,10 @@ void ListAtomicParameters();
 
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag / bloc / plus [atoms] [parameters] (no parameter
-// names: x y z and the displacement terms; the occupancy stays fixed); fix [atom | species] parameters (a parameter alone
-// pins the first atom); equi atom a b (b follows a); fact atom b factor
+// names: x y z and the displacement terms; an occupancy is refined when a
+// line names it and the user's fixes leave it free); fix [atom | species]
+// [parameters] (a parameter alone pins the first atom; atoms alone fix
+// their coordinates and displacement terms); equi atom a b (b follows a); fact atom b factor
 // (ties of displacement terms hold between the stored beta terms, cross
 // terms doubled, as the site-symmetry codes give them: b12 = b11 on a
 // threefold axis);
@@ -96,6 +109,10 @@ struct LsqMapInput {
     std::vector<SfAtom> atoms;
     std::array<std::array<double, 3>, 3> orth{}; // fractional -> Cartesian
     std::vector<std::pair<std::size_t, std::size_t>> bonds; // the bond list (atoms from 0)
+    // The user's fixes per atom (UserFixes.FixMask): a fixed column is not
+    // refined whatever the lines say. Without entries for an atom only its
+    // occupancy stays fixed.
+    std::vector<std::array<bool, SfColumns>> fixed;
 };
 struct LsqSumRestraint {
     int axis = 0;      // 0 x, 1 y, 2 z

@@ -4,6 +4,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vek {
@@ -13,7 +14,8 @@ namespace {
 using Z = std::size_t;
 
 constexpr const char* kColumnNames[SfColumns] = {"    X ", "    Y ", "    Z ", "B[iso]", "    11", "    12",
-                                                 "    13", "    22", "    23", "    33", "   Occ"};
+                                                 "    13", "    22", "    23", "    33", "   Occ",
+                                                 "  Occ1", "  Occ2", "  Occ3", "  Occ4"};
 constexpr const char* kOverallLabels[5] = {" Scale", " BOver", " Extin", " Polar", " Twin "};
 
 std::string I6(long long v) { return FormatI(v, 6); }
@@ -47,13 +49,14 @@ void DumpRefinementMap(const SfParamMap& map, const LsqMapInput& in) {
         const bool aniso = a < in.atoms.size() && in.atoms[a].thermal == 1;
         std::string head(9, ' '), links = Padded(name, 8).substr(0, 8) + (aniso ? "A" : "I"), rows = "iEquiv(A)",
                                   cols = "iEquiv(P)", fix = "kFix     ", blocks = "nParBl   ";
-        for (int c = 0; c < SfColumns; ++c) {
+        const int columns = a < in.atoms.size() ? SfOcc + 1 + std::clamp(in.atoms[a].parts, 0, SfAtom::MaxParts) : SfOcc + 1;
+        for (int c = 0; c < columns; ++c) {
             const auto m = masterOf(a, c);
             head += kColumnNames[c];
             links += I6(std::lround(1000.0 * map.factor[a][static_cast<Z>(c)]));
             rows += I6(m.first + 1);
             cols += I6(m.second + 1);
-            fix += I6(c == SfOcc ? 1 : 0);
+            fix += I6(a < in.fixed.size() ? (in.fixed[a][static_cast<Z>(c)] ? 1 : 0) : (c == SfOcc ? 1 : 0));
             blocks += I6(blockOf(map.index[a][static_cast<Z>(c)]));
         }
         for (const auto& line : {head, links, rows, cols, fix, blocks}) WriteListing(line);

@@ -218,7 +218,7 @@ int RestraintCodeColumn(int code) {
     if (code >= 1 && code <= 3) return SfX + code - 1;
     if (code == 4) return SfB;
     if (code >= 5 && code <= 10) return SfB11 + code - 5;
-    if (code == 11) return SfOcc;
+    if (code >= 11 && code <= 15) return SfOcc + code - 11;
     return -1;
 }
 
@@ -235,6 +235,7 @@ double RestraintSumValue(const RestraintListBlock& list, std::size_t p, const st
             else if (col == SfB) sum += at.b;
             else if (col >= SfB11 && col <= SfB33) sum += at.beta[static_cast<Z>(col - SfB11)];
             else if (col == SfOcc) sum += at.occupancy;
+            else if (col > SfOcc && col - SfOcc <= at.parts) sum += at.partAmount[static_cast<Z>(col - SfOcc1)];
         }
     }
     return sum;
@@ -361,7 +362,7 @@ int AddRestraintTerms(const RestraintListBlock& list, const std::vector<SfAtom>&
             for (int k = 0; k < n; ++k) {
                 const int a = AtomOf(list, p + 5 + static_cast<Z>(k), na);
                 for (int c = 0; c < std::min(list.ParamCount, static_cast<int32_t>(SfColumns)); ++c)
-                    row.Add(map, a, c, c <= SfZ ? wx : ((c == SfB || c == SfOcc) ? wb : wij));
+                    row.Add(map, a, c, c <= SfZ ? wx : ((c == SfB || c >= SfOcc) ? wb : wij));
             }
             Accumulate(row, 0.0, map, matrix, rhs);
             ++rows;

@@ -105,16 +105,28 @@ std::complex<double> StructureFactor(const SfCrystal& crystal, const std::vector
                     for (std::size_t j = 0; j < 6; ++j) d[SfB11 + j] -= q.p[j] * term;
             }
         }
-        const std::complex<double> scale = at.occupancy * g0;
+        // The scattering of the site: the atom's species with its
+        // occupancy and every further component with its amount.
+        std::array<std::complex<double>, SfAtom::MaxParts> gm{};
+        std::complex<double> scale = at.occupancy * g0;
+        for (int m = 0; m < std::min(at.parts, SfAtom::MaxParts); ++m) {
+            const auto mm = static_cast<std::size_t>(m);
+            const int sp = at.partSpecies[mm];
+            if (sp < 0 || static_cast<std::size_t>(sp) >= f.size()) continue;
+            gm[mm] = f[static_cast<std::size_t>(sp)];
+            scale += at.partAmount[mm] * gm[mm];
+        }
         total += scale * sum;
         if (want) {
             const auto& idx = map->index[a];
             const auto& fac = map->factor[a];
             if (at.thermal == 2) d[SfB] = -s2 * sum;
-            d[SfOcc] = sum;
             for (std::size_t c = 0; c < SfColumns; ++c) {
                 if (idx[c] < 0) continue;
-                const std::complex<double> v = c == SfOcc ? g0 * sum : scale * d[c];
+                std::complex<double> v;
+                if (c == SfOcc) v = g0 * sum;
+                else if (c > SfOcc) v = gm[c - SfOcc1] * sum;
+                else v = scale * d[c];
                 (*dF)[static_cast<std::size_t>(idx[c])] += static_cast<double>(fac[c]) * v;
             }
         }
@@ -347,14 +359,17 @@ void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::v
             if (c <= SfZ) at.x[static_cast<std::size_t>(c)] += sh;
             else if (c == SfB) at.b += sh;
             else if (c == SfOcc) at.occupancy += sh;
+            else if (c > SfOcc) at.partAmount[static_cast<std::size_t>(c - SfOcc1)] += sh;
             else at.beta[static_cast<std::size_t>(c - SfB11)] += sh;
         }
     }
 }
 
 void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution,
-                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks) {
+                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks,
+                           std::vector<int>* zeroed) {
     marks.assign(atoms.size(), 0);
+    if (zeroed) zeroed->assign(atoms.size(), -1);
     // Metric tensor G = O^T O of the fractional coordinates.
     double g[3][3]{};
     for (std::size_t i = 0; i < 3; ++i)
@@ -364,11 +379,24 @@ void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, co
         SfAtom& at = atoms[a];
         const SfAtom old = at;
         bool moved = false, displaced = false;
+        // The occupancy shifts of the site: the occupancy, then each
+        // further component.
+        const int parts = std::clamp(at.parts, 0, SfAtom::MaxParts);
+        std::array<double, SfAtom::MaxParts + 1> occShift{};
+        std::array<bool, SfAtom::MaxParts + 1> occRefined{};
         for (int c = 0; c < SfColumns; ++c) {
             const int p = map.index[a][static_cast<std::size_t>(c)];
             if (p < 0 || static_cast<std::size_t>(p) >= solution.size()) continue;
             double sh = map.factor[a][static_cast<std::size_t>(c)] * solution[static_cast<std::size_t>(p)];
-            if (c != SfOcc) sh *= damp;
+            if (c >= SfOcc) {
+                const int m = c - SfOcc;
+                if (m > parts) continue;
+                if (parts > 1) sh *= 0.1;
+                occShift[static_cast<std::size_t>(m)] = sh;
+                occRefined[static_cast<std::size_t>(m)] = true;
+                continue;
+            }
+            sh *= damp;
             if (c <= SfZ) {
                 at.x[static_cast<std::size_t>(c)] += sh;
                 moved = true;
@@ -376,14 +404,49 @@ void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, co
                 if (at.b + sh <= 0.001) sh *= 0.5;
                 at.b += sh;
                 displaced = true;
-            } else if (c == SfOcc) {
-                at.occupancy += sh;
             } else {
                 const auto j = static_cast<std::size_t>(c - SfB11);
                 if (c == SfB11 || c == SfB22 || c == SfB33)
                     for (int halving = 0; halving < 6 && at.beta[j] + sh < 0; ++halving) sh *= 0.5;
                 at.beta[j] += sh;
                 displaced = true;
+            }
+        }
+        // Occupancies. A shared site keeps every value within 0 and the
+        // site's total L: a value that would leave it cuts all the site's
+        // shifts by the largest common factor N that keeps them inside.
+        {
+            std::array<double, SfAtom::MaxParts + 1> old{};
+            old[0] = at.occupancy;
+            double total = at.occupancy;
+            for (int m = 1; m <= parts; ++m) {
+                old[static_cast<std::size_t>(m)] = at.partAmount[static_cast<std::size_t>(m - 1)];
+                total += old[static_cast<std::size_t>(m)];
+            }
+            bool outside = false;
+            double n = 9999;
+            for (int m = 0; m <= parts && parts >= 1; ++m) {
+                const auto mm = static_cast<std::size_t>(m);
+                if (!occRefined[mm] || occShift[mm] == 0) continue;
+                const double v = old[mm] + occShift[mm];
+                if (v < 0) n = std::min(n, old[mm] / std::fabs(occShift[mm]));
+                else if (v > total) n = std::min(n, (total - old[mm]) / std::fabs(occShift[mm]));
+                else continue;
+                outside = true;
+            }
+            for (int m = 0; m <= parts; ++m) {
+                const auto mm = static_cast<std::size_t>(m);
+                if (!occRefined[mm]) continue;
+                double v = old[mm] + occShift[mm];
+                if (outside) {
+                    v = std::min(total, old[mm] + n * occShift[mm]);
+                    if (v <= 0.01) {
+                        v = 0;
+                        if (zeroed) (*zeroed)[a] = m;
+                    }
+                }
+                if (m == 0) at.occupancy = v;
+                else at.partAmount[mm - 1] = v;
             }
         }
         if (moved) {

@@ -34,14 +34,21 @@ struct SfSpecies {
 // One atom: fractional position, occupancy, displacement (kind 1 the six
 // beta terms b11 b12 b13 b22 b23 b33 of exp(-(b11 h^2 + b12 hk + ...)),
 // kind 2 the isotropic B; any other kind scatters nothing) and species
-// (index into SfCrystal::species, from 0).
+// (index into SfCrystal::species, from 0). A site shared by further
+// species holds up to four components, each a species (from 0) with its
+// amount; every component scatters with the atom's position and
+// displacement.
 struct SfAtom {
+    static constexpr int MaxParts = 4;
     std::array<double, 3> x{};
     double occupancy = 1;
     int thermal = 2;
     double b = 0;
     std::array<double, 6> beta{};
     int species = 0;
+    int parts = 0;
+    std::array<int, MaxParts> partSpecies{};
+    std::array<double, MaxParts> partAmount{};
 };
 
 // x' = R x + t.
@@ -66,8 +73,9 @@ struct SfReflection {
     int flag = 0;    // 0 observed, positive below the cut-off
 };
 
-// Parameter columns of an atom.
-enum SfColumn { SfX = 0, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33, SfOcc, SfColumns };
+// Parameter columns of an atom: SfOcc1..SfOcc4 are the amounts of the
+// components of a shared site.
+enum SfColumn { SfX = 0, SfY, SfZ, SfB, SfB11, SfB12, SfB13, SfB22, SfB23, SfB33, SfOcc, SfOcc1, SfOcc2, SfOcc3, SfOcc4, SfColumns };
 
 // Where each refined quantity goes in the normal equations: the index of
 // its parameter (-1 not refined) and the factor of its derivative (a tied
@@ -142,7 +150,12 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
 void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution, double damp);
 
 // The shifts of a refinement cycle with the model checks: coordinates and
-// displacement terms damped by damp, occupancies not; b11, b22, b33 halved
+// displacement terms damped by damp, occupancies not (a tenth of the
+// shift when a site holds more than one further component); the
+// occupancies of a shared site stay within 0 and the site's total L: when
+// a new value would leave that range every occupancy shift of the site is
+// cut by the same factor, and a value of 0.01 or less becomes 0 (the
+// component, 0 for the occupancy itself, in zeroed; -1 none); b11, b22, b33 halved
 // (at most six times) while they would fall below 0; a B that would fall
 // to 0.001 or below takes half its shift. An atom whose coordinates move
 // more than 1 A (orth the fractional -> Cartesian matrix) gets them back
@@ -150,7 +163,8 @@ void ApplyShifts(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::v
 // definite (mark 3) gets its displacement terms back. marks holds one
 // mark per atom (0 none).
 void ApplyShiftsWithChecks(std::vector<SfAtom>& atoms, const SfParamMap& map, const std::vector<double>& solution,
-                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks);
+                           double damp, const std::array<std::array<double, 3>, 3>& orth, std::vector<int>& marks,
+                           std::vector<int>* zeroed = nullptr);
 
 // Place of element (i, j), i <= j, 1-based, of a packed n x n upper triangle.
 inline std::size_t PackedIndex(int i, int j, int n) {

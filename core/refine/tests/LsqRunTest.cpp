@@ -1,6 +1,10 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
+#include "core/refine/LsqDialog.h"
+#include "core/refine/UserFixes.h"
+#include "core/data/CurrentModel.h"
 #include "core/refine/RefineState.h"
+#include "core/refine/SiteSharing.h"
 #include "core/refine/Restraints.h"
 #include "core/util/Text.h"
 #include "core/crystal/CrystalData.h"
@@ -382,6 +386,10 @@ protected:
         RefinementLists.Reset();
         Weighting.Reset();
         LsqRun.Reset();
+        LsqDialog.Reset();
+        UserFixes.Reset();
+        DataLimits.Reset();
+        ReflectionCountsBackup.Reset();
     }
     static void Reflections(int n) {
         ReflectionStoreSize.nreflDim = n;
@@ -590,6 +598,254 @@ TEST_F(LsqDriver, PolarityAndTwinFraction) {
     EXPECT_EQ(out.find("Flack parameter"), std::string::npos) << out;
     EXPECT_FLOAT_EQ(LsqRun.Polarity, 0.1f);
     CrystalData.speciesFpp(1) = 0.0f;
+    AllocRiflessiNew(2);
+}
+
+// An occupancy named on a matrix line is refined once the user's fix
+// lines free it: from 0.7 the second atom's occupancy comes back to the
+// 0.5 the data were made with; left fixed, it stays where it was and
+// the fit stays poor. The run lists the user's line with the others.
+TEST_F(LsqDriver, AnOccupancyTheUserFreesIsRefined) {
+    Reflections(12);
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed);
+        RefinementLists.DirectiveLines = {};
+        RefinementLists.DirectiveCodes = {};
+        for (const char* x : {"full", "fix c1 xyz", "plus c2 occ", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+        RefinementLists.DirectiveCount = 4;
+        RefinementLists.UserFixLines = {};
+        RefinementLists.UserFixCodes = {};
+        if (freed)
+            for (const char* x : {"plus   C2  occ", "end"})
+                RefinementListsBlock::Append(RefinementLists.UserFixCodes, RefinementLists.UserFixLines, 4, x);
+        Atomi.AtOccupancy(2) = 0.7f;
+        Atomi.AtBiso(1) = Atomi.AtBiso(2) = 3.0f;
+        LsqRun.ScaleFactor = -1;
+        LsqRun.CyclesRequested = 6;
+        int status = 1;
+        const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
+        ASSERT_EQ(status, 0) << MessageText;
+        if (freed) {
+            EXPECT_NEAR(Atomi.AtOccupancy(2), 0.5f, 1e-3f);
+            EXPECT_NEAR(Atomi.AtBiso(2), 3.5f, 1e-2f);
+            EXPECT_LT(LsqRun.RFactor, 0.1f);
+            EXPECT_NE(out.find("   4) plus   C2  occ"), std::string::npos) << out;
+        } else {
+            EXPECT_FLOAT_EQ(Atomi.AtOccupancy(2), 0.7f);
+            EXPECT_GT(LsqRun.RFactor, 1.0f);
+        }
+    }
+    AllocRiflessiNew(2);
+}
+
+// A site shared by carbon and oxygen: the site line fixes the B of C2,
+// refines the carbon occupancy (freed by the user) and the oxygen amount
+// and keeps their sum; from 0.7 and 0.3 they come back to the 0.5 and 0.5
+// the data were made with, and the listing shows the component.
+TEST_F(LsqDriver, ASharedSiteRefinesItsSpeciesAmounts) {
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesA(2) = {3.0485f, 2.2868f, 1.5463f, 0.867f};
+    CrystalData.speciesB(2) = {13.2771f, 5.7011f, 0.3239f, 32.9089f};
+    CrystalData.speciesC(2) = 0.2508f;
+    CrystalData.speciesSymbol(2) = "O   ";
+    const int n = 12;
+    ReflectionStoreSize.nreflDim = n;
+    ReflectionCounts.NStored = n;
+    AllocRiflessiNew(1);
+    SfCrystal c;
+    c.operators.resize(1);
+    for (std::size_t i = 0; i < 3; ++i) c.operators[0].r[i][i] = 1;
+    for (std::size_t t = 1; t <= 2; ++t) {
+        SfSpecies sp;
+        sp.a = CrystalData.speciesA(t);
+        sp.b = CrystalData.speciesB(t);
+        sp.c = CrystalData.speciesC(t);
+        c.species.push_back(sp);
+    }
+    auto setSite = [](float carbon, float oxygen) {
+        Atomi.AtOccupancy(2) = carbon;
+        SfAtom a;
+        a.parts = 1;
+        a.partSpecies[0] = 1;
+        a.partAmount[0] = oxygen;
+        StoreSiteParts(2, a);
+    };
+    setSite(0.5f, 0.5f);
+    Atomi.AtBiso(1) = 3.5f;
+    const std::vector<SfAtom> truth = {ModelAtom(1), ModelAtom(2)};
+    const int hkl[12][3] = {{1, 0, 0}, {0, 2, 1}, {3, 1, 0}, {1, 4, 2}, {5, 0, 1}, {2, 3, 4},
+                            {0, 0, 6}, {4, 4, 1}, {6, 2, 3}, {1, 6, 5}, {7, 1, 2}, {3, 5, 6}};
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+        const int* h = hkl[i - 1];
+        for (std::size_t j = 1; j <= 3; ++j) RiflessiNew.RnIndices(j, i) = h[j - 1];
+        const float s2 = static_cast<float>(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 400.0f;
+        RiflessiNew.RnS2(i) = s2;
+        RiflessiNew.RnFObs(i) = static_cast<float>(2 * std::abs(StructureFactor(c, truth, h[0], h[1], h[2], s2)));
+        RiflessiNew.RnSigmaF(i) = 0.1f;
+        RiflessiNew.RnReflTag(i) = 0;
+    }
+    setSite(0.7f, 0.3f);
+    Atomi.AtBiso(1) = 3.0f;
+    RefinementLists.DirectiveLines = {};
+    RefinementLists.DirectiveCodes = {};
+    for (const char* x : {"full", "fix c1 xyz", "site c2", "end"})
+        RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, x);
+    RefinementLists.DirectiveCount = 4;
+    for (const char* x : {"plus   C2  occ", "end"})
+        RefinementListsBlock::Append(RefinementLists.UserFixCodes, RefinementLists.UserFixLines, 4, x);
+    LsqRun.ScaleFactor = -1;
+    LsqRun.CyclesRequested = 8;
+    int status = 1;
+    const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
+    ASSERT_EQ(status, 0) << MessageText;
+    EXPECT_NEAR(Atomi.AtOccupancy(2), 0.5f, 2e-3f);
+    EXPECT_NEAR(SitePartAmount(2, 1), 0.5f, 2e-3f);
+    EXPECT_EQ(SitePartSpecies(2, 1), 2);
+    EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 3.0f);
+    EXPECT_NEAR(Atomi.AtBiso(1), 3.5f, 1e-2f);
+    EXPECT_NE(out.find("   4) fix  C2  b[iso]"), std::string::npos) << out;
+    EXPECT_NE(out.find("   6) sum  C2 occ occ1"), std::string::npos) << out;
+    EXPECT_NE(out.find("Occ(n)"), std::string::npos);
+    EXPECT_NE(out.find("          O        "), std::string::npos);
+    AllocRiflessiNew(2);
+    CrystalData.nSpecies = 1;
+}
+
+// The preparation for the dialog: the sigma histogram (a sigma below
+// 0.001 counts in every bin, a negative Fo in none), the cut-off of the
+// reflection set truncated, the observed count and percentage, the
+// record's settings and, per atom, its type, its label cut to eight
+// characters with a NUL, and its fixes (the occupancy fixed). A direct
+// preparation leaves the record alone and the damping at 1.
+TEST_F(LsqDriver, PreparationFillsTheDialogRecord) {
+    Reflections(12);
+    RiflessiNew.RnSigmaF(1) = 0.0005f;
+    RiflessiNew.RnFObs(2) = -1.0f;
+    for (std::size_t i = 3; i <= 12; ++i) RiflessiNew.RnSigmaF(i) = RiflessiNew.RnFObs(i) / static_cast<float>(i - 2) * 0.999f;
+    ReflectionCounts.ObservationThreshold = 3.7f;
+    SaveReflectionCounts();
+    Atomi.AtLabel.Set(2, "C2_disordered");
+    LsqDialog.Reset();
+    LsqRun.Dampi = 0.3f;
+    int32_t error = 5;
+    PrepareLsqRun(0, 0, 0, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_FLOAT_EQ(LsqRun.Dampi, 1.0f);
+    EXPECT_TRUE(LsqDialog.LsqInterface.empty());
+    // Ratios: reflection 1 every bin, 2 none, 3..12 ratios 1.001 .. 10.01.
+    PrepareLsqRun(1, 0, 0, error);
+    EXPECT_EQ(error, 0);
+    const std::array<int32_t, 12> histogram{11, 11, 10, 9, 8, 7, 6, 5, 4, 3, 0, 0};
+    EXPECT_EQ(LsqDialog.SigmaHistogram, histogram);
+    EXPECT_EQ(LsqDialog.CutOff, 3);
+    EXPECT_EQ(LsqDialog.NRefLsq, 9); // ratio 3 or more: reflections 1, 5..12
+    const auto& I = LsqDialog.LsqInterface;
+    ASSERT_EQ(I.size(), 22u);
+    EXPECT_EQ(I(1), 2);
+    EXPECT_EQ(I(3), 1000);
+    EXPECT_EQ(I(4), 3);
+    EXPECT_EQ(I(5), 6);
+    EXPECT_EQ(I(6), 9);
+    EXPECT_EQ(I(7), 82); // 100 x 9 / 11
+    EXPECT_EQ(I(10), 11);
+    EXPECT_EQ(I(11), 3);
+    EXPECT_EQ(I(16), 1);
+    EXPECT_EQ(I(21), 2);
+    EXPECT_EQ(LsqDialog.LsqInterfacePrevious[4], 6);
+    EXPECT_EQ(LsqDialog.GuiTextLines[1], Padded(std::string("C2_disor") + '\0', 60));
+    for (std::size_t c = 1; c <= 11; ++c) EXPECT_EQ(LsqDialog.kFixGTK(c, 2), c == 11 ? 1 : 0) << c;
+    AllocRiflessiNew(2);
+}
+
+// finishlsq takes the edited record back: the cycle count (0 gives 3, at
+// most 11), the cut-off (at most 8), "S.F.C. only" (no cycles, structure
+// factors only, a full-matrix default set), a hydrogen kept isotropic, an
+// atom switched to anisotropic and back, a scheme outside the table
+// refused, a freed occupancy refined; the model's R is a fraction.
+TEST_F(LsqDriver, FinishTakesTheDialogSettingsBack) {
+    Reflections(12);
+    SaveReflectionCounts();
+    CrystalData.s2CoefficientsRowOrder = {};
+    CrystalData.betaEqFactors = {};
+    for (std::size_t k : {1u, 4u, 6u}) {
+        CrystalData.s2CoefficientsRowOrder(k) = 1.0f / 400.0f;
+        CrystalData.betaEqFactors(k) = 400.0f / 3.0f;
+    }
+    CrystalData.speciesZ(1) = 6;
+    // One bond, so that the riding hydrogens of the default lines find it.
+    ASSERT_GE(Atomi.AtBondList.size(), 4u);
+    Atomi.AtBondList(1) = 1;
+    Atomi.AtBondList(2) = 1;
+    Atomi.AtBondList(3) = 2;
+    int32_t error = 0;
+    auto prepare = [&] {
+        LsqDialog.Reset();
+        PrepareLsqRun(1, 0, 0, error);
+        ASSERT_EQ(error, 0);
+    };
+    int32_t status = 5;
+    // Settings alone (mode 0).
+    prepare();
+    LsqDialog.LsqInterface(4) = 12;
+    LsqDialog.LsqInterface(11) = 25;
+    LsqDialog.LsqInterface(22) = 1; // C2 anisotropic
+    finishlsq(0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(LsqDialog.CutOff, 8);
+    EXPECT_EQ(LsqRun.CyclesRequested, 11);
+    EXPECT_EQ(LsqRun.LsqRunKind, 2);
+    EXPECT_EQ(Atomi.AtThermalKind(2), 1);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 2), 3.0f / 400.0f);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(2, 2), 0.0f);
+    prepare();
+    LsqDialog.LsqInterface(1) = 3;
+    LsqDialog.LsqInterface(11) = 0;
+    LsqDialog.LsqInterface(22) = 2;
+    finishlsq(0, status);
+    EXPECT_EQ(Atomi.AtThermalKind(2), 2);
+    EXPECT_NEAR(Atomi.AtBiso(2), 3.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(Atomi.AtAniso(1, 2), 0.0f);
+    EXPECT_EQ(LsqRun.CyclesRequested, 0);
+    EXPECT_EQ(LsqRun.LsqRunKind, 1);
+    EXPECT_EQ(Trimmed(RefinementLists.DirectiveLines(1)), "full");
+    // A hydrogen stays isotropic.
+    CrystalData.speciesZ(1) = 1;
+    prepare();
+    LsqDialog.LsqInterface(21) = 1;
+    finishlsq(0, status);
+    EXPECT_EQ(Atomi.AtThermalKind(1), 2);
+    EXPECT_EQ(LsqDialog.LsqInterface(21), 2);
+    CrystalData.speciesZ(1) = 6;
+    RefinementLists.Reset(); // the default lines of a model of hydrogens
+    // A scheme outside the table changes nothing.
+    prepare();
+    LsqDialog.LsqInterface(5) = 19;
+    LsqDialog.LsqInterface(11) = 7;
+    finishlsq(1, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(MessageText.find("Weighting scheme not allowed: 19"), std::string::npos) << MessageText;
+    EXPECT_EQ(Weighting.nWeight, 6);
+    EXPECT_NE(LsqRun.CyclesRequested, 7);
+    // The dialog frees the occupancy of C2 and refines: from 0.7 it comes
+    // back to 0.5, and the user's lines say so.
+    Atomi.AtOccupancy(2) = 0.7f;
+    prepare();
+    LsqDialog.kFixGTK(11, 2) = 0;
+    LsqDialog.kFixGTK(1, 1) = LsqDialog.kFixGTK(2, 1) = LsqDialog.kFixGTK(3, 1) = 1; // the origin
+    LsqDialog.LsqInterface(11) = 6;
+    std::string statusLine;
+    LsqDialogServices.ShowStatusLine = [&](std::string_view t) { statusLine = std::string(t); };
+    LsqRun.ScaleFactor = -1;
+    const std::string out = ListingOf([&] { finishlsq(1, status); });
+    LsqDialogServices = {};
+    EXPECT_EQ(status, 0) << MessageText;
+    EXPECT_NEAR(Atomi.AtOccupancy(2), 0.5f, 2e-3f);
+    EXPECT_NE(statusLine.find(" R(F)% ( wR(F**2)% ) =  0.00 (  0.00) Goodness of Fit (S) ="), std::string::npos) << statusLine;
+    EXPECT_FLOAT_EQ(CurrentModelState.ModelRFactor, LsqRun.RFactor / 100.0f);
+    ASSERT_GE(RefinementLists.UserFixLines.size(), 3u);
+    EXPECT_EQ(Trimmed(RefinementLists.UserFixLines(1)).substr(0, 9), "fixed  C1");
+    EXPECT_NE(out.find("plus   C2"), std::string::npos);
     AllocRiflessiNew(2);
 }
 

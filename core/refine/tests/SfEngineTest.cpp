@@ -130,7 +130,7 @@ TEST(SfEngine, DerivativesMatchCentralDifferences) {
     for (auto& i : map.index) i.fill(-1);
     for (auto& f : map.factor) f.fill(1.0f);
     int n = 0;
-    for (int c = 0; c < SfColumns; ++c) {
+    for (int c = 0; c <= SfOcc; ++c) {
         if (c != SfB) map.index[static_cast<std::size_t>(aniso)][static_cast<std::size_t>(c)] = n++;
         if (c <= SfB || c == SfOcc) map.index[static_cast<std::size_t>(iso)][static_cast<std::size_t>(c)] = n++;
     }
