@@ -445,6 +445,10 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
     if (n > 0) w.mapBoxCentre = {m.centroid[0], m.centroid[1], m.centroid[2]};
     SetModelBonds(m, static_cast<int>(t.Bonds.size()), t.CoreBondCount, t.Bonds, false);
     BuildGroupAtomLists(m);
+    if (m.isMacromolecule && BuildResidueModel(m) == 1 && !m.residues.empty() && newSlot) {
+        m.style = 11;
+        m.colourMode = 7;
+    }
     std::string failed, elongated;
     ComputeEllipsoids(m, w.orthMatrix, CellMatrices(w.cell).reciprocal, failed, elongated);
     if (!failed.empty() && ViewerWindow())
