@@ -336,6 +336,15 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         m.shown = kept.shown;
         m.packed = kept.packed;
         m.showHydrogens = kept.showHydrogens;
+        m.showWaters = kept.showWaters;
+        m.ligandStyle = kept.ligandStyle;
+        m.packLevels = kept.packLevels;
+        m.packFit = kept.packFit;
+        m.labelColour = kept.labelColour;
+        m.labelOffsetX = kept.labelOffsetX;
+        m.labelOffsetY = kept.labelOffsetY;
+        m.polyhedronStyles = kept.polyhedronStyles;
+        m.surfaceShown = kept.surfaceShown; // rebuilt for the new atoms
         m.colourTable = kept.colourTable;
         m.bondColour = kept.bondColour;
         m.name = kept.name;

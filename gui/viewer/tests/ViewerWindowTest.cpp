@@ -18,6 +18,8 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/DisplaySettings.h"
+#include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/ViewerModel.h"
 #include "gui/workbench/ProgramConfig.h"
 
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace vek {
@@ -876,6 +879,82 @@ TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     m.polyhedronStyles = {on, off};
     EXPECT_GT(magenta(), none + 20);
     m.polyhedraShown = false;
+}
+
+// The preferences' snapshot: saved, changed, restored; a second restore
+// sends no packing; an equal cell-edge switch leaves its toggle alone.
+TEST_F(ViewerWindowTest, DisplaySettingsSnapshotRestoresTheViewAndModels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    ViewerModel& m = ViewerModels[0];
+    PolyhedronStyle style;
+    style.fillColour = {0, 1, 0, 1};
+    m.polyhedronStyles = {style};
+    SaveDisplaySettings(w);
+    const DisplaySettings before = SavedDisplaySettings;
+    const std::vector<unsigned char> frame = RenderAndReadFrame(w);
+
+    w.backgroundColour = {1, 1, 1, 1};
+    w.fogOn = !w.fogOn;
+    w.slabDepth = 0.25;
+    w.hbondColour = {0, 0, 0, 1};
+    m.style = 0;
+    m.colourMode = 4;
+    m.labelAll = !m.labelAll;
+    m.packLevels = {1, 1, 1};
+    m.polyhedronStyles[0].fillColour = {1, 0, 0, 1};
+    EXPECT_NE(RenderAndReadFrame(w), frame);
+
+    EXPECT_EQ(ApplyDisplaySettings(w, nullptr), 1); // the packing differed
+    EXPECT_EQ(m.style, before.models[0].style);
+    EXPECT_EQ(m.colourMode, before.models[0].colourMode);
+    EXPECT_EQ(m.labelAll, before.models[0].labelAll);
+    EXPECT_EQ(m.packLevels, before.models[0].packLevels);
+    EXPECT_EQ(m.polyhedronStyles[0].fillColour, style.fillColour);
+    EXPECT_EQ(w.backgroundColour, before.backgroundColour);
+    EXPECT_EQ(w.fogOn, before.fogOn);
+    EXPECT_EQ(w.slabDepth, before.slabDepth);
+    EXPECT_EQ(w.hbondColour, before.hbondColour);
+    EXPECT_EQ(ViewerDefaults.newModelStyle, before.models[0].style);
+    EXPECT_EQ(RenderAndReadFrame(w), frame);
+    EXPECT_EQ(ApplyDisplaySettings(w, nullptr), 0); // nothing differs now
+
+    // The cell-edge toggle follows only a record that differs.
+    GtkAction* cell = ViewerAction("View Cell Edges");
+    ASSERT_NE(cell, nullptr);
+    SetToggleState(cell, !w.showCell, true); // out of step on purpose
+    const bool toggled = GetToggleState(cell);
+    ApplyDisplaySettings(w, nullptr);
+    EXPECT_EQ(GetToggleState(cell), toggled);
+    DisplaySettings off = CaptureDisplaySettings(w);
+    off.showCell = !w.showCell;
+    ApplyDisplaySettings(w, &off);
+    EXPECT_EQ(w.showCell, off.showCell);
+    EXPECT_EQ(GetToggleState(cell), off.showCell);
+
+    // Small services.
+    EXPECT_EQ(DecodeCellTranslation(555), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(DecodeCellTranslation(465), (std::array<int, 3>{-1, 1, 0}));
+    EXPECT_EQ(DecodeCellTranslation(1655), (std::array<int, 3>{1, 0, 0}));
+    EXPECT_EQ(FormatIndexedName("map", 3), "map_03");
+    EXPECT_EQ(FormatIndexedName("map", 123), "map_123");
+    EXPECT_EQ(MeasureMarkupText(w, "Sans 10", "")[2], 0);
+    EXPECT_GT(MeasureMarkupText(w, "Sans 10", "<b>Cell</b>")[2], 10);
+    std::ostringstream info;
+    info << "old";
+    AppendMapInfoLine(info, "Sigma", 1);
+    AppendMapInfoLine(info, "Min", 2);
+    info << 1.5;
+    AppendMapInfoLine(info, "Max", 3);
+    info << 2.5;
+    EXPECT_EQ(info.str(), "<span foreground=\"blue\">Sigma</span>\n   \n\n<span foreground=\"blue\">Min</span> 1.500\n\n"
+                          "<span foreground=\"blue\">Max</span> 2.500000000000e+00");
 }
 
 } // namespace
