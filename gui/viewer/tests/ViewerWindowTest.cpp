@@ -833,6 +833,40 @@ TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     m.style = 10;
     const std::size_t strands = lit();
     EXPECT_GT(strands, 50u); // five lines along the band
+    // Residue labels in the trace styles: none with labels off, one per
+    // residue with labels on; ligand atoms labelled only as ligands.
+    m.labelColour = {1, 1, 0};
+    auto yellow = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] > 200 && f[i + 1] > 200 && f[i + 2] < 60) ++n;
+        return n;
+    };
+    m.labelAll = false;
+    m.labelMode = 0;
+    const std::size_t noLabels = yellow();
+    m.labelAll = true;
+    const std::size_t residueLabels = yellow();
+    EXPECT_GT(residueLabels, noLabels + 300);
+    m.labelAll = false;
+    m.labelMode = 3; // only the ligand labels, for elements from 10 up
+    m.ligandStyle = 1;
+    EXPECT_EQ(yellow(), noLabels);
+    const int sulphur = [&] {
+        for (int i = 0; i < m.atomCount; ++i)
+            if (m.atoms[static_cast<std::size_t>(i)].element == 16) return i;
+        return -1;
+    }();
+    ASSERT_GE(sulphur, 0);
+    m.atoms[static_cast<std::size_t>(m.atomGroup[static_cast<std::size_t>(sulphur)])].isLigand = 1;
+    const std::size_t ligand = yellow();
+    EXPECT_GT(ligand, noLabels + 10);
+    EXPECT_LT(ligand, residueLabels);
+    m.atoms[static_cast<std::size_t>(m.atomGroup[static_cast<std::size_t>(sulphur)])].isLigand = 0;
+    m.labelMode = 0;
+    m.ligandStyle = -1;
+
     // A selected residue adds its highlight over the band.
     m.style = 9;
     m.residues[12].selected = true;
