@@ -46,8 +46,7 @@ void WriteSummary(int unit, const AtomArray& atoms, const std::string& structure
 
 bool WriteModelListing(const std::string& file, int kind, const std::vector<int32_t>& selection, const AtomArray& atoms,
                        const BondArray& bonds, const std::vector<ContactRecord>& contacts,
-                       const std::string& structureName) {
-    (void)selection;
+                       const std::string& structureName, const AtomColumnTableOptions* atomTable) {
     FILE_HANDLE h;
     if (h.FileOpen(file, "w") != 0) return false;
     const int unit = h.FileUnit();
@@ -59,9 +58,26 @@ bool WriteModelListing(const std::string& file, int kind, const std::vector<int3
     BondArray contactBonds;
     switch (kind) {
     case ListingSummary: WriteSummary(unit, atoms, structureName); break;
-    case ListingAtoms:
-        WriteRecord(unit, "The atom list is not available in this build.");
+    case ListingAtoms: {
+        // The selected atoms (atom numbers from 1; none: every atom), with
+        // their images when the caller gives them.
+        AtomArray chosen;
+        AtomImageArray chosenImages;
+        AtomColumnTableOptions options = atomTable ? *atomTable : AtomColumnTableOptions{};
+        const int n = static_cast<int>(atoms.size());
+        auto take = [&](int i) {
+            chosen.push_back(atoms[static_cast<std::size_t>(i)]);
+            if (options.Images && i < static_cast<int>(options.Images->size()))
+                chosenImages.push_back((*options.Images)[static_cast<std::size_t>(i)]);
+        };
+        if (selection.empty())
+            for (int i = 0; i < n; ++i) take(i);
+        for (int32_t number : selection)
+            if (number >= 1 && number <= n) take(number - 1);
+        if (options.Images) options.Images = chosenImages.size() == chosen.size() ? &chosenImages : nullptr;
+        PrintAtomColumnTable(chosen, options, unit);
         break;
+    }
     case ListingBonds:
         sections.Bonds = &bonds;
         PrintConnectivity(labels, sections, unit);

@@ -3,6 +3,7 @@
 // angles and contacts.
 #pragma once
 
+#include "core/model/AtomTables.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,10 +25,12 @@ enum ModelListingKind : int {
 // Writes the list of the kind to the file (created or rewritten). The
 // summary holds the values of the crystal information record with its
 // derived items; the contact list is the caller's (short contacts, or the
-// hydrogen bonds followed by the short contacts). false when the file
+// hydrogen bonds followed by the short contacts). The atom list holds the
+// selected atoms (atom numbers from 1; all for an empty selection) in the
+// ten-column atom table with the caller's table options. false when the file
 // cannot be written.
 bool WriteModelListing(const std::string& file, int kind, const std::vector<int32_t>& selection, const AtomArray& atoms,
                        const BondArray& bonds, const std::vector<ContactRecord>& contacts,
-                       const std::string& structureName = "");
+                       const std::string& structureName = "", const AtomColumnTableOptions* atomTable = nullptr);
 
 } // namespace vek

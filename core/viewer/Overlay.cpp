@@ -4,7 +4,10 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/model/CrystalGeometry.h"
+#include "core/model/BondArrays.h"
+#include "core/model/Connectivity.h"
 #include "core/model/DofGroups.h"
+#include "core/model/FragmentKind.h"
 #include "core/model/ImportServices.h"
 #include "core/model/StructureFiles.h"
 #include "core/model/SymmetryImages.h"
@@ -46,11 +49,29 @@ float Misfit(const AtomArray& atoms, const AtomArray& reference, const Mat3f& g)
 
 } // namespace
 
-void PlaceOverlayFragments(const AtomArray& atoms1, AtomArray& atoms2, const BondArray& bonds2) {
+void PlaceOverlayFragments(const AtomArray& atoms1, AtomArray& atoms2, BondArray& bonds2, int split) {
     if (atoms1.empty() || atoms2.empty()) return;
     int count = 0;
     DofGroupList groups;
     SetupFragmentDofs(atoms2, bonds2, count, groups);
+    // An extended fragment is placed atom by atom: its bonds go, each atom
+    // becomes a group of its own, and the bonds are found again afterwards.
+    bool anySplit = false;
+    if (split % 2 != 0) {
+        const std::size_t original = groups.size();
+        for (std::size_t gi = 0; gi < original; ++gi) {
+            const std::vector<int32_t> members = groups[gi].atomIndex;
+            if (members.size() <= 1) continue;
+            AtomArray fragment;
+            for (int32_t i : members) fragment.push_back(atoms2[static_cast<std::size_t>(i - 1)]);
+            if (FragmentIsMolecular(fragment) != 0) continue;
+            PruneBonds(bonds2, members);
+            for (int32_t i : members) AddDofGroup(groups, atoms2, {i});
+            groups[gi].atomIndex.clear();
+            groups[gi].atomCount = 0;
+            anySplit = true;
+        }
+    }
     const Mat3f g = DirectMetric();
     const int ops = std::max(1, std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions));
     for (const DofGroup& group : groups) {
@@ -85,6 +106,10 @@ void PlaceOverlayFragments(const AtomArray& atoms1, AtomArray& atoms2, const Bon
             }
         }
         for (std::size_t k = 0; k < group.atomIndex.size(); ++k) atoms2[static_cast<std::size_t>(group.atomIndex[k] - 1)] = best[k];
+    }
+    if (anySplit) {
+        bonds2.clear();
+        FindBonds(atoms2, &bonds2, CurrentCellRecord());
     }
 }
 

@@ -17,7 +17,9 @@ int OverlayStructureFile(const std::string& name);
 // Model 2 moved onto model 1: origin and hand, then fragment by fragment.
 void FitOverlayModel(const AtomArray& atoms1, const BondArray& bonds1, AtomArray& atoms2, BondArray& bonds2);
 // Every fragment of model 2 moved to the operator and lattice translation
-// that bring it closest to the atoms of model 1.
-void PlaceOverlayFragments(const AtomArray& atoms1, AtomArray& atoms2, const BondArray& bonds2);
+// that bring it closest to the atoms of model 1. With an odd split option
+// (the default), an extended fragment (FragmentIsMolecular 0) is placed
+// atom by atom and the model-2 bonds are then found again from distances.
+void PlaceOverlayFragments(const AtomArray& atoms1, AtomArray& atoms2, BondArray& bonds2, int split = -1);
 
 } // namespace vek

@@ -3,6 +3,8 @@
 #include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
+#include "gui/viewer/TraceDrawing.h"
+#include "gui/viewer/BlobSurface.h"
 #include "core/util/Text.h"
 
 #include "gui/viewer/DrawingPrimitives.h"
@@ -346,8 +348,17 @@ void DrawDashedBonds(const ViewerModel& m, const GlWindow& w, const std::vector<
 
 void DrawModel(ViewerModel& m, GlWindow& w) {
     glDisable(GL_BLEND);
+    if (m.style >= 9 && !m.residues.empty()) {
+        DrawResidueTrace(m, w, false, -1);
+        DrawResidueLinks(m, w);
+        if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
+        if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
+        if (m.polyhedraShown) DrawPolyhedra(m, w);
+        return;
+    }
     if (m.style >= 7) {
-        // Macromolecule styles need backbone lists this build does not make.
+        // The backbone and chain-trace styles need backbone lists this
+        // build does not make; a model without residues has no trace.
         m.style = 4;
         if (m.colourMode >= 5) m.colourMode = 0;
     }
@@ -378,9 +389,14 @@ void DrawModel(ViewerModel& m, GlWindow& w) {
     }
     if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
     if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
+    if (m.polyhedraShown) DrawPolyhedra(m, w);
 }
 
 void DrawModelSelection(ViewerModel& m, GlWindow& w) {
+    if (m.style >= 9 && !m.residues.empty()) {
+        DrawResidueTrace(m, w, true, -1);
+        return;
+    }
     if (m.selectedAtoms.empty()) return;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -782,6 +798,10 @@ void DrawScene(GlWindow& w) {
         if (!m.inUse || !m.shown) continue;
         DrawModel(m, w);
         DrawUnassignedAtoms(m, w);
+        if (m.surfaceShown) {
+            if (!m.surfaceBuilt) BuildBlobSurface(m, w, 1.2f, 0.3f, s + 1);
+            DrawModelSurface(ModelSurfaces[static_cast<std::size_t>(s)], m, w);
+        }
     }
     glDisable(GL_FOG);
     for (int s = 0; s < w.modelCount; ++s) {
@@ -908,6 +928,7 @@ void DrawPickNames(GlWindow& w, bool atomsOnly) {
         ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
         if (!m.inUse || !m.shown) continue;
         if (!atomsOnly) DrawBondPickNames(m, w, s);
+        if (!atomsOnly && m.style >= 9 && !m.residues.empty()) DrawResidueTrace(m, w, false, s);
         DrawAtomPickNames(m, s);
     }
 }
@@ -2234,6 +2255,10 @@ bool OnClickSelect(int x, int y, GlWindow& w, bool atomsOnly) {
             }
         }
         PushViewerStatus(text.c_str());
+    } else if (h.kind == 5 && h.item < static_cast<int>(m.residues.size())) {
+        TraceResidue& r = m.residues[static_cast<std::size_t>(h.item)];
+        r.selected = !r.selected;
+        PushViewerStatus(r.label.c_str());
     } else if (h.kind >= 1 && h.kind <= 4 && h.item < static_cast<int>(m.bonds.size())) {
         ToggleBondSelection(m, h.item, h.kind);
         const ViewerBond& b = m.bonds[static_cast<std::size_t>(h.item)];

@@ -202,7 +202,8 @@ std::string AtomLabelText(const ViewerModel& m, int atom) {
 }
 
 void DrawModelLabels(ViewerModel& m, GlWindow& w, bool onlyMeasured) {
-    if (m.style > 6) return; // residue and ligand labels are not drawn in this build
+    const bool trace = m.style > 6;
+    if (trace && !onlyMeasured && !m.labelAll && m.labelMode != 1 && !(m.ligandStyle > 0 && m.labelMode != 0)) return;
     glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -215,28 +216,60 @@ void DrawModelLabels(ViewerModel& m, GlWindow& w, bool onlyMeasured) {
     const double s = w.zoom * w.maxElementScale * q / 1.2;
     const double k = std::max(w.width, w.height);
     const int textHeight = 13; // pixels of the 10-point label font
-    for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+    // The hydrogen, element and label-mode tests of an atom label.
+    auto labelled = [&](const ViewerAtom& a) {
+        if (a.excluded || a.hidden) return false;
+        if (a.element == 1 && (!m.showHydrogens || m.labelMode == 1)) return false;
+        if (m.labelMode >= 2 && a.element < 10) return false;
+        if (m.labelMode < 0 && (a.element < 0 || a.element > 300 || !m.elementLabelOn[static_cast<std::size_t>(a.element)]))
+            return false;
+        return true;
+    };
+    auto drawAtomLabel = [&](std::size_t i, double d) {
         const ViewerAtom& a = m.atoms[i];
-        if (onlyMeasured) {
-            if (a.measured < 1) continue;
-        } else {
-            if (a.excluded || a.hidden) continue;
-            if (a.element == 1 && (!m.showHydrogens || m.labelMode == 1)) continue;
-            if (m.labelMode >= 2 && a.element < 10) continue;
-            if (m.labelMode < 0 && (a.element < 0 || a.element > 300 || !m.elementLabelOn[static_cast<std::size_t>(a.element)]))
-                continue;
-        }
-        double d = s * (m.style == 6 ? a.vdwSize : a.ballRadius);
-        if (m.style <= 2) d *= 0.25;
         GLdouble wx = 0, wy = 0, wz = 0;
-        if (gluProject(a.pos[0], a.pos[1], a.pos[2], mv, pr, vp, &wx, &wy, &wz) != GL_TRUE) continue;
+        if (gluProject(a.pos[0], a.pos[1], a.pos[2], mv, pr, vp, &wx, &wy, &wz) != GL_TRUE) return;
         wx += m.labelOffsetX * d * k * 0.5;
         wy += m.labelOffsetY * d * k * 0.5 - textHeight / 2;
         wz = std::max(0.0, wz - d / 10);
         GLdouble x = 0, y = 0, z = 0;
-        if (gluUnProject(wx, wy, wz, mv, pr, vp, &x, &y, &z) != GL_TRUE) continue;
+        if (gluUnProject(wx, wy, wz, mv, pr, vp, &x, &y, &z) != GL_TRUE) return;
         DrawTextLabel3D(AtomLabelText(m, static_cast<int>(i)), static_cast<float>(x), static_cast<float>(y), static_cast<float>(z),
                         m.labelColour);
+    };
+    if (!trace) {
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+            const ViewerAtom& a = m.atoms[i];
+            if (onlyMeasured ? a.measured < 1 : !labelled(a)) continue;
+            double d = s * (m.style == 6 ? a.vdwSize : a.ballRadius);
+            if (m.style <= 2) d *= 0.25;
+            drawAtomLabel(i, d);
+        }
+    } else {
+        // Residue labels at their guide atoms.
+        if (onlyMeasured || m.labelAll || m.labelMode == 1)
+            for (const TraceResidue& r : m.residues) {
+                if (r.guideAtom < 0 || r.guideAtom >= static_cast<int>(m.atoms.size())) continue;
+                const ViewerAtom& a = m.atoms[static_cast<std::size_t>(r.guideAtom)];
+                if (a.excluded || a.hidden || (onlyMeasured && a.measured < 1)) continue;
+                GLdouble wx = 0, wy = 0, wz = 0;
+                if (gluProject(a.pos[0], a.pos[1], a.pos[2], mv, pr, vp, &wx, &wy, &wz) != GL_TRUE) continue;
+                wx += w.width * s * 0.01;
+                wy += w.height * s * 0.01;
+                wz = std::max(0.0, wz - s * 0.01);
+                GLdouble x = 0, y = 0, z = 0;
+                if (gluUnProject(wx, wy, wz, mv, pr, vp, &x, &y, &z) != GL_TRUE) continue;
+                DrawTextLabel3D(r.label, static_cast<float>(x), static_cast<float>(y), static_cast<float>(z), m.labelColour);
+            }
+        // Ligand atoms, sized by their ball radius.
+        if (m.ligandStyle > 0 && (m.labelAll || m.labelMode != 0))
+            for (std::size_t i = 0; i < m.atoms.size(); ++i) {
+                const ViewerAtom& a = m.atoms[i];
+                const int g = i < m.atomGroup.size() ? m.atomGroup[i] : static_cast<int>(i);
+                const ViewerAtom& group = g >= 0 && g < static_cast<int>(m.atoms.size()) ? m.atoms[static_cast<std::size_t>(g)] : a;
+                if (!group.isLigand || !labelled(a) || (a.isWater && !m.showWaters)) continue;
+                drawAtomLabel(i, s * a.ballRadius);
+            }
     }
     glPopAttrib();
 }

@@ -1,6 +1,7 @@
 #include "gui/viewer/SceneStl.h"
 
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/RibbonTrace.h"
 #include "gui/viewer/ViewerMath.h"
 #include "gui/viewer/ViewerModel.h"
 
@@ -81,8 +82,42 @@ void AddCylinderMesh(SceneMesh& mesh, const V3& from, const V3& to, double radiu
     }
 }
 
+void AddBandBox(SceneMesh& mesh, const RibbonFrame& a, const RibbonFrame& b) {
+    const auto ca = BandCorners(a), cb = BandCorners(b);
+    auto d = [](const RibbonVec& v) { return V3{v[0], v[1], v[2]}; };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t j = (i + 1) % 4;
+        // Quad q0 q1 q2 q3 as (q0, q1, q2) and (q2, q3, q0).
+        const V3 q0 = d(ca[i]), q1 = d(ca[j]), q2 = d(cb[j]), q3 = d(cb[i]);
+        Push(mesh, q0, q1, q2, -1);
+        Push(mesh, q2, q3, q0, -1);
+    }
+}
+
+void CollectRibbonMesh(SceneMesh& mesh, const ViewerModel& m, const GlWindow& w) {
+    ViewerModel copy = m; // the frames write the ribbon guide points
+    RibbonOptions o;
+    o.style = m.style;
+    o.stickRadius = w.stickRadius;
+    o.viewSize = w.viewSize;
+    for (const RibbonSpan& span : BuildRibbonSpans(copy, o)) {
+        const auto& f = span.frames;
+        if (m.style == 11 && !CartoonBand(span.code)) {
+            const double radius = RibbonTubeRadius(span.code, w.stickRadius);
+            for (std::size_t k = 1; k < f.size(); ++k)
+                AddCylinderMesh(mesh, {f[k - 1].point[0], f[k - 1].point[1], f[k - 1].point[2]},
+                                {f[k].point[0], f[k].point[1], f[k].point[2]}, radius);
+        } else {
+            for (std::size_t k = 1; k < f.size(); ++k) AddBandBox(mesh, f[k - 1], f[k]);
+        }
+    }
+}
+
 void CollectModelMesh(SceneMesh& mesh, const ViewerModel& m, const GlWindow& w) {
-    if (m.style >= 9) return; // the trace styles' bands and tubes are not exported in this build
+    if (m.style >= 9) {
+        CollectRibbonMesh(mesh, m, w);
+        return;
+    }
     const int b = m.style == 6 ? 1 : (m.style == 3 || m.style == 7 || m.style == 8) ? 2 : 0;
     double s = (b == 0 ? m.maxBallRadius : b == 1 ? m.maxVdwSize : m.maxStickRadius) * 300 / w.projectionScale;
     if (b != 2) s *= w.maxElementScale;

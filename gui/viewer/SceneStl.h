@@ -28,6 +28,12 @@ struct SceneMesh {
 void AddIcosphere(SceneMesh& mesh, int32_t centre, int detail, double radius);
 // 128 triangles: two caps and the side of a 32-sided cylinder.
 void AddCylinderMesh(SceneMesh& mesh, const std::array<double, 3>& from, const std::array<double, 3>& to, double radius);
+struct RibbonFrame;
+// The band between two ribbon frames: its four side faces as two
+// triangles each, no end faces.
+void AddBandBox(SceneMesh& mesh, const RibbonFrame& a, const RibbonFrame& b);
+// The bands and tubes of a model in a trace style (9 to 11).
+void CollectRibbonMesh(SceneMesh& mesh, const ViewerModel& m, const GlWindow& w);
 // One model's atoms, bonds and polyhedra as its display settings show them.
 void CollectModelMesh(SceneMesh& mesh, const ViewerModel& m, const GlWindow& w);
 

@@ -1,3 +1,4 @@
+#include "core/viewer/Overlay.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
 
@@ -172,6 +173,27 @@ void OnScreenshot(GtkAction*, gpointer) {
     }
     const std::string message = SaveScreenshotFile(*w, path, transparent);
     if (!message.empty()) PushViewerStatus((" " + message).c_str());
+}
+
+// "Overlay Structures": a structure file read into the next model slot and
+// laid over model 1; the chooser starts at the last file chosen.
+std::string lastOverlayFile;
+void OnOverlayStructures(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->modelCount == 0) return;
+    const ViewerModel& current = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    if (!current.inUse || current.atoms.empty()) return;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    const std::string path = RunFileChooser(
+        parent, lastOverlayFile, 0,
+        "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
+        "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
+        "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
+        "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)",
+        false, nullptr, false, nullptr);
+    if (Trimmed(path).empty()) return;
+    lastOverlayFile = path;
+    OverlayStructureFile(path);
 }
 
 // "Export scene": every model as closed meshes into a binary STL file and
@@ -553,7 +575,7 @@ const UiItemRecord kMenuTable[] = {
     {1, -1, "Optimize Geometry", "Optimize Geometry", "Optimize Geometry", nullptr, nullptr, nullptr, -2, 1, 0},
     {2, 1, "Optimize", "Optimize", "Optimize by molecular mechanics force field", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     {2, 1, "Optimize Selected Atoms", "Optimize Selected Atoms", "Optimize Selected Atoms", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
-    NA(1, "Overlay Structures", "_Overlay Structures", "showall", "Overlay structures"),
+    A(1, "Overlay Structures", "_Overlay Structures", "showall", OnOverlayStructures, nullptr, "Overlay structures"),
     NA(1, "Overlay Info", "Overlay Info", "info_icon", "Overlay info"),
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
     NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),

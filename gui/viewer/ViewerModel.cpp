@@ -336,6 +336,15 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         m.shown = kept.shown;
         m.packed = kept.packed;
         m.showHydrogens = kept.showHydrogens;
+        m.showWaters = kept.showWaters;
+        m.ligandStyle = kept.ligandStyle;
+        m.packLevels = kept.packLevels;
+        m.packFit = kept.packFit;
+        m.labelColour = kept.labelColour;
+        m.labelOffsetX = kept.labelOffsetX;
+        m.labelOffsetY = kept.labelOffsetY;
+        m.polyhedronStyles = kept.polyhedronStyles;
+        m.surfaceShown = kept.surfaceShown; // rebuilt for the new atoms
         m.colourTable = kept.colourTable;
         m.bondColour = kept.bondColour;
         m.name = kept.name;
@@ -445,6 +454,10 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
     if (n > 0) w.mapBoxCentre = {m.centroid[0], m.centroid[1], m.centroid[2]};
     SetModelBonds(m, static_cast<int>(t.Bonds.size()), t.CoreBondCount, t.Bonds, false);
     BuildGroupAtomLists(m);
+    if (m.isMacromolecule && BuildResidueModel(m) == 1 && !m.residues.empty() && newSlot) {
+        m.style = 11;
+        m.colourMode = 7;
+    }
     std::string failed, elongated;
     ComputeEllipsoids(m, w.orthMatrix, CellMatrices(w.cell).reciprocal, failed, elongated);
     if (!failed.empty() && ViewerWindow())

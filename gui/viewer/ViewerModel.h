@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/viewer/ViewerServices.h"
+#include "gui/viewer/ResidueModel.h"
 
 #include <array>
 #include <cstdint>
@@ -55,6 +56,15 @@ inline const char* const kStyleNames[12] = {"Wires",     "Simple", "Bonds",   "R
                                             "Thermal Ellipsoids", "Van der Waals", "Backbone", "Chain trace",
                                             "Ribbons",   "Strands", "Cartoons"};
 
+// How the polyhedra around the centre atoms of one group are drawn.
+struct PolyhedronStyle {
+    bool fill = true, edges = false;
+    std::array<float, 4> fillColour{0.5f, 0.5f, 1.0f, 1.0f}, edgeColour{0, 0, 0, 1};
+    float edgeWidth = 1.0f;
+    int32_t transparency = 0; // percent; 0 opaque
+    int32_t group = 0;
+};
+
 struct ViewerModel {
     int32_t slotIndex = 0;
     bool isMacromolecule = false;
@@ -92,6 +102,7 @@ struct ViewerModel {
     std::vector<ViewerBond> bonds;
     std::vector<ViewerBond> hBonds, shortContacts;
     std::vector<int32_t> polyhedra; // 27 words each
+    std::vector<PolyhedronStyle> polyhedronStyles;
     std::vector<std::array<int32_t, 5>> angles, torsions;
     std::vector<char> secondaryCodes;        // per group
     std::vector<int32_t> chainResidueCounts; // per chain
@@ -100,6 +111,15 @@ struct ViewerModel {
     std::vector<std::vector<int32_t>> groupAtomLists;
     std::vector<std::string> atomNames;
     std::vector<int32_t> selectedAtoms, selectedBonds;
+    // Residues of a macromolecule (BuildResidueModel), in chain order, the
+    // pairs of atom groups joined by residue link cylinders.
+    std::vector<TraceResidue> residues;
+    std::vector<ResidueChain> residueChains;
+    int32_t residueCount = 0;
+    std::vector<int32_t> residueLinks;
+    bool drawResidueLinks = false;
+    // The blob surface: shown, and built for the current atoms.
+    bool surfaceShown = false, surfaceBuilt = false;
     // Atoms whose neighbour table was full, and neighbours left out.
     int32_t neighboursDropped = 0;
 };

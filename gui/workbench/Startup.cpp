@@ -1,6 +1,7 @@
 // Workbench start-up: options, the core's blocks, the hand-over to the core.
 #include "gui/workbench/Startup.h"
 
+#include "core/model/PovScene.h"
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/util/Gateway.h"
@@ -65,6 +66,8 @@ bool FillCoreBlocks(ProgramConfig& config, int argc, char** argv, std::string& e
         !put(RunPaths.WorkDirectory, config.GetWorkDirectory(), "Working directory") ||
         !put(RunPaths.GroupsFile, config.GetGroupsFilePath(), "Groups file path"))
         return false;
+    // The renderer the POV-Ray exports start (the configuration's program line).
+    PovraySettings.Program = config.povray.empty() ? std::string("povray") : config.povray;
     RunPaths.RecentCount = 0;
     for (int i = 0; i < config.recentCount && i < RunPathsBlock::RecentCapacity; ++i) {
         const std::string& p = config.recentProjects[static_cast<std::size_t>(i)];

@@ -10,6 +10,8 @@
 #include "core/viewer/ModelComparison.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/Overlay.h"
+#include "core/model/FragmentKind.h"
+#include "core/model/BondArrays.h"
 #include "core/model/StructureExport.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/util/Text.h"
@@ -141,6 +143,63 @@ TEST_F(ModelComparisonTest, OverlayLaysTheFileOnModelOneAndRefusesASixthModel) {
     EXPECT_EQ(ModelTransferState.ViewerModelCount, 5);
     EXPECT_NE(MessageText.find("Sorry."), std::string::npos) << MessageText;
     ModelTransferState.ViewerModelCount = 1;
+}
+
+// An extended fragment (silicon and oxygen, no carbon) is placed atom by
+// atom, and its bonds are found again; a molecular one moves whole.
+TEST_F(ModelComparisonTest, ExtendedFragmentsArePlacedAtomByAtom) {
+    const int silicon = ++CrystalData.nSpecies;
+    CrystalData.speciesZ(silicon) = 14;
+    CrystalData.speciesSymbol(silicon) = "Si  ";
+    int oxygen = 0, carbon = 0;
+    for (int k = 1; k < silicon; ++k) {
+        if (CrystalData.speciesZ(k) == 8) oxygen = k;
+        if (CrystalData.speciesZ(k) == 6) carbon = k;
+    }
+    ASSERT_GT(oxygen, 0);
+    ASSERT_GT(carbon, 0);
+    const float a = CrystalData.cell(1);
+    auto atom = [&](const char* label, int species, float x) {
+        AtomRecord r;
+        r.Label = label;
+        r.SpeciesCode = 10000 * species;
+        SetPosition(r, Vec3f(0.2f + x / a, 0.3f, 0.4f));
+        return r;
+    };
+    // Si-O-Si along a, 1.62 Å apart.
+    const AtomArray chain = {atom("Si1", silicon, 0), atom("O1", oxygen, 1.62f), atom("Si2", silicon, 3.24f)};
+    EXPECT_EQ(FragmentIsMolecular(chain), 0);
+    EXPECT_EQ(FragmentIsMolecular({atom("C1", carbon, 0), atom("Si1", silicon, 1.9f)}), 1);
+    EXPECT_EQ(FragmentIsMolecular({atom("O1", oxygen, 0)}), 1);
+    EXPECT_EQ(FragmentIsMolecular({}), 1);
+
+    // Model 2: the same chain with its atoms in other cells.
+    AtomArray moved = chain;
+    SetPosition(moved[1], PositionOf(moved[1]) + Vec3f(1, 0, 0));
+    SetPosition(moved[2], PositionOf(moved[2]) + Vec3f(0, 0, -1));
+    const BondArray chainBonds = {MakeBond(1, 2, 1.62f, 1), MakeBond(2, 3, 1.62f, 1)};
+    auto offBy = [&](const AtomArray& atoms) {
+        float worst = 0;
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+        {
+            const Vec3f d = PositionOf(atoms[i]) - PositionOf(chain[i]);
+            worst = std::max(worst, std::sqrt(d.dot(d)));
+        }
+        return worst;
+    };
+    AtomArray whole = moved;
+    BondArray wholeBonds = chainBonds;
+    PlaceOverlayFragments(chain, whole, wholeBonds, 0); // no split: moved as one piece
+    EXPECT_GT(offBy(whole), 0.5f);
+    EXPECT_EQ(wholeBonds.size(), 2u);
+
+    AtomArray split = moved;
+    BondArray splitBonds = chainBonds;
+    PlaceOverlayFragments(chain, split, splitBonds);
+    EXPECT_LT(offBy(split), 1e-5f);
+    ASSERT_EQ(splitBonds.size(), 2u); // found again from the distances
+    for (const BondRecord& b : splitBonds) EXPECT_NEAR(b.Length, 1.62f, 0.01f);
+    --CrystalData.nSpecies;
 }
 
 } // namespace

@@ -500,6 +500,26 @@ TEST_F(AtomEditTest, ModelListingsWriteTheSummaryAndTheLists) {
     text = read(file);
     EXPECT_NE(text.find("C1"), std::string::npos) << text;
     EXPECT_NE(text.find("O1"), std::string::npos) << text;
+    // The atom list: the selected atoms only, in the ten-column table; a
+    // number beyond the atoms is skipped; the operator column from images.
+    ASSERT_TRUE(WriteModelListing(file, ListingAtoms, {2, 99}, slot.Atoms, slot.Bonds, {}));
+    text = read(file);
+    EXPECT_NE(text.find("  Number    Label      Type   Intensity   Xfrac"), std::string::npos) << text;
+    EXPECT_NE(text.find("O1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("C1"), std::string::npos) << text;
+    EXPECT_NE(text.find("x, y, z"), std::string::npos) << text;
+    AtomImageArray images;
+    for (std::size_t i = 0; i < slot.Atoms.size(); ++i) images.push_back(AtomImage{static_cast<int32_t>(i + 1), 2, 1});
+    const SpaceGroupRecord group = NewSpaceGroup("P -1");
+    AtomColumnTableOptions table;
+    table.Images = &images;
+    table.SpaceGroup = &group;
+    table.BOrU = 2;
+    ASSERT_TRUE(WriteModelListing(file, ListingAtoms, {}, slot.Atoms, slot.Bonds, {}, "", &table));
+    text = read(file);
+    EXPECT_NE(text.find("C1"), std::string::npos) << text;
+    EXPECT_NE(text.find("-x, -y, -z"), std::string::npos) << text;
+    EXPECT_NE(text.find("    U    "), std::string::npos) << text;
     ASSERT_TRUE(WriteModelListing(file, 6, {}, slot.Atoms, slot.Bonds, {}));
     EXPECT_TRUE(read(file).empty());
     EXPECT_FALSE(WriteModelListing(::testing::TempDir() + "no-such-dir/list.txt", ListingSummary, {}, slot.Atoms, slot.Bonds, {}));

@@ -18,6 +18,9 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/DisplaySettings.h"
+#include "gui/viewer/ViewerMenus.h"
+#include "gui/viewer/ViewerModel.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace vek {
@@ -758,6 +762,233 @@ TEST_F(ViewerWindowTest, AWindowClosedDuringARefreshIsNotUsedAfterwards) {
     EXPECT_EQ(GetViewerStateItem(3, 1), 0);
     EXPECT_EQ(DoModelOperation({1, 2}, {}, 0, 2, 0.6f, 1, 0, ""), 0); // the core's slot still changes
     EXPECT_FALSE(ViewerIsVisible());
+}
+
+// A protein read from labelled atoms starts in Cartoons; the trace
+// styles, a polyhedron and the blob surface draw what they should.
+TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("rnase");
+    ModelTransfer t;
+    t.Cell = {64.897f, 78.323f, 38.792f, 90, 90, 90};
+    t.SpaceGroup = "P 21 21 21";
+    t.Macromolecule = 1;
+    t.SpeciesElement = {6, 7, 8, 16};
+    t.SpeciesSymbol = {"C", "N", "O", "S"};
+    t.SpeciesCount = {1, 1, 1, 1};
+    t.BallRadius = {0.7f, 0.7f, 0.7f, 1.0f};
+    t.VdwRadius = {1.7f, 1.55f, 1.52f, 1.8f};
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures/rnase_a1_30.pdb");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("ATOM", 0) != 0) continue;
+        auto field = [&](std::size_t from, std::size_t count) {
+            std::string f = line.substr(from, count);
+            f.erase(0, f.find_first_not_of(' '));
+            f.erase(f.find_last_not_of(' ') + 1);
+            return f;
+        };
+        AtomRecord a;
+        a.Label = field(12, 4) + "_" + field(17, 3) + "_" + field(22, 4) + "_" + field(21, 1);
+        a.X = std::stof(field(30, 8)) / t.Cell[0];
+        a.Y = std::stof(field(38, 8)) / t.Cell[1];
+        a.Z = std::stof(field(46, 8)) / t.Cell[2];
+        const std::string e = field(76, 2);
+        a.SpeciesCode = 10000 * (e == "C" ? 1 : e == "N" ? 2 : e == "O" ? 3 : 4);
+        t.Atoms.push_back(a);
+    }
+    t.OwnAtomCount = static_cast<int32_t>(t.Atoms.size());
+    for (std::size_t i = 0; i < t.Atoms.size(); ++i) t.Images.push_back(AtomImage{static_cast<int32_t>(i + 1), 1, 1});
+    LoadModelFromCore(t);
+    ViewerModel& m = ViewerModels[0];
+    ASSERT_EQ(m.residues.size(), 30u);
+    EXPECT_EQ(m.style, 11);
+    EXPECT_EQ(m.colourMode, 7);
+    // A frame of a known size (other tests may have stored another).
+    gtk_window_resize(GTK_WINDOW(ViewerWindow()), 640, 480);
+    for (int i = 0; i < 200 && w.drawingArea->allocation.width < 500; ++i) {
+        test::Drain();
+        g_usleep(5000);
+    }
+    ASSERT_GE(w.drawingArea->allocation.width, 500);
+    RefreshView(w, true);
+    // Pixels that differ from the frame without the model.
+    w.showCell = false;
+    m.shown = false;
+    const std::vector<unsigned char> empty = RenderAndReadFrame(w);
+    m.shown = true;
+    auto lit = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size() && i + 2 < empty.size(); i += 3)
+            if (std::abs(f[i] - empty[i]) + std::abs(f[i + 1] - empty[i + 1]) + std::abs(f[i + 2] - empty[i + 2]) > 30) ++n;
+        return n;
+    };
+    w.showCell = false;
+    const std::size_t cartoon = lit();
+    EXPECT_GT(cartoon, 100u);
+    m.style = 9;
+    const std::size_t ribbon = lit();
+    EXPECT_GT(ribbon, cartoon); // 6 r bands are wider than the 1.5 r coil tubes
+    m.style = 10;
+    const std::size_t strands = lit();
+    EXPECT_GT(strands, 50u); // five lines along the band
+    // Residue labels in the trace styles: none with labels off, one per
+    // residue with labels on; ligand atoms labelled only as ligands.
+    m.labelColour = {1, 1, 0};
+    auto yellow = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] > 200 && f[i + 1] > 200 && f[i + 2] < 60) ++n;
+        return n;
+    };
+    m.labelAll = false;
+    m.labelMode = 0;
+    const std::size_t noLabels = yellow();
+    m.labelAll = true;
+    const std::size_t residueLabels = yellow();
+    EXPECT_GT(residueLabels, noLabels + 300);
+    m.labelAll = false;
+    m.labelMode = 3; // only the ligand labels, for elements from 10 up
+    m.ligandStyle = 1;
+    EXPECT_EQ(yellow(), noLabels);
+    const int sulphur = [&] {
+        for (int i = 0; i < m.atomCount; ++i)
+            if (m.atoms[static_cast<std::size_t>(i)].element == 16) return i;
+        return -1;
+    }();
+    ASSERT_GE(sulphur, 0);
+    m.atoms[static_cast<std::size_t>(m.atomGroup[static_cast<std::size_t>(sulphur)])].isLigand = 1;
+    const std::size_t ligand = yellow();
+    EXPECT_GT(ligand, noLabels + 10);
+    EXPECT_LT(ligand, residueLabels);
+    m.atoms[static_cast<std::size_t>(m.atomGroup[static_cast<std::size_t>(sulphur)])].isLigand = 0;
+    m.labelMode = 0;
+    m.ligandStyle = -1;
+
+    // A selected residue adds its highlight over the band.
+    m.style = 9;
+    m.residues[12].selected = true;
+    EXPECT_GT(lit(), ribbon);
+    m.residues[12].selected = false;
+
+    // The blob surface covers far more of the frame than the band.
+    m.surfaceShown = true;
+    m.surfaceBuilt = false;
+    const std::size_t blob = lit();
+    EXPECT_TRUE(m.surfaceBuilt);
+    EXPECT_GT(blob, ribbon + 1000);
+    m.surfaceShown = false;
+
+    // A polyhedron around the first atom: drawn in its fill colour only
+    // when the first style for the centre's group fills.
+    m.style = 4;
+    m.polyhedraShown = true;
+    m.polyhedra.assign(27, 0);
+    m.polyhedra[0] = 4;
+    m.polyhedra[1] = 1;
+    // Corners: the CA atoms of residues 1, 8, 15 and 22 (1-based atoms).
+    int ca[4];
+    for (int k = 0; k < 4; ++k) ca[k] = m.residues[static_cast<std::size_t>(7 * k)].guideAtom + 1;
+    const int faces[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
+    for (int f = 0; f < 4; ++f)
+        for (int c = 0; c < 3; ++c) m.polyhedra[static_cast<std::size_t>(2 + 3 * f + c)] = ca[faces[f][c]];
+    auto magenta = [&] {
+        const std::vector<unsigned char> f = RenderAndReadFrame(w);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i + 2 < f.size(); i += 3)
+            if (f[i] > f[i + 1] + 40 && f[i + 2] > f[i + 1] + 40 && f[i] + 30 > f[i + 2]) ++n;
+        return n;
+    };
+    PolyhedronStyle off;
+    off.fill = false;
+    off.edges = true;
+    off.group = m.atomGroup[0];
+    PolyhedronStyle on = off;
+    on.fill = true;
+    on.fillColour = {1, 0, 1, 1};
+    m.polyhedronStyles = {off, on}; // the first style of the group wins
+    const std::size_t none = magenta();
+    m.polyhedronStyles = {on, off};
+    EXPECT_GT(magenta(), none + 20);
+    m.polyhedraShown = false;
+}
+
+// The preferences' snapshot: saved, changed, restored; a second restore
+// sends no packing; an equal cell-edge switch leaves its toggle alone.
+TEST_F(ViewerWindowTest, DisplaySettingsSnapshotRestoresTheViewAndModels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    ViewerModel& m = ViewerModels[0];
+    PolyhedronStyle style;
+    style.fillColour = {0, 1, 0, 1};
+    m.polyhedronStyles = {style};
+    SaveDisplaySettings(w);
+    const DisplaySettings before = SavedDisplaySettings;
+    const std::vector<unsigned char> frame = RenderAndReadFrame(w);
+
+    w.backgroundColour = {1, 1, 1, 1};
+    w.fogOn = !w.fogOn;
+    w.slabDepth = 0.25;
+    w.hbondColour = {0, 0, 0, 1};
+    m.style = 0;
+    m.colourMode = 4;
+    m.labelAll = !m.labelAll;
+    m.packLevels = {1, 1, 1};
+    m.polyhedronStyles[0].fillColour = {1, 0, 0, 1};
+    EXPECT_NE(RenderAndReadFrame(w), frame);
+
+    EXPECT_EQ(ApplyDisplaySettings(w, nullptr), 1); // the packing differed
+    EXPECT_EQ(m.style, before.models[0].style);
+    EXPECT_EQ(m.colourMode, before.models[0].colourMode);
+    EXPECT_EQ(m.labelAll, before.models[0].labelAll);
+    EXPECT_EQ(m.packLevels, before.models[0].packLevels);
+    EXPECT_EQ(m.polyhedronStyles[0].fillColour, style.fillColour);
+    EXPECT_EQ(w.backgroundColour, before.backgroundColour);
+    EXPECT_EQ(w.fogOn, before.fogOn);
+    EXPECT_EQ(w.slabDepth, before.slabDepth);
+    EXPECT_EQ(w.hbondColour, before.hbondColour);
+    EXPECT_EQ(ViewerDefaults.newModelStyle, before.models[0].style);
+    EXPECT_EQ(RenderAndReadFrame(w), frame);
+    EXPECT_EQ(ApplyDisplaySettings(w, nullptr), 0); // nothing differs now
+
+    // The cell-edge toggle follows only a record that differs.
+    GtkAction* cell = ViewerAction("View Cell Edges");
+    ASSERT_NE(cell, nullptr);
+    SetToggleState(cell, !w.showCell, true); // out of step on purpose
+    const bool toggled = GetToggleState(cell);
+    ApplyDisplaySettings(w, nullptr);
+    EXPECT_EQ(GetToggleState(cell), toggled);
+    DisplaySettings off = CaptureDisplaySettings(w);
+    off.showCell = !w.showCell;
+    ApplyDisplaySettings(w, &off);
+    EXPECT_EQ(w.showCell, off.showCell);
+    EXPECT_EQ(GetToggleState(cell), off.showCell);
+
+    // Small services.
+    EXPECT_EQ(DecodeCellTranslation(555), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(DecodeCellTranslation(465), (std::array<int, 3>{-1, 1, 0}));
+    EXPECT_EQ(DecodeCellTranslation(1655), (std::array<int, 3>{1, 0, 0}));
+    EXPECT_EQ(FormatIndexedName("map", 3), "map_03");
+    EXPECT_EQ(FormatIndexedName("map", 123), "map_123");
+    EXPECT_EQ(MeasureMarkupText(w, "Sans 10", "")[2], 0);
+    EXPECT_GT(MeasureMarkupText(w, "Sans 10", "<b>Cell</b>")[2], 10);
+    std::ostringstream info;
+    info << "old";
+    AppendMapInfoLine(info, "Sigma", 1);
+    AppendMapInfoLine(info, "Min", 2);
+    info << 1.5;
+    AppendMapInfoLine(info, "Max", 3);
+    info << 2.5;
+    EXPECT_EQ(info.str(), "<span foreground=\"blue\">Sigma</span>\n   \n\n<span foreground=\"blue\">Min</span> 1.500\n\n"
+                          "<span foreground=\"blue\">Max</span> 2.500000000000e+00");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The per-user configuration file: creation, checks, repair, line rewrites
 // under a lock, and the start-up blocks handed to the core.
+#include "core/model/PovScene.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/util/Gateway.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -381,7 +382,10 @@ TEST_F(ConfigFile, DisplaySettingsHandedToTheCore) {
     MessageColours.Reset();
     std::vector<char*> argv = {const_cast<char*>("korvan")};
     std::string error;
+    c.povray = "/opt/render/bin/povray";
     ASSERT_TRUE(FillCoreBlocks(c, 1, argv.data(), error)) << error;
+    EXPECT_EQ(PovraySettings.Program, "/opt/render/bin/povray"); // the configured renderer
+    PovraySettings.Reset();
     EXPECT_EQ(GuiState.LabelMode, 5);
     EXPECT_EQ(GuiState.SettingFour, 7);
     EXPECT_EQ(GuiState.BackgroundToggle, 1);

@@ -1,0 +1,205 @@
+#include "gui/viewer/ResidueModel.h"
+
+#include "gui/services/Tables.h"
+#include "gui/viewer/ViewerModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace vek {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The atom name's lookup key: the part before a slash after its first
+// character, else the name with its first '*' read as a prime.
+std::string AtomKey(const std::string& name) {
+    const std::size_t slash = name.find('/', 1);
+    if (slash != std::string::npos) return Upper(name.substr(0, slash));
+    std::string key = name;
+    const std::size_t star = key.find('*');
+    if (star != std::string::npos) key[star] = '\'';
+    return Upper(Trim(key));
+}
+
+struct WorkResidue {
+    std::string chain, number, name;
+    std::vector<int32_t> atoms;
+};
+
+int FindKey(const ViewerModel& m, const WorkResidue& r, const char* key, int element) {
+    for (int32_t a : r.atoms) {
+        if (AtomKey(LabelAtomName(m.atomNames[static_cast<std::size_t>(a)])) != key) continue;
+        if (element > 0 && m.atoms[static_cast<std::size_t>(a)].element != element) continue;
+        return a;
+    }
+    return -1;
+}
+
+double Distance(const ViewerModel& m, int a, int b) {
+    const auto& p = m.atoms[static_cast<std::size_t>(a)].cart;
+    const auto& q = m.atoms[static_cast<std::size_t>(b)].cart;
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+void SetGroupCode(ViewerModel& m, int atom, char code) {
+    if (atom < 0 || atom >= static_cast<int>(m.atoms.size())) return;
+    const int g = atom < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(atom)] : atom;
+    if (g < 0) return;
+    if (static_cast<int>(m.secondaryCodes.size()) <= g) m.secondaryCodes.resize(static_cast<std::size_t>(g) + 1, ' ');
+    char& c = m.secondaryCodes[static_cast<std::size_t>(g)];
+    if (c == ' ' || c == 'L' || c == 0) c = code;
+}
+
+} // namespace
+
+std::string LabelChainId(const std::string& label) {
+    const std::size_t u = label.rfind('_');
+    return u == std::string::npos ? std::string() : Trim(label.substr(u + 1));
+}
+
+std::string LabelResidueNumber(const std::string& label) {
+    const std::size_t last = label.rfind('_');
+    if (last == std::string::npos || last == 0) return {};
+    const std::size_t before = label.rfind('_', last - 1);
+    return before == std::string::npos ? std::string() : Trim(label.substr(before + 1, last - before - 1));
+}
+
+std::string LabelResidueName(const std::string& label) {
+    const std::size_t first = label.find('_');
+    if (first == std::string::npos) return {};
+    const std::size_t second = label.find('_', first + 1);
+    return second == std::string::npos ? std::string() : Trim(label.substr(first + 1, second - first - 1));
+}
+
+std::string LabelAtomName(const std::string& label) {
+    const std::size_t first = label.find('_');
+    return first == std::string::npos ? std::string() : Trim(label.substr(0, first));
+}
+
+bool IsHelixCode(char c) { return c == 'p' || c == 'g' || c == 'h' || c == 'P' || c == 'G' || c == 'H'; }
+bool IsStrandCode(char c) { return c == 's' || c == 'e' || c == 'S' || c == 'E'; }
+
+char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r) {
+    const int a = r.guideAtom;
+    if (a < 0 || a >= static_cast<int>(m.atoms.size())) return ' ';
+    const int g = a < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(a)] : a;
+    if (g < 0 || g >= static_cast<int>(m.secondaryCodes.size())) return ' ';
+    return m.secondaryCodes[static_cast<std::size_t>(g)];
+}
+
+int BuildResidueModel(ViewerModel& m) {
+    m.residues.clear();
+    m.residueChains.clear();
+    m.residueCount = 0;
+    const int n = static_cast<int>(m.atoms.size());
+    if (n == 0 || static_cast<int>(m.atomNames.size()) < n) return 0;
+    // Chains in order of first appearance, residues in order of first
+    // appearance within their chain (number texts compared as texts).
+    std::vector<std::vector<WorkResidue>> chains;
+    std::vector<std::string> chainNames;
+    for (int i = 0; i < n; ++i) {
+        const std::string& label = m.atomNames[static_cast<std::size_t>(i)];
+        const std::string atom = LabelAtomName(label), chain = LabelChainId(label);
+        const std::string number = LabelResidueNumber(label), name = LabelResidueName(label);
+        if (atom.empty() || chain.empty() || number.empty() || name.empty()) return 0;
+        ViewerAtom& a = m.atoms[static_cast<std::size_t>(i)];
+        auto c = std::find(chainNames.begin(), chainNames.end(), chain);
+        if (c == chainNames.end()) {
+            chainNames.push_back(chain);
+            chains.emplace_back();
+            c = chainNames.end() - 1;
+        }
+        const auto ci = static_cast<std::size_t>(c - chainNames.begin());
+        auto& residues = chains[ci];
+        auto r = std::find_if(residues.begin(), residues.end(), [&](const WorkResidue& w) { return w.number == number; });
+        if (r == residues.end()) {
+            residues.push_back(WorkResidue{chain, number, name, {}});
+            r = residues.end() - 1;
+        }
+        r->atoms.push_back(i);
+        a.chainOrdinal = static_cast<int32_t>(ci);
+        a.chainLetter = std::isalpha(static_cast<unsigned char>(chain[0]))
+                            ? std::tolower(static_cast<unsigned char>(chain[0])) - 'a'
+                            : 0;
+        a.residueType = ResidueClassCode(name.c_str(), nullptr) - 1;
+        a.residueNumber = std::atoi(number.c_str()) - 1;
+        const std::string up = Upper(name);
+        a.isWater = up == "HOH" || up == "WAT";
+    }
+    // Backbone atoms of each residue.
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        ResidueChain chain{chainNames[c], 0, false};
+        for (const WorkResidue& w : chains[c]) {
+            TraceResidue e;
+            e.residueType = ResidueClassCode(w.name.c_str(), nullptr);
+            e.chainOrdinal = static_cast<int32_t>(c);
+            e.label = w.chain + w.name + w.number;
+            e.atoms = w.atoms;
+            const int ca = FindKey(m, w, "CA", 6);
+            if (e.residueType <= 21) {
+                e.guideAtom = ca;
+                e.directionAtom = FindKey(m, w, "O", 0);
+            } else if (e.residueType <= 26) {
+                e.aminoAcid = false;
+                e.guideAtom = FindKey(m, w, "P", 0);
+                if (e.guideAtom < 0) e.guideAtom = FindKey(m, w, "O5'", 0);
+                e.directionAtom = FindKey(m, w, "OP1", 0);
+                if (e.directionAtom < 0) e.directionAtom = FindKey(m, w, "O5'", 0);
+            } else if (ca >= 0 && FindKey(m, w, "O", 0) >= 0 && FindKey(m, w, "N", 0) >= 0 && FindKey(m, w, "C", 0) >= 0) {
+                e.residueType = 500;
+                e.guideAtom = ca;
+                e.directionAtom = FindKey(m, w, "O", 0);
+            } else if (ca < 0) {
+                const int p = FindKey(m, w, "P", 0) >= 0 ? FindKey(m, w, "P", 0) : FindKey(m, w, "O5'", 0);
+                if (p >= 0) {
+                    e.residueType = 600;
+                    e.aminoAcid = false;
+                    e.guideAtom = p;
+                    e.directionAtom = FindKey(m, w, "OP1", 0);
+                    if (e.directionAtom < 0) e.directionAtom = FindKey(m, w, "O5'", 0);
+                }
+            }
+            if (e.guideAtom < 0) continue; // no backbone atom: not part of the trace
+            if (!e.aminoAcid) {
+                chain.nucleic = true;
+                for (int32_t a : e.atoms) SetGroupCode(m, a, 'D');
+            }
+            m.residues.push_back(std::move(e));
+            ++chain.residueCount;
+        }
+        m.residueChains.push_back(chain);
+    }
+    // Breaks: a change of kind, a chain end, or a guide-atom distance
+    // outside the trace window.
+    for (std::size_t k = 0; k < m.residues.size(); ++k) {
+        TraceResidue& r = m.residues[k];
+        if (k + 1 == m.residues.size() || m.residues[k + 1].chainOrdinal != r.chainOrdinal) {
+            r.chainBreak = true;
+            continue;
+        }
+        const TraceResidue& s = m.residues[k + 1];
+        if (r.aminoAcid != s.aminoAcid) {
+            r.chainBreak = true;
+            continue;
+        }
+        const double d = Distance(m, r.guideAtom, s.guideAtom);
+        r.chainBreak = r.aminoAcid ? (d < 2.5 || d > 4.3) : (d < 4.0 || d > 8.0);
+    }
+    m.residueCount = static_cast<int32_t>(m.residues.size());
+    return 1;
+}
+
+} // namespace vek

@@ -1,0 +1,62 @@
+// Chains and residues of a macromolecule in the viewer, read from atom
+// labels of the form atom_residue_number_chain (CA_ALA_12_A), and the
+// residue entries the trace styles and the blob surface draw from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+struct ViewerModel;
+
+// One residue of `residues`: the atom the band follows (CA, or P of a
+// nucleotide), the atom that sets the band's direction (O, or OP1/O5'),
+// two auxiliary atoms (-1 when unused), the chain ordinal, the label and
+// the residue's atoms (0-based, label order). The ribbon drawing writes
+// the ribbon guide point back.
+struct TraceResidue {
+    int32_t guideAtom = -1;
+    int32_t directionAtom = -1;
+    int32_t auxAtom1 = -1;
+    int32_t residueType = 27; // 1-21 amino acids, 22-26 nucleotides, 27 other, 500/600 backbone-like others
+    int32_t auxAtom2 = -1;
+    int32_t chainOrdinal = 0;
+    std::string label; // chain, residue name and number run together (AALA12)
+    bool chainBreak = false; // no link to the next residue
+    bool selected = false;
+    bool aminoAcid = true;
+    std::array<float, 3> ribbonPoint{};
+    std::vector<int32_t> atoms;
+};
+
+struct ResidueChain {
+    std::string name;
+    int32_t residueCount = 0; // entries of `residues` in this chain
+    bool nucleic = false;
+};
+
+// Parts of a label; empty when the label lacks the underscores.
+std::string LabelChainId(const std::string& label);       // after the last "_"
+std::string LabelResidueNumber(const std::string& label); // between the last two "_"
+std::string LabelResidueName(const std::string& label);   // between the first and second "_"
+std::string LabelAtomName(const std::string& label);      // before the first "_"
+
+// Builds the model's chains and residues from its atom names: 1 when
+// the labels are in residue form (residueCount > 0 means residues with a
+// backbone atom were found), 0 when they are not (the model keeps no
+// residues). A residue after which the CA-CA (P-P) distance leaves the
+// trace window (2.5-4.3 Å, 4.0-8.0 Å) or the chain ends is marked as a
+// chain break. Nucleotide residues get the structure code 'D' where their
+// atoms carry none.
+int BuildResidueModel(ViewerModel& m);
+
+// The secondary-structure code of a residue: the code of its guide
+// atom's group, blank when there is none.
+char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r);
+bool IsHelixCode(char c);
+bool IsStrandCode(char c);
+
+} // namespace vek
