@@ -193,11 +193,6 @@ std::string ArtworkDirectory(const ProgramConfig& c) {
 
 // ---------------------------------------------------------------- commands
 
-void PendingCommand(GtkAction* action, gpointer) {
-    const char* name = action ? gtk_action_get_name(action) : "This command";
-    RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "%s: not available in this build.", name);
-}
-
 void ContourToolbarCommand(GtkAction*, gpointer) { PushToolbar(MainState.window, "contour"); }
 void UpdateCheckCommand(GtkAction*, gpointer) {
     int version = 0;
@@ -441,8 +436,9 @@ static void BuildToolItems(const ToolbarTable& table, GtkUIManager* ui, GtkWidge
             g_object_set_data_full(G_OBJECT(widget), keys::Icon2, b, g_object_unref);
             gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
             if (r.tooltip) gtk_widget_set_tooltip_text(widget, r.tooltip);
-            g_signal_connect(widget, "button_press_event", G_CALLBACK(OnSwitchImages), GINT_TO_POINTER(1));
-            g_signal_connect(widget, "button_release_event", G_CALLBACK(OnSwitchImages), GINT_TO_POINTER(0));
+            GCallback handler = r.callback ? r.callback : G_CALLBACK(OnSwitchImages);
+            g_signal_connect(widget, "button_press_event", handler, GINT_TO_POINTER(1));
+            g_signal_connect(widget, "button_release_event", handler, GINT_TO_POINTER(0));
             break;
         }
         case 50: widget = NewImageFromFile(r.icon); break;
