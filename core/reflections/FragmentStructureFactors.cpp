@@ -58,14 +58,15 @@ int FhFromFragment(std::string_view structureName) {
     std::vector<FragmentAtom> atoms;
     std::string raw;
     for (int lineNumber = 1;; ++lineNumber) {
-        raw.clear();
+        raw.assign(80, ' ');
         if (ReadRecord(unit, raw) != 0) break;
-        std::string line = LeftJustified(raw);
-        if (line.empty() || line[0] == '>' || line[0] == '!') continue;
-        std::string word;
+        std::string line = Padded(LeftJustified(raw), 81);
+        if (line[0] == ' ' || line[0] == '>' || line[0] == '!') continue;
+        std::string word(80, ' ');
         int nLine = 0, nWord = 0;
         CleanAndSplitWord(line, nLine, word, nWord);
-        if (LowerCaseCopy(Padded(word, 2).substr(0, 2)) != code) continue;
+        if (LowerCaseCopy(word.substr(0, 2)) != code) continue;
+        word = std::string(Trimmed(word));
         std::array<float, 40> reals{};
         std::array<int32_t, 40> ints{};
         int count = 0, parse = 0;
