@@ -15,6 +15,7 @@
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/KeyboardShortcuts.h"
+#include "core/util/Gateway.h"
 #include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/PickTool.h"
 #include "gui/workbench/ContourMap.h"
@@ -220,6 +221,10 @@ int ExitCommand(GtkAction*, gpointer callerWord) {
                                   "\nDo you really want\nstop the program?\n");
     g_free(title);
     if (answer != GTK_RESPONSE_YES) return answer;
+    if (DisplayKeys.rotationActive) { // the continuous 2D rotation ends at its next poll
+        DisplayKeys.rotationActive = 0;
+        GuiState.RunActionCode = 1;
+    }
     if (MainState.window) {
         int x = -1, y = -1;
         gtk_window_get_position(GTK_WINDOW(MainState.window), &x, &y);

@@ -8,11 +8,14 @@
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/gui_bridge/LabelTable2D.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/util/Gateway.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Shell.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/GraphicsMouse.h"
+#include "gui/workbench/KeyboardShortcuts.h"
+#include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/PickTool.h"
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -362,4 +366,28 @@ TEST_F(MainWindowCommandsTest, PanByTheHandleTranslatesTheViewByTheDifference) {
     EXPECT_EQ(HandleMoves, (std::vector<std::vector<int>>{{320, 190, 1}}));
     EXPECT_EQ(Translations, (std::vector<std::vector<int>>{{20, -10}}));
     EXPECT_EQ(Refreshes, 1);
+}
+
+TEST_F(MainWindowCommandsTest, ExitStopsTheRotationAndNoChangesNothing) {
+    test::Watchdog watchdog;
+    auto answer = [](const char* button) {
+        return std::make_unique<test::Responder>([button](GtkWindow* w) { test::ClickButton(GTK_WIDGET(w), button); });
+    };
+    DisplayKeys.rotationActive = 1;
+    GuiState.RunActionCode = 0;
+    WorkbenchConfig.windowX = 17;
+    {
+        auto r = answer("No");
+        EXPECT_NE(ExitCommand(nullptr, const_cast<char*>("Exit")), GTK_RESPONSE_YES);
+    }
+    EXPECT_EQ(DisplayKeys.rotationActive, 1);
+    EXPECT_EQ(GuiState.RunActionCode, 0);
+    EXPECT_EQ(WorkbenchConfig.windowX, 17);
+    {
+        auto r = answer("Yes");
+        EXPECT_EQ(ExitCommand(nullptr, const_cast<char*>("Exit")), GTK_RESPONSE_YES);
+    }
+    EXPECT_EQ(DisplayKeys.rotationActive, 0);
+    EXPECT_EQ(GuiState.RunActionCode, 1);
+    GuiState.RunActionCode = 0;
 }
