@@ -2,7 +2,9 @@
 
 #include "core/data/ModelCounts.h"
 #include "core/gui_bridge/GuiActionEntries.h"
-#include "core/gui_bridge/LabelTable2D.h"
+#include "core/data/Molcom.h"
+#include "core/gui_bridge/ViewPan.h"
+#include "core/util/Text.h"
 #include "core/gui_bridge/PickEntries.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/Keys.h"
@@ -11,9 +13,11 @@
 #include "gui/workbench/GraphicsArea.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/PickTool.h"
+#include "platform/SharedArrays.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace vek {
 
@@ -69,6 +73,38 @@ void SetCursor(GdkCursorType type) {
     gdk_cursor_unref(c);
 }
 
+// The 2D display's label table as the core shares it: label anchors (table
+// slot 2), the items' own positions (table slot 1), the label texts and the
+// shown flags (column code 1), for items 1..MolcomCount.
+struct SharedLabel {
+    int32_t* anchor = nullptr; // x, y
+    int32_t* atom = nullptr;   // x, y
+    int32_t* shown = nullptr;
+    const char* text = nullptr; // 60 characters, blank-padded
+    std::string Text() const { return std::string(Trimmed(std::string_view(text, SharedTextWidth))); }
+};
+
+int SharedLabelCount() {
+    const SharedIntTable& anchors = GuiIntTable(2);
+    const SharedIntTable& atoms = GuiIntTable(1);
+    if (!anchors.base || !atoms.base || !GuiIntColumns().base[0] || !GuiTextColumn()) return 0;
+    int n = std::min(Molcom.MolcomCount, std::min(anchors.capacity, atoms.capacity));
+    n = std::min(n, GuiIntColumns().extent);
+    return std::max(0, std::min(n, GuiTextColumnCount()));
+}
+
+// Item i (0-based); false outside the table.
+bool LabelAt(int i, SharedLabel& label) {
+    if (i < 0 || i >= SharedLabelCount()) return false;
+    const SharedIntTable& anchors = GuiIntTable(2);
+    const SharedIntTable& atoms = GuiIntTable(1);
+    label.anchor = anchors.base + static_cast<std::ptrdiff_t>(i) * anchors.firstExtent;
+    label.atom = atoms.base + static_cast<std::ptrdiff_t>(i) * atoms.firstExtent;
+    label.shown = GuiIntColumns().base[0] + i;
+    label.text = GuiTextColumn() + static_cast<std::ptrdiff_t>(i) * SharedTextWidth;
+    return true;
+}
+
 int BackgroundIndex() { return MainState.area.background; }
 int LabelColourIndex() { return 1 - MainState.area.background; }
 
@@ -96,10 +132,10 @@ gboolean OnGraphicsButtonRelease(GtkWidget* area, GdkEventButton* event, gpointe
             GdkEvent* copy = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
             g_signal_emit_by_name(safe, "button_release_event", copy, &handled);
             gdk_event_free(copy);
-        } else if (DisplayLabel* label = LabelTable2D.At(PickState.selectedLabel)) {
-            DrawLabelText(label->AnchorX, label->AnchorY, true, label->Text);
-            label->Visible = 1;
-            DrawCrossMarker(label->AtomX, label->AtomY, BackgroundIndex());
+        } else if (SharedLabel label; LabelAt(PickState.selectedLabel, label)) {
+            DrawLabelText(label.anchor[0], label.anchor[1], true, label.Text().c_str());
+            *label.shown = 1;
+            DrawCrossMarker(label.atom[0], label.atom[1], BackgroundIndex());
         }
         return TRUE;
     }
@@ -118,19 +154,20 @@ gboolean OnGraphicsButtonRelease(GtkWidget* area, GdkEventButton* event, gpointe
 
 void DropLabel(int hide) {
     MainState.interaction = 0; // the label is dropped; Ok re-arms the tool
-    if (DisplayLabel* label = LabelTable2D.At(PickState.selectedLabel)) {
+    if (SharedLabel label; LabelAt(PickState.selectedLabel, label)) {
+        const std::string text = label.Text();
         if (hide == 0) {
             int x = GraphicsMouse.dropX, y = GraphicsMouse.dropY;
             GtkWidget* area = GetWidgetData(MainState.window, keys::AreaGrafica);
             const int width = area ? area->allocation.width : 0, height = area ? area->allocation.height : 0;
-            ClampLabelDrop(x, y, width, height, LabelTextWidth(label->Text), GuiFonts.PlotLineHeight);
-            DrawLabelText(x, y, true, label->Text);
-            label->AnchorX = x;
-            label->AnchorY = y;
+            ClampLabelDrop(x, y, width, height, LabelTextWidth(text.c_str()), GuiFonts.PlotLineHeight);
+            DrawLabelText(x, y, true, text.c_str());
+            label.anchor[0] = x;
+            label.anchor[1] = y;
         } else {
-            label->Visible = 0;
+            *label.shown = 0;
         }
-        DrawCrossMarker(label->AtomX, label->AtomY, BackgroundIndex());
+        DrawCrossMarker(label.atom[0], label.atom[1], BackgroundIndex());
     }
     SetCursor(GDK_HAND1);
 }
@@ -159,11 +196,12 @@ gboolean OnSafeEvent(GtkWidget* safe, GdkEventButton* event, gpointer pressed) {
 }
 
 void RestoreHiddenLabels(GtkMenuItem*, gpointer safe) {
-    for (int i = 0; i < LabelTable2D.Count; ++i) {
-        DisplayLabel& label = LabelTable2D.Labels[i];
-        if (label.Visible) continue;
-        DrawLabelText(label.AnchorX, label.AnchorY, true, label.Text);
-        label.Visible = 1;
+    const int n = SharedLabelCount();
+    for (int i = 0; i < n; ++i) {
+        SharedLabel label;
+        if (!LabelAt(i, label) || *label.shown != 0) continue;
+        DrawLabelText(label.anchor[0], label.anchor[1], true, label.Text().c_str());
+        *label.shown = 1;
     }
     ShowSafeImage(static_cast<GtkWidget*>(safe), false);
 }
@@ -190,6 +228,14 @@ void DrawLabelText(int x, int y, bool useLabelColour, const char* text) {
     fg.blue = c.b;
     cairo2d::DrawTextBox(cr, x, y - GuiFonts.PlotLineHeight, text, GuiFonts.PlotFont, fg, nullptr, 0);
     InvalidatePlotWindow();
+}
+
+bool DrawCentredLabel(int index, const char* text, bool useLabelColour) {
+    SharedLabel label;
+    if (!text || !LabelAt(index, label)) return false;
+    DrawLabelText(label.anchor[0] - LabelTextWidth(text) / 2, label.anchor[1] + GuiFonts.PlotLineHeight / 4,
+                  useLabelColour, text);
+    return true;
 }
 
 void DrawColouredSegments(const int* x1, const int* y1, const int* x2, const int* y2, const int* colour, int n) {

@@ -40,6 +40,10 @@ void FinishPan(int x, int y);
 // A text on the current plot surface, its top one font height above y, in
 // the label colour or (useLabelColour false) in the background colour.
 void DrawLabelText(int x, int y, bool useLabelColour, const char* text);
+// A label centred on the anchor of item index (0-based) of the shared label
+// table: its left edge half the text's width before the anchor, its
+// baseline a quarter of the font height below it. False without the item.
+bool DrawCentredLabel(int index, const char* text, bool useLabelColour);
 // n segments (x1[i], y1[i]) - (x2[i], y2[i]), each in its colour-table entry
 // (0: the colour of the segment before).
 void DrawColouredSegments(const int* x1, const int* y1, const int* x2, const int* y2, const int* colour, int n);

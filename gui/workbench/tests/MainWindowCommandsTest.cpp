@@ -6,8 +6,9 @@
 #include "ScratchHome.h"
 #include "WorkbenchWindow.h"
 #include "core/gui_bridge/CommandEntries.h"
-#include "core/gui_bridge/LabelTable2D.h"
+#include "core/data/Molcom.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/gui_bridge/ViewPan.h"
 #include "core/util/Gateway.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/services/Shell.h"
@@ -21,6 +22,7 @@
 #include "gui/workbench/PickTool.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/ShellRegistration.h"
+#include "platform/SharedArrays.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,8 @@ protected:
         ProcedureDialogs = {};
         PlotCanvas = nullptr; // a test's own canvas record
         GuiSide.MainWindowBuilt = 0;
-        RegisterLabelTable(nullptr, 0);
+        ClearSharedArrays();
+        Molcom.MolcomCount = 0;
         GraphicsMouse.Reset();
         PickState.selectedLabel = -1;
         if (MainState.window) gtk_widget_destroy(MainState.window);
@@ -256,15 +259,24 @@ TEST_F(MainWindowCommandsTest, HardCopyWritesThePngChosen) {
 
 namespace {
 
-DisplayLabel MakeLabel(const char* text, int ax, int ay) {
-    DisplayLabel l;
-    std::strncpy(l.Text, text, 60);
-    l.AnchorX = ax;
-    l.AnchorY = ay;
-    l.AtomX = ax - 5;
-    l.AtomY = ay + 5;
-    return l;
-}
+// Two items of the 2D display as the core shares them: positions, label
+// anchors, shown flags and 60-character texts.
+struct SharedItems {
+    int32_t pixel[3 * 2] = {95, 105, 0, 195, 155, 0};
+    int32_t anchor[2 * 2] = {100, 100, 200, 150};
+    int32_t shown[2] = {1, 1};
+    char text[2 * 60];
+    SharedItems() {
+        std::memset(text, ' ', sizeof text);
+        std::memcpy(text, "C1", 2);
+        std::memcpy(text + 60, "O2", 2);
+        SetGuiIntTable(pixel, 1, 3, 2);
+        SetGuiIntTable(anchor, 2, 2, 2);
+        SetGuiIntColumn(shown, 1, 2);
+        SetGuiTextColumn(text, 2);
+        Molcom.MolcomCount = 2;
+    }
+};
 
 // The event goes to the widget's handlers (the pick tool bar holding the
 // safe is not shown in these tests).
@@ -283,8 +295,7 @@ void SendButton(GtkWidget* w, GdkEventType type, double x, double y) {
 } // namespace
 
 TEST_F(MainWindowCommandsTest, LabelsMoveInsideTheAreaHideInTheSafeAndComeBack) {
-    DisplayLabel labels[2] = {MakeLabel("C1", 100, 100), MakeLabel("O2", 200, 150)};
-    RegisterLabelTable(labels, 2);
+    SharedItems shared;
     GtkWidget* area = GetWidgetData(MainState.window, keys::AreaGrafica);
     GtkWidget* safe = GetWidgetData(MainState.window, "icon_cest");
     ASSERT_NE(area, nullptr);
@@ -298,9 +309,9 @@ TEST_F(MainWindowCommandsTest, LabelsMoveInsideTheAreaHideInTheSafeAndComeBack) 
     GraphicsMouse.dropX = -40;
     GraphicsMouse.dropY = -3;
     SendButton(area, GDK_BUTTON_RELEASE, 10, 10);
-    EXPECT_EQ(labels[0].AnchorX, 2);
-    EXPECT_EQ(labels[0].AnchorY, GuiFonts.PlotLineHeight);
-    EXPECT_EQ(labels[0].Visible, 1);
+    EXPECT_EQ(shared.anchor[0], 2);
+    EXPECT_EQ(shared.anchor[1], GuiFonts.PlotLineHeight);
+    EXPECT_EQ(shared.shown[0], 1);
     EXPECT_EQ(MainState.interaction, 0);
 
     // Dropped beyond the bottom edge: one font height above it.
@@ -308,20 +319,20 @@ TEST_F(MainWindowCommandsTest, LabelsMoveInsideTheAreaHideInTheSafeAndComeBack) 
     GraphicsMouse.dropX = 50;
     GraphicsMouse.dropY = height + 30;
     SendButton(area, GDK_BUTTON_RELEASE, 10, 10);
-    EXPECT_EQ(labels[1].AnchorX, 50);
-    EXPECT_EQ(labels[1].AnchorY, height - GuiFonts.PlotLineHeight);
+    EXPECT_EQ(shared.anchor[2], 50);
+    EXPECT_EQ(shared.anchor[3], height - GuiFonts.PlotLineHeight);
 
     // Released over the tool bar outside the safe: back at its anchor, shown.
-    labels[1].Visible = 0;
+    shared.shown[1] = 0;
     SendButton(area, GDK_BUTTON_RELEASE, -500, -1);
-    EXPECT_EQ(labels[1].Visible, 1);
-    EXPECT_EQ(labels[1].AnchorX, 50);
+    EXPECT_EQ(shared.shown[1], 1);
+    EXPECT_EQ(shared.anchor[2], 50);
 
     // A grabbed label released on the safe is hidden; the safe opens.
     GraphicsMouse.labelGrabbed = 1;
     SendButton(safe, GDK_BUTTON_RELEASE, 2, 2);
-    EXPECT_EQ(labels[1].Visible, 0);
-    EXPECT_EQ(labels[0].Visible, 1);
+    EXPECT_EQ(shared.shown[1], 0);
+    EXPECT_EQ(shared.shown[0], 1);
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(safe), "safe-open")), 1);
     EXPECT_EQ(GraphicsMouse.released, 1);
 
@@ -335,7 +346,7 @@ TEST_F(MainWindowCommandsTest, LabelsMoveInsideTheAreaHideInTheSafeAndComeBack) 
     gtk_menu_item_activate(GTK_MENU_ITEM(items->data));
     g_list_free(items);
     gtk_menu_popdown(GTK_MENU(menu));
-    EXPECT_EQ(labels[1].Visible, 1);
+    EXPECT_EQ(shared.shown[1], 1);
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(safe), "safe-open")), 0);
 }
 

@@ -1,14 +1,8 @@
-#include "core/gui_bridge/LabelTable2D.h"
+#include "core/gui_bridge/ViewPan.h"
 
 namespace vek {
 
-LabelTableRef LabelTable2D;
 ViewPanServices ViewPan;
-
-void RegisterLabelTable(DisplayLabel* labels, int count) {
-    LabelTable2D.Labels = count > 0 ? labels : nullptr;
-    LabelTable2D.Count = labels && count > 0 ? count : 0;
-}
 
 void TranslateView(int dx, int dy) {
     if (ViewPan.TranslateView) ViewPan.TranslateView(dx, dy);
