@@ -32,6 +32,8 @@ struct HeavyAtomDataBlock {
     Array1<float> E2Native, E2NativeCopy, E2Deriv, E2DerivCopy;
     Array1<float> Fom, Weight, DWeight, SigmaARefl;
     Array1<int> SortTags;
+    Array1<float> Ecalc;                // normalised modulus of the reference heavy atoms
+    Array1<int> PhiCalc;                // their phase, whole degrees 1..360
 
     // ---- derivatives ----
     int NDeriv = 0;

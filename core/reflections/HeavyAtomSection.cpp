@@ -176,9 +176,9 @@ void SetHeavyAtomPanelSink(PanelSink sink) { gPanel = std::move(sink); }
 void HeavyAtomDataBlock::Allocate(int n, int nd) {
     nrefl = n;
     const size_t un = static_cast<size_t>(std::max(n, 0)), ud = static_cast<size_t>(std::max(nd, 1));
-    for (auto* a : {&H, &K, &L, &Multiplicity, &PhaseCode, &SortTags}) a->assign(un, 0);
+    for (auto* a : {&H, &K, &L, &Multiplicity, &PhaseCode, &SortTags, &PhiCalc}) a->assign(un, 0);
     for (auto* a : {&Rho, &FNative, &SigFNative, &Epsilon, &E2Native, &E2NativeCopy, &E2Deriv, &E2DerivCopy, &Fom,
-                    &Weight, &DWeight, &SigmaARefl})
+                    &Weight, &DWeight, &SigmaARefl, &Ecalc})
         a->assign(un, 0.0f);
     PhaseCode.fill(1);
     Epsilon.fill(1);

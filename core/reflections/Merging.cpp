@@ -11,6 +11,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/EquivalentMeasurements.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/ReflectionsPage.h"
 #include "core/reflections/ReflectionUtilities.h"
@@ -48,6 +49,26 @@ void MergeEquivalents(float& rint, const std::vector<int32_t>& entryMap, int cou
             auto& m = members[static_cast<std::size_t>(g)];
             if (m.empty()) m.push_back(g);
             m.push_back(i);
+        }
+    }
+    // Electron data: the individual measurements of every merged reflection
+    // go to the alternatives file, the other members' first, its own last.
+    if (S.RadiationKind == 2 && OpenAlternativesFile()) {
+        for (int g = 1; g <= n; ++g) {
+            const auto& m = members[static_cast<std::size_t>(g)];
+            if (m.size() < 2) continue;
+            std::vector<float> pairs;
+            for (std::size_t j = 1; j < m.size(); ++j) {
+                const WorkEntry& e = W[static_cast<std::size_t>(m[j] - 1)];
+                pairs.push_back(std::fabs(e.f));
+                pairs.push_back(S.SigmaState == 0 ? 1.0f : e.sigF);
+            }
+            const WorkEntry& own = W[static_cast<std::size_t>(g - 1)];
+            pairs.push_back(own.f);
+            pairs.push_back(own.sigF);
+            int h = 0, k = 0, l = 0;
+            UnpackHklKey(own.key, h, k, l);
+            WriteAlternativesRecord(h, k, l, pairs);
         }
     }
     std::array<float, 25> devAll{}, sumAll{}, devBelow{}, sumBelow{}, devAbove{}, sumAbove{};

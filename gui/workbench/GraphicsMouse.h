@@ -1,5 +1,7 @@
 // The mouse on the main window's graphics area: drags rotate or move the 2D
-// structure, the wheel zooms, a dragged label is dropped inside the area.
+// structure, the translation handle pans it, the wheel zooms; in the "Move
+// Labels" tool a dragged label is dropped inside the area or into the safe
+// ("icon_cest"), which hides it until the safe's menu restores it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -26,5 +28,24 @@ void ClampLabelDrop(int& x, int& y, int width, int height, int labelWidth, int f
 gboolean OnGraphicsMotion(GtkWidget* area, GdkEventMotion* event, gpointer data);
 gboolean OnGraphicsButtonRelease(GtkWidget* area, GdkEventButton* event, gpointer data);
 gboolean OnGraphicsScroll(GtkWidget* area, GdkEventScroll* event, gpointer data);
+
+// The safe's press (pressed 1) and release (pressed 0).
+gboolean OnSafeEvent(GtkWidget* safe, GdkEventButton* event, gpointer pressed);
+// Every hidden label drawn at its anchor and shown again; the safe closes.
+void RestoreHiddenLabels(GtkMenuItem* item, gpointer safe);
+// The selected label dropped at the drop position (hide 0) or hidden (1).
+void DropLabel(int hide);
+// End of a pan by the translation handle at (x, y).
+void FinishPan(int x, int y);
+// A text on the current plot surface, its top one font height above y, in
+// the label colour or (useLabelColour false) in the background colour.
+void DrawLabelText(int x, int y, bool useLabelColour, const char* text);
+// A label centred on the anchor of item index (0-based) of the shared label
+// table: its left edge half the text's width before the anchor, its
+// baseline a quarter of the font height below it. False without the item.
+bool DrawCentredLabel(int index, const char* text, bool useLabelColour);
+// n segments (x1[i], y1[i]) - (x2[i], y2[i]), each in its colour-table entry
+// (0: the colour of the segment before).
+void DrawColouredSegments(const int* x1, const int* y1, const int* x2, const int* y2, const int* colour, int n);
 
 } // namespace vek

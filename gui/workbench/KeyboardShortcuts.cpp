@@ -1,11 +1,14 @@
 #include "gui/workbench/KeyboardShortcuts.h"
 
+#include "gui/workbench/MainWindowCommands.h"
+
 #include "core/gui_bridge/ContourEntries.h"
 
 #include "core/data/ModelCounts.h"
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/util/Gateway.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/ProgramConfig.h"
 
@@ -59,6 +62,12 @@ gboolean OnMainKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
             WorkbenchConfig.SaveSettingsLine();
         } else if (key == GDK_e) {
             DisplayKeys.cellOn = DisplayKeys.cellOn ? 0 : 1;
+        } else if (key == GDK_p) {
+            if (AtomCounts.AtomCount > 0 && ContourState.MapMode == 0) OnPlotStyleDialog(nullptr, nullptr);
+            return TRUE;
+        } else if (key == GDK_h) {
+            HardCopyCommand(nullptr, nullptr);
+            return TRUE;
         } else {
             return FALSE;
         }

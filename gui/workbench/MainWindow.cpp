@@ -15,6 +15,7 @@
 #include "gui/workbench/Artwork.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/KeyboardShortcuts.h"
+#include "core/util/Gateway.h"
 #include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/PickTool.h"
 #include "gui/workbench/ContourMap.h"
@@ -193,11 +194,6 @@ std::string ArtworkDirectory(const ProgramConfig& c) {
 
 // ---------------------------------------------------------------- commands
 
-void PendingCommand(GtkAction* action, gpointer) {
-    const char* name = action ? gtk_action_get_name(action) : "This command";
-    RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "%s: not available in this build.", name);
-}
-
 void ContourToolbarCommand(GtkAction*, gpointer) { PushToolbar(MainState.window, "contour"); }
 void UpdateCheckCommand(GtkAction*, gpointer) {
     int version = 0;
@@ -225,6 +221,10 @@ int ExitCommand(GtkAction*, gpointer callerWord) {
                                   "\nDo you really want\nstop the program?\n");
     g_free(title);
     if (answer != GTK_RESPONSE_YES) return answer;
+    if (DisplayKeys.rotationActive) { // the continuous 2D rotation ends at its next poll
+        DisplayKeys.rotationActive = 0;
+        GuiState.RunActionCode = 1;
+    }
     if (MainState.window) {
         int x = -1, y = -1;
         gtk_window_get_position(GTK_WINDOW(MainState.window), &x, &y);
@@ -441,8 +441,9 @@ static void BuildToolItems(const ToolbarTable& table, GtkUIManager* ui, GtkWidge
             g_object_set_data_full(G_OBJECT(widget), keys::Icon2, b, g_object_unref);
             gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
             if (r.tooltip) gtk_widget_set_tooltip_text(widget, r.tooltip);
-            g_signal_connect(widget, "button_press_event", G_CALLBACK(OnSwitchImages), GINT_TO_POINTER(1));
-            g_signal_connect(widget, "button_release_event", G_CALLBACK(OnSwitchImages), GINT_TO_POINTER(0));
+            GCallback handler = r.callback ? r.callback : G_CALLBACK(OnSwitchImages);
+            g_signal_connect(widget, "button_press_event", handler, GINT_TO_POINTER(1));
+            g_signal_connect(widget, "button_release_event", handler, GINT_TO_POINTER(0));
             break;
         }
         case 50: widget = NewImageFromFile(r.icon); break;

@@ -10,7 +10,9 @@
 #include "gui/workbench/ExportCommand.h"
 #include "gui/workbench/FontsDialog.h"
 #include "gui/workbench/HelpAndReports.h"
+#include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/KeyboardShortcuts.h"
+#include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/ModelStyleDialog.h"
 #include "gui/workbench/PickTool.h"
 #include "gui/workbench/ProjectCommands.h"
@@ -32,7 +34,6 @@ extern const ToolbarTable Toolbars[7];
 // Handlers the tables name; defined with the main window.
 void FileCommand(GtkAction* action, gpointer data);
 void OpenProjectFile(GtkAction* action, gpointer data);
-void PendingCommand(GtkAction* action, gpointer data);
 int ExitCommand(GtkAction* action, gpointer callerWord);
 void ContourToolbarCommand(GtkAction* action, gpointer data);
 void UpdateCheckCommand(GtkAction* action, gpointer data);

@@ -2,6 +2,7 @@
 
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/util/Gateway.h"
 #include "gui/services/MessageService.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Labels.h"
@@ -432,6 +433,8 @@ void OnPickEntryActivate(GtkEntry* entry, gpointer toolName) {
         char status[60];
         g_snprintf(status, sizeof status, "Old name: %s          New name: %s", PickState.renameBuffer.c_str(), text.c_str());
         SetStatusText(status);
+        DrawCentredLabel(PickState.selectedLabel, PickState.renameBuffer.c_str(), false);
+        DrawCentredLabel(PickState.selectedLabel, text.c_str(), true);
         RenameAtom2D(PickState.selectedLabel + 1, text.c_str(), static_cast<int>(text.size()));
         PickState.renameBuffer = text.substr(0, 19);
         gtk_widget_set_sensitive(GTK_WIDGET(entry), FALSE);
@@ -515,6 +518,7 @@ gboolean OnGraphicsButtonPress(GtkWidget* area, GdkEventButton* event, gpointer)
             gtk_widget_set_sensitive(entry, TRUE);
         }
         PickState.selectedLabel = picked - 1;
+        if (GuiState.LabelToggle) DrawCentredLabel(PickState.selectedLabel, PickState.renameBuffer.c_str(), true);
         break;
     }
     case 100:

@@ -2,6 +2,8 @@
 // the core.
 #include "gui/workbench/ProjectCommands.h"
 
+#include "core/util/Text.h"
+
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/ProjectFile.h"
@@ -192,8 +194,9 @@ namespace {
 ImportRecord NewImportRecord(const std::string& name, const std::string& folder) {
     ImportRecord record;
     const std::string n = Utf8ToLocaleStd(name), f = Utf8ToLocaleStd(folder);
-    record.FileName = n + std::string(256 - n.size(), ' ');
-    record.Folder = f + std::string(256 - f.size(), ' ');
+    // The callers refused longer names; the conversion never grows them past the field.
+    record.FileName = Padded(n, 256);
+    record.Folder = Padded(f, 256);
     record.FileLength = static_cast<int32_t>(n.size());
     record.FolderLength = static_cast<int32_t>(f.size());
     return record;

@@ -3,10 +3,12 @@
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
 #include "core/data/ModelCounts.h"
+#include "core/gui_bridge/ContourEntries.h"
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/util/Gateway.h"
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/ProgramConfig.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,20 @@ TEST(KeyboardShortcuts, MovementRotationAndToggles) {
     EXPECT_TRUE(SendKey(GDK_e, GDK_CONTROL_MASK));
     EXPECT_EQ(DisplayKeys.cellOn, 1);
     EXPECT_FALSE(SendKey(GDK_x, GDK_CONTROL_MASK));
+
+    // Control+P: the plot-style dialog with a model outside the map view.
+    static int plotStyles = 0;
+    plotStyles = 0;
+    ProcedureDialogs.PlotStyle = [] { ++plotStyles; };
+    EXPECT_TRUE(SendKey(GDK_p, GDK_CONTROL_MASK));
+    EXPECT_EQ(plotStyles, 1);
+    ContourState.MapMode = 1;
+    EXPECT_TRUE(SendKey(GDK_P, GDK_CONTROL_MASK));
+    ContourState.MapMode = 0;
+    AtomCounts.AtomCount = 0;
+    EXPECT_TRUE(SendKey(GDK_p, GDK_CONTROL_MASK));
+    EXPECT_EQ(plotStyles, 1);
+    ProcedureDialogs = {};
 
     SetDisplayCommandRunner(nullptr);
     AtomCounts.AtomCount = 0;

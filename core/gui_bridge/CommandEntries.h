@@ -1,0 +1,22 @@
+// The core side of the main window's small commands: the deletion of atoms
+// with a very high thermal factor (Refine > Thermal Factor), the current
+// structure in the 3D viewer (View > Ovix and the viewer buttons) and the
+// interactive console session (the "terminal" button).
+#pragma once
+
+namespace vek {
+
+struct CommandServices {
+    int (*DiscardHighBAtoms)(int mode) = nullptr;
+    int (*ShowModelInViewer)() = nullptr;
+    void (*RunConsoleSession)() = nullptr;
+};
+// Installed by the subsystems that own the work; until then each entry
+// says "<name>: not available in this build." and answers -1.
+extern CommandServices CommandEntries;
+
+int DiscardHighBAtoms(int mode);
+int ShowModelInViewer();
+int RunConsoleSession();
+
+} // namespace vek
