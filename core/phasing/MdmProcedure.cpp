@@ -309,6 +309,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                         VldArrays.SigmaA = sa;
                         if (C.KWStop == 1) {
                             KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+                            if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
                             toEnd = false;
                             break;
                         }
@@ -366,6 +367,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 C.BestCorre = corre;
                 ReportVldSolution(1, stop);
                 EndTrialVLD();
+                if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
                 C.KWStop = 1;
                 break;
             }
@@ -375,8 +377,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
             const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
+            if (examined) Ingrana(corre);
+            if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
             if (examined) {
-                Ingrana(corre);
                 if (C.KWStop == 1) {
                     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
                     break;
@@ -421,10 +424,11 @@ void RunMdmRoute(int32_t& status) {
     C.MdmSbSwitch = mdmSb;
     C.RestartSwitch = restart;
     C.MdmSwitch = 1;
-    // The trials of the run: 600 for a medium structure or larger, else
-    // 100; every call of the EDM worker runs 18 cycles.
+    // The trials of the run: the driver's one block (600 for a medium
+    // structure or larger, else 100); every call of the EDM worker runs 18
+    // cycles.
     const int32_t sizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
-    C.Trials = sizeClass >= 3 ? 600 : 100;
+    C.Trials = P.BlockCount >= 1 && P.Trials[0] > 0 ? P.Trials[0] : (sizeClass >= 3 ? 600 : 100);
     C.CandidateEdmCycles = C.SavedCandidateEdmCycles = 18;
     C.FirstTrial = 1;
     C.Cycles = 1;
