@@ -837,7 +837,10 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     // The Patterson route starts its trials from the Patterson peaks, not
     // from random phases, and plans no blocks of direct methods.
     const bool patterson = P.AutomaticRoute == 2;
-    if (!patterson) {
+    // MDM starts its trials inside its own procedure: no phasing set or
+    // starting set of the tangent trials is announced.
+    const bool mdm = P.AutomaticRoute == 1;
+    if (!patterson && !mdm) {
         WriteListing("");
         WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
         WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
@@ -846,15 +849,18 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     WriteListing(" Total number of trials       =" + FormatI(P.TrialTotal, 9));
     WriteListing("");
     const std::string procedure = patterson ? " Patterson Procedure will be used " : " Direct Methods will be used ";
-    if (P.DsrIterations == 1)
+    if (mdm)
+        WriteListing(" MDM algorithm will be used");
+    else if (P.DsrIterations == 1)
         WriteListing(procedure + "(only one DSR iteration per trial)");
     else
         WriteListing(procedure + "(up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
     WriteListing("");
-    if (patterson) {
+    if (patterson || mdm) {
         int32_t total = 0;
         for (int32_t b = 1; b <= P.BlockCount; ++b) total += P.Trials[U(b - 1)];
-        WriteListing(" Number of Trials to explore:" + FormatI(total, 5) + "  (Patterson  Procedure)");
+        WriteListing(" Number of Trials to explore:" + FormatI(total, 5) +
+                     (mdm ? "  (MDM  Procedure)" : "  (Patterson  Procedure)"));
     } else {
         WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
         WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
