@@ -1002,7 +1002,16 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     };
     VldControl.MdmSbSwitch = SolvePlan.MdmFormSwitch;
     VldControl.RestartSwitch = SolvePlan.MdmRestart;
+    // The tangent cycles in MDM mode: the reflections without a starting
+    // weight anchored, the weak estimates by the size class of the run.
+    auto& M = MdmTangentState;
+    M.UseMdm = 1;
+    M.EffectiveSizeClass = SolvePlan.SizeClass;
+    M.FormSwitch = SolvePlan.MdmFormSwitch;
+    M.PgSwitch = SolvePlan.FinalStagePrint;
+    M.KnownStructure = ReflectionCounts.PhasesPresent;
     RunMdmRoute(status);
+    M.UseMdm = 0;
     VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
     MdmServices.Reset();
     if (status < 0) return;
