@@ -879,6 +879,11 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
 constexpr int32_t MdmKeptTrials = 10;
 void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationListView& lists, int32_t& status) {
     auto& R = Riflessi;
+    // The atom arrays of a candidate's model are sized from the atoms of
+    // the asymmetric unit: without a model imported that count comes from
+    // the cell content (else every candidate model would be cut at the
+    // arrays' minimum of 60 sites).
+    if (ImportState.AtomsPerAsu <= 0.0f) ImportState.AtomsPerAsu = SolvePlan.AtomsPerAsymmetricUnit;
     // The Fourier set-up of the cell and group before the trials: the
     // peak search of a candidate's model merges symmetry equivalents with
     // its tables. The grid it chooses is the one already chosen; the maps
