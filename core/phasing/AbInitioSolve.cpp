@@ -1059,7 +1059,6 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         WritePhasingReportHtml(1);
         H.RefineAndExtend(status);
         if (status < 0) return;
-        WriteFinalResultsTable(6, 0);
         WritePhasingReportHtml(2);
     }
     if (status >= 0) FinishPhasing(status);

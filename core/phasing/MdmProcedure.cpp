@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/WorkSets.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
@@ -67,6 +68,33 @@ void MdmSigmaA() {
     for (int32_t i = 1; i <= n; ++i) R.phaseWeight(U(i)) = 1.0f;
     ShellSigmaAOfCurrentEcalc(C.SaFOM);
     std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+}
+
+// The trial's row of the final results: its FinalFom2, the R of its
+// candidate's model (the last least squares) and, in test mode, the phase
+// error of the phases it leaves.
+void FileTrialRow(int32_t t) {
+    const auto& C = VldControl;
+    auto& table = RfacMatrix.TrialChartTable;
+    if (!table.allocated() || t < 1 || U(t) > table.extent(2) || table.extent(3) < 1) return;
+    float mpe = 0.0f;
+    if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
+        auto& R = Riflessi;
+        PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,
+                              R.phaseWeight.data(), 0);
+        mpe = PhaseErrorResult.MeanPhaseError;
+    }
+    table(1, U(t), 1) = static_cast<float>(t);
+    table(2, U(t), 1) = mpe;
+    table(3, U(t), 1) = C.FinalFom2;
+    table(4, U(t), 1) = 100.0f * C.LsqR;
+}
+
+// The end of trial t after its candidate test: its row of the results and
+// the driver's keeping of its phases.
+void EndOfTrial(int32_t t) {
+    FileTrialRow(t);
+    if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
 }
 
 void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
@@ -309,7 +337,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                         VldArrays.SigmaA = sa;
                         if (C.KWStop == 1) {
                             KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-                            if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
+                            EndOfTrial(t);
                             toEnd = false;
                             break;
                         }
@@ -367,7 +395,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 C.BestCorre = corre;
                 ReportVldSolution(1, stop);
                 EndTrialVLD();
-                if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
+                EndOfTrial(t);
                 C.KWStop = 1;
                 break;
             }
@@ -378,7 +406,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
             const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
             if (examined) Ingrana(corre);
-            if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
+            EndOfTrial(t);
             if (examined) {
                 if (C.KWStop == 1) {
                     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
@@ -392,7 +420,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             skipped = true;
             break;
         }
-        if (t <= 2 || t == C.LastTrial) EndTrialVLD();
+        if (t <= 2 || t == C.LastTrial) {
+            EndTrialVLD();
+            FileTrialRow(t);
+        }
         if (C.KWStop == 1) {
             C.Cycle = C.BestCycle;
             C.BestCorre = C.BestCorre;
