@@ -16,6 +16,7 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/MapGrid.h"
+#include "core/maps/FourierSetup.h"
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
@@ -133,6 +134,12 @@ void DefaultTrialBlocks() {
             ++P.BlockCount;
         }
     };
+    // MDM: one block of all its trials, 600 from medium size, else 100.
+    if (P.AutomaticRoute == 1) {
+        const int32_t n = P.SizeClass >= 3 ? 600 : 100;
+        set({{n, n}});
+        return;
+    }
     switch (std::clamp(P.SizeClass, 1, 7)) {
     case 1: set({{100, 50}, {100, 65}, {100, 80}}); break;
     case 2:
@@ -830,7 +837,10 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     // The Patterson route starts its trials from the Patterson peaks, not
     // from random phases, and plans no blocks of direct methods.
     const bool patterson = P.AutomaticRoute == 2;
-    if (!patterson) {
+    // MDM starts its trials inside its own procedure: no phasing set or
+    // starting set of the tangent trials is announced.
+    const bool mdm = P.AutomaticRoute == 1;
+    if (!patterson && !mdm) {
         WriteListing("");
         WriteListing(" Number of refl. to phase     =" + FormatI(nPhased, 9));
         WriteListing(" Number of random phases      =" + FormatI(nStart, 9));
@@ -839,15 +849,18 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     WriteListing(" Total number of trials       =" + FormatI(P.TrialTotal, 9));
     WriteListing("");
     const std::string procedure = patterson ? " Patterson Procedure will be used " : " Direct Methods will be used ";
-    if (P.DsrIterations == 1)
+    if (mdm)
+        WriteListing(" MDM algorithm will be used");
+    else if (P.DsrIterations == 1)
         WriteListing(procedure + "(only one DSR iteration per trial)");
     else
         WriteListing(procedure + "(up to" + FormatI(P.MaxDsrIterations, 3) + " DSR iterations per trial)");
     WriteListing("");
-    if (patterson) {
+    if (patterson || mdm) {
         int32_t total = 0;
         for (int32_t b = 1; b <= P.BlockCount; ++b) total += P.Trials[U(b - 1)];
-        WriteListing(" Number of Trials to explore:" + FormatI(total, 5) + "  (Patterson  Procedure)");
+        WriteListing(" Number of Trials to explore:" + FormatI(total, 5) +
+                     (mdm ? "  (MDM  Procedure)" : "  (Patterson  Procedure)"));
     } else {
         WriteListing(" Number of blocks to be used:" + FormatI(P.BlockCount, 3));
         WriteListing(std::string(15, ' ') + " Block     Trials    to explore    Procedure");
@@ -863,8 +876,27 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
 
 // The MDM route: the final stage with the MDM procedure, whose trials run
 // the driver's tangent cycles on the relation lists of this solve.
+constexpr int32_t MdmKeptTrials = 10;
 void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationListView& lists, int32_t& status) {
     auto& R = Riflessi;
+    // The atom arrays of a candidate's model are sized from the atoms of
+    // the asymmetric unit: without a model imported that count comes from
+    // the cell content (else every candidate model would be cut at the
+    // arrays' minimum of 60 sites).
+    if (ImportState.AtomsPerAsu <= 0.0f) ImportState.AtomsPerAsu = SolvePlan.AtomsPerAsymmetricUnit;
+    // The Fourier set-up of the cell and group before the trials: the
+    // peak search of a candidate's model merges symmetry equivalents with
+    // its tables. The grid it chooses is the one already chosen; the maps
+    // are made again only should it differ.
+    {
+        const auto grid = MapGrids.MapGrid;
+        int32_t control = 0;
+        SetUpFourier(control);
+        if (MapGrids.MapGrid != grid) {
+            if (Mappa.MapCurrent.allocated()) AllocMappa(2);
+            AllocMappa(1);
+        }
+    }
     Psi0Estimates psi0;
     psi0.Size(in.weakCount);
     std::vector<int32_t> determined(MaxStrongReflections, 0), fixed(MaxStrongReflections, 0);
@@ -935,9 +967,56 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         reweight();
     };
     MdmServices.TrialFigure = [&](int32_t) { return CurrentTrialFigure(nPhased, lists); };
+    // The best trials of the run by the R of their candidate's model keep
+    // the phases of their phasing set for the refinement stage, as the
+    // best trials of a direct-methods block do (value 100 - R%; a trial
+    // without a refined candidate ranks last).
+    PhasingDriver.CurrentBlock = 1;
+    PhasingDriver.KeptTrialCapacity = MdmKeptTrials;
+    AllocInitialPhases(1, nPhased, MdmKeptTrials);
+    std::vector<std::pair<float, int32_t>> kept;  // (value, slot)
+    MdmServices.TrialEnded = [&](int32_t t) {
+        const auto& V = VldControl;
+        const float value = V.LsqR > 0.0f && V.LsqR < 1.0f ? 100.0f * (1.0f - V.LsqR) : 0.001f;
+        int32_t slot = 0;
+        if (static_cast<int32_t>(kept.size()) < MdmKeptTrials) {
+            slot = static_cast<int32_t>(kept.size()) + 1;
+            kept.emplace_back(value, slot);
+        } else {
+            auto low = std::min_element(kept.begin(), kept.end());
+            if (!(value > low->first)) return;
+            low->first = value;
+            slot = low->second;
+        }
+        TrialFigures figures{};
+        figures[4] = Word4::FromReal(V.FinalFom2);
+        figures[9] = Word4::FromReal(static_cast<float>(t));
+        if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
+            PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), nPhased,
+                                  0, R.phaseWeight.data(), 0);
+            figures[6] = Word4::FromReal(PhaseErrorResult.MeanPhaseError);
+            figures[7] = Word4::FromReal(PhaseErrorResult.WeightedPhaseError);
+        }
+        Array1<float> weights(U(nPhased));
+        Array1<int32_t> phases(U(nPhased));
+        for (int32_t i = 1; i <= nPhased; ++i) {
+            weights(U(i)) = R.phaseWeight(U(i));
+            phases(U(i)) = R.phaseCurrent(U(i));
+        }
+        KeepTrialPhases(1, slot, figures, weights, phases);
+    };
     VldControl.MdmSbSwitch = SolvePlan.MdmFormSwitch;
     VldControl.RestartSwitch = SolvePlan.MdmRestart;
+    // The tangent cycles in MDM mode: the reflections without a starting
+    // weight anchored, the weak estimates by the size class of the run.
+    auto& M = MdmTangentState;
+    M.UseMdm = 1;
+    M.EffectiveSizeClass = SolvePlan.SizeClass;
+    M.FormSwitch = SolvePlan.MdmFormSwitch;
+    M.PgSwitch = SolvePlan.FinalStagePrint;
+    M.KnownStructure = ReflectionCounts.PhasesPresent;
     RunMdmRoute(status);
+    M.UseMdm = 0;
     VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
     MdmServices.Reset();
     if (status < 0) return;
@@ -962,6 +1041,27 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         StoreCurrentTrial();
         BestTrials.LastStoredTrial = V.SolvedTrial;
     }
+    // The kept trials, best first, go through the refinement stage of the
+    // direct-methods route: its model cycles complete and refine the
+    // model that the candidate test only began.
+    {
+        const auto n = static_cast<int32_t>(kept.size());
+        Array1<float> values(U(std::max(n, 1)));
+        Array1<int32_t> order(U(std::max(n, 1)));
+        for (int32_t k = 1; k <= n; ++k) {
+            values(U(k)) = kept[U(k - 1)].first;
+            order(U(k)) = kept[U(k - 1)].second;
+        }
+        StoreKeptValues(values, order, n);
+    }
+    auto& H = AbInitioHooks;
+    if (!kept.empty() && H.RefineAndExtend) {
+        WritePhasingReportHtml(1);
+        H.RefineAndExtend(status);
+        if (status < 0) return;
+        WritePhasingReportHtml(2);
+    }
+    if (status >= 0) FinishPhasing(status);
 }
 
 void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/WorkSets.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
@@ -67,6 +68,33 @@ void MdmSigmaA() {
     for (int32_t i = 1; i <= n; ++i) R.phaseWeight(U(i)) = 1.0f;
     ShellSigmaAOfCurrentEcalc(C.SaFOM);
     std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+}
+
+// The trial's row of the final results: its FinalFom2, the R of its
+// candidate's model (the last least squares) and, in test mode, the phase
+// error of the phases it leaves.
+void FileTrialRow(int32_t t) {
+    const auto& C = VldControl;
+    auto& table = RfacMatrix.TrialChartTable;
+    if (!table.allocated() || t < 1 || U(t) > table.extent(2) || table.extent(3) < 1) return;
+    float mpe = 0.0f;
+    if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
+        auto& R = Riflessi;
+        PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,
+                              R.phaseWeight.data(), 0);
+        mpe = PhaseErrorResult.MeanPhaseError;
+    }
+    table(1, U(t), 1) = static_cast<float>(t);
+    table(2, U(t), 1) = mpe;
+    table(3, U(t), 1) = C.FinalFom2;
+    table(4, U(t), 1) = 100.0f * C.LsqR;
+}
+
+// The end of trial t after its candidate test: its row of the results and
+// the driver's keeping of its phases.
+void EndOfTrial(int32_t t) {
+    FileTrialRow(t);
+    if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
 }
 
 void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
@@ -309,6 +337,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                         VldArrays.SigmaA = sa;
                         if (C.KWStop == 1) {
                             KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
+                            EndOfTrial(t);
                             toEnd = false;
                             break;
                         }
@@ -366,6 +395,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 C.BestCorre = corre;
                 ReportVldSolution(1, stop);
                 EndTrialVLD();
+                EndOfTrial(t);
                 C.KWStop = 1;
                 break;
             }
@@ -375,8 +405,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
             const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
+            if (examined) Ingrana(corre);
+            EndOfTrial(t);
             if (examined) {
-                Ingrana(corre);
                 if (C.KWStop == 1) {
                     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
                     break;
@@ -389,7 +420,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             skipped = true;
             break;
         }
-        if (t <= 2 || t == C.LastTrial) EndTrialVLD();
+        if (t <= 2 || t == C.LastTrial) {
+            EndTrialVLD();
+            FileTrialRow(t);
+        }
         if (C.KWStop == 1) {
             C.Cycle = C.BestCycle;
             C.BestCorre = C.BestCorre;
@@ -421,10 +455,11 @@ void RunMdmRoute(int32_t& status) {
     C.MdmSbSwitch = mdmSb;
     C.RestartSwitch = restart;
     C.MdmSwitch = 1;
-    // The trials of the run: 600 for a medium structure or larger, else
-    // 100; every call of the EDM worker runs 18 cycles.
+    // The trials of the run: the driver's one block (600 for a medium
+    // structure or larger, else 100); every call of the EDM worker runs 18
+    // cycles.
     const int32_t sizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
-    C.Trials = sizeClass >= 3 ? 600 : 100;
+    C.Trials = P.BlockCount >= 1 && P.Trials[0] > 0 ? P.Trials[0] : (sizeClass >= 3 ? 600 : 100);
     C.CandidateEdmCycles = C.SavedCandidateEdmCycles = 18;
     C.FirstTrial = 1;
     C.Cycles = 1;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <random>
 
@@ -737,7 +738,7 @@ TEST_F(VldOnRealData, MdmStartOfATrialIsReproducibleAndRestricted) {
 // trials averages over all eight; without stored trials it covers only
 // its own; the restart file carries the sum between the runs.
 TEST(MdmStatistics, ALaterRunContinuesTheMeanThroughTheRestartFile) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vek_mdm_stats";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vek_mdm_stats_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string name = MdmRestartFile::NameFor((dir / "job.bin").string());
@@ -789,7 +790,7 @@ TEST(MdmStatistics, ALaterRunContinuesTheMeanThroughTheRestartFile) {
 TEST_F(VldOnRealData, MdmProcedureRunsItsTrialsAndKeepsTheRestartFile) {
     const int n = LoadP21212();
     ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vek_mdm_run";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vek_mdm_run_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     AbInitioHooks.ProjectStem = (dir / "job").string();

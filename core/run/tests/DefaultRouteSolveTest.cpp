@@ -1,0 +1,100 @@
+// A whole run of sucrose as a user starts it: a data section with the cell,
+// the content and the reflections only (no space group, no known model)
+// and an empty phase section. The program chooses its route by itself and
+// must end with the structure: the coordinate file of the best trial holds
+// the published non-hydrogen atoms within 0.5 A after the origin shift and
+// hand that P 21 permits.
+#include "RunTestSupport.h"
+
+#include <array>
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+namespace vek::testing {
+namespace {
+
+using Xyz = std::array<double, 3>;
+
+// The sites of the atoms of a SHELX file (label, scattering-factor number,
+// x, y, z on one line), hydrogens left out.
+std::vector<Xyz> NonHydrogenSites(const std::string& text) {
+    std::vector<Xyz> out;
+    std::istringstream in(text);
+    bool atoms = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == ' ') continue;
+        std::istringstream words(line);
+        std::string label;
+        words >> label;
+        std::string upper;
+        for (char ch : label) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (upper == "FVAR") atoms = true;
+        if (upper == "HKLF" || upper == "END") break;
+        if (!atoms || upper == "FVAR" || upper[0] == 'H' || upper[0] == 'Q') continue;
+        int sfac = 0;
+        Xyz x{};
+        if (words >> sfac >> x[0] >> x[1] >> x[2]) out.push_back(x);
+    }
+    return out;
+}
+
+// How many known sites lie within 0.5 A of a candidate site, for the best
+// origin of P 1 21 1 (shifts of 0 or 1/2 along a and c, any along b) and
+// hand.
+int MatchedSites(const std::vector<Xyz>& known, const std::vector<Xyz>& found) {
+    const double a = 7.772741, b = 8.721603, c = 10.863736, cb = std::cos(102.9832 * M_PI / 180.0);
+    auto distance2 = [&](const Xyz& p, const Xyz& q) {
+        double d[3];
+        for (int k = 0; k < 3; ++k) d[k] = p[k] - q[k] - std::round(p[k] - q[k]);
+        return a * a * d[0] * d[0] + b * b * d[1] * d[1] + c * c * d[2] * d[2] + 2 * a * c * cb * d[0] * d[2];
+    };
+    // The candidate's sites with both symmetry operators.
+    auto images = [](const Xyz& p) { return std::array<Xyz, 2>{p, Xyz{-p[0], p[1] + 0.5, -p[2]}}; };
+    int best = 0;
+    for (int hand : {1, -1})
+        for (double sx : {0.0, 0.5})
+            for (double sz : {0.0, 0.5}) {
+                std::vector<Xyz> moved;
+                for (const Xyz& p : found)
+                    for (const Xyz& q : images(Xyz{hand * p[0] + sx, hand * p[1], hand * p[2] + sz})) moved.push_back(q);
+                // The shift along b from every pair of a known and a moved site.
+                for (const Xyz& k0 : known)
+                    for (const Xyz& m0 : moved) {
+                        const double sy = k0[1] - m0[1];
+                        int matched = 0;
+                        for (const Xyz& k : known) {
+                            bool hit = false;
+                            for (const Xyz& m : moved)
+                                if (!hit && distance2(k, Xyz{m[0], m[1] + sy, m[2]}) < 0.25) hit = true;
+                            matched += hit;
+                        }
+                        best = std::max(best, matched);
+                    }
+            }
+    return best;
+}
+
+class DefaultRouteRun : public InstalledDataRun {};
+
+TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesSucrose) {
+    CopySucroseFile("sucrose.hkl");
+    WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.772741 8.721603 10.863736 90 102.9832 90\n"
+                             "cont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n%phase\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    EXPECT_NE(out.find(" Space group (noncentrosymmetric)           :  P 1 21 1"), std::string::npos);
+    // The best trial's coordinate file, named in the report of the trials.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("  1 +([0-9]+) +([0-9.]+) +(sucrose_[0-9]+\\.res)"))) << out;
+    EXPECT_LT(std::stof(m[2].str()), 15.0f);
+    const std::vector<Xyz> known =
+        NonHydrogenSites(ReadText(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res"));
+    const std::vector<Xyz> found = NonHydrogenSites(ReadText(dir_ / m[3].str()));
+    ASSERT_EQ(known.size(), 23u);
+    EXPECT_EQ(found.size(), 23u);
+    EXPECT_GE(MatchedSites(known, found), 21) << ReadText(dir_ / m[3].str());
+}
+
+} // namespace
+} // namespace vek::testing
