@@ -21,7 +21,9 @@
 # published one (same Laue class and systematic absences).
 #
 # Usage: bench/solve-sets.sh [options] [SET...]
-#   --threads N    threads of korvan (OMP_NUM_THREADS; default all cores)
+#   --threads N    cores given to korvan (default all): the run is bound to
+#                  cores 0..N-1 with taskset (korvan's trial and reflection
+#                  workers share the cores it may use)
 #   --phase LINE   add LINE to the phase section (repeatable), to follow a
 #                  route other than the default one (e.g. --phase sdm)
 #   --blind        leave "know" out (no phase errors; the run a user makes)
@@ -62,12 +64,17 @@ while [ $# -gt 0 ]; do
     --work) case $2 in /*) work=$2 ;; *) work=$PWD/$2 ;; esac; shift 2 ;;
     --held-out) heldout=$2; shift 2 ;;
     --seeds) seeds=$2; shift 2 ;;
-    -h|--help) sed -n '2,40p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,41p' "$0"; exit 0 ;;
     --*) echo "solve-sets.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
 done
 [ -x build/bin/korvan ] || sh scripts/build.sh
+bind=
+if [ -n "$threads" ]; then
+    command -v taskset >/dev/null || { echo "solve-sets.sh: taskset is needed for --threads" >&2; exit 2; }
+    bind="taskset -c 0-$((threads - 1))"
+fi
 [ -x /usr/bin/time ] || { echo "solve-sets.sh: /usr/bin/time is needed for the peak memory" >&2; exit 2; }
 mkdir -p "$work"
 if [ -n "$heldout" ]; then
@@ -144,7 +151,7 @@ for s in $sets; do
     touch "$d/.start"
     rc=0
     (cd "$d" && env HOME="$d" VEKDATA="$top/build/data" ${threads:+OMP_NUM_THREADS=$threads} \
-        /usr/bin/time -v -o time.txt timeout "$limit" "$top/build/bin/korvan" "$s.vek" "$s.out" \
+        /usr/bin/time -v -o time.txt timeout "$limit" $bind "$top/build/bin/korvan" "$s.vek" "$s.out" \
         </dev/null >korvan.log 2>&1) || rc=$?
     kwall=$(wall_of "$d/time.txt")
     # The space group the run chose, against the published one (Laue class
@@ -173,7 +180,9 @@ print("ok" if same else "WRONG")' "$tools" "$known" "$sg" 2>/dev/null || echo "?
     devs=$(awk '/^ Set +1 +Trial .*MPE/ { for (i = 1; i <= NF; i++) if ($i == "MPE") print $(i+1) }' "$out" 2>/dev/null || true)
     kept=$(printf '%s\n' $devs | head -1)
     bestdev=$(printf '%s\n' $devs | sort -n | head -1)
-    if [ -z "$kept" ]; then
+    # Without "know" there are no phase errors: the table's column would
+    # otherwise take another figure of the trial table.
+    if [ -z "$kept" ] && [ "$know" = 1 ]; then
         kept=$(awk '/Set  \(Trial\)/ { getline; getline; v = $9 } END { if (v != "") print v }' "$out" 2>/dev/null | tr -d ')' || true)
     fi
     low=$(grep 'Trial #.*Mean Phase Error' "$out" 2>/dev/null | awk '{print $8}' | sort -n | head -1 || true)
