@@ -1,5 +1,6 @@
 // The ab-initio solve of the phase section by the tangent formula.
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/DataSectionDisplay.h"
 #include "core/phasing/VldProcedure.h"
 
 #include <algorithm>
@@ -972,6 +973,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     StoreBestTrials(0, 0);
     BestTrials.LastStoredTrial = 0;
     SetSolventContent(status);
+    ShowDataSection();
     if (status < 0) return;
     // The report of an earlier run goes before the new one is begun.
     if (!RemoveOldPhasingReport()) {
