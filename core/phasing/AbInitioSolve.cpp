@@ -1,6 +1,7 @@
 // The ab-initio solve of the phase section by the tangent formula.
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DataSectionDisplay.h"
+#include "core/phasing/FinalHeavyAtoms.h"
 #include "core/phasing/VldProcedure.h"
 
 #include <algorithm>
@@ -1234,6 +1235,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         }
     }
     if (SolveResults.Stopped == 0 && status >= 0) FinishPhasing(status);
+    // Large structures end with their heavy atoms and the final EDM recycling.
+    if (SolveResults.Stopped == 0 && status >= 0 && ReflectionCounts.SizeClass > 3 && ReflectionCounts.DerivativeKind == 0) {
+        FinalHeavyAtomsAndEdm(status);
+        if (H.ShowStatusProgress) H.ShowStatusProgress("Ab Initio structure determination is over.", 0, -1);
+    }
 }
 
 } // namespace vek
