@@ -2,6 +2,7 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DataSectionDisplay.h"
 #include "core/phasing/FinalHeavyAtoms.h"
+#include "core/phasing/PublishedComparison.h"
 #include "core/phasing/VldProcedure.h"
 
 #include <algorithm>
@@ -1004,6 +1005,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         ResolutionStatistics.effectiveResolution > 0.0f ? ResolutionStatistics.effectiveResolution : C.ResolutionLimit;
     DsrStrategy(heavy, C.ResolutionLimit, effective);
     PhaseComparisonSwitches.ReferenceComparison = SolvePlan.ReferenceComparison;
+    // With extrapolated reflections of a known structure: the published model's agreement.
+    if (C.numbgen > 0 && C.PhasesPresent == 1) ComparePublishedModel();
     // The invariants, filed by reflection for the tangent phasing.
     if (!H.Invariants) {
         Error("Structure invariants: not available in this build", status);
