@@ -1,5 +1,8 @@
 // The ab-initio solve of the phase section by the tangent formula.
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/DataSectionDisplay.h"
+#include "core/phasing/FinalHeavyAtoms.h"
+#include "core/phasing/PublishedComparison.h"
 #include "core/phasing/VldProcedure.h"
 
 #include <algorithm>
@@ -1099,6 +1102,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     StoreBestTrials(0, 0);
     BestTrials.LastStoredTrial = 0;
     SetSolventContent(status);
+    ShowDataSection();
     if (status < 0) return;
     // The report of an earlier run goes before the new one is begun.
     if (!RemoveOldPhasingReport()) {
@@ -1128,6 +1132,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         ResolutionStatistics.effectiveResolution > 0.0f ? ResolutionStatistics.effectiveResolution : C.ResolutionLimit;
     DsrStrategy(heavy, C.ResolutionLimit, effective);
     PhaseComparisonSwitches.ReferenceComparison = SolvePlan.ReferenceComparison;
+    // With extrapolated reflections of a known structure: the published model's agreement.
+    if (C.numbgen > 0 && C.PhasesPresent == 1) ComparePublishedModel();
     // The invariants, filed by reflection for the tangent phasing.
     if (!H.Invariants) {
         Error("Structure invariants: not available in this build", status);
@@ -1359,6 +1365,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         }
     }
     if (SolveResults.Stopped == 0 && status >= 0) FinishPhasing(status);
+    // Large structures end with their heavy atoms and the final EDM recycling.
+    if (SolveResults.Stopped == 0 && status >= 0 && ReflectionCounts.SizeClass > 3 && ReflectionCounts.DerivativeKind == 0) {
+        FinalHeavyAtomsAndEdm(status);
+        if (H.ShowStatusProgress) H.ShowStatusProgress("Ab Initio structure determination is over.", 0, -1);
+    }
 }
 
 } // namespace vek

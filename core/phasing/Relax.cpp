@@ -58,6 +58,8 @@ std::string Translation(const std::array<float, 3>& t, int w, int d) {
 // The figure of merit of the store's phases in the true group: the map
 // figures of large structures, else the kernel correlation over the
 // reference correlation the DSR of small structures divides by.
+} // namespace
+
 bool DefaultPhaseSetFom(float& fom) {
     if (SizeClassInUse() > 3) return DsrMapFigures(fom, 0);
     float c = 0;
@@ -67,19 +69,11 @@ bool DefaultPhaseSetFom(float& fom) {
     return std::isfinite(fom);
 }
 
-// The phases and weights of one tested translation in the true group.
-struct TestedTranslation {
-    std::array<float, 3> T{0, 0, 0};
-    float Fom = -9999.0f;
-    std::vector<int32_t> Phases;
-    std::vector<float> Weights;
-};
+namespace {
 
-// The P 1 work copies shifted by t, their map in P 1, the move back to the
-// true group, the inversion of the map there, the weights from the
-// inverted amplitudes and the figure of merit. False when the data cannot
-// be moved or no map can be made.
-bool TestTranslation(const std::array<float, 3>& t, TestedTranslation& out) {
+} // namespace
+
+bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& out) {
     auto& S = RelaxState;
     int32_t st = 0;
     if (P1State.P1Working != 1) {
@@ -138,6 +132,8 @@ bool TestTranslation(const std::array<float, 3>& t, TestedTranslation& out) {
     return true;
 }
 
+namespace {
+
 // The permissible origin shifts of the true group (free axes above 10).
 std::vector<std::array<float, 3>> PermissibleShifts() {
     std::vector<std::array<float, 3>> out;
@@ -178,7 +174,7 @@ void ExamineTranslationPeaks(const std::vector<TranslationPeak>& peaks, int32_t&
                                    : "Going to analyze " + FormatI(analysed, 2) + " peaks.");
     const bool centric = saved.centro == 1;
     S.BestFom = -9999.0f;
-    std::vector<TestedTranslation> tested;
+    std::vector<TranslatedPhaseSet> tested;
     const TranslationChoice best = ScoreTranslationCandidates(choice, centric, [&](const std::array<float, 3>& t) {
         S.TranslationCount = tested.size() % 2 == 0 || centric ? 1 : 2;
         S.Translations[static_cast<std::size_t>(S.TranslationCount - 1)] = t;
@@ -186,8 +182,8 @@ void ExamineTranslationPeaks(const std::vector<TranslationPeak>& peaks, int32_t&
         if (TestMode())
             WriteListing(std::string(11, ' ') + " NTRASLAS = " + FormatI(S.TranslationCount, 4) +
                          "  Translation applied:" + Translation(t, 7, 4));
-        TestedTranslation r;
-        if (!TestTranslation(t, r)) {
+        TranslatedPhaseSet r;
+        if (!PhaseSetAtTranslation(t, r)) {
             r.T = t;
             r.Fom = -9999.0f;
         }

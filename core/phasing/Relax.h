@@ -55,6 +55,26 @@ struct RelaxServicesBlock {
 };
 extern RelaxServicesBlock RelaxServices;
 
+// The phases and weights of a P 1 phase set moved by a translation, back in
+// the true group, with their figure of merit.
+struct TranslatedPhaseSet {
+    std::array<float, 3> T{0, 0, 0};
+    float Fom = -9999.0f;
+    std::vector<int32_t> Phases;
+    std::vector<float> Weights;
+};
+
+// The P 1 work copies of RELAX shifted by t (phi - 360 h.t), their map in
+// P 1, the move back to the true group, the inversion of the map there,
+// the weights from the inverted amplitudes and the figure of merit; the
+// store is left in the true group with those phases and weights. False
+// when the data cannot be moved or no map can be made.
+bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& out);
+
+// The figure of merit RELAX compares: the map figures of large structures,
+// else the kernel correlation over the reference correlation of the DSR.
+bool DefaultPhaseSetFom(float& fom);
+
 // The trial phase set from the first n phases and weights of the store.
 void FillRelaxTrialSet(int32_t n);
 

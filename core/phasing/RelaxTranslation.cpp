@@ -265,6 +265,46 @@ TranslationSearchResult SearchTranslation(const TranslationSearchInput& in) {
     return out;
 }
 
+std::vector<std::array<int32_t, 3>> EquivalentDifferenceVectors(const TranslationSearchInput& in, int32_t& status,
+                                                                std::array<int32_t, 3>& largest) {
+    std::vector<Index3> out;
+    status = 0;
+    largest = {0, 0, 0};
+    const auto& refl = in.Reflections;
+    const std::size_t n = refl.size();
+    auto opOf = [&](std::size_t k) { return std::abs(refl[k].OperatorCode) / 100; };
+    auto add = [&](Index3 d) {
+        MakeSignNormal(d);
+        for (int c = 0; c < 3; ++c) largest[static_cast<std::size_t>(c)] = std::max(largest[static_cast<std::size_t>(c)], std::abs(d[static_cast<std::size_t>(c)]));
+        out.push_back(d);
+    };
+    std::size_t g = 0;
+    while (g < n) {
+        if (opOf(g) != 1) {
+            status = -1;
+            largest = {0, 0, 0};
+            return {};
+        }
+        std::size_t m = 1;
+        while (g + m < n && opOf(g + m) != 1) ++m;
+        std::vector<Index3> images;
+        for (std::size_t a = 0; a < m; ++a) {
+            const int32_t op = opOf(g + a);
+            if (op < 1 || op > static_cast<int32_t>(in.Operators.size())) continue;
+            images.push_back(RowTimes(refl[g].Hkl, in.Operators[static_cast<std::size_t>(op - 1)]));
+        }
+        for (std::size_t a = 0; a < images.size(); ++a)
+            for (std::size_t b = a + 1; b < images.size(); ++b)
+                add({images[a][0] - images[b][0], images[a][1] - images[b][1], images[a][2] - images[b][2]});
+        if (in.Centric)
+            for (std::size_t a = 0; a < images.size(); ++a)
+                for (std::size_t b = a; b < images.size(); ++b)
+                    add({images[a][0] + images[b][0], images[a][1] + images[b][1], images[a][2] + images[b][2]});
+        g += m;
+    }
+    return out;
+}
+
 TranslationCandidateChoice ChooseTranslationCandidates(const TranslationCandidateInput& in) {
     std::vector<TranslationCandidate> cand;
     const std::size_t np = std::min<std::size_t>(in.Peaks.size(), 100);

@@ -75,6 +75,14 @@ struct TranslationSearchResult {
 // shift.
 TranslationSearchResult SearchTranslation(const TranslationSearchInput& in);
 
+// The difference vectors between symmetry-equivalent members of each group
+// of the P 1 list, made sign-normal: h Ra - h Rb for a < b and, in a
+// centrosymmetric group, h Ra + h Rb for a <= b, group by group. Status -1
+// (no vectors) when a group does not start with the identity operator;
+// largest holds the largest absolute component on each axis.
+std::vector<std::array<int32_t, 3>> EquivalentDifferenceVectors(const TranslationSearchInput& in, int32_t& status,
+                                                                std::array<int32_t, 3>& largest);
+
 // The candidates of the peak examination.
 struct TranslationCandidate {
     std::array<float, 3> X{0, 0, 0};

@@ -25,6 +25,8 @@
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseRefinement.h"
 #include "core/phasing/Relax.h"
+#include "core/phasing/DataSectionDisplay.h"
+#include "core/phasing/FinalHeavyAtoms.h"
 #include "core/phasing/PhasingState.h"
 #include "core/peaks/SharedPeaks.h"
 #include "core/model/FinalModelFiles.h"
@@ -208,6 +210,19 @@ void AbInitioProcedure(int& status) {
     H.Reset();
     H.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
     H.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+    RunDisplayHooks.UpdateTrialProgress = [](int32_t k, int32_t a, int32_t b, int32_t c, int32_t d, std::string_view text) {
+        if (RunProgressHooks.UpdateTrialProgress) RunProgressHooks.UpdateTrialProgress(k, a, b, c, d, std::string(text).c_str());
+    };
+    // The close of a large structure: the final EDM refinement with the run's banner and status line.
+    FinalHeavyAtomsHooks.Reset();
+    FinalHeavyAtomsHooks.VersionText = std::string(ProgramInfo.Version());
+    FinalHeavyAtomsHooks.FinalEdmRefinement = [](int32_t mode, int32_t& st) {
+        EdmDedmHooks hooks;
+        hooks.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
+        hooks.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+        DensityInputs.StructureName = WorkFileNames.StructureName;
+        EdmDedmProcedure(mode, st, {}, hooks);
+    };
     H.NotAvailable = [](std::string_view name, int32_t& st) {
         int s = 0;
         NotAvailable(name, s);

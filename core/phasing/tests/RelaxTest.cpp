@@ -22,6 +22,9 @@
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/PhaseRefinement.h"
 #include "core/phasing/Relax.h"
+#include "core/phasing/RelaxExamination.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/StoredList.h"
@@ -127,6 +130,7 @@ protected:
         RelaxServices.Reset();
         DestroyFftPlanPair(MapFftPlans.Main);
         AllocMappa(2);
+        TranslationExamination.Reset();
         DataStoreTest::TearDown();
     }
     std::complex<double> F(int h, int k, int l, const Point& shift) const {
@@ -142,13 +146,18 @@ protected:
     // Mean cosine of the store's phases against the structure's, best over
     // the origins of P 21 21 21 (0 or 1/2 on each axis).
     double OriginFreeAgreement() const {
+        std::vector<int32_t> p;
+        for (int i = 1; i <= trueCount_; ++i) p.push_back(Riflessi.phaseCurrent(static_cast<std::size_t>(i)));
+        return OriginFreeAgreement(p);
+    }
+    double OriginFreeAgreement(const std::vector<int32_t>& phases) const {
         double best = -1;
         for (int o = 0; o < 8; ++o) {
             const Point t{0.5 * (o & 1), 0.5 * ((o >> 1) & 1), 0.5 * ((o >> 2) & 1)};
             double c = 0;
             for (int i = 1; i <= trueCount_; ++i) {
                 const auto ii = static_cast<std::size_t>(i);
-                c += std::cos((Riflessi.phaseCurrent(ii) - Phase(ii, t)) * M_PI / 180);
+                c += std::cos((phases[ii - 1] - Phase(ii, t)) * M_PI / 180);
             }
             best = std::max(best, c / trueCount_);
         }
@@ -279,6 +288,112 @@ TEST_F(RelaxTest, AnEqualFigureIsAFault) {
         for (int i = 1; i <= trueCount_; ++i)
             ASSERT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), trial[static_cast<std::size_t>(i - 1)]) << i;
     }
+}
+
+// One candidate translation per stage: a wrong one leaves the data in P 1
+// for the next stage; the right one (the shift of the P 1 set) at the last
+// stage gives the structure's phases in the group, a higher ratio and the
+// best translation of the run.
+TEST_F(RelaxTest, TranslationsExaminedStageByStage) {
+    const Point shift{0.23, 0.08, 0.36};
+    int32_t status = 0;
+    SwitchToP1(status);
+    ASSERT_EQ(status, 0);
+    for (int k = 1; k <= ReflectionCounts.nrefl; ++k) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(k)) = Phase(static_cast<std::size_t>(k), shift);
+        Riflessi.phaseWeight(static_cast<std::size_t>(k)) = 1.0f;
+    }
+    TranslationExamination.StageReference = {0.5f, 0.5f};
+    std::vector<int32_t> best;
+    float wrong = 0, right = 0;
+    ExamineTranslationFom({0.1f, 0.4f, 0.2f}, wrong, 1, 2, best);
+    EXPECT_EQ(P1State.P1Working, 1);
+    EXPECT_EQ(best.size(), static_cast<std::size_t>(trueCount_));
+    EXPECT_FLOAT_EQ(TranslationExamination.BestRatio, wrong);
+    const std::array<float, 3> t{0.23f, 0.08f, 0.36f};
+    ExamineTranslationFom(t, right, 2, 2, best);
+    EXPECT_EQ(P1State.P1Working, 0);
+    EXPECT_GT(right, 1.8f);  // agreement above 0.9 over the reference 0.5
+    EXPECT_GT(right, wrong);
+    EXPECT_FLOAT_EQ(TranslationExamination.BestRatio, right);
+    EXPECT_GT(OriginFreeAgreement(best), 0.9);
+    EXPECT_GT(OriginFreeAgreement(), 0.9);
+    // t or its inverse, modulo the origins of the group.
+    for (int c = 0; c < 3; ++c) {
+        const float x = TranslationExamination.BestTranslation[static_cast<std::size_t>(c)];
+        const double d = std::fmod(std::fabs(x) - shift[static_cast<std::size_t>(c)] + 10.0, 0.5);
+        EXPECT_LT(std::min(d, 0.5 - d), 0.01) << c;
+    }
+}
+
+// The atoms of a model as origin shifts: the atom at the shift of the
+// phase set wins with sign +1 (its height ratio is 1, the other's 0.9);
+// the store keeps its phases.
+TEST_F(RelaxTest, TheAtomAtTheShiftOfThePhaseSetIsSelected) {
+    const Point shift{0.23, 0.08, 0.36};
+    for (int i = 1; i <= trueCount_; ++i) {
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Phase(static_cast<std::size_t>(i), shift);
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+    }
+    const std::vector<int32_t> before(Riflessi.phaseCurrent.vec().begin(), Riflessi.phaseCurrent.vec().begin() + trueCount_);
+    AtomCounts.AtomCount = 2;
+    AllocAtomi(-1);
+    ASSERT_TRUE(Atomi.Exists());
+    const float atoms[2][4] = {{0.61f, 0.77f, 0.05f, 9.0f}, {1.23f, -0.92f, 0.36f, 10.0f}};
+    for (std::size_t a = 1; a <= 2; ++a)
+        for (std::size_t r = 1; r <= 4; ++r) Atomi.AtPosition(r, a) = atoms[a - 1][r - 1];
+    AtomCounts.AtomCount = 2;
+    std::array<float, 3> found{};
+    int32_t count = -1;
+    ExamineShiftPeaks(trueCount_, found, count);
+    EXPECT_EQ(count, 1);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(found[static_cast<std::size_t>(c)], shift[static_cast<std::size_t>(c)], 1e-4) << c;
+    EXPECT_NE(Listing().find("picco selezionato    2  1  0.2300  0.0800  0.3600 FFom="), std::string::npos) << Listing();
+    for (int i = 1; i <= trueCount_; ++i)
+        ASSERT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), before[static_cast<std::size_t>(i - 1)]);
+    AllocAtomi(2);
+    AtomCounts.AtomCount = 0;
+}
+
+// The difference vectors of the equivalents: six differences for the four
+// members of a general reflection of P 21 21 21; in a centrosymmetric group
+// a lone member gives 2 h; a list that does not start a group with the
+// identity is refused.
+TEST(RelaxDifferenceVectors, PairsOfEquivalentsAndAnInconsistentList) {
+    TranslationSearchInput in;
+    in.Operators.resize(4);
+    in.Operators[1].R = {{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
+    in.Operators[2].R = {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+    in.Operators[3].R = {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}};
+    for (int op = 1; op <= 4; ++op) {
+        TranslationReflection r;
+        r.Hkl = {1, 2, 3};
+        r.OperatorCode = 100 * op;
+        in.Reflections.push_back(r);
+    }
+    int32_t status = 0;
+    std::array<int32_t, 3> largest{};
+    auto v = EquivalentDifferenceVectors(in, status, largest);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0], (std::array<int32_t, 3>{2, 4, 0}));  // (1 2 3) - (-1 -2 3)
+    EXPECT_EQ(largest, (std::array<int32_t, 3>{2, 4, 6}));
+    for (const auto& d : v) EXPECT_TRUE(d[0] > 0 || (d[0] == 0 && (d[1] > 0 || (d[1] == 0 && d[2] >= 0))));
+
+    TranslationSearchInput centric;
+    centric.Operators.resize(1);
+    centric.Centric = true;
+    TranslationReflection lone;
+    lone.Hkl = {-1, 2, 3};
+    centric.Reflections.push_back(lone);
+    v = EquivalentDifferenceVectors(centric, status, largest);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], (std::array<int32_t, 3>{2, -4, -6}));
+
+    in.Reflections[0].OperatorCode = 200;
+    v = EquivalentDifferenceVectors(in, status, largest);
+    EXPECT_EQ(status, -1);
+    EXPECT_TRUE(v.empty());
 }
 
 } // namespace
