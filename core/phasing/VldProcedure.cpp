@@ -653,8 +653,12 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     TrialTableInputs.VldFirstTrial = C.FirstTrial;
     int32_t tableStatus = 0;
     Init_RfacMatrix(tableStatus);
+    // The least squares and the model records of the run see a VLD run.
+    const int32_t vldRun = SolveOptions.VldRun;
+    SolveOptions.VldRun = 1;
     if (C.MdmSwitch == 1) MdmProcedure(stop, status);
     else VldProcedure(stop);
+    SolveOptions.VldRun = vldRun;
     if (stop == 1 || status < 0) {
         VldTables.BestPhaseSet = Array2<float>();
         return;

@@ -182,10 +182,12 @@ void PositionTrialSeed_MDM(int32_t trial);
 // decide; otherwise not a solution.
 enum class RecycleOutcome { Solved, LeastSquares, NotSolution };
 RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2);
-// The least squares of a candidate: the peaks of the current map as a
-// model of the expected atoms, refined isotropically; r receives its R
-// (fraction). True when R (%) is below RLimit. The reflection columns are
-// the refinement's afterwards: the caller restores them.
+// The least squares of a candidate: the trial least squares on the current
+// phases and weights (the peaks of their E-map as the model, refined with
+// Fourier recycling); r receives the R of the refined model (fraction, 0
+// when none was refined). True when R (%) does not exceed RLimit. The map
+// and reflection columns are the refinement's afterwards: the caller
+// restores them.
 bool CandidateLeastSquares(float& r);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).

@@ -669,30 +669,34 @@ TEST_F(VldOnRealData, NormalisationFactorsFollowTheCellContent) {
 
 
 // The least squares of a candidate on the P 21 21 2 structure: without a
-// cell content or the refinement's columns no model is built; with them
-// the expected atoms are taken from the map, refined, R reported, and the
-// list column put back.
+// cell content no model is refined; with it the trial least squares take
+// the peaks of the candidate's map as the model, refine it and report its
+// R, which decides against the R limit.
 TEST_F(VldOnRealData, CandidateModelIsBuiltFromTheMapAndRefined) {
     const int n = LoadP21212();
     Riflessi.reflList.Allocate(n, 0);
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
+    Riflessi.multiplicity.Allocate(n, 1);
     float r = 0;
     EXPECT_FALSE(CandidateLeastSquares(r));  // no cell content
+    EXPECT_EQ(r, 0.0f);
     ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
-    EXPECT_FALSE(CandidateLeastSquares(r));  // no work columns of the refinement
-    EXPECT_EQ(AtomCounts.AtomCount, 0);
-    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
-    AllocAtomi(1);
     ReflectionCounts.WilsonB = 0.0f;
     NoisyPhasesOf(n, 0, 3);
-    VldControl.RLimit = 25.0f;
-    const bool accepted = CandidateLeastSquares(r);
-    EXPECT_GT(r, 0.0f);
-    EXPECT_EQ(accepted, 100.0f * r < 25.0f);
-    EXPECT_EQ(VldControl.LsqR, r);
-    EXPECT_EQ(AtomCounts.AtomCount, 52);  // 38.5 C and 12.5 O rounded up
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(Riflessi.reflList(static_cast<std::size_t>(i)), 0);
-    EXPECT_NE(Listing().find("Final R value is "), std::string::npos);
+    for (const float limit : {0.0f, 100.0f}) {
+        SCOPED_TRACE(limit);
+        VldControl.RLimit = limit;
+        const bool accepted = CandidateLeastSquares(r);
+        EXPECT_GT(r, 0.0f);
+        EXPECT_LT(r, 1.0f);
+        EXPECT_EQ(accepted, 100.0f * r <= limit);
+        EXPECT_EQ(VldControl.LsqR, r);
+        EXPECT_GT(AtomCounts.AtomCount, 0);
+    }
+    EXPECT_NE(Listing().find("            Final R value is "), std::string::npos);
+    EXPECT_EQ(SolveOptions.VldRun, 0);  // the switch of the refinement put back
     Riflessi.reflList.Release();
+    Riflessi.multiplicity.Release();
     for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Release();
     AllocAtomi(2);
 }

@@ -33,6 +33,15 @@ TEST_F(VldRun, RandomPhasesReachTheSolutionRecord) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, solution)) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
     EXPECT_LT(std::stof(m[1]), 20.0f);
+    // The least squares of the solution refine the peaks of its map to a
+    // low R; the result record carries it.
+    const std::regex refined("            Final R value is +([0-9.]+)%\n\n\n +0 matches found");
+    ASSERT_TRUE(std::regex_search(out, m, refined));
+    EXPECT_LT(std::stof(m[1]), 10.0f);
+    const float r = std::stof(m[1]);
+    const std::regex record("; soluzione ; +[0-9]+ ; +1 ; +([0-9.]+) ;");
+    ASSERT_TRUE(std::regex_search(out, m, record));
+    EXPECT_FLOAT_EQ(std::stof(m[1]), r);
     EXPECT_EQ(out.find("The VLD procedure is not available in this build."), std::string::npos);
 }
 
