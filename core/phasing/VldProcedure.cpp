@@ -712,6 +712,9 @@ void RunVldRoute(int32_t& status) {
         status = -1;
         return;
     }
+    // The models the automatic least squares refine go to the best-trial
+    // store; the final model files take the best of them.
+    PhasingDriver.AtomicModelSwitch = C.AutomaticLsq != 0 ? -1 : 0;
     int32_t value = 0, unused = 0, stop = 0;
     FinalStage(status, value, unused, stop);
 }

@@ -223,6 +223,19 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
 // are only brought into 1..360.
 int32_t SnapRestrictedPhase(int32_t code, int32_t phi);
 
+// The final model of a VLD run: the working reflections reloaded, then
+// the phases of its last kept set (the phases in the store when none is
+// kept): the peaks of their E-map as the
+// expected atoms, species by height from the cell content, B the overall
+// one; their structure factors give the R of the model's figures and of
+// the " Final R value is " line.
+void BuildVldFinalModel();
+// The same on the working reflections as they stand (no reload).
+void VldFinalModelFromKeptPhases();
+// The R text of that line: 100 R with two decimals and "%", "n.a." above
+// 9998 or for no R.
+std::string VldFinalRText(float r);
+
 // The route of the ab-initio driver: grid, maps, shells, then FinalStage.
 void RunVldRoute(int32_t& status);
 
