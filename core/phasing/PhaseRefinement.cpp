@@ -98,6 +98,8 @@ void ListEveryReflection(int32_t n) {
     for (int32_t i = 1; i <= n; ++i) list(Z(i)) = i;
 }
 
+} // namespace
+
 // What the model cycles read beside the phases: the reflections of the
 // trial (every reflection the DSR phased) and their list, the scattering
 // factors of the species at every reflection, and the expected atoms of
@@ -131,8 +133,6 @@ void PrepareModelCycles() {
         }
     }
 }
-
-} // namespace
 
 void ReadRefinementDirectives(const std::vector<std::string>& lines, int32_t sizeClass) {
     auto& R = PhaseRefinement;

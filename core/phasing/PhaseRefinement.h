@@ -98,6 +98,12 @@ int32_t NextRelaxSwitch(int32_t current, int32_t s, int32_t sizeClass, int32_t e
 bool FinalStageDue(int32_t s, int32_t keptSets, bool lastBlock, bool testMode, float correlation, float ccThreshold,
                    int32_t stopFurtherBlocks);
 
+// What the model cycles of a trial read beside its phases: every stored
+// reflection as the trial's (listed in store order when no list is
+// built), the multiplicity factors, the scattering table and the expected
+// atoms of the peak search.
+void PrepareModelCycles();
+
 // The refinement stage of the current block: status negative from the DSR
 // or the least squares ends it at once; origin 0 for a directives run;
 // stop 1 ends the run.

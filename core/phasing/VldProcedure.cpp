@@ -653,8 +653,12 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     TrialTableInputs.VldFirstTrial = C.FirstTrial;
     int32_t tableStatus = 0;
     Init_RfacMatrix(tableStatus);
+    // The least squares and the model records of the run see a VLD run.
+    const int32_t vldRun = SolveOptions.VldRun;
+    SolveOptions.VldRun = 1;
     if (C.MdmSwitch == 1) MdmProcedure(stop, status);
     else VldProcedure(stop);
+    SolveOptions.VldRun = vldRun;
     if (stop == 1 || status < 0) {
         VldTables.BestPhaseSet = Array2<float>();
         return;
@@ -708,6 +712,9 @@ void RunVldRoute(int32_t& status) {
         status = -1;
         return;
     }
+    // The models the automatic least squares refine go to the best-trial
+    // store; the final model files take the best of them.
+    PhasingDriver.AtomicModelSwitch = C.AutomaticLsq != 0 ? -1 : 0;
     int32_t value = 0, unused = 0, stop = 0;
     FinalStage(status, value, unused, stop);
 }

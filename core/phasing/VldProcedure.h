@@ -182,10 +182,12 @@ void PositionTrialSeed_MDM(int32_t trial);
 // decide; otherwise not a solution.
 enum class RecycleOutcome { Solved, LeastSquares, NotSolution };
 RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, float stopFinalFom2);
-// The least squares of a candidate: the peaks of the current map as a
-// model of the expected atoms, refined isotropically; r receives its R
-// (fraction). True when R (%) is below RLimit. The reflection columns are
-// the refinement's afterwards: the caller restores them.
+// The least squares of a candidate: the trial least squares on the current
+// phases and weights (the peaks of their E-map as the model, refined with
+// Fourier recycling); r receives the R of the refined model (fraction, 0
+// when none was refined). True when R (%) does not exceed RLimit. The map
+// and reflection columns are the refinement's afterwards: the caller
+// restores them.
 bool CandidateLeastSquares(float& r);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
@@ -220,6 +222,19 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
 // phi_r and phi_r + 180 (a tie gives phi_r + 180), 1..360; free phases
 // are only brought into 1..360.
 int32_t SnapRestrictedPhase(int32_t code, int32_t phi);
+
+// The final model of a VLD run: the working reflections reloaded, then
+// the phases of its last kept set (the phases in the store when none is
+// kept): the peaks of their E-map as the
+// expected atoms, species by height from the cell content, B the overall
+// one; their structure factors give the R of the model's figures and of
+// the " Final R value is " line.
+void BuildVldFinalModel();
+// The same on the working reflections as they stand (no reload).
+void VldFinalModelFromKeptPhases();
+// The R text of that line: 100 R with two decimals and "%", "n.a." above
+// 9998 or for no R.
+std::string VldFinalRText(float r);
 
 // The route of the ab-initio driver: grid, maps, shells, then FinalStage.
 void RunVldRoute(int32_t& status);

@@ -10,6 +10,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/data/ZubiModel.h"
 #include "core/data/TrialPhases.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/PeakSearch.h"
@@ -428,7 +429,11 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
             L.BestTrial = static_cast<float>(L.TrialNumber);
             L.KeptModelR = r;
             InitCurrentModel();
-            AddModel(1);
+            // The refined model goes to the next model record when the
+            // store has one.
+            const auto& counts = ZubiModel.ModelAtomCount;
+            if (counts.allocated() && CurrentModel >= 0 && static_cast<Z>(CurrentModel) + 1 <= counts.size())
+                AddModel(1);
             int32_t one = 1;
             SaveModelFigures(1, one);
             if (LsqCoreHooks.ShowLsqCycleStatus != nullptr)

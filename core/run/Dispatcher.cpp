@@ -28,6 +28,7 @@
 #include "core/phasing/DataSectionDisplay.h"
 #include "core/phasing/FinalHeavyAtoms.h"
 #include "core/phasing/PhasingState.h"
+#include "core/phasing/VldProcedure.h"
 #include "core/peaks/SharedPeaks.h"
 #include "core/model/FinalModelFiles.h"
 #include "core/model/ModelLoading.h"
@@ -301,6 +302,7 @@ void FinalModelFilesSection(int& status) {
     services.BestTrialCount = [] { return static_cast<int>(BestTrials.TrialCount); };
     services.WriteRoutineBanner = [](const std::string& name) { WriteRoutineBanner(name); };
     services.InitCurrentModel = [] { InitCurrentModel(); };
+    services.FinalModelFromKeptPhases = [] { BuildVldFinalModel(); };
     services.ResetModelDisplay2D = [] { ResetModelDisplay2D(Display2D.CurrentStyle, 0); };
     int32_t st = status < 0 ? status : 0;
     int32_t work = 0;

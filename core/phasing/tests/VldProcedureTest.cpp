@@ -13,7 +13,10 @@
 
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/TrialPhases.h"
+#include "core/maps/FourierSetup.h"
 #include "core/maps/MapLevels.h"
 #include "core/reflections/CellContent.h"
 #include "core/phasing/AbInitioSolve.h"
@@ -670,30 +673,75 @@ TEST_F(VldOnRealData, NormalisationFactorsFollowTheCellContent) {
 
 
 // The least squares of a candidate on the P 21 21 2 structure: without a
-// cell content or the refinement's columns no model is built; with them
-// the expected atoms are taken from the map, refined, R reported, and the
-// list column put back.
+// cell content no model is refined; with it the trial least squares take
+// the peaks of the candidate's map as the model, refine it and report its
+// R, which decides against the R limit.
 TEST_F(VldOnRealData, CandidateModelIsBuiltFromTheMapAndRefined) {
     const int n = LoadP21212();
     Riflessi.reflList.Allocate(n, 0);
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
+    Riflessi.multiplicity.Allocate(n, 1);
     float r = 0;
     EXPECT_FALSE(CandidateLeastSquares(r));  // no cell content
+    EXPECT_EQ(r, 0.0f);
     ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
-    EXPECT_FALSE(CandidateLeastSquares(r));  // no work columns of the refinement
-    EXPECT_EQ(AtomCounts.AtomCount, 0);
-    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
-    AllocAtomi(1);
     ReflectionCounts.WilsonB = 0.0f;
     NoisyPhasesOf(n, 0, 3);
-    VldControl.RLimit = 25.0f;
-    const bool accepted = CandidateLeastSquares(r);
-    EXPECT_GT(r, 0.0f);
-    EXPECT_EQ(accepted, 100.0f * r < 25.0f);
-    EXPECT_EQ(VldControl.LsqR, r);
-    EXPECT_EQ(AtomCounts.AtomCount, 52);  // 38.5 C and 12.5 O rounded up
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(Riflessi.reflList(static_cast<std::size_t>(i)), 0);
-    EXPECT_NE(Listing().find("Final R value is "), std::string::npos);
+    for (const float limit : {0.0f, 100.0f}) {
+        SCOPED_TRACE(limit);
+        VldControl.RLimit = limit;
+        const bool accepted = CandidateLeastSquares(r);
+        EXPECT_GT(r, 0.0f);
+        EXPECT_LT(r, 1.0f);
+        EXPECT_EQ(accepted, 100.0f * r <= limit);
+        EXPECT_EQ(VldControl.LsqR, r);
+        EXPECT_GT(AtomCounts.AtomCount, 0);
+    }
+    EXPECT_NE(Listing().find("            Final R value is "), std::string::npos);
+    EXPECT_EQ(SolveOptions.VldRun, 0);  // the switch of the refinement put back
     Riflessi.reflList.Release();
+    Riflessi.multiplicity.Release();
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Release();
+    AllocAtomi(2);
+}
+
+// The final model from the kept phases: the peaks of the E-map of the
+// right phases as atoms of the content, their R in the model's figures and
+// in the " Final R value is " line; the R text of that line.
+TEST_F(VldOnRealData, FinalModelFromTheKeptPhases) {
+    const struct {
+        float r;
+        const char* text;
+    } cases[] = {{0.1234f, "12.34%"}, {0.0f, "n.a."}, {-1.0f, "n.a."}, {9998.0f, "999800.00%"}, {9999.0f, "n.a."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r);
+        EXPECT_EQ(VldFinalRText(c.r), c.text);
+    }
+    const int n = LoadP21212();
+    Riflessi.reflList.Allocate(n, 0);
+    for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Allocate(n, 0.0f);
+    Riflessi.multiplicity.Allocate(n, 1);
+    ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
+    ReflectionCounts.WilsonB = 2.0f;
+    NoisyPhasesOf(n, 0, 3);
+    CurrentModelState.ModelRFactor = 9999.0f;
+    FinalPhases.Reset();  // no kept set: the phases in the store
+    FourierSetup.Reset();  // the expected atoms of this content
+    VldFinalModelFromKeptPhases();
+    const float r = CurrentModelState.ModelRFactor;
+    // At this resolution some of the expected atoms merge.
+    EXPECT_GE(AtomCounts.AtomCount, 3 * FourierSetup.ExpectedAtoms / 4);
+    EXPECT_GT(r, 0.0f);
+    EXPECT_LT(r, 0.6f);
+    for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
+        const int species = std::abs(Atomi.AtCode(static_cast<std::size_t>(i))) / 10000;
+        ASSERT_TRUE(species == 1 || species == 2) << i;
+        EXPECT_EQ(Atomi.AtBiso(static_cast<std::size_t>(i)), 2.0f);
+    }
+    EXPECT_NE(Listing().find("\n\n Final R value is " + VldFinalRText(r) + " using " + std::to_string(n) + " reflections\n"),
+              std::string::npos);
+    Riflessi.reflList.Release();
+    Riflessi.multiplicity.Release();
     for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Release();
     AllocAtomi(2);
 }

@@ -2,10 +2,69 @@
 // random structure in P 21 21 21 from random phases to the solution record.
 #include "RunTestSupport.h"
 
+#include <cmath>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace vek::testing {
 namespace {
+
+// The atoms (x, y, z) of a SHELX file: lines of a label, a species number
+// and three coordinates, up to HKLF or END.
+std::vector<std::array<double, 3>> ShelxAtoms(const fs::path& file) {
+    std::vector<std::array<double, 3>> atoms;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string label, species;
+        std::array<double, 3> x{};
+        if (!(words >> label)) continue;
+        if (label == "HKLF" || label == "END") break;
+        if (label.size() > 4 || label == "ZERR" || label == "UNIT" || !(words >> species >> x[0] >> x[1] >> x[2]) ||
+            species.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        atoms.push_back(x);
+    }
+    return atoms;
+}
+
+// Known atoms of a P 21 21 21 model that the candidate reproduces within
+// tol Å, after the best of the origin shifts (0 or 1/2 on each axis) and
+// hands the group permits.
+int MatchedAtoms(const std::vector<std::array<double, 3>>& known, const std::vector<std::array<double, 3>>& found,
+                 const std::array<double, 3>& cell, double tol) {
+    auto images = [](const std::array<double, 3>& p) {
+        const double x = p[0], y = p[1], z = p[2];
+        return std::vector<std::array<double, 3>>{
+            {x, y, z}, {x + 0.5, -y + 0.5, -z}, {-x, y + 0.5, -z + 0.5}, {-x + 0.5, -y, z + 0.5}};
+    };
+    int best = 0;
+    for (int shift = 0; shift < 8; ++shift)
+        for (const double hand : {1.0, -1.0}) {
+            int matched = 0;
+            for (const auto& k : known) {
+                bool hit = false;
+                for (const auto& f : found) {
+                    std::array<double, 3> g{};
+                    for (int a = 0; a < 3; ++a) g[a] = hand * f[a] + 0.5 * ((shift >> a) & 1);
+                    for (const auto& im : images(g)) {
+                        double d2 = 0;
+                        for (int a = 0; a < 3; ++a) {
+                            double d = im[a] - k[a];
+                            d -= std::round(d);
+                            d2 += d * d * cell[a] * cell[a];
+                        }
+                        hit = hit || d2 < tol * tol;
+                    }
+                }
+                matched += hit;
+            }
+            best = std::max(best, matched);
+        }
+    return best;
+}
 
 class VldRun : public InstalledDataRun {
 protected:
@@ -33,6 +92,20 @@ TEST_F(VldRun, RandomPhasesReachTheSolutionRecord) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, solution)) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
     EXPECT_LT(std::stof(m[1]), 20.0f);
+    // The least squares of the solution refine the peaks of its map to a
+    // low R; the result record carries it.
+    const std::regex refined("            Final R value is +([0-9.]+)%\n\n\n +0 matches found");
+    ASSERT_TRUE(std::regex_search(out, m, refined));
+    EXPECT_LT(std::stof(m[1]), 10.0f);
+    const float r = std::stof(m[1]);
+    const std::regex record("; soluzione ; +[0-9]+ ; +1 ; +([0-9.]+) ;");
+    ASSERT_TRUE(std::regex_search(out, m, record));
+    EXPECT_FLOAT_EQ(std::stof(m[1]), r);
+    // The refined model of the solution is the final model file.
+    const auto known = ShelxAtoms(dir_ / "syn.res");
+    const auto found = ShelxAtoms(dir_ / "syn_1.res");
+    ASSERT_EQ(known.size(), 20u);
+    EXPECT_GE(MatchedAtoms(known, found, {8.6694, 11.2702, 14.738}, 0.5), 19);
     EXPECT_EQ(out.find("The VLD procedure is not available in this build."), std::string::npos);
 }
 
