@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "core/util/Array.h"
 
@@ -42,6 +43,8 @@ private:
 // reflections 1..n with the reference map (test mode); unset: -99.9.
 struct GEdmServicesBlock {
     std::function<float(int32_t n)> ReferenceMapCorrelation;
+    // The procedure banner of the run (unset: a plain listing line).
+    std::function<void(std::string_view title)> WriteRoutineBanner;
     void Reset() { *this = GEdmServicesBlock{}; }
 };
 extern GEdmServicesBlock GEdmServices;
@@ -77,6 +80,28 @@ int32_t G_EDM_CS(DsrContext& ctx, int32_t nCycles, int32_t& done, int32_t& nStro
 // set to 2.
 int32_t GEdmProcedure(int32_t& resultCode, int32_t keepCount, int32_t& strongCount, int32_t stopSwitch, float besselScale,
                       int32_t n);
+
+// Difference EDM: the heavy atoms of the cell content found as peaks of
+// the Fourier map of the leading reflections, their structure factors as
+// new phases and weights, then the EDM cycles with real-space free R,
+// perturbation and sigmaA weighting; the EDM map in place at entry is put
+// back. DifferenceEdm follows the counters of the direct-space refinement
+// (ctx.DsrIteration as the run counter, Cycle.StageIndex and CycleIndex as
+// the macrocycle and cycle); DifferenceEdm_Cycle keeps its own call count.
+// The output level (DensityInputs.OutputLevel) and the test-mode switch
+// (ReflectionCounts.PhasesPresent) it changes are put back on every exit.
+struct DifferenceEdmStateBlock {
+    int32_t edmKind = 0;               // 20 after the atom set-up; |edmKind| is the mode of EdmCycles
+    std::array<float, 10> expectedAtoms{}; // the expected-atom table by slot (1..10 at [0..9])
+    float meanWeightBefore = 0, meanWeightAfter = 0;
+    int32_t ranEdm = 0;                // 1 when the EDM cycles ran
+    void Reset() { *this = DifferenceEdmStateBlock{}; }
+};
+extern DifferenceEdmStateBlock DifferenceEdmState;
+
+void DifferenceEdm(DsrContext& ctx, int32_t nLead, int32_t& peakStatus, int32_t slot, int32_t& sfStatus);
+void DifferenceEdm_Cycle(DsrContext& ctx, int32_t nLead, int32_t& callCount, int32_t slot, int32_t& sfStatus,
+                         int32_t& peakStatus);
 
 // The current map moved by +shift (fractions), in whole grid steps with
 // wrap-around.

@@ -14,6 +14,8 @@
 #include "core/data/Allocation.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/density/DensityInputs.h"
+#include "core/crystal/CrystalData.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
@@ -235,6 +237,61 @@ TEST_F(GEdm, SmallStructureIterationRunsBothModes) {
         MapsTest::TearDown();
         MapsTest::SetUp();
     }
+}
+
+// Difference EDM: the heavy atoms the table expects, and the settings it
+// changes put back when the peak search finds nothing (all weights 0 give
+// a flat map).
+TEST_F(GEdm, DifferenceEdmExpectedAtomsAndItsSettingsOnEveryExit) {
+    struct Case {
+        bool cycle;
+        int run, heavySwitch, lastZ;
+        float expected;
+    };
+    for (const Case& k : {Case{false, 3, 0, 6, 12.0f}, Case{false, 0, 0, 8, 0.0f}, Case{true, 0, 0, 8, 4.0f},
+                          Case{false, 0, 1, 26, 2.0f}, Case{false, 0, 0, 26, 4.0f}}) {
+        SCOPED_TRACE(::testing::Message() << k.cycle << " " << k.run << " " << k.lastZ);
+        Load(0, 7);
+        // Four operators: 8 atoms of the last species and 8 of the one before
+        // per cell (nitrogen beside oxygen, sulphur beside iron).
+        auto& cd = CrystalData;
+        cd.nSpecies = 3;
+        cd.speciesZ(1) = 6, cd.speciesInCell(1) = 100;
+        cd.speciesZ(2) = k.lastZ < 10 ? 7 : 16, cd.speciesInCell(2) = 8;
+        cd.speciesZ(3) = k.lastZ, cd.speciesInCell(3) = 8;
+        for (int i = 1; i <= n_; ++i) Riflessi.phaseWeight(U(i)) = 0.0f;
+        DensityInputs.OutputLevel = 0;
+        ReflectionCounts.PhasesPresent = 1;
+        DsrContext ctx = Context();
+        ctx.Settings.ExpectedAtoms = 40;
+        ctx.Settings.HeavyAtomCount = k.heavySwitch;
+        ctx.DsrIteration = k.run;
+        ctx.Cycle.CycleIndex = 1, ctx.Cycle.StageIndex = 1;
+        DifferenceEdmState.Reset();
+        int32_t peak = 0, sf = -7, calls = 0;
+        if (k.cycle) DifferenceEdm_Cycle(ctx, 200, calls, 2, sf, peak);
+        else DifferenceEdm(ctx, 200, peak, 2, sf);
+        EXPECT_FLOAT_EQ(DifferenceEdmState.expectedAtoms[1], k.expected);
+        EXPECT_LT(peak, 0);
+        EXPECT_EQ(DifferenceEdmState.ranEdm, 0);
+        EXPECT_EQ(DensityInputs.OutputLevel, 0);
+        EXPECT_EQ(ReflectionCounts.PhasesPresent, 1);
+        EXPECT_NE(Listing().find(" *** ERROR: No Peaks Found ***"), std::string::npos);
+        if (k.cycle) EXPECT_EQ(calls, 1);
+        AllocRiflessi(2);
+        MapsTest::TearDown();
+        MapsTest::SetUp();
+    }
+    // Beyond the fifth run nothing happens (the cycle variant only counts the call).
+    Load(0, 8);
+    DsrContext ctx = Context();
+    ctx.DsrIteration = 6;
+    const std::vector<int32_t> phases = Riflessi.phaseCurrent.vec();
+    int32_t peak = 0, sf = 0, calls = 4;
+    DifferenceEdm_Cycle(ctx, 200, calls, 1, sf, peak);
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
+    EXPECT_EQ(Listing().find("prova"), std::string::npos);
 }
 
 TEST_F(GEdm, MapTranslationAndPower) {
