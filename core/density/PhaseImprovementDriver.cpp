@@ -12,6 +12,7 @@
 #include "core/density/EdmWorkArrays.h"
 #include "core/density/EnvelopeMask.h"
 #include "core/density/FreeLunch.h"
+#include "core/density/FreeSet.h"
 #include "core/density/WeightHistogramMatching.h"
 #include "core/density/WilsonShells.h"
 #include "core/maps/FftBox.h"
@@ -72,14 +73,7 @@ void DrawFreeSet() {
     double sum = 0;
     for (int32_t i = 1; i <= size; ++i) sum += R.freeFlag(U(i));
     if (std::lround(sum) != 0) return;
-    int32_t seed = 67543;
-    for (int32_t i = 1; i <= size; ++i) {
-        int32_t next = 0;
-        float r = 0;
-        RanduStep(seed, next, r);
-        seed = next;
-        R.freeFlag(U(i)) = std::trunc(20.0f * r);
-    }
+    DrawFreeSetNumbers(R.freeFlag, size, 0.0f);
 }
 
 // Protein fraction from the light atoms of the cell content (Z 2..16).

@@ -205,6 +205,43 @@ void FirstWeights(const Columns& c, float scale, int32_t minPerBin, std::vector<
     }
 }
 
+// Weights below the keepRank-th largest become 0 (ties stay); the table
+// "G-EDM 00" of test mode.
+void CutWeights(const Columns& c, int32_t keepRank) {
+    auto& R = Riflessi;
+    const std::vector<float> s = SortedDescending(R.phaseWeight.data(), c.n);
+    const float t = s[U(keepRank - 1)];
+    for (int32_t i = 1; i <= c.n; ++i)
+        if (R.phaseWeight(U(i)) < t) R.phaseWeight(U(i)) = 0;
+    Table(c, "G-EDM 00", R.phaseWeight.data(), R.phaseCurrent, R.phaseWeight.data(), 0);
+}
+
+// The opening map of a pass: Eobs w at the current phases with 5 % of the
+// grid kept, inverted into new phases (copied into phaseKeep) and moduli;
+// then the weights and the arguments X (capped at cap for size classes 1
+// to 3, 3X capped at 12 otherwise), the weights copied into kept, and the
+// test-mode comparison (compareCode, 0 none) and tables.
+void OpeningMap(const Columns& c, Array1<float>& coef, float scale, int32_t minPerBin, float cap, int compareCode,
+                int weightTableRequest, Array1<int32_t>& phaseKeep, std::vector<float>& ep, std::vector<float>& x,
+                std::vector<float>& kept) {
+    auto& R = Riflessi;
+    const int32_t n = c.n;
+    for (int32_t i = 1; i <= n; ++i) coef(U(i)) = R.eObs(U(i)) * R.phaseWeight(U(i));
+    MapCoefficientsToBox(coef, R.phaseCurrent, n, 0);
+    SetModification(1, 0.05f, -1);
+    ModifyMapAndInvert(R.phaseCurrent, *c.ecalc, n);
+    for (int32_t i = 1; i <= n; ++i) phaseKeep(U(i)) = R.phaseCurrent(U(i));
+    FirstWeights(c, scale, minPerBin, ep, x);
+    if (compareCode != 0) Compare(c, compareCode, phaseKeep, R.phaseWeight.data());
+    for (int32_t i = 1; i <= n; ++i) {
+        float& v = x[U(i - 1)];
+        v = c.sizeClass < 4 ? std::min(v, cap) : std::min(3.0f * v, 12.0f);
+        kept[U(i - 1)] = R.phaseWeight(U(i));
+    }
+    Table(c, "X-Stat 0", x.data(), phaseKeep, R.phaseWeight.data(), 0);
+    Table(c, "WT 0", R.phaseWeight.data(), phaseKeep, R.phaseWeight.data(), weightTableRequest);
+}
+
 Columns DsrColumns(DsrContext& ctx, int32_t n) {
     ctx.FitColumns();
     Columns c;
@@ -241,32 +278,12 @@ int32_t G_EDM(DsrContext& ctx, int32_t& done, int32_t keepRank, int32_t& nStrong
     for (std::size_t i = 1; i <= Ec.size(); ++i) Ec(i) = 0;
     std::vector<float> ep(U(n), 0.0f), x(U(n), 0.0f), kept(U(n)), target(U(n)), newWeight(U(n)), selected(U(n), 0.0f);
     // 2. Only the largest weights enter the first map.
-    {
-        const std::vector<float> s = SortedDescending(R.phaseWeight.data(), n);
-        const float t = s[U(keepRank - 1)];
-        for (int32_t i = 1; i <= n; ++i)
-            if (R.phaseWeight(U(i)) < t) R.phaseWeight(U(i)) = 0;
-    }
-    Table(c, "G-EDM 00", R.phaseWeight.data(), R.phaseCurrent, R.phaseWeight.data(), 0);
+    CutWeights(c, keepRank);
     float cc = ReferenceCc(n);
     if (c.test) MapFourierLine(1, cc);
     // 4. The first map, modified and inverted.
-    for (int32_t i = 1; i <= n; ++i) coef(U(i)) = R.eObs(U(i)) * R.phaseWeight(U(i));
-    MapCoefficientsToBox(coef, R.phaseCurrent, n, 0);
-    SetModification(1, 0.05f, -1);
-    ModifyMapAndInvert(R.phaseCurrent, Ec, n);
     Array1<int32_t> phaseKeep(U(n));
-    for (int32_t i = 1; i <= n; ++i) phaseKeep(U(i)) = R.phaseCurrent(U(i));
-    // 5-6. Weights and arguments.
-    FirstWeights(c, scale, S / 10, ep, x);
-    Compare(c, 1111, phaseKeep, R.phaseWeight.data());
-    for (int32_t i = 1; i <= n; ++i) {
-        float& v = x[U(i - 1)];
-        v = c.sizeClass < 4 ? std::min(v, 12.0f) : std::min(3.0f * v, 12.0f);
-        kept[U(i - 1)] = R.phaseWeight(U(i));
-    }
-    Table(c, "X-Stat 0", x.data(), phaseKeep, R.phaseWeight.data(), 0);
-    Table(c, "WT 0", R.phaseWeight.data(), phaseKeep, R.phaseWeight.data(), 0);
+    OpeningMap(c, coef, scale, S / 10, 12.0f, 1111, 0, phaseKeep, ep, x, kept);
     {
         CentrosymmetricP1Scope p1(n);
         // 8. The strong set: large |E|obs that agree with the expected value.
@@ -561,28 +578,10 @@ int32_t GEdmProcedure(int32_t& resultCode, int32_t keepCount, int32_t& strongCou
     Array1<int32_t> saved(U(n)), indexList(U(n));
     for (int32_t mc = 1; mc <= 2; ++mc) {
         std::fill(selected.begin(), selected.end(), 0.0f);
-        {
-            const std::vector<float> s = SortedDescending(R.phaseWeight.data(), n);
-            const float t = s[U(keepCount - 1)];
-            for (int32_t i = 1; i <= n; ++i)
-                if (R.phaseWeight(U(i)) < t) R.phaseWeight(U(i)) = 0;
-        }
-        Table(c, "G-EDM 00", R.phaseWeight.data(), R.phaseCurrent, R.phaseWeight.data(), 0);
+        CutWeights(c, keepCount);
         float cc = ReferenceCc(n);
         MapFourierLine(mc, cc);
-        for (int32_t i = 1; i <= n; ++i) coef(U(i)) = R.eObs(U(i)) * R.phaseWeight(U(i));
-        MapCoefficientsToBox(coef, R.phaseCurrent, n, 0);
-        SetModification(1, 0.05f, -1);
-        ModifyMapAndInvert(R.phaseCurrent, R.fCalc, n);
-        for (int32_t i = 1; i <= n; ++i) saved(U(i)) = R.phaseCurrent(U(i));
-        FirstWeights(c, besselScale, S / 10, ep, x);
-        for (int32_t i = 1; i <= n; ++i) {
-            float& v = x[U(i - 1)];
-            v = c.sizeClass < 4 ? std::min(v, 8.0f) : std::min(3.0f * v, 12.0f);
-            first[U(i - 1)] = R.phaseWeight(U(i));
-        }
-        Table(c, "X-Stat 0", x.data(), saved, R.phaseWeight.data(), 0);
-        Table(c, "WT 0", R.phaseWeight.data(), saved, R.phaseWeight.data(), 1);
+        OpeningMap(c, coef, besselScale, S / 10, 8.0f, 0, 1, saved, ep, x, first);
         {
             CentrosymmetricP1Scope p1(n);
             const float s = SortedDescending(R.eObs.data(), n)[U(S - 1)];

@@ -157,13 +157,8 @@ void Run(DsrContext& ctx, int32_t nLead, int32_t& peakStatus, int32_t slot, int3
     if (GEdmServices.WriteRoutineBanner) GEdmServices.WriteRoutineBanner("Difference EDM");
     else WriteListing(" Difference EDM");
     // 17. Free sets, the same at every call.
-    int32_t seed = 67543;
+    DrawFreeSetNumbers(R.freeFlag, n, 1.0f);
     for (int32_t i = 1; i <= n; ++i) {
-        int32_t next = 0;
-        float r = 0;
-        RanduStep(seed, next, r);
-        seed = next;
-        if (U(i) <= R.freeFlag.size()) R.freeFlag(U(i)) = std::trunc(20.0f * r) + 1.0f;
         if (U(i) <= R.freeSetFlag.size()) R.freeSetFlag(U(i)) = 0;
         if (U(i) <= FreeSetColumns.FreeFcalc.size()) FreeSetColumns.FreeFcalc(U(i)) = 0;
     }
@@ -202,10 +197,7 @@ void Run(DsrContext& ctx, int32_t nLead, int32_t& peakStatus, int32_t slot, int3
     EdmWorkSizes.FftBoxSize = static_cast<int64_t>(g[0]) * g[1] * (g[2] + 2);
     // 21. The index table of the store.
     AllocIsr(2);
-    const int32_t hm = C.HklMax[0], km = C.HklMax[1], lm = C.HklMax[2];
-    IndexCodeCounts.IndexCodeStrideK = 2 * lm + 1;
-    IndexCodeCounts.IndexCodeStrideH = (2 * km + 1) * (2 * lm + 1);
-    IndexCodeCounts.MaxIndexCode = hm * IndexCodeCounts.IndexCodeStrideH + km * IndexCodeCounts.IndexCodeStrideK + lm;
+    SetIndexCodeStrides(C.HklMax[0], C.HklMax[1], C.HklMax[2]);
     AllocIsr(1);
     // 22. The EDM cycles, outside test mode.
     C.PhasesPresent = 0;

@@ -11,21 +11,11 @@
 namespace densitytest {
 namespace {
 
-class KeptTrialFreeLunch : public DensityTest {
+class KeptTrialFreeLunch : public SucroseRun {
 protected:
-    void SetUp() override {
-        DensityTest::SetUp();
-        PhaseImprovementInputs.Reset();
-    }
     void TearDown() override {
         AllocFinalPhases(2, 0, 0);
-        AllocHistoStuff(2);
-        AllocRiflessi(2);
-        ReflectionStoreSize.Reset();
-        ReflectionCounts.Reset();
-        PhaseComparisonSwitches.Reset();
-        PhaseImprovementInputs.Reset();
-        DensityTest::TearDown();
+        SucroseRun::TearDown();
     }
 };
 

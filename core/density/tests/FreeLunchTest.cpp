@@ -10,24 +10,8 @@
 namespace densitytest {
 namespace {
 
-class FreeLunchRun : public DensityTest {
+class FreeLunchRun : public SucroseRun {
 protected:
-    void SetUp() override {
-        DensityTest::SetUp();
-        PhaseImprovementInputs.Reset();
-        TargetHistogram.Reset();
-        WeightReference.Reset();
-    }
-    void TearDown() override {
-        AllocHistoStuff(2);
-        AllocRiflessi(2);
-        ReflectionStoreSize.Reset();
-        ReflectionCounts.Reset();
-        PhaseComparisonSwitches.Reset();
-        PhaseImprovementInputs.Reset();
-        WeightReference.Reset();
-        DensityTest::TearDown();
-    }
     Array1<float> Spacings(const SucroseExtension& set) {
         Array1<float> d(set.d.size());
         for (std::size_t i = 1; i <= set.d.size(); ++i) d(i) = set.d[i - 1];
