@@ -245,48 +245,7 @@ void VldFreeLunch(float& status, std::array<float, 10>& results, int32_t& status
             }
             AllocMappa(1);
             ec.FZero = 0;
-            Array1<float> d(U(nTot));
-            for (int32_t i = 1; i <= nTot; ++i) d(U(i)) = 0.5f / std::sqrt(R.sinTheta2(U(i)));
-            float mpe0 = 0, wmpe0 = 0;
-            int count0 = 0;
-            if (test == 1) {
-                PhaseErrorVsReference(-2, &R.phaseCode(1), &R.hkl(1, 1), &R.phaseCurrent(1), &R.phase2(1), n, 0,
-                                      &R.phaseWeight(1), 1);
-                mpe0 = PhaseErrorResult.MeanPhaseError, wmpe0 = PhaseErrorResult.WeightedPhaseError;
-                count0 = PhaseErrorResult.ComparedReflections;
-            }
-            DestroyFftPlans();
-            const float resObs = 0.5f / std::sqrt(LargestS2(n));
-            const float resMax = 0.5f / std::sqrt(LargestS2(static_cast<int32_t>(R.sinTheta2.size())));
-            std::string name(Trimmed(DensityInputs.StructureName));
-            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            int32_t internal = 0;
-            for (int32_t i = n + 1; i <= nTot; ++i) internal += d(U(i)) > resObs ? 1 : 0;
-            const std::string rule(78, '-');
-            if (test == 1) {
-                WriteListing(FortranWrite("('MACRO 0',F6.2,' (',F6.2,')')", {mpe0, wmpe0}));
-                WriteListing(FortranWrite("(/' ',A/' Free Lunch: starting conditions for ',A,', resolution range: ',F5.2,' - ',"
-                                          "F5.2/'   Phased reflections    = ',I8,F8.2,' (',F6.2,')'/'   Generated reflections = ',"
-                                          "I8,' (Internal =',I8,')'/'   Total reflections     = ',I8/' ',A/)",
-                                          {rule, name, resObs, resMax, count0, mpe0, wmpe0, C.numbgen, internal, nTot, rule}));
-            } else if (in.PhantomDerivativeCode == 0) {
-                WriteListing(FortranWrite("(/' ',A/' Free Lunch: starting conditions for ',A,', resolution range: ',F5.2,' - ',"
-                                          "F5.2/'   Phased reflections    = ',I8/'   Generated reflections = ',I8,' (Internal =',"
-                                          "I8,')'/'   Total reflections     = ',I8/' ',A/)",
-                                          {rule, name, resObs, resMax, n, C.numbgen, internal, nTot, rule}));
-            }
-            if (in.ExtraTables > 0) WeightTable("Obs.  Wt.  ", n);
-            AllocHistoStuff(1);
-            SetUpResolutionShells(-1);
-            if (test == 1) {
-                WriteListing(ListWrite({"NewExpand", resObs, resMax}));
-                if (in.PhantomDerivativeCode == 1) {
-                    PhaseErrorOf(0, n, 1);
-                    WeightTable("BEFORE FL  ", n);
-                }
-            }
-            FreeLunch(n, resObs, resMax, d, results);
-            AllocHistoStuff(2);
+            RunFreeLunchFromStart(results, n, in.ExtraTables, false);
             // Step 10: one modified-map inversion; only Fc keeps its values.
             Array1<int32_t> keptPhase(U(n));
             Array1<float> keptWeight(U(n));
