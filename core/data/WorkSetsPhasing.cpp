@@ -17,6 +17,13 @@ namespace vek {
 HydroStuffSet HydroStuff;
 HistoStuffSet HistoStuff;
 IndexCodeCountsBlock IndexCodeCounts;
+
+void SetIndexCodeStrides(int32_t h, int32_t k, int32_t l) {
+    auto& c = IndexCodeCounts;
+    c.IndexCodeStrideK = 2 * l + 1;
+    c.IndexCodeStrideH = (2 * k + 1) * (2 * l + 1);
+    c.MaxIndexCode = h * c.IndexCodeStrideH + k * c.IndexCodeStrideK + l;
+}
 AllocArray1<int32_t> Isr;
 std::array<int32_t, 1> IsrStatus{};
 InvarStuffSet InvarStuff;

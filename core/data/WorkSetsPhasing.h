@@ -70,6 +70,8 @@ struct IndexCodeCountsBlock {
     void Reset() { *this = IndexCodeCountsBlock{}; }
 };
 extern IndexCodeCountsBlock IndexCodeCounts;
+// The strides and the largest code for the largest |h|, |k|, |l| (h, k, l).
+void SetIndexCodeStrides(int32_t h, int32_t k, int32_t l);
 
 // Index-code lookup (MaxIndexCode entries): entry c refers to the
 // reflection whose packed code is c or -c, 0 none; its filler clears it.

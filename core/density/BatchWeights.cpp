@@ -1,6 +1,9 @@
 #include "core/density/BatchWeights.h"
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/density/EdmWorkArrays.h"
+#include "core/density/SigmaAEstimation.h"
 #include "core/data/WorkSetsPhasing.h"
 #include "core/density/ExtendSigmaA.h"
 #include "core/density/ExtendedAmplitudes.h"
@@ -17,7 +20,11 @@ namespace vek {
 
 BatchMeansBlock BatchMeans;
 
-void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c) {
+namespace {
+
+// The batch weights with the measured reflections weighted by measured(nobs).
+void BatchWeights(int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c,
+                  const std::function<void(int32_t nobs)>& measured) {
     const int32_t nobs = std::min(std::max(ReflectionCounts.nrefl, 0), std::max(n, 0));
     if (n < 1) return;
     // Weak calculated amplitudes to zero, the others matched to the Wilson
@@ -36,12 +43,11 @@ void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchC
         EqualCountShellLimits(m);
         for (int32_t j = 1; j <= m; ++j) c.ec(kept[static_cast<std::size_t>(j - 1)]) = HistoStuff.HistoE(j);
     }
+    measured(nobs);
     double sw = 0, swe = 0;
     for (int32_t i = 1; i <= nobs; ++i) {
-        float w = BesselRatio(scale * c.eo(i) * c.ec(i));
-        if (w < 0.001f) w = 0.0f;
-        c.w(i) = w;
-        sw += w, swe += w * c.ec(i);
+        if (c.w(i) < 0.001f) c.w(i) = 0.0f;
+        sw += c.w(i), swe += c.w(i) * c.ec(i);
     }
     BatchMeans.meanEcMeasured = sw > 0 ? static_cast<float>(swe / sw) : 0.0f;
     if (verbose > 0 && nobs > 0) WriteListing(FortranWrite("(A,I12,2F8.2)", {"Occhio1", nobs, 1.0f, BatchMeans.meanEcMeasured}));
@@ -79,6 +85,38 @@ void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchC
     BatchMeans.meanEcGenerated = sw2 > 0 ? static_cast<float>(swe2 / sw2) : 0.0f;
     if (verbose > 0)
         WriteListing(FortranWrite("(A,I12,2F8.2)", {"Occhio2", count, static_cast<float>(count) / static_cast<float>(ngen), BatchMeans.meanEcGenerated}));
+}
+
+} // namespace
+
+void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c) {
+    BatchWeights(n, scale, frac, verbose, c, [&](int32_t nobs) {
+        for (int32_t i = 1; i <= nobs; ++i) c.w(i) = BesselRatio(scale * c.eo(i) * c.ec(i));
+    });
+}
+
+void WeightsForBatchSigmaA(int32_t mode, int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c) {
+    if (mode == 1) {
+        WeightsForBatch(n, scale, frac, verbose, c);
+        return;
+    }
+    auto& R = Riflessi;
+    auto& W = EdmWork;
+    // The sigmaA estimation works in the EDM work arrays; a call without
+    // them has them for its own duration.
+    const bool own = !W.StartPhases.allocated();
+    if (own) SaveReflectionArrays(1);
+    BatchWeights(n, scale, frac, verbose, c, [&](int32_t nobs) {
+        // Calculated amplitudes on the scale of the observed ones, then the
+        // sigmaA weights of the measured reflections.
+        DenormaliseCalculatedE(nobs, c.ec, R.fObs);
+        float meanSigmaA = 0;
+        SigmaAEstimation(meanSigmaA, 1, R.fObs, R.sigmaF, R.fObs, R.phaseCode, R.sinTheta2, R.epsilon, c.ec, R.phase2,
+                         R.phaseCurrent, c.w, W.StartPhases, W.StartWeights, W.SigmaAVariance, W.SigmaAFom,
+                         W.SigmaAShellFactor, W.VldObsTerm, W.VldModelTerm, static_cast<int32_t>(W.SigmaAFom.size()), nobs,
+                         nobs, 1, 1.0f, 1.0f, verbose > 0 ? 1 : 0);
+    });
+    if (own) SaveReflectionArrays(2);
 }
 
 float DenormaliseGenerated(const Array1<float>& ec, Array1<float>& fo) {

@@ -37,6 +37,13 @@ struct BatchColumns {
 // "Occhio" lines.
 void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c);
 
+// mode 1: WeightsForBatch. Other modes: the calculated E of the measured
+// reflections become amplitudes on the scale of the observed ones (c.ec
+// keeps them) and their weights come from the sigmaA estimation combined
+// with the starting set of the EDM work arrays (allocated for the call
+// when they are not); the generated reflections as in WeightsForBatch.
+void WeightsForBatchSigmaA(int32_t mode, int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c);
+
 // Observed amplitudes fo of the generated reflections from their
 // calculated normalised ones (as DenormaliseWithCurve); the agreement value
 // returned is always 1.

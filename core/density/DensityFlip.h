@@ -11,4 +11,8 @@ namespace vek {
 // rho - d (u - d sigma). Mappa.MapCurrent on MapGrid.
 void DenminFlip();
 
+// The same statistics and line; every point with u - sigma < sigma changes
+// sign, whatever the resolution or the stage.
+void DenminSignFlip();
+
 } // namespace vek

@@ -1,4 +1,5 @@
 #include "core/density/EdmCycles.h"
+#include "core/density/PhaseSetComparison.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,7 +183,7 @@ void EdmCycles(int32_t& mode) {
             EdmWeightsAfter(a, Q, sigPsigN);
         }
     }
-    if (DensityInputs.ReferencePhases > 0 && DensityInputs.OutputLevel > 0) NotAvailable("NewmodWeightTables");
+    if (DensityInputs.ReferencePhases > 0 && DensityInputs.OutputLevel > 0) NewmodWeightTables(a, n, 1);
     if (small) {
         float dmax = 0;
         for (int i = 1; i <= n; ++i) dmax = std::max(dmax, a.DiffCoef(i));

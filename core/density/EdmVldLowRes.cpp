@@ -15,6 +15,7 @@
 #include "core/density/HistogramLibrary.h"
 #include "core/density/ModelScatteringFraction.h"
 #include "core/density/OriginShift.h"
+#include "core/density/PhaseSetComparison.h"
 #include "core/density/Perturbation.h"
 #include "core/density/SigmaAEstimation.h"
 #include "core/density/SolventEnvelope.h"
@@ -98,6 +99,17 @@ void MapCorrelations(const Array1<int32_t>& phases, float& cc1, float& cc2) {
     if (Maptest.MaptestMap4.size() == points) MapCorrelation(Mappa.MapCurrent.data(), Maptest.MaptestMap4.data(), cc2);
 }
 
+// A phase-set table of the test-mode reports (phase-error report switch
+// above 0) with phases already at the reference origin.
+void PhaseSetTable(const std::string& title, int32_t mode, const Array1<float>& key, const Array1<int32_t>& reference,
+                   const Array1<int32_t>& phases, const Array1<float>& weights, int32_t bins) {
+    if (PhaseImprovementInputs.PhaseErrorReport <= 0) return;
+    std::string t = title;
+    t.resize(80, ' ');
+    ComparePhaseSets(t, mode, key, Riflessi.hkl, N(), 1, reference, phases, OriginShiftRecord{}, weights,
+                     &EdmWork.CompareWeights, bins, 1.0f);
+}
+
 void PassStartReport(TestValues& t) {
     auto& R = Riflessi;
     const Array1<int32_t> kept = R.phaseCurrent;
@@ -105,6 +117,7 @@ void PassStartReport(TestValues& t) {
     Compare(R.phaseCurrent, R.phase2, t.err0, t.werr0, count);
     MapCorrelations(R.phaseCurrent, t.cc1, t.cc2);
     WriteListing(ListWrite({"CC (iphaz su origine corretta)=", t.cc1}));
+    PhaseSetTable("w", 2, R.phaseWeight, R.phase2, R.phaseCurrent, R.phaseWeight, 10);
     R.phaseCurrent.vec() = kept.vec();
 }
 
@@ -191,6 +204,7 @@ void VldLowResStep(int32_t p, Grid3& entryEnvelope) {
         if (PhaseImprovementInputs.PhaseErrorReport > 0) WriteListing(FortranWrite("('MPE PhiQ',2F7.2)", {mpeQ, werr}));
         Array1<float> absQ(static_cast<std::size_t>(n));
         for (int32_t i = 1; i <= n; ++i) absQ(i) = std::abs(q(i));
+        PhaseSetTable("|Fqe|", 1, absQ, g_test->phiTrue, phiQ, R.phaseWeight, -20);
         CorrelationCoefficient(g_test->qTrue.vec(), absQ.vec(), n, ccQ);
         WriteListing(ListWrite({"CC_VET:", ccQ}));
         phiQ.vec() = kept.vec();
@@ -219,6 +233,10 @@ void VldLowResStep(int32_t p, Grid3& entryEnvelope) {
     x1 = x2;
     float mpeQ2 = 0, ccQ2 = 0, meanSigmaA = 0;
     if (g_test != nullptr) {
+        if (Reference()) {
+            const Array1<float> qCopy = q;
+            PhaseSetTable("|Eq|", 1, qCopy, g_test->phiTrue, phiQ, R.phaseWeight, -20);
+        }
         CorrelationCoefficient(g_test->qTrue.vec(), q.vec(), n, ccQ2);
         if (ref1) {
             WriteListing(ListWrite({"CC_VET:", ccQ2}));
@@ -226,6 +244,10 @@ void VldLowResStep(int32_t p, Grid3& entryEnvelope) {
             int count = 0;
             const Array1<int32_t> kept = phiQ;
             Compare(phiQ, g_test->phiTrue, mpeQ2, werr, count);
+            {
+                const Array1<float> qCopy = q;
+                PhaseSetTable("|EqHM|", 1, qCopy, g_test->phiTrue, phiQ, R.phaseWeight, -20);
+            }
             WriteListing(ListWrite({"CC_VET:", ccQ2}));
             for (int32_t i = 1; i <= n; ++i) meanSigmaA += W.SigmaAVariance(i);
             meanSigmaA /= static_cast<float>(n);
@@ -261,6 +283,11 @@ void VldLowResStep(int32_t p, Grid3& entryEnvelope) {
         R.phaseWeight(i) = BesselRatio(c);
     }
     MatchWeightHistogram(2, PhaseImprovementInputs.PhaseErrorReport);
+    if (PhaseImprovementInputs.PhaseErrorReport > 0 && Reference()) {
+        const Array1<float> wp = W.PWeights, w = R.phaseWeight;
+        PhaseSetTable("m prima", 2, wp, R.phase2, W.PPhases, wp, 20);
+        PhaseSetTable("m comb", 2, w, R.phase2, R.phaseCurrent, w, 20);
+    }
     // 15. The products left for later procedures, and the phase differences.
     for (int32_t i = 1; i <= n; ++i) {
         x2(i) = (x1(i) - W.PTerm(i)) * W.PTerm(i);

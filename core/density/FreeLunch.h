@@ -48,4 +48,18 @@ extern PhaseImprovementInputsBlock PhaseImprovementInputs;
 // phaseCurrent of Riflessi, the Mappa maps and EdmControl.ProteinFraction.
 void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>& d, std::array<float, 10>& results);
 
+// Free Lunch over the measured (1..nrefl) and generated reflections of the
+// store: the resolution of each, the observed and extended limits, the
+// starting conditions in the listing (with the phase errors of the start
+// in test mode), the Wilson shells, then FreeLunch with nCompare.
+// tableSwitch > 0 adds the "Obs.  Wt.  " table of the measured weights;
+// spacedParenthesis closes the weighted error of the box with " )".
+void RunFreeLunchFromStart(std::array<float, 10>& results, int32_t nCompare, int32_t tableSwitch, bool spacedParenthesis);
+
+// The start of the phantom-derivative procedure: the extended set marked
+// expanded, then RunFreeLunchFromStart with the trial count of
+// PhaseImprovementInputs (nrefl when 0) and the phase-error report switch
+// as the table switch. word2 is passed on and not read.
+void FreeLunchStart(std::array<float, 10>& results, float word2);
+
 } // namespace vek

@@ -1,5 +1,7 @@
 #include "core/density/FreeSet.h"
 
+#include "core/util/MathHelpers.h"
+
 #include <cmath>
 
 #include "core/data/ReflectionBlocks.h"
@@ -177,6 +179,18 @@ bool FreeSetShellLimits(float qmax, float& rfree) {
     }
     rfree = den > 0.0 ? static_cast<float>(num / den) : 1.0f;
     return previous < rfree;
+}
+
+void DrawFreeSetNumbers(Array1<float>& flags, int32_t n, float first) {
+    int32_t seed = 67543;
+    n = std::min<int32_t>(n, static_cast<int32_t>(flags.size()));
+    for (int32_t i = 1; i <= n; ++i) {
+        int32_t next = 0;
+        float r = 0;
+        RanduStep(seed, next, r);
+        seed = next;
+        flags(static_cast<std::size_t>(i)) = std::trunc(20.0f * r) + first;
+    }
 }
 
 } // namespace vek

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/data/Allocation.h"
+#include "core/util/Array.h"
 
 namespace vek {
 
@@ -40,6 +41,10 @@ extern FreeSetShellsBlock FreeSetShells;
 
 // FreeFcalc := -1; work flag 1 where the weight is positive, else 0.
 void InitFreeFlags();
+
+// Free-set numbers trunc(20 r) + first of flags(1..n), r drawn by RANDU from
+// the fixed seed 67543, so every call gives every reflection the same set.
+void DrawFreeSetNumbers(Array1<float>& flags, int32_t n, float first);
 // Marks the reflections of free set t (-1) and, in test mode, prints the
 // counts. Mode 1: t = counter mod 20 + 1; mode > 1: nothing when index ==
 // mode, else t = index; mode <= 0: t = index.

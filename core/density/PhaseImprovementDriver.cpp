@@ -12,6 +12,7 @@
 #include "core/density/EdmWorkArrays.h"
 #include "core/density/EnvelopeMask.h"
 #include "core/density/FreeLunch.h"
+#include "core/density/FreeSet.h"
 #include "core/density/WeightHistogramMatching.h"
 #include "core/density/WilsonShells.h"
 #include "core/maps/FftBox.h"
@@ -72,14 +73,7 @@ void DrawFreeSet() {
     double sum = 0;
     for (int32_t i = 1; i <= size; ++i) sum += R.freeFlag(U(i));
     if (std::lround(sum) != 0) return;
-    int32_t seed = 67543;
-    for (int32_t i = 1; i <= size; ++i) {
-        int32_t next = 0;
-        float r = 0;
-        RanduStep(seed, next, r);
-        seed = next;
-        R.freeFlag(U(i)) = std::trunc(20.0f * r);
-    }
+    DrawFreeSetNumbers(R.freeFlag, size, 0.0f);
 }
 
 // Protein fraction from the light atoms of the cell content (Z 2..16).
@@ -251,48 +245,7 @@ void VldFreeLunch(float& status, std::array<float, 10>& results, int32_t& status
             }
             AllocMappa(1);
             ec.FZero = 0;
-            Array1<float> d(U(nTot));
-            for (int32_t i = 1; i <= nTot; ++i) d(U(i)) = 0.5f / std::sqrt(R.sinTheta2(U(i)));
-            float mpe0 = 0, wmpe0 = 0;
-            int count0 = 0;
-            if (test == 1) {
-                PhaseErrorVsReference(-2, &R.phaseCode(1), &R.hkl(1, 1), &R.phaseCurrent(1), &R.phase2(1), n, 0,
-                                      &R.phaseWeight(1), 1);
-                mpe0 = PhaseErrorResult.MeanPhaseError, wmpe0 = PhaseErrorResult.WeightedPhaseError;
-                count0 = PhaseErrorResult.ComparedReflections;
-            }
-            DestroyFftPlans();
-            const float resObs = 0.5f / std::sqrt(LargestS2(n));
-            const float resMax = 0.5f / std::sqrt(LargestS2(static_cast<int32_t>(R.sinTheta2.size())));
-            std::string name(Trimmed(DensityInputs.StructureName));
-            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            int32_t internal = 0;
-            for (int32_t i = n + 1; i <= nTot; ++i) internal += d(U(i)) > resObs ? 1 : 0;
-            const std::string rule(78, '-');
-            if (test == 1) {
-                WriteListing(FortranWrite("('MACRO 0',F6.2,' (',F6.2,')')", {mpe0, wmpe0}));
-                WriteListing(FortranWrite("(/' ',A/' Free Lunch: starting conditions for ',A,', resolution range: ',F5.2,' - ',"
-                                          "F5.2/'   Phased reflections    = ',I8,F8.2,' (',F6.2,')'/'   Generated reflections = ',"
-                                          "I8,' (Internal =',I8,')'/'   Total reflections     = ',I8/' ',A/)",
-                                          {rule, name, resObs, resMax, count0, mpe0, wmpe0, C.numbgen, internal, nTot, rule}));
-            } else if (in.PhantomDerivativeCode == 0) {
-                WriteListing(FortranWrite("(/' ',A/' Free Lunch: starting conditions for ',A,', resolution range: ',F5.2,' - ',"
-                                          "F5.2/'   Phased reflections    = ',I8/'   Generated reflections = ',I8,' (Internal =',"
-                                          "I8,')'/'   Total reflections     = ',I8/' ',A/)",
-                                          {rule, name, resObs, resMax, n, C.numbgen, internal, nTot, rule}));
-            }
-            if (in.ExtraTables > 0) WeightTable("Obs.  Wt.  ", n);
-            AllocHistoStuff(1);
-            SetUpResolutionShells(-1);
-            if (test == 1) {
-                WriteListing(ListWrite({"NewExpand", resObs, resMax}));
-                if (in.PhantomDerivativeCode == 1) {
-                    PhaseErrorOf(0, n, 1);
-                    WeightTable("BEFORE FL  ", n);
-                }
-            }
-            FreeLunch(n, resObs, resMax, d, results);
-            AllocHistoStuff(2);
+            RunFreeLunchFromStart(results, n, in.ExtraTables, false);
             // Step 10: one modified-map inversion; only Fc keeps its values.
             Array1<int32_t> keptPhase(U(n));
             Array1<float> keptWeight(U(n));

@@ -1,4 +1,5 @@
 #include "core/phasing/DsrNew.h"
+#include "core/phasing/GEdm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,7 +109,6 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     const int32_t small = SmallStructure(S) ? 1 : 0;
     if (V.ShowProgressTitle) V.ShowProgressTitle();
     const bool model = S.ModelPhaseSwitch == 1;
-    bool gedmReported = false;
     int32_t target = trial;
     // One EDM step with its checks and reports; false ends the call.
     auto edmStep = [&](int32_t step, float factor, bool reportAlways) {
@@ -124,9 +124,10 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
                          std::string(6, ' '));
         }
         if (V.ShowProgressTitle) V.ShowProgressTitle();
-        if (S.GEdmMode == 2 && !model && !gedmReported) {
-            DsrNotAvailable("G-EDM map dump of the EDM step (G_EDM)");
-            gedmReported = true;
+        if (S.GEdmMode == 2 && !model) {
+            // One G-EDM pass on the trial's reflections, a quarter of them as the strong set.
+            int32_t done = 0, strong = trial / 4;
+            G_EDM(ctx, done, std::clamp(trial, 1, std::max(S.nActive, 1)), strong, 0, 0.5f);
         }
         return true;
     };

@@ -10,6 +10,7 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrWeights.h"
+#include "core/phasing/GEdm.h"
 #include "core/phasing/HeavyAtomFourierRefinement.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -111,10 +112,15 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
                     if (status == 1) return;
                     if (S.TestMode == 1 && C.BannerSwitch != 0)
                         WriteListing("CICLO EDM = " + FormatI(C.cicloEDM, 8) + "CORR = " + FormatF(cc, 8, 3));
-                    if (S.GEdmMode == 2 && S.P1Flag == 0) DsrNotAvailable("G-EDM cycle");
+                    if (S.GEdmMode == 2 && S.P1Flag == 0) {
+                        int32_t done = 0, strong = nActive / 4;
+                        G_EDM(ctx, done, W, strong, 0, factor);
+                    }
                 }
-                if (S.GEdmMode == 1 && S.P1Flag == 0 && !(k == C.nStages && m == C.CyclesPerStage))
-                    DsrNotAvailable("G-EDM procedure");
+                if (S.GEdmMode == 1 && S.P1Flag == 0 && !(k == C.nStages && m == C.CyclesPerStage)) {
+                    int32_t done = 0, strong = nActive / 4;
+                    G_EDM_CS(ctx, 2, done, strong, 0, 0);
+                }
             }
             const bool model = (S.SizeClass == 3 && k < C.nStages) ||
                                ((S.SizeClass == 1 || S.SizeClass == 2) && (C.nStages == 1 || k < C.nStages));

@@ -33,6 +33,20 @@ void NatmNumbLine(const DsrStrategyInputs& in, int32_t numb) {
     if (in.Verbose != 0) WriteListing(ListWrite({" NATM e NUMB in DefStrategy", in.NATM, numb}));
 }
 
+// Map of Eobs x weight of reflections 1..n with the current phases.
+void WeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount) {
+    ctx.FitColumns();
+    const int32_t top = std::min(phasingCount, DsrStoreCount());
+    for (int32_t i = n + 1; i <= top; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
+    for (int32_t i = 1; i <= top; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        ctx.MapCoef(ii) = Riflessi.eObs(ii) * Riflessi.phaseWeight(ii);
+    }
+    FillFftBox(ctx.MapCoef, Riflessi.phaseCurrent, std::min(n, top), 0, Mappa.MapCurrent, MapFftPlans.Main);
+}
+
+} // namespace
+
 // Peaks of the current map, at most limit of them, into Atomi (sorted by
 // height); returns their number.
 int32_t MapPeaks(int32_t limit, int32_t sizeClass, int32_t& status) {
@@ -82,20 +96,6 @@ int32_t MapPeaks(int32_t limit, int32_t sizeClass, int32_t& status) {
     }
     return kept;
 }
-
-// Map of Eobs x weight of reflections 1..n with the current phases.
-void WeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount) {
-    ctx.FitColumns();
-    const int32_t top = std::min(phasingCount, DsrStoreCount());
-    for (int32_t i = n + 1; i <= top; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
-    for (int32_t i = 1; i <= top; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        ctx.MapCoef(ii) = Riflessi.eObs(ii) * Riflessi.phaseWeight(ii);
-    }
-    FillFftBox(ctx.MapCoef, Riflessi.phaseCurrent, std::min(n, top), 0, Mappa.MapCurrent, MapFftPlans.Main);
-}
-
-} // namespace
 
 void DefStrategy_Small(DsrStrategyTables& t, const DsrStrategyInputs& in) {
     t.Reset();

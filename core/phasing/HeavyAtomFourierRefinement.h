@@ -50,6 +50,11 @@ int32_t SCELTAREF(DsrContext& ctx, DsrStrategyTables& t, int32_t k, int32_t n, f
 // number of atoms used.
 int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nref, int32_t& stop);
 
+// Peaks of the current map, at most limit of them, into Atomi (sorted by
+// height, species codes cleared); returns their number. status -2 with
+// " *** ERROR: No Peaks Found ***" when there is none.
+int32_t MapPeaks(int32_t limit, int32_t sizeClass, int32_t& status);
+
 // The heavy-atom Fourier refinement (the small-structure model step). numb
 // in: the caller's reflection count; out: the count the cycles started
 // from. status: the peak-search status (-2 no peak). stop: the user's stop.

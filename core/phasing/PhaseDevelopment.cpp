@@ -62,10 +62,7 @@ void DevelopSetUp() {
     P1State.ExpectedAtomCount = std::max(static_cast<int32_t>(std::lround(CellAnalysis.AtomsPerAsu)), CrystalData.nSpecies);
     AtomCounts.AtomCount = P1State.ExpectedAtomCount;
     AllocAtomi(1);
-    const int32_t H = ReflectionCounts.HklMax[0], K = ReflectionCounts.HklMax[1], L = ReflectionCounts.HklMax[2];
-    IndexCodeCounts.IndexCodeStrideK = 2 * L + 1;
-    IndexCodeCounts.IndexCodeStrideH = (2 * K + 1) * (2 * L + 1);
-    IndexCodeCounts.MaxIndexCode = H * IndexCodeCounts.IndexCodeStrideH + K * IndexCodeCounts.IndexCodeStrideK + L;
+    SetIndexCodeStrides(ReflectionCounts.HklMax[0], ReflectionCounts.HklMax[1], ReflectionCounts.HklMax[2]);
     AllocIsr(1);
     ChooseFftGrid();
     AllocMappa(1);

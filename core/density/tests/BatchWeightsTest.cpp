@@ -2,6 +2,8 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/density/BatchWeights.h"
+#include "core/density/EdmWorkArrays.h"
+#include "core/reflections/Wilson.h"
 #include "core/density/SigmaACycles.h"
 #include "core/util/MathHelpers.h"
 
@@ -82,6 +84,38 @@ TEST_F(BatchWeights, FewOrNoGeneratedReflections) {
     EXPECT_EQ(BatchMeans.meanEcGenerated, 0.0f);
     Array1<float> fo(200);
     EXPECT_EQ(DenormaliseGenerated(ec_, fo), 1.0f);
+}
+
+// The sigmaA mode: mode 1 is the plain batch weighting; another mode gives
+// the measured reflections calculated amplitudes on the observed scale and
+// weights from the sigmaA estimation, and leaves the work arrays as it found
+// them.
+TEST_F(BatchWeights, SigmaAModeOfTheMeasuredWeights) {
+    Make(400, 600);
+    auto c = Cols();
+    WeightsForBatch(1000, 0.5f, 0.1f, 0, c);
+    const std::vector<float> plain = w_.vec();
+    AllocRiflessi(2);
+    Make(400, 600);
+    auto d = Cols();
+    WeightsForBatchSigmaA(1, 1000, 0.5f, 0.1f, 0, d);
+    EXPECT_EQ(w_.vec(), plain);
+    AllocRiflessi(2);
+    Make(400, 600);
+    ReflectionCounts.WilsonK = 1.0f;
+    WilsonResults.SumF2Table.fill(100.0f); // a flat mean-intensity curve
+    for (int i = 1; i <= 1000; ++i) Riflessi.phase2(i) = 90, Riflessi.phaseCurrent(i) = 90;
+    auto e = Cols();
+    WeightsForBatchSigmaA(2, 1000, 0.5f, 0.1f, 0, e);
+    double so = 0, sc = 0;
+    for (int i = 1; i <= 400; ++i) {
+        so += Riflessi.fObs(i), sc += ec_(i);
+        ASSERT_TRUE(std::isfinite(w_(i)) && w_(i) >= 0.0f && w_(i) <= 1.0f) << i;
+    }
+    EXPECT_NEAR(sc, so, 1e-3 * so);
+    EXPECT_FALSE(EdmWork.StartPhases.allocated());
+    EXPECT_GT(BatchMeans.batchCount, 0);
+    WilsonResults.Reset();
 }
 
 } // namespace

@@ -41,5 +41,26 @@ TEST_F(DensityFlip, ReflectFlattenOrLeaveTheLowDensities) {
     }
 }
 
+// The sign flip: every point below 2 sigma above the minimum changes sign,
+// the minimum included; a point at 2 sigma exactly keeps its value.
+TEST_F(DensityFlip, SignFlipOfTheLowPart) {
+    Grid(4, 4, 4);
+    Grid3& m = Mappa.MapCurrent;
+    for (std::size_t p = 0; p < m.size(); ++p) m.data()[p] = static_cast<float>(p % 8) - 2.0f;
+    Grid3 before = m;
+    float lo = 0, hi = 0, mean = 0, sigma = 0;
+    MapStatisticsByFlag(0, 4, 4, 4, lo, hi, mean, sigma, before.data());
+    DensityInputs.EffectiveResolution = 3.0f; // not read
+    DenminSignFlip();
+    int flipped = 0;
+    for (std::size_t p = 0; p < m.size(); ++p) {
+        const float v = before.data()[p], u = v + std::fabs(lo);
+        EXPECT_EQ(m.data()[p], u < 2 * sigma ? -v : v) << p;
+        flipped += u < 2 * sigma && v != 0 ? 1 : 0;
+    }
+    EXPECT_GT(flipped, 0);
+    EXPECT_EQ(m.data()[0], 2.0f); // the minimum -2 becomes 2
+}
+
 } // namespace
 } // namespace densitytest

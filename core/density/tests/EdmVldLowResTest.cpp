@@ -46,6 +46,24 @@ TEST_F(EdmVldTest, TwoPassesWithTheVldStepLowerThePhaseError) {
     }
 }
 
+// Test mode with the phase-error report switch: the pass rows, the Q
+// reports and the phase-set tables, without a value that is not a number.
+TEST_F(EdmVldTest, TestModeReportsOfThePasses) {
+    Prepare(50.0, 9);
+    EdmControl.MacrocycleCycles[1] = 2;
+    for (int i = 1; i <= n_; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.4f;
+    ReflectionCounts.PhasesPresent = 1;
+    PhaseImprovementInputs.PhaseErrorReport = 1;
+    EdmVldLowRes(2, 1);
+    EXPECT_EQ(EdmVldState.vldStepsRun, 1);
+    const std::string out = Listing();
+    for (const char* text : {"INIZIO VLD_LowRes", "  1  0 FOMs ", " -2 -1 FOMs ", "MPE PhiQ", "CC_VET:", " |Fqe|", " |Eq|",
+                             " m prima", " m comb", "Comb P + Q", "CC comb", "FINE  VLD_LowRes"})
+        EXPECT_NE(out.find(text), std::string::npos) << text;
+    EXPECT_EQ(out.find("NaN"), std::string::npos);
+    EXPECT_EQ(out.find("nan"), std::string::npos);
+}
+
 TEST_F(EdmVldTest, OnePassRunsOneEdmStepOnly) {
     struct Case {
         int passes, stage;

@@ -2,7 +2,9 @@
 // extended to the generated reflections to 0.8 A.
 #include "SucroseExtension.h"
 
+#include "core/density/ExpandProcedure.h"
 #include "core/density/FreeLunch.h"
+#include "core/util/FortranFormat.h"
 #include "core/density/WeightChannelling.h"
 #include "core/density/WeightHistogramMatching.h"
 #include "core/phasing/PhaseError.h"
@@ -10,24 +12,8 @@
 namespace densitytest {
 namespace {
 
-class FreeLunchRun : public DensityTest {
+class FreeLunchRun : public SucroseRun {
 protected:
-    void SetUp() override {
-        DensityTest::SetUp();
-        PhaseImprovementInputs.Reset();
-        TargetHistogram.Reset();
-        WeightReference.Reset();
-    }
-    void TearDown() override {
-        AllocHistoStuff(2);
-        AllocRiflessi(2);
-        ReflectionStoreSize.Reset();
-        ReflectionCounts.Reset();
-        PhaseComparisonSwitches.Reset();
-        PhaseImprovementInputs.Reset();
-        WeightReference.Reset();
-        DensityTest::TearDown();
-    }
     Array1<float> Spacings(const SucroseExtension& set) {
         Array1<float> d(set.d.size());
         for (std::size_t i = 1; i <= set.d.size(); ++i) d(i) = set.d[i - 1];
@@ -67,6 +53,25 @@ TEST_F(FreeLunchRun, SucroseExtendedFrom1p1To0p8Angstrom) {
     EXPECT_EQ(out.find("nan"), std::string::npos);
     // The weights of the data became the reference of the later matching.
     EXPECT_EQ(WeightReference.stored, 1);
+}
+
+// The phantom-derivative start: the starting conditions with the phase
+// errors of the true phases, ten cycles, the extended set marked expanded.
+TEST_F(FreeLunchRun, StartOfThePhantomDerivativeProcedure) {
+    SucroseExtension set;
+    ASSERT_TRUE(LoadSucroseExtension(1.1f, set));
+    PhaseImprovementInputs.PhantomDerivativeCode = 1;
+    ExpandState.Reset();
+    std::array<float, 10> results{};
+    FreeLunchStart(results, 0.0f);
+    EXPECT_EQ(ExpandState.expandDone, 1);
+    EXPECT_EQ(PhaseImprovementInputs.CyclesRun, 10);
+    const std::string out = Listing();
+    EXPECT_NE(out.find("MACRO 0  0.00 (  0.00)"), std::string::npos);
+    EXPECT_NE(out.find("   Phased reflections    = " + FormatI(set.nobs, 8) + "    0.00 (  0.00 )"), std::string::npos) << out.substr(0, 2000);
+    EXPECT_NE(out.find(" NewExpand"), std::string::npos);
+    EXPECT_GT(results[3], 0.0f);
+    ExpandState.Reset();
 }
 
 TEST_F(FreeLunchRun, CyclesAndClassesFollowTheDataResolution) {

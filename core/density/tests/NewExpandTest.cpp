@@ -19,17 +19,7 @@
 namespace densitytest {
 namespace {
 
-class NewExpandRun : public DensityTest {
-protected:
-    void TearDown() override {
-        AllocHistoStuff(2);
-        AllocRiflessi(2);
-        ReflectionStoreSize.Reset();
-        ReflectionCounts.Reset();
-        PhaseComparisonSwitches.Reset();
-        DensityTest::TearDown();
-    }
-};
+class NewExpandRun : public SucroseRun {};
 
 TEST_F(NewExpandRun, SucroseExtendedFrom1p1To0p8Angstrom) {
     SucroseExtension set;

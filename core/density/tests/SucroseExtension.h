@@ -10,7 +10,11 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/density/FreeLunch.h"
+#include "core/density/WeightChannelling.h"
+#include "core/density/WeightHistogramMatching.h"
 #include "core/density/WilsonShells.h"
+#include "core/phasing/PhaseError.h"
 #include "core/maps/MapGrid.h"
 #include "core/reflections/ReflectionSymmetry.h"
 
@@ -103,5 +107,27 @@ inline double WeightedErrorAtFixedOrigin(int first, int last) {
     }
     return sw > 0 ? swd / sw : -1.0;
 }
+
+// The blocks of the phase-extension procedures cleared before and after a
+// test on the sucrose set.
+class SucroseRun : public DensityTest {
+protected:
+    void SetUp() override {
+        DensityTest::SetUp();
+        PhaseImprovementInputs.Reset();
+        TargetHistogram.Reset();
+        WeightReference.Reset();
+    }
+    void TearDown() override {
+        AllocHistoStuff(2);
+        AllocRiflessi(2);
+        ReflectionStoreSize.Reset();
+        ReflectionCounts.Reset();
+        PhaseComparisonSwitches.Reset();
+        PhaseImprovementInputs.Reset();
+        WeightReference.Reset();
+        DensityTest::TearDown();
+    }
+};
 
 } // namespace densitytest
