@@ -17,6 +17,7 @@
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
+#include "core/refine/SetupListings.h"
 #include "core/refine/SiteSharing.h"
 #include "core/refine/UserFixes.h"
 #include "core/refine/Restraints.h"
@@ -1218,6 +1219,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     if (map.polarity >= 0 && d.crystal.centric) dropPolarity(" Refinement of polarity factor not allowed for c.s. structure");
     if (map.polarity >= 0 && map.twinFraction >= 0) dropPolarity(" Refinement of polarity factor and Twinning is not allowed");
     const bool polaritySwitch = map.polarity >= 0, twinSwitch = map.twinFraction >= 0;
+    if (L.LsqListLevel > 2) {
+        // The derivative values kept per parameter: the parts of the
+        // structure factor, twice with a second component.
+        bool dispersion = false;
+        for (const auto& sp : d.crystal.species) dispersion = dispersion || sp.fpp != 0;
+        ListBlockStructure(map, d.mapInput, (d.crystal.centric ? 1 : 2) * (dispersion ? 2 : 1) * (polaritySwitch || twinSwitch ? 2 : 1));
+    }
     if (twinSwitch) {
         bool identity = true;
         for (Z i = 0; i < 3; ++i)
