@@ -1504,6 +1504,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             const bool converged =
                 untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01;
             const bool lastCycle = converged || L.CycleNumber == cycles;
+            L.MaxShiftEsd = static_cast<float>(maxRatio);
+            L.MeanShiftEsd = static_cast<float>(np > 0 ? sumRatio / np : 0.0);
             if (listed) {
                 WriteListing("");
                 WriteListing(" Minimum (shift/e.s.d.) =" + FormatF(minRatio, 7, 2));
@@ -1657,6 +1659,23 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         if (listed) ListAtomicParameters();
     }
     if (listed) XTimeOUT(1);
+}
+
+bool CurrentRefinementMap(SfParamMap& map, LsqMapInput& in, std::string& error) {
+    RunData d;
+    GatherAtoms(d);
+    int32_t fixStatus = 0;
+    PrepareUserFixes(fixStatus);
+    GatherUserFixes(d);
+    in = d.mapInput;
+    if (fixStatus == -1) {
+        error = " Error in the user's fixed parameters (see the listing)";
+        return false;
+    }
+    std::vector<std::string> lines = DirectiveLinesInForce();
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    return ExpandSiteDirectives(lines, in, error) && BuildLsqParamMap(lines, in, map, sums, rider, error);
 }
 
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
