@@ -849,6 +849,47 @@ TEST_F(LsqDriver, FinishTakesTheDialogSettingsBack) {
     AllocRiflessiNew(2);
 }
 
+// The dialog preparations: the histogram alone (sigma 0 in every bin,
+// Fo/sigma 2.5 in bins 1 to 3, a negative ratio nowhere), the restraint
+// and agreement dialogs refused without reflections, then the labels cut
+// to eight characters and the user limits, set once.
+TEST_F(LsqDriver, DialogPreparationsForHistogramRestraintsAndAgreement) {
+    int32_t status = 0;
+    MessageText.clear();
+    PrepareRestraintDialog(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_STREQ(MessageText.c_str(), "No restraints can be set, no reflections supplied.");
+    AgreementLimitsForGui(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_STREQ(MessageText.c_str(), "Agreement info not available, no reflections supplied.");
+    Reflections(3);
+    RiflessiNew.RnSigmaF(1) = 0.0f;
+    RiflessiNew.RnSigmaF(2) = RiflessiNew.RnFObs(2) / 2.5f;
+    RiflessiNew.RnFObs(3) = -1.0f;
+    BuildSigmaHistogram();
+    const std::array<int32_t, 12> histogram{2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0, 0};
+    EXPECT_EQ(LsqDialog.SigmaHistogram, histogram);
+    Atomi.AtLabel.Set(1, "C1_disordered_a");
+    RestraintList.RecordCount = 1;
+    PrepareRestraintDialog(status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(LsqDialog.GuiAtomLabels.size(), 3u);
+    EXPECT_EQ(LsqDialog.GuiAtomLabels[0], "C1_disor");
+    EXPECT_EQ(LsqDialog.GuiAtomLabels[1], "C2      ");
+    EXPECT_EQ(LsqDialog.GuiAtomLabels[2], "        ");
+    EXPECT_EQ(LsqDialog.GuiRestraintList.RecordCount, 1);
+    EXPECT_EQ(LsqDialog.RestraintListSaved.RecordCount, 1);
+    RestraintList.Reset();
+    AgreementLimitsForGui(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FLOAT_EQ(LsqDialog.AgreementLimits[0], DataLimits.User.Min(1));
+    EXPECT_FLOAT_EQ(LsqDialog.AgreementLimits[15], DataLimits.User.Max(8));
+    DataLimits.User.Max(1) = 0.123f;
+    AgreementLimitsForGui(status);
+    EXPECT_FLOAT_EQ(LsqDialog.AgreementLimits[1], 0.123f);
+    AllocRiflessiNew(2);
+}
+
 // The atomic parameters from the model and the stored e.s.d.s: overall
 // lines, an atom's four lines, the species statistics and the bond list
 // with a marked first atom and a bond shown without its atoms.
