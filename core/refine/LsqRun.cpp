@@ -8,6 +8,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
 #include "core/refine/BondedNeighbours.h"
+#include "core/reflections/CellContent.h"
 #include "core/crystal/SymbolFromOperators.h"
 #include "core/crystal/UnitCell.h"
 #include "core/refine/RefinementInfo.h"
@@ -1698,6 +1699,8 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
     if (print == 1) {
         PrintCellParameters();
         PrintSymmetryOperators(UnitNumbers.Output);
+        int cellStatus = 0;
+        AnalyseCellContent(cellStatus);
         PrintWeightingScheme();
         ListAtomicParameters();
         ListRefinementDirectives();
