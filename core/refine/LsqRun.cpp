@@ -14,6 +14,7 @@
 #include "core/refine/RefinementInfo.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/DirectiveWriter.h"
+#include "core/refine/LsqDialog.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
@@ -1766,7 +1767,9 @@ void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& stat
         for (Z k = 1; k <= lines.size(); ++k) store.Lines(k) = lines[k - 1];
         store.LsqSwitch = 1;
     }
-    if (!SelectWeightingScheme(0)) {
+    int32_t errorFlag = 0;
+    PrepareLsqRun(0, 0, 0, errorFlag);
+    if (Weighting.nWeight < 1 || Weighting.nWeight > 18) {
         status = -1;
         return;
     }
@@ -1787,10 +1790,13 @@ void RunLsqCycles(int& status, int kind, int cycles, float damping, int listLeve
     L.LsqRunKind = kind;
     L.CyclesRequested = cycles;
     L.LsqListLevel = listLevel;
-    if (!SelectWeightingScheme(scheme)) {
+    if (scheme < 0 || scheme > 18) {
+        SelectWeightingScheme(scheme); // refused with its message
         status = -1;
         return;
     }
+    int32_t errorFlag = 0;
+    PrepareLsqRun(0, 0, scheme, errorFlag);
     L.Dampi = damping;
     SflsCycleDriver(status, 3, 0);
 }
