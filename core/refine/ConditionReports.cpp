@@ -4,6 +4,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/refine/ModelAtoms.h"
 #include "core/refine/LsqDialog.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
@@ -50,11 +51,6 @@ void NumberedLines(Array1<std::string>& lines, Z count) {
         lines(i) = Padded(text, std::max(lines(i).size(), text.size()));
         Out(FormatI(static_cast<long long>(i), 4) + ") " + text);
     }
-}
-
-int AtomCountNow() {
-    if (!Atomi.Exists()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(AtomCounts.AtomCount, 0, Atomi.Columns()));
 }
 
 std::string Label(int i) { return std::string(Trimmed(Atomi.AtLabel.Get(static_cast<Z>(i)))); }
@@ -141,7 +137,7 @@ void AtomConditionsReport() {
         return;
     }
     const auto& L = LsqRun;
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     Out("     No. atoms stored        =" + FormatI(n, 5));
     Out("     Overall Fc Scale Factor =" + FormatF(L.ScaleFactor, 10, 4));
     Out("     Overall Thermal Factor  =" + FormatF(L.OverallB, 10, 4));
@@ -225,27 +221,16 @@ void AtomConditionsReport() {
     for (Z s = 0; s < slotSpecies.size() && s < 20; ++s)
         Out(" " + FormatI(static_cast<long long>(s + 1), 3) + ") species " + Symbol(slotSpecies[s]) + " - no. of atom(s) " + FormatI(slotCount[s], 5));
     // The bond list, three bonds to a line.
-    const auto& list = Atomi.AtBondList;
-    const int64_t nb = list.allocated() && list.size() >= 1 ? std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3) : 0;
-    if (nb > 0) {
+    const std::vector<std::string> cells = BondListCells(std::string(" ") + "  !      -   !      ");
+    if (!cells.empty()) {
         Out("");
         Out(" Connectivity table - bond list ");
-        Out(" Number of bonds:" + FormatI(nb, 4));
+        Out(" Number of bonds:" + FormatI(static_cast<long long>(cells.size()), 4));
         Out("");
-        auto labelOf = [&](int32_t k) {
-            const int32_t m = std::abs(k);
-            return m >= 1 && m <= n ? Padded(Label(m), 8).substr(0, 8) : std::string(8, ' ');
-        };
-        std::string line;
-        for (int64_t b = 1; b <= nb; ++b) {
-            const int32_t i = list(static_cast<Z>(3 * b - 1)), j = list(static_cast<Z>(3 * b)), v = list(static_cast<Z>(3 * b + 1));
-            const std::string cell = v < 0 ? std::string(" ") + "  !      -   !      "
-                                           : " " + std::string(i < 0 ? "*" : " ") + labelOf(i) + "- " + std::string(j < 0 ? "*" : " ") + labelOf(j);
-            line += Padded(cell, 25);
-            if (b % 3 == 0 || b == nb) {
-                Out(Padded(line, 75));
-                line.clear();
-            }
+        for (Z b = 0; b < cells.size(); b += 3) {
+            std::string line;
+            for (Z k = b; k < b + 3 && k < cells.size(); ++k) line += cells[k];
+            Out(Padded(line, 75));
         }
     }
     Out(" ");

@@ -8,6 +8,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
+#include "core/refine/ModelAtoms.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/GhostAtoms.h"
 #include "core/refine/LsqRun.h"
@@ -32,11 +33,6 @@ LsqDialogServicesBlock LsqDialogServices;
 namespace {
 
 using Z = std::size_t;
-
-int AtomCountNow() {
-    if (!Atomi.Exists()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(AtomCounts.AtomCount, 0, Atomi.Columns()));
-}
 
 int StoredCount() {
     const auto& N = RiflessiNew;
@@ -86,11 +82,11 @@ void PrepareRestraintDialog(int32_t& status) {
         return;
     }
     status = 0;
-    if (AtomCountNow() > 0) CheckGhostAtoms(status);
+    if (ModelAtomCount() > 0) CheckGhostAtoms(status);
     D.RestraintListSaved = RestraintList;
     if (LsqDialogServices.ShowRestraintsIn2D) LsqDialogServices.ShowRestraintsIn2D();
     D.GuiRestraintList = RestraintList;
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     D.GuiAtomLabels.assign(static_cast<Z>(n) + 1, std::string(8, ' '));
     for (int i = 1; i <= n; ++i)
         D.GuiAtomLabels[static_cast<Z>(i - 1)] = Padded(Trimmed(Atomi.AtLabel.Get(static_cast<Z>(i)).substr(0, 8)), 8);
@@ -134,7 +130,7 @@ void PrepareLsqRun(int32_t interactive, int32_t reflectionCount, int32_t scheme,
     if (interactive == 0) return;
 
     // The dialog's record and the GUI copies, sized from the model.
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     D.LsqInterface.assign(LsqDialogBlock::HeaderWords + static_cast<Z>(n), 0);
     const auto& RL = RefinementLists;
     Element(1) = RL.DirectiveCodes.size() >= 1 ? RL.DirectiveCodes(1) : 2;
@@ -182,7 +178,7 @@ void finishlsq(int32_t mode, int32_t& status) {
     auto& W = Weighting;
     status = 0;
     const Array1<std::string>& names = ParamNameTable();
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     auto refresh = [&] {
         CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
         int32_t keepBonds = 1;

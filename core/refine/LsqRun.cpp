@@ -659,8 +659,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     map.factor.assign(na, {});
     int count = 0;
     // The overall parameters first, in block 0.
-    auto overallPlace = [&](bool refined, int& place) {
-        if (!refined) return;
+    auto overallPlace = [&](bool on, int& place) {
+        if (!on) return;
         place = count++;
         map.block.push_back(0);
     };

@@ -88,6 +88,10 @@ double EquivalentB(const SfAtom& a);
 // solution (LsqRun.OverallEsds, AtomEsds; 0 where none), the species
 // statistics and the bond list.
 void ListAtomicParameters();
+// The bond list of the current model as 25-character cells: a blank, the
+// marks ("*" for an atom stored negative) and first 8 characters of the
+// two labels joined by "- "; a bond with a negative flag gets omitted.
+std::vector<std::string> BondListCells(const std::string& omitted);
 
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag / bloc / plus [atoms] [parameters] (no parameter

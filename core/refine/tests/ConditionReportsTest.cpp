@@ -1,5 +1,6 @@
 // The refinement and atom condition reports of the summary window.
 #include "core/refine/ConditionReports.h"
+#include "core/refine/tests/ListingCapture.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
@@ -24,17 +25,6 @@ namespace vek {
 namespace {
 
 using Z = std::size_t;
-
-std::string ReportOf(const std::function<void()>& run) {
-    const std::string path = ::testing::TempDir() + "condition_report.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(ConditionsReportUnit, f);
-    run();
-    AttachUnit(ConditionsReportUnit, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
-}
 
 void Lines(Array1<int32_t>& codes, Array1<std::string>& lines, std::initializer_list<const char*> l) {
     codes = {};
@@ -100,7 +90,7 @@ protected:
 // parameters: 8.0 each), the agreement, and the numbered lines, each
 // left-justified.
 TEST_F(ConditionReports, RefinementConditionsSayWhatIsStored) {
-    std::string out = ReportOf([] { RefinementConditionsReport(); });
+    std::string out = ListingOf([] { RefinementConditionsReport(); }, ConditionsReportUnit);
     EXPECT_EQ(out, "Refinement conditions\n \nNo reflections stored\n\nNo weighting scheme stored\n\n\nNo refinement conditions stored\n\n");
     ReflectionCounts.NStored = 1300;
     ReflectionCounts.ObservationThreshold = 3.0f;
@@ -118,7 +108,7 @@ TEST_F(ConditionReports, RefinementConditionsSayWhatIsStored) {
     RefinementLists.DirectiveCount = 3;
     RefinementLists.ConditionsStored = 1;
     Lines(RefinementLists.UserFixCodes, RefinementLists.UserFixLines, {"   fixed  C1", "end"});
-    out = ReportOf([] { RefinementConditionsReport(); });
+    out = ListingOf([] { RefinementConditionsReport(); }, ConditionsReportUnit);
     for (const char* want : {"Total number of observations =   1300\n", "Number of observations       =   1200 greater than Cutoff\n",
                              "Reflections Cutoff           =    3.0\n", "Number of unobserved         =     90\n",
                              "Number of omitted            =     10\n", "Number of parameters         =    150\n",
@@ -136,7 +126,7 @@ TEST_F(ConditionReports, RefinementConditionsSayWhatIsStored) {
 // factor, the labels shortened), the statistics and the bonds three to a
 // line.
 TEST_F(ConditionReports, AtomConditionsListTheAtomsWithTheirMarks) {
-    std::string out = ReportOf([] { AtomConditionsReport(); });
+    std::string out = ListingOf([] { AtomConditionsReport(); }, ConditionsReportUnit);
     EXPECT_EQ(out, " Atoms conditions\nNo coordinates stored\n");
     EXPECT_EQ(RestraintList.ParamCount, 15);
     LsqRun.LsqInfoPresent = 1;
@@ -145,7 +135,7 @@ TEST_F(ConditionReports, AtomConditionsListTheAtomsWithTheirMarks) {
           {"full", "equi c1 x c2 x", "equi c1 y o1_disorder1 y", "fact o1_disorder1 y -1.0", "end"});
     RefinementLists.DirectiveCount = 5;
     RefinementLists.ConditionsStored = 1;
-    out = ReportOf([] { AtomConditionsReport(); });
+    out = ListingOf([] { AtomConditionsReport(); }, ConditionsReportUnit);
     for (const char* want :
          {"     No. atoms stored        =    3\n     Overall Fc Scale Factor =    1.5000\n",
           "Specie1    Occ1    Specie2    Occ2    Specie3    Occ3    Specie4    Occ4\n",

@@ -1,5 +1,6 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
+#include "core/refine/tests/ListingCapture.h"
 #include "core/refine/LsqDialog.h"
 #include "core/refine/UserFixes.h"
 #include "core/data/CurrentModel.h"
@@ -27,18 +28,6 @@
 
 namespace vek {
 namespace {
-
-// What run writes to the listing.
-std::string ListingOf(const std::function<void()>& run) {
-    const std::string path = ::testing::TempDir() + "lsq_run_listing.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
-    run();
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
-}
 
 class LsqWeighting : public ::testing::Test {
 protected:

@@ -1,6 +1,11 @@
-// The final R statistic of the current model from its structure factors,
-// on thpp (the model and its data to 0.90 A, with cctbx's R of the model).
+// The final R statistic of the current model from its structure factors
+// and the interpretation of the current peaks, on thpp (the model and its
+// data to 0.90 A, with cctbx's R of the model).
 #include "core/refine/FinalRStatistics.h"
+#include "core/refine/ScatteringLsq.h"
+#include "core/refine/tests/ListingCapture.h"
+
+#include "core/data/CurrentModel.h"
 
 #include "core/data/ColumnCopies.h"
 #include "core/data/RiflessiNew.h"
@@ -16,17 +21,6 @@ namespace {
 
 using Z = std::size_t;
 
-std::string ListingOf(const std::function<void()>& run) {
-    const std::string path = ::testing::TempDir() + "r_statistics.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
-    run();
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
-}
-
 class RStatisticsTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetLsqCoreBlocks(); }
@@ -39,12 +33,9 @@ protected:
 
 int compared = 0;
 
-// All stored reflections get structure factors; the tables show R% for
-// all of them within 0.5 of cctbx's R of the model; the species codes of
-// the atoms and the selection list come back; the stored list keeps the
-// calculated amplitudes; the reference comparison is asked for.
-TEST_F(RStatisticsTest, ThppModelAgreesWithTheReference) {
-    const TrialLsqFile file = ReadTrialLsqFile("lsq_thpp.txt");
+// thpp's atoms as the current model; code(i, species) gives the species
+// code of atom i.
+void PutThppAtoms(const TrialLsqFile& file, const std::function<int32_t(int, int)>& code) {
     const int na = static_cast<int>(file.atoms.size());
     AtomCounts.AtomCount = na;
     AllocAtomi(-1);
@@ -54,9 +45,18 @@ TEST_F(RStatisticsTest, ThppModelAgreesWithTheReference) {
         for (Z j = 1; j <= 3; ++j) Atomi.AtPosition(j, ii) = file.atoms[ii - 1][j - 1];
         Atomi.AtPosition(5, ii) = file.occupancy[ii - 1];
         Atomi.AtBiso(ii) = file.atoms[ii - 1][3];
-        Atomi.AtCode(ii) = file.species[ii - 1] * 10000 + i;
+        Atomi.AtCode(ii) = code(i, file.species[ii - 1]);
         Atomi.AtThermalKind(ii) = 2;
     }
+}
+
+// All stored reflections get structure factors; the tables show R% for
+// all of them within 0.5 of cctbx's R of the model; the species codes of
+// the atoms and the selection list come back; the stored list keeps the
+// calculated amplitudes; the reference comparison is asked for.
+TEST_F(RStatisticsTest, ThppModelAgreesWithTheReference) {
+    const TrialLsqFile file = ReadTrialLsqFile("lsq_thpp.txt");
+    PutThppAtoms(file, [](int i, int species) { return species * 10000 + i; });
     const int n = static_cast<int>(file.reflections.size());
     ReflectionStoreSize.nreflDim = n;
     ReflectionCounts.NStored = n;
@@ -89,6 +89,27 @@ TEST_F(RStatisticsTest, ThppModelAgreesWithTheReference) {
     EXPECT_GT(RiflessiNew.RnFCalc(1), 0.0f);
     EXPECT_EQ(compared, 1);
     ReflectionDataState = 0;
+}
+
+// Plain species numbers become species codes (a code of 10000 and more
+// stays), the peaks keep their species through the interpretation, and
+// the model's R is the current R.
+TEST_F(RStatisticsTest, PeakInterpretationTurnsSpeciesNumbersIntoCodes) {
+    const TrialLsqFile file = ReadTrialLsqFile("lsq_thpp.txt");
+    PutThppAtoms(file, [](int i, int species) { return i == 1 ? species * 10000 + 7 : (i % 2 == 0 ? -species : species); });
+    LsqCycleState.RFactor = 0.2345f;
+    InterpretModelPeaks();
+    EXPECT_EQ(AtomCounts.AtomCount, static_cast<int>(file.atoms.size()));
+    int fluorine = 0, expected = 0;
+    for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(std::abs(Atomi.AtCode(static_cast<Z>(i))), 10000);
+        fluorine += std::abs(Atomi.AtCode(static_cast<Z>(i))) / 10000 == 4;
+    }
+    for (int s : file.species) expected += s == 4;
+    EXPECT_EQ(fluorine, expected);
+    EXPECT_FLOAT_EQ(CurrentModelState.ModelRFactor, 0.2345f);
+    CurrentModelState.Reset();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The diagnostic listings of a refinement set-up.
 #include "core/refine/SetupListings.h"
+#include "core/refine/tests/ListingCapture.h"
 
 #include "core/util/Listing.h"
 
@@ -12,17 +13,6 @@
 
 namespace vek {
 namespace {
-
-std::string ListingOf(const std::function<void()>& run) {
-    const std::string path = ::testing::TempDir() + "setup_listings.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
-    run();
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
-}
 
 // C1 isotropic, C2 isotropic sharing its site with one further species;
 // full matrix, C2's occupancy following C1's with factor -1, its z in a
