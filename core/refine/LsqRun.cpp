@@ -453,6 +453,9 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     int blockCount = 0, currentBlock = 0;
     std::string lastMatrix;
     bool anyMatrix = false;
+    // The scale or the overall B named on a line: a matrix line on or after
+    // it is refused.
+    bool scaleOrBNamed = false;
     // Overall parameters named on a matrix or fix line are refined.
     auto overallWord = [&](const std::string& word) {
         const std::string k = word.substr(0, 4);
@@ -472,7 +475,20 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         if (key == "end") break;
         if (RestraintDirective(line)) continue; // read into the restraint list
         if (key == "rota") continue; // accepted and ignored
+        auto namesScaleOrB = [&] {
+            for (std::size_t k = 1; k < w.size(); ++k) {
+                const std::string k4 = w[k].substr(0, 4);
+                if (k4 == "scal" || k4 == "bove" || w[k] == "ob(iso)") return true;
+            }
+            return false;
+        };
+        if (namesScaleOrB()) scaleOrBNamed = true;
         if (key == "full" || key == "diag" || key == "bloc" || key == "plus") {
+            if (scaleOrBNamed) {
+                error = "  card " + FormatI(static_cast<long long>(li + 1), 2) + " error: " + Padded(w.back().substr(0, 4), 4) +
+                        " unknown parameter";
+                return false;
+            }
             std::vector<bool> sel;
             std::size_t next = 1;
             std::string bad;

@@ -168,8 +168,9 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
     EXPECT_FALSE(map.SingleBlock());
     for (int p = 0; p < map.count; ++p) EXPECT_GE(map.block[static_cast<std::size_t>(p)], 0);
 
-    // Overall parameters named on a matrix or fix line are refined.
-    ASSERT_TRUE(BuildLsqParamMap(Lines({"full scal exti", "fix bove", "fix h xyz b[iso]", "end"}), in, map, sums, rider, error))
+    // Overall parameters named on a matrix or fix line are refined; the
+    // scale and the overall B only on lines after the last matrix line.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full exti", "fix scal bove", "fix h xyz b[iso]", "end"}), in, map, sums, rider, error))
         << error;
     EXPECT_EQ(map.count, 3 + 9 + 4);
     EXPECT_GE(map.overallB, 0);
