@@ -90,26 +90,35 @@ void ListAtomicParameters() {
         WriteListing(" " + FormatI(static_cast<long long>(q + 1), 3) + ") species " + SpeciesSymbol(order[q]) + " - no. of atom(s) " +
                      FormatI(counts[q], 5));
     WriteListing("");
-    // The bond list: a count, then (atom 1, atom 2, flag) per bond; a first
-    // atom stored negative is marked "*", a bond with a negative flag is
-    // shown without its atoms.
-    const auto& list = A.AtBondList;
-    const int64_t nb = list.allocated() && list.size() >= 1 ? std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3) : 0;
-    if (nb < 1) return;
+    const std::vector<std::string> cells = BondListCells("  !      -   !      ");
+    if (cells.empty()) return;
     WriteListing("");
     WriteListing(" connectivity table - bond list ");
-    WriteListing(" number of bonds:" + FormatI(nb, 4));
+    WriteListing(" number of bonds:" + FormatI(static_cast<long long>(cells.size()), 4));
     WriteListing("");
+    for (const auto& cell : cells) WriteListing(cell);
+}
+
+std::vector<std::string> BondListCells(const std::string& omitted) {
+    // The bond list: a count, then (atom 1, atom 2, flag) per bond; an atom
+    // stored negative is marked "*", a bond with a negative flag is shown
+    // without its atoms.
+    const auto& A = Atomi;
+    const auto& list = A.AtBondList;
+    const int n = A.Exists() ? static_cast<int>(std::min<int64_t>(AtomCounts.AtomCount, A.Columns())) : 0;
+    const int64_t nb = list.allocated() && list.size() >= 1 ? std::min<int64_t>(list(1), (static_cast<int64_t>(list.size()) - 1) / 3) : 0;
     auto labelOf = [&](int32_t k) {
         const int32_t m = std::abs(k);
         return m >= 1 && m <= n ? Label8(std::string(Trimmed(A.AtLabel.Get(static_cast<Z>(m))))) : std::string(8, ' ');
     };
+    std::vector<std::string> cells;
     for (int64_t b = 1; b <= nb; ++b) {
         const int32_t i = list(static_cast<Z>(3 * b - 1)), j = list(static_cast<Z>(3 * b)), flag = list(static_cast<Z>(3 * b + 1));
-        std::string cell = flag < 0 ? std::string("  !      -   !      ")
-                                    : " " + std::string(i < 0 ? "*" : " ") + labelOf(i) + "- " + std::string(j < 0 ? "*" : " ") + labelOf(j);
-        WriteListing(Padded(cell, 25));
+        const std::string cell = flag < 0 ? omitted
+                                          : " " + std::string(i < 0 ? "*" : " ") + labelOf(i) + "- " + std::string(j < 0 ? "*" : " ") + labelOf(j);
+        cells.push_back(Padded(cell, 25));
     }
+    return cells;
 }
 
 } // namespace vek

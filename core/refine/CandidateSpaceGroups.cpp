@@ -1,6 +1,7 @@
 #include "core/refine/CandidateSpaceGroups.h"
 
 #include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SymInfo.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/refine/BestTrials.h"
@@ -49,6 +50,14 @@ void SwitchCandidateSpaceGroup(int32_t number, int32_t& status) {
         SetFreeOriginCount(0);
         SetFreeOriginCount(1);
     }
+}
+
+void SpaceGroupNameFromLibrary(int32_t number, std::string& name) {
+    SpaceGroupRecord g;
+    int setting = 1;
+    bool found = false;
+    SymInfoLookupByNumber(g, number, setting, found);
+    name = Padded(found ? std::string(g.hm).substr(0, 10) : std::string(), 16);
 }
 
 } // namespace vek

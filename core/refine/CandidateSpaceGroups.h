@@ -31,4 +31,9 @@ void SpaceGroupNameOfCandidate(int32_t number, std::string& name);
 // symbol cannot be interpreted.
 void SwitchCandidateSpaceGroup(int32_t number, int32_t& status);
 
+// The name of space group `number` (1..230, its first setting) in the
+// symmetry library: the first 10 characters of its Hermann-Mauguin
+// symbol, blank-padded to 16; 16 blanks when the library has no such group.
+void SpaceGroupNameFromLibrary(int32_t number, std::string& name);
+
 } // namespace vek

@@ -1,6 +1,7 @@
 // Special-position cards and the default directive lines.
 #include "core/refine/DefaultDirectives.h"
 
+#include "core/refine/ModelAtoms.h"
 #include "core/refine/DirectiveWriter.h"
 
 #include "core/crystal/CrystalData.h"
@@ -31,11 +32,6 @@ const char* const kDirectiveKeywords[21] = {"diag", "full", "bloc", "plus", "fix
 std::string TermName(int p) {
     static const char* const names[6] = {"11", "22", "33", "23", "13", "12"};
     return p >= 4 && p <= 9 ? names[p - 4] : std::to_string(p);
-}
-
-int AtomCountNow() {
-    if (!Atomi.Exists()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(AtomCounts.AtomCount, 0, Atomi.Columns()));
 }
 
 int Sign(int v) { return v < 0 ? -1 : 1; }
@@ -152,7 +148,7 @@ void WriteSpecialPositionCards(int32_t atom, int32_t mode, std::array<int, 10>& 
 void BuildDefaultLsqDirectives(int32_t matrixMode, int32_t& status) {
     status = 0;
     CrystalDataBlock& cd = CrystalData;
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     const int nSpecies = std::clamp(cd.nSpecies, 0, static_cast<int>(kMaxSpecies));
     auto speciesOf = [](int i) { return std::abs(Atomi.AtCode(static_cast<Z>(i))) / 10000; };
     auto carried = [&](int s) {

@@ -20,6 +20,17 @@ struct RStatReflection {
 // without amplitude prints R% 0.
 void FinalRStatisticTables(const std::vector<RStatReflection>& refl, int32_t storedCount, float dMin);
 
+// Structure factors of the current model for every stored reflection
+// (the working arrays reloaded, the atoms' species codes and the selection
+// list put back afterwards), then, with mode 1: the mean phase error
+// against known phases (LsqCoreHooks, when no candidate space groups are
+// in play), the tables unless the model is a substructure or a
+// macromolecule, and the comparison with a reference structure. Every
+// mode keeps copies of the phases, calculated amplitudes and weights in
+// the stored list. Residual statistics of electron data are not available
+// in this build (a listing line says so).
+void RStatistics(int32_t mode, int32_t store);
+
 // The tables over the working reflection arrays (ReflectionCounts.nrefl
 // reflections, d_min ResolutionLimit), whose Fc the copy column receives;
 // nothing for macromolecular structures (SizeClass above 3).

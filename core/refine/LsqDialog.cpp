@@ -8,7 +8,9 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
+#include "core/refine/ModelAtoms.h"
 #include "core/refine/DefaultDirectives.h"
+#include "core/refine/GhostAtoms.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RefinementInfo.h"
@@ -31,11 +33,6 @@ LsqDialogServicesBlock LsqDialogServices;
 namespace {
 
 using Z = std::size_t;
-
-int AtomCountNow() {
-    if (!Atomi.Exists()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(AtomCounts.AtomCount, 0, Atomi.Columns()));
-}
 
 int StoredCount() {
     const auto& N = RiflessiNew;
@@ -61,21 +58,64 @@ bool Hydrogen(int i) {
 
 } // namespace
 
-void PrepareLsqRun(int32_t interactive, int32_t reflectionCount, int32_t scheme, int32_t& errorFlag) {
-    auto& D = LsqDialog;
-    errorFlag = 0;
-    InitialiseDataLimits();
-    SetFreeOriginCount(1);
+void BuildSigmaHistogram() {
     // Reflections with Fo/sigma >= k - 1 in bin k; a sigma below 0.001
     // counts in every bin, a negative ratio in none.
-    D.SigmaHistogram.fill(0);
+    auto& h = LsqDialog.SigmaHistogram;
+    std::fill(h.begin(), h.begin() + 10, 0);
     const int stored = StoredCount();
     for (int i = 1; i <= stored; ++i) {
         const Z ii = static_cast<Z>(i);
         const float fo = RiflessiNew.RnFObs(ii), s = RiflessiNew.RnSigmaF(ii);
         const int k = s < 0.001f ? 10 : static_cast<int>(std::min(10.0f, std::trunc(fo / s + 1.0f)));
-        for (int b = 1; b <= k; ++b) ++D.SigmaHistogram[static_cast<Z>(b - 1)];
+        for (int b = 1; b <= k; ++b) ++h[static_cast<Z>(b - 1)];
     }
+}
+
+void PrepareRestraintDialog(int32_t& status) {
+    auto& D = LsqDialog;
+    if (ReflectionCounts.NStored <= 0) {
+        const std::string text = "No restraints can be set, no reflections supplied.";
+        MessageText = text;
+        ShowMessage("ERROR", text, 8);
+        status = -1;
+        return;
+    }
+    status = 0;
+    if (ModelAtomCount() > 0) CheckGhostAtoms(status);
+    D.RestraintListSaved = RestraintList;
+    if (LsqDialogServices.ShowRestraintsIn2D) LsqDialogServices.ShowRestraintsIn2D();
+    D.GuiRestraintList = RestraintList;
+    const int n = ModelAtomCount();
+    D.GuiAtomLabels.assign(static_cast<Z>(n) + 1, std::string(8, ' '));
+    for (int i = 1; i <= n; ++i)
+        D.GuiAtomLabels[static_cast<Z>(i - 1)] = Padded(Trimmed(Atomi.AtLabel.Get(static_cast<Z>(i)).substr(0, 8)), 8);
+}
+
+void AgreementLimitsForGui(int32_t& status) {
+    auto& D = LsqDialog;
+    if (ReflectionCounts.NStored <= 0) {
+        const std::string text = std::string("Agreement info not available,") + " no reflections supplied.";
+        MessageText = text;
+        ShowMessage("ERROR", text, 8);
+        status = -1;
+        return;
+    }
+    InitialiseDataLimits();
+    status = 0;
+    const auto& U = DataLimits.User;
+    for (Z n = 1; n <= 10; ++n) {
+        D.AgreementLimits[2 * n - 2] = U.Min(n);
+        D.AgreementLimits[2 * n - 1] = U.Max(n);
+    }
+}
+
+void PrepareLsqRun(int32_t interactive, int32_t reflectionCount, int32_t scheme, int32_t& errorFlag) {
+    auto& D = LsqDialog;
+    errorFlag = 0;
+    InitialiseDataLimits();
+    SetFreeOriginCount(1);
+    BuildSigmaHistogram();
     D.CutOff = static_cast<int32_t>(std::trunc(ReflectionCounts.ObservationThreshold));
     RestoreReflectionSetup(D.CutOff);
     const int observed = ObservedCount();
@@ -90,7 +130,7 @@ void PrepareLsqRun(int32_t interactive, int32_t reflectionCount, int32_t scheme,
     if (interactive == 0) return;
 
     // The dialog's record and the GUI copies, sized from the model.
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     D.LsqInterface.assign(LsqDialogBlock::HeaderWords + static_cast<Z>(n), 0);
     const auto& RL = RefinementLists;
     Element(1) = RL.DirectiveCodes.size() >= 1 ? RL.DirectiveCodes(1) : 2;
@@ -138,7 +178,7 @@ void finishlsq(int32_t mode, int32_t& status) {
     auto& W = Weighting;
     status = 0;
     const Array1<std::string>& names = ParamNameTable();
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     auto refresh = [&] {
         CurrentModelState.ModelRFactor = L.RFactor / 100.0f;
         int32_t keepBonds = 1;

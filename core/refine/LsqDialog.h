@@ -6,6 +6,7 @@
 // refinement.
 #pragma once
 
+#include "core/refine/Restraints.h"
 #include "core/util/Array.h"
 
 #include <array>
@@ -43,6 +44,14 @@ struct LsqDialogBlock {
     int32_t BlockWord = 0;  // the dialog's block count, kept with the weighting data
     int32_t ResetWord = 0;  // kept, read by nothing
     int32_t ScaleBlockWord = 0;
+    // The restraint dialog: the restraint list kept before it opens, its
+    // GUI copy, and the atom labels (8 characters, blank-padded; one entry
+    // per atom line of the GUI and a blank last entry).
+    RestraintListBlock RestraintListSaved, GuiRestraintList;
+    std::vector<std::string> GuiAtomLabels;
+    // The agreement-analysis dialog: min and max of the user limits of the
+    // quantities 1..7, then of h, k, l as reals.
+    std::array<float, 20> AgreementLimits{};
     void Reset() { *this = LsqDialogBlock{}; }
 };
 extern LsqDialogBlock LsqDialog;
@@ -54,6 +63,8 @@ struct LsqDialogServicesBlock {
     std::function<void(std::string_view)> WriteRoutineBanner;
     std::function<void(std::string_view)> ShowStatusLine;
     std::function<void()> RefreshModelViews;
+    // Shows the restraint marks in the 2D display and redraws it.
+    std::function<void()> ShowRestraintsIn2D;
 };
 extern LsqDialogServicesBlock LsqDialogServices;
 
@@ -67,6 +78,21 @@ extern LsqDialogServicesBlock LsqDialogServices;
 // With interactive non-zero the dialog's record and the GUI copies are
 // filled, sized from the atom count.
 void PrepareLsqRun(int32_t interactive, int32_t reflectionCount, int32_t scheme, int32_t& errorFlag);
+
+// SigmaHistogram(1..10) of the stored reflections.
+void BuildSigmaHistogram();
+
+// Readies the restraint dialog: refused without reflections ("No
+// restraints can be set, no reflections supplied.", status -1); otherwise
+// the ghost check, the restraint list kept and copied for the GUI, the 2D
+// display showing the restraints, and the atom labels cut to 8 characters.
+void PrepareRestraintDialog(int32_t& status);
+
+// The user limits for the agreement-analysis dialog (initialising the data
+// limits on the first call) in LsqDialog.AgreementLimits; refused without
+// reflections ("Agreement info not available, no reflections supplied.",
+// status -1).
+void AgreementLimitsForGui(int32_t& status);
 
 // Takes the dialog's settings back and, with mode 1, refines: status 0;
 // -1 when a setting is refused (a scheme outside 1..18, default

@@ -8,15 +8,18 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
 #include "core/refine/BondedNeighbours.h"
+#include "core/reflections/CellContent.h"
 #include "core/crystal/SymbolFromOperators.h"
 #include "core/crystal/UnitCell.h"
 #include "core/refine/RefinementInfo.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/DirectiveWriter.h"
+#include "core/refine/LsqDialog.h"
 #include "core/refine/LsqDirectives.h"
 #include "core/refine/ReflectionLimits.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/RestraintTerms.h"
+#include "core/refine/SetupListings.h"
 #include "core/refine/SiteSharing.h"
 #include "core/refine/UserFixes.h"
 #include "core/refine/Restraints.h"
@@ -450,6 +453,9 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     int blockCount = 0, currentBlock = 0;
     std::string lastMatrix;
     bool anyMatrix = false;
+    // The scale or the overall B named on a line: a matrix line on or after
+    // it is refused.
+    bool scaleOrBNamed = false;
     // Overall parameters named on a matrix or fix line are refined.
     auto overallWord = [&](const std::string& word) {
         const std::string k = word.substr(0, 4);
@@ -469,7 +475,20 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         if (key == "end") break;
         if (RestraintDirective(line)) continue; // read into the restraint list
         if (key == "rota") continue; // accepted and ignored
+        auto namesScaleOrB = [&] {
+            for (std::size_t k = 1; k < w.size(); ++k) {
+                const std::string k4 = w[k].substr(0, 4);
+                if (k4 == "scal" || k4 == "bove" || w[k] == "ob(iso)") return true;
+            }
+            return false;
+        };
+        if (namesScaleOrB()) scaleOrBNamed = true;
         if (key == "full" || key == "diag" || key == "bloc" || key == "plus") {
+            if (scaleOrBNamed) {
+                error = "  card " + FormatI(static_cast<long long>(li + 1), 2) + " error: " + Padded(w.back().substr(0, 4), 4) +
+                        " unknown parameter";
+                return false;
+            }
             std::vector<bool> sel;
             std::size_t next = 1;
             std::string bad;
@@ -656,8 +675,8 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     map.factor.assign(na, {});
     int count = 0;
     // The overall parameters first, in block 0.
-    auto overallPlace = [&](bool refined, int& place) {
-        if (!refined) return;
+    auto overallPlace = [&](bool on, int& place) {
+        if (!on) return;
         place = count++;
         map.block.push_back(0);
     };
@@ -1218,6 +1237,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     if (map.polarity >= 0 && d.crystal.centric) dropPolarity(" Refinement of polarity factor not allowed for c.s. structure");
     if (map.polarity >= 0 && map.twinFraction >= 0) dropPolarity(" Refinement of polarity factor and Twinning is not allowed");
     const bool polaritySwitch = map.polarity >= 0, twinSwitch = map.twinFraction >= 0;
+    if (L.LsqListLevel > 2) {
+        // The derivative values kept per parameter: the parts of the
+        // structure factor, twice with a second component.
+        bool dispersion = false;
+        for (const auto& sp : d.crystal.species) dispersion = dispersion || sp.fpp != 0;
+        ListBlockStructure(map, d.mapInput, (d.crystal.centric ? 1 : 2) * (dispersion ? 2 : 1) * (polaritySwitch || twinSwitch ? 2 : 1));
+    }
     if (twinSwitch) {
         bool identity = true;
         for (Z i = 0; i < 3; ++i)
@@ -1496,6 +1522,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             const bool converged =
                 untilConvergence && L.CycleNumber > 1 && previousM > 0 && std::fabs(previousM - total) / previousM < 0.01;
             const bool lastCycle = converged || L.CycleNumber == cycles;
+            L.MaxShiftEsd = static_cast<float>(maxRatio);
+            L.MeanShiftEsd = static_cast<float>(np > 0 ? sumRatio / np : 0.0);
             if (listed) {
                 WriteListing("");
                 WriteListing(" Minimum (shift/e.s.d.) =" + FormatF(minRatio, 7, 2));
@@ -1651,6 +1679,23 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     if (listed) XTimeOUT(1);
 }
 
+bool CurrentRefinementMap(SfParamMap& map, LsqMapInput& in, std::string& error) {
+    RunData d;
+    GatherAtoms(d);
+    int32_t fixStatus = 0;
+    PrepareUserFixes(fixStatus);
+    GatherUserFixes(d);
+    in = d.mapInput;
+    if (fixStatus == -1) {
+        error = " Error in the user's fixed parameters (see the listing)";
+        return false;
+    }
+    std::vector<std::string> lines = DirectiveLinesInForce();
+    std::vector<LsqSumRestraint> sums;
+    std::vector<int> rider;
+    return ExpandSiteDirectives(lines, in, error) && BuildLsqParamMap(lines, in, map, sums, rider, error);
+}
+
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists) {
     errorFlag = 0;
     LsqRun.LsqInfoPresent = 1;
@@ -1671,6 +1716,8 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
     if (print == 1) {
         PrintCellParameters();
         PrintSymmetryOperators(UnitNumbers.Output);
+        int cellStatus = 0;
+        AnalyseCellContent(cellStatus);
         PrintWeightingScheme();
         ListAtomicParameters();
         ListRefinementDirectives();
@@ -1736,7 +1783,9 @@ void LeastSquaresSection(const std::vector<std::string>& sectionLines, int& stat
         for (Z k = 1; k <= lines.size(); ++k) store.Lines(k) = lines[k - 1];
         store.LsqSwitch = 1;
     }
-    if (!SelectWeightingScheme(0)) {
+    int32_t errorFlag = 0;
+    PrepareLsqRun(0, 0, 0, errorFlag);
+    if (Weighting.nWeight < 1 || Weighting.nWeight > 18) {
         status = -1;
         return;
     }
@@ -1757,10 +1806,13 @@ void RunLsqCycles(int& status, int kind, int cycles, float damping, int listLeve
     L.LsqRunKind = kind;
     L.CyclesRequested = cycles;
     L.LsqListLevel = listLevel;
-    if (!SelectWeightingScheme(scheme)) {
+    if (scheme < 0 || scheme > 18) {
+        SelectWeightingScheme(scheme); // refused with its message
         status = -1;
         return;
     }
+    int32_t errorFlag = 0;
+    PrepareLsqRun(0, 0, scheme, errorFlag);
     L.Dampi = damping;
     SflsCycleDriver(status, 3, 0);
 }

@@ -35,6 +35,7 @@ struct LsqRunBlock {
     std::array<std::array<int, 3>, 3> TwinMatrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     float RFactor = 0, WRFactor = 0, GoodnessOfFit = 0; // per cent, per cent, S
     float MinimisationFunction = 99999;
+    float MaxShiftEsd = 0, MeanShiftEsd = 0; // largest and mean |shift/e.s.d.| of the last cycle
     int32_t CycleNumber = 1;
     int32_t RefinedParamCount = 0;
     int32_t RestraintRecords = 0;  // rows of the restraint list in the last run
@@ -87,6 +88,10 @@ double EquivalentB(const SfAtom& a);
 // solution (LsqRun.OverallEsds, AtomEsds; 0 where none), the species
 // statistics and the bond list.
 void ListAtomicParameters();
+// The bond list of the current model as 25-character cells: a blank, the
+// marks ("*" for an atom stored negative) and first 8 characters of the
+// two labels joined by "- "; a bond with a negative flag gets omitted.
+std::vector<std::string> BondListCells(const std::string& omitted);
 
 // The refinement map of the directive lines in force, for the atoms of
 // the run: full / diag / bloc / plus [atoms] [parameters] (no parameter
@@ -138,6 +143,11 @@ void DumpRefinementMap(const SfParamMap& map, const LsqMapInput& in);
 // were. errorFlag 1 when the directives could not be applied (the reason on
 // the listing).
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists);
+
+// The refinement map of the stored directive lines (with the user's fix
+// lines and the lines of site and diso lines) for the current model, and
+// the model as the map sees it; false with the reason in error.
+bool CurrentRefinementMap(SfParamMap& map, LsqMapInput& in, std::string& error);
 
 // The overall parameters, then one line per atom under the standard
 // conditions (all coordinates and the displacement terms of its type

@@ -4,6 +4,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/refine/ModelAtoms.h"
 #include "core/refine/RefineState.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -31,11 +32,6 @@ const char* const kColumnNames[15] = {"    x", "    y", "    z", "b[iso]", "    
                                       "    23", "    33", "   occ", "  occ1", "  occ2", "  occ3", "  occ4"};
 // Keyword table of the restraint lines; the code is the position.
 const char* const kRestraintKeywords[10] = {"dist", "angl", "tors", "plan", "sum", "cont", "limi", "site", "diso", "end"};
-
-int AtomCountNow() {
-    if (!Atomi.Exists()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(AtomCounts.AtomCount, 0, Atomi.Columns()));
-}
 
 std::string LabelOf(int i) { return Padded(Atomi.AtLabel.Get(static_cast<Z>(i)), 16); }
 
@@ -91,7 +87,7 @@ bool AtomsOfWord(const std::string& word, std::vector<int>& atoms) {
     }
     if (a == -2) {
         const int s = SpeciesOfWord(LowerCaseCopy(word));
-        const int n = AtomCountNow();
+        const int n = ModelAtomCount();
         bool any = false;
         for (int i = 1; i <= n; ++i)
             if (SpeciesOf(i) == s) {
@@ -148,10 +144,10 @@ int32_t LookupAtomWord(const std::string& word) {
     const std::string w = LowerCaseCopy(Trimmed(word.substr(0, std::min<Z>(word.size(), 16))));
     if (w.empty()) return 0;
     if (KeywordMatch(w, "firs")) return 1;
-    if (KeywordMatch(w, "last")) return AtomCountNow();
+    if (KeywordMatch(w, "last")) return ModelAtomCount();
     if (KeywordMatch(w, "unti")) return -1;
     if (SpeciesOfWord(w) > 0) return -2;
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     for (int i = 1; i <= n; ++i)
         if (LowerCaseCopy(Trimmed(LabelOf(i))) == w) return i;
     return 0;
@@ -159,7 +155,7 @@ int32_t LookupAtomWord(const std::string& word) {
 
 void SelectAtoms(std::string& text, int32_t single, int32_t& status, std::vector<int32_t>& flags) {
     status = 0;
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     if (flags.size() < static_cast<Z>(n)) flags.resize(static_cast<Z>(n), 0);
     std::vector<std::string> w = Words(LowerCaseCopy(text));
     if (w.empty()) {
@@ -261,7 +257,7 @@ void WriteRestraintDirectives(int32_t& status) {
     status = 0;
     const RestraintListBlock& list = RestraintList;
     if (list.RecordCount <= 0) return;
-    const int nAtoms = AtomCountNow();
+    const int nAtoms = ModelAtomCount();
     // Atoms per species, and the label field of an atom.
     std::vector<int> perSpecies(kMaxSpecies + 1, 0);
     for (int i = 1; i <= nAtoms; ++i) {
@@ -442,7 +438,7 @@ void RestraintListFromLines(int32_t& status) {
     list.RecordCount = 0;
     std::fill(list.Words.begin(), list.Words.end(), 0.0f);
     const RefinementListsBlock& rl = RefinementLists;
-    const int nAtoms = AtomCountNow();
+    const int nAtoms = ModelAtomCount();
     Z p = 1;        // next free word
     Z lastGroup = 0; // first word of the last plan, sum or limi record
     std::vector<int32_t> flags;

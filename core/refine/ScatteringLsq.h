@@ -13,4 +13,10 @@ namespace vek {
 // 0.023934 sum a_i b_i. 0 for a species outside the table.
 float ScatteringFactor_Lsq(int32_t n, float s2);
 
+// The current peak list as an interpreted model: a plain species number s
+// as an atom's code becomes s x 10000 (codes of 10000 and more stay), the
+// peaks are interpreted (Maincl, mode 5 with bonds), the model's R becomes
+// the current R and the current model record is initialised.
+void InterpretModelPeaks();
+
 } // namespace vek

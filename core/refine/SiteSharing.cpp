@@ -90,6 +90,15 @@ bool ExpandSiteDirectives(std::vector<std::string>& lines, const LsqMapInput& in
         if (ended) continue;
         const int32_t code = DirectiveKeywordCode(lines[k]);
         if (code == 9) ended = true;
+        // The first line is the matrix line; no later line may be one.
+        if ((code == 1 || code == 2) && k > 0) {
+            error = "  card," + FormatI(static_cast<long long>(k + 1), 2) + "  error: there are incompatible" + " directives";
+            return false;
+        }
+        if (k == 0 && code != 1 && code != 2 && code != 20 && code != 21) {
+            error = "  card " + FormatI(1, 2) + "  error: " + "the first directive must be /a/ type";
+            return false;
+        }
         if (code != 20 && code != 21) continue;
         const std::string card = "  card (j12x)" + FormatI(static_cast<long long>(k + 1), 2) + "  error: ";
         std::vector<std::string> w = BlankSeparatedWords(LowerCaseCopy(lines[k]));

@@ -36,7 +36,10 @@ void LoadSiteParts(std::size_t i, SfAtom& a);
 // "factor b occ  -1.0" (b's occupancy goes down as a's goes up). A line
 // with nothing after its keyword: "  card (j12x)nn  error: no argument"; a
 // diso line without its count and atoms: "  card (j12x)nn  error: wrong
-// argument"; false with the message in error.
+// argument"; false with the message in error. The first line must be a
+// "diag" or "full" line (or "site"/"diso"): "  card  1  error: the first
+// directive must be /a/ type"; a later "diag" or "full" line: "  card,nn
+// error: there are incompatible directives".
 bool ExpandSiteDirectives(std::vector<std::string>& lines, const LsqMapInput& in, std::string& error);
 
 } // namespace vek

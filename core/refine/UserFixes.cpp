@@ -2,6 +2,7 @@
 
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/refine/ModelAtoms.h"
 #include "core/refine/DefaultDirectives.h"
 #include "core/refine/RefinementInfo.h"
 #include "core/refine/RefineState.h"
@@ -18,11 +19,6 @@ UserFixesBlock UserFixes;
 namespace {
 
 using Z = std::size_t;
-
-int AtomCountNow() {
-    if (!Atomi.Exists()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(AtomCounts.AtomCount, 0, Atomi.Columns()));
-}
 
 bool Anisotropic(int i) { return Atomi.AtThermalKind(static_cast<Z>(i)) == 1; }
 
@@ -64,7 +60,7 @@ bool UserFixesBlock::Fixed(std::size_t c, std::size_t r) const {
 void UserFixedParameters(int32_t mode, const Array1<std::string>& names, int32_t& status) {
     status = 0;
     auto& U = UserFixes;
-    const int n = AtomCountNow();
+    const int n = ModelAtomCount();
     if (mode == 1) {
         std::vector<std::string> lines;
         for (int i = 1; i <= n && static_cast<Z>(i) <= U.UserMask.size(); ++i) {
@@ -151,7 +147,7 @@ void UserFixedParameters(int32_t mode, const Array1<std::string>& names, int32_t
 void PrepareUserFixes(int32_t& status) {
     status = 0;
     if (RefinementLists.UserFixLines.empty()) {
-        UserFixes.Defaults(static_cast<Z>(AtomCountNow()) + 5);
+        UserFixes.Defaults(static_cast<Z>(ModelAtomCount()) + 5);
         return;
     }
     UserFixedParameters(2, ParamNameTable(), status);

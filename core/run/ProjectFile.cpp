@@ -356,6 +356,14 @@ void GetWeighting(ProjectFileReader& rd) {
         g.SchemeParams.assign(std::max(kSchemeWords, WeightingBlock::SchemeSlots), WeightingBlock::PositionsPerScheme, 0.0f);
     for (Z s = 1; s <= kSchemeWords; ++s) g.SchemeParams(s, 1) = rd.GetFloat();
     if (g.nWeight >= 1 && g.nWeight <= 18) g.WeightsInitialised = 1;
+    else if (g.nWeight != -100) {
+        // A scheme outside the table is not taken over: the next
+        // preparation starts from the default scheme.
+        WriteListing(" Weighting scheme " + std::to_string(g.nWeight) +
+                     " of the project is not allowed (schemes 1 to 18): the next refinement starts from scheme 6");
+        g.nWeight = -100;
+        g.WeightsInitialised = 0;
+    }
 }
 
 void PutLines(ProjectFileWriter& w, const Array1<int32_t>& codes, const Array1<std::string>& lines, int32_t n) {

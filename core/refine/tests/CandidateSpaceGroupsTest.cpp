@@ -56,3 +56,22 @@ TEST_F(Candidates, NamesByNumberAndTheSwitch) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// Names from the symmetry library: the first ten characters of the
+// Hermann-Mauguin symbol, blank-padded to sixteen; none for a number
+// outside the table.
+TEST(SpaceGroupLibraryName, FirstTenCharactersOfTheSymbol) {
+    std::string name = "x";
+    SpaceGroupNameFromLibrary(14, name);
+    EXPECT_EQ(name, "P 1 21/c 1      ");
+    SpaceGroupNameFromLibrary(19, name);
+    EXPECT_EQ(name, "P 21 21 21      ");
+    SpaceGroupNameFromLibrary(231, name);
+    EXPECT_EQ(name, std::string(16, ' '));
+}
+
+} // namespace
+} // namespace vek

@@ -1,5 +1,6 @@
 // The weighting schemes and the refinement map of the directive lines.
 #include "core/refine/LsqRun.h"
+#include "core/refine/tests/ListingCapture.h"
 #include "core/refine/LsqDialog.h"
 #include "core/refine/UserFixes.h"
 #include "core/data/CurrentModel.h"
@@ -27,18 +28,6 @@
 
 namespace vek {
 namespace {
-
-// What run writes to the listing.
-std::string ListingOf(const std::function<void()>& run) {
-    const std::string path = ::testing::TempDir() + "lsq_run_listing.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
-    run();
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
-}
 
 class LsqWeighting : public ::testing::Test {
 protected:
@@ -179,8 +168,9 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
     EXPECT_FALSE(map.SingleBlock());
     for (int p = 0; p < map.count; ++p) EXPECT_GE(map.block[static_cast<std::size_t>(p)], 0);
 
-    // Overall parameters named on a matrix or fix line are refined.
-    ASSERT_TRUE(BuildLsqParamMap(Lines({"full scal exti", "fix bove", "fix h xyz b[iso]", "end"}), in, map, sums, rider, error))
+    // Overall parameters named on a matrix or fix line are refined; the
+    // scale and the overall B only on lines after the last matrix line.
+    ASSERT_TRUE(BuildLsqParamMap(Lines({"full exti", "fix scal bove", "fix h xyz b[iso]", "end"}), in, map, sums, rider, error))
         << error;
     EXPECT_EQ(map.count, 3 + 9 + 4);
     EXPECT_GE(map.overallB, 0);
@@ -846,6 +836,47 @@ TEST_F(LsqDriver, FinishTakesTheDialogSettingsBack) {
     ASSERT_GE(RefinementLists.UserFixLines.size(), 3u);
     EXPECT_EQ(Trimmed(RefinementLists.UserFixLines(1)).substr(0, 9), "fixed  C1");
     EXPECT_NE(out.find("plus   C2"), std::string::npos);
+    AllocRiflessiNew(2);
+}
+
+// The dialog preparations: the histogram alone (sigma 0 in every bin,
+// Fo/sigma 2.5 in bins 1 to 3, a negative ratio nowhere), the restraint
+// and agreement dialogs refused without reflections, then the labels cut
+// to eight characters and the user limits, set once.
+TEST_F(LsqDriver, DialogPreparationsForHistogramRestraintsAndAgreement) {
+    int32_t status = 0;
+    MessageText.clear();
+    PrepareRestraintDialog(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_STREQ(MessageText.c_str(), "No restraints can be set, no reflections supplied.");
+    AgreementLimitsForGui(status);
+    EXPECT_EQ(status, -1);
+    EXPECT_STREQ(MessageText.c_str(), "Agreement info not available, no reflections supplied.");
+    Reflections(3);
+    RiflessiNew.RnSigmaF(1) = 0.0f;
+    RiflessiNew.RnSigmaF(2) = RiflessiNew.RnFObs(2) / 2.5f;
+    RiflessiNew.RnFObs(3) = -1.0f;
+    BuildSigmaHistogram();
+    const std::array<int32_t, 12> histogram{2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 0, 0};
+    EXPECT_EQ(LsqDialog.SigmaHistogram, histogram);
+    Atomi.AtLabel.Set(1, "C1_disordered_a");
+    RestraintList.RecordCount = 1;
+    PrepareRestraintDialog(status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(LsqDialog.GuiAtomLabels.size(), 3u);
+    EXPECT_EQ(LsqDialog.GuiAtomLabels[0], "C1_disor");
+    EXPECT_EQ(LsqDialog.GuiAtomLabels[1], "C2      ");
+    EXPECT_EQ(LsqDialog.GuiAtomLabels[2], "        ");
+    EXPECT_EQ(LsqDialog.GuiRestraintList.RecordCount, 1);
+    EXPECT_EQ(LsqDialog.RestraintListSaved.RecordCount, 1);
+    RestraintList.Reset();
+    AgreementLimitsForGui(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FLOAT_EQ(LsqDialog.AgreementLimits[0], DataLimits.User.Min(1));
+    EXPECT_FLOAT_EQ(LsqDialog.AgreementLimits[15], DataLimits.User.Max(8));
+    DataLimits.User.Max(1) = 0.123f;
+    AgreementLimitsForGui(status);
+    EXPECT_FLOAT_EQ(LsqDialog.AgreementLimits[1], 0.123f);
     AllocRiflessiNew(2);
 }
 

@@ -1,6 +1,7 @@
 // The user's per-atom fixes: the fix lines applied to the masks, written
 // back from them, and their effect on the refinement map.
 #include "core/refine/UserFixes.h"
+#include "core/refine/tests/ListingCapture.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
@@ -27,17 +28,6 @@ using Z = std::size_t;
 std::string Squeezed(std::string s) {
     CollapseBlanks(s);
     return std::string(Trimmed(s));
-}
-
-std::string ListingOf(const std::function<void()>& run) {
-    const std::string path = ::testing::TempDir() + "user_fixes_listing.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    AttachUnit(6, f);
-    run();
-    AttachUnit(6, nullptr);
-    std::fclose(f);
-    std::ifstream t(path);
-    return std::string((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
 }
 
 // C1 anisotropic, C2 and O1 isotropic; labels longer than eight
@@ -111,7 +101,9 @@ TEST_F(UserFixes_, LinesSetTheMasks) {
         EXPECT_EQ(Fixed(c.row), c.fixed);
         EXPECT_EQ(UserFixes.UserMask(c.row), c.mask);
         for (Z r = 1; r <= 3; ++r)
-            if (r != c.row) EXPECT_EQ(Fixed(r), std::vector<int>{11}) << "row " << r;
+            if (r != c.row) {
+                EXPECT_EQ(Fixed(r), std::vector<int>{11}) << "row " << r;
+            }
     }
 }
 

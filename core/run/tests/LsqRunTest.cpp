@@ -115,8 +115,11 @@ TEST_F(LsqSectionRun, ADirectiveThatCannotBeAppliedRefusesTheRun) {
         const char* text;
     } cases[] = {{"full\ngrou c1 c2 c3\n", "grou is not available in this build"},
                  {"full\ntors c1 c2 c3 c4 60 1\n", "a restraint line cannot be read"},
-                 {"fix q99 x\n", "no atom or species q99"},
-                 {"fix o10 speed\n", "unknown parameter speed"}};
+                 {"full\nfix q99 x\n", "no atom or species q99"},
+                 {"full\nfix o10 speed\n", "unknown parameter speed"},
+                 {"fix o10 x\n", "card  1  error: the first directive must be /a/ type"},
+                 {"full\nfix o10 x\ndiag\n", "card, 3  error: there are incompatible directives"},
+                 {"full\nfix scal\nplus o10 x\n", "card  3 error: x    unknown parameter"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         ReleaseModel();

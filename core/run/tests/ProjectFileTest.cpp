@@ -379,6 +379,23 @@ TEST_F(ProjectFile, RefinementStateRoundTripIsByteForByte) {
     EXPECT_TRUE(ReadText(dir_ / "job.bin") == first) << "the second write differs from the first";
 }
 
+// A weighting scheme outside the table in a project is not taken over:
+// the listing says so and the next preparation starts from scheme 6.
+TEST_F(ProjectFile, AWeightingSchemeOutsideTheTableIsRefusedOnLoad) {
+    FillRefinementState();
+    Weighting.nWeight = 25;
+    int status = 0;
+    SaveLoadProject(1, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    Weighting.Reset();
+    SaveLoadProject(2, 1, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_NE(Listing().find(" Weighting scheme 25 of the project is not allowed (schemes 1 to 18)"), std::string::npos) << Listing();
+    EXPECT_EQ(Weighting.nWeight, -100);
+    EXPECT_EQ(Weighting.WeightsInitialised, 0);
+    EXPECT_EQ(RefinementLists.DirectiveCount, 2);
+}
+
 TEST_F(ProjectFile, RefinementStatesWithoutListsOrLimits) {
     // A fresh run: no directive lines yet (count -1), limits not set up.
     int status = 0;
