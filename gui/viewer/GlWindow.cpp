@@ -4,6 +4,7 @@
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
 #include "gui/viewer/TraceDrawing.h"
+#include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/BlobSurface.h"
 #include "core/util/Text.h"
 
@@ -2078,7 +2079,18 @@ void MousePress(int x, int y, int button, bool control, bool shift) {
 
 void MouseMotion(int x, int y, int button) {
     GlWindow* w = ViewerGlWindow();
-    if (!w || button == -1) return;
+    if (!w) return;
+    if (button == -1) {
+        // No mouse action: name the atom under the pointer after a move of
+        // 10 pixels or more.
+        static int lastX = -1000, lastY = -1000;
+        if (w->modelCount > 0 && (std::abs(x - lastX) >= 10 || std::abs(y - lastY) >= 10)) {
+            lastX = x;
+            lastY = y;
+            HoverReadout(*w, x, w->height - y);
+        }
+        return;
+    }
     const double s = w->projectionScale;
     if (button == 3 && mouseMode == 2) {
         w->pan[0] += double(x - w->mouseX) / w->width * s;
@@ -2326,6 +2338,28 @@ std::vector<unsigned char> RenderAndReadFrame(GlWindow& w) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w.width, w.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+bool HoverReadout(GlWindow& w, int x, int y) {
+    if (!MakeCurrent(w)) return false;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetProjection(w, w.projectionScale);
+    SetModelView(w, 0);
+    GLdouble mv[16], pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int s = 0; s < w.modelCount && s < 5; ++s) {
+        const ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (!m.inUse || !m.shown) continue;
+        const int atom = FindAtomAtPixel(m, x, y, HoverRadiusKind(m.style), mv, pr, vp);
+        if (atom < 0) continue;
+        PushViewerStatus(HoverText(m, atom).c_str());
+        return true;
+    }
+    return false;
 }
 
 bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y) {

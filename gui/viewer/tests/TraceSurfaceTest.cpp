@@ -2,6 +2,7 @@
 // and its STL bands, and the blob surface of a model.
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/RibbonTrace.h"
 #include "gui/viewer/SceneStl.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -347,6 +349,34 @@ TEST(BlobSurface, GridSizeAndTheHigherBlobsColour) {
     const double da = 15 * 9.0 / 31 - 6, db = centre * 6.0 / 21 - 3;
     const double d2 = da * da + 2 * db * db;
     EXPECT_NEAR(grid.values[at(15, centre, centre)], 1.5 * 2 * std::exp(-d2 * std::log(2.0) / 4), 1e-4);
+}
+
+TEST(HoverReadout, TextsAndTheFirstAtomUnderThePointer) {
+    ViewerModel m;
+    AddAtom(m, "CA_ALA_12_A", {0, 0, 0}, 6);
+    AddAtom(m, "CB_ALA_12_A", {0.05f, 0, 0}, 6);
+    std::snprintf(m.atoms[0].name, sizeof m.atoms[0].name, " CA_ALA_12_A ");
+    std::snprintf(m.atoms[1].name, sizeof m.atoms[1].name, "CB_ALA_12_A");
+    for (auto& a : m.atoms) a.ballRadius = a.vdwSize = a.rodRadius = 0.1f;
+    m.style = 4;
+    EXPECT_EQ(HoverText(m, 0), "CA_ALA_12_A #1 "); // no neighbours: the trailing blank stays
+    m.atoms[0].neighbourCount = 1;
+    m.atoms[0].neighbours[0] = 1;
+    m.atoms[0].neighbourDistance[0] = 1.53f;
+    EXPECT_EQ(HoverText(m, 0), "CA_ALA_12_A #1 Dist: CB_ALA_12_A: 1.530");
+    m.style = 11;
+    EXPECT_EQ(HoverText(m, 0), "AALA12"); // chain, residue name, number
+    EXPECT_EQ(HoverRadiusKind(6), 2);
+    EXPECT_EQ(HoverRadiusKind(3), 1);
+    EXPECT_EQ(HoverRadiusKind(4), 0);
+    // Identity view on a 200 x 200 viewport: the overlapping atoms both
+    // cover the centre; the first in the list is named.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const int viewport[4] = {0, 0, 200, 200};
+    EXPECT_EQ(FindAtomAtPixel(m, 100, 100, 0, identity, identity, viewport), 0);
+    // The square half-side is the projected length of (r, r, r): 14.1 pixels.
+    EXPECT_EQ(FindAtomAtPixel(m, 116, 100, 0, identity, identity, viewport), 1); // only the second reaches x + 16
+    EXPECT_EQ(FindAtomAtPixel(m, 100, 150, 0, identity, identity, viewport), -1);
 }
 
 } // namespace

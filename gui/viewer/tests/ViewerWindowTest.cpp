@@ -18,6 +18,7 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/ViewerModel.h"
@@ -173,6 +174,24 @@ TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
     ASSERT_EQ(ViewerModels[0].selectedAtoms.size(), 1u);
     EXPECT_EQ(ViewerModels[0].selectedAtoms[0], oxygen + 1);
     EXPECT_NE(ViewerStatusText().find("#" + std::to_string(oxygen + 1) + " Dist: "), std::string::npos) << ViewerStatusText();
+
+    // Hovering names the first atom under the pointer; nowhere near an
+    // atom, or a pointer moved by less than 10 pixels, leaves the bar.
+    PushViewerStatus("before");
+    ASSERT_TRUE(HoverReadout(w, static_cast<int>(ox), static_cast<int>(oy)));
+    EXPECT_NE(ViewerStatusText().find(" Dist: "), std::string::npos) << ViewerStatusText();
+    EXPECT_NE(ViewerStatusText().find(" #"), std::string::npos) << ViewerStatusText();
+    PushViewerStatus("before");
+    EXPECT_FALSE(HoverReadout(w, 1, 1));
+    EXPECT_EQ(ViewerStatusText(), "before");
+    ViewerModels[0].shown = false;
+    EXPECT_FALSE(HoverReadout(w, static_cast<int>(ox), static_cast<int>(oy)));
+    ViewerModels[0].shown = true;
+    MouseMotion(static_cast<int>(ox), w.height - static_cast<int>(oy), -1);
+    EXPECT_NE(ViewerStatusText(), "before");
+    PushViewerStatus("before");
+    MouseMotion(static_cast<int>(ox) + 9, w.height - static_cast<int>(oy) + 9, -1);
+    EXPECT_EQ(ViewerStatusText(), "before");
 
     // Delete it through the dispatcher; Undo names the operation.
     ASSERT_EQ(DoModelOperation({oxygen + 1}, {}, 0, 1, 0.6f, 1, 0, ""), 0);
