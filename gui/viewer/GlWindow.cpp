@@ -197,13 +197,13 @@ void DrawMultipleBond(int slices, bool skipStart, bool skipEnd, int order, doubl
     glPopMatrix();
 }
 
-void DrawBondSticks(ViewerModel& m, GlWindow& w) {
+void DrawBondSticks(ViewerModel& m, GlWindow& w, const std::vector<ViewerBond>* list = nullptr) {
     const double r = w.bondRadiusFactor * w.stickRadius;
     for (auto& a : m.atoms) a.bondDrawn = (m.style == 4 || m.style == 5);
     if (m.style == 6) return;
     glEnable(GL_LIGHTING);
     SetMaterial(m.bondColour.data());
-    for (const ViewerBond& b : m.bonds) {
+    for (const ViewerBond& b : list ? *list : m.bonds) {
         int i = 0, j = 0;
         if (b.atomI - 1 < 0) break;
         if (!BondDrawable(m, b, i, j)) continue;
@@ -357,11 +357,24 @@ void DrawModel(ViewerModel& m, GlWindow& w) {
         if (m.polyhedraShown) DrawPolyhedra(m, w);
         return;
     }
-    if (m.style >= 7) {
-        // The backbone and chain-trace styles need backbone lists this
-        // build does not make; a model without residues has no trace.
+    // The backbone styles fall back to the chain trace without bonds, and
+    // to Stick and Balls without backbone bonds (permanently).
+    if (m.style >= 7 && m.bonds.empty() && !m.traceBonds.empty()) m.style = 8;
+    if (m.style >= 7 && m.backboneBonds.empty() && !(m.style == 8 && !m.traceBonds.empty())) {
         m.style = 4;
         if (m.colourMode >= 5) m.colourMode = 0;
+    }
+    if (m.style == 7 || m.style == 8) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_NORMALIZE);
+        glShadeModel(GL_SMOOTH);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        for (auto& a : m.atoms) a.bondDrawn = 0;
+        DrawBondSticks(m, w, m.style == 7 ? &m.backboneBonds : &m.traceBonds);
+        if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
+        if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
+        if (m.polyhedraShown) DrawPolyhedra(m, w);
+        return;
     }
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);

@@ -50,7 +50,9 @@ std::string LabelAtomName(const std::string& label);      // before the first "_
 // residues). A residue after which the CA-CA (P-P) distance leaves the
 // trace window (2.5-4.3 Å, 4.0-8.0 Å) or the chain ends is marked as a
 // chain break. Nucleotide residues get the structure code 'D' where their
-// atoms carry none.
+// atoms carry none. Also builds the chain-trace bonds (consecutive guide
+// atoms of unbroken chains) and the backbone bonds (the model's bonds
+// between atoms with backbone names).
 int BuildResidueModel(ViewerModel& m);
 
 // The secondary-structure code of a residue: the code of its guide

@@ -128,7 +128,7 @@ void CollectModelMesh(SceneMesh& mesh, const ViewerModel& m, const GlWindow& w) 
         return a.excluded || a.hidden || (!m.showHydrogens && a.element == 1) || (!m.showWaters && isWater(a));
     };
     if (m.style != 6) {
-        const std::vector<ViewerBond>& bonds = m.bonds; // the backbone and trace lists are not kept apart here
+        const std::vector<ViewerBond>& bonds = m.style == 7 ? m.backboneBonds : m.style == 8 ? m.traceBonds : m.bonds;
         for (const ViewerBond& bd : bonds) {
             if (bd.atomI < 1 || bd.atomJ < 1 || bd.atomI > count || bd.atomJ > count) continue;
             const ViewerAtom& ai = m.atoms[static_cast<std::size_t>(bd.atomI - 1)];

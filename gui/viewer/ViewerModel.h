@@ -117,6 +117,9 @@ struct ViewerModel {
     std::vector<ResidueChain> residueChains;
     int32_t residueCount = 0;
     std::vector<int32_t> residueLinks;
+    // Bonds between backbone atoms (names of the backbone lists) and
+    // between consecutive guide atoms of a chain (1-based atoms).
+    std::vector<ViewerBond> backboneBonds, traceBonds;
     bool drawResidueLinks = false;
     // The blob surface: shown, and built for the current atoms.
     bool surfaceShown = false, surfaceBuilt = false;

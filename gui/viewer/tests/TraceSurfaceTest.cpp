@@ -379,5 +379,47 @@ TEST(HoverReadout, TextsAndTheFirstAtomUnderThePointer) {
     EXPECT_EQ(FindAtomAtPixel(m, 100, 150, 0, identity, identity, viewport), -1);
 }
 
+TEST(ResidueModel, TraceAndBackboneBondLists) {
+    ViewerModel m = RnaseModel();
+    // The model's bonds: every pair of atoms closer than 1.75 Å.
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        for (std::size_t j = i + 1; j < m.atoms.size(); ++j)
+            if (Dist(m.atoms[i].pos, m.atoms[j].pos) < 1.75) {
+                ViewerBond b;
+                b.atomI = static_cast<int32_t>(i + 1);
+                b.atomJ = static_cast<int32_t>(j + 1);
+                b.length = static_cast<float>(Dist(m.atoms[i].pos, m.atoms[j].pos));
+                m.bonds.push_back(b);
+            }
+    ASSERT_EQ(BuildResidueModel(m), 1);
+    ASSERT_EQ(m.traceBonds.size(), 29u);
+    for (const ViewerBond& b : m.traceBonds) {
+        EXPECT_EQ(LabelAtomName(m.atomNames[static_cast<std::size_t>(b.atomI - 1)]), "CA");
+        EXPECT_GE(b.length, 2.5f);
+        EXPECT_LE(b.length, 4.3f);
+    }
+    std::set<std::string> names;
+    bool peptide = false;
+    for (const ViewerBond& b : m.backboneBonds) {
+        const std::string a = LabelAtomName(m.atomNames[static_cast<std::size_t>(b.atomI - 1)]);
+        const std::string c = LabelAtomName(m.atomNames[static_cast<std::size_t>(b.atomJ - 1)]);
+        names.insert(a);
+        names.insert(c);
+        peptide = peptide || (a == "C" && c == "N") || (a == "N" && c == "C");
+    }
+    EXPECT_TRUE(peptide);
+    EXPECT_EQ(names.count("OD1"), 0u); // Asp side-chain oxygens are not backbone
+    EXPECT_EQ(names.count("OG"), 0u);
+    EXPECT_EQ(names.count("CB"), 1u);
+    EXPECT_LT(m.backboneBonds.size(), m.bonds.size());
+    // The chain-trace style exports its bonds as cylinders.
+    GlWindow w(200, 200);
+    w.stickRadius = 0.2;
+    m.style = 8;
+    SceneMesh mesh;
+    CollectModelMesh(mesh, m, w);
+    EXPECT_EQ(mesh.triangles.size(), 29u * 128u);
+}
+
 } // namespace
 } // namespace vek

@@ -852,6 +852,10 @@ TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     m.style = 10;
     const std::size_t strands = lit();
     EXPECT_GT(strands, 50u); // five lines along the band
+    // Without bonds the backbone style shows the chain trace.
+    m.style = 7;
+    EXPECT_GT(lit(), 50u);
+    EXPECT_EQ(m.style, 8);
     // Residue labels in the trace styles: none with labels off, one per
     // residue with labels on; ligand atoms labelled only as ligands.
     m.labelColour = {1, 1, 0};
