@@ -100,6 +100,25 @@ char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r) {
     return m.secondaryCodes[static_cast<std::size_t>(g)];
 }
 
+void BuildLigandBondLists(ViewerModel& m) {
+    m.ligandBonds.clear();
+    m.ligandLinkBonds.clear();
+    const int n = static_cast<int>(m.atoms.size());
+    auto ligand = [&](int i) {
+        const int g = i < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(i)] : i;
+        return g >= 0 && g < n && m.atoms[static_cast<std::size_t>(g)].isLigand != 0;
+    };
+    for (const ViewerBond& b : m.bonds) {
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if (i < 0 || j < 0 || i >= n || j >= n) continue;
+        ViewerBond copy = b;
+        copy.selected = false;
+        const int count = (ligand(i) ? 1 : 0) + (ligand(j) ? 1 : 0);
+        if (count == 2) m.ligandBonds.push_back(copy);
+        else if (count == 1) m.ligandLinkBonds.push_back(copy);
+    }
+}
+
 int BuildResidueModel(ViewerModel& m) {
     m.residues.clear();
     m.residueChains.clear();
@@ -231,6 +250,7 @@ int BuildResidueModel(ViewerModel& m) {
         }
     }
     m.backboneBonds.clear();
+    BuildLigandBondLists(m);
     for (const ViewerBond& b : m.bonds) {
         const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
         if (i < 0 || j < 0 || i >= n || j >= n) continue;

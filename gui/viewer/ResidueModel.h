@@ -55,6 +55,10 @@ std::string LabelAtomName(const std::string& label);      // before the first "_
 // between atoms with backbone names).
 int BuildResidueModel(ViewerModel& m);
 
+// The model's bonds with both atoms (ligandBonds) or exactly one atom
+// (ligandLinkBonds) in a ligand group.
+void BuildLigandBondLists(ViewerModel& m);
+
 // The secondary-structure code of a residue: the code of its guide
 // atom's group, blank when there is none.
 char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r);

@@ -120,6 +120,8 @@ struct ViewerModel {
     // Bonds between backbone atoms (names of the backbone lists) and
     // between consecutive guide atoms of a chain (1-based atoms).
     std::vector<ViewerBond> backboneBonds, traceBonds;
+    // Bonds with both atoms, or exactly one atom, in a ligand group.
+    std::vector<ViewerBond> ligandBonds, ligandLinkBonds;
     bool drawResidueLinks = false;
     // The blob surface: shown, and built for the current atoms.
     bool surfaceShown = false, surfaceBuilt = false;

@@ -412,6 +412,16 @@ TEST(ResidueModel, TraceAndBackboneBondLists) {
     EXPECT_EQ(names.count("OG"), 0u);
     EXPECT_EQ(names.count("CB"), 1u);
     EXPECT_LT(m.backboneBonds.size(), m.bonds.size());
+    // Ligand bonds: both atoms in a ligand group; links: exactly one.
+    for (int32_t a : m.residues[0].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 1;
+    BuildLigandBondLists(m);
+    ASSERT_FALSE(m.ligandBonds.empty());
+    for (const ViewerBond& b : m.ligandBonds) {
+        EXPECT_TRUE(m.atoms[static_cast<std::size_t>(b.atomI - 1)].isLigand);
+        EXPECT_TRUE(m.atoms[static_cast<std::size_t>(b.atomJ - 1)].isLigand);
+    }
+    ASSERT_EQ(m.ligandLinkBonds.size(), 1u); // the peptide bond to residue 2
+    for (int32_t a : m.residues[0].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 0;
     // The chain-trace style exports its bonds as cylinders.
     GlWindow w(200, 200);
     w.stickRadius = 0.2;
