@@ -894,18 +894,20 @@ TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     // atoms by the ligand style.
     m.style = 9;
     const std::size_t bandOnly = lit();
-    for (int32_t a : m.residues[29].atoms) m.atoms[static_cast<std::size_t>(a)].isWater = true;
+    for (int r = 22; r <= 29; ++r)
+        for (int32_t a : m.residues[static_cast<std::size_t>(r)].atoms) m.atoms[static_cast<std::size_t>(a)].isWater = true;
     m.showWaters = true;
     const std::size_t withWaters = lit();
     EXPECT_GT(withWaters, bandOnly + 20);
     m.showWaters = false;
     EXPECT_EQ(lit(), bandOnly);
-    for (int32_t a : m.residues[29].atoms) m.atoms[static_cast<std::size_t>(a)].isWater = false;
-    for (int32_t a : m.residues[15].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 1;
+    for (auto& a : m.atoms) a.isWater = false;
+    for (int r = 10; r <= 20; ++r)
+        for (int32_t a : m.residues[static_cast<std::size_t>(r)].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 1;
     m.ligandStyle = 5;
     EXPECT_GT(lit(), bandOnly + 20);
     m.ligandStyle = -1;
-    for (int32_t a : m.residues[15].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 0;
+    for (auto& a : m.atoms) a.isLigand = 0;
 
     // A selected residue adds its highlight over the band.
     m.style = 9;
