@@ -11,11 +11,7 @@ namespace vek {
 
 namespace {
 
-std::string Stripped(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
+std::string Stripped(const std::string& s) { return StripBlanks(s); }
 
 // gluProject: false when |w| is below 1e-10.
 bool Project(const double* mv, const double* pr, const int* vp, const std::array<double, 3>& p, double& wx, double& wy) {

@@ -1,5 +1,6 @@
 #include "gui/viewer/ResidueModel.h"
 
+#include "core/util/Text.h"
 #include "gui/services/Tables.h"
 #include "gui/viewer/ViewerModel.h"
 
@@ -12,16 +13,9 @@ namespace vek {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+std::string Trim(const std::string& s) { return StripBlanks(s); }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Upper(const std::string& s) { return UpperCaseCopy(s); }
 
 // The atom name's lookup key: the part before a slash after its first
 // character, else the name with its first '*' read as a prime.
@@ -64,6 +58,12 @@ void SetGroupCode(ViewerModel& m, int atom, char code) {
 }
 
 } // namespace
+
+std::string StripBlanks(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
 
 std::string LabelChainId(const std::string& label) {
     const std::size_t u = label.rfind('_');

@@ -38,6 +38,8 @@ struct ResidueChain {
     bool nucleic = false;
 };
 
+// The text without blanks, tabs and line ends at either end.
+std::string StripBlanks(const std::string& s);
 // Parts of a label; empty when the label lacks the underscores.
 std::string LabelChainId(const std::string& label);       // after the last "_"
 std::string LabelResidueNumber(const std::string& label); // between the last two "_"
