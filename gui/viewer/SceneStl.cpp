@@ -89,8 +89,10 @@ void AddBandBox(SceneMesh& mesh, const RibbonFrame& a, const RibbonFrame& b) {
         const std::size_t j = (i + 1) % 4;
         // Quad q0 q1 q2 q3 as (q0, q1, q2) and (q2, q3, q0).
         const V3 q0 = d(ca[i]), q1 = d(ca[j]), q2 = d(cb[j]), q3 = d(cb[i]);
-        Push(mesh, q0, q1, q2, -1);
-        Push(mesh, q2, q3, q0, -1);
+        // Where the band narrows to a point (an arrow head) a corner pair
+        // coincides: that triangle has no area and is left out.
+        if (q0 != q1 && q1 != q2 && q2 != q0) Push(mesh, q0, q1, q2, -1);
+        if (q2 != q3 && q3 != q0 && q0 != q2) Push(mesh, q2, q3, q0, -1);
     }
 }
 

@@ -258,6 +258,15 @@ TEST(RibbonTrace, StlBandsAndTubesOfTheTraceStyles) {
     EXPECT_EQ(tubes.triangles.size(), (28u * 8u + 1u) * 128u);
     for (const auto& t : tubes.triangles)
         for (const auto& v : t.v) ASSERT_TRUE(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]));
+    // A strand's arrow head narrows to a point: its band has no facet
+    // without area, so the STL files carry none.
+    for (int i = 15; i <= 19; ++i) SetCode(m, i, 'E');
+    SceneMesh arrows;
+    CollectModelMesh(arrows, m, w);
+    const std::string path = ::testing::TempDir() + "ribbon.stl";
+    const StlResult written = WriteStlFiles(path, arrows);
+    EXPECT_TRUE(written.ok) << written.message;
+    EXPECT_EQ(written.degenerate, 0);
 }
 
 // Edges of a mesh as (smaller, larger) vertex pairs with their count, and
