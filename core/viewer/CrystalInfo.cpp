@@ -5,6 +5,7 @@
 #include "core/crystal/UnitCell.h"
 #include "core/model/ImportCrystalState.h"
 #include "core/model/ImportServices.h"
+#include "core/model/ReflectionRecords.h"
 #include "core/util/Text.h"
 #include "core/viewer/ModelTransfer.h"
 
@@ -35,7 +36,13 @@ void FillCrystalInfo(CrystalInfoRecord& r, const AtomArray& atoms, int request) 
             if (Trimmed(D.speciesSymbol(s)) != "H") count += static_cast<float>(D.speciesInCell(s));
     }
     r.VolumePerAtom = count > 0 ? r.Volume / count : 0.0f;
+    // R factor against the stored reflections, packed the first time.
     r.RFactor = 0;
+    if (!SannelReflections.Allocated()) PackReflectionArray(SannelReflections);
+    if (!atoms.empty() && !SannelReflections.empty()) {
+        ReflectionStructureFactors(SannelReflections, atoms);
+        r.RFactor = ScaledRFactor(SannelReflections);
+    }
 }
 
 CrystalInfoRecord GetModelCrystalInfo(int request, int n) {

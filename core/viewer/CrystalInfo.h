@@ -21,8 +21,8 @@ struct CrystalInfoRecord {
 
 // Items of the crystal data; with request 1 also the volume, the volume per
 // non-hydrogen atom (from the atoms, or from the cell content without
-// atoms) and the R factor (0: structure factors of a model are not part of
-// this build).
+// atoms) and the R factor of the atoms against the stored reflections (in
+// percent; 0 without atoms or reflections).
 void FillCrystalInfo(CrystalInfoRecord& record, const AtomArray& atoms, int request);
 // The record of viewer model n (1..5); an empty model's summary for other n.
 CrystalInfoRecord GetModelCrystalInfo(int request, int n);

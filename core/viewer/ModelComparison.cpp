@@ -4,6 +4,7 @@
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/model/CrystalGeometry.h"
+#include "core/model/ReflectionRecords.h"
 #include "core/phasing/PhaseError.h"
 #include "core/util/Listing.h"
 #include "core/viewer/ModelTransfer.h"
@@ -20,104 +21,13 @@ ModelComparison LastModelComparison;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
-
-Mat3f ReciprocalMetric() {
-    CellParams c{};
-    for (int k = 1; k <= 6; ++k) c[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
-    return ReciprocalMetricTensor(c);
-}
-
 Mat3f DirectMetric() {
     CellParams c{};
     for (int k = 1; k <= 6; ++k) c[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
     return CellMetricTensor(c);
 }
 
-int OperatorCount() { return std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions); }
-
-// h' = R^T h of operator k.
-std::array<int, 3> Turned(const std::array<int, 3>& h, int k) {
-    const Mat3i& r = SymmetryData.rot(k);
-    std::array<int, 3> out{};
-    for (int j = 1; j <= 3; ++j) out[static_cast<std::size_t>(j - 1)] = h[0] * r(1, j) + h[1] * r(2, j) + h[2] * r(3, j);
-    return out;
-}
-
-float FormFactor(int species, float s2) {
-    const auto& D = CrystalData;
-    if (species < 1 || species > D.nSpecies) return 0;
-    const auto& a = D.speciesA(species);
-    const auto& b = D.speciesB(species);
-    float f = D.speciesC(species);
-    bool any = f != 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        f += a[i] * std::exp(-b[i] * s2);
-        any = any || a[i] != 0;
-    }
-    return any ? f : static_cast<float>(D.speciesZ(species));
-}
-
 } // namespace
-
-std::vector<CalculatedReflection> UniqueReflections(float sMax) {
-    std::vector<CalculatedReflection> list;
-    const Mat3f gs = ReciprocalMetric();
-    const int ops = OperatorCount();
-    if (ops < 1 || sMax <= 0) return list;
-    std::array<int, 3> limit{};
-    for (int i = 0; i < 3; ++i)
-        limit[static_cast<std::size_t>(i)] =
-            static_cast<int>(std::ceil(2.0f * std::sqrt(sMax) * CrystalData.cell(i + 1))) + 1;
-    for (int h = -limit[0]; h <= limit[0]; ++h)
-        for (int k = -limit[1]; k <= limit[1]; ++k)
-            for (int l = -limit[2]; l <= limit[2]; ++l) {
-                if (h == 0 && k == 0 && l == 0) continue;
-                const Vec3f v(static_cast<float>(h), static_cast<float>(k), static_cast<float>(l));
-                const Vec3f gv = gs * v;
-                const float s2 = 0.25f * (v(1) * gv(1) + v(2) * gv(2) + v(3) * gv(3));
-                if (s2 > sMax) continue;
-                const std::array<int, 3> idx{h, k, l};
-                bool representative = true, absent = false;
-                for (int op = 1; op <= ops && representative && !absent; ++op) {
-                    const std::array<int, 3> e = Turned(idx, op);
-                    const std::array<int, 3> f{-e[0], -e[1], -e[2]};
-                    if (e > idx || f > idx) representative = false;
-                    if (e == idx) {
-                        const Vec3f& t = SymmetryData.trans(op);
-                        const float shift = h * t(1) + k * t(2) + l * t(3);
-                        if (std::fabs(shift - std::round(shift)) > 1e-3f) absent = true;
-                    }
-                }
-                if (!representative || absent) continue;
-                list.push_back({h, k, l, s2, 0, 0});
-            }
-    std::sort(list.begin(), list.end(), [](const CalculatedReflection& a, const CalculatedReflection& b) { return a.S2 < b.S2; });
-    return list;
-}
-
-void CalculatePhases(std::vector<CalculatedReflection>& list, const AtomArray& atoms) {
-    const int ops = OperatorCount();
-    for (auto& r : list) {
-        std::complex<float> f(0, 0);
-        for (const AtomRecord& a : atoms) {
-            const int species = SpeciesOf(a);
-            if (species == 0) continue;
-            const float w = FormFactor(species, r.S2) * a.Occupancy * a.SiteFactor * std::exp(-std::max(a.Biso, 0.0f) * r.S2);
-            std::complex<float> sum(0, 0);
-            for (int op = 1; op <= ops; ++op) {
-                const std::array<int, 3> e = Turned({r.h, r.k, r.l}, op);
-                const Vec3f& t = SymmetryData.trans(op);
-                const float arg = kTwoPi * (e[0] * a.X + e[1] * a.Y + e[2] * a.Z + r.h * t(1) + r.k * t(2) + r.l * t(3));
-                sum += std::complex<float>(std::cos(arg), std::sin(arg));
-            }
-            f += w * sum;
-        }
-        r.F = std::abs(f);
-        int phase = static_cast<int>(std::lround(std::atan2(f.imag(), f.real()) * 57.29578f));
-        r.Phase = ((phase % 360) + 360) % 360;
-    }
-}
 
 void PhaseAlignment(const AtomArray& model1, const AtomArray& model2, std::array<float, 3>& shift, float& hand,
                     float& phaseError, int32_t& reflections) {
@@ -125,15 +35,22 @@ void PhaseAlignment(const AtomArray& model1, const AtomArray& model2, std::array
     hand = 1;
     phaseError = 0;
     reflections = 0;
-    std::vector<CalculatedReflection> list1 = UniqueReflections(0.08650519f);
+    // The stored reflections, or those to 1.7 Å generated for the cell.
+    ReflectionArray list1;
+    PackReflectionArray(list1);
+    if (list1.empty()) {
+        int n = 0;
+        std::array<int, 3> maxIndex{};
+        GenerateReflectionRecords(0.0f, 0.08650519f, list1, n, maxIndex);
+    }
     if (list1.empty()) return;
-    std::vector<CalculatedReflection> list2 = list1;
-    CalculatePhases(list1, model1);
-    CalculatePhases(list2, model2);
+    ReflectionArray list2 = list1;
+    ReflectionStructureFactors(list1, model1);
+    ReflectionStructureFactors(list2, model2);
     std::vector<PhaseListEntry> a, b;
     for (std::size_t i = 0; i < list1.size(); ++i) {
-        a.push_back({list1[i].h, list1[i].k, list1[i].l, list1[i].Phase});
-        b.push_back({list2[i].h, list2[i].k, list2[i].l, list2[i].Phase});
+        a.push_back({RecordInt(list1[i], RefH), RecordInt(list1[i], RefK), RecordInt(list1[i], RefL), RecordInt(list1[i], RefPhase)});
+        b.push_back({RecordInt(list2[i], RefH), RecordInt(list2[i], RefK), RecordInt(list2[i], RefL), RecordInt(list2[i], RefPhase)});
     }
     SetFreeOriginCount(1);
     ComparePhaseLists(a, b);

@@ -54,16 +54,5 @@ void GetComparisonPairs(float limit, std::vector<int32_t>& atom1, std::vector<in
 void PhaseAlignment(const AtomArray& model1, const AtomArray& model2, std::array<float, 3>& shift, float& hand,
                     float& phaseError, int32_t& reflections);
 
-// Unique, not systematically absent reflections of the current cell and
-// space group with s² = (sin θ / λ)² up to sMax, with the phases (degrees,
-// 0 to 359) calculated from the atoms (species form factors, isotropic B,
-// occupancy and site factor).
-struct CalculatedReflection {
-    int32_t h = 0, k = 0, l = 0;
-    float S2 = 0, F = 0;
-    int32_t Phase = 0;
-};
-std::vector<CalculatedReflection> UniqueReflections(float sMax);
-void CalculatePhases(std::vector<CalculatedReflection>& list, const AtomArray& atoms);
 
 } // namespace vek

@@ -4,6 +4,7 @@
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
 #include "gui/viewer/TraceDrawing.h"
+#include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/BlobSurface.h"
 #include "core/util/Text.h"
 
@@ -133,18 +134,22 @@ bool BondDrawable(const ViewerModel& m, const ViewerBond& b, int& i, int& j) {
     return Drawable(m, m.atoms[static_cast<std::size_t>(i)]) && Drawable(m, m.atoms[static_cast<std::size_t>(j)]);
 }
 
-void DrawBondLines(ViewerModel& m, GlWindow& w, bool names) {
+// hetero: the ligand bonds of the macromolecule styles, lines 5 wide for
+// ligand style 3, the atoms' marks left as they are.
+void DrawBondLines(ViewerModel& m, GlWindow& w, bool names, const std::vector<ViewerBond>* list = nullptr, bool hetero = false) {
+    const std::vector<ViewerBond>& bonds = list ? *list : m.bonds;
     glDisable(GL_LIGHTING);
     if (w.smoothLines) {
         glEnable(GL_LINE_SMOOTH);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    for (auto& a : m.atoms) a.bondDrawn = m.style >= 3;
-    glLineWidth(m.style == 2 ? 5.0f : 1.5f);
-    for (std::size_t b = 0; b < m.bonds.size(); ++b) {
+    if (!hetero)
+        for (auto& a : m.atoms) a.bondDrawn = m.style >= 3;
+    glLineWidth(hetero ? (m.ligandStyle == 3 ? 5.0f : 1.5f) : m.style == 2 ? 5.0f : 1.5f);
+    for (std::size_t b = 0; b < bonds.size(); ++b) {
         int i = 0, j = 0;
-        if (!BondDrawable(m, m.bonds[b], i, j)) continue;
+        if (!BondDrawable(m, bonds[b], i, j)) continue;
         ViewerAtom& ai = m.atoms[static_cast<std::size_t>(i)];
         ViewerAtom& aj = m.atoms[static_cast<std::size_t>(j)];
         ai.bondDrawn = aj.bondDrawn = 1;
@@ -196,13 +201,13 @@ void DrawMultipleBond(int slices, bool skipStart, bool skipEnd, int order, doubl
     glPopMatrix();
 }
 
-void DrawBondSticks(ViewerModel& m, GlWindow& w) {
+void DrawBondSticks(ViewerModel& m, GlWindow& w, const std::vector<ViewerBond>* list = nullptr) {
     const double r = w.bondRadiusFactor * w.stickRadius;
     for (auto& a : m.atoms) a.bondDrawn = (m.style == 4 || m.style == 5);
     if (m.style == 6) return;
     glEnable(GL_LIGHTING);
     SetMaterial(m.bondColour.data());
-    for (const ViewerBond& b : m.bonds) {
+    for (const ViewerBond& b : list ? *list : m.bonds) {
         int i = 0, j = 0;
         if (b.atomI - 1 < 0) break;
         if (!BondDrawable(m, b, i, j)) continue;
@@ -346,21 +351,76 @@ void DrawDashedBonds(const ViewerModel& m, const GlWindow& w, const std::vector<
     glDisable(GL_LINE_STIPPLE);
 }
 
+// Ligands and waters of the macromolecule styles, by the ligand style,
+// in the colours of the atoms' species.
+void DrawHeteroGroups(ViewerModel& m, GlWindow& w) {
+    if (m.ligandStyle <= 0 && !m.showWaters) return;
+    const int mode = m.colourMode;
+    if (m.colourMode >= 5) m.colourMode = 0;
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    auto group = [&](std::size_t i) -> const ViewerAtom& {
+        const int g = i < m.atomGroup.size() ? m.atomGroup[i] : static_cast<int>(i);
+        return g >= 0 && g < static_cast<int>(m.atoms.size()) ? m.atoms[static_cast<std::size_t>(g)] : m.atoms[i];
+    };
+    auto markNonLigands = [&](bool onlyClear) {
+        for (std::size_t i = 0; i < m.atoms.size(); ++i)
+            if (!onlyClear || !m.atoms[i].bondDrawn) m.atoms[i].bondDrawn = group(i).isLigand ? 0 : 1;
+    };
+    switch (m.ligandStyle) {
+    case 1: case 2: case 3:
+        for (auto& a : m.atoms) a.bondDrawn = m.ligandStyle == 2 ? 1 : a.bondDrawn;
+        DrawBondLines(m, w, false, &m.ligandBonds, true);
+        markNonLigands(m.ligandStyle != 2);
+        DrawAtomDots(m, w, true);
+        break;
+    case 4: case 5:
+        for (auto& a : m.atoms) a.bondDrawn = 1;
+        DrawBondSticks(m, w, &m.ligandBonds);
+        markNonLigands(m.ligandStyle == 4);
+        DrawAtomBalls(m, w, m.ligandStyle == 4 ? 2 : 0, false, false);
+        break;
+    default:
+        // Only the waters get balls.
+        for (std::size_t i = 0; i < m.atoms.size(); ++i) m.atoms[i].bondDrawn = group(i).isWater ? 0 : 1;
+        DrawAtomBalls(m, w, 0, false, false);
+        break;
+    }
+    m.colourMode = mode;
+    if (m.style == 7) DrawDashedBonds(m, w, m.ligandLinkBonds, 'M');
+}
+
 void DrawModel(ViewerModel& m, GlWindow& w) {
     glDisable(GL_BLEND);
     if (m.style >= 9 && !m.residues.empty()) {
         DrawResidueTrace(m, w, false, -1);
         DrawResidueLinks(m, w);
+        DrawHeteroGroups(m, w);
         if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
         if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
         if (m.polyhedraShown) DrawPolyhedra(m, w);
         return;
     }
-    if (m.style >= 7) {
-        // The backbone and chain-trace styles need backbone lists this
-        // build does not make; a model without residues has no trace.
+    // The backbone styles fall back to the chain trace without bonds, and
+    // to Stick and Balls without backbone bonds (permanently).
+    if (m.style >= 7 && m.bonds.empty() && !m.traceBonds.empty()) m.style = 8;
+    if (m.style >= 7 && m.backboneBonds.empty() && !(m.style == 8 && !m.traceBonds.empty())) {
         m.style = 4;
         if (m.colourMode >= 5) m.colourMode = 0;
+    }
+    if (m.style == 7 || m.style == 8) {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_NORMALIZE);
+        glShadeModel(GL_SMOOTH);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        for (auto& a : m.atoms) a.bondDrawn = 0;
+        DrawBondSticks(m, w, m.style == 7 ? &m.backboneBonds : &m.traceBonds);
+        DrawHeteroGroups(m, w);
+        if (w.hbondsOn) DrawDashedBonds(m, w, m.hBonds, 'H');
+        if (w.contactsOn) DrawDashedBonds(m, w, m.shortContacts, 'W');
+        if (m.polyhedraShown) DrawPolyhedra(m, w);
+        return;
     }
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
@@ -2078,7 +2138,18 @@ void MousePress(int x, int y, int button, bool control, bool shift) {
 
 void MouseMotion(int x, int y, int button) {
     GlWindow* w = ViewerGlWindow();
-    if (!w || button == -1) return;
+    if (!w) return;
+    if (button == -1) {
+        // No mouse action: name the atom under the pointer after a move of
+        // 10 pixels or more.
+        static int lastX = -1000, lastY = -1000;
+        if (w->modelCount > 0 && (std::abs(x - lastX) >= 10 || std::abs(y - lastY) >= 10)) {
+            lastX = x;
+            lastY = y;
+            HoverReadout(*w, x, w->height - y);
+        }
+        return;
+    }
     const double s = w->projectionScale;
     if (button == 3 && mouseMode == 2) {
         w->pan[0] += double(x - w->mouseX) / w->width * s;
@@ -2326,6 +2397,28 @@ std::vector<unsigned char> RenderAndReadFrame(GlWindow& w) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w.width, w.height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+bool HoverReadout(GlWindow& w, int x, int y) {
+    if (!MakeCurrent(w)) return false;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SetProjection(w, w.projectionScale);
+    SetModelView(w, 0);
+    GLdouble mv[16], pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int s = 0; s < w.modelCount && s < 5; ++s) {
+        const ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
+        if (!m.inUse || !m.shown) continue;
+        const int atom = FindAtomAtPixel(m, x, y, HoverRadiusKind(m.style), mv, pr, vp);
+        if (atom < 0) continue;
+        PushViewerStatus(HoverText(m, atom).c_str());
+        return true;
+    }
+    return false;
 }
 
 bool ProjectAtom(GlWindow& w, int model, int atom, double& x, double& y) {

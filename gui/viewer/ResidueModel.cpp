@@ -1,5 +1,6 @@
 #include "gui/viewer/ResidueModel.h"
 
+#include "core/util/Text.h"
 #include "gui/services/Tables.h"
 #include "gui/viewer/ViewerModel.h"
 
@@ -12,16 +13,9 @@ namespace vek {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
+std::string Trim(const std::string& s) { return StripBlanks(s); }
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string Upper(const std::string& s) { return UpperCaseCopy(s); }
 
 // The atom name's lookup key: the part before a slash after its first
 // character, else the name with its first '*' read as a prime.
@@ -65,6 +59,12 @@ void SetGroupCode(ViewerModel& m, int atom, char code) {
 
 } // namespace
 
+std::string StripBlanks(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
 std::string LabelChainId(const std::string& label) {
     const std::size_t u = label.rfind('_');
     return u == std::string::npos ? std::string() : Trim(label.substr(u + 1));
@@ -100,9 +100,30 @@ char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r) {
     return m.secondaryCodes[static_cast<std::size_t>(g)];
 }
 
+void BuildLigandBondLists(ViewerModel& m) {
+    m.ligandBonds.clear();
+    m.ligandLinkBonds.clear();
+    const int n = static_cast<int>(m.atoms.size());
+    auto ligand = [&](int i) {
+        const int g = i < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(i)] : i;
+        return g >= 0 && g < n && m.atoms[static_cast<std::size_t>(g)].isLigand != 0;
+    };
+    for (const ViewerBond& b : m.bonds) {
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if (i < 0 || j < 0 || i >= n || j >= n) continue;
+        ViewerBond copy = b;
+        copy.selected = false;
+        const int count = (ligand(i) ? 1 : 0) + (ligand(j) ? 1 : 0);
+        if (count == 2) m.ligandBonds.push_back(copy);
+        else if (count == 1) m.ligandLinkBonds.push_back(copy);
+    }
+}
+
 int BuildResidueModel(ViewerModel& m) {
     m.residues.clear();
     m.residueChains.clear();
+    m.traceBonds.clear();
+    m.backboneBonds.clear();
     m.residueCount = 0;
     const int n = static_cast<int>(m.atoms.size());
     if (n == 0 || static_cast<int>(m.atomNames.size()) < n) return 0;
@@ -199,6 +220,46 @@ int BuildResidueModel(ViewerModel& m) {
         r.chainBreak = r.aminoAcid ? (d < 2.5 || d > 4.3) : (d < 4.0 || d > 8.0);
     }
     m.residueCount = static_cast<int32_t>(m.residues.size());
+    // Chain-trace bonds between consecutive guide atoms of unbroken chains.
+    m.traceBonds.clear();
+    for (std::size_t k = 0; k + 1 < m.residues.size(); ++k) {
+        const TraceResidue& r = m.residues[k];
+        if (r.chainBreak) continue;
+        ViewerBond b;
+        b.atomI = r.guideAtom + 1;
+        b.atomJ = m.residues[k + 1].guideAtom + 1;
+        b.length = static_cast<float>(Distance(m, r.guideAtom, m.residues[k + 1].guideAtom));
+        m.traceBonds.push_back(b);
+    }
+    // Backbone bonds: model bonds whose two atoms carry backbone names.
+    static const char* const kAminoBackbone[] = {"N",  "C",   "CA",  "O",   "CB", "CD",  "CD1", "CD2", "CE",  "CE1", "CE2",
+                                                 "CE3", "CG", "CG1", "CG2", "CH2", "CH3", "CZ",  "CZ2", "CZ3", "SG",  "NE2"};
+    static const char* const kNucleotideBackbone[] = {"P", "C1'", "C2'", "C3'", "C4'", "C5'", "O3'", "O4'", "O5'"};
+    std::vector<char> backbone(m.atoms.size(), 0);
+    for (const TraceResidue& r : m.residues) {
+        const bool amino = r.residueType < 22 || r.residueType == 500;
+        for (int32_t a : r.atoms) {
+            const std::string key = AtomKey(LabelAtomName(m.atomNames[static_cast<std::size_t>(a)]));
+            bool listed = false;
+            if (amino) {
+                for (const char* name : kAminoBackbone) listed = listed || key == name;
+            } else {
+                for (const char* name : kNucleotideBackbone) listed = listed || key == name;
+            }
+            if (listed) backbone[static_cast<std::size_t>(a)] = 1;
+        }
+    }
+    m.backboneBonds.clear();
+    BuildLigandBondLists(m);
+    for (const ViewerBond& b : m.bonds) {
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if (i < 0 || j < 0 || i >= n || j >= n) continue;
+        if (backbone[static_cast<std::size_t>(i)] && backbone[static_cast<std::size_t>(j)]) {
+            ViewerBond copy = b;
+            copy.selected = false;
+            m.backboneBonds.push_back(copy);
+        }
+    }
     return 1;
 }
 

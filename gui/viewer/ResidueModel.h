@@ -38,6 +38,8 @@ struct ResidueChain {
     bool nucleic = false;
 };
 
+// The text without blanks, tabs and line ends at either end.
+std::string StripBlanks(const std::string& s);
 // Parts of a label; empty when the label lacks the underscores.
 std::string LabelChainId(const std::string& label);       // after the last "_"
 std::string LabelResidueNumber(const std::string& label); // between the last two "_"
@@ -50,8 +52,14 @@ std::string LabelAtomName(const std::string& label);      // before the first "_
 // residues). A residue after which the CA-CA (P-P) distance leaves the
 // trace window (2.5-4.3 Å, 4.0-8.0 Å) or the chain ends is marked as a
 // chain break. Nucleotide residues get the structure code 'D' where their
-// atoms carry none.
+// atoms carry none. Also builds the chain-trace bonds (consecutive guide
+// atoms of unbroken chains) and the backbone bonds (the model's bonds
+// between atoms with backbone names).
 int BuildResidueModel(ViewerModel& m);
+
+// The model's bonds with both atoms (ligandBonds) or exactly one atom
+// (ligandLinkBonds) in a ligand group.
+void BuildLigandBondLists(ViewerModel& m);
 
 // The secondary-structure code of a residue: the code of its guide
 // atom's group, blank when there is none.

@@ -89,8 +89,10 @@ void AddBandBox(SceneMesh& mesh, const RibbonFrame& a, const RibbonFrame& b) {
         const std::size_t j = (i + 1) % 4;
         // Quad q0 q1 q2 q3 as (q0, q1, q2) and (q2, q3, q0).
         const V3 q0 = d(ca[i]), q1 = d(ca[j]), q2 = d(cb[j]), q3 = d(cb[i]);
-        Push(mesh, q0, q1, q2, -1);
-        Push(mesh, q2, q3, q0, -1);
+        // Where the band narrows to a point (an arrow head) a corner pair
+        // coincides: that triangle has no area and is left out.
+        if (q0 != q1 && q1 != q2 && q2 != q0) Push(mesh, q0, q1, q2, -1);
+        if (q2 != q3 && q3 != q0 && q0 != q2) Push(mesh, q2, q3, q0, -1);
     }
 }
 
@@ -128,7 +130,7 @@ void CollectModelMesh(SceneMesh& mesh, const ViewerModel& m, const GlWindow& w) 
         return a.excluded || a.hidden || (!m.showHydrogens && a.element == 1) || (!m.showWaters && isWater(a));
     };
     if (m.style != 6) {
-        const std::vector<ViewerBond>& bonds = m.bonds; // the backbone and trace lists are not kept apart here
+        const std::vector<ViewerBond>& bonds = m.style == 7 ? m.backboneBonds : m.style == 8 ? m.traceBonds : m.bonds;
         for (const ViewerBond& bd : bonds) {
             if (bd.atomI < 1 || bd.atomJ < 1 || bd.atomI > count || bd.atomJ > count) continue;
             const ViewerAtom& ai = m.atoms[static_cast<std::size_t>(bd.atomI - 1)];

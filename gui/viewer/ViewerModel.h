@@ -117,6 +117,11 @@ struct ViewerModel {
     std::vector<ResidueChain> residueChains;
     int32_t residueCount = 0;
     std::vector<int32_t> residueLinks;
+    // Bonds between backbone atoms (names of the backbone lists) and
+    // between consecutive guide atoms of a chain (1-based atoms).
+    std::vector<ViewerBond> backboneBonds, traceBonds;
+    // Bonds with both atoms, or exactly one atom, in a ligand group.
+    std::vector<ViewerBond> ligandBonds, ligandLinkBonds;
     bool drawResidueLinks = false;
     // The blob surface: shown, and built for the current atoms.
     bool surfaceShown = false, surfaceBuilt = false;

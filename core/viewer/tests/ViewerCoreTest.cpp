@@ -1,6 +1,9 @@
 // The core side of the viewer without a window: the hand-over of a model
 // slot, the operation dispatcher and the undo history, against a recording
 // stand-in for the viewer's services.
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/model/ReflectionRecords.h"
 #include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -795,6 +798,53 @@ TEST_F(AtomEditTest, CrystalInformationOfAModel) {
     EXPECT_FLOAT_EQ(r.VolumePerAtom, 500.0f); // C1 and O1
     ViewerModelSlots(1).Atoms[0].Occupancy = 0.5f;
     EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).VolumePerAtom, 1000.0f / 1.5f);
+    // The R factor against the stored reflections: 0 for data calculated
+    // from the model itself on any scale, 0 without reflections.
+    EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).RFactor, 0.0f);
+    {
+        RiflessiSet& s = Riflessi;
+        const int n = 4;
+        for (auto* a : {&s.multiplicity, &s.phaseCurrent, &s.phase2}) {
+            a->Release();
+            a->Allocate(n, 1);
+        }
+        for (auto* a : {&s.sinTheta2, &s.fObs}) {
+            a->Release();
+            a->Allocate(n, 0.0f);
+        }
+        s.hkl.Release();
+        s.hkl.Allocate(3, n, 0);
+        const int hkl[4][3] = {{1, 0, 0}, {0, 1, 1}, {1, 1, 0}, {2, 0, 1}};
+        for (int j = 1; j <= n; ++j) {
+            for (int c = 1; c <= 3; ++c) s.hkl(c, j) = hkl[j - 1][c - 1];
+            s.sinTheta2(j) = 0.0025f * static_cast<float>(hkl[j - 1][0] * hkl[j - 1][0] + hkl[j - 1][1] * hkl[j - 1][1] +
+                                                          hkl[j - 1][2] * hkl[j - 1][2]);
+        }
+        SymmetryData.generalPositionCount = 1;
+        SymmetryData.rot(1) = Mat3i::Identity();
+        SymmetryData.trans(1) = Vec3f(0, 0, 0);
+        ReflectionCounts.nrefl = n;
+        ReflectionArray own;
+        PackReflectionArray(own);
+        ReflectionStructureFactors(own, ViewerModelSlots(1).Atoms);
+        for (int j = 1; j <= n; ++j) s.fObs(j) = 3 * RecordReal(own[static_cast<std::size_t>(j - 1)], RefFc);
+        SannelReflections = ReflectionArray{};
+        EXPECT_NEAR(GetModelCrystalInfo(1, 1).RFactor, 0.0f, 1e-3f);
+        // One amplitude off: the R factor of the rescaled amplitudes.
+        s.fObs(2) *= 2;
+        SannelReflections = ReflectionArray{};
+        double fo = 0, fc = 0;
+        for (int j = 1; j <= n; ++j) {
+            fo += s.fObs(j);
+            fc += RecordReal(own[static_cast<std::size_t>(j - 1)], RefFc);
+        }
+        double diff = 0;
+        for (int j = 1; j <= n; ++j) diff += std::fabs(s.fObs(j) - fo / fc * RecordReal(own[static_cast<std::size_t>(j - 1)], RefFc));
+        EXPECT_NEAR(GetModelCrystalInfo(1, 1).RFactor, 100 * diff / fo, 1e-2);
+        EXPECT_GT(GetModelCrystalInfo(1, 1).RFactor, 5.0f);
+        ReflectionCounts.nrefl = 0;
+        SannelReflections = ReflectionArray{};
+    }
     ViewerModelSlots(1).Atoms.clear();
     EXPECT_FLOAT_EQ(GetModelCrystalInfo(1, 1).VolumePerAtom, 500.0f); // content: C 1, O 1 (H left out)
     // Without the request the derived values stay as they were.

@@ -2,6 +2,7 @@
 // and its STL bands, and the blob surface of a model.
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/RibbonTrace.h"
 #include "gui/viewer/SceneStl.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -256,6 +258,15 @@ TEST(RibbonTrace, StlBandsAndTubesOfTheTraceStyles) {
     EXPECT_EQ(tubes.triangles.size(), (28u * 8u + 1u) * 128u);
     for (const auto& t : tubes.triangles)
         for (const auto& v : t.v) ASSERT_TRUE(std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]));
+    // A strand's arrow head narrows to a point: its band has no facet
+    // without area, so the STL files carry none.
+    for (int i = 15; i <= 19; ++i) SetCode(m, i, 'E');
+    SceneMesh arrows;
+    CollectModelMesh(arrows, m, w);
+    const std::string path = ::testing::TempDir() + "ribbon.stl";
+    const StlResult written = WriteStlFiles(path, arrows);
+    EXPECT_TRUE(written.ok) << written.message;
+    EXPECT_EQ(written.degenerate, 0);
 }
 
 // Edges of a mesh as (smaller, larger) vertex pairs with their count, and
@@ -347,6 +358,86 @@ TEST(BlobSurface, GridSizeAndTheHigherBlobsColour) {
     const double da = 15 * 9.0 / 31 - 6, db = centre * 6.0 / 21 - 3;
     const double d2 = da * da + 2 * db * db;
     EXPECT_NEAR(grid.values[at(15, centre, centre)], 1.5 * 2 * std::exp(-d2 * std::log(2.0) / 4), 1e-4);
+}
+
+TEST(HoverReadout, TextsAndTheFirstAtomUnderThePointer) {
+    ViewerModel m;
+    AddAtom(m, "CA_ALA_12_A", {0, 0, 0}, 6);
+    AddAtom(m, "CB_ALA_12_A", {0.05f, 0, 0}, 6);
+    std::snprintf(m.atoms[0].name, sizeof m.atoms[0].name, " CA_ALA_12_A ");
+    std::snprintf(m.atoms[1].name, sizeof m.atoms[1].name, "CB_ALA_12_A");
+    for (auto& a : m.atoms) a.ballRadius = a.vdwSize = a.rodRadius = 0.1f;
+    m.style = 4;
+    EXPECT_EQ(HoverText(m, 0), "CA_ALA_12_A #1 "); // no neighbours: the trailing blank stays
+    m.atoms[0].neighbourCount = 1;
+    m.atoms[0].neighbours[0] = 1;
+    m.atoms[0].neighbourDistance[0] = 1.53f;
+    EXPECT_EQ(HoverText(m, 0), "CA_ALA_12_A #1 Dist: CB_ALA_12_A: 1.530");
+    m.style = 11;
+    EXPECT_EQ(HoverText(m, 0), "AALA12"); // chain, residue name, number
+    EXPECT_EQ(HoverRadiusKind(6), 2);
+    EXPECT_EQ(HoverRadiusKind(3), 1);
+    EXPECT_EQ(HoverRadiusKind(4), 0);
+    // Identity view on a 200 x 200 viewport: the overlapping atoms both
+    // cover the centre; the first in the list is named.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const int viewport[4] = {0, 0, 200, 200};
+    EXPECT_EQ(FindAtomAtPixel(m, 100, 100, 0, identity, identity, viewport), 0);
+    // The square half-side is the projected length of (r, r, r): 14.1 pixels.
+    EXPECT_EQ(FindAtomAtPixel(m, 116, 100, 0, identity, identity, viewport), 1); // only the second reaches x + 16
+    EXPECT_EQ(FindAtomAtPixel(m, 100, 150, 0, identity, identity, viewport), -1);
+}
+
+TEST(ResidueModel, TraceAndBackboneBondLists) {
+    ViewerModel m = RnaseModel();
+    // The model's bonds: every pair of atoms closer than 1.75 Å.
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        for (std::size_t j = i + 1; j < m.atoms.size(); ++j)
+            if (Dist(m.atoms[i].pos, m.atoms[j].pos) < 1.75) {
+                ViewerBond b;
+                b.atomI = static_cast<int32_t>(i + 1);
+                b.atomJ = static_cast<int32_t>(j + 1);
+                b.length = static_cast<float>(Dist(m.atoms[i].pos, m.atoms[j].pos));
+                m.bonds.push_back(b);
+            }
+    ASSERT_EQ(BuildResidueModel(m), 1);
+    ASSERT_EQ(m.traceBonds.size(), 29u);
+    for (const ViewerBond& b : m.traceBonds) {
+        EXPECT_EQ(LabelAtomName(m.atomNames[static_cast<std::size_t>(b.atomI - 1)]), "CA");
+        EXPECT_GE(b.length, 2.5f);
+        EXPECT_LE(b.length, 4.3f);
+    }
+    std::set<std::string> names;
+    bool peptide = false;
+    for (const ViewerBond& b : m.backboneBonds) {
+        const std::string a = LabelAtomName(m.atomNames[static_cast<std::size_t>(b.atomI - 1)]);
+        const std::string c = LabelAtomName(m.atomNames[static_cast<std::size_t>(b.atomJ - 1)]);
+        names.insert(a);
+        names.insert(c);
+        peptide = peptide || (a == "C" && c == "N") || (a == "N" && c == "C");
+    }
+    EXPECT_TRUE(peptide);
+    EXPECT_EQ(names.count("OD1"), 0u); // Asp side-chain oxygens are not backbone
+    EXPECT_EQ(names.count("OG"), 0u);
+    EXPECT_EQ(names.count("CB"), 1u);
+    EXPECT_LT(m.backboneBonds.size(), m.bonds.size());
+    // Ligand bonds: both atoms in a ligand group; links: exactly one.
+    for (int32_t a : m.residues[0].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 1;
+    BuildLigandBondLists(m);
+    ASSERT_FALSE(m.ligandBonds.empty());
+    for (const ViewerBond& b : m.ligandBonds) {
+        EXPECT_TRUE(m.atoms[static_cast<std::size_t>(b.atomI - 1)].isLigand);
+        EXPECT_TRUE(m.atoms[static_cast<std::size_t>(b.atomJ - 1)].isLigand);
+    }
+    ASSERT_EQ(m.ligandLinkBonds.size(), 1u); // the peptide bond to residue 2
+    for (int32_t a : m.residues[0].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 0;
+    // The chain-trace style exports its bonds as cylinders.
+    GlWindow w(200, 200);
+    w.stickRadius = 0.2;
+    m.style = 8;
+    SceneMesh mesh;
+    CollectModelMesh(mesh, m, w);
+    EXPECT_EQ(mesh.triangles.size(), 29u * 128u);
 }
 
 } // namespace

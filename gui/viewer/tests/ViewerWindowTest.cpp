@@ -18,6 +18,7 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/ViewerModel.h"
@@ -173,6 +174,24 @@ TEST_F(ViewerWindowTest, SucroseShowsPicksAndUndoes) {
     ASSERT_EQ(ViewerModels[0].selectedAtoms.size(), 1u);
     EXPECT_EQ(ViewerModels[0].selectedAtoms[0], oxygen + 1);
     EXPECT_NE(ViewerStatusText().find("#" + std::to_string(oxygen + 1) + " Dist: "), std::string::npos) << ViewerStatusText();
+
+    // Hovering names the first atom under the pointer; nowhere near an
+    // atom, or a pointer moved by less than 10 pixels, leaves the bar.
+    PushViewerStatus("before");
+    ASSERT_TRUE(HoverReadout(w, static_cast<int>(ox), static_cast<int>(oy)));
+    EXPECT_NE(ViewerStatusText().find(" Dist: "), std::string::npos) << ViewerStatusText();
+    EXPECT_NE(ViewerStatusText().find(" #"), std::string::npos) << ViewerStatusText();
+    PushViewerStatus("before");
+    EXPECT_FALSE(HoverReadout(w, 1, 1));
+    EXPECT_EQ(ViewerStatusText(), "before");
+    ViewerModels[0].shown = false;
+    EXPECT_FALSE(HoverReadout(w, static_cast<int>(ox), static_cast<int>(oy)));
+    ViewerModels[0].shown = true;
+    MouseMotion(static_cast<int>(ox), w.height - static_cast<int>(oy), -1);
+    EXPECT_NE(ViewerStatusText(), "before");
+    PushViewerStatus("before");
+    MouseMotion(static_cast<int>(ox) + 9, w.height - static_cast<int>(oy) + 9, -1);
+    EXPECT_EQ(ViewerStatusText(), "before");
 
     // Delete it through the dispatcher; Undo names the operation.
     ASSERT_EQ(DoModelOperation({oxygen + 1}, {}, 0, 1, 0.6f, 1, 0, ""), 0);
@@ -833,6 +852,10 @@ TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     m.style = 10;
     const std::size_t strands = lit();
     EXPECT_GT(strands, 50u); // five lines along the band
+    // Without bonds the backbone style shows the chain trace.
+    m.style = 7;
+    EXPECT_GT(lit(), 50u);
+    EXPECT_EQ(m.style, 8);
     // Residue labels in the trace styles: none with labels off, one per
     // residue with labels on; ligand atoms labelled only as ligands.
     m.labelColour = {1, 1, 0};
@@ -866,6 +889,25 @@ TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     m.atoms[static_cast<std::size_t>(m.atomGroup[static_cast<std::size_t>(sulphur)])].isLigand = 0;
     m.labelMode = 0;
     m.ligandStyle = -1;
+
+    // Hetero groups over the band: waters as balls when shown, ligand
+    // atoms by the ligand style.
+    m.style = 9;
+    const std::size_t bandOnly = lit();
+    for (int r = 22; r <= 29; ++r)
+        for (int32_t a : m.residues[static_cast<std::size_t>(r)].atoms) m.atoms[static_cast<std::size_t>(a)].isWater = true;
+    m.showWaters = true;
+    const std::size_t withWaters = lit();
+    EXPECT_GT(withWaters, bandOnly + 20);
+    m.showWaters = false;
+    EXPECT_EQ(lit(), bandOnly);
+    for (auto& a : m.atoms) a.isWater = false;
+    for (int r = 10; r <= 20; ++r)
+        for (int32_t a : m.residues[static_cast<std::size_t>(r)].atoms) m.atoms[static_cast<std::size_t>(a)].isLigand = 1;
+    m.ligandStyle = 5;
+    EXPECT_GT(lit(), bandOnly + 20);
+    m.ligandStyle = -1;
+    for (auto& a : m.atoms) a.isLigand = 0;
 
     // A selected residue adds its highlight over the band.
     m.style = 9;
