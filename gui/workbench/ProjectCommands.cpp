@@ -75,7 +75,8 @@ void SetWorkDirectory(const std::string& folder) {
 }
 
 void GoToWorkDirectory() {
-    if (!RunPaths.WorkDirectory.empty()) (void)ChangeDirectory(RunPaths.WorkDirectory.c_str());
+    const std::string folder(Trimmed(RunPaths.WorkDirectory));
+    if (!folder.empty()) (void)ChangeDirectory(folder.c_str());
 }
 
 const char* DefaultPattern(int kind) {
@@ -315,7 +316,8 @@ int RunFileCommand(GtkWidget* caller, int kind) {
         r.directoryPath = ExamplesDirectory();
         (void)ChangeDirectory(r.directoryPath.c_str());
     }
-    if (r.directoryPath.empty()) r.directoryPath = RunPaths.WorkDirectory;
+    // The working directory is kept blank-padded to its field.
+    if (r.directoryPath.empty()) r.directoryPath = std::string(Trimmed(RunPaths.WorkDirectory));
     RunFileSelector(r, false);
     if (kind == 11 || kind == 12) GoToWorkDirectory();
     if (r.status <= 0) return r.status;

@@ -402,3 +402,36 @@ TEST_F(MainWindowCommandsTest, ExitStopsTheRotationAndNoChangesNothing) {
     EXPECT_EQ(GuiState.RunActionCode, 1);
     GuiState.RunActionCode = 0;
 }
+
+TEST_F(MainWindowCommandsTest, AlienProgramsBrowseFillsTheEntry) {
+    test::Watchdog watchdog;
+    const fs::path program = root_ / "bin" / "povray";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    gtk_action_activate(Action("Alien Programs"));
+    GtkWidget* dialog = GetWidgetData(MainState.window, "alien_dlg");
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* entry = GetWidgetData(dialog, "povray");
+    std::string title;
+    {
+        test::Responder r(
+            [&](GtkWindow* w) {
+                title = gtk_window_get_title(w);
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+            },
+            50,
+            [&](GtkWindow* w) {
+                if (!GTK_IS_FILE_CHOOSER(w)) return false;
+                gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(w), program.c_str());
+                char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(w));
+                const bool ready = name && program == name;
+                g_free(name);
+                return ready;
+            });
+        gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(entry), keys::Browse)));
+    }
+    EXPECT_EQ(title, "Select executable for PovRay");
+    EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), program.string());
+    gtk_button_clicked(GTK_BUTTON(GetWidgetData(dialog, "cancel")));
+}
