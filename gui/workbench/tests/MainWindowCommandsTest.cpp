@@ -15,6 +15,7 @@
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/GraphicsMouse.h"
+#include "gui/workbench/HelpAndReports.h"
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/MainWindow.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -434,4 +436,31 @@ TEST_F(MainWindowCommandsTest, AlienProgramsBrowseFillsTheEntry) {
     EXPECT_EQ(title, "Select executable for PovRay");
     EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), program.string());
     gtk_button_clicked(GTK_BUTTON(GetWidgetData(dialog, "cancel")));
+}
+
+namespace {
+std::vector<std::string> HelpFiles;
+} // namespace
+
+TEST_F(MainWindowCommandsTest, KeyboardHelpOpensTheInstalledKeyFile) {
+    test::Watchdog watchdog;
+    EXPECT_EQ(MessageOf([] { gtk_action_activate(Action("Keyboard")); }), "Keyboard: not available in this build.");
+    HelpFiles.clear();
+    SetKeyboardHelpService([](const std::string& file, GtkWidget* parent) {
+        HelpFiles.push_back(file);
+        EXPECT_EQ(parent, MainState.window);
+    });
+    gtk_action_activate(Action("Keyboard"));
+    SetKeyboardHelpService(nullptr);
+    ASSERT_EQ(HelpFiles.size(), 1u);
+    EXPECT_EQ(fs::path(HelpFiles[0]).filename(), "Vek.kbd");
+    // The file the installation holds: category, command, keys, description.
+    std::ifstream in(HelpFiles[0]);
+    ASSERT_TRUE(in.good()) << HelpFiles[0];
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        SCOPED_TRACE(line);
+        EXPECT_GE(std::count(line.begin(), line.end(), ','), 3);
+    }
+    EXPECT_GT(lines, 10);
 }
