@@ -17,6 +17,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/ImageWindows.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "platform/Files.h"
@@ -186,7 +187,7 @@ int StartProjectFile(const std::string& input, const std::string& output, const 
         MainState.interaction = 0;
         if (ReaderSettings.SubstructureRun == 0) DrawWelcomePicture();
     }
-    MainState.pendingAnnealing = 0; // the annealing dialog is not part of this build
+    OpenRequestedAnnealingDialog();
     return status;
 }
 

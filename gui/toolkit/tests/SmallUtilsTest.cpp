@@ -88,6 +88,14 @@ TEST(SmallUtils, SpawnKeepsArgumentsWhole) {
     std::getline(in2, line);
     EXPECT_EQ(line, "file:///tmp/a%20b.html");
     ::unsetenv("BROWSER");
+    // The configured browser program is the one started.
+    fs::remove(log);
+    EXPECT_TRUE(OpenUrl("https://example.org/x?a=1&b=2", script.c_str()));
+    for (int i = 0; i < 200 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in3(log);
+    std::getline(in3, line);
+    EXPECT_EQ(line, "https://example.org/x?a=1&b=2");
     EXPECT_EQ(SpawnCommand((dir / "nonexistent").string(), {"a b"}, error), -1);
     EXPECT_NE(error.find("Failed to execute the following command : "), std::string::npos);
     EXPECT_NE(error.find("'a b'"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/data/Molcom.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/gui_bridge/RunStatus.h"
 #include "core/gui_bridge/ViewPan.h"
 #include "core/util/Gateway.h"
 #include "gui/services/PlotCanvas.h"
@@ -140,7 +141,16 @@ TEST_F(MainWindowCommandsTest, ProcedureDialogsSayWhenTheyAreMissingAndGetTheirC
     gtk_action_activate(Action("Re-compute trial"));
     gtk_action_activate(Action("Simulated Annealing"));
     EXPECT_EQ(Solves, std::vector<int>{5});
-    EXPECT_EQ(Anneals, std::vector<int>{0});
+    EXPECT_EQ(Anneals, std::vector<int>{1});
+    // The annealing driver's request: the next wait opens the dialog with origin 0, once.
+    RunStatusServices.Reset();
+    RegisterWorkbenchShell();
+    RequestAnnealingDialog();
+    EXPECT_EQ(MainState.pendingAnnealing, 1);
+    OpenRequestedAnnealingDialog();
+    OpenRequestedAnnealingDialog();
+    EXPECT_EQ(Anneals, (std::vector<int>{1, 0}));
+    EXPECT_EQ(MainState.pendingAnnealing, 0);
 }
 
 TEST_F(MainWindowCommandsTest, TerminalHidesTheWindowWhileTheConsoleRuns) {
@@ -463,4 +473,19 @@ TEST_F(MainWindowCommandsTest, KeyboardHelpOpensTheInstalledKeyFile) {
         EXPECT_GE(std::count(line.begin(), line.end(), ','), 3);
     }
     EXPECT_GT(lines, 10);
+}
+
+TEST_F(MainWindowCommandsTest, ARunEndingInErrorMarksTheBusyIndicatorFailed) {
+    RunStatusServices.Reset();
+    RegisterWorkbenchShell();
+    MainState.busyCurrent = 1;
+    MainState.guiUp = 0;
+    ShowFailureStatus(); // no window up: nothing
+    EXPECT_EQ(MainState.busyCurrent, 1);
+    MainState.guiUp = 1;
+    ShowFailureStatus();
+    EXPECT_EQ(MainState.busyCurrent, 2);
+    EXPECT_EQ(MainState.busyPrevious, 1);
+    MainState.guiUp = 0;
+    RunStatusServices.Reset();
 }
