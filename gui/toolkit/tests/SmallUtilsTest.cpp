@@ -1,5 +1,6 @@
 // Token parsing, extensions, the address handed to the browser, and
 // starting outside programs with whole arguments.
+#include "gui/toolkit/ResidueKinds.h"
 #include "gui/toolkit/SmallUtils.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +133,17 @@ TEST(SmallUtils, WritableImageFormatsPngFirst) {
     EXPECT_EQ(names[0], "png");
     EXPECT_EQ(filter.rfind("*.png", 0), 0u);
     EXPECT_EQ(static_cast<int>(exts.size()), n);
+}
+
+TEST(SmallUtils, ResidueKindsByCode) {
+    struct Case {
+        int code;
+        bool amino, nucleotide;
+    } cases[] = {{1, true, false},    {21, true, false},  {22, false, true},  {26, false, true}, {27, false, false},
+                 {499, false, false}, {500, true, false}, {600, false, true}, {601, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(IsAminoAcidResidue(c.code), c.amino);
+        EXPECT_EQ(IsNucleotideResidue(c.code), c.nucleotide);
+    }
 }
