@@ -63,4 +63,12 @@ void SyncMainModelToCore(const AtomArray& atoms, const BondArray& bonds, int32_t
     if (viewerSlot == 1) SyncMainModelToCore(atoms, bonds);
 }
 
+void ShowFailureStatus() {
+    if (RunStatusServices.ShowFailureStatus) RunStatusServices.ShowFailureStatus();
+}
+
+void RequestAnnealingDialog() {
+    if (RunStatusServices.RequestAnnealingDialog) RunStatusServices.RequestAnnealingDialog();
+}
+
 } // namespace vek

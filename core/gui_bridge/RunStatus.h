@@ -21,6 +21,11 @@ struct RunStatusServicesBlock {
     // Shows the main-window toolbar "toolbar_" + name in place of the
     // current one.
     void (*ShowMainToolbar)(const char* name) = nullptr;
+    // The busy indicator to its failure state (a run ended in error).
+    void (*ShowFailureStatus)() = nullptr;
+    // The simulated-annealing driver asks for its dialog: the next wait
+    // for a command (or the next project start) opens it first.
+    void (*RequestAnnealingDialog)() = nullptr;
     void Reset() { *this = RunStatusServicesBlock{}; }
 };
 extern RunStatusServicesBlock RunStatusServices;
@@ -36,6 +41,11 @@ void RunStatusGate(int32_t code, const char* text);
 // events run and repaints the plot; only while the run-toolbar mode word is
 // positive.
 void SetGuiBusy(int32_t state);
+
+// A run that ended in error marks the busy indicator failed (with the
+// window up); the annealing dialog's request. Nothing without a GUI.
+void ShowFailureStatus();
+void RequestAnnealingDialog();
 
 // Shows the main-window toolbar named by a 4-character code.
 void ShowToolbarByCode(std::string_view code);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
+#include "core/reflections/SgDetTables.h"
 #include "core/reflections/SgDetermination.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
@@ -164,17 +165,7 @@ void CrystalSystemFromCell(int& code, int quiet) {
 
     if (quiet == 0) {
         WriteListing(std::string(" ") + "      Crystal System determination" + " by geometrical analysis of the cell:");
-        static const char* const kNames[9] = {
-            "                         TRICLINIC  ",
-            "                        MONOCLINIC Unique axis a ",
-            "                        MONOCLINIC Unique axis b ",
-            "                        MONOCLINIC Unique axis c ",
-            "                        ORTHORHOMBIC  ",
-            "                        TETRAGONAL  ",
-            "                    TRIGONAL or HEXAGONAL  ",
-            "                          CUBIC",
-            "                        RHOMBOHEDRAL  "};
-        if (code >= 0 && code <= 8) WriteListing(std::string(" ") + kNames[code]);
+        if (code >= 0 && code <= 8) WriteListing(" " + CrystalSystemLine(code));
         WriteListing(" ");
     }
 }

@@ -141,4 +141,17 @@ std::string ExtinctionSymbolText(int lattice, int part) {
     return Padded(t.LatticeLetter(lattice) + t.ExtinctionSymbolPart(part), 20);
 }
 
+std::string CrystalSystemLine(int code) {
+    static const char* const kNames[9] = {"                         TRICLINIC  ",
+                                          "                        MONOCLINIC Unique axis a ",
+                                          "                        MONOCLINIC Unique axis b ",
+                                          "                        MONOCLINIC Unique axis c ",
+                                          "                        ORTHORHOMBIC  ",
+                                          "                        TETRAGONAL  ",
+                                          "                    TRIGONAL or HEXAGONAL  ",
+                                          "                          CUBIC",
+                                          "                        RHOMBOHEDRAL  "};
+    return code >= 0 && code <= 8 ? kNames[code] : "";
+}
+
 } // namespace vek

@@ -47,6 +47,10 @@ void FillReflectionConditionTables();
 // 217 for (9, 1, 1) (triclinic), 15 for every other triple.
 int ExtinctionGroupNumber(int system, int lattice, int part);
 
+// The listing line of a crystal-system code 0-8 ("TRICLINIC" ... centred
+// as the determination prints it); empty for other codes.
+std::string CrystalSystemLine(int code);
+
 // The extinction symbol of a lattice and symbol part, 20 characters:
 // the lattice letter text followed by the symbol part.
 std::string ExtinctionSymbolText(int lattice, int part);

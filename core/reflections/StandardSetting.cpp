@@ -167,16 +167,7 @@ void SpaceGroupReport(int crystalSystem) {
     WriteListing("                  Space Group Determination Routine");
     WriteListing("      Crystal System determination");
     WriteListing(" by geometrical analysis of the cell:");
-    const char* const systems[9] = {"                         TRICLINIC  ",
-                                    "                        MONOCLINIC Unique axis a ",
-                                    "                        MONOCLINIC Unique axis b ",
-                                    "                        MONOCLINIC Unique axis c ",
-                                    "                        ORTHORHOMBIC  ",
-                                    "                        TETRAGONAL  ",
-                                    "                    TRIGONAL or HEXAGONAL  ",
-                                    "                          CUBIC",
-                                    "                        RHOMBOHEDRAL  "};
-    if (crystalSystem >= 0 && crystalSystem <= 8) WriteListing(systems[crystalSystem]);
+    if (crystalSystem >= 0 && crystalSystem <= 8) WriteListing(CrystalSystemLine(crystalSystem));
     WriteListing("");
     WriteListing("Total number of independent reflections :   " + FormatI(r.Independent, 8));
     WriteListing("Total number of reflections considered:     " + FormatI(r.Considered, 8));

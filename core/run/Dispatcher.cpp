@@ -1,5 +1,6 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/LsqCycleState.h"
+#include "core/gui_bridge/RunStatus.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmDedmProcedure.h"
@@ -316,6 +317,7 @@ void ErrorEnding(int status) {
     ReleaseReflectionArrays();
     SectionProgram.SectionPointer = SectionProgram.SectionCount;
     if (ReaderSettings.SubstructureRun == 0 && status != -2) ShowRunSteps();
+    if (RunFlags.GuiUp) ShowFailureStatus();
 }
 
 void RunOneSection(int code, int& stop, int& status, int& importCounter, int previousCode) {

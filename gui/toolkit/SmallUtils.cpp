@@ -51,12 +51,15 @@ std::string UrlForOpening(const std::string& address) {
     return r;
 }
 
-bool OpenUrl(const char* address, const char* /*browserCommand*/) {
+bool OpenUrl(const char* address, const char* browserCommand) {
     if (!address) return false;
     std::string url = UrlForOpening(address);
+    std::string error;
+    // The configured browser first (a program, run with the address as its
+    // one argument), then the system's.
+    if (browserCommand && *browserCommand && SpawnCommand(browserCommand, {url}, error) == 0) return true;
     const char* browser = std::getenv("BROWSER");
     std::string program = (browser && *browser) ? browser : "xdg-open";
-    std::string error;
     return SpawnCommand(program, {url}, error) == 0;
 }
 

@@ -16,8 +16,9 @@ gboolean CursorToStart(GtkWidget* editable, GdkEventFocus* event, gpointer data)
 // ("http:", "file:", "mailto:" ...) unchanged, any other text taken as a
 // path (relative to the current directory) and turned into a file URI.
 std::string UrlForOpening(const std::string& address);
-// Opens the address with $BROWSER, else xdg-open, through an argument
-// vector. The browser command argument is accepted and not used.
+// Opens the address with the browser command (a program path or name; none
+// or one that cannot start: $BROWSER, else xdg-open), through an argument
+// vector.
 bool OpenUrl(const char* address, const char* browserCommand);
 GtkWidget* NewLinkLabel(const char* text, const char* browserCommand);
 

@@ -144,9 +144,18 @@ void ShowHelpPage(const char* name) {
     OpenInBrowser(WorkbenchConfig.GetShareDir() + "/files/" + (name ? name : ""));
 }
 
+namespace {
+KeyboardHelpService KeyboardHelpWindow = nullptr;
+} // namespace
+
+void SetKeyboardHelpService(KeyboardHelpService service) { KeyboardHelpWindow = service; }
+
+std::string KeyboardHelpFile() { return WorkbenchConfig.GetShareDir() + "/" + WorkbenchConfig.shortName + ".kbd"; }
+
 void ShowKeyboardHelp(GtkAction*, gpointer) {
-    // The keyboard help belongs to the 3D viewer window.
-    RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "Keyboard: not available in this build.");
+    // The keyboard help window is the 3D viewer's; the program installs it.
+    if (KeyboardHelpWindow) KeyboardHelpWindow(KeyboardHelpFile(), MainState.window);
+    else RunMessageDialog(nullptr, 0, 0, MainState.window, 0, 1, "Keyboard: not available in this build.");
 }
 
 int ShowResultFile(const char* title, const char* fileName, int mode) {

@@ -34,6 +34,11 @@ void ShowHelpContent(GtkAction* action, gpointer data);
 void ShowHelpPage(const char* name);
 // Help > Keyboard.
 void ShowKeyboardHelp(GtkAction* action, gpointer data);
+// The keyboard help window (file, parent) the program installs; the file is
+// the share directory's "<family word>.kbd" (Vek.kbd).
+using KeyboardHelpService = void (*)(const std::string& file, GtkWidget* parent);
+void SetKeyboardHelpService(KeyboardHelpService service);
+std::string KeyboardHelpFile();
 // The path of the help page and the notice's text.
 std::string HelpContentPath();
 // The notice window once built (null before).

@@ -13,6 +13,7 @@
 #include "core/model/Display2D.h"
 #include "core/run/RunDriver.h"
 #include "gui/workbench/Artwork.h"
+#include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "core/util/Gateway.h"
@@ -758,7 +759,7 @@ int PrepareForCommand(int aux) {
 
 int WaitForGuiCommand() {
     MainState.waiting = 1;
-    if (MainState.pendingAnnealing) MainState.pendingAnnealing = 0; // the dialog belongs to a later build
+    OpenRequestedAnnealingDialog();
     gtk_main();
     MainState.waiting = 0;
     return GuiSide.GuiCommand;

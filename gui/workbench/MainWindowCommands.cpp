@@ -189,8 +189,15 @@ void OnDevelopNewTrials(GtkAction*, gpointer) {
     else NotAvailable("Develop new trials");
 }
 
-void OnSimulatedAnnealing(GtkAction*, gpointer origin) {
-    if (ProcedureDialogs.SimulatedAnnealing) ProcedureDialogs.SimulatedAnnealing(GPOINTER_TO_INT(origin));
+void OnSimulatedAnnealing(GtkAction*, gpointer) {
+    if (ProcedureDialogs.SimulatedAnnealing) ProcedureDialogs.SimulatedAnnealing(1);
+    else NotAvailable("Simulated Annealing");
+}
+
+void OpenRequestedAnnealingDialog() {
+    if (!MainState.pendingAnnealing) return;
+    MainState.pendingAnnealing = 0;
+    if (ProcedureDialogs.SimulatedAnnealing) ProcedureDialogs.SimulatedAnnealing(0);
     else NotAvailable("Simulated Annealing");
 }
 

@@ -48,8 +48,12 @@ void OnPlotStyleDialog(GtkAction* action, gpointer data);
 // Solve > Re-compute trial (code 5).
 void OnSolveTool(GtkAction* action, gpointer code);
 void OnDevelopNewTrials(GtkAction* action, gpointer data);
-// Solve > Simulated Annealing (origin 0 from the menu).
-void OnSimulatedAnnealing(GtkAction* action, gpointer origin);
+// Solve > Simulated Annealing: the dialog with origin 1 (the menu's; origin
+// 0 reads the settings of the run's annealing directives).
+void OnSimulatedAnnealing(GtkAction* action, gpointer data);
+// When the annealing driver asked for its dialog during the run: the
+// request is cleared and the dialog opened with origin 0.
+void OpenRequestedAnnealingDialog();
 void OnFourierDialog(GtkAction* action, gpointer data);
 
 } // namespace vek

@@ -84,27 +84,21 @@ int OnAcceptSpaceGroup(GtkWidget* dialog) {
     return 0;
 }
 
-void RunMissingDataDialog(int& status, float values[13], const std::string& listFile) {
-    status = 0;
-    const int mode = values[0] >= 0.0f ? 2 : 0;
-    GtkWidget* dialog = gtk_dialog_new();
-    gtk_window_set_title(GTK_WINDOW(dialog), "Missing data");
-    if (MainState.window) gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(MainState.window));
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    g_object_set_data(G_OBJECT(dialog), "cell_mode", GINT_TO_POINTER(mode));
-    GtkWidget* vbox = GTK_DIALOG(dialog)->vbox;
+namespace {
 
-    GtkWidget* sym = gtk_frame_new("Symmetry");
-    gtk_box_pack_start(GTK_BOX(vbox), sym, FALSE, FALSE, 10);
-    GtkWidget* sbox = gtk_vbox_new(FALSE, 4);
-    gtk_container_add(GTK_CONTAINER(sym), sbox);
-    g_object_set_data(G_OBJECT(dialog), "spaceg_box", sbox);
-    GtkWidget* row = gtk_hbox_new(FALSE, 6);
-    g_object_set_data(G_OBJECT(dialog), "spaceg_hbox", row);
-    gtk_box_pack_start(GTK_BOX(sbox), row, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Space Group:"), FALSE, FALSE, 0);
+void OnToggleSetSensitive(GtkToggleButton* button, gpointer widget) {
+    gtk_widget_set_sensitive(GTK_WIDGET(widget), gtk_toggle_button_get_active(button));
+}
+
+void OnToggleSetInsensitive(GtkToggleButton* button, gpointer widget) {
+    gtk_widget_set_sensitive(GTK_WIDGET(widget), !gtk_toggle_button_get_active(button));
+}
+
+// The space-group combo filled with the symbols of the list file (its
+// lines' first fields after the header), stored as "space_group" with its
+// entry "entry_spg".
+GtkWidget* NewSymbolCombo(GtkWidget* owner, const std::string& listFile) {
     GtkWidget* combo = gtk_combo_box_entry_new_text();
-    // The symbols of the list file: its lines' first fields after the header.
     if (std::ifstream in(listFile); in) {
         std::string line;
         int shown = 0;
@@ -114,20 +108,94 @@ void RunMissingDataDialog(int& status, float values[13], const std::string& list
             ++shown;
         }
     }
-    g_object_set_data(G_OBJECT(dialog), "space_group", combo);
+    g_object_set_data(G_OBJECT(owner), "space_group", combo);
     GtkWidget* spg = gtk_bin_get_child(GTK_BIN(combo));
     gtk_entry_set_width_chars(GTK_ENTRY(spg), 16);
-    g_object_set_data(G_OBJECT(dialog), "entry_spg", spg);
+    g_object_set_data(G_OBJECT(owner), "entry_spg", spg);
     gtk_widget_set_tooltip_text(combo, "Select the Space Group Symbol from the list ");
-    gtk_box_pack_start(GTK_BOX(row), combo, TRUE, TRUE, 0);
+    return combo;
+}
+
+// A frame whose title is a radio button.
+GtkWidget* RadioFrame(GtkWidget* radio) {
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_frame_set_label_widget(GTK_FRAME(frame), radio);
+    return frame;
+}
+
+} // namespace
+
+GtkWidget* BuildSpaceGroupCellPanel(GtkWidget* container, GCallback acceptHandler, const std::string& listFile) {
+    const bool dialog = GTK_IS_DIALOG(container);
+    GtkWidget* owner = container;
+    GtkWidget* vbox = nullptr;
+    if (dialog) {
+        vbox = GTK_DIALOG(container)->vbox;
+    } else {
+        vbox = gtk_vbox_new(FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(container), vbox);
+        g_object_set_data(G_OBJECT(owner), "vbox", vbox);
+    }
+
+    GtkWidget* sym = gtk_frame_new("Symmetry");
+    gtk_box_pack_start(GTK_BOX(vbox), sym, FALSE, FALSE, 10);
+    GtkWidget* sbox = gtk_vbox_new(FALSE, 4);
+    gtk_container_add(GTK_CONTAINER(sym), sbox);
+    g_object_set_data(G_OBJECT(owner), "spaceg_box", sbox);
+    if (dialog) {
+        GtkWidget* row = gtk_hbox_new(FALSE, 6);
+        g_object_set_data(G_OBJECT(owner), "spaceg_hbox", row);
+        gtk_box_pack_start(GTK_BOX(sbox), row, FALSE, FALSE, 0);
+        GtkWidget* label = gtk_label_new("Space Group:");
+        g_object_set_data(G_OBJECT(owner), "radio_space", label);
+        gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(row), NewSymbolCombo(owner, listFile), TRUE, TRUE, 0);
+    } else {
+        // The wizard's form: a symbol typed or picked, or a search.
+        GtkWidget* space = gtk_radio_button_new_with_label(nullptr, "Enter Space Group symbol (or number)");
+        GtkWidget* search = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(space), "Search for Space Group");
+        g_object_set_data(G_OBJECT(owner), "radio_space", space);
+        g_object_set_data(G_OBJECT(owner), "radio_search", search);
+        GtkWidget* spaceFrame = RadioFrame(space);
+        gtk_box_pack_start(GTK_BOX(sbox), spaceFrame, FALSE, FALSE, 4);
+        GtkWidget* row = gtk_hbox_new(FALSE, 6);
+        g_object_set_data(G_OBJECT(owner), "spaceg_hbox", row);
+        gtk_container_add(GTK_CONTAINER(spaceFrame), row);
+        gtk_box_pack_start(GTK_BOX(row), NewSymbolCombo(owner, listFile), TRUE, TRUE, 4);
+
+        GtkWidget* searchFrame = RadioFrame(search);
+        gtk_box_pack_start(GTK_BOX(sbox), searchFrame, FALSE, FALSE, 4);
+        GtkWidget* searchBox = gtk_vbox_new(FALSE, 4);
+        gtk_container_add(GTK_CONTAINER(searchFrame), searchBox);
+        GtkWidget* find = gtk_radio_button_new_with_label(nullptr, "Select from list");
+        GtkWidget* scan = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(find), "Scan all possible Space Groups");
+        g_object_set_data(G_OBJECT(owner), "radio_find", find);
+        g_object_set_data(G_OBJECT(owner), "radio_scan", scan);
+        GtkWidget* findRow = gtk_hbox_new(FALSE, 6);
+        gtk_box_pack_start(GTK_BOX(findRow), find, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(findRow), gtk_label_new("Crystal Family: "), FALSE, FALSE, 0);
+        GtkWidget* family = gtk_combo_box_entry_new_text();
+        for (const char* f : {"Automatic", "Triclinic", "Monoclinic a", "Monoclinic b", "Monoclinic c", "Orthorombic",
+                              "Tetragonal", "Hexagonal", "Cubic ", "Rhombohedric"})
+            gtk_combo_box_append_text(GTK_COMBO_BOX(family), f);
+        gtk_combo_box_set_active(GTK_COMBO_BOX(family), 0);
+        gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(family))), 16);
+        g_object_set_data(G_OBJECT(owner), "crystfam", family);
+        gtk_box_pack_start(GTK_BOX(findRow), family, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(searchBox), findRow, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(searchBox), scan, FALSE, FALSE, 0);
+        gtk_widget_set_sensitive(searchBox, FALSE);
+        g_signal_connect(space, "toggled", G_CALLBACK(OnToggleSetSensitive), row);
+        g_signal_connect(search, "toggled", G_CALLBACK(OnToggleSetSensitive), searchBox);
+        g_signal_connect(scan, "toggled", G_CALLBACK(OnToggleSetInsensitive), family);
+    }
     GtkWidget* accept = NewImageButton("_Accept", "apply.png");
-    g_object_set_data(G_OBJECT(dialog), "accept0", accept);
+    g_object_set_data(G_OBJECT(owner), "accept0", accept);
     gtk_box_pack_end(GTK_BOX(sbox), accept, FALSE, FALSE, 0);
-    g_signal_connect(accept, "clicked", G_CALLBACK(OnAcceptClicked), dialog);
-    g_signal_connect(spg, "changed", G_CALLBACK(OnSpaceGroupChanged), dialog);
+    if (acceptHandler) g_signal_connect(accept, "clicked", acceptHandler, owner);
 
     GtkWidget* cellFrame = gtk_frame_new("Cell parameters ");
-    g_object_set_data(G_OBJECT(dialog), "cell_param", cellFrame);
+    g_object_set_data(G_OBJECT(owner), "cell_param", cellFrame);
     gtk_box_pack_start(GTK_BOX(vbox), cellFrame, TRUE, TRUE, 10);
     GtkWidget* table = gtk_table_new(7, 6, FALSE);
     gtk_table_set_row_spacings(GTK_TABLE(table), 4);
@@ -135,13 +203,27 @@ void RunMissingDataDialog(int& status, float values[13], const std::string& list
     gtk_container_set_border_width(GTK_CONTAINER(table), 4);
     gtk_container_add(GTK_CONTAINER(cellFrame), table);
     GtkWidget* msg = gtk_label_new("");
-    g_object_set_data(G_OBJECT(dialog), "CellPar", msg);
+    g_object_set_data(G_OBJECT(owner), "CellPar", msg);
     gtk_table_attach_defaults(GTK_TABLE(table), msg, 0, 6, 0, 1);
-    for (int i = 0; i < 6; ++i) AddEntry(dialog, table, kEntryKeys[i], kEntryKeys[i], 1 + i / 3, 2 * (i % 3));
+    for (int i = 0; i < 6; ++i) AddEntry(owner, table, kEntryKeys[i], kEntryKeys[i], 1 + i / 3, 2 * (i % 3));
     gtk_table_attach_defaults(GTK_TABLE(table), gtk_label_new("Errors on cell parameters and on volume:"), 0, 6, 3, 4);
-    for (int i = 0; i < 6; ++i) AddEntry(dialog, table, kEntryKeys[i + 6], kEntryKeys[i], 4 + i / 3, 2 * (i % 3));
-    AddEntry(dialog, table, kEntryKeys[12], "Volume:", 6, 0);
+    for (int i = 0; i < 6; ++i) AddEntry(owner, table, kEntryKeys[i + 6], kEntryKeys[i], 4 + i / 3, 2 * (i % 3));
+    AddEntry(owner, table, kEntryKeys[12], "Volume:", 6, 0);
     gtk_widget_set_sensitive(cellFrame, FALSE);
+    return vbox;
+}
+
+void RunMissingDataDialog(int& status, float values[13], const std::string& listFile) {
+    status = 0;
+    const int mode = values[0] >= 0.0f ? 2 : 0;
+    GtkWidget* dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(dialog), "Missing data");
+    if (MainState.window) gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(MainState.window));
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    g_object_set_data(G_OBJECT(dialog), "cell_mode", GINT_TO_POINTER(mode));
+    BuildSpaceGroupCellPanel(dialog, G_CALLBACK(OnAcceptClicked), listFile);
+    g_signal_connect(Key(dialog, "entry_spg"), "changed", G_CALLBACK(OnSpaceGroupChanged), dialog);
+    GtkWidget* cellFrame = Key(dialog, "cell_param");
 
     GtkWidget* ok = NewImageButton("   _OK", "ok.png");
     gtk_dialog_add_action_widget(GTK_DIALOG(dialog), ok, GTK_RESPONSE_OK);

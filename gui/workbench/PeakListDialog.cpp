@@ -14,7 +14,28 @@ constexpr const char* kList = "scelte";
 
 GtkWidget* ListOf(GtkWidget* dialog) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), kList)); }
 
+PeakSelectionService SelectInViewer = nullptr;
+
 } // namespace
+
+void SetPeakSelectionService(PeakSelectionService service) { SelectInViewer = service; }
+
+void OnPeakListSelection(GtkTreeSelection* selection, gpointer) {
+    if (!SelectInViewer || !selection) return;
+    GtkTreeModel* model = nullptr;
+    GList* rows = gtk_tree_selection_get_selected_rows(selection, &model);
+    std::vector<int> atoms;
+    for (GList* l = rows; l; l = l->next) {
+        GtkTreeIter it;
+        if (!gtk_tree_model_get_iter(model, &it, static_cast<GtkTreePath*>(l->data))) continue;
+        int number = 0;
+        gtk_tree_model_get(model, &it, 0, &number, -1);
+        atoms.push_back(number);
+    }
+    for (GList* l = rows; l; l = l->next) gtk_tree_path_free(static_cast<GtkTreePath*>(l->data));
+    g_list_free(rows);
+    SelectInViewer(atoms);
+}
 
 GtkWidget* BuildPeakListDialog(bool multiple, const char* frameTitle) {
     GtkWidget* dialog = gtk_dialog_new();
@@ -37,8 +58,11 @@ GtkWidget* BuildPeakListDialog(bool multiple, const char* frameTitle) {
     PangoFontDescription* mono = pango_font_description_from_string("Monospace");
     gtk_widget_modify_font(list, mono);
     pango_font_description_free(mono);
-    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)),
-                                multiple ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    gtk_tree_selection_set_mode(selection, multiple ? GTK_SELECTION_MULTIPLE : GTK_SELECTION_SINGLE);
+    const gulong handler = g_signal_connect(selection, "changed", G_CALLBACK(OnPeakListSelection), nullptr);
+    g_object_set_data(G_OBJECT(selection), "hnd", GSIZE_TO_POINTER(handler));
+    g_object_set_data(G_OBJECT(list), "hnd", GSIZE_TO_POINTER(handler));
     gtk_dialog_add_button(GTK_DIALOG(dialog), "   _OK", 1);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "   _All", 2);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", 3);
@@ -49,6 +73,9 @@ GtkWidget* BuildPeakListDialog(bool multiple, const char* frameTitle) {
 void FillPeakList(GtkWidget* dialog, const std::vector<PeakChoiceRow>& rows) {
     GtkWidget* list = ListOf(dialog);
     GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(list)));
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    const gulong handler = static_cast<gulong>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(list), "hnd")));
+    if (handler) g_signal_handler_block(selection, handler);
     gtk_list_store_clear(store);
     for (const PeakChoiceRow& r : rows) {
         GtkTreeIter it;
@@ -57,6 +84,7 @@ void FillPeakList(GtkWidget* dialog, const std::vector<PeakChoiceRow>& rows) {
                            r.From.c_str(), -1);
     }
     // At most ten lines high; longer lists scroll.
+    if (handler) g_signal_handler_unblock(selection, handler);
     GtkWidget* scroll = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(list), keys::ScrollWin));
     if (scroll != nullptr) gtk_widget_set_size_request(scroll, -1, std::min(2 * 18 * (static_cast<int>(rows.size()) + 1), 10 * 18));
 }

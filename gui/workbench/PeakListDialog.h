@@ -17,6 +17,12 @@ namespace vek {
 GtkWidget* BuildPeakListDialog(bool multiple, const char* frameTitle);
 // Rows of the list.
 void FillPeakList(GtkWidget* dialog, const std::vector<PeakChoiceRow>& rows);
+// Selecting rows selects the same atoms (the rows' Numbers, 0-based atom
+// indices) in the 3D viewer's current model through the service the
+// program installs; without one the selection stays in the list.
+using PeakSelectionService = void (*)(const std::vector<int>& atoms);
+void SetPeakSelectionService(PeakSelectionService service);
+void OnPeakListSelection(GtkTreeSelection* selection, gpointer data);
 // Shows the dialog modally; marks receive 1 for every selected row;
 // returns 1 OK, 2 All or 3 Cancel (also when the window is closed).
 int32_t RunPeakListDialog(const std::string& title, const std::string& message, const std::vector<PeakChoiceRow>& rows,

@@ -17,6 +17,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/ImageWindows.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/MainWindowCommands.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "platform/Files.h"
@@ -75,7 +76,8 @@ void SetWorkDirectory(const std::string& folder) {
 }
 
 void GoToWorkDirectory() {
-    if (!RunPaths.WorkDirectory.empty()) (void)ChangeDirectory(RunPaths.WorkDirectory.c_str());
+    const std::string folder(Trimmed(RunPaths.WorkDirectory));
+    if (!folder.empty()) (void)ChangeDirectory(folder.c_str());
 }
 
 const char* DefaultPattern(int kind) {
@@ -185,7 +187,7 @@ int StartProjectFile(const std::string& input, const std::string& output, const 
         MainState.interaction = 0;
         if (ReaderSettings.SubstructureRun == 0) DrawWelcomePicture();
     }
-    MainState.pendingAnnealing = 0; // the annealing dialog is not part of this build
+    OpenRequestedAnnealingDialog();
     return status;
 }
 
@@ -315,7 +317,8 @@ int RunFileCommand(GtkWidget* caller, int kind) {
         r.directoryPath = ExamplesDirectory();
         (void)ChangeDirectory(r.directoryPath.c_str());
     }
-    if (r.directoryPath.empty()) r.directoryPath = RunPaths.WorkDirectory;
+    // The working directory is kept blank-padded to its field.
+    if (r.directoryPath.empty()) r.directoryPath = std::string(Trimmed(RunPaths.WorkDirectory));
     RunFileSelector(r, false);
     if (kind == 11 || kind == 12) GoToWorkDirectory();
     if (r.status <= 0) return r.status;

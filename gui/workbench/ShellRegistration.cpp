@@ -111,6 +111,14 @@ void ShowRunStatus(int32_t code, const char* text) {
     else if (code == -1) SetRunToolbar(2, text);
 }
 
+// A run that ended in error: the busy indicator shows the failure.
+void FailureStatusService() {
+    if (MainState.guiUp) MarkBusyFailure();
+}
+
+// The annealing dialog is opened by the next wait or project start.
+void AnnealingRequestService() { MainState.pendingAnnealing = 1; }
+
 void RegisterWorkbenchShell() {
     SetTextEditorOpener(OpenEditor);
     RunProgressHooks.ShowSplash = ShowSplash;
@@ -121,6 +129,8 @@ void RegisterWorkbenchShell() {
     RunStatusServices.RunToolbar = RunToolbarService;
     RunStatusServices.SetBusy = BusyService;
     RunStatusServices.ShowMainToolbar = MainToolbarService;
+    RunStatusServices.ShowFailureStatus = FailureStatusService;
+    RunStatusServices.RequestAnnealingDialog = AnnealingRequestService;
     InstallGuiServices();
     InstallReportServices();
     ShellServices.StartGuiToolkit = StartToolkit;

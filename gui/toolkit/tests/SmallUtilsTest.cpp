@@ -1,5 +1,6 @@
 // Token parsing, extensions, the address handed to the browser, and
 // starting outside programs with whole arguments.
+#include "gui/toolkit/ResidueKinds.h"
 #include "gui/toolkit/SmallUtils.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,14 @@ TEST(SmallUtils, SpawnKeepsArgumentsWhole) {
     std::getline(in2, line);
     EXPECT_EQ(line, "file:///tmp/a%20b.html");
     ::unsetenv("BROWSER");
+    // The configured browser program is the one started.
+    fs::remove(log);
+    EXPECT_TRUE(OpenUrl("https://example.org/x?a=1&b=2", script.c_str()));
+    for (int i = 0; i < 200 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in3(log);
+    std::getline(in3, line);
+    EXPECT_EQ(line, "https://example.org/x?a=1&b=2");
     EXPECT_EQ(SpawnCommand((dir / "nonexistent").string(), {"a b"}, error), -1);
     EXPECT_NE(error.find("Failed to execute the following command : "), std::string::npos);
     EXPECT_NE(error.find("'a b'"), std::string::npos);
@@ -124,4 +133,17 @@ TEST(SmallUtils, WritableImageFormatsPngFirst) {
     EXPECT_EQ(names[0], "png");
     EXPECT_EQ(filter.rfind("*.png", 0), 0u);
     EXPECT_EQ(static_cast<int>(exts.size()), n);
+}
+
+TEST(SmallUtils, ResidueKindsByCode) {
+    struct Case {
+        int code;
+        bool amino, nucleotide;
+    } cases[] = {{1, true, false},    {21, true, false},  {22, false, true},  {26, false, true}, {27, false, false},
+                 {499, false, false}, {500, true, false}, {600, false, true}, {601, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(IsAminoAcidResidue(c.code), c.amino);
+        EXPECT_EQ(IsNucleotideResidue(c.code), c.nucleotide);
+    }
 }

@@ -8,6 +8,7 @@
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/data/Molcom.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/gui_bridge/RunStatus.h"
 #include "core/gui_bridge/ViewPan.h"
 #include "core/util/Gateway.h"
 #include "gui/services/PlotCanvas.h"
@@ -15,6 +16,7 @@
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/GraphicsMouse.h"
+#include "gui/workbench/HelpAndReports.h"
 #include "gui/workbench/KeyboardShortcuts.h"
 #include "gui/workbench/MainWindowTables.h"
 #include "gui/workbench/MainWindow.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -138,7 +141,16 @@ TEST_F(MainWindowCommandsTest, ProcedureDialogsSayWhenTheyAreMissingAndGetTheirC
     gtk_action_activate(Action("Re-compute trial"));
     gtk_action_activate(Action("Simulated Annealing"));
     EXPECT_EQ(Solves, std::vector<int>{5});
-    EXPECT_EQ(Anneals, std::vector<int>{0});
+    EXPECT_EQ(Anneals, std::vector<int>{1});
+    // The annealing driver's request: the next wait opens the dialog with origin 0, once.
+    RunStatusServices.Reset();
+    RegisterWorkbenchShell();
+    RequestAnnealingDialog();
+    EXPECT_EQ(MainState.pendingAnnealing, 1);
+    OpenRequestedAnnealingDialog();
+    OpenRequestedAnnealingDialog();
+    EXPECT_EQ(Anneals, (std::vector<int>{1, 0}));
+    EXPECT_EQ(MainState.pendingAnnealing, 0);
 }
 
 TEST_F(MainWindowCommandsTest, TerminalHidesTheWindowWhileTheConsoleRuns) {
@@ -401,4 +413,79 @@ TEST_F(MainWindowCommandsTest, ExitStopsTheRotationAndNoChangesNothing) {
     EXPECT_EQ(DisplayKeys.rotationActive, 0);
     EXPECT_EQ(GuiState.RunActionCode, 1);
     GuiState.RunActionCode = 0;
+}
+
+TEST_F(MainWindowCommandsTest, AlienProgramsBrowseFillsTheEntry) {
+    test::Watchdog watchdog;
+    const fs::path program = root_ / "bin" / "povray";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    gtk_action_activate(Action("Alien Programs"));
+    GtkWidget* dialog = GetWidgetData(MainState.window, "alien_dlg");
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* entry = GetWidgetData(dialog, "povray");
+    std::string title;
+    {
+        test::Responder r(
+            [&](GtkWindow* w) {
+                title = gtk_window_get_title(w);
+                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+            },
+            50,
+            [&](GtkWindow* w) {
+                if (!GTK_IS_FILE_CHOOSER(w)) return false;
+                gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(w), program.c_str());
+                char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(w));
+                const bool ready = name && program == name;
+                g_free(name);
+                return ready;
+            });
+        gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(entry), keys::Browse)));
+    }
+    EXPECT_EQ(title, "Select executable for PovRay");
+    EXPECT_EQ(std::string(gtk_entry_get_text(GTK_ENTRY(entry))), program.string());
+    gtk_button_clicked(GTK_BUTTON(GetWidgetData(dialog, "cancel")));
+}
+
+namespace {
+std::vector<std::string> HelpFiles;
+} // namespace
+
+TEST_F(MainWindowCommandsTest, KeyboardHelpOpensTheInstalledKeyFile) {
+    test::Watchdog watchdog;
+    EXPECT_EQ(MessageOf([] { gtk_action_activate(Action("Keyboard")); }), "Keyboard: not available in this build.");
+    HelpFiles.clear();
+    SetKeyboardHelpService([](const std::string& file, GtkWidget* parent) {
+        HelpFiles.push_back(file);
+        EXPECT_EQ(parent, MainState.window);
+    });
+    gtk_action_activate(Action("Keyboard"));
+    SetKeyboardHelpService(nullptr);
+    ASSERT_EQ(HelpFiles.size(), 1u);
+    EXPECT_EQ(fs::path(HelpFiles[0]).filename(), "Vek.kbd");
+    // The file the installation holds: category, command, keys, description.
+    std::ifstream in(HelpFiles[0]);
+    ASSERT_TRUE(in.good()) << HelpFiles[0];
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        SCOPED_TRACE(line);
+        EXPECT_GE(std::count(line.begin(), line.end(), ','), 3);
+    }
+    EXPECT_GT(lines, 10);
+}
+
+TEST_F(MainWindowCommandsTest, ARunEndingInErrorMarksTheBusyIndicatorFailed) {
+    RunStatusServices.Reset();
+    RegisterWorkbenchShell();
+    MainState.busyCurrent = 1;
+    MainState.guiUp = 0;
+    ShowFailureStatus(); // no window up: nothing
+    EXPECT_EQ(MainState.busyCurrent, 1);
+    MainState.guiUp = 1;
+    ShowFailureStatus();
+    EXPECT_EQ(MainState.busyCurrent, 2);
+    EXPECT_EQ(MainState.busyPrevious, 1);
+    MainState.guiUp = 0;
+    RunStatusServices.Reset();
 }

@@ -123,3 +123,50 @@ TEST(MissingDataDialog, AcceptFixesTheFamilyAndBadCellsKeepItOpen) {
     EXPECT_FALSE(watchdog.Bitten());
     std::filesystem::remove_all(root);
 }
+
+namespace {
+int WizardAccepts = 0;
+void OnWizardAccept(GtkButton*, gpointer page) {
+    if (GetWidgetData(GTK_WIDGET(page), "entry_spg")) ++WizardAccepts;
+}
+} // namespace
+
+TEST(MissingDataDialog, WizardFormOfThePanel) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* page = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window), page);
+    GtkWidget* box = BuildSpaceGroupCellPanel(page, G_CALLBACK(OnWizardAccept), std::string(VEK_SOURCE_DIR) + "/data/Vek.spg");
+    EXPECT_EQ(GetWidgetData(page, "vbox"), box);
+    gtk_widget_show_all(window);
+    for (const char* key : {"spaceg_box", "spaceg_hbox", "radio_space", "radio_search", "radio_find", "radio_scan",
+                            "crystfam", "space_group", "entry_spg", "accept0", "cell_param", "CellPar", "a:", "err_gamma:",
+                            "Volume:"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(GetWidgetData(page, key), nullptr);
+    }
+    GtkWidget* space = GetWidgetData(page, "radio_space");
+    GtkWidget* search = GetWidgetData(page, "radio_search");
+    GtkWidget* scan = GetWidgetData(page, "radio_scan");
+    GtkWidget* family = GetWidgetData(page, "crystfam");
+    GtkWidget* symbols = GetWidgetData(page, "spaceg_hbox");
+    EXPECT_TRUE(GTK_IS_RADIO_BUTTON(space));
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(space)));
+    EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(family)); // the search frame starts insensitive
+    EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(GetWidgetData(page, "cell_param")));
+    gchar* first = gtk_combo_box_get_active_text(GTK_COMBO_BOX(family));
+    EXPECT_STREQ(first, "Automatic");
+    g_free(first);
+    // The search: its frame on, the symbol's off; a scan leaves the family aside.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(search), TRUE);
+    EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(family));
+    EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(symbols));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(scan), TRUE);
+    EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(family));
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(space), TRUE);
+    EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(symbols));
+    WizardAccepts = 0;
+    gtk_button_clicked(GTK_BUTTON(GetWidgetData(page, "accept0")));
+    EXPECT_EQ(WizardAccepts, 1);
+    gtk_widget_destroy(window);
+}

@@ -80,3 +80,33 @@ TEST(PeakListDialog, RowsMarksAndAnswers) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+std::vector<std::vector<int>> Selected;
+void RecordSelection(const std::vector<int>& atoms) { Selected.push_back(atoms); }
+} // namespace
+
+TEST(PeakListDialog, SelectedRowsSelectTheirAtomsInTheViewer) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    Selected.clear();
+    SetPeakSelectionService(RecordSelection);
+    GtkWidget* dialog = BuildPeakListDialog(true, "3 new peaks found.");
+    FillPeakList(dialog, Rows());
+    EXPECT_TRUE(Selected.empty()); // filling the list selects nothing
+    GtkWidget* list = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "scelte"));
+    GtkTreeSelection* s = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    for (const char* path : {"0", "2"}) {
+        GtkTreePath* p = gtk_tree_path_new_from_string(path);
+        gtk_tree_selection_select_path(s, p);
+        gtk_tree_path_free(p);
+    }
+    ASSERT_FALSE(Selected.empty());
+    EXPECT_EQ(Selected.back(), (std::vector<int>{21, 23}));
+    gtk_tree_selection_unselect_all(s);
+    EXPECT_TRUE(Selected.back().empty());
+    SetPeakSelectionService(nullptr);
+    gtk_widget_destroy(dialog);
+}
+
+} // namespace vek
