@@ -1749,8 +1749,11 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
         RL = keptLists;
         RestraintList = keptRestraints;
     }
+    LsqRun.SetupError.clear();
     if (!ok) {
-        WriteListing(" " + Stripped(error));
+        // The reason is kept for the caller and listed by a listing call.
+        LsqRun.SetupError = Stripped(error);
+        if (print > 0) WriteListing(" " + LsqRun.SetupError);
         errorFlag = 1;
         return;
     }
