@@ -283,7 +283,7 @@ void finishlsq(int32_t mode, int32_t& status) {
     int32_t errorFlag = 0;
     MnqdGetAllInfo(1, errorFlag, 0, 0);
     if (errorFlag != 0) {
-        refuse(" The refinement directives cannot be applied (see the listing)");
+        refuse(" The refinement directives cannot be applied: " + LsqRun.SetupError);
         return;
     }
     if (mode == 1) {

@@ -419,10 +419,11 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     struct Tie {
         std::size_t atom;
         int slave, master;
-        double factor;
         std::size_t masterAtom;
     };
     std::vector<Tie> ties;
+    std::vector<std::array<double, SfColumns>> colFactor(na);
+    for (auto& f : colFactor) f.fill(1.0);
     // Refined columns: x y z and the displacement of the atom's kind.
     std::vector<std::array<bool, SfColumns>> refined(na);
     for (std::size_t a = 0; a < na; ++a) {
@@ -572,7 +573,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                 if (p.size() == 1 && other.size() == 1 && w.size() >= 5) {
                     const auto q = ColumnsOfWord(w[4]);
                     if (q.size() != 1) { error = " Error in directive : unknown parameter " + w[4] + where; return false; }
-                    ties.push_back({other[0], q[0], p[0], 1.0, a});
+                    ties.push_back({other[0], q[0], p[0], a});
                     continue;
                 }
                 if (p.empty() && other.size() == 1) {
@@ -590,7 +591,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
                         if (ta == 1 && tb == 1)
                             for (int c = SfB11; c <= SfB33; ++c) cols.push_back(c);
                     }
-                    for (int c : cols) ties.push_back({b, c, c, 1.0, a});
+                    for (int c : cols) ties.push_back({b, c, c, a});
                     continue;
                 }
             }
@@ -606,12 +607,12 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
             }
             for (auto a : targets) {
                 if (equi) {
-                    ties.push_back({a, second[0], first[0], 1.0, a});
+                    ties.push_back({a, second[0], first[0], a});
                     continue;
                 }
-                // The factor of an existing tie of this column.
-                for (auto& t : ties)
-                    if (t.atom == a && t.slave == first[0]) t.factor = factor;
+                // The factor by which the column follows its master (or,
+                // untied, by which its own shift is taken).
+                colFactor[a][static_cast<Z>(first[0])] = factor;
             }
             continue;
         }
@@ -687,7 +688,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
     overallPlace(refineTwin, map.twinFraction);
     for (std::size_t a = 0; a < na; ++a) {
         map.index[a].fill(-1);
-        map.factor[a].fill(1.0f);
+        for (Z c = 0; c < static_cast<Z>(SfColumns); ++c) map.factor[a][c] = static_cast<float>(colFactor[a][c]);
         for (int c = 0; c < SfColumns; ++c) {
             if (!refined[a][static_cast<Z>(c)]) continue;
             if (rider[a] >= 0 && c <= SfZ) continue;
@@ -700,9 +701,7 @@ bool BuildLsqParamMap(const std::vector<std::string>& lines, const LsqMapInput& 
         const auto& master = map.index[t.masterAtom];
         const auto sl = static_cast<Z>(t.slave), ms = static_cast<Z>(t.master);
         if (idx[sl] < 0 || master[ms] < 0 || (sl == ms && t.atom == t.masterAtom)) continue;
-        const double f = t.factor;
         idx[sl] = master[ms];
-        map.factor[t.atom][sl] = static_cast<float>(f);
     }
     // Parameters left without a column after the ties are renumbered.
     {
@@ -1749,8 +1748,11 @@ void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int3
         RL = keptLists;
         RestraintList = keptRestraints;
     }
+    LsqRun.SetupError.clear();
     if (!ok) {
-        WriteListing(" " + Stripped(error));
+        // The reason is kept for the caller and listed by a listing call.
+        LsqRun.SetupError = Stripped(error);
+        if (print > 0) WriteListing(" " + LsqRun.SetupError);
         errorFlag = 1;
         return;
     }

@@ -52,6 +52,7 @@ struct LsqRunBlock {
     // that says refinement information exists.
     int32_t BlockCount = 1, ScaleBlock = 1;
     int32_t LsqInfoPresent = 0;
+    std::string SetupError; // why the last set-up could not apply the directives
     void Reset() { *this = LsqRunBlock{}; }
 };
 extern LsqRunBlock LsqRun;
@@ -140,8 +141,8 @@ void DumpRefinementMap(const SfParamMap& map, const LsqMapInput& in);
 // atomic parameters, directive lines, data limits) first; print 1 or more
 // lists the restraints and the map after a good build. keepLists 0 puts the
 // directive lines, the restraint lines and the restraint list back as they
-// were. errorFlag 1 when the directives could not be applied (the reason on
-// the listing).
+// were. errorFlag 1 when the directives could not be applied (the reason in
+// LsqRun.SetupError, and on the listing when print is 1 or more).
 void MnqdGetAllInfo(int32_t interactive, int32_t& errorFlag, int32_t print, int32_t keepLists);
 
 // The refinement map of the stored directive lines (with the user's fix

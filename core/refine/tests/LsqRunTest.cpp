@@ -166,6 +166,18 @@ TEST(LsqParamMap, DefaultsRidersTiesAndFixes) {
     EXPECT_EQ(map.index[0][SfB12], -1);
     EXPECT_EQ(map.count, 1 + 3 + 4); // scale, C1 x z b11, O1 x y z B
     EXPECT_FALSE(map.SingleBlock());
+    {
+        // A factor holds whatever the order of the lines, and an untied
+        // column takes its own.
+        SfParamMap other;
+        ASSERT_TRUE(BuildLsqParamMap(Lines({"full", "fact c1 33 2", "equi c1 11 33", "fact o1 x 0.5", "end"}), in, other, sums,
+                                     rider, error))
+            << error;
+        EXPECT_EQ(other.index[0][SfB33], other.index[0][SfB11]);
+        EXPECT_FLOAT_EQ(other.factor[0][SfB33], 2.0f);
+        EXPECT_FLOAT_EQ(other.factor[1][SfX], 0.5f);
+        EXPECT_NE(other.index[1][SfX], other.index[1][SfY]);
+    }
     for (int p = 0; p < map.count; ++p) EXPECT_GE(map.block[static_cast<std::size_t>(p)], 0);
 
     // Overall parameters named on a matrix or fix line are refined; the
