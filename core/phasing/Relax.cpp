@@ -73,6 +73,29 @@ namespace {
 
 } // namespace
 
+void InvertMapIntoStore(int32_t n) {
+    auto& W = Riflessi;
+    const auto& g = MapGrids.MapGrid;
+    Array1<int32_t> phases(static_cast<std::size_t>(n), 0);
+    Array1<float> amps(static_cast<std::size_t>(n), 0.0f);
+    MapToStructureFactors(phases, amps, n, g[0], g[1], g[2], MapFftPlans.Main, Mappa.MapCurrent);
+    FomKernelColumns c;
+    c.nrefl = n;
+    c.SizeClass = SizeClassInUse();
+    c.NormAmplitude = Array1<float>(static_cast<std::size_t>(n), 0.0f);
+    c.SinThetaLambdaSq = Array1<float>(static_cast<std::size_t>(n), 0.0f);
+    c.SizeOutputs();
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        c.NormAmplitude(ii) = W.eObs(ii);
+        c.SinThetaLambdaSq(ii) = ii <= W.sinTheta2.size() ? W.sinTheta2(ii) : 0.0f;
+        c.ModMapAmplitude(ii) = amps(ii);
+        W.phaseCurrent(ii) = phases(ii);
+    }
+    if (WeightsFromModifiedMap(c, FomWeightRule::FromECalc))
+        for (int32_t i = 1; i <= n; ++i) W.phaseWeight(static_cast<std::size_t>(i)) = c.NewWeight(static_cast<std::size_t>(i));
+}
+
 bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& out) {
     auto& S = RelaxState;
     int32_t st = 0;
@@ -100,24 +123,7 @@ bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& ou
     P1Switch(2, st);
     if (st != 0) return false;
     const int32_t nTrue = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(StoreSize()));
-    Array1<int32_t> phases(static_cast<std::size_t>(nTrue), 0);
-    Array1<float> amps(static_cast<std::size_t>(nTrue), 0.0f);
-    MapToStructureFactors(phases, amps, nTrue, g[0], g[1], g[2], MapFftPlans.Main, Mappa.MapCurrent);
-    FomKernelColumns c;
-    c.nrefl = nTrue;
-    c.SizeClass = SizeClassInUse();
-    c.NormAmplitude = Array1<float>(static_cast<std::size_t>(nTrue), 0.0f);
-    c.SinThetaLambdaSq = Array1<float>(static_cast<std::size_t>(nTrue), 0.0f);
-    c.SizeOutputs();
-    for (int32_t i = 1; i <= nTrue; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        c.NormAmplitude(ii) = W.eObs(ii);
-        c.SinThetaLambdaSq(ii) = ii <= W.sinTheta2.size() ? W.sinTheta2(ii) : 0.0f;
-        c.ModMapAmplitude(ii) = amps(ii);
-        W.phaseCurrent(ii) = phases(ii);
-    }
-    if (WeightsFromModifiedMap(c, FomWeightRule::FromECalc))
-        for (int32_t i = 1; i <= nTrue; ++i) W.phaseWeight(static_cast<std::size_t>(i)) = c.NewWeight(static_cast<std::size_t>(i));
+    InvertMapIntoStore(nTrue);
     float fom = 0;
     const bool ok = RelaxServices.PhaseSetFom ? RelaxServices.PhaseSetFom(fom) : DefaultPhaseSetFom(fom);
     out.T = t;
@@ -222,8 +228,8 @@ void Traslas(int32_t& abort, int32_t mode) {
         CPUTIME("fine fft traslas", TestMode() ? 1 : 0);
         return;
     }
-    // The P 1 phases of the refinement are the ones the search reads.
-    in.IndexLimits = {0, 0, 0};
+    // The index limits of the reflection data.
+    in.IndexLimits = {ReflectionCounts.HklMax[0], ReflectionCounts.HklMax[1], ReflectionCounts.HklMax[2]};
     const TranslationSearchResult r = SearchTranslation(in);
     if (r.Status != 0) {
         WriteListing(" error in Traslas : " + r.Message);

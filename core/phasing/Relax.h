@@ -71,6 +71,11 @@ struct TranslatedPhaseSet {
 // when the data cannot be moved or no map can be made.
 bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& out);
 
+// The current map (Mappa.MapCurrent) inverted in the group in force into
+// the phases of reflections 1..n of the store, with weights from the
+// inverted amplitudes matched to the observed E.
+void InvertMapIntoStore(int32_t n);
+
 // The figure of merit RELAX compares: the map figures of large structures,
 // else the kernel correlation over the reference correlation of the DSR.
 bool DefaultPhaseSetFom(float& fom);

@@ -26,6 +26,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/phasing/SigmaAShells.h"
+#include "core/phasing/tests/StoredListSupport.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/StoredList.h"
 
@@ -80,30 +81,16 @@ protected:
             return std::abs(F(p[0], p[1], p[2], {0, 0, 0})) > std::abs(F(q[0], q[1], q[2], {0, 0, 0}));
         });
         const int n = static_cast<int>(hkl.size());
-        ReflectionCounts.NStored = n;
-        ReflectionCounts.nrefl = n;
-        ReflectionCounts.NPhasing = n;
-        ReflectionCounts.FSelect = 1.0e9f;
-        ReflectionStoreSize.nreflDim = n;
-        AllocRiflessiNew(1);
         double s2 = 0;
         for (const auto& h : hkl) s2 += std::norm(F(h[0], h[1], h[2], {0, 0, 0}));
         const double scale = std::sqrt(s2 / n);
+        std::vector<vek::testing::TestReflection> list;
         for (int i = 1; i <= n; ++i) {
-            const auto ii = static_cast<std::size_t>(i);
-            for (int c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, ii) = hkl[ii - 1][static_cast<std::size_t>(c - 1)];
-            const auto f = F(hkl[ii - 1][0], hkl[ii - 1][1], hkl[ii - 1][2], {0, 0, 0});
-            RiflessiNew.RnEObs(ii) = std::max(0.81f, static_cast<float>(std::abs(f) / scale));
-            RiflessiNew.RnFObs(ii) = 10.0f * RiflessiNew.RnEObs(ii);
-            RiflessiNew.RnSigmaF(ii) = 1.0f;
-            RiflessiNew.RnS2(ii) = 0.01f * static_cast<float>(i);
-            RiflessiNew.RnPhaseCode(ii) = 1;
+            const auto& h = hkl[static_cast<std::size_t>(i - 1)];
+            const float e = std::max(0.81f, static_cast<float>(std::abs(F(h[0], h[1], h[2], {0, 0, 0})) / scale));
+            list.push_back({h, e, 1.0f, 0.01f * static_cast<float>(i)});
         }
-        SaveReflectionCounts();
-        ReflectionDataState = 1;
-        AllocRiflessi(1);
-        int status = 0;
-        LoadReflectionArrays(status, 3);
+        const int status = vek::testing::LoadTestReflections(list, n);
         ASSERT_EQ(status, 0);
         MapGrids.MapGrid = {16, 16, 16};
         AllocMappa(1);
