@@ -381,7 +381,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
                 int32_t abort = 0;
                 Traslas(abort, 1);
                 if (abort != 0) {
-                    WriteListing(std::string(11, ' ') + " No peaks found, Relax aborted");
+                    // The search has said why (an inconsistent P 1 list).
                     status = -1;
                 } else {
                     searched = true;

@@ -51,6 +51,7 @@ protected:
         PhaseRefinementServices.Reset();
         LsqCycleState.Reset();
         SolvePlan.Reset();
+        SolveOptions.Reset();
         ASSERT_EQ(UseSpaceGroup("p 21 21 21"), 0);
         for (int i = 1; i <= 3; ++i) CrystalData.cell(i) = 8.0f + static_cast<float>(i);
         for (int i = 4; i <= 6; ++i) CrystalData.cell(i) = 90.0f;
@@ -204,6 +205,37 @@ TEST_F(RelaxTest, APhaseSetShiftedInP1IsBroughtBackToTheGroup) {
     EXPECT_EQ(RelaxState.TranslationCount, 0);
 }
 
+// A large structure of the Patterson route whose RELAX figure passes the
+// stop figure: the further blocks stop and the post-DSR refinement runs on
+// the RELAX phases.
+TEST_F(RelaxTest, ALargeStructureGoesOnToThePostDsrRefinement) {
+    const Point shift{0.23, 0.08, 0.36};
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
+        for (int k = 1; k <= ReflectionCounts.nrefl; ++k)
+            Riflessi.phaseCurrent(static_cast<std::size_t>(k)) = Phase(static_cast<std::size_t>(k), shift);
+        stop = 0;
+        status = 0;
+    };
+    double agreement = 0;
+    RelaxServices.PostDsr = [&](float& cc, int32_t&, int32_t&) {
+        agreement = OriginFreeAgreement();
+        cc = 0.5f;
+    };
+    SolvePlan.SizeClass = 4;
+    SolveOptions.PattersonRoute = 1;
+    PhaseRefinement.FinalFomStop = 0.8f;
+    for (int i = 1; i <= trueCount_; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
+    int32_t status = 0, improved = 0, stop = 0;
+    float fom = 0;
+    Relax(status, fom, improved, stop);
+    SolveOptions.PattersonRoute = 0;
+    EXPECT_EQ(improved, 1);
+    EXPECT_EQ(PhaseRefinement.StopFurtherBlocks, 1);
+    EXPECT_GT(agreement, 0.9);  // the post-DSR step saw the RELAX phases
+    EXPECT_FLOAT_EQ(PhaseRefinement.StatisticsLine[3], 0.5f);
+    EXPECT_NE(Listing().find("            Improved Phases: Final Fom "), std::string::npos) << Listing();
+}
+
 // The early ends: a negative status, a stop in the refinement, the no-DSR
 // switch and a failed refinement all leave the data in the true group with
 // the trial's own phases; a stop leaves improved alone.
@@ -219,6 +251,7 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
         {"stop in P 1", 0, 0, 1, 0, 0, -7, 1, true},
         {"nnods", 0, 1, 0, 0, 0, 0, 0, false},
         {"refinement failed", 0, 0, 0, -1, -1, 0, 0, true},
+        {"inconsistent P 1 list", 0, 0, 0, -9, -1, 0, 0, true},
     };
     std::vector<int32_t> trial;
     for (int i = 1; i <= trueCount_; ++i) trial.push_back(Riflessi.phaseCurrent(static_cast<std::size_t>(i)));
@@ -231,6 +264,11 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
             Riflessi.phaseCurrent.fill(123);
             stop = c.stopIn;
             status = c.refineStatus;
+            // A group that does not start with the identity.
+            if (status == -9) {
+                Riflessi.aux20(1) = 200;
+                status = 0;
+            }
         };
         int32_t status = c.status, improved = -7, stop = 0;
         float fom = 0;
@@ -245,6 +283,9 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
         for (int i = 1; i <= trueCount_; ++i)
             ASSERT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), trial[static_cast<std::size_t>(i - 1)]) << i;
     }
+    EXPECT_NE(Listing().find(" error in Traslas : reflection 1 of the P 1 list starts a group without the identity operator"),
+              std::string::npos)
+        << Listing();
 }
 
 // A figure equal to the comparison value is a fault: the trial keeps its
