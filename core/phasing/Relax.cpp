@@ -441,7 +441,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
         }
         float cc = 0.0f;
         if (C.DerivativeKind == 0 && sizeClass > 3 && R.StopFurtherBlocks == 1 && useVld != 1 &&
-            SolveOptions.PattersonRoute == 1) {
+            SolvePlan.PattersonReflections == 1) {
             LsqCycleState.FinalFom = result;
             int32_t postStatus = 0;
             if (RelaxServices.PostDsr) RelaxServices.PostDsr(cc, stop, postStatus);

@@ -205,9 +205,9 @@ TEST_F(RelaxTest, APhaseSetShiftedInP1IsBroughtBackToTheGroup) {
     EXPECT_EQ(RelaxState.TranslationCount, 0);
 }
 
-// A large structure of the Patterson route whose RELAX figure passes the
-// stop figure: the further blocks stop and the post-DSR refinement runs on
-// the RELAX phases.
+// A large structure (Patterson reflections, the Patterson route) whose
+// RELAX figure passes the stop figure: the further blocks stop and the
+// post-DSR refinement runs on the RELAX phases.
 TEST_F(RelaxTest, ALargeStructureGoesOnToThePostDsrRefinement) {
     const Point shift{0.23, 0.08, 0.36};
     RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
@@ -222,6 +222,7 @@ TEST_F(RelaxTest, ALargeStructureGoesOnToThePostDsrRefinement) {
         cc = 0.5f;
     };
     SolvePlan.SizeClass = 4;
+    SolvePlan.PattersonReflections = 1;
     SolveOptions.PattersonRoute = 1;
     PhaseRefinement.FinalFomStop = 0.8f;
     for (int i = 1; i <= trueCount_; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
