@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <unordered_map>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -49,6 +50,10 @@ int32_t SizeClassInUse() {
 
 std::size_t StoreSize() {
     return std::min({Riflessi.phaseCurrent.size(), Riflessi.phaseWeight.size(), Riflessi.eObs.size()});
+}
+
+int64_t IndexKey(int32_t h, int32_t k, int32_t l) {
+    return (static_cast<int64_t>(h) * 4096 + (k + 2048)) * 4096 + (l + 2048);
 }
 
 std::string Translation(const std::array<float, 3>& t, int w, int d) {
@@ -279,14 +284,25 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
         Riflessi = savedStore;
         ReflectionCounts = savedCounts;
     };
-    // The store restored with the phases and weights the examination left.
+    // The store restored with the phases and weights the examination left,
+    // reflection by reflection: the reload of the way back may list the
+    // reflections in another order than the store held them.
     auto keepResult = [&] {
-        const std::vector<int32_t> phases(Riflessi.phaseCurrent.vec());
-        const std::vector<float> weights(Riflessi.phaseWeight.vec());
+        std::unordered_map<int64_t, std::pair<int32_t, float>> result;
+        const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(StoreSize()));
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            result[IndexKey(Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii))] = {Riflessi.phaseCurrent(ii),
+                                                                                            Riflessi.phaseWeight(ii)};
+        }
         backToGroup();
-        const std::size_t n = std::min({phases.size(), weights.size(), StoreSize()});
-        std::copy(phases.begin(), phases.begin() + static_cast<std::ptrdiff_t>(n), Riflessi.phaseCurrent.vec().begin());
-        std::copy(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(n), Riflessi.phaseWeight.vec().begin());
+        const int32_t m = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(StoreSize()));
+        for (int32_t i = 1; i <= m; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const auto it = result.find(IndexKey(Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)));
+            Riflessi.phaseCurrent(ii) = it != result.end() ? it->second.first : 0;
+            Riflessi.phaseWeight(ii) = it != result.end() ? it->second.second : 0.0f;
+        }
     };
 
     // 4-5. Into P 1; the phasing set ends where E falls below the smallest E

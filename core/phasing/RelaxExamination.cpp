@@ -66,7 +66,7 @@ void ExamineTranslationFom(const std::array<float, 3>& t, float& ratio, int32_t 
     TranslatedPhaseSet* kept = ok1 ? &one : nullptr;
     if (!centric) {
         S.TranslationCount = 2;
-        if (PhaseSetAtTranslation({-t[0], -t[1], -t[2]}, two) && (kept == nullptr || two.Fom > one.Fom)) kept = &two;
+        if (PhaseSetAtTranslation({0.0f - t[0], 0.0f - t[1], 0.0f - t[2]}, two) && (kept == nullptr || two.Fom > one.Fom)) kept = &two;
     }
     S.TranslationCount = 0;
     ratio = 0.0f;

@@ -205,6 +205,44 @@ TEST_F(RelaxTest, APhaseSetShiftedInP1IsBroughtBackToTheGroup) {
     EXPECT_EQ(RelaxState.TranslationCount, 0);
 }
 
+// The way back reloads the store in its own order (weak reflections last,
+// in reverse): the result still reaches each reflection by its indices.
+TEST_F(RelaxTest, TheResultFollowsEachReflectionThroughAReorderedStore) {
+    // The last ten reflections weak, the store in the order of the data.
+    for (std::size_t i = static_cast<std::size_t>(trueCount_) - 9; i <= static_cast<std::size_t>(trueCount_); ++i)
+        RiflessiNew.RnEObs(i) = 0.5f;
+    int status = 0;
+    LoadReflectionArrays(status, 1);
+    ASSERT_EQ(status, 0);
+    const auto key = [](std::size_t i) { return Riflessi.hkl(1, i) * 10000 + Riflessi.hkl(2, i) * 100 + Riflessi.hkl(3, i); };
+    std::vector<int> order;
+    for (int i = 1; i <= trueCount_; ++i) order.push_back(key(static_cast<std::size_t>(i)));
+    const Point shift{0.23, 0.08, 0.36};
+    bool reordered = false;
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& st) {
+        for (int k = 1; k <= ReflectionCounts.nrefl; ++k) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(k)) = Phase(static_cast<std::size_t>(k), shift);
+            Riflessi.phaseWeight(static_cast<std::size_t>(k)) = 1.0f;
+        }
+        stop = 0;
+        st = 0;
+    };
+    RelaxServices.PhaseSetFom = [&](float& fom) {
+        for (int i = 1; i <= trueCount_; ++i)
+            if (key(static_cast<std::size_t>(i)) != order[static_cast<std::size_t>(i - 1)]) reordered = true;
+        fom = static_cast<float>(OriginFreeAgreement());
+        return true;
+    };
+    for (int i = 1; i <= trueCount_; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
+    int32_t st = 0, improved = 0, stop = 0;
+    float fom = 0;
+    Relax(st, fom, improved, stop);
+    EXPECT_TRUE(reordered);
+    EXPECT_EQ(improved, 1);
+    for (int i = 1; i <= trueCount_; ++i) ASSERT_EQ(key(static_cast<std::size_t>(i)), order[static_cast<std::size_t>(i - 1)]);
+    EXPECT_GT(OriginFreeAgreement(), 0.9);
+}
+
 // A large structure (Patterson reflections, the Patterson route) whose
 // RELAX figure passes the stop figure: the further blocks stop and the
 // post-DSR refinement runs on the RELAX phases.
