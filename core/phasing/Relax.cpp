@@ -325,7 +325,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
         }
 
     const int32_t noNodes = SolvePlan.NoDsr;
-    bool searched = false;
+    bool searched = false, failed = false;
     if (status >= 0) {
         SigmaAShellWeights(1);
         // 8. The trial's phases expanded over the members of each group.
@@ -376,12 +376,12 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
             }
             if (refineStatus < 0 && stop != 1) {
                 WriteListing(std::string(11, ' ') + " RELAX: the refinement in P 1 failed; the trial keeps its phases.");
-                status = -1;
+                failed = true;
             }
         }
         SolvePlan.DsrIterations = savedIterations;
         DsrProgress.RelaxRunning = 0;
-        if (stop == 1 || status < 0) {
+        if (stop == 1 || failed) {
             PhaseComparisonSwitches.ReferenceComparison = savedComparison;
             backToGroup();
             if (stop == 1) {

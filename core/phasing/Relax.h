@@ -83,9 +83,10 @@ bool DefaultPhaseSetFom(float& fom);
 // The trial phase set from the first n phases and weights of the store.
 void FillRelaxTrialSet(int32_t n);
 
-// status: negative on entry skips the refinement and the search; out: 0,
-// or -1 when the search met an inconsistent P 1 list or the data could not
-// be moved. fom: left unchanged. improved: 1 when RELAX improved the
+// status: negative on entry skips the refinement and the search; out: its
+// entry value, or -1 when the search met an inconsistent P 1 list or the
+// data could not be moved (a failed refinement in P 1 only keeps the
+// trial as it was). fom: left unchanged. improved: 1 when RELAX improved the
 // figure of merit (unchanged on a stop). stop: 1 when the user stopped.
 void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop);
 

@@ -289,7 +289,7 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
         {"negative status", -1, 0, 0, 0, -1, 0, 0, false},
         {"stop in P 1", 0, 0, 1, 0, 0, -7, 1, true},
         {"nnods", 0, 1, 0, 0, 0, 0, 0, false},
-        {"refinement failed", 0, 0, 0, -1, -1, 0, 0, true},
+        {"refinement failed", 0, 0, 0, -1, 0, 0, 0, true},
         {"inconsistent P 1 list", 0, 0, 0, -9, -1, 0, 0, true},
     };
     std::vector<int32_t> trial;
