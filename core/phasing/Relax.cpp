@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <unordered_map>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -51,6 +52,10 @@ std::size_t StoreSize() {
     return std::min({Riflessi.phaseCurrent.size(), Riflessi.phaseWeight.size(), Riflessi.eObs.size()});
 }
 
+int64_t IndexKey(int32_t h, int32_t k, int32_t l) {
+    return (static_cast<int64_t>(h) * 4096 + (k + 2048)) * 4096 + (l + 2048);
+}
+
 std::string Translation(const std::array<float, 3>& t, int w, int d) {
     return FormatF(t[0], w, d) + FormatF(t[1], w, d) + FormatF(t[2], w, d);
 }
@@ -72,6 +77,29 @@ bool DefaultPhaseSetFom(float& fom) {
 namespace {
 
 } // namespace
+
+void InvertMapIntoStore(int32_t n) {
+    auto& W = Riflessi;
+    const auto& g = MapGrids.MapGrid;
+    Array1<int32_t> phases(static_cast<std::size_t>(n), 0);
+    Array1<float> amps(static_cast<std::size_t>(n), 0.0f);
+    MapToStructureFactors(phases, amps, n, g[0], g[1], g[2], MapFftPlans.Main, Mappa.MapCurrent);
+    FomKernelColumns c;
+    c.nrefl = n;
+    c.SizeClass = SizeClassInUse();
+    c.NormAmplitude = Array1<float>(static_cast<std::size_t>(n), 0.0f);
+    c.SinThetaLambdaSq = Array1<float>(static_cast<std::size_t>(n), 0.0f);
+    c.SizeOutputs();
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        c.NormAmplitude(ii) = W.eObs(ii);
+        c.SinThetaLambdaSq(ii) = ii <= W.sinTheta2.size() ? W.sinTheta2(ii) : 0.0f;
+        c.ModMapAmplitude(ii) = amps(ii);
+        W.phaseCurrent(ii) = phases(ii);
+    }
+    if (WeightsFromModifiedMap(c, FomWeightRule::FromECalc))
+        for (int32_t i = 1; i <= n; ++i) W.phaseWeight(static_cast<std::size_t>(i)) = c.NewWeight(static_cast<std::size_t>(i));
+}
 
 bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& out) {
     auto& S = RelaxState;
@@ -100,24 +128,7 @@ bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& ou
     P1Switch(2, st);
     if (st != 0) return false;
     const int32_t nTrue = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(StoreSize()));
-    Array1<int32_t> phases(static_cast<std::size_t>(nTrue), 0);
-    Array1<float> amps(static_cast<std::size_t>(nTrue), 0.0f);
-    MapToStructureFactors(phases, amps, nTrue, g[0], g[1], g[2], MapFftPlans.Main, Mappa.MapCurrent);
-    FomKernelColumns c;
-    c.nrefl = nTrue;
-    c.SizeClass = SizeClassInUse();
-    c.NormAmplitude = Array1<float>(static_cast<std::size_t>(nTrue), 0.0f);
-    c.SinThetaLambdaSq = Array1<float>(static_cast<std::size_t>(nTrue), 0.0f);
-    c.SizeOutputs();
-    for (int32_t i = 1; i <= nTrue; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        c.NormAmplitude(ii) = W.eObs(ii);
-        c.SinThetaLambdaSq(ii) = ii <= W.sinTheta2.size() ? W.sinTheta2(ii) : 0.0f;
-        c.ModMapAmplitude(ii) = amps(ii);
-        W.phaseCurrent(ii) = phases(ii);
-    }
-    if (WeightsFromModifiedMap(c, FomWeightRule::FromECalc))
-        for (int32_t i = 1; i <= nTrue; ++i) W.phaseWeight(static_cast<std::size_t>(i)) = c.NewWeight(static_cast<std::size_t>(i));
+    InvertMapIntoStore(nTrue);
     float fom = 0;
     const bool ok = RelaxServices.PhaseSetFom ? RelaxServices.PhaseSetFom(fom) : DefaultPhaseSetFom(fom);
     out.T = t;
@@ -222,8 +233,8 @@ void Traslas(int32_t& abort, int32_t mode) {
         CPUTIME("fine fft traslas", TestMode() ? 1 : 0);
         return;
     }
-    // The P 1 phases of the refinement are the ones the search reads.
-    in.IndexLimits = {0, 0, 0};
+    // The index limits of the reflection data.
+    in.IndexLimits = {ReflectionCounts.HklMax[0], ReflectionCounts.HklMax[1], ReflectionCounts.HklMax[2]};
     const TranslationSearchResult r = SearchTranslation(in);
     if (r.Status != 0) {
         WriteListing(" error in Traslas : " + r.Message);
@@ -273,14 +284,25 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
         Riflessi = savedStore;
         ReflectionCounts = savedCounts;
     };
-    // The store restored with the phases and weights the examination left.
+    // The store restored with the phases and weights the examination left,
+    // reflection by reflection: the reload of the way back may list the
+    // reflections in another order than the store held them.
     auto keepResult = [&] {
-        const std::vector<int32_t> phases(Riflessi.phaseCurrent.vec());
-        const std::vector<float> weights(Riflessi.phaseWeight.vec());
+        std::unordered_map<int64_t, std::pair<int32_t, float>> result;
+        const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(StoreSize()));
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            result[IndexKey(Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii))] = {Riflessi.phaseCurrent(ii),
+                                                                                            Riflessi.phaseWeight(ii)};
+        }
         backToGroup();
-        const std::size_t n = std::min({phases.size(), weights.size(), StoreSize()});
-        std::copy(phases.begin(), phases.begin() + static_cast<std::ptrdiff_t>(n), Riflessi.phaseCurrent.vec().begin());
-        std::copy(weights.begin(), weights.begin() + static_cast<std::ptrdiff_t>(n), Riflessi.phaseWeight.vec().begin());
+        const int32_t m = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(StoreSize()));
+        for (int32_t i = 1; i <= m; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const auto it = result.find(IndexKey(Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)));
+            Riflessi.phaseCurrent(ii) = it != result.end() ? it->second.first : 0;
+            Riflessi.phaseWeight(ii) = it != result.end() ? it->second.second : 0.0f;
+        }
     };
 
     // 4-5. Into P 1; the phasing set ends where E falls below the smallest E
@@ -303,7 +325,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
         }
 
     const int32_t noNodes = SolvePlan.NoDsr;
-    bool searched = false;
+    bool searched = false, failed = false;
     if (status >= 0) {
         SigmaAShellWeights(1);
         // 8. The trial's phases expanded over the members of each group.
@@ -354,12 +376,12 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
             }
             if (refineStatus < 0 && stop != 1) {
                 WriteListing(std::string(11, ' ') + " RELAX: the refinement in P 1 failed; the trial keeps its phases.");
-                status = -1;
+                failed = true;
             }
         }
         SolvePlan.DsrIterations = savedIterations;
         DsrProgress.RelaxRunning = 0;
-        if (stop == 1 || status < 0) {
+        if (stop == 1 || failed) {
             PhaseComparisonSwitches.ReferenceComparison = savedComparison;
             backToGroup();
             if (stop == 1) {
@@ -375,7 +397,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
                 int32_t abort = 0;
                 Traslas(abort, 1);
                 if (abort != 0) {
-                    WriteListing(std::string(11, ' ') + " No peaks found, Relax aborted");
+                    // The search has said why (an inconsistent P 1 list).
                     status = -1;
                 } else {
                     searched = true;
@@ -435,7 +457,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
         }
         float cc = 0.0f;
         if (C.DerivativeKind == 0 && sizeClass > 3 && R.StopFurtherBlocks == 1 && useVld != 1 &&
-            SolveOptions.PattersonRoute == 1) {
+            SolvePlan.PattersonReflections == 1) {
             LsqCycleState.FinalFom = result;
             int32_t postStatus = 0;
             if (RelaxServices.PostDsr) RelaxServices.PostDsr(cc, stop, postStatus);

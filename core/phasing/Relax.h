@@ -71,6 +71,11 @@ struct TranslatedPhaseSet {
 // when the data cannot be moved or no map can be made.
 bool PhaseSetAtTranslation(const std::array<float, 3>& t, TranslatedPhaseSet& out);
 
+// The current map (Mappa.MapCurrent) inverted in the group in force into
+// the phases of reflections 1..n of the store, with weights from the
+// inverted amplitudes matched to the observed E.
+void InvertMapIntoStore(int32_t n);
+
 // The figure of merit RELAX compares: the map figures of large structures,
 // else the kernel correlation over the reference correlation of the DSR.
 bool DefaultPhaseSetFom(float& fom);
@@ -78,9 +83,10 @@ bool DefaultPhaseSetFom(float& fom);
 // The trial phase set from the first n phases and weights of the store.
 void FillRelaxTrialSet(int32_t n);
 
-// status: negative on entry skips the refinement and the search; out: 0,
-// or -1 when the search met an inconsistent P 1 list or the data could not
-// be moved. fom: left unchanged. improved: 1 when RELAX improved the
+// status: negative on entry skips the refinement and the search; out: its
+// entry value, or -1 when the search met an inconsistent P 1 list or the
+// data could not be moved (a failed refinement in P 1 only keeps the
+// trial as it was). fom: left unchanged. improved: 1 when RELAX improved the
 // figure of merit (unchanged on a stop). stop: 1 when the user stopped.
 void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop);
 

@@ -66,7 +66,7 @@ void ExamineTranslationFom(const std::array<float, 3>& t, float& ratio, int32_t 
     TranslatedPhaseSet* kept = ok1 ? &one : nullptr;
     if (!centric) {
         S.TranslationCount = 2;
-        if (PhaseSetAtTranslation({-t[0], -t[1], -t[2]}, two) && (kept == nullptr || two.Fom > one.Fom)) kept = &two;
+        if (PhaseSetAtTranslation({0.0f - t[0], 0.0f - t[1], 0.0f - t[2]}, two) && (kept == nullptr || two.Fom > one.Fom)) kept = &two;
     }
     S.TranslationCount = 0;
     ratio = 0.0f;
@@ -127,21 +127,7 @@ void ExamineShiftPeaks(int32_t n, std::array<float, 3>& shift, int32_t& count) {
                 x(ii) = W.eObs(ii) * weights0[ii - 1];
             }
             FillFftBox(x, ph, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
-            Array1<int32_t> inv(static_cast<std::size_t>(nTrue), 0);
-            Array1<float> amps(static_cast<std::size_t>(nTrue), 0.0f);
-            MapToStructureFactors(inv, amps, nTrue, g[0], g[1], g[2], MapFftPlans.Main, Mappa.MapCurrent);
-            FomKernelColumns c;
-            c.nrefl = nTrue;
-            c.NormAmplitude = Array1<float>(static_cast<std::size_t>(nTrue), 0.0f);
-            c.SizeOutputs();
-            for (int32_t i = 1; i <= nTrue; ++i) {
-                const auto ii = static_cast<std::size_t>(i);
-                c.NormAmplitude(ii) = W.eObs(ii);
-                c.ModMapAmplitude(ii) = amps(ii);
-                W.phaseCurrent(ii) = inv(ii);
-            }
-            if (WeightsFromModifiedMap(c, FomWeightRule::FromECalc))
-                for (int32_t i = 1; i <= nTrue; ++i) W.phaseWeight(static_cast<std::size_t>(i)) = c.NewWeight(static_cast<std::size_t>(i));
+            InvertMapIntoStore(nTrue);
             float fom = 0;
             if (!(RelaxServices.PhaseSetFom ? RelaxServices.PhaseSetFom(fom) : DefaultPhaseSetFom(fom))) fom = 0;
             fom *= r;

@@ -388,7 +388,8 @@ TranslationChoice ScoreTranslationCandidates(const TranslationCandidateChoice& c
         std::array<float, 3> applied = t1;
         float value = fom(t1);
         if (!centric) {
-            const std::array<float, 3> t2{-t1[0], -t1[1], -t1[2]};
+            // 0 - t keeps a zero shift from printing as -0.
+            const std::array<float, 3> t2{0.0f - t1[0], 0.0f - t1[1], 0.0f - t1[2]};
             const float value2 = fom(t2);
             if (value2 > value) {
                 value = value2;

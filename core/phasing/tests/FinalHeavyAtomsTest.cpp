@@ -24,6 +24,7 @@
 #include "core/maps/FourierSetup.h"
 #include "core/phasing/AbInitioReports.h"
 #include "core/phasing/FinalHeavyAtoms.h"
+#include "core/phasing/tests/StoredListSupport.h"
 #include "core/reflections/StoredList.h"
 
 using namespace vek;
@@ -71,26 +72,9 @@ protected:
         double s2 = 0;
         for (const auto& h : hkl) s2 += std::norm(F(h));
         const double scale = std::sqrt(s2 / n);
-        ReflectionCounts.NStored = n;
-        ReflectionCounts.nrefl = n;
-        ReflectionCounts.NPhasing = n;
-        ReflectionCounts.FSelect = 1.0e9f;
-        ReflectionStoreSize.nreflDim = n;
-        AllocRiflessiNew(1);
-        for (int i = 1; i <= n; ++i) {
-            const auto ii = static_cast<std::size_t>(i);
-            for (int c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, ii) = hkl[ii - 1][static_cast<std::size_t>(c - 1)];
-            RiflessiNew.RnEObs(ii) = static_cast<float>(std::abs(F(hkl[ii - 1])) / scale);
-            RiflessiNew.RnFObs(ii) = 10.0f * RiflessiNew.RnEObs(ii);
-            RiflessiNew.RnSigmaF(ii) = 1.0f;
-            RiflessiNew.RnS2(ii) = 0.01f;
-            RiflessiNew.RnPhaseCode(ii) = 1;
-        }
-        SaveReflectionCounts();
-        ReflectionDataState = 1;
-        AllocRiflessi(1);
-        int status = 0;
-        LoadReflectionArrays(status, 3);
+        std::vector<vek::testing::TestReflection> list;
+        for (const auto& h : hkl) list.push_back({h, static_cast<float>(std::abs(F(h)) / scale)});
+        const int status = vek::testing::LoadTestReflections(list, n);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(ReflectionCounts.nrefl, n);
         MapGrids.MapGrid = {40, 44, 48};

@@ -14,6 +14,7 @@
 #include "core/phasing/P1Switch.h"
 #include "core/phasing/RelaxP1Store.h"
 #include "core/phasing/SigmaAShells.h"
+#include "core/phasing/tests/StoredListSupport.h"
 #include "core/crystal/CrystalData.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/ReflectionSymmetry.h"
@@ -49,26 +50,10 @@ protected:
     template <class EOf, class SigmaOf>
     void Store(const std::vector<std::array<int, 3>>& hkl, int phasing, EOf eOf, SigmaOf sigmaOf) {
         const int n = static_cast<int>(hkl.size());
-        ReflectionCounts.NStored = n;
-        ReflectionCounts.nrefl = n;
-        ReflectionCounts.NPhasing = phasing;
-        ReflectionCounts.FSelect = 1.0e9f;
-        ReflectionStoreSize.nreflDim = n;
-        AllocRiflessiNew(1);
-        for (int i = 1; i <= n; ++i) {
-            const auto ii = static_cast<std::size_t>(i);
-            for (int c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, ii) = hkl[ii - 1][static_cast<std::size_t>(c - 1)];
-            RiflessiNew.RnEObs(ii) = eOf(i, n);
-            RiflessiNew.RnFObs(ii) = 10.0f * RiflessiNew.RnEObs(ii);
-            RiflessiNew.RnSigmaF(ii) = sigmaOf(i);
-            RiflessiNew.RnS2(ii) = 0.01f * static_cast<float>(i);
-            RiflessiNew.RnPhaseCode(ii) = 1;
-        }
-        SaveReflectionCounts();
-        ReflectionDataState = 1;
-        AllocRiflessi(1);
-        int status = 0;
-        LoadReflectionArrays(status, 3);
+        std::vector<vek::testing::TestReflection> list;
+        for (int i = 1; i <= n; ++i)
+            list.push_back({hkl[static_cast<std::size_t>(i - 1)], eOf(i, n), sigmaOf(i), 0.01f * static_cast<float>(i)});
+        const int status = vek::testing::LoadTestReflections(list, phasing);
         ASSERT_EQ(status, 0);
     }
 };

@@ -26,6 +26,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/phasing/SigmaAShells.h"
+#include "core/phasing/tests/StoredListSupport.h"
 #include "core/reflections/CellContent.h"
 #include "core/reflections/StoredList.h"
 
@@ -50,6 +51,7 @@ protected:
         PhaseRefinementServices.Reset();
         LsqCycleState.Reset();
         SolvePlan.Reset();
+        SolveOptions.Reset();
         ASSERT_EQ(UseSpaceGroup("p 21 21 21"), 0);
         for (int i = 1; i <= 3; ++i) CrystalData.cell(i) = 8.0f + static_cast<float>(i);
         for (int i = 4; i <= 6; ++i) CrystalData.cell(i) = 90.0f;
@@ -80,30 +82,16 @@ protected:
             return std::abs(F(p[0], p[1], p[2], {0, 0, 0})) > std::abs(F(q[0], q[1], q[2], {0, 0, 0}));
         });
         const int n = static_cast<int>(hkl.size());
-        ReflectionCounts.NStored = n;
-        ReflectionCounts.nrefl = n;
-        ReflectionCounts.NPhasing = n;
-        ReflectionCounts.FSelect = 1.0e9f;
-        ReflectionStoreSize.nreflDim = n;
-        AllocRiflessiNew(1);
         double s2 = 0;
         for (const auto& h : hkl) s2 += std::norm(F(h[0], h[1], h[2], {0, 0, 0}));
         const double scale = std::sqrt(s2 / n);
+        std::vector<vek::testing::TestReflection> list;
         for (int i = 1; i <= n; ++i) {
-            const auto ii = static_cast<std::size_t>(i);
-            for (int c = 1; c <= 3; ++c) RiflessiNew.RnIndices(c, ii) = hkl[ii - 1][static_cast<std::size_t>(c - 1)];
-            const auto f = F(hkl[ii - 1][0], hkl[ii - 1][1], hkl[ii - 1][2], {0, 0, 0});
-            RiflessiNew.RnEObs(ii) = std::max(0.81f, static_cast<float>(std::abs(f) / scale));
-            RiflessiNew.RnFObs(ii) = 10.0f * RiflessiNew.RnEObs(ii);
-            RiflessiNew.RnSigmaF(ii) = 1.0f;
-            RiflessiNew.RnS2(ii) = 0.01f * static_cast<float>(i);
-            RiflessiNew.RnPhaseCode(ii) = 1;
+            const auto& h = hkl[static_cast<std::size_t>(i - 1)];
+            const float e = std::max(0.81f, static_cast<float>(std::abs(F(h[0], h[1], h[2], {0, 0, 0})) / scale));
+            list.push_back({h, e, 1.0f, 0.01f * static_cast<float>(i)});
         }
-        SaveReflectionCounts();
-        ReflectionDataState = 1;
-        AllocRiflessi(1);
-        int status = 0;
-        LoadReflectionArrays(status, 3);
+        const int status = vek::testing::LoadTestReflections(list, n);
         ASSERT_EQ(status, 0);
         MapGrids.MapGrid = {16, 16, 16};
         AllocMappa(1);
@@ -217,6 +205,76 @@ TEST_F(RelaxTest, APhaseSetShiftedInP1IsBroughtBackToTheGroup) {
     EXPECT_EQ(RelaxState.TranslationCount, 0);
 }
 
+// The way back reloads the store in its own order (weak reflections last,
+// in reverse): the result still reaches each reflection by its indices.
+TEST_F(RelaxTest, TheResultFollowsEachReflectionThroughAReorderedStore) {
+    // The last ten reflections weak, the store in the order of the data.
+    for (std::size_t i = static_cast<std::size_t>(trueCount_) - 9; i <= static_cast<std::size_t>(trueCount_); ++i)
+        RiflessiNew.RnEObs(i) = 0.5f;
+    int status = 0;
+    LoadReflectionArrays(status, 1);
+    ASSERT_EQ(status, 0);
+    const auto key = [](std::size_t i) { return Riflessi.hkl(1, i) * 10000 + Riflessi.hkl(2, i) * 100 + Riflessi.hkl(3, i); };
+    std::vector<int> order;
+    for (int i = 1; i <= trueCount_; ++i) order.push_back(key(static_cast<std::size_t>(i)));
+    const Point shift{0.23, 0.08, 0.36};
+    bool reordered = false;
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& st) {
+        for (int k = 1; k <= ReflectionCounts.nrefl; ++k) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(k)) = Phase(static_cast<std::size_t>(k), shift);
+            Riflessi.phaseWeight(static_cast<std::size_t>(k)) = 1.0f;
+        }
+        stop = 0;
+        st = 0;
+    };
+    RelaxServices.PhaseSetFom = [&](float& fom) {
+        for (int i = 1; i <= trueCount_; ++i)
+            if (key(static_cast<std::size_t>(i)) != order[static_cast<std::size_t>(i - 1)]) reordered = true;
+        fom = static_cast<float>(OriginFreeAgreement());
+        return true;
+    };
+    for (int i = 1; i <= trueCount_; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
+    int32_t st = 0, improved = 0, stop = 0;
+    float fom = 0;
+    Relax(st, fom, improved, stop);
+    EXPECT_TRUE(reordered);
+    EXPECT_EQ(improved, 1);
+    for (int i = 1; i <= trueCount_; ++i) ASSERT_EQ(key(static_cast<std::size_t>(i)), order[static_cast<std::size_t>(i - 1)]);
+    EXPECT_GT(OriginFreeAgreement(), 0.9);
+}
+
+// A large structure (Patterson reflections, the Patterson route) whose
+// RELAX figure passes the stop figure: the further blocks stop and the
+// post-DSR refinement runs on the RELAX phases.
+TEST_F(RelaxTest, ALargeStructureGoesOnToThePostDsrRefinement) {
+    const Point shift{0.23, 0.08, 0.36};
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
+        for (int k = 1; k <= ReflectionCounts.nrefl; ++k)
+            Riflessi.phaseCurrent(static_cast<std::size_t>(k)) = Phase(static_cast<std::size_t>(k), shift);
+        stop = 0;
+        status = 0;
+    };
+    double agreement = 0;
+    RelaxServices.PostDsr = [&](float& cc, int32_t&, int32_t&) {
+        agreement = OriginFreeAgreement();
+        cc = 0.5f;
+    };
+    SolvePlan.SizeClass = 4;
+    SolvePlan.PattersonReflections = 1;
+    SolveOptions.PattersonRoute = 1;
+    PhaseRefinement.FinalFomStop = 0.8f;
+    for (int i = 1; i <= trueCount_; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = (37 * i) % 360;
+    int32_t status = 0, improved = 0, stop = 0;
+    float fom = 0;
+    Relax(status, fom, improved, stop);
+    SolveOptions.PattersonRoute = 0;
+    EXPECT_EQ(improved, 1);
+    EXPECT_EQ(PhaseRefinement.StopFurtherBlocks, 1);
+    EXPECT_GT(agreement, 0.9);  // the post-DSR step saw the RELAX phases
+    EXPECT_FLOAT_EQ(PhaseRefinement.StatisticsLine[3], 0.5f);
+    EXPECT_NE(Listing().find("            Improved Phases: Final Fom "), std::string::npos) << Listing();
+}
+
 // The early ends: a negative status, a stop in the refinement, the no-DSR
 // switch and a failed refinement all leave the data in the true group with
 // the trial's own phases; a stop leaves improved alone.
@@ -231,7 +289,8 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
         {"negative status", -1, 0, 0, 0, -1, 0, 0, false},
         {"stop in P 1", 0, 0, 1, 0, 0, -7, 1, true},
         {"nnods", 0, 1, 0, 0, 0, 0, 0, false},
-        {"refinement failed", 0, 0, 0, -1, -1, 0, 0, true},
+        {"refinement failed", 0, 0, 0, -1, 0, 0, 0, true},
+        {"inconsistent P 1 list", 0, 0, 0, -9, -1, 0, 0, true},
     };
     std::vector<int32_t> trial;
     for (int i = 1; i <= trueCount_; ++i) trial.push_back(Riflessi.phaseCurrent(static_cast<std::size_t>(i)));
@@ -244,6 +303,11 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
             Riflessi.phaseCurrent.fill(123);
             stop = c.stopIn;
             status = c.refineStatus;
+            // A group that does not start with the identity.
+            if (status == -9) {
+                Riflessi.aux20(1) = 200;
+                status = 0;
+            }
         };
         int32_t status = c.status, improved = -7, stop = 0;
         float fom = 0;
@@ -258,6 +322,9 @@ TEST_F(RelaxTest, EveryEarlyEndReturnsToTheGroupWithTheTrialsPhases) {
         for (int i = 1; i <= trueCount_; ++i)
             ASSERT_EQ(Riflessi.phaseCurrent(static_cast<std::size_t>(i)), trial[static_cast<std::size_t>(i - 1)]) << i;
     }
+    EXPECT_NE(Listing().find(" error in Traslas : reflection 1 of the P 1 list starts a group without the identity operator"),
+              std::string::npos)
+        << Listing();
 }
 
 // A figure equal to the comparison value is a fault: the trial keeps its

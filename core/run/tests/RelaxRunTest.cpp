@@ -39,9 +39,9 @@ TEST_F(RelaxRun, TheModelOfTheFirstTrialRefinesAfterRelax) {
     EXPECT_EQ(SymmetryData.centro, 1);
 }
 
-// Phases only (nols): RELAX runs on each kept set; the first one's phase
-// error against the published model falls by more than 30 degrees; the
-// phasing ends with status 0 and its MTZ file.
+// Phases only (nols): RELAX runs on each kept set and takes both, wrong
+// sets of about 89 degrees, to solutions; the phasing ends with status 0
+// and its MTZ file.
 TEST_F(RelaxRun, PhasesOnlySetsAreRelaxedAndWrittenBack) {
     WriteText("co110.vek", Job("sdm 2\nnols\n"));
     ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
@@ -51,15 +51,35 @@ TEST_F(RelaxRun, PhasesOnlySetsAreRelaxedAndWrittenBack) {
     std::vector<float> errors;
     for (std::sregex_iterator it(out.begin(), out.end(), set), end; it != end; ++it) errors.push_back(std::stof((*it)[4]));
     ASSERT_EQ(errors.size(), 2u) << out;
-    // Before RELAX the first set is a wrong one (about 89 degrees).
+    // Before RELAX both sets are wrong ones (about 89 degrees); RELAX
+    // solves them (python3-cctbx over the origins of P -1: 29.0 and 17.0
+    // degrees for the two sets of the MTZ file).
     const std::regex before(" End Iteration   1 - Mean Phase Error +([0-9.]+)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, before));
-    EXPECT_GT(std::stof(m[1]), 80.0f);
-    EXPECT_LT(errors[0], std::stof(m[1]) - 30.0f);
+    for (std::sregex_iterator it(out.begin(), out.end(), before), end; it != end; ++it) EXPECT_GT(std::stof((*it)[1]), 80.0f);
+    EXPECT_LT(errors[0], 35.0f);
+    EXPECT_LT(errors[1], 25.0f);
     EXPECT_NE(out.find("MTZ file produced:"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
     EXPECT_EQ(P1State.P1Working, 0);
+}
+
+// Sucrose (P 21, no centre of symmetry: t and -t are both examined): the
+// solved first trial stays solved through RELAX (12.9 degrees after the
+// DSR, 12.7 after RELAX by python3-cctbx over the origins of P 21).
+TEST_F(RelaxRun, ASolvedNoncentrosymmetricSetStaysSolved) {
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+                             "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n"
+                             "%phase\nsdm 1\nrela\nnols\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    EXPECT_NE(out.find("NTRASLAS =    2"), std::string::npos);
+    EXPECT_NE(out.find("            Back in P 1 21 1. Translation applied:"), std::string::npos);
+    const std::regex set(" SET +1 TRIAL +1 FFom = +[0-9.]+ MPE \\(MPEw\\) +([0-9.]+) +([0-9.]+) .*\\(Relax\\)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, set)) << out;
+    EXPECT_LT(std::stof(m[1]), 16.0f);
 }
 
 } // namespace
