@@ -1019,7 +1019,7 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     M.UseMdm = 0;
     VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
     MdmServices.Reset();
-    if (status < 0) return;
+    if (status < 0 || SolveResults.Stopped != 0) return;
     // The model that solved a trial (the candidate's refined peaks, still in
     // the atom arrays) is offered to the best-trial store as the model
     // cycles of the direct-methods route offer theirs: the end of the run
