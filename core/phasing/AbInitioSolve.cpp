@@ -874,9 +874,11 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
 
 } // namespace
 
+// The MDM trials whose phases go on to the refinement stage.
+constexpr int32_t MdmKeptTrials = 10;
+
 // The MDM route: the final stage with the MDM procedure, whose trials run
 // the driver's tangent cycles on the relation lists of this solve.
-constexpr int32_t MdmKeptTrials = 10;
 void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationListView& lists, int32_t& status) {
     auto& R = Riflessi;
     // The atom arrays of a candidate's model are sized from the atoms of
