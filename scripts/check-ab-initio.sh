@@ -6,7 +6,8 @@
 # of any trial.
 # Usage: scripts/check-ab-initio.sh [TRIALS] [DATADIR] [SET...]
 # With ROUTE=default the phase section is left empty, so the run takes the
-# route the program chooses itself (TRIALS is then not used).
+# route the program chooses itself (TRIALS is then not used), and the line
+# names the best kept trial's coordinate file in build/ab-initio/SET.
 set -eu
 cd "$(dirname "$0")/.."
 [ -x build/bin/korvan ] || sh scripts/build.sh
@@ -45,6 +46,13 @@ for s in $sets; do
         echo "%end"
     } > "$d/$s.vek"
     (cd "$d" && HOME=$d VEKDATA=$top/build/data "$top/build/bin/korvan" "$s.vek" "$s.out" </dev/null >/dev/null 2>&1) || true
+    if [ "${ROUTE:-sdm}" = default ]; then
+        # The route's own choice: the best kept trial's coordinate file and
+        # its R, to check with the published model.
+        model=$(awk '/Results of the best/ { getline; getline; getline; print $2, $3, $4; exit }' "$d/$s.out")
+        printf '%-14s best trial, R%%, file: %s\n' "$s" "${model:-none}"
+        continue
+    fi
     n=$(grep -m1 'Number of refl. to phase' "$d/$s.out" | awk '{print $NF}')
     first=$(awk '/Set  \(Trial\)/ { getline; getline; print $3, "MPE", $9; exit }' "$d/$s.out" | tr -d ')')
     best=$(grep 'Trial #.*Mean Phase Error' "$d/$s.out" | awk '{print $8}' | sort -n | head -1)

@@ -877,9 +877,11 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
 
 } // namespace
 
+// The MDM trials whose phases go on to the refinement stage.
+constexpr int32_t MdmKeptTrials = 10;
+
 // The MDM route: the final stage with the MDM procedure, whose trials run
 // the driver's tangent cycles on the relation lists of this solve.
-constexpr int32_t MdmKeptTrials = 10;
 void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationListView& lists, int32_t& status) {
     auto& R = Riflessi;
     // The atom arrays of a candidate's model are sized from the atoms of
@@ -1022,7 +1024,7 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     M.UseMdm = 0;
     VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
     MdmServices.Reset();
-    if (status < 0) return;
+    if (status < 0 || SolveResults.Stopped != 0) return;
     // The model that solved a trial (the candidate's refined peaks, still in
     // the atom arrays) is offered to the best-trial store as the model
     // cycles of the direct-methods route offer theirs: the end of the run

@@ -472,6 +472,8 @@ void RunMdmRoute(int32_t& status) {
     }
     int32_t value = 0, unused = 0, stop = 0;
     FinalStage(status, value, unused, stop);
+    // A Skip ends the phasing: the driver does nothing more with the run.
+    if (stop == 1) SolveResults.Stopped = 1;
 }
 
 } // namespace vek

@@ -58,6 +58,7 @@ void MdmProcedure(int32_t& stop, int32_t& status);
 
 // The MDM route of the driver: the working set and grid as the invariants
 // left them, the sigmaA shells, then the final stage with the MDM switch.
+// The user's Skip sets SolveResults.Stopped.
 void RunMdmRoute(int32_t& status);
 
 } // namespace vek
