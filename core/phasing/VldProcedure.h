@@ -154,6 +154,11 @@ void SigmaAShellStatistics(const float* fObs, const float* eObs, const float* eC
                            int32_t firstPass, int32_t n);
 // The shell terms replaced by a line in sin(theta)/lambda, mean kept.
 void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a);
+// The older form: the line fitted over the shells from the third on, then
+// every term the line's value (slope not positive or fom <= 0.3) or its
+// intercept; no shift of the mean. Fewer than two fitted shells leave the
+// terms and give slope and intercept 0.
+void FitShellTermsLine(float fom, std::vector<float>& T, float& b, float& a);
 // One sigmaA per reflection from the shell terms (into VldArrays.SigmaA).
 void SigmaAFromShells(float s);
 // EDM cycles with sigmaA weights on the current map.

@@ -322,6 +322,43 @@ TEST_F(VldOnRealData, ShellTermsAndTheirLine) {
     EXPECT_FLOAT_EQ(one[0], 1.3f);
 }
 
+// The older line fit of the shell terms: the first two shells stay out of
+// the fit; a falling line (or a low figure of merit) replaces every term by
+// the line, a rising one by its intercept; too few shells leave the terms.
+TEST_F(VldOnRealData, OlderShellLineLeavesTheFirstTwoShellsOut) {
+    Columns(10);
+    ReflectionCounts.nrefl = 10;
+    SigmaAShells.ShellCount = 5;
+    SigmaAShells.ShellOf = Array1<int>(10);
+    for (int i = 1; i <= 10; ++i) {
+        const int shell = (i + 1) / 2;
+        SigmaAShells.ShellOf(static_cast<std::size_t>(i)) = shell;
+        const float x = 0.1f * static_cast<float>(shell);  // one value per shell: its mean
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = x * x;
+    }
+    const struct {
+        std::vector<float> terms;
+        float fom, slope, intercept;
+        std::vector<float> expected;
+    } cases[] = {
+        {{5, 5, 1.3f, 1.4f, 1.5f}, 0.5f, 1.0f, 1.0f, {1, 1, 1, 1, 1}},
+        {{5, 5, 1.3f, 1.4f, 1.5f}, 0.3f, 1.0f, 1.0f, {1.1f, 1.2f, 1.3f, 1.4f, 1.5f}},
+        {{5, 5, 1.5f, 1.4f, 1.3f}, 0.9f, -1.0f, 1.8f, {1.7f, 1.6f, 1.5f, 1.4f, 1.3f}},
+        {{5, 5, 1.5f}, 0.9f, 0.0f, 0.0f, {5, 5, 1.5f}},  // one shell in the fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.terms.size() << " shells, fom " << c.fom);
+        SigmaAShells.ShellCount = static_cast<int>(c.terms.size());
+        std::vector<float> t = c.terms;
+        float b = 9, a = 9;
+        FitShellTermsLine(c.fom, t, b, a);
+        EXPECT_NEAR(b, c.slope, 1e-4f);
+        EXPECT_NEAR(a, c.intercept, 1e-4f);
+        ASSERT_EQ(t.size(), c.expected.size());
+        for (std::size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], c.expected[k], 1e-4f) << k;
+    }
+}
+
 TEST_F(VldOnRealData, TablesFollowTheRunAndTheBestSetComesBack) {
     // The trial table holds the larger of the trial count and the first
     // trial, every entry -1, and grows for a later run.
