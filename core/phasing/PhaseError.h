@@ -70,6 +70,36 @@ namespace vek {
 void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
                  int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
                  float upper, int& request);
+// The target distribution of the Free Lunch weights: the class count C,
+// the reflections kept K, the class limits L(0..C) and the target count of
+// each class (1..C).
+struct FreeLunchTargetsBlock {
+    int ClassCount = 0;
+    int KeptCount = 0;
+    std::vector<float> Limit;
+    std::vector<int> Target;
+    void Reset() { *this = FreeLunchTargetsBlock{}; }
+};
+extern FreeLunchTargetsBlock FreeLunchTargets;
+// The Free Lunch form: the fixed limits 0.1, 0.2, ... (from the smallest
+// key to one decimal when it is not negative); after the tables the keys
+// are reshaped to FreeLunchTargets, from class C down to class 3, and
+// every key beyond the K largest becomes 0.
+void PherrDisFreeLunch(const std::string& title, float* key, const int32_t* hkl, const int32_t* codes, int last,
+                       int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                       float upper, int& request);
+// The same tables, whose class limits and counts become FreeLunchTargets
+// (C one more than the classes asked for, K the reflections classed).
+void PherrDisRecord(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                    int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                    float upper, int& request);
+// Classes of equal width split at their middle until no class from the
+// second on holds more than a fifth of the reflections (at most 200);
+// nothing also with request 1. nearTop: the key 100 places below the
+// largest; signSwitch 1 prints the limits negated.
+void PherrDisAdaptive(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                      int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                      float upper, int& request, float& nearTop, int signSwitch);
 // The table by weight classes with the error the weights predict;
 // request 0 nothing, otherwise print and set it to 0.
 void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,

@@ -147,36 +147,52 @@ double ExpectedError(double m) { return std::acos(std::min(1.0, m)) * 180.0 / 3.
 
 } // namespace
 
-void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
-                 int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
-                 float upper, int& request) {
+namespace {
+
+// The common start of the distribution tables: nothing with request < 0
+// or the comparison off; request 0 runs the comparison first; then the
+// reflections with a positive weight after position `first`, sorted by
+// key. False when there is nothing to table (its line written).
+bool SelectDistribution(const float* key, const int32_t* hkl, const int32_t* codes, int last, int first,
+                        const int32_t* phases, const int32_t* refPhases, const float* weights, int request,
+                        Selection& s) {
     const auto& W = PhaseComparisonSwitches;
-    if (request < 0 || W.ReferenceComparison == 0 || W.Timing == 1) return;
+    if (request < 0 || W.ReferenceComparison == 0 || W.Timing == 1) return false;
     if (request == 0) PhaseErrorVsReference(-444, codes, hkl, phases, refPhases, last, first, weights, 10);
-    if (ReflectionCounts.PhasesPresent == 0) return;
+    if (ReflectionCounts.PhasesPresent == 0) return false;
     if (last < 1) {
         WriteListing(" nrif = 0");
-        return;
+        return false;
     }
-    int n = classes < 1 ? 10 : std::min(classes, 200);
-    Selection s = Select(key, weights, first, last, true);
+    s = Select(key, weights, first, last, true);
     if (s.kmin == s.kmax) {
         WriteListing(" rmax = rmin ");
-        return;
+        return false;
     }
     SortSelection(s);
-    std::vector<float> L = Limits(n, s.kmin, s.kmax, s.amin, upper, false, 0.0f);
-    if (ReflectionCounts.PhasesPresent == 2) {
-        L.assign(static_cast<std::size_t>(std::max(classes, n) + 3), 0.0f);
-        for (int j = 1; j <= classes; ++j) L[static_cast<std::size_t>(j)] = 0.1f * static_cast<float>(j);
-    }
-    const int top = n + 1;
-    const auto c = Classify(s, L, top, hkl, phases, refPhases, weights);
+    return true;
+}
+
+// The fixed limits 0.1, 0.2, ... of n classes (L(0) the caller's).
+std::vector<float> FixedLimits(int n, float first) {
+    std::vector<float> L(static_cast<std::size_t>(n) + 3, 0.0f);
+    L[0] = first;
+    for (int j = 1; j <= n; ++j) L[static_cast<std::size_t>(j)] = 0.1f * static_cast<float>(j);
+    return L;
+}
+
+// The first limit of the Free Lunch forms: the smallest key to one decimal
+// when it is not negative.
+float FreeLunchFirstLimit(const Selection& s) { return s.kmin >= 0 ? std::trunc(10.0f * s.kmin) / 10.0f : 0.0f; }
+
+// The HIS and CUM table of classes 1..top; false (" itot = 0") when no
+// reflection is classed.
+bool PrintDistribution(const std::string& title, const std::vector<float>& L, const std::vector<ClassSums>& c, int top) {
     ClassSums total;
     for (const auto& x : c) total += x;
     if (total.count == 0) {
         WriteListing(" itot = 0");
-        return;
+        return false;
     }
     WriteListing("");
     WriteListing(std::string(11, ' ') + (title + std::string(11, ' ')).substr(0, 11) + std::string(6, ' ') +
@@ -193,6 +209,124 @@ void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl,
     WriteListing(std::string(34, ' ') + FormatI(total.count, 8) + FormatF(Ratio(total.d, total.count), 7, 2) +
                  FormatF(Ratio(total.wd, total.w), 7, 2));
     WriteListing("");
+    return true;
+}
+
+int ClassCount(int classes) { return classes < 1 ? 10 : std::min(classes, 200); }
+
+} // namespace
+
+FreeLunchTargetsBlock FreeLunchTargets;
+
+void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                 int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                 float upper, int& request) {
+    Selection s;
+    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
+    int n = ClassCount(classes);
+    std::vector<float> L = Limits(n, s.kmin, s.kmax, s.amin, upper, false, 0.0f);
+    if (ReflectionCounts.PhasesPresent == 2) {
+        L.assign(static_cast<std::size_t>(std::max(classes, n) + 3), 0.0f);
+        for (int j = 1; j <= classes; ++j) L[static_cast<std::size_t>(j)] = 0.1f * static_cast<float>(j);
+    }
+    const int top = n + 1;
+    if (!PrintDistribution(title, L, Classify(s, L, top, hkl, phases, refPhases, weights), top)) return;
+    request = 0;
+}
+
+void PherrDisFreeLunch(const std::string& title, float* key, const int32_t* hkl, const int32_t* codes, int last,
+                       int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                       float, int& request) {
+    Selection s;
+    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
+    const int n = ClassCount(classes);
+    const std::vector<float> L = FixedLimits(n, FreeLunchFirstLimit(s));
+    const int top = n + 1;
+    if (!PrintDistribution(title, L, Classify(s, L, top, hkl, phases, refPhases, weights), top)) return;
+    // The keys reshaped to the recorded class counts, from the top class
+    // down to class 3: a class above its target keeps its target number
+    // of largest keys; the others drop just below its lower limit, into
+    // the class below, where they count when that class is treated.
+    auto& T = FreeLunchTargets;
+    const int tc = std::min(T.ClassCount, static_cast<int>(std::min(T.Limit.size(), T.Target.size())) - 1);
+    const auto m = s.keys.size();
+    for (int j = tc; j >= 3; --j) {
+        const float lo = T.Limit[static_cast<std::size_t>(j - 1)], hi = T.Limit[static_cast<std::size_t>(j)];
+        std::vector<std::size_t> members;  // ascending keys
+        for (std::size_t p = 0; p < m; ++p) {
+            const float k = key[s.refl[p] - 1];
+            if (k > lo && (k <= hi || j == tc)) members.push_back(p);
+        }
+        std::stable_sort(members.begin(), members.end(),
+                         [&](std::size_t a, std::size_t b) { return key[s.refl[a] - 1] < key[s.refl[b] - 1]; });
+        const int target = std::max(T.Target[static_cast<std::size_t>(j)], 0);
+        if (static_cast<int>(members.size()) <= target) continue;
+        const std::size_t drop = members.size() - static_cast<std::size_t>(target);
+        for (std::size_t q = 0; q < drop; ++q) key[s.refl[members[q]] - 1] = lo - 0.000001f;
+    }
+    // Beyond the K largest keys every key becomes 0.
+    std::vector<std::size_t> order(m);
+    for (std::size_t p = 0; p < m; ++p) order[p] = p;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key[s.refl[a] - 1] > key[s.refl[b] - 1]; });
+    for (std::size_t q = static_cast<std::size_t>(std::max(T.KeptCount, 0)); q < m; ++q) key[s.refl[order[q]] - 1] = 0.0f;
+    request = 0;
+}
+
+void PherrDisRecord(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                    int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                    float, int& request) {
+    Selection s;
+    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
+    const int n = ClassCount(classes);
+    const std::vector<float> L = FixedLimits(n, FreeLunchFirstLimit(s));
+    const int top = n + 1;
+    const auto c = Classify(s, L, top, hkl, phases, refPhases, weights);
+    if (!PrintDistribution(title, L, c, top)) return;
+    auto& T = FreeLunchTargets;
+    T.ClassCount = top;
+    T.Limit.assign(L.begin(), L.begin() + top + 1);
+    T.Target.assign(static_cast<std::size_t>(top) + 1, 0);
+    T.KeptCount = 0;
+    for (int j = 1; j <= top; ++j) {
+        T.Target[static_cast<std::size_t>(j)] = c[static_cast<std::size_t>(j)].count;
+        T.KeptCount += c[static_cast<std::size_t>(j)].count;
+    }
+    request = 0;
+}
+
+void PherrDisAdaptive(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                      int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                      float, int& request, float& nearTop, int signSwitch) {
+    if (request == 1) return;
+    Selection s;
+    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
+    const auto m = static_cast<int>(s.keys.size());
+    nearTop = s.keys[static_cast<std::size_t>(std::max(m - 1 - 100, 0))];
+    // Equal widths over the key range.
+    int n = ClassCount(classes);
+    const float start = s.kmin >= 0 ? std::trunc(10.0f * s.kmin) / 10.0f : s.kmin;
+    const float width = (s.kmax - start) / static_cast<float>(n);
+    std::vector<float> L(static_cast<std::size_t>(n) + 1);
+    for (int j = 0; j <= n; ++j) L[static_cast<std::size_t>(j)] = start + static_cast<float>(j) * width;
+    L[static_cast<std::size_t>(n)] = s.kmax;
+    // The first class from the second on that holds more than a fifth of
+    // the reflections is split at its middle, until none does or the
+    // tables are full.
+    std::vector<ClassSums> c = Classify(s, L, n, hkl, phases, refPhases, weights);
+    while (n < 200) {
+        int crowded = 0;
+        for (int j = 2; j <= n && crowded == 0; ++j)
+            if (5 * c[static_cast<std::size_t>(j)].count > m) crowded = j;
+        if (crowded == 0) break;
+        const float middle = 0.5f * (L[static_cast<std::size_t>(crowded - 1)] + L[static_cast<std::size_t>(crowded)]);
+        L.insert(L.begin() + crowded, middle);
+        ++n;
+        c = Classify(s, L, n, hkl, phases, refPhases, weights);
+    }
+    if (signSwitch == 1)
+        for (float& x : L) x = -x;
+    if (!PrintDistribution(title, L, c, n)) return;
     request = 0;
 }
 

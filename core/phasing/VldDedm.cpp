@@ -315,10 +315,11 @@ void SigmaAShellStatistics(const float* fObs, const float* eObs, const float* eC
             }
 }
 
-void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a) {
-    const int32_t m = static_cast<int32_t>(T.size());
-    b = a = 0.0f;
-    if (m < 1) return;
+namespace {
+
+// The mean sin(theta)/lambda of each of the m sigmaA shells: the middle of
+// the smallest and largest value of its reflections (0 for an empty shell).
+std::vector<double> ShellMeanResolution(int32_t m) {
     std::vector<float> smin(U(m), 9999.0f), smax(U(m), -9999.0f);
     const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(Riflessi.sinTheta2.size()));
     for (int32_t i = 1; i <= n; ++i) {
@@ -329,20 +330,41 @@ void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a) {
         smax[k] = std::max(smax[k], x);
     }
     std::vector<double> x(U(m));
+    for (int32_t k = 0; k < m; ++k) x[U(k)] = smin[U(k)] <= smax[U(k)] ? 0.5 * (smin[U(k)] + smax[U(k)]) : 0.0;
+    return x;
+}
+
+// The least-squares line T = b x + a over the shells first..m-1 (0-based);
+// false when fewer than two distinct abscissae leave no line.
+bool ShellTermsLine(const std::vector<double>& x, const std::vector<float>& T, int32_t first, float& b, float& a) {
+    const auto m = static_cast<int32_t>(T.size());
+    const double k = m - first;
     double Sx = 0, Sxx = 0, Sy = 0, Sxy = 0;
-    for (int32_t k = 0; k < m; ++k) {
-        x[U(k)] = smin[U(k)] <= smax[U(k)] ? 0.5 * (smin[U(k)] + smax[U(k)]) : 0.0;
-        Sx += x[U(k)];
-        Sxx += x[U(k)] * x[U(k)];
-        Sy += T[U(k)];
-        Sxy += x[U(k)] * T[U(k)];
+    for (int32_t i = first; i < m; ++i) {
+        Sx += x[U(i)];
+        Sxx += x[U(i)] * x[U(i)];
+        Sy += T[U(i)];
+        Sxy += x[U(i)] * T[U(i)];
     }
-    const double D = m * Sxx - Sx * Sx;
-    // Fewer than two distinct abscissae: no line, the terms stay.
-    if (std::fabs(D) < 1e-12) return;
-    b = static_cast<float>((m * Sxy - Sy * Sx) / D);
+    const double D = k * Sxx - Sx * Sx;
+    if (k < 2 || std::fabs(D) < 1e-12) return false;
+    b = static_cast<float>((k * Sxy - Sy * Sx) / D);
     a = static_cast<float>((Sy * Sxx - Sx * Sxy) / D);
-    const double before = Sy / m;
+    return true;
+}
+
+} // namespace
+
+void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a) {
+    const int32_t m = static_cast<int32_t>(T.size());
+    b = a = 0.0f;
+    if (m < 1) return;
+    const std::vector<double> x = ShellMeanResolution(m);
+    // Fewer than two distinct abscissae: no line, the terms stay.
+    if (!ShellTermsLine(x, T, 0, b, a)) return;
+    double before = 0;
+    for (float t : T) before += t;
+    before /= m;
     double after = 0;
     for (int32_t k = 0; k < m; ++k) {
         if (b <= 0.0f || s <= 0.3f) T[U(k)] = a + b * static_cast<float>(x[U(k)]);
@@ -352,6 +374,17 @@ void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a) {
     after /= m;
     const float shift = static_cast<float>(std::fabs(before - after));
     for (float& t : T) t += shift;
+}
+
+void FitShellTermsLine(float fom, std::vector<float>& T, float& b, float& a) {
+    const int32_t m = static_cast<int32_t>(T.size());
+    b = a = 0.0f;
+    if (m < 1) return;
+    const std::vector<double> x = ShellMeanResolution(m);
+    // The first two shells stay out of the fit; with fewer than two shells
+    // left (or no spread) there is no line and the terms stay.
+    if (!ShellTermsLine(x, T, 2, b, a)) return;
+    for (int32_t k = 0; k < m; ++k) T[U(k)] = b <= 0.0f || fom <= 0.3f ? a + b * static_cast<float>(x[U(k)]) : a;
 }
 
 void SigmaAFromShells(float s) {

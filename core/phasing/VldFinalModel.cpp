@@ -4,6 +4,7 @@
 #include "core/phasing/VldProcedure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "core/maps/PeakSearch.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhaseRefinement.h"
+#include "core/refine/CloseAtoms.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/reflections/ModelStructureFactors.h"
 #include "core/reflections/StoredList.h"
 #include "core/refine/AtomKinds.h"
@@ -42,7 +45,85 @@ std::string TrimmedCopy(std::string s) {
     return s;
 }
 
+// The comparison with the reference structure in one line.
+void WriteMatchLine() {
+    const auto& M = ReferenceMatchResult;
+    auto count = [](float v) { return FormatI(static_cast<int32_t>(std::lround(v)), 5); };
+    WriteListing(count(M.ReferenceCount) + " atoms published," + count(M.ComparedModelAtoms) + " used, " +
+                 count(M.MatchCount) + " found. MPE =" + FormatF(PhaseErrorResult.MeanPhaseError, 8, 3) + " <dist> = " +
+                 FormatF(M.MeanMatchDistance, 8, 3));
+}
+
 } // namespace
+
+void RelabelByPeakHeight() {
+    auto& A = Atomi;
+    const auto& cd = CrystalData;
+    const int32_t n = std::max(0, std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(A.Columns())));
+    auto z = [&](int32_t s) { return s >= 1 && s <= cd.nSpecies ? cd.speciesZ(U(s)) : 0; };
+    for (int32_t i = 1; i <= n; ++i) A.AtCode(U(i)) /= 10000;
+    int32_t light = 0;
+    for (int32_t i = 1; i <= n && light == 0; ++i)
+        if (A.AtCode(U(i)) > 0 && z(A.AtCode(U(i))) <= 8) light = i;
+    // A reference without height cannot scale the others.
+    const float h = light > 1 ? A.AtPosition(4, U(light)) : 0.0f;
+    if (light > 1 && h != 0.0f && z(A.AtCode(U(light))) > 0) {
+        const int32_t s = A.AtCode(U(light));
+        for (int32_t l = 1; l < light; ++l) {
+            const int32_t sl = A.AtCode(U(l));
+            if (sl <= 0) continue;
+            const float ratio = 0.35f * static_cast<float>(z(sl)) / static_cast<float>(z(s));
+            if (ratio > A.AtPosition(4, U(l)) / h) A.AtCode(U(l)) = s;
+        }
+    }
+    for (int32_t i = 1; i <= n; ++i) A.AtCode(U(i)) *= 10000;
+}
+
+void DedmPeakModel(int32_t species) {
+    auto& A = Atomi;
+    auto& C = VldControl;
+    const int32_t n = std::min<int32_t>(ReflectionCounts.nrefl, static_cast<int32_t>(Riflessi.phaseCurrent.size()));
+    int32_t reflections = n, status = 0;
+    FindFourierPeaks(-1, reflections, status);
+    int32_t atoms = std::max(0, std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(A.Columns())));
+    for (int32_t i = 1; i <= atoms; ++i) {
+        A.AtCode(U(i)) = species * 10000;
+        A.AtBiso(U(i)) = ReflectionCounts.WilsonB;
+    }
+    if (C.PeakModelSwitch == 0) {
+        SetUpAtomSpecies(atoms);
+        RejectCloseAtoms();
+        if (C.RelabelSwitch == 1) RelabelByPeakHeight();
+    }
+    AssignAtomLabels(1, atoms);
+    const bool known = ReflectionCounts.PhasesPresent != 0;
+    if (C.Cycle > 1 && known && C.IfExamin == 1) {
+        WriteListing(" MODELLO ALLA FINE DELLA DEDM PRECEDENTE");
+        WriteListing("");
+    }
+    for (int32_t i = 1; i <= atoms; ++i) {
+        std::string line(A.AtLabel.Get(U(i)).substr(0, 8));
+        line.resize(8, ' ');
+        for (std::size_t r = 1; r <= 5; ++r) line += FormatF(A.AtPosition(r, U(i)), 8, 3);
+        WriteListing(line + FormatI(A.AtCode(U(i)), 8));
+        A.AtCode(U(i)) = std::abs(A.AtCode(U(i)) / 10000);
+    }
+    PhaseErrorResult.MeanPhaseError = 99.99f;
+    if (!known) return;
+    if (C.DetailedOutput == 1) {
+        CompareWithReferenceStructure(1, n);
+    } else if (C.IfExamin == 1) {
+        CompareWithReferenceStructure(0, n);
+        WriteMatchLine();
+    } else {
+        return;
+    }
+    if (ReferenceMatchResult.Matches > C.BestMatches) {
+        C.BestMatches = ReferenceMatchResult.Matches;
+        C.BestMatchCycle = C.Cycle;
+        C.BestMatchTrial = C.CurrentTrial;
+    }
+}
 
 std::string VldFinalRText(float r) {
     if (!(100.0f * r > 0.0f)) return "n.a.";
@@ -125,8 +206,10 @@ void VldFinalModelFromKeptPhases() {
     LsqCycleState.RFactor = 0.0f;
     if (atoms > 0) CalcStructureFactors(0, -1, n, scale, stop, 2);
     for (int32_t i = 1; i <= atoms; ++i) A.AtCode(U(i)) = packed[U(i - 1)];
-    if (ReflectionCounts.PhasesPresent > 0 && LsqCoreHooks.CompareWithReferenceStructure != nullptr)
-        LsqCoreHooks.CompareWithReferenceStructure(-1, n);
+    if (ReflectionCounts.PhasesPresent > 0) {
+        CompareWithReferenceStructure(-1, n);
+        WriteMatchLine();
+    }
     // The R of the model in the listing and in the model's figures.
     const float r = LsqCycleState.RFactor;
     CurrentModelState.ModelRFactor = r;

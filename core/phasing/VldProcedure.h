@@ -73,6 +73,13 @@ struct VldControlBlock {
     // the extra EDM cycles of a solution: they report and never reject.
     int32_t PeakExamination = 0;
     int32_t ReferenceComparison = 0;
+    // The peak model of a DEDM map: 1 keeps the given species for every
+    // peak (no species by height, no rejection of close peaks); the
+    // relabelling by peak height (1 on); the detailed output of the
+    // reference comparison; the most atoms matched so far, with the cycle
+    // and trial that matched them.
+    int32_t PeakModelSwitch = 0, RelabelSwitch = 0, DetailedOutput = 0;
+    int32_t BestMatches = 0, BestMatchCycle = 0, BestMatchTrial = 0;
     void Reset() { *this = VldControlBlock{}; }
 };
 extern VldControlBlock VldControl;
@@ -154,6 +161,11 @@ void SigmaAShellStatistics(const float* fObs, const float* eObs, const float* eC
                            int32_t firstPass, int32_t n);
 // The shell terms replaced by a line in sin(theta)/lambda, mean kept.
 void Linearizza_SA(float s, std::vector<float>& T, float& b, float& a);
+// The older form: the line fitted over the shells from the third on, then
+// every term the line's value (slope not positive or fom <= 0.3) or its
+// intercept; no shift of the mean. Fewer than two fitted shells leave the
+// terms and give slope and intercept 0.
+void FitShellTermsLine(float fom, std::vector<float>& T, float& b, float& a);
 // One sigmaA per reflection from the shell terms (into VldArrays.SigmaA).
 void SigmaAFromShells(float s);
 // EDM cycles with sigmaA weights on the current map.
@@ -232,6 +244,14 @@ int32_t SnapRestrictedPhase(int32_t code, int32_t phi);
 void BuildVldFinalModel();
 // The same on the working reflections as they stand (no reload).
 void VldFinalModelFromKeptPhases();
+// The species of the peaks before the first light atom (atomic number up
+// to 8) that are lower than 0.35 Z / Z(light) of its height become its
+// species; the packed codes stay packed.
+void RelabelByPeakHeight();
+// The peaks of the current map as atoms of the given species (species by
+// height and close peaks rejected unless PeakModelSwitch), listed; in test
+// mode compared with the reference structure, the best match count kept.
+void DedmPeakModel(int32_t species);
 // The R text of that line: 100 R with two decimals and "%", "n.a." above
 // 9998 or for no R.
 std::string VldFinalRText(float r);

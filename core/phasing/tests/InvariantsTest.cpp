@@ -711,6 +711,92 @@ TEST_F(PhaseError, ErrorTablesByWeightClasses) {
     EXPECT_EQ(request, 0);
 }
 
+// The Free Lunch forms: a recorded distribution of weights becomes the
+// target that later weights are reshaped to; the adaptive form splits a
+// crowded class until none from the second on holds a fifth of the
+// reflections.
+TEST_F(PhaseError, FreeLunchAndAdaptiveTables) {
+    Group("p 21 21 21");
+    std::vector<Reflection> refl;
+    std::vector<float> w;
+    std::vector<int> phases;
+    for (int i = 0; i < 96; ++i) {
+        refl.push_back({2 * (i % 5), 2 * (i % 7), 2 * (i % 3) + 2, 1.0f, 0});
+        w.push_back(0.02f + 0.01f * static_cast<float>(i));  // 0.02 .. 0.97
+        phases.push_back(i % 2 == 0 ? 0 : 60);
+    }
+    Compare(refl, phases);
+    weights_.assign(96, 1.0f);
+    FreeLunchTargets.Reset();
+    int request = 1;
+    PherrDisRecord("Record", w.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(),
+                   10, 0.0f, request);
+    EXPECT_EQ(request, 0);
+    const auto& T = FreeLunchTargets;
+    ASSERT_EQ(T.ClassCount, 11);
+    EXPECT_EQ(T.KeptCount, 96);
+    // Fixed limits 0.1 wide from 0.0; a weight of exactly 0.1 is in the
+    // first class (upper limits belong to their class).
+    EXPECT_FLOAT_EQ(T.Limit[1], 0.1f);
+    EXPECT_EQ(T.Target[1], 9);   // 0.02 .. 0.10
+    EXPECT_EQ(T.Target[10], 7);  // 0.91 .. 0.97
+    // Later weights all in the top classes: each class keeps its target of
+    // largest weights, the rest move down; beyond the 96 kept nothing is 0.
+    std::vector<float> v(96);
+    for (int i = 0; i < 96; ++i) v[static_cast<std::size_t>(i)] = 0.9f + 0.001f * static_cast<float>(i);
+    request = 1;
+    PherrDisFreeLunch("Lunch", v.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(),
+                      10, 0.0f, request);
+    EXPECT_EQ(request, 0);
+    int inTop = 0, moved = 0;
+    for (float x : v) {
+        inTop += x > 0.9f;
+        moved += x > 0.899f && x < 0.9f;
+    }
+    EXPECT_EQ(inTop, T.Target[10] + T.Target[11]);
+    EXPECT_GT(moved, 0);
+    // With fewer kept reflections the keys beyond them become 0.
+    FreeLunchTargets.KeptCount = 90;
+    std::vector<float> u = w;
+    request = 1;
+    PherrDisFreeLunch("Lunch", u.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(),
+                      10, 0.0f, request);
+    EXPECT_EQ(std::count(u.begin(), u.end(), 0.0f), 6);
+    for (int i = 6; i < 96; ++i) EXPECT_EQ(u[static_cast<std::size_t>(i)], w[static_cast<std::size_t>(i)]) << i;
+    // Adaptive classes: 96 keys, most of them crowded near 1.
+    std::vector<float> a(96);
+    for (int i = 0; i < 96; ++i) a[static_cast<std::size_t>(i)] = i < 10 ? 0.1f * static_cast<float>(i) : 0.95f + 0.0005f * static_cast<float>(i);
+    float nearTop = 0;
+    request = 1;
+    PherrDisAdaptive("Adapt", a.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 5,
+                     0.0f, request, nearTop, 0);
+    EXPECT_EQ(request, 1);  // request 1: nothing
+    request = 2;
+    std::rewind(listing_);
+    PherrDisAdaptive("Adapt", a.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 5,
+                     0.0f, request, nearTop, 1);
+    EXPECT_EQ(request, 0);
+    EXPECT_FLOAT_EQ(nearTop, 0.0f);  // 100 places below the largest of 96: the smallest
+    std::string out = Listing();
+    out = out.substr(out.find("Adapt"));
+    out = out.substr(0, out.find("...."));
+    EXPECT_NE(out.find("   -0."), std::string::npos) << out;  // the limits negated
+    int rows = 0;
+    for (std::size_t p = out.find("  - "); p != std::string::npos; p = out.find("  - ", p + 1)) {
+        const int count = std::stoi(out.substr(p + 14, 8));
+        if (rows > 0) EXPECT_LE(5 * count, 96) << out;
+        ++rows;
+    }
+    EXPECT_GT(rows, 5);
+    // A negative request: nothing.
+    request = -1;
+    std::vector<float> before = v;
+    PherrDisFreeLunch("Lunch", v.data(), hkl_.data(), codes_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(),
+                      10, 0.0f, request);
+    EXPECT_EQ(v, before);
+    FreeLunchTargets.Reset();
+}
+
 } // namespace
 } // namespace vek
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/crystal/CrystalData.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
@@ -23,6 +24,7 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/MdmProcedure.h"
 #include "core/phasing/MdmRestart.h"
+#include "core/phasing/PhaseError.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/VldProcedure.h"
 #include "core/util/Errors.h"
@@ -321,6 +323,43 @@ TEST_F(VldOnRealData, ShellTermsAndTheirLine) {
     float a = 0, b = 0;
     Linearizza_SA(0.5f, one, b, a);
     EXPECT_FLOAT_EQ(one[0], 1.3f);
+}
+
+// The older line fit of the shell terms: the first two shells stay out of
+// the fit; a falling line (or a low figure of merit) replaces every term by
+// the line, a rising one by its intercept; too few shells leave the terms.
+TEST_F(VldOnRealData, OlderShellLineLeavesTheFirstTwoShellsOut) {
+    Columns(10);
+    ReflectionCounts.nrefl = 10;
+    SigmaAShells.ShellCount = 5;
+    SigmaAShells.ShellOf = Array1<int>(10);
+    for (int i = 1; i <= 10; ++i) {
+        const int shell = (i + 1) / 2;
+        SigmaAShells.ShellOf(static_cast<std::size_t>(i)) = shell;
+        const float x = 0.1f * static_cast<float>(shell);  // one value per shell: its mean
+        Riflessi.sinTheta2(static_cast<std::size_t>(i)) = x * x;
+    }
+    const struct {
+        std::vector<float> terms;
+        float fom, slope, intercept;
+        std::vector<float> expected;
+    } cases[] = {
+        {{5, 5, 1.3f, 1.4f, 1.5f}, 0.5f, 1.0f, 1.0f, {1, 1, 1, 1, 1}},
+        {{5, 5, 1.3f, 1.4f, 1.5f}, 0.3f, 1.0f, 1.0f, {1.1f, 1.2f, 1.3f, 1.4f, 1.5f}},
+        {{5, 5, 1.5f, 1.4f, 1.3f}, 0.9f, -1.0f, 1.8f, {1.7f, 1.6f, 1.5f, 1.4f, 1.3f}},
+        {{5, 5, 1.5f}, 0.9f, 0.0f, 0.0f, {5, 5, 1.5f}},  // one shell in the fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.terms.size() << " shells, fom " << c.fom);
+        SigmaAShells.ShellCount = static_cast<int>(c.terms.size());
+        std::vector<float> t = c.terms;
+        float b = 9, a = 9;
+        FitShellTermsLine(c.fom, t, b, a);
+        EXPECT_NEAR(b, c.slope, 1e-4f);
+        EXPECT_NEAR(a, c.intercept, 1e-4f);
+        ASSERT_EQ(t.size(), c.expected.size());
+        for (std::size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], c.expected[k], 1e-4f) << k;
+    }
 }
 
 TEST_F(VldOnRealData, TablesFollowTheRunAndTheBestSetComesBack) {
@@ -744,6 +783,71 @@ TEST_F(VldOnRealData, FinalModelFromTheKeptPhases) {
     Riflessi.multiplicity.Release();
     for (auto* a : {&Riflessi.aux21, &Riflessi.aux24, &Riflessi.aux26}) a->Release();
     AllocAtomi(2);
+}
+
+// Species by peak height: heavy peaks lower than 0.35 Z / Z(light) of the
+// first light atom's height take its species; without a light atom, or
+// with one first, nothing changes.
+TEST_F(VldOnRealData, PeaksBeforeTheFirstLightAtomAreRelabelled) {
+    ASSERT_EQ(InstallCellContent({{"Br", 4}, {"C", 40}, {"O", 8}}), "");
+    int32_t br = 0, c = 0;
+    for (int32_t s = 1; s <= CrystalData.nSpecies; ++s) {
+        if (CrystalData.speciesZ(static_cast<std::size_t>(s)) == 35) br = s;
+        if (CrystalData.speciesZ(static_cast<std::size_t>(s)) == 6) c = s;
+    }
+    ASSERT_GT(br * c, 0);
+    AllocAtomi(1);
+    const struct {
+        std::vector<int32_t> species;
+        std::vector<float> heights;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {{br, br, c, br}, {100, 20, 30, 5}, {br, c, c, br}},  // 0.35 x 35 / 6 = 2.04 > 20 / 30
+        {{c, br, br}, {30, 5, 1}, {c, br, br}},             // the light atom first
+        {{br, br}, {100, 1}, {br, br}},                     // no light atom
+        {{br, 0, c}, {100, 1, 40}, {br, 0, c}},             // 100 / 40 above 2.04; no species stays 0
+        {{br, 0, c}, {100, 1, 60}, {c, 0, c}},              // 100 / 60 below it
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.species.size());
+        AtomCounts.AtomCount = static_cast<int32_t>(k.species.size());
+        for (std::size_t i = 1; i <= k.species.size(); ++i) {
+            Atomi.AtCode(i) = k.species[i - 1] * 10000;
+            Atomi.AtPosition(4, i) = k.heights[i - 1];
+        }
+        RelabelByPeakHeight();
+        for (std::size_t i = 1; i <= k.species.size(); ++i) EXPECT_EQ(Atomi.AtCode(i), k.expected[i - 1] * 10000) << i;
+    }
+    AllocAtomi(2);
+}
+
+// The peak model of a DEDM map: with the peak-model switch every peak keeps
+// the given species; the list is written and the codes end as species.
+TEST_F(VldOnRealData, DedmPeakModelListsThePeaksOfTheMap) {
+    const int n = LoadP21212();
+    ASSERT_EQ(InstallCellContent({{"C", 154}, {"O", 50}}), "");
+    FourierSetup.Reset();
+    int32_t control = -1;
+    SetUpFourier(control);
+    AllocAtomi(1);
+    FourierSetup.KeepSetup = 1;
+    control = 0;
+    SetUpFourier(control);
+    FourierSetup.KeepSetup = 0;
+    NoisyPhasesOf(n, 0, 3);
+    ReflectionCounts.WilsonB = 2.5f;
+    VldControl.PeakModelSwitch = 1;
+    DedmPeakModel(2);
+    ASSERT_GT(AtomCounts.AtomCount, 10);
+    for (int i = 1; i <= AtomCounts.AtomCount; ++i) {
+        EXPECT_EQ(Atomi.AtCode(static_cast<std::size_t>(i)), 2);
+        EXPECT_EQ(Atomi.AtBiso(static_cast<std::size_t>(i)), 2.5f);
+    }
+    EXPECT_EQ(PhaseErrorResult.MeanPhaseError, 99.99f);
+    EXPECT_EQ(VldControl.BestMatches, 0);  // no reference outside test mode
+    EXPECT_NE(Listing().find("   20000\n"), std::string::npos);
+    AllocAtomi(2);
+    FourierSetup.Reset();
 }
 
 // The start of an MDM trial under "form": the trial's phases come from the

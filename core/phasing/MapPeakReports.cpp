@@ -1,0 +1,209 @@
+// Peak reports and ripple shells of the current map.
+#include "core/phasing/MapPeakReports.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryApplication.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
+#include "core/data/Maps.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/MapGrid.h"
+#include "core/maps/PeakSearch.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
+
+namespace vek {
+
+namespace {
+
+std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
+
+Vec3f Reduced(const Vec3f& v) { return Vec3f(FractionalPart(v(1)), FractionalPart(v(2)), FractionalPart(v(3))); }
+
+// Every equivalent of x (centring vectors, both signs when centrosymmetric,
+// every operator), reduced into the cell.
+std::vector<Vec3f> Equivalents(const Vec3f& x) {
+    std::vector<Vec3f> e;
+    for (int n = 1; n <= SymmetryData.generalPositionCount; ++n)
+        e.push_back(Reduced(ApplySymmetryOperator(n, x(1), x(2), x(3))));
+    if (e.empty()) e.push_back(Reduced(x));
+    return e;
+}
+
+Vec3f PeakPosition(int32_t k) {
+    return Vec3f(Atomi.AtPosition(1, U(k)), Atomi.AtPosition(2, U(k)), Atomi.AtPosition(3, U(k)));
+}
+
+struct ShellPeak {
+    float distance = 0, height = 0;
+};
+
+// Peaks of the current map by their distance from the images of the origin.
+std::vector<ShellPeak> PeaksByOriginDistance(float sign) {
+    std::vector<ShellPeak> peaks;
+    const std::vector<Vec3f> origin = Equivalents(Vec3f(0, 0, 0));
+    const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, 100);
+    for (int32_t k = 1; k <= n; ++k) {
+        float d = 1e10f;
+        for (const Vec3f& o : origin) {
+            Vec3f diff;
+            d = std::min(d, ShortestDistance(o, PeakPosition(k), diff));
+        }
+        peaks.push_back({d, sign * Atomi.AtPosition(4, U(k))});
+    }
+    return peaks;
+}
+
+// The nearest peak farther than `beyond`; false when there is none.
+bool NearestBeyond(const std::vector<ShellPeak>& peaks, float beyond, ShellPeak& found) {
+    bool any = false;
+    for (const ShellPeak& p : peaks)
+        if (p.distance > beyond && (!any || p.distance < found.distance)) {
+            found = p;
+            any = true;
+        }
+    return any;
+}
+
+void ShellLine(const char* text, int32_t number, const char* sign, const ShellPeak& p) {
+    if (ReflectionCounts.PhasesPresent == 0) return;
+    WriteListing(std::string(text) + FormatI(number, 5) + sign + FormatF(p.distance, 15, 3) + FormatF(p.height, 15, 3));
+}
+
+} // namespace
+
+void VectorCombinations(const std::array<float, 3>& a, const std::array<float, 3>& b, std::array<float, 8>& lengths,
+                        std::array<float, 24>& components) {
+    std::array<std::array<float, 2>, 3> choice{};
+    for (std::size_t c = 0; c < 3; ++c) {
+        float d = b[c] - a[c];
+        d -= std::trunc(d);
+        choice[c] = {d, d > 0.001f ? d - 1.0f : d + 1.0f};
+    }
+    const Mat3f& G = CrystalData.metricG;
+    for (std::size_t v = 0; v < 8; ++v) {
+        const float x = choice[0][v / 4], y = choice[1][(v / 2) % 2], z = choice[2][v % 2];
+        const float q = G(1, 1) * x * x + G(2, 2) * y * y + G(3, 3) * z * z + 2.0f * G(1, 2) * x * y +
+                        2.0f * G(1, 3) * x * z + 2.0f * G(2, 3) * y * z;
+        lengths[v] = std::sqrt(std::max(q, 0.0f));
+        components[v] = std::fabs(x);
+        components[8 + v] = std::fabs(y);
+        components[16 + v] = std::fabs(z);
+    }
+}
+
+void PeakDistancesFromFirst(float x, float y, float z) {
+    WriteListing(ListWrite({"PICCO", x, y, z}));
+    const std::vector<Vec3f> e = Equivalents(Vec3f(x, y, z));
+    for (std::size_t m = 0; m < e.size(); ++m)
+        WriteListing(FormatI(static_cast<int32_t>(m + 1), 6) + FormatF(e[m](1), 10, 4) + FormatF(e[m](2), 10, 4) +
+                     FormatF(e[m](3), 10, 4));
+    const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns()));
+    auto row = [](int32_t k) {
+        return FormatI(k, 6) + ")" + FormatF(Atomi.AtPosition(1, U(k)), 10, 4) + FormatF(Atomi.AtPosition(2, U(k)), 10, 4) +
+               FormatF(Atomi.AtPosition(3, U(k)), 10, 4) + FormatF(Atomi.AtPosition(4, U(k)), 15, 4) +
+               FormatF(Atomi.AtPosition(5, U(k)), 10, 4);
+    };
+    if (n >= 1) WriteListing(row(1));
+    for (int32_t k = 2; k <= n; ++k) {
+        float best = std::numeric_limits<float>::max();
+        int32_t which = 0;
+        for (std::size_t m = 0; m < e.size(); ++m) {
+            Vec3f diff;
+            const float d = ShortestDistance(e[m], PeakPosition(k), diff);
+            if (d < best) {
+                best = d;
+                which = static_cast<int32_t>(m + 1);
+            }
+        }
+        WriteListing(row(k) + FormatF(best, 10, 4) + FormatI(which, 6));
+    }
+}
+
+void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCentre) {
+    auto& map = Mappa.MapCurrent;
+    const auto& g = MapGrids.MapGrid;
+    if (!map.allocated() || g[0] <= 0 || g[1] <= 0 || g[2] <= 0) return;
+    float radius = 10.0f;
+    const int smallest = std::min({g[0], g[1], g[2]});
+    if (0.5f * static_cast<float>(smallest) < 10.0f) {
+        radius = static_cast<float>(static_cast<int>(0.5f * static_cast<float>(smallest)));
+        if (PeakSearchSettings.TraceLevel >= 1) WriteListing(ListWrite({"limite raggiunto", radius}));
+    }
+    const float d = ReflectionCounts.ResolutionLimit;
+    if (!(d > 0.0f)) return;
+    constexpr float kTwoPi = 6.28318530717958647692f;
+    for (const Vec3f& e : Equivalents(Vec3f(x, y, z))) {
+        for (int k = 0; k < g[2]; ++k)
+            for (int j = 0; j < g[1]; ++j)
+                for (int i = 0; i < g[0]; ++i) {
+                    float& v = map(i, j, k);
+                    if (!(v > 0.0f)) continue;
+                    const Vec3f p(static_cast<float>(i) / static_cast<float>(g[0]), static_cast<float>(j) / static_cast<float>(g[1]),
+                                  static_cast<float>(k) / static_cast<float>(g[2]));
+                    Vec3f diff;
+                    const float r = ShortestDistance(e, p, diff);
+                    if (r > radius || (r < 1.01f && keepCentre == 0)) continue;
+                    const float q = kTwoPi * r / d;
+                    const float G = q <= 0.01f ? 0.0f : 3.0f * (std::sin(q) - q * std::cos(q)) / (q * q * q);
+                    if (G * sign > 0.0f) v *= 0.8f;
+                }
+    }
+}
+
+void RippleShellLimit(float& limit, int32_t searchArg, int32_t& status) {
+    auto& F = FourierSetup;
+    auto& map = Mappa.MapCurrent;
+    // The highest 100 peaks, then the lowest 100 of the negated map.
+    const float table = F.PeakCountTable[0];
+    F.PeakCountTable[0] = 100.0f;
+    int32_t reflections = searchArg;
+    SearchMapPeaks(-1, 0, reflections, status);
+    if (status != 0) {
+        F.PeakCountTable[0] = table;
+        return;
+    }
+    const std::vector<ShellPeak> positive = PeaksByOriginDistance(1.0f);
+    for (std::size_t p = 0; p < map.size(); ++p) map.data()[p] = -map.data()[p];
+    reflections = searchArg;
+    int32_t negativeStatus = 0;
+    SearchMapPeaks(-1, 0, reflections, negativeStatus);
+    for (std::size_t p = 0; p < map.size(); ++p) map.data()[p] = -map.data()[p];
+    F.PeakCountTable[0] = table;
+    const std::vector<ShellPeak> negative = negativeStatus == 0 ? PeaksByOriginDistance(-1.0f) : std::vector<ShellPeak>{};
+    // The origin peak, the first shells, then the shells in turn.
+    std::vector<ShellPeak> pos(11), neg(11);
+    int32_t shells = 0;
+    ShellPeak origin, nearestNegative;
+    if (NearestBeyond(positive, -1.0f, origin)) ShellLine("distanza  Picco # ", 1, " positivo", origin);
+    const bool anyNegative = NearestBeyond(negative, -1.0f, nearestNegative);
+    if (anyNegative) ShellLine("distanza  Picco # ", 1, " negativo", nearestNegative);
+    if (anyNegative && NearestBeyond(positive, 0.5f, pos[1])) {
+        const float gap = std::max(nearestNegative.distance, pos[1].distance);
+        if (NearestBeyond(negative, gap, neg[1])) {
+            shells = 1;
+            ShellLine("distanza ripple # ", 1, " positivo", pos[1]);
+            ShellLine("distanza ripple # ", 1, " negativo", neg[1]);
+            for (int32_t w = 2; w <= 10; ++w) {
+                if (pos[U(w - 1)].distance >= limit || neg[U(w - 1)].distance >= limit) break;
+                if (!NearestBeyond(positive, neg[U(w - 1)].distance, pos[U(w)])) break;
+                shells = w;
+                ShellLine("distanza ripple # ", w, " positivo", pos[U(w)]);
+                if (!NearestBeyond(negative, pos[U(w)].distance, neg[U(w)])) break;
+                ShellLine("distanza ripple # ", w, " negativo", neg[U(w)]);
+            }
+        }
+    }
+    if (shells > 2) limit = 0.5f * (neg[2].distance + pos[3].distance);
+    WriteListing(ListWrite({"ALIM =", limit}));
+}
+
+} // namespace vek

@@ -1,0 +1,39 @@
+// Reports on the peaks of the current map and the ripples around them:
+// the distances of the peaks from the first one, the damping of the
+// ripples around a peak, the difference vectors of two positions, and the
+// ripple shells around the origin that bound the ripple region.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vek {
+
+// The eight variants of the difference b - a reduced into (-1, 1): each
+// component d or (d - 1 when d > 0.001, else d + 1), x varying slowest;
+// lengths (Å) from the cell metric; components the |x|, |y|, |z| of each
+// variant (three blocks of eight).
+void VectorCombinations(const std::array<float, 3>& a, const std::array<float, 3>& b, std::array<float, 8>& lengths,
+                        std::array<float, 24>& components);
+
+// "PICCO" and the position, its equivalents, then the peak list of the
+// current search: the first peak, and each further one with its shortest
+// distance to an equivalent and the number of that equivalent.
+void PeakDistancesFromFirst(float x, float y, float z);
+
+// Around every equivalent of (x, y, z): each positive map value within the
+// radius (10 Å, or half the smallest grid division when that is less) at r
+// Å whose ripple term G = 3 (sin q - q cos q) / q^3, q = 2 pi r / d (d the
+// resolution), has the sign of `sign` becomes 0.8 of itself; points closer
+// than 1.01 Å only with keepCentre.
+void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCentre);
+
+// The ripple shells around the origin of the current map from its highest
+// and lowest 100 peaks: alternately the nearest positive and negative peak
+// beyond the previous shell, until a shell reaches `limit` (Å) or the tenth;
+// with more than two shells `limit` becomes the middle of the second
+// negative and third positive shell. "ALIM =" with the limit in every case;
+// status is the peak search's (nothing more unless 0).
+void RippleShellLimit(float& limit, int32_t searchArg, int32_t& status);
+
+} // namespace vek
