@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/util/Array.h"
 
@@ -20,6 +21,15 @@ struct TargetHistogramBlock {
     void Reset() { *this = TargetHistogramBlock{}; }
 };
 extern TargetHistogramBlock TargetHistogram;
+
+// The phase errors of the reflections tags[k] (value values[k]) against the
+// reference phases, at the origin and hand of the last comparison, by bins
+// L[b-1] < v <= L[b] (b = 1..L.size() - 1; the first bin also takes the
+// values below L[0], the last those above), with the cumulative values from
+// the top; header adds the column line under the label.
+void PhaseErrorBinTable(const std::string& label, const std::vector<float>& L, const std::vector<float>& values,
+                        const std::vector<int32_t>& tags, const Array1<float>& w, const Array2<int32_t>& hkl,
+                        const Array1<int32_t>& refPhase, const Array1<int32_t>& phase, bool header);
 
 // TargetHistogram from the positive weights of weight(1..n).
 void ObservedWeightHistogram(const Array1<float>& weight, int32_t n);
