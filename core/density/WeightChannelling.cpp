@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
 #include "core/phasing/PhaseError.h"
 #include "core/util/FortranFormat.h"
@@ -67,17 +68,23 @@ Collected Collect(const Array1<float>& w, const Array1<float>& w2, int32_t nLast
 
 } // namespace
 
-void ObservedWeightHistogram(const Array1<float>& weight, int32_t n) {
-    Collected c = Collect(weight, weight, n, 0, 10, 0.0f);
+void RecordTargetHistogram(const Array1<float>& keys, int32_t last, int32_t first, const Array1<float>& weights, int32_t bins,
+                           float range) {
+    const int g = bins < 1 ? 10 : std::min(bins, 30);
+    Collected c = Collect(keys, weights, last, first, g, range);
     if (!c.ok) return;
     auto& t = TargetHistogram;
-    for (int b = 0; b <= 11; ++b) {
+    // The table holds entries 0..30: with 30 bins the top bin (above the
+    // grid) is not recorded.
+    for (int b = 0; b <= std::min(g + 1, 30); ++b) {
         t.Limits[static_cast<size_t>(b)] = t.LimitsCopy[static_cast<size_t>(b)] = c.L[static_cast<size_t>(b)];
         t.Counts[static_cast<size_t>(b)] = b == 0 ? 0 : c.C[static_cast<size_t>(b)];
     }
-    t.nBins = 10;
+    t.nBins = g;
     t.nCounted = static_cast<int32_t>(c.values.size());
 }
+
+void ObservedWeightHistogram(const Array1<float>& weight, int32_t n) { RecordTargetHistogram(weight, n, 0, weight, 10, 0.0f); }
 
 namespace {
 
@@ -205,6 +212,24 @@ void Canalizzazione(const std::string& label, Array1<float>& w, const Array2<int
     if (!c.ok) return;
     ChannelTable(c, label, w, hkl, refPhase, phase);
     Channel(c, w);
+}
+
+void CanalizzazioneNbin(const std::string& label, Array1<float>& keys, const Array2<int32_t>& hkl, const Array1<int32_t>& codes,
+                        int32_t last, int32_t first, const Array1<int32_t>& refPhase, const Array1<int32_t>& phase,
+                        const Array1<float>& weights, int32_t bins, float range, int32_t& flag) {
+    const auto n = static_cast<std::size_t>(std::max(last, 0));
+    if (flag == 0 && ReflectionCounts.PhasesPresent == 1 && last >= 1 && codes.size() >= n && phase.size() >= n &&
+        refPhase.size() >= n && weights.size() >= n && hkl.cols() >= n)
+        PhaseErrorVsReference(-444, codes.data(), hkl.data(), phase.data(), refPhase.data(), last, first, weights.data(), 0);
+    const int g = bins < 1 ? 10 : std::min(bins, 30);
+    Collected c = Collect(keys, weights, last, first, g, range);
+    if (!c.ok) return;
+    if (ReflectionCounts.PhasesPresent == 1) {
+        std::vector<float> limits(c.L.begin(), c.L.begin() + g + 2);
+        PhaseErrorBinTable(label, limits, c.values, c.tags, weights, hkl, refPhase, phase, true);
+    }
+    Channel(c, keys); // below 3 recorded bins only the surplus step acts
+    flag = 0;
 }
 
 } // namespace vek
