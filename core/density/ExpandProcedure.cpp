@@ -31,17 +31,27 @@ int32_t Total() { return Measured() + std::max(ReflectionCounts.numbgen, 0); }
 
 } // namespace
 
+namespace {
+
+// The calculated amplitudes of the generated reflections matched onto the
+// Wilson distribution of the last shell set-up.
+void MatchGeneratedAmplitudes(Array1<float>& ec) {
+    const int32_t nobs = Measured(), ngen = Total() - nobs;
+    if (ngen < 1 || !HistoStuff.HistoE.allocated() || HistoStuff.HistoE.size() < static_cast<std::size_t>(ngen)) return;
+    for (int32_t k = 1; k <= ngen; ++k) HistoStuff.HistoE(k) = ec(nobs + k);
+    EqualCountShellLimits(ngen);
+    for (int32_t k = 1; k <= ngen; ++k) ec(nobs + k) = HistoStuff.HistoE(k);
+}
+
+} // namespace
+
 void WeightGeneratedReflections(float& sumW, float numerator, float chope, float& scale, const ExpandInputs& in,
                                 ExpandColumns& c) {
     const auto& R = Riflessi;
     const int32_t nobs = Measured(), ntot = Total(), ngen = ntot - nobs;
     const int32_t added = std::max(ReflectionCounts.NAdded, 0);
     const bool matching = in.histoLevel >= 1.1f;
-    if (matching && ngen > 0 && HistoStuff.HistoE.allocated() && HistoStuff.HistoE.size() >= static_cast<std::size_t>(ngen)) {
-        for (int32_t k = 1; k <= ngen; ++k) HistoStuff.HistoE(k) = c.ec(nobs + k);
-        EqualCountShellLimits(ngen);
-        for (int32_t k = 1; k <= ngen; ++k) c.ec(nobs + k) = HistoStuff.HistoE(k);
-    }
+    if (matching) MatchGeneratedAmplitudes(c.ec);
     const float sigma = std::min(SigmaALine.MeanSigmaA, 0.8f);
     const float f = sigma / (1.0f - sigma * sigma);
     for (int32_t k = 1; k <= ngen; ++k) {
@@ -74,6 +84,24 @@ void WeightGeneratedReflections(float& sumW, float numerator, float chope, float
     }
     // No weighted generated reflection: no scale.
     scale = swe > 0 ? static_cast<float>(numerator * sumW / swe) : 0.0f;
+}
+
+void WeightGeneratedReflectionsSimple(float chope, const ExpandInputs& in, ExpandColumns& c) {
+    const auto& R = Riflessi;
+    const int32_t nobs = Measured(), ngen = Total() - nobs;
+    const bool matching = in.histoLevel >= 1.1f;
+    if (matching) MatchGeneratedAmplitudes(c.ec);
+    const float sigma = std::min(SigmaALine.MeanSigmaA, 0.4f);
+    const float f = sigma / (1.0f - sigma * sigma);
+    for (int32_t k = 1; k <= ngen; ++k) {
+        const int32_t i = nobs + k;
+        const float x = c.ec(i);
+        const float cc = R.phaseCode(i) <= 1 ? 2.0f : 1.0f;
+        float e = std::sqrt(std::max(0.0f, (x * x - 1.0f) * sigma * sigma + 1.0f));
+        if (matching) e = in.dataResolution < 1.4f ? x / 10.0f : x;
+        c.ec(i) = e;
+        c.w(i) = BesselRatio(cc * chope * f * e * x);
+    }
 }
 
 void ReshapeExpandMap(float* map, int64_t points, float minimum) {

@@ -44,6 +44,12 @@ struct ExpandInputs {
     int32_t trace = 0;                // the DSR trace switch
 };
 
+// The plainer weighting of the generated reflections: sigmaA at most 0.4,
+// E' the expected amplitude (with histogram matching the matched one, a
+// tenth of it below 1.4 A), w = I1/I0(c chope F E' Ec) for every generated
+// reflection (c 2 acentric, 1 centric), no sums or scale.
+void WeightGeneratedReflectionsSimple(float chope, const ExpandInputs& in, ExpandColumns& c);
+
 // The weighting of the generated reflections alone: their amplitudes
 // matched or made the expected ones for sigmaA = min(meanSigmaA, 0.8),
 // weights I1/I0 of chope-scaled arguments (0 for a negative one); sumW

@@ -6,6 +6,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/WorkSets.h"
 #include "core/density/BatchWeights.h"
+#include "core/density/ExtendedPhaseErrors.h"
 #include "core/density/FreeLunchWeights.h"
 #include "core/density/LineFit.h"
 #include "core/density/NewExpand.h"
@@ -285,7 +286,9 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
             for (int32_t i = n + 1; i <= nTot; ++i) copy(i) = R.fCalc(i);
             Distribution("Expa. Ecalc", copy, nTot, n);
             for (int32_t i = 1; i <= nTot; ++i) copy(i) = d(i);
-            Distribution("Expa. Resol", copy, nTot, n);
+            int32_t flag = 1;
+            PherrDisNewExt("Expa. Resol", copy, R.hkl, R.phaseCode, nTot, n, R.phase2, R.phaseCurrent, R.phaseWeight, 10,
+                           0.0f, flag);
         }
     }
     ClearStatus();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
 #include "core/phasing/PhaseError.h"
 #include "core/util/FortranFormat.h"
@@ -67,17 +68,23 @@ Collected Collect(const Array1<float>& w, const Array1<float>& w2, int32_t nLast
 
 } // namespace
 
-void ObservedWeightHistogram(const Array1<float>& weight, int32_t n) {
-    Collected c = Collect(weight, weight, n, 0, 10, 0.0f);
+void RecordTargetHistogram(const Array1<float>& keys, int32_t last, int32_t first, const Array1<float>& weights, int32_t bins,
+                           float range) {
+    const int g = bins < 1 ? 10 : std::min(bins, 30);
+    Collected c = Collect(keys, weights, last, first, g, range);
     if (!c.ok) return;
     auto& t = TargetHistogram;
-    for (int b = 0; b <= 11; ++b) {
+    // The table holds entries 0..30: with 30 bins the top bin (above the
+    // grid) is not recorded.
+    for (int b = 0; b <= std::min(g + 1, 30); ++b) {
         t.Limits[static_cast<size_t>(b)] = t.LimitsCopy[static_cast<size_t>(b)] = c.L[static_cast<size_t>(b)];
         t.Counts[static_cast<size_t>(b)] = b == 0 ? 0 : c.C[static_cast<size_t>(b)];
     }
-    t.nBins = 10;
+    t.nBins = g;
     t.nCounted = static_cast<int32_t>(c.values.size());
 }
+
+void ObservedWeightHistogram(const Array1<float>& weight, int32_t n) { RecordTargetHistogram(weight, n, 0, weight, 10, 0.0f); }
 
 namespace {
 
@@ -109,27 +116,40 @@ float FoldedError(float e) {
     return e > 180.0f ? 360.0f - e : e;
 }
 
+// The table of Canalizzazione over the collected reflections.
+void ChannelTable(const Collected& c, const std::string& label, const Array1<float>& w, const Array2<int32_t>& hkl,
+                  const Array1<int32_t>& refPhase, const Array1<int32_t>& phase) {
+    if (DensityInputs.ReferencePhases <= 0) return;
+    std::vector<float> limits(c.L.begin(), c.L.begin() + c.g + 2), values;
+    std::vector<int32_t> tags;
+    for (std::size_t k = 0; k < c.values.size(); ++k)
+        if (c.values[k] > 0) values.push_back(c.values[k]), tags.push_back(c.tags[k]);
+    PhaseErrorBinTable(label, limits, values, tags, w, hkl, refPhase, phase, DensityInputs.ReferencePhases == 1);
+}
+
+} // namespace
+
 // The phase errors of the collected reflections by weight bin, with the
 // cumulative values from the top, at the origin and hand of the last
 // comparison with the reference phases.
-void ChannelTable(const Collected& c, const std::string& label, const Array1<float>& w, const Array2<int32_t>& hkl,
-                  const Array1<int32_t>& refPhase, const Array1<int32_t>& phase) {
-    const int32_t test = DensityInputs.ReferencePhases;
-    if (test <= 0) return;
+void PhaseErrorBinTable(const std::string& label, const std::vector<float>& L, const std::vector<float>& values,
+                        const std::vector<int32_t>& tags, const Array1<float>& w, const Array2<int32_t>& hkl,
+                        const Array1<int32_t>& refPhase, const Array1<int32_t>& phase, bool header) {
     const auto& P = PhaseErrorResult;
     const bool first = P.HandSign > 0;
-    const int top = c.g + 1;
+    const int g = static_cast<int>(L.size()) - 2;
+    if (g < 1) return;
+    const int top = g + 1;
     std::vector<int> count(static_cast<size_t>(top) + 2, 0);
     std::vector<double> se(count.size(), 0.0), swe(count.size(), 0.0), sw(count.size(), 0.0);
-    for (size_t k = 0; k < c.values.size(); ++k) {
-        const float v = c.values[k];
-        if (!(v > 0)) continue;
+    for (size_t k = 0; k < values.size(); ++k) {
+        const float v = values[k];
         int b = 1;
-        while (b <= c.g && !(c.L[static_cast<size_t>(b)] >= v)) ++b;
+        while (b <= g && !(L[static_cast<size_t>(b)] >= v)) ++b;
         b = std::min(b, top);
-        const int32_t i = c.tags[k];
+        const int32_t i = tags[k];
         const auto ii = static_cast<std::size_t>(i);
-        if (ii > phase.size() || ii > refPhase.size() || hkl.cols() < ii) continue;
+        if (ii < 1 || ii > phase.size() || ii > refPhase.size() || ii > w.size() || hkl.cols() < ii) continue;
         const float psi = (static_cast<float>(hkl(1, ii)) * P.OriginShift[0] + static_cast<float>(hkl(2, ii)) * P.OriginShift[1] +
                            static_cast<float>(hkl(3, ii)) * P.OriginShift[2]) * 360.0f + static_cast<float>(refPhase(ii));
         const float phi = static_cast<float>(phase(ii));
@@ -139,7 +159,7 @@ void ChannelTable(const Collected& c, const std::string& label, const Array1<flo
         se[static_cast<size_t>(b)] += e, swe[static_cast<size_t>(b)] += wi * e, sw[static_cast<size_t>(b)] += wi;
     }
     auto mean = [](double s, double n) { return n > 0 ? static_cast<float>(s / n) : 0.0f; };
-    if (test == 1) {
+    if (header) {
         WriteListing("");
         WriteListing(std::string(11, ' ') + label + std::string(6, ' ') + " HIS" + "  <err> <w-err>" + " | " + "    CUM" +
                      "  <err> <w-err>");
@@ -157,15 +177,13 @@ void ChannelTable(const Collected& c, const std::string& label, const Array1<flo
         const auto u = static_cast<size_t>(b);
         if (count[u] == 0) continue;
         WriteListing(FortranWrite("(F10.4,'  - ',F10.4,I8,2F7.2,'  |',I8,2F7.2)",
-                                  {c.L[u - 1], c.L[u], count[u], mean(se[u], count[u]), mean(swe[u], sw[u]), cn[u],
+                                  {L[u - 1], L[u], count[u], mean(se[u], count[u]), mean(swe[u], sw[u]), cn[u],
                                    mean(ce[u], cn[u]), mean(cwe[u], cw[u])}));
     }
     WriteListing(std::string(24, ' ') + std::string(42, '.'));
     WriteListing(FortranWrite("(34X,I8,2F7.2)", {cumN, mean(cumE, cumN), mean(cumWE, cumW)}));
     WriteListing("");
 }
-
-} // namespace
 
 void ChannelWeights(Array1<float>& w, const Array1<float>& w2, int32_t nLast, int32_t first, int32_t nBinsArg, float upper) {
     const int g = nBinsArg < 1 ? 10 : std::min(nBinsArg, 30);
@@ -194,6 +212,24 @@ void Canalizzazione(const std::string& label, Array1<float>& w, const Array2<int
     if (!c.ok) return;
     ChannelTable(c, label, w, hkl, refPhase, phase);
     Channel(c, w);
+}
+
+void CanalizzazioneNbin(const std::string& label, Array1<float>& keys, const Array2<int32_t>& hkl, const Array1<int32_t>& codes,
+                        int32_t last, int32_t first, const Array1<int32_t>& refPhase, const Array1<int32_t>& phase,
+                        const Array1<float>& weights, int32_t bins, float range, int32_t& flag) {
+    const auto n = static_cast<std::size_t>(std::max(last, 0));
+    if (flag == 0 && ReflectionCounts.PhasesPresent == 1 && last >= 1 && codes.size() >= n && phase.size() >= n &&
+        refPhase.size() >= n && weights.size() >= n && hkl.cols() >= n)
+        PhaseErrorVsReference(-444, codes.data(), hkl.data(), phase.data(), refPhase.data(), last, first, weights.data(), 0);
+    const int g = bins < 1 ? 10 : std::min(bins, 30);
+    Collected c = Collect(keys, weights, last, first, g, range);
+    if (!c.ok) return;
+    if (ReflectionCounts.PhasesPresent == 1) {
+        std::vector<float> limits(c.L.begin(), c.L.begin() + g + 2);
+        PhaseErrorBinTable(label, limits, c.values, c.tags, weights, hkl, refPhase, phase, true);
+    }
+    Channel(c, keys); // below 3 recorded bins only the surplus step acts
+    flag = 0;
 }
 
 } // namespace vek

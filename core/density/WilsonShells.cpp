@@ -25,18 +25,27 @@ constexpr float kTop = 4.5f;
 
 } // namespace
 
+WilsonTrapezoidStateBlock WilsonTrapezoidState;
+
+void WilsonTrapezoidStep(float a, float b, float& s, int32_t n) {
+    auto& T = WilsonTrapezoidState;
+    if (n <= 1) {
+        s = 0.5f * (b - a) * (G(a) + G(b));
+        T.nextPoints = 1;
+        return;
+    }
+    const int32_t it = std::max(T.nextPoints, 1);
+    const float del = (b - a) / static_cast<float>(it);
+    float x = a + 0.5f * del, sum = 0;
+    for (int32_t k = 0; k < it; ++k, x += del) sum += G(x);
+    s = 0.5f * (s + (b - a) * sum / static_cast<float>(it));
+    T.nextPoints = 2 * it;
+}
+
 float WilsonIntegral(float a, float b) {
     float t = 0, tPrev = -1.0e30f, s = 0, sPrev = -1.0e30f;
     for (int j = 1; j <= 10; ++j) {
-        if (j == 1) {
-            t = 0.5f * (b - a) * (G(a) + G(b));
-        } else {
-            const int it = 1 << (j - 2);
-            const float del = (b - a) / static_cast<float>(it);
-            float x = a + 0.5f * del, sum = 0;
-            for (int k = 0; k < it; ++k, x += del) sum += G(x);
-            t = 0.5f * (t + (b - a) * sum / static_cast<float>(it));
-        }
+        WilsonTrapezoidStep(a, b, t, j);
         s = (4.0f * t - tPrev) / 3.0f;
         if (j > 1 && std::fabs(s - sPrev) < 0.001f * std::fabs(sPrev)) return s;
         sPrev = s;

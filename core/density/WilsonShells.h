@@ -33,6 +33,17 @@ extern WilsonShellsBlock WilsonShells;
 // for n = 0 (no shell count).
 int32_t SetUpResolutionShells(int32_t n);
 
+// One level of the trapezoid rule for the integral of 2 x exp(-x^2) over
+// [a, b]: level 1 the two ends; level n > 1 refines s with the saved number
+// of new midpoints, which then doubles. The shell set-up's integrations
+// run through it.
+struct WilsonTrapezoidStateBlock {
+    int32_t nextPoints = 0;
+    void Reset() { *this = WilsonTrapezoidStateBlock{}; }
+};
+extern WilsonTrapezoidStateBlock WilsonTrapezoidState;
+void WilsonTrapezoidStep(float a, float b, float& s, int32_t n);
+
 // Matches HistoStuff.HistoE(1..n) onto the intervals of the last set-up, in
 // place. n <= 0 changes nothing; n = 1 sets the value to 4.0. The values
 // per shell are n div ns, the remainder going to the first shell.

@@ -150,6 +150,8 @@ void Run(DsrContext& ctx, int32_t nLead, int32_t& peakStatus, int32_t slot, int3
     int32_t stop = 0;
     ModelStructureFactorCycle(ctx, 1, nUse, stop);
     sfStatus = 0;
+    // The EDM cycles start from the model's amplitudes.
+    for (int32_t i = 1; i <= std::min<int32_t>(nUse, static_cast<int32_t>(R.fCalc.size())); ++i) R.fCalc(U(i)) = ctx.Ecalc(U(i));
     if (DensityInputs.OutputLevel > 0) {
         Report(ctx, v.laterLabel, nUse);
     }

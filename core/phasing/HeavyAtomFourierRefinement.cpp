@@ -336,6 +336,10 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
     std::vector<float> scratch;
     KeepLargestWeights(w.data(), nref, nkeep, scratch);
     for (int32_t p = 1; p <= nref; ++p) Riflessi.phaseWeight(static_cast<std::size_t>(p)) = w[static_cast<std::size_t>(p - 1)];
+    // The model's moduli are the trial's calculated moduli until the next inversion.
+    ctx.FitColumns();
+    for (int32_t p = 1; p <= std::min<int32_t>(nref, static_cast<int32_t>(ctx.Ecalc.size())); ++p)
+        ctx.Ecalc(static_cast<std::size_t>(p)) = fc[static_cast<std::size_t>(p - 1)];
     ctx.Pump();
     if (S.TraceDsr > 0)
         WriteListing(" SFTRA      " + FormatI(iteration, 3) + std::string(12, ' ') + FormatI(S.nstr, 8) +

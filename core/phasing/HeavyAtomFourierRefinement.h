@@ -45,7 +45,8 @@ int32_t SCELTAREF(DsrContext& ctx, DsrStrategyTables& t, int32_t k, int32_t n, f
 // Structure factors of the peak model of Atomi (atoms 1..AtomCount taken
 // as the heaviest species, occupancies scaled by their heights, peaks too
 // weak to hold one electron left out) give new phases and weights of
-// reflections 1..nref; the strongest third of the weights is kept. stop
+// reflections 1..nref (their moduli into ctx.Ecalc); the strongest third
+// of the weights is kept. stop
 // receives the user's stop code (1 = stop, nothing written). Returns the
 // number of atoms used.
 int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nref, int32_t& stop);

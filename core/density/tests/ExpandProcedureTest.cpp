@@ -2,6 +2,8 @@
 // reflections.
 #include "DensityTestSupport.h"
 
+#include "core/density/WilsonShells.h"
+
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/density/ExpandProcedure.h"
@@ -74,6 +76,45 @@ TEST_F(Expand, WeightsOfTheGeneratedReflections) {
     ec_(4) = 2;
     WeightGeneratedReflections(sumW, 1.2f, 1.0f, scale, in, c);
     EXPECT_NEAR(x_(2), 2 * (0.8f / 0.36f) * ec_(4) * 2.0f, 1e-3f);
+}
+
+// The plainer weighting: sigmaA at most 0.4, every generated reflection
+// weighted, with histogram matching at high resolution a tenth of the
+// matched amplitude.
+TEST_F(Expand, PlainerWeightsOfTheGeneratedReflections) {
+    ReflectionStoreSize.nreflDim = 5;
+    AllocRiflessi(1);
+    ReflectionCounts.nrefl = 2;
+    ReflectionCounts.numbgen = 3;
+    Columns(5);
+    for (int i = 1; i <= 5; ++i) Riflessi.phaseCode(i) = 1;
+    Riflessi.phaseCode(5) = 2;
+    ec_(3) = 2, ec_(4) = 0, ec_(5) = 3;
+    SigmaALine.MeanSigmaA = 0.6f; // taken as 0.4
+    const float f = 0.4f / 0.84f;
+    ExpandInputs in;
+    in.histoLevel = 1.0f;
+    auto c = Cols();
+    WeightGeneratedReflectionsSimple(0.5f, in, c);
+    EXPECT_NEAR(ec_(3), std::sqrt(3.0f * 0.16f + 1.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(w_(3), BesselRatio(2 * 0.5f * f * ec_(3) * 2.0f));
+    EXPECT_FLOAT_EQ(w_(4), 0.0f); // a zero amplitude weighs nothing
+    // Histogram matching (no shells set up: the amplitudes stay) at 1.2 A.
+    ec_(3) = 2, ec_(4) = 0, ec_(5) = 3;
+    in.histoLevel = 1.1f, in.dataResolution = 1.2f;
+    WeightGeneratedReflectionsSimple(0.5f, in, c);
+    EXPECT_NEAR(ec_(5), 0.3f, 1e-6f);
+    EXPECT_FLOAT_EQ(w_(5), BesselRatio(1 * 0.5f * f * 0.3f * 3.0f));
+}
+
+TEST_F(Expand, WilsonTrapezoidLevels) {
+    float s = 0;
+    WilsonTrapezoidStep(0.0f, 4.5f, s, 1);
+    EXPECT_NEAR(s, 0.5f * 4.5f * 9.0f * std::exp(-20.25f), 1e-10f);
+    EXPECT_EQ(WilsonTrapezoidState.nextPoints, 1);
+    for (int n = 2; n <= 12; ++n) WilsonTrapezoidStep(0.0f, 4.5f, s, n);
+    EXPECT_EQ(WilsonTrapezoidState.nextPoints, 2048);
+    EXPECT_NEAR(s, 1.0f - std::exp(-20.25f), 1e-4f); // the whole distribution
 }
 
 TEST_F(Expand, MapReshapeKeepsTheTotalAndEndsAtZeroMean) {

@@ -3,6 +3,7 @@
 #include "SucroseExtension.h"
 
 #include "core/density/ExpandProcedure.h"
+#include "core/density/ExtendedPhaseErrors.h"
 #include "core/density/FreeLunch.h"
 #include "core/util/FortranFormat.h"
 #include "core/density/WeightChannelling.h"
@@ -72,6 +73,35 @@ TEST_F(FreeLunchRun, StartOfThePhantomDerivativeProcedure) {
     EXPECT_NE(out.find(" NewExpand"), std::string::npos);
     EXPECT_GT(results[3], 0.0f);
     ExpandState.Reset();
+}
+
+// The phase errors of the generated reflections by resolution: the lower
+// half of the bins runs from the smallest generated d to the smallest
+// measured d; true phases give no error.
+TEST_F(FreeLunchRun, PhaseErrorsOfTheExtendedSetByResolution) {
+    SucroseExtension set;
+    ASSERT_TRUE(LoadSucroseExtension(1.1f, set));
+    auto& R = Riflessi;
+    Array1<float> d = Spacings(set);
+    for (int i = set.nobs + 1; i <= set.ntot; ++i) R.phaseCurrent(i) = R.phase2(i), R.phaseWeight(i) = 1.0f;
+    int32_t flag = 0;
+    PherrDisNewExt("Expa. Resol", d, R.hkl, R.phaseCode, set.ntot, set.nobs, R.phase2, R.phaseCurrent, R.phaseWeight, 10,
+                   0.0f, flag);
+    EXPECT_EQ(flag, 0);
+    const std::string out = Listing();
+    EXPECT_NE(out.find("           Expa. Resol       HIS  <err> <w-err> |     CUM  <err> <w-err>"), std::string::npos) << out;
+    float c = 99.0f, dObs = 99.0f;
+    for (int i = set.nobs + 1; i <= set.ntot; ++i) c = std::min(c, d(i));
+    for (int i = 1; i <= set.nobs; ++i) dObs = std::min(dObs, d(i));
+    EXPECT_NE(out.find(FormatF(c, 10, 4) + "  - " + FormatF(c + (dObs - c) / 5.0f, 10, 4)), std::string::npos) << out;
+    EXPECT_NE(out.find(FormatI(set.ntot - set.nobs, 8) + "   0.00   0.00"), std::string::npos) << out;
+    // A single reflection of positive weight gives no table.
+    for (int i = set.nobs + 2; i <= set.ntot; ++i) R.phaseWeight(i) = 0.0f;
+    flag = 1;
+    PherrDisNewExt("Expa. Resol", d, R.hkl, R.phaseCode, set.ntot, set.nobs, R.phase2, R.phaseCurrent, R.phaseWeight, 10,
+                   0.0f, flag);
+    EXPECT_EQ(flag, 1);
+    EXPECT_NE(Listing().find(" rmax = rmin "), std::string::npos);
 }
 
 TEST_F(FreeLunchRun, CyclesAndClassesFollowTheDataResolution) {

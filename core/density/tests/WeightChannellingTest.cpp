@@ -117,5 +117,37 @@ TEST_F(DensityTest, ChannellingWithThePhaseErrorTable) {
     DensityInputs.ReferencePhases = 0;
 }
 
+// The recorder of any key with its own weights and bin count, and the
+// channelling over the bins of the argument: values beyond the recorded
+// counts move below their bin, the lowest surplus becomes 0; without
+// reference phases no table is printed, and the flag is cleared.
+TEST_F(DensityTest, RecordedTargetAndChannellingByBinCount) {
+    const int n = 32;
+    Array1<float> keys(n), weights(n, 1.0f);
+    for (int i = 1; i <= 12; ++i) keys(i) = 0.15f + 0.001f * static_cast<float>(i); // the recorded set: bin 2
+    weights(5) = 0.0f;                                                                  // left out of the record
+    TargetHistogram.Reset();
+    RecordTargetHistogram(keys, 12, 0, weights, 5, 0.0f);
+    EXPECT_EQ(TargetHistogram.nBins, 5);
+    EXPECT_EQ(TargetHistogram.nCounted, 11);
+    EXPECT_EQ(TargetHistogram.Counts[2], 11);
+    EXPECT_FLOAT_EQ(TargetHistogram.Limits[6], 0.162f);
+    // Twenty values in bin 2 to channel (reflections 13..32).
+    for (int i = 13; i <= n; ++i) keys(i) = 0.15f + 0.001f * static_cast<float>(i - 12);
+    Array2<int32_t> hkl(3, n, 0);
+    Array1<int32_t> codes(n, 1), phases(n, 0), reference(n, 0);
+    int32_t flag = 1;
+    CanalizzazioneNbin("Exp. wt    ", keys, hkl, codes, n, 12, reference, phases, weights, 5, 0.0f, flag);
+    EXPECT_EQ(flag, 0);
+    int zero = 0, kept = 0;
+    for (int i = 13; i <= n; ++i) {
+        zero += keys(i) == 0.0f ? 1 : 0;
+        kept += keys(i) > 0.1f ? 1 : 0;
+    }
+    EXPECT_EQ(zero, 9);  // 20 values against 11 recorded: the 9 lowest become 0
+    EXPECT_EQ(kept, 11); // bin 2 keeps its recorded count
+    EXPECT_EQ(Listing().find("HIS"), std::string::npos);
+}
+
 } // namespace
 } // namespace densitytest

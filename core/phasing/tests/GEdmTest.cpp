@@ -12,6 +12,7 @@
 
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Allocation.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
@@ -292,6 +293,41 @@ TEST_F(GEdm, DifferenceEdmExpectedAtomsAndItsSettingsOnEveryExit) {
     EXPECT_EQ(calls, 5);
     EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
     EXPECT_EQ(Listing().find("prova"), std::string::npos);
+}
+
+// A whole Difference EDM step: peaks, their structure factors, the EDM
+// cycles; the free sets are the same at every call, the settings come back.
+TEST_F(GEdm, DifferenceEdmRunsTheEdmCyclesWithFixedFreeSets) {
+    Load(30, 9);
+    auto& cd = CrystalData;
+    cd.nSpecies = 2;
+    cd.speciesZ(1) = 6, cd.speciesInCell(1) = 100;
+    cd.speciesZ(2) = 16, cd.speciesInCell(2) = 16;
+    DensityInputs.OutputLevel = 0;
+    ReflectionCounts.PhasesPresent = 1;
+    DsrContext ctx = Context();
+    ctx.Settings.ExpectedAtoms = 30;
+    int32_t peak = 0, sf = 0, calls = 0;
+    DifferenceEdmState.Reset();
+    DifferenceEdm_Cycle(ctx, 400, calls, 1, sf, peak);
+    EXPECT_EQ(peak, 0);
+    EXPECT_EQ(DifferenceEdmState.ranEdm, 1);
+    EXPECT_EQ(DifferenceEdmState.edmKind, 20);
+    EXPECT_FLOAT_EQ(DifferenceEdmState.meanWeightBefore, 1.0f);
+    EXPECT_EQ(DensityInputs.OutputLevel, 0);
+    EXPECT_EQ(ReflectionCounts.PhasesPresent, 1);
+    EXPECT_EQ(EdmControl.MacrocycleCycles[1], 20);
+    ExpectWeightsInRange();
+    std::vector<float> sets(Riflessi.freeFlag.data(), Riflessi.freeFlag.data() + n_);
+    for (float f : sets) ASSERT_TRUE(f >= 1.0f && f <= 20.0f && f == std::trunc(f)) << f;
+    const std::string out = Listing();
+    for (const char* text : {" prova", " Difference EDM", " Res=", " PESO "})
+        EXPECT_NE(out.find(text), std::string::npos) << text;
+    // A second call (its set-ups are done) draws the same free sets.
+    for (int i = 1; i <= n_; ++i) Riflessi.phaseWeight(U(i)) = 1.0f, Riflessi.freeFlag(U(i)) = 0;
+    DifferenceEdm_Cycle(ctx, 400, calls, 1, sf, peak);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(std::vector<float>(Riflessi.freeFlag.data(), Riflessi.freeFlag.data() + n_), sets);
 }
 
 TEST_F(GEdm, MapTranslationAndPower) {
