@@ -1,4 +1,5 @@
 #include "core/viewer/Overlay.h"
+#include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
 
@@ -177,7 +178,6 @@ void OnScreenshot(GtkAction*, gpointer) {
 
 // "Overlay Structures": a structure file read into the next model slot and
 // laid over model 1; the chooser starts at the last file chosen.
-std::string lastOverlayFile;
 void OnOverlayStructures(GtkAction*, gpointer) {
     GlWindow* w = ViewerGlWindow();
     if (!w || w->modelCount == 0) return;
@@ -185,14 +185,14 @@ void OnOverlayStructures(GtkAction*, gpointer) {
     if (!current.inUse || current.atoms.empty()) return;
     GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
     const std::string path = RunFileChooser(
-        parent, lastOverlayFile, 0,
+        parent, LastOverlayFile, 0,
         "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
         "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
         "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
         "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)",
         false, nullptr, false, nullptr);
     if (Trimmed(path).empty()) return;
-    lastOverlayFile = path;
+    LastOverlayFile = path;
     OverlayStructureFile(path);
 }
 
@@ -576,7 +576,7 @@ const UiItemRecord kMenuTable[] = {
     {2, 1, "Optimize", "Optimize", "Optimize by molecular mechanics force field", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     {2, 1, "Optimize Selected Atoms", "Optimize Selected Atoms", "Optimize Selected Atoms", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     A(1, "Overlay Structures", "_Overlay Structures", "showall", OnOverlayStructures, nullptr, "Overlay structures"),
-    NA(1, "Overlay Info", "Overlay Info", "info_icon", "Overlay info"),
+    A(1, "Overlay Info", "Overlay Info", "info_icon", OnOverlayInfo, nullptr, "Overlay info"),
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
     NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),
     A(0, "Info", "_Info", nullptr, nullptr, nullptr, "Info"),

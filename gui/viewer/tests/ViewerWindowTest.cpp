@@ -18,6 +18,8 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/OverlayInfo.h"
+#include "core/util/Messages.h"
 #include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -1031,6 +1033,68 @@ TEST_F(ViewerWindowTest, DisplaySettingsSnapshotRestoresTheViewAndModels) {
     info << 2.5;
     EXPECT_EQ(info.str(), "<span foreground=\"blue\">Sigma</span>\n   \n\n<span foreground=\"blue\">Min</span> 1.500\n\n"
                           "<span foreground=\"blue\">Max</span> 2.500000000000e+00");
+}
+
+// "Overlay Info": refused without an overlay; with sucrose and a copy
+// moved along b every atom is matched; selecting rows selects exactly
+// their first-model atoms; a second request reuses the window.
+TEST_F(ViewerWindowTest, OverlayInfoListsThePairsAndSelectsTheirAtoms) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    LastOverlayFile.clear();
+    ResetMessageTexts();
+    OnOverlayInfo(nullptr, nullptr);
+    EXPECT_NE(MessageText.find("Sorry. You should load another model to overlay."), std::string::npos);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), nullptr);
+
+    AtomArray moved = atoms;
+    for (AtomRecord& a : moved) a.Y += 0.37f; // an allowed origin shift of P 1 21 1
+    ShowStructureInViewer(moved, &bonds, nullptr, 2);
+    test::Drain();
+    ASSERT_EQ(w.modelCount, 2);
+    LastOverlayFile = "/tmp/moved.res";
+    w.currentModel = 0;
+    OnOverlayInfo(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"));
+    ASSERT_NE(dialog, nullptr);
+    GtkTreeView* list = GTK_TREE_VIEW(g_object_get_data(G_OBJECT(dialog), "listacoppie"));
+    GtkTreeModel* model = gtk_tree_view_get_model(list);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), static_cast<int>(atoms.size()));
+    EXPECT_EQ(OverlayResult.matchesFound, static_cast<int>(atoms.size()));
+    const std::string results = gtk_label_get_text(GTK_LABEL(g_object_get_data(G_OBJECT(dialog), "results")));
+    EXPECT_NE(results.find("Matches found:    " + std::to_string(atoms.size())), std::string::npos) << results;
+    EXPECT_NE(results.find("RMSD:             0.0"), std::string::npos) << results;
+    EXPECT_EQ(std::string(gtk_tree_view_column_get_title(gtk_tree_view_get_column(list, 4))).rfind("x,y,z (", 0), 0u);
+
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(list);
+    for (int row : {0, 4, 9}) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_selection_select_path(selection, path);
+        gtk_tree_path_free(path);
+    }
+    const ViewerModel& first = ViewerModels[0];
+    ASSERT_EQ(first.selectedAtoms.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(first.selectedAtoms[k], OverlayResult.firstAtomIndex[static_cast<std::size_t>(std::array<int, 3>{0, 4, 9}[k])]);
+    int selected = 0;
+    for (const ViewerAtom& a : first.atoms) selected += a.selected ? 1 : 0;
+    EXPECT_EQ(selected, 3);
+
+    // Changing the limit recomputes the pairs shown.
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(dialog), "distance")), 0.001);
+    EXPECT_LE(OverlayResult.pairCount, static_cast<int>(atoms.size()));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), OverlayResult.pairCount);
+    OnOverlayInfo(nullptr, nullptr);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), dialog);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), nullptr);
+    LastOverlayFile.clear();
 }
 
 } // namespace
