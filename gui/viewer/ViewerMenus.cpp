@@ -1,5 +1,6 @@
 #include "core/viewer/Overlay.h"
 #include "gui/viewer/OverlayInfo.h"
+#include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
 
@@ -174,6 +175,42 @@ void OnScreenshot(GtkAction*, gpointer) {
     }
     const std::string message = SaveScreenshotFile(*w, path, transparent);
     if (!message.empty()) PushViewerStatus((" " + message).c_str());
+}
+
+// "Import Structure" / "Export Structure": a file read into model 1, or
+// model 1 written, in the format of the chosen filter (import) or of the
+// file's extension (export).
+const char* const kImportFilters =
+    "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
+    "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
+    "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
+    "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)";
+const char* const kExportFilters =
+    "All Supported Files (*.cif,*.mop,*.mol,*.pdb,*.ent,*.fhz,*.fh,*.frac,*.xyz,*.ins,*.res,*.pov)"
+    "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Cartesian Format (*.mop)"
+    "@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)@Free Form Fractional (*.frac)"
+    "@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)@PovRay Format (*.pov)";
+
+void OnImportStructure(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    int filter = -1;
+    const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    ImportStructureIntoViewer(path, ImportFormatCode(filter));
+}
+
+void OnExportStructure(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    const ViewerModel& first = ViewerModels[0];
+    const std::string start = first.inUse ? first.name.substr(first.name.find_last_of('/') + 1) : std::string();
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    int filter = -1;
+    const std::string path = RunFileChooser(parent, start, 1, kExportFilters, false, nullptr, false, &filter);
+    if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    ExportStructureFromViewer(path, ExportFormatCode(filter));
 }
 
 // "Overlay Structures": a structure file read into the next model slot and
@@ -451,14 +488,14 @@ void OnClickTool(GtkAction*, gpointer) {
 
 const UiItemRecord kMenuTable[] = {
     A(0, "File", "_File", nullptr, nullptr, nullptr, "File Operations"),
-    NA(1, "Import Structure", "_Import Structure", "importb", "File import"),
+    A(1, "Import Structure", "_Import Structure", "importb", OnImportStructure, nullptr, "File import"),
     A(1, "Import Fragment", "_Import Fragment", "importb", nullptr, nullptr, "Fragment import"),
     NA(2, "ImportTetra", "_Tetrahedron ", nullptr, "Add tetrahedron"),
     NA(2, "ImportOcta", "_Octahedron ", nullptr, "Add octahedron"),
     NA(2, "ImportSqP", "_Square Plane ", nullptr, "Add sqare plane"),
     NA(2, "ImportIsoAt", "_Isolated Atoms ", nullptr, "Add isolated atoms"),
     S(),
-    NA(1, "Export Structure", "_Export Structure", "exportb", "File Export"),
+    A(1, "Export Structure", "_Export Structure", "exportb", OnExportStructure, nullptr, "File Export"),
     A(1, "Export scene", "Export scene", nullptr, OnExportScene, nullptr, "Export scene for 3D printing"),
     A(1, "Screenshot", "Screenshot", "camera", OnScreenshot, "<Control>h", "Screenshot "),
     A(1, "Exit", "E_xit", "quit", OnExit, "<Control>q", "Exit"),

@@ -18,6 +18,7 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "core/util/Messages.h"
 #include "gui/viewer/HoverReadout.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -1095,6 +1097,47 @@ TEST_F(ViewerWindowTest, OverlayInfoListsThePairsAndSelectsTheirAtoms) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), nullptr);
     LastOverlayFile.clear();
+}
+
+// File > Import and Export of the viewer: model 1 read in the chosen
+// format (the measurements dropped), written by the file's extension; an
+// unknown extension is said.
+TEST_F(ViewerWindowTest, ImportAndExportOfModelOne) {
+    test::Watchdog dog(60000);
+    const int importCodes[10] = {0, 1, 7, 9, 8, 2, 6, 4, 5, 3};
+    const int exportCodes[10] = {0, 1, 7, 9, 2, 6, 4, 5, 3, 10};
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(ImportFormatCode(k), importCodes[k]);
+        EXPECT_EQ(ExportFormatCode(k), exportCodes[k]);
+    }
+    EXPECT_EQ(ImportFormatCode(-1), 0);
+    EXPECT_EQ(ExportFormatCode(-1), 0);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("import");
+    atoms.resize(10); // a part of it first
+    ShowStructureInViewer(atoms, nullptr);
+    Measurement d;
+    d.count = 2;
+    d.atom = {0, 1, 0, 0};
+    w.measurements = {d};
+    ASSERT_EQ(ImportStructureIntoViewer(kSucrose, 0), 0);
+    test::Drain();
+    EXPECT_TRUE(w.measurements.empty());
+    EXPECT_EQ(ViewerModels[0].atomCount, 45);
+    const std::string cif = ::testing::TempDir() + "viewer-export.cif";
+    std::remove(cif.c_str());
+    EXPECT_EQ(ExportStructureFromViewer(cif, 2), 0); // the extension decides, not the filter
+    std::ifstream in(cif);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("_atom_site"), std::string::npos);
+    ResetMessageTexts();
+    EXPECT_NE(ExportStructureFromViewer(::testing::TempDir() + "viewer-export.abc", 0), 0);
+    EXPECT_NE(MessageText.find("Unknown file format. File "), std::string::npos) << MessageText;
 }
 
 } // namespace
