@@ -1523,6 +1523,7 @@ void ServiceLoadModel(const ModelTransfer& t) {
     if (!w) return;
     const bool created = LoadStructureIntoModel(*w, t);
     w->currentModel = std::clamp(t.Model - 1, 0, 4);
+    SyncPackingControls();
     RefreshView(*w, created);
     if (created || ViewerDefaults.viewerMode != 0) SetViewerActionState(ViewerDefaults.viewerMode);
     if (ViewerDefaults.orientationPending && t.LoadMode == 1) {

@@ -1,4 +1,5 @@
 #include "core/viewer/Overlay.h"
+#include "core/viewer/ModelTransfer.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -313,6 +314,52 @@ void OnViewPlane(GtkAction* a, gpointer) {
         Redraw();
     }
 }
+// ---- packing of the current model ----
+
+ViewerModel* CurrentLoadedModel() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return nullptr;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    return m.inUse ? &m : nullptr;
+}
+
+void SetPacking(bool on) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (m) m->packed = on;
+    SyncPackingControls();
+    if (!m || !w) return;
+    // The core drops the old packed view and sends the model again.
+    UpdateViewerModel(w->currentModel + 1);
+    RedrawViewer(*w);
+}
+
+void OnPackingToggled(GtkAction* a, gpointer) {
+    SetToggleByName("SymmOn", Active(a), true);
+    SetPacking(Active(a));
+}
+
+void OnSymmToolButton(GtkAction* a, gpointer) {
+    SetToggleByName("Packing", Active(a), true);
+    SetPacking(Active(a));
+}
+
+void OnExpandPacking(GtkAction*, gpointer) {
+    ViewerModel* m = CurrentLoadedModel();
+    if (!m || !m->packed) return;
+    if (*std::min_element(m->packLevels.begin(), m->packLevels.end()) >= 3) return;
+    ChangePackingRange(0.1f);
+    SetMenuSensitive(ViewerAction("Expand"), *std::min_element(m->packLevels.begin(), m->packLevels.end()) < 3 ? 1 : 0);
+}
+
+void OnReducePacking(GtkAction*, gpointer) {
+    ViewerModel* m = CurrentLoadedModel();
+    if (!m || !m->packed) return;
+    if (*std::max_element(m->packLevels.begin(), m->packLevels.end()) <= 0) return;
+    ChangePackingRange(-0.1f);
+    SetMenuSensitive(ViewerAction("Reduce"), *std::max_element(m->packLevels.begin(), m->packLevels.end()) > 0 ? 1 : 0);
+}
+
 void OnCellEdges(GtkAction* a, gpointer) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
@@ -543,9 +590,9 @@ const UiItemRecord kMenuTable[] = {
     NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
     NA(1, "Go to atom", "Go to atom", "right_arrow", "Go to atom "),
     A(1, "Symmetry", "Symmetry", "symmon", nullptr, nullptr, "Symmetry "),
-    T(2, "Packing", "Packing", nullptr, OnNotAvailable, nullptr, "Symmetry On/Off "),
-    NA(2, "Expand", "Expand", nullptr, "Expand packing range "),
-    NA(2, "Reduce", "Reduce", nullptr, "Reduce packing range "),
+    T(2, "Packing", "Packing", nullptr, OnPackingToggled, nullptr, "Symmetry On/Off "),
+    A(2, "Expand", "Expand", nullptr, OnExpandPacking, nullptr, "Expand packing range "),
+    A(2, "Reduce", "Reduce", nullptr, OnReducePacking, nullptr, "Reduce packing range "),
     T(2, "View Cell Edges", "View Cell Edges", "cellon", OnCellEdges, "e", "Cell Edges On/Off "),
     T(2, "Grow Fragment", "Grow Fragment", nullptr, OnNotAvailable, nullptr, "Grow Fragment On/Off "),
     A(2, "Assemble", "_Assemble", "regroup", OnAssemble, nullptr, "Connectivity"),
@@ -631,7 +678,7 @@ const UiItemRecord kMenuTable[] = {
 
 const UiItemRecord kHToolTable[] = {
     T(0, "LabelsOn", "LabelsOn", "labon", OnLabelsOn, nullptr, "Labels On/Off"),
-    T(0, "SymmOn", "SymmOn", "symmon", OnNotAvailable, nullptr, "Symmetry On/Off"),
+    T(0, "SymmOn", "SymmOn", "symmon", OnSymmToolButton, nullptr, "Symmetry On/Off"),
     A(0, "Clear Measurements", "Clear Measurements", "eraser", OnClearMeasurementsTool, nullptr,
       "Clear distances, angles and torsion angles "),
 };
@@ -1078,6 +1125,35 @@ int GetCurrentModelNumber() {
     GlWindow* w = ViewerGlWindow();
     if (!w || w->modelCount == 0) return 0;
     return w->currentModel + 1;
+}
+
+void SyncPackingControls() {
+    if (!ViewerWindow() || !ViewerAction("Packing")) return;
+    ViewerModel* m = CurrentLoadedModel();
+    const bool on = m && m->packed;
+    SetToggleByName("Packing", on, true);
+    const float low = m ? *std::min_element(m->packLevels.begin(), m->packLevels.end()) : 0;
+    const float high = m ? *std::max_element(m->packLevels.begin(), m->packLevels.end()) : 0;
+    SetMenuSensitive(ViewerAction("Expand"), on && low < 3 ? 1 : 0);
+    SetMenuSensitive(ViewerAction("Reduce"), on && high > 0 ? 1 : 0);
+    SetToggleByName("SymmOn", on, true);
+}
+
+void ChangePackingRange(float step) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (!w || !m || !m->packed) return;
+    for (float& level : m->packLevels) {
+        level += step;
+        if (level > 3) level = 3;
+        if (level < 1e-6f) level = 0;
+    }
+    SetViewerCursor(5);
+    while (gtk_events_pending()) gtk_main_iteration();
+    if (ViewerGlWindow() != w) return; // closed meanwhile
+    UpdateViewerModel(w->currentModel + 1);
+    SetViewerCursor(0);
+    RedrawViewer(*w);
 }
 
 } // namespace vek

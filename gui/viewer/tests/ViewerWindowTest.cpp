@@ -1140,5 +1140,49 @@ TEST_F(ViewerWindowTest, ImportAndExportOfModelOne) {
     EXPECT_NE(MessageText.find("Unknown file format. File "), std::string::npos) << MessageText;
 }
 
+// Packing: the menu toggle packs the current model through the core and
+// keeps the toolbar toggle in step; Expand and Reduce move the limits by
+// 0.1 within 0 to 3 and follow them with their sensitivity.
+TEST_F(ViewerWindowTest, PackingTogglesAndTheRangeOfThePackedView) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    OpenAndWait("packing");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    const int own = m.atomCount;
+    GtkAction* packing = ViewerAction("Packing");
+    GtkAction* symm = ViewerAction("SymmOn");
+    ASSERT_NE(packing, nullptr);
+    ASSERT_NE(symm, nullptr);
+    EXPECT_FALSE(gtk_action_get_sensitive(ViewerAction("Expand")));
+    gtk_action_activate(packing);
+    test::Drain();
+    EXPECT_TRUE(m.packed);
+    EXPECT_TRUE(GetToggleState(symm));
+    const int packed = m.atomCount;
+    EXPECT_GT(packed, own);
+    EXPECT_TRUE(gtk_action_get_sensitive(ViewerAction("Expand")));
+    gtk_action_activate(ViewerAction("Expand"));
+    test::Drain();
+    EXPECT_NEAR(m.packLevels[0], 0.2f, 1e-6f);
+    EXPECT_GE(m.atomCount, packed);
+    gtk_action_activate(ViewerAction("Reduce"));
+    gtk_action_activate(ViewerAction("Reduce"));
+    gtk_action_activate(ViewerAction("Reduce")); // already at 0: nothing
+    test::Drain();
+    EXPECT_EQ(m.packLevels, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_FALSE(gtk_action_get_sensitive(ViewerAction("Reduce")));
+    gtk_action_activate(symm); // off from the toolbar
+    test::Drain();
+    EXPECT_FALSE(m.packed);
+    EXPECT_FALSE(GetToggleState(packing));
+    EXPECT_EQ(m.atomCount, own);
+}
+
 } // namespace
 } // namespace vek
