@@ -2,6 +2,7 @@
 #include "core/viewer/ModelTransfer.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
+#include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
 
@@ -118,6 +119,154 @@ void OnDuplicateAll(GtkAction*, gpointer) {
     if (w && ModelOperation(29, {}, {}, 0, w->currentModel + 1, 0) == 0) AfterEdit(w->currentModel + 1);
 }
 void OnDuplicateSelected(GtkAction*, gpointer) { RunOnCurrent(29); }
+
+// ---- tools that ask for a value first ----
+
+GtkWidget* ViewerParent() {
+    GlWindow* w = ViewerGlWindow();
+    return w && w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+}
+
+ViewerModel* CurrentModelIfLoaded() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return nullptr;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    return m.inUse ? &m : nullptr;
+}
+
+bool BlankText(const char* text) {
+    for (const char* c = text; c && *c; ++c)
+        if (!std::strchr(" \t\r\n", *c)) return false;
+    return true;
+}
+
+// The bond length of a ring tool: 0.9 to 1.6 Å, 1.39 at first; false on
+// Cancel.
+bool AskBondLength(const char* title, float& length) {
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(title, GTK_WINDOW(ViewerParent()), GTK_DIALOG_MODAL, "   _OK",
+                                                    GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 7);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
+    GtkObject* adjustment = gtk_adjustment_new(1.39, 0.9, 1.6, 0.01, 0.1, 0);
+    GtkWidget* scale = gtk_hscale_new(GTK_ADJUSTMENT(adjustment));
+    gtk_scale_set_digits(GTK_SCALE(scale), 3);
+    gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
+    GtkWidget* frame = gtk_frame_new("Bond Length");
+    gtk_container_add(GTK_CONTAINER(frame), scale);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), frame, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(dialog), "scale", scale);
+    gtk_widget_show_all(dialog);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    if (ok) length = static_cast<float>(gtk_range_get_value(GTK_RANGE(scale)));
+    gtk_widget_destroy(dialog);
+    return ok;
+}
+
+// "Complete" (3 to 5 selected atoms) and "Regularize" (3 or more): the
+// length goes to the core in thousandths of an ångström.
+void RingTool(int code, const char* title) {
+    ViewerModel* m = CurrentModelIfLoaded();
+    if (!m) return;
+    const std::size_t n = m->selectedAtoms.size();
+    if (code == 9 && (n < 3 || n > 5)) {
+        ShowErrorBox(ViewerParent(), "Sorry. You should select 3, 4 or 5 atoms.");
+        return;
+    }
+    if (code == 10 && n < 3) {
+        ShowErrorBox(ViewerParent(), "Sorry. You should select more than 2 atoms.");
+        return;
+    }
+    float length = 1.39f;
+    if (!AskBondLength(title, length)) return;
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    const int model = w->currentModel + 1;
+    const std::vector<int32_t> atoms = ViewerModels[static_cast<std::size_t>(model - 1)].selectedAtoms;
+    if (ModelOperation(code, atoms, {}, static_cast<int>(length * 1000), model, 0) == 0) AfterEdit(model);
+}
+void OnCompleteRing(GtkAction*, gpointer) { RingTool(9, "Complete"); }
+void OnRegularizeRing(GtkAction*, gpointer) { RingTool(10, "Regularize"); }
+
+// "Rename": a new name for the selected atoms.
+void OnRename(GtkAction*, gpointer) {
+    ViewerModel* m = CurrentModelIfLoaded();
+    if (!m) return;
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("Rename", GTK_WINDOW(ViewerParent()), GTK_DIALOG_MODAL, "_Close ",
+                                                    GTK_RESPONSE_CANCEL, "   _OK", GTK_RESPONSE_OK, nullptr);
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 210, 180);
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 10);
+    std::string names = "Atoms: ";
+    for (std::size_t k = 0; k < m->selectedAtoms.size(); ++k) {
+        const int a = m->selectedAtoms[k] - 1;
+        if (a < 0 || a >= static_cast<int>(m->atoms.size())) continue;
+        std::string name = m->atoms[static_cast<std::size_t>(a)].name;
+        name.erase(name.find_last_not_of(" \t") + 1);
+        names += (k ? ", " : "") + name;
+    }
+    GtkWidget* label = gtk_label_new(names.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("New name"), FALSE, FALSE, 5);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 10);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), label, TRUE, TRUE, 5);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), row, FALSE, FALSE, 5);
+    g_object_set_data(G_OBJECT(dialog), "entry", entry);
+    gtk_widget_show_all(dialog);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    const std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
+    gtk_widget_destroy(dialog);
+    GlWindow* w = ViewerGlWindow();
+    if (!ok || BlankText(text.c_str()) || !w) return;
+    const int model = w->currentModel + 1;
+    const std::vector<int32_t> atoms = ViewerModels[static_cast<std::size_t>(model - 1)].selectedAtoms;
+    if (DoModelOperation(atoms, {}, 0, 6, 0.6f, model, 0, text) == 0) AfterEdit(model);
+}
+
+void OnUserPrefixToggled(GtkToggleButton* button, gpointer entry) {
+    gtk_widget_set_sensitive(GTK_WIDGET(entry), gtk_toggle_button_get_active(button));
+}
+
+// "Renumber": consecutive labels from a first number, with the species
+// symbol or a prefix of the user's.
+void OnRenumber(GtkAction*, gpointer) {
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("ReNumber", GTK_WINDOW(ViewerParent()), GTK_DIALOG_MODAL, "   _OK",
+                                                    GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 5);
+    GtkWidget* frame = gtk_frame_new("Label prefix");
+    GtkWidget* box = gtk_vbox_new(FALSE, 2);
+    GtkWidget* species = gtk_radio_button_new_with_label(nullptr, "Atomic species");
+    GtkWidget* user = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(species), "User defined string");
+    GtkWidget* entry = gtk_entry_new();
+    gtk_widget_set_sensitive(entry, FALSE);
+    g_signal_connect(user, "toggled", G_CALLBACK(OnUserPrefixToggled), entry);
+    gtk_box_pack_start(GTK_BOX(box), species, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), user, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(frame), box);
+    GtkWidget* row = gtk_hbox_new(FALSE, 2);
+    GtkWidget* spin = gtk_spin_button_new_with_range(1, 10000, 1);
+    gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 0);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), 1);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Initial Sequence Number"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), spin, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), frame, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), row, FALSE, FALSE, 0);
+    g_object_set_data(G_OBJECT(dialog), "userdef", user);
+    g_object_set_data(G_OBJECT(dialog), "entry", entry);
+    g_object_set_data(G_OBJECT(dialog), "spin", spin);
+    gtk_widget_show_all(dialog);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    const int first = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
+    const std::string prefix = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(user)) ? gtk_entry_get_text(GTK_ENTRY(entry)) : " ";
+    gtk_widget_destroy(dialog);
+    GlWindow* w = ViewerGlWindow();
+    if (!ok || !w || !CurrentModelIfLoaded()) return;
+    const int model = w->currentModel + 1;
+    const std::vector<int32_t> atoms = ViewerModels[static_cast<std::size_t>(model - 1)].selectedAtoms;
+    if (DoModelOperation(atoms, {}, 0, 8, 0.6f, model, first, prefix) == 0) AfterEdit(model);
+}
 
 // "Delete Duplicate Atoms": the distance below which two atoms are one
 // comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
@@ -555,8 +704,8 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Delete All Type ...", "Delete All Type ...", "delat", nullptr, nullptr, "Delete all type ..."),
     A(1, "Delete Duplicate Atoms", "Delete Duplicate Atoms", "bondoff", OnDeleteDuplicates, nullptr, "Delete Duplicate Atoms"),
     A(1, "Change Species", "_Change Species", "relabel", nullptr, nullptr, "Change species of selected atoms"),
-    NA(1, "Rename", "_Rename", "rename_ico", "Rename selected atoms"),
-    NA(1, "Renumber", "Re_number", "renumber", "Renumber selected atoms"),
+    A(1, "Rename", "_Rename", "rename_ico", OnRename, nullptr, "Rename selected atoms"),
+    A(1, "Renumber", "Re_number", "renumber", OnRenumber, nullptr, "Renumber selected atoms"),
     A(1, "Sort by Species", "_Sort by Species", "sort", OnSortBySpecies, nullptr, "Sort by Species"),
     A(1, "Add Bonds", "_Add Bonds", "bondon", OnAddBonds, nullptr, "Add bonds"),
     A(1, "Properties", "_Properties", "edit", nullptr, nullptr, "Properties"),
@@ -652,8 +801,8 @@ const UiItemRecord kMenuTable[] = {
     NA(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, "Normalise hydrogens"),
     A(1, "Build Bonds", "_Build Bonds", "skelon", OnBuildBonds, nullptr, "Connectivity"),
     NA(1, "Bond Settings", "Bond Settings", "bondsett", "Bond Settings"),
-    NA(1, "Complete", "_Complete", "complete", "Complete 6-membered ring"),
-    NA(1, "Regularize", "_Regularize", "regularize", "Regularize 6-membered ring"),
+    A(1, "Complete", "_Complete", "complete", OnCompleteRing, nullptr, "Complete 6-membered ring"),
+    A(1, "Regularize", "_Regularize", "regularize", OnRegularizeRing, nullptr, "Regularize 6-membered ring"),
     A(1, "Enantiomorph", "_Enantiomorph", "enan", OnEnantiomorph, nullptr, "Change Enantiomorph"),
     NA(1, "Transform", "_Transform", "transform", "Transform Model"),
     {1, -1, "Optimize Geometry", "Optimize Geometry", "Optimize Geometry", nullptr, nullptr, nullptr, -2, 1, 0},
@@ -919,7 +1068,7 @@ void BuildPopupMenus(GtkWidget* window) {
         if (kind == 0) {
             item("Delete Selected atoms or bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteSelection(nullptr, nullptr); }));
             item("Change Species", nullptr);
-            item("Rename", G_CALLBACK(+[](GtkMenuItem*, gpointer) { PushViewerStatus(" Rename: not available in this build."); }));
+            item("Rename", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnRename(nullptr, nullptr); }));
             item("Expand Contacts from this Atom", G_CALLBACK(+[](GtkMenuItem*, gpointer) {
                      // The picked object: model + 10 x atom index.
                      const int object = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(popupMenus[0]), "whichObject"));

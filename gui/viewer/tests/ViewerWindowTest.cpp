@@ -1184,5 +1184,76 @@ TEST_F(ViewerWindowTest, PackingTogglesAndTheRangeOfThePackedView) {
     EXPECT_EQ(m.atomCount, own);
 }
 
+// The tools that ask first: Rename and Renumber name the selected atoms,
+// Complete refuses a wrong selection count, Regularize tidies a ring;
+// Cancel sends nothing.
+TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    OpenAndWait("tools");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    auto nameOf = [&](int i) {
+        std::string n = m.atoms[static_cast<std::size_t>(i)].name;
+        return n.substr(0, n.find_last_not_of(' ') + 1);
+    };
+    auto select = [&](std::initializer_list<int> list) {
+        for (int i : list) ToggleAtomSelection(m, i);
+        UpdateSelectionActions(true, true);
+    };
+    select({0});
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(d), "entry")), "X9");
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        });
+        gtk_action_activate(ViewerAction("Rename"));
+        EXPECT_EQ(r.SeenTitle(), "Rename");
+    }
+    test::Drain();
+    EXPECT_EQ(nameOf(0), "X9");
+    EXPECT_TRUE(m.selectedAtoms.empty());
+
+    select({1, 2});
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(d), "userdef")), TRUE);
+            gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(d), "entry")), "Q");
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(d), "spin")), 7);
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        });
+        gtk_action_activate(ViewerAction("Renumber"));
+    }
+    test::Drain();
+    EXPECT_EQ(nameOf(1), "Q7");
+    EXPECT_EQ(nameOf(2), "Q8");
+
+    // Six atoms are too many for Complete: the box says so, nothing asked.
+    select({0, 1, 2, 3, 4, 5});
+    {
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_widget_destroy(GTK_WIDGET(d));
+        });
+        gtk_action_activate(ViewerAction("Complete"));
+        EXPECT_NE(said.find("Sorry. You should select 3, 4 or 5 atoms."), std::string::npos) << said;
+    }
+    // Regularize takes them; Cancel in the length dialog changes nothing.
+    const std::vector<ViewerAtom> before = m.atoms;
+    {
+        test::Responder r([](GtkWindow* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL); });
+        gtk_action_activate(ViewerAction("Regularize"));
+        EXPECT_EQ(r.SeenTitle(), "Regularize");
+    }
+    EXPECT_EQ(m.selectedAtoms.size(), 6u);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.atoms[i].frac, before[i].frac);
+}
+
 } // namespace
 } // namespace vek
