@@ -2200,7 +2200,7 @@ void MouseRelease(int x, int y, int button) {
         return;
     case 20: case 21:
         OnClickSelect(x, w->height - y, *w, false);
-        if (mouseMode == 21) PushViewerStatus(" Molecule selection: not available in this build.");
+        if (mouseMode == 21) ExpandSelectionToMolecules();
         RedrawViewer(*w);
         return;
     case 23:

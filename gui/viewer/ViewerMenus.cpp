@@ -268,6 +268,10 @@ void OnRenumber(GtkAction*, gpointer) {
     if (DoModelOperation(atoms, {}, 0, 8, 0.6f, model, first, prefix) == 0) AfterEdit(model);
 }
 
+// "Expand to molecule": the selection grows to the whole molecules of the
+// selected atoms (no undo step).
+void OnExpandToMolecule(GtkAction*, gpointer) { ExpandSelectionToMolecules(); }
+
 // "Delete Duplicate Atoms": the distance below which two atoms are one
 // comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
 // or its value is no positive number).
@@ -734,7 +738,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Select None", "Select _None", "selectnone", OnSelectNone, nullptr, "Unselect all selected objects"),
     A(1, "Invert selection", "_Invert selection", "sel_invert", OnInvertSelection, nullptr, "Invert selection"),
     A(1, "Select Type ...", "Select Type ...", "apply", nullptr, nullptr, "Select type ..."),
-    NA(1, "Expand to molecule", "Expand to molecule", nullptr, "Expand selection to whole molecule"),
+    A(1, "Expand to molecule", "Expand to molecule", nullptr, OnExpandToMolecule, nullptr, "Expand selection to whole molecule"),
     A(0, "ViewMenu", "_View", nullptr, nullptr, nullptr, "View"),
     NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
     NA(1, "Go to atom", "Go to atom", "right_arrow", "Go to atom "),
@@ -1302,6 +1306,24 @@ void ChangePackingRange(float step) {
     if (ViewerGlWindow() != w) return; // closed meanwhile
     UpdateViewerModel(w->currentModel + 1);
     SetViewerCursor(0);
+    RedrawViewer(*w);
+}
+
+void ExpandSelectionToMolecules() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return;
+    ViewerModel* m = &ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    if (!m->inUse) return;
+    std::vector<int32_t> atoms = m->selectedAtoms;
+    ExpandAtomListToMolecules(atoms, w->currentModel + 1);
+    for (auto& a : m->atoms) a.selected = false;
+    m->selectedAtoms.clear();
+    for (int32_t a : atoms) {
+        if (a < 1 || a > static_cast<int>(m->atoms.size())) continue;
+        m->atoms[static_cast<std::size_t>(a - 1)].selected = true;
+        m->selectedAtoms.push_back(a);
+    }
+    UpdateSelectionActions(true, true);
     RedrawViewer(*w);
 }
 

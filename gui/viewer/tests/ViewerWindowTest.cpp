@@ -1253,6 +1253,15 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
     }
     EXPECT_EQ(m.selectedAtoms.size(), 6u);
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.atoms[i].frac, before[i].frac);
+
+    // "Expand to molecule": one atom's selection becomes its whole molecule.
+    ClearModelSelection(0);
+    select({0});
+    gtk_action_activate(ViewerAction("Expand to molecule"));
+    EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(m.atomCount)); // sucrose is one molecule
+    int flagged = 0;
+    for (const ViewerAtom& a : m.atoms) flagged += a.selected ? 1 : 0;
+    EXPECT_EQ(flagged, m.atomCount);
 }
 
 } // namespace
