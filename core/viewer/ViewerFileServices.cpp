@@ -31,11 +31,16 @@ int WriteModelFile(const std::string& name, int n) {
     if (n < 1 || n > ModelSlotTable::kSlots) return 1;
     const int kind = FileKindFromExtension(name);
     const CoreModelSlot& slot = kind == KindPov && IsModelExpanded(n) ? DisplayModelSlot(n) : ViewerModelSlots(n);
+    ERROR_TYPE result;
     if (kind == KindPov) {
         const PovViewParameters view = PovrayViewParameters(n);
-        return WriteStructureFile(name, slot.Atoms, &slot.Bonds, 0, "", "", nullptr, &view).error ? 1 : 0;
+        result = WriteStructureFile(name, slot.Atoms, &slot.Bonds, 0, "", "", nullptr, &view);
+    } else {
+        result = WriteStructureFile(name, slot.Atoms, &slot.Bonds, 0);
     }
-    return WriteStructureFile(name, slot.Atoms, &slot.Bonds, 0).error ? 1 : 0;
+    // A file that cannot be written, or an unknown kind, is said.
+    if (result.error) result.ReportError();
+    return result.error ? 1 : 0;
 }
 
 void DeleteViewerModel(int n) {

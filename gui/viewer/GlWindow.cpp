@@ -1523,6 +1523,7 @@ void ServiceLoadModel(const ModelTransfer& t) {
     if (!w) return;
     const bool created = LoadStructureIntoModel(*w, t);
     w->currentModel = std::clamp(t.Model - 1, 0, 4);
+    SyncPackingControls();
     RefreshView(*w, created);
     if (created || ViewerDefaults.viewerMode != 0) SetViewerActionState(ViewerDefaults.viewerMode);
     if (ViewerDefaults.orientationPending && t.LoadMode == 1) {
@@ -2199,7 +2200,7 @@ void MouseRelease(int x, int y, int button) {
         return;
     case 20: case 21:
         OnClickSelect(x, w->height - y, *w, false);
-        if (mouseMode == 21) PushViewerStatus(" Molecule selection: not available in this build.");
+        if (mouseMode == 21) ExpandSelectionToMolecules();
         RedrawViewer(*w);
         return;
     case 23:

@@ -1,4 +1,8 @@
 #include "core/viewer/Overlay.h"
+#include "core/viewer/ModelTransfer.h"
+#include "gui/viewer/OverlayInfo.h"
+#include "gui/viewer/ViewerFiles.h"
+#include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
 
@@ -116,6 +120,158 @@ void OnDuplicateAll(GtkAction*, gpointer) {
 }
 void OnDuplicateSelected(GtkAction*, gpointer) { RunOnCurrent(29); }
 
+// ---- tools that ask for a value first ----
+
+GtkWidget* ViewerParent() {
+    GlWindow* w = ViewerGlWindow();
+    return w && w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+}
+
+ViewerModel* CurrentModelIfLoaded() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return nullptr;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    return m.inUse ? &m : nullptr;
+}
+
+bool BlankText(const char* text) {
+    for (const char* c = text; c && *c; ++c)
+        if (!std::strchr(" \t\r\n", *c)) return false;
+    return true;
+}
+
+// The bond length of a ring tool: 0.9 to 1.6 Å, 1.39 at first; false on
+// Cancel.
+bool AskBondLength(const char* title, float& length) {
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(title, GTK_WINDOW(ViewerParent()), GTK_DIALOG_MODAL, "   _OK",
+                                                    GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 7);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_MOUSE);
+    GtkObject* adjustment = gtk_adjustment_new(1.39, 0.9, 1.6, 0.01, 0.1, 0);
+    GtkWidget* scale = gtk_hscale_new(GTK_ADJUSTMENT(adjustment));
+    gtk_scale_set_digits(GTK_SCALE(scale), 3);
+    gtk_scale_set_value_pos(GTK_SCALE(scale), GTK_POS_BOTTOM);
+    GtkWidget* frame = gtk_frame_new("Bond Length");
+    gtk_container_add(GTK_CONTAINER(frame), scale);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), frame, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(dialog), "scale", scale);
+    gtk_widget_show_all(dialog);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    if (ok) length = static_cast<float>(gtk_range_get_value(GTK_RANGE(scale)));
+    gtk_widget_destroy(dialog);
+    return ok;
+}
+
+// "Complete" (3 to 5 selected atoms) and "Regularize" (3 or more): the
+// length goes to the core in thousandths of an ångström.
+void RingTool(int code, const char* title) {
+    ViewerModel* m = CurrentModelIfLoaded();
+    if (!m) return;
+    const std::size_t n = m->selectedAtoms.size();
+    if (code == 9 && (n < 3 || n > 5)) {
+        ShowErrorBox(ViewerParent(), "Sorry. You should select 3, 4 or 5 atoms.");
+        return;
+    }
+    if (code == 10 && n < 3) {
+        ShowErrorBox(ViewerParent(), "Sorry. You should select more than 2 atoms.");
+        return;
+    }
+    float length = 1.39f;
+    if (!AskBondLength(title, length)) return;
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    const int model = w->currentModel + 1;
+    const std::vector<int32_t> atoms = ViewerModels[static_cast<std::size_t>(model - 1)].selectedAtoms;
+    if (ModelOperation(code, atoms, {}, static_cast<int>(length * 1000), model, 0) == 0) AfterEdit(model);
+}
+void OnCompleteRing(GtkAction*, gpointer) { RingTool(9, "Complete"); }
+void OnRegularizeRing(GtkAction*, gpointer) { RingTool(10, "Regularize"); }
+
+// "Rename": a new name for the selected atoms.
+void OnRename(GtkAction*, gpointer) {
+    ViewerModel* m = CurrentModelIfLoaded();
+    if (!m) return;
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("Rename", GTK_WINDOW(ViewerParent()), GTK_DIALOG_MODAL, "_Close ",
+                                                    GTK_RESPONSE_CANCEL, "   _OK", GTK_RESPONSE_OK, nullptr);
+    gtk_window_set_default_size(GTK_WINDOW(dialog), 210, 180);
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 10);
+    std::string names = "Atoms: ";
+    for (std::size_t k = 0; k < m->selectedAtoms.size(); ++k) {
+        const int a = m->selectedAtoms[k] - 1;
+        if (a < 0 || a >= static_cast<int>(m->atoms.size())) continue;
+        std::string name = m->atoms[static_cast<std::size_t>(a)].name;
+        name.erase(name.find_last_not_of(" \t") + 1);
+        names += (k ? ", " : "") + name;
+    }
+    GtkWidget* label = gtk_label_new(names.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_misc_set_alignment(GTK_MISC(label), 0, 0);
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("New name"), FALSE, FALSE, 5);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 10);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), label, TRUE, TRUE, 5);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), row, FALSE, FALSE, 5);
+    g_object_set_data(G_OBJECT(dialog), "entry", entry);
+    gtk_widget_show_all(dialog);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    const std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
+    gtk_widget_destroy(dialog);
+    GlWindow* w = ViewerGlWindow();
+    if (!ok || BlankText(text.c_str()) || !w) return;
+    const int model = w->currentModel + 1;
+    const std::vector<int32_t> atoms = ViewerModels[static_cast<std::size_t>(model - 1)].selectedAtoms;
+    if (DoModelOperation(atoms, {}, 0, 6, 0.6f, model, 0, text) == 0) AfterEdit(model);
+}
+
+void OnUserPrefixToggled(GtkToggleButton* button, gpointer entry) {
+    gtk_widget_set_sensitive(GTK_WIDGET(entry), gtk_toggle_button_get_active(button));
+}
+
+// "Renumber": consecutive labels from a first number, with the species
+// symbol or a prefix of the user's.
+void OnRenumber(GtkAction*, gpointer) {
+    GtkWidget* dialog = gtk_dialog_new_with_buttons("ReNumber", GTK_WINDOW(ViewerParent()), GTK_DIALOG_MODAL, "   _OK",
+                                                    GTK_RESPONSE_OK, "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 5);
+    GtkWidget* frame = gtk_frame_new("Label prefix");
+    GtkWidget* box = gtk_vbox_new(FALSE, 2);
+    GtkWidget* species = gtk_radio_button_new_with_label(nullptr, "Atomic species");
+    GtkWidget* user = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(species), "User defined string");
+    GtkWidget* entry = gtk_entry_new();
+    gtk_widget_set_sensitive(entry, FALSE);
+    g_signal_connect(user, "toggled", G_CALLBACK(OnUserPrefixToggled), entry);
+    gtk_box_pack_start(GTK_BOX(box), species, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), user, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(frame), box);
+    GtkWidget* row = gtk_hbox_new(FALSE, 2);
+    GtkWidget* spin = gtk_spin_button_new_with_range(1, 10000, 1);
+    gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 0);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), 1);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Initial Sequence Number"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), spin, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), frame, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), row, FALSE, FALSE, 0);
+    g_object_set_data(G_OBJECT(dialog), "userdef", user);
+    g_object_set_data(G_OBJECT(dialog), "entry", entry);
+    g_object_set_data(G_OBJECT(dialog), "spin", spin);
+    gtk_widget_show_all(dialog);
+    const bool ok = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    const int first = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
+    const std::string prefix = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(user)) ? gtk_entry_get_text(GTK_ENTRY(entry)) : " ";
+    gtk_widget_destroy(dialog);
+    GlWindow* w = ViewerGlWindow();
+    if (!ok || !w || !CurrentModelIfLoaded()) return;
+    const int model = w->currentModel + 1;
+    const std::vector<int32_t> atoms = ViewerModels[static_cast<std::size_t>(model - 1)].selectedAtoms;
+    if (DoModelOperation(atoms, {}, 0, 8, 0.6f, model, first, prefix) == 0) AfterEdit(model);
+}
+
+// "Expand to molecule": the selection grows to the whole molecules of the
+// selected atoms (no undo step).
+void OnExpandToMolecule(GtkAction*, gpointer) { ExpandSelectionToMolecules(); }
+
 // "Delete Duplicate Atoms": the distance below which two atoms are one
 // comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
 // or its value is no positive number).
@@ -175,9 +331,44 @@ void OnScreenshot(GtkAction*, gpointer) {
     if (!message.empty()) PushViewerStatus((" " + message).c_str());
 }
 
+// "Import Structure" / "Export Structure": a file read into model 1, or
+// model 1 written, in the format of the chosen filter (import) or of the
+// file's extension (export).
+const char* const kImportFilters =
+    "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
+    "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
+    "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
+    "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)";
+const char* const kExportFilters =
+    "All Supported Files (*.cif,*.mop,*.mol,*.pdb,*.ent,*.fhz,*.fh,*.frac,*.xyz,*.ins,*.res,*.pov)"
+    "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Cartesian Format (*.mop)"
+    "@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)@Free Form Fractional (*.frac)"
+    "@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)@PovRay Format (*.pov)";
+
+void OnImportStructure(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    int filter = -1;
+    const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    ImportStructureIntoViewer(path, ImportFormatCode(filter));
+}
+
+void OnExportStructure(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    const ViewerModel& first = ViewerModels[0];
+    const std::string start = first.inUse ? first.name.substr(first.name.find_last_of('/') + 1) : std::string();
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    int filter = -1;
+    const std::string path = RunFileChooser(parent, start, 1, kExportFilters, false, nullptr, false, &filter);
+    if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    ExportStructureFromViewer(path, ExportFormatCode(filter));
+}
+
 // "Overlay Structures": a structure file read into the next model slot and
 // laid over model 1; the chooser starts at the last file chosen.
-std::string lastOverlayFile;
 void OnOverlayStructures(GtkAction*, gpointer) {
     GlWindow* w = ViewerGlWindow();
     if (!w || w->modelCount == 0) return;
@@ -185,14 +376,14 @@ void OnOverlayStructures(GtkAction*, gpointer) {
     if (!current.inUse || current.atoms.empty()) return;
     GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
     const std::string path = RunFileChooser(
-        parent, lastOverlayFile, 0,
+        parent, LastOverlayFile, 0,
         "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
         "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
         "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
         "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)",
         false, nullptr, false, nullptr);
     if (Trimmed(path).empty()) return;
-    lastOverlayFile = path;
+    LastOverlayFile = path;
     OverlayStructureFile(path);
 }
 
@@ -276,6 +467,52 @@ void OnViewPlane(GtkAction* a, gpointer) {
         Redraw();
     }
 }
+// ---- packing of the current model ----
+
+ViewerModel* CurrentLoadedModel() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return nullptr;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    return m.inUse ? &m : nullptr;
+}
+
+void SetPacking(bool on) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (m) m->packed = on;
+    SyncPackingControls();
+    if (!m || !w) return;
+    // The core drops the old packed view and sends the model again.
+    UpdateViewerModel(w->currentModel + 1);
+    RedrawViewer(*w);
+}
+
+void OnPackingToggled(GtkAction* a, gpointer) {
+    SetToggleByName("SymmOn", Active(a), true);
+    SetPacking(Active(a));
+}
+
+void OnSymmToolButton(GtkAction* a, gpointer) {
+    SetToggleByName("Packing", Active(a), true);
+    SetPacking(Active(a));
+}
+
+void OnExpandPacking(GtkAction*, gpointer) {
+    ViewerModel* m = CurrentLoadedModel();
+    if (!m || !m->packed) return;
+    if (*std::min_element(m->packLevels.begin(), m->packLevels.end()) >= 3) return;
+    ChangePackingRange(0.1f);
+    SetMenuSensitive(ViewerAction("Expand"), *std::min_element(m->packLevels.begin(), m->packLevels.end()) < 3 ? 1 : 0);
+}
+
+void OnReducePacking(GtkAction*, gpointer) {
+    ViewerModel* m = CurrentLoadedModel();
+    if (!m || !m->packed) return;
+    if (*std::max_element(m->packLevels.begin(), m->packLevels.end()) <= 0) return;
+    ChangePackingRange(-0.1f);
+    SetMenuSensitive(ViewerAction("Reduce"), *std::max_element(m->packLevels.begin(), m->packLevels.end()) > 0 ? 1 : 0);
+}
+
 void OnCellEdges(GtkAction* a, gpointer) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
@@ -451,14 +688,14 @@ void OnClickTool(GtkAction*, gpointer) {
 
 const UiItemRecord kMenuTable[] = {
     A(0, "File", "_File", nullptr, nullptr, nullptr, "File Operations"),
-    NA(1, "Import Structure", "_Import Structure", "importb", "File import"),
+    A(1, "Import Structure", "_Import Structure", "importb", OnImportStructure, nullptr, "File import"),
     A(1, "Import Fragment", "_Import Fragment", "importb", nullptr, nullptr, "Fragment import"),
     NA(2, "ImportTetra", "_Tetrahedron ", nullptr, "Add tetrahedron"),
     NA(2, "ImportOcta", "_Octahedron ", nullptr, "Add octahedron"),
     NA(2, "ImportSqP", "_Square Plane ", nullptr, "Add sqare plane"),
     NA(2, "ImportIsoAt", "_Isolated Atoms ", nullptr, "Add isolated atoms"),
     S(),
-    NA(1, "Export Structure", "_Export Structure", "exportb", "File Export"),
+    A(1, "Export Structure", "_Export Structure", "exportb", OnExportStructure, nullptr, "File Export"),
     A(1, "Export scene", "Export scene", nullptr, OnExportScene, nullptr, "Export scene for 3D printing"),
     A(1, "Screenshot", "Screenshot", "camera", OnScreenshot, "<Control>h", "Screenshot "),
     A(1, "Exit", "E_xit", "quit", OnExit, "<Control>q", "Exit"),
@@ -471,8 +708,8 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Delete All Type ...", "Delete All Type ...", "delat", nullptr, nullptr, "Delete all type ..."),
     A(1, "Delete Duplicate Atoms", "Delete Duplicate Atoms", "bondoff", OnDeleteDuplicates, nullptr, "Delete Duplicate Atoms"),
     A(1, "Change Species", "_Change Species", "relabel", nullptr, nullptr, "Change species of selected atoms"),
-    NA(1, "Rename", "_Rename", "rename_ico", "Rename selected atoms"),
-    NA(1, "Renumber", "Re_number", "renumber", "Renumber selected atoms"),
+    A(1, "Rename", "_Rename", "rename_ico", OnRename, nullptr, "Rename selected atoms"),
+    A(1, "Renumber", "Re_number", "renumber", OnRenumber, nullptr, "Renumber selected atoms"),
     A(1, "Sort by Species", "_Sort by Species", "sort", OnSortBySpecies, nullptr, "Sort by Species"),
     A(1, "Add Bonds", "_Add Bonds", "bondon", OnAddBonds, nullptr, "Add bonds"),
     A(1, "Properties", "_Properties", "edit", nullptr, nullptr, "Properties"),
@@ -501,14 +738,14 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Select None", "Select _None", "selectnone", OnSelectNone, nullptr, "Unselect all selected objects"),
     A(1, "Invert selection", "_Invert selection", "sel_invert", OnInvertSelection, nullptr, "Invert selection"),
     A(1, "Select Type ...", "Select Type ...", "apply", nullptr, nullptr, "Select type ..."),
-    NA(1, "Expand to molecule", "Expand to molecule", nullptr, "Expand selection to whole molecule"),
+    A(1, "Expand to molecule", "Expand to molecule", nullptr, OnExpandToMolecule, nullptr, "Expand selection to whole molecule"),
     A(0, "ViewMenu", "_View", nullptr, nullptr, nullptr, "View"),
     NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
     NA(1, "Go to atom", "Go to atom", "right_arrow", "Go to atom "),
     A(1, "Symmetry", "Symmetry", "symmon", nullptr, nullptr, "Symmetry "),
-    T(2, "Packing", "Packing", nullptr, OnNotAvailable, nullptr, "Symmetry On/Off "),
-    NA(2, "Expand", "Expand", nullptr, "Expand packing range "),
-    NA(2, "Reduce", "Reduce", nullptr, "Reduce packing range "),
+    T(2, "Packing", "Packing", nullptr, OnPackingToggled, nullptr, "Symmetry On/Off "),
+    A(2, "Expand", "Expand", nullptr, OnExpandPacking, nullptr, "Expand packing range "),
+    A(2, "Reduce", "Reduce", nullptr, OnReducePacking, nullptr, "Reduce packing range "),
     T(2, "View Cell Edges", "View Cell Edges", "cellon", OnCellEdges, "e", "Cell Edges On/Off "),
     T(2, "Grow Fragment", "Grow Fragment", nullptr, OnNotAvailable, nullptr, "Grow Fragment On/Off "),
     A(2, "Assemble", "_Assemble", "regroup", OnAssemble, nullptr, "Connectivity"),
@@ -568,15 +805,15 @@ const UiItemRecord kMenuTable[] = {
     NA(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, "Normalise hydrogens"),
     A(1, "Build Bonds", "_Build Bonds", "skelon", OnBuildBonds, nullptr, "Connectivity"),
     NA(1, "Bond Settings", "Bond Settings", "bondsett", "Bond Settings"),
-    NA(1, "Complete", "_Complete", "complete", "Complete 6-membered ring"),
-    NA(1, "Regularize", "_Regularize", "regularize", "Regularize 6-membered ring"),
+    A(1, "Complete", "_Complete", "complete", OnCompleteRing, nullptr, "Complete 6-membered ring"),
+    A(1, "Regularize", "_Regularize", "regularize", OnRegularizeRing, nullptr, "Regularize 6-membered ring"),
     A(1, "Enantiomorph", "_Enantiomorph", "enan", OnEnantiomorph, nullptr, "Change Enantiomorph"),
     NA(1, "Transform", "_Transform", "transform", "Transform Model"),
     {1, -1, "Optimize Geometry", "Optimize Geometry", "Optimize Geometry", nullptr, nullptr, nullptr, -2, 1, 0},
     {2, 1, "Optimize", "Optimize", "Optimize by molecular mechanics force field", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     {2, 1, "Optimize Selected Atoms", "Optimize Selected Atoms", "Optimize Selected Atoms", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     A(1, "Overlay Structures", "_Overlay Structures", "showall", OnOverlayStructures, nullptr, "Overlay structures"),
-    NA(1, "Overlay Info", "Overlay Info", "info_icon", "Overlay info"),
+    A(1, "Overlay Info", "Overlay Info", "info_icon", OnOverlayInfo, nullptr, "Overlay info"),
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
     NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),
     A(0, "Info", "_Info", nullptr, nullptr, nullptr, "Info"),
@@ -594,7 +831,7 @@ const UiItemRecord kMenuTable[] = {
 
 const UiItemRecord kHToolTable[] = {
     T(0, "LabelsOn", "LabelsOn", "labon", OnLabelsOn, nullptr, "Labels On/Off"),
-    T(0, "SymmOn", "SymmOn", "symmon", OnNotAvailable, nullptr, "Symmetry On/Off"),
+    T(0, "SymmOn", "SymmOn", "symmon", OnSymmToolButton, nullptr, "Symmetry On/Off"),
     A(0, "Clear Measurements", "Clear Measurements", "eraser", OnClearMeasurementsTool, nullptr,
       "Clear distances, angles and torsion angles "),
 };
@@ -835,7 +1072,7 @@ void BuildPopupMenus(GtkWidget* window) {
         if (kind == 0) {
             item("Delete Selected atoms or bonds", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnDeleteSelection(nullptr, nullptr); }));
             item("Change Species", nullptr);
-            item("Rename", G_CALLBACK(+[](GtkMenuItem*, gpointer) { PushViewerStatus(" Rename: not available in this build."); }));
+            item("Rename", G_CALLBACK(+[](GtkMenuItem*, gpointer) { OnRename(nullptr, nullptr); }));
             item("Expand Contacts from this Atom", G_CALLBACK(+[](GtkMenuItem*, gpointer) {
                      // The picked object: model + 10 x atom index.
                      const int object = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(popupMenus[0]), "whichObject"));
@@ -1041,6 +1278,53 @@ int GetCurrentModelNumber() {
     GlWindow* w = ViewerGlWindow();
     if (!w || w->modelCount == 0) return 0;
     return w->currentModel + 1;
+}
+
+void SyncPackingControls() {
+    if (!ViewerWindow() || !ViewerAction("Packing")) return;
+    ViewerModel* m = CurrentLoadedModel();
+    const bool on = m && m->packed;
+    SetToggleByName("Packing", on, true);
+    const float low = m ? *std::min_element(m->packLevels.begin(), m->packLevels.end()) : 0;
+    const float high = m ? *std::max_element(m->packLevels.begin(), m->packLevels.end()) : 0;
+    SetMenuSensitive(ViewerAction("Expand"), on && low < 3 ? 1 : 0);
+    SetMenuSensitive(ViewerAction("Reduce"), on && high > 0 ? 1 : 0);
+    SetToggleByName("SymmOn", on, true);
+}
+
+void ChangePackingRange(float step) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (!w || !m || !m->packed) return;
+    for (float& level : m->packLevels) {
+        level += step;
+        if (level > 3) level = 3;
+        if (level < 1e-6f) level = 0;
+    }
+    SetViewerCursor(5);
+    while (gtk_events_pending()) gtk_main_iteration();
+    if (ViewerGlWindow() != w) return; // closed meanwhile
+    UpdateViewerModel(w->currentModel + 1);
+    SetViewerCursor(0);
+    RedrawViewer(*w);
+}
+
+void ExpandSelectionToMolecules() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return;
+    ViewerModel* m = &ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    if (!m->inUse) return;
+    std::vector<int32_t> atoms = m->selectedAtoms;
+    ExpandAtomListToMolecules(atoms, w->currentModel + 1);
+    for (auto& a : m->atoms) a.selected = false;
+    m->selectedAtoms.clear();
+    for (int32_t a : atoms) {
+        if (a < 1 || a > static_cast<int>(m->atoms.size())) continue;
+        m->atoms[static_cast<std::size_t>(a - 1)].selected = true;
+        m->selectedAtoms.push_back(a);
+    }
+    UpdateSelectionActions(true, true);
+    RedrawViewer(*w);
 }
 
 } // namespace vek

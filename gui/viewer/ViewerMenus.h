@@ -24,6 +24,14 @@ void UpdateSelectionActions(bool enabled, bool refresh);
 // Letters SRFMZDAT (activate the toggle, the others off) or digits 1-8.
 void SetMouseModeToggles(char mode, bool activate);
 void SetMenuSensitive(gpointer item, int value);
+// The "Packing", "SymmOn", "Expand" and "Reduce" controls follow the
+// current model's packed view and packing range.
+void SyncPackingControls();
+// Moves the three packing limits of the current packed model by step
+// (kept within 0 to 3) and has the core pack it again.
+void ChangePackingRange(float step);
+// The current model's selection grows to the whole molecules of its atoms.
+void ExpandSelectionToMolecules();
 // The four species submenus, the per-species label toggles and the popup
 // species submenu, from the species of the loaded models.
 void RebuildSpeciesMenus();

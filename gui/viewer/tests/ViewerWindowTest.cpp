@@ -18,6 +18,9 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/ViewerFiles.h"
+#include "gui/viewer/OverlayInfo.h"
+#include "core/util/Messages.h"
 #include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -1031,6 +1035,233 @@ TEST_F(ViewerWindowTest, DisplaySettingsSnapshotRestoresTheViewAndModels) {
     info << 2.5;
     EXPECT_EQ(info.str(), "<span foreground=\"blue\">Sigma</span>\n   \n\n<span foreground=\"blue\">Min</span> 1.500\n\n"
                           "<span foreground=\"blue\">Max</span> 2.500000000000e+00");
+}
+
+// "Overlay Info": refused without an overlay; with sucrose and a copy
+// moved along b every atom is matched; selecting rows selects exactly
+// their first-model atoms; a second request reuses the window.
+TEST_F(ViewerWindowTest, OverlayInfoListsThePairsAndSelectsTheirAtoms) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("sucrose.res");
+    ShowStructureInViewer(atoms, &bonds);
+    LastOverlayFile.clear();
+    ResetMessageTexts();
+    OnOverlayInfo(nullptr, nullptr);
+    EXPECT_NE(MessageText.find("Sorry. You should load another model to overlay."), std::string::npos);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), nullptr);
+
+    AtomArray moved = atoms;
+    for (AtomRecord& a : moved) a.Y += 0.37f; // an allowed origin shift of P 1 21 1
+    ShowStructureInViewer(moved, &bonds, nullptr, 2);
+    test::Drain();
+    ASSERT_EQ(w.modelCount, 2);
+    LastOverlayFile = "/tmp/moved.res";
+    w.currentModel = 0;
+    OnOverlayInfo(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"));
+    ASSERT_NE(dialog, nullptr);
+    GtkTreeView* list = GTK_TREE_VIEW(g_object_get_data(G_OBJECT(dialog), "listacoppie"));
+    GtkTreeModel* model = gtk_tree_view_get_model(list);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), static_cast<int>(atoms.size()));
+    EXPECT_EQ(OverlayResult.matchesFound, static_cast<int>(atoms.size()));
+    const std::string results = gtk_label_get_text(GTK_LABEL(g_object_get_data(G_OBJECT(dialog), "results")));
+    EXPECT_NE(results.find("Matches found:    " + std::to_string(atoms.size())), std::string::npos) << results;
+    EXPECT_NE(results.find("RMSD:             0.0"), std::string::npos) << results;
+    EXPECT_EQ(std::string(gtk_tree_view_column_get_title(gtk_tree_view_get_column(list, 4))).rfind("x,y,z (", 0), 0u);
+
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(list);
+    for (int row : {0, 4, 9}) {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_selection_select_path(selection, path);
+        gtk_tree_path_free(path);
+    }
+    const ViewerModel& first = ViewerModels[0];
+    ASSERT_EQ(first.selectedAtoms.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(first.selectedAtoms[k], OverlayResult.firstAtomIndex[static_cast<std::size_t>(std::array<int, 3>{0, 4, 9}[k])]);
+    int selected = 0;
+    for (const ViewerAtom& a : first.atoms) selected += a.selected ? 1 : 0;
+    EXPECT_EQ(selected, 3);
+
+    // Changing the limit recomputes the pairs shown.
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(dialog), "distance")), 0.001);
+    EXPECT_LE(OverlayResult.pairCount, static_cast<int>(atoms.size()));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), OverlayResult.pairCount);
+    OnOverlayInfo(nullptr, nullptr);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), dialog);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "info_overlay"), nullptr);
+    LastOverlayFile.clear();
+}
+
+// File > Import and Export of the viewer: model 1 read in the chosen
+// format (the measurements dropped), written by the file's extension; an
+// unknown extension is said.
+TEST_F(ViewerWindowTest, ImportAndExportOfModelOne) {
+    test::Watchdog dog(60000);
+    const int importCodes[10] = {0, 1, 7, 9, 8, 2, 6, 4, 5, 3};
+    const int exportCodes[10] = {0, 1, 7, 9, 2, 6, 4, 5, 3, 10};
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(ImportFormatCode(k), importCodes[k]);
+        EXPECT_EQ(ExportFormatCode(k), exportCodes[k]);
+    }
+    EXPECT_EQ(ImportFormatCode(-1), 0);
+    EXPECT_EQ(ExportFormatCode(-1), 0);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("import");
+    atoms.resize(10); // a part of it first
+    ShowStructureInViewer(atoms, nullptr);
+    Measurement d;
+    d.count = 2;
+    d.atom = {0, 1, 0, 0};
+    w.measurements = {d};
+    ASSERT_EQ(ImportStructureIntoViewer(kSucrose, 0), 0);
+    test::Drain();
+    EXPECT_TRUE(w.measurements.empty());
+    EXPECT_EQ(ViewerModels[0].atomCount, 45);
+    const std::string cif = ::testing::TempDir() + "viewer-export.cif";
+    std::remove(cif.c_str());
+    EXPECT_EQ(ExportStructureFromViewer(cif, 2), 0); // the extension decides, not the filter
+    std::ifstream in(cif);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("_atom_site"), std::string::npos);
+    ResetMessageTexts();
+    EXPECT_NE(ExportStructureFromViewer(::testing::TempDir() + "viewer-export.abc", 0), 0);
+    EXPECT_NE(MessageText.find("Unknown file format. File "), std::string::npos) << MessageText;
+}
+
+// Packing: the menu toggle packs the current model through the core and
+// keeps the toolbar toggle in step; Expand and Reduce move the limits by
+// 0.1 within 0 to 3 and follow them with their sensitivity.
+TEST_F(ViewerWindowTest, PackingTogglesAndTheRangeOfThePackedView) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    OpenAndWait("packing");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    const int own = m.atomCount;
+    GtkAction* packing = ViewerAction("Packing");
+    GtkAction* symm = ViewerAction("SymmOn");
+    ASSERT_NE(packing, nullptr);
+    ASSERT_NE(symm, nullptr);
+    EXPECT_FALSE(gtk_action_get_sensitive(ViewerAction("Expand")));
+    gtk_action_activate(packing);
+    test::Drain();
+    EXPECT_TRUE(m.packed);
+    EXPECT_TRUE(GetToggleState(symm));
+    const int packed = m.atomCount;
+    EXPECT_GT(packed, own);
+    EXPECT_TRUE(gtk_action_get_sensitive(ViewerAction("Expand")));
+    gtk_action_activate(ViewerAction("Expand"));
+    test::Drain();
+    EXPECT_NEAR(m.packLevels[0], 0.2f, 1e-6f);
+    EXPECT_GE(m.atomCount, packed);
+    gtk_action_activate(ViewerAction("Reduce"));
+    gtk_action_activate(ViewerAction("Reduce"));
+    gtk_action_activate(ViewerAction("Reduce")); // already at 0: nothing
+    test::Drain();
+    EXPECT_EQ(m.packLevels, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_FALSE(gtk_action_get_sensitive(ViewerAction("Reduce")));
+    gtk_action_activate(symm); // off from the toolbar
+    test::Drain();
+    EXPECT_FALSE(m.packed);
+    EXPECT_FALSE(GetToggleState(packing));
+    EXPECT_EQ(m.atomCount, own);
+}
+
+// The tools that ask first: Rename and Renumber name the selected atoms,
+// Complete refuses a wrong selection count, Regularize tidies a ring;
+// Cancel sends nothing.
+TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    OpenAndWait("tools");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    auto nameOf = [&](int i) {
+        std::string n = m.atoms[static_cast<std::size_t>(i)].name;
+        return n.substr(0, n.find_last_not_of(' ') + 1);
+    };
+    auto select = [&](std::initializer_list<int> list) {
+        for (int i : list) ToggleAtomSelection(m, i);
+        UpdateSelectionActions(true, true);
+    };
+    select({0});
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(d), "entry")), "X9");
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        });
+        gtk_action_activate(ViewerAction("Rename"));
+        EXPECT_EQ(r.SeenTitle(), "Rename");
+    }
+    test::Drain();
+    EXPECT_EQ(nameOf(0), "X9");
+    EXPECT_TRUE(m.selectedAtoms.empty());
+
+    select({1, 2});
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(d), "userdef")), TRUE);
+            gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(d), "entry")), "Q");
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(d), "spin")), 7);
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
+        });
+        gtk_action_activate(ViewerAction("Renumber"));
+    }
+    test::Drain();
+    EXPECT_EQ(nameOf(1), "Q7");
+    EXPECT_EQ(nameOf(2), "Q8");
+
+    // Six atoms are too many for Complete: the box says so, nothing asked.
+    select({0, 1, 2, 3, 4, 5});
+    {
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_widget_destroy(GTK_WIDGET(d));
+        });
+        gtk_action_activate(ViewerAction("Complete"));
+        EXPECT_NE(said.find("Sorry. You should select 3, 4 or 5 atoms."), std::string::npos) << said;
+    }
+    // Regularize takes them; Cancel in the length dialog changes nothing.
+    const std::vector<ViewerAtom> before = m.atoms;
+    {
+        test::Responder r([](GtkWindow* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL); });
+        gtk_action_activate(ViewerAction("Regularize"));
+        EXPECT_EQ(r.SeenTitle(), "Regularize");
+    }
+    EXPECT_EQ(m.selectedAtoms.size(), 6u);
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.atoms[i].frac, before[i].frac);
+
+    // "Expand to molecule": one atom's selection becomes its whole molecule.
+    ClearModelSelection(0);
+    select({0});
+    gtk_action_activate(ViewerAction("Expand to molecule"));
+    EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(m.atomCount)); // sucrose is one molecule
+    int flagged = 0;
+    for (const ViewerAtom& a : m.atoms) flagged += a.selected ? 1 : 0;
+    EXPECT_EQ(flagged, m.atomCount);
 }
 
 } // namespace
