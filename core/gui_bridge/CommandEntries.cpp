@@ -1,6 +1,7 @@
 #include "core/gui_bridge/CommandEntries.h"
 
 #include "core/run/RunMessages.h"
+#include "core/util/Messages.h"
 
 namespace vek {
 
@@ -22,8 +23,13 @@ int ShowModelInViewer() {
 }
 
 int RunConsoleSession() {
-    if (!CommandEntries.RunConsoleSession) return NotAvailable("RunConsoleSession");
-    CommandEntries.RunConsoleSession();
+    if (CommandEntries.RunConsoleSession) {
+        CommandEntries.RunConsoleSession();
+        return 0;
+    }
+    // The console window is opened and closed again.
+    ConsoleControl(1);
+    ConsoleControl(2);
     return 0;
 }
 

@@ -11,8 +11,10 @@ struct CommandServices {
     int (*ShowModelInViewer)() = nullptr;
     void (*RunConsoleSession)() = nullptr;
 };
-// Installed by the subsystems that own the work; until then each entry
-// says "<name>: not available in this build." and answers -1.
+// Installed by the subsystems that own the work; until then the thermal
+// factor and viewer entries say "<name>: not available in this build." and
+// answer -1, and the console session opens the console window and closes
+// it again.
 extern CommandServices CommandEntries;
 
 int DiscardHighBAtoms(int mode);

@@ -1,5 +1,8 @@
 #include "gui/workbench/ChoiceDialogs.h"
 
+#include "core/model/AtomPickList.h"
+#include "core/model/StructureFiles.h"
+
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/TextWindow.h"
@@ -139,6 +142,35 @@ void RunChoiceDialog(const char* title, int n, int multiple, int* codes, int& an
     std::vector<int> c(codes, codes + std::max(0, n));
     answer = RunChoiceDialogOnTexts(title, texts, multiple != 0, c, frameTitle, buttons);
     for (int i = 0; i < n && i < static_cast<int>(c.size()); ++i) codes[i] = c[static_cast<std::size_t>(i)];
+}
+
+int ChooseCifBlock(const std::string& title, const std::string& message, const std::vector<std::string>& items) {
+    std::vector<int> codes(items.size(), 0);
+    if (!codes.empty()) codes[0] = 1;
+    RunChoiceDialogOnTexts(title.c_str(), items, false, codes, message.c_str(), 1);
+    for (std::size_t k = 0; k < codes.size(); ++k)
+        if (codes[k] == 1) return static_cast<int>(k) + 1;
+    return 0;
+}
+
+void ChooseAtomsToDiscard(const std::string& title, const std::string& message, const std::vector<std::string>& entries,
+                          std::vector<int32_t>& checks, int buttons, int /*style*/, int& button) {
+    // The entries end with an empty one; each is cut at its terminating zero.
+    std::vector<std::string> texts;
+    for (const std::string& e : entries) {
+        const std::string text = e.substr(0, e.find('\0'));
+        if (text.empty()) break;
+        texts.push_back(text);
+    }
+    std::vector<int> codes(texts.size(), 0);
+    for (std::size_t k = 0; k < texts.size() && k < checks.size(); ++k) codes[k] = checks[k] == -1 ? 1 : 0;
+    button = RunChoiceDialogOnTexts(title.c_str(), texts, true, codes, message.c_str(), buttons);
+    for (std::size_t k = 0; k < codes.size() && k < checks.size(); ++k) checks[k] = codes[k];
+}
+
+void InstallCoreListDialogs() {
+    SetCifBlockChoice(ChooseCifBlock);
+    SetPickListDialog(ChooseAtomsToDiscard);
 }
 
 } // namespace vek

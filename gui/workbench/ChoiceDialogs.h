@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ void RecolourListRow(int row, GtkWidget* list, const char* colour);
 // The answer: 1 OK, 2 All, 3 Cancel or closed.
 int RunChoiceDialogOnTexts(const char* title, const std::vector<std::string>& texts, bool multiple,
                            std::vector<int>& codes, const char* frameTitle, int buttons);
+// The core's list questions answered through the choice dialog: the data
+// block of a CIF file with several structures (one row, OK) and the atoms
+// to discard by thermal factor (the proposed ones selected at start, OK or
+// Cancel).
+void InstallCoreListDialogs();
+// What those hooks do, for the GUI's registration and its tests.
+int ChooseCifBlock(const std::string& title, const std::string& message, const std::vector<std::string>& items);
+void ChooseAtomsToDiscard(const std::string& title, const std::string& message, const std::vector<std::string>& entries,
+                          std::vector<int32_t>& checks, int buttons, int style, int& button);
+
 // The same on the first n texts of the core's shared name column.
 void RunChoiceDialog(const char* title, int n, int multiple, int* codes, int& answer, const char* frameTitle,
                      int buttons);

@@ -56,15 +56,6 @@ namespace {
 
 GtkWidget* SafeItem() { return MainState.window ? GetWidgetData(MainState.window, "icon_cest") : nullptr; }
 
-// The safe shows its second picture ("icon2": some label is hidden) or its first.
-void ShowSafeImage(GtkWidget* safe, bool hiddenLabels) {
-    if (!safe) return;
-    auto* icon = static_cast<GdkPixbuf*>(g_object_get_data(G_OBJECT(safe), hiddenLabels ? keys::Icon2 : keys::Icon1));
-    GtkWidget* child = gtk_bin_get_child(GTK_BIN(safe));
-    if (icon && child && GTK_IS_IMAGE(child)) gtk_image_set_from_pixbuf(GTK_IMAGE(child), icon);
-    g_object_set_data(G_OBJECT(safe), "safe-open", GINT_TO_POINTER(hiddenLabels ? 1 : 0));
-}
-
 void SetCursor(GdkCursorType type) {
     GtkWidget* area = MainState.window ? GetWidgetData(MainState.window, keys::AreaGrafica) : nullptr;
     if (!area || !area->window) return;
@@ -228,6 +219,14 @@ void DrawLabelText(int x, int y, bool useLabelColour, const char* text) {
     fg.blue = c.b;
     cairo2d::DrawTextBox(cr, x, y - GuiFonts.PlotLineHeight, text, GuiFonts.PlotFont, fg, nullptr, 0);
     InvalidatePlotWindow();
+}
+
+void ShowSafeImage(GtkWidget* safe, bool hiddenLabels) {
+    if (!safe) return;
+    auto* icon = static_cast<GdkPixbuf*>(g_object_get_data(G_OBJECT(safe), hiddenLabels ? keys::Icon2 : keys::Icon1));
+    GtkWidget* child = GTK_IS_BIN(safe) ? gtk_bin_get_child(GTK_BIN(safe)) : nullptr;
+    if (icon && child && GTK_IS_IMAGE(child)) gtk_image_set_from_pixbuf(GTK_IMAGE(child), icon);
+    g_object_set_data(G_OBJECT(safe), "safe-open", GINT_TO_POINTER(hiddenLabels ? 1 : 0));
 }
 
 bool DrawCentredLabel(int index, const char* text, bool useLabelColour) {

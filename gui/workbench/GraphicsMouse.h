@@ -29,6 +29,9 @@ gboolean OnGraphicsMotion(GtkWidget* area, GdkEventMotion* event, gpointer data)
 gboolean OnGraphicsButtonRelease(GtkWidget* area, GdkEventButton* event, gpointer data);
 gboolean OnGraphicsScroll(GtkWidget* area, GdkEventScroll* event, gpointer data);
 
+// The safe's picture: "icon2" (open) while some label is hidden, else
+// "icon1"; the press offers the restoring menu only while it is open.
+void ShowSafeImage(GtkWidget* safe, bool hiddenLabels);
 // The safe's press (pressed 1) and release (pressed 0).
 gboolean OnSafeEvent(GtkWidget* safe, GdkEventButton* event, gpointer pressed);
 // Every hidden label drawn at its anchor and shown again; the safe closes.

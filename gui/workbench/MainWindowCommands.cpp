@@ -7,6 +7,7 @@
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/workbench/FileEntryBox.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
 #include "gui/workbench/ProjectCommands.h"
@@ -110,14 +111,9 @@ GtkWidget* BuildAlienProgramsDialog() {
     gtk_container_set_border_width(GTK_CONTAINER(d), 12);
     GtkWidget* content = GTK_DIALOG(d)->vbox;
 
-    GtkWidget* banner = gtk_frame_new(nullptr);
-    gtk_frame_set_shadow_type(GTK_FRAME(banner), GTK_SHADOW_ETCHED_OUT);
     char* text = g_strdup_printf("Install alien programs in %s", WorkbenchConfig.displayName);
-    GtkWidget* label = NewStyledLabel(text, "#008050", 1.2f, false);
+    GtkWidget* banner = NewInfoFrame(text);
     g_free(text);
-    gtk_misc_set_alignment(GTK_MISC(label), 0.5f, 0.5f);
-    gtk_misc_set_padding(GTK_MISC(label), 4, 2);
-    gtk_container_add(GTK_CONTAINER(banner), label);
     gtk_box_pack_start(GTK_BOX(content), banner, FALSE, FALSE, 10);
     // The programs of this system are plain executables (no extension).
     gtk_box_pack_start(GTK_BOX(content), AlienProgramRow(d, "povray.png", "PovRay (povray)", 12, "povray"), FALSE, FALSE, 10);

@@ -258,9 +258,7 @@ int SetUpPickTool(GtkWidget* toolbar, const char* toolName) {
             return r != 0 ? r : 1;
         }
         if (GtkWidget* safe = MainPart("icon_cest")) {
-            auto* image = static_cast<GdkPixbuf*>(g_object_get_data(G_OBJECT(safe), hidden > 0 ? keys::Icon2 : keys::Icon1));
-            GtkWidget* child = GTK_IS_BIN(safe) ? gtk_bin_get_child(GTK_BIN(safe)) : nullptr;
-            if (image && child && GTK_IS_IMAGE(child)) gtk_image_set_from_pixbuf(GTK_IMAGE(child), image);
+            ShowSafeImage(safe, hidden > 0);
             ShowPart(toolbar, "icon_cest", true);
         }
         SetPrompt(toolbar, row->prompt);

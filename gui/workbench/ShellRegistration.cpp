@@ -1,5 +1,7 @@
 // The workbench's shell services as the gateway's GTK side calls them.
 #include "gui/workbench/ShellRegistration.h"
+
+#include "gui/workbench/ChoiceDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
 #include "core/gui_bridge/RunStatus.h"
@@ -133,6 +135,7 @@ void RegisterWorkbenchShell() {
     RunStatusServices.RequestAnnealingDialog = AnnealingRequestService;
     InstallGuiServices();
     InstallReportServices();
+    InstallCoreListDialogs();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;

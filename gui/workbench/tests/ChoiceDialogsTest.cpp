@@ -69,3 +69,70 @@ TEST(ChoiceDialog, ColoursSelectionCodesAndButtons) {
     EXPECT_TRUE(cancelHidden);
     EXPECT_FALSE(watchdog.Bitten());
 }
+
+namespace {
+bool RowSelected(GtkWidget* list, int row) {
+    GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+    const bool on = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), p);
+    gtk_tree_path_free(p);
+    return on;
+}
+void SelectOnly(GtkWidget* list, int row) {
+    GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    gtk_tree_selection_unselect_all(sel);
+    GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+    gtk_tree_selection_select_path(sel, p);
+    gtk_tree_path_free(p);
+}
+} // namespace
+
+TEST(ChoiceDialog, CoreListQuestionsOfCifBlocksAndDiscardedAtoms) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    test::Watchdog watchdog(10000);
+    // The data block of a CIF file: the first row offered, the second chosen.
+    std::string title;
+    bool firstOffered = false;
+    int pick = 0;
+    {
+        test::Responder act([&](GtkWindow* w) {
+            title = gtk_window_get_title(w);
+            GtkWidget* list = GetWidgetData(GTK_WIDGET(w), "scelte");
+            firstOffered = RowSelected(list, 0);
+            SelectOnly(list, 1);
+            EXPECT_FALSE(GTK_WIDGET_VISIBLE(GetWidgetData(GTK_WIDGET(w), "cancel")));
+            gtk_button_clicked(GTK_BUTTON(GetWidgetData(GTK_WIDGET(w), "ok")));
+        });
+        pick = ChooseCifBlock("CIF file", "2 crystal structures. Select one of them.", {"a (p 21/c)", "b (p -1)"});
+    }
+    EXPECT_EQ(title, "CIF file");
+    EXPECT_TRUE(firstOffered);
+    EXPECT_EQ(pick, 2);
+
+    // The atoms to discard: those proposed (-1) selected at start; the
+    // selection on OK comes back as 1, Cancel answers 3.
+    const std::vector<std::string> entries{std::string("C7      B=   45.00") + '\0' + "   ",
+                                           std::string("O2      B=   12.00") + '\0', std::string("N1      B=   30.00") + '\0',
+                                           std::string(1, '\0')};
+    std::vector<int32_t> checks{-1, 0, -1, 0};
+    std::vector<bool> atStart;
+    int button = 0;
+    {
+        test::Responder act([&](GtkWindow* w) {
+            GtkWidget* list = GetWidgetData(GTK_WIDGET(w), "scelte");
+            for (int r = 0; r < 3; ++r) atStart.push_back(RowSelected(list, r));
+            GtkTreePath* p = gtk_tree_path_new_from_indices(2, -1);
+            gtk_tree_selection_unselect_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), p);
+            gtk_tree_path_free(p);
+            gtk_button_clicked(GTK_BUTTON(GetWidgetData(GTK_WIDGET(w), "ok")));
+        });
+        ChooseAtomsToDiscard("Select atoms to delete", "Select to discard", entries, checks, 1 | 4, 0, button);
+    }
+    EXPECT_EQ(atStart, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(checks, (std::vector<int32_t>{1, 0, 0, 0}));
+    {
+        test::Responder act([&](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(GetWidgetData(GTK_WIDGET(w), "cancel"))); });
+        ChooseAtomsToDiscard("Select atoms to delete", "Select to discard", entries, checks, 1 | 4, 0, button);
+    }
+    EXPECT_EQ(button, 3);
+}

@@ -1,0 +1,34 @@
+// The core entries of the main window's small commands: the console session
+// opens and closes the console; the others say they are not available
+// until their subsystems install them, and then hand over.
+#include "core/gui_bridge/CommandEntries.h"
+#include "core/util/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace vek;
+
+namespace {
+std::vector<int32_t> ConsoleOps;
+}
+
+TEST(CommandEntries, ConsoleSessionOpensAndClosesTheConsole) {
+    ConsoleOps.clear();
+    const auto kept = GuiHooks.ConsoleControl;
+    GuiHooks.ConsoleControl = [](int32_t op) { ConsoleOps.push_back(op); };
+    EXPECT_EQ(RunConsoleSession(), 0);
+    GuiHooks.ConsoleControl = kept;
+    EXPECT_EQ(ConsoleOps, (std::vector<int32_t>{1, 2}));
+}
+
+TEST(CommandEntries, StandInsAnswerMinusOneUntilInstalled) {
+    EXPECT_EQ(DiscardHighBAtoms(0), -1);
+    EXPECT_EQ(ShowModelInViewer(), -1);
+    CommandEntries.DiscardHighBAtoms = [](int mode) { return 10 + mode; };
+    CommandEntries.ShowModelInViewer = [] { return 3; };
+    EXPECT_EQ(DiscardHighBAtoms(0), 10);
+    EXPECT_EQ(ShowModelInViewer(), 3);
+    CommandEntries = {};
+}
