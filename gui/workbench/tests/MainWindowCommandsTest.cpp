@@ -251,8 +251,12 @@ TEST_F(MainWindowCommandsTest, HardCopyWritesThePngChosen) {
     {
         test::Responder r(
             [&](GtkWindow* w) {
+                // The folder loads asynchronously: let it settle before the
+                // name is typed and OK pressed (a loaded machine lost the OK).
                 gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), root_.c_str());
+                test::Drain();
                 gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "copy.png");
+                test::Drain();
                 test::ClickButton(GTK_WIDGET(w), "OK");
             },
             50, [](GtkWindow* w) { return GTK_IS_FILE_CHOOSER(w); });
