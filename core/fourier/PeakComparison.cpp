@@ -238,7 +238,7 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
     std::string message = FormatI(nNew, 4) + " new peak(s) found ." + "\n" + "Check Intensities &amp; distances and select peaks" +
                           " to retain." + "\n" + "New peaks will be represented by stars.";
     if (DifferenceMap()) message += RhoLines(false);
-    if (2 * nNew < FourierSetup.ExpectedAtoms - nOld && FourierSettings.PeakLevel10 > 1)
+    if (nNew < (FourierSetup.ExpectedAtoms - nOld) / 2 && FourierSettings.PeakLevel10 > 1)
         message += std::string("\n") + " Warning: number of peaks found too low." + "\n" + " Try to decrease the level value.";
     // The choice: the rows carry the information lines.
     std::vector<PeakChoiceRow> rows;
@@ -296,14 +296,18 @@ void ShowPeaksInViewer() {
     AtomArray atoms;
     PackSharedAtoms(atoms);
     const std::string title = QuoteSafe(std::string(Trimmed(FourierServices.RunTitle ? FourierServices.RunTitle() : std::string())));
-    if (!stem.empty() && WriteStructureFile(cif, atoms, nullptr, 0, "", title).error) return;
+    if (stem.empty()) {
+        WriteListing(" The structure for the viewer cannot be written: the job has no name.");
+        return;
+    }
+    if (WriteStructureFile(cif, atoms, nullptr, 0, "", title).error) return;
     std::string options = "-a -w -t=\"Ovix: " + title + "\"";
     if (P.ViewCentreSet) {
         options += "-R=\"" + FormatF(P.ViewRadius / 2.0f, 6, 2) + "\"-C=\"";
         for (int a = 1; a <= 3; ++a) options += FormatF(P.ViewCentre(a), 7, 4) + ",";
         options += "\"";
     }
-    const std::vector<std::string> texts = {options, mapFile, stem.empty() ? std::string() : cif};
+    const std::vector<std::string> texts = {options, mapFile, cif};
     WriteListing(ListWrite({"Ovix " + texts[0] + " " + texts[1] + " " + texts[2]}));
     if (FourierServices.StartViewer) FourierServices.StartViewer(texts);
 }

@@ -15,8 +15,9 @@
 namespace vek {
 
 struct PeakComparisonBlock {
-    // The model the map was computed from; only atoms with a species take
-    // part in the comparison.
+    // The model the map was computed from (the Fourier procedure keeps it
+    // when it starts); only atoms with a species take part in the
+    // comparison.
     AtomArray OldAtoms;
     // Smallest height among the old atoms with a species (999999 none).
     float LowestOldHeight = 999999.0f;

@@ -255,6 +255,12 @@ TEST_F(PeakComparisonTest, TheViewerGetsTheCifAndTheMapWithoutAShell) {
         EXPECT_EQ(started[1], (dir / "job_tmp.xyz").string());
         EXPECT_EQ(started[2], (dir / "job_tmp.cif").string());
     }
+    // Without a job name nothing is written and no viewer starts.
+    DataSectionContext.ProjectStem.clear();
+    started.clear();
+    ShowPeaksInViewer();
+    EXPECT_TRUE(started.empty());
+    EXPECT_NE(Listing().find("the job has no name"), std::string::npos);
     std::ifstream cif(dir / "job_tmp.cif");
     std::string text((std::istreambuf_iterator<char>(cif)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("C1"), std::string::npos);
