@@ -148,6 +148,26 @@ TEST_F(PeakComparisonTest, OnlyTheFirstUnmatchedPeaksAreOfferedWithTheirInformat
     EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 2.5f);
 }
 
+TEST_F(PeakComparisonTest, ANewPeakOnASpecialPositionGoesOntoIt) {
+    SymmetryData.SetSymbol("P 1 2 1");
+    int st = 0;
+    InterpretSpaceGroupSymbol(st);
+    ASSERT_EQ(st, 0);
+    SetUpSymmetryTables();
+    PeakComparison.OldAtoms = {At("C1", 0.2f, 0.3f, 0.4f)};
+    AtomRecord onAxis = At("Q", 0.004f, 0.7f, 0.497f);
+    onAxis.SiteFactor = 0.5f; // the peak search's 1/m on the two-fold axis
+    Peaks({onAxis, At("Q", 0.3f, 0.1f, 0.1f)});
+    int32_t status = 0;
+    CompareNewPeaks(status, 0);
+    ASSERT_EQ(AtomCounts.AtomCount, 3);
+    EXPECT_NEAR(Atomi.AtPosition(1, 2), 0.0f, 1e-5);
+    EXPECT_NEAR(Atomi.AtPosition(2, 2), 0.7f, 1e-5);
+    EXPECT_NEAR(Atomi.AtPosition(3, 2), 0.5f, 1e-5);
+    // A general position stays where the peak is.
+    EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 3), 0.3f);
+}
+
 TEST_F(PeakComparisonTest, TheMessageAndTheAnswerOfTheChoice) {
     RunFlags.GuiUp = 1;
     DifferenceMapStatistics.Maximum = 1.25f;
