@@ -1,4 +1,5 @@
 #include "core/fourier/FourierProcedure.h"
+#include "core/fourier/PeakComparison.h"
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,7 @@ void SaveOldModel() {
     OldAtomCountCopy = AtomCounts.AtomCount;
     PackSharedAtoms(OldAtoms);
     PackSharedBonds(OldBonds);
+    PeakComparison.OldAtoms = OldAtoms;
     for (int32_t i = 1; i <= AtomCounts.AtomCount; ++i) {
         const auto ii = static_cast<std::size_t>(i);
         Atomi.AtCode(ii) = std::abs(Atomi.AtCode(ii)) / 10000;

@@ -40,6 +40,12 @@ struct FourierServicesBlock {
         PeakSelectionDialog;
     // The run's title, given to the viewer window the procedure opens.
     std::function<std::string()> RunTitle;
+    // Starts the structure viewer program on the texts (option texts begin
+    // with '-', others are file names); unset: no viewer is started.
+    std::function<void(const std::vector<std::string>& texts)> StartViewer;
+    // Shows the main window's toolbar of a 4-character code ("four",
+    // "idro"); unset: nothing.
+    std::function<void(std::string_view code)> ShowModeToolbar;
     void Reset() { *this = FourierServicesBlock{}; }
 };
 extern FourierServicesBlock FourierServices;

@@ -12,6 +12,7 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/fourier/FourierProcedure.h"
+#include "core/fourier/PeakComparison.h"
 #include "core/maps/FourierSetup.h"
 #include "core/model/Display2D.h"
 #include "core/util/FortranFormat.h"
@@ -25,10 +26,6 @@
 namespace vek {
 
 namespace {
-
-// Isotropic B (Å²) given to new atoms: the overall B of the data when
-// known.
-float NewAtomB() { return ReflectionCounts.WilsonB > 0 ? ReflectionCounts.WilsonB : 3.0f; }
 
 // The atom table of the peak selection: peaks with their heights, atoms
 // with their site occupation.
@@ -48,8 +45,11 @@ void PrintAtomList(const AtomArray& atoms, bool peaks, std::string_view title) {
     WriteListing("");
 }
 
-// Shortest distance (Å) from the peak to any image of the atom.
-float ImageDistance(const AtomRecord& atom, const AtomRecord& peak) {
+} // namespace
+
+float NewPeakB() { return ReflectionCounts.WilsonB > 0 ? ReflectionCounts.WilsonB : 3.0f; }
+
+float ImageDistanceToPeak(const AtomRecord& atom, const AtomRecord& peak) {
     const auto& S = SymmetryData;
     const Vec3f x(atom.X, atom.Y, atom.Z), p(peak.X, peak.Y, peak.Z);
     float best = 1e30f;
@@ -63,15 +63,13 @@ float ImageDistance(const AtomRecord& atom, const AtomRecord& peak) {
     return best;
 }
 
-} // namespace
-
 void SelectNewPeaks(int32_t regionOption, const AtomArray& oldAtoms, const BondArray& oldBonds, int32_t newWanted,
                     int32_t& status) {
     (void)regionOption;
     const float matchDistance = FourierSetup.AtomMatchDistance > 0 ? FourierSetup.AtomMatchDistance : 0.6f;
     AtomArray peaks;
     PackSharedAtoms(peaks);
-    const float b = NewAtomB();
+    const float b = NewPeakB();
     for (std::size_t j = 0; j < peaks.size(); ++j) {
         peaks[j].Label = Padded("Q" + std::to_string(j + 1), 16);
         peaks[j].SpeciesCode = 0;
@@ -86,7 +84,7 @@ void SelectNewPeaks(int32_t regionOption, const AtomArray& oldAtoms, const BondA
     for (std::size_t i = 0; i < oldAtoms.size(); ++i)
         for (std::size_t j = 0; j < peaks.size(); ++j) {
             if (match[j] != 0) continue;
-            const float d = ImageDistance(oldAtoms[i], peaks[j]);
+            const float d = ImageDistanceToPeak(oldAtoms[i], peaks[j]);
             if (d < matchDistance) {
                 match[j] = static_cast<int32_t>(i + 1);
                 distance[j] = d;

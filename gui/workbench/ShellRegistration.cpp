@@ -13,6 +13,7 @@
 #include "gui/workbench/TrialProgress.h"
 
 #include "gui/services/PlotCanvas.h"
+#include "gui/services/Scripts.h"
 #include "gui/services/Shell.h"
 #include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/MessageDialog.h"
@@ -146,6 +147,12 @@ void RegisterWorkbenchShell() {
     ShellServices.FindPixmapFile = FindPixmapFile;
     ShellServices.SaveAsSelector = SaveAs;
     FourierServices.PeakSelectionDialog = RunPeakListDialog;
+    FourierServices.StartViewer = [](const std::vector<std::string>& texts) {
+        std::vector<const char*> pointers;
+        for (const std::string& t : texts) pointers.push_back(t.c_str());
+        StartViewer(pointers.data(), static_cast<int>(pointers.size()));
+    };
+    FourierServices.ShowModeToolbar = [](std::string_view code) { ShowToolbarByCode(code); };
 }
 
 } // namespace vek
