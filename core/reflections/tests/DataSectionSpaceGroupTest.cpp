@@ -193,7 +193,7 @@ TEST_F(DataSectionSpaceGroup, MarkedCentringWinsOverAPrimitiveRanking) {
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
     EXPECT_EQ(Collapsed(ranked[0].symbol).substr(0, 1), "C");
-    EXPECT_EQ(WorkingSymbol(), "c 1 2/c 1");
+    EXPECT_EQ(WorkingSymbol(), "c 1 2/c 1") << Listing();
     const std::string flat = Flat();
     EXPECT_NE(flat.find("Warning: the lattice test marks a centred lattice, C (h+k#2n: [E] ="), std::string::npos) << flat;
     EXPECT_NE(flat.find("rank P 1 21/c 1 first"), std::string::npos) << flat;
