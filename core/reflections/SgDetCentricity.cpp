@@ -5,10 +5,13 @@
 #include "core/reflections/SgDetCentricity.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <sstream>
 #include <string>
 
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/reflections/SgDetermination.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/util/FortranFormat.h"
@@ -50,11 +53,8 @@ bool LatticeAllows(int lattice, int h, int k, int l) {
 
 bool IsGeneralReflection(int h, int k, int l) {
     if (h == 0 || k == 0 || l == 0) return false;
-    const int v[4] = {std::abs(h), std::abs(k), std::abs(l), std::abs(h + k)};
-    for (int i = 0; i < 4; ++i)
-        for (int j = i + 1; j < 4; ++j)
-            if (v[i] == v[j]) return false;
-    return true;
+    const int a = std::abs(h), b = std::abs(k), c = std::abs(l), i = std::abs(h + k);
+    return a != b && a != c && b != c && i != a && i != b;
 }
 
 bool SymbolIsCentrosymmetric(std::string_view symbol) {
@@ -73,18 +73,28 @@ bool SymbolIsCentrosymmetric(std::string_view symbol) {
     return parts >= 3 && !digit;
 }
 
-CentricityStats CentricityOf(const std::vector<float>& z) {
+CentricityStats CentricityOf(std::vector<float> z, const std::vector<float>& s2) {
     CentricityStats s;
     s.count = static_cast<int>(z.size());
     if (z.empty()) return s;
-    double mean = 0;
-    for (const float v : z) mean += v;
-    mean /= static_cast<double>(z.size());
-    if (!(mean > 0)) return s;
+    const size_t n0 = z.size();
+    std::vector<size_t> order(n0);
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (s2.size() == n0)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return s2[a] < s2[b]; });
+    const size_t shells = s2.size() == n0 ? std::clamp<size_t>(n0 / 300, 1, 20) : 1;
+    for (size_t sh = 0; sh < shells; ++sh) {
+        const size_t from = n0 * sh / shells, to = n0 * (sh + 1) / shells;
+        double mean = 0;
+        for (size_t i = from; i < to; ++i) mean += z[order[i]];
+        mean /= static_cast<double>(to - from);
+        if (!(mean > 0)) return CentricityStats{};
+        for (size_t i = from; i < to; ++i) z[order[i]] = static_cast<float>(z[order[i]] / mean);
+    }
     double absDev = 0;
     std::array<double, 5> below{};
     for (const float v : z) {
-        const double t = v / mean;
+        const double t = v;
         absDev += std::fabs(t - 1);
         for (int b = 0; b < 5; ++b)
             if (t <= 0.1 * (b + 1)) below[static_cast<size_t>(b)] += 1;
@@ -112,13 +122,17 @@ CentricityStats CentricityOf(const std::vector<float>& z) {
 void MeasureCentricity() {
     auto& R = CentricityResults;
     R.Reset();
-    std::array<std::vector<float>, kCentricityLattices> z;
+    std::array<std::vector<float>, kCentricityLattices> z, s2;
     for (const SgDetReflection& r : SgDetInput.refl) {
         if (!IsGeneralReflection(r.h, r.k, r.l)) continue;
-        for (int t = 0; t < kCentricityLattices; ++t)
-            if (LatticeAllows(t, r.h, r.k, r.l)) z[static_cast<size_t>(t)].push_back(r.E * r.E);
+        const float s = ReflectionS2Of(r.h, r.k, r.l);
+        for (size_t t = 0; t < kCentricityLattices; ++t)
+            if (LatticeAllows(static_cast<int>(t), r.h, r.k, r.l)) {
+                z[t].push_back(r.E * r.E);
+                s2[t].push_back(s);
+            }
     }
-    for (int t = 0; t < kCentricityLattices; ++t) R.lattice[static_cast<size_t>(t)] = CentricityOf(z[static_cast<size_t>(t)]);
+    for (size_t t = 0; t < kCentricityLattices; ++t) R.lattice[t] = CentricityOf(std::move(z[t]), s2[t]);
     R.measured = true;
 }
 

@@ -42,9 +42,9 @@ int CentricityLatticeIndex(std::string_view extinctionSymbol);
 // Whether the lattice (index as above) allows reflection h k l.
 bool LatticeAllows(int lattice, int h, int k, int l);
 // A reflection on no symmetry element of any crystal system: no index
-// zero and no two of |h|, |k|, |l|, |h + k| equal (the special rows and
-// zones of the tetragonal, hexagonal and cubic groups, where the
-// absences and the centric zones lie).
+// zero, no two of |h|, |k|, |l| equal and |h + k| equal to neither |h| nor
+// |k| (the special rows and zones of the tetragonal, hexagonal and cubic
+// groups, where the absences and the centric zones lie).
 bool IsGeneralReflection(int h, int k, int l);
 // Whether a space-group symbol of the extinction-group file names a
 // centrosymmetric group: a -1, -3 or a "/" in it, or an orthorhombic
@@ -53,8 +53,11 @@ bool SymbolIsCentrosymmetric(std::string_view symbol);
 // Fills CentricityResults from the normalised amplitudes that the
 // determination left in SgDetInput: per lattice, its general reflections.
 void MeasureCentricity();
-// The statistics of normalised intensities z (rescaled to <z> = 1).
-CentricityStats CentricityOf(const std::vector<float>& z);
+// The statistics of normalised intensities z, each first divided by the
+// mean z of its resolution shell (shells of equal count by s2, one shell
+// per 300 values, at most 20; one shell when s2 is empty), so that a
+// Wilson plot that is not a straight line does not widen the distribution.
+CentricityStats CentricityOf(std::vector<float> z, const std::vector<float>& s2 = {});
 
 // The batch choice among table lines first..last (the space groups of the
 // decided Laue class of the best extinction group): the first line, or,
