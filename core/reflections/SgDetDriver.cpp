@@ -9,6 +9,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/ReflectionSymmetry.h"
+#include "core/reflections/SgDetCentricity.h"
 #include "core/reflections/SgDetInternal.h"
 #include "core/reflections/SgDetTables.h"
 #include "core/reflections/SgDetermination.h"
@@ -89,6 +90,7 @@ void SpaceGroupDetermination() {
     for (int i = 1; i <= 9; ++i) s.ProbSys(i).fill(0);
     ExtinctionList.Reset();
     ClassStats.Reset(); // no counts of an earlier determination carry over
+    CentricityResults.Reset();
     s.OrthoFLikely = 0;
     if (s.RadiationKind == 2) s.CompletenessThreshold /= 2;
 
@@ -99,6 +101,7 @@ void SpaceGroupDetermination() {
         if (s.msys > 4 && s.msys != 8) LaueClassDetermination(1);
         ReflectionStatistics(1);
         PreferMarkedCentring();
+        MeasureCentricity();
         return;
     }
     if (s.Completeness < s.CompletenessThreshold) {

@@ -7,6 +7,7 @@
 
 #include "core/crystal/SymmetryData.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/SgDetCentricity.h"
 #include "core/reflections/SgDetTables.h"
 #include "core/reflections/SgDetermination.h"
 #include "core/util/FortranFormat.h"
@@ -250,9 +251,6 @@ void ChooseSpaceGroup(int& state, int& status) {
 
     const bool dialog = RunFlags.GuiUp == 1 && static_cast<bool>(Dialog());
     if (!dialog) {
-        WriteListing(std::string(18, ' ') + "Automatic Space Group Determination");
-        WriteListing("");
-        WriteListing(" Laue Class         Extinction Group    Figure of Merit     Space Group");
         const std::string cand = T.Text(L + 1);
         const auto s1 = cand.find(';');
         const auto s2 = cand.find(';', s1 + 1);
@@ -262,9 +260,14 @@ void ChooseSpaceGroup(int& state, int& status) {
         // The first space group of the decided Laue class: an extinction
         // group may list those of several classes.
         const LaueClassLines range = SpaceGroupsOfLaueClass(T, T.candFirst[1], T.candLast[1], laue);
-        const int line = range.heading + 1;
-        if (line < 1 || line > range.last || line > L)
+        if (range.heading + 1 < 1 || range.heading + 1 > range.last || range.heading + 1 > L)
             return fail("Extinction group " + ext + " lists no space group in " + ExtinctionGroupFilePath() + ".");
+        // Where the class holds centrosymmetric and noncentrosymmetric
+        // groups, the intensity statistics pick the kind.
+        const int line = ChooseByCentricity(T, range.heading + 1, std::min(range.last, L), ext);
+        WriteListing(std::string(18, ' ') + "Automatic Space Group Determination");
+        WriteListing("");
+        WriteListing(" Laue Class         Extinction Group    Figure of Merit     Space Group");
         const std::string chosen = T.Text(line);
         std::string summary(780, ' ');
         PutField(summary, 0, 19, laue);

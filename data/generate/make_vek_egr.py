@@ -34,7 +34,9 @@ well-known head of that ranking, P 21/c, P -1, C 2/c, P 21 21 21, P 21 ...),
 then the remaining centrosymmetric groups, then the others, each in
 ascending space-group number and then in syminfo.lib order. The batch choice
 therefore takes the type that is most often right for the extinction symbol
-(P 21 rather than P 21/m for P 1 21 1, P -1 rather than P 1).
+(P 21 rather than P 21/m for P 1 21 1, P -1 rather than P 1), unless the
+N(z) distribution of the general reflections lies clearly on the other side
+(centrosymmetric or not): then it takes the first group of the other kind.
 A symbol already listed in the block is not repeated; the origin-shifted
 settings that syminfo.lib lists without an extended Hermann-Mauguin symbol
 are left out (their standard settings stand for them). Extinction groups
@@ -420,7 +422,8 @@ def main():
         f.write("# computed with python3-cctbx (sgtbx is_sys_absent, derived Laue group).\n")
         f.write("# Block order: Laue classes as listed by the determination; within a class the\n")
         f.write("# most frequent space-group types of published small-molecule structures first,\n")
-        f.write("# then centrosymmetric groups, then ascending number; the batch choice takes the first.\n")
+        f.write("# then centrosymmetric groups, then ascending number; the batch choice takes the first,\n")
+        f.write("# or the first of the other kind when the N(z) statistics clearly call for it.\n")
 
 
 if __name__ == "__main__":

@@ -193,9 +193,27 @@ TEST_F(DataSectionSpaceGroup, MarkedCentringWinsOverAPrimitiveRanking) {
     const auto ranked = RankedExtinctionGroups(0);
     ASSERT_FALSE(ranked.empty());
     EXPECT_EQ(Collapsed(ranked[0].symbol).substr(0, 1), "C");
-    EXPECT_EQ(WorkingSymbol(), "c 1 2/c 1");
+    EXPECT_EQ(WorkingSymbol(), "c 1 2/c 1") << Listing();
     const std::string flat = Flat();
     EXPECT_NE(flat.find("Warning: the lattice test marks a centred lattice, C (h+k#2n: [E] ="), std::string::npos) << flat;
     EXPECT_NE(flat.find("rank P 1 21/c 1 first"), std::string::npos) << flat;
     EXPECT_GE(ReadingStatistics.NAbsent, 824); // every h+k odd reflection (and the c-glide absences)
+}
+
+// Synthetic P 3 1 c data: the c-glide gives the extinction group P _ _ c,
+// whose file lists P -3 1 c first; the N(z) distribution of the general
+// reflections is acentric, so the section goes on in P 3 1 c.
+TEST_F(DataSectionSpaceGroup, AcentricStatisticsTakeTheNoncentrosymmetricGroup) {
+    std::vector<std::string> lines = {"cell 9.0188 9.0188 15.3319 90 90 120", "cont C 48 O 12", "fosq",
+                                      "refl " + Fixture("p31c_synthetic.hkl")};
+    int status = 0;
+    RunDataSection(lines, status);
+    ASSERT_EQ(status, 0) << Listing();
+    const auto ranked = RankedExtinctionGroups(0);
+    ASSERT_FALSE(ranked.empty());
+    EXPECT_EQ(Collapsed(ranked[0].symbol), "P _ _ c");
+    EXPECT_EQ(FirstSpaceGroupOf(ranked[0].group), "P -3 1 c");
+    EXPECT_EQ(WorkingSymbol(), "p 3 1 c") << Listing();
+    const std::string flat = Flat();
+    EXPECT_NE(flat.find("a noncentrosymmetric space group is taken"), std::string::npos) << flat;
 }

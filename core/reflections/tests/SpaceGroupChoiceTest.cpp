@@ -10,6 +10,7 @@
 #include "ReflTestSupport.h"
 #include "core/crystal/SpaceGroupFromOps.h"
 #include "core/reflections/DataSettings.h"
+#include "core/reflections/SgDetCentricity.h"
 #include "core/reflections/SgDetTables.h"
 #include "core/reflections/SgDetermination.h"
 #include "core/reflections/SpaceGroupChoice.h"
@@ -83,7 +84,9 @@ protected:
             {5, {"laue Class 1 2/m 1", "P 1 21/m 1", "P 1 21 1"}},
             {6, {"P 1 21/c 1"}},
             {7, {"Laue Class m m m", "P m m m", "P 2 2 2", "Laue Class 4/m", "P 4/m"}},
+            {9, {"Laue Class 1 2/m 1", "P 1 21 1", "P 1 21/m 1"}},
         }));
+        CentricityResults.Reset();
     }
     void TearDown() override {
         SetStoredProgramAccess({});
@@ -198,6 +201,52 @@ TEST_F(SpaceGroupChoiceTest, BatchChoiceTakesTheFirstSpaceGroupOfTheBestGroup) {
                                                   " Laue Class         Extinction Group    Figure of Merit     Space Group\n"),
                   std::string::npos);
         EXPECT_NE(out.find(std::string(c.summary) + "\n\n" + std::string(78, '+') + "\n"), std::string::npos) << out;
+    }
+}
+
+// Where the Laue class of the best group holds centrosymmetric and
+// noncentrosymmetric groups, statistics that lie clearly on one side take
+// the first group of that kind; statistics too close to the midway, too few
+// reflections or no statistics keep the file's first group.
+TEST_F(SpaceGroupChoiceTest, BatchChoiceFollowsDecisiveIntensityStatistics) {
+    const struct {
+        int group;
+        bool measured;
+        int count;
+        float share, sigma;
+        const char* symbol;
+        const char* decision; // nullptr: no statistics in the listing
+    } cases[] = {
+        {5, true, 4000, 0.10f, 0.05f, "P 1 21 1", "a noncentrosymmetric space group is taken"},
+        {5, true, 4000, 0.90f, 0.05f, "P 1 21/m 1", "a centrosymmetric space group is taken"},
+        {5, true, 300, 0.35f, 0.10f, "P 1 21/m 1", "not decisive, the first space group of the class is taken"},
+        {9, true, 4000, 0.95f, 0.05f, "P 1 21/m 1", "a centrosymmetric space group is taken"},
+        {9, true, 4000, 0.60f, 0.10f, "P 1 21 1", "not decisive"},
+        {5, true, 30, 0.0f, 0.0f, "P 1 21/m 1", nullptr},
+        {5, false, 0, 0.0f, 0.0f, "P 1 21/m 1", nullptr},
+        {6, true, 4000, 0.0f, 0.02f, "P 1 21/c 1", nullptr}, // one kind only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.group) + " " + c.symbol + " " + std::to_string(c.share));
+        TearDown();
+        SetUp();
+        DataSettings.SpaceGroupCode = 0;
+        SetRanking({{c.group, 0.8f, 10, "P  1 21 1"}});
+        CentricityResults.measured = c.measured;
+        CentricityStats& st = CentricityResults.lattice[0];
+        st.count = c.count;
+        st.centricShare = c.share;
+        st.shareSigma = c.sigma;
+        ASSERT_EQ(Choose(), 0) << Listing();
+        EXPECT_EQ(Spare(), c.symbol);
+        const std::string out = Listing();
+        if (c.decision) {
+            EXPECT_NE(out.find(c.decision), std::string::npos) << out;
+            // the statistics stand before the table of the choice
+            EXPECT_LT(out.find("general reflections"), out.find("Automatic Space Group Determination")) << out;
+        } else {
+            EXPECT_EQ(out.find("general reflections"), std::string::npos) << out;
+        }
     }
 }
 
