@@ -2,6 +2,7 @@
 #include "core/viewer/ModelTransfer.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
+#include "gui/viewer/HBondOptions.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
@@ -790,7 +791,7 @@ const UiItemRecord kMenuTable[] = {
     T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnNotAvailable, nullptr, "View Hydrogen Bonds"),
     T(2, "Short Contacts", "Short _Contacts", nullptr, OnNotAvailable, nullptr, "View Short Contacts"),
     T(2, "Delete Hanging Contacts", "Delete Hanging Contacts", nullptr, OnNotAvailable, nullptr, "Delete Hanging Contacts"),
-    NA(2, "Edit H-Bonds", "_Edit H-bonds", nullptr, "Edit Hydrogen Bonds"),
+    A(2, "Edit H-Bonds", "_Edit H-bonds", nullptr, OnEditHBonds, nullptr, "Edit Hydrogen Bonds"),
     A(0, "Tools", "_Tools", nullptr, nullptr, nullptr, "Tools"),
     A(1, "Add Hydrogens", "Add _Hydrogens", "hydro_ico", nullptr, nullptr, "Add hydrogens"),
     A(2, "Automatic", "Automatic", nullptr, OnAutomaticH, nullptr, "Automatic"),

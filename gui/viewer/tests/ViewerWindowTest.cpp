@@ -18,6 +18,8 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/HBondOptions.h"
+#include "core/viewer/ContactSearch.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "core/util/Messages.h"
@@ -1262,6 +1264,54 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
     int flagged = 0;
     for (const ViewerAtom& a : m.atoms) flagged += a.selected ? 1 : 0;
     EXPECT_EQ(flagged, m.atomCount);
+}
+
+// "H-bonds Options": the core's criteria shown (a zero tolerance as
+// "minus" on the minimum row and "plus" on the maximum row), Apply hands
+// the edits over, Defaults restores them, Cancel gives back the criteria
+// of the opening.
+TEST_F(ViewerWindowTest, HydrogenBondOptionsEditTheCriteria) {
+    test::Watchdog dog(60000);
+    HBondSettings.Reset();
+    OpenAndWait("hbonds");
+    ShowSpecies({7, 8}, 1);
+    test::Drain();
+    HBondSettings.TolMin = -0.5f;
+    OnEditHBonds(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hbopt"));
+    ASSERT_NE(dialog, nullptr);
+    auto widget = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmin"))), 0); // minus 0.50
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget("tolmin"))), 0.5, 1e-6);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmax"))), 1); // plus 0.00
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget("d0"))));
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget("d3")))); // carbon off
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(widget("nminbond")));
+
+    // Edits through Apply: carbon donates, hydrogens required, maximum
+    // +0.3, intramolecular off (its bond count left alone).
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("d3")), TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("hpresent")), TRUE);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("tolmax")), 0.3);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("nminbond")), 7);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("intra")), FALSE);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(widget("nminbond")));
+    gtk_dialog_response(GTK_DIALOG(dialog), 1);
+    EXPECT_EQ(HBondSettings.Donors[3].second, 1);
+    EXPECT_EQ(HBondSettings.HPresent, 1);
+    EXPECT_NEAR(HBondSettings.TolMax, 0.3f, 1e-6f);
+    EXPECT_EQ(HBondSettings.Intra, 0);
+    EXPECT_EQ(HBondSettings.NMinBond, 3);
+    // Defaults, then Cancel: the criteria of the opening come back.
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    EXPECT_EQ(HBondSettings.Donors[3].second, 0);
+    EXPECT_FLOAT_EQ(HBondSettings.TolMin, -5.0f);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hbopt"), nullptr);
+    EXPECT_FLOAT_EQ(HBondSettings.TolMin, -0.5f);
+    EXPECT_EQ(HBondSettings.HPresent, 0);
+    EXPECT_EQ(HBondSettings.Intra, 1);
+    HBondSettings.Reset();
 }
 
 } // namespace
