@@ -3,6 +3,7 @@
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/HBondOptions.h"
+#include "gui/viewer/BondSettingsDialog.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
@@ -805,7 +806,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Acetylenic C-H", "Acetylenic C-H", nullptr, OnHydrogenKind, nullptr, "Acetylenic C-H"),
     NA(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, "Normalise hydrogens"),
     A(1, "Build Bonds", "_Build Bonds", "skelon", OnBuildBonds, nullptr, "Connectivity"),
-    NA(1, "Bond Settings", "Bond Settings", "bondsett", "Bond Settings"),
+    A(1, "Bond Settings", "Bond Settings", "bondsett", OnBondSettings, nullptr, "Bond Settings"),
     A(1, "Complete", "_Complete", "complete", OnCompleteRing, nullptr, "Complete 6-membered ring"),
     A(1, "Regularize", "_Regularize", "regularize", OnRegularizeRing, nullptr, "Regularize 6-membered ring"),
     A(1, "Enantiomorph", "_Enantiomorph", "enan", OnEnantiomorph, nullptr, "Change Enantiomorph"),

@@ -18,6 +18,7 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/BondSettingsDialog.h"
 #include "gui/viewer/HBondOptions.h"
 #include "core/viewer/ContactSearch.h"
 #include "gui/viewer/ViewerFiles.h"
@@ -1312,6 +1313,51 @@ TEST_F(ViewerWindowTest, HydrogenBondOptionsEditTheCriteria) {
     EXPECT_EQ(HBondSettings.HPresent, 0);
     EXPECT_EQ(HBondSettings.Intra, 1);
     HBondSettings.Reset();
+}
+
+// "Bond Settings": the rows of the structure's elements; Apply with a
+// wider maximum finds more bonds, Cancel after it brings back the bonds of
+// the settings in force; Defaults shows 0, 0 and 38 degrees.
+TEST_F(ViewerWindowTest, BondSettingsRebuildTheBonds) {
+    test::Watchdog dog(60000);
+    float v = 0;
+    EXPECT_FALSE(AcceptDistanceText("0", v));
+    EXPECT_FALSE(AcceptDistanceText("-1.2", v));
+    EXPECT_FALSE(AcceptDistanceText("abc", v));
+    EXPECT_TRUE(AcceptDistanceText("1.75", v));
+    EXPECT_FLOAT_EQ(v, 1.75f);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    OpenAndWait("bonds");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    const int before = ViewerModels[0].bondCount;
+    OnBondSettings(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "bond_setting"));
+    ASSERT_NE(dialog, nullptr);
+    auto widget = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    const int rows = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "numT"));
+    EXPECT_GT(rows, 0); // the pairs of C, H and O the table holds
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(widget("bond_table"))), nullptr), rows);
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget("angb"))), 38.0, 1e-6);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(widget("signmax")), 1);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("tolmax")), 1.2);
+    gtk_dialog_response(GTK_DIALOG(dialog), 1); // Apply
+    test::Drain();
+    EXPECT_GT(ViewerModels[0].bondCount, before);
+    gtk_dialog_response(GTK_DIALOG(dialog), 2); // Defaults
+    test::Drain();
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget("tolmax"))), 0.0, 1e-6);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmax"))), 1);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmin"))), 0);
+    EXPECT_EQ(ViewerModels[0].bondCount, before);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    test::Drain();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "bond_setting"), nullptr);
+    EXPECT_EQ(ViewerModels[0].bondCount, before);
 }
 
 } // namespace
