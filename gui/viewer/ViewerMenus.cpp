@@ -3,6 +3,7 @@
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/HBondOptions.h"
+#include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -810,7 +811,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Complete", "_Complete", "complete", OnCompleteRing, nullptr, "Complete 6-membered ring"),
     A(1, "Regularize", "_Regularize", "regularize", OnRegularizeRing, nullptr, "Regularize 6-membered ring"),
     A(1, "Enantiomorph", "_Enantiomorph", "enan", OnEnantiomorph, nullptr, "Change Enantiomorph"),
-    NA(1, "Transform", "_Transform", "transform", "Transform Model"),
+    A(1, "Transform", "_Transform", "transform", OnTransformModel, nullptr, "Transform Model"),
     {1, -1, "Optimize Geometry", "Optimize Geometry", "Optimize Geometry", nullptr, nullptr, nullptr, -2, 1, 0},
     {2, 1, "Optimize", "Optimize", "Optimize by molecular mechanics force field", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     {2, 1, "Optimize Selected Atoms", "Optimize Selected Atoms", "Optimize Selected Atoms", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},

@@ -1360,5 +1360,49 @@ TEST_F(ViewerWindowTest, BondSettingsRebuildTheBonds) {
     EXPECT_EQ(ViewerModels[0].bondCount, before);
 }
 
+// "Transform Model": the operators of P 1 21 1 listed, the chosen one's R
+// and T shown; Transform moves model 1 by it; Close ends the tool.
+TEST_F(ViewerWindowTest, TransformModelAppliesTheChosenOperator) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    OpenAndWait("transform");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    gtk_action_activate(ViewerAction("Transform"));
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "transform_model"));
+    ASSERT_NE(dialog, nullptr);
+    auto entry = [&](const std::string& key) {
+        return std::string(gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(dialog), key.c_str()))));
+    };
+    GtkTreeView* list = GTK_TREE_VIEW(g_object_get_data(G_OBJECT(dialog), "symmops"));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list), nullptr), 2);
+    EXPECT_EQ(entry("T00"), "1");
+    EXPECT_EQ(entry("T11"), "1");
+    GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), second);
+    gtk_tree_path_free(second);
+    EXPECT_EQ(entry("T00"), "-1");
+    EXPECT_EQ(entry("T11"), "1");
+    EXPECT_EQ(entry("T22"), "-1");
+    EXPECT_EQ(entry("T1"), "0.5");
+    const AtomArray before = ViewerModelSlots(1).Atoms;
+    gtk_dialog_response(GTK_DIALOG(dialog), 1);
+    test::Drain();
+    const AtomArray& after = ViewerModelSlots(1).Atoms;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].X, -before[i].X, 1e-5f);
+        EXPECT_NEAR(after[i].Y, before[i].Y + 0.5f, 1e-5f);
+        EXPECT_NEAR(after[i].Z, -before[i].Z, 1e-5f);
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), 4);
+    test::Drain();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "transform_model"), nullptr);
+}
+
 } // namespace
 } // namespace vek
