@@ -2191,7 +2191,10 @@ void MouseRelease(int x, int y, int button) {
         OnCentreClick(x, w->height - y, *w);
         break;
     case 4:
-        OnClickSelect(x, w->height - y, *w, true);
+        if (OnClickSelect(x, w->height - y, *w, true)) MoveAtomsToMinimiseDistances();
+        if (!ViewerGlWindow()) return;
+        mouseMode = -1;
+        SetViewerCursor(0);
         PushViewerStatus(" ");
         SetViewerActionState(1);
         break;

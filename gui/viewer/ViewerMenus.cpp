@@ -275,6 +275,17 @@ void OnRenumber(GtkAction*, gpointer) {
 // selected atoms (no undo step).
 void OnExpandToMolecule(GtkAction*, gpointer) { ExpandSelectionToMolecules(); }
 
+// "Move Atoms": the next picked atom's molecule goes to its symmetry
+// position nearest to the rest of the structure.
+void OnMoveAtoms(GtkAction*, gpointer) {
+    PushViewerStatus("Select atom to minimize distances");
+    SetViewerActionState(-99);
+    while (gtk_events_pending()) gtk_main_iteration();
+    if (!ViewerWindow()) return;
+    mouseMode = 4;
+    SetViewerCursor(1);
+}
+
 // "Delete Duplicate Atoms": the distance below which two atoms are one
 // comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
 // or its value is no positive number).
@@ -752,7 +763,7 @@ const UiItemRecord kMenuTable[] = {
     T(2, "View Cell Edges", "View Cell Edges", "cellon", OnCellEdges, "e", "Cell Edges On/Off "),
     T(2, "Grow Fragment", "Grow Fragment", nullptr, OnNotAvailable, nullptr, "Grow Fragment On/Off "),
     A(2, "Assemble", "_Assemble", "regroup", OnAssemble, nullptr, "Connectivity"),
-    NA(2, "Move Atoms", "_Move Atoms", "moveatoms", "Move Atoms "),
+    A(2, "Move Atoms", "_Move Atoms", "moveatoms", OnMoveAtoms, nullptr, "Move Atoms "),
     A(1, "Zoom", "Zoom", nullptr, nullptr, nullptr, "Zoom operations"),
     A(2, "Zoom in", "Zoom in", "zoom_in", OnZoom, "Page_Up", "Zoom in"),
     A(2, "Zoom out", "Zoom out", "zoom_out", OnZoom, "Page_Down", "Zoom out"),
@@ -1328,6 +1339,16 @@ void ExpandSelectionToMolecules() {
     }
     UpdateSelectionActions(true, true);
     RedrawViewer(*w);
+}
+
+void MoveAtomsToMinimiseDistances() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return;
+    const int model = w->currentModel + 1;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    if (!m.inUse) return;
+    const std::vector<int32_t> atoms = m.selectedAtoms;
+    if (ModelOperation(24, atoms, {}, 0, model, 0) == 0) AfterEdit(model);
 }
 
 } // namespace vek

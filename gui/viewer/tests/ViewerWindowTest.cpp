@@ -1404,5 +1404,32 @@ TEST_F(ViewerWindowTest, TransformModelAppliesTheChosenOperator) {
     EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "transform_model"), nullptr);
 }
 
+// "Move Atoms": the tool waits for a pick (mode 4, status text), and the
+// pick of an atom ends it.
+TEST_F(ViewerWindowTest, MoveAtomsWaitsForOnePick) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    GlWindow& w = OpenAndWait("move");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    RenderAndReadFrame(w);
+    double x = 0, y = 0;
+    ASSERT_TRUE(ProjectAtom(w, 0, 0, x, y));
+    ToggleAtomSelection(ViewerModels[0], 5); // the tool is offered with atoms selected
+    UpdateSelectionActions(true, true);
+    gtk_action_activate(ViewerAction("Move Atoms"));
+    EXPECT_EQ(mouseMode, 4);
+    EXPECT_EQ(ViewerStatusText(), "Select atom to minimize distances");
+    MouseRelease(static_cast<int>(x), w.height - static_cast<int>(y), 1);
+    test::Drain();
+    EXPECT_EQ(mouseMode, -1);
+    EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
+    EXPECT_NE(ViewerStatusText(), "Select atom to minimize distances");
+}
+
 } // namespace
 } // namespace vek
