@@ -3,6 +3,7 @@
 #include "core/viewer/BondSettings.h"
 #include "gui/services/Tables.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,23 +18,10 @@ std::vector<BondRangeRow> bondRows;
 enum { ColNumber, ColAtom1, ColAtom2, ColMin, ColMax, ColType, ColCount };
 enum { ResponseApply = 1, ResponseDefaults = 2 };
 
-GtkWidget* Child(GtkWidget* dialog, const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); }
-
-std::string Symbol(int z) {
-    if (z < 1 || z > 300) return "Q";
-    const char* s = ElementAt(z).symbol;
-    return s[0] ? s : "Q";
-}
-
-int CurrentModelNumber() {
-    GlWindow* w = ViewerGlWindow();
-    return w ? w->currentModel + 1 : 1;
-}
-
-void CloseBondSettings(GtkWidget* dialog) {
-    if (GtkWidget* viewer = ViewerWindow()) g_object_set_data(G_OBJECT(viewer), "bond_setting", nullptr);
-    gtk_widget_destroy(dialog);
-}
+GtkWidget* Child(GtkWidget* dialog, const char* key) { return DialogChild(dialog, key); }
+std::string Symbol(int z) { return ElementSymbolText(z); }
+int CurrentModelNumber() { return CurrentViewerModelNumber(); }
+void CloseBondSettings(GtkWidget* dialog) { CloseKeyedDialog(dialog, "bond_setting"); }
 
 void Call(int operation, std::array<float, 3>& settings) {
     int count = static_cast<int>(bondRows.size());
@@ -83,14 +71,6 @@ void FloatCell(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, G
     g_object_set(cell, "text", buf, nullptr);
 }
 
-GtkWidget* SignCombo() {
-    GtkWidget* combo = gtk_combo_box_new_text();
-    gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "minus");
-    gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "plus");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
-    return combo;
-}
-
 GtkWidget* BuildBondSettingsDialog(GtkWidget* parent, const std::vector<BondRangeRow>& rows, const std::array<float, 3>& settings) {
     GtkWidget* dialog = gtk_dialog_new_with_buttons("Bond Settings", parent ? GTK_WINDOW(parent) : nullptr,
                                                     GTK_DIALOG_DESTROY_WITH_PARENT, "   _OK", GTK_RESPONSE_OK, "  _Apply",
@@ -106,7 +86,7 @@ GtkWidget* BuildBondSettingsDialog(GtkWidget* parent, const std::vector<BondRang
     const char* signs[2] = {"signmin", "signmax"};
     const char* spins[2] = {"tolmin", "tolmax"};
     for (guint r = 0; r < 2; ++r) {
-        GtkWidget* sign = SignCombo();
+        GtkWidget* sign = NewSignCombo(false);
         GtkWidget* spin = gtk_spin_button_new_with_range(0, 1.5, 0.01);
         gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 2);
         gtk_entry_set_width_chars(GTK_ENTRY(spin), 4);

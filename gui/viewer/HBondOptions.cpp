@@ -3,6 +3,7 @@
 #include "core/viewer/ContactSearch.h"
 #include "gui/services/Tables.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
 
 #include <cmath>
 #include <string>
@@ -13,25 +14,10 @@ namespace {
 
 ContactSettingsValues savedHBondCriteria;
 
-GtkWidget* Child(GtkWidget* dialog, const std::string& key) {
-    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str()));
-}
-
-std::string ElementName(int z) {
-    if (z < 1 || z > 300) return "Q";
-    const char* name = ElementAt(z).name;
-    return name[0] ? name : "Q";
-}
-
-int CurrentModelNumber() {
-    GlWindow* w = ViewerGlWindow();
-    return w ? w->currentModel + 1 : 1;
-}
-
-void CloseHBondOptions(GtkWidget* dialog) {
-    if (GtkWidget* viewer = ViewerWindow()) g_object_set_data(G_OBJECT(viewer), "edit_hbopt", nullptr);
-    gtk_widget_destroy(dialog);
-}
+GtkWidget* Child(GtkWidget* dialog, const std::string& key) { return DialogChild(dialog, key); }
+std::string ElementName(int z) { return ElementNameText(z); }
+int CurrentModelNumber() { return CurrentViewerModelNumber(); }
+void CloseHBondOptions(GtkWidget* dialog) { CloseKeyedDialog(dialog, "edit_hbopt"); }
 
 enum { ResponseApply = 1, ResponseDefaults = 2 };
 
@@ -61,14 +47,6 @@ gboolean OnHBondDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
 
 void OnIntraToggled(GtkToggleButton* button, gpointer spin) {
     gtk_widget_set_sensitive(GTK_WIDGET(spin), gtk_toggle_button_get_active(button));
-}
-
-GtkWidget* SignCombo(bool plus) {
-    GtkWidget* combo = gtk_combo_box_new_text();
-    gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "minus");
-    gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "plus");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), plus ? 1 : 0);
-    return combo;
 }
 
 GtkWidget* ToleranceSpin() {
@@ -119,7 +97,7 @@ GtkWidget* BuildHBondOptionsDialog(GtkWidget* parent) {
     const char* signs[2] = {"signmin", "signmax"};
     const char* spins[2] = {"tolmin", "tolmax"};
     for (int r = 0; r < 2; ++r) {
-        GtkWidget* sign = SignCombo(r == 1);
+        GtkWidget* sign = NewSignCombo(r == 1);
         GtkWidget* spin = ToleranceSpin();
         keep(signs[r], sign);
         keep(spins[r], spin);

@@ -4,6 +4,7 @@
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ViewerFileServices.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/ViewerMenus.h"
 
 #include <algorithm>
@@ -18,9 +19,7 @@ namespace vek {
 
 namespace {
 
-GtkWidget* Child(GtkWidget* dialog, const std::string& key) {
-    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str()));
-}
+GtkWidget* Child(GtkWidget* dialog, const std::string& key) { return DialogChild(dialog, key); }
 
 GtkWidget* TransformDialog() {
     GtkWidget* viewer = ViewerWindow();

@@ -60,6 +60,15 @@ protected:
         test::Drain();
         InstallViewerServices(nullptr);
     }
+    // Sucrose read and shown as model 1 of a new window.
+    GlWindow& ShowSucrose(const std::string& title, AtomArray& atoms, BondArray& bonds) {
+        int status = -1;
+        ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+        EXPECT_EQ(status, 0);
+        GlWindow& w = OpenAndWait(title);
+        ShowStructureInViewer(atoms, &bonds);
+        return w;
+    }
     // Waits until the window has its size and context.
     GlWindow& OpenAndWait(const std::string& name) {
         OpenViewerWindow(name);
@@ -970,11 +979,7 @@ TEST_F(ViewerWindowTest, DisplaySettingsSnapshotRestoresTheViewAndModels) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    GlWindow& w = OpenAndWait("sucrose.res");
-    ShowStructureInViewer(atoms, &bonds);
+    GlWindow& w = ShowSucrose("sucrose.res", atoms, bonds);
     ViewerModel& m = ViewerModels[0];
     PolyhedronStyle style;
     style.fillColour = {0, 1, 0, 1};
@@ -1047,11 +1052,7 @@ TEST_F(ViewerWindowTest, OverlayInfoListsThePairsAndSelectsTheirAtoms) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    GlWindow& w = OpenAndWait("sucrose.res");
-    ShowStructureInViewer(atoms, &bonds);
+    GlWindow& w = ShowSucrose("sucrose.res", atoms, bonds);
     LastOverlayFile.clear();
     ResetMessageTexts();
     OnOverlayInfo(nullptr, nullptr);
@@ -1150,11 +1151,7 @@ TEST_F(ViewerWindowTest, PackingTogglesAndTheRangeOfThePackedView) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    OpenAndWait("packing");
-    ShowStructureInViewer(atoms, &bonds);
+    ShowSucrose("packing", atoms, bonds);
     test::Drain();
     ViewerModel& m = ViewerModels[0];
     const int own = m.atomCount;
@@ -1194,11 +1191,7 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    OpenAndWait("tools");
-    ShowStructureInViewer(atoms, &bonds);
+    ShowSucrose("tools", atoms, bonds);
     test::Drain();
     ViewerModel& m = ViewerModels[0];
     auto nameOf = [&](int i) {
@@ -1328,11 +1321,7 @@ TEST_F(ViewerWindowTest, BondSettingsRebuildTheBonds) {
     EXPECT_FLOAT_EQ(v, 1.75f);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    OpenAndWait("bonds");
-    ShowStructureInViewer(atoms, &bonds);
+    ShowSucrose("bonds", atoms, bonds);
     test::Drain();
     const int before = ViewerModels[0].bondCount;
     OnBondSettings(nullptr, nullptr);
@@ -1366,11 +1355,7 @@ TEST_F(ViewerWindowTest, TransformModelAppliesTheChosenOperator) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    OpenAndWait("transform");
-    ShowStructureInViewer(atoms, &bonds);
+    ShowSucrose("transform", atoms, bonds);
     test::Drain();
     gtk_action_activate(ViewerAction("Transform"));
     GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "transform_model"));
@@ -1410,11 +1395,7 @@ TEST_F(ViewerWindowTest, MoveAtomsWaitsForOnePick) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    GlWindow& w = OpenAndWait("move");
-    ShowStructureInViewer(atoms, &bonds);
+    GlWindow& w = ShowSucrose("move", atoms, bonds);
     test::Drain();
     RenderAndReadFrame(w);
     double x = 0, y = 0;
