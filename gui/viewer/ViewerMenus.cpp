@@ -3,6 +3,7 @@
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/HBondOptions.h"
+#include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/toolkit/MessageDialog.h"
@@ -816,7 +817,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Terminal X=CH2", "Terminal X=CH2", nullptr, OnHydrogenKind, nullptr, "Terminal X=CH2"),
     A(2, "Terminal B-H", "Terminal B-H", nullptr, OnHydrogenKind, nullptr, "Terminal B-H"),
     A(2, "Acetylenic C-H", "Acetylenic C-H", nullptr, OnHydrogenKind, nullptr, "Acetylenic C-H"),
-    NA(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, "Normalise hydrogens"),
+    A(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, OnNormaliseHydrogens, nullptr, "Normalise hydrogens"),
     A(1, "Build Bonds", "_Build Bonds", "skelon", OnBuildBonds, nullptr, "Connectivity"),
     A(1, "Bond Settings", "Bond Settings", "bondsett", OnBondSettings, nullptr, "Bond Settings"),
     A(1, "Complete", "_Complete", "complete", OnCompleteRing, nullptr, "Complete 6-membered ring"),

@@ -18,6 +18,9 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/HydrogenLengthsDialog.h"
+#include "core/model/CrystalGeometry.h"
+#include "core/crystal/UnitCell.h"
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/viewer/HBondOptions.h"
 #include "core/viewer/ContactSearch.h"
@@ -1410,6 +1413,63 @@ TEST_F(ViewerWindowTest, MoveAtomsWaitsForOnePick) {
     EXPECT_EQ(mouseMode, -1);
     EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
     EXPECT_NE(ViewerStatusText(), "Select atom to minimize distances");
+}
+
+// "Normalise Hydrogens": an edited O-H length applied moves sucrose's
+// hydroxyl hydrogens to it; Cancel puts every hydrogen back.
+TEST_F(ViewerWindowTest, NormaliseHydrogensAppliesAndCancels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    ShowSucrose("hydrogens", atoms, bonds);
+    test::Drain();
+    CellParams cell{};
+    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+    const Mat3f g = CellMetricTensor(cell);
+    // Distances of the hydroxyl hydrogens to their oxygen atoms.
+    auto hydroxyl = [&] {
+        std::vector<float> out;
+        const AtomArray& a = ViewerModelSlots(1).Atoms;
+        for (const AtomRecord& h : a) {
+            if (AtomicNumberOf(h) != 1) continue;
+            float best = 9, z = 0;
+            for (const AtomRecord& x : a) {
+                if (AtomicNumberOf(x) == 1) continue;
+                float d = 0;
+                Vec3f v;
+                MinimumImageDistance(PositionOf(h), PositionOf(x), g, d, v);
+                if (d < best) {
+                    best = d;
+                    z = static_cast<float>(AtomicNumberOf(x));
+                }
+            }
+            if (z == 8) out.push_back(best);
+        }
+        return out;
+    };
+    ASSERT_FALSE(hydroxyl().empty());
+    const AtomArray before = ViewerModelSlots(1).Atoms;
+    gtk_action_activate(ViewerAction("Normalise Hydrogens"));
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hdist"));
+    ASSERT_NE(dialog, nullptr);
+    GtkTreeModel* list = gtk_tree_view_get_model(GTK_TREE_VIEW(g_object_get_data(G_OBJECT(dialog), "disthn_list")));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(list, nullptr), 11);
+    GtkTreeIter row;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(list, &row, nullptr, 6)); // O-H
+    gchar* label = nullptr;
+    gfloat length = 0;
+    gtk_tree_model_get(list, &row, 0, &label, 1, &length, -1);
+    EXPECT_STREQ(label, "O-H");
+    g_free(label);
+    EXPECT_NEAR(length, 0.95f, 1e-6f);
+    gtk_list_store_set(GTK_LIST_STORE(list), &row, 1, 1.20f, -1);
+    gtk_dialog_response(GTK_DIALOG(dialog), 1); // Apply
+    test::Drain();
+    for (float d : hydroxyl()) EXPECT_NEAR(d, 1.20f, 0.01f);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    test::Drain();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hdist"), nullptr);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms, before);
 }
 
 } // namespace
