@@ -2089,7 +2089,11 @@ void OnCentreClick(int x, int y, GlWindow& w) {
     const PickHit& h = hits[0];
     const ViewerModel& m = ViewerModels[static_cast<std::size_t>(h.model)];
     if (h.item >= m.atomCount) return;
-    const ViewerAtom& a = m.atoms[static_cast<std::size_t>(h.item)];
+    CentreViewOnAtom(w, m.atoms[static_cast<std::size_t>(h.item)]);
+}
+
+void CentreViewOnAtom(GlWindow& w, const ViewerAtom& atom) {
+    const ViewerAtom a = atom; // the drawing below may reload the model
     // The view turns about the new centre: 20 steps towards it.
     const std::array<double, 3> from = w.mapBoxCentre;
     for (int step = 1; step <= 20; ++step) {

@@ -3,6 +3,7 @@
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/HBondOptions.h"
+#include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
@@ -756,7 +757,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Expand to molecule", "Expand to molecule", nullptr, OnExpandToMolecule, nullptr, "Expand selection to whole molecule"),
     A(0, "ViewMenu", "_View", nullptr, nullptr, nullptr, "View"),
     NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
-    NA(1, "Go to atom", "Go to atom", "right_arrow", "Go to atom "),
+    A(1, "Go to atom", "Go to atom", "right_arrow", OnGoToAtomAction, nullptr, "Go to atom "),
     A(1, "Symmetry", "Symmetry", "symmon", nullptr, nullptr, "Symmetry "),
     T(2, "Packing", "Packing", nullptr, OnPackingToggled, nullptr, "Symmetry On/Off "),
     A(2, "Expand", "Expand", nullptr, OnExpandPacking, nullptr, "Expand packing range "),

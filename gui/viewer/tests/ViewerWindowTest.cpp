@@ -18,6 +18,7 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/crystal/UnitCell.h"
@@ -47,6 +48,42 @@ namespace vek {
 namespace {
 
 const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
+
+// The first 30 residues of rnase chain A with atom_residue_number_chain
+// labels, handed over as a macromolecule.
+ModelTransfer RnaseTransfer() {
+    ModelTransfer t;
+    t.Cell = {64.897f, 78.323f, 38.792f, 90, 90, 90};
+    t.SpaceGroup = "P 21 21 21";
+    t.Macromolecule = 1;
+    t.SpeciesElement = {6, 7, 8, 16};
+    t.SpeciesSymbol = {"C", "N", "O", "S"};
+    t.SpeciesCount = {1, 1, 1, 1};
+    t.BallRadius = {0.7f, 0.7f, 0.7f, 1.0f};
+    t.VdwRadius = {1.7f, 1.55f, 1.52f, 1.8f};
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures/rnase_a1_30.pdb");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("ATOM", 0) != 0) continue;
+        auto field = [&](std::size_t from, std::size_t count) {
+            std::string f = line.substr(from, count);
+            f.erase(0, f.find_first_not_of(' '));
+            f.erase(f.find_last_not_of(' ') + 1);
+            return f;
+        };
+        AtomRecord a;
+        a.Label = field(12, 4) + "_" + field(17, 3) + "_" + field(22, 4) + "_" + field(21, 1);
+        a.X = std::stof(field(30, 8)) / t.Cell[0];
+        a.Y = std::stof(field(38, 8)) / t.Cell[1];
+        a.Z = std::stof(field(46, 8)) / t.Cell[2];
+        const std::string e = field(76, 2);
+        a.SpeciesCode = 10000 * (e == "C" ? 1 : e == "N" ? 2 : e == "O" ? 3 : 4);
+        t.Atoms.push_back(a);
+    }
+    t.OwnAtomCount = static_cast<int32_t>(t.Atoms.size());
+    for (std::size_t i = 0; i < t.Atoms.size(); ++i) t.Images.push_back(AtomImage{static_cast<int32_t>(i + 1), 1, 1});
+    return t;
+}
 
 class ViewerWindowTest : public ::testing::Test {
 protected:
@@ -807,36 +844,7 @@ TEST_F(ViewerWindowTest, AWindowClosedDuringARefreshIsNotUsedAfterwards) {
 TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     test::Watchdog dog(60000);
     GlWindow& w = OpenAndWait("rnase");
-    ModelTransfer t;
-    t.Cell = {64.897f, 78.323f, 38.792f, 90, 90, 90};
-    t.SpaceGroup = "P 21 21 21";
-    t.Macromolecule = 1;
-    t.SpeciesElement = {6, 7, 8, 16};
-    t.SpeciesSymbol = {"C", "N", "O", "S"};
-    t.SpeciesCount = {1, 1, 1, 1};
-    t.BallRadius = {0.7f, 0.7f, 0.7f, 1.0f};
-    t.VdwRadius = {1.7f, 1.55f, 1.52f, 1.8f};
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures/rnase_a1_30.pdb");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("ATOM", 0) != 0) continue;
-        auto field = [&](std::size_t from, std::size_t count) {
-            std::string f = line.substr(from, count);
-            f.erase(0, f.find_first_not_of(' '));
-            f.erase(f.find_last_not_of(' ') + 1);
-            return f;
-        };
-        AtomRecord a;
-        a.Label = field(12, 4) + "_" + field(17, 3) + "_" + field(22, 4) + "_" + field(21, 1);
-        a.X = std::stof(field(30, 8)) / t.Cell[0];
-        a.Y = std::stof(field(38, 8)) / t.Cell[1];
-        a.Z = std::stof(field(46, 8)) / t.Cell[2];
-        const std::string e = field(76, 2);
-        a.SpeciesCode = 10000 * (e == "C" ? 1 : e == "N" ? 2 : e == "O" ? 3 : 4);
-        t.Atoms.push_back(a);
-    }
-    t.OwnAtomCount = static_cast<int32_t>(t.Atoms.size());
-    for (std::size_t i = 0; i < t.Atoms.size(); ++i) t.Images.push_back(AtomImage{static_cast<int32_t>(i + 1), 1, 1});
+    const ModelTransfer t = RnaseTransfer();
     LoadModelFromCore(t);
     ViewerModel& m = ViewerModels[0];
     ASSERT_EQ(m.residues.size(), 30u);
@@ -1238,7 +1246,7 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
         std::string said;
         test::Responder r([&](GtkWindow* d) {
             said = test::FindMessageText(GTK_WIDGET(d));
-            gtk_widget_destroy(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
         });
         gtk_action_activate(ViewerAction("Complete"));
         EXPECT_NE(said.find("Sorry. You should select 3, 4 or 5 atoms."), std::string::npos) << said;
@@ -1470,6 +1478,67 @@ TEST_F(ViewerWindowTest, NormaliseHydrogensAppliesAndCancels) {
     test::Drain();
     EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hdist"), nullptr);
     EXPECT_EQ(ViewerModelSlots(1).Atoms, before);
+}
+
+// "Go to atom": without models the box says so; a small molecule lists
+// its atoms, a protein its chains and residues; Go and the residue steps
+// centre the view on the chosen atom.
+TEST_F(ViewerWindowTest, GoToAtomCentresTheChosenAtom) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("goto");
+    {
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        });
+        gtk_action_activate(ViewerAction("Go to atom"));
+        EXPECT_NE(said.find("Sorry. No models loaded."), std::string::npos) << said;
+    }
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    OnGoToAtomAction(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "gotoatom"));
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    GtkTreeView* flat = GTK_TREE_VIEW(child("atoms_o"));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(flat), nullptr), static_cast<int>(atoms.size()));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_FALSE(GoToChosenAtom(dialog)); // nothing chosen yet
+    GtkTreePath* row = gtk_tree_path_new_from_indices(3, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(flat), row);
+    gtk_tree_path_free(row);
+    ASSERT_TRUE(GoToChosenAtom(dialog));
+    const ViewerAtom& a = ViewerModels[0].atoms[3];
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], a.frac[k], 1e-5);
+    EXPECT_EQ(ViewerStatusText(), std::string(a.name));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "gotoatom"), nullptr);
+
+    // A protein: residues in the chain tree, the first chosen; Next moves
+    // on to the second residue's CA.
+    LoadModelFromCore(RnaseTransfer());
+    test::Drain();
+    ASSERT_FALSE(ViewerModels[0].residues.empty());
+    OnGoToAtomAction(nullptr, nullptr);
+    dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "gotoatom"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("atoms_PDB"))), nullptr),
+              static_cast<int>(ViewerModels[0].residues[0].atoms.size()));
+    StepResidue(dialog, 1);
+    const ViewerAtom& ca = ViewerModels[0].atoms[static_cast<std::size_t>(ViewerModels[0].residues[1].guideAtom)];
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], ca.frac[k], 1e-5);
+    StepResidue(dialog, 0);
+    StepResidue(dialog, 0); // before the first residue: nothing
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
 }
 
 } // namespace
