@@ -371,6 +371,18 @@ void OnImportStructure(GtkAction*, gpointer) {
     ImportStructureIntoViewer(path, ImportFormatCode(filter));
 }
 
+// "From File": a fragment read from a structure file appended to the
+// current model.
+void OnAddFragmentFromFile(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    int filter = -1;
+    const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    AddFragmentFromFile(path, ImportFormatCode(filter));
+}
+
 void OnExportStructure(GtkAction*, gpointer) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
@@ -734,7 +746,7 @@ const UiItemRecord kMenuTable[] = {
     NA(2, "Angle Properties", "An_gle Properties", nullptr, "Angle Properties"),
     NA(2, "Torsion Properties", "_Torsion Properties", nullptr, "Torsion Properties"),
     A(1, "Add fragments", "_Add fragments", "importb", nullptr, nullptr, "Add fragments "),
-    NA(2, "From File", "From File ", nullptr, "Add fragment from file"),
+    A(2, "From File", "From File ", nullptr, OnAddFragmentFromFile, nullptr, "Add fragment from file"),
     {2, -1, "From SMILES", "From SMILES ", "Add fragment from SMILES", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     NA(2, "Add Tetrahedron", "_Tetrahedron ", nullptr, "Add tetrahedron"),
     NA(2, "Add Octahedron", "_Octahedron ", nullptr, "Add octahedron"),
@@ -1351,6 +1363,15 @@ void MoveAtomsToMinimiseDistances() {
     if (!m.inUse) return;
     const std::vector<int32_t> atoms = m.selectedAtoms;
     if (ModelOperation(24, atoms, {}, 0, model, 0) == 0) AfterEdit(model);
+}
+
+int AddFragmentFromFile(const std::string& name, int code) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return 1;
+    const int model = w->currentModel + 1;
+    const int result = DoModelOperation({0}, {}, code, 22, 0.6f, model, 0, name);
+    if (result == 0 && ViewerGlWindow()) RedrawViewer(*ViewerGlWindow());
+    return result;
 }
 
 } // namespace vek

@@ -1153,6 +1153,10 @@ TEST_F(ViewerWindowTest, ImportAndExportOfModelOne) {
     ResetMessageTexts();
     EXPECT_NE(ExportStructureFromViewer(::testing::TempDir() + "viewer-export.abc", 0), 0);
     EXPECT_NE(MessageText.find("Unknown file format. File "), std::string::npos) << MessageText;
+    // "From File": the file's atoms appended as a fragment of model 1.
+    ASSERT_EQ(AddFragmentFromFile(cif, 0), 0);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].atomCount, 90);
 }
 
 // Packing: the menu toggle packs the current model through the core and
