@@ -1,4 +1,6 @@
 #include "core/viewer/ModelTransfer.h"
+#include "core/model/Connectivity.h"
+#include "core/model/Polyhedra.h"
 
 #include "core/viewer/FragmentGrowth.h"
 #include "core/viewer/ModelContacts.h"
@@ -134,6 +136,22 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         } else if (ps.SeedAtom > 0) {
             GrowFragment(slot.Atoms, packed.Atoms, slot.Bonds, packed.Bonds, packed.Images, nullptr, nullptr, true,
                          request);
+        }
+        // Coordination polyhedra of the displayed model, which gains the
+        // bonded images that complete them.
+        if (!asTheyStand && view(6) == 1) {
+            AtomImageArray images(packed.Images.begin(), packed.Images.end());
+            PolyhedronArray found;
+            CompleteCoordinationPolyhedra(slot.Atoms, slot.Bonds, CurrentCellRecord(), packed.Atoms, packed.Bonds, images,
+                                          found, grow || hb || sc || packing || ps.SeedAtom > 0);
+            packed.Images.assign(images.begin(), images.end());
+            st.Polyhedra.clear();
+            for (const CoordinationPolyhedron& p : found) {
+                st.Polyhedra.push_back(p.VertexCount);
+                st.Polyhedra.push_back(p.Centre);
+                for (const auto& face : p.Faces) st.Polyhedra.insert(st.Polyhedra.end(), face.begin(), face.end());
+                st.Polyhedra.push_back(p.Spare);
+            }
         }
         SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
                           static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode);

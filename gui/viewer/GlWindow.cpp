@@ -1551,6 +1551,23 @@ void ServicePolyhedra(int model, int count, const int32_t* records) {
     ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
     m.polyhedra.clear();
     if (count > 0 && records) m.polyhedra.assign(records, records + 27 * count);
+    // Every centre group gets a style when it has none yet: filled in its
+    // centre atom's colour, translucent, with edges.
+    for (std::size_t p = 0; p + 27 <= m.polyhedra.size(); p += 27) {
+        const int centre = m.polyhedra[p + 1] - 1;
+        if (centre < 0 || centre >= static_cast<int>(m.atoms.size())) continue;
+        const int group = centre < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(centre)] : centre;
+        if (std::any_of(m.polyhedronStyles.begin(), m.polyhedronStyles.end(), [&](const PolyhedronStyle& s) { return s.group == group; }))
+            continue;
+        PolyhedronStyle style;
+        style.group = group;
+        style.edges = true;
+        style.transparency = 30;
+        float c[4];
+        AtomColour(m, m.atoms[static_cast<std::size_t>(centre)], c);
+        style.fillColour = {c[0], c[1], c[2], 1.0f};
+        m.polyhedronStyles.push_back(style);
+    }
 }
 
 void ServiceContacts(int model, const ContactRecord* records, int count, int kind) {

@@ -541,6 +541,17 @@ void OnReducePacking(GtkAction*, gpointer) {
     SetMenuSensitive(ViewerAction("Reduce"), *std::max_element(m->packLevels.begin(), m->packLevels.end()) > 0 ? 1 : 0);
 }
 
+// "Polyhedra": the current model's coordination polyhedra shown or not;
+// the core builds them with the displayed model.
+void OnPolyhedra(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (!w || !m || m->atoms.empty()) return;
+    m->polyhedraShown = Active(a);
+    UpdateViewerModel(w->currentModel + 1);
+    if (ViewerGlWindow()) RedrawViewer(*ViewerGlWindow());
+}
+
 void OnCellEdges(GtkAction* a, gpointer) {
     GlWindow* w = ViewerGlWindow();
     if (!w) return;
@@ -811,7 +822,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Normal to c", "Normal to c", nullptr, OnViewPlane, nullptr, "Normal to c "),
     A(2, "Least Squares Plane", "Least Squares Plane", nullptr, OnViewPlane, nullptr, "Least Squares Plane"),
     A(2, "Selected Atoms Plane", "Selected Atoms Plane", nullptr, OnViewPlane, nullptr, "Selected Atoms Plane"),
-    T(1, "Polyhedra", "Polyhedra", "poly", OnNotAvailable, nullptr, "Polyhedra On/Off "),
+    T(1, "Polyhedra", "Polyhedra", "poly", OnPolyhedra, nullptr, "Polyhedra On/Off "),
     NA(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", "Polyhedra Properties "),
     T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnShowMultipleBonds, nullptr, "Show Multiple Bonds"),
     A(1, "Contacts", "Contacts", "contacts", nullptr, nullptr, "Contacts"),

@@ -18,6 +18,8 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
@@ -1543,6 +1545,54 @@ TEST_F(ViewerWindowTest, GoToAtomCentresTheChosenAtom) {
     StepResidue(dialog, 0); // before the first residue: nothing
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
+}
+
+// "Polyhedra": the core completes an iron's octahedron with the image of
+// its sixth oxygen and hands the polyhedron over; the viewer gives the
+// iron's group a style, so it is drawn.
+TEST_F(ViewerWindowTest, PolyhedraToggleShowsTheCompletedOctahedron) {
+    test::Watchdog dog(60000);
+    InitBondDistanceTable();
+    const CrystalDataBlock saved = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 26;
+    CrystalData.speciesZ(2) = 8;
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 10;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90;
+    SymmetryData.generalPositionCount = 1;
+    SymmetryData.rot(1) = Mat3i::Identity();
+    SymmetryData.trans(1) = Vec3f(0, 0, 0);
+    auto atomAt = [](int32_t species, float x, float y, float z) {
+        AtomRecord a;
+        a.SpeciesCode = species * 10000;
+        a.Label = species == 1 ? "FE1" : "O" + std::to_string(static_cast<int>(x * 100 + y * 10 + z));
+        SetPosition(a, Vec3f(x, y, z));
+        return a;
+    };
+    const AtomArray atoms{atomAt(1, 0.05f, 0.5f, 0.5f), atomAt(2, 0.25f, 0.5f, 0.5f), atomAt(2, 0.85f, 0.5f, 0.5f),
+                          atomAt(2, 0.05f, 0.7f, 0.5f), atomAt(2, 0.05f, 0.3f, 0.5f), atomAt(2, 0.05f, 0.5f, 0.7f),
+                          atomAt(2, 0.05f, 0.5f, 0.3f)};
+    const BondArray bonds{MakeBond(1, 2), MakeBond(1, 4), MakeBond(1, 5), MakeBond(1, 6), MakeBond(1, 7)};
+    OpenAndWait("polyhedra");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    ASSERT_EQ(m.atomCount, 7);
+    gtk_action_activate(ViewerAction("Polyhedra"));
+    test::Drain();
+    EXPECT_TRUE(m.polyhedraShown);
+    EXPECT_EQ(m.atomCount, 8); // the sixth oxygen's image joins
+    ASSERT_EQ(m.polyhedra.size(), 27u);
+    EXPECT_EQ(m.polyhedra[0], 6);
+    EXPECT_EQ(m.polyhedra[1], 1);
+    ASSERT_EQ(m.polyhedronStyles.size(), 1u);
+    EXPECT_EQ(m.polyhedronStyles[0].group, m.atomGroup[0]);
+    EXPECT_TRUE(m.polyhedronStyles[0].fill);
+    gtk_action_activate(ViewerAction("Polyhedra"));
+    test::Drain();
+    EXPECT_FALSE(m.polyhedraShown);
+    EXPECT_EQ(m.atomCount, 7);
+    CrystalData = saved;
 }
 
 } // namespace
