@@ -1,4 +1,5 @@
 #include "core/viewer/ModelActions.h"
+#include "core/viewer/ViewerServices.h"
 #include <cmath>
 #include "core/model/BondArrays.h"
 #include "core/viewer/UndoHistory.h"
@@ -192,5 +193,16 @@ void TransformModelBySymmetry(int operation, int k, std::array<float, 3>& transl
     transformApplied = true;
     UpdateViewerModel(n, 2, 0, false);
 }
+
+void ApplyGrowFragmentToggle(int n) { UpdateViewerModel(n); }
+
+void ApplyPolyhedraToggle(int n) { UpdateViewerModel(n); }
+
+void ApplyHydrogenBondsToggle(int n) {
+    if (GetViewerState(n)(8) != 1) ModelTransferState.ModelPackingState = {};
+    UpdateViewerModel(n, 2, 101);
+}
+
+void ApplyShortContactsToggle(int n) { UpdateViewerModel(n, 2, 101); }
 
 } // namespace vek

@@ -38,4 +38,13 @@ void ClearModelExpansion(int n);
 void TransformModelBySymmetry(int operation, int k, std::array<float, 3>& translation, int n,
                               const std::vector<int32_t>& atoms);
 
+// The display toggles that need the model built again: "Grow Fragment"
+// and "Polyhedra" resend the model; "Hydrogen Bonds" (after clearing the
+// packing states of every model when it went off) and "Short Contacts"
+// resend it with the contacts searched again.
+void ApplyGrowFragmentToggle(int n);
+void ApplyPolyhedraToggle(int n);
+void ApplyHydrogenBondsToggle(int n);
+void ApplyShortContactsToggle(int n);
+
 } // namespace vek

@@ -1583,6 +1583,7 @@ void ServiceContacts(int model, const ContactRecord* records, int count, int kin
             b.atomJ = records[i].Atom2;
             b.length = records[i].Length;
             if (kind == 1) b.order = records[i].Flag;
+            b.hanging = records[i].Flag == 1;
             list->push_back(b);
             // The far atom of a hanging contact is not drawn.
             const int far = std::abs(records[i].Atom2) - 1;

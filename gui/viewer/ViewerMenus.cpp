@@ -541,6 +541,87 @@ void OnReducePacking(GtkAction*, gpointer) {
     SetMenuSensitive(ViewerAction("Reduce"), *std::max_element(m->packLevels.begin(), m->packLevels.end()) > 0 ? 1 : 0);
 }
 
+// ---- contact and growth toggles ----
+
+// Runs the core's rebuild for every model with atoms; the number of them.
+int RebuildModelsWithAtoms(void (*apply)(int)) {
+    GlWindow* w = ViewerGlWindow();
+    int done = 0;
+    for (int k = 1; w && k <= w->modelCount && k <= 5; ++k) {
+        if (ViewerModels[static_cast<std::size_t>(k - 1)].atoms.empty()) continue;
+        apply(k);
+        ++done;
+        w = ViewerGlWindow();
+    }
+    return done;
+}
+
+void SyncHangingAction() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    if (GtkAction* a = ViewerAction("Delete Hanging Contacts")) gtk_action_set_sensitive(a, w->hbondsOn + w->contactsOn != 0);
+}
+
+void OnGrowFragment(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->growFragmentOn = Active(a) ? 1 : 0;
+    if (RebuildModelsWithAtoms(ApplyGrowFragmentToggle) == 0) {
+        SetToggleState(a, false, true);
+        if (ViewerGlWindow()) ViewerGlWindow()->growFragmentOn = 0;
+    }
+}
+
+void OnHydrogenBondsToggled(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->hbondsOn = Active(a) ? 1 : 0;
+    if (RebuildModelsWithAtoms(ApplyHydrogenBondsToggle) == 0) {
+        SetToggleState(a, false, true);
+        if (ViewerGlWindow()) ViewerGlWindow()->hbondsOn = 0;
+    }
+    if (!(w = ViewerGlWindow())) return;
+    SyncHangingAction();
+    if (w->hbondsOn == 0) {
+        SetToggleByName("Delete Hanging Contacts", false, true);
+        w->deleteHangingOn = Active(ViewerAction("Delete Hanging Contacts")) ? 1 : 0;
+    }
+}
+
+void OnShortContactsToggled(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->contactsOn = Active(a) ? 1 : 0;
+    if (RebuildModelsWithAtoms(ApplyShortContactsToggle) == 0) {
+        SetToggleState(a, false, true);
+        if (ViewerGlWindow()) ViewerGlWindow()->contactsOn = 0;
+    }
+    if (!(w = ViewerGlWindow())) return;
+    SyncHangingAction();
+    if (w->contactsOn == 0) {
+        SetToggleByName("Delete Hanging Contacts", false, true);
+        w->deleteHangingOn = Active(ViewerAction("Delete Hanging Contacts")) ? 1 : 0;
+    }
+}
+
+// The far atoms of the contacts the search added outside the model are
+// hidden while the toggle is on.
+void OnDeleteHangingContacts(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (!w) return;
+    w->deleteHangingOn = Active(a) ? 1 : 0;
+    if (!m) return;
+    for (const std::vector<ViewerBond>* list : {&m->hBonds, &m->shortContacts})
+        for (const ViewerBond& b : *list) {
+            const int far = std::abs(b.atomJ) - 1;
+            if (far >= 0 && far < static_cast<int>(m->atoms.size()))
+                m->atoms[static_cast<std::size_t>(far)].hidden = w->deleteHangingOn == 1 && b.hanging;
+        }
+    RefreshView(*w, false);
+    RedrawViewer(*w);
+}
+
 // "Polyhedra": the current model's coordination polyhedra shown or not;
 // the core builds them with the displayed model.
 void OnPolyhedra(GtkAction* a, gpointer) {
@@ -548,7 +629,7 @@ void OnPolyhedra(GtkAction* a, gpointer) {
     ViewerModel* m = CurrentLoadedModel();
     if (!w || !m || m->atoms.empty()) return;
     m->polyhedraShown = Active(a);
-    UpdateViewerModel(w->currentModel + 1);
+    ApplyPolyhedraToggle(w->currentModel + 1);
     if (ViewerGlWindow()) RedrawViewer(*ViewerGlWindow());
 }
 
@@ -786,7 +867,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Expand", "Expand", nullptr, OnExpandPacking, nullptr, "Expand packing range "),
     A(2, "Reduce", "Reduce", nullptr, OnReducePacking, nullptr, "Reduce packing range "),
     T(2, "View Cell Edges", "View Cell Edges", "cellon", OnCellEdges, "e", "Cell Edges On/Off "),
-    T(2, "Grow Fragment", "Grow Fragment", nullptr, OnNotAvailable, nullptr, "Grow Fragment On/Off "),
+    T(2, "Grow Fragment", "Grow Fragment", nullptr, OnGrowFragment, nullptr, "Grow Fragment On/Off "),
     A(2, "Assemble", "_Assemble", "regroup", OnAssemble, nullptr, "Connectivity"),
     A(2, "Move Atoms", "_Move Atoms", "moveatoms", OnMoveAtoms, nullptr, "Move Atoms "),
     A(1, "Zoom", "Zoom", nullptr, nullptr, nullptr, "Zoom operations"),
@@ -826,9 +907,9 @@ const UiItemRecord kMenuTable[] = {
     NA(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", "Polyhedra Properties "),
     T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnShowMultipleBonds, nullptr, "Show Multiple Bonds"),
     A(1, "Contacts", "Contacts", "contacts", nullptr, nullptr, "Contacts"),
-    T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnNotAvailable, nullptr, "View Hydrogen Bonds"),
-    T(2, "Short Contacts", "Short _Contacts", nullptr, OnNotAvailable, nullptr, "View Short Contacts"),
-    T(2, "Delete Hanging Contacts", "Delete Hanging Contacts", nullptr, OnNotAvailable, nullptr, "Delete Hanging Contacts"),
+    T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnHydrogenBondsToggled, nullptr, "View Hydrogen Bonds"),
+    T(2, "Short Contacts", "Short _Contacts", nullptr, OnShortContactsToggled, nullptr, "View Short Contacts"),
+    T(2, "Delete Hanging Contacts", "Delete Hanging Contacts", nullptr, OnDeleteHangingContacts, nullptr, "Delete Hanging Contacts"),
     A(2, "Edit H-Bonds", "_Edit H-bonds", nullptr, OnEditHBonds, nullptr, "Edit Hydrogen Bonds"),
     A(0, "Tools", "_Tools", nullptr, nullptr, nullptr, "Tools"),
     A(1, "Add Hydrogens", "Add _Hydrogens", "hydro_ico", nullptr, nullptr, "Add hydrogens"),

@@ -49,6 +49,7 @@ struct ViewerBond {
     float length = 0, tolerance = 0.3f;
     bool selected = false;
     int32_t order = 1;
+    bool hanging = false; // a contact whose far atom the search added outside the model
 };
 
 // Display styles and colour modes of a model.

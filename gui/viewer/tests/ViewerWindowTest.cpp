@@ -1595,5 +1595,49 @@ TEST_F(ViewerWindowTest, PolyhedraToggleShowsTheCompletedOctahedron) {
     CrystalData = saved;
 }
 
+// The contact toggles: "Hydrogen Bonds" has the core add the bonded
+// images and hand the bonds over; "Delete Hanging Contacts" hides the far
+// atoms of the contacts the search added and follows the contact toggles;
+// with no model holding atoms a toggle stays off.
+TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("contacts");
+    GtkAction* hb = ViewerAction("Hydrogen Bonds");
+    GtkAction* hanging = ViewerAction("Delete Hanging Contacts");
+    ASSERT_NE(hb, nullptr);
+    gtk_action_activate(hb); // nothing loaded: stays off
+    EXPECT_FALSE(GetToggleState(hb));
+    EXPECT_EQ(w.hbondsOn, 0);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    const int own = m.atomCount;
+    gtk_action_activate(hb);
+    test::Drain();
+    EXPECT_EQ(w.hbondsOn, 1);
+    EXPECT_FALSE(m.hBonds.empty());
+    EXPECT_GT(m.atomCount, own);
+    EXPECT_TRUE(gtk_action_get_sensitive(hanging));
+    int hangingBonds = 0;
+    for (const ViewerBond& b : m.hBonds) hangingBonds += b.hanging ? 1 : 0;
+    gtk_action_activate(hanging);
+    EXPECT_EQ(w.deleteHangingOn, 1);
+    int hidden = 0;
+    for (const ViewerAtom& a : m.atoms) hidden += a.hidden ? 1 : 0;
+    EXPECT_EQ(hidden > 0, hangingBonds > 0);
+    gtk_action_activate(hb); // off: the hanging toggle goes off too
+    test::Drain();
+    EXPECT_EQ(w.hbondsOn, 0);
+    EXPECT_FALSE(GetToggleState(hanging));
+    EXPECT_FALSE(gtk_action_get_sensitive(hanging));
+    EXPECT_EQ(m.atomCount, own);
+    EXPECT_TRUE(m.hBonds.empty());
+}
+
 } // namespace
 } // namespace vek
