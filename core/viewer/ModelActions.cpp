@@ -1,4 +1,9 @@
 #include "core/viewer/ModelActions.h"
+#include "core/viewer/ViewerServices.h"
+#include <cmath>
+#include "core/model/BondArrays.h"
+#include "core/viewer/UndoHistory.h"
+#include "core/model/SymmetryImages.h"
 
 #include "core/crystal/SymmetryData.h"
 #include "core/viewer/FragmentGrowth.h"
@@ -94,5 +99,110 @@ void ExpandAtomListToMolecules(std::vector<int32_t>& atoms, int n) {
     }
     atoms = std::move(out);
 }
+
+namespace {
+
+bool transformApplied = false;
+
+// X' = R X + t + L for one atom.
+void TransformAtom(AtomRecord& a, int k, const std::array<int, 3>& shift) {
+    AtomArray one{a};
+    ApplySymmetryToAtoms(k, one);
+    a.X = one[0].X + static_cast<float>(shift[0]);
+    a.Y = one[0].Y + static_cast<float>(shift[1]);
+    a.Z = one[0].Z + static_cast<float>(shift[2]);
+}
+
+} // namespace
+
+void TransformModelBySymmetry(int operation, int k, std::array<float, 3>& translation, int n,
+                              const std::vector<int32_t>& atoms) {
+    if (n < 1 || n > 5) return;
+    const int ops = std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions);
+    if (operation == 3) {
+        transformApplied = false;
+        RecordUndoState(33, 0, n);
+        return;
+    }
+    if (operation == 4) {
+        if (transformApplied) RecordUndoState(33, 1, n);
+        transformApplied = false;
+        return;
+    }
+    if ((operation != 1 && operation != 2) || k < 1 || k > ops) return;
+    // The lattice shift nearest to the asked translation, halves away from 0.
+    const Vec3f& t = SymmetryData.trans(k);
+    std::array<int, 3> shift{};
+    for (int c = 0; c < 3; ++c) {
+        const float d = translation[static_cast<std::size_t>(c)] - t(c + 1);
+        shift[static_cast<std::size_t>(c)] = static_cast<int>(std::lround(d));
+        translation[static_cast<std::size_t>(c)] = t(c + 1) + static_cast<float>(shift[static_cast<std::size_t>(c)]);
+    }
+    if (k == 1 && translation == std::array<float, 3>{0, 0, 0}) return;
+    const bool expanded = IsModelExpanded(n);
+    CoreModelSlot& slot = ViewerModelSlots(n);
+    CoreModelSlot& packed = DisplayModelSlot(n);
+    if (operation == 1) {
+        AtomArray& target = expanded ? packed.Atoms : slot.Atoms;
+        const int count = static_cast<int>(target.size());
+        if (atoms.empty()) {
+            for (AtomRecord& a : target) TransformAtom(a, k, shift);
+        } else {
+            for (int32_t i : atoms)
+                if (i >= 1 && i <= count) TransformAtom(target[static_cast<std::size_t>(i - 1)], k, shift);
+        }
+        transformApplied = true;
+        if (expanded) UpdateViewerModel(n, 2, 0, false);
+        else UpdateViewerModel(n);
+        return;
+    }
+    // Copies: the displayed model gains the transformed atoms with the
+    // bonds among them and their images.
+    std::vector<int32_t> list = atoms;
+    if (!expanded) {
+        ModelTransferState.ModelPackedFlag[static_cast<std::size_t>(n - 1)] = 1;
+        packed.Atoms = slot.Atoms;
+        packed.Bonds = slot.Bonds;
+        InitSymmetryAtomList(packed.Images, static_cast<int>(slot.Atoms.size()));
+    } else {
+        list.clear(); // every displayed atom
+    }
+    const int count = static_cast<int>(packed.Atoms.size());
+    if (list.empty())
+        for (int i = 1; i <= count; ++i) list.push_back(i);
+    std::vector<int32_t> newIndex(static_cast<std::size_t>(count) + 1, 0);
+    const int code = k * 1000 + (5 + shift[0]) * 100 + (5 + shift[1]) * 10 + (5 + shift[2]);
+    for (int32_t i : list) {
+        if (i < 1 || i > count || newIndex[static_cast<std::size_t>(i)] != 0) continue;
+        AtomRecord copy = packed.Atoms[static_cast<std::size_t>(i - 1)];
+        TransformAtom(copy, k, shift);
+        packed.Atoms.push_back(copy);
+        const AtomImage source = static_cast<std::size_t>(i - 1) < packed.Images.size() ? packed.Images[static_cast<std::size_t>(i - 1)]
+                                                                                         : AtomImage{i, 1, 1555};
+        packed.Images.push_back(AtomImage{source.AtomNumber, k, code});
+        newIndex[static_cast<std::size_t>(i)] = static_cast<int32_t>(packed.Atoms.size());
+    }
+    const std::size_t bonds = packed.Bonds.size();
+    for (std::size_t b = 0; b < bonds; ++b) {
+        const BondRecord bond = packed.Bonds[b];
+        const int i = std::abs(bond.Atom1), j = std::abs(bond.Atom2);
+        if (i < 1 || j < 1 || i > count || j > count) continue;
+        if (newIndex[static_cast<std::size_t>(i)] && newIndex[static_cast<std::size_t>(j)])
+            packed.Bonds.push_back(MakeBond(newIndex[static_cast<std::size_t>(i)], newIndex[static_cast<std::size_t>(j)], bond.Length, bond.Flag));
+    }
+    transformApplied = true;
+    UpdateViewerModel(n, 2, 0, false);
+}
+
+void ApplyGrowFragmentToggle(int n) { UpdateViewerModel(n); }
+
+void ApplyPolyhedraToggle(int n) { UpdateViewerModel(n); }
+
+void ApplyHydrogenBondsToggle(int n) {
+    if (GetViewerState(n)(8) != 1) ModelTransferState.ModelPackingState = {};
+    UpdateViewerModel(n, 2, 101);
+}
+
+void ApplyShortContactsToggle(int n) { UpdateViewerModel(n, 2, 101); }
 
 } // namespace vek

@@ -2,6 +2,8 @@
 // a selection to whole molecules.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <vector>
 
@@ -24,5 +26,25 @@ void ExpandAtomListToMolecules(std::vector<int32_t>& atoms, int n);
 int ExpandContacts(int atom, int n, int mode);
 // The packing reset: no expansion, no forced packed display.
 void ClearModelExpansion(int n);
+
+// The "Transform" dialog: X' = R X + t + L with the rotation R and
+// translation t of operator k and the lattice shift L that brings t
+// nearest to the translation T asked for (T comes back as t + L).
+// Operation 3 opens (the state before is kept for undo), 1 transforms the
+// listed atoms (from 1; all when empty) in place, 2 adds transformed
+// copies to the displayed model, 4 closes (one undo step "transform" when
+// anything was applied); other values do nothing. The atoms are those
+// displayed when the model is shown expanded.
+void TransformModelBySymmetry(int operation, int k, std::array<float, 3>& translation, int n,
+                              const std::vector<int32_t>& atoms);
+
+// The display toggles that need the model built again: "Grow Fragment"
+// and "Polyhedra" resend the model; "Hydrogen Bonds" (after clearing the
+// packing states of every model when it went off) and "Short Contacts"
+// resend it with the contacts searched again.
+void ApplyGrowFragmentToggle(int n);
+void ApplyPolyhedraToggle(int n);
+void ApplyHydrogenBondsToggle(int n);
+void ApplyShortContactsToggle(int n);
 
 } // namespace vek

@@ -1,4 +1,6 @@
 #include "core/viewer/ModelTransfer.h"
+#include "core/model/Connectivity.h"
+#include "core/model/Polyhedra.h"
 
 #include "core/viewer/FragmentGrowth.h"
 #include "core/viewer/ModelContacts.h"
@@ -80,7 +82,6 @@ void SendModelToViewer(const AtomArray& atoms, const BondArray& bonds, int ownAt
 
 void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
     (void)option;
-    (void)rebuild;
     if (n < 1 || n > 5) return;
     CoreModelSlot& slot = ViewerModelSlots(n);
     auto& st = ModelTransferState;
@@ -104,8 +105,16 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         // molecules packed in the viewer's box of cells; otherwise they start
         // from the model unless a seed growth continues.
         const bool packing = view(2) == 1;
-        const bool keep = !hb && !sc && !grow && ps.SeedAtom > 0 && ps.Steps > 1 && !packed.Atoms.empty();
-        if (packing && ps.SeedAtom == 0) {
+        // Without a rebuild (the model transform), or when only the copies of
+        // the transform expand the model, the packed arrays are sent as they
+        // stand.
+        const bool packedOnly = st.ModelPackedFlag[static_cast<std::size_t>(n - 1)] != 0 && !packing && !hb && !sc &&
+                                !grow && ps.SeedAtom == 0 && view(6) != 1;
+        const bool asTheyStand = (!rebuild || packedOnly) && !packed.Atoms.empty();
+        const bool keep = asTheyStand || (!hb && !sc && !grow && ps.SeedAtom > 0 && ps.Steps > 1 && !packed.Atoms.empty());
+        if (asTheyStand) {
+            // nothing rebuilt
+        } else if (packing && ps.SeedAtom == 0) {
             std::array<float, 3> levels{};
             int fit = 1;
             GetModelPacking(levels, fit, n);
@@ -117,7 +126,8 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
             packed.Bonds = slot.Bonds;
             InitSymmetryAtomList(packed.Images, static_cast<int>(packed.Atoms.size()));
         }
-        if (hb || sc) {
+        if (asTheyStand) {
+        } else if (hb || sc) {
             UpdateModelContacts(slot.Atoms, slot.Bonds, st.HydrogenBonds, st.ShortContacts, packed.Atoms, packed.Bonds,
                                 packed.Images, true, request, hb, sc);
         } else if (grow) {
@@ -126,6 +136,22 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         } else if (ps.SeedAtom > 0) {
             GrowFragment(slot.Atoms, packed.Atoms, slot.Bonds, packed.Bonds, packed.Images, nullptr, nullptr, true,
                          request);
+        }
+        // Coordination polyhedra of the displayed model, which gains the
+        // bonded images that complete them.
+        if (!asTheyStand && view(6) == 1) {
+            AtomImageArray images(packed.Images.begin(), packed.Images.end());
+            PolyhedronArray found;
+            CompleteCoordinationPolyhedra(slot.Atoms, slot.Bonds, CurrentCellRecord(), packed.Atoms, packed.Bonds, images,
+                                          found, grow || hb || sc || packing || ps.SeedAtom > 0);
+            packed.Images.assign(images.begin(), images.end());
+            st.Polyhedra.clear();
+            for (const CoordinationPolyhedron& p : found) {
+                st.Polyhedra.push_back(p.VertexCount);
+                st.Polyhedra.push_back(p.Centre);
+                for (const auto& face : p.Faces) st.Polyhedra.insert(st.Polyhedra.end(), face.begin(), face.end());
+                st.Polyhedra.push_back(p.Spare);
+            }
         }
         SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
                           static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode);

@@ -60,8 +60,9 @@ std::string SymmetryOperatorText(int k, std::size_t length) {
     return text;
 }
 
-ContactSettingsValues GetContactSettings() {
-    const HBondSettingsBlock& s = HBondSettings;
+ContactSettingsValues GetContactSettings() { return ContactSettingsOf(HBondSettings); }
+
+ContactSettingsValues ContactSettingsOf(const HBondSettingsBlock& s) {
     ContactSettingsValues v;
     for (std::size_t i = 0; i < s.Donors.size(); ++i) {
         v.Donors[2 * i] = s.Donors[i].first;

@@ -33,6 +33,9 @@ struct ContactSettingsValues {
     std::array<int32_t, 5> Words{}; // hpresent, inter, intra, nminbond, 1
 };
 ContactSettingsValues GetContactSettings();
+// The values of a settings block (a fresh block gives the defaults).
+struct HBondSettingsBlock;
+ContactSettingsValues ContactSettingsOf(const HBondSettingsBlock& settings);
 // Takes the enabled flags (not the atomic numbers), the switches, nminbond
 // when intra is on, and the tolerances; the model is sent again when
 // something changed and its hydrogen bonds are shown.

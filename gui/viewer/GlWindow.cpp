@@ -1551,6 +1551,23 @@ void ServicePolyhedra(int model, int count, const int32_t* records) {
     ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
     m.polyhedra.clear();
     if (count > 0 && records) m.polyhedra.assign(records, records + 27 * count);
+    // Every centre group gets a style when it has none yet: filled in its
+    // centre atom's colour, translucent, with edges.
+    for (std::size_t p = 0; p + 27 <= m.polyhedra.size(); p += 27) {
+        const int centre = m.polyhedra[p + 1] - 1;
+        if (centre < 0 || centre >= static_cast<int>(m.atoms.size())) continue;
+        const int group = centre < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(centre)] : centre;
+        if (std::any_of(m.polyhedronStyles.begin(), m.polyhedronStyles.end(), [&](const PolyhedronStyle& s) { return s.group == group; }))
+            continue;
+        PolyhedronStyle style;
+        style.group = group;
+        style.edges = true;
+        style.transparency = 30;
+        float c[4];
+        AtomColour(m, m.atoms[static_cast<std::size_t>(centre)], c);
+        style.fillColour = {c[0], c[1], c[2], 1.0f};
+        m.polyhedronStyles.push_back(style);
+    }
 }
 
 void ServiceContacts(int model, const ContactRecord* records, int count, int kind) {
@@ -1566,6 +1583,7 @@ void ServiceContacts(int model, const ContactRecord* records, int count, int kin
             b.atomJ = records[i].Atom2;
             b.length = records[i].Length;
             if (kind == 1) b.order = records[i].Flag;
+            b.hanging = records[i].Flag == 1;
             list->push_back(b);
             // The far atom of a hanging contact is not drawn.
             const int far = std::abs(records[i].Atom2) - 1;
@@ -2089,7 +2107,11 @@ void OnCentreClick(int x, int y, GlWindow& w) {
     const PickHit& h = hits[0];
     const ViewerModel& m = ViewerModels[static_cast<std::size_t>(h.model)];
     if (h.item >= m.atomCount) return;
-    const ViewerAtom& a = m.atoms[static_cast<std::size_t>(h.item)];
+    CentreViewOnAtom(w, m.atoms[static_cast<std::size_t>(h.item)]);
+}
+
+void CentreViewOnAtom(GlWindow& w, const ViewerAtom& atom) {
+    const ViewerAtom a = atom; // the drawing below may reload the model
     // The view turns about the new centre: 20 steps towards it.
     const std::array<double, 3> from = w.mapBoxCentre;
     for (int step = 1; step <= 20; ++step) {
@@ -2191,7 +2213,10 @@ void MouseRelease(int x, int y, int button) {
         OnCentreClick(x, w->height - y, *w);
         break;
     case 4:
-        OnClickSelect(x, w->height - y, *w, true);
+        if (OnClickSelect(x, w->height - y, *w, true)) MoveAtomsToMinimiseDistances();
+        if (!ViewerGlWindow()) return;
+        mouseMode = -1;
+        SetViewerCursor(0);
         PushViewerStatus(" ");
         SetViewerActionState(1);
         break;

@@ -113,6 +113,9 @@ std::vector<PickHit> PickObjects(int x, int y, GlWindow& w, bool atomsOnly, bool
 bool OnClickSelect(int x, int y, GlWindow& w, bool atomsOnly);
 bool OnRightClickPick(int x, int y, GlWindow& w);
 void OnCentreClick(int x, int y, GlWindow& w);
+// The view glides in 20 steps until the atom lies in its centre; the
+// atom's name goes on the status bar.
+void CentreViewOnAtom(GlWindow& w, const ViewerAtom& atom);
 std::array<double, 2> ScreenToView(const GlWindow& w, int x, int y);
 // 1 and 3 cross, 2 move, 4 zoom, 5 wait, other kinds the default arrow.
 void SetViewerCursor(int kind);

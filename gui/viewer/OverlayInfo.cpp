@@ -4,6 +4,7 @@
 #include "core/util/Text.h"
 #include "core/viewer/ModelComparison.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/ViewerMenus.h"
 
 #include <algorithm>
@@ -69,10 +70,7 @@ void OnOverlayModelChanged(GtkComboBox* combo, gpointer dialog) {
     ComputeOverlay(GTK_WIDGET(dialog));
 }
 
-void CloseOverlayInfo(GtkWidget* dialog) {
-    if (GtkWidget* viewer = ViewerWindow()) g_object_set_data(G_OBJECT(viewer), "info_overlay", nullptr);
-    gtk_widget_destroy(dialog);
-}
+void CloseOverlayInfo(GtkWidget* dialog) { CloseKeyedDialog(dialog, "info_overlay"); }
 
 void OnOverlayResponse(GtkDialog* dialog, gint, gpointer) { CloseOverlayInfo(GTK_WIDGET(dialog)); }
 

@@ -2,6 +2,11 @@
 #include "core/viewer/ModelTransfer.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "gui/viewer/ViewerFiles.h"
+#include "gui/viewer/HBondOptions.h"
+#include "gui/viewer/GoToAtom.h"
+#include "gui/viewer/HydrogenLengthsDialog.h"
+#include "gui/viewer/TransformDialog.h"
+#include "gui/viewer/BondSettingsDialog.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/GeometryTool.h"
@@ -272,6 +277,17 @@ void OnRenumber(GtkAction*, gpointer) {
 // selected atoms (no undo step).
 void OnExpandToMolecule(GtkAction*, gpointer) { ExpandSelectionToMolecules(); }
 
+// "Move Atoms": the next picked atom's molecule goes to its symmetry
+// position nearest to the rest of the structure.
+void OnMoveAtoms(GtkAction*, gpointer) {
+    PushViewerStatus("Select atom to minimize distances");
+    SetViewerActionState(-99);
+    while (gtk_events_pending()) gtk_main_iteration();
+    if (!ViewerWindow()) return;
+    mouseMode = 4;
+    SetViewerCursor(1);
+}
+
 // "Delete Duplicate Atoms": the distance below which two atoms are one
 // comes from the "Set threshold value" dialog (0.6 Å when it is cancelled
 // or its value is no positive number).
@@ -353,6 +369,18 @@ void OnImportStructure(GtkAction*, gpointer) {
     const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
     if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
     ImportStructureIntoViewer(path, ImportFormatCode(filter));
+}
+
+// "From File": a fragment read from a structure file appended to the
+// current model.
+void OnAddFragmentFromFile(GtkAction*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
+    int filter = -1;
+    const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    AddFragmentFromFile(path, ImportFormatCode(filter));
 }
 
 void OnExportStructure(GtkAction*, gpointer) {
@@ -511,6 +539,98 @@ void OnReducePacking(GtkAction*, gpointer) {
     if (*std::max_element(m->packLevels.begin(), m->packLevels.end()) <= 0) return;
     ChangePackingRange(-0.1f);
     SetMenuSensitive(ViewerAction("Reduce"), *std::max_element(m->packLevels.begin(), m->packLevels.end()) > 0 ? 1 : 0);
+}
+
+// ---- contact and growth toggles ----
+
+// Runs the core's rebuild for every model with atoms; the number of them.
+int RebuildModelsWithAtoms(void (*apply)(int)) {
+    GlWindow* w = ViewerGlWindow();
+    int done = 0;
+    for (int k = 1; w && k <= w->modelCount && k <= 5; ++k) {
+        if (ViewerModels[static_cast<std::size_t>(k - 1)].atoms.empty()) continue;
+        apply(k);
+        ++done;
+        w = ViewerGlWindow();
+    }
+    return done;
+}
+
+void SyncHangingAction() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    if (GtkAction* a = ViewerAction("Delete Hanging Contacts")) gtk_action_set_sensitive(a, w->hbondsOn + w->contactsOn != 0);
+}
+
+void OnGrowFragment(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->growFragmentOn = Active(a) ? 1 : 0;
+    if (RebuildModelsWithAtoms(ApplyGrowFragmentToggle) == 0) {
+        SetToggleState(a, false, true);
+        if (ViewerGlWindow()) ViewerGlWindow()->growFragmentOn = 0;
+    }
+}
+
+void OnHydrogenBondsToggled(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->hbondsOn = Active(a) ? 1 : 0;
+    if (RebuildModelsWithAtoms(ApplyHydrogenBondsToggle) == 0) {
+        SetToggleState(a, false, true);
+        if (ViewerGlWindow()) ViewerGlWindow()->hbondsOn = 0;
+    }
+    if (!(w = ViewerGlWindow())) return;
+    SyncHangingAction();
+    if (w->hbondsOn == 0) {
+        SetToggleByName("Delete Hanging Contacts", false, true);
+        w->deleteHangingOn = Active(ViewerAction("Delete Hanging Contacts")) ? 1 : 0;
+    }
+}
+
+void OnShortContactsToggled(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->contactsOn = Active(a) ? 1 : 0;
+    if (RebuildModelsWithAtoms(ApplyShortContactsToggle) == 0) {
+        SetToggleState(a, false, true);
+        if (ViewerGlWindow()) ViewerGlWindow()->contactsOn = 0;
+    }
+    if (!(w = ViewerGlWindow())) return;
+    SyncHangingAction();
+    if (w->contactsOn == 0) {
+        SetToggleByName("Delete Hanging Contacts", false, true);
+        w->deleteHangingOn = Active(ViewerAction("Delete Hanging Contacts")) ? 1 : 0;
+    }
+}
+
+// The far atoms of the contacts the search added outside the model are
+// hidden while the toggle is on.
+void OnDeleteHangingContacts(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (!w) return;
+    w->deleteHangingOn = Active(a) ? 1 : 0;
+    if (!m) return;
+    for (const std::vector<ViewerBond>* list : {&m->hBonds, &m->shortContacts})
+        for (const ViewerBond& b : *list) {
+            const int far = std::abs(b.atomJ) - 1;
+            if (far >= 0 && far < static_cast<int>(m->atoms.size()))
+                m->atoms[static_cast<std::size_t>(far)].hidden = w->deleteHangingOn == 1 && b.hanging;
+        }
+    RefreshView(*w, false);
+    RedrawViewer(*w);
+}
+
+// "Polyhedra": the current model's coordination polyhedra shown or not;
+// the core builds them with the displayed model.
+void OnPolyhedra(GtkAction* a, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    ViewerModel* m = CurrentLoadedModel();
+    if (!w || !m || m->atoms.empty()) return;
+    m->polyhedraShown = Active(a);
+    ApplyPolyhedraToggle(w->currentModel + 1);
+    if (ViewerGlWindow()) RedrawViewer(*ViewerGlWindow());
 }
 
 void OnCellEdges(GtkAction* a, gpointer) {
@@ -718,7 +838,7 @@ const UiItemRecord kMenuTable[] = {
     NA(2, "Angle Properties", "An_gle Properties", nullptr, "Angle Properties"),
     NA(2, "Torsion Properties", "_Torsion Properties", nullptr, "Torsion Properties"),
     A(1, "Add fragments", "_Add fragments", "importb", nullptr, nullptr, "Add fragments "),
-    NA(2, "From File", "From File ", nullptr, "Add fragment from file"),
+    A(2, "From File", "From File ", nullptr, OnAddFragmentFromFile, nullptr, "Add fragment from file"),
     {2, -1, "From SMILES", "From SMILES ", "Add fragment from SMILES", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     NA(2, "Add Tetrahedron", "_Tetrahedron ", nullptr, "Add tetrahedron"),
     NA(2, "Add Octahedron", "_Octahedron ", nullptr, "Add octahedron"),
@@ -741,15 +861,15 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Expand to molecule", "Expand to molecule", nullptr, OnExpandToMolecule, nullptr, "Expand selection to whole molecule"),
     A(0, "ViewMenu", "_View", nullptr, nullptr, nullptr, "View"),
     NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
-    NA(1, "Go to atom", "Go to atom", "right_arrow", "Go to atom "),
+    A(1, "Go to atom", "Go to atom", "right_arrow", OnGoToAtomAction, nullptr, "Go to atom "),
     A(1, "Symmetry", "Symmetry", "symmon", nullptr, nullptr, "Symmetry "),
     T(2, "Packing", "Packing", nullptr, OnPackingToggled, nullptr, "Symmetry On/Off "),
     A(2, "Expand", "Expand", nullptr, OnExpandPacking, nullptr, "Expand packing range "),
     A(2, "Reduce", "Reduce", nullptr, OnReducePacking, nullptr, "Reduce packing range "),
     T(2, "View Cell Edges", "View Cell Edges", "cellon", OnCellEdges, "e", "Cell Edges On/Off "),
-    T(2, "Grow Fragment", "Grow Fragment", nullptr, OnNotAvailable, nullptr, "Grow Fragment On/Off "),
+    T(2, "Grow Fragment", "Grow Fragment", nullptr, OnGrowFragment, nullptr, "Grow Fragment On/Off "),
     A(2, "Assemble", "_Assemble", "regroup", OnAssemble, nullptr, "Connectivity"),
-    NA(2, "Move Atoms", "_Move Atoms", "moveatoms", "Move Atoms "),
+    A(2, "Move Atoms", "_Move Atoms", "moveatoms", OnMoveAtoms, nullptr, "Move Atoms "),
     A(1, "Zoom", "Zoom", nullptr, nullptr, nullptr, "Zoom operations"),
     A(2, "Zoom in", "Zoom in", "zoom_in", OnZoom, "Page_Up", "Zoom in"),
     A(2, "Zoom out", "Zoom out", "zoom_out", OnZoom, "Page_Down", "Zoom out"),
@@ -783,14 +903,14 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Normal to c", "Normal to c", nullptr, OnViewPlane, nullptr, "Normal to c "),
     A(2, "Least Squares Plane", "Least Squares Plane", nullptr, OnViewPlane, nullptr, "Least Squares Plane"),
     A(2, "Selected Atoms Plane", "Selected Atoms Plane", nullptr, OnViewPlane, nullptr, "Selected Atoms Plane"),
-    T(1, "Polyhedra", "Polyhedra", "poly", OnNotAvailable, nullptr, "Polyhedra On/Off "),
+    T(1, "Polyhedra", "Polyhedra", "poly", OnPolyhedra, nullptr, "Polyhedra On/Off "),
     NA(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", "Polyhedra Properties "),
     T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnShowMultipleBonds, nullptr, "Show Multiple Bonds"),
     A(1, "Contacts", "Contacts", "contacts", nullptr, nullptr, "Contacts"),
-    T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnNotAvailable, nullptr, "View Hydrogen Bonds"),
-    T(2, "Short Contacts", "Short _Contacts", nullptr, OnNotAvailable, nullptr, "View Short Contacts"),
-    T(2, "Delete Hanging Contacts", "Delete Hanging Contacts", nullptr, OnNotAvailable, nullptr, "Delete Hanging Contacts"),
-    NA(2, "Edit H-Bonds", "_Edit H-bonds", nullptr, "Edit Hydrogen Bonds"),
+    T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnHydrogenBondsToggled, nullptr, "View Hydrogen Bonds"),
+    T(2, "Short Contacts", "Short _Contacts", nullptr, OnShortContactsToggled, nullptr, "View Short Contacts"),
+    T(2, "Delete Hanging Contacts", "Delete Hanging Contacts", nullptr, OnDeleteHangingContacts, nullptr, "Delete Hanging Contacts"),
+    A(2, "Edit H-Bonds", "_Edit H-bonds", nullptr, OnEditHBonds, nullptr, "Edit Hydrogen Bonds"),
     A(0, "Tools", "_Tools", nullptr, nullptr, nullptr, "Tools"),
     A(1, "Add Hydrogens", "Add _Hydrogens", "hydro_ico", nullptr, nullptr, "Add hydrogens"),
     A(2, "Automatic", "Automatic", nullptr, OnAutomaticH, nullptr, "Automatic"),
@@ -802,13 +922,13 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Terminal X=CH2", "Terminal X=CH2", nullptr, OnHydrogenKind, nullptr, "Terminal X=CH2"),
     A(2, "Terminal B-H", "Terminal B-H", nullptr, OnHydrogenKind, nullptr, "Terminal B-H"),
     A(2, "Acetylenic C-H", "Acetylenic C-H", nullptr, OnHydrogenKind, nullptr, "Acetylenic C-H"),
-    NA(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, "Normalise hydrogens"),
+    A(2, "Normalise Hydrogens", "Normalise Hydrogens", nullptr, OnNormaliseHydrogens, nullptr, "Normalise hydrogens"),
     A(1, "Build Bonds", "_Build Bonds", "skelon", OnBuildBonds, nullptr, "Connectivity"),
-    NA(1, "Bond Settings", "Bond Settings", "bondsett", "Bond Settings"),
+    A(1, "Bond Settings", "Bond Settings", "bondsett", OnBondSettings, nullptr, "Bond Settings"),
     A(1, "Complete", "_Complete", "complete", OnCompleteRing, nullptr, "Complete 6-membered ring"),
     A(1, "Regularize", "_Regularize", "regularize", OnRegularizeRing, nullptr, "Regularize 6-membered ring"),
     A(1, "Enantiomorph", "_Enantiomorph", "enan", OnEnantiomorph, nullptr, "Change Enantiomorph"),
-    NA(1, "Transform", "_Transform", "transform", "Transform Model"),
+    A(1, "Transform", "_Transform", "transform", OnTransformModel, nullptr, "Transform Model"),
     {1, -1, "Optimize Geometry", "Optimize Geometry", "Optimize Geometry", nullptr, nullptr, nullptr, -2, 1, 0},
     {2, 1, "Optimize", "Optimize", "Optimize by molecular mechanics force field", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
     {2, 1, "Optimize Selected Atoms", "Optimize Selected Atoms", "Optimize Selected Atoms", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
@@ -1325,6 +1445,25 @@ void ExpandSelectionToMolecules() {
     }
     UpdateSelectionActions(true, true);
     RedrawViewer(*w);
+}
+
+void MoveAtomsToMinimiseDistances() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->currentModel < 0 || w->currentModel > 4) return;
+    const int model = w->currentModel + 1;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(model - 1)];
+    if (!m.inUse) return;
+    const std::vector<int32_t> atoms = m.selectedAtoms;
+    if (ModelOperation(24, atoms, {}, 0, model, 0) == 0) AfterEdit(model);
+}
+
+int AddFragmentFromFile(const std::string& name, int code) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return 1;
+    const int model = w->currentModel + 1;
+    const int result = DoModelOperation({0}, {}, code, 22, 0.6f, model, 0, name);
+    if (result == 0 && ViewerGlWindow()) RedrawViewer(*ViewerGlWindow());
+    return result;
 }
 
 } // namespace vek

@@ -32,6 +32,12 @@ void SyncPackingControls();
 void ChangePackingRange(float step);
 // The current model's selection grows to the whole molecules of its atoms.
 void ExpandSelectionToMolecules();
+// The picked atom's molecule moved by the core to its symmetry position
+// nearest to the rest of the structure (after a pick in Move Atoms mode).
+void MoveAtomsToMinimiseDistances();
+// The fragment of a structure file appended to the current model by the
+// core (0 when added).
+int AddFragmentFromFile(const std::string& name, int code);
 // The four species submenus, the per-species label toggles and the popup
 // species submenu, from the species of the loaded models.
 void RebuildSpeciesMenus();

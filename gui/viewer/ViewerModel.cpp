@@ -344,6 +344,7 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         m.labelOffsetX = kept.labelOffsetX;
         m.labelOffsetY = kept.labelOffsetY;
         m.polyhedronStyles = kept.polyhedronStyles;
+        m.polyhedraShown = kept.polyhedraShown;
         m.surfaceShown = kept.surfaceShown; // rebuilt for the new atoms
         m.colourTable = kept.colourTable;
         m.bondColour = kept.bondColour;

@@ -49,12 +49,19 @@ struct ViewerBond {
     float length = 0, tolerance = 0.3f;
     bool selected = false;
     int32_t order = 1;
+    bool hanging = false; // a contact whose far atom the search added outside the model
 };
 
 // Display styles and colour modes of a model.
 inline const char* const kStyleNames[12] = {"Wires",     "Simple", "Bonds",   "Rods",    "Stick and Balls",
                                             "Thermal Ellipsoids", "Van der Waals", "Backbone", "Chain trace",
                                             "Ribbons",   "Strands", "Cartoons"};
+
+// The standard X-H lengths of the hydrogen normalisation (Å): CH3, CH2,
+// CH, acetylenic, aromatic and terminal =CH2 C-H, O-H, primary and
+// secondary amine N-H, S-H, B-H, and two more passed through.
+inline constexpr std::array<float, 13> kDefaultHydrogenLengths = {1.10f, 1.10f, 1.10f, 1.08f, 1.08f, 1.08f, 0.95f,
+                                                                  1.01f, 1.01f, 1.31f, 1.10f, 1.10f, 1.01f};
 
 // How the polyhedra around the centre atoms of one group are drawn.
 struct PolyhedronStyle {
@@ -123,6 +130,9 @@ struct ViewerModel {
     // Bonds with both atoms, or exactly one atom, in a ligand group.
     std::vector<ViewerBond> ligandBonds, ligandLinkBonds;
     bool drawResidueLinks = false;
+    // The model's copy of the standard X-H lengths of the hydrogen
+    // normalisation (Å).
+    std::array<float, 13> hydrogenBondLengths = kDefaultHydrogenLengths;
     // The blob surface: shown, and built for the current atoms.
     bool surfaceShown = false, surfaceBuilt = false;
     // Atoms whose neighbour table was full, and neighbours left out.

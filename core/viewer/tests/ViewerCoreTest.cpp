@@ -1077,5 +1077,55 @@ TEST_F(AtomEditTest, NormalisedHydrogenDistancesApplyAcceptAndCancel) {
     ResetXHNormalisedDistances();
 }
 
+// "Transform": X' = R X + t + L in place with the operator's lattice shift
+// nearest to the asked translation, one undo step "transform" at the
+// close; a translation that snaps to nothing under operator 1 changes
+// nothing; "Copy" adds the images to the displayed model only.
+TEST_F(AtomEditTest, TransformMovesOrCopiesBySymmetry) {
+    SymmetryData.generalPositionCount = 2;
+    SymmetryData.rot(1) = Mat3i::Identity();
+    SymmetryData.rot(2) = Mat3i::FromRows(-1, 0, 0, 0, -1, 0, 0, 0, -1);
+    SymmetryData.trans(1) = SymmetryData.trans(2) = Vec3f(0, 0, 0);
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    const AtomArray before = slot.Atoms;
+    std::array<float, 3> t{0.4f, 0, 0};
+    TransformModelBySymmetry(3, 1, t, 1, {});
+    TransformModelBySymmetry(1, 1, t, 1, {});
+    EXPECT_EQ(t, (std::array<float, 3>{0, 0, 0})); // snapped: identity, nothing done
+    EXPECT_TRUE(SameAtoms(slot.Atoms, before));
+    t = {0.6f, 0, -1.2f};
+    TransformModelBySymmetry(1, 2, t, 1, {2}); // only atom 2, inverted and shifted by (1, 0, -1)
+    EXPECT_EQ(t, (std::array<float, 3>{1, 0, -1}));
+    EXPECT_NEAR(slot.Atoms[1].X, 1 - before[1].X, 1e-6f);
+    EXPECT_NEAR(slot.Atoms[1].Z, -1 - before[1].Z, 1e-6f);
+    EXPECT_EQ(slot.Atoms[0].X, before[0].X);
+    TransformModelBySymmetry(4, 1, t, 1, {});
+    EXPECT_EQ(OperationName(33).substr(0, 9), "transform");
+    const AtomArray moved = slot.Atoms;
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_TRUE(SameAtoms(slot.Atoms, before));
+    ASSERT_TRUE(UndoRedoStep(1));
+    EXPECT_TRUE(SameAtoms(slot.Atoms, moved));
+
+    // Copy: the displayed model holds the atoms and their inverted images.
+    slot.Atoms = before;
+    t = {0, 0, 0};
+    TransformModelBySymmetry(3, 2, t, 1, {});
+    TransformModelBySymmetry(2, 2, t, 1, {});
+    EXPECT_TRUE(SameAtoms(slot.Atoms, before));
+    const CoreModelSlot& shown = DisplayModelSlot(1);
+    ASSERT_EQ(shown.Atoms.size(), 2 * before.size());
+    EXPECT_NEAR(shown.Atoms[before.size()].X, -before[0].X, 1e-6f);
+    EXPECT_EQ(shown.Images[before.size()].OperatorNumber, 2);
+    EXPECT_EQ(shown.Images[before.size()].SymCode, 2555);
+    EXPECT_TRUE(IsModelExpanded(1));
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 2 * before.size());
+    // A later resend keeps the copies.
+    UpdateViewerModel(1);
+    EXPECT_EQ(seen.loads.back().Atoms.size(), 2 * before.size());
+    TransformModelBySymmetry(4, 2, t, 1, {});
+    ModelTransferState.ModelPackedFlag = {};
+}
+
 } // namespace
 } // namespace vek

@@ -440,5 +440,42 @@ TEST(ResidueModel, TraceAndBackboneBondLists) {
     EXPECT_EQ(mesh.triangles.size(), 29u * 128u);
 }
 
+TEST(ResidueModel, NucleotidesFollowTheirPhosphatesAsTubes) {
+    // Three nucleotides 6.5 Å apart along x: guide atom P, direction OP1.
+    ViewerModel m;
+    for (int r = 0; r < 3; ++r) {
+        const float x = 6.5f * static_cast<float>(r);
+        const std::string n = std::to_string(r + 1);
+        AddAtom(m, "P_DA_" + n + "_B", {x, 0, 0}, 15);
+        AddAtom(m, "OP1_DA_" + n + "_B", {x, 1.5f, 0}, 8);
+        AddAtom(m, "C1'_DA_" + n + "_B", {x + 1, 2, 1}, 6);
+    }
+    ASSERT_EQ(BuildResidueModel(m), 1);
+    ASSERT_EQ(m.residues.size(), 3u);
+    for (const TraceResidue& r : m.residues) {
+        EXPECT_FALSE(r.aminoAcid);
+        EXPECT_EQ(r.residueType, 22); // DA
+        EXPECT_EQ(LabelAtomName(m.atomNames[static_cast<std::size_t>(r.guideAtom)]), "P");
+        EXPECT_EQ(ResidueStructureCode(m, r), 'D');
+    }
+    EXPECT_TRUE(m.residueChains[0].nucleic);
+    EXPECT_FALSE(m.residues[0].chainBreak); // 6.5 Å lies in the 4-8 Å window
+    // Cartoons: nucleic-acid spans are tubes three times as thick.
+    RibbonOptions o;
+    o.style = 11;
+    o.stickRadius = 0.1;
+    const auto spans = BuildRibbonSpans(m, o);
+    ASSERT_FALSE(spans.empty());
+    for (const auto& span : spans) {
+        EXPECT_EQ(span.code, 'D');
+        EXPECT_FALSE(CartoonBand(span.code));
+    }
+    EXPECT_DOUBLE_EQ(RibbonTubeRadius('D', o.stickRadius), 0.45);
+    // The nucleotide's direction comes from the next residue's OP1: the
+    // band normal is perpendicular to the chain and to that direction.
+    const RibbonFrame& f = spans[0].frames.back();
+    EXPECT_NEAR(f.normal[0], 0.0f, 1e-5f);
+}
+
 } // namespace
 } // namespace vek

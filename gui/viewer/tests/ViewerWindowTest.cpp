@@ -18,6 +18,15 @@
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/Pictures.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "gui/viewer/GoToAtom.h"
+#include "gui/viewer/HydrogenLengthsDialog.h"
+#include "core/model/CrystalGeometry.h"
+#include "core/crystal/UnitCell.h"
+#include "gui/viewer/BondSettingsDialog.h"
+#include "gui/viewer/HBondOptions.h"
+#include "core/viewer/ContactSearch.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "core/util/Messages.h"
@@ -42,6 +51,42 @@ namespace {
 
 const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
 
+// The first 30 residues of rnase chain A with atom_residue_number_chain
+// labels, handed over as a macromolecule.
+ModelTransfer RnaseTransfer() {
+    ModelTransfer t;
+    t.Cell = {64.897f, 78.323f, 38.792f, 90, 90, 90};
+    t.SpaceGroup = "P 21 21 21";
+    t.Macromolecule = 1;
+    t.SpeciesElement = {6, 7, 8, 16};
+    t.SpeciesSymbol = {"C", "N", "O", "S"};
+    t.SpeciesCount = {1, 1, 1, 1};
+    t.BallRadius = {0.7f, 0.7f, 0.7f, 1.0f};
+    t.VdwRadius = {1.7f, 1.55f, 1.52f, 1.8f};
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures/rnase_a1_30.pdb");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("ATOM", 0) != 0) continue;
+        auto field = [&](std::size_t from, std::size_t count) {
+            std::string f = line.substr(from, count);
+            f.erase(0, f.find_first_not_of(' '));
+            f.erase(f.find_last_not_of(' ') + 1);
+            return f;
+        };
+        AtomRecord a;
+        a.Label = field(12, 4) + "_" + field(17, 3) + "_" + field(22, 4) + "_" + field(21, 1);
+        a.X = std::stof(field(30, 8)) / t.Cell[0];
+        a.Y = std::stof(field(38, 8)) / t.Cell[1];
+        a.Z = std::stof(field(46, 8)) / t.Cell[2];
+        const std::string e = field(76, 2);
+        a.SpeciesCode = 10000 * (e == "C" ? 1 : e == "N" ? 2 : e == "O" ? 3 : 4);
+        t.Atoms.push_back(a);
+    }
+    t.OwnAtomCount = static_cast<int32_t>(t.Atoms.size());
+    for (std::size_t i = 0; i < t.Atoms.size(); ++i) t.Images.push_back(AtomImage{static_cast<int32_t>(i + 1), 1, 1});
+    return t;
+}
+
 class ViewerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,6 +101,15 @@ protected:
         CloseViewer();
         test::Drain();
         InstallViewerServices(nullptr);
+    }
+    // Sucrose read and shown as model 1 of a new window.
+    GlWindow& ShowSucrose(const std::string& title, AtomArray& atoms, BondArray& bonds) {
+        int status = -1;
+        ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+        EXPECT_EQ(status, 0);
+        GlWindow& w = OpenAndWait(title);
+        ShowStructureInViewer(atoms, &bonds);
+        return w;
     }
     // Waits until the window has its size and context.
     GlWindow& OpenAndWait(const std::string& name) {
@@ -792,36 +846,7 @@ TEST_F(ViewerWindowTest, AWindowClosedDuringARefreshIsNotUsedAfterwards) {
 TEST_F(ViewerWindowTest, TraceStylesPolyhedraAndBlobSurfaceDraw) {
     test::Watchdog dog(60000);
     GlWindow& w = OpenAndWait("rnase");
-    ModelTransfer t;
-    t.Cell = {64.897f, 78.323f, 38.792f, 90, 90, 90};
-    t.SpaceGroup = "P 21 21 21";
-    t.Macromolecule = 1;
-    t.SpeciesElement = {6, 7, 8, 16};
-    t.SpeciesSymbol = {"C", "N", "O", "S"};
-    t.SpeciesCount = {1, 1, 1, 1};
-    t.BallRadius = {0.7f, 0.7f, 0.7f, 1.0f};
-    t.VdwRadius = {1.7f, 1.55f, 1.52f, 1.8f};
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures/rnase_a1_30.pdb");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("ATOM", 0) != 0) continue;
-        auto field = [&](std::size_t from, std::size_t count) {
-            std::string f = line.substr(from, count);
-            f.erase(0, f.find_first_not_of(' '));
-            f.erase(f.find_last_not_of(' ') + 1);
-            return f;
-        };
-        AtomRecord a;
-        a.Label = field(12, 4) + "_" + field(17, 3) + "_" + field(22, 4) + "_" + field(21, 1);
-        a.X = std::stof(field(30, 8)) / t.Cell[0];
-        a.Y = std::stof(field(38, 8)) / t.Cell[1];
-        a.Z = std::stof(field(46, 8)) / t.Cell[2];
-        const std::string e = field(76, 2);
-        a.SpeciesCode = 10000 * (e == "C" ? 1 : e == "N" ? 2 : e == "O" ? 3 : 4);
-        t.Atoms.push_back(a);
-    }
-    t.OwnAtomCount = static_cast<int32_t>(t.Atoms.size());
-    for (std::size_t i = 0; i < t.Atoms.size(); ++i) t.Images.push_back(AtomImage{static_cast<int32_t>(i + 1), 1, 1});
+    const ModelTransfer t = RnaseTransfer();
     LoadModelFromCore(t);
     ViewerModel& m = ViewerModels[0];
     ASSERT_EQ(m.residues.size(), 30u);
@@ -967,11 +992,7 @@ TEST_F(ViewerWindowTest, DisplaySettingsSnapshotRestoresTheViewAndModels) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    GlWindow& w = OpenAndWait("sucrose.res");
-    ShowStructureInViewer(atoms, &bonds);
+    GlWindow& w = ShowSucrose("sucrose.res", atoms, bonds);
     ViewerModel& m = ViewerModels[0];
     PolyhedronStyle style;
     style.fillColour = {0, 1, 0, 1};
@@ -1044,11 +1065,7 @@ TEST_F(ViewerWindowTest, OverlayInfoListsThePairsAndSelectsTheirAtoms) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    GlWindow& w = OpenAndWait("sucrose.res");
-    ShowStructureInViewer(atoms, &bonds);
+    GlWindow& w = ShowSucrose("sucrose.res", atoms, bonds);
     LastOverlayFile.clear();
     ResetMessageTexts();
     OnOverlayInfo(nullptr, nullptr);
@@ -1138,6 +1155,10 @@ TEST_F(ViewerWindowTest, ImportAndExportOfModelOne) {
     ResetMessageTexts();
     EXPECT_NE(ExportStructureFromViewer(::testing::TempDir() + "viewer-export.abc", 0), 0);
     EXPECT_NE(MessageText.find("Unknown file format. File "), std::string::npos) << MessageText;
+    // "From File": the file's atoms appended as a fragment of model 1.
+    ASSERT_EQ(AddFragmentFromFile(cif, 0), 0);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].atomCount, 90);
 }
 
 // Packing: the menu toggle packs the current model through the core and
@@ -1147,11 +1168,7 @@ TEST_F(ViewerWindowTest, PackingTogglesAndTheRangeOfThePackedView) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    OpenAndWait("packing");
-    ShowStructureInViewer(atoms, &bonds);
+    ShowSucrose("packing", atoms, bonds);
     test::Drain();
     ViewerModel& m = ViewerModels[0];
     const int own = m.atomCount;
@@ -1191,11 +1208,7 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
     test::Watchdog dog(60000);
     AtomArray atoms;
     BondArray bonds;
-    int status = -1;
-    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
-    ASSERT_EQ(status, 0);
-    OpenAndWait("tools");
-    ShowStructureInViewer(atoms, &bonds);
+    ShowSucrose("tools", atoms, bonds);
     test::Drain();
     ViewerModel& m = ViewerModels[0];
     auto nameOf = [&](int i) {
@@ -1239,7 +1252,7 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
         std::string said;
         test::Responder r([&](GtkWindow* d) {
             said = test::FindMessageText(GTK_WIDGET(d));
-            gtk_widget_destroy(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
         });
         gtk_action_activate(ViewerAction("Complete"));
         EXPECT_NE(said.find("Sorry. You should select 3, 4 or 5 atoms."), std::string::npos) << said;
@@ -1262,6 +1275,368 @@ TEST_F(ViewerWindowTest, RenameRenumberAndTheRingTools) {
     int flagged = 0;
     for (const ViewerAtom& a : m.atoms) flagged += a.selected ? 1 : 0;
     EXPECT_EQ(flagged, m.atomCount);
+}
+
+// "H-bonds Options": the core's criteria shown (a zero tolerance as
+// "minus" on the minimum row and "plus" on the maximum row), Apply hands
+// the edits over, Defaults restores them, Cancel gives back the criteria
+// of the opening.
+TEST_F(ViewerWindowTest, HydrogenBondOptionsEditTheCriteria) {
+    test::Watchdog dog(60000);
+    HBondSettings.Reset();
+    OpenAndWait("hbonds");
+    ShowSpecies({7, 8}, 1);
+    test::Drain();
+    HBondSettings.TolMin = -0.5f;
+    OnEditHBonds(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hbopt"));
+    ASSERT_NE(dialog, nullptr);
+    auto widget = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmin"))), 0); // minus 0.50
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget("tolmin"))), 0.5, 1e-6);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmax"))), 1); // plus 0.00
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget("d0"))));
+    EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget("d3")))); // carbon off
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(widget("nminbond")));
+
+    // Edits through Apply: carbon donates, hydrogens required, maximum
+    // +0.3, intramolecular off (its bond count left alone).
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("d3")), TRUE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("hpresent")), TRUE);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("tolmax")), 0.3);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("nminbond")), 7);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget("intra")), FALSE);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(widget("nminbond")));
+    gtk_dialog_response(GTK_DIALOG(dialog), 1);
+    EXPECT_EQ(HBondSettings.Donors[3].second, 1);
+    EXPECT_EQ(HBondSettings.HPresent, 1);
+    EXPECT_NEAR(HBondSettings.TolMax, 0.3f, 1e-6f);
+    EXPECT_EQ(HBondSettings.Intra, 0);
+    EXPECT_EQ(HBondSettings.NMinBond, 3);
+    // Defaults, then Cancel: the criteria of the opening come back.
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    EXPECT_EQ(HBondSettings.Donors[3].second, 0);
+    EXPECT_FLOAT_EQ(HBondSettings.TolMin, -5.0f);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hbopt"), nullptr);
+    EXPECT_FLOAT_EQ(HBondSettings.TolMin, -0.5f);
+    EXPECT_EQ(HBondSettings.HPresent, 0);
+    EXPECT_EQ(HBondSettings.Intra, 1);
+    HBondSettings.Reset();
+}
+
+// "Bond Settings": the rows of the structure's elements; Apply with a
+// wider maximum finds more bonds, Cancel after it brings back the bonds of
+// the settings in force; Defaults shows 0, 0 and 38 degrees.
+TEST_F(ViewerWindowTest, BondSettingsRebuildTheBonds) {
+    test::Watchdog dog(60000);
+    float v = 0;
+    EXPECT_FALSE(AcceptDistanceText("0", v));
+    EXPECT_FALSE(AcceptDistanceText("-1.2", v));
+    EXPECT_FALSE(AcceptDistanceText("abc", v));
+    EXPECT_TRUE(AcceptDistanceText("1.75", v));
+    EXPECT_FLOAT_EQ(v, 1.75f);
+    AtomArray atoms;
+    BondArray bonds;
+    ShowSucrose("bonds", atoms, bonds);
+    test::Drain();
+    const int before = ViewerModels[0].bondCount;
+    OnBondSettings(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "bond_setting"));
+    ASSERT_NE(dialog, nullptr);
+    auto widget = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    const int rows = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "numT"));
+    EXPECT_GT(rows, 0); // the pairs of C, H and O the table holds
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(widget("bond_table"))), nullptr), rows);
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget("angb"))), 38.0, 1e-6);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(widget("signmax")), 1);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget("tolmax")), 1.2);
+    gtk_dialog_response(GTK_DIALOG(dialog), 1); // Apply
+    test::Drain();
+    EXPECT_GT(ViewerModels[0].bondCount, before);
+    gtk_dialog_response(GTK_DIALOG(dialog), 2); // Defaults
+    test::Drain();
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget("tolmax"))), 0.0, 1e-6);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmax"))), 1);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(widget("signmin"))), 0);
+    EXPECT_EQ(ViewerModels[0].bondCount, before);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    test::Drain();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "bond_setting"), nullptr);
+    EXPECT_EQ(ViewerModels[0].bondCount, before);
+}
+
+// "Transform Model": the operators of P 1 21 1 listed, the chosen one's R
+// and T shown; Transform moves model 1 by it; Close ends the tool.
+TEST_F(ViewerWindowTest, TransformModelAppliesTheChosenOperator) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    ShowSucrose("transform", atoms, bonds);
+    test::Drain();
+    gtk_action_activate(ViewerAction("Transform"));
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "transform_model"));
+    ASSERT_NE(dialog, nullptr);
+    auto entry = [&](const std::string& key) {
+        return std::string(gtk_entry_get_text(GTK_ENTRY(g_object_get_data(G_OBJECT(dialog), key.c_str()))));
+    };
+    GtkTreeView* list = GTK_TREE_VIEW(g_object_get_data(G_OBJECT(dialog), "symmops"));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list), nullptr), 2);
+    EXPECT_EQ(entry("T00"), "1");
+    EXPECT_EQ(entry("T11"), "1");
+    GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), second);
+    gtk_tree_path_free(second);
+    EXPECT_EQ(entry("T00"), "-1");
+    EXPECT_EQ(entry("T11"), "1");
+    EXPECT_EQ(entry("T22"), "-1");
+    EXPECT_EQ(entry("T1"), "0.5");
+    const AtomArray before = ViewerModelSlots(1).Atoms;
+    gtk_dialog_response(GTK_DIALOG(dialog), 1);
+    test::Drain();
+    const AtomArray& after = ViewerModelSlots(1).Atoms;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].X, -before[i].X, 1e-5f);
+        EXPECT_NEAR(after[i].Y, before[i].Y + 0.5f, 1e-5f);
+        EXPECT_NEAR(after[i].Z, -before[i].Z, 1e-5f);
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), 4);
+    test::Drain();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "transform_model"), nullptr);
+}
+
+// "Move Atoms": the tool waits for a pick (mode 4, status text), and the
+// pick of an atom ends it.
+TEST_F(ViewerWindowTest, MoveAtomsWaitsForOnePick) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    GlWindow& w = ShowSucrose("move", atoms, bonds);
+    test::Drain();
+    RenderAndReadFrame(w);
+    double x = 0, y = 0;
+    ASSERT_TRUE(ProjectAtom(w, 0, 0, x, y));
+    ToggleAtomSelection(ViewerModels[0], 5); // the tool is offered with atoms selected
+    UpdateSelectionActions(true, true);
+    gtk_action_activate(ViewerAction("Move Atoms"));
+    EXPECT_EQ(mouseMode, 4);
+    EXPECT_EQ(ViewerStatusText(), "Select atom to minimize distances");
+    MouseRelease(static_cast<int>(x), w.height - static_cast<int>(y), 1);
+    test::Drain();
+    EXPECT_EQ(mouseMode, -1);
+    EXPECT_EQ(ViewerModels[0].atomCount, static_cast<int>(atoms.size()));
+    EXPECT_NE(ViewerStatusText(), "Select atom to minimize distances");
+}
+
+// "Normalise Hydrogens": an edited O-H length applied moves sucrose's
+// hydroxyl hydrogens to it; Cancel puts every hydrogen back.
+TEST_F(ViewerWindowTest, NormaliseHydrogensAppliesAndCancels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    ShowSucrose("hydrogens", atoms, bonds);
+    test::Drain();
+    CellParams cell{};
+    for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+    const Mat3f g = CellMetricTensor(cell);
+    // Distances of the hydroxyl hydrogens to their oxygen atoms.
+    auto hydroxyl = [&] {
+        std::vector<float> out;
+        const AtomArray& a = ViewerModelSlots(1).Atoms;
+        for (const AtomRecord& h : a) {
+            if (AtomicNumberOf(h) != 1) continue;
+            float best = 9, z = 0;
+            for (const AtomRecord& x : a) {
+                if (AtomicNumberOf(x) == 1) continue;
+                float d = 0;
+                Vec3f v;
+                MinimumImageDistance(PositionOf(h), PositionOf(x), g, d, v);
+                if (d < best) {
+                    best = d;
+                    z = static_cast<float>(AtomicNumberOf(x));
+                }
+            }
+            if (z == 8) out.push_back(best);
+        }
+        return out;
+    };
+    ASSERT_FALSE(hydroxyl().empty());
+    const AtomArray before = ViewerModelSlots(1).Atoms;
+    gtk_action_activate(ViewerAction("Normalise Hydrogens"));
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hdist"));
+    ASSERT_NE(dialog, nullptr);
+    GtkTreeModel* list = gtk_tree_view_get_model(GTK_TREE_VIEW(g_object_get_data(G_OBJECT(dialog), "disthn_list")));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(list, nullptr), 11);
+    GtkTreeIter row;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(list, &row, nullptr, 6)); // O-H
+    gchar* label = nullptr;
+    gfloat length = 0;
+    gtk_tree_model_get(list, &row, 0, &label, 1, &length, -1);
+    EXPECT_STREQ(label, "O-H");
+    g_free(label);
+    EXPECT_NEAR(length, 0.95f, 1e-6f);
+    gtk_list_store_set(GTK_LIST_STORE(list), &row, 1, 1.20f, -1);
+    gtk_dialog_response(GTK_DIALOG(dialog), 1); // Apply
+    test::Drain();
+    for (float d : hydroxyl()) EXPECT_NEAR(d, 1.20f, 0.01f);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    test::Drain();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "edit_hdist"), nullptr);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms, before);
+}
+
+// "Go to atom": without models the box says so; a small molecule lists
+// its atoms, a protein its chains and residues; Go and the residue steps
+// centre the view on the chosen atom.
+TEST_F(ViewerWindowTest, GoToAtomCentresTheChosenAtom) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("goto");
+    {
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        });
+        gtk_action_activate(ViewerAction("Go to atom"));
+        EXPECT_NE(said.find("Sorry. No models loaded."), std::string::npos) << said;
+    }
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    OnGoToAtomAction(nullptr, nullptr);
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "gotoatom"));
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    GtkTreeView* flat = GTK_TREE_VIEW(child("atoms_o"));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(flat), nullptr), static_cast<int>(atoms.size()));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_FALSE(GoToChosenAtom(dialog)); // nothing chosen yet
+    GtkTreePath* row = gtk_tree_path_new_from_indices(3, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(flat), row);
+    gtk_tree_path_free(row);
+    ASSERT_TRUE(GoToChosenAtom(dialog));
+    const ViewerAtom& a = ViewerModels[0].atoms[3];
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], a.frac[k], 1e-5);
+    EXPECT_EQ(ViewerStatusText(), std::string(a.name));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(ViewerWindow()), "gotoatom"), nullptr);
+
+    // A protein: residues in the chain tree, the first chosen; Next moves
+    // on to the second residue's CA.
+    LoadModelFromCore(RnaseTransfer());
+    test::Drain();
+    ASSERT_FALSE(ViewerModels[0].residues.empty());
+    OnGoToAtomAction(nullptr, nullptr);
+    dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "gotoatom"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("atoms_PDB"))), nullptr),
+              static_cast<int>(ViewerModels[0].residues[0].atoms.size()));
+    StepResidue(dialog, 1);
+    const ViewerAtom& ca = ViewerModels[0].atoms[static_cast<std::size_t>(ViewerModels[0].residues[1].guideAtom)];
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], ca.frac[k], 1e-5);
+    StepResidue(dialog, 0);
+    StepResidue(dialog, 0); // before the first residue: nothing
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+}
+
+// "Polyhedra": the core completes an iron's octahedron with the image of
+// its sixth oxygen and hands the polyhedron over; the viewer gives the
+// iron's group a style, so it is drawn.
+TEST_F(ViewerWindowTest, PolyhedraToggleShowsTheCompletedOctahedron) {
+    test::Watchdog dog(60000);
+    InitBondDistanceTable();
+    const CrystalDataBlock saved = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesZ(1) = 26;
+    CrystalData.speciesZ(2) = 8;
+    for (int k = 1; k <= 3; ++k) CrystalData.cell(k) = 10;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90;
+    SymmetryData.generalPositionCount = 1;
+    SymmetryData.rot(1) = Mat3i::Identity();
+    SymmetryData.trans(1) = Vec3f(0, 0, 0);
+    auto atomAt = [](int32_t species, float x, float y, float z) {
+        AtomRecord a;
+        a.SpeciesCode = species * 10000;
+        a.Label = species == 1 ? "FE1" : "O" + std::to_string(static_cast<int>(x * 100 + y * 10 + z));
+        SetPosition(a, Vec3f(x, y, z));
+        return a;
+    };
+    const AtomArray atoms{atomAt(1, 0.05f, 0.5f, 0.5f), atomAt(2, 0.25f, 0.5f, 0.5f), atomAt(2, 0.85f, 0.5f, 0.5f),
+                          atomAt(2, 0.05f, 0.7f, 0.5f), atomAt(2, 0.05f, 0.3f, 0.5f), atomAt(2, 0.05f, 0.5f, 0.7f),
+                          atomAt(2, 0.05f, 0.5f, 0.3f)};
+    const BondArray bonds{MakeBond(1, 2), MakeBond(1, 4), MakeBond(1, 5), MakeBond(1, 6), MakeBond(1, 7)};
+    OpenAndWait("polyhedra");
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    ASSERT_EQ(m.atomCount, 7);
+    gtk_action_activate(ViewerAction("Polyhedra"));
+    test::Drain();
+    EXPECT_TRUE(m.polyhedraShown);
+    EXPECT_EQ(m.atomCount, 8); // the sixth oxygen's image joins
+    ASSERT_EQ(m.polyhedra.size(), 27u);
+    EXPECT_EQ(m.polyhedra[0], 6);
+    EXPECT_EQ(m.polyhedra[1], 1);
+    ASSERT_EQ(m.polyhedronStyles.size(), 1u);
+    EXPECT_EQ(m.polyhedronStyles[0].group, m.atomGroup[0]);
+    EXPECT_TRUE(m.polyhedronStyles[0].fill);
+    gtk_action_activate(ViewerAction("Polyhedra"));
+    test::Drain();
+    EXPECT_FALSE(m.polyhedraShown);
+    EXPECT_EQ(m.atomCount, 7);
+    CrystalData = saved;
+}
+
+// The contact toggles: "Hydrogen Bonds" has the core add the bonded
+// images and hand the bonds over; "Delete Hanging Contacts" hides the far
+// atoms of the contacts the search added and follows the contact toggles;
+// with no model holding atoms a toggle stays off.
+TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
+    test::Watchdog dog(60000);
+    GlWindow& w = OpenAndWait("contacts");
+    GtkAction* hb = ViewerAction("Hydrogen Bonds");
+    GtkAction* hanging = ViewerAction("Delete Hanging Contacts");
+    ASSERT_NE(hb, nullptr);
+    gtk_action_activate(hb); // nothing loaded: stays off
+    EXPECT_FALSE(GetToggleState(hb));
+    EXPECT_EQ(w.hbondsOn, 0);
+    AtomArray atoms;
+    BondArray bonds;
+    int status = -1;
+    ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+    ASSERT_EQ(status, 0);
+    ShowStructureInViewer(atoms, &bonds);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    const int own = m.atomCount;
+    gtk_action_activate(hb);
+    test::Drain();
+    EXPECT_EQ(w.hbondsOn, 1);
+    EXPECT_FALSE(m.hBonds.empty());
+    EXPECT_GT(m.atomCount, own);
+    EXPECT_TRUE(gtk_action_get_sensitive(hanging));
+    int hangingBonds = 0;
+    for (const ViewerBond& b : m.hBonds) hangingBonds += b.hanging ? 1 : 0;
+    gtk_action_activate(hanging);
+    EXPECT_EQ(w.deleteHangingOn, 1);
+    int hidden = 0;
+    for (const ViewerAtom& a : m.atoms) hidden += a.hidden ? 1 : 0;
+    EXPECT_EQ(hidden > 0, hangingBonds > 0);
+    gtk_action_activate(hb); // off: the hanging toggle goes off too
+    test::Drain();
+    EXPECT_EQ(w.hbondsOn, 0);
+    EXPECT_FALSE(GetToggleState(hanging));
+    EXPECT_FALSE(gtk_action_get_sensitive(hanging));
+    EXPECT_EQ(m.atomCount, own);
+    EXPECT_TRUE(m.hBonds.empty());
 }
 
 } // namespace
