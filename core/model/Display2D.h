@@ -406,7 +406,7 @@ void InvertOrthogonalisation();
 void OrthogonalisationFromInverse();
 // Moves BondEnd (item A, the farther end) and BondStart (item B) onto the
 // ellipsoids of their atoms; hydrogen ends are left alone.
-void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);
+void BondEndsOnEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);
 // Silhouette, front halves of the principal ellipses and the axes of an
 // item's ellipsoid at its pixel (x, y).
 void DrawEllipsoid2D(int32_t item, int32_t x, int32_t y, int32_t colour);
