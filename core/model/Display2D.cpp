@@ -3,6 +3,7 @@
 #include "core/model/Display2D.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/util/Gateway.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
 
@@ -609,7 +611,12 @@ void InitModelDisplay() {
     d.PickMarkList.clear();
     d.SelectedLabelList.clear();
     d.ExcludedTailCount = 0;
+    d.PackCells = {1, 1, 1};
+    d.PackedDisplay = 0;
+    SendSpeciesLegend();
     if (!Molcom.Exists()) AllocMolcom(1);
+    if (Molcom.McOrder.allocated())
+        for (std::size_t j = 1; j <= Molcom.McOrder.size(); ++j) Molcom.McOrder(j) = static_cast<int32_t>(j);
     if (!Atomi.Exists()) return;
     // Every entry shown in the current style; colours and radii come with
     // the display list.
@@ -619,6 +626,39 @@ void InitModelDisplay() {
         Molcom.McColour(k) = d.CurrentStyle;
         Molcom.McLabelShown(k) = 1;
     }
+}
+
+void SendSpeciesLegend() {
+    auto& d = D();
+    if (d.LegendSwitch <= 0) return;
+    const int32_t n = std::clamp(CrystalData.nSpecies, 0, kMaxSpecies);
+    d.LegendSpeciesCount = n;
+    d.LegendAtomicNumbers.assign(static_cast<std::size_t>(n), 0);
+    std::string names, symbols;
+    for (int32_t s = 1; s <= n; ++s) {
+        d.LegendAtomicNumbers[static_cast<std::size_t>(s - 1)] = CrystalData.speciesZ(s);
+        std::string name = CrystalData.speciesName(s);
+        name.resize(12, ' ');
+        std::string symbol = CrystalData.speciesSymbol(s);
+        symbol.resize(4, ' ');
+        symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
+        if (s > 1) {
+            names += '@';
+            symbols += '@';
+        }
+        names += name;
+        symbols += symbol;
+    }
+    int32_t result = 0;
+    DrawCommand(result, GuiOpLegend, names, n, 0);
+    // The second table the GUI keeps with the symbols is not filled here.
+    for (std::size_t k = 0; k < GuiCall.PixelX.size(); ++k) {
+        GuiCall.PixelX[k] = k < d.LegendAtomicNumbers.size() ? d.LegendAtomicNumbers[k] : 0;
+        GuiCall.PixelY[k] = 0;
+    }
+    result = 0;
+    DrawCommand(result, GuiOpLegend, symbols, n, 1);
+    d.LegendSwitch = 2;
 }
 
 namespace {
@@ -636,8 +676,6 @@ void AddCellCornerAtoms() {
     if (!Molcom.Exists()) return;
     static constexpr float kCorner[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0},
                                             {1, 1, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-    static constexpr int kEdges[12][2] = {{1, 4}, {1, 5}, {1, 6}, {2, 4}, {2, 5}, {2, 7},
-                                          {3, 4}, {3, 6}, {3, 7}, {8, 5}, {8, 6}, {8, 7}};
     static constexpr float kPiece = 2.5f; // Å between frame points
     const int32_t n = d.DisplayAtomCount;
     // Nine slots after the frame stay for the view's reference points.
@@ -681,7 +719,7 @@ void AddCellCornerAtoms() {
             break;
         }
     if (!full)
-        for (const auto& e : kEdges) {
+        for (const auto& e : CellEdgeTable) {
             const Vec3f p(kCorner[e[0] - 1][0], kCorner[e[0] - 1][1], kCorner[e[0] - 1][2]);
             const Vec3f q(kCorner[e[1] - 1][0], kCorner[e[1] - 1][1], kCorner[e[1] - 1][2]);
             const Vec3f pq = m * q - m * p;

@@ -160,6 +160,11 @@ struct Display2DBlock {
     // Default view: tilt angle (degrees), axis (-vx, vy) and 4.0, 1.0, 0.
     std::array<float, 6> ViewAngles{0, 0, 0, 4.0f, 1.0f, 0};
     char LatticeLetter = 'p';
+    // Species legend handed to the GUI by InitModelDisplay while the switch
+    // is positive (2 once sent): species count and atomic numbers.
+    int32_t LegendSwitch = 1;
+    int32_t LegendSpeciesCount = 0;
+    std::vector<int32_t> LegendAtomicNumbers;
     int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
     // ---- plot transform ----
@@ -263,10 +268,23 @@ void RotationAboutUnitAxis(const Vec3f& u, float c, float s, Mat3f& q);
 void OrientAlongAxis2D(int32_t code);
 void OrientView2D(Mat3f& m, int32_t code);
 
+// The twelve edges of the cell frame as pairs of corners, in the corner
+// numbering of AddCellCornerAtoms.
+inline constexpr std::array<std::array<int, 2>, 12> CellEdgeTable{
+    {{1, 4}, {1, 5}, {1, 6}, {2, 4}, {2, 5}, {2, 7}, {3, 4}, {3, 6}, {3, 7}, {8, 5}, {8, 6}, {8, 7}}};
+
 // ---- display set-up of the current model ----
-// Display state of a new model: every atom visible in its element colour,
-// the hydrogen species and the switches of a new model.
+// Display state of a new model: every atom visible in the current style,
+// the drawing order 1..N, one cell unpacked, the drawing steps and frame of
+// the cell, the lattice, the hydrogen species, the switches of a new model
+// and the species legend (SendSpeciesLegend).
 void InitModelDisplay();
+// While LegendSwitch is positive: the species names ("@" between the
+// 12-character names) and symbols ("@" between the 4-character symbols,
+// first letter upper case) go to the GUI's table (selectors 0 and 1 with
+// the species count), the atomic numbers with the symbols; the switch
+// becomes 2.
+void SendSpeciesLegend();
 // The display list of the current model (atoms 1..AtomCounts.AtomCount of
 // Atomi): Cartesian positions in the display frame, species, labels,
 // drawing order, colour (ColourBase + Z, peaks 2), radius (species radius
@@ -406,7 +424,7 @@ void InvertOrthogonalisation();
 void OrthogonalisationFromInverse();
 // Moves BondEnd (item A, the farther end) and BondStart (item B) onto the
 // ellipsoids of their atoms; hydrogen ends are left alone.
-void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);
+void BondEndsOnEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB);
 // Silhouette, front halves of the principal ellipses and the axes of an
 // item's ellipsoid at its pixel (x, y).
 void DrawEllipsoid2D(int32_t item, int32_t x, int32_t y, int32_t colour);

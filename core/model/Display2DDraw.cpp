@@ -402,7 +402,7 @@ void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles) {
                     d.BondHalfWidth = stick;
                     if (ItemAtomicNumber(i) == 1 || ItemAtomicNumber(j) == 1) d.BondHalfWidth /= 1.5f;
                 }
-                if (s == 8) ClipBondAtEllipsoids(ea, eb, fa, fb);
+                if (s == 8) BondEndsOnEllipsoids(ea, eb, fa, fb);
                 if (d.ZMatrixMode < 0) DrawBond2D();
                 if (d.BondKind2D >= -1 && s > 1 && s < 8) DrawCircle(x, y, s == 3 ? 1 : r, c, 0, c);
             }

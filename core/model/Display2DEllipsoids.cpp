@@ -133,7 +133,7 @@ bool ItemEllipsoid(int32_t item, Mat3f& ed, std::array<Vec3f, 3>& axes) {
     return true;
 }
 
-void ClipBondAtEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB) {
+void BondEndsOnEllipsoids(int32_t itemA, int32_t itemB, float fA, float fB) {
     auto& d = Display2D;
     const Vec3f ca = ItemXYZ(itemA), cb = ItemXYZ(itemB);
     const auto hydrogen = [](int32_t i) {

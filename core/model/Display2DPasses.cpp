@@ -15,8 +15,6 @@ namespace vek {
 namespace {
 
 constexpr float kNoBondRadius = 0.081111096f;
-constexpr int kCellEdges[12][2] = {{1, 4}, {1, 5}, {1, 6}, {2, 4}, {2, 5}, {2, 7},
-                                   {3, 4}, {3, 6}, {3, 7}, {8, 5}, {8, 6}, {8, 7}};
 
 Display2DBlock& D() { return Display2D; }
 int32_t Px(int32_t i) { return Molcom.McPixel(1, static_cast<std::size_t>(i)); }
@@ -98,7 +96,7 @@ void DrawRods2D(int32_t clear) {
     if (clear == 1) ClearPlot();
     // 6. Cell edges.
     if (d.FitExtraPoints == 1 && d.ExtraPointCount >= 8)
-        for (const auto& e : kCellEdges) {
+        for (const auto& e : CellEdgeTable) {
             const int32_t i = na + e[0], j = na + e[1];
             Stick(i, j, depth(i), depth(j), range, GuiCall.PixelX[5], GuiCall.PixelX[6], 0, 1, ItemColour(i),
                   ItemColour(j));
@@ -177,7 +175,7 @@ void DrawSpheres2D(int32_t clear) {
     const auto depth = [&](int32_t i) { return Nint2D((ItemXYZ(i)(3) - zb) * d.PlotScaleX); };
     if (clear == 1) ClearPlot();
     if (d.FitExtraPoints == 1 && d.ExtraPointCount >= 8)
-        for (const auto& e : kCellEdges) {
+        for (const auto& e : CellEdgeTable) {
             const int32_t i = na + e[0], j = na + e[1];
             Stick(i, j, depth(i), depth(j), range, GuiCall.PixelX[5], GuiCall.PixelX[6], 0, h, ItemColour(i),
                   ItemColour(j));
@@ -276,7 +274,7 @@ void DrawMapBox2D() {
         const float p = 1.0f - ItemXYZ(item)(3) / d.ViewingDistance;
         Molcom.McPixel(3, static_cast<std::size_t>(item)) = Nint2D(ItemRadius(1) / p * d.PlotScaleX);
     }
-    for (const auto& e : kCellEdges) {
+    for (const auto& e : CellEdgeTable) {
         const int32_t a = e[0] - 1, b = e[1] - 1;
         if (Display2DHooks.DrawDashedSegment)
             Display2DHooks.DrawDashedSegment(px[a], py[a], px[b], py[b], MessageColours.Word(10));

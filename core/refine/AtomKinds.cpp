@@ -118,38 +118,4 @@ void SetUpAtomSpecies(int32_t& n) {
                 A.AtCode(static_cast<Z>(i)) = 10000;
 }
 
-void AssignAtomLabels(int first, int last) {
-    using Z = std::size_t;
-    auto& A = Atomi;
-    const CrystalDataBlock& cd = CrystalData;
-    const int ns = std::clamp(cd.nSpecies, 0, kMaxSpecies);
-    const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
-    if (!A.AtLabel.allocated())
-        return;
-    std::vector<int> counter(static_cast<Z>(ns) + 1, 0);
-    for (int i = std::max(first, 1); i <= std::min(last, n); ++i) {
-        const Z iz = static_cast<Z>(i);
-        const int32_t c = std::abs(A.AtCode(iz));
-        const int s = c > 9999 ? c / 10000 : c;
-        std::string symbol = "Q";
-        int slot = 0;
-        if (s >= 1 && s <= ns) {
-            symbol = cd.speciesSymbol(s);
-            while (!symbol.empty() && symbol.back() == ' ')
-                symbol.pop_back();
-            for (char& ch : symbol)
-                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (!symbol.empty())
-                symbol[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(symbol[0])));
-            slot = s;
-        }
-        const int number = ++counter[static_cast<Z>(slot)];
-        std::string label = symbol + std::to_string(number);
-        label.resize(16, ' ');
-        A.AtLabel.Set(iz, label);
-        if (A.AtLabelNumber.allocated())
-            A.AtLabelNumber(iz) = number;
-    }
-}
-
 } // namespace vek

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/crystal/SpeciesOrder.h"
+// The labels that follow the species set-up (AssignAtomLabels).
+#include "core/model/AtomLabelMaking.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,10 +25,5 @@ void SetUpAtomSpecies(int32_t& n);
 // there is none.
 int LightestCountedSpecies(int radiation);
 
-// Labels of atoms first..last: the element symbol of the atom's species
-// (first letter upper case) and a running number per species, "Q" and a
-// number for atoms without species; the numbers go to the label-number
-// column as well.
-void AssignAtomLabels(int first, int last);
 
 } // namespace vek

@@ -10,6 +10,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/fourier/RestraintMarks.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
 #include "core/model/Display2D.h"
@@ -234,10 +235,13 @@ void ResolveRunFileNames(int& status) {
 
 // The graphics-area picture reaches back into the run driver for the
 // closing sentence of a procedure and the EDM-cycle charts; the heavy-atom
-// data section writes its lines into the picture's message panel.
+// data section writes its lines into the picture's message panel. The 2D
+// redraw draws the geometric objects (the active restraint list) through
+// the Fourier side's restraint marks.
 void InstallGraphicsAreaServices() {
     InitGreekCodes();
     InstallTrialChartHooks();
+    Display2DHooks.DrawGeometryObjects2D = [] { DrawRestraintMarks(); };
     GraphicsAreaHooks.SetProcedureOverText = [] { SetEndSentence(); };
     GraphicsAreaHooks.PlotEdmCycles = [](int32_t& mode, int32_t panel) {
         ChartInputs.EdmPanel = panel;

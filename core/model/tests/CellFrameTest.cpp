@@ -4,10 +4,12 @@
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/data/Molcom.h"
+#include "core/util/Gateway.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace vek {
 namespace {
@@ -146,6 +148,65 @@ TEST_F(CellFrameTest, TensorAndSurfaceHelpers) {
     OrthogonalisationFromInverse();
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c) EXPECT_NEAR(DisplayOrthMatrix()(r, c), orth(r, c), 1e-4f);
+}
+
+// A new model's display: one cell unpacked, the drawing order 1..N, the
+// drawing steps of the cell, and the species legend handed to the GUI once
+// per set-up while its switch is on.
+TEST_F(CellFrameTest, NewModelDisplayStateAndSpeciesLegend) {
+    CrystalData.nSpecies = 3;
+    const char* names[3] = {"carbon", "hydrogen", "oxygen"};
+    const char* symbols[3] = {"c   ", "h   ", "o   "};
+    const int z[3] = {6, 1, 8};
+    for (int s = 1; s <= 3; ++s) {
+        CrystalData.speciesName(s) = std::string(names[s - 1]) + std::string(12 - std::string(names[s - 1]).size(), ' ');
+        CrystalData.speciesSymbol(s) = symbols[s - 1];
+        CrystalData.speciesZ(s) = z[s - 1];
+    }
+    Display2D.PackedDisplay = 1;
+    Display2D.PackCells = {2, 3, 1};
+    Molcom.McOrder(1) = 7;
+    {
+        RecordingGateway gateway;
+        UseCell(10, 4, 6, 90, 90, 90);
+        ASSERT_EQ(gateway.opcodes(), (std::vector<int32_t>{GuiOpLegend, GuiOpLegend}));
+        const auto& calls = gateway.calls();
+        EXPECT_EQ(calls[0].aux, 0);
+        EXPECT_EQ(calls[0].colour, 3);
+        EXPECT_EQ(calls[0].textView(), "carbon      @hydrogen    @oxygen");
+        EXPECT_EQ(calls[1].aux, 1);
+        EXPECT_EQ(calls[1].textView(), "C   @H   @O");
+        EXPECT_EQ(calls[1].x[0], 6);
+        EXPECT_EQ(calls[1].x[1], 1);
+        EXPECT_EQ(calls[1].x[2], 8);
+        EXPECT_EQ(calls[1].x[3], 0);
+    }
+    EXPECT_EQ(Display2D.LegendSwitch, 2);
+    EXPECT_EQ(Display2D.LegendAtomicNumbers, (std::vector<int32_t>{6, 1, 8}));
+    EXPECT_EQ(Display2D.PackedDisplay, 0);
+    EXPECT_EQ(Display2D.PackCells, (std::array<int32_t, 3>{1, 1, 1}));
+    EXPECT_EQ(Molcom.McOrder(1), 1);
+    EXPECT_EQ(Molcom.McOrder(Molcom.McOrder.size()), static_cast<int32_t>(Molcom.McOrder.size()));
+    EXPECT_FLOAT_EQ(Display2D.DrawingSteps[0], 0.3f);
+    EXPECT_FLOAT_EQ(Display2D.DrawingSteps[1], 0.5f);
+    EXPECT_FLOAT_EQ(Display2D.DrawingSteps[2], 0.5f);
+
+    // One species: no "@"; with the switch off nothing is sent.
+    CrystalData.nSpecies = 1;
+    {
+        RecordingGateway gateway;
+        InitModelDisplay();
+        ASSERT_EQ(gateway.calls().size(), 2u);
+        EXPECT_EQ(gateway.calls()[0].textView(), "carbon");
+        EXPECT_EQ(gateway.calls()[1].textView(), "C");
+    }
+    Display2D.LegendSwitch = 0;
+    {
+        RecordingGateway gateway;
+        InitModelDisplay();
+        EXPECT_TRUE(gateway.calls().empty());
+    }
+    CrystalData.Reset();
 }
 
 } // namespace

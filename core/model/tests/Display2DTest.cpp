@@ -733,6 +733,58 @@ TEST_F(Display2DTest, EllipsoidSilhouettes) {
     EXPECT_EQ(outlines, 23);
 }
 
+// Bond ends on the ellipsoids: each end that is not hydrogen moves along
+// the bond (perspective-divided) to the surface of its atom's ellipsoid in
+// the view, BondEnd for the first item and BondStart for the second.
+TEST_F(Display2DTest, BondEndsOnTheEllipsoidsOfTheirAtoms) {
+    LoadSucrose();
+    Display2D.Display2DOn = 1;
+    Display2D.DeviceRect = {0, 0, 2000, 2000};
+    ResetModelDisplay2D(3, 0);
+    const auto hydrogen = [](int32_t i) { return CrystalData.speciesZ(ItemSpeciesOf(i)) == 1; };
+    // The end point of item a towards item b, computed from the ellipsoid.
+    const auto expected = [](int32_t a, int32_t b, float fa, float fb) {
+        Mat3f e;
+        std::array<Vec3f, 3> axes;
+        EXPECT_TRUE(AtomEllipsoid(std::abs(Molcom.McParent(static_cast<std::size_t>(a))), e, axes));
+        const Mat3f v = Display2D.ViewRotation;
+        const Mat3f ev = v * e * v.Transposed();
+        const Vec3f ca = ItemXYZ(a), cb = ItemXYZ(b);
+        Vec3f d = cb * (1.0f / fb) - ca * (1.0f / fa);
+        d = d * (1.0f / std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3)));
+        const float r = 1.0f / std::sqrt((d(1) * (ev * d)(1) + d(2) * (ev * d)(2) + d(3) * (ev * d)(3)));
+        return std::array<float, 2>{(ca(1) + r * d(1)) / fa, (ca(2) + r * d(2)) / fa};
+    };
+    int heavy = 0, withHydrogen = 0;
+    for (int32_t k = 1; k <= Display2D.BondCount; ++k) {
+        const auto kz = static_cast<std::size_t>(k);
+        const int32_t a = Molcom.McBonds(1, kz), b = Molcom.McBonds(2, kz);
+        if (a < 1 || b < 1 || a > Display2D.DisplayAtomCount || b > Display2D.DisplayAtomCount) continue;
+        if (Molcom.McSymmetry(static_cast<std::size_t>(a)) != 1555 || Molcom.McSymmetry(static_cast<std::size_t>(b)) != 1555) continue;
+        if (hydrogen(a)) continue;
+        SCOPED_TRACE(k);
+        for (const auto& [fa, fb] : {std::pair{1.0f, 1.0f}, std::pair{0.9f, 1.1f}}) {
+            Display2D.BondEnd = {-99.0f, -99.0f};
+            Display2D.BondStart = {-99.0f, -99.0f};
+            BondEndsOnEllipsoids(a, b, fa, fb);
+            const auto ea = expected(a, b, fa, fb);
+            EXPECT_NEAR(Display2D.BondEnd[0], ea[0], 1e-4f);
+            EXPECT_NEAR(Display2D.BondEnd[1], ea[1], 1e-4f);
+            if (hydrogen(b)) {
+                EXPECT_EQ(Display2D.BondStart[0], -99.0f);
+                ++withHydrogen;
+            } else {
+                const auto eb = expected(b, a, fb, fa);
+                EXPECT_NEAR(Display2D.BondStart[0], eb[0], 1e-4f);
+                EXPECT_NEAR(Display2D.BondStart[1], eb[1], 1e-4f);
+                ++heavy;
+            }
+        }
+    }
+    EXPECT_GT(heavy, 20);
+    EXPECT_GT(withHydrogen, 0);
+}
+
 // "Sticks & Balls": shaded sticks of seven levels in the bond-shade colour;
 // a bond to hydrogen is 2/3 as wide; a bond seen end-on, or whose clipped
 // end falls inside the nearer atom, is not drawn.
