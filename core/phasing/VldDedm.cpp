@@ -133,13 +133,14 @@ void ShellSigmaA(float s) {
 
 } // namespace
 
-void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr) {
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr, float histogramFraction) {
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
     const auto& g = MapGrids.MapGrid;
     MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2],
-                           static_cast<int64_t>(0.01 * static_cast<double>(GridPoints())), 0);
+                           static_cast<int64_t>(static_cast<double>(histogramFraction) * static_cast<double>(GridPoints())),
+                           0);
     // The inversion writes none of its lines here.
     const int32_t known = ReflectionCounts.PhasesPresent;
     ReflectionCounts.PhasesPresent = 0;
@@ -469,19 +470,18 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
     C.SaFOM = s;
 }
 
-void DedmProcedure(float& rPercent) {
+namespace {
+
+// The difference coefficients of the DEDM family: m = I1/I0 of 2 sigmaA
+// Eobs Rp / (variance term - sigmaA^2) into the figures of merit and the
+// weights, the coefficient tau m Eobs - omega Rp, its modulus and phase
+// (PHIp, or PHIp + 180 for a negative one); the means of m and sigmaA.
+// Returns the count of negative coefficients.
+int32_t DifferenceCoefficients(float tau, float omega) {
     auto& C = VldControl;
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
-    float rStr = 0.0f;
-    ModelAmplitudesFromMap(rPercent, rStr, n);
-    for (int32_t i = 0; i < n; ++i) {
-        V.FittedCopy[U(i)] = R.fCalc(U(i + 1));
-        V.Rp[U(i)] = R.fCalc(U(i + 1)) / 0.97f;
-    }
-    if (C.Cycle >= 2) C.Riniz = C.ResidReference;
-    DedmSigmaA();
     int32_t inverted = 0;
     double sumM = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -492,7 +492,7 @@ void DedmProcedure(float& rPercent) {
         V.Fom[U(i)] = m;
         R.phaseWeight(U(i + 1)) = m;
         sumM += m;
-        const float a = m * eo - V.Rp[U(i)];
+        const float a = tau * m * eo - omega * V.Rp[U(i)];
         V.DiffCoefficient[U(i)] = a;
         if (a < 0.0f) {
             ++inverted;
@@ -506,6 +506,77 @@ void DedmProcedure(float& rPercent) {
     }
     C.MeanFom = n > 0 ? static_cast<float>(sumM / n) : 0.0f;
     C.MeanSigmaA = Mean(V.SigmaA, n);
+    return inverted;
+}
+
+} // namespace
+
+void DEDM_DualR(float& rPercent) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const std::vector<int32_t> saved(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    const bool known = ReflectionCounts.PhasesPresent != 0;
+    if (known && C.DetailedOutput == 1) {
+        WriteListing("");
+        WriteListing("INIZIO PROCEDURA DEDM ");
+    }
+    // The histogram of the map: 1 % of the grid points in the first cycle,
+    // 2.5 % later.
+    float rStr = 0.0f;
+    ModelAmplitudesFromMap(rPercent, rStr, std::clamp(C.Nstr, 0, n), C.Cycle <= 1 ? 0.01f : 0.025f);
+    for (int32_t i = 0; i < n; ++i) V.FittedCopy[U(i)] = V.Rp[U(i)] = R.fCalc(U(i + 1));
+    WriteListing(" R%(nrefl) =" + FormatF(rPercent, 12, 6) + " R%(nstr) =" + FormatF(rStr, 12, 6));
+    C.Resid = rPercent;
+    std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+    if (C.Cycle > 1) C.Riniz = C.ResidReference;
+    DedmSigmaA();
+    if (C.MdmSwitch == 1) {
+        C.LastTrial = 1;
+        WriteListing(" The phasing trial loop of the MDM route after a DEDM step: not available in this build");
+        return;
+    }
+    const bool weighted = C.WeightedCoefficients != 0;
+    const int32_t inverted = DifferenceCoefficients(weighted ? C.Tau : 1.0f, weighted ? C.Omega : 1.0f);
+    if (ReflectionCounts.PhasesPresent > 0 && C.IfExamin == 1 && C.ReferenceComparison == 0 && n > 0) {
+        // The error of PHIq against the true difference phases waits for
+        // those phases (not kept in this build).
+        if (C.PrintSwitch > 0) {
+            WriteListing("");
+            WriteListing("perc di ArgGq > 0.0 =" + FormatF(100.0 * (n - inverted) / n, 6, 1) + "   numinv =" +
+                         FormatI(inverted, 7));
+            WriteListing("");
+        }
+    }
+    if (known && C.PrintSwitch == 1 && n > 0) {
+        const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
+        const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
+        WriteListing("");
+        WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) +
+                     FormatE(*mMax, 25, 15) + FormatE(C.MeanFom, 25, 15));
+        WriteListing("");
+        WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
+                     FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
+        WriteListing("");
+    }
+    DedmDifferenceMap();
+}
+
+void DedmProcedure(float& rPercent) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    float rStr = 0.0f;
+    ModelAmplitudesFromMap(rPercent, rStr, n);
+    for (int32_t i = 0; i < n; ++i) {
+        V.FittedCopy[U(i)] = R.fCalc(U(i + 1));
+        V.Rp[U(i)] = R.fCalc(U(i + 1)) / 0.97f;
+    }
+    if (C.Cycle >= 2) C.Riniz = C.ResidReference;
+    DedmSigmaA();
+    DifferenceCoefficients(1.0f, 1.0f);
     if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1 && C.ReferenceComparison == 0 && n > 0) {
         const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
         const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);

@@ -174,6 +174,13 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest);
 // The DEDM step: R% of the partial structure into rPercent.
 void DedmProcedure(float& rPercent);
 void DedmSigmaA();
+// The DEDM step with two R values: the map's histogram over 1 % of the
+// grid in the first cycle and 2.5 % later, Rp the fitted Ecalc itself,
+// " R%(nrefl) = ... R%(nstr) = ..." written, the phases of the entry kept
+// for the sigmaA step, and the difference coefficient tau m Eobs - omega
+// Rp with the weighted-coefficient switch; under MDM it ends after the
+// sigmaA step. rPercent receives R%(nrefl).
+void DEDM_DualR(float& rPercent);
 void DedmDifferenceMap();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();
@@ -217,10 +224,11 @@ void EndTrialVLD();
 // reflections (the coefficients after them 0) into the current map.
 void WeightedEMap(int32_t nUsed);
 // The first steps shared by DEDM and MDM on the current map: the highest
-// 1 % of the map inverted into phases and Ecalc, Ecalc fitted, the model
+// part of the map (histogramFraction of the grid) inverted into phases and
+// Ecalc, Ecalc fitted, the model
 // amplitudes on the Fobs scale into VldArrays.ScaledCopy; R% over all
 // working reflections and over the first nstr.
-void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr);
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr, float histogramFraction = 0.01f);
 // sigmaA of every reflection from the shell terms of the current Ecalc
 // (capped at 1.99), the mean into VldControl.MeanSigmaA.
 void ShellSigmaAOfCurrentEcalc(float s);

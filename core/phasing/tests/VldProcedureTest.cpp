@@ -849,6 +849,51 @@ TEST_F(VldOnRealData, DedmPeakModelListsThePeaksOfTheMap) {
     FourierSetup.Reset();
 }
 
+// The DEDM step with two R values: both R values written, Rp the fitted
+// Ecalc itself, the coefficients m Eobs - Rp (or tau m Eobs - omega Rp with
+// the weighted-coefficient switch); under MDM no coefficient is formed.
+TEST_F(VldOnRealData, DedmWithTwoRValues) {
+    const int n = LoadP21212();
+    VldControl.Nstr = n / 4;
+    const struct {
+        int weighted, mdm;
+        float tau, omega;
+    } cases[] = {{0, 0, 1.0f, 2.0f}, {1, 0, 1.5f, 0.5f}, {0, 1, 1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weighted << " " << c.mdm);
+        NoisyPhases(n, 5);
+        VldControl.Cycle = 3;
+        VldControl.ResidReference = 60.0f;
+        VldControl.WeightedCoefficients = c.weighted;
+        VldControl.Tau = c.tau;
+        VldControl.Omega = c.omega;
+        VldControl.MdmSwitch = c.mdm;
+        ASSERT_TRUE(AllocVldArrays());
+        std::fill(VldArrays.DiffCoefficient.begin(), VldArrays.DiffCoefficient.end(), -77.0f);
+        float r = 0;
+        DEDM_DualR(r);
+        EXPECT_GT(r, 0.0f);
+        EXPECT_LT(r, 100.0f);
+        EXPECT_EQ(VldControl.Resid, r);
+        const auto& V = VldArrays;
+        for (int i = 0; i < n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            ASSERT_EQ(V.Rp[u], V.FittedCopy[u]);
+            if (c.mdm == 1) {
+                ASSERT_EQ(V.DiffCoefficient[u], -77.0f);
+                continue;
+            }
+            const float t = c.weighted ? c.tau : 1.0f, o = c.weighted ? c.omega : 1.0f;
+            ASSERT_NEAR(V.DiffCoefficient[u], t * V.Fom[u] * Riflessi.eObs(u + 1) - o * V.Rp[u], 1e-5f) << i;
+            ASSERT_EQ(V.FourierCoefficient[u], std::fabs(V.DiffCoefficient[u]));
+        }
+    }
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" R%(nrefl) ="), std::string::npos);
+    EXPECT_NE(out.find(" R%(nstr) ="), std::string::npos);
+    VldControl.MdmSwitch = 0;
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
