@@ -330,9 +330,13 @@ void PherrDisAdaptive(const std::string& title, const float* key, const int32_t*
     request = 0;
 }
 
-void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
-                const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float,
-                int& request) {
+namespace {
+
+// The weight-class table; nonZero leaves out every reflection whose key is
+// exactly 0.
+void WeightsDistribution(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                         const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                         int& request, bool nonZero) {
     if (request == 0 || ReflectionCounts.PhasesPresent == 0) return;
     if (last < 1) {
         WriteListing(" nrif = 0");
@@ -340,6 +344,23 @@ void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, 
     }
     int n = classes < 1 ? 10 : std::min(classes, 200);
     Selection s = Select(key, weights, first, last, false);
+    if (nonZero) {
+        Selection kept;
+        for (std::size_t p = 0; p < s.keys.size(); ++p)
+            if (s.keys[p] != 0.0f) {
+                kept.keys.push_back(s.keys[p]);
+                kept.refl.push_back(s.refl[p]);
+            }
+        kept.kmin = kept.amin = 1e30f;
+        kept.kmax = -1e30f;
+        for (const float k : kept.keys) {
+            kept.kmin = std::min(kept.kmin, k);
+            kept.kmax = std::max(kept.kmax, k);
+            kept.amin = std::min(kept.amin, std::fabs(k));
+        }
+        if (kept.keys.empty()) kept.kmin = kept.kmax = kept.amin = 0;
+        s = kept;
+    }
     if (s.keys.empty() || s.kmin == s.kmax) return;
     SortSelection(s);
     const int rank = std::clamp(static_cast<int>(Nearest(0.99 * static_cast<double>(s.keys.size()))), 1,
@@ -373,6 +394,20 @@ void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, 
                  FormatF(Ratio(total.d, total.count), 7, 2) + FormatF(Ratio(total.wd, total.w), 7, 2));
     WriteListing("");
     request = 0;
+}
+
+} // namespace
+
+void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float,
+                int& request) {
+    WeightsDistribution(title, key, hkl, last, first, phases, refPhases, weights, classes, request, false);
+}
+
+void WeightsDis_NZ(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                   const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float,
+                   int& request) {
+    WeightsDistribution(title, key, hkl, last, first, phases, refPhases, weights, classes, request, true);
 }
 
 } // namespace vek

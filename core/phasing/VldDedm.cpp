@@ -4,6 +4,7 @@
 // structure from the two tails of a sigmaA-weighted difference map) and
 // the recombination of both into new phases and weights.
 #include "core/phasing/VldProcedure.h"
+#include "core/phasing/FiguresOfMerit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -510,6 +511,13 @@ int32_t DifferenceCoefficients(float tau, float omega) {
 }
 
 } // namespace
+
+float PairCorrelation(const float* x, const float* y, const float* w, int32_t n) {
+    PairStatistics p;
+    for (int32_t i = 0; i < n; ++i)
+        if (w[i] > 0.0f) p.Add(x[i], y[i]);
+    return p.Correlation(0.0f);
+}
 
 void DEDM_DualR(float& rPercent) {
     auto& C = VldControl;

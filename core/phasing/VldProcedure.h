@@ -181,6 +181,9 @@ void DedmSigmaA();
 // Rp with the weighted-coefficient switch; under MDM it ends after the
 // sigmaA step. rPercent receives R%(nrefl).
 void DEDM_DualR(float& rPercent);
+// The correlation of x and y over the entries with w > 0 (0 with none or
+// without spread).
+float PairCorrelation(const float* x, const float* y, const float* w, int32_t n);
 void DedmDifferenceMap();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();

@@ -894,6 +894,19 @@ TEST_F(VldOnRealData, DedmWithTwoRValues) {
     VldControl.MdmSwitch = 0;
 }
 
+TEST(VldStatistics, PairCorrelationOverThePositiveWeights) {
+    const std::vector<float> x{1, 2, 3, 4, 5}, up{2, 4, 6, 8, 10}, down{5, 4, 3, 2, 1}, w{1, 1, 1, 1, 1};
+    EXPECT_NEAR(PairCorrelation(x.data(), up.data(), w.data(), 5), 1.0f, 1e-5f);
+    EXPECT_NEAR(PairCorrelation(x.data(), down.data(), w.data(), 5), -1.0f, 1e-5f);
+    // Entries with w = 0 or below are left out: the two outliers do not count.
+    const std::vector<float> y{2, 4, 6, -50, 50}, sel{1, 1, 1, 0, -1};
+    EXPECT_NEAR(PairCorrelation(x.data(), y.data(), sel.data(), 5), 1.0f, 1e-5f);
+    // No entry, or no spread: 0.
+    const std::vector<float> none(5, 0.0f), flat(5, 3.0f);
+    EXPECT_EQ(PairCorrelation(x.data(), y.data(), none.data(), 5), 0.0f);
+    EXPECT_EQ(PairCorrelation(x.data(), flat.data(), w.data(), 5), 0.0f);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
