@@ -599,12 +599,21 @@ void DedmProcedure(float& rPercent) {
     DedmDifferenceMap();
 }
 
-void DedmSigmaA() {
+namespace {
+
+// The sigmaA step of the DEDM family; `variant` is the MDM form, which
+// differs under the MDM switch: the target mean from cycle 2 on (never
+// forced to 0.6), the lower bound 0.2 from cycle 2 on, halved weights kept
+// through the second pass, the MDM first mean and progress value.
+void SigmaAStep(bool variant) {
     auto& C = VldControl;
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
+    const bool mdm = variant && C.MdmSwitch == 1;
     const bool restart = C.Cycle % C.RestartPeriod == 1 % C.RestartPeriod;
+    const bool computeTarget = variant ? (C.Cycle > 1 && C.MdmSwitch == 1) || (!restart && C.MdmSwitch == 0) : !restart;
+    const bool raiseLow = variant ? (C.MdmSwitch == 1 && C.Cycle > 1) || (C.MdmSwitch == 0 && !restart) : !restart;
     const float den = C.Riniz - 40.0f;
     C.SaFOM = std::fabs(den) > 1e-6f ? (C.Riniz - C.Rattuale) / den : 0.0f;
     // Pass 1, on the fitted model amplitudes.
@@ -615,32 +624,45 @@ void DedmSigmaA() {
     float mean = Mean(V.SigmaA, n);
     C.MeanSigmaABefore = mean;
     if (C.Cycle == 1) C.MeanSigmaACycle1 = mean;
-    float target;
-    if (restart) {
-        target = 0.1f;
-    } else {
+    float target = 0.1f;
+    if (computeTarget) {
         C.MeanSigmaA = mean;
         C.SaFOM = std::max(0.1f, C.SaFOM);
         const float s0 = C.MeanSigmaACycle1;
         C.SA = std::max(0.1f, s0 < 0.97f ? (mean - s0) / (0.97f - s0) : 0.1f);
         target = std::max(0.2f, std::pow(C.SaFOM, 0.3f) * C.SA);
-        if (C.Cycle > 2 && C.Cycle % 2 == 1) target = 0.6f;
+        if (C.Cycle > 2 && C.Cycle % 2 == 1 && !(variant && C.MdmSwitch != 0)) target = 0.6f;
     }
     const float r = mean > 0.0f ? std::min(1.0f, target / mean) : 1.0f;
     C.RescaleRatio = r;
     auto rescale = [&] {
         for (int32_t i = 0; i < n; ++i) {
             float sa = std::min(0.97f, r * V.SigmaA[U(i)]);
-            if (!restart && sa < 0.2f) sa = 0.2f;
+            if (raiseLow && sa < 0.2f) sa = 0.2f;
             V.SigmaA[U(i)] = sa;
         }
         C.MeanSigmaA = Mean(V.SigmaA, n);
     };
     rescale();
+    if (variant) {
+        if (ReflectionCounts.PhasesPresent != 0 && C.PrintSwitch == 1)
+            WriteListing(" <sigmaATeorica>, <SigmaAorig>,<SigmaArisc>" + FormatE(target, 25, 15) + FormatE(mean, 25, 15) +
+                         FormatE(C.MeanSigmaA, 25, 15));
+        if (C.MdmSwitch == 1 && C.Cycle == 1) C.MdmFirstMeanSigmaA = mean;
+        const float d = 0.8f - C.MdmFirstMeanSigmaA;
+        C.MdmProgress = 0.1f + (std::fabs(d) > 1e-6f ? 0.1f * (mean - C.MdmFirstMeanSigmaA) / d : 0.0f);
+    }
+    std::vector<float> weights(U(n));
     for (int32_t i = 1; i <= n; ++i) {
         const float sa = V.SigmaA[U(i - 1)];
-        R.phaseWeight(U(i)) =
+        const float m =
             BesselRatio(2.0f * sa * R.eObs(U(i)) * R.fCalc(U(i)) / (V.VarianceTerm[U(i - 1)] - sa * sa));
+        weights[U(i - 1)] = R.phaseWeight(U(i)) = mdm ? 0.5f * m : m;
+    }
+    if (mdm && n > 0 && ReflectionCounts.PhasesPresent != 0 && C.PrintSwitch == 1) {
+        const auto [lo, hi] = std::minmax_element(weights.begin(), weights.end());
+        WriteListing(" min, max, med(m) = " + FormatE(*lo, 25, 15) + FormatE(*hi, 25, 15) +
+                     FormatE(Mean(weights, n), 25, 15));
     }
     for (int32_t i = 1; i <= n; ++i) {
         R.fCalc(U(i)) = V.Rp[U(i - 1)];
@@ -655,7 +677,14 @@ void DedmSigmaA() {
     std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
     C.MeanSigmaABefore = Mean(V.SigmaA, n);
     rescale();
+    if (mdm) std::copy(weights.begin(), weights.end(), R.phaseWeight.data());
 }
+
+} // namespace
+
+void DedmSigmaA() { SigmaAStep(false); }
+
+void DedmSigmaA_Mdm() { SigmaAStep(true); }
 
 void DedmDifferenceMap() {
     auto& V = VldArrays;

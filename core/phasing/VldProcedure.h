@@ -43,6 +43,7 @@ struct VldControlBlock {
     int32_t IfTidevifermare = 0, KWStop = 0, IfExamin = 1;
     float Resid = 9999.0f, Riniz = 0, Rattuale = 0, ResidEdm = 0;
     float MeanSigmaA = 0, MeanSigmaABefore = 0, MeanSigmaACycle1 = 0, RescaleRatio = 1;
+    float MdmFirstMeanSigmaA = 0, MdmProgress = 0;  // the MDM form of the sigmaA step
     float MeanFom = 0;
     float BestTrialR = 9999.0f, BestRunR = 9999.0f, BestRunResid = 9999.0f;
     int32_t BestRunTrial = 0;
@@ -174,6 +175,11 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest);
 // The DEDM step: R% of the partial structure into rPercent.
 void DedmProcedure(float& rPercent);
 void DedmSigmaA();
+// Its MDM form: under the MDM switch the target mean from cycle 2 on (not
+// forced to 0.6 in odd cycles), sigmaA raised to 0.2 from cycle 2 on, the
+// weights half the Bessel ratio and kept through the second pass, the MDM
+// first mean and progress value; the sigmaA summary line in test mode.
+void DedmSigmaA_Mdm();
 // The DEDM step with two R values: the map's histogram over 1 % of the
 // grid in the first cycle and 2.5 % later, Rp the fitted Ecalc itself,
 // " R%(nrefl) = ... R%(nstr) = ..." written, the phases of the entry kept

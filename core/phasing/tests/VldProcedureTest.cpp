@@ -907,6 +907,46 @@ TEST(VldStatistics, PairCorrelationOverThePositiveWeights) {
     EXPECT_EQ(PairCorrelation(x.data(), flat.data(), w.data(), 5), 0.0f);
 }
 
+// The MDM form of the sigmaA step: in cycle 1 the target is 0.1 with no
+// lower bound and the MDM first mean is set (progress 0.1); the weights
+// are half the Bessel ratio and survive the second pass; an odd cycle
+// above 2 is not forced to the target 0.6 as in the DEDM form.
+TEST_F(VldOnRealData, MdmFormOfTheSigmaAStep) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    auto prepare = [&](int cycle) {
+        NoisyPhases(n, 5);
+        float r = 0, rs = 0;
+        ModelAmplitudesFromMap(r, rs, n);
+        for (int i = 0; i < n; ++i) VldArrays.Rp[static_cast<std::size_t>(i)] = Riflessi.fCalc(static_cast<std::size_t>(i + 1));
+        VldControl.Cycle = cycle;
+        VldControl.Riniz = 50.0f;
+        VldControl.Rattuale = 49.0f;  // SaFOM 0.1: a target of 0.2
+    };
+    VldControl.MdmSwitch = 1;
+    prepare(1);
+    DedmSigmaA_Mdm();
+    const float first = VldControl.MdmFirstMeanSigmaA;
+    EXPECT_GT(first, 0.0f);
+    EXPECT_FLOAT_EQ(VldControl.MdmProgress, 0.1f);
+    EXPECT_FLOAT_EQ(VldControl.RescaleRatio, std::min(1.0f, 0.1f / VldControl.MeanSigmaABefore));
+    float largest = 0;
+    for (int i = 1; i <= n; ++i) largest = std::max(largest, Riflessi.phaseWeight(static_cast<std::size_t>(i)));
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_LE(largest, 0.5f);  // half the Bessel ratio
+    // Cycle 3 (odd): the target from the figures, not 0.6.
+    VldControl.MeanSigmaACycle1 = 0.1f;
+    prepare(3);
+    DedmSigmaA_Mdm();
+    const float mdmRatio = VldControl.RescaleRatio;
+    for (float s : VldArrays.SigmaA) ASSERT_GE(s, 0.2f);
+    VldControl.MdmSwitch = 0;
+    prepare(3);
+    DedmSigmaA();
+    EXPECT_GT(VldControl.RescaleRatio, mdmRatio);  // 0.6 against about 0.2
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(i)), 1.0f);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
