@@ -214,6 +214,26 @@ bool PrintDistribution(const std::string& title, const std::vector<float>& L, co
 
 int ClassCount(int classes) { return classes < 1 ? 10 : std::min(classes, 200); }
 
+// The table of the Free Lunch forms: fixed limits 0.1 wide (from the
+// smallest key to one decimal when it is not negative), one class more
+// than asked for; false when nothing was tabled.
+struct FreeLunchTable {
+    Selection s;
+    std::vector<float> L;
+    std::vector<ClassSums> c;
+    int top = 0;
+};
+bool MakeFreeLunchTable(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                        int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                        int request, FreeLunchTable& t) {
+    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, t.s)) return false;
+    const int n = ClassCount(classes);
+    t.L = FixedLimits(n, FreeLunchFirstLimit(t.s));
+    t.top = n + 1;
+    t.c = Classify(t.s, t.L, t.top, hkl, phases, refPhases, weights);
+    return PrintDistribution(title, t.L, t.c, t.top);
+}
+
 } // namespace
 
 FreeLunchTargetsBlock FreeLunchTargets;
@@ -237,12 +257,9 @@ void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl,
 void PherrDisFreeLunch(const std::string& title, float* key, const int32_t* hkl, const int32_t* codes, int last,
                        int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
                        float, int& request) {
-    Selection s;
-    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
-    const int n = ClassCount(classes);
-    const std::vector<float> L = FixedLimits(n, FreeLunchFirstLimit(s));
-    const int top = n + 1;
-    if (!PrintDistribution(title, L, Classify(s, L, top, hkl, phases, refPhases, weights), top)) return;
+    FreeLunchTable t;
+    if (!MakeFreeLunchTable(title, key, hkl, codes, last, first, phases, refPhases, weights, classes, request, t)) return;
+    const Selection& s = t.s;
     // The keys reshaped to the recorded class counts, from the top class
     // down to class 3: a class above its target keeps its target number
     // of largest keys; the others drop just below its lower limit, into
@@ -276,13 +293,11 @@ void PherrDisFreeLunch(const std::string& title, float* key, const int32_t* hkl,
 void PherrDisRecord(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
                     int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
                     float, int& request) {
-    Selection s;
-    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
-    const int n = ClassCount(classes);
-    const std::vector<float> L = FixedLimits(n, FreeLunchFirstLimit(s));
-    const int top = n + 1;
-    const auto c = Classify(s, L, top, hkl, phases, refPhases, weights);
-    if (!PrintDistribution(title, L, c, top)) return;
+    FreeLunchTable t;
+    if (!MakeFreeLunchTable(title, key, hkl, codes, last, first, phases, refPhases, weights, classes, request, t)) return;
+    const std::vector<float>& L = t.L;
+    const auto& c = t.c;
+    const int top = t.top;
     auto& T = FreeLunchTargets;
     T.ClassCount = top;
     T.Limit.assign(L.begin(), L.begin() + top + 1);

@@ -473,6 +473,22 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
 
 namespace {
 
+// The ranges of m and sigmaA with R% (test mode, print switch).
+void WriteDedmSummary(float rPercent) {
+    const auto& C = VldControl;
+    const auto& V = VldArrays;
+    const int32_t n = Nrefl();
+    const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
+    const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
+    WriteListing("");
+    WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) + FormatE(*mMax, 25, 15) +
+                 FormatE(C.MeanFom, 25, 15));
+    WriteListing("");
+    WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
+                 FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
+    WriteListing("");
+}
+
 // The difference coefficients of the DEDM family: m = I1/I0 of 2 sigmaA
 // Eobs Rp / (variance term - sigmaA^2) into the figures of merit and the
 // weights, the coefficient tau m Eobs - omega Rp, its modulus and phase
@@ -558,15 +574,7 @@ void DEDM_DualR(float& rPercent) {
         }
     }
     if (known && C.PrintSwitch == 1 && n > 0) {
-        const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
-        const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
-        WriteListing("");
-        WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) +
-                     FormatE(*mMax, 25, 15) + FormatE(C.MeanFom, 25, 15));
-        WriteListing("");
-        WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
-                     FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
-        WriteListing("");
+        WriteDedmSummary(rPercent);
     }
     DedmDifferenceMap();
 }
@@ -586,15 +594,7 @@ void DedmProcedure(float& rPercent) {
     DedmSigmaA();
     DifferenceCoefficients(1.0f, 1.0f);
     if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1 && C.ReferenceComparison == 0 && n > 0) {
-        const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
-        const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
-        WriteListing("");
-        WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) +
-                     FormatE(*mMax, 25, 15) + FormatE(C.MeanFom, 25, 15));
-        WriteListing("");
-        WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
-                     FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
-        WriteListing("");
+        WriteDedmSummary(rPercent);
     }
     DedmDifferenceMap();
 }

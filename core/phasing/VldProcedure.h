@@ -217,6 +217,10 @@ RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, f
 // and reflection columns are the refinement's afterwards: the caller
 // restores them.
 bool CandidateLeastSquares(float& r);
+// The peak search of a model on the procedure's map: the atom table, and
+// the merge tables and symmetry of the peak set-up when they are missing
+// (the grid of the procedure stays).
+void CompletePeakSearchSetup();
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
 void EdmRecycleCandidate(float& corre);
