@@ -5,6 +5,7 @@
 // the recombination of both into new phases and weights.
 #include "core/phasing/VldProcedure.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PhaseError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,7 +193,7 @@ bool AllocVldArrays() {
                         &V.ScaledCopy, &V.SavedTrialWeights})
             v->assign(m, 0.0f);
         for (auto* v : {&V.PhiP, &V.PhiQ, &V.PhiQPrime, &V.PhiQWork, &V.Marker, &V.SavedPhases}) v->assign(m, 0);
-        V.CaseLabel.assign(m, ' ');
+        V.CaseLabel.assign(m, {' ', ' '});
     } catch (const std::bad_alloc&) {
         V.Reset();
         ReportAllocationFailure("VldArrays Allocation Error", MessageUnit::StandardOutput);
@@ -686,6 +687,234 @@ void DedmSigmaA() { SigmaAStep(false); }
 
 void DedmSigmaA_Mdm() { SigmaAStep(true); }
 
+namespace {
+
+// The centric case of reflection i (0-based) for the difference map: the
+// amplitude `work` (in: the current one), PHIq', the label and the
+// processed marker; returns v = sqrt(2 (1 - sigmaA)).
+float CentricCase(int32_t i, float& work) {
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    V.Marker[U(i)] = 1;
+    V.CaseLabel[U(i)] = {' ', ' '};
+    const float v = std::sqrt(2.0f * (1.0f - V.SigmaA[U(i)]));
+    const int32_t code = std::abs(R.phaseCode(U(i + 1)));
+    if (code == 1 || code == 0) return v;
+    const float eo = R.eObs(U(i + 1)), rp = V.Rp[U(i)];
+    const float c = 0.6f * rp / v;
+    const bool agree = V.PhiQPrime[U(i)] == V.PhiP[U(i)];
+    char label = '4';
+    if (eo > rp && agree) {
+        work = (eo - rp) / v;
+        label = '1';
+    } else if (eo > rp) {
+        if (work > c) {
+            work = (eo + rp) / v;
+        } else {
+            V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
+            work = (eo - rp) / v;
+        }
+        label = '2';
+    } else if (!agree) {
+        work = work < c ? (rp - eo) / v : (eo + rp) / v;
+        label = '3';
+    } else {
+        V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
+        work = (rp - eo) / v;
+    }
+    V.CaseLabel[U(i)] = {' ', label};
+    V.Marker[U(i)] = -1;
+    return v;
+}
+
+int32_t Flipped(int32_t phi) {
+    const int32_t p = (phi + 180) % 360;
+    return p == 0 ? 360 : p;
+}
+
+// Test mode: the phase error of PHIq' against the true difference phases
+// over the reflections of each case.
+void CaseErrors(const std::vector<std::vector<float>>& weights, const std::vector<std::string>& lines, int32_t code0) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    if (ReflectionCounts.PhasesPresent == 0 || V.PhiQTrue.size() < U(n)) return;
+    const int32_t mode = C.ReferenceComparison;
+    C.ReferenceComparison = 0;
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        WriteListing("");
+        WriteListing(lines[k]);
+        PhaseErrorVsReference(code0 + static_cast<int32_t>(k), R.phaseCode.data(), R.hkl.data(), V.PhiQPrime.data(),
+                              V.PhiQTrue.data(), n, 0, weights[k].data(), 1);
+    }
+    C.ReferenceComparison = mode;
+}
+
+float MeanSquareEqp() {
+    const auto& V = VldArrays;
+    const int32_t n = Nrefl();
+    double s = 0;
+    for (int32_t i = 0; i < n; ++i) s += static_cast<double>(V.EqpIst[U(i)]) * V.EqpIst[U(i)];
+    return n > 0 ? static_cast<float>(s / n) : 0.0f;
+}
+
+void WriteCaseCounts(const std::vector<std::string>& texts, const int32_t* counts, float eqpMeanSquare, float mean) {
+    WriteListing("");
+    WriteListing("");
+    for (std::size_t k = 0; k < texts.size(); ++k) WriteListing(texts[k] + FormatI(counts[k], 5));
+    WriteListing("  ciclo" + FormatI(VldControl.Cycle, 5) + " <Eqp_ist**2> <Eqp**2> =" + FormatF(eqpMeanSquare, 10, 3) +
+                 FormatF(mean, 10, 3));
+}
+
+void WriteMeanSquares(float eqpMeanSquare, float mean) {
+    WriteListing("");
+    WriteListing("");
+    WriteListing(" <Eqp_ist**2> <Eqp**2> =" + FormatF(eqpMeanSquare, 10, 3) + FormatF(mean, 10, 3));
+}
+
+} // namespace
+
+void TriangleEqEstimate(float eqpMeanSquare) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<std::vector<float>> weights(8, std::vector<float>(U(n), 0.0f));
+    std::array<int32_t, 8> counts{};
+    static const char* kLabels[8] = {"1a", "1b", "1c", "2a", "2b", "2c", "2d", "2e"};
+    for (int32_t i = 0; i < n; ++i) {
+        V.CaseLabel[U(i)] = {' ', ' '};
+        if (R.phaseCode(U(i + 1)) != 1) continue;
+        const float sa = V.SigmaA[U(i)];
+        const float c = std::sqrt(std::max(C.Tau * C.Tau + C.Omega * C.Omega - 2.0f * C.Tau * C.Omega * sa, 0.0f));
+        if (!(c > 0.0f)) continue;  // no triangle without its scale
+        const float tr = C.Tau * R.eObs(U(i + 1)), orp = C.Omega * V.Rp[U(i)];
+        const float delta = static_cast<float>(V.PhiQPrime[U(i)] - V.PhiP[U(i)]) * DegToRad;
+        const float cosD = std::cos(delta), sinD = std::sin(delta);
+        const float d = tr * tr - (orp * sinD) * (orp * sinD);
+        const float root = std::sqrt(std::max(d, 0.0f));
+        const float fitted = V.FittedDiffCopy[U(i)];
+        int k = -1;
+        float eq = 0.0f;
+        if (tr > orp) {
+            if (cosD > 0.0f) {
+                eq = (root - orp * cosD) / c;
+                k = 0;
+            } else if (fitted > 0.8f * orp / c) {
+                eq = (orp * cosD + root) / c;
+                k = 1;
+            } else {
+                eq = R.fCalcWork(U(i + 1));
+                k = 2;
+            }
+        } else if (orp > tr) {
+            if ((orp * sinD) * (orp * sinD) > tr * tr) {
+                if (cosD > 0.0f) {
+                    eq = (orp - tr) / c;
+                    V.PhiQPrime[U(i)] = Flipped(V.PhiQPrime[U(i)]);
+                    k = 3;
+                } else {
+                    const float theta = std::asin(std::min(tr / orp, 1.0f)) * RadToDeg;
+                    const auto w = static_cast<int32_t>(180.0f - theta);
+                    const int32_t c1 = (V.PhiP[U(i)] + w + 3600) % 360, c2 = (V.PhiP[U(i)] - w + 3600) % 360;
+                    V.PhiQPrime[U(i)] = std::abs(c2 - 180) > std::abs(c1 - 180) ? c1 : c2;
+                    eq = -orp * cosD / c;
+                    k = 4;
+                }
+            } else if (cosD > 0.0f) {
+                eq = (orp - tr) / c;
+                V.PhiQPrime[U(i)] = Flipped(V.PhiQPrime[U(i)]);
+                k = 5;
+            } else if (fitted > 0.8f * orp / c) {
+                eq = (-orp * cosD + root) / c;
+                k = 6;
+            } else {
+                eq = (-orp * cosD - root) / c;
+                k = 7;
+            }
+        }
+        if (k < 0) continue;  // equal amplitudes: nothing written
+        V.EqpIst[U(i)] = eq;
+        V.CaseLabel[U(i)] = {kLabels[k][0], kLabels[k][1]};
+        ++counts[U(k)];
+        weights[U(k)][U(i)] = 1.0f;
+    }
+    const float mean = MeanSquareEqp();
+    WriteMeanSquares(eqpMeanSquare, mean);
+    WriteCaseCounts({" caso Tau*R>Omega*Rp & cosDelta > 0 caso 1a", " caso Tau*R>Omega*Rp & cosDelta < 0 caso 1b",
+                     " caso Tau*R>Omega*Rp & cosDelta < 0 caso 1c", " caso Tau*R<Omega*Rp & cosDelta > 0 caso 2a",
+                     " caso Tau*R<Omega*Rp & cosDelta < 0 caso 2b", " caso Tau*R<Omega*Rp & cosDelta > 0 caso 2c",
+                     " caso Tau*R<Omega*Rp & cosDelta < 0 caso 2d", " caso Tau*R<Omega*Rp & cosDelta < 0 caso 2e"},
+                    counts.data(), eqpMeanSquare, mean);
+    C.TriangleCases = counts;
+    const std::string head = "M.P.E. PHIq' rispetto a PHIqvero: ";
+    CaseErrors(weights,
+               {head + "Tau*R>Omega*Rp + cosDelta > 0 1a", head + "Tau*R>Omega*Rp + cosDelta < 0 1b",
+                head + "Tau*R>Omega*Rp + cosDelta < 0 1c", head + "Tau*R<Omega*Rp + cosDelta > 0 2a",
+                head + "Tau*R<Omega*Rp + cosDelta < 0 2b", head + "Tau*R<Omega*Rp + cosDelta > 0 2c",
+                head + "Tau*R<Omega*Rp + cosDelta < 0 2d", head + "Tau*R<Omega*Rp + cosDelta < 0 2e"},
+               3310);
+}
+
+void TriangleEqEstimateCentric(float eqpMeanSquare) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<std::vector<float>> weights(6, std::vector<float>(U(n), 0.0f));
+    std::array<int32_t, 6> counts{};
+    static const char* kLabels[6] = {"11", "12", "13", " 2", " 3", " 4"};
+    for (int32_t i = 0; i < n; ++i) {
+        V.CaseLabel[U(i)] = {' ', ' '};
+        if (R.phaseCode(U(i + 1)) == 1) continue;
+        const float sa = V.SigmaA[U(i)];
+        const float c = std::sqrt(std::max(C.Tau * C.Tau + C.Omega * C.Omega - 2.0f * C.Tau * C.Omega * sa, 0.0f));
+        if (!(c > 0.0f)) continue;
+        const float tr = C.Tau * R.eObs(U(i + 1)), orp = C.Omega * V.Rp[U(i)];
+        const float cosD = std::cos(static_cast<float>(V.PhiQPrime[U(i)] - V.PhiP[U(i)]) * DegToRad);
+        const bool same = std::fabs(cosD - 1.0f) < 1e-6f;
+        const bool large = V.FittedDiffCopy[U(i)] > 0.3f * (orp + tr) / c;
+        int k;
+        float eq;
+        if (tr > orp) {
+            k = same ? 0 : large ? 1 : 2;
+            eq = same ? (tr - orp) / c : large ? (orp + tr) / c : R.fCalcWork(U(i + 1));
+        } else {
+            k = same ? 3 : large ? 4 : 5;
+            eq = large && !same ? (orp + tr) / c : (orp - tr) / c;
+            if (same) V.PhiQPrime[U(i)] = Flipped(V.PhiQPrime[U(i)]);
+        }
+        V.EqpIst[U(i)] = eq;
+        V.CaseLabel[U(i)] = {kLabels[k][0], kLabels[k][1]};
+        ++counts[U(k)];
+        weights[U(k)][U(i)] = 1.0f;
+    }
+    float mean = 0.0f;
+    if (SymmetryData.centro == 1) {
+        mean = MeanSquareEqp();
+        WriteMeanSquares(eqpMeanSquare, mean);
+    }
+    WriteCaseCounts({" caso Tau*R>Omega*Rp + cosDelta = 1 caso 1", " caso Tau*R>Omega*Rp + cosDelta = -1 grande caso 1",
+                     " caso Tau*R>Omega*Rp + cosDelta = -1 piccolo caso 1", " caso Tau*R<Omega*Rp + cosDelta = 1 caso 2",
+                     " caso Tau*R<OmegaRp + cosDelta = -1 grande caso 2",
+                     " caso Tau*R<OmegaRp + cosDelta = -1 piccolo caso 2 "},
+                    counts.data(), eqpMeanSquare, mean);
+    C.CentricCases = counts;
+    const std::string gt = " M.P.E. PHIq' rispetto a PHIqvero caso Tau*R>Omega*Rp + cosD",
+                      lt = " M.P.E. PHIq' rispetto a PHIqvero caso Tau*R<Omega*Rp + cosD";
+    CaseErrors(weights,
+               {gt + "elta = 1 ", gt + "elta = - 1 ", gt + "elta = - 1 ", lt + "elta = 1 ", lt + "elta = - 1 grande  ",
+                lt + "elta = - 1 piccolo  "},
+               2310);
+}
+
+void CentricEqEstimate() {
+    auto& R = Riflessi;
+    const int32_t n = std::min<int32_t>(Nrefl(), static_cast<int32_t>(R.fCalcWork.size()));
+    for (int32_t i = 0; i < n; ++i) CentricCase(i, R.fCalcWork(U(i + 1)));
+}
+
 void DedmDifferenceMap() {
     auto& V = VldArrays;
     auto& R = Riflessi;
@@ -704,36 +933,7 @@ void DedmDifferenceMap() {
         FitCalculatedAmplitudes(w, n);
         V.FittedDiffCopy = w;
         for (int32_t i = 0; i < n; ++i) {
-            V.Marker[U(i)] = 1;
-            V.CaseLabel[U(i)] = ' ';
-            const float v = std::sqrt(2.0f * (1.0f - V.SigmaA[U(i)]));
-            const int32_t code = std::abs(R.phaseCode(U(i + 1)));
-            if (code != 1 && code != 0) {
-                const float eo = R.eObs(U(i + 1)), rp = V.Rp[U(i)];
-                const float c = 0.6f * rp / v;
-                const bool agree = V.PhiQPrime[U(i)] == V.PhiP[U(i)];
-                float& work = w[U(i)];
-                if (eo > rp && agree) {
-                    work = (eo - rp) / v;
-                    V.CaseLabel[U(i)] = '1';
-                } else if (eo > rp) {
-                    if (work > c) {
-                        work = (eo + rp) / v;
-                    } else {
-                        V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
-                        work = (eo - rp) / v;
-                    }
-                    V.CaseLabel[U(i)] = '2';
-                } else if (!agree) {
-                    work = work < c ? (rp - eo) / v : (eo + rp) / v;
-                    V.CaseLabel[U(i)] = '3';
-                } else {
-                    V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
-                    work = (rp - eo) / v;
-                    V.CaseLabel[U(i)] = '4';
-                }
-                V.Marker[U(i)] = -1;
-            }
+            const float v = CentricCase(i, w[U(i)]);
             w[U(i)] = std::min(w[U(i)], 3.3f);
             V.EqpIst[U(i)] = std::min(v * w[U(i)], 3.3f);
             R.fCalcWork(U(i + 1)) = w[U(i)];

@@ -5,6 +5,7 @@
 // into new phases and weights; a candidate test closes each cycle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ struct VldControlBlock {
     // and trial that matched them.
     int32_t PeakModelSwitch = 0, RelabelSwitch = 0, DetailedOutput = 0;
     int32_t BestMatches = 0, BestMatchCycle = 0, BestMatchTrial = 0;
+    // Reflections in each case of the triangle estimates (1a .. 2e, and the
+    // six centric cases).
+    std::array<int32_t, 8> TriangleCases{};
+    std::array<int32_t, 6> CentricCases{};
     void Reset() { *this = VldControlBlock{}; }
 };
 extern VldControlBlock VldControl;
@@ -97,7 +102,8 @@ struct VldArraysBlock {
     std::vector<float> SigmaA, Fom, FourierCoefficient, WorkColumn, ScaledCopy;
     std::vector<int32_t> SavedPhases;
     std::vector<float> SavedTrialWeights;
-    std::vector<char> CaseLabel;  // ' ', '1' .. '4'
+    std::vector<std::array<char, 2>> CaseLabel;  // "  ", " 1" .. " 4", "1a" .. "2e", "11" .. "13"
+    std::vector<int32_t> PhiQTrue;  // the true difference phases (test runs that know them)
     void Reset() { *this = VldArraysBlock{}; }
 };
 extern VldArraysBlock VldArrays;
@@ -191,6 +197,17 @@ void DEDM_DualR(float& rPercent);
 // without spread).
 float PairCorrelation(const float* x, const float* y, const float* w, int32_t n);
 void DedmDifferenceMap();
+// The difference amplitude Eqp_ist (and, in some cases, a new PHIq') of
+// each acentric reflection from the closure of the triangle of Tau Eobs,
+// Omega Rp and the angle between PHIq' and PHIp (cases 1a .. 2e); the
+// case counts and, in test mode, the phase error of PHIq' per case.
+void TriangleEqEstimate(float eqpMeanSquare);
+// The same for the centric reflections (cases 11, 12, 13, 2, 3, 4).
+void TriangleEqEstimateCentric(float eqpMeanSquare);
+// The centric step of the difference map on its own: the amplitude of
+// each centric reflection in the calculated-amplitude work column, PHIq'
+// the working difference phase where the case asks.
+void CentricEqEstimate();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();
 

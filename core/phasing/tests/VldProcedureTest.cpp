@@ -947,6 +947,69 @@ TEST_F(VldOnRealData, MdmFormOfTheSigmaAStep) {
     for (int i = 1; i <= n; ++i) ASSERT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(i)), 1.0f);
 }
 
+// The triangle of Tau Eobs, Omega Rp and the angle between PHIq' and PHIp
+// (Tau = Omega = 1, sigmaA 0.5: the scale C is 1), one reflection per case.
+TEST_F(VldOnRealData, TriangleEstimatesOfTheDifferenceStructure) {
+    const struct {
+        const char* label;
+        float eo, rp;
+        int phiP, phiQ;
+        float fitted, work, eq;
+        int phiAfter;
+    } rows[] = {
+        {"1a", 2.0f, 1.0f, 360, 360, 0.0f, 0.7f, 1.0f, 360},
+        {"1b", 2.0f, 1.0f, 360, 180, 1.0f, 0.7f, 1.0f, 180},
+        {"1c", 2.0f, 1.0f, 360, 180, 0.0f, 0.7f, 0.7f, 180},
+        {"2a", 1.0f, 2.0f, 360, 60, 0.0f, 0.7f, 1.0f, 240},
+        {"2b", 1.0f, 2.0f, 10, 130, 0.0f, 0.7f, 1.0f, 160},  // V = 150: 160 or 220, the one nearer 180
+        {"2c", 1.9f, 2.0f, 360, 360, 0.0f, 0.7f, 0.1f, 180},
+        {"2d", 1.9f, 2.0f, 360, 180, 2.0f, 0.7f, 3.9f, 180},
+        {"2e", 1.9f, 2.0f, 360, 180, 0.0f, 0.7f, 0.1f, 180},
+        {"  ", 1.5f, 1.5f, 360, 90, 0.0f, 0.7f, -5.0f, 90},  // equal amplitudes: untouched
+    };
+    const int n = static_cast<int>(std::size(rows));
+    Columns(n);
+    ReflectionCounts.nrefl = n;
+    ASSERT_TRUE(AllocVldArrays());
+    auto& V = VldArrays;
+    VldControl.Tau = VldControl.Omega = 1.0f;
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        Riflessi.eObs(u + 1) = rows[i].eo;
+        Riflessi.fCalcWork(u + 1) = rows[i].work;
+        V.Rp[u] = rows[i].rp;
+        V.PhiP[u] = rows[i].phiP;
+        V.PhiQPrime[u] = rows[i].phiQ;
+        V.FittedDiffCopy[u] = rows[i].fitted;
+        V.SigmaA[u] = 0.5f;
+        V.EqpIst[u] = -5.0f;
+    }
+    TriangleEqEstimate(1.0f);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(rows[i].label);
+        const auto u = static_cast<std::size_t>(i);
+        EXPECT_EQ(std::string(V.CaseLabel[u].data(), 2), rows[i].label);
+        EXPECT_NEAR(V.EqpIst[u], rows[i].eq, 1e-4f);
+        EXPECT_EQ(V.PhiQPrime[u], rows[i].phiAfter);
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(VldControl.TriangleCases[static_cast<std::size_t>(k)], 1) << k;
+    EXPECT_NE(Listing().find(" caso Tau*R<Omega*Rp & cosDelta < 0 caso 2e    1"), std::string::npos);
+    // The centric cases: the acentric ones are left alone.
+    for (int i = 0; i < n; ++i) Riflessi.phaseCode(static_cast<std::size_t>(i + 1)) = i < 3 ? 13 : 1;
+    V.PhiQPrime[0] = 360;  // same phase: case 11
+    V.PhiQPrime[1] = 180;  // opposite, fitted large: 12
+    V.PhiQPrime[2] = 180;  // opposite, fitted small: 13
+    TriangleEqEstimateCentric(1.0f);
+    EXPECT_EQ(std::string(V.CaseLabel[0].data(), 2), "11");
+    EXPECT_NEAR(V.EqpIst[0], 1.0f, 1e-4f);
+    EXPECT_EQ(std::string(V.CaseLabel[1].data(), 2), "12");
+    EXPECT_NEAR(V.EqpIst[1], 3.0f, 1e-4f);
+    EXPECT_EQ(std::string(V.CaseLabel[2].data(), 2), "13");
+    EXPECT_NEAR(V.EqpIst[2], 0.7f, 1e-4f);
+    EXPECT_EQ(std::string(V.CaseLabel[3].data(), 2), "  ");
+    EXPECT_EQ(VldControl.CentricCases[0] + VldControl.CentricCases[1] + VldControl.CentricCases[2], 3);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
