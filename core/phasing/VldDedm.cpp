@@ -909,6 +909,41 @@ void TriangleEqEstimateCentric(float eqpMeanSquare) {
                2310);
 }
 
+void DedmPhaseStatistics() {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    if (C.PrintSwitch == 0) return;
+    const int32_t n = Nrefl();
+    const std::vector<float> weights(R.phaseWeight.data(), R.phaseWeight.data() + n);
+    auto compare = [&](const std::string& line, int32_t code, const int32_t* phases, const int32_t* reference,
+                       const float* w) {
+        WriteListing("");
+        WriteListing(line);
+        PhaseErrorVsReference(code, R.phaseCode.data(), R.hkl.data(), phases, reference, n, 0, w, 1);
+    };
+    WriteListing("");
+    WriteListing(" NUOVE STATISTICHE : ");
+    WriteListing("");
+    compare(" M.P.E. PHIq rispetto a IPUB", 4410, V.PhiQ.data(), R.phase2.data(), weights.data());
+    compare(" M.P.E. PHIq' rispetto a IPUB", 4410, V.PhiQPrime.data(), R.phase2.data(), weights.data());
+    WriteListing("");
+    WriteListing(" VECCHIE STATISTICHE : ");
+    WriteListing("");
+    if (V.PhiQTrue.size() >= U(n)) {
+        compare(" M.P.E. PHIq rispetto a PHIqVero", 4455, V.PhiQ.data(), V.PhiQTrue.data(), weights.data());
+        compare(" M.P.E. PHIq' rispetto a PHIqVero", 4455, V.PhiQPrime.data(), V.PhiQTrue.data(), weights.data());
+    }
+    compare(" M.P.E. PHI rispetto a iPUB", 5555, R.phaseCurrent.data(), R.phase2.data(), weights.data());
+    // The adaptive distribution in its mode 1 makes no table and no figure.
+    float figure = C.StatisticsSlot;
+    int32_t request = 1;
+    PherrDisAdaptive("Q" + std::string(10, ' '), V.WorkColumn.data(), R.hkl.data(), R.phaseCode.data(), n, 0,
+                     R.phaseCurrent.data(), R.phase2.data(), weights.data(), 20, 0.0f, request, figure, 0);
+    if (std::abs(C.Cycle - C.StatisticsCycle) < 3) C.StatisticsSlot = figure;
+    C.StatisticsCycle = 13;
+}
+
 void CentricEqEstimate() {
     auto& R = Riflessi;
     const int32_t n = std::min<int32_t>(Nrefl(), static_cast<int32_t>(R.fCalcWork.size()));

@@ -86,6 +86,10 @@ struct VldControlBlock {
     // six centric cases).
     std::array<int32_t, 8> TriangleCases{};
     std::array<int32_t, 6> CentricCases{};
+    // The phase statistics of the DEDM family: the cycle they look for and
+    // the slot of their distribution figure (a phasing directive sets it).
+    int32_t StatisticsCycle = 0;
+    float StatisticsSlot = 99999.0f;
     void Reset() { *this = VldControlBlock{}; }
 };
 extern VldControlBlock VldControl;
@@ -204,6 +208,10 @@ void DedmDifferenceMap();
 void TriangleEqEstimate(float eqpMeanSquare);
 // The same for the centric reflections (cases 11, 12, 13, 2, 3, 4).
 void TriangleEqEstimateCentric(float eqpMeanSquare);
+// Test runs: the phase errors of PHIq and PHIq' against the published
+// phases and the true difference phases, and of the current phases
+// (nothing with the print switch off).
+void DedmPhaseStatistics();
 // The centric step of the difference map on its own: the amplitude of
 // each centric reflection in the calculated-amplitude work column, PHIq'
 // the working difference phase where the case asks.

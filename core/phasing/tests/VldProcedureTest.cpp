@@ -1010,6 +1010,28 @@ TEST_F(VldOnRealData, TriangleEstimatesOfTheDifferenceStructure) {
     EXPECT_EQ(VldControl.CentricCases[0] + VldControl.CentricCases[1] + VldControl.CentricCases[2], 3);
 }
 
+// The phase statistics of the DEDM family: nothing with the print switch
+// off; otherwise the tables, and the cycle they look for becomes 13.
+TEST_F(VldOnRealData, DedmPhaseStatisticsFollowThePrintSwitch) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    NoisyPhasesOf(n, 0, 3);
+    VldControl.PrintSwitch = 0;
+    VldControl.StatisticsCycle = 4;
+    DedmPhaseStatistics();
+    EXPECT_EQ(VldControl.StatisticsCycle, 4);
+    EXPECT_EQ(Listing().find("NUOVE STATISTICHE"), std::string::npos);
+    VldControl.PrintSwitch = 1;
+    VldControl.Cycle = 5;
+    DedmPhaseStatistics();
+    EXPECT_EQ(VldControl.StatisticsCycle, 13);
+    EXPECT_EQ(VldControl.StatisticsSlot, 99999.0f);  // mode 1 gives no figure
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" NUOVE STATISTICHE : "), std::string::npos);
+    EXPECT_NE(out.find(" M.P.E. PHI rispetto a iPUB"), std::string::npos);
+    EXPECT_EQ(out.find("PHIqVero"), std::string::npos);  // no true difference phases
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
