@@ -404,6 +404,7 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
     (void)mode;
     (void)gainTest;
     auto& C = VldControl;
+    C.EdmStatisticsStarted = 1;
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();

@@ -66,6 +66,8 @@ struct VldControlBlock {
     // Automatic least squares of a candidate (not 0: the diagonal least
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
+    int32_t RelaxMode = 0;            // 1: RELAX is the refinement of a candidate
+    int32_t EdmStatisticsStarted = 0; // 1 once the EDM statistics of a call have begun
     float RLimit = 25.0f;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
@@ -246,6 +248,17 @@ bool CandidateLeastSquares(float& r);
 // the merge tables and symmetry of the peak set-up when they are missing
 // (the grid of the procedure stays).
 void CompletePeakSearchSetup();
+// BestPhaseSet allocated (mode 1: 3 x nrefl) or released (other modes).
+void AllocBestPhaseSet(int32_t mode);
+// With the print switch, one comparison of the current phases with the
+// reference phases (code 4422); the comparison switches come back.
+void PhaseErrorCheck_4422();
+// The final least squares of a candidate on its own: the trial's state
+// saved; rejected, it comes back and the automatic least squares are
+// turned down by working size class (-1 below 3, else 0); accepted, the
+// best phase set forced (best Corre = corre), the solution reported (up
+// to working size class 3) and the trial ended.
+void FinalDlsqOfCandidate(int32_t unused, float& corre);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
 void EdmRecycleCandidate(float& corre);

@@ -1032,6 +1032,40 @@ TEST_F(VldOnRealData, DedmPhaseStatisticsFollowThePrintSwitch) {
     EXPECT_EQ(out.find("PHIqVero"), std::string::npos);  // no true difference phases
 }
 
+// The final least squares of a candidate on its own: without the
+// refinement's columns it is rejected, the state comes back and the
+// automatic least squares are turned down by working size class.
+TEST_F(VldOnRealData, FinalLeastSquaresOfACandidateRejected) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    NoisyPhasesOf(n, 30, 4);
+    AllocBestPhaseSet(1);
+    EXPECT_EQ(VldTables.BestPhaseSet.cols(), static_cast<std::size_t>(n));
+    const std::vector<int32_t> before = Current();
+    const struct {
+        int working, lsq, sizeAfter;
+    } cases[] = {{2, -1, 2}, {3, 0, 4}, {5, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.working);
+        ReflectionCounts.SizeClass = 2;
+        VldControl.WorkingSizeClass = c.working;
+        VldControl.AutomaticLsq = 1;
+        VldControl.KWStop = VldControl.IfTidevifermare = 1;
+        VldControl.RelaxMode = 1;
+        float corre = 0.5f;
+        FinalDlsqOfCandidate(0, corre);  // no cell content: no model, rejected
+        EXPECT_EQ(VldControl.AutomaticLsq, c.lsq);
+        EXPECT_EQ(ReflectionCounts.SizeClass, c.sizeAfter);
+        EXPECT_EQ(VldControl.KWStop, 0);
+        EXPECT_EQ(VldControl.IfTidevifermare, 0);
+        EXPECT_EQ(VldControl.RelaxMode, 1);
+        EXPECT_EQ(Current(), before);
+    }
+    EXPECT_NE(Listing().find("            Starting automatic Diagonal Least Squares ..."), std::string::npos);
+    AllocBestPhaseSet(2);
+    EXPECT_EQ(VldTables.BestPhaseSet.cols(), 0u);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
