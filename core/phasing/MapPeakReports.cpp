@@ -2,7 +2,11 @@
 #include "core/phasing/MapPeakReports.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -157,6 +161,82 @@ void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCe
                     if (G * sign > 0.0f) v *= 0.8f;
                 }
     }
+}
+
+std::vector<PeakCheckAtom> PeakCheckAtoms;
+
+bool ReadPeakCheckAtoms(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) return false;
+    PeakCheckAtoms.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == static_cast<char>(26)) break;
+        if (line.empty() || line[0] == '!' || line[0] == '>') continue;
+        std::istringstream words(line.substr(0, 80));
+        PeakCheckAtom a;
+        if (!(words >> a.Label >> a.X[0] >> a.X[1] >> a.X[2])) continue;
+        a.Label = a.Label.substr(0, 16);
+        for (float& x : a.X) x = FractionalPart(x);
+        PeakCheckAtoms.push_back(a);
+    }
+    return true;
+}
+
+void ExplainPattersonPeak(float u, float v, float w, int32_t readFile, int32_t& count, float& weightSum) {
+    WriteListing(ListWrite({"PICCO PATTERSON", u, v, w}));
+    count = 0;
+    weightSum = 0.0f;
+    if (readFile == 1 && !ReadPeakCheckAtoms("runt_Bbr1A.fra")) {
+        std::fflush(nullptr);
+        return;
+    }
+    // The weight of an atom by its element; another element keeps the
+    // weight of the atom before it.
+    std::vector<float> weight;
+    float last = 0.0f;
+    for (const PeakCheckAtom& a : PeakCheckAtoms) {
+        std::string e;
+        for (char c : a.Label) {
+            if (!std::isalpha(static_cast<unsigned char>(c))) break;
+            e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (e == "c") last = 6.0f;
+        else if (e == "n") last = 7.0f;
+        else if (e == "o") last = 8.0f;
+        else if (e == "br") last = 35.0f;
+        weight.push_back(last);
+    }
+    const std::array<float, 3> target{u, v, w};
+    for (std::size_t i = 0; i < PeakCheckAtoms.size(); ++i) {
+        const auto& ai = PeakCheckAtoms[i];
+        const std::vector<Vec3f> ei = Equivalents(Vec3f(ai.X[0], ai.X[1], ai.X[2]));
+        for (std::size_t j = i; j < PeakCheckAtoms.size(); ++j) {
+            const auto& aj = PeakCheckAtoms[j];
+            const std::vector<Vec3f> ej = Equivalents(Vec3f(aj.X[0], aj.X[1], aj.X[2]));
+            for (const Vec3f& p : ei)
+                for (const Vec3f& q : ej) {
+                    std::array<float, 8> lengths{};
+                    std::array<float, 24> parts{};
+                    VectorCombinations({p(1), p(2), p(3)}, {q(1), q(2), q(3)}, lengths, parts);
+                    for (std::size_t k = 0; k < 8; ++k) {
+                        bool match = true;
+                        for (std::size_t c = 0; c < 3 && match; ++c) match = std::fabs(parts[8 * c + k] - target[c]) <= 0.0075f;
+                        if (!match) continue;
+                        WriteListing(FormatI(static_cast<int32_t>(i + 1), 5) + " " + ai.Label + FormatF(p(1), 8, 3) +
+                                     FormatF(p(2), 8, 3) + FormatF(p(3), 8, 3) + FormatI(static_cast<int32_t>(j + 1), 5) +
+                                     " " + aj.Label + FormatF(q(1), 8, 3) + FormatF(q(2), 8, 3) + FormatF(q(3), 8, 3) +
+                                     FormatF(parts[k], 8, 3) + FormatF(parts[8 + k], 8, 3) + FormatF(parts[16 + k], 8, 3) +
+                                     FormatF(lengths[k], 8, 3) + FormatI(static_cast<int32_t>(k + 1), 3));
+                        ++count;
+                        const float product = weight[i] * weight[j];
+                        weightSum += product;
+                        if (product == 1225.0f) WriteListing(ListWrite({"Picco Br * Br", readFile}));
+                    }
+                }
+        }
+    }
+    std::fflush(nullptr);
 }
 
 void RippleShellLimit(float& limit, int32_t searchArg, int32_t& status) {
