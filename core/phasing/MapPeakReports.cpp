@@ -20,7 +20,9 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
+#include "core/maps/MapLevels.h"
 #include "core/maps/PeakSearch.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -161,6 +163,52 @@ void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCe
                     if (G * sign > 0.0f) v *= 0.8f;
                 }
     }
+}
+
+std::vector<std::array<float, 3>> MapPeakCartesian;
+
+void ReportMapPeaks(int32_t flag, int32_t& status) {
+    auto& map = Mappa.MapCurrent;
+    if (flag > 0 && map.size() > 0) {
+        auto& L = MapLevels;
+        float lo = 1e25f, hi = -1e25f;
+        double sum = 0, sum2 = 0;
+        for (std::size_t q = 0; q < map.size(); ++q) {
+            const float v = map.data()[q];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            sum += v;
+            sum2 += static_cast<double>(v) * v;
+        }
+        const double m = static_cast<double>(map.size());
+        const double var = sum2 / m - (sum / m) * (sum / m);
+        L.MapMinimum = lo;
+        L.MapMaximum = hi;
+        L.MapMean = static_cast<float>(sum / m);
+        L.MapSigma = var > 0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
+    }
+    auto& F = FourierSetup;
+    const float table = F.PeakCountTable[0];
+    const int32_t expected = F.ExpectedAtoms;
+    F.PeakCountTable[0] = 30.0f;
+    F.ExpectedAtoms = std::max(expected, 30);
+    int32_t reflections = ReflectionCounts.nrefl;
+    SearchMapPeaks(1, -1, reflections, status);
+    F.PeakCountTable[0] = table;
+    F.ExpectedAtoms = expected;
+    if (status < 0 || flag == 0) return;
+    const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns()));
+    MapPeakCartesian.clear();
+    for (int32_t k = 1; k <= n; ++k) {
+        const Vec3f p = Reduced(PeakPosition(k));
+        for (int a = 1; a <= 3; ++a) Atomi.AtPosition(U(a), U(k)) = p(a);
+        const Vec3f c = CrystalData.orthMatrix * p;
+        MapPeakCartesian.push_back({c(1), c(2), c(3)});
+        if (Atomi.AtSiteFlag.size() >= U(k)) Atomi.AtSiteFlag(U(k)) = 1;
+    }
+    if (ReferenceSettings.ComparisonOff != 0 || n < 1) return;
+    if (ReflectionCounts.PhasesPresent != 0) CompareWithReferenceStructure(0, ReflectionCounts.nrefl);
+    PeakDistancesFromFirst(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
 }
 
 std::vector<PeakCheckAtom> PeakCheckAtoms;

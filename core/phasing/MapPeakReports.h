@@ -30,6 +30,16 @@ void PeakDistancesFromFirst(float x, float y, float z);
 // than 1.01 Å only with keepCentre.
 void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCentre);
 
+// The Cartesian positions (Å) of the peaks of the last ReportMapPeaks.
+extern std::vector<std::array<float, 3>> MapPeakCartesian;
+
+// flag > 0: the minimum, maximum, mean and r.m.s. deviation of the current
+// map into MapLevels; the 30 highest peaks (status from the search), their
+// coordinates into the cell and Cartesian, each flagged; unless the
+// comparison is off, the comparison with the reference structure and the
+// distances from the first peak. flag 0 stops after the search.
+void ReportMapPeaks(int32_t flag, int32_t& status);
+
 // The atoms of the trial structure that Patterson peaks are explained by
 // (label, fractional x, y, z reduced into the cell).
 struct PeakCheckAtom {

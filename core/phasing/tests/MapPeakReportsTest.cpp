@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/maps/FourierSetup.h"
+#include "core/maps/MapLevels.h"
 #include "core/maps/PeakSearch.h"
 
 #include <unistd.h>
@@ -96,6 +97,25 @@ TEST_F(MapPeakReports, PattersonPeakExplainedByTheTrialStructure) {
     fs::current_path(keep);
     fs::remove_all(dir);
     PeakCheckAtoms.clear();
+}
+
+TEST_F(MapPeakReports, MapStatisticsAndPeakReport) {
+    BlobMap(20.0f, {{2.0f, 10.0f}, {6.0f, 5.0f}});
+    int32_t status = 0;
+    ReportMapPeaks(1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(MapLevels.MapMaximum, 10.0f, 0.5f);
+    EXPECT_GE(MapLevels.MapMinimum, -0.01f);
+    EXPECT_GT(MapLevels.MapSigma, 0.0f);
+    ASSERT_GE(MapPeakCartesian.size(), 2u);
+    EXPECT_NEAR(MapPeakCartesian[0][0], 2.0f, 0.1f);  // the highest peak, 2 Å along a
+    EXPECT_NEAR(MapPeakCartesian[1][0], 6.0f, 0.1f);
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" PICCO"), std::string::npos);
+    // flag 0: the search only.
+    MapPeakCartesian.clear();
+    ReportMapPeaks(0, status);
+    EXPECT_TRUE(MapPeakCartesian.empty());
 }
 
 TEST_F(MapPeakReports, DifferenceVariantsOfTwoPositions) {
