@@ -22,6 +22,8 @@
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapLevels.h"
 #include "core/maps/PeakSearch.h"
+#include "core/phasing/PattersonFourierPairs.h"
+#include "core/phasing/PattersonRoute.h"
 #include "core/phasing/ReferenceStructure.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -36,10 +38,9 @@ Vec3f Reduced(const Vec3f& v) { return Vec3f(FractionalPart(v(1)), FractionalPar
 
 // Every equivalent of x (centring vectors, both signs when centrosymmetric,
 // every operator), reduced into the cell.
-std::vector<Vec3f> Equivalents(const Vec3f& x) {
-    std::vector<Vec3f> e;
-    for (int n = 1; n <= SymmetryData.generalPositionCount; ++n)
-        e.push_back(Reduced(ApplySymmetryOperator(n, x(1), x(2), x(3))));
+std::vector<Vec3f> ReducedEquivalents(const Vec3f& x) {
+    std::vector<Vec3f> e = Equivalents(x);
+    for (Vec3f& v : e) v = Reduced(v);
     if (e.empty()) e.push_back(Reduced(x));
     return e;
 }
@@ -55,7 +56,7 @@ struct ShellPeak {
 // Peaks of the current map by their distance from the images of the origin.
 std::vector<ShellPeak> PeaksByOriginDistance(float sign) {
     std::vector<ShellPeak> peaks;
-    const std::vector<Vec3f> origin = Equivalents(Vec3f(0, 0, 0));
+    const std::vector<Vec3f> origin = ReducedEquivalents(Vec3f(0, 0, 0));
     const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, 100);
     for (int32_t k = 1; k <= n; ++k) {
         float d = 1e10f;
@@ -108,7 +109,7 @@ void VectorCombinations(const std::array<float, 3>& a, const std::array<float, 3
 
 void PeakDistancesFromFirst(float x, float y, float z) {
     WriteListing(ListWrite({"PICCO", x, y, z}));
-    const std::vector<Vec3f> e = Equivalents(Vec3f(x, y, z));
+    const std::vector<Vec3f> e = ReducedEquivalents(Vec3f(x, y, z));
     for (std::size_t m = 0; m < e.size(); ++m)
         WriteListing(FormatI(static_cast<int32_t>(m + 1), 6) + FormatF(e[m](1), 10, 4) + FormatF(e[m](2), 10, 4) +
                      FormatF(e[m](3), 10, 4));
@@ -147,7 +148,7 @@ void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCe
     const float d = ReflectionCounts.ResolutionLimit;
     if (!(d > 0.0f)) return;
     constexpr float kTwoPi = 6.28318530717958647692f;
-    for (const Vec3f& e : Equivalents(Vec3f(x, y, z))) {
+    for (const Vec3f& e : ReducedEquivalents(Vec3f(x, y, z))) {
         for (int k = 0; k < g[2]; ++k)
             for (int j = 0; j < g[1]; ++j)
                 for (int i = 0; i < g[0]; ++i) {
@@ -211,6 +212,56 @@ void ReportMapPeaks(int32_t flag, int32_t& status) {
     PeakDistancesFromFirst(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
 }
 
+void ReadReferenceAtoms(int32_t& status) {
+    status = -1;
+    std::string name = ReferenceSettings.ReferenceStructureFile;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    std::ifstream in(name);
+    if (name.empty() || !in) return;
+    auto& A = ReferenceAtoms;
+    A.Labels.clear();
+    A.Position.clear();
+    A.Orthogonal.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, 80);
+        if (!line.empty() && line[0] == static_cast<char>(26)) break;
+        if (line.empty() || line[0] == '!' || line[0] == '>') continue;
+        std::istringstream words(line);
+        std::string label;
+        Vec3f x;
+        if (!(words >> label >> x(1) >> x(2) >> x(3))) continue;
+        A.Labels.push_back(label.substr(0, 16));
+        A.Position.push_back(x);
+        A.Orthogonal.push_back(CrystalData.orthMatrix * x);
+    }
+    A.Loaded = A.Labels.empty() ? 0 : 1;
+}
+
+void TracePeaksAroundRippleCorrection() {
+    auto rows = [](const char* head) {
+        PattersonData.WantedPeaks = 20.0f;
+        int32_t st = 0;
+        SearchMapPeaks_Patterson(0, st);
+        const int32_t n = std::min<int32_t>({AtomCounts.AtomCount, 20, static_cast<int32_t>(Atomi.Columns())});
+        for (int32_t k = 1; k <= n; ++k)
+            WriteListing(ListWrite({head, k, Atomi.AtPosition(1, U(k)), Atomi.AtPosition(2, U(k)), Atomi.AtPosition(3, U(k)),
+                                    Atomi.AtPosition(4, U(k))}));
+        return n;
+    };
+    if (rows("prima") < 2) return;
+    const auto& cd = CrystalData;
+    const float l = cd.nSpecies >= 2 && cd.speciesZ(U(cd.nSpecies)) > 0
+                        ? static_cast<float>(cd.speciesZ(U(cd.nSpecies - 1))) / static_cast<float>(cd.speciesZ(U(cd.nSpecies)))
+                        : 1.0f;
+    const float h1 = Atomi.AtPosition(5, 1);
+    const float o = h1 != 0.0f ? Atomi.AtPosition(5, 2) / h1 : 0.0f;
+    const float ratio = l != 0.0f ? o / l : 0.0f;
+    WriteListing(ListWrite({"rapporto", l, o, ratio}));
+    ScalePeakNeighbourhood(PeakPosition(1), h1, ratio);
+    rows("dopo");
+}
+
 std::vector<PeakCheckAtom> PeakCheckAtoms;
 
 bool ReadPeakCheckAtoms(const std::string& file) {
@@ -258,10 +309,10 @@ void ExplainPattersonPeak(float u, float v, float w, int32_t readFile, int32_t& 
     const std::array<float, 3> target{u, v, w};
     for (std::size_t i = 0; i < PeakCheckAtoms.size(); ++i) {
         const auto& ai = PeakCheckAtoms[i];
-        const std::vector<Vec3f> ei = Equivalents(Vec3f(ai.X[0], ai.X[1], ai.X[2]));
+        const std::vector<Vec3f> ei = ReducedEquivalents(Vec3f(ai.X[0], ai.X[1], ai.X[2]));
         for (std::size_t j = i; j < PeakCheckAtoms.size(); ++j) {
             const auto& aj = PeakCheckAtoms[j];
-            const std::vector<Vec3f> ej = Equivalents(Vec3f(aj.X[0], aj.X[1], aj.X[2]));
+            const std::vector<Vec3f> ej = ReducedEquivalents(Vec3f(aj.X[0], aj.X[1], aj.X[2]));
             for (const Vec3f& p : ei)
                 for (const Vec3f& q : ej) {
                     std::array<float, 8> lengths{};

@@ -40,6 +40,16 @@ extern std::vector<std::array<float, 3>> MapPeakCartesian;
 // distances from the first peak. flag 0 stops after the search.
 void ReportMapPeaks(int32_t flag, int32_t& status);
 
+// The reference structure of a test run (the file the reference settings
+// name): labels and coordinates into ReferenceAtoms, Cartesian as well;
+// nothing when the file cannot be opened. status is -1 on return.
+void ReadReferenceAtoms(int32_t& status);
+
+// The 20 highest Patterson peaks before ("prima") and after ("dopo") the
+// ripple correction at the first peak, scaled by the ratio of the first two
+// peaks over that of the atomic numbers of the last two species.
+void TracePeaksAroundRippleCorrection();
+
 // The atoms of the trial structure that Patterson peaks are explained by
 // (label, fractional x, y, z reduced into the cell).
 struct PeakCheckAtom {

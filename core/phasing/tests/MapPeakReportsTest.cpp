@@ -10,6 +10,7 @@
 
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapLevels.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/maps/PeakSearch.h"
 
 #include <unistd.h>
@@ -116,6 +117,27 @@ TEST_F(MapPeakReports, MapStatisticsAndPeakReport) {
     MapPeakCartesian.clear();
     ReportMapPeaks(0, status);
     EXPECT_TRUE(MapPeakCartesian.empty());
+}
+
+TEST_F(MapPeakReports, ReferenceAtomsFromTheirFile) {
+    SetCellEdges(10, 20, 30);
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vek_reference_" + std::to_string(::getpid()) + ".fra")).string();
+    std::ofstream(file) << "! reference\n> model\nC1 0.1 0.2 0.3\nO2 0.5 0.5 0.5\n" << static_cast<char>(26) << "\nN3 0 0 0\n";
+    ReferenceSettings.ReferenceStructureFile = file;
+    int32_t status = 0;
+    ReadReferenceAtoms(status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ReferenceAtoms.Labels.size(), 2u);  // the lines after character 26 are not read
+    EXPECT_EQ(ReferenceAtoms.Labels[1], "O2");
+    EXPECT_NEAR(ReferenceAtoms.Orthogonal[0](3), 9.0f, 1e-3f);  // 0.3 of 30 Å along c
+    std::remove(file.c_str());
+    // A file that cannot be opened: nothing read.
+    ReferenceAtoms.Reset();
+    ReadReferenceAtoms(status);
+    EXPECT_TRUE(ReferenceAtoms.Labels.empty());
+    ReferenceSettings.Reset();
+    ReferenceAtoms.Reset();
 }
 
 TEST_F(MapPeakReports, DifferenceVariantsOfTwoPositions) {
