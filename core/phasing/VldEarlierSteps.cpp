@@ -8,6 +8,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/PhaseError.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
 namespace vek {
@@ -27,6 +28,36 @@ void CompareWithReference(int32_t code) {
 }
 
 } // namespace
+
+void IngranaRefineStep(int32_t& out, int32_t& solved) {
+    auto& C = VldControl;
+    out = solved = 0;
+    // The error of the phases before the refinement (test runs).
+    if (ReflectionCounts.PhasesPresent == 1 && C.ReferenceComparison == 0) {
+        CompareWithReference(-2);
+        WriteListing(std::string(9, ' ') + " Fragment - Mean Phase Error " + FormatF(PhaseErrorResult.MeanPhaseError, 7, 2) +
+                     "  (" + FormatF(PhaseErrorResult.WeightedPhaseError, 7, 2) + ")  over" +
+                     FormatI(PhaseErrorResult.ComparedReflections, 8) + " reflections");
+    }
+    C.KWStop = 0;
+    PrintRecyclingHeader();
+    if (C.AutomaticLsq != 0) {
+        if (C.WorkingSizeClass < 3 || ReflectionCounts.RadiationKind != 0) {
+            float unused = 0.0f;
+            CcRatioStatistics(0, unused);
+        }
+        float r = 0.0f;
+        if (CandidateLeastSquares(r)) {
+            solved = 1;
+            C.KWStop = 1;
+            if (ReflectionCounts.SizeClass < 3) C.FinalFom2 = C.FinalFom;
+            KeepBestPhaseSet(1, C.FinalFom2, AmplitudeCorre(Count()), 1);
+        }
+        return;
+    }
+    if (C.RelaxMode == 1)
+        WriteListing(" The translation search of the candidate (RELAX) is not available in this build");
+}
 
 void AllocBestPhaseSet(int32_t mode) {
     auto& B = VldTables.BestPhaseSet;

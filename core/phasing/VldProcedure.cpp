@@ -117,6 +117,8 @@ void ReportPhaseError(const std::string& label) {
                  FormatI(PhaseErrorResult.ComparedReflections, 7) + " reflections");
 }
 
+} // namespace
+
 void PrintRecyclingHeader() {
     auto& C = VldControl;
     if (!C.HeaderPending) return;
@@ -125,8 +127,6 @@ void PrintRecyclingHeader() {
     WriteListing(" Cycle " + FormatI(C.Cycle, 4) + " Trial " + FormatI(C.CurrentTrial, 4));
     if (C.Cycle > 1) WriteListing(std::string(11, ' ') + " EDM recycling");
 }
-
-} // namespace
 
 void WeightedEMap(int32_t nUsed) {
     const int32_t m = std::clamp(nUsed, 0, Nrefl());

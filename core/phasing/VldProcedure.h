@@ -248,6 +248,13 @@ bool CandidateLeastSquares(float& r);
 // the merge tables and symmetry of the peak set-up when they are missing
 // (the grid of the procedure stays).
 void CompletePeakSearchSetup();
+// The cycle header of the recycling, once while it is pending.
+void PrintRecyclingHeader();
+// The refinement part of the candidate test on its own: with the
+// automatic least squares, the trial least squares of the current phases
+// (solved 1 when their R is within the limit: the best phase set forced);
+// RELAX is not available in this build. out and solved start at 0.
+void IngranaRefineStep(int32_t& out, int32_t& solved);
 // BestPhaseSet allocated (mode 1: 3 x nrefl) or released (other modes).
 void AllocBestPhaseSet(int32_t mode);
 // With the print switch, one comparison of the current phases with the

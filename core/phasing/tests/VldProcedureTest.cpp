@@ -1066,6 +1066,28 @@ TEST_F(VldOnRealData, FinalLeastSquaresOfACandidateRejected) {
     EXPECT_EQ(VldTables.BestPhaseSet.cols(), 0u);
 }
 
+// The refinement part of the candidate test: without a model (no cell
+// content) nothing is solved; without the automatic least squares RELAX
+// would refine, which this build does not have.
+TEST_F(VldOnRealData, RefinementStepOfTheCandidateTest) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    NoisyPhasesOf(n, 30, 4);
+    int32_t out = 7, solved = 7;
+    VldControl.AutomaticLsq = 1;
+    VldControl.KWStop = 1;
+    IngranaRefineStep(out, solved);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(solved, 0);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    VldControl.AutomaticLsq = 0;
+    VldControl.RelaxMode = 1;
+    IngranaRefineStep(out, solved);
+    EXPECT_EQ(solved, 0);
+    EXPECT_NE(Listing().find("(RELAX) is not available in this build"), std::string::npos);
+    VldControl.RelaxMode = 0;
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
