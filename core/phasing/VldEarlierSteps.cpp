@@ -4,10 +4,13 @@
 #include "core/phasing/VldProcedure.h"
 
 #include <string>
+#include <vector>
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/PhaseRefinement.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -57,6 +60,37 @@ void IngranaRefineStep(int32_t& out, int32_t& solved) {
     }
     if (C.RelaxMode == 1)
         WriteListing(" The translation search of the candidate (RELAX) is not available in this build");
+}
+
+void EndTrialVLD_Test(int32_t&) {
+    auto& C = VldControl;
+    auto& R = Riflessi;
+    const int32_t n = Count();
+    float cc = 0.0f;
+    if (ReflectionCounts.PhasesPresent == 1) {
+        const int32_t examin = C.IfExamin;
+        C.IfExamin = 1;
+        PhaseErrorVsReference(C.CurrentTrial, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), n,
+                              0, R.phaseWeight.data(), 1);
+        if (C.TraceSwitch == 1)
+            WriteListing(ListWrite({"EndTrialVLD 1 ", PhaseErrorResult.MeanPhaseError, PhaseErrorResult.WeightedPhaseError}));
+        // The map of the trial against the reference map.
+        if (FomKernelServices.ReferenceMapCorrelation) {
+            const std::vector<float> weights(R.phaseWeight.data(), R.phaseWeight.data() + n);
+            cc = FomKernelServices.ReferenceMapCorrelation(R.phaseCurrent, weights, n);
+        }
+        if (C.TraceSwitch == 1)
+            WriteListing(ListWrite({"EndTrialVLD 2 ", PhaseErrorResult.MeanPhaseError, PhaseErrorResult.WeightedPhaseError}));
+        C.IfExamin = examin;
+    }
+    const int32_t size = ReflectionCounts.SizeClass;
+    if (size <= 2) {
+        C.FinalFom = 0.0f;
+    } else if (size > 3) {
+        const int32_t same = C.CurrentTrial == C.TestTrial ? 1 : 0;
+        if (same == 0) C.TestTrial = C.CurrentTrial;
+        EndDSR(cc, same);
+    }
 }
 
 void AllocBestPhaseSet(int32_t mode) {

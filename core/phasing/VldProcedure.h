@@ -67,6 +67,8 @@ struct VldControlBlock {
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
     int32_t RelaxMode = 0;            // 1: RELAX is the refinement of a candidate
+    int32_t TraceSwitch = 0;          // 1: phasing diagnostics on unit 6
+    int32_t TestTrial = 0;            // the trial the test end of a trial saw last
     int32_t EdmStatisticsStarted = 0; // 1 once the EDM statistics of a call have begun
     float RLimit = 25.0f;
     int32_t SolvedTrial = 0;
@@ -255,6 +257,11 @@ void PrintRecyclingHeader();
 // (solved 1 when their R is within the limit: the best phase set forced);
 // RELAX is not available in this build. out and solved start at 0.
 void IngranaRefineStep(int32_t& out, int32_t& solved);
+// A short end of a trial for test runs: the phase error and the map
+// correlation with the reference (known structure only), then by size
+// class FinalFom 0 (up to 2) or the trial handed to EndDSR (above 3, with
+// the flag of a trial seen before).
+void EndTrialVLD_Test(int32_t& unused);
 // BestPhaseSet allocated (mode 1: 3 x nrefl) or released (other modes).
 void AllocBestPhaseSet(int32_t mode);
 // With the print switch, one comparison of the current phases with the

@@ -1088,6 +1088,27 @@ TEST_F(VldOnRealData, RefinementStepOfTheCandidateTest) {
     VldControl.RelaxMode = 0;
 }
 
+// The test end of a trial outside test mode: FinalFom 0 for the small
+// size classes, nothing for class 3.
+TEST_F(VldOnRealData, TestEndOfATrialBySizeClass) {
+    const int n = LoadP21212();
+    NoisyPhasesOf(n, 0, 3);
+    int32_t unused = 0;
+    for (const int size : {1, 2, 3}) {
+        SCOPED_TRACE(size);
+        ReflectionCounts.SizeClass = size;
+        VldControl.FinalFom = 0.7f;
+        EndTrialVLD_Test(unused);
+        EXPECT_EQ(VldControl.FinalFom, size <= 2 ? 0.0f : 0.7f);
+    }
+    // Larger structures hand the trial to the end of the DSR, which
+    // remembers the trial.
+    ReflectionCounts.SizeClass = 4;
+    VldControl.CurrentTrial = 6;
+    EndTrialVLD_Test(unused);
+    EXPECT_EQ(VldControl.TestTrial, 6);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
