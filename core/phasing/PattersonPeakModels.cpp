@@ -12,6 +12,8 @@
 #include "core/data/WorkSets.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/PeakSearch.h"
+#include "core/crystal/SymmetryApplication.h"
+#include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/ReferenceStructure.h"
 #include "core/util/FortranFormat.h"
@@ -141,6 +143,106 @@ float PeakPairFom(const Vec3f& first, const Vec3f& second) {
     WriteListing("Fom Peak " + FormatF(fom, 15, 4) + FormatF(cc, 8, 3) + FormatF(second(1), 8, 3) +
                  FormatF(second(2), 8, 3) + FormatF(second(3), 8, 3));
     return fom;
+}
+
+void BuildModelFromCmapSecond(float x1, float y1, float z1) {
+    auto& S = PattersonSettings;
+    PattersonData.WantedPeaks = 50.0f;
+    int32_t status = 0;
+    SearchMapPeaks_Patterson(0, status);
+    const int32_t count = std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns()));
+    if (status < 0 || count < 1) return;
+    struct PeakRow {
+        Vec3f x;
+        float height = 0;
+    };
+    std::vector<PeakRow> peaks;
+    for (int32_t k = 1; k <= count; ++k)
+        peaks.push_back({Vec3f(Atomi.AtPosition(1, U(k)), Atomi.AtPosition(2, U(k)), Atomi.AtPosition(3, U(k))),
+                         Atomi.AtPosition(4, U(k))});
+    // The peak nearest to an equivalent of the given position comes first.
+    std::size_t nearest = 0;
+    float best = 9999.0f;
+    for (std::size_t k = 0; k < peaks.size(); ++k)
+        for (const Vec3f& e : Equivalents(Vec3f(x1, y1, z1))) {
+            Vec3f diff;
+            const float d = ShortestDistance(peaks[k].x, e, diff);
+            if (d < best) {
+                best = d;
+                nearest = k;
+            }
+        }
+    std::swap(peaks[0], peaks[nearest]);
+    const Vec3f first = peaks[0].x;
+    if (S.Verbose > 0)
+        WriteListing(FortranWrite("(A,3F8.3,F15.1)", {"Fourier peak 1", first(1), first(2), first(3), peaks[0].height}));
+    // The pair figure of every acceptable second peak.
+    const std::vector<Vec3f> images = Equivalents(first);
+    const int32_t axis = S.ProjectionAxis;
+    std::vector<float> fom(peaks.size(), 0.0f);
+    std::vector<bool> computed(peaks.size(), false);
+    for (std::size_t k = 1; k < peaks.size(); ++k) {
+        const Vec3f q = peaks[k].x;
+        Vec3f diff;
+        if (SymmetryData.crystalSystem == 1 && ShortestDistance(q, Vec3f(0, 0, 0), diff) < 0.5f) continue;
+        bool reject = false;
+        float d = 9999.0f;
+        for (const Vec3f& e : images) {
+            Vec3f v;
+            d = std::min(d, ShortestDistance(q, e, v));
+            for (int a = 1; a <= 3; ++a)
+                if ((axis < 1 || axis > 3 || a != axis) && std::fabs(v(a)) < 0.01f) reject = true;
+        }
+        if (reject || d < 2.0f) continue;
+        fom[k] = PeakPairFom(first, q);
+        computed[k] = true;
+    }
+    float lo = 0.0f, hi = 0.0f;
+    bool any = false;
+    for (std::size_t k = 0; k < peaks.size(); ++k)
+        if (computed[k]) {
+            lo = any ? std::min(lo, fom[k]) : fom[k];
+            hi = any ? std::max(hi, fom[k]) : fom[k];
+            any = true;
+        }
+    std::vector<PeakRow> kept{peaks[0]};
+    for (std::size_t k = 1; k < peaks.size(); ++k) {
+        const float scaled = hi > lo ? (fom[k] - lo) / (hi - lo) : 0.0f;
+        WriteListing(ListWrite({"occhio", static_cast<int32_t>(k + 1), fom[k], scaled}));
+        if (scaled > 0.5f) kept.push_back(peaks[k]);
+    }
+    // The new peak list.
+    const auto m = static_cast<int32_t>(kept.size());
+    for (int32_t k = 1; k <= m; ++k) {
+        for (int a = 1; a <= 3; ++a) Atomi.AtPosition(U(a), U(k)) = kept[U(k - 1)].x(a);
+        Atomi.AtPosition(4, U(k)) = kept[U(k - 1)].height;
+        if (S.Verbose > 0)
+            WriteListing(FortranWrite("(A,3F8.3,F15.1,I4,F8.3)", {"Fourier peaks", kept[U(k - 1)].x(1), kept[U(k - 1)].x(2),
+                                                                   kept[U(k - 1)].x(3), kept[U(k - 1)].height, k, 0.0f}));
+    }
+    AtomCounts.AtomCount = m;
+    WriteListing(ListWrite({"sono in BuildModelFromCmapSecond", m}));
+    // The model refined by least squares; a cancelled refinement leaves the
+    // positions as they were.
+    std::vector<Vec3f> before;
+    for (int32_t k = 1; k <= m; ++k) before.push_back(Vec3f(Atomi.AtPosition(1, U(k)), Atomi.AtPosition(2, U(k)), Atomi.AtPosition(3, U(k))));
+    const std::vector<int32_t> species = DealPeakSpecies(m);
+    for (int32_t k = 1; k <= m; ++k) Atomi.AtCode(U(k)) = std::max(species[U(k - 1)], 0) * 10000;
+    if (PattersonServices.LsqRefineModel) {
+        float scale = 1.0f;
+        int32_t stop = 0;
+        if (!PattersonServices.LsqRefineModel(3, 1, 10, ReflectionCounts.nrefl, scale, stop)) {
+            for (int32_t k = 1; k <= m; ++k)
+                for (int a = 1; a <= 3; ++a) Atomi.AtPosition(U(a), U(k)) = before[U(k - 1)](a);
+            if (ReflectionCounts.PhasesPresent != 0) WriteListing(" LSQ annullato");
+        }
+    }
+    if (ReflectionCounts.PhasesPresent != 0 && S.Verbose > 0) CompareWithReferenceStructure(0, ReflectionCounts.nrefl);
+    auto& model = PattersonData.CmapModel;
+    model.clear();
+    for (int32_t k = 1; k <= m && species[U(k - 1)] > 0; ++k)
+        model.push_back(ModelAtom(Vec3f(Atomi.AtPosition(1, U(k)), Atomi.AtPosition(2, U(k)), Atomi.AtPosition(3, U(k))),
+                                  species[U(k - 1)]));
 }
 
 } // namespace vek

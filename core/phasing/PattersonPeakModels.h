@@ -35,4 +35,12 @@ float PeakPairFigure(const Grid3& a, const Grid3& c, float& cc);
 // "Fom Peak " line. 0 without the service.
 float PeakPairFom(const Vec3f& first, const Vec3f& second);
 
+// The second atoms that go with a first peak: the Patterson peak nearest
+// to (x1, y1, z1) first, every other peak at least 2 Å from its equivalents
+// (and off their axes) scored by PeakPairFom, the peaks above half the
+// range of the scores kept after it; the model of those peaks refined by
+// least squares (positions back when the refinement is cancelled) and made
+// the CMAP model.
+void BuildModelFromCmapSecond(float x1, float y1, float z1);
+
 } // namespace vek

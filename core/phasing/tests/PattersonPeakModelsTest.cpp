@@ -4,6 +4,10 @@
 
 #include "core/maps/tests/MapsTestSupport.h"
 
+#include <cmath>
+
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/WorkSets.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/reflections/CellContent.h"
@@ -76,6 +80,66 @@ TEST_F(PattersonPeakModels, PairFigureByTheCmap) {
     Mappa.MapCurrent.fill(3.0f);
     EXPECT_EQ(PeakPairFigure(MapPatterson.Map2, Mappa.MapCurrent, cc), 0.0f);
     EXPECT_EQ(cc, 0.0f);
+}
+
+// The second atoms of a first peak: the peak too near the first one is
+// passed over, the others scored by the C-map of the pair; those in the
+// upper half of the scores make the model, whose cancelled refinement
+// leaves the positions.
+TEST_F(PattersonPeakModels, SecondAtomsOfAFirstPeak) {
+    ASSERT_EQ(InstallCellContent({{"C", 8}, {"Br", 8}}), "");
+    SetCellEdges(20, 20, 20);
+    InterpretGroup("P 1");
+    MapGrids.MapGrid = {40, 40, 40};
+    AllocMappa(2);
+    AllocMappa(1);
+    AllocPeakTable(120);
+    MapPatterson.Map2.Allocate(40, 40, 40);
+    for (std::size_t q = 0; q < MapPatterson.Map2.size(); ++q) MapPatterson.Map2.data()[q] = static_cast<float>(q % 7) - 3.0f;
+    // Blobs: the first peak, one 1.2 Å from it, two far away (one with x
+    // above 1/2, which the stand-in C-map favours).
+    const std::vector<std::pair<Vec3f, float>> blobs = {{Vec3f(0.1f, 0.1f, 0.1f), 10.0f},
+                                                        {Vec3f(0.16f, 0.1f, 0.1f), 8.0f},
+                                                        {Vec3f(0.7f, 0.3f, 0.4f), 6.0f},
+                                                        {Vec3f(0.3f, 0.6f, 0.8f), 5.0f}};
+    for (int k = 0; k < 40; ++k)
+        for (int j = 0; j < 40; ++j)
+            for (int i = 0; i < 40; ++i) {
+                float v = 0;
+                for (const auto& [p, h] : blobs) {
+                    float r2 = 0;
+                    const int idx[3] = {i, j, k};
+                    for (int a = 0; a < 3; ++a) {
+                        float d = static_cast<float>(idx[a]) / 40.0f - p(a + 1);
+                        d -= std::round(d);
+                        r2 += 400.0f * d * d;
+                    }
+                    v += h * std::exp(-r2 / 0.18f);
+                }
+                Mappa.MapCurrent(i, j, k) = v;
+            }
+    PattersonServices.CrossPattersonMap = [] {
+        const bool good = PattersonData.CmapModel.size() == 2 && PattersonData.CmapModel[1].x(1) > 0.5f;
+        for (std::size_t q = 0; q < Mappa.MapCurrent.size(); ++q)
+            Mappa.MapCurrent.data()[q] = good ? MapPatterson.Map2.data()[q] : 1.0f;
+        return true;
+    };
+    PattersonServices.LsqRefineModel = [](int32_t, int32_t, int32_t, int32_t, float&, int32_t&) {
+        Atomi.AtPosition(1, 1) = 0.9f;  // moved, then cancelled
+        return false;
+    };
+    ReflectionCounts.PhasesPresent = 1;
+    BuildModelFromCmapSecond(0.1f, 0.1f, 0.1f);
+    ASSERT_EQ(AtomCounts.AtomCount, 2);
+    EXPECT_NEAR(Atomi.AtPosition(1, 1), 0.1f, 0.02f);  // back where it was
+    EXPECT_NEAR(Atomi.AtPosition(1, 2), 0.7f, 0.02f);
+    ASSERT_EQ(PattersonData.CmapModel.size(), 2u);
+    EXPECT_EQ(PattersonData.CmapModel[0].species, 2);  // Br, dealt first
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" occhio"), std::string::npos);
+    EXPECT_NE(out.find(" LSQ annullato"), std::string::npos);
+    EXPECT_NE(out.find(" sono in BuildModelFromCmapSecond"), std::string::npos);
+    ReleasePeakTable();
 }
 
 } // namespace
