@@ -511,8 +511,34 @@ void EndTrialVLD() {
         KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
         C.FinalFom = C.BestFinalFom2;
     }
-    // The end-of-trial least squares of a small structure wait for the
-    // least squares of this build: the table keeps no R for the trial.
+    // A larger structure worked at size class 3 whose trial ended without a
+    // solution: a last least squares of its best phases, accepted below
+    // the R limit.
+    if (ReflectionCounts.SizeClass > 3 && C.KWStop == 0 && C.WorkingSizeClass == 3) {
+        const int32_t size = ReflectionCounts.SizeClass, relax = C.RelaxMode, lsq = C.AutomaticLsq;
+        if (C.MdmSwitch == 0) {
+            WriteListing("");
+            WriteListing(" Cycle " + FormatI(C.Cycle, 4) + " Trial " + FormatI(t, 4));
+        }
+        ReflectionCounts.SizeClass = 3;
+        C.RelaxMode = 0;
+        C.AutomaticLsq = -1;
+        WriteListing(std::string(12, ' ') + "End of Trial: automatic Diagonal Least Squares ...");
+        float r = 0.0f;
+        CandidateLeastSquares(r);
+        if (r > 0.0f) C.BestDlsqR = std::min(C.BestDlsqR, r);
+        if (r > 0.0f && 100.0f * r < C.RLimit) {
+            C.SolvedTrial = t;
+            C.Cycle = C.BestCycle;
+            C.KWStop = 1;
+            ReportVldSolution(1, 0);
+        }
+        if (t >= 1 && static_cast<std::size_t>(t) <= VldTables.TrialFomTable.size())
+            VldTables.TrialFomTable[static_cast<std::size_t>(t - 1)] = 100.0f * r;
+        ReflectionCounts.SizeClass = size;
+        C.RelaxMode = relax;
+        C.AutomaticLsq = lsq;
+    }
     float mpe = 0.0f;
     if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
         PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,

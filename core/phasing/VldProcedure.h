@@ -74,7 +74,8 @@ struct VldControlBlock {
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note
-    float LsqR = 0;             // R of the last least squares (none in this build)
+    float LsqR = 0;             // R of the last least squares (fraction; 0 when none was refined)
+    float BestDlsqR = 9999.0f;  // the lowest R of the end-of-trial least squares
     // 1 while the RELAX peak examination or the VLD translation search runs
     // the extra EDM cycles of a solution: they report and never reject.
     int32_t PeakExamination = 0;

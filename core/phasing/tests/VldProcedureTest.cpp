@@ -1109,6 +1109,32 @@ TEST_F(VldOnRealData, TestEndOfATrialBySizeClass) {
     EXPECT_EQ(VldControl.TestTrial, 6);
 }
 
+// The end of an unsolved trial of a larger structure worked at size class
+// 3: a last least squares (here without a model: no R, nothing accepted),
+// its R in the trial table and the switches put back.
+TEST_F(VldOnRealData, EndOfAnUnsolvedTrialRunsALastLeastSquares) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    ASSERT_TRUE(PrepareTrialFomTable(5, 1));
+    NoisyPhasesOf(n, 30, 4);
+    VldTables.BestPhaseSet = Array2<float>(3, static_cast<std::size_t>(n));
+    KeepBestPhaseSet(1, 0.5f, 0.3f, 1);
+    ReflectionCounts.SizeClass = 5;
+    VldControl.WorkingSizeClass = 3;
+    VldControl.KWStop = 0;
+    VldControl.CurrentTrial = 2;
+    VldControl.AutomaticLsq = 1;
+    VldControl.RelaxMode = 1;
+    EndTrialVLD();
+    EXPECT_NE(Listing().find("            End of Trial: automatic Diagonal Least Squares ..."), std::string::npos);
+    EXPECT_EQ(VldTables.TrialFomTable[1], 0.0f);
+    EXPECT_EQ(VldTables.TrialFomTable[0], -1.0f);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(ReflectionCounts.SizeClass, 5);
+    EXPECT_EQ(VldControl.AutomaticLsq, 1);
+    EXPECT_EQ(VldControl.RelaxMode, 1);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
