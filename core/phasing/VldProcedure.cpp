@@ -32,6 +32,9 @@
 #include "core/util/Listing.h"
 #include "core/util/Errors.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
+#include "core/util/Gateway.h"
+#include "core/plot/GraphicsArea.h"
 
 namespace vek {
 
@@ -274,11 +277,16 @@ namespace {
 // columns and map put back; true when the model's R accepts it.
 bool DiagonalLsqStage() {
     auto& C = VldControl;
-    WriteListing(std::string(12, ' ') + "Starting automatic Diagonal Least Squares ...");
+    const std::string start = "Starting automatic Diagonal Least Squares ...";
+    WriteListing(std::string(12, ' ') + start);
+    AddGraphicsMessageText(start, MessageColours.Word(3), 2, 3);
     SavedTrialState state;
     state.Save();
     float r = 0.0f;
     const bool accepted = CandidateLeastSquares(r);
+    std::string rLine = "Final R value is " + FormatF(100.0 * r, 8, 2) + "%";
+    CollapseBlanks(rLine);
+    AddGraphicsMessageText(rLine, MessageColours.Word(3), 2, 3);
     state.Restore();
     if (!accepted) ++C.CandidatesRejected;
     return accepted;
@@ -297,7 +305,9 @@ void AcceptCandidate(float corre) {
 
 void CandidateMessage() {
     PrintRecyclingHeader();
-    WriteListing(std::string(12, ' ') + "Final FOM indicates a candidate solution.");
+    const std::string text = "Final FOM indicates a candidate solution.";
+    WriteListing(std::string(12, ' ') + text);
+    if (ReflectionCounts.SizeClass > 3) AddGraphicsMessageText(text, MessageColours.Word(13), 2, 3);
 }
 
 } // namespace
