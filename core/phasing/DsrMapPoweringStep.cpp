@@ -1,4 +1,5 @@
 #include "core/phasing/DsrMapPoweringStep.h"
+#include "core/phasing/VldEnvelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,22 +72,19 @@ MapPowers XrayMapPowers(const DsrContext& ctx, int32_t cycle) {
 
 float EnvelopePercMap(const DsrContext& ctx, float percMap) {
     const auto& S = ctx.Settings;
-    const int32_t F = S.LowResolution;
-    const float d = S.EffectiveResolution;
-    float x = percMap;
-    if (S.ProteinFraction > 0.59f) {
-        if (F == 0) return std::min(0.5f, (S.Completeness > 0.9f ? 2.0f : 1.5f) * percMap);
-        x = d < 1.59f ? 3.0f * percMap : percMap;
-    } else if (d < 1.59f) {
-        const float nominal = S.ResolutionLimit;
-        const bool close = nominal > 0 && (d - nominal) / nominal < 0.1f;
-        x = (S.EquivalentAtoms > 3000 && close) ? 3.0f * percMap : percMap;
-        if (S.SizeClass == 4 && S.HeavySpeciesCount == 0 && F == 0 && S.EquivalentAtoms > 1500)
-            return std::min(0.5f, 2.0f * x);
-    }
-    float r = std::min(x, 0.5f);
-    if (F == 1 && S.HeaviestZ < 20) r = std::min(r, 0.05f);
-    return r;
+    EnvelopeAdaptInputs in;
+    in.Fraction = percMap;
+    in.Solvent = S.ProteinFraction;
+    in.LowResolution = S.LowResolution;
+    in.ResolutionLimit = 1.59f;
+    in.EffectiveResolution = S.EffectiveResolution;
+    in.NominalResolution = S.ResolutionLimit;
+    in.Completeness = S.Completeness;
+    in.SizeCount = S.EquivalentAtoms;
+    in.SizeClass = S.SizeClass;
+    in.SecondSwitch = S.HeavySpeciesCount;
+    in.LastSpeciesZ = S.HeaviestZ;
+    return AdaptedEnhancementFraction(in);
 }
 
 void PowerXrayMap(float* map, int64_t points, float p, float q, float rms, int32_t cycleCount) {

@@ -2,7 +2,11 @@
 #include "core/phasing/MapPeakReports.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,7 +20,11 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
+#include "core/maps/MapLevels.h"
 #include "core/maps/PeakSearch.h"
+#include "core/phasing/PattersonFourierPairs.h"
+#include "core/phasing/PattersonRoute.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -30,10 +38,9 @@ Vec3f Reduced(const Vec3f& v) { return Vec3f(FractionalPart(v(1)), FractionalPar
 
 // Every equivalent of x (centring vectors, both signs when centrosymmetric,
 // every operator), reduced into the cell.
-std::vector<Vec3f> Equivalents(const Vec3f& x) {
-    std::vector<Vec3f> e;
-    for (int n = 1; n <= SymmetryData.generalPositionCount; ++n)
-        e.push_back(Reduced(ApplySymmetryOperator(n, x(1), x(2), x(3))));
+std::vector<Vec3f> ReducedEquivalents(const Vec3f& x) {
+    std::vector<Vec3f> e = Equivalents(x);
+    for (Vec3f& v : e) v = Reduced(v);
     if (e.empty()) e.push_back(Reduced(x));
     return e;
 }
@@ -49,7 +56,7 @@ struct ShellPeak {
 // Peaks of the current map by their distance from the images of the origin.
 std::vector<ShellPeak> PeaksByOriginDistance(float sign) {
     std::vector<ShellPeak> peaks;
-    const std::vector<Vec3f> origin = Equivalents(Vec3f(0, 0, 0));
+    const std::vector<Vec3f> origin = ReducedEquivalents(Vec3f(0, 0, 0));
     const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, 100);
     for (int32_t k = 1; k <= n; ++k) {
         float d = 1e10f;
@@ -102,7 +109,7 @@ void VectorCombinations(const std::array<float, 3>& a, const std::array<float, 3
 
 void PeakDistancesFromFirst(float x, float y, float z) {
     WriteListing(ListWrite({"PICCO", x, y, z}));
-    const std::vector<Vec3f> e = Equivalents(Vec3f(x, y, z));
+    const std::vector<Vec3f> e = ReducedEquivalents(Vec3f(x, y, z));
     for (std::size_t m = 0; m < e.size(); ++m)
         WriteListing(FormatI(static_cast<int32_t>(m + 1), 6) + FormatF(e[m](1), 10, 4) + FormatF(e[m](2), 10, 4) +
                      FormatF(e[m](3), 10, 4));
@@ -141,7 +148,7 @@ void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCe
     const float d = ReflectionCounts.ResolutionLimit;
     if (!(d > 0.0f)) return;
     constexpr float kTwoPi = 6.28318530717958647692f;
-    for (const Vec3f& e : Equivalents(Vec3f(x, y, z))) {
+    for (const Vec3f& e : ReducedEquivalents(Vec3f(x, y, z))) {
         for (int k = 0; k < g[2]; ++k)
             for (int j = 0; j < g[1]; ++j)
                 for (int i = 0; i < g[0]; ++i) {
@@ -157,6 +164,178 @@ void DampRipplesAroundPeak(float x, float y, float z, float sign, int32_t keepCe
                     if (G * sign > 0.0f) v *= 0.8f;
                 }
     }
+}
+
+std::vector<std::array<float, 3>> MapPeakCartesian;
+
+void ReportMapPeaks(int32_t flag, int32_t& status) {
+    auto& map = Mappa.MapCurrent;
+    if (flag > 0 && map.size() > 0) {
+        auto& L = MapLevels;
+        float lo = 1e25f, hi = -1e25f;
+        double sum = 0, sum2 = 0;
+        for (std::size_t q = 0; q < map.size(); ++q) {
+            const float v = map.data()[q];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            sum += v;
+            sum2 += static_cast<double>(v) * v;
+        }
+        const double m = static_cast<double>(map.size());
+        const double var = sum2 / m - (sum / m) * (sum / m);
+        L.MapMinimum = lo;
+        L.MapMaximum = hi;
+        L.MapMean = static_cast<float>(sum / m);
+        L.MapSigma = var > 0 ? static_cast<float>(std::sqrt(var)) : 0.0f;
+    }
+    auto& F = FourierSetup;
+    const float table = F.PeakCountTable[0];
+    const int32_t expected = F.ExpectedAtoms;
+    F.PeakCountTable[0] = 30.0f;
+    F.ExpectedAtoms = std::max(expected, 30);
+    int32_t reflections = ReflectionCounts.nrefl;
+    SearchMapPeaks(1, -1, reflections, status);
+    F.PeakCountTable[0] = table;
+    F.ExpectedAtoms = expected;
+    if (status < 0 || flag == 0) return;
+    const int32_t n = std::min<int32_t>(AtomCounts.AtomCount, static_cast<int32_t>(Atomi.Columns()));
+    MapPeakCartesian.clear();
+    for (int32_t k = 1; k <= n; ++k) {
+        const Vec3f p = Reduced(PeakPosition(k));
+        for (int a = 1; a <= 3; ++a) Atomi.AtPosition(U(a), U(k)) = p(a);
+        const Vec3f c = CrystalData.orthMatrix * p;
+        MapPeakCartesian.push_back({c(1), c(2), c(3)});
+        if (Atomi.AtSiteFlag.size() >= U(k)) Atomi.AtSiteFlag(U(k)) = 1;
+    }
+    if (ReferenceSettings.ComparisonOff != 0 || n < 1) return;
+    if (ReflectionCounts.PhasesPresent != 0) CompareWithReferenceStructure(0, ReflectionCounts.nrefl);
+    PeakDistancesFromFirst(Atomi.AtPosition(1, 1), Atomi.AtPosition(2, 1), Atomi.AtPosition(3, 1));
+}
+
+void ReadReferenceAtoms(int32_t& status) {
+    status = -1;
+    std::string name = ReferenceSettings.ReferenceStructureFile;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    std::ifstream in(name);
+    if (name.empty() || !in) return;
+    auto& A = ReferenceAtoms;
+    A.Labels.clear();
+    A.Position.clear();
+    A.Orthogonal.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, 80);
+        if (!line.empty() && line[0] == static_cast<char>(26)) break;
+        if (line.empty() || line[0] == '!' || line[0] == '>') continue;
+        std::istringstream words(line);
+        std::string label;
+        Vec3f x;
+        if (!(words >> label >> x(1) >> x(2) >> x(3))) continue;
+        A.Labels.push_back(label.substr(0, 16));
+        A.Position.push_back(x);
+        A.Orthogonal.push_back(CrystalData.orthMatrix * x);
+    }
+    A.Loaded = A.Labels.empty() ? 0 : 1;
+}
+
+void TracePeaksAroundRippleCorrection() {
+    auto rows = [](const char* head) {
+        PattersonData.WantedPeaks = 20.0f;
+        int32_t st = 0;
+        SearchMapPeaks_Patterson(0, st);
+        const int32_t n = std::min<int32_t>({AtomCounts.AtomCount, 20, static_cast<int32_t>(Atomi.Columns())});
+        for (int32_t k = 1; k <= n; ++k)
+            WriteListing(ListWrite({head, k, Atomi.AtPosition(1, U(k)), Atomi.AtPosition(2, U(k)), Atomi.AtPosition(3, U(k)),
+                                    Atomi.AtPosition(4, U(k))}));
+        return n;
+    };
+    if (rows("prima") < 2) return;
+    const auto& cd = CrystalData;
+    const float l = cd.nSpecies >= 2 && cd.speciesZ(U(cd.nSpecies)) > 0
+                        ? static_cast<float>(cd.speciesZ(U(cd.nSpecies - 1))) / static_cast<float>(cd.speciesZ(U(cd.nSpecies)))
+                        : 1.0f;
+    const float h1 = Atomi.AtPosition(5, 1);
+    const float o = h1 != 0.0f ? Atomi.AtPosition(5, 2) / h1 : 0.0f;
+    const float ratio = l != 0.0f ? o / l : 0.0f;
+    WriteListing(ListWrite({"rapporto", l, o, ratio}));
+    ScalePeakNeighbourhood(PeakPosition(1), h1, ratio);
+    rows("dopo");
+}
+
+std::vector<PeakCheckAtom> PeakCheckAtoms;
+
+bool ReadPeakCheckAtoms(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) return false;
+    PeakCheckAtoms.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == static_cast<char>(26)) break;
+        if (line.empty() || line[0] == '!' || line[0] == '>') continue;
+        std::istringstream words(line.substr(0, 80));
+        PeakCheckAtom a;
+        if (!(words >> a.Label >> a.X[0] >> a.X[1] >> a.X[2])) continue;
+        a.Label = a.Label.substr(0, 16);
+        for (float& x : a.X) x = FractionalPart(x);
+        PeakCheckAtoms.push_back(a);
+    }
+    return true;
+}
+
+void ExplainPattersonPeak(float u, float v, float w, int32_t readFile, int32_t& count, float& weightSum) {
+    WriteListing(ListWrite({"PICCO PATTERSON", u, v, w}));
+    count = 0;
+    weightSum = 0.0f;
+    if (readFile == 1 && !ReadPeakCheckAtoms("runt_Bbr1A.fra")) {
+        std::fflush(nullptr);
+        return;
+    }
+    // The weight of an atom by its element; another element keeps the
+    // weight of the atom before it.
+    std::vector<float> weight;
+    float last = 0.0f;
+    for (const PeakCheckAtom& a : PeakCheckAtoms) {
+        std::string e;
+        for (char c : a.Label) {
+            if (!std::isalpha(static_cast<unsigned char>(c))) break;
+            e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (e == "c") last = 6.0f;
+        else if (e == "n") last = 7.0f;
+        else if (e == "o") last = 8.0f;
+        else if (e == "br") last = 35.0f;
+        weight.push_back(last);
+    }
+    const std::array<float, 3> target{u, v, w};
+    for (std::size_t i = 0; i < PeakCheckAtoms.size(); ++i) {
+        const auto& ai = PeakCheckAtoms[i];
+        const std::vector<Vec3f> ei = ReducedEquivalents(Vec3f(ai.X[0], ai.X[1], ai.X[2]));
+        for (std::size_t j = i; j < PeakCheckAtoms.size(); ++j) {
+            const auto& aj = PeakCheckAtoms[j];
+            const std::vector<Vec3f> ej = ReducedEquivalents(Vec3f(aj.X[0], aj.X[1], aj.X[2]));
+            for (const Vec3f& p : ei)
+                for (const Vec3f& q : ej) {
+                    std::array<float, 8> lengths{};
+                    std::array<float, 24> parts{};
+                    VectorCombinations({p(1), p(2), p(3)}, {q(1), q(2), q(3)}, lengths, parts);
+                    for (std::size_t k = 0; k < 8; ++k) {
+                        bool match = true;
+                        for (std::size_t c = 0; c < 3 && match; ++c) match = std::fabs(parts[8 * c + k] - target[c]) <= 0.0075f;
+                        if (!match) continue;
+                        WriteListing(FormatI(static_cast<int32_t>(i + 1), 5) + " " + ai.Label + FormatF(p(1), 8, 3) +
+                                     FormatF(p(2), 8, 3) + FormatF(p(3), 8, 3) + FormatI(static_cast<int32_t>(j + 1), 5) +
+                                     " " + aj.Label + FormatF(q(1), 8, 3) + FormatF(q(2), 8, 3) + FormatF(q(3), 8, 3) +
+                                     FormatF(parts[k], 8, 3) + FormatF(parts[8 + k], 8, 3) + FormatF(parts[16 + k], 8, 3) +
+                                     FormatF(lengths[k], 8, 3) + FormatI(static_cast<int32_t>(k + 1), 3));
+                        ++count;
+                        const float product = weight[i] * weight[j];
+                        weightSum += product;
+                        if (product == 1225.0f) WriteListing(ListWrite({"Picco Br * Br", readFile}));
+                    }
+                }
+        }
+    }
+    std::fflush(nullptr);
 }
 
 void RippleShellLimit(float& limit, int32_t searchArg, int32_t& status) {

@@ -105,5 +105,10 @@ void PherrDisAdaptive(const std::string& title, const float* key, const int32_t*
 void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
                 const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float ignored,
                 int& request);
+// The same without the reflections whose key is exactly 0 (they take no
+// part in the range, the classes or the sums).
+void WeightsDis_NZ(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                   const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float ignored,
+                   int& request);
 
 } // namespace vek

@@ -214,6 +214,26 @@ bool PrintDistribution(const std::string& title, const std::vector<float>& L, co
 
 int ClassCount(int classes) { return classes < 1 ? 10 : std::min(classes, 200); }
 
+// The table of the Free Lunch forms: fixed limits 0.1 wide (from the
+// smallest key to one decimal when it is not negative), one class more
+// than asked for; false when nothing was tabled.
+struct FreeLunchTable {
+    Selection s;
+    std::vector<float> L;
+    std::vector<ClassSums> c;
+    int top = 0;
+};
+bool MakeFreeLunchTable(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
+                        int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                        int request, FreeLunchTable& t) {
+    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, t.s)) return false;
+    const int n = ClassCount(classes);
+    t.L = FixedLimits(n, FreeLunchFirstLimit(t.s));
+    t.top = n + 1;
+    t.c = Classify(t.s, t.L, t.top, hkl, phases, refPhases, weights);
+    return PrintDistribution(title, t.L, t.c, t.top);
+}
+
 } // namespace
 
 FreeLunchTargetsBlock FreeLunchTargets;
@@ -237,12 +257,9 @@ void PherrDisNew(const std::string& title, const float* key, const int32_t* hkl,
 void PherrDisFreeLunch(const std::string& title, float* key, const int32_t* hkl, const int32_t* codes, int last,
                        int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
                        float, int& request) {
-    Selection s;
-    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
-    const int n = ClassCount(classes);
-    const std::vector<float> L = FixedLimits(n, FreeLunchFirstLimit(s));
-    const int top = n + 1;
-    if (!PrintDistribution(title, L, Classify(s, L, top, hkl, phases, refPhases, weights), top)) return;
+    FreeLunchTable t;
+    if (!MakeFreeLunchTable(title, key, hkl, codes, last, first, phases, refPhases, weights, classes, request, t)) return;
+    const Selection& s = t.s;
     // The keys reshaped to the recorded class counts, from the top class
     // down to class 3: a class above its target keeps its target number
     // of largest keys; the others drop just below its lower limit, into
@@ -276,13 +293,11 @@ void PherrDisFreeLunch(const std::string& title, float* key, const int32_t* hkl,
 void PherrDisRecord(const std::string& title, const float* key, const int32_t* hkl, const int32_t* codes, int last,
                     int first, const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
                     float, int& request) {
-    Selection s;
-    if (!SelectDistribution(key, hkl, codes, last, first, phases, refPhases, weights, request, s)) return;
-    const int n = ClassCount(classes);
-    const std::vector<float> L = FixedLimits(n, FreeLunchFirstLimit(s));
-    const int top = n + 1;
-    const auto c = Classify(s, L, top, hkl, phases, refPhases, weights);
-    if (!PrintDistribution(title, L, c, top)) return;
+    FreeLunchTable t;
+    if (!MakeFreeLunchTable(title, key, hkl, codes, last, first, phases, refPhases, weights, classes, request, t)) return;
+    const std::vector<float>& L = t.L;
+    const auto& c = t.c;
+    const int top = t.top;
     auto& T = FreeLunchTargets;
     T.ClassCount = top;
     T.Limit.assign(L.begin(), L.begin() + top + 1);
@@ -330,9 +345,13 @@ void PherrDisAdaptive(const std::string& title, const float* key, const int32_t*
     request = 0;
 }
 
-void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
-                const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float,
-                int& request) {
+namespace {
+
+// The weight-class table; nonZero leaves out every reflection whose key is
+// exactly 0.
+void WeightsDistribution(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                         const int32_t* phases, const int32_t* refPhases, const float* weights, int classes,
+                         int& request, bool nonZero) {
     if (request == 0 || ReflectionCounts.PhasesPresent == 0) return;
     if (last < 1) {
         WriteListing(" nrif = 0");
@@ -340,6 +359,23 @@ void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, 
     }
     int n = classes < 1 ? 10 : std::min(classes, 200);
     Selection s = Select(key, weights, first, last, false);
+    if (nonZero) {
+        Selection kept;
+        for (std::size_t p = 0; p < s.keys.size(); ++p)
+            if (s.keys[p] != 0.0f) {
+                kept.keys.push_back(s.keys[p]);
+                kept.refl.push_back(s.refl[p]);
+            }
+        kept.kmin = kept.amin = 1e30f;
+        kept.kmax = -1e30f;
+        for (const float k : kept.keys) {
+            kept.kmin = std::min(kept.kmin, k);
+            kept.kmax = std::max(kept.kmax, k);
+            kept.amin = std::min(kept.amin, std::fabs(k));
+        }
+        if (kept.keys.empty()) kept.kmin = kept.kmax = kept.amin = 0;
+        s = kept;
+    }
     if (s.keys.empty() || s.kmin == s.kmax) return;
     SortSelection(s);
     const int rank = std::clamp(static_cast<int>(Nearest(0.99 * static_cast<double>(s.keys.size()))), 1,
@@ -373,6 +409,20 @@ void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, 
                  FormatF(Ratio(total.d, total.count), 7, 2) + FormatF(Ratio(total.wd, total.w), 7, 2));
     WriteListing("");
     request = 0;
+}
+
+} // namespace
+
+void WeightsDis(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float,
+                int& request) {
+    WeightsDistribution(title, key, hkl, last, first, phases, refPhases, weights, classes, request, false);
+}
+
+void WeightsDis_NZ(const std::string& title, const float* key, const int32_t* hkl, int last, int first,
+                   const int32_t* phases, const int32_t* refPhases, const float* weights, int classes, float,
+                   int& request) {
+    WeightsDistribution(title, key, hkl, last, first, phases, refPhases, weights, classes, request, true);
 }
 
 } // namespace vek

@@ -97,7 +97,9 @@ float SymmetrySumMaximum(const Vec3f& x, const Vec3f& t, int32_t mode) {
     return best;
 }
 
-void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& index, float& score) {
+namespace {
+
+void SecondPeak(float& x, float& y, float& z, int32_t mode, int32_t& index, float& score, bool earlier) {
     const auto& S = SymmetryData;
     auto& F = FourierSetup;
     index = 0;
@@ -126,7 +128,7 @@ void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& 
             if (onAxis) break;
         }
         if (onAxis || d < 3.0f) continue;
-        if (S.crystalSystem >= 2) {
+        if (!earlier && S.crystalSystem >= 2) {
             bool special = false;
             for (int a = 1; a <= 3; ++a)
                 if (a != mode && SpecialCoordinate(p(a))) special = true;
@@ -135,7 +137,7 @@ void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& 
                 continue;
             }
         }
-        const float s = SymmetryMinimumScore(p, mode) * SymmetrySumMaximum(p, first, mode);
+        const float s = earlier ? SymmetryMinimumScore(p, mode) : SymmetryMinimumScore(p, mode) * SymmetrySumMaximum(p, first, mode);
         if (s > score) {
             score = s;
             index = k;
@@ -149,8 +151,9 @@ void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& 
     x = kept(1);
     y = kept(2);
     z = kept(3);
-    WriteListing("Fourier peak 2" + FormatF(x, 8, 3) + FormatF(y, 8, 3) + FormatF(z, 8, 3) + FormatI(index, 8) +
-                 FormatF(score, 20, 1));
+    if (!earlier || PeakSearchSettings.TraceLevel >= 1)
+        WriteListing("Fourier peak 2" + FormatF(x, 8, 3) + FormatF(y, 8, 3) + FormatF(z, 8, 3) + FormatI(index, 8) +
+                     FormatF(score, 20, 1));
     // The symmetry-minimum map of the kept peak.
     const auto& g = MapGrids.MapGrid;
     Grid3& out = Mappa.MapSecond;
@@ -168,6 +171,16 @@ void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& 
                 }
                 out(i, j, k) = v;
             }
+}
+
+} // namespace
+
+void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& index, float& score) {
+    SecondPeak(x, y, z, mode, index, score, false);
+}
+
+void FindSecondFourierPeakEarlier(float& x, float& y, float& z, int32_t mode, int32_t& index, float& score) {
+    SecondPeak(x, y, z, mode, index, score, true);
 }
 
 } // namespace vek

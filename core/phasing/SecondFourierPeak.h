@@ -37,4 +37,8 @@ float SymmetrySumMaximum(const Vec3f& x, const Vec3f& t, int32_t mode);
 // index 0 and the position unchanged.
 void FindSecondFourierPeak(float& x, float& y, float& z, int32_t mode, int32_t& index, float& score);
 
+// The earlier form: no special-position test, the score the symmetry
+// minimum alone, "Fourier peak 2" only with the trace level.
+void FindSecondFourierPeakEarlier(float& x, float& y, float& z, int32_t mode, int32_t& index, float& score);
+
 } // namespace vek

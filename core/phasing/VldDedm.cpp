@@ -4,6 +4,8 @@
 // structure from the two tails of a sigmaA-weighted difference map) and
 // the recombination of both into new phases and weights.
 #include "core/phasing/VldProcedure.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/PhaseError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,13 +135,14 @@ void ShellSigmaA(float s) {
 
 } // namespace
 
-void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr) {
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr, float histogramFraction) {
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
     const auto& g = MapGrids.MapGrid;
     MapHistogramThresholds(0, Mappa.MapCurrent.data(), Mappa.MapThird.data(), g[0], g[1], g[2],
-                           static_cast<int64_t>(0.01 * static_cast<double>(GridPoints())), 0);
+                           static_cast<int64_t>(static_cast<double>(histogramFraction) * static_cast<double>(GridPoints())),
+                           0);
     // The inversion writes none of its lines here.
     const int32_t known = ReflectionCounts.PhasesPresent;
     ReflectionCounts.PhasesPresent = 0;
@@ -190,7 +193,7 @@ bool AllocVldArrays() {
                         &V.ScaledCopy, &V.SavedTrialWeights})
             v->assign(m, 0.0f);
         for (auto* v : {&V.PhiP, &V.PhiQ, &V.PhiQPrime, &V.PhiQWork, &V.Marker, &V.SavedPhases}) v->assign(m, 0);
-        V.CaseLabel.assign(m, ' ');
+        V.CaseLabel.assign(m, {' ', ' '});
     } catch (const std::bad_alloc&) {
         V.Reset();
         ReportAllocationFailure("VldArrays Allocation Error", MessageUnit::StandardOutput);
@@ -401,6 +404,7 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
     (void)mode;
     (void)gainTest;
     auto& C = VldControl;
+    C.EdmStatisticsStarted = 1;
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
@@ -469,19 +473,34 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
     C.SaFOM = s;
 }
 
-void DedmProcedure(float& rPercent) {
+namespace {
+
+// The ranges of m and sigmaA with R% (test mode, print switch).
+void WriteDedmSummary(float rPercent) {
+    const auto& C = VldControl;
+    const auto& V = VldArrays;
+    const int32_t n = Nrefl();
+    const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
+    const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
+    WriteListing("");
+    WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) + FormatE(*mMax, 25, 15) +
+                 FormatE(C.MeanFom, 25, 15));
+    WriteListing("");
+    WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
+                 FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
+    WriteListing("");
+}
+
+// The difference coefficients of the DEDM family: m = I1/I0 of 2 sigmaA
+// Eobs Rp / (variance term - sigmaA^2) into the figures of merit and the
+// weights, the coefficient tau m Eobs - omega Rp, its modulus and phase
+// (PHIp, or PHIp + 180 for a negative one); the means of m and sigmaA.
+// Returns the count of negative coefficients.
+int32_t DifferenceCoefficients(float tau, float omega) {
     auto& C = VldControl;
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
-    float rStr = 0.0f;
-    ModelAmplitudesFromMap(rPercent, rStr, n);
-    for (int32_t i = 0; i < n; ++i) {
-        V.FittedCopy[U(i)] = R.fCalc(U(i + 1));
-        V.Rp[U(i)] = R.fCalc(U(i + 1)) / 0.97f;
-    }
-    if (C.Cycle >= 2) C.Riniz = C.ResidReference;
-    DedmSigmaA();
     int32_t inverted = 0;
     double sumM = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -492,7 +511,7 @@ void DedmProcedure(float& rPercent) {
         V.Fom[U(i)] = m;
         R.phaseWeight(U(i + 1)) = m;
         sumM += m;
-        const float a = m * eo - V.Rp[U(i)];
+        const float a = tau * m * eo - omega * V.Rp[U(i)];
         V.DiffCoefficient[U(i)] = a;
         if (a < 0.0f) {
             ++inverted;
@@ -506,26 +525,97 @@ void DedmProcedure(float& rPercent) {
     }
     C.MeanFom = n > 0 ? static_cast<float>(sumM / n) : 0.0f;
     C.MeanSigmaA = Mean(V.SigmaA, n);
-    if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1 && C.ReferenceComparison == 0 && n > 0) {
-        const auto [mMin, mMax] = std::minmax_element(V.Fom.begin(), V.Fom.begin() + n);
-        const auto [sMin, sMax] = std::minmax_element(V.SigmaA.begin(), V.SigmaA.begin() + n);
-        WriteListing("");
-        WriteListing(" DEDM: min, max, med(m) = " + std::string(11, ' ') + FormatE(*mMin, 25, 15) +
-                     FormatE(*mMax, 25, 15) + FormatE(C.MeanFom, 25, 15));
-        WriteListing("");
-        WriteListing(" DEDM: min, max,med(sigmaa),Resid = " + FormatE(*sMin, 25, 15) + FormatE(*sMax, 25, 15) +
-                     FormatE(C.MeanSigmaA, 25, 15) + FormatE(rPercent, 25, 15));
-        WriteListing("");
-    }
-    DedmDifferenceMap();
+    return inverted;
 }
 
-void DedmSigmaA() {
+} // namespace
+
+float PairCorrelation(const float* x, const float* y, const float* w, int32_t n) {
+    PairStatistics p;
+    for (int32_t i = 0; i < n; ++i)
+        if (w[i] > 0.0f) p.Add(x[i], y[i]);
+    return p.Correlation(0.0f);
+}
+
+void DEDM_DualR(float& rPercent) {
     auto& C = VldControl;
     auto& V = VldArrays;
     auto& R = Riflessi;
     const int32_t n = Nrefl();
+    const std::vector<int32_t> saved(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+    const bool known = ReflectionCounts.PhasesPresent != 0;
+    if (known && C.DetailedOutput == 1) {
+        WriteListing("");
+        WriteListing("INIZIO PROCEDURA DEDM ");
+    }
+    // The histogram of the map: 1 % of the grid points in the first cycle,
+    // 2.5 % later.
+    float rStr = 0.0f;
+    ModelAmplitudesFromMap(rPercent, rStr, std::clamp(C.Nstr, 0, n), C.Cycle <= 1 ? 0.01f : 0.025f);
+    for (int32_t i = 0; i < n; ++i) V.FittedCopy[U(i)] = V.Rp[U(i)] = R.fCalc(U(i + 1));
+    WriteListing(" R%(nrefl) =" + FormatF(rPercent, 12, 6) + " R%(nstr) =" + FormatF(rStr, 12, 6));
+    C.Resid = rPercent;
+    std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
+    if (C.Cycle > 1) C.Riniz = C.ResidReference;
+    DedmSigmaA();
+    if (C.MdmSwitch == 1) {
+        C.LastTrial = 1;
+        WriteListing(" The phasing trial loop of the MDM route after a DEDM step: not available in this build");
+        return;
+    }
+    const bool weighted = C.WeightedCoefficients != 0;
+    const int32_t inverted = DifferenceCoefficients(weighted ? C.Tau : 1.0f, weighted ? C.Omega : 1.0f);
+    if (ReflectionCounts.PhasesPresent > 0 && C.IfExamin == 1 && C.ReferenceComparison == 0 && n > 0) {
+        // The error of PHIq against the true difference phases waits for
+        // those phases (not kept in this build).
+        if (C.PrintSwitch > 0) {
+            WriteListing("");
+            WriteListing("perc di ArgGq > 0.0 =" + FormatF(100.0 * (n - inverted) / n, 6, 1) + "   numinv =" +
+                         FormatI(inverted, 7));
+            WriteListing("");
+        }
+    }
+    if (known && C.PrintSwitch == 1 && n > 0) {
+        WriteDedmSummary(rPercent);
+    }
+    DedmDifferenceMap();
+}
+
+void DedmProcedure(float& rPercent) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    float rStr = 0.0f;
+    ModelAmplitudesFromMap(rPercent, rStr, n);
+    for (int32_t i = 0; i < n; ++i) {
+        V.FittedCopy[U(i)] = R.fCalc(U(i + 1));
+        V.Rp[U(i)] = R.fCalc(U(i + 1)) / 0.97f;
+    }
+    if (C.Cycle >= 2) C.Riniz = C.ResidReference;
+    DedmSigmaA();
+    DifferenceCoefficients(1.0f, 1.0f);
+    if (ReflectionCounts.PhasesPresent == 1 && C.PrintSwitch == 1 && C.ReferenceComparison == 0 && n > 0) {
+        WriteDedmSummary(rPercent);
+    }
+    DedmDifferenceMap();
+}
+
+namespace {
+
+// The sigmaA step of the DEDM family; `variant` is the MDM form, which
+// differs under the MDM switch: the target mean from cycle 2 on (never
+// forced to 0.6), the lower bound 0.2 from cycle 2 on, halved weights kept
+// through the second pass, the MDM first mean and progress value.
+void SigmaAStep(bool variant) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    const bool mdm = variant && C.MdmSwitch == 1;
     const bool restart = C.Cycle % C.RestartPeriod == 1 % C.RestartPeriod;
+    const bool computeTarget = variant ? (C.Cycle > 1 && C.MdmSwitch == 1) || (!restart && C.MdmSwitch == 0) : !restart;
+    const bool raiseLow = variant ? (C.MdmSwitch == 1 && C.Cycle > 1) || (C.MdmSwitch == 0 && !restart) : !restart;
     const float den = C.Riniz - 40.0f;
     C.SaFOM = std::fabs(den) > 1e-6f ? (C.Riniz - C.Rattuale) / den : 0.0f;
     // Pass 1, on the fitted model amplitudes.
@@ -536,32 +626,45 @@ void DedmSigmaA() {
     float mean = Mean(V.SigmaA, n);
     C.MeanSigmaABefore = mean;
     if (C.Cycle == 1) C.MeanSigmaACycle1 = mean;
-    float target;
-    if (restart) {
-        target = 0.1f;
-    } else {
+    float target = 0.1f;
+    if (computeTarget) {
         C.MeanSigmaA = mean;
         C.SaFOM = std::max(0.1f, C.SaFOM);
         const float s0 = C.MeanSigmaACycle1;
         C.SA = std::max(0.1f, s0 < 0.97f ? (mean - s0) / (0.97f - s0) : 0.1f);
         target = std::max(0.2f, std::pow(C.SaFOM, 0.3f) * C.SA);
-        if (C.Cycle > 2 && C.Cycle % 2 == 1) target = 0.6f;
+        if (C.Cycle > 2 && C.Cycle % 2 == 1 && !(variant && C.MdmSwitch != 0)) target = 0.6f;
     }
     const float r = mean > 0.0f ? std::min(1.0f, target / mean) : 1.0f;
     C.RescaleRatio = r;
     auto rescale = [&] {
         for (int32_t i = 0; i < n; ++i) {
             float sa = std::min(0.97f, r * V.SigmaA[U(i)]);
-            if (!restart && sa < 0.2f) sa = 0.2f;
+            if (raiseLow && sa < 0.2f) sa = 0.2f;
             V.SigmaA[U(i)] = sa;
         }
         C.MeanSigmaA = Mean(V.SigmaA, n);
     };
     rescale();
+    if (variant) {
+        if (ReflectionCounts.PhasesPresent != 0 && C.PrintSwitch == 1)
+            WriteListing(" <sigmaATeorica>, <SigmaAorig>,<SigmaArisc>" + FormatE(target, 25, 15) + FormatE(mean, 25, 15) +
+                         FormatE(C.MeanSigmaA, 25, 15));
+        if (C.MdmSwitch == 1 && C.Cycle == 1) C.MdmFirstMeanSigmaA = mean;
+        const float d = 0.8f - C.MdmFirstMeanSigmaA;
+        C.MdmProgress = 0.1f + (std::fabs(d) > 1e-6f ? 0.1f * (mean - C.MdmFirstMeanSigmaA) / d : 0.0f);
+    }
+    std::vector<float> weights(U(n));
     for (int32_t i = 1; i <= n; ++i) {
         const float sa = V.SigmaA[U(i - 1)];
-        R.phaseWeight(U(i)) =
+        const float m =
             BesselRatio(2.0f * sa * R.eObs(U(i)) * R.fCalc(U(i)) / (V.VarianceTerm[U(i - 1)] - sa * sa));
+        weights[U(i - 1)] = R.phaseWeight(U(i)) = mdm ? 0.5f * m : m;
+    }
+    if (mdm && n > 0 && ReflectionCounts.PhasesPresent != 0 && C.PrintSwitch == 1) {
+        const auto [lo, hi] = std::minmax_element(weights.begin(), weights.end());
+        WriteListing(" min, max, med(m) = " + FormatE(*lo, 25, 15) + FormatE(*hi, 25, 15) +
+                     FormatE(Mean(weights, n), 25, 15));
     }
     for (int32_t i = 1; i <= n; ++i) {
         R.fCalc(U(i)) = V.Rp[U(i - 1)];
@@ -576,6 +679,276 @@ void DedmSigmaA() {
     std::copy(saved.begin(), saved.end(), R.phaseCurrent.data());
     C.MeanSigmaABefore = Mean(V.SigmaA, n);
     rescale();
+    if (mdm) std::copy(weights.begin(), weights.end(), R.phaseWeight.data());
+}
+
+} // namespace
+
+void DedmSigmaA() { SigmaAStep(false); }
+
+void DedmSigmaA_Mdm() { SigmaAStep(true); }
+
+namespace {
+
+// The centric case of reflection i (0-based) for the difference map: the
+// amplitude `work` (in: the current one), PHIq', the label and the
+// processed marker; returns v = sqrt(2 (1 - sigmaA)).
+float CentricCase(int32_t i, float& work) {
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    V.Marker[U(i)] = 1;
+    V.CaseLabel[U(i)] = {' ', ' '};
+    const float v = std::sqrt(2.0f * (1.0f - V.SigmaA[U(i)]));
+    const int32_t code = std::abs(R.phaseCode(U(i + 1)));
+    if (code == 1 || code == 0) return v;
+    const float eo = R.eObs(U(i + 1)), rp = V.Rp[U(i)];
+    const float c = 0.6f * rp / v;
+    const bool agree = V.PhiQPrime[U(i)] == V.PhiP[U(i)];
+    char label = '4';
+    if (eo > rp && agree) {
+        work = (eo - rp) / v;
+        label = '1';
+    } else if (eo > rp) {
+        if (work > c) {
+            work = (eo + rp) / v;
+        } else {
+            V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
+            work = (eo - rp) / v;
+        }
+        label = '2';
+    } else if (!agree) {
+        work = work < c ? (rp - eo) / v : (eo + rp) / v;
+        label = '3';
+    } else {
+        V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
+        work = (rp - eo) / v;
+    }
+    V.CaseLabel[U(i)] = {' ', label};
+    V.Marker[U(i)] = -1;
+    return v;
+}
+
+int32_t Flipped(int32_t phi) {
+    const int32_t p = (phi + 180) % 360;
+    return p == 0 ? 360 : p;
+}
+
+// Test mode: the phase error of PHIq' against the true difference phases
+// over the reflections of each case.
+void CaseErrors(const std::vector<std::vector<float>>& weights, const std::vector<std::string>& lines, int32_t code0) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    if (ReflectionCounts.PhasesPresent == 0 || V.PhiQTrue.size() < U(n)) return;
+    const int32_t mode = C.ReferenceComparison;
+    C.ReferenceComparison = 0;
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        WriteListing("");
+        WriteListing(lines[k]);
+        PhaseErrorVsReference(code0 + static_cast<int32_t>(k), R.phaseCode.data(), R.hkl.data(), V.PhiQPrime.data(),
+                              V.PhiQTrue.data(), n, 0, weights[k].data(), 1);
+    }
+    C.ReferenceComparison = mode;
+}
+
+float MeanSquareEqp() {
+    const auto& V = VldArrays;
+    const int32_t n = Nrefl();
+    double s = 0;
+    for (int32_t i = 0; i < n; ++i) s += static_cast<double>(V.EqpIst[U(i)]) * V.EqpIst[U(i)];
+    return n > 0 ? static_cast<float>(s / n) : 0.0f;
+}
+
+void WriteCaseCounts(const std::vector<std::string>& texts, const int32_t* counts, float eqpMeanSquare, float mean) {
+    WriteListing("");
+    WriteListing("");
+    for (std::size_t k = 0; k < texts.size(); ++k) WriteListing(texts[k] + FormatI(counts[k], 5));
+    WriteListing("  ciclo" + FormatI(VldControl.Cycle, 5) + " <Eqp_ist**2> <Eqp**2> =" + FormatF(eqpMeanSquare, 10, 3) +
+                 FormatF(mean, 10, 3));
+}
+
+void WriteMeanSquares(float eqpMeanSquare, float mean) {
+    WriteListing("");
+    WriteListing("");
+    WriteListing(" <Eqp_ist**2> <Eqp**2> =" + FormatF(eqpMeanSquare, 10, 3) + FormatF(mean, 10, 3));
+}
+
+} // namespace
+
+void TriangleEqEstimate(float eqpMeanSquare) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<std::vector<float>> weights(8, std::vector<float>(U(n), 0.0f));
+    std::array<int32_t, 8> counts{};
+    static const char* kLabels[8] = {"1a", "1b", "1c", "2a", "2b", "2c", "2d", "2e"};
+    for (int32_t i = 0; i < n; ++i) {
+        V.CaseLabel[U(i)] = {' ', ' '};
+        if (R.phaseCode(U(i + 1)) != 1) continue;
+        const float sa = V.SigmaA[U(i)];
+        const float c = std::sqrt(std::max(C.Tau * C.Tau + C.Omega * C.Omega - 2.0f * C.Tau * C.Omega * sa, 0.0f));
+        if (!(c > 0.0f)) continue;  // no triangle without its scale
+        const float tr = C.Tau * R.eObs(U(i + 1)), orp = C.Omega * V.Rp[U(i)];
+        const float delta = static_cast<float>(V.PhiQPrime[U(i)] - V.PhiP[U(i)]) * DegToRad;
+        const float cosD = std::cos(delta), sinD = std::sin(delta);
+        const float d = tr * tr - (orp * sinD) * (orp * sinD);
+        const float root = std::sqrt(std::max(d, 0.0f));
+        const float fitted = V.FittedDiffCopy[U(i)];
+        int k = -1;
+        float eq = 0.0f;
+        if (tr > orp) {
+            if (cosD > 0.0f) {
+                eq = (root - orp * cosD) / c;
+                k = 0;
+            } else if (fitted > 0.8f * orp / c) {
+                eq = (orp * cosD + root) / c;
+                k = 1;
+            } else {
+                eq = R.fCalcWork(U(i + 1));
+                k = 2;
+            }
+        } else if (orp > tr) {
+            if ((orp * sinD) * (orp * sinD) > tr * tr) {
+                if (cosD > 0.0f) {
+                    eq = (orp - tr) / c;
+                    V.PhiQPrime[U(i)] = Flipped(V.PhiQPrime[U(i)]);
+                    k = 3;
+                } else {
+                    const float theta = std::asin(std::min(tr / orp, 1.0f)) * RadToDeg;
+                    const auto w = static_cast<int32_t>(180.0f - theta);
+                    const int32_t c1 = (V.PhiP[U(i)] + w + 3600) % 360, c2 = (V.PhiP[U(i)] - w + 3600) % 360;
+                    V.PhiQPrime[U(i)] = std::abs(c2 - 180) > std::abs(c1 - 180) ? c1 : c2;
+                    eq = -orp * cosD / c;
+                    k = 4;
+                }
+            } else if (cosD > 0.0f) {
+                eq = (orp - tr) / c;
+                V.PhiQPrime[U(i)] = Flipped(V.PhiQPrime[U(i)]);
+                k = 5;
+            } else if (fitted > 0.8f * orp / c) {
+                eq = (-orp * cosD + root) / c;
+                k = 6;
+            } else {
+                eq = (-orp * cosD - root) / c;
+                k = 7;
+            }
+        }
+        if (k < 0) continue;  // equal amplitudes: nothing written
+        V.EqpIst[U(i)] = eq;
+        V.CaseLabel[U(i)] = {kLabels[k][0], kLabels[k][1]};
+        ++counts[U(k)];
+        weights[U(k)][U(i)] = 1.0f;
+    }
+    const float mean = MeanSquareEqp();
+    WriteMeanSquares(eqpMeanSquare, mean);
+    WriteCaseCounts({" caso Tau*R>Omega*Rp & cosDelta > 0 caso 1a", " caso Tau*R>Omega*Rp & cosDelta < 0 caso 1b",
+                     " caso Tau*R>Omega*Rp & cosDelta < 0 caso 1c", " caso Tau*R<Omega*Rp & cosDelta > 0 caso 2a",
+                     " caso Tau*R<Omega*Rp & cosDelta < 0 caso 2b", " caso Tau*R<Omega*Rp & cosDelta > 0 caso 2c",
+                     " caso Tau*R<Omega*Rp & cosDelta < 0 caso 2d", " caso Tau*R<Omega*Rp & cosDelta < 0 caso 2e"},
+                    counts.data(), eqpMeanSquare, mean);
+    C.TriangleCases = counts;
+    const std::string head = "M.P.E. PHIq' rispetto a PHIqvero: ";
+    CaseErrors(weights,
+               {head + "Tau*R>Omega*Rp + cosDelta > 0 1a", head + "Tau*R>Omega*Rp + cosDelta < 0 1b",
+                head + "Tau*R>Omega*Rp + cosDelta < 0 1c", head + "Tau*R<Omega*Rp + cosDelta > 0 2a",
+                head + "Tau*R<Omega*Rp + cosDelta < 0 2b", head + "Tau*R<Omega*Rp + cosDelta > 0 2c",
+                head + "Tau*R<Omega*Rp + cosDelta < 0 2d", head + "Tau*R<Omega*Rp + cosDelta < 0 2e"},
+               3310);
+}
+
+void TriangleEqEstimateCentric(float eqpMeanSquare) {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    const int32_t n = Nrefl();
+    std::vector<std::vector<float>> weights(6, std::vector<float>(U(n), 0.0f));
+    std::array<int32_t, 6> counts{};
+    static const char* kLabels[6] = {"11", "12", "13", " 2", " 3", " 4"};
+    for (int32_t i = 0; i < n; ++i) {
+        V.CaseLabel[U(i)] = {' ', ' '};
+        if (R.phaseCode(U(i + 1)) == 1) continue;
+        const float sa = V.SigmaA[U(i)];
+        const float c = std::sqrt(std::max(C.Tau * C.Tau + C.Omega * C.Omega - 2.0f * C.Tau * C.Omega * sa, 0.0f));
+        if (!(c > 0.0f)) continue;
+        const float tr = C.Tau * R.eObs(U(i + 1)), orp = C.Omega * V.Rp[U(i)];
+        const float cosD = std::cos(static_cast<float>(V.PhiQPrime[U(i)] - V.PhiP[U(i)]) * DegToRad);
+        const bool same = std::fabs(cosD - 1.0f) < 1e-6f;
+        const bool large = V.FittedDiffCopy[U(i)] > 0.3f * (orp + tr) / c;
+        int k;
+        float eq;
+        if (tr > orp) {
+            k = same ? 0 : large ? 1 : 2;
+            eq = same ? (tr - orp) / c : large ? (orp + tr) / c : R.fCalcWork(U(i + 1));
+        } else {
+            k = same ? 3 : large ? 4 : 5;
+            eq = large && !same ? (orp + tr) / c : (orp - tr) / c;
+            if (same) V.PhiQPrime[U(i)] = Flipped(V.PhiQPrime[U(i)]);
+        }
+        V.EqpIst[U(i)] = eq;
+        V.CaseLabel[U(i)] = {kLabels[k][0], kLabels[k][1]};
+        ++counts[U(k)];
+        weights[U(k)][U(i)] = 1.0f;
+    }
+    float mean = 0.0f;
+    if (SymmetryData.centro == 1) {
+        mean = MeanSquareEqp();
+        WriteMeanSquares(eqpMeanSquare, mean);
+    }
+    WriteCaseCounts({" caso Tau*R>Omega*Rp + cosDelta = 1 caso 1", " caso Tau*R>Omega*Rp + cosDelta = -1 grande caso 1",
+                     " caso Tau*R>Omega*Rp + cosDelta = -1 piccolo caso 1", " caso Tau*R<Omega*Rp + cosDelta = 1 caso 2",
+                     " caso Tau*R<OmegaRp + cosDelta = -1 grande caso 2",
+                     " caso Tau*R<OmegaRp + cosDelta = -1 piccolo caso 2 "},
+                    counts.data(), eqpMeanSquare, mean);
+    C.CentricCases = counts;
+    const std::string gt = " M.P.E. PHIq' rispetto a PHIqvero caso Tau*R>Omega*Rp + cosD",
+                      lt = " M.P.E. PHIq' rispetto a PHIqvero caso Tau*R<Omega*Rp + cosD";
+    CaseErrors(weights,
+               {gt + "elta = 1 ", gt + "elta = - 1 ", gt + "elta = - 1 ", lt + "elta = 1 ", lt + "elta = - 1 grande  ",
+                lt + "elta = - 1 piccolo  "},
+               2310);
+}
+
+void DedmPhaseStatistics() {
+    auto& C = VldControl;
+    auto& V = VldArrays;
+    auto& R = Riflessi;
+    if (C.PrintSwitch == 0) return;
+    const int32_t n = Nrefl();
+    const std::vector<float> weights(R.phaseWeight.data(), R.phaseWeight.data() + n);
+    auto compare = [&](const std::string& line, int32_t code, const int32_t* phases, const int32_t* reference,
+                       const float* w) {
+        WriteListing("");
+        WriteListing(line);
+        PhaseErrorVsReference(code, R.phaseCode.data(), R.hkl.data(), phases, reference, n, 0, w, 1);
+    };
+    WriteListing("");
+    WriteListing(" NUOVE STATISTICHE : ");
+    WriteListing("");
+    compare(" M.P.E. PHIq rispetto a IPUB", 4410, V.PhiQ.data(), R.phase2.data(), weights.data());
+    compare(" M.P.E. PHIq' rispetto a IPUB", 4410, V.PhiQPrime.data(), R.phase2.data(), weights.data());
+    WriteListing("");
+    WriteListing(" VECCHIE STATISTICHE : ");
+    WriteListing("");
+    if (V.PhiQTrue.size() >= U(n)) {
+        compare(" M.P.E. PHIq rispetto a PHIqVero", 4455, V.PhiQ.data(), V.PhiQTrue.data(), weights.data());
+        compare(" M.P.E. PHIq' rispetto a PHIqVero", 4455, V.PhiQPrime.data(), V.PhiQTrue.data(), weights.data());
+    }
+    compare(" M.P.E. PHI rispetto a iPUB", 5555, R.phaseCurrent.data(), R.phase2.data(), weights.data());
+    // The adaptive distribution in its mode 1 makes no table and no figure.
+    float figure = C.StatisticsSlot;
+    int32_t request = 1;
+    PherrDisAdaptive("Q" + std::string(10, ' '), V.WorkColumn.data(), R.hkl.data(), R.phaseCode.data(), n, 0,
+                     R.phaseCurrent.data(), R.phase2.data(), weights.data(), 20, 0.0f, request, figure, 0);
+    if (std::abs(C.Cycle - C.StatisticsCycle) < 3) C.StatisticsSlot = figure;
+    C.StatisticsCycle = 13;
+}
+
+void CentricEqEstimate() {
+    auto& R = Riflessi;
+    const int32_t n = std::min<int32_t>(Nrefl(), static_cast<int32_t>(R.fCalcWork.size()));
+    for (int32_t i = 0; i < n; ++i) CentricCase(i, R.fCalcWork(U(i + 1)));
 }
 
 void DedmDifferenceMap() {
@@ -596,36 +969,7 @@ void DedmDifferenceMap() {
         FitCalculatedAmplitudes(w, n);
         V.FittedDiffCopy = w;
         for (int32_t i = 0; i < n; ++i) {
-            V.Marker[U(i)] = 1;
-            V.CaseLabel[U(i)] = ' ';
-            const float v = std::sqrt(2.0f * (1.0f - V.SigmaA[U(i)]));
-            const int32_t code = std::abs(R.phaseCode(U(i + 1)));
-            if (code != 1 && code != 0) {
-                const float eo = R.eObs(U(i + 1)), rp = V.Rp[U(i)];
-                const float c = 0.6f * rp / v;
-                const bool agree = V.PhiQPrime[U(i)] == V.PhiP[U(i)];
-                float& work = w[U(i)];
-                if (eo > rp && agree) {
-                    work = (eo - rp) / v;
-                    V.CaseLabel[U(i)] = '1';
-                } else if (eo > rp) {
-                    if (work > c) {
-                        work = (eo + rp) / v;
-                    } else {
-                        V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
-                        work = (eo - rp) / v;
-                    }
-                    V.CaseLabel[U(i)] = '2';
-                } else if (!agree) {
-                    work = work < c ? (rp - eo) / v : (eo + rp) / v;
-                    V.CaseLabel[U(i)] = '3';
-                } else {
-                    V.PhiQPrime[U(i)] = V.PhiQWork[U(i)];
-                    work = (rp - eo) / v;
-                    V.CaseLabel[U(i)] = '4';
-                }
-                V.Marker[U(i)] = -1;
-            }
+            const float v = CentricCase(i, w[U(i)]);
             w[U(i)] = std::min(w[U(i)], 3.3f);
             V.EqpIst[U(i)] = std::min(v * w[U(i)], 3.3f);
             R.fCalcWork(U(i + 1)) = w[U(i)];

@@ -172,14 +172,7 @@ void VldFinalModelFromKeptPhases() {
     // Its peaks, as many as the expected atoms of the asymmetric unit.
     PrepareModelCycles();
     auto& F = FourierSetup;
-    if (!A.Exists()) AllocAtomi(1);
-    if (!(F.MergeDistance2 > 0) || F.OperatorCount == 0) {
-        const int32_t keep = F.KeepSetup;
-        F.KeepSetup = 1;
-        int32_t control = 0;
-        SetUpFourier(control);
-        F.KeepSetup = keep;
-    }
+    CompletePeakSearchSetup();
     const float table = F.PeakCountTable[0];
     F.PeakCountTable[0] = static_cast<float>(F.ExpectedAtoms);
     F.RequestedPeaks = 0;

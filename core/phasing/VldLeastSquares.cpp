@@ -19,6 +19,17 @@
 
 namespace vek {
 
+void CompletePeakSearchSetup() {
+    if (!Atomi.Exists()) AllocAtomi(1);
+    auto& F = FourierSetup;
+    if (F.MergeDistance2 > 0 && F.OperatorCount != 0) return;
+    const int32_t keep = F.KeepSetup;
+    F.KeepSetup = 1;
+    int32_t control = 0;
+    SetUpFourier(control);
+    F.KeepSetup = keep;
+}
+
 bool CandidateLeastSquares(float& r) {
     auto& C = VldControl;
     auto& L = LsqCycleState;
@@ -35,17 +46,7 @@ bool CandidateLeastSquares(float& r) {
         WriteListing(" The least squares of the candidate need the cell content: not run.");
         return false;
     }
-    // The peak search of the refinement needs the merge tables and the
-    // symmetry of the peak set-up; the grid of the procedure stays.
-    if (!Atomi.Exists()) AllocAtomi(1);
-    auto& F = FourierSetup;
-    if (!(F.MergeDistance2 > 0) || F.OperatorCount == 0) {
-        const int32_t keep = F.KeepSetup;
-        F.KeepSetup = 1;
-        int32_t control = 0;
-        SetUpFourier(control);
-        F.KeepSetup = keep;
-    }
+    CompletePeakSearchSetup();
     const int32_t savedVld = SolveOptions.VldRun;
     SolveOptions.VldRun = 1;
     L.TrialNumber = C.CurrentTrial;

@@ -32,6 +32,9 @@
 #include "core/util/Listing.h"
 #include "core/util/Errors.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
+#include "core/util/Gateway.h"
+#include "core/plot/GraphicsArea.h"
 
 namespace vek {
 
@@ -117,6 +120,8 @@ void ReportPhaseError(const std::string& label) {
                  FormatI(PhaseErrorResult.ComparedReflections, 7) + " reflections");
 }
 
+} // namespace
+
 void PrintRecyclingHeader() {
     auto& C = VldControl;
     if (!C.HeaderPending) return;
@@ -125,8 +130,6 @@ void PrintRecyclingHeader() {
     WriteListing(" Cycle " + FormatI(C.Cycle, 4) + " Trial " + FormatI(C.CurrentTrial, 4));
     if (C.Cycle > 1) WriteListing(std::string(11, ' ') + " EDM recycling");
 }
-
-} // namespace
 
 void WeightedEMap(int32_t nUsed) {
     const int32_t m = std::clamp(nUsed, 0, Nrefl());
@@ -274,11 +277,16 @@ namespace {
 // columns and map put back; true when the model's R accepts it.
 bool DiagonalLsqStage() {
     auto& C = VldControl;
-    WriteListing(std::string(12, ' ') + "Starting automatic Diagonal Least Squares ...");
+    const std::string start = "Starting automatic Diagonal Least Squares ...";
+    WriteListing(std::string(12, ' ') + start);
+    AddGraphicsMessageText(start, MessageColours.Word(3), 2, 3);
     SavedTrialState state;
     state.Save();
     float r = 0.0f;
     const bool accepted = CandidateLeastSquares(r);
+    std::string rLine = "Final R value is " + FormatF(100.0 * r, 8, 2) + "%";
+    CollapseBlanks(rLine);
+    AddGraphicsMessageText(rLine, MessageColours.Word(3), 2, 3);
     state.Restore();
     if (!accepted) ++C.CandidatesRejected;
     return accepted;
@@ -297,7 +305,9 @@ void AcceptCandidate(float corre) {
 
 void CandidateMessage() {
     PrintRecyclingHeader();
-    WriteListing(std::string(12, ' ') + "Final FOM indicates a candidate solution.");
+    const std::string text = "Final FOM indicates a candidate solution.";
+    WriteListing(std::string(12, ' ') + text);
+    if (ReflectionCounts.SizeClass > 3) AddGraphicsMessageText(text, MessageColours.Word(13), 2, 3);
 }
 
 } // namespace
@@ -511,8 +521,34 @@ void EndTrialVLD() {
         KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
         C.FinalFom = C.BestFinalFom2;
     }
-    // The end-of-trial least squares of a small structure wait for the
-    // least squares of this build: the table keeps no R for the trial.
+    // A larger structure worked at size class 3 whose trial ended without a
+    // solution: a last least squares of its best phases, accepted below
+    // the R limit.
+    if (ReflectionCounts.SizeClass > 3 && C.KWStop == 0 && C.WorkingSizeClass == 3) {
+        const int32_t size = ReflectionCounts.SizeClass, relax = C.RelaxMode, lsq = C.AutomaticLsq;
+        if (C.MdmSwitch == 0) {
+            WriteListing("");
+            WriteListing(" Cycle " + FormatI(C.Cycle, 4) + " Trial " + FormatI(t, 4));
+        }
+        ReflectionCounts.SizeClass = 3;
+        C.RelaxMode = 0;
+        C.AutomaticLsq = -1;
+        WriteListing(std::string(12, ' ') + "End of Trial: automatic Diagonal Least Squares ...");
+        float r = 0.0f;
+        CandidateLeastSquares(r);
+        if (r > 0.0f) C.BestDlsqR = std::min(C.BestDlsqR, r);
+        if (r > 0.0f && 100.0f * r < C.RLimit) {
+            C.SolvedTrial = t;
+            C.Cycle = C.BestCycle;
+            C.KWStop = 1;
+            ReportVldSolution(1, 0);
+        }
+        if (t >= 1 && static_cast<std::size_t>(t) <= VldTables.TrialFomTable.size())
+            VldTables.TrialFomTable[static_cast<std::size_t>(t - 1)] = 100.0f * r;
+        ReflectionCounts.SizeClass = size;
+        C.RelaxMode = relax;
+        C.AutomaticLsq = lsq;
+    }
     float mpe = 0.0f;
     if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
         PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), Nrefl(), 0,

@@ -5,6 +5,7 @@
 // into new phases and weights; a candidate test closes each cycle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct VldControlBlock {
     int32_t IfTidevifermare = 0, KWStop = 0, IfExamin = 1;
     float Resid = 9999.0f, Riniz = 0, Rattuale = 0, ResidEdm = 0;
     float MeanSigmaA = 0, MeanSigmaABefore = 0, MeanSigmaACycle1 = 0, RescaleRatio = 1;
+    float MdmFirstMeanSigmaA = 0, MdmProgress = 0;  // the MDM form of the sigmaA step
     float MeanFom = 0;
     float BestTrialR = 9999.0f, BestRunR = 9999.0f, BestRunResid = 9999.0f;
     int32_t BestRunTrial = 0;
@@ -64,11 +66,16 @@ struct VldControlBlock {
     // Automatic least squares of a candidate (not 0: the diagonal least
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
+    int32_t RelaxMode = 0;            // 1: RELAX is the refinement of a candidate
+    int32_t TraceSwitch = 0;          // 1: phasing diagnostics on unit 6
+    int32_t TestTrial = 0;            // the trial the test end of a trial saw last
+    int32_t EdmStatisticsStarted = 0; // 1 once the EDM statistics of a call have begun
     float RLimit = 25.0f;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note
-    float LsqR = 0;             // R of the last least squares (none in this build)
+    float LsqR = 0;             // R of the last least squares (fraction; 0 when none was refined)
+    float BestDlsqR = 9999.0f;  // the lowest R of the end-of-trial least squares
     // 1 while the RELAX peak examination or the VLD translation search runs
     // the extra EDM cycles of a solution: they report and never reject.
     int32_t PeakExamination = 0;
@@ -80,6 +87,14 @@ struct VldControlBlock {
     // and trial that matched them.
     int32_t PeakModelSwitch = 0, RelabelSwitch = 0, DetailedOutput = 0;
     int32_t BestMatches = 0, BestMatchCycle = 0, BestMatchTrial = 0;
+    // Reflections in each case of the triangle estimates (1a .. 2e, and the
+    // six centric cases).
+    std::array<int32_t, 8> TriangleCases{};
+    std::array<int32_t, 6> CentricCases{};
+    // The phase statistics of the DEDM family: the cycle they look for and
+    // the slot of their distribution figure (a phasing directive sets it).
+    int32_t StatisticsCycle = 0;
+    float StatisticsSlot = 99999.0f;
     void Reset() { *this = VldControlBlock{}; }
 };
 extern VldControlBlock VldControl;
@@ -96,7 +111,8 @@ struct VldArraysBlock {
     std::vector<float> SigmaA, Fom, FourierCoefficient, WorkColumn, ScaledCopy;
     std::vector<int32_t> SavedPhases;
     std::vector<float> SavedTrialWeights;
-    std::vector<char> CaseLabel;  // ' ', '1' .. '4'
+    std::vector<std::array<char, 2>> CaseLabel;  // "  ", " 1" .. " 4", "1a" .. "2e", "11" .. "13"
+    std::vector<int32_t> PhiQTrue;  // the true difference phases (test runs that know them)
     void Reset() { *this = VldArraysBlock{}; }
 };
 extern VldArraysBlock VldArrays;
@@ -174,7 +190,37 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest);
 // The DEDM step: R% of the partial structure into rPercent.
 void DedmProcedure(float& rPercent);
 void DedmSigmaA();
+// Its MDM form: under the MDM switch the target mean from cycle 2 on (not
+// forced to 0.6 in odd cycles), sigmaA raised to 0.2 from cycle 2 on, the
+// weights half the Bessel ratio and kept through the second pass, the MDM
+// first mean and progress value; the sigmaA summary line in test mode.
+void DedmSigmaA_Mdm();
+// The DEDM step with two R values: the map's histogram over 1 % of the
+// grid in the first cycle and 2.5 % later, Rp the fitted Ecalc itself,
+// " R%(nrefl) = ... R%(nstr) = ..." written, the phases of the entry kept
+// for the sigmaA step, and the difference coefficient tau m Eobs - omega
+// Rp with the weighted-coefficient switch; under MDM it ends after the
+// sigmaA step. rPercent receives R%(nrefl).
+void DEDM_DualR(float& rPercent);
+// The correlation of x and y over the entries with w > 0 (0 with none or
+// without spread).
+float PairCorrelation(const float* x, const float* y, const float* w, int32_t n);
 void DedmDifferenceMap();
+// The difference amplitude Eqp_ist (and, in some cases, a new PHIq') of
+// each acentric reflection from the closure of the triangle of Tau Eobs,
+// Omega Rp and the angle between PHIq' and PHIp (cases 1a .. 2e); the
+// case counts and, in test mode, the phase error of PHIq' per case.
+void TriangleEqEstimate(float eqpMeanSquare);
+// The same for the centric reflections (cases 11, 12, 13, 2, 3, 4).
+void TriangleEqEstimateCentric(float eqpMeanSquare);
+// Test runs: the phase errors of PHIq and PHIq' against the published
+// phases and the true difference phases, and of the current phases
+// (nothing with the print switch off).
+void DedmPhaseStatistics();
+// The centric step of the difference map on its own: the amplitude of
+// each centric reflection in the calculated-amplitude work column, PHIq'
+// the working difference phase where the case asks.
+void CentricEqEstimate();
 // New phases and weights from the partial and difference structures.
 void CombinePhases_VLD();
 
@@ -201,6 +247,33 @@ RecycleOutcome RecycleDecision(float v, float resid, int32_t workingSizeClass, f
 // and reflection columns are the refinement's afterwards: the caller
 // restores them.
 bool CandidateLeastSquares(float& r);
+// The peak search of a model on the procedure's map: the atom table, and
+// the merge tables and symmetry of the peak set-up when they are missing
+// (the grid of the procedure stays).
+void CompletePeakSearchSetup();
+// The cycle header of the recycling, once while it is pending.
+void PrintRecyclingHeader();
+// The refinement part of the candidate test on its own: with the
+// automatic least squares, the trial least squares of the current phases
+// (solved 1 when their R is within the limit: the best phase set forced);
+// RELAX is not available in this build. out and solved start at 0.
+void IngranaRefineStep(int32_t& out, int32_t& solved);
+// A short end of a trial for test runs: the phase error and the map
+// correlation with the reference (known structure only), then by size
+// class FinalFom 0 (up to 2) or the trial handed to EndDSR (above 3, with
+// the flag of a trial seen before).
+void EndTrialVLD_Test(int32_t& unused);
+// BestPhaseSet allocated (mode 1: 3 x nrefl) or released (other modes).
+void AllocBestPhaseSet(int32_t mode);
+// With the print switch, one comparison of the current phases with the
+// reference phases (code 4422); the comparison switches come back.
+void PhaseErrorCheck_4422();
+// The final least squares of a candidate on its own: the trial's state
+// saved; rejected, it comes back and the automatic least squares are
+// turned down by working size class (-1 below 3, else 0); accepted, the
+// best phase set forced (best Corre = corre), the solution reported (up
+// to working size class 3) and the trial ended.
+void FinalDlsqOfCandidate(int32_t unused, float& corre);
 // The EDM recycling of a candidate: extra EDM cycles, its figure of
 // merit, and the decision (solved, least squares, or not a solution).
 void EdmRecycleCandidate(float& corre);
@@ -217,10 +290,11 @@ void EndTrialVLD();
 // reflections (the coefficients after them 0) into the current map.
 void WeightedEMap(int32_t nUsed);
 // The first steps shared by DEDM and MDM on the current map: the highest
-// 1 % of the map inverted into phases and Ecalc, Ecalc fitted, the model
+// part of the map (histogramFraction of the grid) inverted into phases and
+// Ecalc, Ecalc fitted, the model
 // amplitudes on the Fobs scale into VldArrays.ScaledCopy; R% over all
 // working reflections and over the first nstr.
-void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr);
+void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr, float histogramFraction = 0.01f);
 // sigmaA of every reflection from the shell terms of the current Ecalc
 // (capped at 1.99), the mean into VldControl.MeanSigmaA.
 void ShellSigmaAOfCurrentEcalc(float s);

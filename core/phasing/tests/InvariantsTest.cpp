@@ -678,16 +678,26 @@ namespace {
 // Weights from 0.02 to 0.97 in ten classes: the range rounds to 1, so the
 // classes are 0.1 wide; the weights table ends its last class at the
 // largest weight.
-TEST_F(PhaseError, ErrorTablesByWeightClasses) {
-    Group("p 21 21 21");
+// 96 reflections of p 21 21 21, their keys key(i) and phases with errors
+// of 0 and 60 degrees in turn.
+struct KeyedSet {
     std::vector<Reflection> refl;
     std::vector<float> w;
     std::vector<int> phases;
+};
+KeyedSet NinetySixReflections(float (*key)(int)) {
+    KeyedSet k;
     for (int i = 0; i < 96; ++i) {
-        refl.push_back({2 * (i % 5), 2 * (i % 7), 2 * (i % 3) + 2, 1.0f, 0});
-        w.push_back(0.02f + 0.01f * static_cast<float>(i));
-        phases.push_back(i % 2 == 0 ? 0 : 60); // errors 0 and 60 degrees
+        k.refl.push_back({2 * (i % 5), 2 * (i % 7), 2 * (i % 3) + 2, 1.0f, 0});
+        k.w.push_back(key(i));
+        k.phases.push_back(i % 2 == 0 ? 0 : 60);
     }
+    return k;
+}
+
+TEST_F(PhaseError, ErrorTablesByWeightClasses) {
+    Group("p 21 21 21");
+    auto [refl, w, phases] = NinetySixReflections([](int i) { return 0.02f + 0.01f * static_cast<float>(i); });
     Compare(refl, phases);
     weights_ = w;
     int request = 1;
@@ -711,20 +721,36 @@ TEST_F(PhaseError, ErrorTablesByWeightClasses) {
     EXPECT_EQ(request, 0);
 }
 
+// The weight table without the zero keys: they take no part in the
+// classes or the sums; a column of zeros bins nothing.
+TEST_F(PhaseError, WeightTableWithoutZeroKeys) {
+    Group("p 21 21 21");
+    auto [refl, w, phases] =
+        NinetySixReflections([](int i) { return i % 3 == 0 ? 0.0f : 0.02f + 0.01f * static_cast<float>(i); });
+    Compare(refl, phases);
+    weights_ = w;
+    int request = 1;
+    WeightsDis_NZ("Weights", w.data(), hkl_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 10, 0.0f,
+                  request);
+    EXPECT_EQ(request, 0);
+    std::string out = Listing();
+    EXPECT_NE(out.find(std::string(24, ' ') + "     64"), std::string::npos) << out;  // 96 less 32 zeros
+    EXPECT_EQ(out.find("    0.0000  -"), std::string::npos) << out;
+    const std::vector<float> zeros(96, 0.0f);
+    request = 1;
+    WeightsDis_NZ("Zeros", zeros.data(), hkl_.data(), 96, 0, phases.data(), ref_.data(), weights_.data(), 10, 0.0f,
+                  request);
+    EXPECT_EQ(request, 1);
+    EXPECT_EQ(Listing().find("Zeros"), std::string::npos);
+}
+
 // The Free Lunch forms: a recorded distribution of weights becomes the
 // target that later weights are reshaped to; the adaptive form splits a
 // crowded class until none from the second on holds a fifth of the
 // reflections.
 TEST_F(PhaseError, FreeLunchAndAdaptiveTables) {
     Group("p 21 21 21");
-    std::vector<Reflection> refl;
-    std::vector<float> w;
-    std::vector<int> phases;
-    for (int i = 0; i < 96; ++i) {
-        refl.push_back({2 * (i % 5), 2 * (i % 7), 2 * (i % 3) + 2, 1.0f, 0});
-        w.push_back(0.02f + 0.01f * static_cast<float>(i));  // 0.02 .. 0.97
-        phases.push_back(i % 2 == 0 ? 0 : 60);
-    }
+    auto [refl, w, phases] = NinetySixReflections([](int i) { return 0.02f + 0.01f * static_cast<float>(i); });  // 0.02 .. 0.97
     Compare(refl, phases);
     weights_.assign(96, 1.0f);
     FreeLunchTargets.Reset();

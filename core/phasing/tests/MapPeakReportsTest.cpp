@@ -4,10 +4,16 @@
 #include "core/maps/tests/MapsTestSupport.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/maps/FourierSetup.h"
+#include "core/maps/MapLevels.h"
+#include "core/phasing/ReferenceStructure.h"
 #include "core/maps/PeakSearch.h"
+
+#include <unistd.h>
 
 namespace vek {
 namespace {
@@ -59,6 +65,80 @@ protected:
         PeakSearchSettings.StructureSizeClass = 2;
     }
 };
+
+// A Patterson peak explained by the atom pairs of a trial structure read
+// from its file; the weights come from the elements of the labels.
+TEST_F(MapPeakReports, PattersonPeakExplainedByTheTrialStructure) {
+    SetCellEdges(10, 10, 10);
+    InterpretGroup("P 1");
+    namespace fs = std::filesystem;
+    const fs::path keep = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("vek_peaks_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    int32_t count = -1;
+    float sum = -1;
+    // No file: nothing found.
+    ExplainPattersonPeak(0.2f, 0.0f, 0.2f, 1, count, sum);
+    EXPECT_EQ(count, 0);
+    std::ofstream("runt_Bbr1A.fra") << "! trial structure\n> two bromines\nBR1 0.1 0.2 0.3\nBr2 1.3 0.2 0.1\n"
+                                       "C1 0.5 0.5 0.5\nX9 0.5 0.7 0.5\n";
+    ExplainPattersonPeak(0.2f, 0.0f, 0.2f, 1, count, sum);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(sum, 1225.0f);
+    ASSERT_EQ(PeakCheckAtoms.size(), 4u);
+    EXPECT_FLOAT_EQ(PeakCheckAtoms[1].X[0], 0.3f);  // reduced into the cell
+    // C1 - X9: X9 takes the weight of C1 (6 x 6); the atoms read before stay.
+    ExplainPattersonPeak(0.0f, 0.2f, 0.0f, 0, count, sum);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(sum, 36.0f);
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" PICCO PATTERSON"), std::string::npos);
+    EXPECT_NE(out.find(" Picco Br * Br"), std::string::npos);
+    fs::current_path(keep);
+    fs::remove_all(dir);
+    PeakCheckAtoms.clear();
+}
+
+TEST_F(MapPeakReports, MapStatisticsAndPeakReport) {
+    BlobMap(20.0f, {{2.0f, 10.0f}, {6.0f, 5.0f}});
+    int32_t status = 0;
+    ReportMapPeaks(1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(MapLevels.MapMaximum, 10.0f, 0.5f);
+    EXPECT_GE(MapLevels.MapMinimum, -0.01f);
+    EXPECT_GT(MapLevels.MapSigma, 0.0f);
+    ASSERT_GE(MapPeakCartesian.size(), 2u);
+    EXPECT_NEAR(MapPeakCartesian[0][0], 2.0f, 0.1f);  // the highest peak, 2 Å along a
+    EXPECT_NEAR(MapPeakCartesian[1][0], 6.0f, 0.1f);
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" PICCO"), std::string::npos);
+    // flag 0: the search only.
+    MapPeakCartesian.clear();
+    ReportMapPeaks(0, status);
+    EXPECT_TRUE(MapPeakCartesian.empty());
+}
+
+TEST_F(MapPeakReports, ReferenceAtomsFromTheirFile) {
+    SetCellEdges(10, 20, 30);
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("vek_reference_" + std::to_string(::getpid()) + ".fra")).string();
+    std::ofstream(file) << "! reference\n> model\nC1 0.1 0.2 0.3\nO2 0.5 0.5 0.5\n" << static_cast<char>(26) << "\nN3 0 0 0\n";
+    ReferenceSettings.ReferenceStructureFile = file;
+    int32_t status = 0;
+    ReadReferenceAtoms(status);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(ReferenceAtoms.Labels.size(), 2u);  // the lines after character 26 are not read
+    EXPECT_EQ(ReferenceAtoms.Labels[1], "O2");
+    EXPECT_NEAR(ReferenceAtoms.Orthogonal[0](3), 9.0f, 1e-3f);  // 0.3 of 30 Å along c
+    std::remove(file.c_str());
+    // A file that cannot be opened: nothing read.
+    ReferenceAtoms.Reset();
+    ReadReferenceAtoms(status);
+    EXPECT_TRUE(ReferenceAtoms.Labels.empty());
+    ReferenceSettings.Reset();
+    ReferenceAtoms.Reset();
+}
 
 TEST_F(MapPeakReports, DifferenceVariantsOfTwoPositions) {
     SetCellEdges(10, 20, 30);

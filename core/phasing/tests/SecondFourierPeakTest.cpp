@@ -115,6 +115,14 @@ TEST_F(SecondFourierPeak, NearAndSpecialPeaksArePassedOver) {
         EXPECT_FLOAT_EQ(score, 2.0f * 4.0f);
         EXPECT_EQ(Mappa.MapSecond(1, 2, 3), 2.0f);  // the symmetry-minimum map
     }
+    // The earlier form tests no special position: the highest peak beyond
+    // 3 Å wins (z = 1/2 included), scored by the symmetry minimum alone.
+    Maps(peaks, 2.0f);
+    float x = 0.1f, y = 0.2f, z = 0.3f, score = 0;
+    int32_t index = 0;
+    FindSecondFourierPeakEarlier(x, y, z, 1, index, score);
+    EXPECT_NEAR(z, 0.5f, 0.02f);
+    EXPECT_FLOAT_EQ(score, 2.0f);
     EXPECT_NE(Listing().find("Fourier peak 2"), std::string::npos);
 }
 

@@ -850,6 +850,292 @@ TEST_F(VldOnRealData, DedmPeakModelListsThePeaksOfTheMap) {
     FourierSetup.Reset();
 }
 
+// The DEDM step with two R values: both R values written, Rp the fitted
+// Ecalc itself, the coefficients m Eobs - Rp (or tau m Eobs - omega Rp with
+// the weighted-coefficient switch); under MDM no coefficient is formed.
+TEST_F(VldOnRealData, DedmWithTwoRValues) {
+    const int n = LoadP21212();
+    VldControl.Nstr = n / 4;
+    const struct {
+        int weighted, mdm;
+        float tau, omega;
+    } cases[] = {{0, 0, 1.0f, 2.0f}, {1, 0, 1.5f, 0.5f}, {0, 1, 1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.weighted << " " << c.mdm);
+        NoisyPhases(n, 5);
+        VldControl.Cycle = 3;
+        VldControl.ResidReference = 60.0f;
+        VldControl.WeightedCoefficients = c.weighted;
+        VldControl.Tau = c.tau;
+        VldControl.Omega = c.omega;
+        VldControl.MdmSwitch = c.mdm;
+        ASSERT_TRUE(AllocVldArrays());
+        std::fill(VldArrays.DiffCoefficient.begin(), VldArrays.DiffCoefficient.end(), -77.0f);
+        float r = 0;
+        DEDM_DualR(r);
+        EXPECT_GT(r, 0.0f);
+        EXPECT_LT(r, 100.0f);
+        EXPECT_EQ(VldControl.Resid, r);
+        const auto& V = VldArrays;
+        for (int i = 0; i < n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            ASSERT_EQ(V.Rp[u], V.FittedCopy[u]);
+            if (c.mdm == 1) {
+                ASSERT_EQ(V.DiffCoefficient[u], -77.0f);
+                continue;
+            }
+            const float t = c.weighted ? c.tau : 1.0f, o = c.weighted ? c.omega : 1.0f;
+            ASSERT_NEAR(V.DiffCoefficient[u], t * V.Fom[u] * Riflessi.eObs(u + 1) - o * V.Rp[u], 1e-5f) << i;
+            ASSERT_EQ(V.FourierCoefficient[u], std::fabs(V.DiffCoefficient[u]));
+        }
+    }
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" R%(nrefl) ="), std::string::npos);
+    EXPECT_NE(out.find(" R%(nstr) ="), std::string::npos);
+    VldControl.MdmSwitch = 0;
+}
+
+TEST(VldStatistics, PairCorrelationOverThePositiveWeights) {
+    const std::vector<float> x{1, 2, 3, 4, 5}, up{2, 4, 6, 8, 10}, down{5, 4, 3, 2, 1}, w{1, 1, 1, 1, 1};
+    EXPECT_NEAR(PairCorrelation(x.data(), up.data(), w.data(), 5), 1.0f, 1e-5f);
+    EXPECT_NEAR(PairCorrelation(x.data(), down.data(), w.data(), 5), -1.0f, 1e-5f);
+    // Entries with w = 0 or below are left out: the two outliers do not count.
+    const std::vector<float> y{2, 4, 6, -50, 50}, sel{1, 1, 1, 0, -1};
+    EXPECT_NEAR(PairCorrelation(x.data(), y.data(), sel.data(), 5), 1.0f, 1e-5f);
+    // No entry, or no spread: 0.
+    const std::vector<float> none(5, 0.0f), flat(5, 3.0f);
+    EXPECT_EQ(PairCorrelation(x.data(), y.data(), none.data(), 5), 0.0f);
+    EXPECT_EQ(PairCorrelation(x.data(), flat.data(), w.data(), 5), 0.0f);
+}
+
+// The MDM form of the sigmaA step: in cycle 1 the target is 0.1 with no
+// lower bound and the MDM first mean is set (progress 0.1); the weights
+// are half the Bessel ratio and survive the second pass; an odd cycle
+// above 2 is not forced to the target 0.6 as in the DEDM form.
+TEST_F(VldOnRealData, MdmFormOfTheSigmaAStep) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    auto prepare = [&](int cycle) {
+        NoisyPhases(n, 5);
+        float r = 0, rs = 0;
+        ModelAmplitudesFromMap(r, rs, n);
+        for (int i = 0; i < n; ++i) VldArrays.Rp[static_cast<std::size_t>(i)] = Riflessi.fCalc(static_cast<std::size_t>(i + 1));
+        VldControl.Cycle = cycle;
+        VldControl.Riniz = 50.0f;
+        VldControl.Rattuale = 49.0f;  // SaFOM 0.1: a target of 0.2
+    };
+    VldControl.MdmSwitch = 1;
+    prepare(1);
+    DedmSigmaA_Mdm();
+    const float first = VldControl.MdmFirstMeanSigmaA;
+    EXPECT_GT(first, 0.0f);
+    EXPECT_FLOAT_EQ(VldControl.MdmProgress, 0.1f);
+    EXPECT_FLOAT_EQ(VldControl.RescaleRatio, std::min(1.0f, 0.1f / VldControl.MeanSigmaABefore));
+    float largest = 0;
+    for (int i = 1; i <= n; ++i) largest = std::max(largest, Riflessi.phaseWeight(static_cast<std::size_t>(i)));
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_LE(largest, 0.5f);  // half the Bessel ratio
+    // Cycle 3 (odd): the target from the figures, not 0.6.
+    VldControl.MeanSigmaACycle1 = 0.1f;
+    prepare(3);
+    DedmSigmaA_Mdm();
+    const float mdmRatio = VldControl.RescaleRatio;
+    for (float s : VldArrays.SigmaA) ASSERT_GE(s, 0.2f);
+    VldControl.MdmSwitch = 0;
+    prepare(3);
+    DedmSigmaA();
+    EXPECT_GT(VldControl.RescaleRatio, mdmRatio);  // 0.6 against about 0.2
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(i)), 1.0f);
+}
+
+// The triangle of Tau Eobs, Omega Rp and the angle between PHIq' and PHIp
+// (Tau = Omega = 1, sigmaA 0.5: the scale C is 1), one reflection per case.
+TEST_F(VldOnRealData, TriangleEstimatesOfTheDifferenceStructure) {
+    const struct {
+        const char* label;
+        float eo, rp;
+        int phiP, phiQ;
+        float fitted, work, eq;
+        int phiAfter;
+    } rows[] = {
+        {"1a", 2.0f, 1.0f, 360, 360, 0.0f, 0.7f, 1.0f, 360},
+        {"1b", 2.0f, 1.0f, 360, 180, 1.0f, 0.7f, 1.0f, 180},
+        {"1c", 2.0f, 1.0f, 360, 180, 0.0f, 0.7f, 0.7f, 180},
+        {"2a", 1.0f, 2.0f, 360, 60, 0.0f, 0.7f, 1.0f, 240},
+        {"2b", 1.0f, 2.0f, 10, 130, 0.0f, 0.7f, 1.0f, 160},  // V = 150: 160 or 220, the one nearer 180
+        {"2c", 1.9f, 2.0f, 360, 360, 0.0f, 0.7f, 0.1f, 180},
+        {"2d", 1.9f, 2.0f, 360, 180, 2.0f, 0.7f, 3.9f, 180},
+        {"2e", 1.9f, 2.0f, 360, 180, 0.0f, 0.7f, 0.1f, 180},
+        {"  ", 1.5f, 1.5f, 360, 90, 0.0f, 0.7f, -5.0f, 90},  // equal amplitudes: untouched
+    };
+    const int n = static_cast<int>(std::size(rows));
+    Columns(n);
+    ReflectionCounts.nrefl = n;
+    ASSERT_TRUE(AllocVldArrays());
+    auto& V = VldArrays;
+    VldControl.Tau = VldControl.Omega = 1.0f;
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        Riflessi.eObs(u + 1) = rows[i].eo;
+        Riflessi.fCalcWork(u + 1) = rows[i].work;
+        V.Rp[u] = rows[i].rp;
+        V.PhiP[u] = rows[i].phiP;
+        V.PhiQPrime[u] = rows[i].phiQ;
+        V.FittedDiffCopy[u] = rows[i].fitted;
+        V.SigmaA[u] = 0.5f;
+        V.EqpIst[u] = -5.0f;
+    }
+    TriangleEqEstimate(1.0f);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(rows[i].label);
+        const auto u = static_cast<std::size_t>(i);
+        EXPECT_EQ(std::string(V.CaseLabel[u].data(), 2), rows[i].label);
+        EXPECT_NEAR(V.EqpIst[u], rows[i].eq, 1e-4f);
+        EXPECT_EQ(V.PhiQPrime[u], rows[i].phiAfter);
+    }
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(VldControl.TriangleCases[static_cast<std::size_t>(k)], 1) << k;
+    EXPECT_NE(Listing().find(" caso Tau*R<Omega*Rp & cosDelta < 0 caso 2e    1"), std::string::npos);
+    // The centric cases: the acentric ones are left alone.
+    for (int i = 0; i < n; ++i) Riflessi.phaseCode(static_cast<std::size_t>(i + 1)) = i < 3 ? 13 : 1;
+    V.PhiQPrime[0] = 360;  // same phase: case 11
+    V.PhiQPrime[1] = 180;  // opposite, fitted large: 12
+    V.PhiQPrime[2] = 180;  // opposite, fitted small: 13
+    TriangleEqEstimateCentric(1.0f);
+    EXPECT_EQ(std::string(V.CaseLabel[0].data(), 2), "11");
+    EXPECT_NEAR(V.EqpIst[0], 1.0f, 1e-4f);
+    EXPECT_EQ(std::string(V.CaseLabel[1].data(), 2), "12");
+    EXPECT_NEAR(V.EqpIst[1], 3.0f, 1e-4f);
+    EXPECT_EQ(std::string(V.CaseLabel[2].data(), 2), "13");
+    EXPECT_NEAR(V.EqpIst[2], 0.7f, 1e-4f);
+    EXPECT_EQ(std::string(V.CaseLabel[3].data(), 2), "  ");
+    EXPECT_EQ(VldControl.CentricCases[0] + VldControl.CentricCases[1] + VldControl.CentricCases[2], 3);
+}
+
+// The phase statistics of the DEDM family: nothing with the print switch
+// off; otherwise the tables, and the cycle they look for becomes 13.
+TEST_F(VldOnRealData, DedmPhaseStatisticsFollowThePrintSwitch) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    NoisyPhasesOf(n, 0, 3);
+    VldControl.PrintSwitch = 0;
+    VldControl.StatisticsCycle = 4;
+    DedmPhaseStatistics();
+    EXPECT_EQ(VldControl.StatisticsCycle, 4);
+    EXPECT_EQ(Listing().find("NUOVE STATISTICHE"), std::string::npos);
+    VldControl.PrintSwitch = 1;
+    VldControl.Cycle = 5;
+    DedmPhaseStatistics();
+    EXPECT_EQ(VldControl.StatisticsCycle, 13);
+    EXPECT_EQ(VldControl.StatisticsSlot, 99999.0f);  // mode 1 gives no figure
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" NUOVE STATISTICHE : "), std::string::npos);
+    EXPECT_NE(out.find(" M.P.E. PHI rispetto a iPUB"), std::string::npos);
+    EXPECT_EQ(out.find("PHIqVero"), std::string::npos);  // no true difference phases
+}
+
+// The final least squares of a candidate on its own: without the
+// refinement's columns it is rejected, the state comes back and the
+// automatic least squares are turned down by working size class.
+TEST_F(VldOnRealData, FinalLeastSquaresOfACandidateRejected) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    NoisyPhasesOf(n, 30, 4);
+    AllocBestPhaseSet(1);
+    EXPECT_EQ(VldTables.BestPhaseSet.cols(), static_cast<std::size_t>(n));
+    const std::vector<int32_t> before = Current();
+    const struct {
+        int working, lsq, sizeAfter;
+    } cases[] = {{2, -1, 2}, {3, 0, 4}, {5, 0, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.working);
+        ReflectionCounts.SizeClass = 2;
+        VldControl.WorkingSizeClass = c.working;
+        VldControl.AutomaticLsq = 1;
+        VldControl.KWStop = VldControl.IfTidevifermare = 1;
+        VldControl.RelaxMode = 1;
+        float corre = 0.5f;
+        FinalDlsqOfCandidate(0, corre);  // no cell content: no model, rejected
+        EXPECT_EQ(VldControl.AutomaticLsq, c.lsq);
+        EXPECT_EQ(ReflectionCounts.SizeClass, c.sizeAfter);
+        EXPECT_EQ(VldControl.KWStop, 0);
+        EXPECT_EQ(VldControl.IfTidevifermare, 0);
+        EXPECT_EQ(VldControl.RelaxMode, 1);
+        EXPECT_EQ(Current(), before);
+    }
+    EXPECT_NE(Listing().find("            Starting automatic Diagonal Least Squares ..."), std::string::npos);
+    AllocBestPhaseSet(2);
+    EXPECT_EQ(VldTables.BestPhaseSet.cols(), 0u);
+}
+
+// The refinement part of the candidate test: without a model (no cell
+// content) nothing is solved; without the automatic least squares RELAX
+// would refine, which this build does not have.
+TEST_F(VldOnRealData, RefinementStepOfTheCandidateTest) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    NoisyPhasesOf(n, 30, 4);
+    int32_t out = 7, solved = 7;
+    VldControl.AutomaticLsq = 1;
+    VldControl.KWStop = 1;
+    IngranaRefineStep(out, solved);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(solved, 0);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    VldControl.AutomaticLsq = 0;
+    VldControl.RelaxMode = 1;
+    IngranaRefineStep(out, solved);
+    EXPECT_EQ(solved, 0);
+    EXPECT_NE(Listing().find("(RELAX) is not available in this build"), std::string::npos);
+    VldControl.RelaxMode = 0;
+}
+
+// The test end of a trial outside test mode: FinalFom 0 for the small
+// size classes, nothing for class 3.
+TEST_F(VldOnRealData, TestEndOfATrialBySizeClass) {
+    const int n = LoadP21212();
+    NoisyPhasesOf(n, 0, 3);
+    int32_t unused = 0;
+    for (const int size : {1, 2, 3}) {
+        SCOPED_TRACE(size);
+        ReflectionCounts.SizeClass = size;
+        VldControl.FinalFom = 0.7f;
+        EndTrialVLD_Test(unused);
+        EXPECT_EQ(VldControl.FinalFom, size <= 2 ? 0.0f : 0.7f);
+    }
+    // Larger structures hand the trial to the end of the DSR, which
+    // remembers the trial.
+    ReflectionCounts.SizeClass = 4;
+    VldControl.CurrentTrial = 6;
+    EndTrialVLD_Test(unused);
+    EXPECT_EQ(VldControl.TestTrial, 6);
+}
+
+// The end of an unsolved trial of a larger structure worked at size class
+// 3: a last least squares (here without a model: no R, nothing accepted),
+// its R in the trial table and the switches put back.
+TEST_F(VldOnRealData, EndOfAnUnsolvedTrialRunsALastLeastSquares) {
+    const int n = LoadP21212();
+    ASSERT_TRUE(AllocVldArrays());
+    ASSERT_TRUE(PrepareTrialFomTable(5, 1));
+    NoisyPhasesOf(n, 30, 4);
+    VldTables.BestPhaseSet = Array2<float>(3, static_cast<std::size_t>(n));
+    KeepBestPhaseSet(1, 0.5f, 0.3f, 1);
+    ReflectionCounts.SizeClass = 5;
+    VldControl.WorkingSizeClass = 3;
+    VldControl.KWStop = 0;
+    VldControl.CurrentTrial = 2;
+    VldControl.AutomaticLsq = 1;
+    VldControl.RelaxMode = 1;
+    EndTrialVLD();
+    EXPECT_NE(Listing().find("            End of Trial: automatic Diagonal Least Squares ..."), std::string::npos);
+    EXPECT_EQ(VldTables.TrialFomTable[1], 0.0f);
+    EXPECT_EQ(VldTables.TrialFomTable[0], -1.0f);
+    EXPECT_EQ(VldControl.KWStop, 0);
+    EXPECT_EQ(ReflectionCounts.SizeClass, 5);
+    EXPECT_EQ(VldControl.AutomaticLsq, 1);
+    EXPECT_EQ(VldControl.RelaxMode, 1);
+}
+
 // The start of an MDM trial under "form": the trial's phases come from the
 // state after (trial - 1) x nrefl draws whatever ran before, restricted
 // phases take an allowed value, weights end after nstr, sigmaA stays
