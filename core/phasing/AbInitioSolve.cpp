@@ -976,6 +976,8 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     PhasingDriver.CurrentBlock = 1;
     PhasingDriver.KeptTrialCapacity = MdmFiledTrials;
     VldControl.MdmSbSwitch = SolvePlan.MdmFormSwitch;
+    // The RELAX of the candidates' models: on in every group but P 1.
+    VldControl.RelaxMode = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0 ? 0 : 1;
     VldControl.RestartSwitch = SolvePlan.MdmRestart;
     // The tangent cycles in MDM mode: the reflections without a starting
     // weight anchored, the weak estimates by the size class of the run.

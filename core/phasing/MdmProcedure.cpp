@@ -444,10 +444,11 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
 void RunMdmRoute(int32_t& status) {
     auto& C = VldControl;
     const auto& P = SolvePlan;
-    const int32_t mdmSb = C.MdmSbSwitch, restart = C.RestartSwitch;
+    const int32_t mdmSb = C.MdmSbSwitch, restart = C.RestartSwitch, relax = C.RelaxMode;
     C.Reset();
     C.MdmSbSwitch = mdmSb;
     C.RestartSwitch = restart;
+    C.RelaxMode = relax;
     C.MdmSwitch = 1;
     // The trials of the run: the driver's one block (600 for a medium
     // structure or larger, else 100); every call of the EDM worker runs 18

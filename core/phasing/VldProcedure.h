@@ -65,6 +65,9 @@ struct VldControlBlock {
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
     float RLimit = 25.0f;
+    // 1: the least squares of a candidate run two passes with the RELAX
+    // translation search of its model between them.
+    int32_t RelaxMode = 0;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note
