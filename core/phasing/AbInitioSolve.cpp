@@ -877,8 +877,8 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
 
 } // namespace
 
-// The MDM trials whose phases go on to the refinement stage.
-constexpr int32_t MdmKeptTrials = 10;
+// The rows of the trial table that files the MDM trials' figures.
+constexpr int32_t MdmFiledTrials = 10;
 
 // The MDM route: the final stage with the MDM procedure, whose trials run
 // the driver's tangent cycles on the relation lists of this solve.
@@ -972,45 +972,12 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         reweight();
     };
     MdmServices.TrialFigure = [&](int32_t) { return CurrentTrialFigure(nPhased, lists); };
-    // The best trials of the run by the R of their candidate's model keep
-    // the phases of their phasing set for the refinement stage, as the
-    // best trials of a direct-methods block do (value 100 - R%; a trial
-    // without a refined candidate ranks last).
+    // The trial table of the run files the figures of the MDM trials.
     PhasingDriver.CurrentBlock = 1;
-    PhasingDriver.KeptTrialCapacity = MdmKeptTrials;
-    AllocInitialPhases(1, nPhased, MdmKeptTrials);
-    std::vector<std::pair<float, int32_t>> kept;  // (value, slot)
-    MdmServices.TrialEnded = [&](int32_t t) {
-        const auto& V = VldControl;
-        const float value = V.LsqR > 0.0f && V.LsqR < 1.0f ? 100.0f * (1.0f - V.LsqR) : 0.001f;
-        int32_t slot = 0;
-        if (static_cast<int32_t>(kept.size()) < MdmKeptTrials) {
-            slot = static_cast<int32_t>(kept.size()) + 1;
-            kept.emplace_back(value, slot);
-        } else {
-            auto low = std::min_element(kept.begin(), kept.end());
-            if (!(value > low->first)) return;
-            low->first = value;
-            slot = low->second;
-        }
-        TrialFigures figures{};
-        figures[4] = Word4::FromReal(V.FinalFom2);
-        figures[9] = Word4::FromReal(static_cast<float>(t));
-        if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
-            PhaseErrorVsReference(0, R.phaseCode.data(), R.hkl.data(), R.phaseCurrent.data(), R.phase2.data(), nPhased,
-                                  0, R.phaseWeight.data(), 0);
-            figures[6] = Word4::FromReal(PhaseErrorResult.MeanPhaseError);
-            figures[7] = Word4::FromReal(PhaseErrorResult.WeightedPhaseError);
-        }
-        Array1<float> weights(U(nPhased));
-        Array1<int32_t> phases(U(nPhased));
-        for (int32_t i = 1; i <= nPhased; ++i) {
-            weights(U(i)) = R.phaseWeight(U(i));
-            phases(U(i)) = R.phaseCurrent(U(i));
-        }
-        KeepTrialPhases(1, slot, figures, weights, phases);
-    };
+    PhasingDriver.KeptTrialCapacity = MdmFiledTrials;
     VldControl.MdmSbSwitch = SolvePlan.MdmFormSwitch;
+    // The RELAX of the candidates' models: on in every group but P 1.
+    VldControl.RelaxMode = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0 ? 0 : 1;
     VldControl.RestartSwitch = SolvePlan.MdmRestart;
     // The tangent cycles in MDM mode: the reflections without a starting
     // weight anchored, the weak estimates by the size class of the run.
@@ -1045,26 +1012,6 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         CurrentModelState.ModelTrialNumber = V.SolvedTrial;
         StoreCurrentTrial();
         BestTrials.LastStoredTrial = V.SolvedTrial;
-    }
-    // The kept trials, best first, go through the refinement stage of the
-    // direct-methods route: its model cycles complete and refine the
-    // model that the candidate test only began.
-    {
-        const auto n = static_cast<int32_t>(kept.size());
-        Array1<float> values(U(std::max(n, 1)));
-        Array1<int32_t> order(U(std::max(n, 1)));
-        for (int32_t k = 1; k <= n; ++k) {
-            values(U(k)) = kept[U(k - 1)].first;
-            order(U(k)) = kept[U(k - 1)].second;
-        }
-        StoreKeptValues(values, order, n);
-    }
-    auto& H = AbInitioHooks;
-    if (!kept.empty() && H.RefineAndExtend) {
-        WritePhasingReportHtml(1);
-        H.RefineAndExtend(status);
-        if (status < 0) return;
-        WritePhasingReportHtml(2);
     }
     if (status >= 0) FinishPhasing(status);
 }

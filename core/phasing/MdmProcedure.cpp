@@ -90,12 +90,6 @@ void FileTrialRow(int32_t t) {
     table(4, U(t), 1) = 100.0f * C.LsqR;
 }
 
-// The end of trial t after its candidate test: its row of the results and
-// the driver's keeping of its phases.
-void EndOfTrial(int32_t t) {
-    FileTrialRow(t);
-    if (MdmServices.TrialEnded) MdmServices.TrialEnded(t);
-}
 
 void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
     auto& C = VldControl;
@@ -337,7 +331,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                         VldArrays.SigmaA = sa;
                         if (C.KWStop == 1) {
                             KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-                            EndOfTrial(t);
+                            FileTrialRow(t);
                             toEnd = false;
                             break;
                         }
@@ -395,7 +389,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 C.BestCorre = corre;
                 ReportVldSolution(1, stop);
                 EndTrialVLD();
-                EndOfTrial(t);
+                FileTrialRow(t);
                 C.KWStop = 1;
                 break;
             }
@@ -406,7 +400,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
             const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
             if (examined) Ingrana(corre);
-            EndOfTrial(t);
+            FileTrialRow(t);
             if (examined) {
                 if (C.KWStop == 1) {
                     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
@@ -450,10 +444,11 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
 void RunMdmRoute(int32_t& status) {
     auto& C = VldControl;
     const auto& P = SolvePlan;
-    const int32_t mdmSb = C.MdmSbSwitch, restart = C.RestartSwitch;
+    const int32_t mdmSb = C.MdmSbSwitch, restart = C.RestartSwitch, relax = C.RelaxMode;
     C.Reset();
     C.MdmSbSwitch = mdmSb;
     C.RestartSwitch = restart;
+    C.RelaxMode = relax;
     C.MdmSwitch = 1;
     // The trials of the run: the driver's one block (600 for a medium
     // structure or larger, else 100); every call of the EDM worker runs 18

@@ -25,10 +25,6 @@ struct MdmServicesBlock {
     // The trial figure of merit of the current phases (recorded by the
     // driver's trial table).
     std::function<float(int32_t t)> TrialFigure;
-    // The end of trial t, after its candidate test: the phases and weights
-    // in the store are those the trial leaves (a solved trial's accepted
-    // ones), VldControl holds its FinalFom2 and the R of its candidate.
-    std::function<void(int32_t t)> TrialEnded;
     void Reset() { *this = MdmServicesBlock{}; }
 };
 extern MdmServicesBlock MdmServices;

@@ -42,6 +42,7 @@ void SwitchToP1(int32_t& status) {
     P.SavedMatrices = std::make_shared<SymmetryMatricesBlock>(SymmetryMatrices);
     P.SavedAtomsPerAsymUnit = P.AtomsPerAsymUnit;
     P.SavedExpectedAtomCount = P.ExpectedAtomCount;
+    P.SavedCountsBackup = ReflectionCountsBackup;
     AlphaTables.AlphaSq = P.AlphaSqP1;
     float cellAtoms = 0;
     for (int i = 1; i <= CrystalData.nSpecies; ++i) cellAtoms += static_cast<float>(CrystalData.speciesInCell(i));
@@ -141,6 +142,7 @@ void P1Switch(int32_t mode, int32_t& status) {
     C.nrefl = P.SavedNrefl;
     C.NPhasing = P.SavedNstr;
     P.ReloadStrongLimit = C.NPhasing;
+    ReflectionCountsBackup = P.SavedCountsBackup;
     AllocRiflessi(1);
     const int32_t keepClass = C.SizeClass;
     const int32_t loadMode = FomInputs.ImportKind == 1 ? 4 : (C.numbgen == 0 ? 3 : 33);

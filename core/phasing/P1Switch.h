@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/ReflectionBlocks.h"
 #include "core/phasing/TangentAlphas.h"
 
 namespace vek {
@@ -25,6 +26,10 @@ struct P1StateBlock {
     int32_t SavedNumbgen = 0, SavedNreflDim = 0, SavedStored = 0, SavedNrefl = 0, SavedNstr = 0;
     float SavedAtomsPerAsymUnit = 0;
     int32_t SavedExpectedAtomCount = 0;
+    // The saved counts of the true group: a step in P 1 that saves its own
+    // counts (a random reference run) must not leave them to the reloads
+    // of the true group, which would expand the P 1 list once more.
+    ReflectionCountsBackupBlock SavedCountsBackup;
     // The state of either group.
     float AtomsPerAsymUnit = 0;
     int32_t ExpectedAtomCount = 0;

@@ -50,12 +50,12 @@ bool CandidateLeastSquares(float& r) {
     const int32_t savedVld = SolveOptions.VldRun;
     SolveOptions.VldRun = 1;
     L.TrialNumber = C.CurrentTrial;
-    L.RelaxEnabled = 0;
+    L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
     L.ProcedureStop = 0;
     L.RFactor = 0.0f;
     // The user's skip ends the refinement; the procedure reads it at the
     // end of its cycle.
-    int32_t status = 0, passes = 1, stop = 0;
+    int32_t status = 0, passes = C.RelaxMode == 1 ? 2 : 1, stop = 0;
     float figure = 0.0f;
     DiagonalLsqCycles(status, passes, r, figure, 0, stop);
     SolveOptions.VldRun = savedVld;

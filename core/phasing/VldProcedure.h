@@ -71,6 +71,9 @@ struct VldControlBlock {
     int32_t TestTrial = 0;            // the trial the test end of a trial saw last
     int32_t EdmStatisticsStarted = 0; // 1 once the EDM statistics of a call have begun
     float RLimit = 25.0f;
+    // 1: the least squares of a candidate run two passes with the RELAX
+    // translation search of its model between them.
+    int32_t RelaxMode = 0;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note

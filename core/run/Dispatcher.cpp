@@ -155,6 +155,18 @@ void InvariantsSectionProcedure(int& status) {
     InvariantsSection(status, loadMode, 0, 0, CurrentSectionRecords());
 }
 
+// The RELAX of a trial model between the passes of the least squares: the
+// trial set from the store, then the translation search.
+static void InstallLsqRelaxServices() {
+    LsqRelaxServices.KeepTrialPhases = [](int32_t n) { FillRelaxTrialSet(n); };
+    LsqRelaxServices.Relax = [](int32_t& st, float& figure, int32_t& ok, int32_t& stop) {
+        RelaxState.AnalysisMode = ReaderSettings.AnalysisMode;
+        float fom = 0;
+        Relax(st, fom, ok, stop);
+        figure = PhaseRefinement.FinalFom;
+    };
+}
+
 // The services of the refinement stage of the ab-initio solve: the DSR of
 // the kept trial, the reference comparison of the test mode, the peak
 // interpretation of the final model and the status line.
@@ -180,13 +192,7 @@ void InstallPhaseRefinementServices() {
         int32_t improved = 0;
         Relax(st, fom, improved, stop);
     };
-    LsqRelaxServices.KeepTrialPhases = [](int32_t n) { FillRelaxTrialSet(n); };
-    LsqRelaxServices.Relax = [](int32_t& st, float& figure, int32_t& ok, int32_t& stop) {
-        RelaxState.AnalysisMode = ReaderSettings.AnalysisMode;
-        float fom = 0;
-        Relax(st, fom, ok, stop);
-        figure = PhaseRefinement.FinalFom;
-    };
+    InstallLsqRelaxServices();
     BestTrialRecovery.AppendStoredTrials = [] { StoreBestTrials(10, 0); };
     BestTrialRecovery.RestoreBestTrial = [] { StoreBestTrials(2, 0); };
     S.DiagonalLsqCycles = [](int32_t& st, int32_t mode, float& r, float& fom, int32_t& stop) {
@@ -212,6 +218,8 @@ void AbInitioProcedure(int& status) {
     H.Reset();
     H.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
     H.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+    // The least squares of an MDM candidate RELAX its model between passes.
+    InstallLsqRelaxServices();
     RunDisplayHooks.UpdateTrialProgress = [](int32_t k, int32_t a, int32_t b, int32_t c, int32_t d, std::string_view text) {
         if (RunProgressHooks.UpdateTrialProgress) RunProgressHooks.UpdateTrialProgress(k, a, b, c, d, std::string(text).c_str());
     };

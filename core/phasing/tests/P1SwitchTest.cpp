@@ -93,6 +93,26 @@ TEST_F(P1Switching, ThereAndBackRestoresGroupCountsAndStore) {
     EXPECT_EQ(P1State.ObservedList[5], 6);
 }
 
+// A step in P 1 that saves the counts (the random reference run of the
+// figures of merit does) must not change the next trip: the way back and a
+// second switch expand the true group's list again, not the P 1 list.
+TEST_F(P1Switching, CountsSavedInP1DoNotExpandTheNextSwitchTwice) {
+    Store(6);
+    int32_t status = 0;
+    for (int trip = 1; trip <= 2; ++trip) {
+        SCOPED_TRACE(trip);
+        SwitchToP1(status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(ReflectionCounts.nrefl, 6 * 4);
+        EXPECT_EQ(ReflectionCounts.NStored, 6);
+        SaveReflectionCounts();
+        P1Switch(2, status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(ReflectionCounts.nrefl, 6);
+        EXPECT_EQ(ReflectionCounts.NStored, 6);
+    }
+}
+
 TEST_F(P1Switching, SigmaCutOfTheObservedList) {
     Store(6);
     P1State.SigmaCutSetting = 30;  // F > 3 sigma

@@ -96,5 +96,73 @@ TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesSucrose) {
     EXPECT_GE(MatchedSites(known, found), 21) << ReadText(dir_ / m[3].str());
 }
 
+// The sites of the atoms after UNIT of a SHELX file whose atom lines carry
+// a label, an integer species and x, y, z (the instruction lines of a
+// result file do not).
+std::vector<Xyz> SitesAfterUnit(const std::string& text) {
+    std::vector<Xyz> out;
+    std::istringstream in(text);
+    bool atoms = false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string label, species;
+        if (!(words >> label)) continue;
+        for (char& ch : label) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (label == "HKLF" || label == "END") break;
+        if (label == "UNIT") atoms = true;
+        if (!atoms || !(words >> species) || species.find_first_not_of("0123456789") != std::string::npos) continue;
+        Xyz x{};
+        if (words >> x[0] >> x[1] >> x[2]) out.push_back(x);
+    }
+    return out;
+}
+
+// A random structure of 24 atoms in P -1 (data to 1.2 A): the MDM
+// candidates' least squares move the model to the centre of symmetry by
+// RELAX between their passes, and the best trial's file holds the model.
+TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesACentrosymmetricRandomStructureThroughRelax) {
+    const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
+    fs::copy_file(fixtures / "mdm_pbar1.hkl", dir_ / "syn.hkl");
+    fs::copy_file(fixtures / "mdm_pbar1.res", dir_ / "syn.res");
+    WriteText("syn.vek", "%job syn\n%structure syn\n%data\ncell 8.1204 10.5566 13.8047 83 109 129\n"
+                         "cont C 36 N 4 O 8\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\n%end\n");
+    ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
+    const std::string out = ReadText(dir_ / "syn.out");
+    for (const char* line : {" Space group (centrosymmetric)              :  P -1", "the MDM procedure starts ",
+                             " Start of RELAX procedure for trial", "Back in P -1. Translation applied:"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("  1 +([0-9]+) +([0-9.]+) +(syn_[0-9]+\\.res)"))) << out;
+    EXPECT_LT(std::stof(m[2].str()), 10.0f);
+    const std::vector<Xyz> known = SitesAfterUnit(ReadText(fixtures / "mdm_pbar1.res"));
+    const std::vector<Xyz> found = SitesAfterUnit(ReadText(dir_ / m[3].str()));
+    ASSERT_EQ(known.size(), 24u);
+    // Matched within 0.5 A for the best of the eight origins of P -1 (the
+    // centre maps every site on its inverse, so no hand to choose).
+    const double a = 8.1204, b = 10.5566, c = 13.8047;
+    const double ca = std::cos(83.0 * M_PI / 180.0), cb = std::cos(109.0 * M_PI / 180.0),
+                 cg = std::cos(129.0 * M_PI / 180.0);
+    auto distance2 = [&](const Xyz& p, const Xyz& q) {
+        double d[3];
+        for (int k = 0; k < 3; ++k) d[k] = p[k] - q[k] - std::round(p[k] - q[k]);
+        return a * a * d[0] * d[0] + b * b * d[1] * d[1] + c * c * d[2] * d[2] + 2 * a * b * cg * d[0] * d[1] +
+               2 * a * c * cb * d[0] * d[2] + 2 * b * c * ca * d[1] * d[2];
+    };
+    int best = 0;
+    for (int o = 0; o < 8; ++o) {
+        const Xyz shift{0.5 * (o & 1), 0.5 * ((o >> 1) & 1), 0.5 * ((o >> 2) & 1)};
+        int matched = 0;
+        for (const Xyz& k : known) {
+            bool hit = false;
+            for (const Xyz& f : found)
+                for (double s : {1.0, -1.0})
+                    hit = hit || distance2(k, Xyz{s * f[0] + shift[0], s * f[1] + shift[1], s * f[2] + shift[2]}) < 0.25;
+            matched += hit;
+        }
+        best = std::max(best, matched);
+    }
+    EXPECT_GE(best, 22) << ReadText(dir_ / m[3].str());
+}
+
 } // namespace
 } // namespace vek::testing
