@@ -66,14 +66,13 @@ struct VldControlBlock {
     // Automatic least squares of a candidate (not 0: the diagonal least
     // squares is the refinement step) and the R limit (%) of its model.
     int32_t AutomaticLsq = 1;
-    int32_t RelaxMode = 0;            // 1: RELAX is the refinement of a candidate
+    // 1: RELAX is the refinement of a candidate: its least squares run two
+    // passes with the translation search of its model between them.
+    int32_t RelaxMode = 0;
     int32_t TraceSwitch = 0;          // 1: phasing diagnostics on unit 6
     int32_t TestTrial = 0;            // the trial the test end of a trial saw last
     int32_t EdmStatisticsStarted = 0; // 1 once the EDM statistics of a call have begun
     float RLimit = 25.0f;
-    // 1: the least squares of a candidate run two passes with the RELAX
-    // translation search of its model between them.
-    int32_t RelaxMode = 0;
     int32_t SolvedTrial = 0;
     std::string ResultRecord;   // 80 characters once written
     std::string ResultText;     // 80 characters: job name and solution note
