@@ -78,3 +78,42 @@ TEST_F(ProjectionPlotsTest, WhenNothingIsDrawn) {
     EXPECT_EQ(plotted, 5);
     EXPECT_NE(Listing().find("overall plot of the structure"), std::string::npos);
 }
+
+// The labelling of sucrose at a detail level above 0 draws the overall
+// picture with two marker points on every bond; the molecule is compact
+// (2.5 cm per A), so no partial picture follows. Given a selector that
+// allows them, the report draws the partial picture of its one large
+// fragment before the fragment's section.
+TEST_F(ProjectionPlotsTest, LabellingDrawsTheStructureAndItsFragment) {
+    const SucroseFixture f = ReadSucrose();
+    Crystal("p 1 21 1", f.Cell, {{"h", 1, 44, 0.37f}, {"c", 6, 24, 0.77f}, {"o", 8, 22, 0.73f}});
+    PeakList peaks;
+    peaks.Resize(static_cast<int>(f.Position.size()));
+    for (std::size_t i = 0; i < f.Position.size(); ++i) {
+        peaks.Position[i] = f.Position[i];
+        peaks.Height[i] = 500.0f - static_cast<float>(i);
+        peaks.SpeciesCode[i] = (f.Element[i] == "C" ? 2 : 3) * 10000 + static_cast<int32_t>(i + 1);
+    }
+    ASSERT_EQ(Maincl(peaks, 4, 2), 0);
+    std::string text = Listing();
+    const std::size_t overall = text.find(" overall plot of the structure  ");
+    const std::size_t section = text.find("fragment number   1 ,   23 peaks included");
+    ASSERT_NE(overall, std::string::npos);
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_LT(overall, section);
+    EXPECT_EQ(text.find("partial plot for fragment"), std::string::npos);
+    const std::string picture = text.substr(overall, section - overall);
+    EXPECT_NE(picture.find(":  2.50 cms/a"), std::string::npos);
+    EXPECT_GE(std::count(picture.begin(), picture.end(), '*'), 2 * static_cast<long>(f.Pairs.size()) - 10);
+
+    std::vector<PlotPoint> points;
+    for (std::size_t i = 0; i < f.Position.size(); ++i)
+        points.push_back({peaks.Position[i](1), peaks.Position[i](2), peaks.Position[i](3),
+                          static_cast<float>(i + 1), 1.0f});
+    const std::size_t before = text.size();
+    ReportFragments(&points, 0);
+    text = Listing().substr(before);
+    const std::size_t partial = text.find("  partial plot for fragment   1 ");
+    ASSERT_NE(partial, std::string::npos);
+    EXPECT_LT(partial, text.find("fragment number   1 ,   23 peaks included"));
+}
