@@ -1,29 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "core/refine/LigandDirectives.h"
-#include "core/util/Listing.h"
+#include "ListingCapture.h"
 
 using namespace vek;
 
 namespace {
 
-// The directives read with the listing (where the message boxes go) on a
-// temporary file; returns the status and the listing.
+// The directives read with the listing (where the message boxes go)
+// captured; returns the status and the listing.
 std::pair<int32_t, std::string> Read(const std::vector<std::string>& lines, LigandDirectives& d) {
-    std::FILE* f = std::tmpfile();
-    AttachUnit(6, f);
-    const int32_t status = ReadLigandDirectives(lines, d);
-    AttachUnit(6, nullptr);
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
-    std::fclose(f);
+    int32_t status = 0;
+    const std::string text = ListingOf([&]() { status = ReadLigandDirectives(lines, d); });
     return {status, text};
 }
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "core/refine/LigandSearch.h"
 #include "core/refine/LigandTemplates.h"
-#include "core/util/Listing.h"
+#include "ListingCapture.h"
 
 using namespace vek;
 
@@ -15,24 +15,10 @@ namespace {
 
 class LigandSearchTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
-    }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string text;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, listing_)) > 0;)
-            text.append(buf, n);
-        return text;
-    }
-    std::FILE* listing_ = nullptr;
+    // Runs the call with the listing captured and keeps what it wrote.
+    void Capture(const std::function<void()>& run) { text_ += ListingOf(run); }
+    const std::string& Listing() const { return text_; }
+    std::string text_;
 };
 
 float Between(const Vec3f& a, const Vec3f& b) {
@@ -139,7 +125,7 @@ TEST_F(LigandSearchTest, GridOfAboutHalfAMillionRotations) {
 
 TEST_F(LigandSearchTest, ShellSelection) {
     LigandSearchModel m = HemeInHost();
-    SelectShellPeaks(m, 1);
+    Capture([&]() { SelectShellPeaks(m, 1); });
     // The peak 1 A from the iron is deleted, the one 9 A away left out.
     ASSERT_EQ(m.Host.size(), 26u);
     EXPECT_EQ(m.Host[25].Name, "QF  ");
@@ -154,7 +140,7 @@ TEST_F(LigandSearchTest, ShellSelection) {
     // A one-atom ligand has no distances: every other host atom is out.
     LigandSearchModel one = HemeInHost();
     one.Position.resize(1);
-    SelectShellPeaks(one, 1);
+    Capture([&]() { SelectShellPeaks(one, 1); });
     EXPECT_EQ(one.Host.size(), 27u);
     for (std::size_t j = 1; j < one.Host.size(); ++j)
         EXPECT_LT(one.Host[j].Species, 0);
@@ -165,8 +151,11 @@ TEST_F(LigandSearchTest, SearchFindsTheHemeWhateverTheThreadCount) {
     for (const int threads : {1, 5}) {
         SCOPED_TRACE(threads);
         LigandSearchModel m = HemeInHost();
-        SelectShellPeaks(m, 1);
-        const LigandSearchResult r = LigandRotationSearch(m, false, Vec3f{}, threads);
+        LigandSearchResult r;
+        Capture([&]() {
+            SelectShellPeaks(m, 1);
+            r = LigandRotationSearch(m, false, Vec3f{}, threads);
+        });
         EXPECT_EQ(r.Score, 25);
         EXPECT_GT(r.Rotations, 500000);
         // Every atom of the copy, put back at the pivot, lies on its peak.
@@ -184,8 +173,11 @@ TEST_F(LigandSearchTest, SearchFindsTheHemeWhateverTheThreadCount) {
 
 TEST_F(LigandSearchTest, TestOrientationAppliesOneRotation) {
     LigandSearchModel m = HemeInHost();
-    SelectShellPeaks(m, 1);
-    const LigandSearchResult r = LigandRotationSearch(m, true, kDegrees);
+    LigandSearchResult r;
+    Capture([&]() {
+        SelectShellPeaks(m, 1);
+        r = LigandRotationSearch(m, true, kDegrees);
+    });
     EXPECT_EQ(r.Rotations, 1);
     EXPECT_EQ(r.BestTrial, 1);
     EXPECT_EQ(r.Score, 25);
