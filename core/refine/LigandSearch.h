@@ -24,6 +24,7 @@ struct LigandHostAtom {
     int32_t Species = 0;
     float Height = 0, Occupancy = 1, B = 0;
     std::string Name, Residue; // 4 characters each
+    int32_t ResidueNumber = 0;
 };
 
 struct LigandSearchModel {

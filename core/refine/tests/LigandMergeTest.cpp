@@ -4,11 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "LigandTestCell.h"
 #include "ListingCapture.h"
-#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpaceGroupSymbol.h"
-#include "core/crystal/SymmetryData.h"
 #include "core/refine/LigandMerge.h"
 #include "core/refine/LigandTemplates.h"
 
@@ -17,37 +15,7 @@ using namespace vek;
 namespace {
 
 // A P1 cell of 40 A with carbon, nitrogen, oxygen and iron.
-void Cell() {
-    ResetSymmetryState();
-    CrystalData.Reset();
-    float p[13] = {40, 40, 40, 90, 90, 90};
-    SetCell(p);
-    SymmetryData.SetSymbol("p 1");
-    int status = 0;
-    DeriveSymmetryOperators(0, Vec3i{0, 0, 0}, status);
-    const struct {
-        const char* Symbol;
-        int Z;
-        float Radius;
-    } species[] = {{"c   ", 6, 0.77f}, {"n   ", 7, 0.75f}, {"o   ", 8, 0.73f}, {"fe  ", 26, 1.24f}};
-    int s = 0;
-    for (const auto& sp : species) {
-        ++s;
-        CrystalData.speciesZ(s) = sp.Z;
-        CrystalData.speciesInCell(s) = 10;
-        CrystalData.speciesCovRadius(s) = sp.Radius;
-        CrystalData.speciesSymbol(s) = sp.Symbol;
-        CrystalData.speciesValue(s) = static_cast<float>(sp.Z);
-    }
-    CrystalData.nSpecies = s;
-    for (int i = 1; i <= s; ++i)
-        for (int j = 1; j <= s; ++j) {
-            const std::size_t k = static_cast<std::size_t>(((j - 1) * kMaxSpecies + (i - 1)) * 2);
-            const float r = CrystalData.speciesCovRadius(i) + CrystalData.speciesCovRadius(j);
-            CrystalData.bondLimits[k] = r - 0.3f;
-            CrystalData.bondLimits[k + 1] = r + 0.25f;
-        }
-}
+void Cell() { LigandTestCell(40, {{"c   ", 6, 0.77f}, {"n   ", 7, 0.75f}, {"o   ", 8, 0.73f}, {"fe  ", 26, 1.24f}}); }
 
 int32_t SpeciesOf(const std::string& element) {
     return element == "c" ? 1 : element == "n" ? 2 : element == "o" ? 3 : 4;
