@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "LigandTestCell.h"
 #include "ListingCapture.h"
 #include "core/crystal/CrystalData.h"
+#include "core/refine/LigandOutput.h"
 #include "core/refine/LigandPlacement.h"
 #include "core/refine/LigandTemplates.h"
 
@@ -96,4 +98,53 @@ TEST(LigandPlacement, PivotBeyondTheHostStops) {
     EXPECT_EQ(placed, 1);
     EXPECT_NE(text.find(" No host atom left for ligand copy  2: pivot     9 beyond     8 atoms"), std::string::npos)
         << text;
+}
+
+// The placed heme written as <stem>_vek.pdb: every atom once, the heme
+// with residue number 1 and its names with only their inner underscores,
+// the other atoms numbered after it. An unwritable place is reported and
+// names no file.
+TEST(LigandPlacement, PdbFileOfThePlacedModel) {
+    Cell();
+    const auto& heme = HemeTemplateAtoms();
+    LigandSearchModel host;
+    for (const auto& a : heme)
+        host.Host.push_back({a.X - heme[0].X + Vec3f{20, 20, 20}, 1, 50, 1, 10, "Q   ", "PEAK"});
+    host.Host.push_back({Vec3f{40, 40, 40}, 1, 30, 1, 10, "QF  ", "PEAK"});
+    std::vector<LigandCopyAtom> group;
+    for (const auto& a : heme) {
+        std::string name = a.Name;
+        BlanksToChar(name, 1, '_');
+        group.push_back({a.X, a.Element == "fe" ? 3 : a.Element == "n" ? 2 : 1, 0, name, "HEM "});
+    }
+    LigandDirectives d;
+    d.Heme = true;
+    d.TestFlag = 1; // the orientation is known: no rotation
+    std::vector<int32_t> bonds;
+    ListingOf([&]() { PlaceLigandCopies(host, group, d, bonds); });
+    ASSERT_EQ(host.Host.size(), 26u);
+
+    const std::string stem = ::testing::TempDir() + "ligand_host";
+    int32_t status = 0;
+    std::string name;
+    ListingOf([&]() { name = WriteLigandPdb(host, stem, status); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(name, stem + "_vek.pdb");
+    std::ifstream in(name);
+    std::vector<std::string> atoms;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0)
+            atoms.push_back(line);
+    ASSERT_EQ(atoms.size(), 26u);
+    EXPECT_NE(atoms[5].find("N_A"), std::string::npos) << atoms[5];
+    EXPECT_EQ(atoms[5].find("N_A_"), std::string::npos) << atoms[5];
+    EXPECT_NE(atoms[0].find("HEM"), std::string::npos) << atoms[0];
+    EXPECT_EQ(std::stoi(atoms[24].substr(22, 4)), 1);
+    EXPECT_EQ(std::stoi(atoms[25].substr(22, 4)), 2);
+
+    status = 0;
+    const std::string listing = ListingOf([&]() { name = WriteLigandPdb(host, "/nonexistent/dir/x", status); });
+    EXPECT_EQ(name, "");
+    EXPECT_LT(status, 0);
+    EXPECT_NE(listing.find(" The ligand model file /nonexistent/dir/x_vek.pdb cannot be written."), std::string::npos);
 }
