@@ -6,6 +6,8 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/peaks/PeakInterpretation.h"
+#include "core/refine/LigandTemplates.h"
+#include "core/util/Text.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -66,6 +68,25 @@ void FindBonds(const std::vector<LigandHostAtom>& list, const Mat3f& f, std::vec
 }
 
 } // namespace
+
+std::vector<LigandCopyAtom> LigandGroupAtoms(bool heme, int32_t copies, float overallB) {
+    std::vector<LigandCopyAtom> out;
+    for (const LigandTemplateAtom& t : heme ? HemeTemplateAtoms() : Fs4TemplateAtoms()) {
+        LigandCopyAtom a;
+        a.X = t.X;
+        a.B = overallB;
+        for (int s = 1; s <= CrystalData.nSpecies && a.Species == 0; ++s)
+            if (LowerCaseCopy(CrystalData.speciesSymbol(s).substr(0, 2)) == (t.Element + " ").substr(0, 2))
+                a.Species = s;
+        a.Name = t.Name;
+        BlanksToChar(a.Name, 1, '_');
+        a.Residue = heme ? "HEM " : "FS4 ";
+        if (heme && copies > 1)
+            a.Residue[3] = '1';
+        out.push_back(a);
+    }
+    return out;
+}
 
 LigandMergeCounts MergeLigandIntoModel(LigandSearchModel& host, std::vector<LigandCopyAtom>& copy,
                                        const Vec3f& P, int& pivot, int ligandPositions,

@@ -23,6 +23,13 @@ struct LigandCopyAtom {
     std::string Name, Residue;
 };
 
+// The atoms of a built-in group as a copy to place: species from the cell
+// content (the first species whose symbol, lower case, equals the
+// element; 0 when none does), B the given overall value, blanks of the
+// atom names turned into "_", residue "HEM " or "FS4 " (the heme's ending
+// in the digit 1 when more than one copy is asked for).
+std::vector<LigandCopyAtom> LigandGroupAtoms(bool heme, int32_t copies, float overallB);
+
 struct LigandMergeCounts {
     int Substituted = 0, Added = 0, OverBonded = 0, TooClose = 0;
 };

@@ -110,3 +110,42 @@ TEST(LigandMerge, HeavyLigandSkipsTheCleanUp) {
     EXPECT_EQ(text.find("troppo vicini"), std::string::npos);
     EXPECT_EQ(host.Host.size(), 9u);
 }
+
+TEST(LigandMerge, GroupAtomsTakeTheirSpeciesFromTheCellContent) {
+    struct Case {
+        std::vector<LigandTestSpecies> Content;
+        bool Heme;
+        int32_t Copies;
+        int32_t IronSpecies, CarbonSpecies;
+        const char* Residue;
+    };
+    const std::vector<Case> cases = {
+        {{{"C   ", 6, 0.77f}, {"N   ", 7, 0.75f}, {"Fe  ", 26, 1.24f}}, true, 1, 3, 1, "HEM "},
+        {{{"CL  ", 17, 0.99f}, {"n   ", 7, 0.75f}}, true, 3, 0, 0, "HEM1"},
+        {{{"s   ", 16, 1.02f}, {"fe  ", 26, 1.24f}}, false, 2, 2, 0, "FS4 "},
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        LigandTestCell(30, {});
+        int s = 0;
+        for (const LigandTestSpecies& sp : cases[k].Content) {
+            ++s;
+            CrystalData.speciesSymbol(s) = sp.Symbol;
+            CrystalData.speciesZ(s) = sp.Z;
+        }
+        CrystalData.nSpecies = s;
+        const std::vector<LigandCopyAtom> g = LigandGroupAtoms(cases[k].Heme, cases[k].Copies, 14.5f);
+        ASSERT_EQ(g.size(), cases[k].Heme ? 25u : 8u);
+        EXPECT_EQ(g[0].Species, cases[k].IronSpecies);
+        EXPECT_EQ(g[0].Residue, cases[k].Residue);
+        EXPECT_EQ(g[0].B, 14.5f);
+        if (cases[k].Heme) {
+            EXPECT_EQ(g[1].Species, cases[k].CarbonSpecies);
+            EXPECT_EQ(g[5].Name, "N_A_");
+            EXPECT_EQ(g[5].Species, 2);
+        } else {
+            EXPECT_EQ(g[4].Name, "S1__");
+            EXPECT_EQ(g[4].Species, 1);
+        }
+    }
+}
