@@ -1,4 +1,5 @@
 #include "core/peaks/PeakInterpretation.h"
+#include "core/peaks/ProjectionPlots.h"
 
 #include "core/peaks/AngleSelection.h"
 #include "core/peaks/FragmentGathering.h"
@@ -1039,7 +1040,7 @@ void PeakTable(const std::vector<int32_t>& columns, bool withFragment) {
 
 } // namespace
 
-void ReportFragments() {
+void ReportFragments(const std::vector<std::array<float, 5>>* points, int32_t selector) {
     const PeakInterpretationState& st = PeakInterpretation;
     if (st.DetailLevel <= 0)
         return;
@@ -1058,6 +1059,12 @@ void ReportFragments() {
         } else if (count >= 2 && count <= 4) {
             small.insert(small.end(), members.begin(), members.end());
         } else if (count >= 5) {
+            if (points != nullptr && selector != -1) {
+                selector = f;
+                int32_t plotted = 0;
+                if (n < 100)
+                    PlotProjections(*points, selector, plotted, n);
+            }
             WriteFormatted(unit,
                            "(/,' ',76('-'),/,1X,'fragment number ',I3,' ,',I5,' peaks included')",
                            {f, count});
@@ -1380,7 +1387,37 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                     peaks.BondList = newBonds;
                 if (st.FixedCount < n)
                     GatherFragmentsByCentroids(peaks, st.Mode);
-                ReportFragments();
+                if (st.DetailLevel > 0 && n < 100) {
+                    // The pictures: the peaks, then two points on each bond.
+                    std::vector<PlotPoint> points;
+                    for (int p = 1; p <= n; ++p) {
+                        const Vec3f& x = peaks.Position[static_cast<std::size_t>(p - 1)];
+                        points.push_back({x(1), x(2), x(3), static_cast<float>(p),
+                                          static_cast<float>(FragmentOfCode(st.FragmentCode[static_cast<std::size_t>(p - 1)]))});
+                    }
+                    float serial = static_cast<float>(n);
+                    for (int i = 1; i <= n; ++i) {
+                        const auto ii = static_cast<std::size_t>(i - 1);
+                        if (peaks.SpeciesCode[ii] <= 0 || ii >= st.Linked.size())
+                            continue;
+                        std::vector<int32_t> seen;
+                        for (const auto& [j, d] : st.Linked[ii]) {
+                            if (j == i || std::find(seen.begin(), seen.end(), j) != seen.end())
+                                continue; // only the first entry of each neighbour
+                            seen.push_back(j);
+                            if (j < i || j > n || peaks.SpeciesCode[static_cast<std::size_t>(j - 1)] <= 0)
+                                continue;
+                            const Vec3f& a = peaks.Position[ii];
+                            const Vec3f delta = (a - peaks.Position[static_cast<std::size_t>(j - 1)]) * (1.0f / 3.0f);
+                            for (const Vec3f& y : {a - delta, a - delta * 2.0f})
+                                points.push_back({y(1), y(2), y(3), ++serial, points[ii][4]});
+                        }
+                    }
+                    int32_t selector = 0, plotted = 0;
+                    PlotProjections(points, selector, plotted, n);
+                    ReportFragments(&points, selector);
+                } else
+                    ReportFragments();
             }
         }
     }

@@ -148,8 +148,12 @@ void CheckOxygenCoordination(PeakList& peaks, int32_t newBondCount);
 void RestoreBondFlags(std::vector<int32_t>& bonds, const std::vector<int32_t>& saved,
                       int32_t bondSwitch);
 // The fragments with five or more peaks with their peak tables, the small
-// fragments together and the isolated peaks (detail level above 0).
-void ReportFragments();
+// fragments together and the isolated peaks (detail level above 0). With
+// plot points (x, y, z, serial, fragment) and a selector that is not -1,
+// models of fewer than 100 peaks get a partial picture of each large
+// fragment.
+void ReportFragments(const std::vector<std::array<float, 5>>* points = nullptr,
+                     int32_t selector = -1);
 // Carbon peaks of a model short of oxygen: a peak without bonds with a
 // partner at 1.0-1.3 A, or with one bond of at most 1.3 A, becomes oxygen
 // while the oxygen weight stays within the expected content.
