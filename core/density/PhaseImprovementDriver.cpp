@@ -120,21 +120,8 @@ void ScaleSigmas(int32_t n) {
 
 // FFom figures of the final phases (the columns of the map figures).
 void FinalFigures(int32_t n) {
-    auto& R = Riflessi;
     FomKernelColumns c;
-    c.nrefl = n;
-    c.ResolutionLimit = ReflectionCounts.ResolutionLimit;
-    c.SizeClass = ReflectionCounts.SizeClass;
-    c.NormAmplitude = Array1<float>(U(n));
-    c.PhaseWeight = Array1<float>(U(n));
-    c.SinThetaLambdaSq = Array1<float>(U(n));
-    c.PhaseDeg = Array1<int32_t>(U(n));
-    c.PhaseCode = Array1<int32_t>(U(n));
-    for (int32_t i = 1; i <= n; ++i) {
-        c.NormAmplitude(U(i)) = R.eObs(U(i)), c.PhaseWeight(U(i)) = R.phaseWeight(U(i));
-        c.SinThetaLambdaSq(U(i)) = R.sinTheta2(U(i)), c.PhaseDeg(U(i)) = R.phaseCurrent(U(i)) % 360;
-        c.PhaseCode(U(i)) = R.phaseCode(U(i));
-    }
+    c.FillInputsFromStore(n);
     if (ComputeFFom(c, 0)) ComputeFFomPair(c, 0);
 }
 

@@ -35,6 +35,26 @@ void FomKernelColumns::SizeOutputs() {
     CalcPhaseDeg.assign(n, 0);
 }
 
+void FomKernelColumns::FillInputsFromStore(int32_t n) {
+    const auto& R = Riflessi;
+    nrefl = n;
+    ResolutionLimit = ReflectionCounts.ResolutionLimit;
+    SizeClass = ReflectionCounts.SizeClass;
+    NormAmplitude = Array1<float>(static_cast<std::size_t>(n));
+    PhaseWeight = Array1<float>(static_cast<std::size_t>(n));
+    SinThetaLambdaSq = Array1<float>(static_cast<std::size_t>(n));
+    PhaseDeg = Array1<int32_t>(static_cast<std::size_t>(n));
+    PhaseCode = Array1<int32_t>(static_cast<std::size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        NormAmplitude(u) = R.eObs(u);
+        PhaseWeight(u) = R.phaseWeight(u);
+        SinThetaLambdaSq(u) = R.sinTheta2(u);
+        PhaseDeg(u) = R.phaseCurrent(u) % 360;
+        PhaseCode(u) = R.phaseCode(u);
+    }
+}
+
 float PairStatistics::Correlation(float fallback) const {
     if (n == 0) return fallback;
     const float fn = static_cast<float>(n);

@@ -114,6 +114,10 @@ struct FomKernelColumns {
     Array1<int32_t> CalcPhaseDeg;
     // Sizes the output columns to nrefl.
     void SizeOutputs();
+    // Takes the inputs of reflections 1..n from the reflection store (|E|,
+    // weights, sin²θ/λ², current phases and restriction codes) with the
+    // run's resolution limit and size class.
+    void FillInputsFromStore(int32_t n);
 };
 
 // The map and weighting services of the kernel. ModifiedMap builds the

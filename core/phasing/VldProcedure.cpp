@@ -64,22 +64,7 @@ std::string TimeStamped(std::string_view text) {
 bool FillKernelColumns(FomKernelColumns& c) {
     const int32_t n = Nrefl();
     if (n <= 0) return false;
-    auto& R = Riflessi;
-    c.nrefl = n;
-    c.ResolutionLimit = ReflectionCounts.ResolutionLimit;
-    c.SizeClass = ReflectionCounts.SizeClass;
-    c.NormAmplitude = Array1<float>(U(n));
-    c.PhaseWeight = Array1<float>(U(n));
-    c.SinThetaLambdaSq = Array1<float>(U(n));
-    c.PhaseDeg = Array1<int32_t>(U(n));
-    c.PhaseCode = Array1<int32_t>(U(n));
-    for (int32_t i = 1; i <= n; ++i) {
-        c.NormAmplitude(U(i)) = R.eObs(U(i));
-        c.PhaseWeight(U(i)) = R.phaseWeight(U(i));
-        c.SinThetaLambdaSq(U(i)) = R.sinTheta2(U(i));
-        c.PhaseDeg(U(i)) = R.phaseCurrent(U(i)) % 360;
-        c.PhaseCode(U(i)) = R.phaseCode(U(i));
-    }
+    c.FillInputsFromStore(n);
     FomInputs.WorkingReflectionCount = std::max(1, std::min(VldControl.Nstr > 0 ? VldControl.Nstr : n, n));
     FomInputs.VldStrategy = 1;
     FomInputs.VerboseListing = 0;
