@@ -10,6 +10,7 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PattersonFourierPairs.h"
@@ -125,9 +126,19 @@ void IMPROVE_DSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     const int32_t store = DsrStoreCount();
     const int32_t nrefl = std::min(S.nrefl, store);
     const int32_t trial = std::clamp(S.nstr, 0, nrefl);
+    // The active count and the loop counts are put back on every way out.
+    struct Kept {
+        DsrContext& c;
+        int32_t active, iterations, cycles;
+        ~Kept() {
+            c.Settings.nActive = active;
+            c.LoopIterations = iterations;
+            c.LoopTotalCycles = cycles;
+        }
+    } kept{ctx, S.nActive, ctx.LoopIterations, ctx.LoopTotalCycles};
     const int32_t savedActive = S.nActive;
     S.nActive = std::max(S.nActive, static_cast<int32_t>(0.15f * static_cast<float>(trial)));
-    const int32_t savedIterations = ctx.LoopIterations, savedCycles = ctx.LoopTotalCycles;
+    ctx.ExpandEdmMode = 0;
     ctx.LoopIterations = ctx.LoopTotalCycles = 1;
     ctx.EdmSteps = 15;
     ctx.MiddleStep = 8;
@@ -150,9 +161,8 @@ void IMPROVE_DSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
         ctx.EnvelopePresent = 1.0f;
     }
     if (S.numbgen > 0) {
-        DsrNotAvailable("Extrapolation of the generated reflections (Expand2006)");
-        status = -1;
-        return;
+        DsrExpandGenerated(ctx, factor, 0.0f, status);
+        if (status < 0) return;
     }
     if (S.PerCyclePhaseError > 0 && V.PhaseErrorOver)
         V.PhaseErrorOver(1000 * ctx.CycleCount + 777, 0, std::min(S.nActive, store), 1);
@@ -209,8 +219,6 @@ void IMPROVE_DSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
                          FormatF(wmpe, 6, 2) + ") over" + FormatI(count, 8) + " refl." + " CC = " + FormatF(cc, 6, 3) +
                          " FFom = " + FormatF(fom, 6, 3));
     }
-    ctx.LoopIterations = savedIterations;
-    ctx.LoopTotalCycles = savedCycles;
     if (test) WriteListing(ListWrite({"Fine Improve_DSR"}));
 }
 

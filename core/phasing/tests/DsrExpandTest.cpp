@@ -1,0 +1,160 @@
+// The Expand cycle of the DSR iterations on a real data set: the last
+// reflections of the store stand as generated ones without amplitude,
+// weight or phase, and a DSR_NEW run extrapolates them from the map of the
+// measured ones.
+#include <gtest/gtest.h>
+
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "core/crystal/SymmetryData.h"
+#include "core/data/Allocation.h"
+#include "core/data/Maps.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
+#include "core/density/ExpandProcedure.h"
+#include "core/maps/FftBox.h"
+#include "core/maps/MapGrid.h"
+#include "core/maps/MapModification.h"
+#include "core/phasing/DsrExpand.h"
+#include "core/phasing/DsrNew.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/ImproveDsr.h"
+#include "core/util/Listing.h"
+
+using namespace vek;
+using namespace mapstest;
+
+namespace {
+
+std::size_t U(int i) { return static_cast<std::size_t>(i); }
+
+class DsrExpand : public MapsTest {
+protected:
+    int n_ = 0, nobs_ = 0;
+    static constexpr int kGenerated = 150;
+    void SetUp() override {
+        MapsTest::SetUp();
+        MapModification.Reset();
+        ExpandState.Reset();
+        std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_e_phases.txt");
+        in >> n_;
+        ASSERT_GT(n_, 1000);
+        SetCellEdges(19.678f, 37.0229f, 4.772f);
+        InterpretGroup("p 21 21 2");
+        ReflectionStoreSize.nreflDim = n_;
+        AllocRiflessi(1);
+        nobs_ = n_ - kGenerated;
+        ReflectionCounts.nrefl = 7;  // put back after each cycle
+        ReflectionCounts.numbgen = 3;
+        ReflectionCounts.SizeClass = 2;
+        auto& R = Riflessi;
+        int hmax[3] = {0, 0, 0};
+        for (int i = 1; i <= n_; ++i) {
+            int h[3], phase;
+            float e, s2;
+            in >> h[0] >> h[1] >> h[2] >> e >> phase >> s2;
+            for (int j = 0; j < 3; ++j) R.hkl(U(j + 1), U(i)) = h[j], hmax[j] = std::max(hmax[j], std::abs(h[j]));
+            R.eObs(U(i)) = e, R.fObs(U(i)) = e, R.sinTheta2(U(i)) = s2, R.epsilon(U(i)) = 1;
+            R.phase2(U(i)) = phase == 0 ? 360 : phase;
+            R.phaseCode(U(i)) = h[0] == 0 || h[1] == 0 || h[2] == 0 ? (phase % 180 == 0 ? 13 : 7) : 1;
+            R.phaseCurrent(U(i)) = R.phase2(U(i));
+            R.phaseWeight(U(i)) = 1.0f;
+            if (i > nobs_) R.eObs(U(i)) = 1.0f, R.phaseWeight(U(i)) = 0.0f, R.phaseCurrent(U(i)) = (R.phase2(U(i)) + 89) % 360 + 1;
+        }
+        for (int j = 0; j < 3; ++j) ReflectionCounts.HklMax[j] = hmax[j];
+        MapModule.GridStep = -0.4f;
+        ChooseFftGrid();
+        AllocMappa(2);
+        AllocMappa(1);
+        FomState = FomStateBlock{};
+    }
+    void TearDown() override {
+        AllocRiflessi(2);
+        ReflectionStoreSize.Reset();
+        MapModification.Reset();
+        ExpandState.Reset();
+        FomState = FomStateBlock{};
+        MapsTest::TearDown();
+    }
+    DsrContext Context() const {
+        DsrContext ctx;
+        auto& S = ctx.Settings;
+        S.nrefl = nobs_, S.nstr = nobs_, S.nActive = nobs_, S.numbgen = kGenerated, S.SizeClass = 2;
+        S.ResolutionLimit = S.EffectiveResolution = 1.0f;
+        S.ExtrapolationStartRun = 1;
+        ctx.DsrIteration = 2;
+        ctx.LoopIterations = 1, ctx.LoopTotalCycles = 1;
+        // The EDM steps leave the phases as they are.
+        ctx.Services.MapPoweringStep = [](int32_t, float, float&, int32_t&, int32_t&) {};
+        return ctx;
+    }
+    // Mean phase error (degrees) of the generated reflections, restricted
+    // phases taken modulo 180.
+    float GeneratedError() const {
+        const auto& R = Riflessi;
+        double s = 0;
+        for (int i = nobs_ + 1; i <= n_; ++i) {
+            int d = std::abs(R.phaseCurrent(U(i)) - R.phase2(U(i))) % 360;
+            d = std::min(d, 360 - d);
+            if (R.phaseCode(U(i)) > 1) d = std::min(d, 180 - d);
+            s += d;
+        }
+        return static_cast<float>(s / kGenerated);
+    }
+};
+
+// A DSR_NEW run with generated reflections ends normally: the generated
+// reflections carry the calculated amplitude (complete data), weights in
+// 0..1 and phases far better than the ones 90 degrees off they started with; the
+// counts of the store are put back.
+TEST_F(DsrExpand, DsrNewExtrapolatesTheGeneratedReflections) {
+    const float before = GeneratedError();
+    EXPECT_NEAR(before, 90.0f, 0.5f);
+    DsrContext ctx = Context();
+    float cc = 0;
+    int32_t stop = 0, status = 0;
+    DSR_NEW(ctx, cc, stop, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ExpandState.expandDone, 1);
+    EXPECT_EQ(ReflectionCounts.nrefl, 7);
+    EXPECT_EQ(ReflectionCounts.numbgen, 3);
+    const auto& R = Riflessi;
+    int weighted = 0;
+    for (int i = nobs_ + 1; i <= n_; ++i) {
+        EXPECT_FLOAT_EQ(R.eObs(U(i)), ctx.Ecalc(U(i))) << i;
+        EXPECT_GE(R.phaseWeight(U(i)), 0.0f) << i;
+        EXPECT_LE(R.phaseWeight(U(i)), 1.0f) << i;
+        if (R.phaseWeight(U(i)) > 0) ++weighted;
+    }
+    EXPECT_GT(weighted, kGenerated / 2);
+    EXPECT_TRUE(std::isfinite(ctx.ExpandScale));
+    const float after = GeneratedError();
+    EXPECT_LT(after, 35.0f) << "before " << before;
+}
+
+// A store that cannot hold the measured and generated counts is reported
+// and changes nothing; IMPROVE_DSR ends with the status.
+TEST_F(DsrExpand, StoreTooSmallIsReported) {
+    DsrContext ctx = Context();
+    ctx.Settings.numbgen = kGenerated + 1;
+    ctx.Settings.nActive = 10;
+    ctx.LoopIterations = 2, ctx.LoopTotalCycles = 4;
+    const float w = Riflessi.phaseWeight(U(n_));
+    float cc = 0;
+    int32_t stop = 0, status = 0;
+    IMPROVE_DSR(ctx, cc, stop, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(ExpandState.expandDone, 0);
+    EXPECT_EQ(Riflessi.phaseWeight(U(n_)), w);
+    EXPECT_NE(Listing().find("Expand2006: the reflection store holds"), std::string::npos);
+    EXPECT_EQ(ctx.LoopIterations, 2);
+    EXPECT_EQ(ctx.LoopTotalCycles, 4);
+    EXPECT_EQ(ctx.Settings.nActive, 10);
+}
+
+} // namespace
