@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/data/Riflessi.h"
+#include "core/density/PostDsrVld.h"
 #include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
@@ -234,7 +235,14 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
                 WriteListing(std::string(11, ' ') + " Final Fom =" + FormatF(ctx.FinalFom, 8, 3) + " DSR Iteration #" +
                              FormatI(ctx.DsrIteration, 3));
         } else {
-            WriteListing("FinalFoms" + FormatF(ctx.FFom, 8, 2) + FormatF(ctx.FinalFom, 8, 2) + FormatF(F.FFomRif, 8, 2));
+            std::string line = "FinalFoms" + FormatF(ctx.FFom, 8, 2) + FormatF(ctx.FinalFom, 8, 2) + FormatF(F.FFomRif, 8, 2);
+            if (S.FomReportMode == 2) {
+                // The figure normaliser of the post-refinement VLD step and
+                // the reference peak of the Patterson-Fourier recycling.
+                const float X = PostDsrState.fomNormaliser, Y = PostDsrState.referencePeak;
+                line += FormatF(X, 8, 2) + FormatF(X != 0 ? ctx.FinalFom / X : 0.0f, 8, 2) + FormatF(Y, 8, 2);
+            }
+            WriteListing(line);
         }
         if (ctx.FinalFom > S.Threshold) ctx.State.kWstop = 1;
         if (test) {

@@ -8,6 +8,7 @@
 #include "PhasingTestSupport.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/PostDsrVld.h"
 #include "core/phasing/DsrNew.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/util/Timers.h"
@@ -214,6 +215,36 @@ TEST_F(DsrNewCall, GeneratedReflectionsAreExtrapolatedEachCycle) {
         for (std::size_t i = 1; i <= 10; ++i) Riflessi.phaseWeight(i) = 0.1f * static_cast<float>(11 - i);
         steps_.clear();
     }
+}
+
+
+// The closing line of a test run: three values, six in FOM report mode 2
+// (with the figure normaliser X of the post-refinement VLD step, the final
+// figure over X, and the reference peak; X = 0 gives 0, not a division).
+TEST_F(DsrNewCall, FinalFomsLineOfATestRun) {
+    struct Case {
+        int32_t mode;
+        float normaliser;
+        const char* line;
+    } cases[] = {
+        {0, 2.0f, "FinalFoms    1.60    1.60    1.00\n"},
+        {2, 2.0f, "FinalFoms    1.60    1.60    1.00    2.00    0.80    0.50\n"},
+        {2, 0.0f, "FinalFoms    1.60    1.60    1.00    0.00    0.00    0.50\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ctx_.Settings.TestMode = 1;
+        ctx_.Settings.FomReportMode = c.mode;
+        PostDsrState.fomNormaliser = c.normaliser;
+        PostDsrState.referencePeak = 0.5f;
+        const std::size_t before = Listing().size();
+        float cc = 0;
+        int32_t stop = 0, status = 0;
+        DSR_NEW(ctx_, cc, stop, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(Listing().substr(before).find(c.line), std::string::npos) << Listing().substr(before);
+    }
+    PostDsrState.Reset();
 }
 
 } // namespace
