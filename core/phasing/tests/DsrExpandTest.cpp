@@ -17,6 +17,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/density/ExpandProcedure.h"
+#include "core/density/SigmaACycles.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapModification.h"
@@ -155,6 +156,47 @@ TEST_F(DsrExpand, StoreTooSmallIsReported) {
     EXPECT_EQ(ctx.LoopIterations, 2);
     EXPECT_EQ(ctx.LoopTotalCycles, 4);
     EXPECT_EQ(ctx.Settings.nActive, 10);
+}
+
+// The weights of the generated reflections after a map inversion: between
+// 0 and 1, growing with the calculated amplitude, lower for a restricted
+// phase than for a free one of the same amplitude; the counts of the store
+// put back; a store too small for the counts is reported and changes no
+// weight.
+TEST_F(DsrExpand, WeightsOfTheGeneratedReflections) {
+    DsrContext ctx = Context();
+    ctx.FitColumns();
+    SigmaALine.MeanSigmaA = 0.6f;
+    auto& R = Riflessi;
+    for (int i = 1; i <= n_; ++i) ctx.Ecalc(U(i)) = 0.5f + 2.0f * static_cast<float>(i % 7) / 6.0f;
+    ASSERT_TRUE(DsrWeightGenerated(ctx, 1.0f));
+    EXPECT_EQ(ReflectionCounts.nrefl, 7);
+    EXPECT_EQ(ReflectionCounts.numbgen, 3);
+    for (int i = nobs_ + 1; i <= n_; ++i) {
+        EXPECT_GT(R.phaseWeight(U(i)), 0.0f) << i;
+        EXPECT_LT(R.phaseWeight(U(i)), 1.0f) << i;
+        for (int j = nobs_ + 1; j <= n_; ++j) {
+            if (R.phaseCode(U(i)) != R.phaseCode(U(j))) continue;
+            if (ctx.Ecalc(U(i)) > ctx.Ecalc(U(j)) + 1e-4f) {
+                EXPECT_GT(R.phaseWeight(U(i)), R.phaseWeight(U(j))) << i << " " << j;
+            }
+        }
+    }
+    int compared = 0;
+    for (int i = nobs_ + 1; i <= n_; ++i)
+        for (int j = nobs_ + 1; j <= n_; ++j)
+            if (R.phaseCode(U(i)) == 1 && R.phaseCode(U(j)) > 1 && std::fabs(ctx.Ecalc(U(i)) - ctx.Ecalc(U(j))) < 1e-5f) {
+                EXPECT_GT(R.phaseWeight(U(i)), R.phaseWeight(U(j)));
+                ++compared;
+            }
+    EXPECT_GT(compared, 0);
+    EXPECT_GT(ctx.ExpandScale, 0.0f);
+    const float w = R.phaseWeight(U(n_));
+    ctx.Settings.numbgen = kGenerated + 1;
+    EXPECT_FALSE(DsrWeightGenerated(ctx, 1.0f));
+    EXPECT_EQ(R.phaseWeight(U(n_)), w);
+    EXPECT_NE(Listing().find("CHOPE: the reflection store holds"), std::string::npos);
+    SigmaALine.Reset();
 }
 
 } // namespace
