@@ -49,6 +49,25 @@ bool StoreHolds(const char* what, int32_t nrefl, int32_t added, int32_t numbgen)
     return false;
 }
 
+// What the Expand routines are told of the refinement, and the trial's
+// columns they work on.
+ExpandInputs ExpandInputsOf(const DsrContext& ctx, float envelope) {
+    const auto& S = ctx.Settings;
+    ExpandInputs in;
+    in.histoLevel = S.HistoLevel;
+    in.dsrCycle = ctx.DsrIteration;
+    in.dataResolution = S.ResolutionLimit;
+    in.effectiveResolution = S.EffectiveResolution;
+    in.envelopeSwitch = envelope;
+    in.edmMode = ctx.ExpandEdmMode;
+    in.trace = S.TraceDsr;
+    return in;
+}
+
+ExpandColumns ExpandColumnsOf(DsrContext& ctx) {
+    return {Riflessi.eObs, ctx.Ecalc, Riflessi.phaseWeight, ctx.ArgWork, ctx.ExpandStartWeights, ctx.ExpandStartPhases};
+}
+
 } // namespace
 
 void DsrExpandGenerated(DsrContext& ctx, float factor, float envelope, int32_t& status) {
@@ -74,16 +93,8 @@ void DsrExpandGenerated(DsrContext& ctx, float factor, float envelope, int32_t& 
         ctx.ExpandStartWeights(i) = ctx.App.Weights[i - 1];
         ctx.ExpandStartPhases(i) = ctx.App.Phases[i - 1];
     }
-    ExpandInputs in;
-    in.histoLevel = S.HistoLevel;
-    in.dsrCycle = ctx.DsrIteration;
-    in.dataResolution = S.ResolutionLimit;
-    in.effectiveResolution = S.EffectiveResolution;
-    in.envelopeSwitch = envelope;
-    in.edmMode = ctx.ExpandEdmMode;
-    in.trace = S.TraceDsr;
-    ExpandColumns c{Riflessi.eObs, ctx.Ecalc, Riflessi.phaseWeight, ctx.ArgWork, ctx.ExpandStartWeights,
-                    ctx.ExpandStartPhases};
+    const ExpandInputs in = ExpandInputsOf(ctx, envelope);
+    ExpandColumns c = ExpandColumnsOf(ctx);
     CountsForCycle counts(nrefl, added, numbgen);
     float scale = 0;
     Expand2006(factor, scale, in, c);
@@ -105,15 +116,8 @@ bool DsrWeightGenerated(DsrContext& ctx, float scale) {
     }
     float meanWeight = n > 0 ? static_cast<float>(sw / n) : 0.0f;
     const float meanEc = sw > 0 ? static_cast<float>(swe / sw) : 0.0f;
-    ExpandInputs in;
-    in.histoLevel = S.HistoLevel;
-    in.dsrCycle = ctx.DsrIteration;
-    in.dataResolution = S.ResolutionLimit;
-    in.effectiveResolution = S.EffectiveResolution;
-    in.edmMode = ctx.ExpandEdmMode;
-    in.trace = S.TraceDsr;
-    ExpandColumns c{Riflessi.eObs, ctx.Ecalc, Riflessi.phaseWeight, ctx.ArgWork, ctx.ExpandStartWeights,
-                    ctx.ExpandStartPhases};
+    const ExpandInputs in = ExpandInputsOf(ctx, 0.0f);
+    ExpandColumns c = ExpandColumnsOf(ctx);
     CountsForCycle counts(nrefl, added, numbgen);
     float result = 0;
     WeightGeneratedReflections(meanWeight, meanEc, scale, result, in, c);
