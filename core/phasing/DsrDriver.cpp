@@ -17,7 +17,6 @@
 #include "core/density/SolventMask.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrNew.h"
-#include "core/phasing/GEdm.h"
 #include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/ImproveDsr.h"
 #include "core/phasing/PostDsr.h"
@@ -406,8 +405,6 @@ void DsrEnvelopeAndReferenceServices(DsrContext& ctx) {
     V.MapCorrelation = [correlation](int32_t n, float& cc) { cc = correlation(n); };
     const int32_t measured = ctx.Settings.nrefl;
     V.ReferenceMapCorrelation = [correlation, measured] { return correlation(measured); };
-    // The G-EDM steps of the run compare through the same map correlation.
-    if (!GEdmServices.ReferenceMapCorrelation) GEdmServices.ReferenceMapCorrelation = correlation;
 }
 
 void ImproveDsrOfCurrentTrial(int32_t& stop, float& mapCc, int32_t& status) {

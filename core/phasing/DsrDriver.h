@@ -71,8 +71,7 @@ void DsrStructureSettings(DsrSettings& S);
 // envelope radius of the data, the envelope of the current phases and its
 // mask on the current map (mode 1, weight 0), and in test runs the
 // correlation of the map of the store's phases and weights with the
-// reference map (-99.9 when not compared), also for the G-EDM steps when
-// nothing else compares for them.
+// reference map (-99.9 when not compared).
 void DsrEnvelopeAndReferenceServices(DsrContext& ctx);
 
 // The development's entry: the current trial refined by Improve_DSR with

@@ -14,6 +14,7 @@
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PattersonFourierPairs.h"
+#include "core/phasing/PhaseError.h"
 #include "core/phasing/PostDsr.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -97,14 +98,27 @@ void EdmExpandStep(DsrContext& ctx, float factor, int32_t& stop, int32_t& status
     }
     if (stop == 1) return;
     const int32_t code = 1000 * ctx.CycleCount + 666;
+    // The phase-error distribution by weight of reflections 1..last (test
+    // runs with reference phases).
+    auto distribution = [&](const char* label, int32_t last) {
+        if (S.TestMode < 1 || last < 1 || Riflessi.phase2.size() < U(last) || Riflessi.hkl.cols() < U(last)) return;
+        int request = 0;
+        PherrDisNew(label, Riflessi.phaseWeight.data(), &Riflessi.hkl(1, 1), Riflessi.phaseCode.data(), last, 0,
+                    Riflessi.phaseCurrent.data(), Riflessi.phase2.data(), Riflessi.phaseWeight.data(), 10, 0.0f, request);
+    };
     if (S.PerCyclePhaseError == 0) {
         if (S.TestMode >= 1)
             DsrPhaseErrorLine(ctx, code, nrefl, " Supercycle n." + FormatI(ctx.CycleCount, 4) + " - Mean Phase Error ");
-    } else if (V.PhaseErrorOver) {
-        V.PhaseErrorOver(code, 0, nrefl, 1);
+        distribution("EDM - OBSER", nrefl);
+    } else {
+        if (V.PhaseErrorOver) V.PhaseErrorOver(code, 0, nrefl, 1);
+        distribution("EDM - OBSER", nrefl);
         const int32_t added = std::clamp(S.nExtrap, 0, store - nrefl);
-        if (added > 0) V.PhaseErrorOver(code, nrefl, nrefl + added, 1);
-        if (S.numbgen > 0) V.PhaseErrorOver(code, 0, store, 1);
+        if (added > 0 && V.PhaseErrorOver) V.PhaseErrorOver(code, nrefl, nrefl + added, 1);
+        if (S.numbgen > 0) {
+            if (V.PhaseErrorOver) V.PhaseErrorOver(code, 0, store, 1);
+            distribution("EDM - EXPAN", store);
+        }
     }
     ctx.Pump();
 }

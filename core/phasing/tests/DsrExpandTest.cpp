@@ -25,6 +25,8 @@
 #include "core/phasing/DsrNew.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/ImproveDsr.h"
+#include "core/phasing/PhaseError.h"
+#include "core/phasing/SigmaAWeighting.h"
 #include "core/util/Listing.h"
 
 using namespace vek;
@@ -80,6 +82,8 @@ protected:
         MapModification.Reset();
         ExpandState.Reset();
         FomState = FomStateBlock{};
+        PhaseErrorResult.Reset();
+        SigmaAServices.SigmaACycles = nullptr;
         MapsTest::TearDown();
     }
     DsrContext Context() const {
@@ -197,6 +201,30 @@ TEST_F(DsrExpand, WeightsOfTheGeneratedReflections) {
     EXPECT_EQ(R.phaseWeight(U(n_)), w);
     EXPECT_NE(Listing().find("CHOPE: the reflection store holds"), std::string::npos);
     SigmaALine.Reset();
+}
+
+// The EDM steps of IMPROVE_DSR in a test run report the phase-error
+// distribution of the measured reflections by weight after each
+// inversion.
+TEST_F(DsrExpand, ImproveDsrStepsReportTheDistribution) {
+    DsrContext ctx = Context();
+    ctx.Settings.numbgen = 0;
+    ctx.Settings.TestMode = 1;
+    ctx.Services.MapPoweringStep = nullptr;
+    ReflectionCounts.PhasesPresent = 1;
+    ReflectionCounts.nrefl = nobs_;
+    // Stand-in sigmaA weights from 0.3 to 0.9 (the shells are not set up here).
+    SigmaAServices.SigmaACycles = [](int32_t, int32_t) {
+        for (int32_t i = 1; i <= ReflectionCounts.nrefl; ++i)
+            Riflessi.phaseWeight(U(i)) = 0.3f + 0.6f * static_cast<float>(i % 10) / 9.0f;
+    };
+    float cc = 0;
+    int32_t stop = 0, status = 0;
+    IMPROVE_DSR(ctx, cc, stop, status);
+    const std::string out = Listing();
+    ASSERT_EQ(status, 0) << out.substr(0, 3000);
+    EXPECT_NE(out.find("EDM - OBSER"), std::string::npos) << out.substr(0, 3000);
+    EXPECT_EQ(out.find("EDM - EXPAN"), std::string::npos);
 }
 
 } // namespace
