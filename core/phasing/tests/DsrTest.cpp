@@ -554,6 +554,41 @@ TEST_F(DsrMacromolecular, GoodFigureNeedsNoSecondPass) {
     EXPECT_EQ(ctx_.State.kffom, 1);
 }
 
+// With generated reflections each cycle extrapolates them with its
+// weighting factor m = min(2, 0.1 supercycle + 0.5) once the run index
+// passes the start run; a failed extrapolation ends the iteration with err
+// -1.
+TEST_F(DsrMacromolecular, GeneratedReflectionsAreExtrapolated) {
+    struct Case {
+        int32_t startRun, failAt;
+        std::vector<float> factors;
+        int32_t err;
+    } cases[] = {
+        {0, 0, {0.6f, 0.7f}, 0},
+        {1, 0, {}, 0},
+        {0, 1, {0.6f}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startRun);
+        DsrContext ctx = ctx_;
+        ctx.Settings.numbgen = 2;
+        ctx.Settings.nrefl = ctx.Settings.nActive = 6;
+        ctx.Settings.ExtrapolationStartRun = c.startRun;
+        ctx.Cycle.nStages = 1;
+        std::vector<float> factors;
+        ctx.Services.ExpandGenerated = [&](float f, int32_t& status) {
+            factors.push_back(f);
+            if (static_cast<int32_t>(factors.size()) == c.failAt) status = -1;
+        };
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        DSR_LOW(ctx, status, cc, err);
+        EXPECT_EQ(err, c.err);
+        ASSERT_EQ(factors.size(), c.factors.size());
+        for (std::size_t k = 0; k < factors.size(); ++k) EXPECT_NEAR(factors[k], c.factors[k], 1e-6f) << k;
+    }
+}
+
 // Iteration 4 lowers the threshold to the final figure less 0.05 unless the
 // figure fell by 0.15 or more.
 TEST_F(DsrMacromolecular, FourthIterationThreshold) {
