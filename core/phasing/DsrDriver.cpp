@@ -6,9 +6,15 @@
 #include <cmath>
 #include <string>
 
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SpeciesOrder.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/EdmControl.h"
+#include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/SolventEnvelope.h"
+#include "core/density/SolventMask.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrNew.h"
 #include "core/phasing/DsrSmExtra.h"
@@ -16,7 +22,9 @@
 #include "core/phasing/PostDsr.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/Invariants.h"
 #include "core/reflections/CellContent.h"
+#include "core/reflections/Summary.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Plotting.h"
@@ -317,6 +325,9 @@ void DsrContextFromRun(DsrContext& ctx) {
     S.Threshold = S.ThresholdDefault;
     S.sogliaDefault = 0.8f * S.ThresholdDefault;
     S.soglia = S.sogliaDefault;
+    DsrStructureSettings(S);
+    // The phasing set-up's low-resolution mode (its directives may force it).
+    if (SolvePlan.SizeClass > 0) S.LowResolution = SolvePlan.LowResolution;
     // The map figures build their E-map from the strong reflections.
     if (FomInputs.WorkingReflectionCount <= 0) FomInputs.WorkingReflectionCount = S.nstr;
     auto& V = ctx.Services;
@@ -347,6 +358,53 @@ void DsrContextFromRun(DsrContext& ctx) {
             count = PhaseErrorResult.ComparedReflections;
             return true;
         };
+    DsrEnvelopeAndReferenceServices(ctx);
+}
+
+void DsrStructureSettings(DsrSettings& S) {
+    const auto& X = CrystalData;
+    S.NeutronData = ReflectionCounts.RadiationKind == 1 ? 1 : 0;
+    S.Triclinic = SymmetryData.crystalSystem == 1 ? 1 : 0;
+    S.EquivalentAtoms = static_cast<float>(InvariantsControl.EquivalentAtoms);
+    const std::vector<int> order = SpeciesHeaviestFirst();
+    auto z = [&](std::size_t rank) {
+        const int k = order[std::min(rank, order.size() - 1)];
+        return k >= 1 && k <= X.nSpecies ? static_cast<int32_t>(X.speciesZ(static_cast<std::size_t>(k))) : 0;
+    };
+    if (order.size() > 1) {
+        S.HeaviestZ = z(1);
+        S.SecondHeaviestZ = order.size() > 2 ? z(2) : S.HeaviestZ;
+    }
+    HeavyAtomsBlock h;
+    CountHeavyAtoms(h);
+    S.HeavySpecies = h.HeavyAtomsPresent;
+    S.HeavySpeciesCount = h.HeavySpecies;
+    S.HeavyAtomCount = h.HeavyAtomCount;
+    S.ProteinFraction = EdmControl.ProteinFraction;
+    S.AtomsPerAsu = AtomsInAsymmetricUnit(false);
+    const auto& R = ResolutionStatistics;
+    if (R.completenessFraction > 0) S.Completeness = std::min(R.completenessFraction, 1.0f);
+    if (R.effectiveResolution > 0) S.EffectiveResolution = R.effectiveResolution;
+}
+
+void DsrEnvelopeAndReferenceServices(DsrContext& ctx) {
+    auto& V = ctx.Services;
+    V.DataEnvelopeRadius = [] { return EnvelopeRadius(0); };
+    V.BuildEnvelope = [](int32_t n, float radius) { BuildSolventEnvelope(n, 0, radius); };
+    V.ApplyEnvelope = [] {
+        if (Mappa.MapThird.allocated()) ApplySolventMask(Mappa.MapCurrent, Mappa.MapThird, 1, 0.0f);
+    };
+    if (ctx.Settings.ReferenceCompare == 0) return;
+    auto correlation = [](int32_t n) {
+        if (!FomKernelServices.ReferenceMapCorrelation) return -99.9f;
+        n = std::min<int32_t>(n, DsrStoreCount());
+        if (n < 1) return -99.9f;
+        const std::vector<float> w(&Riflessi.phaseWeight(1), &Riflessi.phaseWeight(1) + n);
+        return FomKernelServices.ReferenceMapCorrelation(Riflessi.phaseCurrent, w, n);
+    };
+    V.MapCorrelation = [correlation](int32_t n, float& cc) { cc = correlation(n); };
+    const int32_t measured = ctx.Settings.nrefl;
+    V.ReferenceMapCorrelation = [correlation, measured] { return correlation(measured); };
 }
 
 void ImproveDsrOfCurrentTrial(int32_t& stop, float& mapCc, int32_t& status) {

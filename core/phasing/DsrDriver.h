@@ -58,6 +58,22 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 // code, event pump, the figure-of-merit kernel, the reference comparison).
 void DsrContextFromRun(DsrContext& ctx);
 
+// The structure's settings of a DSR run: the neutron-data and triclinic
+// switches, the equivalent atom count of the invariants set-up, the atomic
+// numbers of the heaviest two species (by atomic number, whatever their
+// order in the cell content), the heavy-atom switch (heaviest Z 20 or
+// more), the heavy species and heavy atoms the phasing set-up weighs, the
+// protein fraction, the atoms per asymmetric unit, and the completeness and
+// effective resolution of the data statistics when they have been made.
+void DsrStructureSettings(DsrSettings& S);
+
+// The solvent-envelope and reference-map services of a DSR context: the
+// envelope radius of the data, the envelope of the current phases and its
+// mask on the current map (mode 1, weight 0), and in test runs the
+// correlation of the map of the store's phases and weights with the
+// reference map (-99.9 when not compared).
+void DsrEnvelopeAndReferenceServices(DsrContext& ctx);
+
 // The development's entry: the current trial refined by Improve_DSR with
 // the run's settings; status -1 when the refinement could not run.
 void ImproveDsrOfCurrentTrial(int32_t& stop, float& mapCc, int32_t& status);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/data/Riflessi.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
@@ -104,7 +105,7 @@ int32_t WeightsAfterInversion(DsrContext& ctx, int32_t numb, int32_t& count, flo
             wt(U(k)) = x >= 0 ? BesselRatio(x) : 0.0f;
         }
     }
-    if (freeLunch && ctx.MatchEcalcRequest == 0) DsrNotAvailable("Weights of the generated reflections (CHOPE)");
+    if (freeLunch && ctx.MatchEcalcRequest == 0) DsrWeightGenerated(ctx, scale);
     // The largest weights of the phase set.
     if (numb < nset) CutBelowKthLargest(0, nset, numb, ctx.Sorted);
     for (int32_t i = nset + 1; i <= nrefl; ++i) wt(U(i)) = 0.0f;

@@ -6,6 +6,7 @@
 #include "core/data/Riflessi.h"
 #include "core/density/SigmaACycles.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrEdmStep.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/util/FortranFormat.h"
@@ -139,10 +140,13 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
             for (C.CycleIndex = 1; C.CycleIndex <= C.CyclesPerStage; ++C.CycleIndex) {
                 ++C.SupercycleNumber;
                 const float m = std::min(2.0f, 0.1f * static_cast<float>(C.SupercycleNumber) + mStage);
-                if (S.numbgen > 0) {
-                    DsrNotAvailable("Phase extension to the generated reflections (Expand2006)");
-                    err = -1;
-                    return finish();
+                if (S.numbgen > 0 && S.ExtrapolationStartRun < ctx.DsrIteration) {
+                    int32_t expanded = 0;
+                    DsrExpandGenerated(ctx, m, ctx.EnvelopePresent, expanded);
+                    if (expanded < 0) {
+                        err = -1;
+                        return finish();
+                    }
                 }
                 if (S.TraceDsr != 0) DsrPhaseErrorLine(ctx, 1000 * C.SupercycleNumber + 777, S.nToPhase, "");
                 int32_t K = static_cast<int32_t>(1.5f * static_cast<float>(S.nToPhase));

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/data/Riflessi.h"
+#include "core/density/PostDsrVld.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PostDsr.h"
@@ -97,7 +99,12 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     const int32_t nrefl = std::min(S.nrefl, store);
     const int32_t trial = std::clamp(S.nstr, 0, nrefl);
     const bool class7 = S.SizeClass == 7 && S.LowResolution == 0;
-    const int32_t savedActive = S.nActive;
+    // The raised active count of size class 7 is put back on every way out.
+    struct ActiveCount {
+        int32_t& count;
+        int32_t saved;
+        ~ActiveCount() { count = saved; }
+    } activeCount{S.nActive, S.nActive};
     if (class7) S.nActive = std::max(S.nActive, static_cast<int32_t>(0.15f * static_cast<float>(trial)));
     cc = 0;
     status = 0;
@@ -151,9 +158,8 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
             }
             ctx.App.Save(store);
             if (S.numbgen > 0 && S.ExtrapolationStartRun < ctx.DsrIteration) {
-                DsrNotAvailable("Extrapolation of the generated reflections (Expand2006)");
-                status = -1;
-                return;
+                DsrExpandGenerated(ctx, factor, ctx.EnvelopePresent, status);
+                if (status < 0) return;
             }
             if (S.PerCyclePhaseError > 0 && V.PhaseErrorOver)
                 V.PhaseErrorOver(1000 * ctx.CycleCount + 777, 0, std::min(S.nActive, store), 1);
@@ -215,7 +221,7 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
             }
         }
     }
-    if (class7) S.nActive = savedActive;
+    if (class7) S.nActive = activeCount.saved;
     if (!model) {
         float ccAll = 0;
         const bool ran = V.KernelCorrelation && V.KernelCorrelation(ccAll);
@@ -229,7 +235,14 @@ void DSR_NEW(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
                 WriteListing(std::string(11, ' ') + " Final Fom =" + FormatF(ctx.FinalFom, 8, 3) + " DSR Iteration #" +
                              FormatI(ctx.DsrIteration, 3));
         } else {
-            WriteListing("FinalFoms" + FormatF(ctx.FFom, 8, 2) + FormatF(ctx.FinalFom, 8, 2) + FormatF(F.FFomRif, 8, 2));
+            std::string line = "FinalFoms" + FormatF(ctx.FFom, 8, 2) + FormatF(ctx.FinalFom, 8, 2) + FormatF(F.FFomRif, 8, 2);
+            if (S.FomReportMode == 2) {
+                // The figure normaliser of the post-refinement VLD step and
+                // the reference peak of the Patterson-Fourier recycling.
+                const float X = PostDsrState.fomNormaliser, Y = PostDsrState.referencePeak;
+                line += FormatF(X, 8, 2) + FormatF(X != 0 ? ctx.FinalFom / X : 0.0f, 8, 2) + FormatF(Y, 8, 2);
+            }
+            WriteListing(line);
         }
         if (ctx.FinalFom > S.Threshold) ctx.State.kWstop = 1;
         if (test) {

@@ -145,6 +145,8 @@ struct DsrSettings {
     int32_t ExtrapolationStartRun = 99; // DSR run index from which Expand2006 runs
     int32_t nTrialStart = 0;        // the trial's starting count (size class 7)
     float PreviousFinalFom = 0;     // final figure of the previous call
+    // The Expand cycle of the generated reflections.
+    float HistoLevel = 1.0f;        // 1.1 or more: histogram matching of the generated amplitudes
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -201,6 +203,9 @@ struct DsrServices {
     std::function<void(int32_t target, float factor, int32_t& stop)> ExtraEdmStep;
     std::function<void(float factor)> ExtrapolateGenerated;
     std::function<void(int32_t& stop)> SmallModelStep;
+    // In place of the Expand cycle of DSR_NEW and IMPROVE_DSR (factor f,
+    // status); unset: the cycle on the store (DsrExpand.h).
+    std::function<void(float factor, int32_t& status)> ExpandGenerated;
 };
 
 struct DsrContext {
@@ -249,6 +254,13 @@ struct DsrContext {
     // put back by the model step when a peak search leaves no atom.
     std::vector<int32_t> StartPhases;
     std::vector<float> StartWeights;
+    // The Expand cycle's columns of the backed-up weights and phases
+    // (degrees; the copy of the save area App), the EDM-mode value it reads
+    // (above 10: the generated reflections restart from that copy every
+    // cycle), cleared by IMPROVE_DSR, and the scale of its last cycle.
+    Array1<float> ExpandStartWeights, ExpandStartPhases;
+    int32_t ExpandEdmMode = 0;
+    float ExpandScale = 0;
     // Sizes the per-reflection columns to the store.
     void FitColumns();
     bool StopRequested(int32_t& status) const;

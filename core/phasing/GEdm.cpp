@@ -4,6 +4,7 @@
 #include "core/crystal/Seminvariants.h"
 #include "core/crystal/SpaceGroupSymbol.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -13,6 +14,7 @@
 #include "core/maps/MapInversion.h"
 #include "core/maps/MapModification.h"
 #include "core/maps/MapStatistics.h"
+#include "core/maps/PeakSearch.h"
 #include "core/phasing/DsrState.h"
 #include "core/phasing/DsrWeights.h"
 #include "core/phasing/PhaseError.h"
@@ -688,46 +690,100 @@ void PowerPositiveMap(float p) {
     for (std::size_t q = 0; q < Mappa.MapCurrent.size(); ++q) m[q] = m[q] > 0 ? std::pow(m[q], p) : 0.0f;
 }
 
-void AzzeraPicco(int32_t& status) {
-    WriteListing(ListWrite({"Subroutine AzzeraPicco"}));
-    WriteListing(ListWrite({"distanza limite", 1.5f}));
-    status = 0;
+namespace {
+
+// The current map cleared within d (Å) of every symmetry image of the
+// fractional position p: every operator, both signs of the inversion in a
+// centrosymmetric structure, every centring vector.
+void ZeroAroundImages(const Vec3f& p, float d) {
     const auto& g = MapGrids.MapGrid;
     const int32_t nx = g[0], ny = g[1], nz = g[2];
     Grid3& map = Mappa.MapCurrent;
     if (nx < 1 || ny < 1 || nz < 1 || !map.allocated()) return;
     const auto& S = SymmetryData;
     const auto& D = CrystalData;
-    const float dLimit = 1.5f;
-    // The images of the origin: the lattice translations of the operators
-    // and centring vectors (the inversion maps the origin onto itself).
     std::vector<Vec3f> images;
     for (int32_t o = 1; o <= std::max(S.opCount, 1); ++o)
-        for (int32_t v = 1; v <= std::max(S.latticePointCount, 1); ++v) {
-            Vec3f p = S.trans(U(o)) + S.centringVectors(U(v));
-            for (int a = 1; a <= 3; ++a) p(a) -= std::floor(p(a));
-            images.push_back(p);
-        }
-    const int32_t hx = static_cast<int32_t>(dLimit * nx / D.cell(1)) + 1, hy = static_cast<int32_t>(dLimit * ny / D.cell(2)) + 1,
-                  hz = static_cast<int32_t>(dLimit * nz / D.cell(3)) + 1;
+        for (int32_t sign = 1; sign >= (S.centro == 1 ? -1 : 1); sign -= 2)
+            for (int32_t v = 1; v <= std::max(S.latticePointCount, 1); ++v) {
+                const Mat3i& R = S.rot(U(o));
+                Vec3f q;
+                for (int a = 1; a <= 3; ++a) {
+                    float r = 0;
+                    for (int b = 1; b <= 3; ++b) r += static_cast<float>(R(a, b)) * p(b);
+                    q(a) = static_cast<float>(sign) * r + S.trans(U(o))(a) + S.centringVectors(U(v))(a);
+                    q(a) -= std::floor(q(a));
+                }
+                images.push_back(q);
+            }
+    const int32_t hx = static_cast<int32_t>(d * nx / D.cell(1)) + 1, hy = static_cast<int32_t>(d * ny / D.cell(2)) + 1,
+                  hz = static_cast<int32_t>(d * nz / D.cell(3)) + 1;
     float* m = map.data();
-    for (const Vec3f& p : images) {
-        const int32_t cx = static_cast<int32_t>(std::lround(p(1) * nx)), cy = static_cast<int32_t>(std::lround(p(2) * ny)),
-                      cz = static_cast<int32_t>(std::lround(p(3) * nz));
+    const auto& M = D.directQuadCoef;
+    const auto w = [](int32_t q, int32_t len) { return static_cast<std::size_t>(((q % len) + len) % len); };
+    for (const Vec3f& c : images) {
+        const int32_t cx = static_cast<int32_t>(std::lround(c(1) * nx)), cy = static_cast<int32_t>(std::lround(c(2) * ny)),
+                      cz = static_cast<int32_t>(std::lround(c(3) * nz));
         for (int32_t k = cz - hz; k <= cz + hz; ++k)
             for (int32_t j = cy - hy; j <= cy + hy; ++j)
                 for (int32_t i = cx - hx; i <= cx + hx; ++i) {
-                    Vec3f d(static_cast<float>(i) / nx - p(1), static_cast<float>(j) / ny - p(2), static_cast<float>(k) / nz - p(3));
-                    for (int a = 1; a <= 3; ++a) d(a) -= std::round(d(a));
-                    const auto& M = D.directQuadCoef;
-                    const float d2 = M(1) * d(1) * d(1) + M(2) * d(1) * d(2) + M(3) * d(1) * d(3) + M(4) * d(2) * d(2) +
-                                     M(5) * d(2) * d(3) + M(6) * d(3) * d(3);
-                    if (d2 > dLimit * dLimit) continue;
-                    const auto w = [](int32_t q, int32_t len) { return static_cast<std::size_t>(((q % len) + len) % len); };
+                    Vec3f e(static_cast<float>(i) / nx - c(1), static_cast<float>(j) / ny - c(2), static_cast<float>(k) / nz - c(3));
+                    for (int a = 1; a <= 3; ++a) e(a) -= std::round(e(a));
+                    const float d2 = M(1) * e(1) * e(1) + M(2) * e(1) * e(2) + M(3) * e(1) * e(3) + M(4) * e(2) * e(2) +
+                                     M(5) * e(2) * e(3) + M(6) * e(3) * e(3);
+                    if (d2 > d * d) continue;
                     m[(w(k, nz) * static_cast<std::size_t>(ny) + w(j, ny)) * static_cast<std::size_t>(nx) + w(i, nx)] = 0.0f;
                 }
     }
 }
+
+} // namespace
+
+void AzzeraPicco(int32_t& status) {
+    WriteListing(ListWrite({"Subroutine AzzeraPicco"}));
+    WriteListing(ListWrite({"distanza limite", 1.5f}));
+    status = 0;
+    ZeroAroundImages(Vec3f(0, 0, 0), 1.5f);
+}
+
+void ZeroGeneralPeak(int32_t& status) {
+    status = 0;
+    const auto& g = MapGrids.MapGrid;
+    if (!Mappa.MapCurrent.allocated() || g[0] < 1 || g[1] < 1 || g[2] < 1) {
+        status = -2;
+        return;
+    }
+    // The search on the whole cell with the symmetry reduced to the identity.
+    auto& S = SymmetryData;
+    const int32_t ops = S.opCount, centro = S.centro, lattice = S.latticePointCount, general = S.generalPositionCount;
+    S.opCount = 1, S.centro = 0, S.latticePointCount = 1, S.generalPositionCount = 1;
+    int32_t count = 0;
+    SearchHighestMapPeaks(Mappa.MapCurrent.data(), g[0], g[1], g[2], 1, 100, 0.0f, count);
+    S.opCount = ops, S.centro = centro, S.latticePointCount = lattice, S.generalPositionCount = general;
+    if (count < 1) {
+        WriteListing(" *** ERROR: No Peaks Found ***");
+        status = -2;
+        return;
+    }
+    auto special = [](float x) {
+        const int32_t c = std::abs(static_cast<int32_t>(std::lround(100.0f * x)));
+        return c == 0 || c == 50 || c == 100;
+    };
+    int32_t pick = 1;
+    for (int32_t k = 1; k <= count; ++k) {
+        const auto e = U(k);
+        if (!special(Atomi.AtPosition(1, e)) && !special(Atomi.AtPosition(2, e)) && !special(Atomi.AtPosition(3, e))) {
+            pick = k;
+            break;
+        }
+    }
+    const Vec3f p(Atomi.AtPosition(1, U(pick)), Atomi.AtPosition(2, U(pick)), Atomi.AtPosition(3, U(pick)));
+    WriteListing("  ***  PERFORMING MAP CORRECTION ...  ***" + FormatI(pick, 5) + FormatF(p(1), 10, 3) + FormatF(p(2), 10, 3) +
+                 FormatF(p(3), 10, 3));
+    ZeroAroundImages(p, 2.0f);
+}
+
+void ClearFlag(int32_t& flag) { flag = 0; }
 
 void TruncateMapAndInvert(Array1<int32_t>& phases, Array1<float>& amplitudes, int32_t n) {
     const auto& g = MapGrids.MapGrid;

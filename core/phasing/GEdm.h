@@ -112,6 +112,15 @@ void PowerPositiveMap(float p);
 // The current map cleared within 1.5 Å of every image of the origin
 // (status 0).
 void AzzeraPicco(int32_t& status);
+// The current map cleared within 2.0 Å of every image of its first peak in
+// a general position: the highest peaks (at most 100) of the whole cell
+// searched without symmetry, the first with no coordinate at 0, 1/2 or 1
+// (in hundredths) taken, else the highest; its number and position listed.
+// The peaks are left in the atom table. status -2 when the map has no
+// peak (the map unchanged), else 0.
+void ZeroGeneralPeak(int32_t& status);
+// The reset of a G-EDM flag: flag becomes 0.
+void ClearFlag(int32_t& flag);
 // Values below mean + 1.5 r.m.s. of the positive points cleared, then the
 // map inverted into phases and amplitudes of reflections 1..n.
 void TruncateMapAndInvert(Array1<int32_t>& phases, Array1<float>& amplitudes, int32_t n);

@@ -10,9 +10,11 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PattersonFourierPairs.h"
+#include "core/phasing/PhaseError.h"
 #include "core/phasing/PostDsr.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -96,14 +98,27 @@ void EdmExpandStep(DsrContext& ctx, float factor, int32_t& stop, int32_t& status
     }
     if (stop == 1) return;
     const int32_t code = 1000 * ctx.CycleCount + 666;
+    // The phase-error distribution by weight of reflections 1..last (test
+    // runs with reference phases).
+    auto distribution = [&](const char* label, int32_t last) {
+        if (S.TestMode < 1 || last < 1 || Riflessi.phase2.size() < U(last) || Riflessi.hkl.cols() < U(last)) return;
+        int request = 0;
+        PherrDisNew(label, Riflessi.phaseWeight.data(), &Riflessi.hkl(1, 1), Riflessi.phaseCode.data(), last, 0,
+                    Riflessi.phaseCurrent.data(), Riflessi.phase2.data(), Riflessi.phaseWeight.data(), 10, 0.0f, request);
+    };
     if (S.PerCyclePhaseError == 0) {
         if (S.TestMode >= 1)
             DsrPhaseErrorLine(ctx, code, nrefl, " Supercycle n." + FormatI(ctx.CycleCount, 4) + " - Mean Phase Error ");
-    } else if (V.PhaseErrorOver) {
-        V.PhaseErrorOver(code, 0, nrefl, 1);
+        distribution("EDM - OBSER", nrefl);
+    } else {
+        if (V.PhaseErrorOver) V.PhaseErrorOver(code, 0, nrefl, 1);
+        distribution("EDM - OBSER", nrefl);
         const int32_t added = std::clamp(S.nExtrap, 0, store - nrefl);
-        if (added > 0) V.PhaseErrorOver(code, nrefl, nrefl + added, 1);
-        if (S.numbgen > 0) V.PhaseErrorOver(code, 0, store, 1);
+        if (added > 0 && V.PhaseErrorOver) V.PhaseErrorOver(code, nrefl, nrefl + added, 1);
+        if (S.numbgen > 0) {
+            if (V.PhaseErrorOver) V.PhaseErrorOver(code, 0, store, 1);
+            distribution("EDM - EXPAN", store);
+        }
     }
     ctx.Pump();
 }
@@ -125,9 +140,19 @@ void IMPROVE_DSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
     const int32_t store = DsrStoreCount();
     const int32_t nrefl = std::min(S.nrefl, store);
     const int32_t trial = std::clamp(S.nstr, 0, nrefl);
+    // The active count and the loop counts are put back on every way out.
+    struct Kept {
+        DsrContext& c;
+        int32_t active, iterations, cycles;
+        ~Kept() {
+            c.Settings.nActive = active;
+            c.LoopIterations = iterations;
+            c.LoopTotalCycles = cycles;
+        }
+    } kept{ctx, S.nActive, ctx.LoopIterations, ctx.LoopTotalCycles};
     const int32_t savedActive = S.nActive;
     S.nActive = std::max(S.nActive, static_cast<int32_t>(0.15f * static_cast<float>(trial)));
-    const int32_t savedIterations = ctx.LoopIterations, savedCycles = ctx.LoopTotalCycles;
+    ctx.ExpandEdmMode = 0;
     ctx.LoopIterations = ctx.LoopTotalCycles = 1;
     ctx.EdmSteps = 15;
     ctx.MiddleStep = 8;
@@ -150,9 +175,8 @@ void IMPROVE_DSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
         ctx.EnvelopePresent = 1.0f;
     }
     if (S.numbgen > 0) {
-        DsrNotAvailable("Extrapolation of the generated reflections (Expand2006)");
-        status = -1;
-        return;
+        DsrExpandGenerated(ctx, factor, 0.0f, status);
+        if (status < 0) return;
     }
     if (S.PerCyclePhaseError > 0 && V.PhaseErrorOver)
         V.PhaseErrorOver(1000 * ctx.CycleCount + 777, 0, std::min(S.nActive, store), 1);
@@ -209,8 +233,6 @@ void IMPROVE_DSR(DsrContext& ctx, float& cc, int32_t& stop, int32_t& status) {
                          FormatF(wmpe, 6, 2) + ") over" + FormatI(count, 8) + " refl." + " CC = " + FormatF(cc, 6, 3) +
                          " FFom = " + FormatF(fom, 6, 3));
     }
-    ctx.LoopIterations = savedIterations;
-    ctx.LoopTotalCycles = savedCycles;
     if (test) WriteListing(ListWrite({"Fine Improve_DSR"}));
 }
 

@@ -8,6 +8,7 @@
 #include "PhasingTestSupport.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/PostDsrVld.h"
 #include "core/phasing/DsrNew.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/util/Timers.h"
@@ -166,6 +167,84 @@ TEST_F(DsrNewCall, StopEndsTheCall) {
     EXPECT_EQ(steps_.size(), 4u);
     EXPECT_EQ(ctx_.FFom, 0.0f);
     EXPECT_EQ(CpuTimeStack.Depth, depth);
+}
+
+
+// With generated reflections the cycle extrapolates them after its back-up,
+// with the factor min(2, s0 + 0.1 cycle) (s0 0.75 in run 2), once the run
+// index passes the start run; a failed extrapolation ends the call with
+// its status and the active count put back.
+TEST_F(DsrNewCall, GeneratedReflectionsAreExtrapolatedEachCycle) {
+    struct Case {
+        int32_t startRun, run, failAt;
+        std::vector<float> factors;
+        int32_t status;
+    };
+    const std::vector<Case> cases = {
+        {1, 2, 0, {0.85f, 0.95f, 1.05f}, 0},
+        {2, 2, 0, {}, 0},
+        {-1, 1, 2, {0.6f, 0.7f}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("start run " + std::to_string(c.startRun) + ", run " + std::to_string(c.run));
+        std::vector<float> factors;
+        std::vector<float> backedUp;
+        ctx_.Settings.numbgen = 2;
+        ctx_.Settings.nrefl = 8;
+        ctx_.Settings.nstr = 6;
+        ctx_.Settings.SizeClass = 7;
+        ctx_.Settings.nTrialStart = 6;
+        ctx_.Settings.nActive = 1;
+        ctx_.Settings.ExtrapolationStartRun = c.startRun;
+        ctx_.DsrIteration = c.run;
+        ctx_.Services.ExpandGenerated = [&](float f, int32_t& status) {
+            factors.push_back(f);
+            backedUp.push_back(ctx_.App.Weights.at(0));
+            if (static_cast<int32_t>(factors.size()) == c.failAt) status = -1;
+        };
+        float cc = 0;
+        int32_t stop = 0, status = 0;
+        DSR_NEW(ctx_, cc, stop, status);
+        EXPECT_EQ(status, c.status);
+        ASSERT_EQ(factors.size(), c.factors.size());
+        for (std::size_t k = 0; k < factors.size(); ++k) EXPECT_NEAR(factors[k], c.factors[k], 1e-6f) << k;
+        if (!backedUp.empty()) {
+            EXPECT_EQ(backedUp[0], 1.0f);
+        }
+        EXPECT_EQ(ctx_.Settings.nActive, 1);
+        for (std::size_t i = 1; i <= 10; ++i) Riflessi.phaseWeight(i) = 0.1f * static_cast<float>(11 - i);
+        steps_.clear();
+    }
+}
+
+
+// The closing line of a test run: three values, six in FOM report mode 2
+// (with the figure normaliser X of the post-refinement VLD step, the final
+// figure over X, and the reference peak; X = 0 gives 0, not a division).
+TEST_F(DsrNewCall, FinalFomsLineOfATestRun) {
+    struct Case {
+        int32_t mode;
+        float normaliser;
+        const char* line;
+    } cases[] = {
+        {0, 2.0f, "FinalFoms    1.60    1.60    1.00\n"},
+        {2, 2.0f, "FinalFoms    1.60    1.60    1.00    2.00    0.80    0.50\n"},
+        {2, 0.0f, "FinalFoms    1.60    1.60    1.00    0.00    0.00    0.50\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ctx_.Settings.TestMode = 1;
+        ctx_.Settings.FomReportMode = c.mode;
+        PostDsrState.fomNormaliser = c.normaliser;
+        PostDsrState.referencePeak = 0.5f;
+        const std::size_t before = Listing().size();
+        float cc = 0;
+        int32_t stop = 0, status = 0;
+        DSR_NEW(ctx_, cc, stop, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(Listing().substr(before).find(c.line), std::string::npos) << Listing().substr(before);
+    }
+    PostDsrState.Reset();
 }
 
 } // namespace

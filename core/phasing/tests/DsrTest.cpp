@@ -12,7 +12,12 @@
 #include "PhasingTestSupport.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/Invariants.h"
+#include "core/reflections/Summary.h"
 #include "core/phasing/DsrWeights.h"
 #include "core/phasing/HeavyAtomFourierRefinement.h"
 #include "core/util/MathHelpers.h"
@@ -295,6 +300,64 @@ TEST_F(Dsr, SmallStructureFigureWithoutReference) {
 
 // The driver with scripted iterations: each call of the iteration sets the
 // figure of merit and the flags the script gives.
+// The structure's settings of a DSR run: the heaviest species by atomic
+// number whatever their order in the content, the heavy-atom switch and the
+// heavy species of the set-up (none for neutron data), the neutron and
+// triclinic switches, the equivalent atom count, and the completeness and
+// effective resolution only once the data statistics have been made.
+TEST_F(Dsr, StructureSettingsOfTheRun) {
+    const CrystalDataBlock savedCrystal = CrystalData;
+    const SymmetryDataBlock savedSymmetry = SymmetryData;
+    const SolvePlanBlock savedPlan = SolvePlan;
+    const InvariantsControlBlock savedInvariants = InvariantsControl;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> content;  // (Z, atoms in the cell)
+        int32_t radiation, system;
+        float completeness, effective;
+        int32_t heaviest, second, heavy, heavySpecies, neutron, triclinic;
+        float expectCompleteness, expectEffective;
+    } cases[] = {
+        {"Fe C O, triclinic", {{26, 4}, {6, 80}, {8, 16}}, 0, 1, 0.8f, 1.3f, 26, 8, 1, 1, 0, 1, 0.8f, 1.3f},
+        {"C O Fe S, neutron", {{6, 80}, {8, 16}, {26, 4}, {16, 8}}, 1, 2, 0, 0, 26, 16, 1, 0, 1, 0, 1.0f, 0.9f},
+        {"C N O", {{6, 80}, {7, 8}, {8, 16}}, 0, 3, 0, 0, 8, 7, 0, 0, 0, 0, 1.0f, 0.9f},
+        {"C alone", {{6, 80}}, 0, 3, 0, 0, 6, 6, 0, 0, 0, 0, 1.0f, 0.9f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrystalData.nSpecies = static_cast<int32_t>(c.content.size());
+        for (std::size_t t = 1; t <= c.content.size(); ++t) {
+            CrystalData.speciesZ(t) = c.content[t - 1].first;
+            CrystalData.speciesInCell(t) = c.content[t - 1].second;
+        }
+        SymmetryData.generalPositionCount = 2;
+        SymmetryData.crystalSystem = c.system;
+        SolvePlan.SizeClass = 4;
+        InvariantsControl.EquivalentAtoms = 1234;
+        ReflectionCounts.RadiationKind = c.radiation;
+        ResolutionStatistics.Reset();
+        ResolutionStatistics.completenessFraction = c.completeness;
+        ResolutionStatistics.effectiveResolution = c.effective;
+        DsrSettings S;
+        S.EffectiveResolution = 0.9f;
+        DsrStructureSettings(S);
+        EXPECT_EQ(S.HeaviestZ, c.heaviest);
+        EXPECT_EQ(S.SecondHeaviestZ, c.second);
+        EXPECT_EQ(S.HeavySpecies, c.heavy);
+        EXPECT_EQ(S.HeavySpeciesCount, c.heavySpecies);
+        EXPECT_EQ(S.NeutronData, c.neutron);
+        EXPECT_EQ(S.Triclinic, c.triclinic);
+        EXPECT_EQ(S.EquivalentAtoms, 1234.0f);
+        EXPECT_FLOAT_EQ(S.Completeness, c.expectCompleteness);
+        EXPECT_FLOAT_EQ(S.EffectiveResolution, c.expectEffective);
+    }
+    ResolutionStatistics.Reset();
+    CrystalData = savedCrystal;
+    SymmetryData = savedSymmetry;
+    SolvePlan = savedPlan;
+    InvariantsControl = savedInvariants;
+}
+
 class DsrDriverRules : public Dsr {
 protected:
     struct Step {
@@ -489,6 +552,41 @@ TEST_F(DsrMacromolecular, GoodFigureNeedsNoSecondPass) {
     EXPECT_EQ(steps_, "P5 P5 H ");
     EXPECT_EQ(ctx_.State.kloop, 0);
     EXPECT_EQ(ctx_.State.kffom, 1);
+}
+
+// With generated reflections each cycle extrapolates them with its
+// weighting factor m = min(2, 0.1 supercycle + 0.5) once the run index
+// passes the start run; a failed extrapolation ends the iteration with err
+// -1.
+TEST_F(DsrMacromolecular, GeneratedReflectionsAreExtrapolated) {
+    struct Case {
+        int32_t startRun, failAt;
+        std::vector<float> factors;
+        int32_t err;
+    } cases[] = {
+        {0, 0, {0.6f, 0.7f}, 0},
+        {1, 0, {}, 0},
+        {0, 1, {0.6f}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startRun);
+        DsrContext ctx = ctx_;
+        ctx.Settings.numbgen = 2;
+        ctx.Settings.nrefl = ctx.Settings.nActive = 6;
+        ctx.Settings.ExtrapolationStartRun = c.startRun;
+        ctx.Cycle.nStages = 1;
+        std::vector<float> factors;
+        ctx.Services.ExpandGenerated = [&](float f, int32_t& status) {
+            factors.push_back(f);
+            if (static_cast<int32_t>(factors.size()) == c.failAt) status = -1;
+        };
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        DSR_LOW(ctx, status, cc, err);
+        EXPECT_EQ(err, c.err);
+        ASSERT_EQ(factors.size(), c.factors.size());
+        for (std::size_t k = 0; k < factors.size(); ++k) EXPECT_NEAR(factors[k], c.factors[k], 1e-6f) << k;
+    }
 }
 
 // Iteration 4 lowers the threshold to the final figure less 0.05 unless the

@@ -26,6 +26,7 @@
 #include "core/phasing/GEdm.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/VldProcedure.h"
+#include "core/util/FortranFormat.h"
 
 using namespace vek;
 using namespace mapstest;
@@ -144,7 +145,7 @@ TEST_F(GEdm, CountsTheStepsCannotUseAreRefused) {
         EXPECT_EQ(G_EDM(ctx, done, k.keep, strong, 0, 0.5f), -1);
         EXPECT_EQ(done, 0);
         int32_t code = 0, strong2 = k.strong;
-        if (k.active == n_) EXPECT_EQ(GEdmProcedure(code, k.keep, strong2, 0, 0.5f, n_), k.strong > n_ / 2 && k.keep >= 1 && k.keep <= n_ ? 0 : -1);
+        if (k.active == n_) { EXPECT_EQ(GEdmProcedure(code, k.keep, strong2, 0, 0.5f, n_), k.strong > n_ / 2 && k.keep >= 1 && k.keep <= n_ ? 0 : -1); }
     }
     // A refused step leaves the phases as they were.
     const std::vector<int32_t> kept(Riflessi.phaseCurrent.data(), Riflessi.phaseCurrent.data() + n_);
@@ -233,7 +234,7 @@ TEST_F(GEdm, SmallStructureIterationRunsBothModes) {
         const std::string out = Listing();
         EXPECT_EQ(out.find("not available"), std::string::npos);
         EXPECT_NE(out.find(" largest values for QnD1(Qn)"), std::string::npos);
-        if (mode == 1) EXPECT_NE(out.find("         Procedura C.S. "), std::string::npos);
+        if (mode == 1) { EXPECT_NE(out.find("         Procedura C.S. "), std::string::npos); }
         AllocRiflessi(2);
         MapsTest::TearDown();
         MapsTest::SetUp();
@@ -278,7 +279,7 @@ TEST_F(GEdm, DifferenceEdmExpectedAtomsAndItsSettingsOnEveryExit) {
         EXPECT_EQ(DensityInputs.OutputLevel, 0);
         EXPECT_EQ(ReflectionCounts.PhasesPresent, 1);
         EXPECT_NE(Listing().find(" *** ERROR: No Peaks Found ***"), std::string::npos);
-        if (k.cycle) EXPECT_EQ(calls, 1);
+        if (k.cycle) { EXPECT_EQ(calls, 1); }
         AllocRiflessi(2);
         MapsTest::TearDown();
         MapsTest::SetUp();
@@ -346,6 +347,103 @@ TEST_F(GEdm, MapTranslationAndPower) {
     PowerPositiveMap(1.0f / 3.0f);
     EXPECT_NEAR(m[(3 * 5 + 4) * 4 + 1], 2.0f, 1e-5f);
     EXPECT_EQ(m[(4 * 5 + 1) * 4 + 0], 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A 10 Å cubic cell of the group on a 40-point grid with Gaussian blobs of
+// the given heights at the given fractional positions.
+void BlobMap(const char* group, const std::vector<std::pair<Vec3f, float>>& blobs) {
+    SetCellEdges(10, 10, 10);
+    InterpretGroup(group);
+    MapGrids.MapGrid = {40, 40, 40};
+    AllocMappa(2);
+    AllocMappa(1);
+    float* m = Mappa.MapCurrent.data();
+    for (int k = 0; k < 40; ++k)
+        for (int j = 0; j < 40; ++j)
+            for (int i = 0; i < 40; ++i) {
+                float v = 0;
+                for (const auto& [p, h] : blobs) {
+                    float d2 = 0;
+                    const float x[3] = {i / 40.0f, j / 40.0f, k / 40.0f};
+                    for (int a = 0; a < 3; ++a) {
+                        float e = x[a] - p(a + 1);
+                        e -= std::round(e);
+                        d2 += 100.0f * e * e;
+                    }
+                    v += h * std::exp(-d2 / 0.5f);
+                }
+                m[(k * 40 + j) * 40 + i] = v;
+            }
+}
+
+float MapAt(const Vec3f& p) {
+    const auto w = [](float x) { return static_cast<std::size_t>(std::lround(x * 40.0f)) % 40; };
+    return Mappa.MapCurrent.data()[(w(p(3)) * 40 + w(p(2))) * 40 + w(p(1))];
+}
+
+class MapPeakZeroing : public GEdm {
+protected:
+    void SetUp() override {
+        GEdm::SetUp();
+        AllocPeakTable(200);
+    }
+    void TearDown() override {
+        ReleasePeakTable();
+        GEdm::TearDown();
+    }
+};
+
+// The first peak in a general position is cleared with its images (the
+// highest, at x = 0.5, is passed over; a coordinate of 0.51 counts as
+// general), the others stay; the origin zeroing clears the origin only;
+// a map without peaks is left alone with status -2.
+TEST_F(MapPeakZeroing, GeneralPeakAndOrigin) {
+    const Vec3f special(0.5f, 0.2f, 0.3f), general(0.225f, 0.6f, 0.375f), near(0.51f, 0.8f, 0.8f);
+    struct Case {
+        const char* group;
+        std::vector<std::pair<Vec3f, float>> blobs;
+        int32_t pick;
+        Vec3f cleared;
+    } cases[] = {
+        {"p 1", {{special, 10}, {general, 8}, {Vec3f(0, 0, 0), 6}}, 2, general},
+        {"p 1", {{special, 10}, {near, 9}, {general, 8}}, 2, near},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        BlobMap(c.group, c.blobs);
+        int32_t status = 1;
+        ZeroGeneralPeak(status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(Listing().find("  ***  PERFORMING MAP CORRECTION ...  ***" + FormatI(c.pick, 5)), std::string::npos) << Listing();
+        EXPECT_EQ(MapAt(c.cleared), 0.0f);
+        EXPECT_GT(MapAt(special), 9.0f);
+    }
+    // P -1: the inverted image of the general peak goes with it.
+    const Vec3f inverted(1 - general(1), 1 - general(2), 1 - general(3));
+    BlobMap("p -1", {{special, 10}, {general, 8}, {inverted, 8}});
+    int32_t status = 1;
+    ZeroGeneralPeak(status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(MapAt(general), 0.0f);
+    EXPECT_EQ(MapAt(inverted), 0.0f);
+    EXPECT_GT(MapAt(special), 9.0f);
+    EXPECT_EQ(SymmetryData.centro, 1);
+    // The origin zeroing.
+    BlobMap("p 1", {{Vec3f(0, 0, 0), 6}, {general, 8}});
+    AzzeraPicco(status);
+    EXPECT_EQ(MapAt(Vec3f(0, 0, 0)), 0.0f);
+    EXPECT_GT(MapAt(general), 7.0f);
+    // No peak.
+    BlobMap("p 1", {});
+    ZeroGeneralPeak(status);
+    EXPECT_EQ(status, -2);
+    int32_t flag = 7;
+    ClearFlag(flag);
+    EXPECT_EQ(flag, 0);
 }
 
 } // namespace

@@ -212,7 +212,7 @@ TEST_F(PostDsrRefinement, ProteinVariant) {
         const bool second = k % 8 >= 5;
         EXPECT_EQ(edm[k].type, second ? 3 : 1);
         EXPECT_FLOAT_EQ(edm[k].perc, second ? 0.1f : 0.05f);
-        if (second) EXPECT_NEAR(edm[k].neg, 0.015f - 0.005f * static_cast<float>(k % 8 - 5), 1e-6f);
+        if (second) { EXPECT_NEAR(edm[k].neg, 0.015f - 0.005f * static_cast<float>(k % 8 - 5), 1e-6f); }
         EXPECT_EQ(edm[k].envelope, k < 8 ? 1.0f : 0.0f);
     }
     EXPECT_EQ(ctx_.State.kWstop, 1);
