@@ -199,10 +199,35 @@ float QSIMP(float a, float b) {
 
 // ---- target edges ------------------------------------------------------------
 
+namespace {
+
+// Edges of the analytic densities (modes 3, 4 and 31) depend on the mode,
+// the bin count and the range only: found once, then reused.
+struct QuantileEdges {
+    int mode, bins;
+    float lower, upper;
+    std::vector<float> edges; // T(1..bins+1)
+};
+
+std::vector<QuantileEdges>& KnownQuantileEdges() {
+    thread_local std::vector<QuantileEdges> known;
+    return known;
+}
+
+} // namespace
+
 void TargetQuantileEdges(float lower, float upper) {
     BinnedFitBlock& f = BinnedFit;
     const int bins = std::max(f.BinCount, 1);
     if (f.TargetEdges.size() < std::size_t(bins + 1)) f.TargetEdges.resize(std::size_t(bins + 1), 0.f);
+    const bool analytic = f.FitMode == 3 || f.FitMode == 4 || f.FitMode == 31;
+    if (analytic) {
+        for (const QuantileEdges& q : KnownQuantileEdges()) {
+            if (q.mode != f.FitMode || q.bins != bins || q.lower != lower || q.upper != upper) continue;
+            for (int j = 1; j <= bins + 1; ++j) f.TargetEdges(std::size_t(j)) = q.edges[std::size_t(j - 1)];
+            return;
+        }
+    }
     const float area = IntegrateTarget(lower, upper) / float(bins);
     float k = lower;
     for (int j = 1; j < bins; ++j) {
@@ -222,6 +247,11 @@ void TargetQuantileEdges(float lower, float upper) {
     }
     f.TargetEdges(1) = lower;
     f.TargetEdges(std::size_t(bins + 1)) = upper;
+    if (analytic && KnownQuantileEdges().size() < 64) {
+        QuantileEdges q{f.FitMode, bins, lower, upper, {}};
+        for (int j = 1; j <= bins + 1; ++j) q.edges.push_back(f.TargetEdges(std::size_t(j)));
+        KnownQuantileEdges().push_back(std::move(q));
+    }
 }
 
 // ---- the fit ------------------------------------------------------------------
@@ -259,6 +289,34 @@ void ApplyBinMaps(std::span<float> x) {
         if (pos < x.size()) x[pos] = fitted;
     }
 }
+
+namespace {
+
+// Sorted rows 1..m hold no two equal values of the item (and no NaN).
+bool KeysDistinct(int item, int m) {
+    for (int r = 1; r <= m; ++r) {
+        const float v = Row(r, item);
+        if (std::isnan(v) || (r > 1 && v == Row(r - 1, item))) return false;
+    }
+    return true;
+}
+
+// The item's values, sorted, read the same whatever the order of equal
+// ones: no NaN and no zero (of either sign).
+bool ValuesUnambiguous(int item, int m) {
+    for (int r = 1; r <= m; ++r) {
+        const float v = Row(r, item);
+        if (std::isnan(v) || v == 0) return false;
+    }
+    return true;
+}
+
+std::vector<float>& SortedValuesWork() {
+    thread_local std::vector<float> w;
+    return w;
+}
+
+} // namespace
 
 void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int binCount, int minPerBin, int mode) {
     BinnedFitBlock& f = BinnedFit;
@@ -300,6 +358,18 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
 
     switch (mode) {
     case 1:
+        if (KeysDistinct(1, m) && ValuesUnambiguous(2, m)) {
+            // The table sorted by y and back by x would come back as it is
+            // now (no two x are equal): only the sorted y are needed.
+            std::vector<float>& ys = SortedValuesWork();
+            ys.resize(std::size_t(m));
+            for (int r = 1; r <= m; ++r) ys[std::size_t(r - 1)] = Row(r, 2);
+            std::sort(ys.begin(), ys.end());
+            f.TargetEdges(1) = ys.front();
+            f.TargetEdges(edges) = ys.back();
+            for (int j = 1; j <= b - 1; ++j) f.TargetEdges(std::size_t(j + 1)) = ys[std::size_t(lastRow(j) - 1)];
+            break;
+        }
         SortRecords(table, RowLength, 2, m, -1);
         f.TargetEdges(1) = Row(1, 2);
         f.TargetEdges(edges) = Row(m, 2);

@@ -111,6 +111,59 @@ TEST_F(BinnedFits, TargetEdgesAgainstQuadrature) {
     }
 }
 
+// Edges found again for a mode, bin count and range met before are the
+// ones found the first time, whatever was asked in between.
+TEST_F(BinnedFits, RepeatedTargetEdgesAreTheFirstOnes) {
+    struct Ask { int mode, bins; float lower, upper; } asks[] = {
+        {3, 7, 0, 1}, {3, 9, 0, 1}, {31, 7, 0, 1}, {3, 7, 0, 0.8f}, {4, 7, 0, 4.5f},
+    };
+    std::vector<std::vector<float>> first;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t a = 0; a < std::size(asks); ++a) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " ask " << a);
+            BinnedFit.FitMode = asks[a].mode;
+            BinnedFit.BinCount = asks[a].bins;
+            TargetQuantileEdges(asks[a].lower, asks[a].upper);
+            std::vector<float> e;
+            for (int j = 1; j <= asks[a].bins + 1; ++j) e.push_back(BinnedFit.TargetEdges(std::size_t(j)));
+            if (round == 0) first.push_back(e);
+            else EXPECT_EQ(e, first[a]);
+        }
+    }
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_NE(first[0], first[3]);
+}
+
+// Distinct x with tied y (mode 1): the work table ends sorted by x, each row
+// holding its own y, position and fitted value, and the target edges are
+// the y of the edge ranks.
+TEST_F(BinnedFits, DistinctXWithTiedYKeepsRowsWhole) {
+    const int n = 300;
+    std::vector<float> x0(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x0[std::size_t(i)] = 0.5f + float(i) * 0.01f;
+        y[std::size_t(i)] = float(1 + i % 7);
+    }
+    x0 = Shuffled(x0, 21);
+    std::vector<float> x = x0;
+    EqualCountBinFit(x, y, n, 10, 5, 1);
+    ASSERT_EQ(BinnedFit.RowCount, n);
+    const int k = n / BinnedFit.BinCount;
+    std::vector<float> ys = y;
+    std::sort(ys.begin(), ys.end());
+    for (int j = 1; j < BinnedFit.BinCount; ++j) EXPECT_EQ(BinnedFit.TargetEdges(std::size_t(j + 1)), ys[std::size_t(j * k - 1)]);
+    const float* row = BinnedFit.RowData;
+    for (int r = 0; r < n; ++r, row += 4) {
+        SCOPED_TRACE(r);
+        const std::size_t pos = std::size_t(row[2]) - 1;
+        if (r > 0) EXPECT_LT(row[-4], row[0]);
+        EXPECT_EQ(row[0], x0[pos]);
+        EXPECT_EQ(row[1], y[pos]);
+        EXPECT_EQ(row[3], x[pos]);
+    }
+}
+
 // More bins than the old 500-element edge rows held.
 TEST_F(BinnedFits, ManyBinsGiveAscendingEdges) {
     for (int mode : {4, 3}) {
