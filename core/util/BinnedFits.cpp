@@ -292,13 +292,43 @@ void ApplyBinMaps(std::span<float> x) {
 
 namespace {
 
-// Sorted rows 1..m hold no two equal values of the item (and no NaN).
-bool KeysDistinct(int item, int m) {
+// Rows 1..m in ascending order of x by a partition sort (equal x in an
+// order of its own).
+void SortRowsByX(int m) {
+    struct KeyRow {
+        float x;
+        int row;
+    };
+    thread_local std::vector<KeyRow> order;
+    thread_local std::vector<float> rows;
+    order.resize(std::size_t(m));
+    for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {Row(r, 1), r};
+    std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.x < b.x; });
+    rows.assign(BinnedFit.RowData, BinnedFit.RowData + std::size_t(m) * RowLength);
     for (int r = 1; r <= m; ++r) {
-        const float v = Row(r, item);
-        if (std::isnan(v) || (r > 1 && v == Row(r - 1, item))) return false;
+        const float* from = rows.data() + std::size_t(order[std::size_t(r - 1)].row - 1) * RowLength;
+        std::copy(from, from + RowLength, &Row(r, 1));
+    }
+}
+
+// Walking the sorted rows as ApplyBinMaps does, every run of equal x stays
+// in one bin, and no x is zero (whose sign the order would choose).
+bool TiesShareBins(int m) {
+    const BinnedFitBlock& f = BinnedFit;
+    int bin = 1;
+    for (int r = 1; r <= m; ++r) {
+        const float xr = Row(r, 1);
+        if (xr == 0 || std::isnan(xr)) return false;
+        const int before = bin;
+        if (xr > f.XEdges(std::size_t(bin + 1)) && bin < f.BinCount) ++bin;
+        if (r > 1 && xr == Row(r - 1, 1) && bin != before) return false;
     }
     return true;
+}
+
+std::vector<float>& TakenRowsWork() {
+    thread_local std::vector<float> w;
+    return w;
 }
 
 // The item's values, sorted, read the same whatever the order of equal
@@ -335,7 +365,9 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     f.RowCount = m;
     if (m == 0 || binCount < 1) return;
     std::span<float> table(f.RowData, std::size_t(m) * RowLength);
-    SortRecords(table, RowLength, 1, m, -1);
+    std::vector<float>& taken = TakenRowsWork();
+    taken.assign(table.begin(), table.end());
+    SortRowsByX(m);
 
     // Halve the bin count until the bins hold the minimum; one bin cannot
     // be halved further.
@@ -352,15 +384,26 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     const std::size_t edges = std::size_t(b) + 1;
     Fill(f.XEdges, edges);
     Fill(f.TargetEdges, edges);
-    f.XEdges(1) = Row(1, 1);
-    f.XEdges(edges) = Row(m, 1);
-    for (int j = 1; j <= b - 1; ++j) f.XEdges(std::size_t(j + 1)) = Row(lastRow(j), 1);
+    auto xEdges = [&] {
+        f.XEdges(1) = Row(1, 1);
+        f.XEdges(edges) = Row(m, 1);
+        for (int j = 1; j <= b - 1; ++j) f.XEdges(std::size_t(j + 1)) = Row(lastRow(j), 1);
+    };
+    xEdges();
+    // The fitted values do not depend on where equal x stand among
+    // themselves when every run of equal x falls in one bin (and y, for
+    // mode 1, sorts to the same values whatever their order); otherwise
+    // the rows take the order of the insertion passes.
+    const bool anyOrder = TiesShareBins(m) && (mode != 1 || ValuesUnambiguous(2, m));
+    if (!anyOrder) {
+        std::copy(taken.begin(), taken.end(), table.begin());
+        SortRecords(table, RowLength, 1, m, -1);
+        xEdges();
+    }
 
     switch (mode) {
     case 1:
-        if (KeysDistinct(1, m) && ValuesUnambiguous(2, m)) {
-            // The table sorted by y and back by x would come back as it is
-            // now (no two x are equal): only the sorted y are needed.
+        if (anyOrder) {
             std::vector<float>& ys = SortedValuesWork();
             ys.resize(std::size_t(m));
             for (int r = 1; r <= m; ++r) ys[std::size_t(r - 1)] = Row(r, 2);

@@ -1,10 +1,12 @@
 #include "core/util/BinnedFits.h"
 #include "core/util/Messages.h"
+#include "core/util/Sorting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -157,10 +159,60 @@ TEST_F(BinnedFits, DistinctXWithTiedYKeepsRowsWhole) {
     for (int r = 0; r < n; ++r, row += 4) {
         SCOPED_TRACE(r);
         const std::size_t pos = std::size_t(row[2]) - 1;
-        if (r > 0) EXPECT_LT(row[-4], row[0]);
+        if (r > 0) {
+            EXPECT_LT(row[-4], row[0]);
+        }
         EXPECT_EQ(row[0], x0[pos]);
         EXPECT_EQ(row[1], y[pos]);
         EXPECT_EQ(row[3], x[pos]);
+    }
+}
+
+// The fitted x are those of the rows in the order of the insertion passes
+// (SortRecords), whatever the x ties: runs of equal x inside one bin, a run
+// across several edges followed by more equal x, y with zeros.
+TEST_F(BinnedFits, FittedValuesFollowTheInsertionPassOrder) {
+    struct Case { const char* name; int mode, n, xLevels, bigRun; bool yZeros; } cases[] = {
+        {"distinct x, mode 3", 3, 800, 0, 0, false},
+        {"ties inside bins, mode 3", 3, 800, 200, 0, false},
+        {"ties inside bins, mode 1", 1, 800, 200, 0, false},
+        {"run across edges, mode 3", 3, 800, 40, 120, false},
+        {"run across edges, mode 1", 1, 800, 40, 120, false},
+        {"zeros among y, mode 1", 1, 800, 200, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinnedFit.Reset();
+        std::mt19937 rng(unsigned(c.n + c.xLevels + c.bigRun));
+        std::uniform_int_distribution<int> level(1, std::max(c.xLevels, 1));
+        std::vector<float> x0(std::size_t(c.n)), y(std::size_t(c.n));
+        for (int i = 0; i < c.n; ++i) {
+            x0[std::size_t(i)] = c.xLevels ? 0.9f * float(level(rng)) / float(c.xLevels) : 0.001f * float(i + 1);
+            if (i < c.bigRun) x0[std::size_t(i)] = 0.5f;
+            y[std::size_t(i)] = float(i % 13) / 4 + (c.yZeros ? 0.f : 0.1f);
+        }
+        x0 = Shuffled(x0, 5);
+        std::vector<float> x = x0;
+        EqualCountBinFit(x, y, c.n, 20, 10, c.mode);
+        // The reference: rows sorted by the insertion passes, walked with the
+        // fit's own bin maps.
+        std::vector<float> rows;
+        for (int i = 0; i < c.n; ++i) rows.insert(rows.end(), {x0[std::size_t(i)], y[std::size_t(i)], float(i + 1), 0});
+        SortRecords(rows, 4, 1, c.n, -1);
+        if (c.mode == 1) {
+            SortRecords(rows, 4, 2, c.n, -1);
+            SortRecords(rows, 4, 1, c.n, -1);
+        }
+        std::vector<float> want = x0;
+        int bin = 1;
+        for (int r = 0; r < c.n; ++r) {
+            const float xr = rows[std::size_t(4 * r)];
+            if (xr > BinnedFit.XEdges(std::size_t(bin + 1)) && bin < BinnedFit.BinCount) ++bin;
+            float fitted = BinnedFit.Slopes(std::size_t(bin)) * xr + BinnedFit.Intercepts(std::size_t(bin));
+            if (fitted < 1e-8f) fitted = 0;
+            want[std::size_t(rows[std::size_t(4 * r + 2)]) - 1] = fitted;
+        }
+        EXPECT_EQ(0, std::memcmp(x.data(), want.data(), x.size() * sizeof(float)));
     }
 }
 
