@@ -102,14 +102,15 @@ void BM_SortRecords(benchmark::State& state) {
 
 // The equal-count binned fit of 5000 weights as the phase steps call it:
 // range(0) the mode (1 onto the distribution of tied E values, 3 onto the
-// analytic weight density), with all x distinct.
+// analytic weight density); range(1) the number of distinct x (0: all).
 void BM_EqualCountBinFit(benchmark::State& state) {
-    const int n = 5000, mode = int(state.range(0));
+    const int n = 5000, mode = int(state.range(0)), levels = int(state.range(1));
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0.01f, 0.99f);
     std::vector<float> x0(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        x0[std::size_t(i)] = 0.01f + float(i) * (0.98f / float(n));
+        x0[std::size_t(i)] = levels > 0 ? 0.01f + float(i % levels) * (0.98f / float(levels))
+                                        : 0.01f + float(i) * (0.98f / float(n));
         y[std::size_t(i)] = float(int(u(rng) * 300)) / 100;
     }
     std::shuffle(x0.begin(), x0.end(), rng);
@@ -129,6 +130,11 @@ BENCHMARK(BM_IndexSortCopy)->Args({Keys, 1000})->Args({Keys, 1 << 30})->Unit(ben
 
 BENCHMARK(BM_SortRecords)->Args({20000, 1000})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_EqualCountBinFit)->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EqualCountBinFit)
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({1, 2000})
+    ->Args({3, 2000})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
