@@ -332,13 +332,15 @@ std::vector<float>& TakenRowsWork() {
 }
 
 // The item's values, sorted, read the same whatever the order of equal
-// ones: no NaN and no zero (of either sign).
+// ones: no NaN, and no zeros of both signs.
 bool ValuesUnambiguous(int item, int m) {
+    bool positiveZero = false, negativeZero = false;
     for (int r = 1; r <= m; ++r) {
         const float v = Row(r, item);
-        if (std::isnan(v) || v == 0) return false;
+        if (std::isnan(v)) return false;
+        if (v == 0) (std::signbit(v) ? negativeZero : positiveZero) = true;
     }
-    return true;
+    return !(positiveZero && negativeZero);
 }
 
 std::vector<float>& SortedValuesWork() {

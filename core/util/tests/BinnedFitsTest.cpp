@@ -172,13 +172,15 @@ TEST_F(BinnedFits, DistinctXWithTiedYKeepsRowsWhole) {
 // (SortRecords), whatever the x ties: runs of equal x inside one bin, a run
 // across several edges followed by more equal x, y with zeros.
 TEST_F(BinnedFits, FittedValuesFollowTheInsertionPassOrder) {
-    struct Case { const char* name; int mode, n, xLevels, bigRun; bool yZeros; } cases[] = {
-        {"distinct x, mode 3", 3, 800, 0, 0, false},
-        {"ties inside bins, mode 3", 3, 800, 200, 0, false},
-        {"ties inside bins, mode 1", 1, 800, 200, 0, false},
-        {"run across edges, mode 3", 3, 800, 40, 120, false},
-        {"run across edges, mode 1", 1, 800, 40, 120, false},
-        {"zeros among y, mode 1", 1, 800, 200, 0, true},
+    // yZeros: 1 zeros among y, 2 zeros of both signs.
+    struct Case { const char* name; int mode, n, xLevels, bigRun, yZeros; } cases[] = {
+        {"distinct x, mode 3", 3, 800, 0, 0, 0},
+        {"ties inside bins, mode 3", 3, 800, 200, 0, 0},
+        {"ties inside bins, mode 1", 1, 800, 200, 0, 0},
+        {"run across edges, mode 3", 3, 800, 40, 120, 0},
+        {"run across edges, mode 1", 1, 800, 40, 120, 0},
+        {"zeros among y, mode 1", 1, 800, 200, 0, 1},
+        {"zeros of both signs among y, mode 1", 1, 800, 200, 0, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +192,7 @@ TEST_F(BinnedFits, FittedValuesFollowTheInsertionPassOrder) {
             x0[std::size_t(i)] = c.xLevels ? 0.9f * float(level(rng)) / float(c.xLevels) : 0.001f * float(i + 1);
             if (i < c.bigRun) x0[std::size_t(i)] = 0.5f;
             y[std::size_t(i)] = float(i % 13) / 4 + (c.yZeros ? 0.f : 0.1f);
+            if (c.yZeros == 2 && i % 26 == 13) y[std::size_t(i)] = -0.f;
         }
         x0 = Shuffled(x0, 5);
         std::vector<float> x = x0;
