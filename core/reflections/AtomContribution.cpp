@@ -3,8 +3,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
-
-#include <sched.h>
+#include "core/util/Cores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,24 +98,11 @@ std::size_t ReflectionChunkCount(std::size_t count) {
     return std::clamp<std::size_t>(count / 64, 1, 32);
 }
 
-namespace {
-
-// The cores this process may run on (those it is bound to), at least one.
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-} // namespace
-
 void ForReflectionChunks(
     std::size_t count, int threads,
     const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work) {
     const std::size_t chunks = ReflectionChunkCount(count);
-    static const int usable = UsableCores();
-    int t = threads > 0 ? threads : usable;
+    int t = threads > 0 ? threads : BoundCoreCount();
     t = std::clamp(t, 1, static_cast<int>(chunks));
     auto run = [&](int k) {
         for (std::size_t c = static_cast<std::size_t>(k); c < chunks;
