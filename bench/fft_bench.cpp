@@ -1,8 +1,8 @@
 // Time of the 3D transforms of a 96 x 96 x 96 map through the FFT plan
 // service: forward r2c, backward c2r, and the pair as a map cycle does it;
 // the filling of the map box from the unique reflections with the
-// transform (to compare with the plain backward transform), and the peak
-// search in grid points per second.
+// transform (to compare with the plain backward transform), the map back to
+// structure factors, and the peak search in grid points per second.
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/Seminvariants.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -15,6 +15,7 @@
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
+#include "core/maps/MapInversion.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/PeakSearch.h"
 #include "core/util/Fft.h"
@@ -138,6 +139,28 @@ void BM_FillFftBox(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(s.n));
 }
 
+// The map back to amplitudes and phases of the same reflections: the
+// forward transform and the sum over the symmetry equivalents of each
+// reflection (shared out over the cores the run is bound to).
+void BM_MapToStructureFactors(benchmark::State& state) {
+    using namespace vek;
+    BoxSetUp s;
+    FillFftBox(s.amp, s.phase, s.n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    for (auto* a : {&Riflessi.phaseWeight}) {
+        if (a->allocated()) a->Release();
+        a->Allocate(s.n, 0.0f);
+    }
+    if (Riflessi.phaseCode.allocated()) Riflessi.phaseCode.Release();
+    Riflessi.phaseCode.Allocate(s.n, 1);
+    Array1<float> amp = s.amp;
+    Array1<int32_t> phase = s.phase;
+    for (auto _ : state) {
+        MapToStructureFactors(phase, amp, s.n, 96, 96, 96, MapFftPlans.Main, Mappa.MapCurrent);
+        benchmark::DoNotOptimize(amp.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(s.n));
+}
+
 void BM_SearchMapPeaks(benchmark::State& state) {
     using namespace vek;
     BoxSetUp s;
@@ -166,6 +189,7 @@ void BM_SearchMapPeaks(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FillFftBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapToStructureFactors)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchMapPeaks)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MapToCoefficients)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoefficientsToMap)->Arg(96)->Unit(benchmark::kMillisecond);

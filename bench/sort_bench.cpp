@@ -1,11 +1,14 @@
 // Time of the index sorts on 10^6 keys: the partition sorts of real and
 // integer keys, the gap-insertion descending index sort and the
 // diminishing-gap exchange index sort, on random keys with few and with
-// many repeated values.
+// many repeated values; of the record sort on 2 10^4 records; and of the
+// equal-count binned fit that sorts such records.
+#include "core/util/BinnedFits.h"
 #include "core/util/Sorting.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -70,9 +73,68 @@ void BM_IndexSortCopy(benchmark::State& state) {
 
 } // namespace
 
+// Records of four reals keyed by the first, as the equal-count binned fit
+// sorts its work table: range(0) records, range(1) distinct key values
+// (0: every key distinct).
+void BM_SortRecords(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<float> keys;
+    if (state.range(1) > 0) {
+        keys = RealKeys(n, int(state.range(1)));
+    } else {
+        for (int r = 0; r < n; ++r) keys.push_back(float(r) * 0.25f);
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    }
+    std::vector<float> start(std::size_t(n) * 4);
+    for (int r = 0; r < n; ++r) {
+        start[std::size_t(r) * 4] = keys[std::size_t(r)];
+        start[std::size_t(r) * 4 + 1] = float(r % 97);
+        start[std::size_t(r) * 4 + 2] = float(r + 1);
+    }
+    std::vector<float> table;
+    for (auto _ : state) {
+        table = start;
+        vek::SortRecords(table, 4, 1, n, -1);
+        benchmark::DoNotOptimize(table.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The equal-count binned fit of 5000 weights as the phase steps call it:
+// range(0) the mode (1 onto the distribution of tied E values, 3 onto the
+// analytic weight density); range(1) the number of distinct x (0: all).
+void BM_EqualCountBinFit(benchmark::State& state) {
+    const int n = 5000, mode = int(state.range(0)), levels = int(state.range(1));
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(0.01f, 0.99f);
+    std::vector<float> x0(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        x0[std::size_t(i)] = levels > 0 ? 0.01f + float(i % levels) * (0.98f / float(levels))
+                                        : 0.01f + float(i) * (0.98f / float(n));
+        y[std::size_t(i)] = float(int(u(rng) * 300)) / 100;
+    }
+    std::shuffle(x0.begin(), x0.end(), rng);
+    std::vector<float> x;
+    for (auto _ : state) {
+        x = x0;
+        vek::EqualCountBinFit(x, y, n, 100, 25, mode);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_indexx_sp)->Args({Keys, 1000})->Args({Keys, 1 << 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexSortInts)->Args({Keys, 1000})->Args({Keys, 1 << 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexSortDescending)->Args({Keys, 1000})->Args({Keys, 1 << 30})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexSortCopy)->Args({Keys, 1000})->Args({Keys, 1 << 30})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SortRecords)->Args({20000, 1000})->Args({20000, 0})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_EqualCountBinFit)
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({1, 2000})
+    ->Args({3, 2000})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -49,21 +49,38 @@ Vec3f ApplySymmetry(const Vec3f& x, int n, float hand, int m) {
     return ApplyToPosition(S.rot(n), t + LatticeCentringVector(latticeType, m), x * hand);
 }
 
-float ShortestDistance(const Vec3f& x1, const Vec3f& x2, Vec3f& diff) {
-    const auto& g = SymmetryData.metric;
-    float d[4], e[4];
+namespace {
+
+// The fractional offsets x2 - x1 reduced into (-1, 1) (d) and their other
+// cell image (e), elements 1..3.
+void CellOffsets(const Vec3f& x1, const Vec3f& x2, float (&d)[4], float (&e)[4]) {
     for (int a = 1; a <= 3; ++a) {
         const float v = x2(a) - x1(a);
         d[a] = v - std::trunc(v);
         e[a] = d[a] <= 0 ? d[a] + 1.f : d[a] - 1.f;
     }
+}
+
+float MetricSquare(const Vec3f& u) {
+    const auto& g = SymmetryData.metric;
+    return g(1) * u(1) * u(1) + g(2) * u(2) * u(2) + g(3) * u(3) * u(3) + g(4) * u(1) * u(2) + g(5) * u(1) * u(3) +
+           g(6) * u(2) * u(3);
+}
+
+Vec3f Combination(int comb, const float (&d)[4], const float (&e)[4]) {
+    return Vec3f((comb & 4) ? e[1] : d[1], (comb & 2) ? e[2] : d[2], (comb & 1) ? e[3] : d[3]);
+}
+
+} // namespace
+
+float ShortestDistance(const Vec3f& x1, const Vec3f& x2, Vec3f& diff) {
+    float d[4], e[4];
+    CellOffsets(x1, x2, d, e);
     float best = 99999.9f;
     diff = Vec3f(0, 0, 0);
     for (int comb = 0; comb < 8; ++comb) {
-        const Vec3f u((comb & 4) ? e[1] : d[1], (comb & 2) ? e[2] : d[2], (comb & 1) ? e[3] : d[3]);
-        const float q = g(1) * u(1) * u(1) + g(2) * u(2) * u(2) + g(3) * u(3) * u(3) + g(4) * u(1) * u(2) +
-                        g(5) * u(1) * u(3) + g(6) * u(2) * u(3);
-        const float dist = std::sqrt(std::max(0.f, q));
+        const Vec3f u = Combination(comb, d, e);
+        const float dist = std::sqrt(std::max(0.f, MetricSquare(u)));
         if (comb == 0) {
             if (dist < 99999.9f) {
                 best = dist;
@@ -75,6 +92,15 @@ float ShortestDistance(const Vec3f& x1, const Vec3f& x2, Vec3f& diff) {
         }
     }
     return best;
+}
+
+float ShortestDistance(const Vec3f& x1, const Vec3f& x2) {
+    float d[4], e[4];
+    CellOffsets(x1, x2, d, e);
+    // The root of the least square: the least of the roots, one root taken.
+    float least = std::max(0.f, MetricSquare(Combination(0, d, e)));
+    for (int comb = 1; comb < 8; ++comb) least = std::min(least, std::max(0.f, MetricSquare(Combination(comb, d, e))));
+    return std::min(99999.9f, std::sqrt(least));
 }
 
 void SetCentringVector(int n, int k) {

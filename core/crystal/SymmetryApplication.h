@@ -17,6 +17,8 @@ Vec3f ApplySymmetry(const Vec3f& x, int n, float hand, int m);
 // Shortest distance (Å) between x1 and the images of x2 under the lattice
 // translations next to it; diff receives the fractional vector x1 -> x2'.
 float ShortestDistance(const Vec3f& x1, const Vec3f& x2, Vec3f& diff);
+// The same distance without the offset that gives it.
+float ShortestDistance(const Vec3f& x1, const Vec3f& x2);
 // Slot n of SymmetryMatrices.cenVectors := vector k (1..7) of the fixed table.
 void SetCentringVector(int n, int k);
 

@@ -39,6 +39,13 @@ struct Moments {
     }
 };
 
+// The float that adding 1.0f count times to zero gives: exact up to 2^24,
+// where the sum stops growing.
+float CountAsFloatSum(int64_t count) {
+    constexpr int64_t Exact = int64_t(1) << 24;
+    return static_cast<float>(std::min(count, Exact));
+}
+
 int64_t Points(int32_t nx, int32_t ny, int32_t nz) {
     return nx > 0 && ny > 0 && nz > 0 ? static_cast<int64_t>(nx) * ny * nz : 0;
 }
@@ -114,25 +121,28 @@ void MapHistogramThresholds(int32_t mode, const float* map, const float* envelop
     auto& H = MapHistogram;
     const int64_t n = Points(nx, ny, nz);
     ArrayStatistics3D(nx, ny, nz, map);
-    H.Protein.fill(0.0f);
-    H.Solvent.fill(0.0f);
-    H.Total.fill(0.0f);
+    // Whole counts per bin, given to the histogram as a float sum of ones
+    // would hold them; the class moments only for the printed histogram.
     const float w = (L.MapMaximum - L.MapMinimum) / 500.0f;
+    const float lowest = L.MapMinimum;
+    const bool split = mode == 1 && envelope != nullptr;
+    const bool print = H.PrintMapHistogram > 0;
+    std::array<int64_t, kBins> total{}, solventCount{};
     Moments protein, solvent;
     for (int64_t i = 0; i < n; ++i) {
         const float v = map[i];
-        int b = w > 0 ? static_cast<int>(std::trunc((v - L.MapMinimum) / w)) + 1 : 1;
+        int b = w > 0 ? static_cast<int>(std::trunc((v - lowest) / w)) + 1 : 1;
         b = std::clamp(b, 1, kBins);
         const auto bi = static_cast<std::size_t>(b - 1);
-        H.Total[bi] += 1.0f;
-        const bool inProtein = mode != 1 || envelope == nullptr || envelope[i] / 100.0f == 1.0f;
-        if (inProtein) {
-            H.Protein[bi] += 1.0f;
-            protein.Add(v);
-        } else {
-            H.Solvent[bi] += 1.0f;
-            solvent.Add(v);
-        }
+        ++total[bi];
+        const bool inProtein = !split || envelope[i] / 100.0f == 1.0f;
+        if (!inProtein) ++solventCount[bi];
+        if (print) (inProtein ? protein : solvent).Add(v);
+    }
+    for (std::size_t k = 0; k < std::size_t(kBins); ++k) {
+        H.Total[k] = CountAsFloatSum(total[k]);
+        H.Protein[k] = CountAsFloatSum(total[k] - solventCount[k]);
+        H.Solvent[k] = CountAsFloatSum(solventCount[k]);
     }
     for (int k = 0; k < kBins; ++k) L.HistogramEdges[static_cast<std::size_t>(k)] = L.MapMinimum + static_cast<float>(k) * w;
     L.HistogramBins = kBins;

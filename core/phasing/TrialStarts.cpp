@@ -10,6 +10,7 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/Psi0Terms.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -74,7 +75,7 @@ std::vector<TrialStart> ComputeTrialStarts(int32_t first, int32_t count, const T
     std::vector<TrialStart> out(static_cast<std::size_t>(std::max(count, 0)));
     if (count <= 0) return out;
     const int32_t available =
-        threads > 0 ? threads : static_cast<int32_t>(std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
+        threads > 0 ? threads : std::min(16, BoundCoreCount());
     const int32_t workers = std::clamp(available, 1, count);
     if (workers == 1) {
         for (int32_t k = 0; k < count; ++k) out[static_cast<std::size_t>(k)] = ComputeTrialStart(first + k, in, lists);

@@ -15,6 +15,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -234,7 +235,7 @@ void EstimateTriplets(int& warned, RelationCountsRecord& counts, int quiet, int&
         S.TripletWeight(tt) = g0 * (1.0f + sum);
     };
     const int step = n / 100;
-    const int available = X.ThreadCount > 0 ? X.ThreadCount : static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
+    const int available = X.ThreadCount > 0 ? X.ThreadCount : std::min(16, BoundCoreCount());
     const int threads = n >= 2000 ? available : 1;
     const int chunk = 1000;
     for (int first = 1; first <= n; first += chunk * threads) {

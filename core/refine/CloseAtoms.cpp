@@ -50,9 +50,8 @@ namespace {
 
 float NearestImageDistance(const std::vector<Vec3f>& images, const Vec3f& q) {
     float best = 9999.0f;
-    Vec3f diff;
     for (const Vec3f& im : images)
-        best = std::min(best, ShortestDistance(q, im, diff));
+        best = std::min(best, ShortestDistance(q, im));
     return best;
 }
 

@@ -3,6 +3,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
+#include "core/util/Cores.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void ForReflectionChunks(
     std::size_t count, int threads,
     const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work) {
     const std::size_t chunks = ReflectionChunkCount(count);
-    int t = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+    int t = threads > 0 ? threads : BoundCoreCount();
     t = std::clamp(t, 1, static_cast<int>(chunks));
     auto run = [&](int k) {
         for (std::size_t c = static_cast<std::size_t>(k); c < chunks;

@@ -67,8 +67,9 @@ double ExpectedAmplitude(int r, float overallB);
 
 // Fixed chunks of a reflection pass: the number of chunks depends on the
 // count only (at least 64 reflections a chunk, at most 32 chunks), so sums
-// joined in chunk order do not depend on the threads (0: the hardware's
-// count). work(chunk, first, last) runs once per chunk, [first, last).
+// joined in chunk order do not depend on the threads (0: as many as the
+// cores the process is bound to). work(chunk, first, last) runs once per
+// chunk, [first, last).
 std::size_t ReflectionChunkCount(std::size_t count);
 void ForReflectionChunks(
     std::size_t count, int threads,

@@ -199,10 +199,35 @@ float QSIMP(float a, float b) {
 
 // ---- target edges ------------------------------------------------------------
 
+namespace {
+
+// Edges of the analytic densities (modes 3, 4 and 31) depend on the mode,
+// the bin count and the range only: found once, then reused.
+struct QuantileEdges {
+    int mode, bins;
+    float lower, upper;
+    std::vector<float> edges; // T(1..bins+1)
+};
+
+std::vector<QuantileEdges>& KnownQuantileEdges() {
+    thread_local std::vector<QuantileEdges> known;
+    return known;
+}
+
+} // namespace
+
 void TargetQuantileEdges(float lower, float upper) {
     BinnedFitBlock& f = BinnedFit;
     const int bins = std::max(f.BinCount, 1);
     if (f.TargetEdges.size() < std::size_t(bins + 1)) f.TargetEdges.resize(std::size_t(bins + 1), 0.f);
+    const bool analytic = f.FitMode == 3 || f.FitMode == 4 || f.FitMode == 31;
+    if (analytic) {
+        for (const QuantileEdges& q : KnownQuantileEdges()) {
+            if (q.mode != f.FitMode || q.bins != bins || q.lower != lower || q.upper != upper) continue;
+            for (int j = 1; j <= bins + 1; ++j) f.TargetEdges(std::size_t(j)) = q.edges[std::size_t(j - 1)];
+            return;
+        }
+    }
     const float area = IntegrateTarget(lower, upper) / float(bins);
     float k = lower;
     for (int j = 1; j < bins; ++j) {
@@ -222,6 +247,11 @@ void TargetQuantileEdges(float lower, float upper) {
     }
     f.TargetEdges(1) = lower;
     f.TargetEdges(std::size_t(bins + 1)) = upper;
+    if (analytic && KnownQuantileEdges().size() < 64) {
+        QuantileEdges q{f.FitMode, bins, lower, upper, {}};
+        for (int j = 1; j <= bins + 1; ++j) q.edges.push_back(f.TargetEdges(std::size_t(j)));
+        KnownQuantileEdges().push_back(std::move(q));
+    }
 }
 
 // ---- the fit ------------------------------------------------------------------
@@ -260,6 +290,66 @@ void ApplyBinMaps(std::span<float> x) {
     }
 }
 
+namespace {
+
+// Rows 1..m in ascending order of x by a partition sort (equal x in an
+// order of its own).
+void SortRowsByX(int m) {
+    struct KeyRow {
+        float x;
+        int row;
+    };
+    thread_local std::vector<KeyRow> order;
+    thread_local std::vector<float> rows;
+    order.resize(std::size_t(m));
+    for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {Row(r, 1), r};
+    std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.x < b.x; });
+    rows.assign(BinnedFit.RowData, BinnedFit.RowData + std::size_t(m) * RowLength);
+    for (int r = 1; r <= m; ++r) {
+        const float* from = rows.data() + std::size_t(order[std::size_t(r - 1)].row - 1) * RowLength;
+        std::copy(from, from + RowLength, &Row(r, 1));
+    }
+}
+
+// Walking the sorted rows as ApplyBinMaps does, every run of equal x stays
+// in one bin, and no x is zero (whose sign the order would choose).
+bool TiesShareBins(int m) {
+    const BinnedFitBlock& f = BinnedFit;
+    int bin = 1;
+    for (int r = 1; r <= m; ++r) {
+        const float xr = Row(r, 1);
+        if (xr == 0 || std::isnan(xr)) return false;
+        const int before = bin;
+        if (xr > f.XEdges(std::size_t(bin + 1)) && bin < f.BinCount) ++bin;
+        if (r > 1 && xr == Row(r - 1, 1) && bin != before) return false;
+    }
+    return true;
+}
+
+std::vector<float>& TakenRowsWork() {
+    thread_local std::vector<float> w;
+    return w;
+}
+
+// The item's values, sorted, read the same whatever the order of equal
+// ones: no NaN, and no zeros of both signs.
+bool ValuesUnambiguous(int item, int m) {
+    bool positiveZero = false, negativeZero = false;
+    for (int r = 1; r <= m; ++r) {
+        const float v = Row(r, item);
+        if (std::isnan(v)) return false;
+        if (v == 0) (std::signbit(v) ? negativeZero : positiveZero) = true;
+    }
+    return !(positiveZero && negativeZero);
+}
+
+std::vector<float>& SortedValuesWork() {
+    thread_local std::vector<float> w;
+    return w;
+}
+
+} // namespace
+
 void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int binCount, int minPerBin, int mode) {
     BinnedFitBlock& f = BinnedFit;
     assert(n <= 0 || (x.size() >= std::size_t(n) && y.size() >= std::size_t(n)));
@@ -277,7 +367,9 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     f.RowCount = m;
     if (m == 0 || binCount < 1) return;
     std::span<float> table(f.RowData, std::size_t(m) * RowLength);
-    SortRecords(table, RowLength, 1, m, -1);
+    std::vector<float>& taken = TakenRowsWork();
+    taken.assign(table.begin(), table.end());
+    SortRowsByX(m);
 
     // Halve the bin count until the bins hold the minimum; one bin cannot
     // be halved further.
@@ -294,12 +386,35 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     const std::size_t edges = std::size_t(b) + 1;
     Fill(f.XEdges, edges);
     Fill(f.TargetEdges, edges);
-    f.XEdges(1) = Row(1, 1);
-    f.XEdges(edges) = Row(m, 1);
-    for (int j = 1; j <= b - 1; ++j) f.XEdges(std::size_t(j + 1)) = Row(lastRow(j), 1);
+    auto xEdges = [&] {
+        f.XEdges(1) = Row(1, 1);
+        f.XEdges(edges) = Row(m, 1);
+        for (int j = 1; j <= b - 1; ++j) f.XEdges(std::size_t(j + 1)) = Row(lastRow(j), 1);
+    };
+    xEdges();
+    // The fitted values do not depend on where equal x stand among
+    // themselves when every run of equal x falls in one bin (and y, for
+    // mode 1, sorts to the same values whatever their order); otherwise
+    // the rows take the order of the insertion passes.
+    const bool anyOrder = TiesShareBins(m) && (mode != 1 || ValuesUnambiguous(2, m));
+    if (!anyOrder) {
+        std::copy(taken.begin(), taken.end(), table.begin());
+        SortRecords(table, RowLength, 1, m, -1);
+        xEdges();
+    }
 
     switch (mode) {
     case 1:
+        if (anyOrder) {
+            std::vector<float>& ys = SortedValuesWork();
+            ys.resize(std::size_t(m));
+            for (int r = 1; r <= m; ++r) ys[std::size_t(r - 1)] = Row(r, 2);
+            std::sort(ys.begin(), ys.end());
+            f.TargetEdges(1) = ys.front();
+            f.TargetEdges(edges) = ys.back();
+            for (int j = 1; j <= b - 1; ++j) f.TargetEdges(std::size_t(j + 1)) = ys[std::size_t(lastRow(j) - 1)];
+            break;
+        }
         SortRecords(table, RowLength, 2, m, -1);
         f.TargetEdges(1) = Row(1, 2);
         f.TargetEdges(edges) = Row(m, 2);

@@ -101,10 +101,6 @@ std::vector<float>& AscendingIntWork() {
     static std::vector<float> w(4224);
     return w;
 }
-std::vector<float>& RecordWork() {
-    static std::vector<float> w(11);
-    return w;
-}
 float* Grown(std::vector<float>& w, int n) {
     if (w.size() < std::size_t(n)) w.resize(std::size_t(n));
     return w.data();
@@ -260,30 +256,76 @@ void SortInt64Descending(std::span<std::int64_t> values, int n) {
 
 namespace {
 
-// Whole records of length len, keyed by element item; the lifted record
-// waits in the work record.
-struct RecordOps {
-    float* table;
-    int len, item;
-    float* lifted;
-    bool descending, liftOnEqual;
-    float Key(int r) const { return table[std::size_t((r - 1) * len + item - 1)]; }
-    float* Rec(int r) const { return table + std::size_t((r - 1) * len); }
-    bool Before(float a, float b) const { return descending ? a > b : a < b; }
-    bool liftTest(int i, int j) const {
-        return liftOnEqual ? (Key(j) == Key(i) || Before(Key(j), Key(i))) : Before(Key(j), Key(i));
-    }
-    void lift(int j) { std::copy(Rec(j), Rec(j) + len, lifted); }
-    bool moveTest(int j) const { return Before(lifted[item - 1], Key(j)); }
-    void move(int from, int to) { std::copy(Rec(from), Rec(from) + len, Rec(to)); }
-    void place(int pos) { std::copy(lifted, lifted + len, Rec(pos)); }
+// The records' keys with their starting record numbers: the sort moves
+// these pairs, and the records are put in the pairs' final order once.
+struct KeyedRecord {
+    float key;
+    std::int32_t record;
 };
 
+struct KeyedRecordOps {
+    KeyedRecord* pairs;
+    bool descending, liftOnEqual;
+    KeyedRecord lifted{};
+    bool Before(float a, float b) const { return descending ? a > b : a < b; }
+    bool liftTest(int i, int j) const {
+        const float a = pairs[j - 1].key, b = pairs[i - 1].key;
+        return liftOnEqual ? (a == b || Before(a, b)) : Before(a, b);
+    }
+    void lift(int j) { lifted = pairs[j - 1]; }
+    bool moveTest(int j) const { return Before(lifted.key, pairs[j - 1].key); }
+    void move(int from, int to) { pairs[to - 1] = pairs[from - 1]; }
+    void place(int pos) { pairs[pos - 1] = lifted; }
+};
+
+std::vector<KeyedRecord>& KeyedRecordWork() {
+    thread_local std::vector<KeyedRecord> w;
+    return w;
+}
+std::vector<KeyedRecord>& SortedKeyWork() {
+    thread_local std::vector<KeyedRecord> w;
+    return w;
+}
+std::vector<float>& RecordCopyWork() {
+    thread_local std::vector<float> w;
+    return w;
+}
+
+// Records of length len, keyed by element item, in the order of one
+// insertion pass per gap. When no two keys are equal (and none is NaN) that
+// order is the one sorted order, found by a partition sort; otherwise the
+// passes are made, on the keys alone. Either way the records move once.
 void RecordSort(std::span<float> table, int len, int item, int n, bool descending, bool liftOnEqual) {
     if (n < 2 || len < 1 || item < 1 || item > len) return;
     assert(Fits(table.size(), (long long)n * len));
-    RecordOps ops{table.data(), len, item, Grown(RecordWork(), len), descending, liftOnEqual};
-    GapInsertionSort(n, ops);
+    std::vector<KeyedRecord>& pairs = KeyedRecordWork();
+    pairs.resize(std::size_t(n));
+    bool distinct = true;
+    for (int r = 0; r < n; ++r) {
+        const float key = table[std::size_t(r) * len + item - 1];
+        if (std::isnan(key)) distinct = false;
+        pairs[std::size_t(r)] = {key, r};
+    }
+    if (distinct) {
+        std::vector<KeyedRecord>& sorted = SortedKeyWork();
+        sorted.assign(pairs.begin(), pairs.end());
+        std::sort(sorted.begin(), sorted.end(), [descending](const KeyedRecord& a, const KeyedRecord& b) {
+            return descending ? a.key > b.key : a.key < b.key;
+        });
+        for (int r = 1; r < n && distinct; ++r)
+            if (sorted[std::size_t(r)].key == sorted[std::size_t(r - 1)].key) distinct = false;
+        if (distinct) pairs.swap(sorted);
+    }
+    if (!distinct) {
+        KeyedRecordOps ops{pairs.data(), descending, liftOnEqual};
+        GapInsertionSort(n, ops);
+    }
+    std::vector<float>& copy = RecordCopyWork();
+    copy.assign(table.begin(), table.begin() + std::ptrdiff_t(n) * len);
+    for (int r = 0; r < n; ++r) {
+        const float* from = copy.data() + std::size_t(pairs[std::size_t(r)].record) * len;
+        std::copy(from, from + len, table.data() + std::size_t(r) * len);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -72,6 +74,24 @@ TEST_F(SymmetryApplicationTest, ShortestDistances) {
         EXPECT_NEAR(ShortestDistance(c.a, c.b, v), c.d, 1e-4f);
         ExpectVec(v, c.v);
     }
+}
+
+// The distance alone is the very float the form with the offset gives, in
+// an oblique cell where several lattice images compete.
+TEST_F(SymmetryApplicationTest, DistanceAloneIsTheSameFloat) {
+    Group("p 1", {7.3f, 9.1f, 11.7f, 71.f, 103.f, 117.f});
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.7f, 1.7f);
+    for (int i = 0; i < 2000; ++i) {
+        const Vec3f a(u(rng), u(rng), u(rng)), b(u(rng), u(rng), u(rng));
+        Vec3f v;
+        const float withOffset = ShortestDistance(a, b, v);
+        const float alone = ShortestDistance(a, b);
+        ASSERT_EQ(std::memcmp(&withOffset, &alone, sizeof(float)), 0) << i << " " << withOffset << " " << alone;
+    }
+    Vec3f v;
+    const Vec3f same(0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(ShortestDistance(same, same), ShortestDistance(same, same, v));
 }
 
 TEST_F(SymmetryApplicationTest, ImagesUnderOperatorsHandAndCentring) {

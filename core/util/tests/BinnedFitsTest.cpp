@@ -1,10 +1,12 @@
 #include "core/util/BinnedFits.h"
 #include "core/util/Messages.h"
+#include "core/util/Sorting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -108,6 +110,112 @@ TEST_F(BinnedFits, TargetEdgesAgainstQuadrature) {
         EXPECT_EQ(BinnedFit.TargetEdges(1), c.lower);
         EXPECT_EQ(BinnedFit.TargetEdges(9), c.upper);
         for (std::size_t j = 0; j < 7; ++j) EXPECT_NEAR(BinnedFit.TargetEdges(j + 2), c.edges[j], 2e-3) << j;
+    }
+}
+
+// Edges found again for a mode, bin count and range met before are the
+// ones found the first time, whatever was asked in between.
+TEST_F(BinnedFits, RepeatedTargetEdgesAreTheFirstOnes) {
+    struct Ask { int mode, bins; float lower, upper; } asks[] = {
+        {3, 7, 0, 1}, {3, 9, 0, 1}, {31, 7, 0, 1}, {3, 7, 0, 0.8f}, {4, 7, 0, 4.5f},
+    };
+    std::vector<std::vector<float>> first;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t a = 0; a < std::size(asks); ++a) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " ask " << a);
+            BinnedFit.FitMode = asks[a].mode;
+            BinnedFit.BinCount = asks[a].bins;
+            TargetQuantileEdges(asks[a].lower, asks[a].upper);
+            std::vector<float> e;
+            for (int j = 1; j <= asks[a].bins + 1; ++j) e.push_back(BinnedFit.TargetEdges(std::size_t(j)));
+            if (round == 0) first.push_back(e);
+            else EXPECT_EQ(e, first[a]);
+        }
+    }
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_NE(first[0], first[3]);
+}
+
+// Distinct x with tied y (mode 1): the work table ends sorted by x, each row
+// holding its own y, position and fitted value, and the target edges are
+// the y of the edge ranks.
+TEST_F(BinnedFits, DistinctXWithTiedYKeepsRowsWhole) {
+    const int n = 300;
+    std::vector<float> x0(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x0[std::size_t(i)] = 0.5f + float(i) * 0.01f;
+        y[std::size_t(i)] = float(1 + i % 7);
+    }
+    x0 = Shuffled(x0, 21);
+    std::vector<float> x = x0;
+    EqualCountBinFit(x, y, n, 10, 5, 1);
+    ASSERT_EQ(BinnedFit.RowCount, n);
+    const int k = n / BinnedFit.BinCount;
+    std::vector<float> ys = y;
+    std::sort(ys.begin(), ys.end());
+    for (int j = 1; j < BinnedFit.BinCount; ++j) EXPECT_EQ(BinnedFit.TargetEdges(std::size_t(j + 1)), ys[std::size_t(j * k - 1)]);
+    const float* row = BinnedFit.RowData;
+    for (int r = 0; r < n; ++r, row += 4) {
+        SCOPED_TRACE(r);
+        const std::size_t pos = std::size_t(row[2]) - 1;
+        if (r > 0) {
+            EXPECT_LT(row[-4], row[0]);
+        }
+        EXPECT_EQ(row[0], x0[pos]);
+        EXPECT_EQ(row[1], y[pos]);
+        EXPECT_EQ(row[3], x[pos]);
+    }
+}
+
+// The fitted x are those of the rows in the order of the insertion passes
+// (SortRecords), whatever the x ties: runs of equal x inside one bin, a run
+// across several edges followed by more equal x, y with zeros.
+TEST_F(BinnedFits, FittedValuesFollowTheInsertionPassOrder) {
+    // yZeros: 1 zeros among y, 2 zeros of both signs.
+    struct Case { const char* name; int mode, n, xLevels, bigRun, yZeros; } cases[] = {
+        {"distinct x, mode 3", 3, 800, 0, 0, 0},
+        {"ties inside bins, mode 3", 3, 800, 200, 0, 0},
+        {"ties inside bins, mode 1", 1, 800, 200, 0, 0},
+        {"run across edges, mode 3", 3, 800, 40, 120, 0},
+        {"run across edges, mode 1", 1, 800, 40, 120, 0},
+        {"zeros among y, mode 1", 1, 800, 200, 0, 1},
+        {"zeros of both signs among y, mode 1", 1, 800, 200, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinnedFit.Reset();
+        std::mt19937 rng(unsigned(c.n + c.xLevels + c.bigRun));
+        std::uniform_int_distribution<int> level(1, std::max(c.xLevels, 1));
+        std::vector<float> x0(std::size_t(c.n)), y(std::size_t(c.n));
+        for (int i = 0; i < c.n; ++i) {
+            x0[std::size_t(i)] = c.xLevels ? 0.9f * float(level(rng)) / float(c.xLevels) : 0.001f * float(i + 1);
+            if (i < c.bigRun) x0[std::size_t(i)] = 0.5f;
+            y[std::size_t(i)] = float(i % 13) / 4 + (c.yZeros ? 0.f : 0.1f);
+            if (c.yZeros == 2 && i % 26 == 13) y[std::size_t(i)] = -0.f;
+        }
+        x0 = Shuffled(x0, 5);
+        std::vector<float> x = x0;
+        EqualCountBinFit(x, y, c.n, 20, 10, c.mode);
+        // The reference: rows sorted by the insertion passes, walked with the
+        // fit's own bin maps.
+        std::vector<float> rows;
+        for (int i = 0; i < c.n; ++i) rows.insert(rows.end(), {x0[std::size_t(i)], y[std::size_t(i)], float(i + 1), 0});
+        SortRecords(rows, 4, 1, c.n, -1);
+        if (c.mode == 1) {
+            SortRecords(rows, 4, 2, c.n, -1);
+            SortRecords(rows, 4, 1, c.n, -1);
+        }
+        std::vector<float> want = x0;
+        int bin = 1;
+        for (int r = 0; r < c.n; ++r) {
+            const float xr = rows[std::size_t(4 * r)];
+            if (xr > BinnedFit.XEdges(std::size_t(bin + 1)) && bin < BinnedFit.BinCount) ++bin;
+            float fitted = BinnedFit.Slopes(std::size_t(bin)) * xr + BinnedFit.Intercepts(std::size_t(bin));
+            if (fitted < 1e-8f) fitted = 0;
+            want[std::size_t(rows[std::size_t(4 * r + 2)]) - 1] = fitted;
+        }
+        EXPECT_EQ(0, std::memcmp(x.data(), want.data(), x.size() * sizeof(float)));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -325,4 +327,76 @@ TEST(TieOrder, FollowsTheGapAndPartitionRules) {
     EXPECT_EQ(index, (std::vector<std::int32_t>{3,  39, 28, 34, 10, 11, 23, 14, 22, 2,  18, 15, 12, 13,
                                                  25, 9,  8,  31, 32, 4,  29, 27, 33, 17, 35, 36, 16, 26,
                                                  30, 7,  1,  37, 38, 40, 19, 6,  5,  24, 21, 20}));
+}
+
+namespace {
+
+// The record sort as one insertion pass per gap moving whole records, the
+// order every caller has seen: the reference for where equal keys go.
+void RecordInsertionPasses(std::vector<float>& t, int len, int item, int n, bool descending, bool liftOnEqual) {
+    auto key = [&](int r) { return t[std::size_t((r - 1) * len + item - 1)]; };
+    auto before = [&](float a, float b) { return descending ? a > b : a < b; };
+    auto rec = [&](int r) { return t.begin() + std::ptrdiff_t((r - 1) * len); };
+    int b = 1;
+    while (2 * b < n) b *= 2;
+    if (b < 2) b = 2;
+    std::vector<float> lifted(static_cast<std::size_t>(len));
+    for (int g = std::min(3 * b / 2 - 1, n) / 2; g >= 1; g /= 2) {
+        for (int i = 1; i <= n - g; ++i) {
+            const float a = key(i + g), c = key(i);
+            if (!(liftOnEqual ? (a == c || before(a, c)) : before(a, c))) continue;
+            std::copy(rec(i + g), rec(i + g) + len, lifted.begin());
+            std::copy(rec(i), rec(i) + len, rec(i + g));
+            int j = i - g;
+            while (j >= 1 && before(lifted[std::size_t(item - 1)], key(j))) {
+                std::copy(rec(j), rec(j) + len, rec(j + g));
+                j -= g;
+            }
+            std::copy(lifted.begin(), lifted.end(), rec(j + g));
+        }
+    }
+}
+
+} // namespace
+
+// Whole records end where the record-moving passes put them, with equal
+// keys, zeros of both signs and NaN keys among them, in both directions and
+// for the descending sort that never lifts an equal key.
+TEST(SortRecordsOrder, SameAsRecordMovingPasses) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* name; int n, len, item, distinct; bool zeros, nans; } cases[] = {
+        {"distinct", 3000, 4, 1, 1 << 30, false, false},
+        {"many ties", 3000, 4, 1, 40, false, false},
+        {"few ties", 2500, 4, 2, 100000, false, false},
+        {"signed zeros", 500, 3, 3, 7, true, false},
+        {"NaN keys", 500, 5, 4, 1000, false, true},
+        {"two records", 2, 4, 1, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 rng(unsigned(c.n + c.item));
+        std::uniform_int_distribution<int> d(0, c.distinct - 1);
+        std::vector<float> start(std::size_t(c.n * c.len));
+        for (int r = 0; r < c.n; ++r)
+            for (int e = 0; e < c.len; ++e) start[std::size_t(r * c.len + e)] = float(r * c.len + e);
+        for (int r = 0; r < c.n; ++r) {
+            float& k = start[std::size_t(r * c.len + c.item - 1)];
+            k = c.distinct >= (1 << 30) ? float(r) * 0.37f - 100 : float(d(rng)) * 0.25f;
+            if (c.zeros && k == 0) k = (r % 2) ? -0.f : 0.f;
+            if (c.nans && r % 50 == 7) k = nan;
+        }
+        std::shuffle(start.begin(), start.end(), rng); // keys and tags mixed over the items
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(testing::Message() << c.name << " mode " << mode);
+            std::vector<float> got = start, want = start;
+            if (mode == 2) {
+                SortRecordsDescending(got, c.len, c.n, c.item);
+                RecordInsertionPasses(want, c.len, c.item, c.n, true, false);
+            } else {
+                SortRecords(got, c.len, c.item, c.n, mode == 0 ? -1 : 1);
+                RecordInsertionPasses(want, c.len, c.item, c.n, mode == 1, true);
+            }
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_EQ(0, std::memcmp(got.data(), want.data(), got.size() * sizeof(float)));
+        }
+    }
 }
