@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets of fuzz/ with clang (address, undefined and
 # float-cast-overflow sanitizers) in build-fuzz/ and runs each target for
-# SECONDS (default 60) on all cores. Inputs that fail land in
+# SECONDS (default 60) on all cores (FUZZ_JOBS=n: on n of them). Inputs that fail land in
 # build-fuzz/findings/<target>/; copy each into fuzz/regression/<target>/
 # once its fault is mended (fuzz/README.md).
 #   sh scripts/fuzz.sh [SECONDS] [TARGET...]
@@ -10,8 +10,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=${*:-"mtz reflections shelx_model shelx_convert directives data_directives project import \
-mtz_columns phase_file mdm_restart phase_directives dedm_directives"}
-jobs=$(nproc)
+mtz_columns phase_file mdm_restart phase_directives dedm_directives sequence"}
+jobs=${FUZZ_JOBS:-$(nproc)}
 sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVEK_FUZZ=ON -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_BENCH=OFF \

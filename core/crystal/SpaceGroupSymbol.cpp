@@ -248,6 +248,13 @@ void ParseSpaceGroupSymbol(int originShiftFlag, const Vec3i& callerShift, int& s
             code[dd][2] = 0;
         }
     }
+    // Only a glide or mirror letter may stand in the last place of a direction.
+    for (int dd = 1; dd <= 3; ++dd)
+        if (code[dd][4] != 0 && (code[dd][4] < -7 || code[dd][4] > -2)) {
+            ProblemsHandling(text);
+            status = -1;
+            return;
+        }
     const bool pair = code[3][1] == 2 && (code[2][1] == 2 || code[2][1] == 3);
 
     // Point group.

@@ -92,22 +92,49 @@ void MinimumImageDistance(const Vec3f& p, const Vec3f& q, const Mat3f& g, float&
             if (reach[i] >= 0.5f) sure = false;
         }
         if (!sure) {
-            const Vec3f start = v;
-            int lo[3], hi[3];
-            for (int i = 0; i < 3; ++i) {
-                lo[i] = static_cast<int>(std::ceil(-reach[i] - start(i + 1)));
-                hi[i] = static_cast<int>(std::floor(reach[i] - start(i + 1)));
-            }
-            for (int a = lo[0]; a <= hi[0]; ++a)
-                for (int b = lo[1]; b <= hi[1]; ++b)
-                    for (int c = lo[2]; c <= hi[2]; ++c) {
-                        const Vec3f u = start + Vec3f(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c));
-                        const float s = Quadratic(u, g);
-                        if (s < best) {
-                            best = s;
-                            v = u;
+            // Only the translations inside the sphere of radius L count:
+            // with g = R^T R taken from the last axis to the first, each
+            // axis's range follows from what the outer ones left of L^2, so
+            // a long thin cell does not open a search over a whole slab.
+            const float h11 = g(3, 3), h12 = g(3, 2), h13 = g(3, 1), h22 = g(2, 2), h23 = g(2, 1), h33 = g(1, 1);
+            const float r11 = std::sqrt(h11);
+            const float r12 = h12 / r11, r13 = h13 / r11;
+            const float r22 = std::sqrt(h22 - r12 * r12);
+            const float r23 = (h23 - r12 * r13) / r22;
+            const float r33 = std::sqrt(h33 - r13 * r13 - r23 * r23);
+            if (r11 > 0 && r22 > 0 && r33 > 0 && std::isfinite(r23) && std::isfinite(r33)) {
+                const Vec3f start = v;
+                const float limit = best * (1.0f + 1e-5f) + 1e-12f;
+                const auto range = [](float centre, float half, float scale, float s, int& lo, int& hi) {
+                    lo = static_cast<int>(std::ceil((centre - half) / scale - s - 1e-6f));
+                    hi = static_cast<int>(std::floor((centre + half) / scale - s + 1e-6f));
+                };
+                int lo1 = 0, hi1 = -1;
+                range(0, std::sqrt(limit), r33, start(1), lo1, hi1);
+                for (int a = lo1; a <= hi1; ++a) {
+                    const float u1 = start(1) + static_cast<float>(a);
+                    const float left1 = limit - (r33 * u1) * (r33 * u1);
+                    if (left1 < 0) continue;
+                    int lo2 = 0, hi2 = -1;
+                    range(-r23 * u1, std::sqrt(left1), r22, start(2), lo2, hi2);
+                    for (int b = lo2; b <= hi2; ++b) {
+                        const float u2 = start(2) + static_cast<float>(b);
+                        const float row2 = r22 * u2 + r23 * u1;
+                        const float left2 = left1 - row2 * row2;
+                        if (left2 < 0) continue;
+                        int lo3 = 0, hi3 = -1;
+                        range(-(r12 * u2 + r13 * u1), std::sqrt(left2), r11, start(3), lo3, hi3);
+                        for (int c = lo3; c <= hi3; ++c) {
+                            const Vec3f u = start + Vec3f(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c));
+                            const float s = Quadratic(u, g);
+                            if (s < best) {
+                                best = s;
+                                v = u;
+                            }
                         }
                     }
+                }
+            }
         }
     }
     distance = std::sqrt(std::max(best, 0.0f));

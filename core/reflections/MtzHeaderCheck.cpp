@@ -189,6 +189,8 @@ std::string MtzFileFault(const std::string& fileName) {
     int operators = 0;
     std::set<long long> datasets, projects, projectIds, crystalIds, datasetIds, cellIds, wavelengthIds;
     std::vector<std::pair<std::size_t, long long>> columnSets;
+    std::set<std::string> columnLabels;
+    std::vector<std::pair<std::size_t, std::string>> sourceLabels;
     long long symmetryOperators = -1; // from SYMINF
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string keyword = Keyword(records[i]);
@@ -256,9 +258,13 @@ std::string MtzFileFault(const std::string& fileName) {
                 !RealNumber(w[3], highest) || (w.size() == 5 && !WholeNumber(w[4], set)))
                 return at(i, "is not a label of up to 30 characters, a column type, the least and greatest value and a dataset number");
             if (w.size() >= 5 && WholeNumber(w[4], set)) columnSets.emplace_back(i, set);
+            columnLabels.insert(w[0]);
         } else if (k4 == "COLS" || k4 == "COLG") {
             if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
                 return at(i, "holds a label or name longer than its field");
+            // The library gives up on (and does not release) a header whose
+            // column source names no column.
+            if (k4 == "COLS") sourceLabels.emplace_back(i, w[0]);
         } else if (k4 == "DWAV") {
             long long id = 0;
             float wavelength = 0;
@@ -306,6 +312,8 @@ std::string MtzFileFault(const std::string& fileName) {
     if (!haveDataset) return where + "the header has no DATASET record";
     for (const auto& [i, set] : columnSets)
         if (datasets.count(set) == 0) return at(i, "names dataset " + std::to_string(set) + ", which the header does not list");
+    for (const auto& [i, label] : sourceLabels)
+        if (columnLabels.count(label) == 0) return at(i, "names column " + label + ", which the header does not list");
 
     // After END: history (MTZHIST n and n records), batch headers (MTZBATS,
     // then per batch its BH and TITLE records, the words BH announces and a

@@ -196,6 +196,9 @@ TEST_F(Interpreter, BadSymbolsFailWithTheirMessages) {
         {"p a 1 1", "Problematic Space Group Symbol: "},
         {"p 2 2 2 2", "Problems handling space group symbol:"},
         {"p 21/q", "Problems handling space group symbol:"},
+        {"p 21 2112", "Problems handling space group symbol:"},
+        {"p 2/3", "Problems handling space group symbol:"},
+        {"p 21/2", "Problems handling space group symbol:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol);

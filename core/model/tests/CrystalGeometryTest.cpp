@@ -49,13 +49,14 @@ TEST(CrystalGeometry, MinimumImageMatchesABruteSearchAlsoInNonReducedCells) {
         skew = t.Transposed() * reduced * t;
     }
     const Mat3f tri = MetricOf(5.0f, 6.0f, 25.0f, 20.0f, 25.0f, 30.0f);
-    const Mat3f metrics[] = {reduced, skew, tri};
+    const Mat3f longB = MetricOf(7.78f, 2000.0f, 10.86f, 90, 102.9f, 90);
+    const Mat3f metrics[] = {reduced, skew, tri, longB};
     unsigned seed = 12345;
     auto next = [&]() {
         seed = seed * 1103515245u + 12345u;
         return static_cast<float>((seed >> 8) & 0xffff) / 65536.0f * 2.0f - 1.0f;
     };
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < 4; ++m) {
         SCOPED_TRACE(m);
         for (int trial = 0; trial < 200; ++trial) {
             const Vec3f p(next(), next(), next()), q(next() * 2, next() * 2, next() * 2);
@@ -76,6 +77,20 @@ TEST(CrystalGeometry, MinimumImageMatchesABruteSearchAlsoInNonReducedCells) {
             EXPECT_NEAR(std::sqrt(v.dot(metrics[m] * v)), d, 1e-3f);
         }
     }
+}
+
+TEST(CrystalGeometry, MinimumImageInAVeryLongCellKeepsTheHalfEdge) {
+    // A b edge of 871 km (a damaged cell line): half of b is the shortest
+    // possible, and the search must not sweep the thousands of a and c
+    // translations the plain bound allows.
+    const Mat3f g = MetricOf(7.772741f, 871032.6f, 10.863736f, 90, 102.9832f, 90);
+    float d = 0;
+    Vec3f v;
+    MinimumImageDistance(Vec3f(0.1f, 0.2f, 0.3f), Vec3f(0.15f, 0.7f, 0.35f), g, d, v);
+    EXPECT_NEAR(std::fabs(v(2)), 0.5f, 1e-6f);
+    EXPECT_NEAR(v(1), 0.05f, 1e-5f);
+    EXPECT_NEAR(v(3), 0.05f, 1e-5f);
+    EXPECT_NEAR(d, 0.5f * 871032.6f, 1.0f);
 }
 
 TEST(CrystalGeometry, NearestImageAndEquivalentsOverGeneralPositions) {

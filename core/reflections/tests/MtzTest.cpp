@@ -455,6 +455,7 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"colgrp_empty.mtz", "header record 2 (COLGRP) holds nothing after its keyword"},
         {"symm_garbled.mtz", "header record 7 (SYMM) is not a symmetry operator such as X,Y+1/2,-Z"},
         {"dwavel_not_a_number.mtz", "(DWAVEL) does not hold a dataset number and a wavelength"},
+        {"colsrc_unknown_label.mtz", "header record 16 (COLSRC) names column SIGX, which the header does not list"},
     };
     // The files of other writers pass.
     for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
