@@ -8,6 +8,7 @@
 #include "core/reflections/ReflectionSymmetry.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -139,12 +140,26 @@ void ReadReflectionRecords(std::FILE* file, ReflectionArray& records, ERROR_TYPE
         return;
     }
     if (n == 0) return;
-    ResizeReflectionArray(records, n, false);
-    for (ReflectionRecord& r : records)
+    // A damaged count must not size the array past what the file holds:
+    // on a seekable file the records left are counted first.
+    const long here = std::ftell(file);
+    if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        const bool fits = end >= here && static_cast<unsigned long>(end - here) / sizeof(ReflectionRecord::Words) >= static_cast<unsigned long>(n);
+        if (std::fseek(file, here, SEEK_SET) != 0 || !fits) {
+            error.SetError("Error on reading reflections");
+            return;
+        }
+    }
+    // The caller's records stay as they were until the whole file is read.
+    ReflectionArray read;
+    ResizeReflectionArray(read, n, false);
+    for (ReflectionRecord& r : read)
         if (std::fread(r.Words.data(), sizeof r.Words, 1, file) != 1) {
             error.SetError("Error on reading reflections");
             return;
         }
+    records = std::move(read);
 }
 
 void ReflectionStructureFactors(ReflectionArray& records, const AtomArray& atoms) {

@@ -35,7 +35,8 @@ int CountReflectionRecords(const ReflectionArray& records);
 // reflection, all sixteen fields. false when a write failed.
 bool WriteReflectionRecords(std::FILE* file, const ReflectionArray& records);
 // The file written above; "Error on reading reflections" when a read fails
-// (an empty file too). A count of 0 leaves the array unchanged.
+// (an empty file too, or a count beyond the records the file holds), and
+// the array is then left as it was. A count of 0 leaves it unchanged.
 void ReadReflectionRecords(std::FILE* file, ReflectionArray& records, ERROR_TYPE& error);
 
 // Fc and phase (whole degrees, 0 to 359) of every record from the atoms

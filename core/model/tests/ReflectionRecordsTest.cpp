@@ -150,6 +150,20 @@ TEST(ReflectionRecords, PackingTheStoreAndTheRecordFile) {
     std::fclose(f);
     EXPECT_FALSE(error.error);
     EXPECT_EQ(back, records);
+    // A damaged count (far more records than the file holds) and a file cut
+    // short are errors; the array read before stays whole.
+    for (const int32_t count : {int32_t{0x7fffffff}, int32_t{4}}) {
+        SCOPED_TRACE(count);
+        f = std::fopen(path.c_str(), "wb");
+        std::fwrite(&count, sizeof count, 1, f);
+        std::fwrite(records[0].Words.data(), sizeof records[0].Words, 1, f);
+        std::fclose(f);
+        f = std::fopen(path.c_str(), "rb");
+        ReadReflectionRecords(f, back, error);
+        std::fclose(f);
+        EXPECT_TRUE(error.error);
+        EXPECT_EQ(back, records);
+    }
     ReflectionCounts.nrefl = 0;
 }
 
