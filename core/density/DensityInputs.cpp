@@ -1,5 +1,6 @@
 #include "core/density/DensityInputs.h"
 
+#include "core/util/Cores.h"
 #include "core/util/Listing.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ void ForEachPlane(int32_t nz, int64_t planeSize, const std::function<void(int32_
     // Threads pay off only on large grids.
     const unsigned hw = static_cast<int64_t>(nz) * planeSize < kParallelPoints
                             ? 1u
-                            : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+                            : static_cast<unsigned>(std::min(8, BoundCoreCount()));
     const int32_t workers = std::min<int32_t>(static_cast<int32_t>(hw), nz);
     if (workers <= 1) {
         for (int32_t z = 0; z < nz; ++z) body(z);

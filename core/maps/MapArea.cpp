@@ -18,6 +18,7 @@
 #include "core/data/Riflessi.h"
 #include "core/maps/UniquePeaks.h"
 #include "core/reflections/DataSection.h"
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
@@ -334,7 +335,7 @@ int32_t ComputeMapArea(int32_t mode, int32_t nrefl, AreaMap* out) {
                     }
             }
         };
-        const int32_t threads = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, std::max(1, std::min(nl, 8)));
+        const int32_t threads = std::clamp<int32_t>(BoundCoreCount(), 1, std::max(1, std::min(nl, 8)));
         std::vector<std::thread> pool;
         for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
         work();

@@ -20,6 +20,7 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/UniquePeaks.h"
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Plotting.h"
@@ -124,7 +125,7 @@ int32_t ScanGrid(const Scan& s) {
     const int32_t sections = s.hi[2] - s.lo[2] + 1;
     std::vector<std::vector<Candidate>> found(static_cast<std::size_t>(std::max(0, sections)));
     int32_t threads = PeakSearchSettings.ScanThreads > 0 ? PeakSearchSettings.ScanThreads
-                                                        : static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+                                                        : BoundCoreCount();
     threads = std::clamp(threads, 1, std::max(1, std::min(sections, 8)));
     {
         std::atomic<int32_t> next{0};

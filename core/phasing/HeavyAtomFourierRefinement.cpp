@@ -17,6 +17,7 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/PeakSearch.h"
 #include "core/reflections/CellContent.h"
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -301,7 +302,7 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
     };
     const int32_t chunk = 256;
     const int32_t chunks = (nref + chunk - 1) / chunk;
-    const int32_t workers = std::min<int32_t>(chunks, static_cast<int32_t>(std::max(1u, std::min(8u, std::thread::hardware_concurrency()))));
+    const int32_t workers = std::min<int32_t>(chunks, std::min<int32_t>(8, BoundCoreCount()));
     if (workers <= 1) {
         body(1, nref);
     } else {

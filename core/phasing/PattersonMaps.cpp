@@ -14,6 +14,7 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/util/CoreBlocks.h"
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -31,7 +32,7 @@ int32_t Nz() { return MapGrids.MapGrid[2]; }
 
 void ForEachPlane(int32_t nz, const std::function<void(int32_t)>& f) {
     if (nz < 1) return;
-    const int32_t threads = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, std::min(8, nz));
+    const int32_t threads = std::clamp<int32_t>(BoundCoreCount(), 1, std::min(8, nz));
     std::atomic<int32_t> next{0};
     const auto work = [&] {
         for (int32_t k = next++; k < nz; k = next++) f(k);

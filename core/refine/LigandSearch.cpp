@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -173,7 +174,7 @@ LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const V
                 b = Candidate{s, sum, t + 1};
         }
     };
-    int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::min(16u, std::thread::hardware_concurrency())));
+    int workers = threads > 0 ? threads : std::min(16, BoundCoreCount());
     workers = static_cast<int>(std::min<int64_t>(workers, chunks));
     if (workers <= 1) {
         for (int64_t c = 0; c < chunks; ++c)

@@ -1,5 +1,6 @@
 #include "core/refine/SfEngine.h"
 
+#include "core/util/Cores.h"
 #include "core/util/MathHelpers.h"
 
 #include <algorithm>
@@ -318,7 +319,7 @@ void StructureFactorPass(const SfCrystal& crystal, const std::vector<SfAtom>& at
     const int chunks = static_cast<int>(std::clamp<std::size_t>(nr / kMinChunkReflections, 1, kMaxChunks));
     std::vector<ChunkSums> sums(static_cast<std::size_t>(chunks));
     auto bounds = [&](int c) { return std::pair<std::size_t, std::size_t>(nr * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks), nr * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks)); };
-    int threads = settings.threads > 0 ? settings.threads : static_cast<int>(std::thread::hardware_concurrency());
+    int threads = settings.threads > 0 ? settings.threads : BoundCoreCount();
     threads = std::clamp(threads, 1, chunks);
     auto work = [&](int t) {
         for (int c = t; c < chunks; c += threads) {

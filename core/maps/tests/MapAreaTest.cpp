@@ -16,6 +16,8 @@
 #include "core/maps/UniquePeaks.h"
 #include "core/reflections/DataSection.h"
 
+#include <sched.h>
+
 #include <fstream>
 #include <map>
 
@@ -178,6 +180,33 @@ TEST_F(MapAreaTest, StoredValuesAreTheFourierSeriesOfTheEquivalentIndices) {
         Riflessi.hkl.Release();
         Riflessi.phase2.Release();
     }
+}
+
+// The layers are summed by as many workers as the process has cores: bound
+// to one core, the map is the same to the last bit.
+TEST_F(MapAreaTest, MapDoesNotDependOnTheBoundCores) {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    if (CPU_COUNT(&saved) < 2) GTEST_SKIP() << "one core only";
+    Interpret({"P 1 21 1", 7.3f, 8.1f, 9.5f, 90, 103, 90});
+    Load(Cell(RandomAtoms(4, 11)), 4, 0.0f, 0.0f);
+    ObservedMapSettings();
+    FourierSettings.FourierArea = WholeCellFourierArea(1.0f);
+    AreaMap all;
+    EXPECT_EQ(ComputeMapArea(1, ReflectionCounts.nrefl, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    AreaMap single;
+    const int code = ComputeMapArea(1, ReflectionCounts.nrefl, &single);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(code, 0);
+    ASSERT_GT(all.Nz, 1);
+    EXPECT_EQ(single.Values, all.Values);
 }
 
 TEST_F(MapAreaTest, AreaPointsAndBorderFollowTheRecord) {
