@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/data/TrialPhases.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/util/Array.h"
 #include "core/util/Listing.h"
 
@@ -85,6 +86,23 @@ void KeepBestPhaseSets(int32_t mode, float correlation, int32_t relax) {
     for (std::size_t k = 0; k < 7; ++k) figures[k] = Word4::FromReal(values[k]);
     for (std::size_t k = 7; k < figures.size(); ++k) figures[k] = Word4::FromReal(0.0f);
     KeepFinalPhases(1, slot, figures);
+}
+
+void StorePhaseSet(int32_t mode, int32_t trial, float fom, float correlation) {
+    auto& K = KeptSets;
+    if (mode != 1) {
+        KeepBestPhaseSets(2, 0.0f, 0);
+        return;
+    }
+    if (!FinalPhases.allocated) AllocFinalPhases(1, ReflectionCounts.nrefl, KeptSetCapacity);
+    K.UseVld = 1;
+    K.Method = 0;
+    K.Trial = trial;
+    K.TrialEFom = 0.0f;
+    K.FinalFom = fom;
+    K.MeanPhaseError = 0.0f;
+    K.WeightedPhaseError = 0.0f;
+    KeepBestPhaseSets(1, correlation, 0);
 }
 
 } // namespace vek

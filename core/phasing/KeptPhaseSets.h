@@ -36,4 +36,11 @@ extern KeptSetsBlock KeptSets;
 // store. A maximum above 10 is capped at 10 with a message.
 void KeepBestPhaseSets(int32_t mode, float correlation, int32_t relax);
 
+// The kept phase sets of the VLD and MDM procedures. Mode 1 offers the
+// current trial's phases (the working columns) with the final figure of
+// merit fom among the best sets of the run, ranked by that figure; any
+// other mode sorts the kept sets best first. The phase-set store is made
+// when the run has none yet.
+void StorePhaseSet(int32_t mode, int32_t trial, float fom, float correlation);
+
 } // namespace vek

@@ -13,6 +13,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/MdmRestart.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/SigmaAShells.h"
@@ -433,6 +434,13 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // Without a solution the best kept set of the last trial holds the
     // phases.
     if (C.KWStop == 0 && C.BestFinalFom2 > -9999.0f) KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+    // The phases of the accepted trial join the kept phase sets of the run
+    // (once: the end of a larger trial may have kept them already).
+    if (C.KWStop == 1) {
+        const int32_t solved = C.SolvedTrial > 0 ? C.SolvedTrial : C.CurrentTrial;
+        if (!(KeptSets.KeptSetCount > 0 && KeptSets.Trial == solved))
+            StorePhaseSet(1, solved, C.FinalFom2, C.BestCorre);
+    }
     restart.Close();
     ShowStatus("");
     C.KWStop = 0;

@@ -13,12 +13,14 @@
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Allocation.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/MdmProcedure.h"
 #include "core/data/WorkSets.h"
 #include "core/phasing/PhasingState.h"
@@ -505,6 +507,7 @@ void EndTrialVLD() {
     if (ReflectionCounts.SizeClass > 3 && C.BestFinalFom2 > -9999.0f) {
         KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
         C.FinalFom = C.BestFinalFom2;
+        StorePhaseSet(1, t, C.FinalFom, C.BestCorre);
     }
     // A larger structure worked at size class 3 whose trial ended without a
     // solution: a last least squares of its best phases, accepted below
@@ -533,6 +536,13 @@ void EndTrialVLD() {
         ReflectionCounts.SizeClass = size;
         C.RelaxMode = relax;
         C.AutomaticLsq = lsq;
+    }
+    // A small structure whose trial ended with its model accepted: the
+    // trial's best phases are kept with the R of the model as its figure.
+    if (ReflectionCounts.SizeClass <= 3 && (C.KWStop == 1 || (t > 0 && C.SolvedTrial == t)) && AtomCounts.AtomCount > 0 && C.BestFinalFom2 > -9999.0f) {
+        KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
+        C.FinalFom = C.LsqR;
+        StorePhaseSet(1, t, C.FinalFom, C.BestCorre);
     }
     float mpe = 0.0f;
     if (ReflectionCounts.PhasesPresent == 1 && SolvePlan.ReferenceComparison == 1) {
@@ -666,6 +676,8 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     C.Omega = 2.0f;
     C.KWStop = 0;
     C.RunBestFinalFom2 = -9999.0f;
+    KeptSets.KeptSetCount = 0;
+    KeptSets.KeptSetNumber.fill(0);
     const int32_t n = Nrefl();
     VldTables.BestPhaseSet = Array2<float>(3, U(std::max(n, 1)));
     // The trial table of the run: one row per trial number.
@@ -694,6 +706,7 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     PhasingDriver.CurrentBlock = 1;
     PhasingDriver.KeptTrialCapacity = std::max(PhasingDriver.KeptTrialCapacity, C.LastTrial);
     WriteFinalResultsTable(UnitNumbers.Output, 0);
+    StorePhaseSet(2, 0, 0.0f, 0.0f);
     int32_t ended = 0;
     const auto& table = RfacMatrix.TrialChartTable;
     if (table.allocated())

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -94,6 +96,31 @@ TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesSucrose) {
     ASSERT_EQ(known.size(), 23u);
     EXPECT_EQ(found.size(), 23u);
     EXPECT_GE(MatchedSites(known, found), 21) << ReadText(dir_ / m[3].str());
+    // The solved trial's phases reach the phase-set MTZ file; an outside
+    // reader finds the cell, the group, every reflection and phases with
+    // figures of merit.
+    const fs::path mtz = dir_ / "sucrose_vek.mtz";
+    ASSERT_TRUE(fs::exists(mtz)) << out;
+    if (std::system("/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-gemmi not installed";
+    const std::string script = (dir_ / "read.py").string(), result = (dir_ / "mtz.txt").string();
+    std::ofstream(script) << "import sys, gemmi\n"
+                             "m = gemmi.read_mtz_file(sys.argv[1])\n"
+                             "fom = [v for v in m.column_with_label('FOM') if v == v]\n"
+                             "phi = [v for v in m.column_with_label('PHIC') if v == v]\n"
+                             "with open(sys.argv[2], 'w') as f:\n"
+                             "    print(round(m.cell.a, 3), round(m.cell.beta, 3), m.spacegroup.number, m.nreflections, "
+                             "len(phi), sum(fom) / max(len(fom), 1), file=f)\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + mtz.string() + " " + result).c_str()), 0);
+    std::ifstream in(result);
+    float a = 0, beta = 0, meanFom = 0;
+    int group = 0, reflections = 0, phased = 0;
+    ASSERT_TRUE(in >> a >> beta >> group >> reflections >> phased >> meanFom);
+    EXPECT_NEAR(a, 7.773f, 1e-3f);
+    EXPECT_NEAR(beta, 102.983f, 1e-3f);
+    EXPECT_EQ(group, 4);
+    EXPECT_GT(reflections, 1900);
+    EXPECT_EQ(phased, reflections);
+    EXPECT_GT(meanFom, 0.5f);
 }
 
 // The sites of the atoms after UNIT of a SHELX file whose atom lines carry
