@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Connectivity.h"
 #include "core/data/GuiShare.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"

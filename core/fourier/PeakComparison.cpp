@@ -270,7 +270,7 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
     P.Accepted = static_cast<int32_t>(result.size()) - nOld;
     StoreModel(result);
     if (Detailed()) {
-        WriteListing("    N  Label   Spec      x         y         z         Int       Occ     B(iso)");
+        WriteListing("    N  Label   Elem      x         y         z         Int       Occ     B(iso)");
         WriteListing("");
         for (std::size_t i = 0; i < result.size(); ++i) {
             const AtomRecord& a = result[i];

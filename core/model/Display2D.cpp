@@ -9,7 +9,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/Seminvariants.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"

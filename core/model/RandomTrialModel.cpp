@@ -2,7 +2,7 @@
 #include "core/model/RandomTrialModel.h"
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/model/AnnealingServices.h"
 #include "core/model/AtomArrays.h"

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/EdmControl.h"
 #include "core/data/Maps.h"

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/HistogramMatching.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Maps.h"

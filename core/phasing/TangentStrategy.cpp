@@ -1,7 +1,7 @@
 #include "core/phasing/TangentStrategy.h"
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/phasing/FiguresOfMeritTrials.h"

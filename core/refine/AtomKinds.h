@@ -2,7 +2,7 @@
 // expected cell content, before a structure-factor or least-squares step.
 #pragma once
 
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 // The labels that follow the species set-up (AssignAtomLabels).
 #include "core/model/AtomLabelMaking.h"
 

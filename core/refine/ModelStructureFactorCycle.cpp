@@ -12,7 +12,7 @@
 #include "core/data/RiflessiNew.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/reflections/AtomContribution.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"

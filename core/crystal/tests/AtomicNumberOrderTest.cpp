@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 
 using namespace vek;
 
-TEST(SpeciesOrder, RanksTheContentByAtomicNumber) {
+TEST(AtomicNumberOrder, RanksTheContentByAtomicNumber) {
     struct Case {
         const char* content;
         std::vector<int> z;

@@ -1,4 +1,4 @@
-#include "core/crystal/SpeciesOrder.h"
+#include "core/crystal/AtomicNumberOrder.h"
 
 #include "core/crystal/CrystalData.h"
 

@@ -6,12 +6,12 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
-#include "core/fourier/SiteSpecies.h"
+#include "core/fourier/SiteComponents.h"
 
 namespace vek {
 namespace {
 
-class SiteSpeciesTest : public ::testing::Test {
+class SiteComponentsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AtomCounts.AtomCount = 3;
@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(SiteSpeciesTest, SharedSiteAppendsItsSpeciesAfterTheCallersEntries) {
+TEST_F(SiteComponentsTest, SharedSiteAppendsItsSpeciesAfterTheCallersEntries) {
     struct Case {
         int32_t start;
         std::size_t length;
@@ -56,7 +56,7 @@ TEST_F(SiteSpeciesTest, SharedSiteAppendsItsSpeciesAfterTheCallersEntries) {
     }
 }
 
-TEST_F(SiteSpeciesTest, AtomWithoutComponentsAddsNothing) {
+TEST_F(SiteComponentsTest, AtomWithoutComponentsAddsNothing) {
     for (int32_t atom : {1, 3, 0, 99}) {
         SCOPED_TRACE(atom);
         Array1<float> occ;

@@ -1,4 +1,4 @@
-#include "core/fourier/SiteSpecies.h"
+#include "core/fourier/SiteComponents.h"
 
 #include <algorithm>
 
