@@ -108,17 +108,8 @@ void WriteHead() {
     Write(Rule);
     Write(" <u><b>Solve section</b></u> ");
     Write(" ");
-    const auto& RS = RelationSummary;
     if (R.UseVld == 0) {
-        if (RS.PositiveTriplets > 0)
-            Write(" Number of Pos. Est. Triplets =" + FormatI(RS.PositiveTriplets, 9) + " with  G  > " +
-                  FormatF(RS.GminReached, 5, 2));
-        if (RS.NegativeTriplets > 0)
-            Write(" Number of Neg. Est. Triplets =" + FormatI(RS.NegativeTriplets, 9) + " with |G| > " +
-                  FormatF(RS.NegativeThreshold, 5, 2));
-        if (RS.NegativeQuartets > 0)
-            Write(" Number of Neg. Est. Quartets =" + FormatI(RS.NegativeQuartets, 9) + " with |G| > " +
-                  FormatF(RS.QuartetThreshold, 5, 2));
+        for (const std::string& line : RelationCountLines()) Write(line);
         if (R.Psi0Relations > 0) {
             Write("");
             Write(" Psi0 Relationships Actively Used ");
@@ -240,6 +231,21 @@ void WriteReportTrailer(int unit) {
     WriteRecord(unit, "<table width=\"100%\"><tr><td>" + HtmlEscape(TrimRightText(R.EndDateLine)) + "</td><td>" +
                           HtmlEscape(TrimRightText(R.ElapsedLine)) + "</td></tr></table>");
     WriteRecord(unit, "<p align=\"right\"><a href=\"#home\"><font color=\"#0000FF\">Top</font></a></p>");
+}
+
+std::vector<std::string> RelationCountLines() {
+    const auto& RS = RelationSummary;
+    std::vector<std::string> lines;
+    if (RS.PositiveTriplets > 0)
+        lines.push_back(" Number of Pos. Est. Triplets =" + FormatI(RS.PositiveTriplets, 9) + " with  G  > " +
+                        FormatF(RS.GminReached, 5, 2));
+    if (RS.NegativeTriplets > 0)
+        lines.push_back(" Number of Neg. Est. Triplets =" + FormatI(RS.NegativeTriplets, 9) + " with |G| > " +
+                        FormatF(RS.NegativeThreshold, 5, 2));
+    if (RS.NegativeQuartets > 0)
+        lines.push_back(" Number of Neg. Est. Quartets =" + FormatI(RS.NegativeQuartets, 9) + " with |G| > " +
+                        FormatF(RS.QuartetThreshold, 5, 2));
+    return lines;
 }
 
 void WritePhasingReportHtml(int32_t mode) {

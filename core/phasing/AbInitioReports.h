@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace vek {
@@ -75,6 +76,9 @@ void WriteReportTrailer(int unit);
 // and the trailer, 5 the files-produced section, 9 ReportLine as a red
 // title; other modes create the file and write nothing.
 void WritePhasingReportHtml(int32_t mode);
+// The counts of the estimated triplets and quartets in use, one line each
+// (only the kinds present), as the listing and the report write them.
+std::vector<std::string> RelationCountLines();
 
 // The "Files produced" block about the MTZ file of the phase sets (or the
 // substructure hand-over file) on an open unit.

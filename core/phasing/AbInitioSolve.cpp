@@ -825,18 +825,9 @@ SolveTrialRecord ScorePattersonTrial(int32_t trial, int32_t serial, float fom, i
 
 void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     const auto& P = SolvePlan;
-    const auto& RS = RelationSummary;
     ShowSolveStrategy(UnitNumbers.Output);
     WriteListing("");
-    if (RS.PositiveTriplets > 0)
-        WriteListing(" Number of Pos. Est. Triplets =" + FormatI(RS.PositiveTriplets, 9) + " with  G  > " +
-                     FormatF(RS.GminReached, 5, 2));
-    if (RS.NegativeTriplets > 0)
-        WriteListing(" Number of Neg. Est. Triplets =" + FormatI(RS.NegativeTriplets, 9) + " with |G| > " +
-                     FormatF(RS.NegativeThreshold, 5, 2));
-    if (RS.NegativeQuartets > 0)
-        WriteListing(" Number of Neg. Est. Quartets =" + FormatI(RS.NegativeQuartets, 9) + " with |G| > " +
-                     FormatF(RS.QuartetThreshold, 5, 2));
+    for (const std::string& line : RelationCountLines()) WriteListing(line);
     // The Patterson route starts its trials from the Patterson peaks, not
     // from random phases, and plans no blocks of direct methods.
     const bool patterson = P.AutomaticRoute == 2;
