@@ -221,17 +221,22 @@ void SetDiagonalLsqThreads(int threads) {
 
 namespace {
 
-// The cycles of both members; electronVariant selects the rules of the
-// electron-data member.
-void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int32_t cycles,
+enum class DiagonalMember { Isotropic, Electron, Ligand };
+
+// The cycles of the three members: the electron-data member and the
+// ligand member (every reflection 1..n, atoms of negative peak height held,
+// nothing cleared at entry, no R-ratio test) differ in the rules below.
+void DiagonalCycles(DiagonalMember member, int32_t& mode, int32_t pollSwitch, int32_t cycles,
                     int32_t reflectionCount, float& scale, int32_t& stopCode) {
+    const bool electronVariant = member == DiagonalMember::Electron;
+    const bool ligand = member == DiagonalMember::Ligand;
     auto& L = LsqCycleState;
     auto& R = Riflessi;
     auto& A = Atomi;
     const CrystalDataBlock& cd = CrystalData;
     const int n = std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
-    const int nlist =
-        std::max(0, std::min<int>(reflectionCount, static_cast<int>(R.reflList.size())));
+    const int nlist = std::max(
+        0, std::min<int>(reflectionCount, static_cast<int>(ligand ? R.fObs.size() : R.reflList.size())));
     const int species = std::clamp(cd.nSpecies, 0, kMaxSpecies);
     const int radiation = ReflectionCounts.RadiationKind;
     const bool electron = radiation == 2;
@@ -242,14 +247,15 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
 
     // Set-up.
     const int64_t columnLength = std::min<int64_t>(nlist, static_cast<int64_t>(R.fCalc.size()));
-    if (!electronVariant)
+    if (member == DiagonalMember::Isotropic)
         for (int64_t j = 1; j <= columnLength; ++j) {
             R.fCalc(static_cast<Z>(j)) = 0;
             R.aux24(static_cast<Z>(j)) = 0;
         }
     std::vector<int> code(static_cast<std::size_t>(4 * n), 0);
     std::array<int, 5> subsetLimit{};
-    if (L.SubstructurePhasing != 0) {
+    const bool subsets = L.SubstructurePhasing != 0 && !ligand;
+    if (subsets) {
         subsetLimit = {nlist, static_cast<int>(0.75 * nlist), static_cast<int>(0.5 * nlist),
                        static_cast<int>(0.3 * nlist), static_cast<int>(0.2 * nlist)};
         L.SubsetCount = 5;
@@ -286,11 +292,12 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
                 code[static_cast<std::size_t>(4 * i + L.ZoneAxis - 1)] = 0;
     }
     float c = L.OverallScale;
-    if ((pollSwitch == 1 || L.StepCount == 1) && (!electronVariant || L.FixedScaleSwitch == 0))
+    if ((pollSwitch == 1 || L.StepCount == 1) &&
+        (member == DiagonalMember::Isotropic || L.FixedScaleSwitch == 0))
         c = 1.0f;
     float bMax = 3.0f * L.ModelMeanB;
     if (electron)
-        bMax = std::max(electronVariant ? 3.0f : 3.0f * overallB, 3.0f * L.ModelMeanB);
+        bMax = std::max(member != DiagonalMember::Isotropic ? 3.0f : 3.0f * overallB, 3.0f * L.ModelMeanB);
     // The content keeps its written order: the lightest species (hydrogen
     // passed over for X-rays) and the next heavier one come from the
     // atomic numbers.
@@ -320,6 +327,11 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     if (mode != 1 && mode != 3)
         for (int i = 0; i < n; ++i)
             code[static_cast<std::size_t>(4 * i + 3)] = 0;
+    // The ligand member holds every atom of negative peak height.
+    if (ligand && refineB)
+        for (int i = 1; i <= n; ++i)
+            if (A.AtPosition(4, static_cast<Z>(i)) < 0)
+                std::fill_n(code.begin() + 4 * (i - 1), 4, 0);
 
     PassInput in;
     in.n = n;
@@ -328,8 +340,8 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
     in.species = species;
     in.code = &code;
     in.subsetLimit = &subsetLimit;
-    in.subsets = L.SubstructurePhasing != 0;
-    in.list = ListedReflections(nlist);
+    in.subsets = subsets;
+    in.list = ListedReflections(nlist, ligand);
 
     double meanShift = 100.0, previousShift = 100.0, r0 = 0;
     bool converged = false, r0Set = false, alternativesReported = false;
@@ -398,7 +410,7 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
                 for (std::size_t k = 0; k < 5; ++k)
                     L.SubsetR[k] = static_cast<float>(subR[k]);
         }
-        if (!r0Set) {
+        if (!r0Set && !ligand) {
             r0 = 100.0 * L.RFactor;
             r0Set = true;
         }
@@ -411,7 +423,7 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
             for (int r : in.list)
                 R.aux21(static_cast<Z>(r)) = R.fObs(static_cast<Z>(r));
         }
-        if (converged && !electronVariant) {
+        if (converged && member == DiagonalMember::Isotropic) {
             const double ratio = r0 > 0 ? 100.0 * L.RFactor / r0 : 1.0;
             if (L.TraceLevel == 1)
                 WriteListing(ListWrite({"Erre", 100.0f * L.RFactor, static_cast<float>(r0),
@@ -548,12 +560,17 @@ void DiagonalCycles(bool electronVariant, int32_t& mode, int32_t pollSwitch, int
 
 void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
                         float& scale, int32_t& stopCode) {
-    DiagonalCycles(false, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
+    DiagonalCycles(DiagonalMember::Isotropic, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
+}
+
+void LigandLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                     float& scale, int32_t& stopCode) {
+    DiagonalCycles(DiagonalMember::Ligand, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
 }
 
 void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
                        float& scale, int32_t& stopCode) {
-    DiagonalCycles(true, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
+    DiagonalCycles(DiagonalMember::Electron, mode, pollSwitch, cycles, reflectionCount, scale, stopCode);
 }
 
 void HydrogenBFromNeighbours() {

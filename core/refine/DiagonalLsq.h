@@ -30,6 +30,14 @@ void IsotropicLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32
 void ElectronLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
                        float& scale, int32_t& stopCode);
 
+// The ligand member: every reflection 1..reflectionCount (no list), the
+// atoms whose peak height (fourth word of the record) is negative are not
+// refined in modes 1 and 3 but still scatter, nothing is cleared at entry,
+// the scale restarts only without a fixed scale, and map coefficients and
+// Sim weights are left for every reflection.
+void LigandLsqCycles(int32_t& mode, int32_t pollSwitch, int32_t cycles, int32_t reflectionCount,
+                     float& scale, int32_t& stopCode);
+
 // The B of the first SubstructureAtomCount atoms of a heavy-atom
 // substructure against the fixed contribution of the other atoms: every
 // cycle runs, |F| goes to the map-coefficient column, a runaway B demotes

@@ -6,7 +6,8 @@
 namespace vek {
 
 int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>& group,
-                      const LigandDirectives& d, std::vector<int32_t>& bonds, int threads) {
+                      const LigandDirectives& d, std::vector<int32_t>& bonds, int threads,
+                      const std::function<void(int copy)>& afterMerge) {
     const int nl = static_cast<int>(group.size());
     const int copies = d.CopyCount;
     const int unit = UnitNumbers.Output;
@@ -43,6 +44,8 @@ int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>
         host.Host = std::move(m.Host);
         MergeLigandIntoModel(host, copy, r.Pivot, pivot, nl * copies, bonds);
         ++placed;
+        if (afterMerge)
+            afterMerge(c);
     }
     // Residue numbers: copy after copy, then one per remaining atom.
     int number = 0;

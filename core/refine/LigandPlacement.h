@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/refine/LigandDirectives.h"
@@ -17,8 +18,10 @@ namespace vek {
 // of copy c end in the digit c when there is more than one copy. Returns
 // the number of copies placed; a pivot beyond the host atoms stops the
 // placement with a message on the listing. bonds: the bond list the last
-// merge left.
+// merge left. afterMerge (when set) runs after the merge of each copy
+// (its number).
 int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>& group,
-                      const LigandDirectives& d, std::vector<int32_t>& bonds, int threads = 0);
+                      const LigandDirectives& d, std::vector<int32_t>& bonds, int threads = 0,
+                      const std::function<void(int copy)>& afterMerge = {});
 
 } // namespace vek

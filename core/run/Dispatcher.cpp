@@ -15,6 +15,7 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/BestTrialRecovery.h"
 #include "core/phasing/CmapSynthesis.h"
+#include "core/refine/LigandProcedure.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/refine/LsqCycle.h"
 #include "core/phasing/DsrDriver.h"
@@ -403,7 +404,14 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         return;
     }
     case SecRecover: NotAvailable("Recovery", status); return;
-    case SecLigand: NotAvailable("Ligand", status); return;
+    case SecLigand: {
+        LigandProcedureHooks hooks;
+        hooks.Banner = [](std::string_view name) { WriteRoutineBanner(name); };
+        hooks.StatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+        hooks.Stem = ProjectStemFromBin(WorkFileNames.Trimmed(1));
+        LigandProcedure(CurrentSectionRecords(), hooks, status);
+        return;
+    }
     case SecDedm: {
         EdmDedmHooks hooks;
         hooks.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
