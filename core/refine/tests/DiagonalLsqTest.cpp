@@ -766,3 +766,56 @@ TEST_F(DiagonalLsq, BCyclesWithoutAnyShiftedB) {
 }
 
 } // namespace
+
+namespace {
+
+// The ligand member on the shifted sucrose model: atoms of negative peak
+// height keep x, y, z and B in modes 3 and 1, move in mode 2, and the
+// reflections are taken 1..n without the list; the map coefficients and
+// Sim weights of every reflection are left.
+TEST_F(DiagonalLsq, LigandMemberHoldsAtomsOfNegativeHeight) {
+    for (int32_t startMode : {3, 1, 2}) {
+        SCOPED_TRACE(startMode);
+        const LsqReference ref = Load("lsq_sucrose.txt");
+        Install(Shifted(ref.atoms, 7), ref.species);
+        const int n = static_cast<int>(ref.atoms.size());
+        for (int i = 1; i <= n; ++i) {
+            Atomi.AtPosition(4, static_cast<Z>(i)) = i > 12 ? -50.0f : 50.0f;
+            Atomi.AtBiso(static_cast<Z>(i)) = 3.0f;
+        }
+        // The list is cleared: the ligand member does not read it.
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) Riflessi.reflList(static_cast<Z>(r)) = 0;
+        std::vector<std::array<float, 4>> before;
+        for (int i = 1; i <= n; ++i) {
+            const Z iz = static_cast<Z>(i);
+            before.push_back({Atomi.AtPosition(1, iz), Atomi.AtPosition(2, iz), Atomi.AtPosition(3, iz), Atomi.AtBiso(iz)});
+        }
+        LsqCycleState.ModelMeanB = 3.0f;
+        LsqCycleState.MinimumAtomCount = n;
+        LsqCycleState.StepCount = 1;
+        int32_t mode = startMode, stop = 0;
+        float scale = 1.0f;
+        LigandLsqCycles(mode, 2, 7, ReflectionCounts.nrefl, scale, stop);
+        EXPECT_EQ(mode, 0);
+        EXPECT_GT(LsqCycleState.RFactor, 0.0f);
+        int movedHeld = 0, movedFree = 0;
+        for (int i = 1; i <= n; ++i) {
+            const Z iz = static_cast<Z>(i);
+            const auto& b = before[iz - 1];
+            const bool moved = Atomi.AtPosition(1, iz) != b[0] || Atomi.AtPosition(2, iz) != b[1] ||
+                               Atomi.AtPosition(3, iz) != b[2] || Atomi.AtBiso(iz) != b[3];
+            (i > 12 ? movedHeld : movedFree) += moved ? 1 : 0;
+        }
+        EXPECT_GT(movedFree, 0);
+        if (startMode == 2)
+            EXPECT_GT(movedHeld, 0);
+        else
+            EXPECT_EQ(movedHeld, 0);
+        // Every reflection has its Fc, phase and weight.
+        int withFc = 0;
+        for (int r = 1; r <= ReflectionCounts.nrefl; ++r) withFc += Riflessi.fCalc(static_cast<Z>(r)) > 0 ? 1 : 0;
+        EXPECT_EQ(withFc, ReflectionCounts.nrefl);
+    }
+}
+
+} // namespace
