@@ -1,5 +1,7 @@
 #include "core/refine/LigandPlacement.h"
 
+#include "core/refine/LigandDisplay.h"
+
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -7,7 +9,8 @@ namespace vek {
 
 int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>& group,
                       const LigandDirectives& d, std::vector<int32_t>& bonds, int threads,
-                      const std::function<void(int copy)>& afterMerge) {
+                      const LigandPlacementHooks& hooks) {
+    const bool show = hooks.Show;
     const int nl = static_cast<int>(group.size());
     const int copies = d.CopyCount;
     const int unit = UnitNumbers.Output;
@@ -38,14 +41,19 @@ int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>
                        {pv.Name, pv.Residue, pv.X(1), pv.X(2), pv.X(3), copy[0].Name, copy[0].Residue, copy[0].X(1),
                         copy[0].X(2), copy[0].X(3), shift(1), shift(2), shift(3)});
         SelectShellPeaks(m, pivot);
+        const int drawn = show ? SetUpLigandDisplay(m, copy, m.Position) : 0;
+        if (hooks.Status)
+            hooks.Status(copies == 1 ? std::string("Rotate the ligand") : FortranWrite("('Rotate ligand #',I2)", {c}));
         const LigandSearchResult r = LigandRotationSearch(m, d.TestFlag == 1, d.TestAngles, threads);
+        if (show)
+            ShowLigandPlacement(drawn, m.Position, 1, r.Pivot);
         for (int k = 0; k < nl; ++k)
             copy[static_cast<std::size_t>(k)].X = m.Position[static_cast<std::size_t>(k)];
         host.Host = std::move(m.Host);
         MergeLigandIntoModel(host, copy, r.Pivot, pivot, nl * copies, bonds);
         ++placed;
-        if (afterMerge)
-            afterMerge(c);
+        if (hooks.AfterMerge)
+            hooks.AfterMerge(c);
     }
     // Residue numbers: copy after copy, then one per remaining atom.
     int number = 0;

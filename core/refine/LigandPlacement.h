@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/refine/LigandDirectives.h"
@@ -18,10 +19,14 @@ namespace vek {
 // of copy c end in the digit c when there is more than one copy. Returns
 // the number of copies placed; a pivot beyond the host atoms stops the
 // placement with a message on the listing. bonds: the bond list the last
-// merge left. afterMerge (when set) runs after the merge of each copy
-// (its number).
+// merge left.
+struct LigandPlacementHooks {
+    std::function<void(int copy)> AfterMerge;       // after the merge of each copy
+    std::function<void(const std::string&)> Status; // "Rotate the ligand" before a search
+    bool Show = false; // the copy drawn with the host before and after its search (main window up)
+};
 int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>& group,
                       const LigandDirectives& d, std::vector<int32_t>& bonds, int threads = 0,
-                      const std::function<void(int copy)>& afterMerge = {});
+                      const LigandPlacementHooks& hooks = {});
 
 } // namespace vek

@@ -33,6 +33,7 @@
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
 namespace vek {
@@ -267,10 +268,15 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
     const int32_t nrefl = ReflectionCounts.nrefl;
     const int nl = static_cast<int>(m.Group.size());
     std::vector<int32_t> bonds;
-    const int placed = PlaceLigandCopies(m.Host, m.Group, m.Directives, bonds, hooks.Threads, [&](int) {
+    LigandPlacementHooks place;
+    place.AfterMerge = [&](int) {
         LoadLigandModelIntoAtoms(m.Host, static_cast<int>(m.Host.Host.size()) + 1);
         LigandModelR(nrefl);
-    });
+    };
+    if (hooks.StatusProgress)
+        place.Status = [&](const std::string& text) { hooks.StatusProgress(text, 0, 0); };
+    place.Show = RunFlags.GuiUp == 1;
+    const int placed = PlaceLigandCopies(m.Host, m.Group, m.Directives, bonds, hooks.Threads, place);
     if (hooks.StatusProgress)
         hooks.StatusProgress(" ", 0, -1);
     const int ntot = placed * nl;
