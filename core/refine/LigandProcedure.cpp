@@ -65,6 +65,20 @@ std::string Symbol(int32_t s) {
     return s >= 1 && s <= CrystalData.nSpecies ? CrystalData.speciesSymbol(s) : std::string("    ");
 }
 
+// The phase error of reflections 1..n against the reference phases, when
+// the data carry them and the comparison is at hand.
+void ReferencePhaseError(int label, int32_t n) {
+    if (ReflectionCounts.PhasesPresent != 1 || LsqCoreHooks.PhaseErrorVsReference == nullptr)
+        return;
+    float e1 = 0, e2 = 0;
+    LsqCoreHooks.PhaseErrorVsReference(label, n, 0, e1, e2);
+}
+
+void ReferenceComparison(int32_t n) {
+    if (ReflectionCounts.PhasesPresent == 1 && LsqCoreHooks.CompareWithReferenceStructure != nullptr)
+        LsqCoreHooks.CompareWithReferenceStructure(1, n);
+}
+
 int32_t Fail(const std::string& text) {
     WriteListing(text);
     ShowMessage("ERROR", text, MessageKinds.MsgError);
@@ -146,6 +160,14 @@ void LoadLigandModelIntoAtoms(const LigandSearchModel& host, int heldFrom) {
         A.AtPosition(5, kz) = std::fabs(a.Occupancy);
         A.AtCode(kz) = std::abs(a.Species) * 10000;
         A.AtBiso(kz) = a.B;
+        // Isotropic atoms of full occupancy for the structure-factor least
+        // squares, whatever an earlier model left in these columns.
+        if (A.AtThermalKind.allocated())
+            A.AtThermalKind(kz) = 2;
+        if (A.AtOccupancy.allocated())
+            A.AtOccupancy(kz) = std::fabs(a.Occupancy);
+        for (Z r = 1; r <= 6; ++r)
+            A.AtAniso(r, kz) = 0;
         std::string label = a.Name.substr(0, 4);
         label.resize(4, ' ');
         std::string residue = a.Residue.substr(0, 4);
@@ -206,6 +228,9 @@ int32_t StartLigandProcedure(const std::vector<std::string>& lines, LigandRunMod
     TrialFigures figures{};
     KeepFinalPhases(2, slots(1), figures);
     CopyReflectionColumns(4, R.phaseWeight, R.phaseCurrent, R.fCalc);
+    if (ReflectionCounts.PhasesPresent == 1)
+        SetFreeOriginCount(1);
+    ReferencePhaseError(1, ReflectionCounts.nrefl);
     ShowStatus("Starting Ligand procedure");
     MapGridInputs.LowResolutionFlag = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
 
@@ -213,6 +238,7 @@ int32_t StartLigandProcedure(const std::vector<std::string>& lines, LigandRunMod
     status = HostFromKeptPhases(r);
     if (status < 0)
         return status;
+    ReferencePhaseError(2, ReflectionCounts.nrefl);
     const int na = AtomCount();
     ShowStatus(FortranWrite("(' R =',F7.2)", {100.0f * r}));
     WriteListing(FortranWrite("(' R =',F7.2,' using ',I5,' atoms')", {100.0f * r, na}));
@@ -272,6 +298,8 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
     place.AfterMerge = [&](int) {
         LoadLigandModelIntoAtoms(m.Host, static_cast<int>(m.Host.Host.size()) + 1);
         LigandModelR(nrefl);
+        ReferencePhaseError(3, nrefl);
+        ReferenceComparison(nrefl);
     };
     if (hooks.StatusProgress)
         place.Status = [&](const std::string& text) { hooks.StatusProgress(text, 0, 0); };
@@ -325,8 +353,8 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
     default:
         break;
     }
-    if (ReflectionCounts.PhasesPresent == 1 && LsqCoreHooks.CompareWithReferenceStructure != nullptr)
-        LsqCoreHooks.CompareWithReferenceStructure(1, nrefl);
+    ReferencePhaseError(4, nrefl);
+    ReferenceComparison(nrefl);
 
     int32_t st = 0;
     WriteLigandPdb(m.Host, hooks.Stem, st);
