@@ -106,12 +106,9 @@ LigandRestraintCounts WriteLigandRestraints(const LigandSearchModel& host, std::
     }
     WriteList(UnitNumbers.Output, {counts.Angles, "ANGOLI"});
 
-    // The host atoms keep their coordinates: only the ligand moves.
-    if (ntot < n) {
-        const std::string range = Label(host.Host[static_cast<Z>(ntot)]) + " until";
-        WriteListing(range);
-        add("fix", 0.0f, range, "x y z ");
-    }
+    // No line fixes the host atoms: the peaks they come from are refined
+    // with the ligand (holding them keeps the misplaced ones where they are
+    // and makes the full-matrix run diverge).
     LoadDirectiveLines(lines);
 
     counts.Parameters = n + 3 * ntot + 2;

@@ -2,7 +2,7 @@
 // least squares with one distance restraint per bond between ligand atoms
 // and one angle restraint per pair of bonds sharing a ligand atom, each
 // held (sigma 0.01) at the value measured in the placed model; the host
-// atoms' coordinates are fixed.
+// atoms are refined with them.
 #pragma once
 
 #include <cstdint>

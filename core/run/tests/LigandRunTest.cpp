@@ -199,8 +199,9 @@ TEST_F(LigandRun, HemeIsPlacedOnTheIronPeakAndWritten) {
 
 // The restraint mode writes one distance per bond of the porphyrin core
 // (4 Fe-N, 20 in the rings, 8 to the bridges) and the angles at atoms
-// with two or more bonds, then refines; the model file is written.
-TEST_F(LigandRun, RestraintModeWritesTheGeometryOfTheCore) {
+// with two or more bonds, refines the whole model by full-matrix least
+// squares and writes it: the heme then lies within 0.15 A of the model.
+TEST_F(LigandRun, RestraintModeRefinesTheHemeOntoTheModel) {
     WriteText("heme.vek", Job("%phase\nsdm 10\n", "heme\nrefi rest\n"));
     ASSERT_EQ(Run({"heme.vek"}, true), 0) << ReadText(dir_ / "heme.out");
     const std::string out = ReadText(dir_ / "heme.out");
@@ -211,8 +212,13 @@ TEST_F(LigandRun, RestraintModeWritesTheGeometryOfTheCore) {
     d >> nd;
     EXPECT_EQ(nd, 32);
     EXPECT_NE(out.find(" ANGOLI"), std::string::npos);
-    EXPECT_NE(out.find(" Number of restraints  ="), std::string::npos);
-    EXPECT_FALSE(ReadText(dir_ / "heme_vek.pdb").empty());
+    EXPECT_EQ(After(out, " Number of parameters  ="), 27 + 3 * 25 + 2);
+    EXPECT_EQ(out.find("ended without a result"), std::string::npos) << out;
+    std::vector<FracAtom> heme;
+    for (const PdbAtom& a : ReadPdb(ReadText(dir_ / "heme_vek.pdb")))
+        if (a.residue == "HEM") heme.push_back(a.atom);
+    ASSERT_EQ(heme.size(), 25u);
+    EXPECT_EQ(MatchedAtoms(heme, ReadModel(ReadText(dir_ / "heme.res")), 0.15), 25);
 }
 
 // Without a phasing run there is no host model: the section ends the run
