@@ -16,6 +16,7 @@
 #include "core/model/Display2D.h"
 #include "core/model/ModelExport.h"
 #include "core/model/PdbWriter.h"
+#include "core/phasing/AbInitioReports.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
@@ -252,6 +253,10 @@ void InstallGraphicsAreaServices() {
     SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
     LsqCoreHooks.ShowLsqCycleStatus = [](int model, int noText) { ShowLsqCycleStatus(model, noText); };
     LsqCoreHooks.JobName = [] { return std::string(JobTitle.JobName); };
+    LsqCoreHooks.AppendPhasingReport = [](const std::string& line) {
+        PhasingReport.ReportLine = line;
+        WritePhasingReportHtml(3);
+    };
 }
 
 ExportIdentity ModelExportIdentity() {
