@@ -143,6 +143,9 @@ struct Display2DBlock {
     std::array<float, 3> PrincipalValues{};  // second moments (Å²), ascending
     Vec3f ViewingVector{0, 0, 1};            // direction of least spread, display frame
     std::array<float, 3> DrawingSteps{0.5f, 0.5f, 0.5f}; // min(0.5, 3 Å / edge) along a, b, c
+    // Five colour indices from the GUI's first palette index p: p+15 down to
+    // p+11 on a light background (switch 0), p+4 up to p+8 otherwise.
+    std::array<int32_t, 5> PaletteSlots{};
     // ---- thermal ellipsoids of the display list (per item, 1-based: [i - 1]) ----
     float EllipsoidProbability = 0.5f;       // probability the drawn surface encloses
     float EllipsoidScale = 1.5382f;          // s: radius (in r.m.s. units) of that probability
