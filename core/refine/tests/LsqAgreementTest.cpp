@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util/Listing.h"
+#include "ListingCapture.h"
 
 using namespace vek;
 
@@ -64,33 +64,14 @@ TEST(EqualCountGroups, CountsStartsAndBoundaries) {
 
 class LsqAgreementTables : public ::testing::Test {
   protected:
-    void SetUp() override {
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
-        LsqAgreementSet.Reset();
-    }
-    void TearDown() override {
-        LsqAgreementSet.Reset();
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string text;
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, listing_)) > 0;)
-            text.append(buffer, got);
-        return text;
-    }
-    std::FILE* listing_ = nullptr;
+    void SetUp() override { LsqAgreementSet.Reset(); }
+    void TearDown() override { LsqAgreementSet.Reset(); }
 };
 
 TEST_F(LsqAgreementTables, WithoutARefinementNothingIsMadeUp) {
     int32_t status = 0;
-    PrintWeightDistribution(status);
+    const std::string out = ListingOf([&] { PrintWeightDistribution(status); });
     EXPECT_EQ(status, -1);
-    const std::string out = Listing();
     EXPECT_NE(out.find(" Agreement analysis"), std::string::npos);
     EXPECT_NE(out.find("run the least squares first"), std::string::npos);
     EXPECT_EQ(out.find("R(F)%"), std::string::npos);
@@ -128,9 +109,8 @@ TEST_F(LsqAgreementTables, RangesClassesAndZones) {
             ++hkl;
     }
     int32_t status = 1;
-    AgreementVectors(status);
+    const std::string out = ListingOf([&] { AgreementVectors(status); });
     EXPECT_EQ(status, 0);
-    const std::string out = Listing();
     char line[128];
     std::snprintf(line, sizeof line, "  R(F)%%.....%7.2f\n wR(F^2)%%...%7.2f\n", 100.0 * sumD / sumFo,
                   100.0 * std::sqrt(sumWd2 / sumWfo2));

@@ -11,6 +11,7 @@
 
 #include "core/data/CurrentModel.h"
 #include "core/peaks/SharedPeaks.h"
+#include "ListingCapture.h"
 #include "core/util/Listing.h"
 
 using namespace vek;
@@ -47,16 +48,6 @@ class TrialCompletion : public ::testing::Test {
         SetSpaceGroupTablePath("");
         AttachUnit(6, nullptr);
         std::fclose(listing_);
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string text;
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, listing_)) > 0;)
-            text.append(buffer, got);
-        std::fseek(listing_, 0, SEEK_END);
-        return text;
     }
     static void Peaks(const std::vector<std::pair<float, int32_t>>& peaks) {
         AtomCounts.AtomCount = static_cast<int32_t>(peaks.size());
@@ -123,9 +114,7 @@ TEST_F(TrialCompletion, TheRunStopsAtOrBelowTheThreshold) {
         LsqCycleState.RHistory[1] = 40.0f;
         LsqCycleState.RHistory[2] = 100.0f * c.r;
         Peaks({});
-        const auto before = Listing().size();
-        CompleteLsqTrial(0, 0, 0);
-        const std::string out = Listing().substr(before);
+        const std::string out = ListingOf([] { CompleteLsqTrial(0, 0, 0); });
         EXPECT_EQ(LsqCycleState.ProcedureStop, c.stop);
         EXPECT_NE(out.find("            R% =  40.00"), std::string::npos) << out;
         if (c.line != nullptr)
@@ -142,8 +131,7 @@ TEST_F(TrialCompletion, ATrialListingGetsOneSummaryLine) {
     LsqCycleState.PreviousR = 0.3125f;
     LsqCycleState.ExpectedR = -1;
     Peaks({{900.0f, 10001}});
-    CompleteLsqTrial(0, 0, 0);
-    const std::string out = Listing();
+    const std::string out = ListingOf([] { CompleteLsqTrial(0, 0, 0); });
     EXPECT_NE(out.find(" Trial #    12  Final R =   31.25"), std::string::npos) << out;
     EXPECT_EQ(out.find("R% ="), std::string::npos);
 }
