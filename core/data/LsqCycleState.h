@@ -78,6 +78,20 @@ struct LsqCycleStateBlock {
     int32_t PassCount = 0;    // passes made for the current trial
     int32_t RelaxEnabled = 0; // 1: the translation search runs before pass 2
     int32_t StartAtSecondPass = 0;
+    // Completion of a trial (CompleteLsqTrial): how the trial is run (0 in
+    // a run, 1 a list of trials recomputed from the window, 2 one trial),
+    // the phasing loop's step and its two marks (the loop's last step, the
+    // trial's last step; -1: not kept), the window's continuation option,
+    // the switch that holds the atom count, the loop's reflection-expansion
+    // flag and the R% of the last finished trial.
+    int32_t TrialMode = 0;
+    int32_t LoopStep = 0;
+    int32_t LoopLastStep = -1;
+    int32_t TrialLastStep = -1;
+    int32_t ContinuationOption = 0;
+    int32_t AtomCountFixed = 0;
+    int32_t ReflectionExpansion = 0;
+    float LastTrialRPercent = 0;
     // Switches of the model structure-factor cycle of the direct-space
     // procedures.
     int32_t ModelContextCode =
@@ -130,6 +144,8 @@ struct LsqCoreHooksBlock {
     void (*ShowDsrProgressTitle)() = nullptr;
     // The job name of the run (80 characters).
     std::string (*JobName)() = nullptr;
+    // Appends a line to the phasing report of the project's .log.
+    void (*AppendPhasingReport)(const std::string& line) = nullptr;
     void Reset() { *this = LsqCoreHooksBlock{}; }
 };
 extern LsqCoreHooksBlock LsqCoreHooks;

@@ -46,6 +46,9 @@ struct FourierServicesBlock {
     // Shows the main window's toolbar of a 4-character code ("four",
     // "idro"); unset: nothing.
     std::function<void(std::string_view code)> ShowModeToolbar;
+    // Shows the text of the tables report in the report window (report 6);
+    // unset: nothing is shown.
+    std::function<int32_t(const std::string& tables)> ShowTablesReport;
     void Reset() { *this = FourierServicesBlock{}; }
 };
 extern FourierServicesBlock FourierServices;

@@ -88,7 +88,7 @@ void DrawRestraintMarks() {
         const int32_t count = std::max(0, Word(p + 1));
         const auto nn = static_cast<Z>(count);
         const int32_t m = kind == 5 && p + 3 <= max ? std::max(0, Word(p + 3)) : 0;
-        const Z length = kind == 6 ? nn + 5 : kind == 5 ? nn + static_cast<Z>(m) + 4 : kind == 8 ? 2 * nn + 2 : nn + 4;
+        const Z length = kind == 6 ? nn + 5 : kind == 5 ? nn + static_cast<Z>(m) + 4 : kind == 8 ? nn + 2 : nn + 4;
         if (p + length - 1 > max) break;
         switch (kind) {
         case 1: {
@@ -129,7 +129,9 @@ void DrawRestraintMarks() {
             break;
         }
         case 8:
-            for (Z k = 0; k < nn; ++k) {
+            // The refinement's record of kind 8 holds its N atoms after the
+            // count; they are drawn as arrows between consecutive pairs.
+            for (Z k = 0; k < nn / 2; ++k) {
                 const int32_t t = Word(p + 2 + 2 * k), h = Word(p + 3 + 2 * k);
                 if (Shown(t) && Shown(h)) Arrow(Px(t), Py(t), Px(h), Py(h), c);
             }

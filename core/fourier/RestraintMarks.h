@@ -14,8 +14,9 @@ inline constexpr int RestraintColourWord = 10;
 // Draws the active restraint list (RestraintList) on the display: a line
 // per distance, a small triangle at the vertex of an angle, circles on the
 // atoms of planes (with a tick), sums (not over the whole structure) and
-// sites (with a cross), and an arrow from tail to head of every pair of an
-// arrow record (kind 8: n, then n pairs). Sorts the drawing order of the
+// sites (with a cross), and an arrow from tail to head of every pair of
+// atoms of a record of kind 8 (as the refinement keeps it: the atom count
+// N, then N atoms, N + 2 words; atoms 1-2, 3-4, ... are the pairs). Sorts the drawing order of the
 // display's atoms and further objects ascending by depth first. Atoms
 // hidden in the display (drawing size 0 or less) or outside it take no
 // mark. Nothing for an empty list.

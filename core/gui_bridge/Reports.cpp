@@ -13,6 +13,7 @@
 namespace vek {
 
 ReportHooksBlock ReportHooks;
+std::string ResultTablesText;
 
 int ShowReport(int code) {
     const std::string job = WorkFileNames.Trimmed(1);
@@ -29,6 +30,24 @@ int ShowReport(int code) {
         }
         if (std::FILE* f = UnitStream(6)) std::fflush(f);
         if (ReportHooks.ShowResultFile) ReportHooks.ShowResultFile(out.c_str(), out.c_str(), 5);
+        return 0;
+    }
+    if (code == 6) {
+        if (ResultTablesText.empty()) {
+            ShowRunMessage("ERROR", "No tables are possible !!!", 8);
+            return -1;
+        }
+        std::FILE* f = std::fopen("tmp.tmp", "w");
+        if (f == nullptr) {
+            ShowRunMessage("ERROR", "The report file tmp.tmp cannot be written.", 8);
+            return -1;
+        }
+        const bool written = std::fwrite(ResultTablesText.data(), 1, ResultTablesText.size(), f) == ResultTablesText.size();
+        if (std::fclose(f) != 0 || !written) {
+            ShowRunMessage("ERROR", "The report file tmp.tmp cannot be written.", 8);
+            return -1;
+        }
+        if (ReportHooks.ShowResultFile) ReportHooks.ShowResultFile("Tables", "tmp.tmp", 6);
         return 0;
     }
     if (code == 4 && ReflectionCounts.NStored <= 0) {

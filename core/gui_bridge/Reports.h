@@ -2,6 +2,8 @@
 // file, the window's viewer shows it.
 #pragma once
 
+#include <string>
+
 namespace vek {
 
 struct ReportHooksBlock {
@@ -13,9 +15,15 @@ struct ReportHooksBlock {
 };
 extern ReportHooksBlock ReportHooks;
 
+// The tables of the current results that report 6 shows (the tables
+// report leaves them here).
+extern std::string ResultTablesText;
+
 // The report of a code: 5 the run's output file; 4 the least-squares
-// information (refused without reflections). 0 when shown, negative when
-// there is nothing to show or the report is not available in this build.
+// information (refused without reflections); 6 the tables of the current
+// results, written into "tmp.tmp" ("No tables are possible !!!" when there
+// are none). 0 when shown, negative when there is nothing to show or the
+// report is not available in this build.
 int ShowReport(int code);
 
 } // namespace vek

@@ -595,6 +595,11 @@ void DisplayCellMatrices(const float cell[6], Mat3f& orth, Mat3f& frac) {
 
 void InitModelDisplay() {
     auto& d = D();
+    // Palette slots by the background (the first palette index is the
+    // word the GUI sets to the first configurable colour when it opens).
+    const int32_t p = GuiState.OpenedWordA;
+    for (int32_t k = 0; k < 5; ++k)
+        d.PaletteSlots[static_cast<std::size_t>(k)] = GuiState.BackgroundToggle == 0 ? p + 15 - k : p + 4 + k;
     // The drawing steps and the Cartesian frame of the working cell.
     float cell[6];
     for (int k = 0; k < 6; ++k) cell[k] = CrystalData.cell(k + 1);

@@ -143,6 +143,9 @@ struct Display2DBlock {
     std::array<float, 3> PrincipalValues{};  // second moments (Å²), ascending
     Vec3f ViewingVector{0, 0, 1};            // direction of least spread, display frame
     std::array<float, 3> DrawingSteps{0.5f, 0.5f, 0.5f}; // min(0.5, 3 Å / edge) along a, b, c
+    // Five colour indices from the GUI's first palette index p: p+15 down to
+    // p+11 on a light background (switch 0), p+4 up to p+8 otherwise.
+    std::array<int32_t, 5> PaletteSlots{};
     // ---- thermal ellipsoids of the display list (per item, 1-based: [i - 1]) ----
     float EllipsoidProbability = 0.5f;       // probability the drawn surface encloses
     float EllipsoidScale = 1.5382f;          // s: radius (in r.m.s. units) of that probability
@@ -154,6 +157,12 @@ struct Display2DBlock {
     std::vector<float> OuterRadius;          // twice the species radius (Å)
     std::vector<int32_t> AtomColour;         // copy of the colour given by the display list
     int32_t KeepPosition = 0;                // 1: the model is not moved into the cell
+    // The trace display's pending points (fractional) and the bonds between
+    // them (points numbered from 1), made atoms of the model by the next
+    // display list while TraceMode is 1.
+    int32_t TraceMode = 0;
+    std::vector<Vec3f> PendingTracePoints;
+    std::vector<std::array<int32_t, 3>> PendingTraceBonds;
     std::array<float, 6> ModelExtent{99.0f, 99.0f, 99.0f, -99.0f, -99.0f, -99.0f}; // min, max fractional
     int32_t ModelAtomsShown = 0;
     int32_t LabelsFixed = 0;
@@ -297,6 +306,11 @@ void SendSpeciesLegend();
 // 1 or more writes a moved or isotropic model back into the current
 // model record.
 void FillDisplayList(int32_t mode);
+// With TraceMode 1 the display list first makes the pending trace points
+// atoms n+1.. of the model (species 1, B 3, height 100, site factor 1) and
+// appends their bonds to the model's bond list (indices moved by n); what
+// does not fit is counted on the listing. The pending lists are emptied.
+void AppendPendingTraceAtoms();
 // The display list (mode 15: without ellipsoids), centred on its atoms and
 // viewed along their principal axes, with the display bonds: the stored
 // bonds of the model (ICONN; order 0 shown as 1) or, when none were ever

@@ -231,6 +231,49 @@ void ShiftModelIntoCell(int32_t mode) {
     if (CentreModel(n) && mode > 0 && ModelRecordsExist()) WriteBackPositions(n);
 }
 
+void AppendPendingTraceAtoms() {
+    auto& d = Display2D;
+    const int32_t n = std::max(0, AtomCounts.AtomCount);
+    const int64_t room = std::max<int64_t>(0, std::min<int64_t>(Atomi.Columns(), std::max(0, Molcom.MolcomCapacity - 9 - 8)) - n);
+    const auto e = static_cast<int32_t>(std::min<int64_t>(room, static_cast<int64_t>(d.PendingTracePoints.size())));
+    if (e < static_cast<int32_t>(d.PendingTracePoints.size()))
+        WriteListing(" " + std::to_string(d.PendingTracePoints.size() - static_cast<std::size_t>(e)) +
+                     " trace points do not fit into the atom list of the model");
+    for (int32_t k = 1; k <= e; ++k) {
+        const auto i = static_cast<std::size_t>(n + k);
+        const Vec3f& x = d.PendingTracePoints[static_cast<std::size_t>(k - 1)];
+        for (int r = 1; r <= 3; ++r) Atomi.AtPosition(static_cast<std::size_t>(r), i) = x(r);
+        Atomi.AtPosition(4, i) = 100.0f;
+        Atomi.AtPosition(5, i) = 1.0f;
+        Atomi.AtBiso(i) = 3.0f;
+        Atomi.AtCode(i) = 10000;
+        for (std::size_t t = 1; t <= 6; ++t) Atomi.AtAniso(t, i) = 0;
+    }
+    auto& list = Atomi.AtBondList;
+    if (list.allocated() && list.size() >= 1) {
+        int32_t count = std::max(0, list(1));
+        const auto room2 = static_cast<int32_t>((list.size() - 1) / 3);
+        int32_t dropped = 0;
+        for (const auto& b : d.PendingTraceBonds) {
+            if (b[0] < 1 || b[1] < 1 || b[0] > e || b[1] > e) continue;
+            if (count >= room2) {
+                ++dropped;
+                continue;
+            }
+            ++count;
+            list(static_cast<std::size_t>(3 * count - 1)) = b[0] + n;
+            list(static_cast<std::size_t>(3 * count)) = b[1] + n;
+            list(static_cast<std::size_t>(3 * count + 1)) = b[2];
+        }
+        list(1) = count;
+        if (dropped > 0)
+            WriteListing(" " + std::to_string(dropped) + " trace bonds do not fit into the bond list of the model");
+    }
+    AtomCounts.AtomCount = n + e;
+    d.PendingTracePoints.clear();
+    d.PendingTraceBonds.clear();
+}
+
 void FillDisplayList(int32_t mode) {
     auto& d = Display2D;
     if (!Molcom.Exists()) AllocMolcom(1);
@@ -243,17 +286,20 @@ void FillDisplayList(int32_t mode) {
     d.AtomColour.assign(d.AtomColour.size(), 0);
     d.BondCapacity = Molcom.MolcomCapacity2;
     d.EllipsoidProbability = 0.5f;
-    const int32_t n = ModelAtomCountShown();
     const bool records = ModelRecordsExist();
     // 3-4. Centring and its write-back.
-    if (d.KeepPosition == 0 && n >= 1) {
-        for (int32_t i = 1; i <= n; ++i)
+    if (const int32_t shown = ModelAtomCountShown(); d.KeepPosition == 0 && shown >= 1) {
+        for (int32_t i = 1; i <= shown; ++i)
             if (static_cast<std::size_t>(i) <= d.MadeIsotropic.size()) d.MadeIsotropic[static_cast<std::size_t>(i - 1)] = 0;
-        if (CentreModel(n) && mode >= 1 && records) WriteBackPositions(n);
+        if (CentreModel(shown) && mode >= 1 && records) WriteBackPositions(shown);
     }
     // 5. Ellipsoid scale: the surface xᵀ (A / s²) x = 1 encloses the probability p.
     d.EllipsoidScale = EllipsoidScaleOf(d.EllipsoidProbability);
     const float s2 = d.EllipsoidScale * d.EllipsoidScale;
+    // 6. Pending trace points become atoms of species 1, their bonds join
+    // the model's bond list.
+    if (d.TraceMode == 1 && !d.PendingTracePoints.empty()) AppendPendingTraceAtoms();
+    const int32_t n = ModelAtomCountShown();
     // 7. Display entries.
     SizeItemTables(static_cast<std::size_t>(n) + 1);
     const Mat3f& m = DisplayOrthMatrix();

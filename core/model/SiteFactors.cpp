@@ -1,7 +1,9 @@
 // Site factors, volumes and cell conversion.
 #include "core/model/SiteFactors.h"
 
+#include "core/crystal/CellContents.h"
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/model/AtomArrays.h"
 #include "core/model/CrystalGeometry.h"
@@ -96,6 +98,33 @@ bool IsMetalAtom(const AtomRecord& atom) {
     case 35: case 36: case 53: case 54: case 86: return false;
     default: return true;
     }
+}
+
+float OccupancyWeightedElementMean(const AtomArray& atoms, float p) {
+    std::vector<int> positions;
+    positions.reserve(atoms.size());
+    for (const AtomRecord& a : atoms) {
+        const int32_t s = SpeciesOf(a);
+        std::string symbol = "Q";
+        if (s >= 1 && s <= std::min(CrystalData.nSpecies, kMaxSpecies)) {
+            const std::string stored(CrystalData.speciesSymbol(s));
+            symbol = std::string(Trimmed(stored));
+        }
+        positions.push_back(FindElementBySymbol(symbol));
+    }
+    ContentList list;
+    ContentFromAtomElements(list, positions);
+    double sumW = 0, sumWv = 0;
+    for (const ElementRecord& e : list) {
+        double w = 0;
+        for (const AtomRecord& a : atoms)
+            if (a.Element == e.tableIndex) w += static_cast<double>(a.Occupancy) * a.SiteFactor;
+        w *= e.atomicNumber;
+        sumW += w;
+        sumWv += w * e.xrayA[1];
+    }
+    if (!(sumW > 0)) return 0.0f;
+    return static_cast<float>(p * sumWv / sumW);
 }
 
 void TransformAtomsToCell(AtomArray& atoms, const CellRecord& a, const CellRecord& b) {

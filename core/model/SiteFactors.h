@@ -26,6 +26,14 @@ inline float CrystalDensity(float molarMass, float volume, int z) {
 // True unless the species' atomic number is one of the 16 non-metals (an
 // atom without species counts as a metal).
 bool IsMetalAtom(const AtomRecord& atom);
+// p x sum_e w(e) v(e) / sum_e w(e) over the elements e of the atoms (each
+// mapped to the element table by its species symbol, "Q" without
+// species): w(e) = sum of occupancy x site factor over the atoms whose
+// Element is e, times the first number of e's block in the element
+// configuration file (its atomic number); v(e) the third number of the
+// block's second line (the X-ray coefficient a2). 0 for no elements or no
+// weight.
+float OccupancyWeightedElementMean(const AtomArray& atoms, float p);
 // Coordinates of cell A re-expressed in cell B (x along a* for both).
 void TransformAtomsToCell(AtomArray& atoms, const CellRecord& a, const CellRecord& b);
 

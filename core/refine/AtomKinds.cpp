@@ -19,6 +19,26 @@ namespace vek {
 
 int LightestCountedSpecies(int radiation) { return LightestSpecies(radiation < 2); }
 
+void SetLsqScatteringIndices(int32_t n) {
+    using Z = std::size_t;
+    auto& A = Atomi;
+    const int ns = std::clamp(CrystalData.nSpecies, 0, kMaxSpecies);
+    const int atoms =
+        std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(A.Columns())));
+    const int count = std::clamp(n, 0, atoms);
+    if (static_cast<int>(PeakLabelCode.size()) < atoms)
+        PeakLabelCode.resize(static_cast<Z>(atoms), 0);
+    const std::vector<int> rank = SpeciesRanks();
+    for (int i = 1; i <= count; ++i) {
+        const int32_t c = A.AtCode(static_cast<Z>(i));
+        const int s = std::abs(c) / 10000;
+        PeakLabelCode[static_cast<Z>(i - 1)] =
+            c == 0 ? 0
+                   : (s >= 1 && s <= ns && s < static_cast<int>(rank.size()) ? rank[static_cast<Z>(s)]
+                                                                            : ns - s + 1);
+    }
+}
+
 void SetUpAtomSpecies(int32_t& n) {
     using Z = std::size_t;
     auto& A = Atomi;
@@ -37,14 +57,7 @@ void SetUpAtomSpecies(int32_t& n) {
     // atomic number rather than by index; hydrogen is left out for X-ray
     // and neutron data wherever it stands in the content.
     const std::vector<int> order = SpeciesHeaviestFirst();
-    std::vector<int> rank(static_cast<Z>(ns) + 1, 0);
-    for (int k = 1; k <= ns; ++k)
-        rank[static_cast<Z>(order[static_cast<Z>(k)])] = k;
-    for (int i = 1; i <= count; ++i) {
-        const int32_t c = A.AtCode(static_cast<Z>(i));
-        const int s = std::abs(c) / 10000;
-        label(i) = c == 0 ? 0 : (s >= 1 && s <= ns ? rank[static_cast<Z>(s)] : ns - s + 1);
-    }
+    SetLsqScatteringIndices(count);
     // Room and scattering power per species record, heaviest first.
     std::vector<int> room(static_cast<Z>(ns) + 1, 0);
     std::vector<float> power(static_cast<Z>(ns) + 1, 0.0f);

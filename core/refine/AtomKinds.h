@@ -20,6 +20,11 @@ namespace vek {
 // species 1.
 void SetUpAtomSpecies(int32_t& n);
 
+// The scattering-factor indices of atoms 1..n for the least-squares
+// structure factors: PeakLabelCode receives each atom's species record
+// counted from the heaviest species (0 for an atom without species).
+void SetLsqScatteringIndices(int32_t n);
+
 // The species of lowest atomic number that the step model counts: hydrogen
 // is passed over for X-ray and neutron data (radiation below 2). 0 when
 // there is none.

@@ -19,6 +19,7 @@
 #include "core/refine/BestTrials.h"
 #include "core/refine/FinalOutputSection.h"
 #include "core/refine/LsqRefinementStep.h"
+#include "core/refine/LsqTrialCompletion.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -185,29 +186,7 @@ int32_t ReducedReflectionCount(int32_t count, int32_t reducedSet, int32_t& secon
 }
 
 void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun) {
-    (void)n;
-    auto& L = LsqCycleState;
-    if (shortRun != 0)
-        return;
-    if (L.TraceLevel > 0) {
-        WriteListing(FortranWrite("(' Trial #',I6,2X,'Final R = ',F7.2)",
-                                  {L.TrialNumber, 100.0f * L.PreviousR}));
-    } else if (L.HistoryCount > 0) {
-        std::vector<FortranValue> v;
-        for (int k = 1; k <= std::min(L.HistoryCount, kLsqHistoryLength - 1); ++k)
-            v.emplace_back(L.RHistory[static_cast<Z>(k)]);
-        WriteListing(FortranWrite("(' R% history:',10F7.2)", v));
-    }
-    const float threshold = L.LsqStepMode == 0 ? 99.0f : L.ExpectedR;
-    if (100.0f * L.PreviousR <= threshold && L.PreviousR > 0) {
-        L.ProcedureStop = 1;
-        WriteListing(
-            FortranWrite("('R% smaller than threshold ',F5.2,' - Program stops')", {threshold}));
-    }
-    (void)pass;
-    L.StepCount = 2000;
-    int32_t mode = 4;
-    FinalOutputSection(mode);
+    CompleteLsqTrial(pass, n, shortRun);
 }
 
 void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
@@ -363,9 +342,8 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
         status = 0;
         return;
     }
+    // The completion compares with the reference structure.
     EndLsqCycle(pass, limit, shortRun);
-    if (LsqCoreHooks.CompareWithReferenceStructure != nullptr && L.ReferenceKnown == 1)
-        LsqCoreHooks.CompareWithReferenceStructure(-1, ReflectionCounts.nrefl);
     DropAtomsWithoutSpecies();
     MainclOnCurrentModel(5, 2);
     // The trial is offered to the best-trial store with its own R and number.

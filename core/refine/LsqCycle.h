@@ -14,9 +14,9 @@ namespace vek {
 // stop: 1 (the user's skip) ends the cycle at once. pass: the pass number.
 void LsqCycle(int32_t& status, int32_t& stop, int32_t pass);
 
-// End-of-cycle report and stop decision: the R% history of the cycle, the
-// procedure's stop when R% reaches the expected value, and the output
-// section of the cycle (stage 2000). shortRun 1 writes nothing.
+// End-of-cycle report and stop decision: the completion of the trial
+// (CompleteLsqTrial with the pass as caller, n reflections and shortRun as
+// its prepare switch).
 void EndLsqCycle(int32_t pass, int32_t n, int32_t shortRun);
 
 // RELAX between the first and the second pass: the trial's phase set kept

@@ -1,4 +1,5 @@
 #include "core/refine/LsqRun.h"
+#include "core/refine/LsqAgreement.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -1605,6 +1606,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         N.RnPhase(ii) = pass.phase[r] == 0 ? 360 : pass.phase[r];
     }
     RecomputeDataLimits();
+    // The set as the final pass left it, for the agreement analysis.
+    LsqAgreementSet.Rows.clear();
+    for (Z r = 0; r < d.refl.size(); ++r) {
+        const auto& x = d.refl[r];
+        LsqAgreementSet.Rows.push_back({x.h, x.k, x.l, x.fo, static_cast<float>(L.ScaleFactor * pass.fc[r]), x.sigma,
+                                        x.s2, weights[r]});
+    }
     // Final statistics and bad reflections.
     SetSums all, obs, four;
     L.BadReflections.clear();

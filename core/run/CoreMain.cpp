@@ -16,6 +16,9 @@
 #include "core/model/Display2D.h"
 #include "core/model/ModelExport.h"
 #include "core/model/PdbWriter.h"
+#include "core/fourier/FourierProcedure.h"
+#include "core/gui_bridge/Reports.h"
+#include "core/phasing/AbInitioReports.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
@@ -252,6 +255,14 @@ void InstallGraphicsAreaServices() {
     SetHeavyAtomPanelSink([](std::string_view text, int colour) { AddGraphicsMessageText(text, colour, 2, 1); });
     LsqCoreHooks.ShowLsqCycleStatus = [](int model, int noText) { ShowLsqCycleStatus(model, noText); };
     LsqCoreHooks.JobName = [] { return std::string(JobTitle.JobName); };
+    FourierServices.ShowTablesReport = [](const std::string& tables) {
+        ResultTablesText = tables;
+        return static_cast<int32_t>(ShowReport(6));
+    };
+    LsqCoreHooks.AppendPhasingReport = [](const std::string& line) {
+        PhasingReport.ReportLine = line;
+        WritePhasingReportHtml(3);
+    };
 }
 
 ExportIdentity ModelExportIdentity() {

@@ -80,7 +80,9 @@ TEST_F(RestraintMarksTest, EachKindGetsItsMarkAndEveryRecordIsPassedByItsLength)
     Record({5, 2, 0.01f, 2, 11, 12, 4, 5});         // sum of two: two circles with crosses
     Record({4, 1, 0.01f, 0, 4});                    // plane: circle and tick
     Record({7, 1, 0.01f, 0, 5});                    // site: circle with cross
-    Record({8, 1, 1, 3});                           // arrow 1 -> 3
+    Record({8, 2, 1, 3});                           // arrow 1 -> 3
+    Record({8, 3, 4, 5, 1});                        // arrow 4 -> 5, atom 1 unpaired
+    Record({7, 1, 0.01f, 0, 3});                    // site after it: circle with cross
     for (const auto& [style, radius] : {std::pair{1, 3}, std::pair{4, 5}}) {
         SCOPED_TRACE(style);
         Display2D.CurrentStyle = style;
@@ -90,7 +92,9 @@ TEST_F(RestraintMarksTest, EachKindGetsItsMarkAndEveryRecordIsPassedByItsLength)
                                                10, 3, 3, 10, 3, 3,  // sum of two
                                                10, 3,               // plane
                                                10, 3, 3,            // site
-                                               3, 3, 3};            // arrow
+                                               3, 3, 3,             // arrow 1 -> 3
+                                               3, 3, 3,             // arrow 4 -> 5
+                                               10, 3, 3};           // site at 3
         ASSERT_EQ(gateway.opcodes(), expected);
         const auto& calls = gateway.calls();
         // The distance joins atoms 1 and 3.
@@ -112,6 +116,8 @@ TEST_F(RestraintMarksTest, EachKindGetsItsMarkAndEveryRecordIsPassedByItsLength)
         // The arrow ends at atom 3.
         EXPECT_EQ(calls[15].x[1], 300);
         EXPECT_EQ(calls[16].x[0], 300);
+        EXPECT_EQ(calls[18].x[1], 500);
+        EXPECT_EQ(calls[21].x[0], 300 - radius);
     }
     // The drawing order ascending by depth.
     EXPECT_EQ(Order(), (std::vector<int32_t>{6, 2, 4, 3, 1, 5}));

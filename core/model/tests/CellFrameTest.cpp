@@ -206,6 +206,17 @@ TEST_F(CellFrameTest, NewModelDisplayStateAndSpeciesLegend) {
         InitModelDisplay();
         EXPECT_TRUE(gateway.calls().empty());
     }
+    // The palette slots follow the background from the first palette
+    // index (374 once the window is open).
+    GuiState.OpenedWordA = 374;
+    for (const auto& [background, slots] :
+         {std::pair{0, std::array<int32_t, 5>{389, 388, 387, 386, 385}}, std::pair{1, std::array<int32_t, 5>{378, 379, 380, 381, 382}}}) {
+        SCOPED_TRACE(background);
+        GuiState.BackgroundToggle = background;
+        InitModelDisplay();
+        EXPECT_EQ(Display2D.PaletteSlots, slots);
+    }
+    GuiState.Reset();
     CrystalData.Reset();
 }
 

@@ -269,5 +269,40 @@ TEST_F(DisplayListTest, SingleAtomEllipsoidEntries) {
     EXPECT_EQ(Display2D.EllipsoidMatrix[0](1, 2), 0.0f);
 }
 
+// Pending trace points join the model as atoms of species 1 after the 45
+// sucrose atoms, with their bonds moved behind the model's; without the
+// trace mode they wait.
+TEST_F(DisplayListTest, PendingTracePointsBecomeModelAtoms) {
+    auto& list = Atomi.AtBondList;
+    ASSERT_TRUE(list.allocated());
+    list(1) = 0;
+    Display2D.PendingTracePoints = {Vec3f(0.1f, 0.2f, 0.3f), Vec3f(0.2f, 0.2f, 0.3f), Vec3f(0.3f, 0.2f, 0.3f)};
+    Display2D.PendingTraceBonds = {{1, 2, 4}, {2, 3, 4}, {3, 7, 4}};
+    FillDisplayList(0);
+    EXPECT_EQ(AtomCounts.AtomCount, 45);
+    EXPECT_EQ(Display2D.PendingTracePoints.size(), 3u);
+    Display2D.TraceMode = 1;
+    FillDisplayList(0);
+    EXPECT_EQ(AtomCounts.AtomCount, 48);
+    EXPECT_EQ(Display2D.DisplayAtomCount, 48);
+    EXPECT_TRUE(Display2D.PendingTracePoints.empty());
+    EXPECT_TRUE(Display2D.PendingTraceBonds.empty());
+    for (std::size_t i = 46; i <= 48; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Atomi.AtCode(i), 10000);
+        EXPECT_FLOAT_EQ(Atomi.AtBiso(i), 3.0f);
+        EXPECT_FLOAT_EQ(Atomi.AtPosition(4, i), 100.0f);
+        EXPECT_FLOAT_EQ(Atomi.AtPosition(5, i), 1.0f);
+        EXPECT_EQ(ItemSpeciesOf(static_cast<int32_t>(i)), 1);
+    }
+    // The bond to a point that does not exist is not taken.
+    EXPECT_EQ(list(1), 2);
+    EXPECT_EQ(list(2), 46);
+    EXPECT_EQ(list(3), 47);
+    EXPECT_EQ(list(4), 4);
+    EXPECT_EQ(list(5), 47);
+    EXPECT_EQ(list(6), 48);
+}
+
 } // namespace
 } // namespace vek

@@ -2,6 +2,9 @@
 #include "core/model/SiteFactors.h"
 
 #include "ModelTestSupport.h"
+#include "core/crystal/ElementTable.h"
+
+#include <cmath>
 
 namespace vek {
 namespace {
@@ -52,6 +55,41 @@ TEST(SiteFactors, FromSymmetryVolumesAndCells) {
     EXPECT_NEAR(moved[0].X, 0.4f, 1e-6f);
     EXPECT_NEAR(moved[0].Y, 0.15f, 1e-6f);
     EXPECT_NEAR(moved[0].Z, 0.4f, 1e-6f);
+    CrystalData = saved;
+}
+
+// The occupancy-weighted element mean: weights occupancy x site factor x
+// Z per element, the X-ray coefficient a2 of the element averaged with
+// them and scaled by p.
+TEST(SiteFactors, OccupancyWeightedElementMean) {
+    if (ElementTable.count == 0) {
+        ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+    }
+    const CrystalDataBlock saved = CrystalData;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesSymbol(2) = "O   ";
+    const int c = FindElementBySymbol("C"), o = FindElementBySymbol("O");
+    ASSERT_GT(c, 0);
+    ASSERT_GT(o, 0);
+    const ElementRecord& ce = ElementTable.entries[static_cast<std::size_t>(c)];
+    const ElementRecord& oe = ElementTable.entries[static_cast<std::size_t>(o)];
+    AtomArray atoms(3);
+    atoms[0].SpeciesCode = 10001;
+    atoms[0].Element = c;
+    atoms[1].SpeciesCode = 10002;
+    atoms[1].Element = c;
+    atoms[1].Occupancy = 0.5f;
+    atoms[2].SpeciesCode = 20001;
+    atoms[2].Element = o;
+    atoms[2].SiteFactor = 0.5f;
+    const double wc = 1.5 * 6, wo = 0.5 * 8;
+    const double expected = 2.0 * (wc * ce.xrayA[1] + wo * oe.xrayA[1]) / (wc + wo);
+    EXPECT_NEAR(OccupancyWeightedElementMean(atoms, 2.0f), expected, 1e-5 * std::fabs(expected));
+    EXPECT_EQ(OccupancyWeightedElementMean(AtomArray{}, 2.0f), 0.0f);
+    // Atoms whose element field names no element carry no weight.
+    for (auto& a : atoms) a.Element = 0;
+    EXPECT_EQ(OccupancyWeightedElementMean(atoms, 2.0f), 0.0f);
     CrystalData = saved;
 }
 

@@ -7,6 +7,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/RiflessiNew.h"
+#include "core/refine/LsqAgreement.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 #include "core/run/ProjectFile.h"
@@ -204,6 +205,34 @@ TEST_F(LsqSectionRun, RefinedThppAgreesWithTheReferenceFc) {
     EXPECT_EQ(used, 2641);
     ASSERT_GT(sumFo, 0);
     EXPECT_NEAR(sumD / sumFo, 0.048521, 0.002); // cctbx, direct summation, IT1992 factors
+    // The agreement analysis works on the same set: its Fo >= 4 sigma
+    // subset gives the same R, and its tables are listed.
+    double setFo = 0, setD = 0;
+    int setUsed = 0;
+    for (const AgreementReflection& x : LsqAgreementSet.Rows) {
+        if (x.fo < 4 * x.sigma) continue;
+        setFo += x.fo;
+        setD += std::fabs(x.fo - x.fc);
+        ++setUsed;
+    }
+    EXPECT_EQ(setUsed, used);
+    ASSERT_GT(setFo, 0);
+    EXPECT_NEAR(setD / setFo, 0.048521, 0.002);
+    {
+        std::FILE* listing = std::tmpfile();
+        AttachUnit(6, listing);
+        int32_t status = -5;
+        PrintWeightDistribution(status);
+        AttachUnit(6, nullptr);
+        EXPECT_EQ(status, 0);
+        std::rewind(listing);
+        std::string text(1 << 16, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), listing));
+        std::fclose(listing);
+        for (const char* line : {" Agreement analysis", "  N.refl   Total       Fo range        <d2>      <wd2>     R(F)%   wR(F^2)%",
+                                 "   Class  N.refl.      <d2>          <wd2>         R(F)%       wR(F^2)%", "   hkl "})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
     if (const char* dump = std::getenv("VEK_LSQ_REFERENCE_DUMP")) {
         std::FILE* f = std::fopen(dump, "w");
         ASSERT_NE(f, nullptr);

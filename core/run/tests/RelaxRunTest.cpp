@@ -28,12 +28,21 @@ TEST_F(RelaxRun, TheModelOfTheFirstTrialRefinesAfterRelax) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(out, m, improved)) << out;
     EXPECT_GT(std::stof(m[1]), std::stof(m[2]));
-    // The R history of the second pass ends near 10 %.
-    const auto after = out.find("R% history:", out.find("improved by RELAX"));
-    ASSERT_NE(after, std::string::npos);
-    std::istringstream history(out.substr(after + 11, 70));
-    float r = 0, last = 100;
-    while (history >> r) last = r;
+    // The R history of the second pass (nine values a line, continuation
+    // lines indented by 16) ends near 10 %.
+    const auto after = out.find("            R% =", out.find("improved by RELAX"));
+    ASSERT_NE(after, std::string::npos) << out;
+    std::istringstream lines(out.substr(after));
+    std::string line;
+    float last = 100;
+    for (bool first = true; std::getline(lines, line); first = false) {
+        if (!first && (line.size() < 17 || line.compare(0, 16, std::string(16, ' ')) != 0 ||
+                       line.find_first_not_of(" 0123456789.") != std::string::npos))
+            break;
+        std::istringstream values(first ? line.substr(16) : line);
+        float r = 0;
+        while (values >> r) last = r;
+    }
     EXPECT_LT(last, 15.0f);
     EXPECT_EQ(P1State.P1Working, 0);
     EXPECT_EQ(SymmetryData.centro, 1);
