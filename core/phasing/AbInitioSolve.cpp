@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/crystal/CheshireRegion.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
@@ -864,6 +865,10 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     }
     WriteListing("");
     WriteListing(" " + std::string(78, '+'));
+    // The region of distinct origins, for a known structure or a
+    // macromolecule outside P 1.
+    const bool p1 = SymmetryData.opCount <= 1 && SymmetryData.centro == 0;
+    if ((ReflectionCounts.PhasesPresent == 1 || PhasingReport.MacromolecularMode != 0) && !p1) ShowCheshireSetup();
 }
 
 } // namespace
@@ -1034,6 +1039,9 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     // The permitted origins with the centring translations, the share of
     // negative scatterers, then the solvent content by size class.
     ExpandOriginTable();
+    // The Cheshire cell and the permitted translations of the RELAX search.
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
     SolveSetup.MatthewsConstant = 1.23f;
     CountNegativeScatterers();
     CheckPhasingDirectives(directives, status);
@@ -1169,6 +1177,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         RunMdmTrials(startInputs, nPhased, lists, status);
         return;
     }
+    // The end of the run, by the run display mode.
+    auto endOfRun = [&] { EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 0); };
     int32_t trial = 0;
     // A phase file read or written takes one block.
     const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;
@@ -1212,7 +1222,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                 status = 0;
                 break;
             }
-            if (status == -1) return;
+            if (status == -1) {
+                endOfRun();
+                return;
+            }
         }
         // The trials' starts and cycles run in batches on worker threads;
         // their filing, listing and stop poll follow in trial order, and
@@ -1288,7 +1301,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         if (H.RefineAndExtend) {
             // The refinement stage writes its own heading.
             H.RefineAndExtend(status);
-            if (status < 0) return;
+            if (status < 0) {
+                if (SolveResults.Stopped == 0) endOfRun();
+                return;
+            }
             WriteFinalResultsTable(6, 0);
             WritePhasingReportHtml(2);
             if (PhasingReport.ReportLine.find_first_not_of(' ') != std::string::npos) {
@@ -1307,9 +1323,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     if (SolveResults.Stopped == 0 && status >= 0) FinishPhasing(status);
     // Large structures end with their heavy atoms and the final EDM recycling.
     if (SolveResults.Stopped == 0 && status >= 0 && ReflectionCounts.SizeClass > 3 && ReflectionCounts.DerivativeKind == 0) {
+        if (H.PassOverEdmSection) H.PassOverEdmSection();
         FinalHeavyAtomsAndEdm(status);
         if (H.ShowStatusProgress) H.ShowStatusProgress("Ab Initio structure determination is over.", 0, -1);
     }
+    if (SolveResults.Stopped == 0) endOfRun();
 }
 
 } // namespace vek

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CheshireRegion.h"
+#include "core/crystal/SpaceGroupSymbol.h"
+#include "core/crystal/SpaceGroupTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/util/Listing.h"
+
+using namespace vek;
+
+namespace {
+
+class CheshireRegionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetSymmetryState();
+        CrystalData.Reset();
+        CheshireData.Reset();
+        CheshireConditions.Reset();
+        SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/fixtures/Vek.spg.small");
+        out_ = std::tmpfile();
+        AttachUnit(6, out_);
+    }
+    void TearDown() override {
+        AttachUnit(6, nullptr);
+        std::fclose(out_);
+        SetSpaceGroupTablePath("");
+    }
+    static void Group(const char* symbol, std::array<float, 6> cell) {
+        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
+        SetCell(p);
+        SymmetryData.SetSymbol(symbol);
+        int status = 0;
+        InterpretSpaceGroupSymbol(status);
+        ASSERT_EQ(status, 0);
+    }
+    std::string Listing() {
+        std::fflush(out_);
+        std::rewind(out_);
+        std::string s;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, out_)) s += buf;
+        return s;
+    }
+    static void Axes(const Mat3f& t) {
+        CheshireData.Transform = t;
+        SetTranslationSearchAxes();
+    }
+    std::FILE* out_ = nullptr;
+};
+
+TEST_F(CheshireRegionTest, ConditionsFollowTheTransformationMatrix) {
+    const auto& C = CheshireConditions;
+    // A zero matrix counts as diagonal: nothing is restricted.
+    Axes(Mat3f{});
+    for (int32_t n : C.CondCountTable) EXPECT_EQ(n, 0);
+    EXPECT_EQ(CheckTranslationInRegion({0.9f, 0.7f, 0.8f}), 1);
+
+    // diag(1, 1, 0.5): only the upper sides, x <= 1, y <= 1, z <= 0.5.
+    Axes(Mat3f::FromRows(1, 0, 0, 0, 1, 0, 0, 0, 0.5f));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(C.CondCount(i, 1), 0);
+        EXPECT_EQ(C.CondCount(i, 2), 1);
+    }
+    EXPECT_FLOAT_EQ(C.Bound(3, 2, 1, {0.3f, 0.3f, 0.3f}), 0.5f);
+
+    // Non-diagonal with T(1,1) = 0: z <= 0.5 alone, and the upper counts of
+    // the diagonal call are gone.
+    Axes(Mat3f::FromRows(0, 1, 0, 1, 0, 0, 0, 0, 1));
+    EXPECT_EQ(C.CondCount(3, 2), 1);
+    EXPECT_EQ(C.CondCount(1, 2) + C.CondCount(2, 1) + C.CondCount(2, 2) + C.CondCount(1, 1) + C.CondCount(3, 1), 0);
+
+    // T(1,1) = 0.5: y between the lines y = x and y = 1 - x, either bound.
+    Axes(Mat3f::FromRows(0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0, 0, 0.5f));
+    EXPECT_EQ(C.CondAllMustHold, 0);
+    EXPECT_EQ(C.CondCount(2, 1), 2);
+    EXPECT_EQ(C.CondCount(2, 2), 2);
+    EXPECT_EQ(C.CondCount(3, 2), 1);
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.2f, 0.3f, 0.1f}), 1);   // y >= x, y <= 1 - x
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.2f, 0.9f, 0.1f}), 0);   // above both upper lines
+
+    // T(1,1) = 1/3: the rhombic cell, every bound of a side must hold.
+    Axes(Mat3f::FromRows(1.0f / 3, 1.0f / 3, 0, -1.0f / 3, 2.0f / 3, 0, 0, 0, 1));
+    EXPECT_EQ(C.CondAllMustHold, 1);
+    EXPECT_EQ(C.CondCount(2, 1), 2);
+    EXPECT_EQ(C.CondCount(3, 2), 1);
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.4f, 0.45f, 0.3f}), 1);  // 0.2 < y < 0.7, y > -0.2
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.4f, 0.15f, 0.3f}), 0);  // below y = x / 2
+}
+
+TEST_F(CheshireRegionTest, SnappingAndMarginsOfTheRegionTests) {
+    Axes(Mat3f::FromRows(0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f));
+    struct Case {
+        const char* what;
+        std::array<float, 3> t;
+        int32_t tolerant, strict;
+    };
+    const Case cases[] = {
+        {"0.98 snaps to 0, 0.31 to 1/3, 0.52 to 1/2", {0.98f, 0.31f, 0.52f}, 1, 0},
+        {"no component near a special value", {0.94f, 0.27f, 0.44f}, 0, 0},
+        {"exactly on the bound", {0.5f, 0.2f, 0.2f}, 1, 0},
+        {"inside the margin, past the snap", {0.56f, 0.2f, 0.2f}, 0, 0},
+        {"inside the margin after snapping", {0.509f, 0.2f, 0.2f}, 1, 0},
+        {"well inside", {0.2f, 0.2f, 0.2f}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckTranslationInRegion(c.t), c.tolerant);
+        EXPECT_EQ(CheckTranslationStrictlyInRegion(c.t), c.strict);
+    }
+    // The caller's translation is not changed by the snapping.
+    const std::array<float, 3> t{0.98f, 0.31f, 0.52f};
+    CheckTranslationInRegion(t);
+    EXPECT_FLOAT_EQ(t[0], 0.98f);
+}
+
+TEST_F(CheshireRegionTest, HowTheConditionsOfASideCombine) {
+    auto& C = CheshireConditions;
+    // Three lower bounds on x: x >= 0.8, x >= 0.1, x >= 0.9. With the flag
+    // clear the first or the second suffices; the third is never read.
+    C.CondCount(1, 1) = 3;
+    C.Set(1, 1, 1, 0, 0, 0, 0.8f, 1);
+    C.Set(1, 1, 2, 0, 0, 0, 0.1f, 1);
+    C.Set(1, 1, 3, 0, 0, 0, 0.9f, 1);
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.2f, 0.2f, 0.2f}), 1);
+    C.CondAllMustHold = 1;
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.2f, 0.2f, 0.2f}), 0);
+    // z keeps the first-or-second rule under the flag.
+    C.Reset();
+    C.CondAllMustHold = 1;
+    C.CondCount(3, 1) = 2;
+    C.Set(3, 1, 1, 0, 0, 0, 0.8f, 1);
+    C.Set(3, 1, 2, 0, 0, 0, 0.1f, 1);
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.2f, 0.2f, 0.2f}), 1);
+}
+
+TEST_F(CheshireRegionTest, CentringLimitsByLattice) {
+    struct Case {
+        const char* symbol;
+        std::array<float, 3> pass, fail;
+    };
+    const Case cases[] = {
+        {"c 1 2 1", {0.9f, 0.4f, 0.9f}, {0.1f, 0.6f, 0.1f}},
+        {"i 2 2 2", {0.9f, 0.9f, 0.5f}, {0.1f, 0.1f, 0.6f}},
+        {"f 2 2 2", {0.5f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.51f}},
+        {"r 3", {0.9f, 0.3f, 0.9f}, {0.1f, 0.34f, 0.1f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        SymmetryData.SetSymbol(c.symbol);
+        EXPECT_EQ(CheckTranslationCentringLimit(c.pass), 1);
+        EXPECT_EQ(CheckTranslationCentringLimit(c.fail), 0);
+    }
+    SymmetryData.SetSymbol("p 21 21 21");
+    EXPECT_EQ(CheckTranslationCentringLimit({0.99f, 0.99f, 0.99f}), 1);
+}
+
+TEST_F(CheshireRegionTest, PrintedConditions) {
+    PrintCheshireConditions();
+    EXPECT_EQ(Listing(), "");
+    auto& C = CheshireConditions;
+    C.CondCount(2, 1) = 1;
+    C.Set(2, 1, 1, 1, 0, 0, 0, 1);
+    PrintCheshireConditions();
+    EXPECT_EQ(Listing(), "\n Conditions on Cheshire cell :\n"
+                         "   1 condition(s) on y(min)\n"
+                         "     y(min) > [ ( 1.00 * x ) + ( 0.00 * y ) + ( 0.00 * z ) + 0.00 ] * 1.00\n");
+    // The rhombic cell's conditions are not printed.
+    C.CondAllMustHold = 1;
+    const std::size_t before = Listing().size();
+    PrintCheshireConditions();
+    EXPECT_EQ(Listing().size(), before);
+}
+
+TEST_F(CheshireRegionTest, IndexSignNormalisation) {
+    struct Case {
+        std::array<float, 3> v;
+        std::array<int32_t, 3> h;
+    };
+    const Case cases[] = {
+        {{-0.5f, 2.4f, 0.0f}, {1, -2, 0}},
+        {{0.4f, -0.4f, 0.6f}, {0, 0, 1}},
+        {{0.0f, 0.0f, -2.5f}, {0, 0, 3}},
+        {{0.3f, -0.2f, 0.1f}, {0, 0, 0}},
+        {{0.0f, -1.2f, 3.7f}, {0, 1, -4}},
+    };
+    for (const auto& c : cases) {
+        std::array<int32_t, 3> h{};
+        NormaliseIndexSign(c.v, h);
+        EXPECT_EQ(h, c.h) << c.v[0] << " " << c.v[1] << " " << c.v[2];
+    }
+}
+
+TEST_F(CheshireRegionTest, CheshireCellsOfRealGroups) {
+    // P 21 21 21: origins at 0 and 1/2 on every axis, half edges.
+    Group("p 21 21 21", {10, 12, 14, 90, 90, 90});
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
+    EXPECT_FLOAT_EQ(CheshireData.CheshireCell[0], 5.0f);
+    EXPECT_FLOAT_EQ(CheshireData.CheshireCell[2], 7.0f);
+    EXPECT_EQ(CheshireData.GridPoints[0], 16);  // int(5 / (1/3)) + 1
+    EXPECT_FLOAT_EQ(CheshireData.Grid[1], (1.0f / 3.0f) / 6.0f);
+    EXPECT_EQ(CheckTranslationInRegion({0.45f, 0.2f, 0.3f}), 1);
+    EXPECT_EQ(CheckTranslationInRegion({0.7f, 0.2f, 0.3f}), 0);
+
+    // P 21: the origin is free along b, which is not searched.
+    CheshireData.Reset();
+    Group("p 1 21 1", {10, 12, 14, 90, 100, 90});
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
+    EXPECT_FLOAT_EQ(CheshireData.CheshireCell[1], 0.0f);
+    EXPECT_EQ(CheshireData.GridPoints[1], 1);
+    EXPECT_FLOAT_EQ(CheshireData.Transform(2, 2), 0.0f);
+    EXPECT_EQ(CheshireConditions.CondCount(2, 2), 0);
+    EXPECT_EQ(CheshireConditions.CondCount(1, 2), 1);
+    // Mode 3 searches the polar axis over its whole edge.
+    CheshireSetup(3);
+    EXPECT_FLOAT_EQ(CheshireData.CheshireCell[1], 12.0f);
+    EXPECT_FLOAT_EQ(CheshireData.Transform(2, 2), 1.0f);
+
+    // P 41 21 2: the tetragonal in-plane square turned by 45 degrees.
+    CheshireData.Reset();
+    Group("p 41 21 2", {10, 10, 14, 90, 90, 90});
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
+    EXPECT_NEAR(CheshireData.CheshireCell[0], std::sqrt(2.0f) * 5.0f, 1e-5);
+    EXPECT_FLOAT_EQ(CheshireData.Transform(1, 2), 0.5f);
+    EXPECT_FLOAT_EQ(CheshireData.Transform(2, 1), -0.5f);
+    EXPECT_EQ(CheshireConditions.CondCount(2, 1), 2);
+    EXPECT_EQ(CheshireConditions.CondCount(3, 2), 1);
+    EXPECT_EQ(CheshireConditions.CondAllMustHold, 0);
+
+    ShowCheshireSetup();
+    const std::string text = Listing();
+    EXPECT_NE(text.find("   Space Group:  P 41 21 2"), std::string::npos);
+    EXPECT_NE(text.find(" Cheshire cell:   7.07  7.07  7.00          from Cell       "), std::string::npos);
+    EXPECT_NE(text.find(" Conditions on Eulerian Angles :          (0,2Pi)     (0,Pi)     (0,2Pi)"), std::string::npos);
+    EXPECT_NE(text.find("   2 condition(s) on y(min)"), std::string::npos);
+    EXPECT_NE(text.find(" " + std::string(78, '+')), std::string::npos);
+}
+
+} // namespace
