@@ -45,6 +45,7 @@
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialStarts.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/plot/ProgressPlots.h"
 #include "core/refine/BestTrials.h"
 #include "core/refine/AtomKinds.h"
 #include "core/peaks/SharedPeaks.h"
@@ -498,6 +499,13 @@ void RecordTrialFom(float fom, float aux8, float aux5) {
     const float values[8] = {static_cast<float>(B.CurrentTrial), fom, -9999.9f, -99.0f, aux5,
                              B.MeanPhaseError, B.WeightedPhaseError, aux8};
     for (int32_t v = 1; v <= 8; ++v) t(v, B.CurrentSlot, block) = values[v - 1];
+    // The progress chart follows the filed trials of the tangent routes.
+    const int32_t explored = block <= SolvePlan.BlockCount ? SolvePlan.Explored[U(block - 1)] : 0;
+    if ((explored > 1 || SolvePlan.BlockCount > 1) && (SolvePlan.UseDirectMethods > 0 || PhasingReport.DisplayMode > 0) &&
+        SolvePlan.AutomaticRoute != 2 && SolvePlan.AutomaticRoute != 1) {
+        int32_t mode = 1;
+        DrawProgressPlot(1, mode);
+    }
 }
 
 // ---- relation lists ----
@@ -1180,10 +1188,23 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     // The end of the run, by the run display mode.
     auto endOfRun = [&] { EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 0); };
     int32_t trial = 0;
+    int32_t maxTrials = 0;  // the trials kept to explore of the block before
     // A phase file read or written takes one block.
     const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;
     for (int32_t b = 1; b <= blocks && SolveResults.Stopped == 0 && SolveResults.FinalStageReached == 0; ++b) {
         PhasingDriver.CurrentBlock = b;
+        // With the run in the whole window: the block on the trial
+        // progress list and, on block 1, the progress chart started.
+        if (PhasingReport.DisplayMode == 0) {
+            if (RunDisplayHooks.UpdateTrialProgress)
+                RunDisplayHooks.UpdateTrialProgress(-2, 0, maxTrials, b, blocks, " ");
+            maxTrials = std::min(SolvePlan.Explored[U(b - 1)], MaxExploredTrials);
+            if (b == 1 && (maxTrials > 1 || blocks > 1)) {
+                int32_t requested = 0;
+                for (int32_t k = 1; k <= SolvePlan.BlockCount; ++k) requested += SolvePlan.Trials[U(k - 1)];
+                DrawProgressPlot(-1, requested);
+            }
+        }
         F.CurrentBlock = b;
         F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];
         InitTrialFomRanges();
