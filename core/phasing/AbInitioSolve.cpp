@@ -1069,6 +1069,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     ReadPattersonDirectives(directives);
     if (SolvePlan.AutomaticRoute == 3) {
         RunVldRoute(status);
+        if (SolveResults.Stopped == 0) EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 1);
         return;
     }
     if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 1 && SolvePlan.AutomaticRoute != 2) {
@@ -1183,6 +1184,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
     if (SolvePlan.AutomaticRoute == 1) {
         RunMdmTrials(startInputs, nPhased, lists, status);
+        if (SolveResults.Stopped == 0) EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 1);
         return;
     }
     // The end of the run, by the run display mode.
