@@ -1,5 +1,6 @@
 #include "core/crystal/CheshireRegion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/crystal/CrystalData.h"
@@ -81,6 +82,34 @@ void CheshireConditionsBlock::Set(int axis, int side, int k, float a, float b, f
     CondScale[i] = m;
 }
 
+namespace {
+
+// Whether the permitted origin shifts hold one with the given in-plane
+// components (any z), or one of 1/2 along the axis alone.
+bool HasInPlaneShift(float x, float y) {
+    const auto& O = SymmetryData.originTranslations;
+    for (int32_t k = 1; k <= std::min<int32_t>(O.count, kMaxOriginTranslations); ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (std::fabs(O.x(kk) - x) < 0.01f && std::fabs(O.y(kk) - y) < 0.01f) return true;
+    }
+    return false;
+}
+
+bool HasHalfShiftAlong(std::size_t axis) {
+    const auto& O = SymmetryData.originTranslations;
+    for (int32_t k = 1; k <= std::min<int32_t>(O.count, kMaxOriginTranslations); ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const std::array<float, 3> v{O.x(kk), O.y(kk), O.z(kk)};
+        bool alone = std::fabs(v[axis] - 0.5f) < 0.01f;
+        for (std::size_t j = 0; j < 3 && alone; ++j)
+            if (j != axis && std::fabs(v[j]) >= 0.01f) alone = false;
+        if (alone) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CheshireSetup(int32_t mode) {
     auto& X = CheshireData;
     const auto& S = SymmetryData;
@@ -88,6 +117,9 @@ void CheshireSetup(int32_t mode) {
     X.Symbol = LowerCaseCopy(Padded(S.symbol, 16));
     // Per axis: searched (flag 1) unless the origin is free along it (a
     // polar axis), and the divisor of the edge (the origins at 0 and 1/2).
+    // Trigonal, hexagonal and cubic groups take the divisor 2 only along
+    // an axis with an origin shift of 1/2 of its own.
+    const bool fromTable = S.crystalSystem >= 5 && mode != 3;
     const int32_t polar = S.centro == 1 ? 0 : S.polarCode;
     const std::array<int32_t, 3> digit{polar / 100 % 10, polar / 10 % 10, polar % 10};
     std::array<float, 3> flag{}, divisor{};
@@ -95,6 +127,7 @@ void CheshireSetup(int32_t mode) {
         const bool free = digit[i] == 1;
         flag[i] = mode == 3 || !free ? 1.0f : 0.0f;
         divisor[i] = mode == 3 && free ? 1.0f : 2.0f;
+        if (fromTable && !free) divisor[i] = HasHalfShiftAlong(i) ? 2.0f : 1.0f;
     }
     for (int i = 1; i <= 3; ++i) X.Cell[static_cast<std::size_t>(i - 1)] = CrystalData.cell(i);
     X.CheshireCell = X.Cell;
@@ -102,10 +135,19 @@ void CheshireSetup(int32_t mode) {
     Mat3f div = Mat3f::FromRows(1, 1, 1, 1, 1, 1, 1, 1, 1);
     for (int i = 1; i <= 3; ++i) div(i, i) = divisor[static_cast<std::size_t>(i - 1)];
     const bool tetragonal = S.crystalSystem == 4;
+    // Hexagonal axes with origins at (1/3, 2/3) and (2/3, 1/3) in the
+    // plane: the rhombus spanned by those two shifts, edges a / sqrt 3.
+    const bool thirds = S.crystalSystem == 5 && mode != 3 && flag[0] == 1.0f && flag[1] == 1.0f &&
+                        (HasInPlaneShift(1.0f / 3.0f, 2.0f / 3.0f) || HasInPlaneShift(2.0f / 3.0f, 1.0f / 3.0f));
     if (tetragonal) {
         X.Transform(1, 2) = 1.0f;
         X.Transform(2, 1) = -1.0f;
         div(1, 2) = div(2, 1) = 2.0f;
+    }
+    if (thirds) {
+        X.Transform = Mat3f::FromRows(1.0f / 3.0f, 2.0f / 3.0f, 0, 2.0f / 3.0f, 1.0f / 3.0f, 0, 0, 0, 1);
+        div = Mat3f::FromRows(1, 1, 1, 1, 1, 1, 1, 1, divisor[2]);
+        divisor[0] = divisor[1] = std::sqrt(3.0f);
     }
     for (std::size_t i = 0; i < 3; ++i) X.CheshireCell[i] = flag[i] * X.CheshireCell[i] / divisor[i];
     for (std::size_t i = 0; i < 3; ++i) {

@@ -196,6 +196,17 @@ TEST_F(CheshireRegionTest, IndexSignNormalisation) {
     }
 }
 
+// The share of the plane z = 0.1 that the region covers (a fine grid).
+double RegionShareOfThePlane() {
+    int32_t inside = 0, total = 0;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            ++total;
+            inside += CheckTranslationStrictlyInRegion({(i + 0.5f) / 60.0f, (j + 0.5f) / 60.0f, 0.1f});
+        }
+    return static_cast<double>(inside) / total;
+}
+
 TEST_F(CheshireRegionTest, CheshireCellsOfRealGroups) {
     // P 21 21 21: origins at 0 and 1/2 on every axis, half edges.
     Group("p 21 21 21", {10, 12, 14, 90, 90, 90});
@@ -234,7 +245,41 @@ TEST_F(CheshireRegionTest, CheshireCellsOfRealGroups) {
     EXPECT_EQ(CheshireConditions.CondCount(2, 1), 2);
     EXPECT_EQ(CheshireConditions.CondCount(3, 2), 1);
     EXPECT_EQ(CheshireConditions.CondAllMustHold, 0);
+    EXPECT_NEAR(RegionShareOfThePlane(), 0.5, 0.02);  // origins (0, 0) and (1/2, 1/2) in the plane
 
+    // P 31: the origins at (1/3, 2/3) and (2/3, 1/3) in the plane give the
+    // rhombic cell of edges a / sqrt 3; c is polar.
+    CheshireData.Reset();
+    Group("p 31", {10, 10, 14, 90, 90, 120});
+    const auto& O = SymmetryData.originTranslations;
+    bool third = false;
+    for (int32_t k = 1; k <= O.count; ++k)
+        third = third || (std::fabs(O.x(static_cast<std::size_t>(k)) - 1.0f / 3.0f) < 0.01f &&
+                          std::fabs(O.y(static_cast<std::size_t>(k)) - 2.0f / 3.0f) < 0.01f);
+    if (third) {
+        CheshireSetup(1);
+        SetTranslationSearchAxes();
+        EXPECT_NEAR(CheshireData.CheshireCell[0], 10.0f / std::sqrt(3.0f), 1e-4);
+        EXPECT_FLOAT_EQ(CheshireData.CheshireCell[2], 0.0f);
+        EXPECT_EQ(CheshireConditions.CondAllMustHold, 1);
+        EXPECT_EQ(CheshireConditions.CondCount(3, 2), 0);
+        EXPECT_NEAR(RegionShareOfThePlane(), 1.0 / 3.0, 0.02);  // one of three in-plane origins
+    } else {
+        ADD_FAILURE() << "no origin shift (1/3, 2/3) in the table of P 31";
+    }
+    // P 61: no in-plane origin shift, the whole plane.
+    CheshireData.Reset();
+    Group("p 61", {10, 10, 14, 90, 90, 120});
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
+    EXPECT_FLOAT_EQ(CheshireData.CheshireCell[0], 10.0f);
+    EXPECT_FLOAT_EQ(CheshireData.Transform(1, 1), 1.0f);
+    EXPECT_EQ(CheckTranslationStrictlyInRegion({0.9f, 0.8f, 0.0f}), 1);
+
+    CheshireData.Reset();
+    Group("p 41 21 2", {10, 10, 14, 90, 90, 90});
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
     ShowCheshireSetup();
     const std::string text = Listing();
     EXPECT_NE(text.find("   Space Group:  P 41 21 2"), std::string::npos);
