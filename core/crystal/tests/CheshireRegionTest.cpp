@@ -1,57 +1,25 @@
-#include <gtest/gtest.h>
+#include "GroupTestSupport.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
-#include "core/crystal/CellSetup.h"
 #include "core/crystal/CheshireRegion.h"
-#include "core/crystal/SpaceGroupSymbol.h"
-#include "core/crystal/SpaceGroupTable.h"
-#include "core/crystal/SymmetryData.h"
-#include "core/util/Listing.h"
 
 using namespace vek;
 
 namespace {
 
-class CheshireRegionTest : public ::testing::Test {
+class CheshireRegionTest : public GroupListingTest {
 protected:
     void SetUp() override {
-        ResetSymmetryState();
-        CrystalData.Reset();
+        GroupListingTest::SetUp();
         CheshireData.Reset();
         CheshireConditions.Reset();
-        SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/fixtures/Vek.spg.small");
-        out_ = std::tmpfile();
-        AttachUnit(6, out_);
-    }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(out_);
-        SetSpaceGroupTablePath("");
-    }
-    static void Group(const char* symbol, std::array<float, 6> cell) {
-        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
-        SetCell(p);
-        SymmetryData.SetSymbol(symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0);
-    }
-    std::string Listing() {
-        std::fflush(out_);
-        std::rewind(out_);
-        std::string s;
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, out_)) s += buf;
-        return s;
     }
     static void Axes(const Mat3f& t) {
         CheshireData.Transform = t;
         SetTranslationSearchAxes();
     }
-    std::FILE* out_ = nullptr;
 };
 
 TEST_F(CheshireRegionTest, ConditionsFollowTheTransformationMatrix) {
