@@ -1,4 +1,5 @@
 #include "core/fourier/ReferenceComparison.h"
+#include "core/fourier/MapOriginShift.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,7 @@ float ReferenceMapCorrelationWith(const Array1<int32_t>& phases, const std::vect
 void InstallReferenceComparisonServices() {
     SigmaAServices.ShiftPhasesToReferenceOrigin = ShiftPhasesToReferenceOrigin;
     FomKernelServices.ReferenceMapCorrelation = ReferenceMapCorrelationWith;
+    InstallMapOriginShiftCorrelation();
 }
 
 void AlignModelWithReference() {

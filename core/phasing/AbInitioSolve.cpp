@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "core/crystal/CheshireRegion.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
@@ -44,6 +45,7 @@
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialStarts.h"
 #include "core/phasing/TrialTangent.h"
+#include "core/plot/ProgressPlots.h"
 #include "core/refine/BestTrials.h"
 #include "core/refine/AtomKinds.h"
 #include "core/peaks/SharedPeaks.h"
@@ -497,6 +499,13 @@ void RecordTrialFom(float fom, float aux8, float aux5) {
     const float values[8] = {static_cast<float>(B.CurrentTrial), fom, -9999.9f, -99.0f, aux5,
                              B.MeanPhaseError, B.WeightedPhaseError, aux8};
     for (int32_t v = 1; v <= 8; ++v) t(v, B.CurrentSlot, block) = values[v - 1];
+    // The progress chart follows the filed trials of the tangent routes.
+    const int32_t explored = block <= SolvePlan.BlockCount ? SolvePlan.Explored[U(block - 1)] : 0;
+    if ((explored > 1 || SolvePlan.BlockCount > 1) && (SolvePlan.UseDirectMethods > 0 || PhasingReport.DisplayMode > 0) &&
+        SolvePlan.AutomaticRoute != 2 && SolvePlan.AutomaticRoute != 1) {
+        int32_t mode = 1;
+        DrawProgressPlot(1, mode);
+    }
 }
 
 // ---- relation lists ----
@@ -864,6 +873,10 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     }
     WriteListing("");
     WriteListing(" " + std::string(78, '+'));
+    // The region of distinct origins, for a known structure or a
+    // macromolecule outside P 1.
+    const bool p1 = SymmetryData.opCount <= 1 && SymmetryData.centro == 0;
+    if ((ReflectionCounts.PhasesPresent == 1 || PhasingReport.MacromolecularMode != 0) && !p1) ShowCheshireSetup();
 }
 
 } // namespace
@@ -1034,6 +1047,9 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     // The permitted origins with the centring translations, the share of
     // negative scatterers, then the solvent content by size class.
     ExpandOriginTable();
+    // The Cheshire cell and the permitted translations of the RELAX search.
+    CheshireSetup(1);
+    SetTranslationSearchAxes();
     SolveSetup.MatthewsConstant = 1.23f;
     CountNegativeScatterers();
     CheckPhasingDirectives(directives, status);
@@ -1053,6 +1069,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     ReadPattersonDirectives(directives);
     if (SolvePlan.AutomaticRoute == 3) {
         RunVldRoute(status);
+        if (SolveResults.Stopped == 0) EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 1);
         return;
     }
     if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 1 && SolvePlan.AutomaticRoute != 2) {
@@ -1167,13 +1184,29 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
     if (SolvePlan.AutomaticRoute == 1) {
         RunMdmTrials(startInputs, nPhased, lists, status);
+        if (SolveResults.Stopped == 0) EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 1);
         return;
     }
+    // The end of the run, by the run display mode.
+    auto endOfRun = [&] { EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 0); };
     int32_t trial = 0;
+    int32_t maxTrials = 0;  // the trials kept to explore of the block before
     // A phase file read or written takes one block.
     const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;
     for (int32_t b = 1; b <= blocks && SolveResults.Stopped == 0 && SolveResults.FinalStageReached == 0; ++b) {
         PhasingDriver.CurrentBlock = b;
+        // With the run in the whole window: the block on the trial
+        // progress list and, on block 1, the progress chart started.
+        if (PhasingReport.DisplayMode == 0) {
+            if (RunDisplayHooks.UpdateTrialProgress)
+                RunDisplayHooks.UpdateTrialProgress(-2, 0, maxTrials, b, blocks, " ");
+            maxTrials = std::min(SolvePlan.Explored[U(b - 1)], MaxExploredTrials);
+            if (b == 1 && (maxTrials > 1 || blocks > 1)) {
+                int32_t requested = 0;
+                for (int32_t k = 1; k <= SolvePlan.BlockCount; ++k) requested += SolvePlan.Trials[U(k - 1)];
+                DrawProgressPlot(-1, requested);
+            }
+        }
         F.CurrentBlock = b;
         F.BlockTrialCount = SolvePlan.Explored[U(b - 1)];
         InitTrialFomRanges();
@@ -1212,7 +1245,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
                 status = 0;
                 break;
             }
-            if (status == -1) return;
+            if (status == -1) {
+                endOfRun();
+                return;
+            }
         }
         // The trials' starts and cycles run in batches on worker threads;
         // their filing, listing and stop poll follow in trial order, and
@@ -1288,7 +1324,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
         if (H.RefineAndExtend) {
             // The refinement stage writes its own heading.
             H.RefineAndExtend(status);
-            if (status < 0) return;
+            if (status < 0) {
+                if (SolveResults.Stopped == 0) endOfRun();
+                return;
+            }
             WriteFinalResultsTable(6, 0);
             WritePhasingReportHtml(2);
             if (PhasingReport.ReportLine.find_first_not_of(' ') != std::string::npos) {
@@ -1307,9 +1346,11 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     if (SolveResults.Stopped == 0 && status >= 0) FinishPhasing(status);
     // Large structures end with their heavy atoms and the final EDM recycling.
     if (SolveResults.Stopped == 0 && status >= 0 && ReflectionCounts.SizeClass > 3 && ReflectionCounts.DerivativeKind == 0) {
+        if (H.PassOverEdmSection) H.PassOverEdmSection();
         FinalHeavyAtomsAndEdm(status);
         if (H.ShowStatusProgress) H.ShowStatusProgress("Ab Initio structure determination is over.", 0, -1);
     }
+    if (SolveResults.Stopped == 0) endOfRun();
 }
 
 } // namespace vek

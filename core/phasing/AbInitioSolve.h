@@ -172,6 +172,12 @@ struct AbInitioHooksBlock {
     std::string ErrorFileName;
     // Worker threads of the trials (0: up to 16 by the machine).
     int32_t TrialThreads = 0;
+    // The close of a large structure runs the final EDM: a %edm section
+    // that follows in the directives is passed over; unset: nothing.
+    std::function<void()> PassOverEdmSection;
+    // The final summary of the procedure kind (0 ab initio, 1 anomalous,
+    // 2 derivative substructure); unset: none.
+    std::function<void(int32_t kind)> ShowFinalSummary;
     void Reset() { *this = AbInitioHooksBlock{}; }
 };
 extern AbInitioHooksBlock AbInitioHooks;
@@ -181,6 +187,15 @@ extern AbInitioHooksBlock AbInitioHooks;
 // AlphaServices by InstallRelationLists.
 RelationListView PhasingRelationView();
 void InstallRelationLists();
+
+// The end of a run that was not stopped by the user: "Program stopped
+// because of errors" in the status bar for status -1; with the run
+// display mode 0 in the window (more than one trial, no VLD) the
+// figure-of-merit chart as the "_Foms.png" picture; with a mode of 1 or
+// more in the window the end text of the procedure kind in
+// PhasingReport.MessageText, the chart saved as "_fPlot.png" and the
+// trailer of the files-produced page; the final summary (its hook).
+void EndOfSolveRun(int32_t status, int32_t procedureKind, int32_t trialCount, int32_t useVld);
 
 // The solve: status 0, or -1 after an error message.
 void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives);

@@ -403,8 +403,15 @@ void DsrEnvelopeAndReferenceServices(DsrContext& ctx) {
         return FomKernelServices.ReferenceMapCorrelation(Riflessi.phaseCurrent, w, n);
     };
     V.MapCorrelation = [correlation](int32_t n, float& cc) { cc = correlation(n); };
-    const int32_t measured = ctx.Settings.nrefl;
-    V.ReferenceMapCorrelation = [correlation, measured] { return correlation(measured); };
+    // The weighting after a map inversion: the map against the reference
+    // map over the origin shifts, unless the comparisons are quiet or a
+    // trial is being recomputed.
+    const bool quiet = ctx.Settings.NoTestTrace == 1 || ctx.Settings.TrialSwitch == 1;
+    V.ReferenceMapCorrelation = [quiet] {
+        float cc = -99.9f;
+        if (!quiet && FomKernelServices.MapOriginShiftCorrelation) FomKernelServices.MapOriginShiftCorrelation(cc, 0);
+        return cc;
+    };
 }
 
 void ImproveDsrOfCurrentTrial(int32_t& stop, float& mapCc, int32_t& status) {

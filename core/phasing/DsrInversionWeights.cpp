@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "core/data/PhantomArrays.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrExpand.h"
 #include "core/phasing/SigmaAWeighting.h"
@@ -89,6 +90,12 @@ int32_t WeightsAfterInversion(DsrContext& ctx, int32_t numb, int32_t& count, flo
     }
     if (S.VldMethod == 0)
         cc = ctx.Services.ReferenceMapCorrelation ? ctx.Services.ReferenceMapCorrelation() : -99.9f;
+    // A phantom-derivative run keeps the weights of the inverted map.
+    auto& phantom = PhantomArrays.CycleWeights;
+    if (PhantomArrays.ModeSwitch != 0 && S.TrialSwitch == 0 && nrefl > 0 && phantom.allocated()) {
+        const int32_t n = std::min<int32_t>(nrefl, static_cast<int32_t>(phantom.size()));
+        for (int32_t i = 1; i <= n; ++i) phantom(U(i)) = wt(U(i));
+    }
     if (!freeLunch) {
         for (int32_t i = nset + 1; i <= nrefl; ++i) wt(U(i)) = 0.0f;
     } else {

@@ -108,6 +108,8 @@ struct DsrSettings {
     // The map power rule.
     int32_t HeavyAtomCount = 0;     // heavy scatterers per asymmetric unit
     int32_t RecomputeTrial = 0;     // > 0 while a stored trial is recomputed
+    int32_t TrialSwitch = 0;        // the ab-initio trial switch: 1 keeps the origin-shift
+                                    // correlation and the phantom-derivative weight copy off
     int32_t HeaviestZ = 6;          // atomic number of the last (heaviest) species
     int32_t SecondHeaviestZ = 6;    // and of the species before it
     float ProteinFraction = 0;      // one minus the solvent fraction

@@ -137,6 +137,10 @@ struct FomKernelServicesBlock {
     // available and the caller's cc is left alone.
     std::function<float(const Array1<int32_t>& phases, const std::vector<float>& weights, int32_t n)>
         ReferenceMapCorrelation;
+    // Test mode: the current map against the reference map over the
+    // permitted origin shifts (cc, mode: 1 the ".pat" map, other the
+    // ".mpt" one); unset: not compared.
+    std::function<void(float& cc, int32_t mode)> MapOriginShiftCorrelation;
     void Reset() { *this = FomKernelServicesBlock{}; }
 };
 extern FomKernelServicesBlock FomKernelServices;

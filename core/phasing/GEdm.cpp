@@ -785,6 +785,8 @@ void ZeroGeneralPeak(int32_t& status) {
 
 void ClearFlag(int32_t& flag) { flag = 0; }
 
+void ClearResultFlag(int32_t, int32_t, int32_t, int32_t, float, int32_t& result) { result = 0; }
+
 void TruncateMapAndInvert(Array1<int32_t>& phases, Array1<float>& amplitudes, int32_t n) {
     const auto& g = MapGrids.MapGrid;
     float lo = 0, hi = 0, mean = 0, rms = 0;

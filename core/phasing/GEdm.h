@@ -121,6 +121,9 @@ void AzzeraPicco(int32_t& status);
 void ZeroGeneralPeak(int32_t& status);
 // The reset of a G-EDM flag: flag becomes 0.
 void ClearFlag(int32_t& flag);
+// The reset of a G-EDM result: the first five arguments are not read,
+// result becomes 0.
+void ClearResultFlag(int32_t, int32_t, int32_t, int32_t, float, int32_t& result);
 // Values below mean + 1.5 r.m.s. of the positive points cleared, then the
 // map inverted into phases and amplitudes of reflections 1..n.
 void TruncateMapAndInvert(Array1<int32_t>& phases, Array1<float>& amplitudes, int32_t n);

@@ -8,6 +8,7 @@
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/reflections/Wilson.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -99,6 +100,17 @@ void ComparePublishedModel() {
     double pubSum = 0;
     for (int32_t i = 1; i <= stored; ++i) pubSum += W.fCalc(static_cast<std::size_t>(i));
     if (pubSum <= 1.0e-5) return;
+    if (stored > independent) {
+        // The first added reflection beyond the Wilson limit of the
+        // normalisation, and the added ones passed over before it.
+        const float limit = WilsonResults.WilsonLimit;
+        int32_t first = 0;
+        for (int32_t i = independent + 1; i <= stored && first == 0; ++i)
+            if (W.sinTheta2(static_cast<std::size_t>(i)) > limit) first = i;
+        const int32_t passed = (first > 0 ? first : stored + 1) - independent - 1;
+        const float value = first > 0 ? W.sinTheta2(static_cast<std::size_t>(first)) : 0.0f;
+        WriteListing(ListWrite({"Interni", first, value, limit, passed}));
+    }
     AllocPublishedReflections(1);
     auto& P = Riflessi_Pub;
     // The scale: the observed over the published sums of the independent reflections.

@@ -146,6 +146,7 @@ void WilsonPlotOfWorkingSet(int quiet, int& status) {
             }
             const int passes = (C.RadiationKind == 2 && quiet == 0) ? 2 : 1;
             W.preScale = 1.0f;
+            W.WilsonLimit = maxS2;
             for (int pass = 1; pass <= passes; ++pass) {
                 const bool last = pass == passes;
                 float w = (maxS2 - minS2) / static_cast<float>(nr);

@@ -24,6 +24,9 @@ struct WilsonResultsBlock {
     // Z = I / (eps L sum f^2) of each working reflection (1-based, index 0 unused).
     std::vector<float> ZDebye, ZWilson;
     float NegativeB = 0;
+    // The Wilson limit: the largest (sin theta / lambda)^2 of the plot's
+    // ranges (0 before a plot); reflections added beyond the data lie above it.
+    float WilsonLimit = 0;
     void Reset() { *this = WilsonResultsBlock{}; }
 };
 extern WilsonResultsBlock WilsonResults;

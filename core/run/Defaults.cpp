@@ -14,6 +14,7 @@
 #include "core/reflections/SgDetTables.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/ProjectFile.h"
+#include "core/run/RunDriver.h"
 #include "core/run/RunState.h"
 #include "core/util/RunFlags.h"
 
@@ -90,7 +91,7 @@ void CommonSettings() {
     RunDriver.TrialPlotNumber = -1;
     ReflectionCounts.WilsonK = -99.0f; // normalisation scale: not given
     RunDriver.ProgressPlotMode = -1;
-    RunDriver.DisplayMode = 0;
+    SetRunDisplayMode(0);
     SolveOptions.KeptSolutionCount = 5;
     RunDriver.MenuRunState = 0;
 }

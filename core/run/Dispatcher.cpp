@@ -225,6 +225,7 @@ void AbInitioProcedure(int& status) {
         if (RunProgressHooks.UpdateTrialProgress) RunProgressHooks.UpdateTrialProgress(k, a, b, c, d, std::string(text).c_str());
     };
     // The close of a large structure: the final EDM refinement with the run's banner and status line.
+    H.PassOverEdmSection = PassOverFollowingEdmSection;
     FinalHeavyAtomsHooks.Reset();
     FinalHeavyAtomsHooks.VersionText = std::string(ProgramInfo.Version());
     FinalHeavyAtomsHooks.FinalEdmRefinement = [](int32_t mode, int32_t& st) {
@@ -465,6 +466,7 @@ void RunSectionProcedures(int& stop, int& status) {
     int previousCode = 0;
     // The phasing routines reach the test-mode comparisons of the maps.
     InstallReferenceComparisonServices();
+    InstallRunDisplayMode();
     while (stop == 0) {
         ++P.SectionPointer;
         if (P.SectionPointer > P.SectionCount || P.SectionPointer > SectionProgramBlock::SectionCapacity) {

@@ -42,13 +42,6 @@ std::string CountLine(long count, std::string_view text) { return std::string(16
 } // namespace
 
 namespace {
-// The display-mode word: the run driver's copy and the one the chart layout
-// and the graphics area read.
-void SetDisplayMode(int32_t mode) {
-    RunDriver.DisplayMode = mode;
-    PlotPanels.DisplayMode = mode;
-}
-
 // The model of a resumed project becomes the working model: atom arrays
 // sized for it, the expected atoms per asymmetric unit from the cell
 // content, the drawing order 1, 2, 3 ..., and the kept model set from it.
@@ -113,10 +106,10 @@ void ResumeProject(int mode, int& done, int& status) {
     if (mode != 0 && !(DataStatusFlags(FlagCell) && DataStatusFlags(FlagSymmetry) && DataStatusFlags(FlagSpecies)))
         DataStatusFlags.Reset();
     if (DataStatusFlags(FlagModelAtoms) || DataStatusFlags(FlagCurrentModel)) {
-        SetDisplayMode(2);
+        SetRunDisplayMode(2);
         PrepareResumedModel();
     } else if (DataStatusFlags(FlagKeptFinalPhases) && SolveOptions.KeptSolutionCount > 0) {
-        SetDisplayMode(1);
+        SetRunDisplayMode(1);
         if (RunDriver.SuppressFinalStage == 0)
             ShowRunMessage("Final Stage",
                            run::IntField(SolveOptions.KeptSolutionCount, 3) +
@@ -124,7 +117,7 @@ void ResumeProject(int mode, int& done, int& status) {
                            1);
     } else if (ReflectionCounts.DerivativeKind == 1 && DataStatusFlags(FlagSubstructure)) {
         ShortText = Padded("Mad data loaded", 128);
-        SetDisplayMode(1);
+        SetRunDisplayMode(1);
         RunDriver.MenuRunState = 2;
         ShowStatus(ShortText);
         RedrawTrialPlots();

@@ -60,6 +60,14 @@ void CheckInstallationFiles(int& status);
 // ---- Section loop and dispatcher ----
 void RunDirectivesFile(int mode, int& status, std::string& input);
 void RunSectionProcedures(int& stop, int& status);
+// Moves the section pointer past a %edm section that is the next or the
+// one after it (the dispatcher goes on after the pointer).
+void PassOverFollowingEdmSection();
+// Sets the run display mode in every block that reads it and tells the
+// main window; InstallRunDisplayMode makes it the setter of the phasing
+// routines (RunDisplayHooks).
+void SetRunDisplayMode(int32_t mode);
+void InstallRunDisplayMode();
 void ReportRunError(int status);
 // The import section: reads the structure file into the current model
 // (mode with its lowest bit set: adds it to the model, renaming repeated

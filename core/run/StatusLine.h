@@ -17,6 +17,8 @@ struct RunProgressHooksBlock {
     void (*UpdateTrialProgress)(int32_t k, int32_t total, int32_t a, int32_t b, int32_t c, const char* text) = nullptr;
     // The splash picture of the main window.
     void (*ShowSplash)() = nullptr;
+    // The run display mode changed (the main window's menus follow it).
+    void (*RunDisplayModeChanged)(int32_t mode) = nullptr;
     void Reset() { *this = RunProgressHooksBlock{}; }
 };
 extern RunProgressHooksBlock RunProgressHooks;

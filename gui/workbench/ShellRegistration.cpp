@@ -122,7 +122,11 @@ void FailureStatusService() {
 // The annealing dialog is opened by the next wait or project start.
 void AnnealingRequestService() { MainState.pendingAnnealing = 1; }
 
+// The core's run display mode, which the menus of the main window follow.
+void RunDisplayModeHook(int32_t mode) { MainState.runDisplayMode = mode; }
+
 void RegisterWorkbenchShell() {
+    RunProgressHooks.RunDisplayModeChanged = RunDisplayModeHook;
     SetTextEditorOpener(OpenEditor);
     RunProgressHooks.ShowSplash = ShowSplash;
     RunStatusHooks.SetRunStatus = ShowRunStatus;

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "GroupTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,35 +25,17 @@ using namespace vek;
 
 namespace {
 
-class SpecialPositionsTest : public ::testing::Test {
+class SpecialPositionsTest : public GroupListingTest {
 protected:
     void SetUp() override {
-        ResetSymmetryState();
-        CrystalData.Reset();
+        GroupListingTest::SetUp();
         SpecialPositionTolerance = 0.6f;
-        SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/fixtures/Vek.spg.small");
-        quiet_ = std::tmpfile();
-        AttachUnit(6, quiet_);
-    }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(quiet_);
-        SetSpaceGroupTablePath("");
-    }
-    static void Group(const char* symbol, std::array<float, 6> cell) {
-        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
-        SetCell(p);
-        SymmetryData.SetSymbol(symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0);
     }
     static int Site(float x, float y, float z, std::array<float, 11>& out, std::array<int, 10>& codes,
                     SiteSymmetryList& list, int mode = 3) {
         std::array<float, 11> in{x, y, z, 1, 2, 3, 4, 5, 6, 7, 8};
         return SpecialPositionConstraints(list, in, out, codes, "C1  ", 1, 0, mode);
     }
-    std::FILE* quiet_ = nullptr;
 };
 
 } // namespace
@@ -163,11 +145,7 @@ TEST_F(SpecialPositionsTest, InconsistentTablesAreAnErrorOfTheProcedure) {
     std::array<int, 10> codes{};
     SiteSymmetryList list;
     EXPECT_THROW(Site(0, 0, 0, out, codes, list), ProcedureError);
-    std::fflush(quiet_);
-    std::rewind(quiet_);
-    std::string text;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, quiet_)) text += buf;
+    const std::string text = Listing();
     EXPECT_NE(text.find("\nstop speclib - xdepac \n   1   0   0\n   1   1   0\n   0   0   1\n"), std::string::npos) << text;
 }
 

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "GroupTestSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,38 +17,7 @@ using namespace vek;
 
 namespace {
 
-class SymmetryApplicationTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetSymmetryState();
-        CrystalData.Reset();
-        SetSpaceGroupTablePath(std::string(VEK_TEST_DIR) + "/fixtures/Vek.spg.small");
-        out_ = std::tmpfile();
-        AttachUnit(6, out_);
-    }
-    void TearDown() override {
-        AttachUnit(6, nullptr);
-        std::fclose(out_);
-        SetSpaceGroupTablePath("");
-    }
-    static void Group(const char* symbol, std::array<float, 6> cell) {
-        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
-        SetCell(p);
-        SymmetryData.SetSymbol(symbol);
-        int status = 0;
-        InterpretSpaceGroupSymbol(status);
-        ASSERT_EQ(status, 0);
-    }
-    std::string Listing() {
-        std::fflush(out_);
-        std::rewind(out_);
-        std::string s;
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, out_)) s += buf;
-        return s;
-    }
-    std::FILE* out_ = nullptr;
-};
+class SymmetryApplicationTest : public GroupListingTest {};
 
 void ExpectVec(const Vec3f& a, const Vec3f& b) {
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(a(i), b(i), 1e-5f) << "component " << i;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/fourier/MapOriginShift.h"
 #include "core/fourier/ReferenceComparison.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/PeakSearch.h"
@@ -692,6 +693,65 @@ TEST_F(PublishedMatchTest, ModelAlignedWithTheReferenceLiesOnThePublishedAtoms) 
     PhaseComparisonSwitches.ReferenceComparison = 0;
     AlignModelWithReference();
     EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), 0.7f);
+}
+
+TEST_F(ReferenceComparisonTest, MapAtAnotherOriginAndHandIsFoundOverTheOriginShifts) {
+    WriteReferenceMap();
+    const std::vector<int> errors = Errors(40, 5);
+    SetMovedPhases(errors, -1.0f, {0.5, 0, 0.5});
+    // The current map of the moved phases, as a weighting step leaves it.
+    FillFftBox(Riflessi.fObs, Riflessi.phaseCurrent, n_, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    const std::vector<float> before(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size());
+    float cc = 0;
+    MapOriginShiftCorrelation(cc, 0);
+    const auto& R = MapOriginShiftResult;
+    // The map back at the reference origin and hand correlates as the
+    // phase differences say; at its own origin it does not.
+    EXPECT_NEAR(cc, ParsevalCorrelation(errors), 0.01);
+    EXPECT_EQ(R.Hand, -1);
+    EXPECT_LT(R.Unshifted, cc - 0.3f);
+    for (float t : R.Shift) EXPECT_TRUE(t == 0.0f || t == 0.5f) << t;
+    EXPECT_NE(Listing().find("    CORRELAZIONE = " + FormatF(R.Unshifted, 7, 3) + FormatF(cc, 7, 3)), std::string::npos);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Mappa.MapCurrent.data()));
+    EXPECT_EQ(Listing().find("Trasla Origine - Shift"), std::string::npos);
+    ReferenceComparisonInputs.TraceLevel = 1;
+    MapOriginShiftCorrelation(cc, 2);
+    EXPECT_NE(Listing().find("Trasla Origine - Shift"), std::string::npos);
+
+    // Along an axis whose origin is free every grid step is tried.
+    FillFftBox(Riflessi.fObs, Riflessi.phase2, n_, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    {
+        // The reference map moved by three grid steps along y.
+        auto& m = Mappa.MapCurrent;
+        const std::vector<float> copy(m.data(), m.data() + m.size());
+        const int64_t nx = m.extent(1), ny = m.extent(2), nz = m.extent(3);
+        for (int64_t z = 0; z < nz; ++z)
+            for (int64_t y = 0; y < ny; ++y)
+                for (int64_t x = 0; x < nx; ++x) m(x, (y + 3) % ny, z) = copy[static_cast<std::size_t>((z * ny + y) * nx + x)];
+    }
+    auto& O = SymmetryData.originTranslations;
+    const auto saved = O;
+    O.count = 1;
+    O.x(1) = 0.0f;
+    O.y(1) = 256.0f;
+    O.z(1) = 0.0f;
+    MapOriginShiftCorrelation(cc, 2);
+    O = saved;
+    EXPECT_GT(cc, 0.99f);
+    EXPECT_EQ(R.Hand, 1);
+    EXPECT_NEAR(std::min(R.Shift[1], 1.0f - R.Shift[1]), 0.15f, 1e-5);
+
+    // Outside test mode, with P 1 data, under the timing switch or without
+    // the reference map file: -99.9.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        ReflectionCounts.PhasesPresent = k == 0 ? 0 : 1;
+        P1State.P1Working = k == 1 ? 1 : 0;
+        PhaseComparisonSwitches.Timing = k == 2 ? 1 : 0;
+        if (k == 3) std::filesystem::remove(stem_ + ".mpt");
+        MapOriginShiftCorrelation(cc, 0);
+        EXPECT_EQ(cc, -99.9f);
+    }
 }
 
 } // namespace

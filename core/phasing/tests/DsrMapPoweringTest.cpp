@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "PhasingTestSupport.h"
+#include "core/data/PhantomArrays.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrInversionWeights.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/DsrMapPoweringStep.h"
 #include "core/phasing/SigmaAWeighting.h"
 
@@ -148,6 +151,39 @@ protected:
     DsrContext ctx_;
 };
 
+// A phantom-derivative run keeps the weights of the inverted map over the
+// measured reflections, unless the trial switch is set.
+TEST_F(InversionWeights, PhantomDerivativeRunKeepsTheWeights) {
+    ReflectionCounts.nrefl = 10;
+    AllocaPhantom(1);
+    auto& kept = PhantomArrays.CycleWeights;
+    struct Case {
+        const char* what;
+        int32_t mode, trialSwitch;
+        bool copied;
+    } cases[] = {
+        {"a phantom-derivative run", 1, 0, true},
+        {"the trial switch set", 1, 1, false},
+        {"not a phantom-derivative run", 0, 0, false},
+    };
+    const float w[] = {0.9f, 0.2f, 0.5f, 0.5f, 0.7f, 0.1f, 0.3f, 0.3f};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        kept.fill(-1.0f);
+        PhantomArrays.ModeSwitch = c.mode;
+        ctx_.Settings.TrialSwitch = c.trialSwitch;
+        Run(6);
+        for (std::size_t i = 1; i <= 8; ++i) EXPECT_FLOAT_EQ(kept(i), c.copied ? w[i - 1] : -1.0f) << i;
+        EXPECT_FLOAT_EQ(kept(9), -1.0f);  // beyond the measured reflections
+        TearDown();
+    }
+    SetUp();
+    PhantomArrays.ModeSwitch = 0;
+    AllocaPhantom(2);
+    ReflectionCounts.Reset();
+}
+
 // Ties at the threshold stay; numb at or above the phase set keeps it all;
 // a position below 1 keeps the largest; nothing after the phase set.
 TEST_F(InversionWeights, LargestWeightsOfThePhaseSet) {
@@ -200,6 +236,33 @@ TEST_F(InversionWeights, AddedReflections) {
     EXPECT_EQ(w[8], 0.0f);  // d = 2.5 A
     EXPECT_GT(w[9], 0.5f);
     EXPECT_LE(w[9], 1.0f);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// The weighting after a map inversion correlates the map over the origin
+// shifts, unless the comparisons are quiet or a trial is recomputed.
+TEST(DsrReferenceServices, WeightingCorrelationIsTheOriginShiftSearch) {
+    FomKernelServices.MapOriginShiftCorrelation = [](float& cc, int32_t mode) { cc = mode == 0 ? 0.42f : -1.0f; };
+    struct Case {
+        int32_t compare, quiet, trialSwitch;
+        float expected;
+    } cases[] = {{1, 0, 0, 0.42f}, {1, 1, 0, -99.9f}, {1, 0, 1, -99.9f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quiet * 10 + c.trialSwitch);
+        DsrContext ctx;
+        ctx.Settings.ReferenceCompare = c.compare;
+        ctx.Settings.NoTestTrace = c.quiet;
+        ctx.Settings.TrialSwitch = c.trialSwitch;
+        DsrEnvelopeAndReferenceServices(ctx);
+        ASSERT_TRUE(static_cast<bool>(ctx.Services.ReferenceMapCorrelation));
+        EXPECT_FLOAT_EQ(ctx.Services.ReferenceMapCorrelation(), c.expected);
+    }
+    FomKernelServices.MapOriginShiftCorrelation = nullptr;
 }
 
 } // namespace

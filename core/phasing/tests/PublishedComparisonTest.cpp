@@ -2,11 +2,13 @@
 #include "core/reflections/tests/ReflTestSupport.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/PublishedComparison.h"
+#include "core/reflections/Wilson.h"
 
 using namespace vek;
 using namespace refltest;
@@ -63,6 +65,41 @@ TEST_F(PublishedComparison, ScaledAgreementAndTables) {
     const auto atE = text.find("R(Eobs-Epub)  = ");
     ASSERT_NE(atE, std::string::npos);
     EXPECT_NEAR(std::stod(text.substr(atE + 16)), r, 1e-5);
+}
+
+// The added reflections against the Wilson limit: the first one above it,
+// its (sin theta / lambda)^2, the limit and the added ones passed over.
+TEST_F(PublishedComparison, InterniLineNamesTheFirstAddedReflectionBeyondTheWilsonLimit) {
+    struct Case {
+        float limit;
+        int first;
+        float value;
+        int passed;
+    } cases[] = {{0.15f, 8, 0.16f, 1}, {0.10f, 7, 0.14f, 0}, {0.20f, 0, 0.0f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        WilsonResults.WilsonLimit = c.limit;
+        const std::size_t before = Listing().size();
+        ComparePublishedModel();
+        const std::string text = Listing().substr(before);
+        const auto at = text.find("Interni");
+        ASSERT_NE(at, std::string::npos) << text;
+        std::istringstream line(text.substr(at + 7));
+        int first = -1, passed = -1;
+        float value = -1, limit = -1;
+        line >> first >> value >> limit >> passed;
+        EXPECT_EQ(first, c.first);
+        EXPECT_FLOAT_EQ(value, c.value);
+        EXPECT_FLOAT_EQ(limit, c.limit);
+        EXPECT_EQ(passed, c.passed);
+        EXPECT_LT(at, text.find("R(Fobs-Fpub)"));
+    }
+    // Without added reflections there is no such line.
+    ReflectionCounts.NStored = 6;
+    const std::size_t before = Listing().size();
+    ComparePublishedModel();
+    EXPECT_EQ(Listing().substr(before).find("Interni"), std::string::npos);
+    WilsonResults.Reset();
 }
 
 // Outside the test mode, or without published amplitudes, nothing is written.
