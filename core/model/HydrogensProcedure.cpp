@@ -587,7 +587,8 @@ void DeleteHydrogenAtom(int32_t& parent, int32_t gone) {
     // Work tables: atom references, then the rows.
     for (int32_t i = 1; i <= w; ++i) {
         for (int c = 7; c <= 10; ++c) ibtab(i, c) = Renumbered(ibtab(i, c), gone);
-        for (int e = 1; e <= 12; ++e) NeighbourTable(e, i) = Renumbered(NeighbourTable(e, i), gone);
+        NeighbourTable(1, i) = Renumbered(NeighbourTable(1, i), gone); // entry 2 is the count
+        for (int e = 3; e <= 12; ++e) NeighbourTable(e, i) = Renumbered(NeighbourTable(e, i), gone);
     }
     for (auto& image : HydrogenWork.SymmetryImages) image.Source = Renumbered(image.Source, gone);
     CloseColumn1(HydroStuff.HydroInt1, gone, w);

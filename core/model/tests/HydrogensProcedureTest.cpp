@@ -377,5 +377,69 @@ TEST_F(HydrogensProcedure, StoredRequestsAndMissingConnectivity) {
     EXPECT_EQ(init_hydro(2, buffer, nhyb, distch), -1);
 }
 
+// A riding hydrogen numbered before its parent: replacing it moves the
+// parent down one place, and the new hydrogens still ride on it, with the
+// content's hydrogen species (species 2 here, not 1).
+TEST_F(HydrogensProcedure, HydrogenBeforeItsParentAndTheHydrogenSpecies) {
+    UseGroup("P 1");
+    UseCell(10, 10, 10, 90, 90, 90);
+    SpeciesList species({6, 1, 8});
+    ASSERT_EQ(HydrogenSpecies(), 2);
+    ImportState.AtomsPerAsu = 10;
+    AllocAtomi(1);
+    struct Row {
+        const char* label;
+        int32_t code;
+        Vec3f x;
+    };
+    const std::vector<Row> rows{{"H1", 20000, {0.4673f, 0.5f, 0.5924f}},
+                                {"C2", 10000, {0.5f, 0.5f, 0.5f}},
+                                {"C3", 10000, {0.653f, 0.5f, 0.5f}},
+                                {"O4", 30000, {0.7007f, 0.6348f, 0.5f}}};
+    AtomCounts.AtomCount = 4;
+    for (Z i = 1; i <= rows.size(); ++i) {
+        for (Z k = 1; k <= 3; ++k) Atomi.AtPosition(k, i) = rows[i - 1].x(static_cast<int>(k));
+        Atomi.AtCode(i) = rows[i - 1].code;
+        Atomi.AtLabel.Set(i, rows[i - 1].label);
+        Atomi.AtBiso(i) = 3.0f;
+        Atomi.AtOccupancy(i) = 1.0f;
+        Atomi.AtLabelNumber(i) = 1;
+    }
+    const int32_t bonds[3][2] = {{2, 1}, {2, 3}, {3, 4}};
+    Atomi.AtBondList(1) = 3;
+    for (Z b = 1; b <= 3; ++b) {
+        Atomi.AtBondList(3 * b - 1) = bonds[b - 1][0];
+        Atomi.AtBondList(3 * b) = bonds[b - 1][1];
+        Atomi.AtBondList(3 * b + 1) = 1;
+    }
+    HydrogenColumns.Fit(AtomCounts.AtomCapacity);
+    HydrogenColumns.ParentAtom[0] = 2;
+    int32_t status = 0;
+    PrepareAutomaticHydrogens(status);
+    const HydrogenSummary s = HydrogenSummaryOf(2);
+    EXPECT_EQ(s.NeighbourCount, 1); // the riding hydrogen is set apart
+    EXPECT_EQ(s.Proposal, 33);
+    EXPECT_EQ(geometriac(2, 3, 3, 0, 0.96f), 0);
+    ASSERT_EQ(Label(1), "C2");
+    EXPECT_EQ(Label(2), "C3");
+    EXPECT_EQ(Label(3), "O4");
+    const std::vector<int32_t> h = HydrogensOf(1);
+    ASSERT_EQ(h.size(), 3u);
+    for (int32_t k : h) {
+        EXPECT_NEAR(Distance(Frac(1), Frac(k)), 0.96f, 1e-3f);
+        EXPECT_EQ(Atomi.AtCode(Z(k)), 20000);
+    }
+    EXPECT_EQ(AtomCounts.AtomCount, 6);
+    ExpectConsistentBonds();
+    // The heavy-atom bonds follow their atoms.
+    bool c2c3 = false, c3o4 = false;
+    for (int32_t b = 1; b <= Atomi.AtBondList(1); ++b) {
+        const std::string i = Label(Atomi.AtBondList(Z(3 * b - 1))), j = Label(Atomi.AtBondList(Z(3 * b)));
+        c2c3 = c2c3 || (i == "C2" && j == "C3");
+        c3o4 = c3o4 || (i == "C3" && j == "O4");
+    }
+    EXPECT_TRUE(c2c3 && c3o4);
+}
+
 } // namespace
 } // namespace vek
