@@ -813,6 +813,13 @@ int32_t PlaceParentHydrogens() {
         std::vector<Vec3f> h;
         if (served && L >= 1) h = AutomaticParentHydrogens(10 * hyb + f, L, orth * xp, neighbours, references, d);
         if (L >= 1 && static_cast<int32_t>(h.size()) < L) {
+            // A construction on points that leave a direction undefined
+            // (coincident, in one plane or on one line) is reported; a
+            // reference search that found only atoms on the X-A line is not.
+            bool referenced = needed != 1 || hyb == 1;
+            for (const Vec3f& r : references)
+                if (!neighbours.empty() && !ReferenceIsCollinear(orth * xp, neighbours[0], r)) referenced = true;
+            if (served && referenced) ShowWarning(" The 3 points chosen can not define a plane ");
             ++failures;
             continue;
         }

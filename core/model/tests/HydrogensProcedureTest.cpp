@@ -441,5 +441,37 @@ TEST_F(HydrogensProcedure, HydrogenBeforeItsParentAndTheHydrogenSpecies) {
     EXPECT_TRUE(c2c3 && c3o4);
 }
 
+// A parent in the plane of its three neighbours asked for an sp3 hydrogen:
+// the construction has no direction, the warning says so and nothing is
+// placed.
+TEST_F(HydrogensProcedure, PlanarParentGetsNoTertiaryHydrogen) {
+    UseGroup("P 1");
+    UseCell(10, 10, 10, 90, 90, 90);
+    SpeciesList species({6, 1});
+    ImportState.AtomsPerAsu = 10;
+    AllocAtomi(1);
+    const std::vector<Vec3f> xyz{{0.5f, 0.5f, 0.5f}, {0.65f, 0.5f, 0.5f}, {0.425f, 0.63f, 0.5f}, {0.425f, 0.37f, 0.5f}};
+    AtomCounts.AtomCount = 4;
+    for (Z i = 1; i <= 4; ++i) {
+        for (Z k = 1; k <= 3; ++k) Atomi.AtPosition(k, i) = xyz[i - 1](static_cast<int>(k));
+        Atomi.AtCode(i) = 10000;
+        Atomi.AtLabel.Set(i, "C" + std::to_string(i));
+        Atomi.AtOccupancy(i) = 1.0f;
+    }
+    Atomi.AtBondList(1) = 3;
+    for (Z b = 1; b <= 3; ++b) {
+        Atomi.AtBondList(3 * b - 1) = 1;
+        Atomi.AtBondList(3 * b) = static_cast<int32_t>(b + 1);
+        Atomi.AtBondList(3 * b + 1) = 1;
+    }
+    int32_t status = 0;
+    PrepareAutomaticHydrogens(status);
+    EXPECT_EQ(HydrogenSummaryOf(1).Proposal, 20);
+    EXPECT_EQ(geometriac(1, 3, 1, 0, 0.98f), 0);
+    EXPECT_EQ(AtomCounts.AtomCount, 4);
+    EXPECT_EQ(Atomi.AtBondList(1), 3);
+    EXPECT_NE(Listing().find(" The 3 points chosen can not define a plane "), std::string::npos);
+}
+
 } // namespace
 } // namespace vek
