@@ -116,6 +116,50 @@ TEST_F(DsrRun, SucrosePhasesWithSixtyDegreeErrorsAreRefined) {
     EXPECT_EQ(out.find("nan"), std::string::npos);
 }
 
+// The heavy-atom step of the macromolecular iterations on sucrose: the
+// peaks of the map of the strong reflections (60 degrees of error) as a
+// model give phases much closer to the model's.
+TEST_F(DsrRun, HeavyAtomStepFromThePeaksOfTheMap) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(20261218);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.HeavyAtomCount = 23;
+    ctx.Settings.HeavySpecies = 1;
+    const int32_t nstr = ctx.Settings.nstr;
+    const float before = ErrorOfPhases(nstr);
+    int32_t status = 0, err = 0;
+    DsrHeavyAtomStep(ctx, nstr, status, err);
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(status, 0);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    // Reflections beyond the count take no part.
+    EXPECT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(nstr + 1)), 0.0f);
+    for (int32_t i = 1; i <= nstr; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+}
+
 // MAD data: one stage of EDM cycles with the plain weights brings the
 // phases of the strong reflections closer to the model's; with a second
 // stage the substructure refinement between them is not available and the
