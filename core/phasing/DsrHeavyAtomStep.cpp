@@ -7,6 +7,7 @@
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/HeavyAtomFourierRefinement.h"
+#include "core/phasing/VldProcedure.h"
 #include "core/util/Listing.h"
 
 namespace vek {
@@ -58,6 +59,41 @@ void DsrHeavyAtomStep(DsrContext& ctx, int32_t count, int32_t& status, int32_t& 
         }
         DsrPhaseErrorLine(ctx, 99, count, "");
     }
+}
+
+void DsrPattersonVld(DsrContext& ctx, bool& firstCall, int32_t& err) {
+    auto& S = ctx.Settings;
+    if (S.TestMode == 1) WriteListing("+++++++++++++   PATTVLD INIZIO   ++++++++++++++++++");
+    const int32_t method = S.VldMethod, noTrace = S.NoTestTrace;
+    S.VldMethod = 1;
+    auto finish = [&] {
+        if (S.TestMode == 1) WriteListing("+++++++++++++   PATTVLD FINE   ++++++++++++++++++");
+        S.VldMethod = method;
+        S.NoTestTrace = noTrace;
+    };
+    const auto& g = MapGrids.MapGrid;
+    if (!Mappa.MapCurrent.allocated() || !Mappa.MapTransform.allocated() || g[0] < 1 || g[1] < 1 || g[2] < 1) {
+        WriteListing(" PATTVLD: the map of the current phases is not set up");
+        err = -1;
+        return finish();
+    }
+    if (firstCall) {
+        firstCall = false;
+        if (!AllocVldArrays()) {
+            err = -1;
+            return finish();
+        }
+        NormalisationFactors();
+    }
+    const int32_t n = std::min(S.nrefl, DsrStoreCount());
+    DsrPhaseErrorLine(ctx, 1, n, "");
+    WeightedEMap(n);
+    float rPercent = 0;
+    DedmProcedure(rPercent);
+    CombinePhases_VLD();
+    DsrPhaseErrorLine(ctx, 2, n, "");
+    DsrPhaseErrorLine(ctx, 2, DsrStoreCount(), "");
+    finish();
 }
 
 } // namespace vek

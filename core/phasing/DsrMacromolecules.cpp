@@ -30,12 +30,8 @@ bool Figures(DsrContext& ctx) {
 
 void PattersonVldTwice(DsrContext& ctx, bool& firstCall, int32_t& err) {
     for (int pass = 0; pass < 2 && err >= 0; ++pass) {
-        if (ctx.Services.PattersonVld) {
-            ctx.Services.PattersonVld(firstCall, err);
-        } else {
-            DsrNotAvailable("Patterson-VLD pass of the DSR (PATTVLD)");
-            err = -1;
-        }
+        if (ctx.Services.PattersonVld) ctx.Services.PattersonVld(firstCall, err);
+        else DsrPattersonVld(ctx, firstCall, err);
     }
     ctx.PhaseGenerationMark = 1;
 }

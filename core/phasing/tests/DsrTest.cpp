@@ -450,8 +450,8 @@ TEST_F(DsrDriverRules, ExtraIterationsKeepTheBestState) {
     }
 }
 
-// The branches whose iteration is not built report it and end the
-// refinement with err -1, leaving no figure.
+// The branches whose iteration is not built, or cannot run without a map,
+// report it and end the refinement with err -1, leaving no figure.
 TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
     EXPECT_FLOAT_EQ(DsrMadWeightFactor(1), 0.6f);
     EXPECT_FLOAT_EQ(DsrMadWeightFactor(15), 2.0f);
@@ -466,7 +466,7 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         int32_t sizeClass, mad, bias, generated;
         const char* text;
     } cases[] = {
-        {5, 0, 0, 0, "Patterson-VLD pass of the DSR (PATTVLD): not available in this build"},
+        {5, 0, 0, 0, "PATTVLD: the map of the current phases is not set up"},
         {2, 0, 0, 7, "Amplitude extrapolation of the generated reflections: not available in this build"},
     };
     for (const auto& c : cases) {

@@ -160,6 +160,51 @@ TEST_F(DsrRun, HeavyAtomStepFromThePeaksOfTheMap) {
     for (int32_t i = 1; i <= nstr; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
 }
 
+// The Patterson-VLD pass of the macromolecular iterations on sucrose: the
+// DEDM split of the map of the strong reflections (60 degrees of error)
+// and the recombination bring their phases closer to the model's.
+TEST_F(DsrRun, PattersonVldPass) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(20261219);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    const int32_t nstr = ctx.Settings.nstr;
+    for (int32_t i = nstr + 1; i <= nrefl; ++i) {
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 0;
+    }
+    const float before = ErrorOfPhases(nstr);
+    bool first = true;
+    int32_t err = 0;
+    DsrPattersonVld(ctx, first, err);
+    ASSERT_EQ(err, 0);
+    EXPECT_FALSE(first);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 8.0f) << before << " -> " << after;
+    for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+}
+
 // MAD data: one stage of EDM cycles with the plain weights brings the
 // phases of the strong reflections closer to the model's; with a second
 // stage the substructure refinement between them is not available and the
