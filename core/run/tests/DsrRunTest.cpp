@@ -233,6 +233,10 @@ TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
         const float before = ErrorOfPhases(nstr);
         int32_t status = 0, err = 0;
         float cc = 0;
+        DsrContext* cp = &ctx;
+        ctx.Services.PattersonVld = [cp, nstr](bool& f, int32_t& e) { DsrPattersonVld(*cp, f, e); printf("DBG P %f\n", ErrorOfPhases(nstr)); };
+        ctx.Services.HeavyAtomStep = [cp, nstr](int32_t n, int32_t& st, int32_t& e) { DsrHeavyAtomStep(*cp, n, st, e); printf("DBG H %f e=%d n=%d\n", ErrorOfPhases(nstr), e, n); };
+        ctx.Services.EdmStep = [cp, nstr](bool lo, int32_t k, float m, float& c, int32_t& st, int32_t& e) { if (lo) InvertMap_Low(*cp, k, m, c, st, e); else InvertMap_High(*cp, k, m, c, st, e); double sw = 0; int nz = 0; for (int32_t i = 1; i <= nstr; ++i) { float w = Riflessi.phaseWeight(static_cast<std::size_t>(i)); sw += w; nz += w > 0; } printf("DBG E %f type=%d perc=%f neg=%f it=%d w=%f nz=%d cc=%f\n", ErrorOfPhases(nstr), cp->MapType, cp->PercMap, cp->PercMap_Neg, cp->Cycle.IterationIndex, sw / nstr, nz, c); };
         Improve_DSR(ctx, status, cc, err);
         EXPECT_EQ(err, stages == 1 ? 0 : -1);
         if (stages == 1) {
@@ -245,7 +249,7 @@ TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
 // powered only at the middle iteration of a cycle and never in the
 // post-refinement; the new phases and moduli come from the inversion and
 // the weights from the sigmaA engine (a stand-in that gives every
-// reflection 0.5); a solvent envelope ends the step as not available.
+// reflection 0.5).
 TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(LoadSucrose());
@@ -286,9 +290,32 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
                               Riflessi.phase2.data(), ReflectionCounts.NPhasing, 0, ones.data(), 0);
         EXPECT_LT(PhaseErrorResult.MeanPhaseError, 20.0f);
     }
+    // With an envelope the mask is applied and the share of the map kept
+    // grows: by 2 for complete data, by 1.5 for data 90 % complete or less,
+    // never beyond a half; without the mask the step is not available.
+    struct Envelope {
+        float completeness, percMap, after;
+    } envelopes[] = {{1.0f, 0.05f, 0.1f}, {0.9f, 0.05f, 0.075f}, {1.0f, 0.3f, 0.5f}};
+    for (const auto& e : envelopes) {
+        SCOPED_TRACE(e.percMap);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.EnvelopePresent = 1.0f;
+        ctx.Settings.Completeness = e.completeness;
+        ctx.PercMap = e.percMap;
+        int masks = 0;
+        ctx.Services.ApplyEnvelope = [&masks] { ++masks; };
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        InvertMap_High(ctx, nrefl, 2.0f, cc, status, err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(masks, 1);
+        EXPECT_FLOAT_EQ(ctx.PercMap, e.after);
+    }
     DsrContext ctx;
     DsrContextFromRun(ctx);
     ctx.EnvelopePresent = 1.0f;
+    ctx.Services.ApplyEnvelope = nullptr;
     int32_t status = 0, err = 0;
     float cc = 0;
     std::FILE* listing = std::tmpfile();
