@@ -233,10 +233,6 @@ TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
         const float before = ErrorOfPhases(nstr);
         int32_t status = 0, err = 0;
         float cc = 0;
-        DsrContext* cp = &ctx;
-        ctx.Services.PattersonVld = [cp, nstr](bool& f, int32_t& e) { DsrPattersonVld(*cp, f, e); printf("DBG P %f\n", ErrorOfPhases(nstr)); };
-        ctx.Services.HeavyAtomStep = [cp, nstr](int32_t n, int32_t& st, int32_t& e) { DsrHeavyAtomStep(*cp, n, st, e); printf("DBG H %f e=%d n=%d\n", ErrorOfPhases(nstr), e, n); };
-        ctx.Services.EdmStep = [cp, nstr](bool lo, int32_t k, float m, float& c, int32_t& st, int32_t& e) { if (lo) InvertMap_Low(*cp, k, m, c, st, e); else InvertMap_High(*cp, k, m, c, st, e); double sw = 0; int nz = 0; for (int32_t i = 1; i <= nstr; ++i) { float w = Riflessi.phaseWeight(static_cast<std::size_t>(i)); sw += w; nz += w > 0; } printf("DBG E %f type=%d perc=%f neg=%f it=%d w=%f nz=%d cc=%f\n", ErrorOfPhases(nstr), cp->MapType, cp->PercMap, cp->PercMap_Neg, cp->Cycle.IterationIndex, sw / nstr, nz, c); };
         Improve_DSR(ctx, status, cc, err);
         EXPECT_EQ(err, stages == 1 ? 0 : -1);
         if (stages == 1) {
