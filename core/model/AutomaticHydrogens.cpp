@@ -143,9 +143,14 @@ ParentClass ClassifyHydrogenParent(int z, const Vec3f& x, const std::vector<Pare
 bool TertiaryHydrogen(const Vec3f& x, const Vec3f& a, const Vec3f& b, const Vec3f& c, float d, Vec3f& h) {
     Vec3f a1, b1, c1;
     if (!Towards(x, a, d, a1) || !Towards(x, b, d, b1) || !Towards(x, c, d, c1)) return false;
+    // A parent within 0.1 A of its neighbours' plane has no side for the
+    // hydrogen (as in the viewer's placement).
+    const Vec3f normal = CrossProduct(b - a, c - a);
+    const float nl = Length(normal);
+    if (!(nl > 1e-6f) || std::fabs((x - a).dot(normal)) / nl < 0.1f) return false;
     const Vec3f g = (a1 + b1 + c1) * (1.0f / 3.0f);
     const float l = Length(x - g);
-    if (!(l > 1e-4f)) return false; // the parent in its neighbours' plane
+    if (!(l > 1e-4f)) return false;
     h = g + (x - g) * (d / l + 1.0f);
     return true;
 }

@@ -47,7 +47,8 @@ int HybridisationCoordination(int hybridisation);
 ParentClass ClassifyHydrogenParent(int z, const Vec3f& x, const std::vector<ParentNeighbour>& neighbours);
 
 // The constructions; each answers false, placing nothing, when its points
-// leave a direction undefined (coincident or collinear points).
+// leave a direction undefined (coincident or collinear points, a tertiary
+// parent within 0.1 A of the plane of its three neighbours).
 bool TertiaryHydrogen(const Vec3f& x, const Vec3f& a, const Vec3f& b, const Vec3f& c, float d, Vec3f& h);
 bool TetrahedralHydrogenPair(const Vec3f& x, const Vec3f& a, const Vec3f& b, float d, Vec3f& h1, Vec3f& h2);
 // Two positions at 180 - fullAngle / 2 from the bond X-A: in the plane of

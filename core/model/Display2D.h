@@ -78,6 +78,10 @@ struct Display2DBlock {
     int32_t MarkedRingsOn = 0;
     int32_t ZMatrixMode = -1;      // > 0 while a new atom is placed by internal coordinates
     int32_t ZRefAtom1 = 0, ZRefAtom2 = 0; // reference atoms (display items) of the new atom
+    int32_t PendingCentralAtom = 0; // display item clicked as the centre of a polyhedron (0 none)
+    // The polygon drawn by the user (pixels; at most 99 vertices, closed by
+    // a repeat of the first, ended by a negative x or the end of the lists).
+    std::vector<int32_t> PolygonX, PolygonY;
     float ZArcStart = 0;           // direction of the reference bond at ZRefAtom1 (radians)
     float ZBondAngle = 120.0f;     // bond angle (degrees)
     int32_t FitExtraPoints = 0;    // 1: construction points count in the fit and their bonds are drawn

@@ -103,6 +103,9 @@ PolyhedronCompletion CompletePolyhedron(int vertices, const Vec3f& centre, const
                 near = static_cast<int>(e);
             }
         }
+        out.Places.push_back(p);
+        out.PlaceNear.push_back(near);
+        out.PlaceDistance.push_back(near >= 0 ? best : 0.0f);
         if (near >= 0) {
             out.DroppedNear.push_back(near);
             continue;

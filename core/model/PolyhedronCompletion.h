@@ -17,6 +17,11 @@ struct PolyhedronCompletion {
     std::vector<Vec3f> Added;         // the new vertices
     std::vector<int> AddedSource;     // for each new vertex the given vertex (from 0) whose atom it copies
     std::vector<int> DroppedNear;     // for each candidate dropped, the existing atom (from 0) it fell on
+    // Every new place in turn, kept or dropped: its position, the existing
+    // atom it fell on (-1 when kept) and the distance to it.
+    std::vector<Vec3f> Places;
+    std::vector<int> PlaceNear;
+    std::vector<float> PlaceDistance;
 };
 
 // vertices: 4 for a tetrahedron, 6 for an octahedron. Candidates that land

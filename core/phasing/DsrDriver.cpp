@@ -382,6 +382,8 @@ void DsrStructureSettings(DsrSettings& S) {
     S.HeavyAtomCount = h.HeavyAtomCount;
     S.ProteinFraction = EdmControl.ProteinFraction;
     S.AtomsPerAsu = AtomsInAsymmetricUnit(false);
+    if (X.nonHydrogenTotal > 0 && X.volume > 0)
+        S.CellVolumeRatio = X.volume / (14.0f * static_cast<float>(X.nonHydrogenTotal));
     const auto& R = ResolutionStatistics;
     if (R.completenessFraction > 0) S.Completeness = std::min(R.completenessFraction, 1.0f);
     if (R.effectiveResolution > 0) S.EffectiveResolution = R.effectiveResolution;

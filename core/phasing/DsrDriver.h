@@ -24,6 +24,23 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status);
 // map figures and the stop flags. err < 0 or status 1 from a step ends it.
 void DSR_LOW(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 void DSR_HIGH(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
+// The heavy-atom step of the macromolecular iterations (the step that
+// DsrServices.HeavyAtomStep replaces when set): maps of Eobs x weight of
+// reflections 1..count, their peaks (the heavy-atom count of the settings,
+// twice it without heavy species, 30 when it is 0) as a model whose
+// structure factors give new phases and weights; three passes when the
+// cell holds much solvent (CellVolumeRatio above 2) without heavy species
+// or in P 1 mode, else one. A failed peak search leaves err < 0; status 1
+// when the user stopped.
+void DsrHeavyAtomStep(DsrContext& ctx, int32_t count, int32_t& status, int32_t& err);
+// The Patterson-VLD pass of the macromolecular iterations (the step that
+// DsrServices.PattersonVld replaces when set): on the first call of an
+// iteration the VLD arrays and normalisation factors are prepared (the flag
+// is cleared); the E-map of Eobs x weight of the measured reflections with
+// the current phases is split by the DEDM step into a partial and a
+// difference structure, whose recombination gives new phases and weights.
+// err -1 when the map or the VLD arrays cannot be had.
+void DsrPattersonVld(DsrContext& ctx, bool& firstCall, int32_t& err);
 // The map figures of the current phases (ComputeFFom and its pair): fom
 // the trial figure; false when the kernel cannot run or the figure is
 // undefined.

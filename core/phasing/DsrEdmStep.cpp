@@ -197,9 +197,17 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
         WriteListing("INVERTI LOW = " + FormatI(C.cicloEDM, 7) + FormatI(C.SupercycleNumber, 7) + FormatI(C.IterationIndex, 7) +
                      FormatI(0, 7) + FormatF(ctx.MapPower, 7, 3) + FormatF(ctx.EnvelopePresent, 7, 3));
     if (ctx.EnvelopePresent > 0.5f) {
-        DsrNotAvailable("Solvent mask of the EDM step");
-        err = -1;
-        return;
+        // The solvent mask on the map, and a larger share of the map kept.
+        if (!ctx.Services.ApplyEnvelope) {
+            DsrNotAvailable("Solvent mask of the EDM step");
+            err = -1;
+            return;
+        }
+        ctx.Services.ApplyEnvelope();
+        const bool complete = S.Completeness > 0.9f;
+        float factor = complete ? 2.0f : 1.5f;
+        if (v == Variant::Low && S.AtomsPerAsu > 2000.0f) factor = complete ? 6.0f : 3.0f;
+        ctx.PercMap = std::min(ctx.PercMap * factor, 0.5f);
     }
     if (S.TestMode == 1)
         WriteListing((v == Variant::Low ? "ENVELOPE in INVERTI = " : "INVERTI HIGH = ") + FormatI(C.cicloEDM, 7) +

@@ -30,24 +30,62 @@ bool Figures(DsrContext& ctx) {
 
 void PattersonVldTwice(DsrContext& ctx, bool& firstCall, int32_t& err) {
     for (int pass = 0; pass < 2 && err >= 0; ++pass) {
-        if (ctx.Services.PattersonVld) {
-            ctx.Services.PattersonVld(firstCall, err);
-        } else {
-            DsrNotAvailable("Patterson-VLD pass of the DSR (PATTVLD)");
-            err = -1;
-        }
+        if (ctx.Services.PattersonVld) ctx.Services.PattersonVld(firstCall, err);
+        else DsrPattersonVld(ctx, firstCall, err);
     }
     ctx.PhaseGenerationMark = 1;
 }
 
 void HeavyAtomStep(DsrContext& ctx, int32_t& status, int32_t& err) {
-    if (ctx.Services.HeavyAtomStep) {
-        ctx.Services.HeavyAtomStep(ctx.Settings.nActive, status, err);
-    } else {
-        DsrNotAvailable("Heavy-atom step of the macromolecular DSR (HAFR)");
-        err = -1;
-    }
+    if (ctx.Services.HeavyAtomStep) ctx.Services.HeavyAtomStep(ctx.Settings.nActive, status, err);
+    else DsrHeavyAtomStep(ctx, ctx.Settings.nActive, status, err);
     ctx.PhaseGenerationMark = 2;
+}
+
+// The solvent envelope after a cycle. DSR_LOW builds it every third (class
+// 4 or heavy species above Z 20) or sixth cycle, every cycle for larger
+// structures at an effective resolution above 1.59 A, and in the cycle
+// before the last; never in the last cycle of the last iteration. DSR_HIGH
+// builds it with a fresh radius after the cycles 2, 5, 8, ... but the last.
+// False (err -1) when the envelope is asked for and cannot be built.
+bool Envelope(DsrContext& ctx, bool low, bool lastCycle, int32_t& err) {
+    const auto& S = ctx.Settings;
+    const auto& C = ctx.Cycle;
+    auto& V = ctx.Services;
+    if (low && lastCycle && ctx.DsrIteration == S.nIterazioni) {
+        ctx.EnvelopePresent = 0;
+        return true;
+    }
+    if (S.EnvelopeSwitch == 0) {
+        ctx.EnvelopePresent = 0;
+        if (!low) ctx.EnvelopeRadius = 0;
+        return true;
+    }
+    bool build;
+    if (low) {
+        int32_t period = (S.HeaviestZ > 20 || S.SizeClass == 4) ? 3 : 6;
+        if (S.SizeClass > 4 && S.EffectiveResolution > 1.59f) period = 1;
+        build = C.SupercycleNumber % period == 0 || C.SupercycleNumber == C.nCyclesTotal - 1;
+    } else {
+        build = C.SupercycleNumber % 3 == 2 && C.SupercycleNumber != C.nCyclesTotal;
+    }
+    if (build) {
+        if (!V.BuildEnvelope || (!low && !V.DataEnvelopeRadius)) {
+            DsrNotAvailable("Solvent envelope of the macromolecular DSR");
+            err = -1;
+            return false;
+        }
+        if (!low) {
+            ctx.EnvelopeRadius = V.DataEnvelopeRadius();
+            if (S.TestMode > 0) WriteListing(ListWrite({"RAGGIO ENVELOPE =", ctx.EnvelopeRadius}));
+        }
+        V.BuildEnvelope(S.nActive, ctx.EnvelopeRadius);
+        ctx.EnvelopePresent = 1;
+    } else {
+        ctx.EnvelopePresent = 0;
+    }
+    if (!low && ctx.EnvelopePresent < 0.5f) ctx.EnvelopeRadius = 0;
+    return true;
 }
 
 void EdmStep(DsrContext& ctx, Resolution r, float m, float& cc, int32_t& status, int32_t& err) {
@@ -81,6 +119,8 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
     const bool low = r == Resolution::Low;
     const bool extra = ctx.ExtraIterationCount > 0;
     ctx.FitColumns();
+    // DSR_LOW expands the generated reflections in every iteration.
+    if (low) S.ExtrapolationStartRun = -1;
     if (S.TestMode == 1) WriteListing(ListWrite({low ? "DSR_LOW ITERAZIONE " : "DSR_HIGH ITERAZIONE ", ctx.DsrIteration}));
     const int32_t savedToPhase = S.nToPhase;
     S.nToPhase = std::max(S.nToPhase, static_cast<int32_t>(0.15f * static_cast<float>(S.nActive)));
@@ -140,6 +180,10 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
             for (C.CycleIndex = 1; C.CycleIndex <= C.CyclesPerStage; ++C.CycleIndex) {
                 ++C.SupercycleNumber;
                 const float m = std::min(2.0f, 0.1f * static_cast<float>(C.SupercycleNumber) + mStage);
+                if (low && S.EnvelopeSwitch != 0 && ctx.Services.DataEnvelopeRadius) {
+                    ctx.EnvelopeRadius = ctx.Services.DataEnvelopeRadius();
+                    if (S.TestMode > 0) WriteListing(ListWrite({"RAGGIO ENVELOPE =", ctx.EnvelopeRadius}));
+                }
                 if (S.numbgen > 0 && S.ExtrapolationStartRun < ctx.DsrIteration) {
                     int32_t expanded = 0;
                     DsrExpandGenerated(ctx, m, ctx.EnvelopePresent, expanded);
@@ -180,12 +224,7 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
                     WriteListing(" Trial" + FormatI(S.CurrentTrial, 6) + FormatI(ctx.DsrIteration, 4) +
                                  FormatI(C.SupercycleNumber, 4));
                 const bool lastCycle = C.StageIndex == C.nStages && C.CycleIndex == C.CyclesPerStage;
-                if (S.EnvelopeSwitch != 0 && !(low && lastCycle && ctx.DsrIteration == S.nIterazioni)) {
-                    DsrNotAvailable("Solvent envelope of the macromolecular DSR");
-                    err = -1;
-                    return finish();
-                }
-                ctx.EnvelopePresent = 0;
+                if (!Envelope(ctx, low, lastCycle, err)) return finish();
             }
             if (low && D.kffom == 1) {
                 Figures(ctx);

@@ -129,6 +129,7 @@ struct DsrSettings {
     int32_t SubstructureRefinementLimit = 1; // substructure refinements of a MAD iteration
     int32_t ModelState = 0;         // phases from a placed search model
     int32_t EnvelopeSwitch = 0;     // the solvent envelope of the macromolecular iterations
+    float CellVolumeRatio = 0;      // cell volume over 14 Å³ per atom of the cell content
     // The one-cycle iterations (PostDSR).
     int32_t AcentricP1 = 0;         // one operator, not centrosymmetric
     int32_t PerCyclePhaseError = 0; // phase-error report after every cycle

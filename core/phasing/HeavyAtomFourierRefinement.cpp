@@ -34,8 +34,9 @@ void NatmNumbLine(const DsrStrategyInputs& in, int32_t numb) {
     if (in.Verbose != 0) WriteListing(ListWrite({" NATM e NUMB in DefStrategy", in.NATM, numb}));
 }
 
-// Map of Eobs x weight of reflections 1..n with the current phases.
-void WeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount) {
+} // namespace
+
+void DsrWeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount) {
     ctx.FitColumns();
     const int32_t top = std::min(phasingCount, DsrStoreCount());
     for (int32_t i = n + 1; i <= top; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
@@ -45,8 +46,6 @@ void WeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount) {
     }
     FillFftBox(ctx.MapCoef, Riflessi.phaseCurrent, std::min(n, top), 0, Mappa.MapCurrent, MapFftPlans.Main);
 }
-
-} // namespace
 
 // Peaks of the current map, at most limit of them, into Atomi (sorted by
 // height); returns their number.
@@ -379,7 +378,7 @@ void HAFR(DsrContext& ctx, int32_t& numb, int32_t& status, int32_t icode, int32_
     // Opening pass.
     SCELTAREF(ctx, t, 1, numbDyn, 1.0f);
     if (S.TraceDsr > 0) DsrPhaseErrorLine(ctx, 0, numbDyn, "");
-    WeightedMap(ctx, numbDyn, phasingCount);
+    DsrWeightedMap(ctx, numbDyn, phasingCount);
     MapPeaks(static_cast<int32_t>(std::lround(t.P(1))), S.SizeClass, status);
     if (AtomCounts.AtomCount < 1 || status < 0) return;
     ModelStructureFactorCycle(ctx, 1, numbDyn, stop);
@@ -389,7 +388,7 @@ void HAFR(DsrContext& ctx, int32_t& numb, int32_t& status, int32_t icode, int32_
         t.R(k) = std::min(static_cast<float>(numbDyn), t.R(k));
         SCELTAREF(ctx, t, k, numbDyn, 1.0f);
         if (S.TraceDsr > 0) DsrPhaseErrorLine(ctx, k, numbDyn, "");
-        WeightedMap(ctx, numbDyn, phasingCount);
+        DsrWeightedMap(ctx, numbDyn, phasingCount);
         status = 0;
         MapPeaks(static_cast<int32_t>(std::lround(t.P(k))), S.SizeClass, status);
         if (AtomCounts.AtomCount < 1) {

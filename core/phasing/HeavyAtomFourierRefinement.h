@@ -51,6 +51,10 @@ int32_t SCELTAREF(DsrContext& ctx, DsrStrategyTables& t, int32_t k, int32_t n, f
 // number of atoms used.
 int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nref, int32_t& stop);
 
+// The map of Eobs x weight of reflections 1..n with the current phases in
+// the current map; the weights of reflections n+1..phasingCount become 0.
+void DsrWeightedMap(DsrContext& ctx, int32_t n, int32_t phasingCount);
+
 // Peaks of the current map, at most limit of them, into Atomi (sorted by
 // height, species codes cleared); returns their number. status -2 with
 // " *** ERROR: No Peaks Found ***" when there is none.

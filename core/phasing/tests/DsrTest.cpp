@@ -450,8 +450,8 @@ TEST_F(DsrDriverRules, ExtraIterationsKeepTheBestState) {
     }
 }
 
-// The branches whose iteration is not built report it and end the
-// refinement with err -1, leaving no figure.
+// The branches whose iteration is not built, or cannot run without a map,
+// report it and end the refinement with err -1, leaving no figure.
 TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
     EXPECT_FLOAT_EQ(DsrMadWeightFactor(1), 0.6f);
     EXPECT_FLOAT_EQ(DsrMadWeightFactor(15), 2.0f);
@@ -466,7 +466,7 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         int32_t sizeClass, mad, bias, generated;
         const char* text;
     } cases[] = {
-        {5, 0, 0, 0, "Patterson-VLD pass of the DSR (PATTVLD): not available in this build"},
+        {5, 0, 0, 0, "PATTVLD: the map of the current phases is not set up"},
         {2, 0, 0, 7, "Amplitude extrapolation of the generated reflections: not available in this build"},
     };
     for (const auto& c : cases) {
@@ -556,20 +556,23 @@ TEST_F(DsrMacromolecular, GoodFigureNeedsNoSecondPass) {
 
 // With generated reflections each cycle extrapolates them with its
 // weighting factor m = min(2, 0.1 supercycle + 0.5) once the run index
-// passes the start run; a failed extrapolation ends the iteration with err
-// -1.
+// passes the start run, which DSR_LOW sets to -1 (every iteration) and
+// DSR_HIGH keeps; a failed extrapolation ends the iteration with err -1.
 TEST_F(DsrMacromolecular, GeneratedReflectionsAreExtrapolated) {
     struct Case {
         int32_t startRun, failAt;
         std::vector<float> factors;
         int32_t err;
+        bool high;
     } cases[] = {
-        {0, 0, {0.6f, 0.7f}, 0},
-        {1, 0, {}, 0},
-        {0, 1, {0.6f}, -1},
+        {0, 0, {0.6f, 0.7f}, 0, false},
+        {1, 0, {0.6f, 0.7f}, 0, false},
+        {0, 1, {0.6f}, -1, false},
+        {0, 0, {0.6f, 0.7f}, 0, true},
+        {1, 0, {}, 0, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.startRun);
+        SCOPED_TRACE(std::to_string(c.startRun) + (c.high ? " high" : " low"));
         DsrContext ctx = ctx_;
         ctx.Settings.numbgen = 2;
         ctx.Settings.nrefl = ctx.Settings.nActive = 6;
@@ -582,8 +585,10 @@ TEST_F(DsrMacromolecular, GeneratedReflectionsAreExtrapolated) {
         };
         int32_t status = 0, err = 0;
         float cc = 0;
-        DSR_LOW(ctx, status, cc, err);
+        if (c.high) DSR_HIGH(ctx, status, cc, err);
+        else DSR_LOW(ctx, status, cc, err);
         EXPECT_EQ(err, c.err);
+        EXPECT_EQ(ctx.Settings.ExtrapolationStartRun, c.high ? c.startRun : -1);
         ASSERT_EQ(factors.size(), c.factors.size());
         for (std::size_t k = 0; k < factors.size(); ++k) EXPECT_NEAR(factors[k], c.factors[k], 1e-6f) << k;
     }
@@ -640,6 +645,82 @@ TEST_F(DsrMacromolecular, PromisingTrialFlags) {
     high.State.Reset();
     DSR_HIGH(high, status, cc, err);
     EXPECT_EQ(high.State.kWstop, 1);
+}
+
+// The solvent envelope of the macromolecular iterations: DSR_LOW builds it
+// every sixth cycle (every third for class 4, every cycle for larger
+// structures beyond 1.59 A effective resolution) and in the cycle before
+// the last, never in the last cycle of the last iteration; DSR_HIGH after
+// cycles 2, 5, ... but the last, each time with a fresh radius. Without the
+// envelope builder the iteration ends with err -1.
+TEST_F(DsrMacromolecular, EnvelopeCycles) {
+    struct Case {
+        bool high;
+        int32_t sizeClass;
+        float effective;
+        int32_t iterations;
+        std::vector<int32_t> built;
+    } cases[] = {
+        {false, 5, 1.0f, 1, {5, 6}},
+        {false, 4, 1.0f, 1, {3, 5, 6}},
+        {false, 5, 2.0f, 1, {1, 2, 3, 4, 5, 6}},
+        {false, 4, 1.0f, 2, {3, 5}},
+        {true, 5, 1.0f, 1, {2, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sizeClass) + (c.high ? " high" : " low") + std::to_string(c.iterations));
+        DsrContext ctx = ctx_;
+        ctx.DsrIteration = 2;
+        auto& S = ctx.Settings;
+        S.EnvelopeSwitch = 1;
+        S.SizeClass = c.sizeClass;
+        S.EffectiveResolution = c.effective;
+        S.nIterazioni = c.iterations;
+        ctx.Cycle.nCyclesTotal = 6;
+        std::vector<int32_t> built;
+        std::vector<float> radii;
+        DsrContext* p = &ctx;
+        ctx.Services.DataEnvelopeRadius = [] { return 2.5f; };
+        ctx.Services.BuildEnvelope = [&, p](int32_t n, float radius) {
+            EXPECT_EQ(n, 8);
+            built.push_back(p->Cycle.SupercycleNumber);
+            radii.push_back(radius);
+        };
+        figures_ = {0.9f};
+        calls_ = 0;
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        if (c.high) DSR_HIGH(ctx, status, cc, err);
+        else DSR_LOW(ctx, status, cc, err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(built, c.built);
+        for (float r : radii) EXPECT_FLOAT_EQ(r, 2.5f);
+    }
+    DsrContext ctx = ctx_;
+    ctx.Settings.EnvelopeSwitch = 1;
+    ctx.Cycle.nCyclesTotal = 6;
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    DSR_HIGH(ctx, status, cc, err);
+    EXPECT_EQ(err, -1);
+    EXPECT_NE(Listing().find("Solvent envelope of the macromolecular DSR: not available in this build"), std::string::npos);
+}
+
+// Without a scripted heavy-atom step the iteration runs its own: with no
+// map to search, the peak search fails and ends the iteration with its
+// error, the weights beyond the active reflections cleared.
+TEST_F(DsrMacromolecular, HeavyAtomStepOfItsOwn) {
+    ctx_.Services.HeavyAtomStep = nullptr;
+    ctx_.Settings.nActive = 6;
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    DSR_LOW(ctx_, status, cc, err);
+    EXPECT_LT(err, 0);
+    EXPECT_EQ(steps_, "P5 P5 ");
+    EXPECT_NE(Listing().find(" *** ERROR: No Peaks Found ***"), std::string::npos);
+    EXPECT_EQ(Listing().find("HAFR): not available"), std::string::npos);
+    EXPECT_EQ(Riflessi.phaseWeight(7), 0.0f);
+    EXPECT_EQ(Riflessi.phaseWeight(8), 0.0f);
 }
 
 } // namespace

@@ -116,6 +116,95 @@ TEST_F(DsrRun, SucrosePhasesWithSixtyDegreeErrorsAreRefined) {
     EXPECT_EQ(out.find("nan"), std::string::npos);
 }
 
+// The heavy-atom step of the macromolecular iterations on sucrose: the
+// peaks of the map of the strong reflections (60 degrees of error) as a
+// model give phases much closer to the model's.
+TEST_F(DsrRun, HeavyAtomStepFromThePeaksOfTheMap) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(20261218);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.HeavyAtomCount = 23;
+    ctx.Settings.HeavySpecies = 1;
+    const int32_t nstr = ctx.Settings.nstr;
+    const float before = ErrorOfPhases(nstr);
+    int32_t status = 0, err = 0;
+    DsrHeavyAtomStep(ctx, nstr, status, err);
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(status, 0);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    // Reflections beyond the count take no part.
+    EXPECT_EQ(Riflessi.phaseWeight(static_cast<std::size_t>(nstr + 1)), 0.0f);
+    for (int32_t i = 1; i <= nstr; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+}
+
+// The Patterson-VLD pass of the macromolecular iterations on sucrose: the
+// DEDM split of the map of the strong reflections (60 degrees of error)
+// and the recombination bring their phases closer to the model's.
+TEST_F(DsrRun, PattersonVldPass) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(20261219);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    const int32_t nstr = ctx.Settings.nstr;
+    for (int32_t i = nstr + 1; i <= nrefl; ++i) {
+        Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 0.0f;
+        Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 0;
+    }
+    const float before = ErrorOfPhases(nstr);
+    bool first = true;
+    int32_t err = 0;
+    DsrPattersonVld(ctx, first, err);
+    ASSERT_EQ(err, 0);
+    EXPECT_FALSE(first);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 8.0f) << before << " -> " << after;
+    for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+}
+
 // MAD data: one stage of EDM cycles with the plain weights brings the
 // phases of the strong reflections closer to the model's; with a second
 // stage the substructure refinement between them is not available and the
@@ -156,7 +245,7 @@ TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
 // powered only at the middle iteration of a cycle and never in the
 // post-refinement; the new phases and moduli come from the inversion and
 // the weights from the sigmaA engine (a stand-in that gives every
-// reflection 0.5); a solvent envelope ends the step as not available.
+// reflection 0.5).
 TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(LoadSucrose());
@@ -197,9 +286,32 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
                               Riflessi.phase2.data(), ReflectionCounts.NPhasing, 0, ones.data(), 0);
         EXPECT_LT(PhaseErrorResult.MeanPhaseError, 20.0f);
     }
+    // With an envelope the mask is applied and the share of the map kept
+    // grows: by 2 for complete data, by 1.5 for data 90 % complete or less,
+    // never beyond a half; without the mask the step is not available.
+    struct Envelope {
+        float completeness, percMap, after;
+    } envelopes[] = {{1.0f, 0.05f, 0.1f}, {0.9f, 0.05f, 0.075f}, {1.0f, 0.3f, 0.5f}};
+    for (const auto& e : envelopes) {
+        SCOPED_TRACE(e.percMap);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.EnvelopePresent = 1.0f;
+        ctx.Settings.Completeness = e.completeness;
+        ctx.PercMap = e.percMap;
+        int masks = 0;
+        ctx.Services.ApplyEnvelope = [&masks] { ++masks; };
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        InvertMap_High(ctx, nrefl, 2.0f, cc, status, err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(masks, 1);
+        EXPECT_FLOAT_EQ(ctx.PercMap, e.after);
+    }
     DsrContext ctx;
     DsrContextFromRun(ctx);
     ctx.EnvelopePresent = 1.0f;
+    ctx.Services.ApplyEnvelope = nullptr;
     int32_t status = 0, err = 0;
     float cc = 0;
     std::FILE* listing = std::tmpfile();
