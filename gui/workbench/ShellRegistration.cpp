@@ -2,6 +2,7 @@
 #include "gui/workbench/ShellRegistration.h"
 
 #include "gui/workbench/ChoiceDialogs.h"
+#include "gui/workbench/FourierDialog.h"
 #include "gui/workbench/HelpAndReports.h"
 
 #include "core/gui_bridge/RunStatus.h"
@@ -137,6 +138,7 @@ void RegisterWorkbenchShell() {
     InstallGuiServices();
     InstallReportServices();
     InstallCoreListDialogs();
+    InstallFourierDialog();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;
