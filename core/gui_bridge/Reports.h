@@ -2,6 +2,8 @@
 // file, the window's viewer shows it.
 #pragma once
 
+#include <string>
+
 namespace vek {
 
 struct ReportHooksBlock {
@@ -13,9 +15,17 @@ struct ReportHooksBlock {
 };
 extern ReportHooksBlock ReportHooks;
 
-// The report of a code: 5 the run's output file; 4 the least-squares
-// information (refused without reflections). 0 when shown, negative when
-// there is nothing to show or the report is not available in this build.
+// The report of a code, written into the scratch file "tmp.tmp" and shown
+// in a text window: 1 the summary of the project's log ("<bin stem>.log",
+// written first when the run has not), 4 the refinement conditions and
+// the atoms' conditions (after the ghost-atom check), 5 the run's output
+// file itself. Without an output file nothing is available yet; 1 and 4
+// need reflections. 0 when shown, negative otherwise (other codes are not
+// available in this build).
 int ShowReport(int code);
+// The text of the log page on the unit: markup dropped, character
+// references read, line ends where the page ends its lines, no run of
+// blank lines.
+void WriteLogSummary(int unit, const std::string& logName);
 
 } // namespace vek

@@ -1,0 +1,129 @@
+// The reports of File > Summary and Refine > LSQ info: refused without an
+// output file or without reflections, written into the scratch file
+// "tmp.tmp" (rewritten by each report) and handed to the window with their
+// titles; the summary makes the log first when the run has not.
+#include "core/data/ReflectionBlocks.h"
+#include "core/gui_bridge/Reports.h"
+#include "core/phasing/AbInitioReports.h"
+#include "core/run/RunState.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace vek {
+namespace {
+
+struct Shown {
+    std::string title, file;
+    int mode;
+};
+std::vector<Shown> Windows;
+
+int RecordWindow(const char* title, const char* file, int mode) {
+    Windows.push_back({title, file, mode});
+    return 0;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kept_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("vekreports" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        WorkFileNames.Reset();
+        ReportHooks.ShowResultFile = RecordWindow;
+        Windows.clear();
+        ResetMessageTexts();
+    }
+    void TearDown() override {
+        ReportHooks.Reset();
+        WorkFileNames.Reset();
+        ReflectionCounts.NStored = 0;
+        PhasingReport.BinName.clear();
+        fs::current_path(kept_);
+        fs::remove_all(dir_);
+    }
+    static void Name(int slot, const std::string& name) {
+        WorkFileNames.Slot(slot) = name;
+        WorkFileNames.Slot(slot).resize(WorkFileNamesBlock::NameLength, ' ');
+    }
+    fs::path kept_, dir_;
+};
+
+TEST_F(ReportsTest, RefusedWithoutAnOutputFileOrReflections) {
+    EXPECT_EQ(ShowReport(1), -1);
+    EXPECT_EQ(Trimmed(MessageText), "No information available at the moment, try later.");
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    for (int code : {1, 4}) {
+        SCOPED_TRACE(code);
+        ResetMessageTexts();
+        EXPECT_EQ(ShowReport(code), -1);
+        EXPECT_EQ(Trimmed(MessageText), "No LSQ info available: reflections needed.");
+    }
+    EXPECT_TRUE(Windows.empty());
+    EXPECT_FALSE(fs::exists("tmp.tmp"));
+}
+
+TEST_F(ReportsTest, SummaryShowsTheLogTextAndConditionsReplaceIt) {
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    ReflectionCounts.NStored = 12;
+    {
+        std::ofstream log("proj.log");
+        log << "<html><head><title>Run</title></head><body>\n<h2>Final results</h2>\n"
+               "<table><tr><td>R</td><td>0.12 &amp; done</td></tr></table>\n\n\n<p>Trial &lt;7&gt;</p></body></html>\n";
+    }
+    ASSERT_EQ(ShowReport(1), 0);
+    ASSERT_EQ(Windows.size(), 1u);
+    EXPECT_EQ(Windows[0].title, "Summary (file proj.log)");
+    EXPECT_EQ(Windows[0].file, "tmp.tmp");
+    EXPECT_EQ(Windows[0].mode, 1);
+    const std::string summary = Slurp("tmp.tmp");
+    EXPECT_NE(summary.find("Final results\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("R 0.12 & done"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Trial <7>"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("<"), summary.find("<7>")) << summary;
+    EXPECT_EQ(summary.find("\n\n\n"), std::string::npos) << summary;
+    // The next report rewrites the scratch file.
+    ASSERT_EQ(ShowReport(4), 0);
+    ASSERT_EQ(Windows.size(), 2u);
+    EXPECT_EQ(Windows[1].title, "Refinement conditions and atoms info");
+    EXPECT_EQ(Windows[1].mode, 4);
+    const std::string conditions = Slurp("tmp.tmp");
+    EXPECT_NE(conditions.find("Refinement conditions"), std::string::npos);
+    EXPECT_NE(conditions.find(" Atoms conditions"), std::string::npos);
+    EXPECT_EQ(conditions.find("Final results"), std::string::npos);
+}
+
+TEST_F(ReportsTest, SummaryMakesTheLogWhenTheRunHasNot) {
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    ReflectionCounts.NStored = 12;
+    ASSERT_FALSE(fs::exists("proj.log"));
+    ASSERT_EQ(ShowReport(1), 0);
+    EXPECT_TRUE(fs::exists("proj.log"));
+    ASSERT_EQ(Windows.size(), 1u);
+    EXPECT_EQ(Windows[0].title, "Summary (file proj.log)");
+    EXPECT_TRUE(PhasingReport.BinName.empty()); // the run's own name is kept
+}
+
+} // namespace
+} // namespace vek
