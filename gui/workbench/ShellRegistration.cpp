@@ -3,6 +3,7 @@
 
 #include "gui/workbench/ChoiceDialogs.h"
 #include "gui/workbench/FourierDialog.h"
+#include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
 #include "core/gui_bridge/RunStatus.h"
@@ -139,6 +140,7 @@ void RegisterWorkbenchShell() {
     InstallReportServices();
     InstallCoreListDialogs();
     InstallFourierDialog();
+    InstallTrialDialogs();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;
