@@ -3,6 +3,7 @@
 
 #include "gui/workbench/ChoiceDialogs.h"
 #include "gui/workbench/FourierDialog.h"
+#include "gui/workbench/PlotStyleDialog.h"
 #include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
@@ -141,6 +142,7 @@ void RegisterWorkbenchShell() {
     InstallCoreListDialogs();
     InstallFourierDialog();
     InstallTrialDialogs();
+    InstallPlotStyleDialog();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;
