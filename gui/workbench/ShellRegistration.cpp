@@ -2,6 +2,7 @@
 #include "gui/workbench/ShellRegistration.h"
 
 #include "gui/workbench/ChoiceDialogs.h"
+#include "gui/workbench/AidedBuildDialog.h"
 #include "gui/workbench/FourierDialog.h"
 #include "gui/workbench/PlotStyleDialog.h"
 #include "gui/workbench/TrialDialogs.h"
@@ -143,6 +144,7 @@ void RegisterWorkbenchShell() {
     InstallFourierDialog();
     InstallTrialDialogs();
     InstallPlotStyleDialog();
+    InstallAidedBuildDialogs();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;
