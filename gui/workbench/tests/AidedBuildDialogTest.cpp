@@ -69,10 +69,7 @@ protected:
         CrystalData = CrystalDataBlock{};
         SymmetryData = SymmetryDataBlock{};
         AidedBuild.Reset();
-        if (MainState.window) gtk_widget_destroy(MainState.window);
-        MainState.Reset();
-        test::Drain();
-        if (!root_.empty()) fs::remove_all(root_);
+        test::EndWorkbenchWindow(root_);
     }
     fs::path root_;
 };

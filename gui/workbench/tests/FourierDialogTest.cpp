@@ -92,10 +92,7 @@ protected:
         CrystalData.Reset();
         SymmetryData.Reset();
         Display2DState.Reset();
-        if (MainState.window) gtk_widget_destroy(MainState.window);
-        MainState.Reset();
-        test::Drain();
-        if (!root_.empty()) fs::remove_all(root_);
+        test::EndWorkbenchWindow(root_);
     }
     static void Open() {
         gtk_action_activate(GTK_ACTION(g_object_get_data(G_OBJECT(MainState.window), "Fourier")));

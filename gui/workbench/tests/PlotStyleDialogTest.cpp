@@ -65,10 +65,7 @@ protected:
         AtomCounts.Reset();
         Display2D = Display2DBlock{};
         CurrentModelState.CurrentPlotStyle = 1;
-        if (MainState.window) gtk_widget_destroy(MainState.window);
-        MainState.Reset();
-        test::Drain();
-        if (!root_.empty()) fs::remove_all(root_);
+        test::EndWorkbenchWindow(root_);
     }
     fs::path root_;
 };

@@ -96,10 +96,7 @@ protected:
         AllocFinalPhases(2, 0, 0);
         FinalPhases.Reset();
         DataStatusFlags.Reset();
-        if (MainState.window) gtk_widget_destroy(MainState.window);
-        MainState.Reset();
-        test::Drain();
-        if (!root_.empty()) fs::remove_all(root_);
+        test::EndWorkbenchWindow(root_);
     }
     fs::path root_;
 };
