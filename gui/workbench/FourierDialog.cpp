@@ -65,7 +65,10 @@ void OnGo(GtkButton*, gpointer d) {
     RunFourierFromDialog(status, FourierRequest);
     MainState.interaction = 1;
     Display2DState.RegionMode = -1;
-    if (status != 0) RestoreBusyState();
+    // The Fourier procedure leaves the indicator alone: it comes back here
+    // whatever the outcome.
+    RestoreBusyState();
+    (void)status;
     Redraw();
 }
 

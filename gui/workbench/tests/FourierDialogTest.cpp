@@ -137,6 +137,8 @@ TEST_F(FourierDialogTest, OpensWithTheCoreFiguresAndGoSendsTheRequest) {
     EXPECT_EQ(Requests[0].Last, 0);
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(FourierDialogWindow()));
     EXPECT_EQ(Display2DState.RegionMode, -1);
+    EXPECT_EQ(MainState.busyCurrent, 1); // the indicator is back after the run
+    EXPECT_EQ(MainState.interaction, 1);
 
     // The cube: shown (1), then its edge changed (0); the type is kept.
     struct Case {
