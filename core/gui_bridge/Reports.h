@@ -19,11 +19,18 @@ extern ReportHooksBlock ReportHooks;
 // report leaves them here).
 extern std::string ResultTablesText;
 
-// The report of a code: 5 the run's output file; 4 the least-squares
-// information (refused without reflections); 6 the tables of the current
-// results, written into "tmp.tmp" ("No tables are possible !!!" when there
-// are none). 0 when shown, negative when there is nothing to show or the
-// report is not available in this build.
+// The report of a code, written into the scratch file "tmp.tmp" and shown
+// in a text window: 1 the summary of the project's log ("<bin stem>.log",
+// written first when the run has not), 4 the refinement conditions and
+// the atoms' conditions (after the ghost-atom check), 5 the run's output
+// file itself, 6 the tables of the current results ("No tables are
+// possible !!!" when there are none). Without an output file nothing is
+// available yet; 1 and 4 need reflections. 0 when shown, negative otherwise (other codes are not
+// available in this build).
 int ShowReport(int code);
+// The text of the log page on the unit: markup dropped, character
+// references read, line ends where the page ends its lines, no run of
+// blank lines.
+void WriteLogSummary(int unit, const std::string& logName);
 
 } // namespace vek

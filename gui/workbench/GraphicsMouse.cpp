@@ -1,6 +1,7 @@
 #include "gui/workbench/GraphicsMouse.h"
 
 #include "core/data/ModelCounts.h"
+#include "core/gui_bridge/FourierEntries.h"
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/data/Molcom.h"
 #include "core/gui_bridge/ViewPan.h"
@@ -10,6 +11,7 @@
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/Drawing2D.h"
+#include "gui/workbench/FourierDialog.h"
 #include "gui/workbench/GraphicsArea.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/PickTool.h"
@@ -42,6 +44,12 @@ gboolean OnGraphicsMotion(GtkWidget*, GdkEventMotion* event, gpointer) {
     if (GraphicsMouse.labelMoving) {
         GraphicsMouse.dropX = x;
         GraphicsMouse.dropY = y;
+    } else if (FourierCubeShown() && (event->state & GDK_BUTTON1_MASK)) {
+        // The cube follows moves of more than 2 pixels across or 3 down.
+        if (std::abs(x - Display2DState.LastX) > 2 || std::abs(y - Display2DState.LastY) >= 3) {
+            MoveFourierCube(x, y, 2);
+            DrawFourierCube();
+        }
     } else if (GraphicsMouse.panDrag) {
         int hx = 0, hy = 0;
         if (TranslationHandle(hx, hy) > 0 && (std::abs(x - hx) > 2 || std::abs(y - hy) > 2))

@@ -1,6 +1,7 @@
 #include "gui/workbench/MainWindowCommands.h"
 
 #include "core/gui_bridge/CommandEntries.h"
+#include "gui/services/BoundedText.h"
 #include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/InfoDialogs.h"
 #include "gui/toolkit/Keys.h"
@@ -43,6 +44,13 @@ void TerminalCommand(GtkAction*, gpointer) {
         gtk_widget_show(window);
         gtk_window_present(GTK_WINDOW(window));
     }
+}
+
+void CopyBaseName(const char* path, char* buffer) {
+    if (!buffer) return;
+    gchar* base = g_path_get_basename(path ? path : "");
+    CopiaStringa(buffer, 256, base);
+    g_free(base);
 }
 
 void ShowContourCredits(GtkWidget* parent) {

@@ -18,6 +18,9 @@ int ViewStructureCommand(GtkAction* action, gpointer data);
 // The main tool bar's "terminal": the window is hidden while the console
 // session runs, then shown and raised again.
 void TerminalCommand(GtkAction* action, gpointer data);
+// The file name of a path without its folders into a 256-character buffer
+// (a name that does not fit is not stored, with a warning).
+void CopyBaseName(const char* path, char* buffer);
 // The contour tool bar's "Info": one box, built at the first call.
 void ShowContourCredits(GtkWidget* parent);
 void ContourCreditsCommand(GtkAction* action, gpointer data);

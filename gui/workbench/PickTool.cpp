@@ -1,5 +1,8 @@
 #include "gui/workbench/PickTool.h"
 
+#include "core/gui_bridge/FourierEntries.h"
+#include "gui/workbench/FourierDialog.h"
+
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/gui_bridge/PickEntries.h"
 #include "core/util/Gateway.h"
@@ -481,6 +484,8 @@ void EnterSelectionTool(GtkWidget* window, int selectionKind, int returnCode) {
 gboolean OnGraphicsButtonPress(GtkWidget* area, GdkEventButton* event, gpointer) {
     const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
     GraphicsMouse.panDrag = 0;
+    // While the Fourier cube is shown a drag moves the cube from here.
+    if (FourierCubeShown()) MoveFourierCube(x, y, 1);
     int hx = 0, hy = 0;
     if (TranslationHandle(hx, hy) > 0 && std::abs(x - hx) <= 25 && std::abs(y - hy) <= 25) {
         GraphicsMouse.panDrag = 1;

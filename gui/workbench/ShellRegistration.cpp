@@ -2,6 +2,10 @@
 #include "gui/workbench/ShellRegistration.h"
 
 #include "gui/workbench/ChoiceDialogs.h"
+#include "gui/workbench/AidedBuildDialog.h"
+#include "gui/workbench/FourierDialog.h"
+#include "gui/workbench/PlotStyleDialog.h"
+#include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
 #include "core/gui_bridge/RunStatus.h"
@@ -141,6 +145,10 @@ void RegisterWorkbenchShell() {
     InstallGuiServices();
     InstallReportServices();
     InstallCoreListDialogs();
+    InstallFourierDialog();
+    InstallTrialDialogs();
+    InstallPlotStyleDialog();
+    InstallAidedBuildDialogs();
     ShellServices.StartGuiToolkit = StartToolkit;
     ShellServices.BuildMainWindow = BuildWindow;
     ShellServices.CloseMainWindow = CloseMainWindow;

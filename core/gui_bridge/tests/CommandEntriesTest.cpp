@@ -1,8 +1,9 @@
 // The core entries of the main window's small commands: the console session
-// opens and closes the console; the others say they are not available
-// until their subsystems install them, and then hand over.
+// opens and closes the console; entries put in the table take over from
+// the core's own routines.
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/util/Messages.h"
+#include "core/util/RunFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,11 @@ TEST(CommandEntries, ConsoleSessionOpensAndClosesTheConsole) {
     EXPECT_EQ(ConsoleOps, (std::vector<int32_t>{1, 2}));
 }
 
-TEST(CommandEntries, StandInsAnswerMinusOneUntilInstalled) {
-    EXPECT_EQ(DiscardHighBAtoms(0), -1);
+TEST(CommandEntries, InstalledEntriesTakeOverFromTheCoreRoutines) {
+    RunFlags.GuiUp = 1;
+    EXPECT_EQ(DiscardHighBAtoms(0), -1); // no model
     EXPECT_EQ(ShowModelInViewer(), -1);
+    RunFlags.GuiUp = 0;
     CommandEntries.DiscardHighBAtoms = [](int mode) { return 10 + mode; };
     CommandEntries.ShowModelInViewer = [] { return 3; };
     EXPECT_EQ(DiscardHighBAtoms(0), 10);

@@ -1,8 +1,14 @@
-// Report 6: the tables of the current results written into tmp.tmp and
-// shown under "Tables"; without tables the error box and no window.
+// The reports of File > Summary and Refine > LSQ info: refused without an
+// output file or without reflections, written into the scratch file
+// "tmp.tmp" (rewritten by each report) and handed to the window with their
+// titles; the summary makes the log first when the run has not. Report 6
+// shows the tables of the current results under "Tables".
+#include "core/data/ReflectionBlocks.h"
 #include "core/gui_bridge/Reports.h"
-
+#include "core/phasing/AbInitioReports.h"
 #include "core/run/RunState.h"
+#include "core/util/Messages.h"
+#include "core/util/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +18,118 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace vek {
 namespace {
 
-namespace fs = std::filesystem;
+struct Shown {
+    std::string title, file;
+    int mode;
+};
+std::vector<Shown> Windows;
 
-std::string title, file;
-int shown = 0;
+int RecordWindow(const char* title, const char* file, int mode) {
+    Windows.push_back({title, file, mode});
+    return 0;
+}
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kept_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("vekreports" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        WorkFileNames.Reset();
+        ReportHooks.ShowResultFile = RecordWindow;
+        Windows.clear();
+        ResetMessageTexts();
+    }
+    void TearDown() override {
+        ReportHooks.Reset();
+        WorkFileNames.Reset();
+        ReflectionCounts.NStored = 0;
+        PhasingReport.BinName.clear();
+        fs::current_path(kept_);
+        fs::remove_all(dir_);
+    }
+    static void Name(int slot, const std::string& name) {
+        WorkFileNames.Slot(slot) = name;
+        WorkFileNames.Slot(slot).resize(WorkFileNamesBlock::NameLength, ' ');
+    }
+    fs::path kept_, dir_;
+};
+
+TEST_F(ReportsTest, RefusedWithoutAnOutputFileOrReflections) {
+    EXPECT_EQ(ShowReport(1), -1);
+    EXPECT_EQ(Trimmed(MessageText), "No information available at the moment, try later.");
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    for (int code : {1, 4}) {
+        SCOPED_TRACE(code);
+        ResetMessageTexts();
+        EXPECT_EQ(ShowReport(code), -1);
+        EXPECT_EQ(Trimmed(MessageText), "No LSQ info available: reflections needed.");
+    }
+    EXPECT_TRUE(Windows.empty());
+    EXPECT_FALSE(fs::exists("tmp.tmp"));
+}
+
+TEST_F(ReportsTest, SummaryShowsTheLogTextAndConditionsReplaceIt) {
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    ReflectionCounts.NStored = 12;
+    {
+        std::ofstream log("proj.log");
+        log << "<html><head><title>Run</title></head><body>\n<h2>Final results</h2>\n"
+               "<table><tr><td>R</td><td>0.12 &amp; done</td></tr></table>\n\n\n<p>Trial &lt;7&gt;</p></body></html>\n";
+    }
+    ASSERT_EQ(ShowReport(1), 0);
+    ASSERT_EQ(Windows.size(), 1u);
+    EXPECT_EQ(Windows[0].title, "Summary (file proj.log)");
+    EXPECT_EQ(Windows[0].file, "tmp.tmp");
+    EXPECT_EQ(Windows[0].mode, 1);
+    const std::string summary = Slurp("tmp.tmp");
+    EXPECT_NE(summary.find("Final results\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("R 0.12 & done"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Trial <7>"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("<"), summary.find("<7>")) << summary;
+    EXPECT_EQ(summary.find("\n\n\n"), std::string::npos) << summary;
+    // The next report rewrites the scratch file.
+    ASSERT_EQ(ShowReport(4), 0);
+    ASSERT_EQ(Windows.size(), 2u);
+    EXPECT_EQ(Windows[1].title, "Refinement conditions and atoms info");
+    EXPECT_EQ(Windows[1].mode, 4);
+    const std::string conditions = Slurp("tmp.tmp");
+    EXPECT_NE(conditions.find("Refinement conditions"), std::string::npos);
+    EXPECT_NE(conditions.find(" Atoms conditions"), std::string::npos);
+    EXPECT_EQ(conditions.find("Final results"), std::string::npos);
+}
+
+TEST_F(ReportsTest, SummaryMakesTheLogWhenTheRunHasNot) {
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    ReflectionCounts.NStored = 12;
+    ASSERT_FALSE(fs::exists("proj.log"));
+    ASSERT_EQ(ShowReport(1), 0);
+    EXPECT_TRUE(fs::exists("proj.log"));
+    ASSERT_EQ(Windows.size(), 1u);
+    EXPECT_EQ(Windows[0].title, "Summary (file proj.log)");
+    EXPECT_TRUE(PhasingReport.BinName.empty()); // the run's own name is kept
+}
+
+std::string tablesTitle, tablesFile;
+int tablesShown = 0;
 
 TEST(Reports, TheTablesReportShowsTheTablesOfTheCurrentResults) {
     const fs::path dir = fs::temp_directory_path() / ("vek_reports_" + std::to_string(::getpid()));
@@ -28,20 +138,21 @@ TEST(Reports, TheTablesReportShowsTheTablesOfTheCurrentResults) {
     fs::current_path(dir);
     WorkFileNames.Reset();
     WorkFileNames.Slot(1) = "job.bin";
+    WorkFileNames.Slot(15) = "job.lst";
     ReportHooks.ShowResultFile = [](const char* t, const char* f, int mode) {
-        title = t;
-        file = f;
-        shown = mode;
+        tablesTitle = t;
+        tablesFile = f;
+        tablesShown = mode;
         return 0;
     };
     ResultTablesText.clear();
     EXPECT_EQ(ShowReport(6), -1);
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(tablesShown, 0);
     ResultTablesText = " Table   . Bond lengths (A) with e.s.d.'s in parentheses\n";
     EXPECT_EQ(ShowReport(6), 0);
-    EXPECT_EQ(shown, 6);
-    EXPECT_EQ(title, "Tables");
-    EXPECT_EQ(file, "tmp.tmp");
+    EXPECT_EQ(tablesShown, 6);
+    EXPECT_EQ(tablesTitle, "Tables");
+    EXPECT_EQ(tablesFile, "tmp.tmp");
     std::ifstream in("tmp.tmp");
     std::stringstream text;
     text << in.rdbuf();

@@ -493,3 +493,16 @@ TEST_F(MainWindowCommandsTest, ARunEndingInErrorMarksTheBusyIndicatorFailed) {
     MainState.guiUp = 0;
     RunStatusServices.Reset();
 }
+
+TEST(CopyBaseName, KeepsOnlyTheFileName) {
+    struct Case {
+        const char* path;
+        const char* base;
+    } cases[] = {{"/work/run/sucrose.vek", "sucrose.vek"}, {"sucrose.vek", "sucrose.vek"}, {"a/b/c", "c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        char buffer[256] = "old";
+        CopyBaseName(c.path, buffer);
+        EXPECT_STREQ(buffer, c.base);
+    }
+}

@@ -6,6 +6,8 @@
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/ProgramConfig.h"
 
+#include <filesystem>
+
 namespace vek::test {
 
 inline bool StartWorkbenchWindow(bool show = true) {
@@ -15,6 +17,15 @@ inline bool StartWorkbenchWindow(bool show = true) {
     if (show) gtk_widget_show(MainState.window);
     Drain();
     return true;
+}
+
+// The window destroyed, the main-window state reset and the scratch home
+// (when one was made) removed.
+inline void EndWorkbenchWindow(const std::filesystem::path& root) {
+    if (MainState.window) gtk_widget_destroy(MainState.window);
+    MainState.Reset();
+    Drain();
+    if (!root.empty()) std::filesystem::remove_all(root);
 }
 
 } // namespace vek::test
