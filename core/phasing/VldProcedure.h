@@ -127,6 +127,10 @@ struct SavedTrialState {
     std::vector<int32_t> Phases;
     void Save();
     void Restore() const;
+    // The map and the calculated amplitudes back, the phases and weights
+    // as the refinement of an accepted candidate left them (its model's,
+    // at the origin RELAX found).
+    void RestoreKeepingPhases() const;
 };
 
 // The trial table of the final stage and the best phase set of a trial.
