@@ -677,6 +677,16 @@ void VldProcedure(int32_t& stop) {
     FreeVldArrays();
 }
 
+void KeepBestTrialModel() {
+    // The least squares of the candidates have offered every refined model
+    // to the best-trial store and added it to the model records; marking
+    // the automatic least squares as run makes the end of the run report
+    // the best trials, write their files and take the best as the final
+    // model, whether a candidate was accepted or not.
+    VldControl.AutomaticLsq = -1;
+    PhasingDriver.AtomicModelSwitch = -1;
+}
+
 void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop) {
     (void)unused;
     (void)value;
@@ -719,6 +729,7 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     PhasingDriver.KeptTrialCapacity = std::max(PhasingDriver.KeptTrialCapacity, C.LastTrial);
     WriteFinalResultsTable(UnitNumbers.Output, 0);
     StorePhaseSet(2, 0, 0.0f, 0.0f);
+    if (DataStatusFlags(FlagCurrentModel) > 0) KeepBestTrialModel();
     int32_t ended = 0;
     const auto& table = RfacMatrix.TrialChartTable;
     if (table.allocated())
