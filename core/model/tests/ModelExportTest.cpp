@@ -654,6 +654,14 @@ protected:
     static bool Has(const std::vector<std::string>& lines, const std::string& l) {
         return std::find(lines.begin(), lines.end(), l) != lines.end();
     }
+    // The atoms the written file reads back with (-1 when it cannot be read).
+    static long AtomsReadBack(const std::string& file) {
+        AtomArray back;
+        BondArray bonds;
+        int st = 1;
+        ImportStructureFile(file, 0, back, bonds, false, st);
+        return st == 0 ? static_cast<long>(back.size()) : -1;
+    }
     FinalModelRun run_;
     FinalModelServices services_;
     std::vector<int> calls_;
@@ -702,12 +710,7 @@ TEST_F(FinalModel, ShelxAtomFileWrittenAndListed) {
     EXPECT_EQ(res.back(), "END        ");
     EXPECT_EQ(Lines(run_.PltName), (std::vector<std::string>{"kept"}));
     // The file reads back with every atom.
-    AtomArray back;
-    BondArray bonds;
-    int st = 1;
-    ImportStructureFile(run_.ResName, 0, back, bonds, false, st);
-    EXPECT_EQ(st, 0) << MessageText;
-    EXPECT_EQ(back.size(), 45u);
+    EXPECT_EQ(AtomsReadBack(run_.ResName), 45) << MessageText;
 }
 
 TEST_F(FinalModel, CrystalsFileNamedByTheDirectiveAndEmptyPlotFile) {
@@ -808,12 +811,7 @@ TEST_F(FinalModel, ModelFromTheKeptPhasesWhenTheRouteAcceptedNone) {
         const auto listing = Listing();
         EXPECT_TRUE(Has(listing, " Final R value is      31.25% using      3 reflections"));
         EXPECT_TRUE(Has(listing, "   SHELX         " + run_.ResName));
-        AtomArray back;
-        BondArray bonds;
-        int st = 1;
-        ImportStructureFile(run_.ResName, 0, back, bonds, false, st);
-        EXPECT_EQ(st, 0) << MessageText;
-        EXPECT_EQ(back.size(), 45u);
+        EXPECT_EQ(AtomsReadBack(run_.ResName), 45) << MessageText;
     }
 }
 

@@ -32,6 +32,20 @@ protected:
         AllocRiflessi(2);
         QuietListing::TearDown();
     }
+    // Three working reflections (1 2 3), (2 0 1), (0 4 1) with F 10, 20,
+    // 30, sigma 1 and phase code 1; the caller sets the phases.
+    static constexpr int kThree[3][3] = {{1, 2, 3}, {2, 0, 1}, {0, 4, 1}};
+    static void ThreeReflections() {
+        ReflectionStoreSize.nreflDim = 3;
+        AllocRiflessi(1);
+        ReflectionCounts.nrefl = 3;
+        for (std::size_t i = 1; i <= 3; ++i) {
+            for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, i) = kThree[i - 1][c - 1];
+            Riflessi.fObs(i) = 10.0f * static_cast<float>(i);
+            Riflessi.sigmaF(i) = 1.0f;
+            Riflessi.phaseCode(i) = 1;
+        }
+    }
 };
 
 } // namespace
@@ -194,14 +208,8 @@ TEST_F(Mtz, PhasesFromAnotherUnitLandOnTheRepresentatives) {
 
 TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
     ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
-    ReflectionStoreSize.nreflDim = 3;
-    AllocRiflessi(1);
-    ReflectionCounts.nrefl = 3;
-    const int hkl[3][3] = {{1, 2, 3}, {2, 0, 1}, {0, 4, 1}};
+    ThreeReflections();
     for (std::size_t i = 1; i <= 3; ++i) {
-        for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, i) = hkl[i - 1][c - 1];
-        Riflessi.fObs(i) = 10.0f * static_cast<float>(i);
-        Riflessi.sigmaF(i) = 1.0f;
         Riflessi.fCalc(i) = 9.0f;
         Riflessi.phaseCurrent(i) = 90;
         Riflessi.phaseWeight(i) = 0.8f;
@@ -247,18 +255,11 @@ TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
 TEST_F(Mtz, PhasesFileOfAJobReadsBackThroughOurReaderAndGemmi) {
     ASSERT_EQ(UseSpaceGroup("p 21 21 21"), 0);
     UseCell(10, 11, 12, 90, 90, 90);
-    ReflectionStoreSize.nreflDim = 3;
-    AllocRiflessi(1);
-    ReflectionCounts.nrefl = 3;
-    const int hkl[3][3] = {{1, 2, 3}, {2, 0, 1}, {0, 4, 1}};
+    ThreeReflections();
     for (std::size_t i = 1; i <= 3; ++i) {
-        for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, i) = hkl[i - 1][c - 1];
-        Riflessi.fObs(i) = 10.0f * static_cast<float>(i);
-        Riflessi.sigmaF(i) = 1.0f;
         Riflessi.fCalc(i) = 9.0f + static_cast<float>(i);
         Riflessi.phaseCurrent(i) = 40 * static_cast<int32_t>(i);
         Riflessi.phaseWeight(i) = 0.5f;
-        Riflessi.phaseCode(i) = 1;
     }
     const std::string stem = std::string(::testing::TempDir()) + "vek_job";
     const std::string name = stem + "_fc.mtz";
@@ -276,7 +277,7 @@ TEST_F(Mtz, PhasesFileOfAJobReadsBackThroughOurReaderAndGemmi) {
     ASSERT_EQ(set.rows.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(set.rows[i].h, hkl[i][0]);
+        EXPECT_EQ(set.rows[i].h, kThree[i][0]);
         ASSERT_EQ(set.rows[i].values.size(), 5u);
         EXPECT_FLOAT_EQ(set.rows[i].values[2], 40.0f * static_cast<float>(i + 1));
         EXPECT_FLOAT_EQ(set.rows[i].values[4], 10.0f + static_cast<float>(i));
