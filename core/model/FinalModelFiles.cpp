@@ -111,8 +111,12 @@ void WriteFinalModelFiles(int32_t& status, int32_t& work, FinalModelRun& run, co
         }
     }
 
-    // 4: no model, or phasing from anomalous or derivative data.
-    if (ReflectionCounts.DerivativeKind != 0 || !modelPresent()) {
+    // 4: no model, or phasing from anomalous or derivative data. A run
+    // whose route kept phase sets but accepted no model gets its model
+    // from the kept phases (step 5) instead of ending without a file.
+    const bool fromKeptPhases = !modelPresent() && run.ModelSourceSwitch != 0 && run.KeptPhaseSets > 0 &&
+                                run.QuietSwitch == 0 && services.FinalModelFromKeptPhases;
+    if (ReflectionCounts.DerivativeKind != 0 || (!modelPresent() && !fromKeptPhases)) {
         AtomCounts.AtomCount = 0;
         return;
     }

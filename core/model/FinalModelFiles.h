@@ -33,8 +33,10 @@ struct FinalModelRun {
     int32_t LsqCycles = 0;         // in/out: 0 none, -1 automatic, n cycles; -1 after a bias correction
     int32_t FastMode = 0;          // negative after the directive fast
     int32_t BestTrialSwitch = 0;   // 0: the list of stored best trials is reset first
-    int32_t KeptPhaseSets = 0;
-    int32_t ModelSourceSwitch = 0; // 0: the current model record is the final model
+    int32_t KeptPhaseSets = 0;     // phase sets the route kept
+    // 0: the current model record is the final model; otherwise (the VLD
+    // and MDM routes) without a model the kept phases give it.
+    int32_t ModelSourceSwitch = 0;
     int32_t ReflectionsUsed = 0;   // reflections R was computed with
     int32_t Block = 0, Set = 0;    // printed in the least-squares R line
     int32_t RefineCounter1 = 0, RefineCounter2 = 0; // the first after a bias correction, else the second

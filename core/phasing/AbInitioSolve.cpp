@@ -139,7 +139,11 @@ void DefaultTrialBlocks() {
             ++P.BlockCount;
         }
     };
-    // MDM: one block of all its trials, 600 from medium size, else 100.
+    // MDM: one block of all its trials, 600 from medium size, else 100;
+    // its candidates (and those of VLD) are tested through RELAX, except
+    // in P 1.
+    const bool p1 = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0;
+    if (P.AutomaticRoute == 1 || P.AutomaticRoute == 3) P.RelaxSwitch = p1 ? 0 : 1;
     if (P.AutomaticRoute == 1) {
         const int32_t n = P.SizeClass >= 3 ? 600 : 100;
         set({{n, n}});
@@ -192,13 +196,15 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     P.Psi0Switch = -99;
     // The low-resolution switch from the data: 1.25 Å or worse.
     P.LowResolution = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
+    // RELAX by default in P -1 of the smallest structures only.
+    P.RelaxSwitch = SymmetryData.generalPositionCount == 2 && SymmetryData.centro == 1 && P.SizeClass == 1 ? 1 : 0;
     // Words the section accepts whose procedures are not part of this
     // solve; they are read and change nothing here.
     static const char* const accepted[] = {
         "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", 
-        "npat", "tabl", "nneg", "nngq", "rela", "unre", "test", "shel", "crys", "nopd", "cmpf",
+        "npat", "tabl", "nneg", "nngq", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon"};
     static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
                                           "stri", "reso", "resi", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
@@ -260,6 +266,11 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             // Procedures of other routes.
             P.ProcedureGiven = 1;
             P.AutomaticRoute = lower == "mdm" ? 1 : (key3 == "vld" ? 3 : 2);
+            if (P.AutomaticRoute != 2) P.RelaxSwitch = 1;
+        } else if (key == "rela") {
+            P.RelaxRequest = 1;
+        } else if (key == "unre") {
+            P.RelaxRequest = -1;
         } else if (key == "iter") {
             std::vector<float> v;
             if (!ReadValues(in, v) || v.size() != 1 || !(std::fabs(v[0]) < 2.0e9f)) {
@@ -373,6 +384,20 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         P.UseDirectMethods = 0;
     }
     if (P.BlockCount == 0) DefaultTrialBlocks();
+    // No RELAX for substructures, nor in P 1, whatever was asked; else a
+    // request decides.
+    const bool p1 = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0;
+    if (ReflectionCounts.DerivativeKind != 0) {
+        P.RelaxSwitch = P.RelaxRequest = -2;
+    } else if (p1) {
+        if (P.RelaxSwitch >= 0) {
+            WriteListing("");
+            WriteListing(" *** WARNING ***  Automatic Relax Procedure not applied in P 1");
+            WriteListing("");
+        }
+        P.RelaxSwitch = P.RelaxRequest = -2;
+    }
+    if (P.RelaxRequest != -99) P.RelaxSwitch = P.RelaxRequest;
     P.TrialTotal = 0;
     for (int32_t b = 0; b < P.BlockCount; ++b) P.TrialTotal += P.Trials[U(b)];
 }
@@ -980,8 +1005,8 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     PhasingDriver.CurrentBlock = 1;
     PhasingDriver.KeptTrialCapacity = MdmFiledTrials;
     VldControl.MdmSbSwitch = SolvePlan.MdmFormSwitch;
-    // The RELAX of the candidates' models: on in every group but P 1.
-    VldControl.RelaxMode = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0 ? 0 : 1;
+    // The RELAX of the candidates' models: the switch of the section.
+    VldControl.RelaxMode = SolvePlan.RelaxSwitch;
     VldControl.RestartSwitch = SolvePlan.MdmRestart;
     // The tangent cycles in MDM mode: the reflections without a starting
     // weight anchored, the weak estimates by the size class of the run.

@@ -78,6 +78,11 @@ struct SolvePlanBlock {
     int32_t MdmFormSwitch = 0;
     int32_t MdmRestart = 1;
     int32_t FinalStagePrint = 0;
+    // RELAX of the run: the request of the section ("rela" 1, "unre" -1,
+    // -99 not given) and the switch (1 apply, 0 undecided, negative never);
+    // the VLD and MDM routes take the switch as their RELAX mode.
+    int32_t RelaxRequest = -99;
+    int32_t RelaxSwitch = 0;
     void Reset() { *this = SolvePlanBlock{}; }
 };
 extern SolvePlanBlock SolvePlan;

@@ -12,6 +12,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/maps/FourierSetup.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseRefinement.h"
 #include "core/refine/LsqCycle.h"
 #include "core/util/FortranFormat.h"
@@ -50,6 +51,9 @@ bool CandidateLeastSquares(float& r) {
     const int32_t savedVld = SolveOptions.VldRun;
     SolveOptions.VldRun = 1;
     L.TrialNumber = C.CurrentTrial;
+    // RELAX between the passes names the trial it works on.
+    const int32_t savedTrial = FomInputs.CurrentTrial;
+    FomInputs.CurrentTrial = C.CurrentTrial;
     L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
     L.ProcedureStop = 0;
     L.RFactor = 0.0f;
@@ -59,6 +63,7 @@ bool CandidateLeastSquares(float& r) {
     float figure = 0.0f;
     DiagonalLsqCycles(status, passes, r, figure, 0, stop);
     SolveOptions.VldRun = savedVld;
+    FomInputs.CurrentTrial = savedTrial;
     // A refinement that ended early (a failed peak search, the user's
     // skip) leaves no R of its own.
     if (status < 0 || stop == 1) r = 0.0f;

@@ -144,6 +144,11 @@ void SavedTrialState::Restore() const {
     std::copy(Phases.begin(), Phases.end(), Riflessi.phaseCurrent.data());
 }
 
+void SavedTrialState::RestoreKeepingPhases() const {
+    if (Map.size() == Mappa.MapCurrent.size()) Mappa.MapCurrent = Map;
+    std::copy(Ecalc.begin(), Ecalc.end(), Riflessi.fCalc.data());
+}
+
 float AmplitudeCorre(int32_t n) {
     PairStatistics p;
     for (int32_t i = 1; i <= n; ++i)
@@ -274,7 +279,10 @@ bool DiagonalLsqStage() {
     std::string rLine = "Final R value is " + FormatF(100.0 * r, 8, 2) + "%";
     CollapseBlanks(rLine);
     AddGraphicsMessageText(rLine, MessageColours.Word(3), 2, 3);
-    state.Restore();
+    // An accepted candidate keeps the phases of its refined model; a
+    // rejected one goes on from its own.
+    if (accepted) state.RestoreKeepingPhases();
+    else state.Restore();
     if (!accepted) ++C.CandidatesRejected;
     return accepted;
 }
@@ -420,7 +428,11 @@ void Ingrana(float corre) {
             state.Save();
             float r = 0.0f;
             const bool accepted = CandidateLeastSquares(r);
-            state.Restore();
+            // Accepted: the phases and weights of the refined model (with
+            // RELAX, at the origin of the true group it found), not the
+            // trial's own; rejected: the trial as it was.
+            if (accepted) state.RestoreKeepingPhases();
+            else state.Restore();
             if (accepted) {
                 if (ReflectionCounts.SizeClass < 3) C.FinalFom2 = C.FinalFom;
                 AcceptCandidate(AmplitudeCorre(Nrefl()));
@@ -665,6 +677,16 @@ void VldProcedure(int32_t& stop) {
     FreeVldArrays();
 }
 
+void KeepBestTrialModel() {
+    // The least squares of the candidates have offered every refined model
+    // to the best-trial store and added it to the model records; marking
+    // the automatic least squares as run makes the end of the run report
+    // the best trials, write their files and take the best as the final
+    // model, whether a candidate was accepted or not.
+    VldControl.AutomaticLsq = -1;
+    PhasingDriver.AtomicModelSwitch = -1;
+}
+
 void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop) {
     (void)unused;
     (void)value;
@@ -707,6 +729,7 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     PhasingDriver.KeptTrialCapacity = std::max(PhasingDriver.KeptTrialCapacity, C.LastTrial);
     WriteFinalResultsTable(UnitNumbers.Output, 0);
     StorePhaseSet(2, 0, 0.0f, 0.0f);
+    if (DataStatusFlags(FlagCurrentModel) > 0) KeepBestTrialModel();
     int32_t ended = 0;
     const auto& table = RfacMatrix.TrialChartTable;
     if (table.allocated())
@@ -732,6 +755,8 @@ void RunVldRoute(int32_t& status) {
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
     C.PrintSwitch = P.Verbose;
+    // The candidates' models go through RELAX as the section decided.
+    C.RelaxMode = P.RelaxSwitch;
     // The working set: every stored reflection, the strong ones first.
     LoadReflectionArrays(status, 3);
     if (status < 0) return;

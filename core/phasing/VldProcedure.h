@@ -127,6 +127,10 @@ struct SavedTrialState {
     std::vector<int32_t> Phases;
     void Save();
     void Restore() const;
+    // The map and the calculated amplitudes back, the phases and weights
+    // as the refinement of an accepted candidate left them (its model's,
+    // at the origin RELAX found).
+    void RestoreKeepingPhases() const;
 };
 
 // The trial table of the final stage and the best phase set of a trial.
@@ -317,6 +321,11 @@ int32_t SnapRestrictedPhase(int32_t code, int32_t phi);
 // expected atoms, species by height from the cell content, B the overall
 // one; their structure factors give the R of the model's figures and of
 // the " Final R value is " line.
+// The models of the best trials after the procedure, when a model has
+// been kept: the end of the run reports the best trials and takes the best
+// as the final model (also without an accepted candidate).
+void KeepBestTrialModel();
+
 void BuildVldFinalModel();
 // The same on the working reflections as they stand (no reload).
 void VldFinalModelFromKeptPhases();

@@ -284,11 +284,19 @@ std::string MtzFileFault(const std::string& fileName) {
         } else if (k4 == "PROJ" || k4 == "CRYS" || k4 == "DATA") {
             long long id = 0;
             if (w.empty() || !WholeNumber(w[0], id) || id < 0) return at(i, "has no dataset number");
-            // The name is the rest of the record; dataset 0 is the base
-            // dataset, which the library finds by its name HKL_base.
+            // The name is the rest of the record, up to 64 characters, and
+            // may hold blanks (our own files name the dataset "<job>: Ab
+            // Initio"); the library and gemmi keep its first word. A last
+            // word "-" or "&" is the library parser's continuation mark: it
+            // reads on beyond the record and crashes. A record without a name
+            // gets the library's "dummy". Dataset 0 is the base dataset,
+            // which the library finds by the name HKL_base.
             const std::string named = After(records[i], 2);
-            if (named.size() > 64 || w.size() > 2) return at(i, "holds more than a number and a name of up to 64 characters");
-            if ((id == 0) != (named == "HKL_base"))
+            if (named.size() > 64) return at(i, "holds a name longer than 64 characters");
+            if (w.size() > 1 && (w.back() == "-" || w.back() == "&"))
+                return at(i, "ends with \"" + w.back() + "\", which the library reads as a continuation onto another line");
+            const std::string first = w.size() > 1 ? w[1] : std::string();
+            if ((id == 0) != (first == "HKL_base"))
                 return at(i, id == 0 ? "names dataset 0 \"" + named + "\", not HKL_base" : "gives the name HKL_base to dataset " + std::to_string(id));
             std::set<long long>& seen = k4 == "PROJ" ? projectIds : k4 == "CRYS" ? crystalIds : datasetIds;
             if (!seen.insert(id).second) return at(i, "repeats dataset " + std::to_string(id));

@@ -8,6 +8,7 @@
 #include "core/fourier/ReferenceComparison.h"
 #include "core/model/Display2D.h"
 #include "core/data/Riflessi.h"
+#include "core/data/TrialPhases.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
@@ -306,6 +307,10 @@ void FinalModelFilesSection(int& status) {
     // best kept trial becomes the final model.
     run.LsqCycles = PhasingDriver.AtomicModelSwitch;
     run.FastMode = SolvePlan.FastSwitch;
+    // The VLD and MDM routes: without an accepted model the kept phases
+    // give the final model.
+    run.ModelSourceSwitch = SolvePlan.AutomaticRoute == 1 || SolvePlan.AutomaticRoute == 3 ? 1 : 0;
+    run.KeptPhaseSets = FinalPhases.nKeptFinal;
     BestTrialReport.CrystalsFileName = Padded(FinalModelFileName(run.ResName, run.KnownModelName), 80);
     BestTrialReport.DisplaySwitch = RunFlags.GraphicsWanted != 0 ? 1 : 0;
     FinalModelServices services;

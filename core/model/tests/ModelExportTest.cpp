@@ -654,6 +654,14 @@ protected:
     static bool Has(const std::vector<std::string>& lines, const std::string& l) {
         return std::find(lines.begin(), lines.end(), l) != lines.end();
     }
+    // The atoms the written file reads back with (-1 when it cannot be read).
+    static long AtomsReadBack(const std::string& file) {
+        AtomArray back;
+        BondArray bonds;
+        int st = 1;
+        ImportStructureFile(file, 0, back, bonds, false, st);
+        return st == 0 ? static_cast<long>(back.size()) : -1;
+    }
     FinalModelRun run_;
     FinalModelServices services_;
     std::vector<int> calls_;
@@ -702,12 +710,7 @@ TEST_F(FinalModel, ShelxAtomFileWrittenAndListed) {
     EXPECT_EQ(res.back(), "END        ");
     EXPECT_EQ(Lines(run_.PltName), (std::vector<std::string>{"kept"}));
     // The file reads back with every atom.
-    AtomArray back;
-    BondArray bonds;
-    int st = 1;
-    ImportStructureFile(run_.ResName, 0, back, bonds, false, st);
-    EXPECT_EQ(st, 0) << MessageText;
-    EXPECT_EQ(back.size(), 45u);
+    EXPECT_EQ(AtomsReadBack(run_.ResName), 45) << MessageText;
 }
 
 TEST_F(FinalModel, CrystalsFileNamedByTheDirectiveAndEmptyPlotFile) {
@@ -759,6 +762,56 @@ TEST_F(FinalModel, NothingWrittenWithoutModelOrCoordinatesOrWithTrialsKept) {
         if (c.status == -1) {
             EXPECT_EQ(MessageText.substr(0, 24), "No coordinates available");
         }
+    }
+}
+
+// A VLD or MDM run that kept phase sets but accepted no model: the final
+// model is built from the kept phases and written, as a run with a model
+// is; without kept sets, on another route, quietly or on derivative data
+// nothing is built.
+TEST_F(FinalModel, ModelFromTheKeptPhasesWhenTheRouteAcceptedNone) {
+    const struct {
+        const char* name;
+        int source, kept, quiet, derivative;
+        bool built;
+    } cases[] = {
+        {"kept sets of the VLD route", 1, 2, 0, 0, true},
+        {"no kept set", 1, 0, 0, 0, false},
+        {"direct methods", 0, 2, 0, 0, false},
+        {"quiet", 1, 2, 1, 0, false},
+        {"derivative data", 1, 2, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // No trial in the best-trial store: step 3 clears the model flag.
+        run_.ModelSourceSwitch = c.source;
+        run_.KeptPhaseSets = c.kept;
+        run_.QuietSwitch = c.quiet;
+        ReflectionCounts.DerivativeKind = c.derivative;
+        AtomCounts.AtomCount = 0;
+        int built = 0;
+        services_.FinalModelFromKeptPhases = [&] {
+            ++built;
+            LoadCurrentModel();
+            CurrentModelState.ModelRFactor = 0.3125f;
+        };
+        std::filesystem::remove(run_.ResName);
+        int32_t status = 0, work = 0;
+        WriteFinalModelFiles(status, work, run_, services_);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(built, c.built ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(run_.ResName), c.built);
+        if (!c.built) {
+            EXPECT_EQ(AtomCounts.AtomCount, 0);
+            continue;
+        }
+        EXPECT_EQ(AtomCounts.AtomCount, 45);
+        EXPECT_EQ(run_.RText, "     31.25%");
+        const auto listing = Listing();
+        EXPECT_TRUE(Has(listing, " Final R value is      31.25% using      3 reflections"));
+        EXPECT_TRUE(Has(listing, "   SHELX         " + run_.ResName));
+        EXPECT_EQ(AtomsReadBack(run_.ResName), 45) << MessageText;
     }
 }
 

@@ -204,6 +204,46 @@ TEST_F(PhaseDirectives, SizeWordsUnknownWordsAndTheRouteWithoutAProcedure) {
     }
 }
 
+// The RELAX switch of the section: on for the VLD and MDM routes, in P -1
+// of the smallest structures otherwise; "rela"/"unre" decide; never for
+// substructures, nor in P 1 (with the listing's warning).
+TEST_F(PhaseDirectives, RelaxSwitchOfTheSection) {
+    const int32_t savedCount = SymmetryData.generalPositionCount, savedCentro = SymmetryData.centro;
+    const struct {
+        std::vector<std::string> lines;
+        int32_t operators, centro, sizeClass, derivative, relax;
+    } cases[] = {
+        {{"vld"}, 4, 0, 2, 0, 1},
+        {{"mdm"}, 4, 0, 2, 0, 1},
+        {{"verb"}, 4, 0, 2, 0, 1},          // 1000 reflections: MDM by the data
+        {{"sdm 10"}, 4, 0, 2, 0, 0},
+        {{"sdm 10"}, 2, 1, 1, 0, 1},        // P -1, size class 1
+        {{"sdm 10"}, 2, 1, 2, 0, 0},
+        {{"vld", "unre"}, 4, 0, 2, 0, -1},
+        {{"unre", "vld"}, 4, 0, 2, 0, -1},
+        {{"sdm 10", "rela"}, 4, 0, 2, 0, 1},
+        {{"patt", "rela"}, 4, 0, 2, 0, 1},
+        {{"patt"}, 4, 0, 2, 0, 0},
+        {{"vld", "rela"}, 1, 0, 2, 0, -2},  // P 1
+        {{"vld"}, 4, 0, 2, 1, -2},          // anomalous substructure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.front() + " " + c.lines.back() + " ops " + std::to_string(c.operators));
+        SymmetryData.generalPositionCount = c.operators;
+        SymmetryData.centro = c.centro;
+        ReflectionCounts.SizeClass = c.sizeClass;
+        ReflectionCounts.DerivativeKind = c.derivative;
+        PhasingListingTest::SetUp();
+        int32_t status = 0;
+        CheckPhasingDirectives(c.lines, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(SolvePlan.RelaxSwitch, c.relax);
+        EXPECT_EQ(Listing().find("Automatic Relax Procedure not applied in P 1") != std::string::npos, c.operators == 1);
+    }
+    SymmetryData.generalPositionCount = savedCount;
+    SymmetryData.centro = savedCentro;
+}
+
 TEST_F(PhaseDirectives, PattersonTrialsUpToTheLargestCountSplitIntoBlocks) {
     // The largest count the trial counter holds: the block size grows so
     // that at most 30 blocks carry every trial.

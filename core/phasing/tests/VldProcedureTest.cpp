@@ -25,6 +25,7 @@
 #include "core/phasing/MdmProcedure.h"
 #include "core/phasing/MdmRestart.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/PhasingState.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/VldProcedure.h"
 #include "core/util/Errors.h"
@@ -1036,6 +1037,30 @@ TEST_F(VldOnRealData, DedmPhaseStatisticsFollowThePrintSwitch) {
 // The final least squares of a candidate on its own: without the
 // refinement's columns it is rejected, the state comes back and the
 // automatic least squares are turned down by working size class.
+// The end of the final stage: a model kept by the candidates' least
+// squares (accepted or not) marks the automatic least squares as run, so
+// that the end of the run reports the best trials and writes the best as
+// the final model; without a kept model nothing changes.
+TEST_F(VldOnRealData, FinalStageKeepsTheBestTrialModelsForTheEndOfTheRun) {
+    LoadP21212();
+    for (const int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        VldControl.Reset();
+        VldControl.Trials = VldControl.FirstTrial = VldControl.Cycles = 1;
+        VldControl.WorkingSizeClass = 2;
+        ReflectionCounts.SizeClass = 2;
+        PhasingDriver.AtomicModelSwitch = 0;
+        DataStatusFlags(FlagCurrentModel) = flag;
+        int32_t status = 0, value = 0, unused = 0, stop = 0;
+        FinalStage(status, value, unused, stop);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(PhasingDriver.AtomicModelSwitch, flag == 1 ? -1 : 0);
+        EXPECT_EQ(VldControl.AutomaticLsq, flag == 1 ? -1 : 1);
+    }
+    DataStatusFlags(FlagCurrentModel) = 0;
+    PhasingDriver.AtomicModelSwitch = 0;
+}
+
 TEST_F(VldOnRealData, FinalLeastSquaresOfACandidateRejected) {
     const int n = LoadP21212();
     ASSERT_TRUE(AllocVldArrays());

@@ -32,6 +32,20 @@ protected:
         AllocRiflessi(2);
         QuietListing::TearDown();
     }
+    // Three working reflections (1 2 3), (2 0 1), (0 4 1) with F 10, 20,
+    // 30, sigma 1 and phase code 1; the caller sets the phases.
+    static constexpr int kThree[3][3] = {{1, 2, 3}, {2, 0, 1}, {0, 4, 1}};
+    static void ThreeReflections() {
+        ReflectionStoreSize.nreflDim = 3;
+        AllocRiflessi(1);
+        ReflectionCounts.nrefl = 3;
+        for (std::size_t i = 1; i <= 3; ++i) {
+            for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, i) = kThree[i - 1][c - 1];
+            Riflessi.fObs(i) = 10.0f * static_cast<float>(i);
+            Riflessi.sigmaF(i) = 1.0f;
+            Riflessi.phaseCode(i) = 1;
+        }
+    }
 };
 
 } // namespace
@@ -194,14 +208,8 @@ TEST_F(Mtz, PhasesFromAnotherUnitLandOnTheRepresentatives) {
 
 TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
     ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
-    ReflectionStoreSize.nreflDim = 3;
-    AllocRiflessi(1);
-    ReflectionCounts.nrefl = 3;
-    const int hkl[3][3] = {{1, 2, 3}, {2, 0, 1}, {0, 4, 1}};
+    ThreeReflections();
     for (std::size_t i = 1; i <= 3; ++i) {
-        for (std::size_t c = 1; c <= 3; ++c) Riflessi.hkl(c, i) = hkl[i - 1][c - 1];
-        Riflessi.fObs(i) = 10.0f * static_cast<float>(i);
-        Riflessi.sigmaF(i) = 1.0f;
         Riflessi.fCalc(i) = 9.0f;
         Riflessi.phaseCurrent(i) = 90;
         Riflessi.phaseWeight(i) = 0.8f;
@@ -239,6 +247,65 @@ TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
     if (const char* keep = std::getenv("VEK_KEEP_MTZ")) std::filesystem::copy_file(name, keep, std::filesystem::copy_options::overwrite_existing);
     std::remove(name.c_str());
     std::remove(start.c_str());
+}
+
+// The phases file names its dataset "<job>: Ab Initio"; our reader takes
+// the file back, and gemmi reads the same columns, values and names (the
+// libraries keep the first word of a name).
+TEST_F(Mtz, PhasesFileOfAJobReadsBackThroughOurReaderAndGemmi) {
+    ASSERT_EQ(UseSpaceGroup("p 21 21 21"), 0);
+    UseCell(10, 11, 12, 90, 90, 90);
+    ThreeReflections();
+    for (std::size_t i = 1; i <= 3; ++i) {
+        Riflessi.fCalc(i) = 9.0f + static_cast<float>(i);
+        Riflessi.phaseCurrent(i) = 40 * static_cast<int32_t>(i);
+        Riflessi.phaseWeight(i) = 0.5f;
+    }
+    const std::string stem = std::string(::testing::TempDir()) + "vek_job";
+    const std::string name = stem + "_fc.mtz";
+    int status = 0;
+    WriteFcalcPhasesMtz(name, stem, "sucrose", 0, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_EQ(MtzFileFault(name), "");
+    MtzHeader header;
+    ReadMtzHeader(name, header, status);
+    ASSERT_EQ(status, 0) << Listing();
+    EXPECT_FLOAT_EQ(header.cell[1], 11.0f);
+    MtzColumnSet set;
+    ReadMtzColumns(name, {"H", "K", "L", "F", "SIGF", "PHIC", "FOM", "FC"}, false, set, status);
+    ASSERT_EQ(status, 0) << Listing();
+    ASSERT_EQ(set.rows.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(set.rows[i].h, kThree[i][0]);
+        ASSERT_EQ(set.rows[i].values.size(), 5u);
+        EXPECT_FLOAT_EQ(set.rows[i].values[2], 40.0f * static_cast<float>(i + 1));
+        EXPECT_FLOAT_EQ(set.rows[i].values[4], 10.0f + static_cast<float>(i));
+    }
+    if (std::system("/usr/bin/python3 -c 'import gemmi' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-gemmi not installed";
+    const std::string script = stem + "_read.py", out = stem + "_gemmi.txt";
+    std::ofstream(script) << "import sys, gemmi\n"
+                             "m = gemmi.read_mtz_file(sys.argv[1])\n"
+                             "with open(sys.argv[2], 'w') as f:\n"
+                             "    for d in m.datasets: print(d.id, d.project_name, d.crystal_name, d.dataset_name, file=f)\n"
+                             "    print(' '.join(c.label for c in m.columns), file=f)\n"
+                             "    print(' '.join('%g' % v for v in m.column_with_label('PHIC')), file=f)\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + name + " " + out).c_str()), 0);
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "0 HKL_base HKL_base HKL_base");
+    std::getline(in, line);
+    EXPECT_EQ(line, "1 Vek VEK_JOB sucrose:");
+    std::getline(in, line);
+    EXPECT_EQ(line, "H K L F SIGF FreeR_flag FC PHIC FOM HLA HLB HLC HLD");
+    std::getline(in, line);
+    EXPECT_EQ(line, "40 80 120");
+    CMtz::MTZ* m = CMtz::MtzGet(name.c_str(), 1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(CMtz::MtzIsetInXtal(CMtz::MtzIxtal(m, 1), 0)->dname, "sucrose:");
+    CMtz::MtzFree(m);
+    for (const std::string& f : {name, script, out}) std::remove(f.c_str());
 }
 
 TEST_F(Mtz, LibrarySymmetryIsTheProgramsOwn) {
@@ -447,7 +514,8 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"record_shifted.mtz", "header record 12 does not begin with a keyword"},
         {"end_with_more.mtz", "header record 25 holds more than END"},
         {"base_renamed.mtz", "header record 17 (PROJECT) names dataset 0 \"HKL_b_se\", not HKL_base"},
-        {"project_two_names.mtz", "header record 21 (PROJECT) holds more than a number and a name of up to 64 characters"},
+        {"project_name_continued.mtz", "header record 21 (PROJECT) ends with \"-\", which the library reads as a continuation onto another line"},
+        {"dataset_name_continued.mtz", "header record 23 (DATASET) ends with \"&\", which the library reads as a continuation onto another line"},
         {"symm_before_syminf.mtz", "header record 6 (SYMM) comes before the SYMINF record"},
         {"record_indented.mtz", "header record 3 does not begin with a keyword"},
         {"column_type_quoted.mtz", "header record 15 (COLUMN) holds a quote, '=', ',', '!' or '#'"},
@@ -459,7 +527,7 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
     };
     // The files of other writers pass.
     for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
-                          "vek_written.mtz", "damaged/sound.mtz"})
+                          "vek_written.mtz", "damaged/sound.mtz", "damaged/names_with_blanks.mtz"})
         EXPECT_EQ(MtzFileFault(Fixture(f)), "") << f;
     std::vector<MtzRow> rows;
     int status = 0;

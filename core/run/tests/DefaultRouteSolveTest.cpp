@@ -120,7 +120,10 @@ TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesSucrose) {
     EXPECT_EQ(group, 4);
     EXPECT_GT(reflections, 1900);
     EXPECT_EQ(phased, reflections);
-    EXPECT_GT(meanFom, 0.5f);
+    // The accepted trial keeps the phases of its refined model with the
+    // model's Sim weights (mean 0.45 here; the trial's own EDM weights were
+    // higher, its phases further from the published ones).
+    EXPECT_GT(meanFom, 0.4f);
 }
 
 // The sites of the atoms after UNIT of a SHELX file whose atom lines carry

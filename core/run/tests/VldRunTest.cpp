@@ -77,36 +77,55 @@ protected:
     }
 };
 
+// "vld" tests its candidates through RELAX between the two passes of their
+// least squares: the trial that RELAX solves keeps the phases of its
+// refined model, at the origin RELAX found (not its own phases, 85 degrees
+// off). With "unre" the candidates go through EDM recycling instead.
 TEST_F(VldRun, RandomPhasesReachTheSolutionRecord) {
-    WriteText("syn.vek", "%job syn\n%structure syn\n%data\ncell 8.6694 11.2702 14.738 90 90 90\nspac P 21 21 21\n"
-                         "cont C 56 N 12 O 12\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\nvld\n%end\n");
-    ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
-    const std::string out = ReadText(dir_ / "syn.out");
-    for (const char* line : {"the VLD procedure starts ", " Cycle    2 Trial    1", "            EDM recycling",
-                             "            Final FOM indicates a candidate solution.",
-                             "            EDM recycling: Final Fom =", "syn             ; soluzione ;",
-                             "  Final results  ", "1 set of phases available.", "Korvan ends OK on: syn"})
-        EXPECT_NE(out.find(line), std::string::npos) << line;
-    // The solved trial's phases against the model's.
-    const std::regex solution(" Solution of trial +1  MPE +([0-9.]+)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, solution)) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
-    EXPECT_LT(std::stof(m[1]), 20.0f);
-    // The least squares of the solution refine the peaks of its map to a
-    // low R; the result record carries it.
-    const std::regex refined("            Final R value is +([0-9.]+)%\n\n\n +0 matches found");
-    ASSERT_TRUE(std::regex_search(out, m, refined));
-    EXPECT_LT(std::stof(m[1]), 10.0f);
-    const float r = std::stof(m[1]);
-    const std::regex record("; soluzione ; +[0-9]+ ; +1 ; +([0-9.]+) ;");
-    ASSERT_TRUE(std::regex_search(out, m, record));
-    EXPECT_FLOAT_EQ(std::stof(m[1]), r);
-    // The refined model of the solution is the final model file.
-    const auto known = ShelxAtoms(dir_ / "syn.res");
-    const auto found = ShelxAtoms(dir_ / "syn_1.res");
-    ASSERT_EQ(known.size(), 20u);
-    EXPECT_GE(MatchedAtoms(known, found, {8.6694, 11.2702, 14.738}, 0.5), 19);
-    EXPECT_EQ(out.find("The VLD procedure is not available in this build."), std::string::npos);
+    const struct {
+        const char* directives;
+        std::vector<const char*> lines;
+        bool relax;
+    } cases[] = {
+        {"vld\n", {" Start of RELAX procedure for trial     1", "Back in P 21 21 21. Translation applied:", "Relax Fom "}, true},
+        {"vld\nunre\n",
+         {"            EDM recycling", "            Final FOM indicates a candidate solution.", "            EDM recycling: Final Fom ="},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directives);
+        WriteText("syn.vek", std::string("%job syn\n%structure syn\n%data\ncell 8.6694 11.2702 14.738 90 90 90\nspac P 21 21 21\n"
+                                         "cont C 56 N 12 O 12\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\n") +
+                                 c.directives + "%end\n");
+        ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
+        const std::string out = ReadText(dir_ / "syn.out");
+        std::vector<const char*> lines = {"the VLD procedure starts ", " Cycle    2 Trial    1", "syn             ; soluzione ;",
+                                          "  Final results  ", "1 set of phases available.", "Korvan ends OK on: syn"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line;
+        EXPECT_EQ(out.find("RELAX") != std::string::npos, c.relax);
+        // The solved trial's phases against the model's.
+        const std::regex solution(" Solution of trial +1  MPE +([0-9.]+)");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, solution)) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+        EXPECT_LT(std::stof(m[1]), 20.0f);
+        // The least squares of the solution refine the peaks of its map to a
+        // low R; the result record carries it.
+        const std::regex refined("            Final R value is +([0-9.]+)%\n\n\n +0 matches found");
+        ASSERT_TRUE(std::regex_search(out, m, refined));
+        EXPECT_LT(std::stof(m[1]), 10.0f);
+        const float r = std::stof(m[1]);
+        const std::regex record("; soluzione ; +[0-9]+ ; +1 ; +([0-9.]+) ;");
+        ASSERT_TRUE(std::regex_search(out, m, record));
+        EXPECT_FLOAT_EQ(std::stof(m[1]), r);
+        // The refined model of the solution is the final model file.
+        const auto known = ShelxAtoms(dir_ / "syn.res");
+        const auto found = ShelxAtoms(dir_ / "syn_1.res");
+        ASSERT_EQ(known.size(), 20u);
+        EXPECT_GE(MatchedAtoms(known, found, {8.6694, 11.2702, 14.738}, 0.5), 19);
+        EXPECT_EQ(out.find("The VLD procedure is not available in this build."), std::string::npos);
+        fs::remove(dir_ / "syn_1.res");
+    }
 }
 
 } // namespace
