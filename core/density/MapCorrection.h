@@ -1,0 +1,81 @@
+// Map corrections around light-atom peaks: the Fourier-truncation ripples
+// that the radial table of RippleCorrection describes are taken out of the
+// current map around every light peak, optionally followed by a Gaussian
+// fitted to the density around each peak; the corrected map is inverted
+// into new phases and searched again for peaks. Beside them, the
+// subtraction of a model's density from the current map to find the peaks
+// the model lacks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vek {
+
+// The correction-map atom list: per atom x, y, z (fractions), peak height,
+// occupancy, its B and species code (species x 10000), and a width row.
+struct CorrectionAtom {
+    std::array<float, 5> row{};
+    float b = 0;
+    int32_t code = 0;
+    std::array<float, 2> width{};
+};
+struct CorrectionAtomListBlock {
+    std::vector<CorrectionAtom> atoms;
+    bool widthsHeld = false; // the width rows are allocated
+    void Reset() { *this = CorrectionAtomListBlock{}; }
+};
+extern CorrectionAtomListBlock CorrectionAtoms;
+
+// The move of the current phases of reflections 1..n to the origin and
+// hand of the reference phases (the run driver installs the Fourier
+// procedure's; unset, the phases stay).
+struct MapCorrectionServicesBlock {
+    std::function<void(int32_t n)> ShiftPhasesToReferenceOrigin;
+};
+extern MapCorrectionServicesBlock MapCorrectionServices;
+
+// The correction-map atom list set to the current atoms of Atomi (1..count).
+void CorrectionAtomsFromModel();
+
+// Map of |E| w with the current phases (moved to the reference origin
+// when reference phases are loaded), written as map 10, inverted (the
+// weights kept) and compared with the reference phases, written as map 15;
+// then MapCorrection_Peaks. n reflections, m atoms of the list and leading
+// peaks, p peaks to search for; status: that of the peak searches.
+void MapCorrection_Driver(int32_t n, int32_t m, int32_t p, int32_t& status);
+
+// The ripple correction of the current map around its first m peaks (those
+// of atomic number 8 or less), which take the species and B of the nearest
+// atom of the correction-map atom list; the corrected map becomes the
+// current map (map 20), is inverted (the weights kept) and searched again.
+void MapCorrection_Peaks(int32_t n, int32_t m, int32_t p, int32_t& status);
+
+// The ripple correction around the first m peaks of the current map (which
+// replace the first m atoms of the correction-map atom list), then a
+// Gaussian fitted around the light peaks (atomic number 8 or less,
+// covalent radius 0.8 A or less) of the inverted map; each pass ends with
+// the inversion and a new peak search. CorrectionPassCounter ends at 2.
+void MapCorrection_Gauss(int32_t n, int32_t m, int32_t p, int32_t& status);
+extern int32_t CorrectionPassCounter;
+
+// The Gaussian a exp(-c r^2) fitted by least squares to the positive
+// working-map density (MappaCorrezione.CorrectionMap2) within
+// RippleCorrection.FirstNegativeDistance of every symmetry image of the
+// local maximum next to position; the fitted density is written at those
+// grid points into the working and the model map (CorrectionMap1).
+// HalfWidth becomes the fitted half width at half height (width when the
+// fit fails). False when no local maximum or no fit was found.
+bool GaussianModification(int32_t i, std::array<float, 3> position, float height, float width);
+
+// Shortest distance (A) from a position to its own symmetry images, those
+// closer than 1e-5 A not counted; 99999.9 when there is none.
+float NearestOwnImageDistance(const std::array<float, 3>& position);
+
+// The correction radius of a light atom whose nearest own image lies dmin
+// away: half of it when it is closer than the kept radius, else the kept one.
+float LightAtomCorrectionRadius(float dmin, float kept);
+
+} // namespace vek
