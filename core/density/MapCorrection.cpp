@@ -12,7 +12,9 @@
 #include "core/data/WorkSets.h"
 #include "core/density/LuDecomposition.h"
 #include "core/density/RippleCorrectionMap.h"
+#include "core/maps/AtomDensityMap.h"
 #include "core/maps/Ccp4Maps.h"
+#include "core/maps/MapStatistics.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
@@ -35,6 +37,7 @@ namespace vek {
 
 CorrectionAtomListBlock CorrectionAtoms;
 MapCorrectionServicesBlock MapCorrectionServices;
+SavedAtomListBlock SavedAtomList;
 int32_t CorrectionPassCounter = 0;
 
 namespace {
@@ -378,6 +381,85 @@ bool GaussianModification(int32_t i, std::array<float, 3> position, float height
         model.data()[pt.index] = value;
     }
     return true;
+}
+
+void SubtractModelMap(int32_t n, int32_t& q, int32_t mode, float w) {
+    Grid3& current = Mappa.MapCurrent;
+    const auto& g = MapGrids.MapGrid;
+    if (!current.allocated()) return;
+    const std::size_t points = current.size();
+    const std::vector<float> reserve(current.data(), current.data() + points);
+    float lo = 0, hi = 0, mean = 0, sigma0 = 0;
+    MapStatisticsByFlag(0, g[0], g[1], g[2], lo, hi, mean, sigma0, current.data());
+    WriteListing(FortranWrite("(A,4F15.3)", {std::string("mappa def     "), lo, hi, mean, sigma0}));
+    const int32_t n0 = AtomTotal();
+    n = std::clamp(n, 0, n0);
+    AtomCounts.AtomCount = n;
+    // The model map lives in the correction maps; a call without them has
+    // them for its own duration.
+    const bool own = !MappaCorrezione.CorrectionMap1.allocated();
+    if (own) AllocMappaCorrezione(1);
+    Grid3& model = MappaCorrezione.CorrectionMap1;
+    model.fill(0.0f);
+    if (mode != 0) {
+        for (int32_t k = 1; k <= n; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            GaussianModification(k, {Atomi.AtPosition(1, u), Atomi.AtPosition(2, u), Atomi.AtPosition(3, u)}, Atomi.AtPosition(4, u), w);
+        }
+    } else {
+        std::vector<std::array<float, 5>> rows(static_cast<std::size_t>(n));
+        std::vector<float> b(static_cast<std::size_t>(n));
+        std::vector<int32_t> codes(static_cast<std::size_t>(n));
+        for (int32_t k = 1; k <= n; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            for (std::size_t c = 0; c < 5; ++c) rows[u - 1][c] = Atomi.AtPosition(c + 1, u);
+            b[u - 1] = Atomi.AtBiso(u), codes[u - 1] = Atomi.AtCode(u);
+        }
+        // The density of the kept atoms goes to the model map, the one the
+        // subtraction reads.
+        MapFromAtoms(0.0f, 2.5f, n, rows, b, codes, model.data());
+    }
+    auto& saved = SavedAtomList.atoms;
+    saved.assign(static_cast<std::size_t>(n), CorrectionAtom{});
+    for (int32_t k = 1; k <= n; ++k) {
+        const auto u = static_cast<std::size_t>(k);
+        for (std::size_t c = 0; c < 5; ++c) saved[u - 1].row[c] = Atomi.AtPosition(c + 1, u);
+        saved[u - 1].b = Atomi.AtBiso(u), saved[u - 1].code = Atomi.AtCode(u);
+    }
+    WriteListing(ListWrite({"ciclo", 1}));
+    float mlo = 0, mhi = 0, meanA = 0, sigmaA = 0;
+    MapStatisticsByFlag(0, g[0], g[1], g[2], mlo, mhi, meanA, sigmaA, model.data());
+    const float factor = sigmaA > 0 ? sigma0 / sigmaA : 0.0f;
+    current.fill(0.0f);
+    for (std::size_t p = 0; p < points; ++p) current.data()[p] = reserve[p] - (model.data()[p] - meanA) * factor;
+    if (own) AllocMappaCorrezione(2);
+    const int32_t dropped = n0 - n;
+    WriteListing(ListWrite({"occhio", n0, n, dropped}));
+    if (dropped >= 21) {
+        AtomCounts.AtomCount = dropped;
+        FourierSetup.PeakCountTable[0] = static_cast<float>(dropped);
+        PeakSearchSettings.RecycleCycle = 0;
+        int32_t status = 0;
+        SearchMapPeaks(-1, 1, q, status);
+        const int32_t found = status == 0 ? std::clamp<int32_t>(AtomCounts.AtomCount, 0, static_cast<int32_t>(Atomi.Columns()) - n) : 0;
+        WriteListing(ListWrite({"sono qui", found, n0, n, dropped}));
+        for (int32_t k = 1; k <= found; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            CorrectionAtom a;
+            for (std::size_t c = 0; c < 5; ++c) a.row[c] = Atomi.AtPosition(c + 1, u);
+            a.b = ReflectionCounts.WilsonB;
+            a.code = 10000;
+            saved.push_back(a);
+        }
+        AtomCounts.AtomCount = n + found;
+        for (int32_t k = 1; k <= n + found; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            const CorrectionAtom& a = saved[u - 1];
+            for (std::size_t c = 0; c < 5; ++c) Atomi.AtPosition(c + 1, u) = a.row[c];
+            Atomi.AtBiso(u) = a.b, Atomi.AtCode(u) = a.code;
+        }
+    }
+    std::copy(reserve.begin(), reserve.end(), current.data());
 }
 
 } // namespace vek

@@ -70,6 +70,26 @@ extern int32_t CorrectionPassCounter;
 // fit fails). False when no local maximum or no fit was found.
 bool GaussianModification(int32_t i, std::array<float, 3> position, float height, float width);
 
+// The atom list that SubtractModelMap leaves beside Atomi (rows, B and
+// species codes of the kept atoms and the new peaks).
+struct SavedAtomListBlock {
+    std::vector<CorrectionAtom> atoms;
+    void Reset() { *this = SavedAtomListBlock{}; }
+};
+extern SavedAtomListBlock SavedAtomList;
+
+// The density of the first n atoms of Atomi (mode 0: computed from the
+// atoms with MapFromAtoms; other modes: Gaussians fitted around them with
+// GaussianModification of starting width w, on the working map of
+// MappaCorrezione) built in the model map, scaled to the spread of the
+// current map and subtracted from it; when the atoms dropped from the list
+// number 21 or more, that many peaks are searched in the whole cell of the
+// difference map and appended to the n atoms (B of the data, species code
+// 10000). q: the reflection count of the peak search. The current map is
+// the entry map again on return. A model map without spread subtracts
+// nothing.
+void SubtractModelMap(int32_t n, int32_t& q, int32_t mode, float w);
+
 // Shortest distance (A) from a position to its own symmetry images, those
 // closer than 1e-5 A not counted; 99999.9 when there is none.
 float NearestOwnImageDistance(const std::array<float, 3>& position);

@@ -1,5 +1,8 @@
 #include "core/density/RippleCorrectionMap.h"
 
+#include "core/density/MapCorrection.h"
+#include "core/reflections/ModelStructureFactors.h"
+
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
@@ -256,14 +259,37 @@ void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
     T.EntryCount = 0, T.FirstEntry = 0, T.LastEntry = 0;
     for (auto& e : T.Entries) e = {0.0f, 0.0f};
     if (trace) WriteListing(" Crea Mappa Correzione");
-    if (mode > 0) {
-        // The structure factors of one atom of the correction-map atom list.
-        WriteListing(" Correction map from atom " + std::to_string(mode) + ": not available in this build.");
-        status = -1;
-        return;
-    }
     std::unique_ptr<TranslationsOff> off;
     const float f000 = EdmControl.FZero;
+    if (mode > 0) {
+        // The map of the structure factors of one atom of the correction-map
+        // atom list.
+        const auto& list = CorrectionAtoms.atoms;
+        if (static_cast<std::size_t>(mode) > list.size() || !Atomi.Exists() || !Atomi.AtBiso.allocated()) {
+            WriteListing(" Correction map from atom " + std::to_string(mode) + ": no such atom in the correction-map atom list.");
+            status = -1;
+            return;
+        }
+        if (trace) WriteListing(ListWrite({" F.ne  correzione calcolata da atomo", mode}));
+        const CorrectionAtom& a = list[static_cast<std::size_t>(mode - 1)];
+        for (std::size_t c = 0; c < 5; ++c) Atomi.AtPosition(c + 1, 1) = a.row[c];
+        Atomi.AtCode(1) = std::abs(a.code) / 10000;
+        Atomi.AtBiso(1) = a.b;
+        FourierSetup.PeakCountTable[0] = 1.0f;
+        AtomCounts.AtomCount = 1;
+        if (trace)
+            WriteListing(FortranWrite("(A6,4F10.5,I4,F8.3)", {std::string("XXX"), a.row[0], a.row[1], a.row[2], a.row[4],
+                                                               Atomi.AtCode(1), a.b}));
+        float scale = 0;
+        int32_t stop = 0;
+        StructureFactorsAndMapCoefficients(0, 1, n, scale, stop, 0);
+        Array1<float> coef(static_cast<std::size_t>(std::max(n, 1)));
+        for (int32_t i = 1; i <= n; ++i) {
+            R.phaseWeight(i) = 1.0f;
+            coef(i) = R.fCalc(i) * R.phaseWeight(i);
+        }
+        FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    }
     if (mode < 0) {
         if (trace) WriteListing(" F.ne correzione teorica: coef=1 e iphaz=0");
         AllocCorrMod(1);
@@ -375,6 +401,7 @@ void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
     T.HalfWidth = sigma;
     if (trace) WriteListing(ListWrite({"distmax", distmax, "  sigma1", sigma, "  resolution", ReflectionCounts.ResolutionLimit}));
     if (mode < 0) T.Sigma1 = sigma;
+    if (mode > 0) CorrectionAtoms.atoms[static_cast<std::size_t>(mode - 1)].width = {sigma, T.FirstNegativeDistance};
 
     // The profile: 2000 bins of the radial samples, the maximum of each.
     const float rmin = samples.empty() ? 0.0f : samples.front().first;

@@ -40,9 +40,10 @@ extern RippleCorrectionBlock RippleCorrection;
 
 // mode < 0: the theoretical ripple map (every measured reflection with
 // coefficient 1 and phase 0, the operators without their translations);
-// mode > 0: the map of atom `mode` of the correction-map atom list (not
-// available in this build: status -1 and a listing line); 0: the current
-// map as it stands. count receives the reflection count. status: not 0
+// mode > 0: the map of the structure factors of atom `mode` of the
+// correction-map atom list (CorrectionAtoms; status -1 and a listing line
+// when there is no such atom), whose width row receives the half width and
+// the first negative distance; 0: the current map as it stands. count receives the reflection count. status: not 0
 // when a peak search found no peaks (the table is then not built). The
 // operator translations are put back on every exit.
 void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status);

@@ -51,6 +51,7 @@ protected:
         AllocMappaCorrezione(2);
         AllocRiflessi(2);
         CorrectionAtoms.Reset();
+        SavedAtomList.Reset();
         DensityTest::TearDown();
     }
     // The cell, the species, every reflection of d >= 1 A with the true
@@ -226,6 +227,82 @@ TEST_F(MapCorrectionRun, GaussianFitOfOnePeak) {
     // Nothing positive within three steps: no fit.
     work.fill(0.0f);
     EXPECT_FALSE(GaussianModification(2, {0.5f, 0.5f, 0.5f}, 1.0f, 0.3f));
+}
+
+// The model of O and C taken out of the map of all three atoms: the peak
+// search of the difference map finds S first; the map comes back as it was.
+TEST_F(MapCorrectionRun, ModelMapSubtractionFindsTheMissingAtom) {
+    Prepare("P 1");
+    for (int s = 1; s <= 3; ++s) {
+        CrystalData.speciesA(s) = {static_cast<float>(CrystalData.speciesZ(s)), 0.0f, 0.0f, 0.0f};
+        CrystalData.speciesB(s) = {0.0f, 0.0f, 0.0f, 0.0f};
+        CrystalData.speciesC(s) = 0.0f;
+    }
+    ReflectionCounts.WilsonB = 2.5f;
+    struct Case {
+        int mode, dropped;
+    };
+    for (const Case& k : {Case{0, 21}, Case{1, 21}, Case{0, 20}}) {
+        SCOPED_TRACE(std::to_string(k.mode) + " " + std::to_string(k.dropped));
+        TrueMap();
+        Grid3 entry = Mappa.MapCurrent;
+        // The working map for the Gaussian fits is the current map.
+        AllocMappaCorrezione(1);
+        std::copy(Mappa.MapCurrent.data(), Mappa.MapCurrent.data() + Mappa.MapCurrent.size(), MappaCorrezione.CorrectionMap2.data());
+        const int n0 = 2 + k.dropped;
+        for (int i = 1; i <= n0; ++i) {
+            const TestAtom& t = i == 1 ? kAtoms[0] : i == 2 ? kAtoms[1] : TestAtom{0.05f * i, 0.9f - 0.03f * i, 0.5f, 1, 3.0f};
+            Atomi.AtPosition(1, i) = t.x, Atomi.AtPosition(2, i) = t.y, Atomi.AtPosition(3, i) = t.z;
+            Atomi.AtPosition(4, i) = 100.0f, Atomi.AtPosition(5, i) = 1.0f;
+            Atomi.AtBiso(i) = t.b, Atomi.AtCode(i) = 10000 * t.species;
+        }
+        AtomCounts.AtomCount = n0;
+        int32_t q = n_;
+        const std::size_t start = Listing().size();
+        SubtractModelMap(2, q, k.mode, 0.4f);
+        for (std::size_t p = 0; p < entry.size(); ++p) ASSERT_EQ(Mappa.MapCurrent.data()[p], entry.data()[p]) << p;
+        EXPECT_EQ(Atomi.AtCode(1), 20000);
+        EXPECT_EQ(Atomi.AtCode(2), 10000);
+        if (k.dropped <= 20) {
+            EXPECT_EQ(AtomCounts.AtomCount, 2);
+            EXPECT_EQ(Listing().find("sono qui", start), std::string::npos);
+        } else {
+            ASSERT_GT(AtomCounts.AtomCount, 2);
+            EXPECT_LT(EquivalentDistance({Atomi.AtPosition(1, 3), Atomi.AtPosition(2, 3), Atomi.AtPosition(3, 3)},
+                                         {kAtoms[2].x, kAtoms[2].y, kAtoms[2].z}),
+                      0.3f);
+            EXPECT_EQ(Atomi.AtCode(3), 10000);
+            EXPECT_EQ(Atomi.AtBiso(3), 2.5f);
+            EXPECT_EQ(static_cast<int>(SavedAtomList.atoms.size()), AtomCounts.AtomCount);
+        }
+        AllocMappaCorrezione(2);
+    }
+    for (const char* text : {"mappa def     ", "ciclo", "occhio"}) EXPECT_NE(Listing().find(text), std::string::npos) << text;
+}
+
+// The correction table from the structure factors of one atom of the list
+// (O, B 1.5): its first negative ripple a little beyond that of a point
+// atom at 1 A (0.92 A), its widths stored in the atom's row.
+TEST_F(MapCorrectionRun, CorrectionTableFromOneAtomOfTheList) {
+    Prepare("P 1");
+    const float pointAtom = RippleCorrection.FirstNegativeDistance;
+    for (int s = 1; s <= 3; ++s) {
+        CrystalData.speciesA(s) = {static_cast<float>(CrystalData.speciesZ(s)), 0.0f, 0.0f, 0.0f};
+        CrystalData.speciesB(s) = {0.0f, 0.0f, 0.0f, 0.0f};
+        CrystalData.speciesC(s) = 0.0f;
+    }
+    AllocCorrMod(1);
+    int32_t count = 0, status = 0;
+    CreaMappaCorrezione(1, count, status);
+    ASSERT_EQ(status, 0) << Listing();
+    const auto& w = CorrectionAtoms.atoms[0].width;
+    EXPECT_EQ(w[1], RippleCorrection.FirstNegativeDistance);
+    EXPECT_GT(w[0], 0.0f);
+    EXPECT_GE(RippleCorrection.FirstNegativeDistance, pointAtom - 0.05f);
+    EXPECT_LT(RippleCorrection.FirstNegativeDistance, 1.3f);
+    // An atom the list does not hold.
+    CreaMappaCorrezione(9, count, status);
+    EXPECT_EQ(status, -1);
 }
 
 // The nearest own image and the correction radius of a light atom.
