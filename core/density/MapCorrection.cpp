@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -289,7 +290,9 @@ void MapCorrection_Gauss(int32_t n, int32_t m, int32_t p, int32_t& status) {
         const float height = Atomi.AtPosition(4, u);
         WriteListing(ListWrite({"CONSIDERING ATOM", i, position[0], position[1], position[2], height}));
         if (height < 0) WriteListing(ListWrite({"ERROR, ATOM", i, height}));
-        GaussianModification(i, position, height, RippleCorrection.Sigma1);
+        std::array<float, 3> at = position;
+        float density = height;
+        GaussianPeakModification(i, at, density, RippleCorrection.Sigma1);
     }
     Mappa.MapCurrent.fill(0.0f);
     CopyMap(MappaCorrezione.CorrectionMap2, Mappa.MapCurrent);
@@ -300,86 +303,156 @@ void MapCorrection_Gauss(int32_t n, int32_t m, int32_t p, int32_t& status) {
     ReleaseCorrectionWork();
 }
 
-bool GaussianModification(int32_t i, std::array<float, 3> position, float height, float width) {
+bool GaussianPeakModification(int32_t ordinal, std::array<float, 3>& position, float& peakDensity, float startWidth) {
     auto& T = RippleCorrection;
     const auto& S = SymmetryData;
     const auto& g = MapGrids.MapGrid;
     Grid3& work = MappaCorrezione.CorrectionMap2;
     Grid3& model = MappaCorrezione.CorrectionMap1;
-    for (float& x : position) x = FractionalPart(x);
+    if (!work.allocated() || !model.allocated()) return false;
     SetCorrectionConstants();
+    const float r = T.FirstNegativeDistance;
+    if (ReflectionCounts.PhasesPresent == 1 && ordinal == 1) WriteListing(ListWrite({" Gaussiana - alim", r}));
+    for (float& x : position) x = FractionalPart(x);
     std::array<int32_t, 3> at{};
-    if (!MoveToLocalMaximum(position, at, height)) return false;
-    T.HalfWidth = width;
-    const float reach = T.FirstNegativeDistance > 0 ? T.FirstNegativeDistance : 2.0f * std::max(width, 0.1f);
-    if (ReflectionCounts.PhasesPresent == 1 && i == 1) WriteListing(ListWrite({" Gaussiana - alim", reach, height, width}));
-    // The grid points within reach of every image, with their distances.
-    struct Point {
-        std::size_t index;
-        float r2;
-    };
-    std::vector<Point> points;
+    peakDensity = 0;
+    if (!MoveToLocalMaximum(position, at, peakDensity)) return false;
+    const float rho0 = peakDensity;
+    T.HalfWidth = startWidth;
+    // The grid points within r of every equivalent of the peak, each with
+    // its distance, in the loop order of the sampling and of the writing.
     const int centrings = std::max(1, LatticeCentringCount(latticeType));
     const int ops = std::max(1, S.opCount);
-    const Vec3f x(position[0], position[1], position[2]);
-    Vec3f diff;
-    for (int c = 1; c <= centrings; ++c)
-        for (int h = 0; h <= (S.centro == 1 ? 1 : 0); ++h)
-            for (int o = 1; o <= ops; ++o) {
-                const Vec3f raw = ApplySymmetry(x, o, h == 0 ? 1.0f : -1.0f, c);
-                const Vec3f e(FractionalPart(raw(1)), FractionalPart(raw(2)), FractionalPart(raw(3)));
-                std::array<int32_t, 3> lo{}, hi{};
-                for (std::size_t a = 0; a < 3; ++a) {
-                    const float centre = static_cast<float>(g[a]) * e(static_cast<int>(a) + 1);
-                    const float steps = T.GridPerAngstrom[a] * reach;
-                    lo[a] = static_cast<int32_t>(std::floor(centre - steps));
-                    hi[a] = static_cast<int32_t>(std::ceil(centre + steps));
+    const Vec3f p(position[0], position[1], position[2]);
+    auto forEachPoint = [&](const std::function<void(std::size_t index, float d)>& visit) {
+        Vec3f diff;
+        for (int c = 1; c <= centrings; ++c)
+            for (int h = 0; h <= (S.centro == 1 ? 1 : 0); ++h)
+                for (int o = 1; o <= ops; ++o) {
+                    const Vec3f raw = ApplySymmetry(p, o, h == 0 ? 1.0f : -1.0f, c);
+                    const Vec3f e(FractionalPart(raw(1)), FractionalPart(raw(2)), FractionalPart(raw(3)));
+                    std::array<int32_t, 3> lo{}, hi{};
+                    for (std::size_t a = 0; a < 3; ++a) {
+                        const float centre = static_cast<float>(g[a]) * e(static_cast<int>(a) + 1);
+                        lo[a] = static_cast<int32_t>(std::lround(centre - T.GridPerAngstrom[a] * r));
+                        hi[a] = static_cast<int32_t>(std::lround(centre + T.GridPerAngstrom[a] * r));
+                    }
+                    for (int32_t k = lo[2]; k <= hi[2]; ++k)
+                        for (int32_t j = lo[1]; j <= hi[1]; ++j)
+                            for (int32_t i = lo[0]; i <= hi[0]; ++i) {
+                                const int32_t wi = PositiveModulo(i, g[0]), wj = PositiveModulo(j, g[1]), wk = PositiveModulo(k, g[2]);
+                                const Vec3f q(static_cast<float>(wi) * T.GridStep[0], static_cast<float>(wj) * T.GridStep[1],
+                                              static_cast<float>(wk) * T.GridStep[2]);
+                                const float d = ShortestDistance(e, q, diff);
+                                if (d <= r)
+                                    visit(static_cast<std::size_t>(wi) +
+                                              static_cast<std::size_t>(g[0]) *
+                                                  (static_cast<std::size_t>(wj) + static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(wk)),
+                                          d);
+                            }
                 }
-                for (int32_t k = lo[2]; k <= hi[2]; ++k)
-                    for (int32_t j = lo[1]; j <= hi[1]; ++j)
-                        for (int32_t ii = lo[0]; ii <= hi[0]; ++ii) {
-                            const int32_t wi = ((ii % g[0]) + g[0]) % g[0], wj = ((j % g[1]) + g[1]) % g[1],
-                                          wk = ((k % g[2]) + g[2]) % g[2];
-                            const Vec3f q(static_cast<float>(wi) / static_cast<float>(g[0]), static_cast<float>(wj) / static_cast<float>(g[1]),
-                                          static_cast<float>(wk) / static_cast<float>(g[2]));
-                            const float d = ShortestDistance(e, q, diff);
-                            if (d > reach) continue;
-                            const std::size_t index = static_cast<std::size_t>(wi) +
-                                                      static_cast<std::size_t>(g[0]) *
-                                                          (static_cast<std::size_t>(wj) + static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(wk));
-                            points.push_back({index, d * d});
-                        }
+    };
+    // The radial profile: samples sorted by distance, equal distances
+    // merged pairwise into their running mean.
+    std::vector<std::array<float, 2>> rows;
+    forEachPoint([&](std::size_t index, float d) { rows.push_back({d, work.data()[index]}); });
+    auto byDistance = [](const std::array<float, 2>& a, const std::array<float, 2>& b) { return a[0] < b[0]; };
+    std::stable_sort(rows.begin(), rows.end(), byDistance);
+    const int32_t n = static_cast<int32_t>(rows.size());
+    bool marked = false;
+    for (int32_t b = 0, i = 1; i < n; ++i) {
+        auto& base = rows[static_cast<std::size_t>(b)];
+        auto& row = rows[static_cast<std::size_t>(i)];
+        if (std::abs(row[0] - base[0]) < 0.001f) {
+            base[1] = 0.5f * (base[1] + row[1]);
+            row[0] = 1000.0f;
+            marked = true;
+        } else {
+            b = i;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), byDistance);
+    int32_t m = 0;
+    if (marked)
+        for (int32_t i = 1; i <= n; ++i)
+            if (rows[static_cast<std::size_t>(i - 1)][0] > 100.0f) {
+                m = i - 1;
+                break;
             }
-    // Least squares of ln rho = ln a - c r^2 over the positive points.
-    double s[2][2] = {{0, 0}, {0, 0}}, t[2] = {0, 0};
-    int used = 0;
-    for (const Point& pt : points) {
-        const float rho = work.data()[pt.index];
-        if (!(rho > 0)) continue;
-        const double y = std::log(static_cast<double>(rho)), u = -static_cast<double>(pt.r2);
-        s[0][0] += 1, s[0][1] += u, s[1][1] += u * u, t[0] += y, t[1] += u * y;
-        ++used;
+    auto d = [&](int32_t i) { return rows[static_cast<std::size_t>(i - 1)][0]; };
+    auto rho = [&](int32_t i) { return rows[static_cast<std::size_t>(i - 1)][1]; };
+    int32_t k = 0, i0 = 0, i1 = 0;
+    for (int32_t i = 1; i <= m && i0 == 0; ++i)
+        if (rho(i) < 1.0e-10f) i0 = i;
+    if (i0 > 1) {
+        k = i0 - 1;
+    } else {
+        for (int32_t i = 1; i <= m && i1 == 0; ++i)
+            if (d(i) > r) i1 = i;
+        k = i1 > 0 ? i1 - 1 : m;
     }
-    if (used < 2) return false;
-    float a[4] = {static_cast<float>(s[0][0]), static_cast<float>(s[0][1]), static_cast<float>(s[0][1]), static_cast<float>(s[1][1])};
-    int32_t pivot[2] = {0, 0}, status = 0;
-    float parity = 1;
-    LuDecomposition(a, 2, 2, pivot, parity, status);
-    if (status != 0) return false;
-    // Forward and back substitution on the row-permuted right-hand side.
-    float b[2] = {static_cast<float>(t[0]), static_cast<float>(t[1])};
-    for (int r = 0; r < 2; ++r) std::swap(b[r], b[pivot[r]]);
-    b[1] -= a[1] * b[0];
-    b[1] /= a[3];
-    b[0] = (b[0] - a[2] * b[1]) / a[0];
-    const float amplitude = std::exp(b[0]), c = b[1];
-    if (!(c > 0) || !std::isfinite(amplitude)) return false;
-    T.HalfWidth = std::sqrt(std::log(2.0f) / c);
-    for (const Point& pt : points) {
-        const float value = amplitude * std::exp(-c * pt.r2);
-        work.data()[pt.index] = value;
-        model.data()[pt.index] = value;
+    if (k == 0) {
+        WriteListing(ListWrite({"PROBLEM ... isav ", k}));
+        return false;
     }
+    float rhoMax = -std::numeric_limits<float>::max();
+    for (int32_t i = 1; i <= k; ++i) rhoMax = std::max(rhoMax, rho(i));
+    if (d(k) < 1.0e-10f || rhoMax <= 1.0e-10f) return false;
+    // Start values and the weighted least-squares fit of A and sigma.
+    const float root2Pi = std::sqrt(2.0f * std::numbers::pi_v<float>);
+    float sigma = startWidth;
+    for (int32_t i = 1; i <= k; ++i)
+        if (rho(i) < 0.5f * rhoMax) {
+            if (i - 1 > 1) sigma = d(i - 1);
+            break;
+        }
+    float amplitude = root2Pi * sigma * rho0;
+    float best = 9999999.0f, previous = sigma;
+    for (int iteration = 1; iteration <= 10; ++iteration) {
+        double n11 = 0, n12 = 0, n22 = 0, b1 = 0, b2 = 0;
+        for (int32_t i = 1; i <= k; ++i) {
+            if (!(rho(i) > 1.0e-10f)) continue;
+            const double w = 1.0 / rho(i);
+            const double e = std::exp(-static_cast<double>(d(i)) * d(i) / (2.0 * sigma * sigma));
+            const double gA = e / (root2Pi * sigma);
+            const double rc = amplitude * gA;
+            const double gS = rc * (static_cast<double>(d(i)) * d(i) / (sigma * sigma) - 1.0) / sigma;
+            const double delta = rho(i) - rc;
+            n11 += w * gA * gA, n12 += w * gA * gS, n22 += w * gS * gS, b1 += w * delta * gA, b2 += w * delta * gS;
+        }
+        float a[4] = {static_cast<float>(n11), static_cast<float>(n12), static_cast<float>(n12), static_cast<float>(n22)};
+        int32_t pivot[2] = {0, 1}, status = 0;
+        float parity = 1;
+        LuDecomposition(a, 2, 2, pivot, parity, status);
+        if (status == 0) {
+            float y[2] = {static_cast<float>(b1), static_cast<float>(b2)};
+            for (int row = 0; row < 2; ++row) std::swap(y[row], y[pivot[row]]);
+            y[1] -= a[1] * y[0];
+            const float dS = y[1] / a[3];
+            const float dA = (y[0] - a[2] * dS) / a[0];
+            const float a2 = amplitude + dA, s2 = sigma + dS;
+            if (a2 > 0.1f && s2 > 0.05f && s2 < 1.1f * previous) amplitude = a2, sigma = s2;
+        }
+        double num = 0, den = 0;
+        for (int32_t i = 1; i <= k; ++i) {
+            const double rc = amplitude / (root2Pi * sigma) * std::exp(-static_cast<double>(d(i)) * d(i) / (2.0 * sigma * sigma));
+            num += std::abs(rho(i) - rc), den += rho(i);
+        }
+        const auto residual = static_cast<float>(den != 0 ? num / den : 0.0);
+        if (!(residual < best)) break;
+        best = residual, previous = sigma;
+    }
+    // The sharpened Gaussian written into the working and the model map.
+    const float sigmaW = 0.8f * sigma;
+    const float amplitudeW = 0.9f * root2Pi * sigma * rho0;
+    T.HalfWidth = sigmaW;
+    const float dk = d(k);
+    forEachPoint([&](std::size_t index, float dist) {
+        if (dist > dk) return;
+        const float v = amplitudeW / (root2Pi * sigmaW) * std::exp(-dist * dist / (2.0f * sigmaW * sigmaW));
+        work.data()[index] = v;
+        model.data()[index] = v;
+    });
     return true;
 }
 
@@ -404,7 +477,9 @@ void SubtractModelMap(int32_t n, int32_t& q, int32_t mode, float w) {
     if (mode != 0) {
         for (int32_t k = 1; k <= n; ++k) {
             const auto u = static_cast<std::size_t>(k);
-            GaussianModification(k, {Atomi.AtPosition(1, u), Atomi.AtPosition(2, u), Atomi.AtPosition(3, u)}, Atomi.AtPosition(4, u), w);
+            std::array<float, 3> position{Atomi.AtPosition(1, u), Atomi.AtPosition(2, u), Atomi.AtPosition(3, u)};
+            float height = Atomi.AtPosition(4, u);
+            GaussianPeakModification(k, position, height, w);
         }
     } else {
         std::vector<std::array<float, 5>> rows(static_cast<std::size_t>(n));

@@ -61,14 +61,18 @@ void MapCorrection_Peaks(int32_t n, int32_t m, int32_t p, int32_t& status);
 void MapCorrection_Gauss(int32_t n, int32_t m, int32_t p, int32_t& status);
 extern int32_t CorrectionPassCounter;
 
-// The Gaussian a exp(-c r^2) fitted by least squares to the positive
-// working-map density (MappaCorrezione.CorrectionMap2) within
-// RippleCorrection.FirstNegativeDistance of every symmetry image of the
-// local maximum next to position; the fitted density is written at those
-// grid points into the working and the model map (CorrectionMap1).
-// HalfWidth becomes the fitted half width at half height (width when the
-// fit fails). False when no local maximum or no fit was found.
-bool GaussianModification(int32_t i, std::array<float, 3> position, float height, float width);
+// The peak next to position (MoveToLocalMaximum on the working map
+// MappaCorrezione.CorrectionMap2; position and peakDensity receive its grid
+// point and value) replaced by a Gaussian: the radial profile of the
+// working map within RippleCorrection.FirstNegativeDistance of every
+// equivalent of it, fitted by weighted least squares with
+// A / (sqrt(2 pi) s) exp(-d^2 / 2 s^2) from the start width, and the
+// sharpened Gaussian (width 0.8 s, centre 1.125 x the peak density)
+// written into the working map and the model map (CorrectionMap1) out to
+// the last profile distance. HalfWidth receives the width written. False,
+// the maps untouched, without a positive point near the position or
+// without a profile ("PROBLEM ... isav " in the listing).
+bool GaussianPeakModification(int32_t ordinal, std::array<float, 3>& position, float& peakDensity, float startWidth);
 
 // The atom list that SubtractModelMap leaves beside Atomi (rows, B and
 // species codes of the kept atoms and the new peaks).
@@ -80,7 +84,7 @@ extern SavedAtomListBlock SavedAtomList;
 
 // The density of the first n atoms of Atomi (mode 0: computed from the
 // atoms with MapFromAtoms; other modes: Gaussians fitted around them with
-// GaussianModification of starting width w, on the working map of
+// GaussianPeakModification of starting width w, on the working map of
 // MappaCorrezione) built in the model map, scaled to the spread of the
 // current map and subtracted from it; when the atoms dropped from the list
 // number 21 or more, that many peaks are searched in the whole cell of the

@@ -210,23 +210,38 @@ TEST_F(MapCorrectionRun, GaussianFitOfOnePeak) {
     Prepare("P 1");
     AllocMappaCorrezione(1);
     auto& work = MappaCorrezione.CorrectionMap2;
+    auto& model = MappaCorrezione.CorrectionMap1;
     const auto& g = MapGrids.MapGrid;
-    // A Gaussian of half width 0.45 A at (0.5, 0.5, 0.5) on the 0.25 A grid.
-    const float c = std::log(2.0f) / (0.45f * 0.45f);
+    // A Gaussian of sigma 0.4 A and centre 7 at (0.5, 0.5, 0.5) on the
+    // 0.25 A grid; the profile reaches the first negative ripple distance.
+    const float sigma = 0.4f;
     for (int k = 0; k < g[2]; ++k)
         for (int j = 0; j < g[1]; ++j)
             for (int i = 0; i < g[0]; ++i) {
                 const float d = EquivalentDistance({i / float(g[0]), j / float(g[1]), k / float(g[2])}, {0.5f, 0.5f, 0.5f});
-                work(i, j, k) = 7.0f * std::exp(-c * d * d);
+                work(i, j, k) = 7.0f * std::exp(-d * d / (2 * sigma * sigma));
             }
-    ASSERT_TRUE(GaussianModification(1, {0.51f, 0.49f, 1.5f}, 0.0f, 0.3f));
-    EXPECT_NEAR(RippleCorrection.HalfWidth, 0.45f, 0.005f);
-    EXPECT_NEAR(MappaCorrezione.CorrectionMap1(20, 20, 20), 7.0f, 0.01f);
-    EXPECT_NEAR(MappaCorrezione.CorrectionMap1(22, 20, 20), 7.0f * std::exp(-c * 0.25f), 0.01f);
-    EXPECT_EQ(MappaCorrezione.CorrectionMap1(0, 0, 0), 0.0f); // beyond the reach
-    // Nothing positive within three steps: no fit.
+    ASSERT_GT(RippleCorrection.FirstNegativeDistance, 0.8f);
+    std::array<float, 3> position{0.51f, 0.49f, 1.5f};
+    float density = 0;
+    ASSERT_TRUE(GaussianPeakModification(1, position, density, 0.3f));
+    EXPECT_EQ(density, 7.0f);
+    EXPECT_FLOAT_EQ(position[0], 0.5f);
+    // The fitted width, sharpened by 0.8; the centre 1.125 x the peak.
+    EXPECT_NEAR(RippleCorrection.HalfWidth, 0.8f * sigma, 0.01f);
+    EXPECT_NEAR(model(20, 20, 20), 1.125f * 7.0f, 1e-4f);
+    EXPECT_NEAR(model(21, 20, 20), 1.125f * 7.0f * std::exp(-0.0625f / (2 * 0.32f * 0.32f)), 0.05f);
+    EXPECT_EQ(work(21, 20, 20), model(21, 20, 20));
+    EXPECT_EQ(model(0, 0, 0), 0.0f); // beyond the reach
+    // A radius under one grid step: one profile row, no fit, maps untouched.
+    RippleCorrection.FirstNegativeDistance = 0.1f;
+    model.fill(0.0f);
+    EXPECT_FALSE(GaussianPeakModification(2, position, density, 0.3f));
+    EXPECT_EQ(model(20, 20, 20), 0.0f);
+    EXPECT_NE(Listing().find("PROBLEM ... isav"), std::string::npos);
+    // Nothing positive within three steps: no peak.
     work.fill(0.0f);
-    EXPECT_FALSE(GaussianModification(2, {0.5f, 0.5f, 0.5f}, 1.0f, 0.3f));
+    EXPECT_FALSE(GaussianPeakModification(2, position, density, 0.3f));
 }
 
 // The model of O and C taken out of the map of all three atoms: the peak
