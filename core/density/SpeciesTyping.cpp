@@ -6,6 +6,8 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/maps/AtomDensityMap.h"
+#include "core/maps/FourierSetup.h"
+#include "core/maps/PeakSearch.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapStatistics.h"
 #include "core/util/FortranFormat.h"
@@ -154,6 +156,72 @@ void PromoteSpeciesByDifference(float sigma0) {
         ModelMap(n);
         if (changes == 0) break;
     }
+}
+
+void PeakAccumulationCycle(int32_t& v) {
+    Grid3& box = Mappa.MapCurrent;
+    if (!box.allocated() || !Atomi.Exists() || !Atomi.AtBiso.allocated()) return;
+    if (!Mappa.MapSecond.allocated() || Mappa.MapSecond.size() != box.size()) {
+        if (Mappa.MapSecond.allocated()) Mappa.MapSecond.Release();
+        Mappa.MapSecond.Allocate(box.extent(1), box.extent(2), box.extent(3));
+    }
+    std::copy(box.data(), box.data() + box.size(), Mappa.MapSecond.data());
+    const auto& g = MapGrids.MapGrid;
+    float lo = 0, hi = 0, mean = 0, sigmaObs = 0;
+    MapStatisticsByFlag(0, g[0], g[1], g[2], lo, hi, mean, sigmaObs, box.data());
+    WriteListing(FortranWrite("(A,4F15.3)", {std::string("mappa def     "), hi, lo, mean, sigmaObs}));
+    const float bW = ReflectionCounts.WilsonB;
+    const auto capacity = static_cast<int32_t>(Atomi.Columns());
+    const float expected = ImportState.AtomsPerAsu;
+    auto search = [&](int32_t wanted) {
+        AtomCounts.AtomCount = wanted;
+        FourierSetup.PeakCountTable[0] = static_cast<float>(wanted);
+        PeakSearchSettings.RecycleCycle = 0;
+        int32_t result = 0;
+        SearchMapPeaks(-1, 1, v, result);
+        const int32_t found = result == 0 ? Atoms() : 0;
+        WriteListing(ListWrite({"sono qui", found, bW, capacity, expected}));
+        return found;
+    };
+    std::vector<std::array<float, 5>> rows;
+    std::vector<int32_t> codes;
+    int32_t n = search(static_cast<int32_t>(expected));
+    auto keep = [&](int32_t count) {
+        for (int32_t j = 1; j <= count; ++j) {
+            const auto u = static_cast<std::size_t>(j);
+            rows.push_back({Atomi.AtPosition(1, u), Atomi.AtPosition(2, u), Atomi.AtPosition(3, u), Atomi.AtPosition(4, u),
+                            Atomi.AtPosition(5, u)});
+            codes.push_back(10000);
+        }
+    };
+    SpeciesCounts.Reset();
+    SpeciesCounts.count[0] = n;
+    keep(n);
+    auto install = [&] {
+        const auto saved = static_cast<int32_t>(rows.size());
+        for (int32_t j = 1; j <= saved; ++j) {
+            const auto u = static_cast<std::size_t>(j);
+            for (std::size_t c = 0; c < 5; ++c) Atomi.AtPosition(c + 1, u) = rows[u - 1][c];
+            Atomi.AtCode(u) = codes[u - 1];
+            Atomi.AtBiso(u) = bW;
+        }
+        AtomCounts.AtomCount = saved;
+        ModelMap(saved);
+    };
+    install();
+    for (int k = 1; k <= 10; ++k) {
+        WriteRecord(0, ListWrite({"ciclo", k}));
+        DifferenceUpdate(sigmaObs);
+        const auto saved = static_cast<int32_t>(rows.size());
+        const int32_t room = capacity - saved;
+        WriteListing(ListWrite({"occhio", capacity, saved, room}));
+        if (room <= 20) break;
+        n = std::min(search(room), capacity - saved);
+        SpeciesCounts.count[0] += n;
+        keep(n);
+        install();
+    }
+    std::copy(Mappa.MapSecond.data(), Mappa.MapSecond.data() + box.size(), box.data());
 }
 
 } // namespace vek

@@ -29,6 +29,15 @@ extern SpeciesCountsBlock SpeciesCounts;
 // as typed last.
 void AssignSpeciesByDifference(float sigma0);
 
+// The peaks of the current map (as many as the expected non-hydrogen atoms
+// of the asymmetric unit) and, in up to ten cycles, those of the difference
+// between the map found at entry (kept in Mappa.MapSecond) and the model
+// map of the atoms so far, while at least 21 places of the atom arrays are
+// free; every atom species 1 with the Wilson B, the earliest first. The
+// current map is the entry map again on return. v goes to the peak search
+// as its reflection count.
+void PeakAccumulationCycle(int32_t& v);
+
 // The older form: atoms in list order, the ratio to the peak height, no
 // room test (the code stops at the last species) and B lowered without a
 // bound for every atom of positive difference density.

@@ -10,9 +10,14 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/SpeciesTyping.h"
 #include "core/maps/AtomDensityMap.h"
+#include "core/crystal/Seminvariants.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/density/RippleCorrectionMap.h"
+#include "core/maps/FourierSetup.h"
 #include "core/maps/MapStatistics.h"
 
 #include <cmath>
+#include <random>
 
 namespace densitytest {
 namespace {
@@ -113,6 +118,57 @@ TEST_F(SpeciesTyping, OlderFormPromotesWithoutRoomTest) {
         EXPECT_GE(Atomi.AtBiso(j), 3.0f * std::pow(0.95f, 10.0f) - 1e-4f) << j;
     }
     EXPECT_NE(Listing().find("uffa"), std::string::npos);
+}
+
+// Peaks of the map and of the difference maps accumulated: the map of 25
+// atoms, the first search asked for 10 of them, the rest found in the
+// difference maps while the atom arrays have room.
+TEST_F(SpeciesTyping, PeakAccumulationFindsTheAtomsTheFirstSearchLeft) {
+    metricMarker = -1;
+    SetupCellMetric();
+    float merge2 = 0;
+    SetUpPeakSearch_Fixed(merge2);
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::vector<std::array<float, 5>> truth;
+    while (truth.size() < 25) {
+        const std::array<float, 5> a{u(gen), u(gen), u(gen), 1, 3.0f};
+        bool apart = true;
+        for (const auto& t : truth) apart = apart && EquivalentDistance({a[0], a[1], a[2]}, {t[0], t[1], t[2]}) > 1.6f;
+        if (apart) truth.push_back(a);
+    }
+    MapOf(truth, Mappa.MapCurrent.data());
+    Grid3 entry = Mappa.MapCurrent;
+    ImportState.AtomsPerAsu = 10.0f;
+    ReflectionCounts.WilsonB = 4.0f;
+    int32_t v = 0;
+    PeakAccumulationCycle(v);
+    const int n = AtomCounts.AtomCount;
+    ASSERT_GE(n, 25);
+    EXPECT_LE(n, static_cast<int>(Atomi.Columns()));
+    EXPECT_EQ(SpeciesCounts.count[0], n);
+    for (int j = 1; j <= n; ++j) {
+        ASSERT_EQ(Atomi.AtCode(j), 10000) << j;
+        ASSERT_EQ(Atomi.AtBiso(j), 4.0f) << j;
+    }
+    // Every atom of the map is among the accumulated peaks; the first ten
+    // (the first search) are atoms.
+    for (const auto& t : truth) {
+        float best = 1e9f;
+        for (int j = 1; j <= n; ++j)
+            best = std::min(best, EquivalentDistance({Atomi.AtPosition(1, j), Atomi.AtPosition(2, j), Atomi.AtPosition(3, j)},
+                                                     {t[0], t[1], t[2]}));
+        EXPECT_LT(best, 0.3f);
+    }
+    for (int j = 1; j <= 10; ++j) {
+        float best = 1e9f;
+        for (const auto& t : truth)
+            best = std::min(best, EquivalentDistance({Atomi.AtPosition(1, j), Atomi.AtPosition(2, j), Atomi.AtPosition(3, j)},
+                                                     {t[0], t[1], t[2]}));
+        EXPECT_LT(best, 0.3f) << j;
+    }
+    for (std::size_t p = 0; p < entry.size(); ++p) ASSERT_EQ(Mappa.MapCurrent.data()[p], entry.data()[p]) << p;
+    for (const char* text : {"mappa def     ", "sono qui", "occhio"}) EXPECT_NE(Listing().find(text), std::string::npos) << text;
 }
 
 } // namespace
