@@ -39,22 +39,6 @@ void Progress(std::string_view text, int current, int total) {
     if (PhaseImprovementInputs.ShowStatusProgress) PhaseImprovementInputs.ShowStatusProgress(text, current, total);
 }
 
-void MapOfWeighted(int32_t n) {
-    const auto& R = Riflessi;
-    Array1<float> coef(static_cast<std::size_t>(std::max(n, 1)));
-    for (int32_t i = 1; i <= n; ++i) coef(i) = R.eObs(i) * R.phaseWeight(i);
-    FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
-}
-
-// The phase-error table of reflections first+1..last binned by key.
-void Distribution(const std::string& title, const Array1<float>& key, int32_t last, int32_t first) {
-    auto& R = Riflessi;
-    if (last <= first) return;
-    int request = 1;
-    PherrDisNew(title, &key(1), &R.hkl(1, 1), &R.phaseCode(1), last, first, &R.phaseCurrent(1), &R.phase2(1),
-                &R.phaseWeight(1), 10, 0.0f, request);
-}
-
 // Entry `rank` (1-based, kept within 1..n) of the n values in descending order.
 float RankedDescending(std::vector<float>& values, int64_t rank) {
     const auto n = static_cast<int64_t>(values.size());
@@ -110,25 +94,10 @@ void FreeLunchTwoCycle(int32_t cnt, float dres, float dext, const Array1<float>&
     const bool reference = C.PhasesPresent == 1;
     const int32_t report = PhaseImprovementInputs.PhaseErrorReport;
     AllocMapPatterson(1);
-    S.extensionMode = dres <= 1.6f ? 1 : dres <= 2.0f ? 2 : 3;
+    StartBatchExtension(dres, nobs, ntot, "      ------ Osservati ------------    ----------- Generati ---------    Tot ",
+                        "Cycle Corr.    MPE   WMPE      Nref      MPE   WMPE     Added  Intern.  Corr.");
     const int mode = S.extensionMode;
-    S.envelopeSwitch = 0;
-    S.envelopeRadiusStart = mode == 1 ? 6.0f : dres + 6.0f;
-    S.envelopeRadius = S.envelopeRadiusStart;
     const std::string rule(77, '-');
-    S.splitListing = 0;
-    if (reference) {
-        WriteListing(" " + rule);
-        int64_t sum = 0;
-        for (int32_t i = nobs + 1; i <= ntot; ++i) sum += R.phase2(i);
-        S.splitListing = sum > 0 ? 1 : 0;
-        if (S.splitListing == 1) {
-            WriteListing("      ------ Osservati ------------    ----------- Generati ---------    Tot ");
-            WriteListing("Cycle Corr.    MPE   WMPE      Nref      MPE   WMPE     Added  Intern.  Corr.");
-        } else {
-            WriteListing("Cycle      Correlations        MPE    W-MPE     Used     Added    % added");
-        }
-    }
     MapModification.MapModificationType = 1;
     ExpandState.expandDone = 0;
     // The start set over the whole list (the generated weights are kept).
@@ -145,7 +114,7 @@ void FreeLunchTwoCycle(int32_t cnt, float dres, float dext, const Array1<float>&
     ExpandState.expandDone = 1;
     BuildSolventEnvelope(nobs, 0, S.envelopeRadius);
     S.envelopeSwitch = 1;
-    MapOfWeighted(ntot);
+    MapOfWeightedAmplitudes(ntot);
     Progress(" ", 0, 0);
     Progress("Improving phases using Free Lunch ...", 0, -1);
 
@@ -215,31 +184,12 @@ void FreeLunchTwoCycle(int32_t cnt, float dres, float dext, const Array1<float>&
             else
                 WriteListing(FortranWrite("(I3,F8.3,2(F7.2,' (',F6.2,')',I8,2X),I7,3F7.3)",
                                           {c, EdmControl.TestMapCC, heldErr, heldWerr, heldCount, gErr, gWerr, gCount, br, cc2}));
-            if (report >= 1 && ntot > nobs) {
-                Array1<float> key(static_cast<std::size_t>(ntot), 0.0f);
-                for (int32_t i = 1; i <= ntot; ++i) key(i) = R.phaseWeight(i);
-                Distribution("GenTot Wt. ", key, ntot, nobs);
-                for (int32_t i = nobs + 1; i <= ntot; ++i)
-                    if (d(i) < dres) R.phaseWeight(i) = 0.0f;
-                Distribution("GenInt Wt. ", key, ntot, nobs);
-                for (int32_t i = 1; i <= ntot; ++i) R.phaseWeight(i) = key(i);
-            }
+            if (report >= 1 && ntot > nobs) GeneratedWeightTables(nobs, ntot, d, dres);
             std::fflush(nullptr);
         }
         // The calculated amplitudes become those of the generated reflections.
         for (int32_t i = nobs + 1; i <= ntot; ++i) R.eObs(i) = R.fCalc(i);
-        if (reference) {
-            double se = 0, sw = 0, ge = 0, gw = 0;
-            int32_t no = 0, ng = 0;
-            for (int32_t i = 1; i <= nobs; ++i)
-                if (R.phaseWeight(i) > 0) se += R.eObs(i), sw += R.phaseWeight(i), ++no;
-            for (int32_t i = nobs + 1; i <= ntot; ++i)
-                if (R.phaseWeight(i) > 0) ge += R.eObs(i), gw += R.phaseWeight(i), ++ng;
-            const double dn = std::max(no, 1), dg = std::max(ng, 1);
-            WriteListing(FortranWrite("('Osservati: <E> = ',F6.3,' <W> = ',F6.3,I8,'       Esterni: <E> = ',F6.3,' <W> = ',F6.3)",
-                                      {static_cast<float>(se / dn), static_cast<float>(sw / dn), no, static_cast<float>(ge / dg),
-                                       static_cast<float>(gw / dg)}));
-        }
+        if (reference) ListGroupMeans(nobs, ntot);
         // The envelope of the new phases (the weights kept across it), the
         // map of the next cycle.
         {
@@ -249,7 +199,7 @@ void FreeLunchTwoCycle(int32_t cnt, float dres, float dext, const Array1<float>&
             S.envelopeSwitch = 1;
             for (int32_t i = 1; i <= ntot; ++i) R.phaseWeight(i) = kept(i);
         }
-        MapOfWeighted(ntot);
+        MapOfWeightedAmplitudes(ntot);
         S.cycles = c;
     }
     if (C.PhasesPresent > 0) {
@@ -262,14 +212,14 @@ void FreeLunchTwoCycle(int32_t cnt, float dres, float dext, const Array1<float>&
         if (report > 0) {
             Array1<float> key(static_cast<std::size_t>(ntot), 0.0f);
             for (int32_t i = 1; i <= nobs; ++i) key(i) = R.phaseWeight(i);
-            Distribution("Int.  Wt.  ", key, cnt, 0);
+            PhaseErrorTable("Int.  Wt.  ", key, cnt, 0);
             PhaseErrorVsReference(8000, &R.phaseCode(1), &R.hkl(1, 1), &R.phaseCurrent(1), &R.phase2(1), ntot, 0, &R.phaseWeight(1), 1);
             PhaseErrorVsReference(9000, &R.phaseCode(1), &R.hkl(1, 1), &R.phaseCurrent(1), &R.phase2(1), ntot, nobs,
                                   &R.phaseWeight(1), 1);
             for (int32_t i = nobs + 1; i <= ntot; ++i) key(i) = R.phaseWeight(i);
-            Distribution("Expa. Wt.  ", key, ntot, nobs);
+            PhaseErrorTable("Expa. Wt.  ", key, ntot, nobs);
             for (int32_t i = nobs + 1; i <= ntot; ++i) key(i) = R.fCalc(i);
-            Distribution("Expa. Ecalc", key, ntot, nobs);
+            PhaseErrorTable("Expa. Ecalc", key, ntot, nobs);
             for (int32_t i = 1; i <= ntot; ++i) key(i) = R.sinTheta2(i) > 0 ? 0.5f / std::sqrt(R.sinTheta2(i)) : 0.0f;
             int32_t flag = 1;
             PherrDisNewExt("Expa. Resol", key, R.hkl, R.phaseCode, ntot, nobs, R.phase2, R.phaseCurrent, R.phaseWeight, 10, 0.0f, flag);

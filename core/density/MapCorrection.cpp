@@ -305,8 +305,6 @@ void MapCorrection_Gauss(int32_t n, int32_t m, int32_t p, int32_t& status) {
 
 bool GaussianPeakModification(int32_t ordinal, std::array<float, 3>& position, float& peakDensity, float startWidth) {
     auto& T = RippleCorrection;
-    const auto& S = SymmetryData;
-    const auto& g = MapGrids.MapGrid;
     Grid3& work = MappaCorrezione.CorrectionMap2;
     Grid3& model = MappaCorrezione.CorrectionMap1;
     if (!work.allocated() || !model.allocated()) return false;
@@ -320,37 +318,9 @@ bool GaussianPeakModification(int32_t ordinal, std::array<float, 3>& position, f
     const float rho0 = peakDensity;
     T.HalfWidth = startWidth;
     // The grid points within r of every equivalent of the peak, each with
-    // its distance, in the loop order of the sampling and of the writing.
-    const int centrings = std::max(1, LatticeCentringCount(latticeType));
-    const int ops = std::max(1, S.opCount);
-    const Vec3f p(position[0], position[1], position[2]);
+    // its distance, in the same order for the sampling and the writing.
     auto forEachPoint = [&](const std::function<void(std::size_t index, float d)>& visit) {
-        Vec3f diff;
-        for (int c = 1; c <= centrings; ++c)
-            for (int h = 0; h <= (S.centro == 1 ? 1 : 0); ++h)
-                for (int o = 1; o <= ops; ++o) {
-                    const Vec3f raw = ApplySymmetry(p, o, h == 0 ? 1.0f : -1.0f, c);
-                    const Vec3f e(FractionalPart(raw(1)), FractionalPart(raw(2)), FractionalPart(raw(3)));
-                    std::array<int32_t, 3> lo{}, hi{};
-                    for (std::size_t a = 0; a < 3; ++a) {
-                        const float centre = static_cast<float>(g[a]) * e(static_cast<int>(a) + 1);
-                        lo[a] = static_cast<int32_t>(std::lround(centre - T.GridPerAngstrom[a] * r));
-                        hi[a] = static_cast<int32_t>(std::lround(centre + T.GridPerAngstrom[a] * r));
-                    }
-                    for (int32_t k = lo[2]; k <= hi[2]; ++k)
-                        for (int32_t j = lo[1]; j <= hi[1]; ++j)
-                            for (int32_t i = lo[0]; i <= hi[0]; ++i) {
-                                const int32_t wi = PositiveModulo(i, g[0]), wj = PositiveModulo(j, g[1]), wk = PositiveModulo(k, g[2]);
-                                const Vec3f q(static_cast<float>(wi) * T.GridStep[0], static_cast<float>(wj) * T.GridStep[1],
-                                              static_cast<float>(wk) * T.GridStep[2]);
-                                const float d = ShortestDistance(e, q, diff);
-                                if (d <= r)
-                                    visit(static_cast<std::size_t>(wi) +
-                                              static_cast<std::size_t>(g[0]) *
-                                                  (static_cast<std::size_t>(wj) + static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(wk)),
-                                          d);
-                            }
-                }
+        ForEachGridPointNearImages(position, r, visit);
     };
     // The radial profile: samples sorted by distance, equal distances
     // merged pairwise into their running mean.
@@ -482,17 +452,9 @@ void SubtractModelMap(int32_t n, int32_t& q, int32_t mode, float w) {
             GaussianPeakModification(k, position, height, w);
         }
     } else {
-        std::vector<std::array<float, 5>> rows(static_cast<std::size_t>(n));
-        std::vector<float> b(static_cast<std::size_t>(n));
-        std::vector<int32_t> codes(static_cast<std::size_t>(n));
-        for (int32_t k = 1; k <= n; ++k) {
-            const auto u = static_cast<std::size_t>(k);
-            for (std::size_t c = 0; c < 5; ++c) rows[u - 1][c] = Atomi.AtPosition(c + 1, u);
-            b[u - 1] = Atomi.AtBiso(u), codes[u - 1] = Atomi.AtCode(u);
-        }
         // The density of the kept atoms goes to the model map, the one the
         // subtraction reads.
-        MapFromAtoms(0.0f, 2.5f, n, rows, b, codes, model.data());
+        MapFromModelAtoms(n, model.data());
     }
     auto& saved = SavedAtomList.atoms;
     saved.assign(static_cast<std::size_t>(n), CorrectionAtom{});

@@ -167,16 +167,7 @@ int32_t DetectPlanarRings() {
     // The model map of the atoms (the planar ones with l2/l1 as site
     // factor) in the envelope array, written as "planarsel.map".
     if (Mappa.MapThird.allocated() && Atomi.AtCode.allocated()) {
-        std::vector<std::array<float, 5>> rows(static_cast<std::size_t>(n));
-        std::vector<float> b(static_cast<std::size_t>(n), ReflectionCounts.WilsonB);
-        std::vector<int32_t> codes(static_cast<std::size_t>(n));
-        for (int64_t i = 1; i <= n; ++i) {
-            const auto u = static_cast<std::size_t>(i);
-            for (std::size_t k = 0; k < 5; ++k) rows[u - 1][k] = Atomi.AtPosition(k + 1, u);
-            if (Atomi.AtBiso.allocated()) b[u - 1] = Atomi.AtBiso(u);
-            codes[u - 1] = Atomi.AtCode(u);
-        }
-        MapFromAtoms(0.0f, 2.5f, static_cast<int32_t>(n), rows, b, codes, Mappa.MapThird.data());
+        MapFromModelAtoms(static_cast<int32_t>(n), Mappa.MapThird.data());
         WriteCcp4Map(0, Mappa.MapThird.data(), MapGrids.MapGrid, "planarsel.map");
     } else {
         WriteListing(" Model map of the planar atoms (planarsel.map): no map grid");

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -198,16 +199,11 @@ bool MoveToLocalMaximum(std::array<float, 3>& position, std::array<int32_t, 3>& 
     return true;
 }
 
-void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, float scale) {
+void ForEachGridPointNearImages(const std::array<float, 3>& position, float radius,
+                                const std::function<void(std::size_t index, float distance)>& visit) {
     const auto& T = RippleCorrection;
     const auto& S = SymmetryData;
     const auto& g = MapGrids.MapGrid;
-    Grid3& map = MappaCorrezione.CorrectionMap2;
-    std::array<int32_t, 3> at{};
-    height = 0;
-    if (!MoveToLocalMaximum(position, at, height)) return;
-    if (!(height > 1.0e-10f) || T.FirstEntry > T.LastEntry) return;
-    const float a = T.Radius;
     const int centrings = std::max(1, LatticeCentringCount(latticeType));
     const int ops = std::max(1, S.opCount);
     const Vec3f pv(position[0], position[1], position[2]);
@@ -221,7 +217,7 @@ void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, floa
                 for (int ax = 0; ax < 3; ++ax) {
                     const auto aa = static_cast<std::size_t>(ax);
                     const float centre = static_cast<float>(g[aa]) * e(ax + 1);
-                    const float reach = T.GridPerAngstrom[aa] * a;
+                    const float reach = T.GridPerAngstrom[aa] * radius;
                     lo[aa] = static_cast<int32_t>(std::lround(centre - reach));
                     hi[aa] = static_cast<int32_t>(std::lround(centre + reach));
                 }
@@ -232,19 +228,33 @@ void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, floa
                             const Vec3f q(static_cast<float>(wi) * T.GridStep[0], static_cast<float>(wj) * T.GridStep[1],
                                           static_cast<float>(wk) * T.GridStep[2]);
                             const float v = ShortestDistance(e, q, diff);
-                            if (v > a) continue;
-                            // The first entry whose interval holds v.
-                            for (int w = std::max(T.FirstEntry, 1); w <= T.LastEntry; ++w) {
-                                const float upper = T.Entries[static_cast<std::size_t>(w - 1)][0];
-                                const float lower = w == 1 ? -std::numeric_limits<float>::max() : T.Entries[static_cast<std::size_t>(w - 2)][0];
-                                if (v >= lower && v < upper) {
-                                    map(static_cast<std::size_t>(wi), static_cast<std::size_t>(wj), static_cast<std::size_t>(wk)) +=
-                                        height * T.Entries[static_cast<std::size_t>(w - 1)][1] * scale;
-                                    break;
-                                }
-                            }
+                            if (v > radius) continue;
+                            visit(static_cast<std::size_t>(wi) +
+                                      static_cast<std::size_t>(g[0]) *
+                                          (static_cast<std::size_t>(wj) + static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(wk)),
+                                  v);
                         }
             }
+}
+
+void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, float scale) {
+    const auto& T = RippleCorrection;
+    Grid3& map = MappaCorrezione.CorrectionMap2;
+    std::array<int32_t, 3> at{};
+    height = 0;
+    if (!MoveToLocalMaximum(position, at, height)) return;
+    if (!(height > 1.0e-10f) || T.FirstEntry > T.LastEntry) return;
+    ForEachGridPointNearImages(position, T.Radius, [&](std::size_t index, float v) {
+        // The first entry whose interval holds v.
+        for (int w = std::max(T.FirstEntry, 1); w <= T.LastEntry; ++w) {
+            const float upper = T.Entries[static_cast<std::size_t>(w - 1)][0];
+            const float lower = w == 1 ? -std::numeric_limits<float>::max() : T.Entries[static_cast<std::size_t>(w - 2)][0];
+            if (v >= lower && v < upper) {
+                map.data()[index] += height * T.Entries[static_cast<std::size_t>(w - 1)][1] * scale;
+                break;
+            }
+        }
+    });
 }
 
 void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ void KeepLargestWeights(int32_t n, int32_t k);
 // grid its indices (from 0), height its value. False, nothing changed,
 // when no positive point lies within 3 steps.
 bool MoveToLocalMaximum(std::array<float, 3>& position, std::array<int32_t, 3>& grid, float& height);
+
+// visit(storage index, distance) for every grid point (MapGrid) within
+// radius A of every symmetry image of position (centrings, both hands in a
+// centrosymmetric group, every operator), with the grid constants of
+// RippleCorrection (GridPerAngstrom, GridStep); images in the scan order
+// of the operators, z slowest within a box.
+void ForEachGridPointNearImages(const std::array<float, 3>& position, float radius,
+                                const std::function<void(std::size_t index, float distance)>& visit);
 
 // The correction table of RippleCorrection added around every symmetry
 // equivalent of the peak (moved to the local maximum of the working map,

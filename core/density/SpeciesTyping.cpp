@@ -53,19 +53,6 @@ void DifferenceUpdate(float sigma0) {
     for (std::size_t p = 0; p < points; ++p) model[p] = observed[p] - (model[p] - mean) * factor;
 }
 
-// The model map of the atoms as they now stand.
-void ModelMap(int32_t n) {
-    std::vector<std::array<float, 5>> rows(static_cast<std::size_t>(n));
-    std::vector<float> b(static_cast<std::size_t>(n));
-    std::vector<int32_t> codes(static_cast<std::size_t>(n));
-    for (int32_t j = 1; j <= n; ++j) {
-        const auto u = static_cast<std::size_t>(j);
-        for (std::size_t c = 0; c < 5; ++c) rows[u - 1][c] = Atomi.AtPosition(c + 1, u);
-        b[u - 1] = Atomi.AtBiso(u), codes[u - 1] = Atomi.AtCode(u);
-    }
-    MapFromAtoms(0.0f, 2.5f, n, rows, b, codes, Mappa.MapCurrent.data());
-}
-
 bool MapsReady() {
     return Mappa.MapCurrent.allocated() && Mappa.MapSecond.allocated() && Mappa.MapSecond.size() == Mappa.MapCurrent.size();
 }
@@ -127,7 +114,7 @@ void AssignSpeciesByDifference(float sigma0) {
         std::vector<FortranValue> stats{"statistiche: "};
         for (int32_t s = 1; s <= ns; ++s) stats.emplace_back(counts[static_cast<std::size_t>(s - 1)]);
         WriteListing(ListWrite(stats));
-        ModelMap(n);
+        MapFromModelAtoms(n, Mappa.MapCurrent.data());
         if (changes == 0) break;
     }
 }
@@ -153,7 +140,7 @@ void PromoteSpeciesByDifference(float sigma0) {
             WriteListing(ListWrite({"uffa", a, h, r, Atomi.AtCode(u), Atomi.AtBiso(u)}));
         }
         WriteListing(ListWrite({"avterm", static_cast<float>(sum / n), changes}));
-        ModelMap(n);
+        MapFromModelAtoms(n, Mappa.MapCurrent.data());
         if (changes == 0) break;
     }
 }
@@ -206,7 +193,7 @@ void PeakAccumulationCycle(int32_t& v) {
             Atomi.AtBiso(u) = bW;
         }
         AtomCounts.AtomCount = saved;
-        ModelMap(saved);
+        MapFromModelAtoms(saved, Mappa.MapCurrent.data());
     };
     install();
     for (int k = 1; k <= 10; ++k) {

@@ -4,7 +4,9 @@
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/Atomi.h"
 #include "core/data/Maps.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/maps/MapGrid.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -92,6 +94,20 @@ void MapFromAtoms(float bIncrement, float radiusFactor, int32_t count, const std
                     }
                 }
     }
+}
+
+void MapFromModelAtoms(int32_t n, float* map) {
+    n = Atomi.Exists() ? std::clamp<int32_t>(n, 0, static_cast<int32_t>(Atomi.Columns())) : 0;
+    std::vector<std::array<float, 5>> rows(static_cast<std::size_t>(n));
+    std::vector<float> b(static_cast<std::size_t>(n), ReflectionCounts.WilsonB);
+    std::vector<int32_t> codes(static_cast<std::size_t>(n));
+    for (int32_t j = 1; j <= n; ++j) {
+        const auto u = static_cast<std::size_t>(j);
+        for (std::size_t c = 0; c < 5; ++c) rows[u - 1][c] = Atomi.AtPosition(c + 1, u);
+        if (Atomi.AtBiso.allocated()) b[u - 1] = Atomi.AtBiso(u);
+        codes[u - 1] = Atomi.AtCode.allocated() ? Atomi.AtCode(u) : 0;
+    }
+    MapFromAtoms(0.0f, 2.5f, n, rows, b, codes, map);
 }
 
 } // namespace vek

@@ -20,4 +20,9 @@ namespace vek {
 void MapFromAtoms(float bIncrement, float radiusFactor, int32_t count, const std::vector<std::array<float, 5>>& rows,
                   const std::vector<float>& b, const std::vector<int32_t>& code, float* map);
 
+// MapFromAtoms of atoms 1..n of Atomi (rows, B and species codes; the
+// Wilson B when the atom set has no B column) with no B increment and the
+// radius factor 2.5, the form the model-map routines use.
+void MapFromModelAtoms(int32_t n, float* map);
+
 } // namespace vek
