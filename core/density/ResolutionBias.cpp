@@ -6,7 +6,15 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/WorkSets.h"
+#include "core/density/MapCorrection.h"
 #include "core/density/RippleCorrectionMap.h"
+#include "core/data/EdmControl.h"
+#include "core/data/Maps.h"
+#include "core/crystal/SiteSymmetry.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/phasing/PhaseError.h"
+#include "core/reflections/DataSection.h"
+#include "core/reflections/DataSettings.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/UserFixes.h"
@@ -131,6 +139,97 @@ float FinalSfcAndLsq_XyzFirst() {
     }
     B.FinalStage = 0;
     return rPercent;
+}
+
+float ResolutionBiasCorrection_OneBlock() {
+    auto& B = BiasCorrectionState;
+    auto& C = ReflectionCounts;
+    auto& R = Riflessi;
+    const bool reference = C.PhasesPresent == 1;
+    DataSettings.BiasSwitch = 1;
+    CorrectionAtomsFromModel();
+    B.SavedAtomCount = Atoms();
+    const int32_t n = std::min<int32_t>(C.nrefl, static_cast<int32_t>(R.phaseWeight.size()));
+    auto compare = [&](int label) {
+        PhaseErrorVsReference(label, &R.phaseCode(1), &R.hkl(1, 1), &R.phaseCurrent(1), &R.phase2(1), n, 0, &R.phaseWeight(1), 1);
+    };
+    // The correction table, the phases and weights kept across it.
+    {
+        const std::vector<int32_t> phases(R.phaseCurrent.data(), R.phaseCurrent.data() + n);
+        const std::vector<float> weights(R.phaseWeight.data(), R.phaseWeight.data() + n);
+        int32_t count = n, status = 0;
+        CreaMappaCorrezione(-99, count, status);
+        std::copy(phases.begin(), phases.end(), R.phaseCurrent.data());
+        std::copy(weights.begin(), weights.end(), R.phaseWeight.data());
+        // The table's peak searches replaced the atom list: the model comes
+        // back from the correction-map list.
+        const auto& list = CorrectionAtoms.atoms;
+        for (int32_t i = 1; i <= B.SavedAtomCount; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            for (std::size_t c = 0; c < 5; ++c) Atomi.AtPosition(c + 1, u) = list[u - 1].row[c];
+            Atomi.AtBiso(u) = list[u - 1].b;
+            Atomi.AtCode(u) = list[u - 1].code;
+        }
+        AtomCounts.AtomCount = B.SavedAtomCount;
+    }
+    AllocMaptest(1);
+    WriteListing(" ");
+    WriteListing("  ***  RESOLUTION BIAS CORRECTION PROCEDURE  ***");
+    SetRunStatus(1, "Performing Resolution Bias Correction Procedure");
+    // The peaks asked for: the model's atoms and twice the C, N and O atoms
+    // of the cell content per equivalent position.
+    const auto& S = SymmetryData;
+    const int32_t equivalent = (S.centro + 1) * std::max(1, S.opCount) * std::max(1, LatticeCentringCount(latticeType));
+    RippleCorrection.EntryCount = 0;
+    int32_t light = 0;
+    for (int32_t s = 1; s <= CrystalData.nSpecies; ++s) {
+        const int32_t z = CrystalData.speciesZ(static_cast<std::size_t>(s));
+        if (z >= 6 && z <= 8) light += CrystalData.speciesInCell(static_cast<std::size_t>(s));
+    }
+    const int32_t peaks = std::min<int32_t>(
+        B.SavedAtomCount + 2 * static_cast<int32_t>(std::lround(static_cast<float>(light) / static_cast<float>(equivalent))),
+        static_cast<int32_t>(Atomi.Columns()));
+    compare(-666);
+    B.Block = 1;
+    if (reference) WriteListing(ListWrite({"  *** RESOL. BIAS CORR. BLOCK   n°", B.Block, "  ***"}));
+    ClearStatusFlag(31);
+    B.LsqReflections = C.numbgen > 0 ? std::max(ReflectionStoreSize.nreflDim - C.numbgen, 0) : 0;
+    int32_t status = 0;
+    RunLsqCycles(status, 1, 0, 1.0f, -1, 0);
+    RLine("DOPO runlsq - solo sfc");
+    LoadReflectionArrays(status, 3);
+    compare(-444);
+    // The block: one map correction.
+    B.Cycle = 1;
+    if (reference) {
+        WriteListing(" *** Resolution Bias Correction Block " + FormatI(B.Block, 2) + " /" + FormatI(1, 2) + " ***");
+        WriteListing(" ***  Map Correction & LSQ procedures" + FormatI(B.Cycle, 2) + " /" + FormatI(1, 2) + " ***");
+    }
+    SetRunStatus(1, "Resolution Bias Correction Block " + FormatI(B.Block, 2) + " /" + FormatI(1, 2) + " - Map Correction procedure" +
+                        FormatI(B.Cycle, 2) + " /" + FormatI(1, 2));
+    AtomCounts.AtomCount = B.SavedAtomCount;
+    ++RippleCorrection.EntryCount;
+    int32_t peakStatus = 0;
+    MapCorrection_Driver(n, B.SavedAtomCount, peaks, peakStatus);
+    compare(-777);
+    // The structure factors of the first peaks of the corrected map (as
+    // many as the model had atoms, with its species and B), the species
+    // codes as species numbers.
+    AtomCounts.AtomCount = std::min(B.SavedAtomCount, static_cast<int32_t>(Atomi.Columns()));
+    for (int32_t i = 1; i <= AtomCounts.AtomCount; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        Atomi.AtCode(u) = std::abs(Atomi.AtCode(u)) / 10000;
+    }
+    float scale = 0;
+    int32_t stop = 0;
+    StructureFactorsAndMapCoefficients(0, 1, n, scale, stop, 0);
+    compare(-444);
+    EdmControl.RPercent = 100.0f * LsqCycleState.RFactor;
+    if (reference) WriteListing(FortranWrite("(A,F8.3)", {std::string("  Rf% da sftryyyc ="), EdmControl.RPercent}));
+    DataSettings.BiasSwitch = 0;
+    CorrectionAtoms.Reset();
+    AllocMaptest(2);
+    return EdmControl.RPercent;
 }
 
 } // namespace vek

@@ -40,4 +40,15 @@ void LsqRestraintsSetUp(int32_t mode, int32_t flag);
 // final R in per cent.
 float FinalSfcAndLsq_XyzFirst();
 
+// One block of the resolution-bias correction with one map correction: the
+// correction table of a point atom at the data's resolution, the model's
+// structure factors, the light-atom correction of the map of |E| w
+// (MapCorrection_Driver with the model's atoms as the correction-map list
+// and the atom count plus twice the C, N, O atoms of the cell content per
+// equivalent position as peaks), then the structure factors of the model
+// as it was (species codes left as species numbers) and its R (per cent,
+// EdmControl.RPercent, returned). The bias switch of the data settings is
+// 1 while it runs and 0 after.
+float ResolutionBiasCorrection_OneBlock();
+
 } // namespace vek

@@ -10,7 +10,16 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/WorkSets.h"
+#include "core/data/EdmControl.h"
+#include "core/density/MapCorrection.h"
 #include "core/density/ResolutionBias.h"
+#include "core/density/RippleCorrectionMap.h"
+#include "core/reflections/DataSettings.h"
+#include "core/maps/FourierSetup.h"
+#include "core/reflections/StoredList.h"
+#include "core/data/Maps.h"
+#include "core/data/ColumnCopies.h"
+#include "core/util/Listing.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/UserFixes.h"
@@ -18,7 +27,10 @@
 #include "core/run/RunDriver.h"
 #include "core/util/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace vek::testing {
@@ -143,6 +155,73 @@ TEST_F(ResolutionBiasRun, FinalLeastSquaresRefineTheMovedModelBack) {
         EXPECT_EQ(BiasCorrectionState.BestRun[0], 3);
         StoreUserFixLines({});
     }
+}
+
+// One block on sucrose with the model's phases: the correction table, the
+// corrected map's peaks take the model's species, their structure factors
+// agree with the data; the species codes stay as species numbers.
+TEST_F(ResolutionBiasRun, OneBlockCorrectsTheMapOfTheModelPhases) {
+    WriteText("suc.vek",
+              "%structure suc\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\n"
+              "refl sucrose.hkl\nfosq\n%import sucrose.res\n%lsq\n%end\n");
+    ASSERT_EQ(Run({"suc.vek"}, true), 0) << ReadText(dir_ / "suc.out");
+    SetStatusFlag(FlagCurrentModel);
+    int status = 0;
+    CloseBatchRunProject(status);
+    ASSERT_EQ(status, 0);
+    SaveLoadProject(2, 1, status);
+    ASSERT_GE(status, 0);
+    // The model's phases with unit weights in the stored list, as a
+    // phasing procedure leaves them.
+    LoadReflectionArrays(status, 1);
+    ASSERT_EQ(status, 0);
+    RunLsqCycles(status, 1, 0, 1.0f, -1, 0);
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) Riflessi.phaseWeight(i) = 1.0f;
+    CopyReflectionColumns(1, Riflessi.phaseWeight, Riflessi.phaseCurrent, Riflessi.fCalc);
+    // The map grid of the data, as the phasing procedures set it up.
+    int32_t control = 0;
+    SetUpFourier(control);
+    AllocMappa(2);
+    AllocMappa(1);
+    const int n = AtomCounts.AtomCount;
+    std::vector<std::array<float, 3>> heavy;
+    for (int i = 1; i <= n; ++i) {
+        const int species = std::abs(Atomi.AtCode(i)) / 10000;
+        if (species >= 1 && CrystalData.speciesZ(static_cast<std::size_t>(species)) > 1)
+            heavy.push_back({Atomi.AtPosition(1, i), Atomi.AtPosition(2, i), Atomi.AtPosition(3, i)});
+    }
+    std::FILE* listing = std::tmpfile();
+    AttachUnit(6, listing);
+    const float r = ResolutionBiasCorrection_OneBlock();
+    AttachUnit(6, nullptr);
+    std::string out;
+    std::rewind(listing);
+    for (int ch; (ch = std::fgetc(listing)) != EOF;) out += static_cast<char>(ch);
+    std::fclose(listing);
+    // The structure factors of the peaks (the hydrogen places taken by
+    // weaker peaks) against the data; every C and O atom of the model is a
+    // peak of the corrected map.
+    EXPECT_GT(r, 0.0f);
+    EXPECT_LT(r, 50.0f);
+    EXPECT_EQ(AtomCounts.AtomCount, n);
+    for (const auto& a : heavy) {
+        float best = 1e9f;
+        for (int i = 1; i <= n; ++i)
+            best = std::min(best, EquivalentDistance({Atomi.AtPosition(1, i), Atomi.AtPosition(2, i), Atomi.AtPosition(3, i)}, a));
+        EXPECT_LT(best, 0.2f);
+    }
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(Atomi.AtCode(i), 1) << i;
+        ASSERT_LE(Atomi.AtCode(i), 3) << i;
+    }
+    EXPECT_EQ(RippleCorrection.EntryCount, 1);
+    EXPECT_EQ(DataSettings.BiasSwitch, 0);
+    EXPECT_TRUE(CorrectionAtoms.atoms.empty());
+    EXPECT_EQ(EdmControl.RPercent, r);
+    // Peaks were found in the map and in the corrected map.
+    EXPECT_NE(out.find("RESOLUTION BIAS CORRECTION PROCEDURE"), std::string::npos);
+    EXPECT_NE(out.find("DOPO MAPCORRECTION"), std::string::npos);
+    EXPECT_EQ(out.find("No Peaks Found"), std::string::npos);
 }
 
 } // namespace
