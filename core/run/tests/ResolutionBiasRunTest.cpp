@@ -60,22 +60,29 @@ protected:
         BiasCorrectionState.Reset();
         ModelRun::TearDown();
     }
+    // Sucrose imported and refined by a %lsq section, then the project back
+    // in memory with its stored reflections, as a procedure of the run has
+    // it.
+    bool RefinedSucroseInMemory() {
+        WriteText("suc.vek",
+                  "%structure suc\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\n"
+                  "refl sucrose.hkl\nfosq\n%import sucrose.res\n%lsq\n%end\n");
+        if (Run({"suc.vek"}, true) != 0) return false;
+        const float refined = LsqRun.RFactor;
+        SetStatusFlag(FlagCurrentModel);
+        int status = 0;
+        CloseBatchRunProject(status);
+        if (status != 0) return false;
+        SaveLoadProject(2, 1, status);
+        LsqRun.RFactor = refined;
+        return status >= 0;
+    }
 };
 
 TEST_F(ResolutionBiasRun, FinalLeastSquaresRefineTheMovedModelBack) {
-    WriteText("suc.vek",
-              "%structure suc\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\n"
-              "refl sucrose.hkl\nfosq\n%import sucrose.res\n%lsq\n%end\n");
-    ASSERT_EQ(Run({"suc.vek"}, true), 0) << ReadText(dir_ / "suc.out");
+    ASSERT_TRUE(RefinedSucroseInMemory());
     const float refined = LsqRun.RFactor;
-    // The project back in memory with its stored reflections, as a
-    // procedure of the run has it.
-    SetStatusFlag(FlagCurrentModel);
     int status = 0;
-    CloseBatchRunProject(status);
-    ASSERT_EQ(status, 0);
-    SaveLoadProject(2, 1, status);
-    ASSERT_GE(status, 0);
     // The model made isotropic and refined so: the R the final stage can
     // reach again.
     for (int i = 1; i <= AtomCounts.AtomCount; ++i) Atomi.AtThermalKind(i) = 2;
@@ -161,16 +168,8 @@ TEST_F(ResolutionBiasRun, FinalLeastSquaresRefineTheMovedModelBack) {
 // corrected map's peaks take the model's species, their structure factors
 // agree with the data; the species codes stay as species numbers.
 TEST_F(ResolutionBiasRun, OneBlockCorrectsTheMapOfTheModelPhases) {
-    WriteText("suc.vek",
-              "%structure suc\n%data\ncell 7.773 8.722 10.86 90 103 90\nspac P 1 21 1\ncont C 24 H 44 O 22\n"
-              "refl sucrose.hkl\nfosq\n%import sucrose.res\n%lsq\n%end\n");
-    ASSERT_EQ(Run({"suc.vek"}, true), 0) << ReadText(dir_ / "suc.out");
-    SetStatusFlag(FlagCurrentModel);
+    ASSERT_TRUE(RefinedSucroseInMemory());
     int status = 0;
-    CloseBatchRunProject(status);
-    ASSERT_EQ(status, 0);
-    SaveLoadProject(2, 1, status);
-    ASSERT_GE(status, 0);
     // The model's phases with unit weights in the stored list, as a
     // phasing procedure leaves them.
     LoadReflectionArrays(status, 1);
