@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace vek {
@@ -23,8 +24,9 @@ BatchMeansBlock BatchMeans;
 namespace {
 
 // The batch weights with the measured reflections weighted by measured(nobs).
+// wholeSet: every generated reflection is weighted (no batch).
 void BatchWeights(int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c,
-                  const std::function<void(int32_t nobs)>& measured) {
+                  const std::function<void(int32_t nobs)>& measured, bool wholeSet = false) {
     const int32_t nobs = std::min(std::max(ReflectionCounts.nrefl, 0), std::max(n, 0));
     if (n < 1) return;
     // Weak calculated amplitudes to zero, the others matched to the Wilson
@@ -66,10 +68,13 @@ void BatchWeights(int32_t n, float scale, float frac, int32_t verbose, BatchColu
     }
     // The batch: the K generated reflections of largest ratio (all of a
     // tie at the K-th), K = trunc(ngen frac) within 1..ngen.
-    const auto k = std::clamp(static_cast<int32_t>(static_cast<float>(ngen) * frac), 1, ngen);
-    std::vector<float> sorted(c.x2.data(), c.x2.data() + ngen);
-    std::sort(sorted.begin(), sorted.end(), std::greater<float>());
-    const float t2 = sorted[static_cast<std::size_t>(k - 1)];
+    float t2 = -std::numeric_limits<float>::max();
+    if (!wholeSet) {
+        const auto k = std::clamp(static_cast<int32_t>(static_cast<float>(ngen) * frac), 1, ngen);
+        std::vector<float> sorted(c.x2.data(), c.x2.data() + ngen);
+        std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+        t2 = sorted[static_cast<std::size_t>(k - 1)];
+    }
     double sw2 = 0, swe2 = 0;
     int32_t count = 0;
     for (int32_t j = 1; j <= ngen; ++j) {
@@ -93,6 +98,15 @@ void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchC
     BatchWeights(n, scale, frac, verbose, c, [&](int32_t nobs) {
         for (int32_t i = 1; i <= nobs; ++i) c.w(i) = BesselRatio(scale * c.eo(i) * c.ec(i));
     });
+}
+
+void WeightsForWholeBatch(int32_t n, float scale, int32_t verbose, BatchColumns& c) {
+    BatchWeights(
+        n, scale, 1.0f, verbose, c,
+        [&](int32_t nobs) {
+            for (int32_t i = 1; i <= nobs; ++i) c.w(i) = BesselRatio(scale * c.eo(i) * c.ec(i));
+        },
+        true);
 }
 
 void WeightsForBatchSigmaA(int32_t mode, int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c) {

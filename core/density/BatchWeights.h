@@ -37,6 +37,10 @@ struct BatchColumns {
 // "Occhio" lines.
 void WeightsForBatch(int32_t n, float scale, float frac, int32_t verbose, BatchColumns& c);
 
+// WeightsForBatch with every generated reflection weighted, I1/I0 of its
+// q, counted and summed into meanEcGenerated (no batch selection).
+void WeightsForWholeBatch(int32_t n, float scale, int32_t verbose, BatchColumns& c);
+
 // mode 1: WeightsForBatch. Other modes: the calculated E of the measured
 // reflections become amplitudes on the scale of the observed ones (c.ec
 // keeps them) and their weights come from the sigmaA estimation combined

@@ -249,7 +249,7 @@ void VldLowResStep(int32_t p, Grid3& entryEnvelope) {
                 PhaseSetTable("|EqHM|", 1, qCopy, g_test->phiTrue, phiQ, R.phaseWeight, -20);
             }
             WriteListing(ListWrite({"CC_VET:", ccQ2}));
-            for (int32_t i = 1; i <= n; ++i) meanSigmaA += W.SigmaAVariance(i);
+            for (int32_t i = 1; i <= n; ++i) meanSigmaA += W.SigmaAFom(i);
             meanSigmaA /= static_cast<float>(n);
             WriteListing(FortranWrite(kRowFormat, {-p, -1, ec.PhaseErrCount, g_test->cc1, g_test->cc2, 0.0f, g_test->err0,
                                                    g_test->werr0, mpeQ, ccQ, mpeQ2, ccQ2, meanSigmaA}));
@@ -262,10 +262,12 @@ void VldLowResStep(int32_t p, Grid3& entryEnvelope) {
     }
     // 13. "Comb P + Q".
     for (int32_t i = 1; i <= n; ++i) {
-        const float sa = W.SigmaAVariance(i);
+        // sigmaA(i): the shell sigmaA the estimation leaves in its figure-of-
+        // merit output; V(i): its variance term.
+        const float sa = W.SigmaAFom(i);
         const float s = std::min(sa, 0.8f);
         const float v = std::max(std::min(1.0f - s, 1.0f), 0.1f);
-        const float var = W.SigmaAShellFactor(i);
+        const float var = W.SigmaAVariance(i);
         // A variance term that is not positive gives the difference no weight.
         x2(i) = var > 0 ? std::min(1.0f, BesselRatio(x1(i) * 2.0f * std::sqrt(2.0f * v) * std::abs(signedDiff(i)) / var)) : 0.0f;
         const float aq = x1(i) * std::sqrt(std::max(2.0f - 2.0f * sa, 0.0f));

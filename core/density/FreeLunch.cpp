@@ -45,22 +45,42 @@ void Compare(int label, int32_t last, int32_t first, const Array1<float>& w, int
     PhaseErrorVsReference(label, &R.phaseCode(1), &R.hkl(1, 1), &R.phaseCurrent(1), &R.phase2(1), last, first, &w(1), print);
 }
 
-void Distribution(const std::string& label, const Array1<float>& key, int32_t last, int32_t first) {
+
+} // namespace
+
+void PhaseErrorTable(const std::string& label, const Array1<float>& key, int32_t last, int32_t first) {
     auto& R = Riflessi;
-    if (last < 1) return;
+    if (last < 1 || last <= first) return;
     int request = 1;
     PherrDisNew(label, &key(1), &R.hkl(1, 1), &R.phaseCode(1), last, first, &R.phaseCurrent(1), &R.phase2(1),
                 &R.phaseWeight(1), 10, 0.0f, request);
 }
 
-void MapOfWeighted(int32_t n) {
-    const auto& R = Riflessi;
-    Array1<float> coef(static_cast<std::size_t>(std::max(n, 1)));
-    for (int32_t i = 1; i <= n; ++i) coef(i) = R.eObs(i) * R.phaseWeight(i);
-    FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+void GeneratedWeightTables(int32_t nobs, int32_t ntot, const Array1<float>& d, float dres) {
+    auto& R = Riflessi;
+    Array1<float> key(static_cast<std::size_t>(std::max(ntot, 1)), 0.0f);
+    for (int32_t i = 1; i <= ntot; ++i) key(i) = R.phaseWeight(i);
+    PhaseErrorTable("GenTot Wt. ", key, ntot, nobs);
+    for (int32_t i = nobs + 1; i <= ntot; ++i)
+        if (d(i) < dres) R.phaseWeight(i) = 0.0f;
+    PhaseErrorTable("GenInt Wt. ", key, ntot, nobs);
+    for (int32_t i = 1; i <= ntot; ++i) R.phaseWeight(i) = key(i);
+    std::fflush(nullptr);
 }
 
-} // namespace
+void ListGroupMeans(int32_t nobs, int32_t ntot) {
+    const auto& R = Riflessi;
+    double se = 0, sw = 0, ge = 0, gw = 0;
+    int32_t no = 0, ng = 0;
+    for (int32_t i = 1; i <= nobs; ++i)
+        if (R.phaseWeight(i) > 0) se += R.eObs(i), sw += R.phaseWeight(i), ++no;
+    for (int32_t i = nobs + 1; i <= ntot; ++i)
+        if (R.phaseWeight(i) > 0) ge += R.eObs(i), gw += R.phaseWeight(i), ++ng;
+    const double dn = std::max(no, 1), dg = std::max(ng, 1);
+    WriteListing(FortranWrite("('Osservati: <E> = ',F6.3,' <W> = ',F6.3,I8,'       Esterni: <E> = ',F6.3,' <W> = ',F6.3)",
+                              {static_cast<float>(se / dn), static_cast<float>(sw / dn), no, static_cast<float>(ge / dg),
+                               static_cast<float>(gw / dg)}));
+}
 
 void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>& d, std::array<float, 10>& results) {
     auto& R = Riflessi;
@@ -112,7 +132,7 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
     for (int32_t i = n + a + 1; i <= nAll; ++i) R.phaseWeight(i) = 0.0f;
     BuildSolventEnvelope(n, 0, S.EnvelopeRadius);
     S.EnvelopeBuilt = 1;
-    MapOfWeighted(nTot);
+    MapOfWeightedAmplitudes(nTot);
     Progress(" ", 0, 0);
     const int32_t nFirst = S.PhantomDerivativeCode != 0 ? 5 : 3;
     const int32_t nCycles = 2 * nFirst;
@@ -156,7 +176,7 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
         ObservedWeightHistogram(R.phaseWeight, n);
         if (trace) {
             Compare(0, n, 0, R.phaseWeight, 0);
-            Distribution("Obs. wt    ", R.phaseWeight, n, 0);
+            PhaseErrorTable("Obs. wt    ", R.phaseWeight, n, 0);
         }
         const std::string head = "  PRIMA CANALIZZAZIONE ";
         char digit = '1';
@@ -180,7 +200,7 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
                 ChannelWeightsWithTable(" Exp. wt 1 ", R.phaseWeight, R.hkl, R.phaseCode, n + a, n, R.phase2, R.phaseCurrent,
                                         R.phaseWeight, 10, 0.0f, 1);
                 Compare(7700, n + a, n, R.phaseWeight, 1);
-                Distribution("Exp.ris.wt1", R.phaseWeight, n + a, n);
+                PhaseErrorTable("Exp.ris.wt1", R.phaseWeight, n + a, n);
                 WriteListing(ListWrite({"  SECONDA CANALIZZAZIONE "}));
                 WriteListing(FortranWrite("(/A/)", {std::string(" Estrapolati tra resol_media e res_MAX ")}));
                 Compare(7669, nTot, n + a, R.phaseWeight, 1);
@@ -191,7 +211,7 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
         }
         if (trace) {
             Compare(7700, nTot, lastStart, R.phaseWeight, 1);
-            Distribution(std::string("Exp.ris.wt") + digit, R.phaseWeight, nTot, lastStart);
+            PhaseErrorTable(std::string("Exp.ris.wt") + digit, R.phaseWeight, nTot, lastStart);
         }
         // 16. Recombination with the starting phases at lower resolution.
         if (cls > 1 && c % 2 == 0) CombineWithStartingPhases(interp(c, 0.5f, 0.25f), startWeight, savedPhase, cls == 3);
@@ -211,7 +231,7 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
             Compare(7000 + c, n, 0, R.phaseWeight, 1);
             mpeObs = PhaseErrorResult.MeanPhaseError, wmpeObs = PhaseErrorResult.WeightedPhaseError;
             nObs = PhaseErrorResult.ComparedReflections;
-            Distribution("Obs. wt    ", R.phaseWeight, n, 0);
+            PhaseErrorTable("Obs. wt    ", R.phaseWeight, n, 0);
             if (tableSwitch == 1) {
                 Compare(8000 + c, nTot, n, R.phaseWeight, 1);
                 mpeGen = PhaseErrorResult.MeanPhaseError, wmpeGen = PhaseErrorResult.WeightedPhaseError;
@@ -235,35 +255,14 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
                                            c == 1 || C.numbgen == 0 ? 1.0f : 0.75f * n / static_cast<float>(C.numbgen)}));
         }
         // 21. Tables of all and of the internal generated weights.
-        if (trace && S.ExtraTables > 0) {
-            Array1<float> copy(static_cast<std::size_t>(nTot));
-            for (int32_t i = 1; i <= nTot; ++i) copy(i) = R.phaseWeight(i);
-            Distribution("GenTot Wt. ", copy, nTot, n);
-            Array1<float> parked = copy;
-            for (int32_t i = n + 1; i <= nTot; ++i)
-                if (d(i) < resObs) R.phaseWeight(i) = 0.0f;
-            Distribution("GenInt Wt. ", copy, nTot, n);
-            for (int32_t i = 1; i <= nTot; ++i) R.phaseWeight(i) = parked(i);
-            std::fflush(nullptr);
-        }
+        if (trace && S.ExtraTables > 0) GeneratedWeightTables(n, nTot, d, resObs);
         // 22-23. The calculated amplitudes become those of the generated reflections.
         for (int32_t i = n + 1; i <= nTot; ++i) R.eObs(i) = R.fCalc(i);
-        if (trace) {
-            double se = 0, sw = 0, ge = 0, gw = 0;
-            int32_t no = 0, ng = 0;
-            for (int32_t i = 1; i <= n; ++i)
-                if (R.phaseWeight(i) > 0) se += R.eObs(i), sw += R.phaseWeight(i), ++no;
-            for (int32_t i = n + 1; i <= nTot; ++i)
-                if (R.phaseWeight(i) > 0) ge += R.eObs(i), gw += R.phaseWeight(i), ++ng;
-            const double dn = std::max(no, 1), dg = std::max(ng, 1);
-            WriteListing(FortranWrite("('Osservati: <E> = ',F6.3,' <W> = ',F6.3,I8,'       Esterni: <E> = ',F6.3,' <W> = ',F6.3)",
-                                      {static_cast<float>(se / dn), static_cast<float>(sw / dn), no,
-                                       static_cast<float>(ge / dg), static_cast<float>(gw / dg)}));
-        }
+        if (trace) ListGroupMeans(n, nTot);
         // 24-25. The envelope of the new phases, the map of the next cycle.
         BuildSolventEnvelope(n + a, 0, S.EnvelopeRadius);
         S.EnvelopeBuilt = 1;
-        MapOfWeighted(nTot);
+        MapOfWeightedAmplitudes(nTot);
         S.CyclesRun = c;
     }
     // Closing.
@@ -278,13 +277,13 @@ void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>
         if (S.ExtraTables > 0) {
             Array1<float> copy(static_cast<std::size_t>(nTot), 0.0f);
             for (int32_t i = 1; i <= n; ++i) copy(i) = R.phaseWeight(i);
-            Distribution("Int.  Wt.  ", copy, std::min(nCompare, nTot), 0);
+            PhaseErrorTable("Int.  Wt.  ", copy, std::min(nCompare, nTot), 0);
             Compare(8000, nTot, 0, R.phaseWeight, 1);
             Compare(9000, nTot, n, R.phaseWeight, 1);
             for (int32_t i = n + 1; i <= nTot; ++i) copy(i) = R.phaseWeight(i);
-            Distribution("Expa. Wt.  ", copy, nTot, n);
+            PhaseErrorTable("Expa. Wt.  ", copy, nTot, n);
             for (int32_t i = n + 1; i <= nTot; ++i) copy(i) = R.fCalc(i);
-            Distribution("Expa. Ecalc", copy, nTot, n);
+            PhaseErrorTable("Expa. Ecalc", copy, nTot, n);
             for (int32_t i = 1; i <= nTot; ++i) copy(i) = d(i);
             int32_t flag = 1;
             PherrDisNewExt("Expa. Resol", copy, R.hkl, R.phaseCode, nTot, n, R.phase2, R.phaseCurrent, R.phaseWeight, 10,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/util/Array.h"
@@ -39,6 +40,20 @@ struct PhaseImprovementInputsBlock {
     void Reset() { *this = PhaseImprovementInputsBlock{}; }
 };
 extern PhaseImprovementInputsBlock PhaseImprovementInputs;
+
+// The PherrDisNew table (10 classes) of reflections first+1..last binned
+// by key, with the current weights; nothing for an empty range.
+void PhaseErrorTable(const std::string& label, const Array1<float>& key, int32_t last, int32_t first);
+
+// The tables of the generated weights: "GenTot Wt. " over all generated
+// reflections and "GenInt Wt. " with those of d < dres weighted 0 for the
+// table only.
+void GeneratedWeightTables(int32_t nobs, int32_t ntot, const Array1<float>& d, float dres);
+
+// "Osservati: <E> = ..." with the mean Eo and weight of the weighted
+// measured reflections (1..nobs), their number, and the same of the
+// weighted generated ones (nobs+1..ntot); a group without weights counts 1.
+void ListGroupMeans(int32_t nobs, int32_t ntot);
 
 // nCompare: reflections of the whole-set comparisons of test mode;
 // resObs, resMax: d (Å) of the data and of the extended set; d(i): the

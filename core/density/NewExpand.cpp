@@ -36,15 +36,34 @@ float Lerp(float c, float c1, float c2, float y1, float y2) {
     return y;
 }
 
-// The map of w Eo with the current phases of reflections 1..n.
-void MapOfWeighted(int32_t n) {
+} // namespace
+
+void MapOfWeightedAmplitudes(int32_t n) {
     const auto& R = Riflessi;
     Array1<float> coef(static_cast<std::size_t>(std::max(n, 1)));
     for (int32_t i = 1; i <= n; ++i) coef(i) = R.eObs(i) * R.phaseWeight(i);
     FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
 }
 
-} // namespace
+void StartBatchExtension(float dres, int32_t nobs, int32_t ntot, std::string_view split1, std::string_view split2) {
+    auto& S = NewExpandState;
+    S.extensionMode = dres <= 1.6f ? 1 : dres <= 2.0f ? 2 : 3;
+    S.envelopeSwitch = 0;
+    S.envelopeRadiusStart = S.extensionMode == 1 ? 6.0f : dres + 6.0f;
+    S.envelopeRadius = S.envelopeRadiusStart;
+    S.splitListing = 0;
+    if (ReflectionCounts.PhasesPresent != 1) return;
+    WriteListing(" " + std::string(77, '-'));
+    int64_t sum = 0;
+    for (int32_t i = nobs + 1; i <= ntot; ++i) sum += Riflessi.phase2(i);
+    S.splitListing = sum > 0 ? 1 : 0;
+    if (S.splitListing == 1) {
+        WriteListing(split1);
+        WriteListing(split2);
+    } else {
+        WriteListing("Cycle      Correlations        MPE    W-MPE     Used     Added    % added");
+    }
+}
 
 // Correlation of the map of reflections 1..n (w Eo, current phases) with
 // the map of their reference phases (Eo); the current map ends as the
@@ -58,7 +77,7 @@ float ReferenceMapCorrelation(int32_t n) {
     FftPlanPair plans;
     FillFftBox(coef, R.phase2, n, 0, reference, plans);
     DestroyFftPlanPair(plans);
-    MapOfWeighted(n);
+    MapOfWeightedAmplitudes(n);
     float cc = 0;
     MapCorrelation(Mappa.MapCurrent.data(), reference.data(), cc);
     return cc;
@@ -95,25 +114,10 @@ void NewExpand(int32_t cnt, float dres, float dext) {
     cnt = std::clamp(cnt, 1, nobs);
     const bool reference = C.PhasesPresent == 1;
     AllocMapPatterson(1);
-    S.extensionMode = dres <= 1.6f ? 1 : dres <= 2.0f ? 2 : 3;
+    StartBatchExtension(dres, nobs, ntot, "      ------- Interni -------------    ----------- Esterni ----------    Tot ",
+                        "Cycle Corr.    MPE   WMPE      Nref      MPE   WMPE     Added      R    Corr.");
     const int mode = S.extensionMode;
-    S.envelopeSwitch = 0;
-    S.envelopeRadiusStart = mode == 1 ? 6.0f : dres + 6.0f;
-    S.envelopeRadius = S.envelopeRadiusStart;
     const std::string rule(77, '-');
-    S.splitListing = 0;
-    if (reference) {
-        WriteListing(" " + rule);
-        int64_t sum = 0;
-        for (int32_t i = nobs + 1; i <= ntot; ++i) sum += R.phase2(i);
-        S.splitListing = sum > 0 ? 1 : 0;
-        if (S.splitListing == 1) {
-            WriteListing("      ------- Interni -------------    ----------- Esterni ----------    Tot ");
-            WriteListing("Cycle Corr.    MPE   WMPE      Nref      MPE   WMPE     Added      R    Corr.");
-        } else {
-            WriteListing("Cycle      Correlations        MPE    W-MPE     Used     Added    % added");
-        }
-    }
     MapModification.MapModificationType = 1;
     ExpandState.expandDone = 0;
     for (int32_t i = nobs + 1; i <= ntot; ++i) R.phaseWeight(i) = 0.0f;
@@ -122,7 +126,7 @@ void NewExpand(int32_t cnt, float dres, float dext) {
     for (int32_t i = 1; i <= nobs; ++i) w0(i) = R.phaseWeight(i), phi0(i) = R.phaseCurrent(i);
     BuildSolventEnvelope(nobs, 0, S.envelopeRadius);
     S.envelopeSwitch = 1;
-    MapOfWeighted(ntot);
+    MapOfWeightedAmplitudes(ntot);
     const int32_t ngen = ntot - nobs;
     Array1<float> x1(static_cast<std::size_t>(ntot)), x2(static_cast<std::size_t>(ntot));
     BatchColumns columns{R.eObs, R.fCalc, R.phaseWeight, x1, x2, R.sigmaF};
@@ -166,7 +170,7 @@ void NewExpand(int32_t cnt, float dres, float dext) {
     auto nextMap = [&](bool all) {
         if (!all)
             for (int32_t i = cnt + 1; i <= nobs; ++i) R.phaseWeight(i) = 0.0f;
-        MapOfWeighted(ntot);
+        MapOfWeightedAmplitudes(ntot);
     };
     auto power = [&](float e) {
         // A group without weights gives no power: the weights stay.

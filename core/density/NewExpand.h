@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/util/Array.h"
 
@@ -30,6 +31,16 @@ extern NewExpandStateBlock NewExpandState;
 // Riflessi; HistoStuff and the Wilson intervals must be set up. Returns at
 // once without generated reflections.
 void NewExpand(int32_t cnt, float dres, float dext);
+
+// The start of a batch extension over the measured reflections 1..nobs
+// and the generated ones to ntot: the extension mode and envelope radius
+// from dres, the envelope off; with reference phases the rule, the split
+// switch (the generated reflections have reference phases) and the split
+// header (its two lines given) or the plain one.
+void StartBatchExtension(float dres, int32_t nobs, int32_t ntot, std::string_view split1, std::string_view split2);
+
+// The current map of w Eo with the current phases of reflections 1..n.
+void MapOfWeightedAmplitudes(int32_t n);
 
 // Correlation of the map of reflections 1..n (w Eo, current phases) with
 // the map of Eo at their reference phases; the current map ends as the

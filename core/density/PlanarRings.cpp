@@ -2,6 +2,10 @@
 // point to the current model.
 #include "core/density/PlanarRings.h"
 
+#include "core/data/Maps.h"
+#include "core/maps/AtomDensityMap.h"
+#include "core/maps/Ccp4Maps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -160,7 +164,14 @@ int32_t DetectPlanarRings() {
     }
     WriteList(kListing, {"numero totale di atomi coinvolti", involved});
 
-    WriteListing(" Model map of the planar atoms (planarsel.map): not available in this build");
+    // The model map of the atoms (the planar ones with l2/l1 as site
+    // factor) in the envelope array, written as "planarsel.map".
+    if (Mappa.MapThird.allocated() && Atomi.AtCode.allocated()) {
+        MapFromModelAtoms(static_cast<int32_t>(n), Mappa.MapThird.data());
+        WriteCcp4Map(0, Mappa.MapThird.data(), MapGrids.MapGrid, "planarsel.map");
+    } else {
+        WriteListing(" Model map of the planar atoms (planarsel.map): no map grid");
+    }
 
     for (int64_t i = 1; i <= n; ++i)
         if (PlanarRings.PlanarFlag[static_cast<std::size_t>(i - 1)] < 0.5f)

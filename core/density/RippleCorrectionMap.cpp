@@ -1,5 +1,8 @@
 #include "core/density/RippleCorrectionMap.h"
 
+#include "core/density/MapCorrection.h"
+#include "core/reflections/ModelStructureFactors.h"
+
 #include "core/crystal/SiteSymmetry.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -195,16 +199,11 @@ bool MoveToLocalMaximum(std::array<float, 3>& position, std::array<int32_t, 3>& 
     return true;
 }
 
-void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, float scale) {
+void ForEachGridPointNearImages(const std::array<float, 3>& position, float radius,
+                                const std::function<void(std::size_t index, float distance)>& visit) {
     const auto& T = RippleCorrection;
     const auto& S = SymmetryData;
     const auto& g = MapGrids.MapGrid;
-    Grid3& map = MappaCorrezione.CorrectionMap2;
-    std::array<int32_t, 3> at{};
-    height = 0;
-    if (!MoveToLocalMaximum(position, at, height)) return;
-    if (!(height > 1.0e-10f) || T.FirstEntry > T.LastEntry) return;
-    const float a = T.Radius;
     const int centrings = std::max(1, LatticeCentringCount(latticeType));
     const int ops = std::max(1, S.opCount);
     const Vec3f pv(position[0], position[1], position[2]);
@@ -218,7 +217,7 @@ void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, floa
                 for (int ax = 0; ax < 3; ++ax) {
                     const auto aa = static_cast<std::size_t>(ax);
                     const float centre = static_cast<float>(g[aa]) * e(ax + 1);
-                    const float reach = T.GridPerAngstrom[aa] * a;
+                    const float reach = T.GridPerAngstrom[aa] * radius;
                     lo[aa] = static_cast<int32_t>(std::lround(centre - reach));
                     hi[aa] = static_cast<int32_t>(std::lround(centre + reach));
                 }
@@ -229,19 +228,33 @@ void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, floa
                             const Vec3f q(static_cast<float>(wi) * T.GridStep[0], static_cast<float>(wj) * T.GridStep[1],
                                           static_cast<float>(wk) * T.GridStep[2]);
                             const float v = ShortestDistance(e, q, diff);
-                            if (v > a) continue;
-                            // The first entry whose interval holds v.
-                            for (int w = std::max(T.FirstEntry, 1); w <= T.LastEntry; ++w) {
-                                const float upper = T.Entries[static_cast<std::size_t>(w - 1)][0];
-                                const float lower = w == 1 ? -std::numeric_limits<float>::max() : T.Entries[static_cast<std::size_t>(w - 2)][0];
-                                if (v >= lower && v < upper) {
-                                    map(static_cast<std::size_t>(wi), static_cast<std::size_t>(wj), static_cast<std::size_t>(wk)) +=
-                                        height * T.Entries[static_cast<std::size_t>(w - 1)][1] * scale;
-                                    break;
-                                }
-                            }
+                            if (v > radius) continue;
+                            visit(static_cast<std::size_t>(wi) +
+                                      static_cast<std::size_t>(g[0]) *
+                                          (static_cast<std::size_t>(wj) + static_cast<std::size_t>(g[1]) * static_cast<std::size_t>(wk)),
+                                  v);
                         }
             }
+}
+
+void AddPeakRippleCorrection(std::array<float, 3>& position, float& height, float scale) {
+    const auto& T = RippleCorrection;
+    Grid3& map = MappaCorrezione.CorrectionMap2;
+    std::array<int32_t, 3> at{};
+    height = 0;
+    if (!MoveToLocalMaximum(position, at, height)) return;
+    if (!(height > 1.0e-10f) || T.FirstEntry > T.LastEntry) return;
+    ForEachGridPointNearImages(position, T.Radius, [&](std::size_t index, float v) {
+        // The first entry whose interval holds v.
+        for (int w = std::max(T.FirstEntry, 1); w <= T.LastEntry; ++w) {
+            const float upper = T.Entries[static_cast<std::size_t>(w - 1)][0];
+            const float lower = w == 1 ? -std::numeric_limits<float>::max() : T.Entries[static_cast<std::size_t>(w - 2)][0];
+            if (v >= lower && v < upper) {
+                map.data()[index] += height * T.Entries[static_cast<std::size_t>(w - 1)][1] * scale;
+                break;
+            }
+        }
+    });
 }
 
 void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
@@ -256,14 +269,37 @@ void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
     T.EntryCount = 0, T.FirstEntry = 0, T.LastEntry = 0;
     for (auto& e : T.Entries) e = {0.0f, 0.0f};
     if (trace) WriteListing(" Crea Mappa Correzione");
-    if (mode > 0) {
-        // The structure factors of one atom of the correction-map atom list.
-        WriteListing(" Correction map from atom " + std::to_string(mode) + ": not available in this build.");
-        status = -1;
-        return;
-    }
     std::unique_ptr<TranslationsOff> off;
     const float f000 = EdmControl.FZero;
+    if (mode > 0) {
+        // The map of the structure factors of one atom of the correction-map
+        // atom list.
+        const auto& list = CorrectionAtoms.atoms;
+        if (static_cast<std::size_t>(mode) > list.size() || !Atomi.Exists() || !Atomi.AtBiso.allocated()) {
+            WriteListing(" Correction map from atom " + std::to_string(mode) + ": no such atom in the correction-map atom list.");
+            status = -1;
+            return;
+        }
+        if (trace) WriteListing(ListWrite({" F.ne  correzione calcolata da atomo", mode}));
+        const CorrectionAtom& a = list[static_cast<std::size_t>(mode - 1)];
+        for (std::size_t c = 0; c < 5; ++c) Atomi.AtPosition(c + 1, 1) = a.row[c];
+        Atomi.AtCode(1) = std::abs(a.code) / 10000;
+        Atomi.AtBiso(1) = a.b;
+        FourierSetup.PeakCountTable[0] = 1.0f;
+        AtomCounts.AtomCount = 1;
+        if (trace)
+            WriteListing(FortranWrite("(A6,4F10.5,I4,F8.3)", {std::string("XXX"), a.row[0], a.row[1], a.row[2], a.row[4],
+                                                               Atomi.AtCode(1), a.b}));
+        float scale = 0;
+        int32_t stop = 0;
+        StructureFactorsAndMapCoefficients(0, 1, n, scale, stop, 0);
+        Array1<float> coef(static_cast<std::size_t>(std::max(n, 1)));
+        for (int32_t i = 1; i <= n; ++i) {
+            R.phaseWeight(i) = 1.0f;
+            coef(i) = R.fCalc(i) * R.phaseWeight(i);
+        }
+        FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+    }
     if (mode < 0) {
         if (trace) WriteListing(" F.ne correzione teorica: coef=1 e iphaz=0");
         AllocCorrMod(1);
@@ -375,6 +411,7 @@ void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status) {
     T.HalfWidth = sigma;
     if (trace) WriteListing(ListWrite({"distmax", distmax, "  sigma1", sigma, "  resolution", ReflectionCounts.ResolutionLimit}));
     if (mode < 0) T.Sigma1 = sigma;
+    if (mode > 0) CorrectionAtoms.atoms[static_cast<std::size_t>(mode - 1)].width = {sigma, T.FirstNegativeDistance};
 
     // The profile: 2000 bins of the radial samples, the maximum of each.
     const float rmin = samples.empty() ? 0.0f : samples.front().first;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,10 @@ extern RippleCorrectionBlock RippleCorrection;
 
 // mode < 0: the theoretical ripple map (every measured reflection with
 // coefficient 1 and phase 0, the operators without their translations);
-// mode > 0: the map of atom `mode` of the correction-map atom list (not
-// available in this build: status -1 and a listing line); 0: the current
-// map as it stands. count receives the reflection count. status: not 0
+// mode > 0: the map of the structure factors of atom `mode` of the
+// correction-map atom list (CorrectionAtoms; status -1 and a listing line
+// when there is no such atom), whose width row receives the half width and
+// the first negative distance; 0: the current map as it stands. count receives the reflection count. status: not 0
 // when a peak search found no peaks (the table is then not built). The
 // operator translations are put back on every exit.
 void CreaMappaCorrezione(int32_t mode, int32_t& count, int32_t& status);
@@ -71,6 +73,14 @@ void KeepLargestWeights(int32_t n, int32_t k);
 // grid its indices (from 0), height its value. False, nothing changed,
 // when no positive point lies within 3 steps.
 bool MoveToLocalMaximum(std::array<float, 3>& position, std::array<int32_t, 3>& grid, float& height);
+
+// visit(storage index, distance) for every grid point (MapGrid) within
+// radius A of every symmetry image of position (centrings, both hands in a
+// centrosymmetric group, every operator), with the grid constants of
+// RippleCorrection (GridPerAngstrom, GridStep); images in the scan order
+// of the operators, z slowest within a box.
+void ForEachGridPointNearImages(const std::array<float, 3>& position, float radius,
+                                const std::function<void(std::size_t index, float distance)>& visit);
 
 // The correction table of RippleCorrection added around every symmetry
 // equivalent of the peak (moved to the local maximum of the working map,

@@ -29,6 +29,8 @@ std::string LabelOf(int i) { return Padded(Trimmed(Atomi.AtLabel.Get(static_cast
 
 std::string Name(const Array1<std::string>& names, Z k) { return k <= names.size() ? names(k) : std::string(); }
 
+} // namespace
+
 void StoreUserFixLines(const std::vector<std::string>& lines) {
     auto& rl = RefinementLists;
     rl.UserFixLines.assign(lines.size());
@@ -38,8 +40,6 @@ void StoreUserFixLines(const std::vector<std::string>& lines) {
         rl.UserFixCodes(k) = DirectiveKeywordCode(lines[k - 1]);
     }
 }
-
-} // namespace
 
 void UserFixesBlock::Reset() {
     FixMask.clear();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -47,6 +48,10 @@ extern UserFixesBlock UserFixes;
 // first parameter ends that line's list with status 1. names holds the
 // parameter word of each column (ParamNameTable()).
 void UserFixedParameters(int32_t mode, const Array1<std::string>& names, int32_t& status);
+
+// The user-fix lines (RefinementLists.UserFixLines and their codes) set to
+// the given lines.
+void StoreUserFixLines(const std::vector<std::string>& lines);
 
 // The masks a refinement set-up starts from: the defaults for the atoms of
 // the model when no user-fix line is stored, else the stored lines applied

@@ -4,6 +4,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmDedmProcedure.h"
+#include "core/density/MapCorrection.h"
 #include "core/fourier/FourierProcedure.h"
 #include "core/fourier/ReferenceComparison.h"
 #include "core/model/Display2D.h"
@@ -253,6 +254,7 @@ void AbInitioProcedure(int& status) {
     PattersonServices.NeighbourhoodMaximum = NeighbourhoodMaximum;
     CmapServices.DampOriginPeaks = DampOriginPeaks;
     CmapServices.SnipMap = SnipMap;
+    MapCorrectionServices.ShiftPhasesToReferenceOrigin = ShiftPhasesToReferenceOrigin;
     // The refinement and extension of the block's kept trials.
     PhaseRefinement.Reset();
     DsrProgress.Reset();

@@ -92,13 +92,13 @@ TEST_F(EdmVldTest, CentricSnapAndTheCombinationOfOneReflection) {
     for (int i = 1; i <= n_; ++i) {
         const auto u = static_cast<std::size_t>(i);
         W.VldObsTerm(u) = 1.0f, W.VldModelTerm(u) = 0.5f;
-        W.SigmaAVariance(u) = 0.5f, W.SigmaAShellFactor(u) = 1.0f;
+        W.SigmaAFom(u) = 0.5f, W.SigmaAVariance(u) = 1.0f;
     }
     R.phaseWeight(1) = 0.5f, R.phaseCurrent(1) = 40, R.phaseCode(1) = 1;
     // A centric reflection at p0 + 90 (p0 = 30) goes to p0 + 180.
     R.phaseCode(2) = 3, R.phaseCurrent(2) = 120, R.phaseWeight(2) = 1.0f;
     R.phaseCode(3) = 1;
-    W.SigmaAVariance(3) = 1.0f; // Aq = 0: the P phase stays
+    W.SigmaAFom(3) = 1.0f; // Aq = 0: the P phase stays
     ReflectionCounts.PhasesPresent = 0;
     Grid3 entry;
     entry.Allocate(Mappa.MapCurrent.extent(1), Mappa.MapCurrent.extent(2), Mappa.MapCurrent.extent(3));

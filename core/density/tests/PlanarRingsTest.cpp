@@ -6,6 +6,9 @@
 
 #include "core/data/ZubiModel.h"
 #include "core/density/PlanarRings.h"
+
+#include <filesystem>
+#include <unistd.h>
 #include "core/density/tests/DensityTestSupport.h"
 
 namespace densitytest {
@@ -79,7 +82,7 @@ TEST_F(PlanarRingsTest, FlatRingsAreFoundAndOtherAtomsCleared) {
     EXPECT_NE(out.find("anello    1 contiene    6 atomi"), std::string::npos);
     EXPECT_NE(out.find("anello    2 contiene    6 atomi"), std::string::npos);
     EXPECT_NE(out.find("numero totale di atomi coinvolti"), std::string::npos);
-    EXPECT_NE(out.find("planarsel.map): not available in this build"), std::string::npos);
+    EXPECT_NE(out.find("planarsel.map): no map grid"), std::string::npos);
     // Each hexagon atom has five neighbours within 3 Å; the tetrahedron's
     // centre four, its corners four (the centre and three corners).
     EXPECT_NE(out.find("volum     1    5"), std::string::npos);
@@ -116,6 +119,41 @@ TEST_F(PlanarRingsTest, SeedWithOnePlanarNeighbourFormsNoRing) {
     const std::string out = Listing();
     EXPECT_NE(out.find(" uffa1                    1"), std::string::npos) << out;
     EXPECT_NE(out.find(" uffa1                    2"), std::string::npos);
+}
+
+// The model map of the atoms, the planar ones weighted by their l2/l1, goes
+// to the envelope array and to "planarsel.map" in the working directory.
+TEST_F(PlanarRingsTest, ModelMapOfThePlanarAtomsIsWritten) {
+    std::vector<Vec3f> p;
+    Hexagon({10, 10, 10}, p);
+    Tetrahedron({4, 4, 4}, p);
+    Load(p);
+    for (int i = 1; i <= static_cast<int>(p.size()); ++i) Atomi.AtCode(i) = 10000;
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesA(1) = {6.0f, 0.0f, 0.0f, 0.0f};
+    CrystalData.speciesB(1) = {0.0f, 0.0f, 0.0f, 0.0f};
+    ReflectionCounts.WilsonB = 3.0f;
+    MapGrids.MapGrid = {40, 40, 40};
+    AllocMappa(2);
+    AllocMappa(1);
+    const auto here = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("vek_planarsel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    EXPECT_EQ(DetectPlanarRings(), 1);
+    std::filesystem::current_path(here);
+    const auto file = dir / "planarsel.map";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(std::filesystem::file_size(file), 1024u + 4u * 40 * 40 * 40 - 1);
+    std::filesystem::remove_all(dir);
+    // Density at the ring atoms (site factor l2/l1 > 100) far above that of
+    // the tetrahedron (site factor 1 when the map is made, cleared after),
+    // none far away.
+    const auto at = [](const Vec3f& c) { return Mappa.MapThird(static_cast<int>(std::lround(c(1) * 2)) % 40, static_cast<int>(std::lround(c(2) * 2)) % 40, static_cast<int>(std::lround(c(3) * 2)) % 40); };
+    EXPECT_GT(at(p[0]), 10.0f);
+    EXPECT_GT(at(p[6]), 0.0f);
+    EXPECT_LT(at(p[6]), at(p[0]) / 50.0f);
+    EXPECT_EQ(Mappa.MapThird(0, 0, 30), 0.0f);
 }
 
 TEST_F(PlanarRingsTest, NoAtomListIsRefused) {
