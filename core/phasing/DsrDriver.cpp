@@ -13,10 +13,12 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/SigmaACycles.h"
 #include "core/density/SolventEnvelope.h"
 #include "core/density/SolventMask.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrNew.h"
+#include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/ImproveDsr.h"
 #include "core/phasing/PostDsr.h"
@@ -163,6 +165,7 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) {
     ctx.MeanWeight = 0;
     ctx.FFom = 0;
     ctx.FomStatus = DsrFomStatus::Computed;
+    SigmaAControl.Power = kDsrSigmaAPower;
     ctx.Cycle.cicloEDM = 0;
     S.soglia = S.sogliaDefault;
     ctx.MapPower = S.MapPowerInitial;

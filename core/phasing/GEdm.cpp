@@ -15,6 +15,7 @@
 #include "core/maps/MapModification.h"
 #include "core/maps/MapStatistics.h"
 #include "core/maps/PeakSearch.h"
+#include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/DsrState.h"
 #include "core/phasing/DsrWeights.h"
 #include "core/phasing/PhaseError.h"
@@ -254,6 +255,7 @@ Columns DsrColumns(DsrContext& ctx, int32_t n) {
     c.sigmaAWeights = [&ctx] {
         const Array1<float>* kept = SigmaASettings.CalcColumn;
         SigmaASettings.CalcColumn = &ctx.Ecalc;
+        DsrSigmaAInputs(ctx);
         const bool ok = ComputeSigmaAWeights(-2, 0);
         SigmaASettings.CalcColumn = kept;
         return ok;
