@@ -16,7 +16,6 @@ void DsrSigmaAInputs(const DsrContext& ctx) {
     if (S.ProteinFraction > 0) in.ProteinFraction = S.ProteinFraction;
     if (S.Completeness > 0) in.Coverage = S.Completeness;
     in.LowResolution = S.LowResolution;
-    in.TrialSwitch = S.TrialSwitch;
     in.Cycle = ctx.DsrIteration;
     in.PreviousWeight = ctx.MeanWeight;
     in.P1 = 0;

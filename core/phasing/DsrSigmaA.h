@@ -1,7 +1,7 @@
 // What the sigmaA engine reads of the direct-space refinement before the
 // sigmaA weights of a freshly inverted map: the structure (size class,
 // resolution, heaviest species, equivalent atoms, protein fraction, data
-// coverage, low-resolution mode, trial switch), the DSR iteration as the
+// coverage, low-resolution mode), the DSR iteration as the
 // cycle of the power rule and the mean weight of the previous weighting
 // as the weight the power adapts to. Without the last two the adaptive
 // power only ever moves one way and the weights collapse.
