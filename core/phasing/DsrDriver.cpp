@@ -13,10 +13,13 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/EdmDedmDirectives.h"
+#include "core/density/SigmaACycles.h"
 #include "core/density/SolventEnvelope.h"
 #include "core/density/SolventMask.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/DsrNew.h"
+#include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/ImproveDsr.h"
 #include "core/phasing/PostDsr.h"
@@ -163,6 +166,7 @@ void Improve_DSR(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) {
     ctx.MeanWeight = 0;
     ctx.FFom = 0;
     ctx.FomStatus = DsrFomStatus::Computed;
+    SigmaAControl.Power = kDsrSigmaAPower;
     ctx.Cycle.cicloEDM = 0;
     S.soglia = S.sogliaDefault;
     ctx.MapPower = S.MapPowerInitial;
@@ -326,6 +330,10 @@ void DsrContextFromRun(DsrContext& ctx) {
     S.sogliaDefault = 0.8f * S.ThresholdDefault;
     S.soglia = S.sogliaDefault;
     DsrStructureSettings(S);
+    // The EDM cycle mode of the run ("part"): Expand2006 restarts the
+    // generated reflections from their starting weights and phases above
+    // 10. The trial works on its own copy, which IMPROVE_DSR clears.
+    ctx.ExpandEdmMode = EdmDedmInput.edmMode[0];
     // The phasing set-up's low-resolution mode (its directives may force it).
     if (SolvePlan.SizeClass > 0) S.LowResolution = SolvePlan.LowResolution;
     // The map figures build their E-map from the strong reflections.

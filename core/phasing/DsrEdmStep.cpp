@@ -9,6 +9,8 @@
 #include "core/data/Riflessi.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapModification.h"
+#include "core/density/SigmaACycles.h"
+#include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
@@ -57,9 +59,15 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
         if (S.TestMode >= 1 && S.NoTestTrace == 0)
             WriteListing(ListWrite({"<E2>_ini =", before, "<E2>_HM =", meanSquare()}));
     }
+    // The high variant keeps the power of the sigmaA engine across a call
+    // whose moduli were matched.
+    const bool keepPower = v == Variant::High && ctx.MatchEcalcRequest >= 1;
+    const float power = SigmaAControl.Power;
     // 3. The sigmaA weights of the new phases.
+    DsrSigmaAInputs(ctx);
     if (!ComputeSigmaAWeights(-2, 0)) {
         ctx.MatchEcalcRequest = 0;
+        if (keepPower) SigmaAControl.Power = power;
         return -1;
     }
     // 4. Means over the active and the observed reflections (0 without any).
@@ -133,6 +141,7 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
     }
     if (trace && v == Variant::Low)
         WriteListing(ListWrite({"<wt_obs>_SEL =", nKeep > 0 ? MeanWeightOf(1, nrefl) * nrefl / nKeep : 0.0f, nKeep}));
+    if (keepPower) SigmaAControl.Power = power;
     ctx.MatchEcalcRequest = 0;
     if (stopCode == 0 && ctx.Services.UserStopCode) stopCode = ctx.Services.UserStopCode();
     return 0;

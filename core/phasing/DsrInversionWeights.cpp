@@ -7,6 +7,7 @@
 #include "core/data/PhantomArrays.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrExpand.h"
+#include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
@@ -70,6 +71,7 @@ int32_t WeightsAfterInversion(DsrContext& ctx, int32_t numb, int32_t& count, flo
         for (int32_t i = 1; i <= nrefl; ++i) E(U(i)) = ctx.EWork(U(i));
         if (trace) WriteListing(ListWrite({"<E2>_ini =", before, "<E2>_HM =", MeanSquare(E, nrefl)}));
     }
+    DsrSigmaAInputs(ctx);
     if (!ComputeSigmaAWeights(-2, 0)) {
         ctx.MatchEcalcRequest = 0;
         return -1;

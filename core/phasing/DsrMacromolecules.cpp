@@ -149,9 +149,6 @@ void Iteration(DsrContext& ctx, Resolution r, float& cc, int32_t& status, int32_
     // and the size, resolution and heaviest species of the structure.
     const Array1<float>* savedCalc = SigmaASettings.CalcColumn;
     SigmaASettings.CalcColumn = &ctx.Ecalc;
-    SigmaAInputs.SizeClass = S.SizeClass;
-    SigmaAInputs.ResolutionLimit = S.ResolutionLimit;
-    SigmaAInputs.HeaviestZ = S.HeaviestZ;
     auto finish = [&] {
         S.nToPhase = savedToPhase;
         SigmaASettings.CalcColumn = savedCalc;

@@ -15,6 +15,7 @@
 #include "core/maps/MapModification.h"
 #include "core/maps/MapStatistics.h"
 #include "core/maps/PeakSearch.h"
+#include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/DsrState.h"
 #include "core/phasing/DsrWeights.h"
 #include "core/phasing/PhaseError.h"
@@ -86,6 +87,10 @@ struct Columns {
     Array1<float>* mapCoef = nullptr;
     Array1<float>* weightAlt = nullptr;
     std::function<bool()> sigmaAWeights; // size classes 4 to 7: new weights, the arguments in SigmaAColumnA
+    // Correlation of the map of reflections 1..n with the reference map
+    // (test mode); unset: -99.9.
+    std::function<float(int32_t n)> referenceCc;
+    float ReferenceCc(int32_t count) const { return referenceCc ? referenceCc(count) : -99.9f; }
 };
 
 std::vector<float> SortedDescending(const float* v, int32_t n) {
@@ -117,7 +122,6 @@ void Compare(const Columns& c, int code, const Array1<int32_t>& phases, const fl
     PhaseErrorVsReference(code, &R.phaseCode(1), &R.hkl(1, 1), &phases(1), &R.phase2(1), c.n, 0, weights, 1);
 }
 
-float ReferenceCc(int32_t n) { return GEdmServices.ReferenceMapCorrelation ? GEdmServices.ReferenceMapCorrelation(n) : -99.9f; }
 
 void PrintLargest(const std::string& head, int32_t count, const float* values, int32_t n, bool minimum) {
     WriteListing(ListWrite({count, head}));
@@ -254,10 +258,18 @@ Columns DsrColumns(DsrContext& ctx, int32_t n) {
     c.sigmaAWeights = [&ctx] {
         const Array1<float>* kept = SigmaASettings.CalcColumn;
         SigmaASettings.CalcColumn = &ctx.Ecalc;
+        DsrSigmaAInputs(ctx);
         const bool ok = ComputeSigmaAWeights(-2, 0);
         SigmaASettings.CalcColumn = kept;
         return ok;
     };
+    // The trial's own correlation with the reference map.
+    if (ctx.Services.MapCorrelation)
+        c.referenceCc = [&ctx](int32_t count) {
+            float cc = -99.9f;
+            ctx.Services.MapCorrelation(count, cc);
+            return cc;
+        };
     return c;
 }
 
@@ -281,7 +293,7 @@ int32_t G_EDM(DsrContext& ctx, int32_t& done, int32_t keepRank, int32_t& nStrong
     std::vector<float> ep(U(n), 0.0f), x(U(n), 0.0f), kept(U(n)), target(U(n)), newWeight(U(n)), selected(U(n), 0.0f);
     // 2. Only the largest weights enter the first map.
     CutWeights(c, keepRank);
-    float cc = ReferenceCc(n);
+    float cc = c.ReferenceCc(n);
     if (c.test) MapFourierLine(1, cc);
     // 4. The first map, modified and inverted.
     Array1<int32_t> phaseKeep(U(n));
@@ -378,7 +390,7 @@ int32_t G_EDM(DsrContext& ctx, int32_t& done, int32_t keepRank, int32_t& nStrong
     }
     Compare(c, 1155, R.phaseCurrent, R.phaseWeight.data());
     Table(c, "WT n", R.phaseWeight.data(), phaseKeep, R.phaseWeight.data(), 0);
-    cc = ReferenceCc(n);
+    cc = c.ReferenceCc(n);
     GEdmState.lastCc = cc;
     GEdmState.cyclesRun = 1;
     if (c.test) FinalLine(1, cc);
@@ -413,7 +425,7 @@ int32_t G_EDM_CS(DsrContext& ctx, int32_t nCycles, int32_t& done, int32_t& nStro
     std::vector<float> fixedTarget(U(n), -99.0f), selected(U(n), 0.0f), trial(U(n));
     Array1<int32_t> phaseKeep(U(n)), indexList(U(n));
     Table(c, "G-EDM 00", R.phaseWeight.data(), R.phaseCurrent, R.phaseWeight.data(), 0);
-    float cc = ReferenceCc(n);
+    float cc = c.ReferenceCc(n);
     for (int32_t k = 1; k <= nCycles; ++k) {
         std::fill(selected.begin(), selected.end(), 0.0f);
         std::fill(fixedTarget.begin(), fixedTarget.end(), -99.0f);
@@ -549,7 +561,7 @@ int32_t G_EDM_CS(DsrContext& ctx, int32_t nCycles, int32_t& done, int32_t& nStro
         Table(c, "WT n", R.phaseWeight.data(), phaseKeep, R.phaseWeight.data(), 0);
         for (int32_t i = 1; i <= n; ++i) coef(U(i)) = R.eObs(U(i)) * R.phaseWeight(U(i));
         MapCoefficientsToBox(coef, R.phaseCurrent, n, 0);
-        cc = ReferenceCc(n);
+        cc = c.ReferenceCc(n);
         GEdmState.lastCc = cc;
         GEdmState.cyclesRun = k;
         FinalLine(k, cc);
@@ -573,6 +585,7 @@ int32_t GEdmProcedure(int32_t& resultCode, int32_t keepCount, int32_t& strongCou
     Array1<float> coef(U(n)), weightAlt(U(n));
     c.mapCoef = &coef, c.weightAlt = &weightAlt;
     c.sigmaAWeights = [] { return ComputeSigmaAWeights(-2, 0); };
+    c.referenceCc = GEdmServices.ReferenceMapCorrelation;
     WriteListing(ListWrite({" ++++++++++ G-EDM Procedure ++++++++++"}));
     GEdmState.Reset();
     std::vector<float> x(U(n), 0.0f), ep(U(n), 0.0f), first(U(n)), xCopy(U(n)), cycle(U(n)), selected(U(n));
@@ -581,7 +594,7 @@ int32_t GEdmProcedure(int32_t& resultCode, int32_t keepCount, int32_t& strongCou
     for (int32_t mc = 1; mc <= 2; ++mc) {
         std::fill(selected.begin(), selected.end(), 0.0f);
         CutWeights(c, keepCount);
-        float cc = ReferenceCc(n);
+        float cc = c.ReferenceCc(n);
         MapFourierLine(mc, cc);
         OpeningMap(c, coef, besselScale, S / 10, 8.0f, 0, 1, saved, ep, x, first);
         {
@@ -655,7 +668,7 @@ int32_t GEdmProcedure(int32_t& resultCode, int32_t keepCount, int32_t& strongCou
         }
         Compare(c, 1155, R.phaseCurrent, R.phaseWeight.data());
         Table(c, "WT n", R.phaseWeight.data(), saved, R.phaseWeight.data(), 0);
-        cc = ReferenceCc(n);
+        cc = c.ReferenceCc(n);
         GEdmState.lastCc = cc;
         GEdmState.cyclesRun = mc;
         FinalLine(mc, cc);

@@ -39,8 +39,10 @@ private:
     Saved* saved_;
 };
 
-// What the G-EDM steps need of the run: the correlation of the map of
-// reflections 1..n with the reference map (test mode); unset: -99.9.
+// What the stand-alone G-EDM procedure needs of the run: the correlation
+// of the map of reflections 1..n with the reference map (test mode);
+// unset: -99.9. The steps inside a trial (G_EDM, G_EDM_CS) take the
+// trial's own map correlation (DsrServices.MapCorrelation).
 struct GEdmServicesBlock {
     std::function<float(int32_t n)> ReferenceMapCorrelation;
     // The procedure banner of the run (unset: a plain listing line).

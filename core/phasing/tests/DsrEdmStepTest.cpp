@@ -10,6 +10,7 @@
 #include "PhasingTestSupport.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/SigmaACycles.h"
 #include "core/phasing/DsrEdmStep.h"
 #include "core/phasing/DsrMapPower.h"
 #include "core/phasing/SigmaAShells.h"
@@ -195,6 +196,58 @@ TEST_F(DsrRescaling, HighResolutionBoost) {
             SetUp();
         }
     }
+}
+
+// The engine sees the DSR iteration as its cycle and the mean weight of the
+// previous weighting as the weight its power adapts to, with the fixed
+// power of the ab-initio blocks off; the high variant puts back the power
+// of a call whose moduli were matched, the low variant keeps the engine's.
+TEST_F(DsrRescaling, WhatTheSigmaAEngineReads) {
+    for (bool high : {false, true}) {
+        for (int32_t match : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << high << match);
+            Store(4, {0.2f, 0.4f, 0.6f, 0.8f});
+            SigmaAInputs.Reset();
+            SigmaAInputs.P1 = 1;
+            SigmaAControl.Power = 1.7f;
+            SigmaAInputsBlock seen;
+            SigmaAServices.SigmaACycles = [&seen](int32_t, int32_t) {
+                seen = SigmaAInputs;
+                SigmaAControl.Power -= 0.1f;
+                for (std::size_t i = 1; i <= 4; ++i) Riflessi.phaseWeight(i) = 0.1f * static_cast<float>(i);
+            };
+            DsrContext ctx;
+            ctx.Settings.nrefl = ctx.Settings.nActive = 4;
+            ctx.Settings.SizeClass = 4;
+            ctx.Settings.HeaviestZ = 16;
+            ctx.Settings.EquivalentAtoms = 5200.4f;
+            ctx.Settings.Completeness = 0.85f;
+            ctx.Settings.LowResolution = 1;
+            ctx.DsrIteration = 3;
+            ctx.MeanWeight = 0.42f;
+            ctx.MatchEcalcRequest = match;
+            int32_t count = 0, stop = 0;
+            float corr = 0;
+            ASSERT_EQ(high ? RescaleWeights_High(ctx, 4, count, 2.0f, corr, stop)
+                           : RescaleWeights_Low(ctx, 4, count, 2.0f, corr, stop),
+                      0);
+            EXPECT_EQ(seen.Cycle, 3);
+            EXPECT_FLOAT_EQ(seen.PreviousWeight, 0.42f);
+            EXPECT_EQ(seen.P1, 0);
+            EXPECT_EQ(seen.SizeClass, 4);
+            EXPECT_EQ(seen.HeaviestZ, 16);
+            EXPECT_EQ(seen.EquivalentAtoms, 5200);
+            EXPECT_FLOAT_EQ(seen.Coverage, 0.85f);
+            EXPECT_EQ(seen.LowResolution, 1);
+            // The next call adapts to the mean weight of this one.
+            EXPECT_FLOAT_EQ(ctx.MeanWeight, 0.25f);
+            EXPECT_FLOAT_EQ(SigmaAControl.Power, high && match == 1 ? 1.7f : 1.6f);
+            TearDown();
+            SetUp();
+        }
+    }
+    SigmaAInputs.Reset();
+    SigmaAControl.Reset();
 }
 
 // Extrapolated reflections: Bessel weights from their own moduli, kept in

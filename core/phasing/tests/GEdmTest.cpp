@@ -193,6 +193,33 @@ TEST_F(GEdm, CycleVariantKeepsTheGeneratedCountAndTheSetting) {
     EXPECT_NE(out.find("    2 GEDM  MODULE FINAL CC_MAP =-99.900 ERR "), std::string::npos);
 }
 
+// The correlation with the reference map in test mode belongs to the
+// trial: its context's map correlation, on the reflections of the set;
+// a trial without one reports -99.9 whatever an earlier trial had.
+TEST_F(GEdm, EachTrialCorrelatesItsOwnMap) {
+    for (const float given : {0.625f, -99.9f}) {
+        SCOPED_TRACE(given);
+        Load(90, 4);
+        DsrContext ctx = Context();
+        std::vector<int32_t> counts;
+        if (given > -99.0f)
+            ctx.Services.MapCorrelation = [&counts, given](int32_t n, float& cc) {
+                counts.push_back(n);
+                cc = given;
+            };
+        int32_t done = 0, strong = -1;
+        ASSERT_EQ(G_EDM_CS(ctx, 2, done, strong, 0, 0), 0);
+        EXPECT_FLOAT_EQ(GEdmState.lastCc, given);
+        if (given > -99.0f) {
+            ASSERT_FALSE(counts.empty());
+            for (int32_t n : counts) EXPECT_EQ(n, n_);
+            EXPECT_NE(Listing().find("    2 GEDM  MODULE FINAL CC_MAP =  0.625 ERR "), std::string::npos);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(GEdm, StandAloneProcedureReturnsInsteadOfEndingTheRun) {
     Load(90, 5);
     const int n = n_ - 100;

@@ -16,6 +16,7 @@
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
 #include "core/phasing/SigmaAWeighting.h"
+#include "core/density/SigmaACycles.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhaseError.h"
@@ -241,6 +242,82 @@ TEST_F(DsrRun, MadIterationWithoutSubstructureRefinement) {
     }
 }
 
+// The macromolecular iterations (DSR_HIGH, and DSR_LOW for data taken as
+// low resolution) on the sucrose store held as size class 4, from the
+// strong reflections with 60 degrees of error: the adaptive power of the
+// sigmaA weights follows the mean weight of the previous weighting from
+// 2.0, whatever an earlier run left, so the weights do not fall to zero
+// over the cycles and the phases stay close to the model's.
+TEST_F(DsrRun, MacromolecularIterationsKeepTheirWeights) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    for (int32_t low : {0, 1}) {
+        SCOPED_TRACE(low);
+        std::mt19937 gen(20261220);
+        std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+            ASSERT_NE(it, cctbx.end()) << i;
+            const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+            Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+            int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+            if (p <= 0) p += 360;
+            Riflessi.phaseCurrent(ii) = p;
+            Riflessi.phaseWeight(ii) = 0.0f;
+        }
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.SizeClass = 4;
+        ctx.Settings.LowResolution = low;
+        ctx.Settings.nIterazioni = 2;
+        const int32_t nstr = ctx.Settings.nstr;
+        for (int32_t i = 1; i <= nstr; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        for (int32_t i = nstr + 1; i <= nrefl; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 0;
+        const float before = ErrorOfPhases(nstr);
+        float corr = 0;
+        ASSERT_TRUE(DsrKernelCorrelation(corr));
+        const float fomBefore = corr / FomState.Old(1);
+        // What an earlier run may leave: a power far down.
+        SigmaAControl.Power = -3.0f;
+        // The mean weight of the strong reflections after every weighting.
+        float lowest = 1.0f;
+        int weightings = 0;
+        ctx.Services.ReferenceMapCorrelation = [&] {
+            double w = 0;
+            for (int32_t i = 1; i <= nstr; ++i) w += Riflessi.phaseWeight(static_cast<std::size_t>(i));
+            lowest = std::min(lowest, static_cast<float>(w / nstr));
+            ++weightings;
+            return -99.9f;
+        };
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        Improve_DSR(ctx, status, cc, err);
+        ASSERT_EQ(err, 0);
+        ASSERT_EQ(status, 0);
+        EXPECT_GT(weightings, 10);
+        EXPECT_GT(lowest, 0.05f);
+        EXPECT_GT(SigmaAControl.Power, 0.0f);
+        EXPECT_LT(SigmaAControl.Power, 4.0f);
+        const float after = ErrorOfPhases(nstr);
+        EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+        EXPECT_LE(after, 20.0f);
+        EXPECT_TRUE(std::isfinite(ctx.FFom));
+        EXPECT_GT(ctx.FFom, fomBefore);
+        for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+    }
+    SigmaAInputs.Reset();
+    SigmaAControl.Reset();
+}
+
 // One EDM step of the larger structures on the sucrose store: the map is
 // powered only at the middle iteration of a cycle and never in the
 // post-refinement; the new phases and moduli come from the inversion and
@@ -330,3 +407,4 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
 
 } // namespace
 } // namespace vek::testing
+
