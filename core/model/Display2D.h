@@ -172,6 +172,10 @@ struct Display2DBlock {
     int32_t LabelsFixed = 0;
     // Default view: tilt angle (degrees), axis (-vx, vy) and 4.0, 1.0, 0.
     std::array<float, 6> ViewAngles{0, 0, 0, 4.0f, 1.0f, 0};
+    // Drawing transformation of the last InitDrawingAtoms: tilt (degrees,
+    // from the sine of the viewing vector's angle with z, negative below
+    // the xy plane), the axis (vy, -vx, 0) and 4.0, 1.0.
+    std::array<float, 6> DrawingTransform{0, 0, 0, 0, 4.0f, 1.0f};
     char LatticeLetter = 'p';
     // Species legend handed to the GUI by InitModelDisplay while the switch
     // is positive (2 once sent): species count and atomic numbers.
@@ -367,9 +371,22 @@ void AppendReservedBonds();
 // vector (least spread) and every item centred on AxesCentre. n = atoms
 // used (0: nothing computed).
 void MoleculePrincipalAxes(int32_t& n, int32_t mode);
-// First turn of the view from the viewing vector (kept for mode 99), the
-// drawing order, colour 4 and radius 0.22 Å for items that have none.
+// The drawing state after the model changed: first turn of the view from
+// the viewing vector (not for mode 99) and DrawingTransform, the drawing
+// order 1..n over the atoms and frame points, style 4 and radius 0.22 Å
+// for items that have none; every mode but 2 rebuilds the display bonds
+// from the model's bond list (RebuildDrawingBonds).
 void InitDrawingAtoms(int32_t mode);
+// The drawing transformation of a viewing vector (see DrawingTransform).
+std::array<float, 6> DrawingTransformOf(const Vec3f& v);
+// The display bonds from the model's bond list (Atomi.AtBondList): each
+// bond (i, j, order) in order, an order 0 made 1 in the list itself (kind 2
+// for a double bond, else 1: kinds 3-5 are contacts and highlighted bonds
+// to the drawing), taken
+// when both atoms are display atoms (1..DisplayAtomCount), i has a species
+// code and j a positive one, up to the capacity less the reserved frame
+// bonds, which follow; the asymmetric unit's copy (AsymBonds) is the same.
+void RebuildDrawingBonds();
 // InitDrawingAtoms, then the display bonds rebuilt from the species-pair
 // bond ranges of the crystal data; mode 1 also copies them to AsymBonds.
 void InitDrawingWithBonds(int32_t mode);

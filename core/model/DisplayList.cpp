@@ -426,28 +426,8 @@ void FillDisplayListWithBonds(int32_t mode) {
         StoreDisplayBonds();
         return;
     }
+    // The stored bonds of the model as display bonds.
     InitDrawingAtoms(1);
-    const int32_t n = d.DisplayAtomCount;
-    d.BondCount = 0;
-    const int32_t stored = list(1);
-    for (int32_t b = 1; b <= stored && static_cast<std::size_t>(3 * b + 1) <= list.size(); ++b) {
-        const int32_t i = list(static_cast<std::size_t>(3 * b - 1)), j = list(static_cast<std::size_t>(3 * b));
-        int32_t& order = list(static_cast<std::size_t>(3 * b + 1));
-        if (order == 0) order = 1;
-        if (i < 1 || j < 1 || i > n || j > n) continue;
-        if (Atomi.AtCode(static_cast<std::size_t>(i)) == 0 || Atomi.AtCode(static_cast<std::size_t>(j)) <= 0) continue;
-        if (d.BondCount >= Molcom.MolcomCapacity2 - 2 * d.ExtraBondCount) break;
-        ++d.BondCount;
-        const auto k = static_cast<std::size_t>(d.BondCount);
-        Molcom.McBonds(1, k) = i;
-        Molcom.McBonds(2, k) = j;
-        Molcom.McBonds(3, k) = order;
-    }
-    AppendReservedBonds();
-    d.AsymBondCount = d.BondCount;
-    for (int32_t b = 1; b <= d.BondCount; ++b)
-        for (std::size_t r = 1; r <= 3; ++r)
-            Molcom.McColumn9(r, static_cast<std::size_t>(b)).SetInt(Molcom.McBonds(r, static_cast<std::size_t>(b)));
 }
 
 } // namespace vek
