@@ -11,6 +11,7 @@
 #include "core/data/Molcom.h"
 #include "core/model/Display2D.h"
 #include "core/util/Plotting.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
@@ -35,7 +36,9 @@ std::string SymbolAndSlot(int s, int& slot) {
         return CrystalData.speciesSymbol(s);
     }
     slot = PeakLabelSlot;
-    return s == PeakLabelSlot ? std::string() : std::string(1, 'Q');
+    if (s != PeakLabelSlot) return std::string(1, 'Q');
+    const std::string_view peak = Trimmed(Display2D.PeakSymbol);
+    return std::string(peak.substr(0, std::min<std::size_t>(2, peak.size())));
 }
 
 // The anchor of display entry i: the label centred on the entry's pixel,

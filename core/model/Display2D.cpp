@@ -608,6 +608,7 @@ void InitModelDisplay() {
         DisplayCellMatrices(cell, CrystalData.orthMatrixAX, CrystalData.fracMatrixAX);
     }
     d.LatticeLetter = "pabcfir"[std::clamp(latticeType, 1, 7) - 1];
+    d.PeakSymbol = "Pk  ";
     d.DisplayOperatorCount = SymmetryData.opCount * (SymmetryData.centro == 1 ? 2 : 1);
     d.HydrogenSpeciesIndex = HydrogenSpecies();
     d.KeepLabelPositions = 0;
@@ -639,9 +640,11 @@ void SendSpeciesLegend() {
     const int32_t n = std::clamp(CrystalData.nSpecies, 0, kMaxSpecies);
     d.LegendSpeciesCount = n;
     d.LegendAtomicNumbers.assign(static_cast<std::size_t>(n), 0);
+    d.LegendCellCounts.assign(static_cast<std::size_t>(n), 0);
     std::string names, symbols;
     for (int32_t s = 1; s <= n; ++s) {
         d.LegendAtomicNumbers[static_cast<std::size_t>(s - 1)] = CrystalData.speciesZ(s);
+        d.LegendCellCounts[static_cast<std::size_t>(s - 1)] = CrystalData.speciesInCell(s);
         std::string name = CrystalData.speciesName(s);
         name.resize(12, ' ');
         std::string symbol = CrystalData.speciesSymbol(s);
@@ -656,10 +659,9 @@ void SendSpeciesLegend() {
     }
     int32_t result = 0;
     DrawCommand(result, GuiOpLegend, names, n, 0);
-    // The second table the GUI keeps with the symbols is not filled here.
     for (std::size_t k = 0; k < GuiCall.PixelX.size(); ++k) {
         GuiCall.PixelX[k] = k < d.LegendAtomicNumbers.size() ? d.LegendAtomicNumbers[k] : 0;
-        GuiCall.PixelY[k] = 0;
+        GuiCall.PixelY[k] = k < d.LegendCellCounts.size() ? d.LegendCellCounts[k] : 0;
     }
     result = 0;
     DrawCommand(result, GuiOpLegend, symbols, n, 1);

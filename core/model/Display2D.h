@@ -182,8 +182,12 @@ struct Display2DBlock {
     int32_t LegendSwitch = 1;
     int32_t LegendSpeciesCount = 0;
     std::vector<int32_t> LegendAtomicNumbers;
+    std::vector<int32_t> LegendCellCounts;   // atoms of each species in the unit cell
     int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
+    // Symbol of the peak species (slot 19 of the species symbols, beyond
+    // the crystal data's 18): "Pk" once InitModelDisplay ran, blank before.
+    std::string PeakSymbol = std::string(4, ' ');
     // ---- plot transform ----
     float PlotScaleX = 0, PlotScaleY = 0, PlotOffsetX = 0, PlotOffsetY = 0;
     float MeanAtomPixelRadius = 0;
@@ -299,8 +303,8 @@ void InitModelDisplay();
 // While LegendSwitch is positive: the species names ("@" between the
 // 12-character names) and symbols ("@" between the 4-character symbols,
 // first letter upper case) go to the GUI's table (selectors 0 and 1 with
-// the species count), the atomic numbers with the symbols; the switch
-// becomes 2.
+// the species count), the atomic numbers and the atoms of each species in
+// the unit cell with the symbols; the switch becomes 2.
 void SendSpeciesLegend();
 // The display list of the current model (atoms 1..AtomCounts.AtomCount of
 // Atomi): Cartesian positions in the display frame, species, labels,

@@ -89,6 +89,12 @@ TEST_F(AtomLabelMaking, EachSpeciesCountsFromOneAndPeaksAreQ) {
     Codes({190001, 50002, 190003, 10004});
     AssignAtomLabels(1, 4);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"1", "Q2", "3", "C1"}));
+    // Once the display is set up the peak slot's symbol is "Pk".
+    Display2D.PeakSymbol = "Pk  ";
+    AssignAtomLabels(1, 4);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"Pk1", "Q2", "Pk3", "C1"}));
+    Display2D.PeakSymbol = std::string(4, ' ');
+    AssignAtomLabels(1, 4);
 
     // A part of the list: the others keep their labels, the counters start again.
     Codes({10001, 10002, 10003});
