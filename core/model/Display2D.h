@@ -170,6 +170,13 @@ struct Display2DBlock {
     std::array<float, 6> ModelExtent{99.0f, 99.0f, 99.0f, -99.0f, -99.0f, -99.0f}; // min, max fractional
     int32_t ModelAtomsShown = 0;
     int32_t LabelsFixed = 0;
+    // Per model atom ([i - 1]): the relabelling mark (5 or +50 for a
+    // selected atom, 4 or +40 for a single one, 100 above 10), cleared when
+    // the display list centres the model.
+    std::vector<int32_t> AtomMarks;
+    // Per display entry ([i - 1]): the label's position relative to the
+    // graphics area (0..1 across, 0..1 up), reset by the display list.
+    std::vector<std::array<float, 2>> LabelOffsets;
     // Default view: tilt angle (degrees), axis (-vx, vy) and 4.0, 1.0, 0.
     std::array<float, 6> ViewAngles{0, 0, 0, 4.0f, 1.0f, 0};
     // Drawing transformation of the last InitDrawingAtoms: tilt (degrees,

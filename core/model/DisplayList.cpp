@@ -284,6 +284,7 @@ void FillDisplayList(int32_t mode) {
         Molcom.McParent(k) = 0;
     }
     d.AtomColour.assign(d.AtomColour.size(), 0);
+    d.LabelOffsets.assign(static_cast<std::size_t>(std::max(0, Molcom.MolcomCapacity)), {0.0f, 0.0f});
     d.BondCapacity = Molcom.MolcomCapacity2;
     d.EllipsoidProbability = 0.5f;
     const bool records = ModelRecordsExist();
@@ -291,6 +292,7 @@ void FillDisplayList(int32_t mode) {
     if (const int32_t shown = ModelAtomCountShown(); d.KeepPosition == 0 && shown >= 1) {
         for (int32_t i = 1; i <= shown; ++i)
             if (static_cast<std::size_t>(i) <= d.MadeIsotropic.size()) d.MadeIsotropic[static_cast<std::size_t>(i - 1)] = 0;
+        std::fill(d.AtomMarks.begin(), d.AtomMarks.begin() + std::min<std::ptrdiff_t>(shown, static_cast<std::ptrdiff_t>(d.AtomMarks.size())), 0);
         if (CentreModel(shown) && mode >= 1 && records) WriteBackPositions(shown);
     }
     // 5. Ellipsoid scale: the surface xᵀ (A / s²) x = 1 encloses the probability p.
