@@ -265,6 +265,7 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
     BuildBondTable(0);
     ResetView2D();
     InitDrawingAtoms(1);
+    ClearStatus();
     std::string message = FormatI(nNew, 4) + " new peak(s) found ." + "\n" + "Check Intensities &amp; distances and select peaks" +
                           " to retain." + "\n" + "New peaks will be represented by stars.";
     if (DifferenceMap()) message += RhoLines(false);
