@@ -306,8 +306,10 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
         for (std::size_t i = 0; i < result.size(); ++i) {
             const AtomRecord& a = result[i];
             if (!HasSpecies(a)) continue;
+            // An old atom that a peak matched shows that peak's height.
+            const float height = i < P.MatchedHeight.size() && P.MatchedHeight[i] != 0.0f ? P.MatchedHeight[i] : a.ZCode;
             WriteListing(FormatI(static_cast<long long>(i + 1), 5) + ") " + Label8(a) + "  " + SymbolOf(a) + FormatF(a.X, 10, 3) +
-                         FormatF(a.Y, 10, 3) + FormatF(a.Z, 10, 3) + FormatF(a.ZCode, 10, 0) + FormatF(a.Occupancy, 10, 3) +
+                         FormatF(a.Y, 10, 3) + FormatF(a.Z, 10, 3) + FormatF(height, 10, 0) + FormatF(a.Occupancy, 10, 3) +
                          FormatF(a.Biso, 10, 3));
         }
     }

@@ -179,8 +179,12 @@ TEST_F(PeakComparisonTest, NewAtomsLabelledSizedAndMatchedAtomsGivenTheirHeights
         EXPECT_FLOAT_EQ(Display2D.OuterRadius[3], 1.8f);
         EXPECT_FLOAT_EQ(Molcom.McRadius(1), 0.77f / 3.0f);
     }
-    // Above print level 2 the atomic parameters close the listing.
+    // Above print level 2 the atomic parameters close the listing; the
+    // accepted-atom table shows C1 with its peak's height (last case: a
+    // difference map, its own value).
     const std::string listing = Listing();
+    EXPECT_NE(listing.find("    1) C1        C      0.200     0.300     0.400      100.     1.000     2.500"), std::string::npos)
+        << listing;
     EXPECT_NE(listing.rfind("Pk6"), std::string::npos);
     EXPECT_GT(listing.rfind("Pk6"), listing.rfind("new peak(s) accepted"));
     Display2D.Reset();
