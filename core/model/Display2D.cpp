@@ -888,8 +888,9 @@ void RebuildDrawingBonds() {
         Molcom.McBonds(1, k) = i;
         Molcom.McBonds(2, k) = j;
         // Orders 3-5 (triple, conjugated) are contacts and highlighted bonds
-        // to the drawing: they are drawn as single bonds.
-        Molcom.McBonds(3, k) = order == 2 ? 2 : 1;
+        // to the drawing: they are drawn as single bonds. A negative order
+        // (a deleted bond) stays negative and is not drawn.
+        Molcom.McBonds(3, k) = order < 0 ? order : (order == 2 ? 2 : 1);
     }
     // The reserved frame bonds after the model's.
     AppendReservedBonds();

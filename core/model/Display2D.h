@@ -392,8 +392,8 @@ void InitDrawingAtoms(int32_t mode);
 std::array<float, 6> DrawingTransformOf(const Vec3f& v);
 // The display bonds from the model's bond list (Atomi.AtBondList): each
 // bond (i, j, order) in order, an order 0 made 1 in the list itself (kind 2
-// for a double bond, else 1: kinds 3-5 are contacts and highlighted bonds
-// to the drawing), taken
+// for a double bond, a negative order as it is, else 1: kinds 3-5 are
+// contacts and highlighted bonds to the drawing), taken
 // when both atoms are display atoms (1..DisplayAtomCount), i has a species
 // code and j a positive one, up to the capacity less the reserved frame
 // bonds, which follow; the asymmetric unit's copy (AsymBonds) is the same.

@@ -339,6 +339,7 @@ TEST_F(DisplayListTest, DrawingBondsRebuiltFromTheModelBondList) {
     list(9) = n + 1;
     list(13) = 2;
     list(16) = 3;
+    list(19) = -1; // a deleted bond keeps its negative kind
     Molcom.McRadius(1) = 0.0f;
     Molcom.McColumn13(2).SetInt(0);
     Molcom.McRadius(3) = 0.5f;
@@ -358,6 +359,7 @@ TEST_F(DisplayListTest, DrawingBondsRebuiltFromTheModelBondList) {
     EXPECT_EQ(Molcom.McBonds(1, 2), list(11));
     EXPECT_EQ(Molcom.McBonds(3, 2), 2);
     EXPECT_EQ(Molcom.McBonds(3, 3), 1);
+    EXPECT_EQ(Molcom.McBonds(3, 4), -1);
     for (int32_t b = 1; b <= Display2D.BondCount; ++b)
         for (std::size_t r = 1; r <= 3; ++r)
             EXPECT_EQ(Molcom.McColumn9(r, static_cast<std::size_t>(b)).i(), Molcom.McBonds(r, static_cast<std::size_t>(b)));
