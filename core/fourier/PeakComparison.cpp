@@ -16,6 +16,9 @@
 #include "core/fourier/FourierProcedure.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapArea.h"
+#include "core/data/Molcom.h"
+#include "core/model/AtomLabelMaking.h"
+#include "core/model/AtomTables.h"
 #include "core/model/Display2D.h"
 #include "core/model/StructureExport.h"
 #include "core/reflections/DataSection.h"
@@ -77,6 +80,20 @@ void RedrawFromModel() {
 void StoreModel(const AtomArray& atoms) {
     if (!atoms.empty()) SyncMainModelToCore(atoms, {});
     AtomCounts.AtomCount = static_cast<int32_t>(atoms.size());
+}
+
+// The display items of new atoms first..last take the sizes of the largest
+// species radius r of the cell content: ball r/3, outer radius 2r.
+void SizeNewAtomsInDisplay(int32_t first, int32_t last) {
+    float r = 0.0f;
+    for (int32_t s = 1; s <= std::min(CrystalData.nSpecies, kMaxSpecies); ++s) r = std::max(r, CrystalData.speciesCovRadius(s));
+    if (r <= 0.0f || !Molcom.Exists()) return;
+    auto& d = Display2D;
+    const int32_t top = std::min({last, d.DisplayAtomCount, Molcom.MolcomCapacity});
+    for (int32_t i = std::max(1, first); i <= top; ++i) {
+        Molcom.McRadius(static_cast<std::size_t>(i)) = r / 3.0f;
+        if (static_cast<std::size_t>(i) <= d.OuterRadius.size()) d.OuterRadius[static_cast<std::size_t>(i - 1)] = 2.0f * r;
+    }
 }
 
 // A double quote would end the viewer's title early: it becomes a single one.
@@ -146,6 +163,7 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
     P.Accepted = 0;
     P.NewCount = 0;
     P.InfoLines.clear();
+    P.MatchedHeight.assign(P.OldAtoms.size(), 0.0f);
     AtomArray peaks;
     PackSharedAtoms(peaks);
     const AtomArray& old = P.OldAtoms;
@@ -192,6 +210,15 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
             }
         }
     }
+    // A matched peak gives the old atom its height (not for a difference
+    // map); the first peak an atom matched counts.
+    if (!DifferenceMap())
+        for (std::size_t j = 0; j < peaks.size(); ++j) {
+            const int32_t m = match[j];
+            if (m < 1 || static_cast<std::size_t>(m) > P.MatchedHeight.size()) continue;
+            float& h = P.MatchedHeight[static_cast<std::size_t>(m - 1)];
+            if (h == 0.0f) h = peaks[j].ZCode;
+        }
     // The unmatched peaks in peak order; as many as are wanted become the
     // new atoms, after the old ones.
     AtomArray fresh;
@@ -208,7 +235,10 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
     for (int32_t h = 0; h < nNew; ++h) {
         AtomRecord a = fresh[static_cast<std::size_t>(h)];
         a.SpeciesCode = PeakSpeciesCode * 10000;
-        a.Label = Padded("Q" + std::to_string(h + 1), 16);
+        // The next running number of the peak label counter.
+        std::string label(16, ' ');
+        MakeAtomLabel(nOld + h + 1, 0, PeakSpeciesCode, label);
+        a.Label = label;
         a.Occupancy = 1.0f;
         model.push_back(a);
     }
@@ -235,6 +265,7 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
     BuildBondTable(0);
     ResetView2D();
     InitDrawingAtoms(1);
+    ClearStatus();
     std::string message = FormatI(nNew, 4) + " new peak(s) found ." + "\n" + "Check Intensities &amp; distances and select peaks" +
                           " to retain." + "\n" + "New peaks will be represented by stars.";
     if (DifferenceMap()) message += RhoLines(false);
@@ -275,15 +306,25 @@ void CompareNewPeaks(int32_t& status, int32_t kind) {
         for (std::size_t i = 0; i < result.size(); ++i) {
             const AtomRecord& a = result[i];
             if (!HasSpecies(a)) continue;
+            // An old atom that a peak matched shows that peak's height.
+            const float height = i < P.MatchedHeight.size() && P.MatchedHeight[i] != 0.0f ? P.MatchedHeight[i] : a.ZCode;
             WriteListing(FormatI(static_cast<long long>(i + 1), 5) + ") " + Label8(a) + "  " + SymbolOf(a) + FormatF(a.X, 10, 3) +
-                         FormatF(a.Y, 10, 3) + FormatF(a.Z, 10, 3) + FormatF(a.ZCode, 10, 0) + FormatF(a.Occupancy, 10, 3) +
+                         FormatF(a.Y, 10, 3) + FormatF(a.Z, 10, 3) + FormatF(height, 10, 0) + FormatF(a.Occupancy, 10, 3) +
                          FormatF(a.Biso, 10, 3));
         }
     }
     RedrawFromModel();
-    if (P.Accepted > 0) WriteListing("  " + FormatI(P.Accepted, 5) + " new peak(s) accepted");
+    if (P.Accepted > 0) {
+        WriteListing("  " + FormatI(P.Accepted, 5) + " new peak(s) accepted");
+        SizeNewAtomsInDisplay(nOld + 1, nOld + P.Accepted);
+    }
     DrawModel2D(1);
     if (P.Accepted > 0 && FourierServices.ShowModeToolbar) FourierServices.ShowModeToolbar(kind == 1 ? "idro" : "four");
+    if (Detailed()) {
+        AtomArray atoms;
+        PackSharedAtoms(atoms);
+        PrintAtomTable(atoms);
+    }
     if (FourierSettings.ViewerHandOver == 1) ShowPeaksInViewer();
     if (P.Accepted == 0) status = 100;
 }

@@ -27,6 +27,11 @@ struct PeakComparisonBlock {
     std::vector<std::string> InfoLines;
     std::vector<int32_t> NearestOld;
     std::vector<float> NearestDistance;
+    // Per old atom (from 1: [i - 1]): the height of the peak that matched it
+    // in the last comparison of a map other than a difference map, 0 none.
+    // Kept here: the atom's own fourth record value is its atomic-number
+    // code.
+    std::vector<float> MatchedHeight;
     int32_t NewCount = 0;   // new atoms offered
     int32_t Accepted = 0;   // new atoms the user kept
     // The last work file named for the viewer (the map file); blank none.

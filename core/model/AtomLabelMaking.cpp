@@ -10,7 +10,9 @@
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/model/Display2D.h"
+#include "core/util/Messages.h"
 #include "core/util/Plotting.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
@@ -35,7 +37,9 @@ std::string SymbolAndSlot(int s, int& slot) {
         return CrystalData.speciesSymbol(s);
     }
     slot = PeakLabelSlot;
-    return s == PeakLabelSlot ? std::string() : std::string(1, 'Q');
+    if (s != PeakLabelSlot) return std::string(1, 'Q');
+    const std::string_view peak = Trimmed(Display2D.PeakSymbol);
+    return std::string(peak.substr(0, std::min<std::size_t>(2, peak.size())));
 }
 
 // The anchor of display entry i: the label centred on the entry's pixel,
@@ -98,6 +102,123 @@ void MakeAtomLabel(int atom, int serial, int species, std::string& text) {
     const std::size_t length = text.empty() ? 16 : text.size();
     text = Padded16(label, length);
     SetLabelAnchor(atom, text);
+}
+
+namespace {
+
+// The mark of display relabelling: first when unmarked, 100 above 10,
+// else increased by step.
+void MarkAtom(int atom, int first, int step) {
+    auto& marks = Display2D.AtomMarks;
+    if (atom < 1) return;
+    if (static_cast<Z>(atom) > marks.size()) marks.resize(static_cast<Z>(atom), 0);
+    int32_t& m = marks[static_cast<Z>(atom - 1)];
+    m = m == 0 ? first : (m > 10 ? 100 : m + step);
+}
+
+// Symbol (2 characters of the crystal data's symbol) and number, blanks
+// deleted, first character upper case.
+std::string SymbolNumberLabel(int species, int number) {
+    std::string symbol;
+    if (species >= 1 && species <= std::min(CrystalData.nSpecies, kMaxSpecies))
+        symbol = std::string(CrystalData.speciesSymbol(species)).substr(0, 2);
+    std::string label;
+    for (char c : symbol + std::to_string(number))
+        if (c != ' ') label += c;
+    if (!label.empty()) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    return label;
+}
+
+std::string LabelOf(int e) {
+    std::string label(Molcom.McLabel.Get(static_cast<Z>(e)));
+    label.resize(16, ' ');
+    return label;
+}
+
+bool HasEntry(int e) {
+    return e >= 1 && Molcom.McLabel.allocated() && static_cast<Z>(e) <= Molcom.McLabel.size();
+}
+
+void SetEntryLabel(int e, const std::string& label, int number) {
+    Molcom.McLabel.Set(static_cast<Z>(e), Padded16(label));
+    if (HasAtom(e)) Atomi.AtLabelNumber(static_cast<Z>(e)) = number;
+}
+
+} // namespace
+
+void RelabelDisplayAtoms(int start, int species, std::string_view prefix) {
+    auto& d = Display2D;
+    if (!Molcom.Exists()) return;
+    const std::string cut(Trimmed(prefix));
+    if (species < 1) {
+        int k = start;
+        const auto n = std::min<Z>(static_cast<Z>(std::max(0, d.SelectionCount)), d.SelectionList.size());
+        for (Z s = 0; s < n; ++s, ++k) {
+            const int e = d.SelectionList[s];
+            if (!HasEntry(e)) continue;
+            MarkAtom(std::abs(Molcom.McParent(static_cast<Z>(e))), 5, 50);
+            std::string label;
+            if (cut.empty()) {
+                label = SymbolNumberLabel(ItemSpeciesOf(e), k);
+            } else {
+                const std::string digits = std::to_string(k);
+                const Z keep = digits.size() < 8 ? 8 - digits.size() : 0;
+                for (char c : cut.substr(0, std::min(keep, cut.size())) + digits)
+                    if (c != ' ') label += c;
+            }
+            SetEntryLabel(e, label, k);
+        }
+    } else {
+        if (!HasEntry(start)) return;
+        MarkAtom(start, 4, 40);
+        const int slot = species <= std::min(CrystalData.nSpecies, kMaxSpecies) ? species : PeakLabelSlot;
+        const int counter = ++AtomLabelCounters(slot);
+        SetEntryLabel(start, SymbolNumberLabel(species, counter), counter);
+    }
+    // Names used twice among the selected entries and the others.
+    const int32_t shown = std::min<int32_t>(d.DisplayAtomCount, static_cast<int32_t>(Molcom.McLabel.size()));
+    const auto n = std::min<Z>(static_cast<Z>(std::max(0, d.SelectionCount)), d.SelectionList.size());
+    for (Z s = 0; s < n; ++s) {
+        const int e = d.SelectionList[s];
+        if (!HasEntry(e)) continue;
+        const std::string label = LabelOf(e);
+        for (int32_t j = 1; j <= shown; ++j) {
+            if (j == e || LabelOf(j) != label) continue;
+            ShowMessage("W A R N I N G", "There is at least one couple of atoms with the same name (i.e. " + label + ")",
+                        MessageKinds.MsgWarning);
+            return;
+        }
+    }
+}
+
+void LayoutAtomLabels2D(int flag) {
+    auto& d = Display2D;
+    auto& m = Molcom;
+    if (!m.Exists()) return;
+    const int32_t shown = std::min(d.DisplayAtomCount, m.MolcomCapacity);
+    if (d.LabelOffsets.size() < static_cast<Z>(std::max(0, m.MolcomCapacity)))
+        d.LabelOffsets.resize(static_cast<Z>(std::max(0, m.MolcomCapacity)), {0.0f, 0.0f});
+    for (int32_t i = 1; i <= shown; ++i) {
+        const auto& off = d.LabelOffsets[static_cast<Z>(i - 1)];
+        m.McLabelAnchor(1, static_cast<Z>(i)) = Nint2D(off[0] * static_cast<float>(d.AreaWidth));
+        m.McLabelAnchor(2, static_cast<Z>(i)) = Nint2D((1.0f - off[1]) * static_cast<float>(d.AreaHeight));
+    }
+    if (shown >= 1) d.LabelsFixed = 1;
+    for (int32_t i = 1; i <= shown; ++i) {
+        const auto k = static_cast<Z>(i);
+        const std::string label(m.McLabel.Get(k));
+        const std::size_t last = label.find_last_not_of(" \0", std::string::npos, 2);
+        if (last == std::string::npos) {
+            m.McLabelAnchor(1, k) = m.McPixel(1, k);
+            m.McLabelAnchor(2, k) = m.McPixel(2, k);
+            continue;
+        }
+        std::string text = label.substr(0, std::min<Z>(8, last + 1));
+        text.push_back('\0');
+        m.McText.Set(k, text);
+    }
+    if (shown + 1 <= m.MolcomCapacity) m.McText.Set(static_cast<Z>(shown + 1), std::string(1, '\0'));
+    if (flag == 0) DrawModel2D(0);
 }
 
 int32_t FindDisplayAtomByLabel(std::string_view text) {

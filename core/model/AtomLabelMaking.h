@@ -39,6 +39,25 @@ void AssignAtomLabels(int first, int last);
 // length (16 when empty).
 void MakeAtomLabel(int atom, int serial, int species, std::string& text);
 
+// Relabels display entries. species < 1: the entries of the 2D display's
+// selection list in order, numbered from start: the symbol of the entry's
+// species (2 characters) and the number, or, with a non-blank prefix, the
+// prefix cut to 8 - (digits of the number) characters and the number; the
+// model atom of each entry is marked (5, 100 above 10, else +50). species
+// >= 1: entry start only, symbol and the next number of the species'
+// counter, marked 4 (100 above 10, else +40). The label numbers follow.
+// Then, for the selected entries, a label that another entry already
+// carries brings the warning "There is at least one couple of atoms with
+// the same name (i.e. <label>)" once; the names stay.
+void RelabelDisplayAtoms(int start, int species, std::string_view prefix);
+
+// The label anchors of the display entries from their relative positions
+// in the graphics area (LabelOffsets; the labels become fixed) and the
+// drawn texts (at most 8 characters and a NUL, McText), a NUL text after
+// the last entry; an entry without a label keeps its pixel as anchor.
+// flag 0 also redraws the display afterwards.
+void LayoutAtomLabels2D(int flag);
+
 // The first display entry 1..DisplayAtomCount whose label equals text
 // (blank-padded comparison), 0 when none.
 int32_t FindDisplayAtomByLabel(std::string_view text);

@@ -287,7 +287,9 @@ void PlaceAtomByInternalCoordinates(const Vec3f& dtt, Vec3f& position, const Vec
     // The component along n carries the torsion's sign so that the torsion
     // D-A-B-C measured by TorsionAngle is tau again: a positive tau lies on
     // the side of -n.
-    float last = d * std::sqrt(std::fabs(1 - ct * ct - st * st * cp * cp));
+    // d sqrt(1 - cos²θ - sin²θ cos²τ) = d sin θ |sin τ|, without the
+    // cancellation of the difference near τ = 0 or 180.
+    float last = d * st * std::fabs(std::sin(tau));
     if (dtt(3) > 0) last = -last;
     position = a + e1 * (d * ct) + e2 * (d * st * cp) + n * last;
 }

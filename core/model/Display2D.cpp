@@ -608,6 +608,7 @@ void InitModelDisplay() {
         DisplayCellMatrices(cell, CrystalData.orthMatrixAX, CrystalData.fracMatrixAX);
     }
     d.LatticeLetter = "pabcfir"[std::clamp(latticeType, 1, 7) - 1];
+    d.PeakSymbol = "Pk  ";
     d.DisplayOperatorCount = SymmetryData.opCount * (SymmetryData.centro == 1 ? 2 : 1);
     d.HydrogenSpeciesIndex = HydrogenSpecies();
     d.KeepLabelPositions = 0;
@@ -639,9 +640,11 @@ void SendSpeciesLegend() {
     const int32_t n = std::clamp(CrystalData.nSpecies, 0, kMaxSpecies);
     d.LegendSpeciesCount = n;
     d.LegendAtomicNumbers.assign(static_cast<std::size_t>(n), 0);
+    d.LegendCellCounts.assign(static_cast<std::size_t>(n), 0);
     std::string names, symbols;
     for (int32_t s = 1; s <= n; ++s) {
         d.LegendAtomicNumbers[static_cast<std::size_t>(s - 1)] = CrystalData.speciesZ(s);
+        d.LegendCellCounts[static_cast<std::size_t>(s - 1)] = CrystalData.speciesInCell(s);
         std::string name = CrystalData.speciesName(s);
         name.resize(12, ' ');
         std::string symbol = CrystalData.speciesSymbol(s);
@@ -656,10 +659,9 @@ void SendSpeciesLegend() {
     }
     int32_t result = 0;
     DrawCommand(result, GuiOpLegend, names, n, 0);
-    // The second table the GUI keeps with the symbols is not filled here.
     for (std::size_t k = 0; k < GuiCall.PixelX.size(); ++k) {
         GuiCall.PixelX[k] = k < d.LegendAtomicNumbers.size() ? d.LegendAtomicNumbers[k] : 0;
-        GuiCall.PixelY[k] = 0;
+        GuiCall.PixelY[k] = k < d.LegendCellCounts.size() ? d.LegendCellCounts[k] : 0;
     }
     result = 0;
     DrawCommand(result, GuiOpLegend, symbols, n, 1);
@@ -856,9 +858,52 @@ void MoleculePrincipalAxes(int32_t& n, int32_t mode) {
     for (int32_t i = 1; i <= total; ++i) SetItemXYZ(i, ItemXYZ(i) - centre);
 }
 
+std::array<float, 6> DrawingTransformOf(const Vec3f& v) {
+    const double xy = std::sqrt(static_cast<double>(v(1)) * v(1) + static_cast<double>(v(2)) * v(2));
+    const double len = std::sqrt(xy * xy + static_cast<double>(v(3)) * v(3));
+    const double s = len > 0 ? std::clamp(xy / len, -1.0, 1.0) : 0.0;
+    float tilt = static_cast<float>(std::asin(s) * 57.29577951308232);
+    if (v(3) < 0) tilt = -tilt;
+    return {tilt, v(2), -v(1), 0.0f, 4.0f, 1.0f};
+}
+
+void RebuildDrawingBonds() {
+    auto& d = D();
+    if (!Molcom.Exists()) return;
+    const int32_t n = std::min(d.DisplayAtomCount, Molcom.MolcomCapacity);
+    const auto codes = static_cast<int32_t>(Atomi.AtCode.size());
+    d.BondCount = 0;
+    d.BondCapacity = Molcom.MolcomCapacity2;
+    auto& list = Atomi.AtBondList;
+    const int32_t stored = list.allocated() && list.size() > 0 ? list(1) : 0;
+    for (int32_t b = 1; b <= stored && static_cast<std::size_t>(3 * b + 1) <= list.size(); ++b) {
+        const int32_t i = list(static_cast<std::size_t>(3 * b - 1)), j = list(static_cast<std::size_t>(3 * b));
+        int32_t& order = list(static_cast<std::size_t>(3 * b + 1));
+        if (order == 0) order = 1;
+        if (i < 1 || j < 1 || i > n || j > n || i > codes || j > codes) continue;
+        if (Atomi.AtCode(static_cast<std::size_t>(i)) == 0 || Atomi.AtCode(static_cast<std::size_t>(j)) <= 0) continue;
+        if (d.BondCount >= Molcom.MolcomCapacity2 - 2 * d.ExtraBondCount) break;
+        ++d.BondCount;
+        const auto k = static_cast<std::size_t>(d.BondCount);
+        Molcom.McBonds(1, k) = i;
+        Molcom.McBonds(2, k) = j;
+        // Orders 3-5 (triple, conjugated) are contacts and highlighted bonds
+        // to the drawing: they are drawn as single bonds. A negative order
+        // (a deleted bond) stays negative and is not drawn.
+        Molcom.McBonds(3, k) = order < 0 ? order : (order == 2 ? 2 : 1);
+    }
+    // The reserved frame bonds after the model's.
+    AppendReservedBonds();
+    d.AsymBondCount = d.BondCount;
+    for (int32_t b = 1; b <= d.BondCount; ++b)
+        for (std::size_t r = 1; r <= 3; ++r)
+            Molcom.McColumn9(r, static_cast<std::size_t>(b)).SetInt(Molcom.McBonds(r, static_cast<std::size_t>(b)));
+}
+
 void InitDrawingAtoms(int32_t mode) {
     auto& d = D();
     if (mode != 99) PrepareTurnTowardsViewer(d.ViewingVector);
+    d.DrawingTransform = DrawingTransformOf(d.ViewingVector);
     if (!Molcom.Exists()) return;
     const int32_t ne = std::min(d.DisplayAtomCount + d.ExtraPointCount, Molcom.MolcomCapacity);
     for (int32_t i = 1; i <= ne; ++i) {
@@ -867,6 +912,7 @@ void InitDrawingAtoms(int32_t mode) {
         if (Molcom.McColumn13(k).i() == 0) Molcom.McColumn13(k).SetInt(4);
         if (std::fabs(Molcom.McRadius(k)) < 0.00001f) Molcom.McRadius(k) = 0.22f;
     }
+    if (mode != 2) RebuildDrawingBonds();
 }
 
 void InitDrawingWithBonds(int32_t mode) {

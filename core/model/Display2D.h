@@ -170,16 +170,31 @@ struct Display2DBlock {
     std::array<float, 6> ModelExtent{99.0f, 99.0f, 99.0f, -99.0f, -99.0f, -99.0f}; // min, max fractional
     int32_t ModelAtomsShown = 0;
     int32_t LabelsFixed = 0;
+    // Per model atom ([i - 1]): the relabelling mark (5 or +50 for a
+    // selected atom, 4 or +40 for a single one, 100 above 10), cleared when
+    // the display list centres the model.
+    std::vector<int32_t> AtomMarks;
+    // Per display entry ([i - 1]): the label's position relative to the
+    // graphics area (0..1 across, 0..1 up), reset by the display list.
+    std::vector<std::array<float, 2>> LabelOffsets;
     // Default view: tilt angle (degrees), axis (-vx, vy) and 4.0, 1.0, 0.
     std::array<float, 6> ViewAngles{0, 0, 0, 4.0f, 1.0f, 0};
+    // Drawing transformation of the last InitDrawingAtoms: tilt (degrees,
+    // from the sine of the viewing vector's angle with z, negative below
+    // the xy plane), the axis (vy, -vx, 0) and 4.0, 1.0.
+    std::array<float, 6> DrawingTransform{0, 0, 0, 0, 4.0f, 1.0f};
     char LatticeLetter = 'p';
     // Species legend handed to the GUI by InitModelDisplay while the switch
     // is positive (2 once sent): species count and atomic numbers.
     int32_t LegendSwitch = 1;
     int32_t LegendSpeciesCount = 0;
     std::vector<int32_t> LegendAtomicNumbers;
+    std::vector<int32_t> LegendCellCounts;   // atoms of each species in the unit cell
     int32_t DisplayOperatorCount = 0;        // operators, doubled in a centrosymmetric group
     int32_t PeakSpecies = 19;
+    // Symbol of the peak species (slot 19 of the species symbols, beyond
+    // the crystal data's 18): "Pk" once InitModelDisplay ran, blank before.
+    std::string PeakSymbol = std::string(4, ' ');
     // ---- plot transform ----
     float PlotScaleX = 0, PlotScaleY = 0, PlotOffsetX = 0, PlotOffsetY = 0;
     float MeanAtomPixelRadius = 0;
@@ -295,8 +310,8 @@ void InitModelDisplay();
 // While LegendSwitch is positive: the species names ("@" between the
 // 12-character names) and symbols ("@" between the 4-character symbols,
 // first letter upper case) go to the GUI's table (selectors 0 and 1 with
-// the species count), the atomic numbers with the symbols; the switch
-// becomes 2.
+// the species count), the atomic numbers and the atoms of each species in
+// the unit cell with the symbols; the switch becomes 2.
 void SendSpeciesLegend();
 // The display list of the current model (atoms 1..AtomCounts.AtomCount of
 // Atomi): Cartesian positions in the display frame, species, labels,
@@ -367,9 +382,22 @@ void AppendReservedBonds();
 // vector (least spread) and every item centred on AxesCentre. n = atoms
 // used (0: nothing computed).
 void MoleculePrincipalAxes(int32_t& n, int32_t mode);
-// First turn of the view from the viewing vector (kept for mode 99), the
-// drawing order, colour 4 and radius 0.22 Å for items that have none.
+// The drawing state after the model changed: first turn of the view from
+// the viewing vector (not for mode 99) and DrawingTransform, the drawing
+// order 1..n over the atoms and frame points, style 4 and radius 0.22 Å
+// for items that have none; every mode but 2 rebuilds the display bonds
+// from the model's bond list (RebuildDrawingBonds).
 void InitDrawingAtoms(int32_t mode);
+// The drawing transformation of a viewing vector (see DrawingTransform).
+std::array<float, 6> DrawingTransformOf(const Vec3f& v);
+// The display bonds from the model's bond list (Atomi.AtBondList): each
+// bond (i, j, order) in order, an order 0 made 1 in the list itself (kind 2
+// for a double bond, a negative order as it is, else 1: kinds 3-5 are
+// contacts and highlighted bonds to the drawing), taken
+// when both atoms are display atoms (1..DisplayAtomCount), i has a species
+// code and j a positive one, up to the capacity less the reserved frame
+// bonds, which follow; the asymmetric unit's copy (AsymBonds) is the same.
+void RebuildDrawingBonds();
 // InitDrawingAtoms, then the display bonds rebuilt from the species-pair
 // bond ranges of the crystal data; mode 1 also copies them to AsymBonds.
 void InitDrawingWithBonds(int32_t mode);

@@ -284,6 +284,7 @@ void FillDisplayList(int32_t mode) {
         Molcom.McParent(k) = 0;
     }
     d.AtomColour.assign(d.AtomColour.size(), 0);
+    d.LabelOffsets.assign(static_cast<std::size_t>(std::max(0, Molcom.MolcomCapacity)), {0.0f, 0.0f});
     d.BondCapacity = Molcom.MolcomCapacity2;
     d.EllipsoidProbability = 0.5f;
     const bool records = ModelRecordsExist();
@@ -291,6 +292,7 @@ void FillDisplayList(int32_t mode) {
     if (const int32_t shown = ModelAtomCountShown(); d.KeepPosition == 0 && shown >= 1) {
         for (int32_t i = 1; i <= shown; ++i)
             if (static_cast<std::size_t>(i) <= d.MadeIsotropic.size()) d.MadeIsotropic[static_cast<std::size_t>(i - 1)] = 0;
+        std::fill(d.AtomMarks.begin(), d.AtomMarks.begin() + std::min<std::ptrdiff_t>(shown, static_cast<std::ptrdiff_t>(d.AtomMarks.size())), 0);
         if (CentreModel(shown) && mode >= 1 && records) WriteBackPositions(shown);
     }
     // 5. Ellipsoid scale: the surface xᵀ (A / s²) x = 1 encloses the probability p.
@@ -426,28 +428,8 @@ void FillDisplayListWithBonds(int32_t mode) {
         StoreDisplayBonds();
         return;
     }
+    // The stored bonds of the model as display bonds.
     InitDrawingAtoms(1);
-    const int32_t n = d.DisplayAtomCount;
-    d.BondCount = 0;
-    const int32_t stored = list(1);
-    for (int32_t b = 1; b <= stored && static_cast<std::size_t>(3 * b + 1) <= list.size(); ++b) {
-        const int32_t i = list(static_cast<std::size_t>(3 * b - 1)), j = list(static_cast<std::size_t>(3 * b));
-        int32_t& order = list(static_cast<std::size_t>(3 * b + 1));
-        if (order == 0) order = 1;
-        if (i < 1 || j < 1 || i > n || j > n) continue;
-        if (Atomi.AtCode(static_cast<std::size_t>(i)) == 0 || Atomi.AtCode(static_cast<std::size_t>(j)) <= 0) continue;
-        if (d.BondCount >= Molcom.MolcomCapacity2 - 2 * d.ExtraBondCount) break;
-        ++d.BondCount;
-        const auto k = static_cast<std::size_t>(d.BondCount);
-        Molcom.McBonds(1, k) = i;
-        Molcom.McBonds(2, k) = j;
-        Molcom.McBonds(3, k) = order;
-    }
-    AppendReservedBonds();
-    d.AsymBondCount = d.BondCount;
-    for (int32_t b = 1; b <= d.BondCount; ++b)
-        for (std::size_t r = 1; r <= 3; ++r)
-            Molcom.McColumn9(r, static_cast<std::size_t>(b)).SetInt(Molcom.McBonds(r, static_cast<std::size_t>(b)));
 }
 
 } // namespace vek

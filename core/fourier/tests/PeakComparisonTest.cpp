@@ -18,6 +18,9 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+#include "core/model/AtomLabelMaking.h"
+#include "core/model/Display2D.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/fourier/FourierProcedure.h"
 #include "core/fourier/PeakComparison.h"
@@ -129,6 +132,62 @@ TEST_F(PeakComparisonTest, APeakWithinSixTenthsOfAnImageIsTheOldAtom) {
     }
     EXPECT_NE(Listing().find("all 1 new peaks are accepted"), std::string::npos);
     EXPECT_NE(Listing().find("      2 new peak(s) accepted"), std::string::npos);
+}
+
+TEST_F(PeakComparisonTest, NewAtomsLabelledSizedAndMatchedAtomsGivenTheirHeights) {
+    AllocMolcom(1);
+    Display2D.Reset();
+    Display2D.PeakSymbol = "Pk  ";
+    AtomLabelCounters.Reset();
+    AtomLabelCounters(PeakLabelSlot) = 4;
+    CrystalData.nSpecies = 2;
+    CrystalData.speciesSymbol(2) = "O   ";
+    CrystalData.speciesCovRadius(1) = 0.77f;
+    CrystalData.speciesCovRadius(2) = 0.9f;
+    FourierSettings.PrintLevel = 3;
+    struct Case {
+        int32_t mapKind;
+        float height; // of C1 after the comparison
+    } cases[] = {{1, 100.0f}, {3, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mapKind);
+        FourierSettings.MapKind = c.mapKind;
+        AtomLabelCounters(PeakLabelSlot) = 4;
+        AtomRecord c1 = At("C1", 0.2f, 0.3f, 0.4f);
+        AtomRecord o1 = At("O1", 0.6f, 0.6f, 0.6f);
+        o1.SpeciesCode = 20000;
+        PeakComparison.OldAtoms = {c1, o1};
+        // Peak 1 (height 100) is C1, peak 3 (80) lies on C1's image.
+        Peaks({At("Q", 0.2f, 0.3f, 0.4f), At("Q", 0.1f, 0.1f, 0.1f), At("Q", 0.8f, 0.8f, 0.6f), At("Q", 0.3f, 0.6f, 0.9f)});
+        int32_t status = 0;
+        CompareNewPeaks(status, 0);
+        ASSERT_EQ(AtomCounts.AtomCount, 4);
+        // The peak label counter carries on.
+        EXPECT_EQ(Trimmed(Atomi.AtLabel.Get(3)), "Pk5");
+        EXPECT_EQ(Trimmed(Atomi.AtLabel.Get(4)), "Pk6");
+        EXPECT_EQ(AtomLabelCounters(PeakLabelSlot), 6);
+        // The old atoms keep their atomic-number codes; a matched one has
+        // the height of its first peak beside them (not for a difference map).
+        EXPECT_EQ(Atomi.AtPosition(4, 1), 60000.0f);
+        ASSERT_EQ(PeakComparison.MatchedHeight.size(), 2u);
+        EXPECT_EQ(PeakComparison.MatchedHeight[0], c.height);
+        EXPECT_EQ(PeakComparison.MatchedHeight[1], 0.0f);
+        // The new atoms are drawn from the largest species radius.
+        ASSERT_GE(Display2D.DisplayAtomCount, 4);
+        EXPECT_FLOAT_EQ(Molcom.McRadius(3), 0.3f);
+        EXPECT_FLOAT_EQ(Molcom.McRadius(4), 0.3f);
+        EXPECT_FLOAT_EQ(Display2D.OuterRadius[3], 1.8f);
+        EXPECT_FLOAT_EQ(Molcom.McRadius(1), 0.77f / 3.0f);
+    }
+    // Above print level 2 the atomic parameters close the listing; the
+    // accepted-atom table shows C1 with its peak's height (last case: a
+    // difference map, its own value).
+    const std::string listing = Listing();
+    EXPECT_NE(listing.find("    1) C1        C      0.200     0.300     0.400      100.     1.000     2.500"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.rfind("Pk6"), std::string::npos);
+    EXPECT_GT(listing.rfind("Pk6"), listing.rfind("new peak(s) accepted"));
+    Display2D.Reset();
 }
 
 TEST_F(PeakComparisonTest, OnlyTheFirstUnmatchedPeaksAreOfferedWithTheirInformationLines) {

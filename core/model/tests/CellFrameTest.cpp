@@ -162,6 +162,7 @@ TEST_F(CellFrameTest, NewModelDisplayStateAndSpeciesLegend) {
         CrystalData.speciesName(s) = std::string(names[s - 1]) + std::string(12 - std::string(names[s - 1]).size(), ' ');
         CrystalData.speciesSymbol(s) = symbols[s - 1];
         CrystalData.speciesZ(s) = z[s - 1];
+        CrystalData.speciesInCell(s) = 4 * s;
     }
     Display2D.PackedDisplay = 1;
     Display2D.PackCells = {2, 3, 1};
@@ -180,9 +181,14 @@ TEST_F(CellFrameTest, NewModelDisplayStateAndSpeciesLegend) {
         EXPECT_EQ(calls[1].x[1], 1);
         EXPECT_EQ(calls[1].x[2], 8);
         EXPECT_EQ(calls[1].x[3], 0);
+        EXPECT_EQ(calls[1].y[0], 4);
+        EXPECT_EQ(calls[1].y[2], 12);
+        EXPECT_EQ(calls[1].y[3], 0);
     }
     EXPECT_EQ(Display2D.LegendSwitch, 2);
     EXPECT_EQ(Display2D.LegendAtomicNumbers, (std::vector<int32_t>{6, 1, 8}));
+    EXPECT_EQ(Display2D.LegendCellCounts, (std::vector<int32_t>{4, 8, 12}));
+    EXPECT_EQ(Display2D.PeakSymbol, "Pk  ");
     EXPECT_EQ(Display2D.PackedDisplay, 0);
     EXPECT_EQ(Display2D.PackCells, (std::array<int32_t, 3>{1, 1, 1}));
     EXPECT_EQ(Molcom.McOrder(1), 1);

@@ -148,14 +148,23 @@ TEST(CrystalGeometry, AnglesTorsionsAndInternalCoordinates) {
     InternalCoordinates(dtt, Vec3f(0, -1, 0), Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(1, 1, 0));
     EXPECT_NEAR(dtt(3), 180.0f, 1e-4f);
     const Vec3f a(0.3f, 0.1f, -0.2f), b(1.8f, 0.2f, 0.1f), c(2.4f, 1.5f, 0.3f);
-    for (float tau : {-170.0f, -60.0f, 0.0f, 35.0f, 120.0f}) {
+    for (float tau : {-170.0f, -60.0f, 0.0f, 35.0f, 120.0f, 180.0f}) {
         SCOPED_TRACE(tau);
         Vec3f d;
         PlaceAtomByInternalCoordinates(Vec3f(1.54f, 109.5f, tau), d, a, b, c);
         InternalCoordinates(dtt, d, a, b, c);
         EXPECT_NEAR(dtt(1), 1.54f, 1e-4f);
         EXPECT_NEAR(dtt(2), 109.5f, 1e-2f);
-        EXPECT_NEAR(dtt(3), tau, 1e-2f);
+        EXPECT_NEAR(std::remainder(dtt(3) - tau, 360.0f), 0.0f, 1e-2f);
+    }
+    // Syn- and anti-periplanar atoms lie in the plane of the other three
+    // (to single precision, not to the 1e-4 Å of a cancelling difference).
+    for (float tau : {0.0f, 180.0f}) {
+        SCOPED_TRACE(tau);
+        const Vec3f p(0, 0, 0), q(1.5f, 0, 0), r(2.0f, 1.4f, 0);
+        Vec3f d;
+        PlaceAtomByInternalCoordinates(Vec3f(1.54f, 109.5f, tau), d, p, q, r);
+        EXPECT_NEAR(d(3), 0.0f, 1e-6f);
     }
     Vec3f d;
     PlaceAtomByInternalCoordinates(Vec3f(1.5f, 180.0f, 77.0f), d, a, b, c);

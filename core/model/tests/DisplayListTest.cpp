@@ -304,5 +304,86 @@ TEST_F(DisplayListTest, PendingTracePointsBecomeModelAtoms) {
     EXPECT_EQ(list(6), 48);
 }
 
+
+TEST_F(DisplayListTest, DrawingTransformOfTheViewingVector) {
+    struct Case {
+        Vec3f v;
+        float tilt;
+    } cases[] = {{Vec3f(0, 0, 1), 0.0f}, {Vec3f(0, 0, -1), 0.0f}, {Vec3f(1, 0, 0), 90.0f},
+                 {Vec3f(0, 2, 2), 45.0f}, {Vec3f(0, 2, -2), -45.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tilt);
+        const auto t = DrawingTransformOf(c.v);
+        EXPECT_NEAR(t[0], c.tilt, 1e-4f);
+        EXPECT_EQ(t[1], c.v(2));
+        EXPECT_EQ(t[2], -c.v(1));
+        EXPECT_EQ(t[3], 0.0f);
+        EXPECT_EQ(t[4], 4.0f);
+        EXPECT_EQ(t[5], 1.0f);
+    }
+}
+
+TEST_F(DisplayListTest, DrawingBondsRebuiltFromTheModelBondList) {
+    FillDisplayList(1);
+    auto& list = Atomi.AtBondList;
+    ASSERT_TRUE(list.allocated());
+    const int32_t stored = list(1);
+    ASSERT_GT(stored, 40);
+    const int32_t n = Display2D.DisplayAtomCount;
+    // Bond 1 of order 0; bond 2 to an atom without species; bond 3 beyond
+    // the display atoms; bond 4 a double bond; bond 5 a triple bond.
+    list(4) = 0;
+    const int32_t noSpecies = list(6);
+    const int32_t savedCode = Atomi.AtCode(static_cast<std::size_t>(noSpecies));
+    Atomi.AtCode(static_cast<std::size_t>(noSpecies)) = 0;
+    list(9) = n + 1;
+    list(13) = 2;
+    list(16) = 3;
+    list(19) = -1; // a deleted bond keeps its negative kind
+    Molcom.McRadius(1) = 0.0f;
+    Molcom.McColumn13(2).SetInt(0);
+    Molcom.McRadius(3) = 0.5f;
+    InitDrawingAtoms(1);
+    EXPECT_EQ(list(4), 1);
+    const int32_t frame = Display2D.ExtraBondCount;
+    int32_t expected = 0;
+    for (int32_t b = 1; b <= stored; ++b) {
+        const int32_t i = list(static_cast<std::size_t>(3 * b - 1)), j = list(static_cast<std::size_t>(3 * b));
+        if (i <= n && j <= n && i != noSpecies && j != noSpecies) ++expected;
+    }
+    EXPECT_EQ(Display2D.BondCount - frame, expected);
+    EXPECT_EQ(Display2D.AsymBondCount, Display2D.BondCount);
+    EXPECT_EQ(Molcom.McBonds(1, 1), list(2));
+    EXPECT_EQ(Molcom.McBonds(3, 1), 1);
+    // Bonds 2 and 3 are skipped: bond 4 is the second display bond.
+    EXPECT_EQ(Molcom.McBonds(1, 2), list(11));
+    EXPECT_EQ(Molcom.McBonds(3, 2), 2);
+    EXPECT_EQ(Molcom.McBonds(3, 3), 1);
+    EXPECT_EQ(Molcom.McBonds(3, 4), -1);
+    for (int32_t b = 1; b <= Display2D.BondCount; ++b)
+        for (std::size_t r = 1; r <= 3; ++r)
+            EXPECT_EQ(Molcom.McColumn9(r, static_cast<std::size_t>(b)).i(), Molcom.McBonds(r, static_cast<std::size_t>(b)));
+    // The frame bonds follow, order 0.
+    EXPECT_EQ(Molcom.McBonds(3, static_cast<std::size_t>(expected + 1)), 0);
+    // Order, style and radius where none was set.
+    EXPECT_EQ(Molcom.McOrder(5), 5);
+    EXPECT_EQ(Molcom.McRadius(1), 0.22f);
+    EXPECT_EQ(Molcom.McColumn13(2).i(), 4);
+    EXPECT_EQ(Molcom.McRadius(3), 0.5f);
+    EXPECT_EQ(Display2D.DrawingTransform, DrawingTransformOf(Display2D.ViewingVector));
+
+    // Mode 2 keeps the display bonds while the rest is set again.
+    Molcom.McBonds(1, 1) = 7;
+    Molcom.McRadius(1) = 0.0f;
+    Molcom.McOrder(5) = 1;
+    const int32_t count = Display2D.BondCount;
+    InitDrawingAtoms(2);
+    EXPECT_EQ(Molcom.McBonds(1, 1), 7);
+    EXPECT_EQ(Display2D.BondCount, count);
+    EXPECT_EQ(Molcom.McRadius(1), 0.22f);
+    EXPECT_EQ(Molcom.McOrder(5), 5);
+    Atomi.AtCode(static_cast<std::size_t>(noSpecies)) = savedCode;
+}
+
 } // namespace
 } // namespace vek
