@@ -82,9 +82,10 @@ TEST_F(VldRun, RandomPhasesReachTheSolutionRecord) {
                          "cont C 56 N 12 O 12\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\nvld\n%end\n");
     ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
     const std::string out = ReadText(dir_ / "syn.out");
-    for (const char* line : {"the VLD procedure starts ", " Cycle    2 Trial    1", "            EDM recycling",
-                             "            Final FOM indicates a candidate solution.",
-                             "            EDM recycling: Final Fom =", "syn             ; soluzione ;",
+    // How many cycles the trial takes, and whether candidates go through
+    // the EDM recycling first, follows the last bits of the maps; the
+    // recycling of a candidate is checked in the procedure's own tests.
+    for (const char* line : {"the VLD procedure starts ", " Cycle    2 Trial    1", "syn             ; soluzione ;",
                              "  Final results  ", "1 set of phases available.", "Korvan ends OK on: syn"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // The solved trial's phases against the model's.
