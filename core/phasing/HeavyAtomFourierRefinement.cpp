@@ -299,7 +299,7 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
             }
         }
     };
-    const int32_t chunk = 256;
+    const int32_t chunk = 32;
     const int32_t chunks = (nref + chunk - 1) / chunk;
     ParallelFor(chunks, [&](int64_t c) {
         body(static_cast<int32_t>(c) * chunk + 1, std::min(nref, (static_cast<int32_t>(c) + 1) * chunk));

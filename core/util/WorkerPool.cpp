@@ -38,7 +38,9 @@ public:
     int Threads() const { return threads_; }
 
     // Only one call at a time uses the pool; the caller takes part as
-    // thread 0.
+    // thread 0. Workers join while the call is open; the caller closes it
+    // once every piece has been taken and waits only for the workers that
+    // joined, never for one the system has not woken yet.
     bool TryRun(int64_t count, const std::function<void(int64_t)>& body, int threads) {
         std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
@@ -48,7 +50,8 @@ public:
             count_ = count;
             next_.store(0, std::memory_order_relaxed);
             taking_ = threads;
-            pending_ = threads - 1;
+            active_ = 0;
+            open_ = true;
             error_ = nullptr;
             ++generation_;
         }
@@ -57,7 +60,8 @@ public:
         Take();
         insideParallelFor = false;
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        open_ = false;
+        done_.wait(lock, [this] { return active_ == 0; });
         body_ = nullptr;
         if (error_) {
             std::exception_ptr e = error_;
@@ -93,11 +97,12 @@ private:
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 if (quit_) return;
                 seen = generation_;
-                if (id >= taking_) continue;
+                if (!open_ || id >= taking_) continue;
+                ++active_;
             }
             Take();
             std::lock_guard<std::mutex> lock(mutex_);
-            if (--pending_ == 0) done_.notify_one();
+            if (--active_ == 0 && !open_) done_.notify_one();
         }
     }
 
@@ -112,7 +117,8 @@ private:
     int64_t count_ = 0;
     std::atomic<int64_t> next_{0};
     int taking_ = 0;
-    int pending_ = 0;
+    int active_ = 0;
+    bool open_ = false;
     std::exception_ptr error_;
 };
 
