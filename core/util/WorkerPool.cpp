@@ -19,6 +19,18 @@ namespace {
 // call runs serially instead of waiting for threads that wait for it.
 thread_local bool insideParallelFor = false;
 
+// A short wait by spinning before a thread sleeps: passes of a map cycle
+// follow each other within microseconds, and a sleeping thread takes far
+// longer than that to wake.
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+constexpr int kSpins = 1000;
+
 class Pool {
 public:
     Pool() : threads_(std::max(1, BoundCoreCount())) {
@@ -29,7 +41,7 @@ public:
     ~Pool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
+            quit_.store(true);
         }
         wake_.notify_all();
         for (auto& t : workers_) t.join();
@@ -44,29 +56,30 @@ public:
     bool TryRun(int64_t count, const std::function<void(int64_t)>& body, int threads) {
         std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) return false;
+        body_ = &body;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        taking_.store(threads);
+        error_ = nullptr;
+        open_.store(true);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            body_ = &body;
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
-            taking_ = threads;
-            active_ = 0;
-            open_ = true;
-            error_ = nullptr;
-            ++generation_;
+            generation_.fetch_add(1);
         }
         wake_.notify_all();
         insideParallelFor = true;
         Take();
         insideParallelFor = false;
-        std::unique_lock<std::mutex> lock(mutex_);
-        open_ = false;
-        done_.wait(lock, [this] { return active_ == 0; });
+        open_.store(false);
+        for (int spin = 0; spin < kSpins && active_.load() != 0; ++spin) Pause();
+        if (active_.load() != 0) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return active_.load() == 0; });
+        }
         body_ = nullptr;
         if (error_) {
             std::exception_ptr e = error_;
             error_ = nullptr;
-            lock.unlock();
             std::rethrow_exception(e);
         }
         return true;
@@ -92,17 +105,21 @@ private:
         insideParallelFor = true;
         uint64_t seen = 0;
         for (;;) {
-            {
+            for (int spin = 0; spin < kSpins && generation_.load() == seen && !quit_.load(); ++spin) Pause();
+            if (generation_.load() == seen) {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-                if (quit_) return;
-                seen = generation_;
-                if (!open_ || id >= taking_) continue;
-                ++active_;
+                wake_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
             }
-            Take();
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--active_ == 0 && !open_) done_.notify_one();
+            if (quit_.load()) return;
+            seen = generation_.load();
+            // Joined first, then the call checked open: a caller that has
+            // closed its call either sees this worker or is not joined.
+            active_.fetch_add(1);
+            if (open_.load() && id < taking_.load()) Take();
+            if (active_.fetch_sub(1) == 1) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_one();
+            }
         }
     }
 
@@ -111,14 +128,14 @@ private:
     std::mutex busy_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    bool quit_ = false;
-    uint64_t generation_ = 0;
+    std::atomic<bool> quit_{false};
+    std::atomic<uint64_t> generation_{0};
     const std::function<void(int64_t)>* body_ = nullptr;
     int64_t count_ = 0;
     std::atomic<int64_t> next_{0};
-    int taking_ = 0;
-    int active_ = 0;
-    bool open_ = false;
+    std::atomic<int> taking_{0};
+    std::atomic<int> active_{0};
+    std::atomic<bool> open_{false};
     std::exception_ptr error_;
 };
 
