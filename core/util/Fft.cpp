@@ -124,6 +124,9 @@ std::unique_ptr<Plan> SplitPlan(bool toReal, int nx, int ny, int nz, float* real
     return plan;
 }
 
+// One thread per kPointsPerThread points of the grid.
+int Threads(const Plan& p) { return ThreadsForPoints(static_cast<int64_t>(p.nx) * p.ny * p.nz); }
+
 void RunPlanes(const Plan& p) {
     const std::size_t realPlane = std::size_t(p.nx) * std::size_t(p.ny);
     const std::size_t boxPlane = std::size_t(p.nx / 2 + 1) * std::size_t(p.ny);
@@ -135,7 +138,7 @@ void RunPlanes(const Plan& p) {
             fftwf_execute_dft_c2r(q, c, r);
         else
             fftwf_execute_dft_r2c(q, r, c);
-    });
+    }, Threads(p));
 }
 
 void RunColumns(const Plan& p) {
@@ -143,7 +146,7 @@ void RunColumns(const Plan& p) {
     ParallelFor(p.ny, [&](int64_t k) {
         fftwf_complex* c = p.box + std::size_t(k) * hx;
         fftwf_execute_dft(p.column[p.columnKind[std::size_t(k)]], c, c);
-    });
+    }, Threads(p));
 }
 
 void Execute(FftPlanHandle handle) {

@@ -66,7 +66,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             generation_.fetch_add(1);
         }
-        wake_.notify_all();
+        // One sleeping worker is woken; each woken worker wakes the next
+        // while pieces are left, so the caller does not pay for them all.
+        if (sleepers_.load() > 0) wake_.notify_one();
         insideParallelFor = true;
         Take();
         insideParallelFor = false;
@@ -108,14 +110,18 @@ private:
             for (int spin = 0; spin < kSpins && generation_.load() == seen && !quit_.load(); ++spin) Pause();
             if (generation_.load() == seen) {
                 std::unique_lock<std::mutex> lock(mutex_);
+                sleepers_.fetch_add(1);
                 wake_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
+                sleepers_.fetch_sub(1);
             }
             if (quit_.load()) return;
             seen = generation_.load();
             // Joined first, then the call checked open: a caller that has
             // closed its call either sees this worker or is not joined.
             active_.fetch_add(1);
-            if (open_.load() && id < taking_.load()) Take();
+            const bool open = open_.load();
+            if (open && next_.load(std::memory_order_relaxed) < count_ && sleepers_.load() > 0) wake_.notify_one();
+            if (open && id < taking_.load()) Take();
             if (active_.fetch_sub(1) == 1) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_.notify_one();
@@ -136,6 +142,7 @@ private:
     std::atomic<int> taking_{0};
     std::atomic<int> active_{0};
     std::atomic<bool> open_{false};
+    std::atomic<int> sleepers_{0};
     std::exception_ptr error_;
 };
 
@@ -174,7 +181,12 @@ void ForEachPlane(int32_t nz, int64_t planePoints, const std::function<void(int3
         for (int32_t z = 0; z < nz; ++z) body(z);
         return;
     }
-    ParallelFor(nz, [&](int64_t z) { body(static_cast<int32_t>(z)); });
+    ParallelFor(nz, [&](int64_t z) { body(static_cast<int32_t>(z)); },
+                ThreadsForPoints(static_cast<int64_t>(nz) * planePoints));
+}
+
+int ThreadsForPoints(int64_t points) {
+    return static_cast<int>(std::clamp<int64_t>(points / kPointsPerThread, 1, 1 << 16));
 }
 
 } // namespace vek

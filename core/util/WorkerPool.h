@@ -33,8 +33,11 @@ namespace vek {
 // per plane through ParallelFor. Each plane writes only its own output (or a
 // partial result its caller reduces in plane order). Grids of fewer than
 // kParallelGridPoints points run on the calling thread: handing them out
-// costs more than it gains.
+// costs more than it gains; larger ones take one thread per
+// kPointsPerThread points.
 inline constexpr int64_t kParallelGridPoints = 65536;
+inline constexpr int64_t kPointsPerThread = 32768;
+int ThreadsForPoints(int64_t points);
 void ForEachPlane(int32_t nz, int64_t planePoints, const std::function<void(int32_t)>& body);
 
 } // namespace vek
