@@ -38,15 +38,6 @@ public:
         for (int id = 1; id < threads_; ++id) workers_.emplace_back([this, id] { Work(id); });
     }
 
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_.store(true);
-        }
-        wake_.notify_all();
-        for (auto& t : workers_) t.join();
-    }
-
     int Threads() const { return threads_; }
 
     // Only one call at a time uses the pool; the caller takes part as
@@ -107,14 +98,13 @@ private:
         insideParallelFor = true;
         uint64_t seen = 0;
         for (;;) {
-            for (int spin = 0; spin < kSpins && generation_.load() == seen && !quit_.load(); ++spin) Pause();
+            for (int spin = 0; spin < kSpins && generation_.load() == seen; ++spin) Pause();
             if (generation_.load() == seen) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 sleepers_.fetch_add(1);
-                wake_.wait(lock, [&] { return quit_.load() || generation_.load() != seen; });
+                wake_.wait(lock, [&] { return generation_.load() != seen; });
                 sleepers_.fetch_sub(1);
             }
-            if (quit_.load()) return;
             seen = generation_.load();
             // Joined first, then the call checked open: a caller that has
             // closed its call either sees this worker or is not joined.
@@ -134,7 +124,6 @@ private:
     std::mutex busy_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::atomic<bool> quit_{false};
     std::atomic<uint64_t> generation_{0};
     const std::function<void(int64_t)>* body_ = nullptr;
     int64_t count_ = 0;
@@ -146,9 +135,12 @@ private:
     std::exception_ptr error_;
 };
 
+// Never destroyed: the process may end from inside a piece (an exit on a
+// fatal error), where joining the threads would wait for the caller itself.
+// The threads end with the process.
 Pool& ThePool() {
-    static Pool pool;
-    return pool;
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 void Serial(int64_t count, const std::function<void(int64_t)>& body) {
