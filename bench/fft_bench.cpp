@@ -1,5 +1,9 @@
-// Time of the 3D transforms of a 96 x 96 x 96 map through the FFT plan
-// service: forward r2c, backward c2r, and the pair as a map cycle does it;
+// Time of the 3D transforms of a 96 x 96 x 96 map (and of 72^3 and 45^3,
+// whose odd planes are not all aligned alike) through the FFT plan service:
+// forward r2c, backward c2r, and the pair as a map cycle does it, beside
+// FFTW's own whole 3D transform on one thread (BM_WholeFftwRoundTrip; the
+// service splits grids of 65536 points and more into planes and columns on
+// the worker pool: run under taskset -c 0-N to set the thread count);
 // the filling of the map box from the unique reflections with the
 // transform (to compare with the plain backward transform), the map back to
 // structure factors, and the peak search in grid points per second.
@@ -24,6 +28,7 @@
 #include <cstdio>
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <cmath>
 #include <vector>
@@ -77,6 +82,24 @@ void BM_RoundTrip(benchmark::State& state) {
         vek::ExecuteFftPlan(0, 0, 0, m.backward);
         benchmark::DoNotOptimize(m.map.data());
     }
+}
+
+void BM_WholeFftwRoundTrip(benchmark::State& state) {
+    const int n = int(state.range(0));
+    vek::FftGrid g{n, n, n};
+    std::vector<float> map(g.RealSize());
+    std::vector<std::complex<float>> coef(g.ComplexSize());
+    auto* c = reinterpret_cast<fftwf_complex*>(coef.data());
+    fftwf_plan forward = fftwf_plan_dft_r2c_3d(n, n, n, map.data(), c, FFTW_ESTIMATE);
+    fftwf_plan backward = fftwf_plan_dft_c2r_3d(n, n, n, c, map.data(), FFTW_ESTIMATE);
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = float(std::sin(0.001 * double(i)));
+    for (auto _ : state) {
+        fftwf_execute(forward);
+        fftwf_execute(backward);
+        benchmark::DoNotOptimize(map.data());
+    }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(backward);
 }
 
 void BM_Planning(benchmark::State& state) {
@@ -191,9 +214,10 @@ void BM_SearchMapPeaks(benchmark::State& state) {
 BENCHMARK(BM_FillFftBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapToStructureFactors)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchMapPeaks)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MapToCoefficients)->Arg(96)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoefficientsToMap)->Arg(96)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RoundTrip)->Arg(96)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapToCoefficients)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoefficientsToMap)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip)->Arg(45)->Arg(72)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeFftwRoundTrip)->Arg(45)->Arg(72)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Planning)->Arg(96)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Time of the per-point passes of a density-modification cycle on a
 // 96 x 96 x 96 map, in grid points per second: the map statistics with the
-// 501-bin histogram and its density levels, and the cut-off pass of rule 1
+// 501-bin histogram and its density levels (the bins counted plane by plane
+// on the worker pool), and the cut-off pass of rule 1
 // (zero below the level) and rule 5 (with an envelope).
 #include "core/data/Maps.h"
 #include "core/maps/MapGrid.h"
@@ -61,7 +62,7 @@ void BM_CutOffPass(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_MapHistogramThresholds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapHistogramThresholds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutOffPass)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,8 @@
 #include <string>
 #include <functional>
 
+#include "core/util/WorkerPool.h"
+
 namespace vek {
 
 struct DensityInputsBlock {
@@ -44,13 +46,6 @@ private:
     int unit_;
     std::FILE* file_ = nullptr;
 };
-
-// Runs body(z) for z = 0 .. nz-1 on several threads. The callers keep a
-// partial result per plane and reduce them in plane order, so the results
-// do not depend on the number of threads.
-// Grids of fewer points run on the calling thread.
-inline constexpr int64_t kParallelPoints = 4000000;
-void ForEachPlane(int32_t nz, int64_t planeSize, const std::function<void(int32_t)>& body);
 
 // Nearest integer, halves away from zero.
 inline int32_t NearestInt(float x) { return static_cast<int32_t>(std::lround(x)); }

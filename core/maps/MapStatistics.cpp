@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/EdmControl.h"
@@ -11,6 +12,7 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -129,15 +131,37 @@ void MapHistogramThresholds(int32_t mode, const float* map, const float* envelop
     const bool print = H.PrintMapHistogram > 0;
     std::array<int64_t, kBins> total{}, solventCount{};
     Moments protein, solvent;
-    for (int64_t i = 0; i < n; ++i) {
-        const float v = map[i];
-        int b = w > 0 ? static_cast<int>(std::trunc((v - lowest) / w)) + 1 : 1;
-        b = std::clamp(b, 1, kBins);
-        const auto bi = static_cast<std::size_t>(b - 1);
-        ++total[bi];
-        const bool inProtein = !split || envelope[i] / 100.0f == 1.0f;
-        if (!inProtein) ++solventCount[bi];
-        if (print) (inProtein ? protein : solvent).Add(v);
+    auto count = [&](int64_t first, int64_t last, std::array<int64_t, kBins>& all, std::array<int64_t, kBins>& out) {
+        for (int64_t i = first; i < last; ++i) {
+            const float v = map[i];
+            int b = w > 0 ? static_cast<int>(std::trunc((v - lowest) / w)) + 1 : 1;
+            b = std::clamp(b, 1, kBins);
+            const auto bi = static_cast<std::size_t>(b - 1);
+            ++all[bi];
+            const bool inProtein = !split || envelope[i] / 100.0f == 1.0f;
+            if (!inProtein) ++out[bi];
+            if (print) (inProtein ? protein : solvent).Add(v);
+        }
+    };
+    if (print || nz < 2) {
+        count(0, n, total, solventCount);
+    } else {
+        // Whole counts per plane, added up afterwards: the same at any
+        // number of threads.
+        const int64_t plane = static_cast<int64_t>(nx) * ny;
+        std::vector<std::array<int64_t, kBins>> planeTotal(static_cast<std::size_t>(nz)), planeSolvent(static_cast<std::size_t>(nz));
+        ForEachPlane(nz, plane, [&](int32_t z) {
+            auto& a = planeTotal[static_cast<std::size_t>(z)];
+            auto& o = planeSolvent[static_cast<std::size_t>(z)];
+            a.fill(0);
+            o.fill(0);
+            count(z * plane, (z + 1) * plane, a, o);
+        });
+        for (int32_t z = 0; z < nz; ++z)
+            for (std::size_t k = 0; k < std::size_t(kBins); ++k) {
+                total[k] += planeTotal[static_cast<std::size_t>(z)][k];
+                solventCount[k] += planeSolvent[static_cast<std::size_t>(z)][k];
+            }
     }
     for (std::size_t k = 0; k < std::size_t(kBins); ++k) {
         H.Total[k] = CountAsFloatSum(total[k]);

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
@@ -20,11 +18,11 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/UniquePeaks.h"
-#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Plotting.h"
 #include "core/util/Sorting.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -124,20 +122,13 @@ int32_t ScanGrid(const Scan& s) {
     if (capacity < 1) return 0;
     const int32_t sections = s.hi[2] - s.lo[2] + 1;
     std::vector<std::vector<Candidate>> found(static_cast<std::size_t>(std::max(0, sections)));
-    int32_t threads = PeakSearchSettings.ScanThreads > 0 ? PeakSearchSettings.ScanThreads
-                                                        : BoundCoreCount();
-    threads = std::clamp(threads, 1, std::max(1, std::min(sections, 8)));
-    {
-        std::atomic<int32_t> next{0};
-        auto work = [&] {
-            for (int32_t t = next++; t < sections; t = next++)
-                found[static_cast<std::size_t>(t)] = SectionCandidates(s, s.lo[2] + t);
-        };
-        std::vector<std::thread> pool;
-        for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
-        work();
-        for (auto& th : pool) th.join();
-    }
+    const int32_t threads = PeakSearchSettings.ScanThreads;
+    ParallelFor(
+        std::max(0, sections),
+        [&](int64_t t) {
+            found[static_cast<std::size_t>(t)] = SectionCandidates(s, s.lo[2] + static_cast<int32_t>(t));
+        },
+        threads);
     float threshold = 0.1f;
     for (const auto& section : found)
         for (const Candidate& c : section) {

@@ -31,7 +31,7 @@ struct PeakSearchSettingsBlock {
     float NegativeFraction = 0;       // their share q
     int32_t NegativePeakCount = 0;    // written: negative peaks kept
     int32_t WholeCellTables = 0;      // first word of the symmetry tables: 1 scans the whole cell
-    int32_t ScanThreads = 0;          // threads of the grid scan; 0: as many as the machine offers, at most 8
+    int32_t ScanThreads = 0;          // threads of the grid scan; 0: one per core the run is bound to
     void Reset() { *this = PeakSearchSettingsBlock{}; }
 };
 extern PeakSearchSettingsBlock PeakSearchSettings;

@@ -102,12 +102,16 @@ bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32
         if (projectionAxis >= 1 && projectionAxis <= 3) y(projectionAxis) = 0.0f;
         for (int32_t e = 1; e <= count; ++e) {
             const auto ee = static_cast<std::size_t>(e);
-            Vec3f d(y(1) - T(1, ee), y(2) - T(2, ee), y(3) - T(3, ee));
+            // Each axis reduced into [-0.5, 0.5] (a half keeps its sign) and
+            // tested at once: most stored peaks are far along the first.
+            Vec3f d;
             bool far = false;
-            for (int a = 1; a <= 3; ++a) {
-                while (d(a) > 0.5f) d(a) -= 1.0f;
-                while (d(a) < -0.5f) d(a) += 1.0f;
-                if (std::fabs(d(a)) > P.MergeLimits(a)) far = true;
+            for (int a = 1; a <= 3 && !far; ++a) {
+                float v = y(a) - T(a, ee);
+                if (v > 0.5f) v -= std::ceil(v - 0.5f);
+                else if (v < -0.5f) v += std::ceil(-v - 0.5f);
+                d(a) = v;
+                far = std::fabs(v) > P.MergeLimits(a);
             }
             if (far) continue;
             const Vec3f gd = P.MetricTensor * d;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
@@ -17,7 +16,7 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/PeakSearch.h"
 #include "core/reflections/CellContent.h"
-#include "core/util/Cores.h"
+#include "core/util/WorkerPool.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -299,19 +298,11 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
             }
         }
     };
-    const int32_t chunk = 256;
+    const int32_t chunk = 32;
     const int32_t chunks = (nref + chunk - 1) / chunk;
-    const int32_t workers = std::min<int32_t>(chunks, std::min<int32_t>(8, BoundCoreCount()));
-    if (workers <= 1) {
-        body(1, nref);
-    } else {
-        std::vector<std::thread> pool;
-        for (int32_t w = 0; w < workers; ++w)
-            pool.emplace_back([&, w] {
-                for (int32_t c = w; c < chunks; c += workers) body(c * chunk + 1, std::min(nref, (c + 1) * chunk));
-            });
-        for (auto& t : pool) t.join();
-    }
+    ParallelFor(chunks, [&](int64_t c) {
+        body(static_cast<int32_t>(c) * chunk + 1, std::min(nref, (static_cast<int32_t>(c) + 1) * chunk));
+    });
     // Weights: w = I1/I0(X), X = c E Fc / (0.33 norm).
     const bool centred = G.latticePointCount > 1;
     const float ncent = centred ? static_cast<float>(G.latticePointCount) : 1.0f;

@@ -1,9 +1,7 @@
 // Map statistics, SNIP background subtraction, origin-peak damping and the
 // map thresholds of the Patterson route.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryApplication.h"
@@ -14,9 +12,9 @@
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/util/CoreBlocks.h"
-#include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -29,19 +27,6 @@ int32_t Nx() { return MapGrids.MapGrid[0]; }
 int32_t Ny() { return MapGrids.MapGrid[1]; }
 int32_t Nz() { return MapGrids.MapGrid[2]; }
 } // namespace
-
-void ForEachPlane(int32_t nz, const std::function<void(int32_t)>& f) {
-    if (nz < 1) return;
-    const int32_t threads = std::clamp<int32_t>(BoundCoreCount(), 1, std::min(8, nz));
-    std::atomic<int32_t> next{0};
-    const auto work = [&] {
-        for (int32_t k = next++; k < nz; k = next++) f(k);
-    };
-    std::vector<std::thread> pool;
-    for (int32_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& th : pool) th.join();
-}
 
 struct SpaceGroupSnapshot::Saved {
     SymmetryDataBlock data = SymmetryData;
@@ -114,7 +99,7 @@ void SnipMap(Grid3& map, int32_t factor) {
         return A[static_cast<std::size_t>((static_cast<int64_t>(k) * ny + j) * nx + i)];
     };
     for (int32_t d = w; d >= 1; --d) {
-        ForEachPlane(nz, [&](int32_t z) {
+        ForEachPlane(nz, static_cast<int64_t>(nx) * ny, [&](int32_t z) {
             const int32_t zm = PositiveModulo(z - d, nz), zp = PositiveModulo(z + d, nz);
             for (int32_t y = 0; y < ny; ++y) {
                 const int32_t ym = PositiveModulo(y - d, ny), yp = PositiveModulo(y + d, ny);

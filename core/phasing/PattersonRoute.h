@@ -169,11 +169,6 @@ struct PattersonServicesBlock {
 };
 extern PattersonServicesBlock PattersonServices;
 
-// Runs f(k) for the z-planes k = 0..nz-1 on up to 8 threads; each plane
-// writes only its own output, so the result does not depend on the
-// number of threads.
-void ForEachPlane(int32_t nz, const std::function<void(int32_t)>& f);
-
 // ---- map statistics, SNIP, origin damping, thresholds ----
 MapStatisticsValues MapDensityStatistics(int32_t positiveOnly);
 MapStatisticsValues GridStatistics(const Grid3& map, int32_t positiveOnly);

@@ -20,6 +20,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -110,7 +111,7 @@ bool Superpose(float w, const std::function<float(int32_t, const std::array<int3
     const int32_t s = SkipCount();
     Grid3& work = Mappa.MapCurrent;
     std::atomic<bool> missing{false};
-    ForEachPlane(Nz(), [&](int32_t z) {
+    ForEachPlane(Nz(), static_cast<int64_t>(Nx()) * Ny(), [&](int32_t z) {
         std::vector<float> gk(static_cast<std::size_t>(std::max(K, 1)));
         bool absent = false;
         for (int32_t y = 0; y < Ny(); ++y)

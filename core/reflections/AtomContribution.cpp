@@ -3,11 +3,10 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
-#include "core/util/Cores.h"
+#include "core/util/WorkerPool.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace vek {
@@ -102,22 +101,13 @@ void ForReflectionChunks(
     std::size_t count, int threads,
     const std::function<void(std::size_t chunk, std::size_t first, std::size_t last)>& work) {
     const std::size_t chunks = ReflectionChunkCount(count);
-    int t = threads > 0 ? threads : BoundCoreCount();
-    t = std::clamp(t, 1, static_cast<int>(chunks));
-    auto run = [&](int k) {
-        for (std::size_t c = static_cast<std::size_t>(k); c < chunks;
-             c += static_cast<std::size_t>(t))
+    ParallelFor(
+        static_cast<int64_t>(chunks),
+        [&](int64_t k) {
+            const auto c = static_cast<std::size_t>(k);
             work(c, count * c / chunks, count * (c + 1) / chunks);
-    };
-    if (t == 1) {
-        run(0);
-        return;
-    }
-    std::vector<std::thread> pool;
-    for (int k = 0; k < t; ++k)
-        pool.emplace_back(run, k);
-    for (auto& th : pool)
-        th.join();
+        },
+        threads);
 }
 
 std::vector<int> ListedReflections(int n, bool plain) {

@@ -1,9 +1,11 @@
 #include "core/util/Errors.h"
 #include "core/util/Fft.h"
+#include "core/util/WorkerPool.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -127,4 +129,52 @@ TEST(Fft, NullPlanEndsTheProcedureNotTheProgram) {
                  ProcedureError);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Null plan\n");
     EXPECT_EQ(h, 0);
+}
+
+// Grids of 65536 points and more are transformed plane by plane and column
+// by column on the worker pool. On grids whose planes and rows of columns
+// are not all aligned alike (odd sizes) the coefficients agree with FFTW's
+// own 3D transform, the round trip gives the input back, and the numbers
+// are the same when the pieces run one after the other on one thread.
+TEST(Fft, LargeGridsSplitIntoPlanesAndColumnsGiveTheSameTransform) {
+    struct Case { int nx, ny, nz; } cases[] = {{45, 39, 41}, {64, 48, 40}, {30, 70, 33}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << " x " << c.nz);
+        GridPair p(c.nx, c.ny, c.nz);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(-1.f, 1.f);
+        for (float& v : p.real) v = u(rng);
+        const std::vector<float> input = p.real;
+        // FFTW's whole 3D transform of the same map.
+        std::vector<float> in = input;
+        std::vector<std::complex<float>> want(p.g.ComplexSize());
+        fftwf_plan whole = fftwf_plan_dft_r2c_3d(c.nz, c.ny, c.nx, in.data(),
+                                                 reinterpret_cast<fftwf_complex*>(want.data()), FFTW_ESTIMATE);
+        ASSERT_NE(whole, nullptr);
+        fftwf_execute(whole);
+        fftwf_destroy_plan(whole);
+        ExecuteFftPlan(0, 0, 0, p.forward);
+        EXPECT_EQ(p.real, input) << "the forward transform keeps its map";
+        double largest = 0;
+        for (const auto& w : want) largest = std::max(largest, double(std::abs(w)));
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_LT(std::abs(p.coef[i] - want[i]), 2e-6 * largest) << "coefficient " << i;
+        const std::vector<std::complex<float>> parallel = p.coef;
+        // The same transform with every piece on one thread: a call made
+        // from inside a pool piece runs serially.
+        std::fill(p.coef.begin(), p.coef.end(), std::complex<float>{});
+        ParallelFor(2, [&](int64_t k) {
+            if (k == 0) ExecuteFftPlan(0, 0, 0, p.forward);
+        });
+        EXPECT_EQ(p.coef, parallel);
+        ExecuteFftPlan(0, 0, 0, p.backward);
+        const float n = float(p.g.RealSize());
+        for (std::size_t i = 0; i < input.size(); ++i) ASSERT_NEAR(p.real[i] / n, input[i], 2e-5f) << "at " << i;
+        std::vector<float> back = p.real;
+        p.coef = parallel;
+        ParallelFor(2, [&](int64_t k) {
+            if (k == 0) ExecuteFftPlan(0, 0, 0, p.backward);
+        });
+        EXPECT_EQ(p.real, back);
+    }
 }
