@@ -34,6 +34,7 @@ struct ModelTransfer {
     int32_t ModelCount = 1;          // models the viewer holds after the load
     int32_t LoadMode = 1;            // 1: the pending orientation applies
     int32_t Macromolecule = 0;
+    std::vector<char> StructureCodes; // per displayed atom ('H', 'S', 'W', blank); empty: none given
     std::string Title;               // trimmed; blank: the project's name or "Untitled"
     std::array<float, 6> Cell{};     // a, b, c (Å), alpha, beta, gamma (degrees)
     std::string SpaceGroup;          // symbol, trimmed

@@ -112,6 +112,10 @@ struct ViewerModel {
     std::vector<PolyhedronStyle> polyhedronStyles;
     std::vector<std::array<int32_t, 5>> angles, torsions;
     std::vector<char> secondaryCodes;        // per group
+    // Segments of coils, helices, sheets and turns along the residues; the
+    // analysis ran and succeeded (codes of its own, not the file's).
+    std::array<int32_t, 4> secondaryCounts{};
+    bool hasSecondaryStructure = false;
     std::vector<int32_t> chainResidueCounts; // per chain
     std::vector<int32_t> atomGroup;
     std::vector<int32_t> groupImageCount;

@@ -1129,3 +1129,48 @@ TEST_F(AtomEditTest, TransformMovesOrCopiesBySymmetry) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// A PDB file with standard residues comes into a slot as a macromolecule
+// with residue-form labels and the codes of its HELIX and SHEET ranges; a
+// small-molecule file after it into another slot does not.
+TEST_F(ViewerCoreTest, PdbImportHandsOverAMacromolecule) {
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    const std::string fixtures = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
+    ASSERT_EQ(ImportFileIntoModel(fixtures + "4hg7.pdb", 0, 1), 0);
+    EXPECT_TRUE(ViewerModelSlots(1).Macromolecule);
+    ASSERT_FALSE(seen.loads.empty());
+    const ModelTransfer& t = seen.loads.back();
+    EXPECT_EQ(t.Macromolecule, 1);
+    ASSERT_EQ(t.Atoms.size(), 932u);
+    ASSERT_EQ(t.StructureCodes.size(), 932u);
+    int helix = 0, strand = 0;
+    for (std::size_t i = 0; i < t.Atoms.size(); ++i) {
+        const std::string label(Trimmed(t.Atoms[i].Label));
+        if (label.find("_ALA_51_A") != std::string::npos || label.find("_LEU_54_A") != std::string::npos) {
+            EXPECT_EQ(t.StructureCodes[i], 'H') << label;
+            ++helix;
+        }
+        if (label.find("_ILE_74_A") != std::string::npos) {
+            EXPECT_EQ(t.StructureCodes[i], 'S') << label;
+            ++strand;
+        }
+    }
+    EXPECT_GT(helix, 0);
+    EXPECT_GT(strand, 0);
+    // A later hand-over of the same slot keeps the flag and the codes.
+    UpdateViewerModel(1);
+    EXPECT_EQ(seen.loads.back().Macromolecule, 1);
+    EXPECT_EQ(seen.loads.back().StructureCodes.size(), 932u);
+
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    ASSERT_EQ(ImportFileIntoModel(fixtures + "sucrose.res", 0, 2), 0);
+    EXPECT_FALSE(ViewerModelSlots(2).Macromolecule);
+    EXPECT_EQ(seen.loads.back().Macromolecule, 0);
+    EXPECT_TRUE(seen.loads.back().StructureCodes.empty());
+}
+
+} // namespace
+} // namespace vek
