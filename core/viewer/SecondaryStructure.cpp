@@ -359,6 +359,8 @@ bool AssignSecondaryStructure(SecondaryStructureWork& w) {
     for (const auto& [first, count] : chains) {
         if (count <= 5) continue;
         AssignHelices(w, first, count);
+        for (const auto& [first2, count2] : chains)
+            if (count2 > 5) AssignSheets(w, first, count, first2, count2);
         AssignTurns(w, first, count);
     }
     for (std::size_t i = 0; i < w.Residues.size(); ++i)

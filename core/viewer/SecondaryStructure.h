@@ -2,7 +2,7 @@
 // hydrogens placed where the model lacks them, backbone hydrogen bonds
 // with their empirical energy (distance, in-plane and out-of-plane terms)
 // and geometric criteria, torsion angles and their bins, alpha, 3-10 and
-// pi helices, turns, and the structure codes with their names, categories,
+// pi helices, strands and bridges, turns, and the structure codes with their names, categories,
 // segment counts and the text summary.
 #pragma once
 
@@ -101,6 +101,26 @@ float HelixProbability(const ResidueConformation& c);
 // Codes "H", "G", "I" and "T" of one chain (first residue, count).
 void AssignHelices(SecondaryStructureWork& w, int first, int count);
 void AssignTurns(SecondaryStructureWork& w, int first, int count);
+// A residue of a bridge pattern: its position in its chain and the first
+// character of its chain's identifier.
+struct SheetResidue {
+    int pos = 0;
+    char letter = ' ';
+};
+// Whether two bridge patterns continue one ladder: gaps of at most 2 on
+// one strand and 5 on the other; the smaller gap and the larger span.
+struct SheetGap {
+    bool pass = false;
+    int minGap = 0, maxSpan = 0;
+};
+// A, B, C, D of the pattern being linked, X, Y, Z, W of the candidate.
+SheetGap AntiparallelGap(SheetResidue A, SheetResidue X, SheetResidue Y, SheetResidue B, SheetResidue Z, SheetResidue W,
+                         SheetResidue C, SheetResidue D);
+SheetGap ParallelGap(SheetResidue A, SheetResidue X, SheetResidue Y, SheetResidue B, SheetResidue Z, SheetResidue W,
+                     SheetResidue C, SheetResidue D);
+// Strands ("E") and bridges ("B", "b") between two chains (first residue,
+// count each; the same chain twice for one chain's own sheets).
+void AssignSheets(SecondaryStructureWork& w, int first1, int count1, int first2, int count2);
 
 // The whole analysis: each amino-acid residue's Code; false with "No
 // hydrogen placed \n" or "No hydrogen bonds found \n" in w.Message.

@@ -65,8 +65,9 @@ SecondaryStructureWork ReadBackbone(const std::string& path) {
     return w;
 }
 
-// 4HG7 (chain A, residues 18-108): the analysis finds the helices its
-// authors recorded in the HELIX records; every bond it accepts by energy
+// 4HG7 (chain A, residues 18-108): the analysis finds the helices and the
+// strands of the two small sheets its authors recorded in the HELIX and
+// SHEET records; every bond it accepts by energy
 // is also a hydrogen bond by an independent electrostatic energy of the
 // N-H and C=O groups (below -0.5 kcal/mol, the usual dipole model).
 TEST(SecondaryStructure, HelicesOfARealProtein) {
@@ -86,6 +87,16 @@ TEST(SecondaryStructure, HelicesOfARealProtein) {
     }
     SCOPED_TRACE(line);
     EXPECT_GE(agree, 82) << "of 91";
+    // The two two-stranded sheets of the SHEET records.
+    int strands = 0, strandAgree = 0;
+    for (const SsResidue& r : w.Residues) {
+        const int k = std::stoi(r.NumberText);
+        const bool recorded = k == 27 || k == 28 || k == 48 || k == 49 || (k >= 74 && k <= 76) || (k >= 90 && k <= 92);
+        strands += r.Code == 'E' ? 1 : 0;
+        strandAgree += recorded && r.Code == 'E' ? 1 : 0;
+    }
+    EXPECT_GE(strandAgree, 8) << "of 10";
+    EXPECT_LE(strands - strandAgree, 1);
     EXPECT_GE(assignedHelix, 40);
     // Independent check of the energies: every strong bond (below -1000)
     // is a bond by the electrostatic model, and every bond of that model
@@ -236,6 +247,41 @@ TEST(SecondaryStructure, TorsionBins) {
     EXPECT_FLOAT_EQ(HelixProbability(peak), 0.0f);
     peak.PhiBin = -1;
     EXPECT_FLOAT_EQ(HelixProbability(peak), -1.0f);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// Two antiparallel patterns continue one ladder across a bulge of 2 on
+// one strand and 5 on the other, not across 3 and 3; the chains of Y and B
+// must agree.
+TEST(SecondaryStructure, LadderGaps) {
+    auto res = [](int pos) { return SheetResidue{pos, 'A'}; };
+    // A = C = 10 (a narrow pattern), X = Z = A - gap1; B = D = 40,
+    // Y = W = B + gap2.
+    const struct {
+        int gap1, gap2;
+        bool pass;
+    } cases[] = {{2, 5, true}, {5, 2, true}, {1, 1, true}, {3, 3, false}, {6, 0, false}, {0, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gap1) + " " + std::to_string(c.gap2));
+        const SheetGap g = AntiparallelGap(res(10), res(10 - c.gap1), res(40 + c.gap2), res(40), res(10 - c.gap1),
+                                           res(40 + c.gap2), res(10), res(40));
+        EXPECT_EQ(g.pass, c.pass);
+        if (c.pass) {
+            EXPECT_EQ(g.minGap, std::min(c.gap1, c.gap2));
+            EXPECT_EQ(g.maxSpan, std::max(c.gap1, c.gap2));
+        }
+    }
+    EXPECT_FALSE(AntiparallelGap(res(10), res(8), SheetResidue{45, 'B'}, res(40), res(8), res(45), res(10), res(40)).pass);
+    // Parallel: both strands run the same way.
+    const SheetGap p = ParallelGap(res(10), res(8), res(37), res(40), res(8), res(37), res(10), res(40));
+    EXPECT_TRUE(p.pass);
+    EXPECT_EQ(p.minGap, 2);
+    EXPECT_EQ(p.maxSpan, 3);
 }
 
 } // namespace

@@ -540,6 +540,8 @@ TEST(ResidueModel, PdbFilesBecomeMacromolecules) {
         }
         if (c.analysed) {
             EXPECT_GE(helix, 10);
+            EXPECT_GE(strand, 20);
+            EXPECT_GE(m.secondaryCounts[2], 4);
             EXPECT_GE(m.secondaryCounts[1], 2);
         } else {
             EXPECT_EQ(helix, 51); // the five HELIX ranges
