@@ -1,4 +1,6 @@
 #include "gui/viewer/GlWindow.h"
+#include "core/gui_bridge/ProjectActions.h"
+#include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/ModelLists.h"
@@ -1745,7 +1747,10 @@ GlWindow* ViewerGlWindow() {
     return viewerWindow ? static_cast<GlWindow*>(g_object_get_data(G_OBJECT(viewerWindow), "glwindow")) : nullptr;
 }
 
-void InstallViewer() { InstallViewerServices(&kTable); }
+void InstallViewer() {
+    InstallViewerServices(&kTable);
+    SetImportIntoViewerHook(ImportIntoViewerWindow);
+}
 
 void SetMapBoxCorners(GlWindow& w, double u, double v, double t, double A, double B, double C) {
     const CellMatricesResult n = CellMatrices({float(A), float(B), float(C), w.cell[3], w.cell[4], w.cell[5]});

@@ -28,8 +28,10 @@
 #include "gui/viewer/HBondOptions.h"
 #include "core/viewer/ContactSearch.h"
 #include "gui/viewer/ViewerFiles.h"
+#include "core/gui_bridge/ProjectActions.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
 #include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -1637,6 +1639,30 @@ TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
     EXPECT_FALSE(gtk_action_get_sensitive(hanging));
     EXPECT_EQ(m.atomCount, own);
     EXPECT_TRUE(m.hBonds.empty());
+}
+
+// The workbench's import into the viewer opens the window on the file:
+// a PDB file with HELIX and SHEET records becomes model 1 drawn as cartoons
+// from its residues.
+TEST_F(ViewerWindowTest, ImportIntoTheViewerOpensTheWindowOnAProtein) {
+    test::Watchdog dog(60000);
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ImportRecord record;
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures";
+    record.FileName = Padded("4hg7.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 8;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    const ViewerModel& m = ViewerModels[0];
+    EXPECT_EQ(m.atomCount, 932);
+    EXPECT_TRUE(m.isMacromolecule);
+    EXPECT_EQ(m.residues.size(), 91u);
+    EXPECT_EQ(m.style, 11);
+    EXPECT_EQ(m.colourMode, 7);
 }
 
 } // namespace
