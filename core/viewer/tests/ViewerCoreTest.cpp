@@ -1165,6 +1165,18 @@ TEST_F(ViewerCoreTest, PdbImportHandsOverAMacromolecule) {
     EXPECT_EQ(seen.loads.back().Macromolecule, 1);
     EXPECT_EQ(seen.loads.back().StructureCodes.size(), 932u);
 
+    // Undo of a whole new set over a protein gives the protein back with
+    // its flag and codes; redo the small molecule without them.
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    ASSERT_EQ(ImportFileIntoModel(fixtures + "sucrose.res", 0, 1), 0);
+    EXPECT_FALSE(ViewerModelSlots(1).Macromolecule);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_TRUE(ViewerModelSlots(1).Macromolecule);
+    EXPECT_EQ(ViewerModelSlots(1).StructureCodes.size(), 932u);
+    ASSERT_TRUE(UndoRedoStep(1));
+    EXPECT_FALSE(ViewerModelSlots(1).Macromolecule);
+    EXPECT_TRUE(ViewerModelSlots(1).StructureCodes.empty());
+
     for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
     ASSERT_EQ(ImportFileIntoModel(fixtures + "sucrose.res", 0, 2), 0);
     EXPECT_FALSE(ViewerModelSlots(2).Macromolecule);

@@ -3,6 +3,7 @@
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/HoverReadout.h"
+#include "gui/viewer/ModelLists.h"
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/RibbonTrace.h"
 #include "gui/viewer/SceneStl.h"
@@ -546,6 +547,10 @@ TEST(ResidueModel, PdbFilesBecomeMacromolecules) {
         } else {
             EXPECT_EQ(helix, 51); // the five HELIX ranges
             EXPECT_EQ(strand, 10); // the four strands
+            // The atom list names the atoms as the file does.
+            const std::vector<std::string> lines = FormatAtomLines(m);
+            ASSERT_EQ(lines.size(), 932u);
+            EXPECT_EQ(lines[1].substr(0, 10), "CA       (");
         }
     }
     InstallViewerServices(nullptr);
