@@ -90,6 +90,8 @@ struct ViewerServiceTable {
     // The species colours of model n, the cell colour, whether the cell is
     // shown and the view rotation, for a ray-tracer scene.
     void (*GetPovrayViewParameters)(PovViewParameters& view, int model) = nullptr;
+    // The atoms of a sphere search (1-based numbers, Å, symmetry codes).
+    void (*ShowSphereAtoms)(int count, const int32_t* atoms, const float* distances, const int32_t* codes) = nullptr;
 };
 
 // Installs the viewer's table (a null pointer: no viewer).
@@ -119,6 +121,7 @@ void RefreshViewerNow();
 void ClearMeasurementMarks();
 void SetPolyhedraShown(int on);
 void SetModelAngleList(int model, const int32_t* records, int count);
+void ShowSphereAtoms(int count, const int32_t* atoms, const float* distances, const int32_t* codes);
 void SetModelTorsionList(int model, const int32_t* records, int count);
 void SetGrowFragment(int on);
 void SetContactToggles(int on);

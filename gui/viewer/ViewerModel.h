@@ -27,6 +27,7 @@ struct ViewerAtom {
     int32_t bondDrawn = 0;
     float ballRadius = 0, vdwSize = 0, rodRadius = 0, thermalRadius = 0;
     int32_t measured = 0;
+    int32_t inSphere = 0; // the centre or an atom listed by the sphere tool
     float sof = 1, occupancy = 1, bIso = 0;
     std::array<float, 6> aniso{};
     std::array<float, 16> ellipsoidMatrix{};

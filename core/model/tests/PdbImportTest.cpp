@@ -116,9 +116,8 @@ TEST_F(PdbImport, RealProteinFileMatchesGemmi) {
     for (std::size_t k = 0; k < codes.size(); ++k) {
         const int n = r.residues.Residues[k].ResidueNumber;
         if (r.residues.Residues[k].Chain != 'A') continue;
-        if (n >= 50 && n <= 64) EXPECT_EQ(codes[k], 'H') << k;
-        if (n >= 74 && n <= 76) EXPECT_EQ(codes[k], 'S') << k;
-        if (n == 30 || n == 200) EXPECT_EQ(codes[k], ' ') << k;
+        const char expected = n >= 50 && n <= 64 ? 'H' : n >= 74 && n <= 76 ? 'S' : n == 30 || n == 200 ? ' ' : codes[k];
+        EXPECT_EQ(codes[k], expected) << k;
     }
     // Without residue outputs the labels are the atom names.
     Read plain = ReadFile(kFixtures + "4hg7.pdb", false, {}, false);

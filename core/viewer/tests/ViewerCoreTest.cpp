@@ -1186,3 +1186,68 @@ TEST_F(ViewerCoreTest, PdbImportHandsOverAMacromolecule) {
 
 } // namespace
 } // namespace vek
+
+#include "core/model/CrystalGeometry.h"
+#include "core/viewer/SphereSearch.h"
+
+#include <tuple>
+
+namespace vek {
+namespace {
+
+std::vector<std::tuple<int, float, int>> sphereShown;
+
+// The sphere search: neighbours of a centre within the radius, symmetry
+// images included, the centre never listed; with the symmetry shown the
+// expanded atoms are searched and each hit carries its image's code.
+TEST_F(ViewerCoreTest, SphereSearchListsNeighboursWithTheirImages) {
+    table.ShowSphereAtoms = [](int count, const int32_t* atoms, const float* distances, const int32_t* codes) {
+        sphereShown.clear();
+        for (int i = 0; i < count; ++i) sphereShown.emplace_back(atoms[i], distances[i], codes[i]);
+    };
+    InstallViewerServices(&table);
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    ASSERT_EQ(ImportFileIntoModel(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res", 0, 1), 0);
+    const AtomArray& atoms = ViewerModelSlots(1).Atoms;
+    ASSERT_EQ(atoms.size(), 45u);
+    const float r = 3.2f;
+    ListAtomsInSphere(1, r, 1);
+    ASSERT_FALSE(sphereShown.empty());
+    bool image = false;
+    float last = 0;
+    for (const auto& [atom, d, code] : sphereShown) {
+        EXPECT_FALSE(atom == 1 && code == 1555);
+        EXPECT_LE(d, r + 1e-4f);
+        EXPECT_GE(d, last);
+        last = d;
+        image = image || code != 1555;
+        if (code == 1555) {
+            // A hit of the model itself lies at its plain distance.
+            const Vec3f a = PositionOf(atoms, 1), b = PositionOf(atoms, atom);
+            EXPECT_NEAR(d, MetricDistance(a, b, CrystalData.metricG), 1e-3f);
+        }
+    }
+    EXPECT_TRUE(image); // O10 is hydrogen-bonded to a neighbouring molecule
+    // Out of range: nothing.
+    EXPECT_TRUE(FindSphereAtoms(1, 0, r).Atoms.empty());
+    EXPECT_TRUE(FindSphereAtoms(6, 1, r).Atoms.empty());
+    EXPECT_TRUE(FindSphereAtoms(1, 46, r).Atoms.empty()); // beyond the (empty) display slot
+
+    // Symmetry shown: the display slot's atoms by plain distance, each hit
+    // with the code of its image.
+    CoreModelSlot& packed = DisplayModelSlot(1);
+    packed.Atoms = atoms;
+    packed.Images.clear();
+    for (int i = 1; i <= 45; ++i) packed.Images.push_back(AtomImage{i, 2, 2556});
+    seen.packingOn = 1;
+    const SphereAtoms expanded = FindSphereAtoms(1, 1, r);
+    ASSERT_FALSE(expanded.Atoms.empty());
+    for (std::size_t k = 0; k < expanded.Atoms.size(); ++k) {
+        EXPECT_NE(expanded.Atoms[k], 1);
+        EXPECT_EQ(expanded.SymCodes[k], 2556);
+    }
+    seen.packingOn = 0;
+}
+
+} // namespace
+} // namespace vek

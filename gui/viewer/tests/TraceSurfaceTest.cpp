@@ -508,7 +508,9 @@ TEST(ResidueModel, PdbFilesBecomeMacromolecules) {
     ViewerServiceTable table;
     table.LoadModelFromCore = [](const ModelTransfer& t) { handed.push_back(t); };
     InstallViewerServices(&table);
-    if (ElementTable.count == 0) ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+    if (ElementTable.count == 0) {
+        ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+    }
     const struct {
         std::string file;
         std::size_t residues;
