@@ -7,11 +7,14 @@
 #include "core/crystal/SymInfo.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/crystal/UnitCell.h"
+#include "core/model/AtomArrays.h"
 #include "core/model/CifReader.h"
 #include "core/model/Connectivity.h"
+#include "core/model/CrystalGeometry.h"
 #include "core/model/ImportCrystalState.h"
 #include "core/model/ImportServices.h"
 #include "core/model/MoleculeFiles.h"
+#include "core/model/PdbImport.h"
 #include "core/model/StructureElements.h"
 #include "core/model/TextFile.h"
 #include "core/reflections/CellContent.h"
@@ -96,49 +99,6 @@ struct ReadResult {
     bool bondsRead = false;
     bool usedSecondReader = false;
 };
-
-// Bonds of the CONECT records of a PDB file, numbered by the order of the
-// ATOM and HETATM records (the order in which the reader keeps the atoms).
-BondArray PdbConectBonds(const std::string& file) {
-    std::ifstream in(file);
-    std::map<long, int32_t> bySerial;
-    std::vector<std::pair<long, long>> pairs;
-    std::string line;
-    int32_t atomCount = 0;
-    auto field = [&](std::size_t from, long& v) {
-        if (line.size() < from + 4) return false;
-        const std::string text(Trimmed(line.substr(from, 5)));
-        const auto first = text.find_first_not_of(' ');
-        if (first == std::string::npos) return false;
-        char* end = nullptr;
-        v = std::strtol(text.c_str() + first, &end, 10);
-        return end && *end == '\0';
-    };
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) {
-            ++atomCount;
-            long serial = 0;
-            if (field(6, serial)) bySerial.emplace(serial, atomCount);
-        } else if (line.rfind("CONECT", 0) == 0) {
-            long from = 0;
-            if (!field(6, from)) continue;
-            for (std::size_t col = 11; col <= 26; col += 5) {
-                long to = 0;
-                if (field(col, to)) pairs.emplace_back(from, to);
-            }
-        }
-    }
-    BondArray bonds;
-    for (const auto& [p, q] : pairs) {
-        const auto a = bySerial.find(p), b = bySerial.find(q);
-        if (a == bySerial.end() || b == bySerial.end() || a->second == b->second) continue;
-        const int32_t i = std::min(a->second, b->second), j = std::max(a->second, b->second);
-        const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const BondRecord& r) { return r.Atom1 == i && r.Atom2 == j; });
-        if (!seen) bonds.push_back(MakeBond(i, j, 0, 1));
-    }
-    return bonds;
-}
 
 // The space group of the LATT and SYMM instructions of a SHELX file:
 // identity and SYMM operators, their inverses for a centrosymmetric LATT
@@ -266,38 +226,34 @@ bool ReadCif(const std::string& name, TextFile& file, bool trustCell, ReadResult
     return !err.error;
 }
 
-// The PDB branch: orthogonal coordinates (X along a, Z along c*) into
-// fractions of the standing cell, else of the file's CRYST1 cell.
-bool ReadPdb(const std::string& name, ReadResult& out, ERROR_TYPE& err) {
+// The PDB branch: the reader's fractions of the standing cell, else of the
+// file's CRYST1 cell (SCALE rows first). Cartesian coordinates without any
+// cell are refused; a current cell that merely holds six values takes them.
+bool ReadPdb(const std::string& name, ReadResult& out, ERROR_TYPE& err, PdbResidueOutputs* residues) {
     const bool cellStands = CellIsKnown();
-    std::vector<ModelFileAtom> read;
-    ModelFileCrystal fileCrystal;
-    if (!ReadPdbModel(name, read, fileCrystal)) {
-        err.SetError(std::nullopt, -1); // the reader has shown its message
-        return false;
-    }
-    const bool fileCell = std::all_of(fileCrystal.cell.begin(), fileCrystal.cell.end(), [](float v) { return v > 0; });
+    CellParams cell = CurrentCell();
+    std::string symbol;
+    ImportPdbFile(name, cell, cellStands, out.atoms, out.bonds, out.bondsRead, symbol, err, residues);
+    if (err.error) return false;
+    const bool placeholder = cell[0] == 1 && cell[1] == 1 && cell[2] == 1;
     if (!cellStands) {
-        if (fileCell) SetCellFromArray(fileCrystal.cell);
-        else if (!read.empty() && !CellIsValid()) {
+        if (!placeholder) SetCellFromArray(cell);
+        else if (!out.atoms.empty() && !CellIsValid()) {
             err.SetError("File:" + name + "\nNo cell for the orthogonal coordinates (no readable CRYST1)");
             return false;
-        } else if (CellIsValid()) SetCellFromArray(CurrentCell());
+        } else if (CellIsValid()) {
+            SetCellFromArray(CurrentCell());
+            ApplyMatrixToAtoms(out.atoms, FracMatrixOfParams(CurrentCell()));
+        }
     }
-    const Mat3f frac = FracMatrixOfParams(CurrentCell());
-    for (const auto& m : read) {
-        AtomRecord r = RecordOf(m);
-        const Vec3f x = frac * Vec3f(m.x[0], m.x[1], m.x[2]);
-        r.X = x(1);
-        r.Y = x(2);
-        r.Z = x(3);
-        out.atoms.push_back(r);
+    // CONECT bonds are single bonds of the installed cell's metric.
+    for (BondRecord& b : out.bonds) {
+        b.Flag = 1;
+        b.Length = MetricDistance(PositionOf(out.atoms, b.Atom1), PositionOf(out.atoms, b.Atom2), CrystalData.metricG);
     }
-    out.bonds = PdbConectBonds(name);
-    out.bondsRead = !out.bonds.empty();
     if (!SpaceGroupIsKnown()) {
-        const std::string symbol(Trimmed(fileCrystal.spaceGroup));
-        SetSpaceGroupFromRecord(symbol.empty() ? NewSpaceGroup() : NewSpaceGroup(symbol));
+        const std::string sym(Trimmed(symbol));
+        SetSpaceGroupFromRecord(sym.empty() ? NewSpaceGroup() : NewSpaceGroup(sym));
     }
     return true;
 }
@@ -328,7 +284,8 @@ bool ReadShelx(const std::string& name, ReadResult& out, ERROR_TYPE& err) {
 } // namespace
 
 void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOut, BondArray& bondsOut, bool trustCell,
-                         int& status) {
+                         int& status, PdbResidueOutputs* residues) {
+    if (residues) *residues = PdbResidueOutputs{};
     const std::string name(Trimmed(nameIn.substr(0, std::min(nameIn.size(), nameIn.find('\0')))));
     FindBondsOptions = FindBondsOptionsBlock{};
     const CellParams previous = CurrentCell();
@@ -350,7 +307,7 @@ void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOu
     } else {
         switch (kind) {
         case KindCif: ReadCif(name, file, trustCell, read, err); break;
-        case KindPdb: ReadPdb(name, read, err); break;
+        case KindPdb: ReadPdb(name, read, err, residues); break;
         case KindShelx: ReadShelx(name, read, err); break;
         case KindFractional: {
             const bool cellStands = CellIsValid();
@@ -400,13 +357,7 @@ void ImportStructureFile(const std::string& nameIn, int kind, AtomArray& atomsOu
             ReadMol2File(file, read.atoms, read.bonds, number, setting, fileCell, err);
             if (err.error) break;
             if (!CellIsValid()) SetCellFromArray(fileCell);
-            const Mat3f frac = FracMatrixOfParams(CurrentCell());
-            for (auto& a : read.atoms) {
-                const Vec3f x = frac * Vec3f(a.X, a.Y, a.Z);
-                a.X = x(1);
-                a.Y = x(2);
-                a.Z = x(3);
-            }
+            ApplyMatrixToAtoms(read.atoms, FracMatrixOfParams(CurrentCell()));
             if (!SpaceGroupIsSet()) SetSpaceGroupFromRecord(number > 0 ? NewSpaceGroup(std::nullopt, number, setting) : NewSpaceGroup());
             read.bFromFile = false;
             break;

@@ -12,6 +12,8 @@
 
 namespace vek {
 
+struct PdbResidueOutputs;
+
 enum StructureFileKindCode : int {
     KindUnknown = 0,
     KindCif = 1,        // .cif
@@ -60,8 +62,11 @@ void SetCifBlockChoice(ListChoice choice);
 // site factors and occupancies are completed as each kind needs. status 0,
 // or 1 after the error was reported (file, reader, a cell that differs from
 // the previous one by more than 1 %); the previous cell is then restored.
+// With residues, a PDB file also gives each atom's residue, chain and
+// alternate location, its labels in residue form and the HELIX and SHEET
+// ranges (PdbImport.h); other kinds leave them empty.
 void ImportStructureFile(const std::string& name, int kind, AtomArray& atomsOut, BondArray& bondsOut, bool trustCell,
-                         int& status);
+                         int& status, PdbResidueOutputs* residues = nullptr);
 
 // Reads the file as above (trusting a current cell) and appends its atoms
 // and its bonds (renumbered after the atoms already there). The atoms

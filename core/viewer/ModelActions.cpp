@@ -29,11 +29,13 @@ bool InvertModel(int n) {
         CoreModelSlot& packed = DisplayModelSlot(n);
         invert(packed.Atoms);
         SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
-                          static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, 2);
+                          static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, 2, slot.Macromolecule,
+                          DisplayedStructureCodes(slot, packed.Images));
     } else {
         InitSymmetryAtomList(slot.Images, static_cast<int>(slot.Atoms.size()));
         SendModelToViewer(slot.Atoms, slot.Bonds, static_cast<int>(slot.Atoms.size()),
-                          static_cast<int>(slot.Bonds.size()), slot.Images, n, st.ViewerModelCount, 2);
+                          static_cast<int>(slot.Bonds.size()), slot.Images, n, st.ViewerModelCount, 2, slot.Macromolecule,
+                          DisplayedStructureCodes(slot, slot.Images));
     }
     return true;
 }

@@ -38,6 +38,18 @@ void InitSymmetryAtomList(std::vector<AtomImage>& images, int count) {
     for (int i = 0; i < count; ++i) images[static_cast<std::size_t>(i)] = AtomImage{i + 1, 1, 1555};
 }
 
+std::vector<char> DisplayedStructureCodes(const CoreModelSlot& slot, const std::vector<AtomImage>& images) {
+    std::vector<char> codes;
+    if (slot.StructureCodes.empty() || slot.StructureCodes.size() != slot.Atoms.size()) return codes;
+    codes.reserve(images.size());
+    for (const AtomImage& im : images) {
+        const int a = im.AtomNumber;
+        codes.push_back(a >= 1 && a <= static_cast<int>(slot.StructureCodes.size()) ? slot.StructureCodes[static_cast<std::size_t>(a - 1)]
+                                                                                 : ' ');
+    }
+    return codes;
+}
+
 int ViewerStyleForPlotStyle(int s) {
     switch (s) {
     case 1: return 1;
@@ -51,8 +63,11 @@ int ViewerStyleForPlotStyle(int s) {
 }
 
 void SendModelToViewer(const AtomArray& atoms, const BondArray& bonds, int ownAtoms, int coreBonds,
-                       const std::vector<AtomImage>& images, int n, int modelCount, int loadMode) {
+                       const std::vector<AtomImage>& images, int n, int modelCount, int loadMode, bool macromolecule,
+                       const std::vector<char>& codes) {
     ModelTransfer t;
+    t.Macromolecule = macromolecule ? 1 : 0;
+    if (codes.size() == atoms.size()) t.StructureCodes = codes;
     t.Atoms = atoms;
     // Bonds of an empty model mean nothing.
     if (!atoms.empty()) t.Bonds = bonds;
@@ -91,7 +106,7 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
         const int na = static_cast<int>(slot.Atoms.size());
         InitSymmetryAtomList(slot.Images, na);
         SendModelToViewer(slot.Atoms, slot.Bonds, na, static_cast<int>(slot.Bonds.size()), slot.Images, n,
-                          st.ViewerModelCount, loadMode);
+                          st.ViewerModelCount, loadMode, slot.Macromolecule, DisplayedStructureCodes(slot, slot.Images));
     } else {
         // The packed copy starts as the model; the contacts display adds the
         // symmetry images that form hydrogen bonds or short contacts with it.
@@ -154,7 +169,8 @@ void UpdateViewerModel(int n, int loadMode, int option, bool rebuild) {
             }
         }
         SendModelToViewer(packed.Atoms, packed.Bonds, static_cast<int>(slot.Atoms.size()),
-                          static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode);
+                          static_cast<int>(slot.Bonds.size()), packed.Images, n, st.ViewerModelCount, loadMode,
+                          slot.Macromolecule, DisplayedStructureCodes(slot, packed.Images));
         // The lists go to the model they belong to; an empty list is sent
         // as such, so that the viewer drops what it showed before.
         if (view(6) == 1)

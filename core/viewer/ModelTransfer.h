@@ -19,6 +19,11 @@ struct CoreModelSlot {
     BondArray Bonds;
     std::vector<AtomImage> Images;
     std::array<int32_t, 10> Flags{};
+    // A macromolecule read from a file with standard residues, and the
+    // structure code of each atom the file gave (HELIX and SHEET ranges;
+    // empty when none).
+    bool Macromolecule = false;
+    std::vector<char> StructureCodes;
 };
 
 struct ModelSlotTable {
@@ -63,8 +68,15 @@ void UpdateViewerModel(int n, int loadMode = 2, int option = 0, bool rebuild = t
 // new model, orientation (applyView 1), cell, species and symmetry of the
 // run, then the viewer's loader. ownAtoms and coreBonds: how many of the
 // atoms and bonds belong to the model itself.
+// macromolecule and codes (one per displayed atom, or empty) go with the
+// structure to the viewer's residue model.
 void SendModelToViewer(const AtomArray& atoms, const BondArray& bonds, int ownAtoms, int coreBonds,
-                       const std::vector<AtomImage>& images, int n, int modelCount, int loadMode);
+                       const std::vector<AtomImage>& images, int n, int modelCount, int loadMode,
+                       bool macromolecule = false, const std::vector<char>& codes = {});
+
+// The structure codes of the displayed atoms of slot n (the code of each
+// image's source atom); empty when the slot keeps none for its atoms.
+std::vector<char> DisplayedStructureCodes(const CoreModelSlot& slot, const std::vector<AtomImage>& images);
 
 // Style of a new viewer model for the 2D display's plot style (1-based).
 int ViewerStyleForPlotStyle(int plotStyle);

@@ -95,6 +95,8 @@ void CopyUndoState(int code, int mode, UndoEntry& e, int model) {
         }
         case Saves::Nothing: break;
         }
+        e.Macromolecule = slot.Macromolecule;
+        e.StructureCodes = slot.StructureCodes;
         return;
     }
     if (e.Model < 1 || e.Model > 5) return;
@@ -113,7 +115,11 @@ void CopyUndoState(int code, int mode, UndoEntry& e, int model) {
         PutContentsBack(e);
         [[fallthrough]];
     default:
-        if (e.Atoms) slot.Atoms = *e.Atoms;
+        if (e.Atoms) {
+            slot.Atoms = *e.Atoms;
+            slot.Macromolecule = e.Macromolecule;
+            slot.StructureCodes = e.StructureCodes;
+        }
         if (e.Bonds) slot.Bonds = *e.Bonds;
         LimitSteps(e.Model);
         break;

@@ -25,6 +25,10 @@ struct UndoEntry {
     std::optional<std::vector<ContentEntry>> Contents;
     int32_t SpeciesCount = 0;
     int32_t Model = 0;
+    // With whole atom sets: whether they were a macromolecule, and their
+    // structure codes.
+    bool Macromolecule = false;
+    std::vector<char> StructureCodes;
 };
 
 struct UndoHistoryBlock {

@@ -2,6 +2,7 @@
 
 #include "core/crystal/SymmetryData.h"
 #include "core/model/StructureExport.h"
+#include "core/model/PdbImport.h"
 #include "core/model/StructureFiles.h"
 #include "core/util/Text.h"
 #include "core/viewer/ContactSearch.h"
@@ -18,8 +19,16 @@ int ImportFileIntoModel(const std::string& name, int kind, int n) {
     RecordUndoState(21, 0, n);
     CoreModelSlot& slot = ViewerModelSlots(n);
     int status = 1;
-    ImportStructureFile(std::string(Trimmed(name)), kind, slot.Atoms, slot.Bonds, false, status);
+    const std::string file(Trimmed(name));
+    // A PDB file brings residues: with a standard one the model is a
+    // macromolecule, and its HELIX and SHEET ranges give structure codes.
+    PdbResidueOutputs residues;
+    const bool pdb = (kind == 0 ? FileKindFromExtension(file) : kind) == KindPdb;
+    ImportStructureFile(file, kind, slot.Atoms, slot.Bonds, false, status, pdb ? &residues : nullptr);
     if (status == 0) {
+        slot.Macromolecule = pdb && PdbResiduesFound(residues.Residues);
+        slot.StructureCodes.clear();
+        if (slot.Macromolecule && residues.HelixSheetCount > 0) slot.StructureCodes = PdbStructureCodes(residues);
         RecordUndoState(21, 1, n);
         UpdateViewerModel(n);
         if (n == 1) SyncMainModelToCore(slot.Atoms, slot.Bonds);

@@ -65,6 +65,9 @@ void SetNewModelStyleService(int style, int model) {
 void SetViewerOrientation(const std::array<float, 9>& matrix) {
     if (Viewer().SetViewerOrientation) Viewer().SetViewerOrientation(matrix);
 }
+void ShowSphereAtoms(int count, const int32_t* atoms, const float* distances, const int32_t* codes) {
+    if (Viewer().ShowSphereAtoms) Viewer().ShowSphereAtoms(count, atoms, distances, codes);
+}
 void LoadModelFromCore(const ModelTransfer& model) {
     if (Viewer().LoadModelFromCore) Viewer().LoadModelFromCore(model);
 }

@@ -34,6 +34,7 @@ struct ModelTransfer {
     int32_t ModelCount = 1;          // models the viewer holds after the load
     int32_t LoadMode = 1;            // 1: the pending orientation applies
     int32_t Macromolecule = 0;
+    std::vector<char> StructureCodes; // per displayed atom ('H', 'S', 'W', blank); empty: none given
     std::string Title;               // trimmed; blank: the project's name or "Untitled"
     std::array<float, 6> Cell{};     // a, b, c (Å), alpha, beta, gamma (degrees)
     std::string SpaceGroup;          // symbol, trimmed
@@ -89,6 +90,8 @@ struct ViewerServiceTable {
     // The species colours of model n, the cell colour, whether the cell is
     // shown and the view rotation, for a ray-tracer scene.
     void (*GetPovrayViewParameters)(PovViewParameters& view, int model) = nullptr;
+    // The atoms of a sphere search (1-based numbers, Å, symmetry codes).
+    void (*ShowSphereAtoms)(int count, const int32_t* atoms, const float* distances, const int32_t* codes) = nullptr;
 };
 
 // Installs the viewer's table (a null pointer: no viewer).
@@ -118,6 +121,7 @@ void RefreshViewerNow();
 void ClearMeasurementMarks();
 void SetPolyhedraShown(int on);
 void SetModelAngleList(int model, const int32_t* records, int count);
+void ShowSphereAtoms(int count, const int32_t* atoms, const float* distances, const int32_t* codes);
 void SetModelTorsionList(int model, const int32_t* records, int count);
 void SetGrowFragment(int on);
 void SetContactToggles(int on);

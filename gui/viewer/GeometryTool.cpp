@@ -1,4 +1,5 @@
 #include "gui/viewer/GeometryTool.h"
+#include "gui/viewer/SphereDialog.h"
 
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/MessageDialog.h"
@@ -127,6 +128,11 @@ bool OnMeasurePick(int x, int y, GlWindow& w) {
     if (model < 0 || model > 4) return false;
     ViewerModel& m = ViewerModels[static_cast<std::size_t>(model)];
     if (atom < 0 || atom >= static_cast<int>(m.atoms.size())) return false;
+    // The sphere tool picks its centre in this mode.
+    if (n == 1 && SphereDialog()) {
+        SyncSphereDialog(w, model, atom, true);
+        return true;
+    }
     // A selection made by other means (Select All) can hold more atoms
     // than a measurement takes, or atoms of another model: the measurement
     // starts again from this atom.
@@ -184,13 +190,9 @@ bool OnMeasurePick(int x, int y, GlWindow& w) {
 }
 
 void OnGeometry(GtkAction*, gpointer) {
-    GlWindow* w = ViewerGlWindow();
+    GlWindow* w = ViewerWithModels();
+    if (!w) return;
     GtkWidget* window = ViewerWindow();
-    if (!w || !window) return;
-    if (w->modelCount < 1) {
-        ShowErrorBox(window, "Sorry. No models loaded.");
-        return;
-    }
     SelectNoneEverywhere();
     if (GtkWidget* open = GeometryDialog()) {
         gtk_window_present(GTK_WINDOW(open));

@@ -1,4 +1,8 @@
 #include "gui/viewer/GlWindow.h"
+#include "core/gui_bridge/ProjectActions.h"
+#include "gui/viewer/ViewerFiles.h"
+#include "gui/viewer/SphereDialog.h"
+#include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/Pictures.h"
 #include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/ModelLists.h"
@@ -869,6 +873,7 @@ void DrawScene(GlWindow& w) {
         if (m.inUse && m.shown) DrawModelLabels(m, w, !m.labelAll);
     }
     DrawMeasurements(w);
+    DrawSphereVolume(w);
     if (!w.stereoOn)
         for (int s = 0; s < w.modelCount; ++s) {
             ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
@@ -1523,6 +1528,9 @@ void ServiceLoadModel(const ModelTransfer& t) {
     if (!w) return;
     const bool created = LoadStructureIntoModel(*w, t);
     w->currentModel = std::clamp(t.Model - 1, 0, 4);
+    // A rebuilt model has other atoms: the sphere tool's centre goes.
+    SyncSphereDialog(*w, -1, -1, false);
+    SetSphereRadius(*w, -1, false);
     SyncPackingControls();
     RefreshView(*w, created);
     if (created || ViewerDefaults.viewerMode != 0) SetViewerActionState(ViewerDefaults.viewerMode);
@@ -1719,6 +1727,7 @@ const ViewerServiceTable kTable = [] {
     t.SetModelLabelsShown = ServiceLabelsShown;
     t.ClearMeasurementMarks = ServiceClearMarks;
     t.GetPovrayViewParameters = ServicePovrayView;
+    t.ShowSphereAtoms = ShowSphereAtomsInDialog;
     return t;
 }();
 
@@ -1745,7 +1754,21 @@ GlWindow* ViewerGlWindow() {
     return viewerWindow ? static_cast<GlWindow*>(g_object_get_data(G_OBJECT(viewerWindow), "glwindow")) : nullptr;
 }
 
-void InstallViewer() { InstallViewerServices(&kTable); }
+GlWindow* ViewerWithModels() {
+    GlWindow* w = ViewerGlWindow();
+    GtkWidget* window = ViewerWindow();
+    if (!w || !window) return nullptr;
+    if (w->modelCount == 0) {
+        ShowErrorBox(window, "Sorry. No models loaded.");
+        return nullptr;
+    }
+    return w;
+}
+
+void InstallViewer() {
+    InstallViewerServices(&kTable);
+    SetImportIntoViewerHook(ImportIntoViewerWindow);
+}
 
 void SetMapBoxCorners(GlWindow& w, double u, double v, double t, double A, double B, double C) {
     const CellMatricesResult n = CellMatrices({float(A), float(B), float(C), w.cell[3], w.cell[4], w.cell[5]});

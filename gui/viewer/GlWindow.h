@@ -74,6 +74,9 @@ struct GlWindow {
 
 // The viewer window (null when none) and its record.
 GtkWidget* ViewerWindow();
+// The viewer's window record when it holds a model; otherwise null, after
+// "Sorry. No models loaded." over the window when there is one.
+GlWindow* ViewerWithModels();
 GlWindow* ViewerGlWindow();
 // Keeps the window's position in the settings line (not when negative).
 void StoreViewerPosition();

@@ -232,13 +232,9 @@ void StepResidue(GtkWidget* dialog, int direction) {
 }
 
 void OnGoToAtomAction(GtkAction*, gpointer) {
-    GlWindow* w = ViewerGlWindow();
+    GlWindow* w = ViewerWithModels();
+    if (!w) return;
     GtkWidget* viewer = ViewerWindow();
-    if (!w || !viewer) return;
-    if (w->modelCount == 0) {
-        ShowErrorBox(viewer, "Sorry. No models loaded.");
-        return;
-    }
     std::vector<std::string> names;
     for (int k = 1; k <= w->modelCount && k <= 5; ++k) {
         const std::string& n = ViewerModels[static_cast<std::size_t>(k - 1)].name;

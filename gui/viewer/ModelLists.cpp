@@ -14,7 +14,13 @@ std::vector<std::string> FormatAtomLines(const ViewerModel& m, GtkWidget* dialog
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < m.atoms.size(); ++i) {
         const ViewerAtom& a = m.atoms[i];
-        const std::string name = m.isMacromolecule && i < m.atomNames.size() ? m.atomNames[i] : std::string(a.name);
+        // A macromolecule's atoms are listed by their names as read (the
+        // part of the residue-form label before its first "_").
+        std::string name = a.name;
+        if (m.isMacromolecule && i < m.atomNames.size()) {
+            name = LabelAtomName(m.atomNames[i]);
+            if (name.empty()) name = m.atomNames[i];
+        }
         const float b = asU ? a.bIso / 78.95683520871486f : a.bIso;
         char buf[160];
         std::snprintf(buf, sizeof buf, m.isMacromolecule ? "%-8.8s (%7.3f,%7.3f,%7.3f) %7.3f%7.3f" : "%-16.16s (%7.3f,%7.3f,%7.3f) %7.3f%7.3f",

@@ -1,6 +1,7 @@
 #include "gui/viewer/ResidueModel.h"
 
 #include "core/util/Text.h"
+#include "core/viewer/SecondaryStructure.h"
 #include "gui/services/Tables.h"
 #include "gui/viewer/ViewerModel.h"
 
@@ -55,6 +56,81 @@ void SetGroupCode(ViewerModel& m, int atom, char code) {
     if (static_cast<int>(m.secondaryCodes.size()) <= g) m.secondaryCodes.resize(static_cast<std::size_t>(g) + 1, ' ');
     char& c = m.secondaryCodes[static_cast<std::size_t>(g)];
     if (c == ' ' || c == 'L' || c == 0) c = code;
+}
+
+// The secondary-structure analysis over the residues with a backbone atom
+// when no atom brought a code other than blank or 'L' and the residues
+// hold O, C and N atoms; otherwise each residue keeps the code of its atoms.
+// false when the analysis ran and failed (no hydrogen, no hydrogen bond).
+bool AnalyseSecondaryStructure(ViewerModel& m) {
+    m.hasSecondaryStructure = false;
+    m.secondaryCounts = {};
+    if (m.residues.empty()) return true;
+    const int n = static_cast<int>(m.atoms.size());
+    bool blank = true;
+    for (int i = 0; i < n; ++i) {
+        const int g = i < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(i)] : i;
+        const char c = g >= 0 && g < static_cast<int>(m.secondaryCodes.size()) ? m.secondaryCodes[static_cast<std::size_t>(g)] : ' ';
+        blank = blank && (c == ' ' || c == 'L' || c == 0);
+    }
+    SecondaryStructureWork w;
+    int oCount = 0, cCount = 0, nCount = 0;
+    for (const TraceResidue& r : m.residues) {
+        WorkResidue work;
+        work.atoms = r.atoms;
+        SsResidue s;
+        s.Chain = r.chainOrdinal;
+        const std::string& guideName = m.atomNames[static_cast<std::size_t>(r.guideAtom)];
+        s.ChainName = LabelChainId(guideName);
+        s.Name = LabelResidueName(guideName);
+        s.NumberText = LabelResidueNumber(guideName);
+        s.Type = r.residueType;
+        auto take = [&](const char* key, bool& has, SsPoint& p, int& counter) {
+            const int a = FindKey(m, work, key, 0);
+            if (a < 0) return;
+            has = true;
+            ++counter;
+            const auto& x = m.atoms[static_cast<std::size_t>(a)].cart;
+            p = {x[0], x[1], x[2]};
+        };
+        int unused = 0;
+        const bool amino = r.residueType <= 21 || r.residueType == 500;
+        if (amino) {
+            take("N", s.HasN, s.N, nCount);
+            take("C", s.HasC, s.C, cCount);
+            take("O", s.HasO, s.O, oCount);
+            take("H", s.HasH, s.H, unused);
+            if (!s.HasH && s.Name != "PRO") take("D", s.HasH, s.H, unused);
+        } else {
+            take("O2'", s.HasN, s.N, nCount);
+            take("C5'", s.HasC, s.C, cCount);
+            take("O5'", s.HasO, s.O, oCount);
+        }
+        const auto& g = m.atoms[static_cast<std::size_t>(r.guideAtom)].cart;
+        s.HasCA = true;
+        s.CA = {g[0], g[1], g[2]};
+        s.Code = ResidueStructureCode(m, r);
+        w.Residues.push_back(s);
+    }
+    if (blank && oCount > 0 && cCount > 0 && nCount > 0) {
+        if (!AssignSecondaryStructure(w)) return false;
+        {
+            m.hasSecondaryStructure = true;
+            for (std::size_t k = 0; k < m.residues.size(); ++k) {
+                if (w.Residues[k].Type > 21) continue;
+                for (int32_t a : m.residues[k].atoms) {
+                    const int g = a < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(a)] : a;
+                    if (g < 0) continue;
+                    if (static_cast<int>(m.secondaryCodes.size()) <= g) m.secondaryCodes.resize(static_cast<std::size_t>(g) + 1, ' ');
+                    m.secondaryCodes[static_cast<std::size_t>(g)] = w.Residues[k].Code;
+                }
+            }
+        }
+    }
+    std::vector<char> codes;
+    for (const TraceResidue& r : m.residues) codes.push_back(ResidueStructureCode(m, r));
+    m.secondaryCounts = CountStructureSegments(codes);
+    return true;
 }
 
 } // namespace
@@ -260,6 +336,9 @@ int BuildResidueModel(ViewerModel& m) {
             m.backboneBonds.push_back(copy);
         }
     }
+    // The secondary structure: a failed analysis leaves the residues
+    // without codes of their own and says so by the result.
+    if (!AnalyseSecondaryStructure(m)) return 0;
     return 1;
 }
 

@@ -1,7 +1,12 @@
 #include "gui/viewer/ViewerFiles.h"
 
+#include "core/gui_bridge/ProjectActions.h"
+#include "core/util/Text.h"
 #include "core/viewer/ViewerFileServices.h"
+#include "core/viewer/ViewerServices.h"
 #include "gui/viewer/GlWindow.h"
+
+#include <algorithm>
 
 namespace vek {
 
@@ -18,6 +23,19 @@ int ExportFormatCode(int position) {
 int ImportStructureIntoViewer(const std::string& name, int code) {
     if (GlWindow* w = ViewerGlWindow()) w->measurements.clear();
     return ImportFileIntoModel(name, code, 1);
+}
+
+void ImportIntoViewerWindow(const ImportRecord& record) {
+    auto field = [](const std::string& text, int32_t length) {
+        const auto n = static_cast<std::size_t>(std::clamp<int32_t>(length, 0, static_cast<int32_t>(text.size())));
+        return std::string(Trimmed(text.substr(0, n)));
+    };
+    const std::string name = field(record.FileName, record.FileLength), folder = field(record.Folder, record.FolderLength);
+    if (name.empty()) return;
+    const std::string path = name.front() == '/' || folder.empty() ? name
+                             : (folder.back() == '/' ? folder + name : folder + "/" + name);
+    CreateViewer();
+    ImportStructureIntoViewer(path, 0);
 }
 
 int ExportStructureFromViewer(const std::string& name, int /*code: the extension decides*/) {

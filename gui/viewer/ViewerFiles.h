@@ -15,4 +15,10 @@ int ImportStructureIntoViewer(const std::string& name, int code);
 // Writes model 1; the writer follows the file's extension. 0 when written.
 int ExportStructureFromViewer(const std::string& name, int code);
 
+struct ImportRecord;
+// The workbench's "import into the viewer": opens the viewer window and
+// reads the file of the record (its name, relative to its folder unless
+// absolute) into model 1. InstallViewer installs it as the core's hook.
+void ImportIntoViewerWindow(const ImportRecord& record);
+
 } // namespace vek

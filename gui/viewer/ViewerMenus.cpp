@@ -9,6 +9,7 @@
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
+#include "gui/viewer/SphereDialog.h"
 #include "gui/viewer/GeometryTool.h"
 
 #include "core/viewer/ModelActions.h"
@@ -946,7 +947,7 @@ const UiItemRecord kMenuTable[] = {
     NA(1, "List of Contacts", "List of Contacts", "contacts", "List of hydrogen bonds and/or short contacts"),
     NA(1, "Info on map(s)", "Info on map(s)", "mapinfo", "View info on map(s) "),
     A(1, "Geometry", "_Geometry", "geometry", OnGeometry, nullptr, "Geometric calculations"),
-    NA(1, "Sphere", "_Sphere", "dist_sfe", "Compute distances around a atom in a spherical volume."),
+    A(1, "Sphere", "_Sphere", "dist_sfe", OnSphereAction, nullptr, "Compute distances around a atom in a spherical volume."),
 };
 
 const UiItemRecord kHToolTable[] = {

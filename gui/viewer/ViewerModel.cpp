@@ -455,6 +455,14 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
     if (n > 0) w.mapBoxCentre = {m.centroid[0], m.centroid[1], m.centroid[2]};
     SetModelBonds(m, static_cast<int>(t.Bonds.size()), t.CoreBondCount, t.Bonds, false);
     BuildGroupAtomLists(m);
+    // Structure codes the core brings with the atoms (a file's HELIX and
+    // SHEET ranges), per group; the residue model keeps them.
+    m.secondaryCodes.assign(static_cast<std::size_t>(std::max(n, 0)), ' ');
+    if (t.StructureCodes.size() == t.Atoms.size())
+        for (int i = 0; i < n; ++i) {
+            const int g = m.atomGroup[static_cast<std::size_t>(i)];
+            if (g >= 0 && g < n) m.secondaryCodes[static_cast<std::size_t>(g)] = t.StructureCodes[static_cast<std::size_t>(i)];
+        }
     if (m.isMacromolecule && BuildResidueModel(m) == 1 && !m.residues.empty() && newSlot) {
         m.style = 11;
         m.colourMode = 7;

@@ -27,6 +27,7 @@ struct ViewerAtom {
     int32_t bondDrawn = 0;
     float ballRadius = 0, vdwSize = 0, rodRadius = 0, thermalRadius = 0;
     int32_t measured = 0;
+    int32_t inSphere = 0; // the centre or an atom listed by the sphere tool
     float sof = 1, occupancy = 1, bIso = 0;
     std::array<float, 6> aniso{};
     std::array<float, 16> ellipsoidMatrix{};
@@ -112,6 +113,10 @@ struct ViewerModel {
     std::vector<PolyhedronStyle> polyhedronStyles;
     std::vector<std::array<int32_t, 5>> angles, torsions;
     std::vector<char> secondaryCodes;        // per group
+    // Segments of coils, helices, sheets and turns along the residues; the
+    // analysis ran and succeeded (codes of its own, not the file's).
+    std::array<int32_t, 4> secondaryCounts{};
+    bool hasSecondaryStructure = false;
     std::vector<int32_t> chainResidueCounts; // per chain
     std::vector<int32_t> atomGroup;
     std::vector<int32_t> groupImageCount;

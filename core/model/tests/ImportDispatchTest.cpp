@@ -24,13 +24,6 @@ namespace {
 
 const std::string kFixtures = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
 
-std::string Scratch(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-}
-
-std::string Label(const AtomRecord& a) { return std::string(Trimmed(a.Label)); }
 std::string Symbol() { return std::string(Trimmed(SymmetryData.symbol)); }
 
 // Bonds per atom (1-based atom numbers).
@@ -443,7 +436,7 @@ TEST_F(ImportDispatch, FailuresAreReportedAndChangeNothing) {
         {noCell, "no readable CRYST1"},
         {Scratch("badcell.pdb", "CRYST1   10.000   xx.000   14.000  90.00  90.00  90.00 P 1\n"
                                 "ATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n"),
-         "no readable CRYST1"},
+         "Error on reading line 1 of PDB file"},
         {Scratch("bad.res", "TITL x\nCELL 1 5 5 5 90 90 90\nLATT -1\nSYMM x,y\nSFAC C\nC1 1 0 0 0 11 0.02\nEND\n"),
          "line 4: SYMM unreadable"},
     };

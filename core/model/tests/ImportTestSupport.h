@@ -10,13 +10,24 @@
 #include "core/reflections/DataSettings.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
+#include "core/util/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vek {
+
+// A file of the given text in the test's temporary directory; its path.
+inline std::string Scratch(const std::string& name, const std::string& text) {
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+inline std::string Label(const AtomRecord& a) { return std::string(Trimmed(a.Label)); }
 
 class ImportFixture : public ::testing::Test {
 protected:

@@ -25,13 +25,6 @@ TextFile FileOf(const std::string& text) {
     return f;
 }
 
-std::string Scratch(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-}
-
-std::string Label(const AtomRecord& a) { return std::string(Trimmed(a.Label)); }
 std::string Message(const ERROR_TYPE& e) { return std::string(Trimmed(e.message)); }
 
 const CellParams kCube = {10, 10, 10, 90, 90, 90};

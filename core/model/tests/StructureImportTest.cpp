@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
 
 
-std::string Label(const AtomRecord& a) { return std::string(Trimmed(a.Label)); }
 
 AtomRecord Atom(const std::string& label) {
     AtomRecord a;

@@ -39,7 +39,6 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string Label(const AtomRecord& a) { return std::string(Trimmed(a.Label)); }
 
 AtomRecord Atom(const char* label, float x, float y, float z, int species, float b = 3.947842f) {
     AtomRecord a;

@@ -1129,3 +1129,125 @@ TEST_F(AtomEditTest, TransformMovesOrCopiesBySymmetry) {
 
 } // namespace
 } // namespace vek
+
+namespace vek {
+namespace {
+
+// A PDB file with standard residues comes into a slot as a macromolecule
+// with residue-form labels and the codes of its HELIX and SHEET ranges; a
+// small-molecule file after it into another slot does not.
+TEST_F(ViewerCoreTest, PdbImportHandsOverAMacromolecule) {
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    const std::string fixtures = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/";
+    ASSERT_EQ(ImportFileIntoModel(fixtures + "4hg7.pdb", 0, 1), 0);
+    EXPECT_TRUE(ViewerModelSlots(1).Macromolecule);
+    ASSERT_FALSE(seen.loads.empty());
+    const ModelTransfer& t = seen.loads.back();
+    EXPECT_EQ(t.Macromolecule, 1);
+    ASSERT_EQ(t.Atoms.size(), 932u);
+    ASSERT_EQ(t.StructureCodes.size(), 932u);
+    int helix = 0, strand = 0;
+    for (std::size_t i = 0; i < t.Atoms.size(); ++i) {
+        const std::string label(Trimmed(t.Atoms[i].Label));
+        if (label.find("_ALA_51_A") != std::string::npos || label.find("_LEU_54_A") != std::string::npos) {
+            EXPECT_EQ(t.StructureCodes[i], 'H') << label;
+            ++helix;
+        }
+        if (label.find("_ILE_74_A") != std::string::npos) {
+            EXPECT_EQ(t.StructureCodes[i], 'S') << label;
+            ++strand;
+        }
+    }
+    EXPECT_GT(helix, 0);
+    EXPECT_GT(strand, 0);
+    // A later hand-over of the same slot keeps the flag and the codes.
+    UpdateViewerModel(1);
+    EXPECT_EQ(seen.loads.back().Macromolecule, 1);
+    EXPECT_EQ(seen.loads.back().StructureCodes.size(), 932u);
+
+    // Undo of a whole new set over a protein gives the protein back with
+    // its flag and codes; redo the small molecule without them.
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    ASSERT_EQ(ImportFileIntoModel(fixtures + "sucrose.res", 0, 1), 0);
+    EXPECT_FALSE(ViewerModelSlots(1).Macromolecule);
+    ASSERT_TRUE(UndoRedoStep(-1));
+    EXPECT_TRUE(ViewerModelSlots(1).Macromolecule);
+    EXPECT_EQ(ViewerModelSlots(1).StructureCodes.size(), 932u);
+    ASSERT_TRUE(UndoRedoStep(1));
+    EXPECT_FALSE(ViewerModelSlots(1).Macromolecule);
+    EXPECT_TRUE(ViewerModelSlots(1).StructureCodes.empty());
+
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    ASSERT_EQ(ImportFileIntoModel(fixtures + "sucrose.res", 0, 2), 0);
+    EXPECT_FALSE(ViewerModelSlots(2).Macromolecule);
+    EXPECT_EQ(seen.loads.back().Macromolecule, 0);
+    EXPECT_TRUE(seen.loads.back().StructureCodes.empty());
+}
+
+} // namespace
+} // namespace vek
+
+#include "core/model/CrystalGeometry.h"
+#include "core/viewer/SphereSearch.h"
+
+#include <tuple>
+
+namespace vek {
+namespace {
+
+std::vector<std::tuple<int, float, int>> sphereShown;
+
+// The sphere search: neighbours of a centre within the radius, symmetry
+// images included, the centre never listed; with the symmetry shown the
+// expanded atoms are searched and each hit carries its image's code.
+TEST_F(ViewerCoreTest, SphereSearchListsNeighboursWithTheirImages) {
+    table.ShowSphereAtoms = [](int count, const int32_t* atoms, const float* distances, const int32_t* codes) {
+        sphereShown.clear();
+        for (int i = 0; i < count; ++i) sphereShown.emplace_back(atoms[i], distances[i], codes[i]);
+    };
+    InstallViewerServices(&table);
+    for (int k = 1; k <= 6; ++k) CrystalData.cell(k) = 0.0f;
+    ASSERT_EQ(ImportFileIntoModel(std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res", 0, 1), 0);
+    const AtomArray& atoms = ViewerModelSlots(1).Atoms;
+    ASSERT_EQ(atoms.size(), 45u);
+    const float r = 3.2f;
+    ListAtomsInSphere(1, r, 1);
+    ASSERT_FALSE(sphereShown.empty());
+    bool image = false;
+    float last = 0;
+    for (const auto& [atom, d, code] : sphereShown) {
+        EXPECT_FALSE(atom == 1 && code == 1555);
+        EXPECT_LE(d, r + 1e-4f);
+        EXPECT_GE(d, last);
+        last = d;
+        image = image || code != 1555;
+        if (code == 1555) {
+            // A hit of the model itself lies at its plain distance.
+            const Vec3f a = PositionOf(atoms, 1), b = PositionOf(atoms, atom);
+            EXPECT_NEAR(d, MetricDistance(a, b, CrystalData.metricG), 1e-3f);
+        }
+    }
+    EXPECT_TRUE(image); // O10 is hydrogen-bonded to a neighbouring molecule
+    // Out of range: nothing.
+    EXPECT_TRUE(FindSphereAtoms(1, 0, r).Atoms.empty());
+    EXPECT_TRUE(FindSphereAtoms(6, 1, r).Atoms.empty());
+    EXPECT_TRUE(FindSphereAtoms(1, 46, r).Atoms.empty()); // beyond the (empty) display slot
+
+    // Symmetry shown: the display slot's atoms by plain distance, each hit
+    // with the code of its image.
+    CoreModelSlot& packed = DisplayModelSlot(1);
+    packed.Atoms = atoms;
+    packed.Images.clear();
+    for (int i = 1; i <= 45; ++i) packed.Images.push_back(AtomImage{i, 2, 2556});
+    seen.packingOn = 1;
+    const SphereAtoms expanded = FindSphereAtoms(1, 1, r);
+    ASSERT_FALSE(expanded.Atoms.empty());
+    for (std::size_t k = 0; k < expanded.Atoms.size(); ++k) {
+        EXPECT_NE(expanded.Atoms[k], 1);
+        EXPECT_EQ(expanded.SymCodes[k], 2556);
+    }
+    seen.packingOn = 0;
+}
+
+} // namespace
+} // namespace vek

@@ -3,6 +3,7 @@
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/HoverReadout.h"
+#include "gui/viewer/ModelLists.h"
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/RibbonTrace.h"
 #include "gui/viewer/SceneStl.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -68,6 +70,9 @@ double Dist(const RibbonVec& a, const RibbonVec& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 double Len(const RibbonVec& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+// The analysis's codes put aside: every residue a coil.
+void ClearCodes(ViewerModel& m) { std::fill(m.secondaryCodes.begin(), m.secondaryCodes.end(), ' '); }
 
 void SetCode(ViewerModel& m, int residue, char code) {
     for (int32_t a : m.residues[static_cast<std::size_t>(residue)].atoms) {
@@ -136,6 +141,7 @@ TEST(RibbonTrace, SplineBasisAtTheMiddle) {
 TEST(RibbonTrace, BandRunsThroughTheResiduesWithoutTwists) {
     ViewerModel m = RnaseModel();
     ASSERT_EQ(BuildResidueModel(m), 1);
+    ClearCodes(m);
     RibbonOptions o;
     o.style = 9;
     o.stickRadius = 0.2;
@@ -200,6 +206,7 @@ TEST(RibbonTrace, BandRunsThroughTheResiduesWithoutTwists) {
 TEST(RibbonTrace, CartoonWidthsArrowHeadsAndTubes) {
     ViewerModel m = RnaseModel();
     ASSERT_EQ(BuildResidueModel(m), 1);
+    ClearCodes(m);
     for (int i = 2; i <= 12; ++i) SetCode(m, i, 'H');
     for (int i = 15; i <= 19; ++i) SetCode(m, i, 'E');
     RibbonOptions o;
@@ -244,6 +251,7 @@ TEST(RibbonTrace, CartoonWidthsArrowHeadsAndTubes) {
 TEST(RibbonTrace, StlBandsAndTubesOfTheTraceStyles) {
     ViewerModel m = RnaseModel();
     ASSERT_EQ(BuildResidueModel(m), 1);
+    ClearCodes(m);
     GlWindow w(200, 200);
     w.stickRadius = 0.2;
     m.style = 9;
@@ -475,6 +483,79 @@ TEST(ResidueModel, NucleotidesFollowTheirPhosphatesAsTubes) {
     // band normal is perpendicular to the chain and to that direction.
     const RibbonFrame& f = spans[0].frames.back();
     EXPECT_NEAR(f.normal[0], 0.0f, 1e-5f);
+}
+
+} // namespace
+} // namespace vek
+
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerFileServices.h"
+
+namespace vek {
+namespace {
+
+std::vector<ModelTransfer> handed;
+
+// A PDB file read by the core's import reaches the model loader as a
+// macromolecule: rnase (two chains of 96 residues with a CA, waters in
+// chain W) gets its residues, the Cartoons style coloured by secondary
+// structure and codes of the analysis; 4HG7 keeps the codes of its HELIX
+// and SHEET records and is not analysed.
+TEST(ResidueModel, PdbFilesBecomeMacromolecules) {
+    ViewerServiceTable table;
+    table.LoadModelFromCore = [](const ModelTransfer& t) { handed.push_back(t); };
+    InstallViewerServices(&table);
+    if (ElementTable.count == 0) {
+        ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+    }
+    const struct {
+        std::string file;
+        std::size_t residues;
+        bool analysed;
+    } cases[] = {{std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures/rnase_model.pdb", 192, true},
+                 {std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/4hg7.pdb", 91, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CrystalData.Reset();
+        SymmetryData = SymmetryDataBlock{};
+        ViewerModelSlots.Reset();
+        handed.clear();
+        ASSERT_EQ(ImportFileIntoModel(c.file, 0, 1), 0);
+        ASSERT_FALSE(handed.empty());
+        GlWindow w(200, 200);
+        ViewerModels[0] = ViewerModel{};
+        ViewerDefaults.Reset();
+        const bool fresh = LoadStructureIntoModel(w, handed.back());
+        ViewerModel& m = ViewerModels[0];
+        EXPECT_TRUE(fresh);
+        EXPECT_TRUE(m.isMacromolecule);
+        EXPECT_EQ(m.residues.size(), c.residues);
+        EXPECT_EQ(m.style, 11);
+        EXPECT_EQ(m.colourMode, 7);
+        EXPECT_EQ(m.hasSecondaryStructure, c.analysed);
+        int helix = 0, strand = 0;
+        for (const TraceResidue& r : m.residues) {
+            helix += IsHelixCode(ResidueStructureCode(m, r)) ? 1 : 0;
+            strand += IsStrandCode(ResidueStructureCode(m, r)) ? 1 : 0;
+        }
+        if (c.analysed) {
+            EXPECT_GE(helix, 10);
+            EXPECT_GE(strand, 20);
+            EXPECT_GE(m.secondaryCounts[2], 4);
+            EXPECT_GE(m.secondaryCounts[1], 2);
+        } else {
+            EXPECT_EQ(helix, 51); // the five HELIX ranges
+            EXPECT_EQ(strand, 10); // the four strands
+            // The atom list names the atoms as the file does.
+            const std::vector<std::string> lines = FormatAtomLines(m);
+            ASSERT_EQ(lines.size(), 932u);
+            EXPECT_EQ(lines[1].substr(0, 10), "CA       (");
+        }
+    }
+    InstallViewerServices(nullptr);
 }
 
 } // namespace

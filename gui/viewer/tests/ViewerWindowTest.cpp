@@ -28,8 +28,11 @@
 #include "gui/viewer/HBondOptions.h"
 #include "core/viewer/ContactSearch.h"
 #include "gui/viewer/ViewerFiles.h"
+#include "gui/viewer/SphereDialog.h"
+#include "core/gui_bridge/ProjectActions.h"
 #include "gui/viewer/OverlayInfo.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
 #include "gui/viewer/HoverReadout.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -41,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -1637,6 +1641,105 @@ TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
     EXPECT_FALSE(gtk_action_get_sensitive(hanging));
     EXPECT_EQ(m.atomCount, own);
     EXPECT_TRUE(m.hBonds.empty());
+}
+
+// The workbench's import into the viewer opens the window on the file:
+// a PDB file with HELIX and SHEET records becomes model 1 drawn as cartoons
+// from its residues.
+TEST_F(ViewerWindowTest, ImportIntoTheViewerOpensTheWindowOnAProtein) {
+    test::Watchdog dog(60000);
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ImportRecord record;
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures";
+    record.FileName = Padded("4hg7.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 8;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    const ViewerModel& m = ViewerModels[0];
+    EXPECT_EQ(m.atomCount, 932);
+    EXPECT_TRUE(m.isMacromolecule);
+    EXPECT_EQ(m.residues.size(), 91u);
+    EXPECT_EQ(m.style, 11);
+    EXPECT_EQ(m.colourMode, 7);
+}
+
+// The sphere tool: a typed centre (case and blanks ignored) lists its
+// neighbours with distances and symmetry texts and marks them; a smaller
+// radius lists fewer; picked rows select those atoms; an unknown label
+// changes nothing; Close clears the marks, the centre and the mode.
+TEST_F(ViewerWindowTest, SphereToolListsTheNeighboursOfACentre) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    GlWindow& w = ShowSucrose("sphere", atoms, bonds);
+    test::Drain();
+    OnSphereAction(nullptr, nullptr);
+    GtkWidget* dialog = SphereDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(mouseMode, 11);
+    auto* list = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "sphere_list"));
+    ASSERT_NE(list, nullptr);
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+    SetSphereRadius(w, 3.2f, false);
+    ASSERT_TRUE(EnterSphereCentre(w, " o10 "));
+    test::Drain();
+    const int wide = gtk_tree_model_iter_n_children(store, nullptr);
+    EXPECT_GT(wide, 2);
+    const ViewerModel& m = ViewerModels[0];
+    EXPECT_EQ(SphereState.centreAtom, 1);
+    EXPECT_EQ(m.atoms[0].inSphere, 1);
+    int marked = 0;
+    for (const ViewerAtom& a : m.atoms) marked += a.inSphere;
+    std::set<int> listed{0};
+    GtkTreeIter row;
+    for (gboolean ok = gtk_tree_model_get_iter_first(store, &row); ok; ok = gtk_tree_model_iter_next(store, &row)) {
+        gint p = -1;
+        gtk_tree_model_get(store, &row, 0, &p, -1);
+        listed.insert(p);
+    }
+    EXPECT_EQ(marked, static_cast<int>(listed.size())); // an atom listed under two images is marked once
+    auto* entry = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "sphere_centre"));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "O10");
+    bool sawImage = false;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(store, &it); ok; ok = gtk_tree_model_iter_next(store, &it)) {
+        gchar* sym = nullptr;
+        gtk_tree_model_get(store, &it, 3, &sym, -1);
+        sawImage = sawImage || (sym && sym[0] == '(');
+        g_free(sym);
+    }
+    EXPECT_TRUE(sawImage);
+    // Two rows picked select exactly those atoms.
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    gtk_tree_model_get_iter_first(store, &it);
+    gint first = -1;
+    gtk_tree_model_get(store, &it, 0, &first, -1);
+    gtk_tree_selection_select_iter(selection, &it);
+    test::Drain();
+    ASSERT_EQ(ViewerModels[0].selectedAtoms.size(), 1u);
+    EXPECT_EQ(ViewerModels[0].selectedAtoms[0], first + 1);
+    SetSphereRadius(w, 1.6f, false);
+    test::Drain();
+    EXPECT_LT(gtk_tree_model_iter_n_children(store, nullptr), wide);
+    EXPECT_FALSE(EnterSphereCentre(w, "Xx99"));
+    EXPECT_EQ(SphereState.centreAtom, 1);
+    // The symmetry texts of the list.
+    EXPECT_EQ(SphereSymmetryText(1555), " ");
+    EXPECT_EQ(SphereSymmetryText(1655).substr(SphereSymmetryText(1655).size() - 9), ")+(1,0,0)");
+    EXPECT_EQ(SphereSymmetryText(1465).substr(SphereSymmetryText(1465).size() - 10), ")+(-1,1,0)");
+    EXPECT_EQ(SphereSymmetryText(2555).front(), '(');
+    EXPECT_EQ(SphereSymmetryText(9555), "(Error)");
+    CloseSphereDialog();
+    test::Drain();
+    EXPECT_EQ(SphereDialog(), nullptr);
+    EXPECT_EQ(mouseMode, -1);
+    EXPECT_FALSE(SphereState.shown);
+    for (const ViewerAtom& a : ViewerModels[0].atoms) EXPECT_EQ(a.inSphere, 0);
+    EXPECT_FLOAT_EQ(SphereState.radius, 1.6f); // kept for the next time
 }
 
 } // namespace
