@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=${*:-"mtz reflections shelx_model shelx_convert directives data_directives project import \
-mtz_columns phase_file mdm_restart phase_directives dedm_directives sequence"}
+mtz_columns phase_file mdm_restart phase_directives dedm_directives sequence kbd ligand_directives geometry"}
 jobs=${FUZZ_JOBS:-$(nproc)}
 sanitize="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \

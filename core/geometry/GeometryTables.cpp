@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,18 @@ std::string ValueSu(float value, float su, int decimals, int decimalsWithoutSu, 
     std::string text = first == std::string::npos ? std::string() : buffer.substr(first);
     text.resize(static_cast<Z>(width), ' ');
     return text;
+}
+
+// The integer part of a number of a command line, saturated to the 32-bit
+// range; 0 for NaN.
+int32_t IntegerPart(float x) {
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483648.0f)
+        return INT32_MAX;
+    if (x <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(x);
 }
 
 // The bonds of the connectivity list as (i, j) pairs.
@@ -335,10 +348,14 @@ void WriteGeometryTables() {
     int columns = S.TableOptions[0];
     if (columns < 1 || columns > 2)
         columns = cif ? 1 : 2;
-    const int suDigits = S.TableOptions[1] == 0 ? 1 : S.TableOptions[1];
+    // A single-precision value carries no more than 9 digits, and beyond
+    // 18 the powers of ten of the value-and-s.u. text overflow: the s.u.
+    // digits and the decimals asked for by "tabl" stop at 9.
+    constexpr int kMostDigits = 9;
+    const int suDigits = S.TableOptions[1] == 0 ? 1 : std::min(S.TableOptions[1], kMostDigits);
     int decimals = 3;
     if (S.TableOptions[2] > 0) {
-        decimals = S.TableOptions[2];
+        decimals = std::min(S.TableOptions[2], kMostDigits);
         S.TableOptions[2] = 1;
     }
     const bool fixedDecimals = S.TableOptions[2] > 0;
@@ -491,7 +508,7 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
             }
             const std::vector<float> v = numbers(rest);
             for (Z k = 0; k < std::min<Z>(3, v.size()); ++k)
-                S.TableOptions[k] = static_cast<int32_t>(v[k]);
+                S.TableOptions[k] = IntegerPart(v[k]);
             WriteGeometryTables();
             S.SaveSwitch = 0;
         } else if (word == "end") {

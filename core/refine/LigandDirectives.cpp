@@ -73,10 +73,13 @@ int32_t ReadLigandDirectives(const std::vector<std::string>& lines, LigandDirect
         if (heme || fs4) {
             if (count >= 10)
                 return Refuse(" Error in directive : ", original);
-            d.CopyCount = count >= 1 ? static_cast<int32_t>(reals[0]) : 1;
-            // The copies are told apart by one digit of their residue names.
-            if (d.CopyCount > 9)
+            // The copies are told apart by one digit of their residue names;
+            // a count beyond that, a negative one or one that is not a
+            // number is refused before it becomes an integer.
+            const float copies = count >= 1 ? reals[0] : 1.0f;
+            if (!(copies >= 0.0f && copies < 10.0f))
                 return Refuse(" Error in directive : ", original);
+            d.CopyCount = static_cast<int32_t>(copies);
             (heme ? d.Heme : d.Fs4) = true;
         } else if (word.compare(0, 4, "test") == 0) {
             if (count != 3)

@@ -23,9 +23,9 @@ struct LigandDirectives {
 // Reads the lines in order; the first error ends the reading. Returns 0,
 // or -1 after an "ERROR" message: " Error in directive : " and the line for
 // a wrong number count (also a copy count above 9, which the residue names
-// cannot number), " Wrong directive in Ligand modulus:   " and the line for
-// an unknown word or numbers that cannot be read, " No ligands supplied"
-// when neither group was asked for.
+// cannot number, or below 0), " Wrong directive in Ligand modulus:   " and
+// the line for an unknown word or numbers that cannot be read, " No
+// ligands supplied" when neither group was asked for.
 int32_t ReadLigandDirectives(const std::vector<std::string>& lines, LigandDirectives& d);
 
 } // namespace vek

@@ -1,5 +1,6 @@
 #include "gui/viewer/ViewerInfoText.h"
 
+#include "core/viewer/KeyboardHelp.h"
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/Widgets.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <vector>
 
 namespace vek {
 
@@ -120,27 +120,13 @@ GtkWidget* KeyboardHelpWindow(const std::string& file, GtkWidget* parent) {
     gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
     g_signal_connect(ok, "clicked", G_CALLBACK(OnHelpOk), dialog);
     g_signal_connect(dialog, "delete_event", G_CALLBACK(OnHelpDelete), ok);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() + 1 <= 2) continue; // with its line feed, 2 characters or fewer
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        while (fields.size() < 5) {
-            const std::size_t comma = line.find(',', start);
-            if (comma == std::string::npos || fields.size() == 4) {
-                fields.push_back(Stripped(line.substr(start)));
-                break;
-            }
-            fields.push_back(Stripped(line.substr(start, comma - start)));
-            start = comma + 1;
-        }
-        fields.resize(5);
+    for (const KeyboardHelpRow& row : ParseKeyboardHelp(in)) {
         GtkTreeIter it;
         gtk_list_store_append(store, &it);
-        gtk_list_store_set(store, &it, 0, fields[0].c_str(), 1, fields[1].c_str(), 2, fields[2].c_str(), 3, fields[3].c_str(), -1);
-        if (!fields[4].empty()) {
-            if (GdkPixbuf* icon = LoadPixbuf(fields[4].c_str())) {
+        gtk_list_store_set(store, &it, 0, row.Category.c_str(), 1, row.Command.c_str(), 2, row.Keys.c_str(), 3,
+                           row.Description.c_str(), -1);
+        if (!row.Icon.empty()) {
+            if (GdkPixbuf* icon = LoadPixbuf(row.Icon.c_str())) {
                 gtk_list_store_set(store, &it, 4, icon, -1);
                 g_object_unref(icon);
             }

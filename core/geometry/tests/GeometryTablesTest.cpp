@@ -217,4 +217,26 @@ TEST_F(GeometryTables, CommandLinesAndListings) {
     }
 }
 
+// Table options beyond what a value can show: the s.u. digits and the
+// decimals stop at 9 (their powers of ten neither overflow nor take for
+// ever), a number no integer holds saturates, NaN counts as 0.
+TEST_F(GeometryTables, TableOptionsBeyondWhatAValueCanShow) {
+    Model({10, 10, 10, 90, 90, 90}, {{"C1", 0, 0, 0}, {"O1", 0.14f, 0, 0}, {"C2", 0, 0.15f, 0}}, 0.001f);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"tabl 1 23", "C1 - O1  1.39999996"},
+        {"tabl 2 99999999999 3", "C1 - O1  1.400(14)"},
+        {"tabl 1 1 2000000000", "C1 - O1  "},
+        {"tabl 1e30 -1e30 nan", "C1 - O1  1.40(1)"},
+    };
+    for (const auto& [tabl, entry] : cases) {
+        SCOPED_TRACE(tabl);
+        const auto before = Listing().size();
+        int32_t status = 0;
+        RunGeometryLines({"save", "atom", "dist", tabl, "end"}, status);
+        const std::string out = Listing().substr(before);
+        EXPECT_NE(out.find(" Table   . Bond lengths"), std::string::npos) << out;
+        EXPECT_NE(out.find(entry), std::string::npos) << out;
+    }
+}
+
 } // namespace

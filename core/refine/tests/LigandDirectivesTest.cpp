@@ -58,6 +58,11 @@ TEST(LigandDirectives, RefusedSections) {
         {{"heme", "test 10 20"}, " Error in directive : test 10 20"},
         {{"heme 1 2 3 4 5 6 7 8 9 10"}, " Error in directive : heme 1 2 3 4 5 6 7 8 9 10"},
         {{"heme 12"}, " Error in directive : heme 12"},
+        // Counts no integer can hold, or none at all, are refused before
+        // they are converted.
+        {{"heme 100000000000000000000"}, " Error in directive : heme 100000000000000000000"},
+        {{"fs4 -3000000000"}, " Error in directive : fs4 -3000000000"},
+        {{"heme -1"}, " Error in directive : heme -1"},
         {{"heme", "rotate 1"}, " Wrong directive in Ligand modulus:   rotate 1"},
         {{"heme two"}, " Wrong directive in Ligand modulus:   heme two"},
     };
