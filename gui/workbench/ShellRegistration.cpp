@@ -5,6 +5,7 @@
 #include "gui/workbench/AidedBuildDialog.h"
 #include "gui/workbench/FourierDialog.h"
 #include "gui/workbench/PlotStyleDialog.h"
+#include "gui/workbench/RestartDialog.h"
 #include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
@@ -147,6 +148,7 @@ void RegisterWorkbenchShell() {
     InstallCoreListDialogs();
     InstallFourierDialog();
     InstallTrialDialogs();
+    InstallRestartDialog();
     InstallPlotStyleDialog();
     InstallAidedBuildDialogs();
     ShellServices.StartGuiToolkit = StartToolkit;
