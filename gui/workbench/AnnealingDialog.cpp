@@ -663,6 +663,7 @@ void OnRandomizeParameters(GtkButton*, gpointer dialog) {
 GtkWidget* BuildGlobalOptDialog(float lower, float upper) {
     GtkWidget* d = gtk_dialog_new();
     GlobalOpt.Dialog = d;
+    g_object_add_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer*>(&GlobalOpt.Dialog));
     gtk_window_set_title(GTK_WINDOW(d), "Global optimization dialog");
     Keep(d, "sa_dlg", d);
     Keep(d, "dialog_vbox1", GTK_DIALOG(d)->vbox);

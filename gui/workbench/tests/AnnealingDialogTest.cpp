@@ -107,20 +107,24 @@ protected:
     // Activates the menu command; answers any message box; its text.
     static std::string Open() {
         std::string text;
-        test::Responder r([&](GtkWindow* w) {
-            text = test::FindMessageText(GTK_WIDGET(w));
-            gtk_widget_destroy(GTK_WIDGET(w));
-        });
+        test::Responder r(
+            [&](GtkWindow* w) {
+                text = test::FindMessageText(GTK_WIDGET(w));
+                gtk_widget_destroy(GTK_WIDGET(w));
+            },
+            50, [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
         gtk_action_activate(GTK_ACTION(g_object_get_data(G_OBJECT(MainState.window), "Simulated Annealing")));
         test::Drain();
         return text;
     }
     static std::string Click(GtkWidget* button) {
         std::string text;
-        test::Responder r([&](GtkWindow* w) {
-            text = test::FindMessageText(GTK_WIDGET(w));
-            gtk_widget_destroy(GTK_WIDGET(w));
-        });
+        test::Responder r(
+            [&](GtkWindow* w) {
+                text = test::FindMessageText(GTK_WIDGET(w));
+                gtk_widget_destroy(GTK_WIDGET(w));
+            },
+            50, [](GtkWindow* w) { return GTK_IS_MESSAGE_DIALOG(w); });
         gtk_button_clicked(GTK_BUTTON(button));
         test::Drain();
         return text;
