@@ -1,5 +1,6 @@
 #include "core/gui_bridge/AnnealingEntries.h"
 
+#include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -26,6 +27,14 @@ std::vector<std::array<int32_t, 3>> ShiftFlags;
 // The fragments and torsions of the last preparation.
 std::vector<SaFragmentData> Fragments;
 std::vector<SaTorsionData> Torsions;
+float MaximumShift = 0.5f;
+// The copy the atomic-parameters dialog may bring back.
+struct AtomicCopy {
+    std::vector<float> Occupancy, Biso;
+    std::vector<std::array<int32_t, 3>> Shifts;
+    float MaximumShift = 0.5f;
+};
+AtomicCopy Kept;
 
 void SizeAtomData(int n) {
     AtomWords.resize(static_cast<std::size_t>(std::max(n, 0)));
@@ -113,7 +122,7 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
     if (H.ResetRestraints) H.ResetRestraints(0);
     std::vector<int32_t> sizes;
     for (const auto& f : Fragments) sizes.push_back(static_cast<int32_t>(f.Atoms.size()));
-    if (H.ReceiveModel) H.ReceiveModel(sizes, static_cast<int>(Torsions.size()), atoms, 0.5f);
+    if (H.ReceiveModel) H.ReceiveModel(sizes, static_cast<int>(Torsions.size()), atoms, MaximumShift);
     for (std::size_t f = 0; f < Fragments.size(); ++f)
         if (H.ReceiveFragment) H.ReceiveFragment(static_cast<int>(f), Fragments[f]);
     return atoms;
@@ -174,6 +183,35 @@ void SetFragmentDofRow(int fragment, const SaFragmentData& row) {
     f.Lower = row.Lower;
     f.Upper = row.Upper;
     f.Rotation = row.Rotation;
+}
+
+float SaMaximumShift() { return MaximumShift; }
+
+void ApplyAtomicParameters(int mode, const std::vector<int32_t>& moves, float& maximumShift) {
+    const int n = std::min<int>(AtomCounts.AtomCount, Atomi.AtBiso.allocated() ? static_cast<int>(Atomi.AtBiso.size()) : 0);
+    auto& A = Atomi;
+    if (mode == 0) {
+        Kept = {};
+        for (int i = 1; i <= n; ++i) {
+            Kept.Occupancy.push_back(A.AtOccupancy.allocated() ? A.AtOccupancy(static_cast<std::size_t>(i)) : 1.0f);
+            Kept.Biso.push_back(A.AtBiso(static_cast<std::size_t>(i)));
+        }
+        Kept.Shifts = ShiftFlags;
+        Kept.MaximumShift = maximumShift;
+    } else if (mode == 1) {
+        for (int i = 1; i <= n && i <= static_cast<int>(moves.size()); ++i) {
+            const int32_t m = moves[static_cast<std::size_t>(i - 1)] != 0 ? 1 : 0;
+            SetAtomShiftFlags(i, {m, m, m});
+        }
+        MaximumShift = maximumShift;
+    } else if (mode == 2) {
+        for (int i = 1; i <= n && i <= static_cast<int>(Kept.Biso.size()); ++i) {
+            if (A.AtOccupancy.allocated()) A.AtOccupancy(static_cast<std::size_t>(i)) = Kept.Occupancy[static_cast<std::size_t>(i - 1)];
+            A.AtBiso(static_cast<std::size_t>(i)) = Kept.Biso[static_cast<std::size_t>(i - 1)];
+        }
+        ShiftFlags = Kept.Shifts;
+        maximumShift = MaximumShift = Kept.MaximumShift;
+    }
 }
 
 void RandomizeSaParameters() { ShowRunMessage("Info", "RandomizeSaParameters: not available in this build.", 1); }

@@ -123,6 +123,14 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
                      float maximumShift, const AntiBumpSettingsBlock& bump);
 // Not in this build ("RandomizeSaParameters: not available in this build.").
 void RandomizeSaParameters();
+// The atomic-parameters dialog: mode 0 keeps a copy of the model's
+// occupancies and B[iso], the shift flags and the maximum shift; mode 1
+// takes the dialog's edits (each atom's three shift flags from its "moves"
+// flag, 0 or 1) and the maximum shift; mode 2 brings the copy back.
+void ApplyAtomicParameters(int mode, const std::vector<int32_t>& moves, float& maximumShift);
+// The maximum shift on position the core holds (Å).
+float SaMaximumShift();
+
 // The work data of the dialog freed (the per-atom shift flags).
 void ReleaseSaDialog();
 

@@ -6,6 +6,7 @@
 #include "core/util/Text.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Labels.h"
+#include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/HelpAndReports.h"
@@ -410,8 +411,229 @@ void RebuildTorsionTable(GtkWidget* d) {
     gtk_widget_show_all(table);
 }
 
-void OnAtomicParameters(GtkButton*, gpointer) {
-    RunMessageDialog(nullptr, 0, 0, GlobalOpt.Dialog, 0, 1, "%s", "ApplyAtomicParameters: not available in this build.");
+// ---------------------------------------------------------------- atomic parameters
+
+enum { ColAtomName, ColOccupancy, ColBiso, ColRefineB, ColMoves, ColDoc, AtomColumns };
+
+// The text read as a real into value when its trimmed form differs from
+// the value's "%-12.6f" form; 1 when stored.
+int ParseRealIfChanged(const char* text, float& value) {
+    const std::string given(Trimmed(std::string(text ? text : "").substr(0, 20)));
+    char current[40];
+    std::snprintf(current, sizeof current, "%-12.6f", static_cast<double>(value));
+    if (given == Trimmed(current)) return 0;
+    value = static_cast<float>(std::atof(given.c_str()));
+    return 1;
+}
+
+// Every row of the column ticked (an empty list counts as ticked).
+bool ColumnAllActive(GtkTreeModel* model, int column) {
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gboolean on = FALSE;
+        gtk_tree_model_get(model, &it, column, &on, -1);
+        if (!on) return false;
+    }
+    return true;
+}
+
+std::string HeadKey(int column, bool handler) {
+    return std::string(handler ? "hndtog" : "tog") + std::to_string(column);
+}
+
+void SetHeadCheck(GtkTreeModel* model, int column) {
+    GtkWidget* check = GetWidgetData(model, HeadKey(column, false).c_str());
+    if (!check) return;
+    const gulong id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(model), HeadKey(column, true).c_str()));
+    g_signal_handler_block(check, id);
+    SetActive(check, ColumnAllActive(model, column));
+    g_signal_handler_unblock(check, id);
+}
+
+// The flag of a toggle column into the atom's rows.
+void StoreAtomFlag(std::size_t atom, int column, bool on) {
+    auto& S = GlobalOpt;
+    if (atom >= S.AtomRows.size()) return;
+    const int32_t v = on ? 1 : 0;
+    if (column == ColRefineB) S.AtomRows[atom][3] = Word4::FromInt(v);
+    else if (column == ColDoc) S.AtomRows[atom][4] = Word4::FromInt(v);
+    else {
+        S.ShiftFlags[atom] = {v, v, v};
+        S.Moves[atom] = v;
+    }
+}
+
+void OnAtomToggle(GtkCellRendererToggle* renderer, gchar* path, gpointer list) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+    const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), "column"));
+    GtkTreeIter it;
+    if (!gtk_tree_model_get_iter_from_string(model, &it, path)) return;
+    gboolean on = FALSE;
+    gtk_tree_model_get(model, &it, column, &on, -1);
+    gtk_list_store_set(GTK_LIST_STORE(model), &it, column, !on, -1);
+    StoreAtomFlag(static_cast<std::size_t>(std::atoi(path)), column, !on);
+    CountSaRefinedParameters();
+    SetHeadCheck(model, column);
+}
+
+void OnAtomValueEdited(GtkCellRendererText* renderer, gchar* path, gchar* text, gpointer list) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+    const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), "column"));
+    GtkTreeIter it;
+    if (!gtk_tree_model_get_iter_from_string(model, &it, path)) return;
+    const auto atom = static_cast<std::size_t>(std::atoi(path) + 1);
+    const float v = static_cast<float>(std::atof(text));
+    if (column == ColOccupancy && Atomi.AtOccupancy.allocated()) Atomi.AtOccupancy(atom) = v;
+    if (column == ColBiso) Atomi.AtBiso(atom) = v;
+    gtk_list_store_set(GTK_LIST_STORE(model), &it, column, FormatFixedLeft(5, v).c_str(), -1);
+}
+
+// The head check of a toggle column sets the column in every row.
+void OnHeadCheckToggled(GtkToggleButton* check, gpointer model) {
+    GtkTreeModel* m = static_cast<GtkTreeModel*>(model);
+    const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(check), "column"));
+    const bool on = gtk_toggle_button_get_active(check);
+    GtkTreeIter it;
+    std::size_t row = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(m, &it); ok; ok = gtk_tree_model_iter_next(m, &it), ++row) {
+        gtk_list_store_set(GTK_LIST_STORE(m), &it, column, on, -1);
+        StoreAtomFlag(row, column, on);
+    }
+    CountSaRefinedParameters();
+}
+
+void OnHeadClicked(GtkTreeViewColumn*, gpointer check) {
+    GtkToggleButton* b = GTK_TOGGLE_BUTTON(check);
+    gtk_toggle_button_set_active(b, !gtk_toggle_button_get_active(b));
+}
+
+void OnMaximumShiftChanged(GtkSpinButton* spin, gpointer) {
+    GlobalOpt.MaximumShift = static_cast<float>(gtk_spin_button_get_value(spin));
+}
+
+GtkWidget* BuildAtomicParametersDialog(GtkWidget* parent) {
+    GtkWidget* d = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(d), "Atomic parameters refinement");
+    gtk_window_set_default_size(GTK_WINDOW(d), -1, 450);
+    Keep(d, "atomic_par_dlg", d);
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(frame), 6);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_ETCHED_IN);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    GtkListStore* store = gtk_list_store_new(AtomColumns, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_BOOLEAN,
+                                             G_TYPE_BOOLEAN, G_TYPE_BOOLEAN);
+    GtkWidget* list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), GTK_SELECTION_SINGLE);
+    Keep(d, "lista_atomic_parameters", list);
+    const char* texts[3] = {"Atom", "Occ.", "B[iso]"};
+    for (int c = 0; c < 3; ++c) {
+        GtkCellRenderer* r = gtk_cell_renderer_text_new();
+        g_object_set_data(G_OBJECT(r), "column", GINT_TO_POINTER(c));
+        if (c > 0) {
+            g_object_set(r, "editable", TRUE, nullptr);
+            g_signal_connect(r, "edited", G_CALLBACK(OnAtomValueEdited), list);
+        }
+        g_object_set_data(G_OBJECT(d), ("renderer" + std::to_string(c)).c_str(), r);
+        gtk_tree_view_append_column(GTK_TREE_VIEW(list), gtk_tree_view_column_new_with_attributes(texts[c], r, "text", c, nullptr));
+    }
+    const char* flags[3] = {"Refine B[iso]", "Shift on xyz", "D.O.C."};
+    for (int c = ColRefineB; c <= ColDoc; ++c) {
+        GtkCellRenderer* r = gtk_cell_renderer_toggle_new();
+        g_object_set_data(G_OBJECT(r), "column", GINT_TO_POINTER(c));
+        g_signal_connect(r, "toggled", G_CALLBACK(OnAtomToggle), list);
+        g_object_set_data(G_OBJECT(d), ("renderer" + std::to_string(c)).c_str(), r);
+        GtkTreeViewColumn* column = gtk_tree_view_column_new_with_attributes(nullptr, r, "active", c, nullptr);
+        GtkWidget* head = gtk_check_button_new_with_label(flags[c - ColRefineB]);
+        gtk_widget_show(head);
+        g_object_set_data(G_OBJECT(head), "column", GINT_TO_POINTER(c));
+        gtk_tree_view_column_set_widget(column, head);
+        gtk_tree_view_column_set_clickable(column, TRUE);
+        g_signal_connect(column, "clicked", G_CALLBACK(OnHeadClicked), head);
+        const gulong id = g_signal_connect(head, "toggled", G_CALLBACK(OnHeadCheckToggled), store);
+        g_object_set_data(G_OBJECT(store), HeadKey(c, false).c_str(), head);
+        g_object_set_data(G_OBJECT(store), HeadKey(c, true).c_str(), GUINT_TO_POINTER(id));
+        gtk_tree_view_append_column(GTK_TREE_VIEW(list), column);
+    }
+    gtk_container_add(GTK_CONTAINER(scroll), list);
+    gtk_container_add(GTK_CONTAINER(frame), scroll);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), frame, TRUE, TRUE, 0);
+    GtkWidget* row = gtk_hbox_new(FALSE, 4);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 6);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Maximum shift on position"), FALSE, FALSE, 0);
+    GtkWidget* shift = NewSpin(3, 0.001, 2, 0.01, GlobalOpt.MaximumShift, 0);
+    g_signal_connect(shift, "value-changed", G_CALLBACK(OnMaximumShiftChanged), nullptr);
+    Keep(d, "max_shift_spin", shift);
+    gtk_box_pack_start(GTK_BOX(row), shift, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), row, FALSE, FALSE, 10);
+    gtk_dialog_add_action_widget(GTK_DIALOG(d), NewImageButton("_Cancel", "cancel.png"), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_action_widget(GTK_DIALOG(d), NewImageButton("   _OK", "ok.png"), GTK_RESPONSE_OK);
+    gtk_window_set_transient_for(GTK_WINDOW(d), GTK_WINDOW(parent));
+    return d;
+}
+
+void FillAtomList(GtkWidget* list) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+    const auto& S = GlobalOpt;
+    for (std::size_t a = 0; a < S.AtomRows.size(); ++a) {
+        const auto i = a + 1;
+        const std::string label = Atomi.AtLabel.allocated() ? std::string(Trimmed(Atomi.AtLabel.Get(static_cast<int>(i)))) : "";
+        const float occupancy = Atomi.AtOccupancy.allocated() ? Atomi.AtOccupancy(i) : 1.0f;
+        const float b = Atomi.AtBiso.allocated() ? Atomi.AtBiso(i) : 0.0f;
+        GtkTreeIter it;
+        gtk_list_store_append(GTK_LIST_STORE(model), &it);
+        gtk_list_store_set(GTK_LIST_STORE(model), &it, ColAtomName, label.c_str(), ColOccupancy,
+                           FormatFixedLeft(5, occupancy).c_str(), ColBiso, FormatFixedLeft(5, b).c_str(), ColRefineB,
+                           S.AtomRows[a][3].i() != 0, ColMoves, S.Moves[a] != 0, ColDoc, S.AtomRows[a][4].i() != 0, -1);
+    }
+    for (int c = ColRefineB; c <= ColDoc; ++c) SetHeadCheck(model, c);
+}
+
+void OnAtomicParameters(GtkButton*, gpointer dialog) {
+    auto& S = GlobalOpt;
+    GtkWidget* parent = static_cast<GtkWidget*>(dialog);
+    ApplyAtomicParameters(0, S.Moves, S.MaximumShift);
+    const float shiftBefore = S.MaximumShift;
+    const auto rows = S.AtomRows;
+    const auto shifts = S.ShiftFlags;
+    const auto moves = S.Moves;
+    GtkWidget* d = BuildAtomicParametersDialog(parent);
+    GtkWidget* list = Named(d, "lista_atomic_parameters");
+    FillAtomList(list);
+    gtk_widget_show_all(d);
+    gtk_widget_set_sensitive(parent, FALSE);
+    const int answer = gtk_dialog_run(GTK_DIALOG(d));
+    if (answer == GTK_RESPONSE_OK) {
+        GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+        GtkTreeIter it;
+        std::size_t atom = 1;
+        for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it), ++atom) {
+            gchar* occupancy = nullptr;
+            gchar* b = nullptr;
+            gtk_tree_model_get(model, &it, ColOccupancy, &occupancy, ColBiso, &b, -1);
+            if (Atomi.AtOccupancy.allocated()) {
+                float v = Atomi.AtOccupancy(atom);
+                if (ParseRealIfChanged(occupancy, v)) Atomi.AtOccupancy(atom) = v;
+            }
+            if (Atomi.AtBiso.allocated()) {
+                float v = Atomi.AtBiso(atom);
+                if (ParseRealIfChanged(b, v)) Atomi.AtBiso(atom) = v;
+            }
+            g_free(occupancy);
+            g_free(b);
+        }
+        ApplyAtomicParameters(1, S.Moves, S.MaximumShift);
+    } else {
+        ApplyAtomicParameters(2, S.Moves, S.MaximumShift);
+        S.MaximumShift = shiftBefore;
+        S.AtomRows = rows;
+        S.ShiftFlags = shifts;
+        S.Moves = moves;
+        CountSaRefinedParameters();
+    }
+    if (GTK_IS_WIDGET(d)) gtk_widget_destroy(d);
+    gtk_widget_set_sensitive(parent, TRUE);
 }
 
 GtkWidget* BuildInternalDofPage(GtkWidget* d) {

@@ -310,3 +310,56 @@ TEST_F(AnnealingDialogTest, FragmentsTorsionsAndAntiBumpPages) {
     Click(Part(d, "cancelbutton1"));
     EXPECT_FALSE(GetTorsionRow(1, t)); // released with the dialog
 }
+
+namespace {
+
+// Answers the atomic-parameters dialog: the occupancy of atom 1 and the
+// B[iso] of atom 2 edited, the shift of atom 2 ticked, then the response.
+void AnswerAtomicParameters(int response, bool& seen) {
+    seen = false;
+    test::Responder r(
+        [&](GtkWindow* w) {
+            seen = true;
+            GtkWidget* d = GTK_WIDGET(w);
+            g_signal_emit_by_name(g_object_get_data(G_OBJECT(d), "renderer1"), "edited", "0", "0.333333");
+            g_signal_emit_by_name(g_object_get_data(G_OBJECT(d), "renderer2"), "edited", "1", "7.5");
+            g_signal_emit_by_name(g_object_get_data(G_OBJECT(d), "renderer4"), "toggled", "1");
+            gtk_dialog_response(GTK_DIALOG(d), response);
+        },
+        50, [](GtkWindow* w) { return std::string(gtk_window_get_title(w) ? gtk_window_get_title(w) : "") == "Atomic parameters refinement"; });
+    gtk_button_clicked(GTK_BUTTON(GetWidgetData(GlobalOpt.Dialog, "atomic_button")));
+    test::Drain();
+}
+
+} // namespace
+
+TEST_F(AnnealingDialogTest, AtomicParametersOkKeepsTheCellsCancelUndoesThem) {
+    LoadDataAndModel();
+    for (std::size_t i = 1; i <= 4; ++i) {
+        Atomi.AtOccupancy(i) = 1.0f;
+        Atomi.AtBiso(i) = 3.0f;
+    }
+    Open();
+    GtkWidget* d = GlobalOpt.Dialog;
+    ASSERT_NE(d, nullptr);
+    bool seen = false;
+    AnswerAtomicParameters(GTK_RESPONSE_OK, seen);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(d));
+    // The occupancy as read back from its 5-decimal cell.
+    EXPECT_FLOAT_EQ(Atomi.AtOccupancy(1), 0.33333f);
+    EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 7.5f);
+    EXPECT_EQ(GlobalOpt.Moves[1], 1);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(GetAtomShiftFlag(2, c), 1) << c;
+    EXPECT_EQ(GetAtomShiftFlag(1, 1), 0);
+    EXPECT_EQ(LabelText(GetWidgetData(d, "numRefPar")), "3");
+    // Cancel brings everything back, the cells the list already wrote too.
+    AnswerAtomicParameters(GTK_RESPONSE_CANCEL, seen);
+    ASSERT_TRUE(seen);
+    EXPECT_FLOAT_EQ(Atomi.AtOccupancy(1), 0.33333f);
+    EXPECT_FLOAT_EQ(Atomi.AtBiso(2), 7.5f);
+    EXPECT_EQ(GlobalOpt.Moves[1], 1); // the second tick was taken back
+    EXPECT_EQ(GetAtomShiftFlag(2, 1), 1);
+    EXPECT_EQ(LabelText(GetWidgetData(d, "numRefPar")), "3");
+    Click(GetWidgetData(d, "cancelbutton1"));
+}
