@@ -61,6 +61,7 @@
 namespace vek {
 
 SolvePlanBlock SolvePlan;
+DialogSolvePlanBlock DialogSolvePlan;
 SolveResultsBlock SolveResults;
 TrialRecordBlock TrialRecord;
 AbInitioHooksBlock AbInitioHooks;
@@ -185,7 +186,7 @@ bool ReadValues(std::istringstream& in, std::vector<float>& values) {
 
 } // namespace
 
-void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status) {
+void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status, int32_t entryMode) {
     auto& P = SolvePlan;
     P.Reset();
     P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
@@ -196,6 +197,27 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     P.Psi0Switch = -99;
     // The low-resolution switch from the data: 1.25 Å or worse.
     P.LowResolution = ReflectionCounts.ResolutionLimit >= 1.25f ? 1 : 0;
+    if (entryMode == SolveFromDialog) {
+        const auto& D = DialogSolvePlan;
+        if (D.SizeClass >= 1 && D.SizeClass <= 7) {
+            P.SizeClass = D.SizeClass;
+            P.SizeGiven = 1;
+        }
+        if (D.Route >= 0 && D.Route <= 3) {
+            P.ProcedureGiven = 1;
+            P.AutomaticRoute = D.Route;
+            P.UseDirectMethods = D.Route == 0 ? 1 : 0;
+            if (D.Route == 0) P.PattersonReflections = P.SizeClass > 3 ? 1 : 0;
+        }
+        if (D.BlockCount >= 1) {
+            P.BlockCount = std::min<int32_t>(D.BlockCount, MaxDirectiveBlocks);
+            for (int32_t b = 0; b < P.BlockCount; ++b) {
+                P.Trials[U(b)] = std::max(D.Trials[U(b)], 1);
+                P.Explored[U(b)] = std::clamp(D.Explored[U(b)], 1, MaxExploredTrials);
+            }
+            P.DmSelectionMode = 2;
+        }
+    }
     // RELAX by default in P -1 of the smallest structures only.
     P.RelaxSwitch = SymmetryData.generalPositionCount == 2 && SymmetryData.centro == 1 && P.SizeClass == 1 ? 1 : 0;
     // Words the section accepts whose procedures are not part of this
@@ -1045,7 +1067,7 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     if (status >= 0) FinishPhasing(status);
 }
 
-void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives) {
+void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives, int32_t entryMode) {
     auto& H = AbInitioHooks;
     auto& C = ReflectionCounts;
     SolveResults.Reset();
@@ -1077,7 +1099,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives)
     SetTranslationSearchAxes();
     SolveSetup.MatthewsConstant = 1.23f;
     CountNegativeScatterers();
-    CheckPhasingDirectives(directives, status);
+    CheckPhasingDirectives(directives, status, entryMode);
     if (status < 0) return;
     // The store starts empty for the trials of this run.
     StoreBestTrials(0, 0);

@@ -87,9 +87,41 @@ struct SolvePlanBlock {
 };
 extern SolvePlanBlock SolvePlan;
 
+// The plan the workbench's restart dialog chose for the next solve
+// (Develop new trials). The solve in its dialog mode keeps it over the
+// defaults of the phase section; a phase section of a directives file
+// leaves it alone.
+struct DialogSolvePlanBlock {
+    // -1 the data decide, 0 direct methods (tangent formula), 1 MDM,
+    // 2 Patterson, 3 VLD.
+    int32_t Route = -1;
+    // -1 the default blocks of the route; else the blocks below.
+    int32_t BlockCount = -1;
+    std::array<int32_t, MaxDirectiveBlocks> Trials{};
+    std::array<int32_t, MaxDirectiveBlocks> Explored{};
+    int32_t SizeClass = 0;  // 0: the class of the data
+    // Percent; negative: none chosen yet (the dialog then offers 25).
+    float ResidualThreshold = -1.0f;
+    // 1: the trials start again from the first seed.
+    int32_t ResetStartingTrial = 1;
+    // The relaxation mode the dialog shows: -1 never, 0 automatic, 1 always.
+    int32_t RelaxMode = 0;
+    void Reset() { *this = DialogSolvePlanBlock{}; }
+};
+extern DialogSolvePlanBlock DialogSolvePlan;
+
+// Entry modes of the solve: the phase section of a directives file (its
+// directives over the section's defaults), or a dialog of the workbench
+// (DialogSolvePlan over the defaults, no directive lines).
+inline constexpr int32_t SolveFromDirectives = 0;
+inline constexpr int32_t SolveFromDialog = 1;
+
 // Reads the lines of the phase section into SolvePlan; status -1 with an
-// "ERROR" message on an unknown word or a malformed value list.
-void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status);
+// "ERROR" message on an unknown word or a malformed value list. In the
+// dialog mode the size class, route and blocks of DialogSolvePlan are
+// taken before the defaults that follow from them.
+void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status,
+                            int32_t entryMode = SolveFromDirectives);
 
 // The heavy scatterers of the cell content and the peaks to seek for them.
 struct HeavyAtomsBlock {
@@ -203,6 +235,7 @@ void InstallRelationLists();
 void EndOfSolveRun(int32_t status, int32_t procedureKind, int32_t trialCount, int32_t useVld);
 
 // The solve: status 0, or -1 after an error message.
-void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives);
+void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
+                    int32_t entryMode = SolveFromDirectives);
 
 } // namespace vek

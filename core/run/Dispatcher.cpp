@@ -65,6 +65,13 @@
 namespace vek {
 
 namespace {
+// True while the solve runs for a dialog: its refinement stage reads no
+// directive lines either.
+bool& DialogSolveRecords() {
+    static bool fromDialog = false;
+    return fromDialog;
+}
+
 // A section whose procedure this build does not hold: said plainly in the
 // listing, and the run ends in error.
 void NotAvailable(std::string_view procedure, int& status) {
@@ -215,8 +222,10 @@ void InstallPhaseRefinementServices() {
 }
 
 // The ab-initio solve with the run driver's banner, status line and the
-// invariants section in its quiet form.
-void AbInitioProcedure(int& status) {
+// invariants section in its quiet form. From a dialog the solve reads no
+// directive lines (the section's records belong to the directives file).
+void AbInitioProcedure(int& status, int entryMode = SolveFromDirectives) {
+    const bool fromDialog = entryMode == SolveFromDialog;
     auto& H = AbInitioHooks;
     H.Reset();
     H.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
@@ -259,7 +268,9 @@ void AbInitioProcedure(int& status) {
     PhaseRefinement.Reset();
     DsrProgress.Reset();
     H.RefineAndExtend = [](int32_t& st) {
-        if (PhasingDriver.CurrentBlock <= 1) ReadRefinementDirectives(CurrentSectionRecords(), SolvePlan.SizeClass);
+        if (PhasingDriver.CurrentBlock <= 1)
+            ReadRefinementDirectives(DialogSolveRecords() ? std::vector<std::string>{} : CurrentSectionRecords(),
+                                     SolvePlan.SizeClass);
         InstallPhaseRefinementServices();
         int32_t stop = 0;
         RefineAndExtendPhases(st, 0, stop);
@@ -279,7 +290,9 @@ void AbInitioProcedure(int& status) {
         H.ProjectStem = bin.substr(0, cut);
     }
     int32_t st = 0;
-    AbInitioDriver(st, CurrentSectionRecords());
+    DialogSolveRecords() = fromDialog;
+    AbInitioDriver(st, fromDialog ? std::vector<std::string>{} : CurrentSectionRecords(), entryMode);
+    DialogSolveRecords() = false;
     status = st;
 }
 
@@ -464,6 +477,10 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     }
 }
 } // namespace
+
+void RunSolveFromDialog(int& status) { AbInitioProcedure(status, SolveFromDialog); }
+
+void WriteRunFinalModelFiles(int& status) { FinalModelFilesSection(status); }
 
 void RunSectionProcedures(int& stop, int& status) {
     auto& P = SectionProgram;

@@ -60,6 +60,11 @@ void CheckInstallationFiles(int& status);
 // ---- Section loop and dispatcher ----
 void RunDirectivesFile(int mode, int& status, std::string& input);
 void RunSectionProcedures(int& stop, int& status);
+// The phase section's solve in its dialog mode: the plan of the restart
+// dialog (DialogSolvePlan) over the defaults, no directive lines.
+void RunSolveFromDialog(int& status);
+// The final model files of the run, as the graphics section writes them.
+void WriteRunFinalModelFiles(int& status);
 // Moves the section pointer past a %edm section that is the next or the
 // one after it (the dispatcher goes on after the pointer).
 void PassOverFollowingEdmSection();

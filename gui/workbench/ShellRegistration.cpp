@@ -5,6 +5,8 @@
 #include "gui/workbench/AidedBuildDialog.h"
 #include "gui/workbench/FourierDialog.h"
 #include "gui/workbench/PlotStyleDialog.h"
+#include "gui/workbench/AnnealingDialog.h"
+#include "gui/workbench/RestartDialog.h"
 #include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
@@ -147,6 +149,8 @@ void RegisterWorkbenchShell() {
     InstallCoreListDialogs();
     InstallFourierDialog();
     InstallTrialDialogs();
+    InstallRestartDialog();
+    InstallAnnealingDialog();
     InstallPlotStyleDialog();
     InstallAidedBuildDialogs();
     ShellServices.StartGuiToolkit = StartToolkit;

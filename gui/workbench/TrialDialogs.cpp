@@ -16,7 +16,46 @@
 
 namespace vek {
 
+// The main menu and tool bar as the core's program state leaves them.
+void RestoreMainMenusAfterRun() {
+    if (!MainState.window) return;
+    const int c = MainState.programStateCode;
+    ApplyMenuSensitivity(MainState.window, c);
+    if (GtkWidget* t = GetWidgetData(MainState.window, "toolbar_main")) ApplyToolbarSensitivity(t, c);
+}
+
+void CloseProcedureDialog(GtkWidget* d) {
+    gtk_widget_hide(d);
+    PopWindow();
+}
+
+void ShowProcedureDialog(GtkWidget* d) {
+    if (MainState.window) gtk_window_set_transient_for(GTK_WINDOW(d), GTK_WINDOW(MainState.window));
+    const bool shown = GTK_WIDGET_VISIBLE(d);
+    gtk_widget_show_all(d);
+    gtk_window_present(GTK_WINDOW(d));
+    if (!shown) PushWindow(d);
+}
+
+// Go and Cancel spread over the action area; the frame's close is Cancel.
+void AddGoAndCancel(GtkWidget* d, GCallback go, gpointer goData, GCallback cancel, gpointer cancelData) {
+    GtkWidget* box = gtk_hbutton_box_new();
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(box), GTK_BUTTONBOX_SPREAD);
+    GtkWidget* ok = NewImageButton(nullptr, "go.png");
+    GtkWidget* no = NewImageButton("_Cancel", "cancel.png");
+    gtk_box_pack_start(GTK_BOX(box), ok, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), no, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->action_area), box, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(d), "ok_button", ok);
+    g_object_set_data(G_OBJECT(d), "cancel_button", no);
+    g_signal_connect(ok, "clicked", go, goData);
+    g_signal_connect(no, "clicked", cancel, cancelData);
+    g_signal_connect(d, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel_button"));
+}
+
 namespace {
+
+void OnCancelButton(GtkButton*, gpointer d) { CloseProcedureDialog(static_cast<GtkWidget*>(d)); }
 
 GtkWidget* Recompute = nullptr;
 GtkWidget* Contour = nullptr;
@@ -26,29 +65,6 @@ int TrialChoice = -1;
 TrialMapValues Values{};
 TrialBlockPairs Blocks;
 const char* const ListKey = "listaTrials";
-
-// The main menu and tool bar as the core's program state leaves them.
-void RestoreMainMenus() {
-    if (!MainState.window) return;
-    const int c = MainState.programStateCode;
-    ApplyMenuSensitivity(MainState.window, c);
-    if (GtkWidget* t = GetWidgetData(MainState.window, "toolbar_main")) ApplyToolbarSensitivity(t, c);
-}
-
-void CloseDialog(GtkWidget* d) {
-    gtk_widget_hide(d);
-    PopWindow();
-}
-
-void ShowDialog(GtkWidget* d) {
-    if (MainState.window) gtk_window_set_transient_for(GTK_WINDOW(d), GTK_WINDOW(MainState.window));
-    const bool shown = GTK_WIDGET_VISIBLE(d);
-    gtk_widget_show_all(d);
-    gtk_window_present(GTK_WINDOW(d));
-    if (!shown) PushWindow(d);
-}
-
-void OnCancelButton(GtkButton*, gpointer d) { CloseDialog(static_cast<GtkWidget*>(d)); }
 
 // Runs the core's trial routine with the window busy and its graphics
 // area still; returns its answer.
@@ -138,22 +154,6 @@ void ListFrame(GtkWidget* d) {
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->vbox), frame, TRUE, TRUE, 10);
 }
 
-// Go and Cancel spread over the action area; the frame's close is Cancel.
-void GoAndCancel(GtkWidget* d, GCallback go, gpointer goData, GCallback cancel, gpointer cancelData) {
-    GtkWidget* box = gtk_hbutton_box_new();
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(box), GTK_BUTTONBOX_SPREAD);
-    GtkWidget* ok = NewImageButton(nullptr, "go.png");
-    GtkWidget* no = NewImageButton("_Cancel", "cancel.png");
-    gtk_box_pack_start(GTK_BOX(box), ok, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), no, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(d)->action_area), box, TRUE, TRUE, 0);
-    g_object_set_data(G_OBJECT(d), "ok_button", ok);
-    g_object_set_data(G_OBJECT(d), "cancel_button", no);
-    g_signal_connect(ok, "clicked", go, goData);
-    g_signal_connect(no, "clicked", cancel, cancelData);
-    g_signal_connect(d, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel_button"));
-}
-
 void NoTrialChosen(GtkWidget* parent) {
     RunMessageDialog(nullptr, 0, 0, parent, 3, 2, "%s", "You should select a trial!");
 }
@@ -166,20 +166,20 @@ void OnContourGo(GtkButton*, gpointer d) {
         NoTrialChosen(dialog);
         return;
     }
-    CloseDialog(dialog);
+    CloseProcedureDialog(dialog);
     const int code = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "codice"));
     TrialMapValues v{};
     v[4] = static_cast<float>(100 * SelectedTrial + 1);
     (void)RunTrialMap(code, v);
     if (code == 4) PushToolbarByName("contour");
-    RestoreMainMenus();
+    RestoreMainMenusAfterRun();
 }
 
 GtkWidget* BuildContourDialog() {
     GtkWidget* d = NewTrialDialog("Contour", 350);
     LabelFrame(d, "label", " ");
     ListFrame(d);
-    GoAndCancel(d, G_CALLBACK(OnContourGo), d, G_CALLBACK(OnCancelButton), d);
+    AddGoAndCancel(d, G_CALLBACK(OnContourGo), d, G_CALLBACK(OnCancelButton), d);
     return d;
 }
 
@@ -192,7 +192,7 @@ void OpenContourDialog(int code) {
     g_object_set_data(G_OBJECT(Contour), "codice", GINT_TO_POINTER(code));
     gtk_label_set_markup(GTK_LABEL(GetWidgetData(Contour, "label")),
                          code == 3 ? "<b>Starting 3D contour using Ovix</b>" : "<b>Starting 2D contour</b>");
-    ShowDialog(Contour);
+    ShowProcedureDialog(Contour);
     FillTrialList(GetWidgetData(Contour, ListKey));
 }
 
@@ -223,13 +223,13 @@ void OnRecomputeGo(GtkButton*, gpointer d) {
     const int trial = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin));
     const int refine = ActiveOf(dialog, RefineKeys, 3);
     const int procedure = ActiveOf(dialog, ProcedureKeys, 4);
-    CloseDialog(dialog);
+    CloseProcedureDialog(dialog);
     TrialMapValues v{};
     v[4] = static_cast<float>(100 * trial);
     v[6] = static_cast<float>(refine);
     v[7] = static_cast<float>(procedure);
     (void)RunTrialMap(5, v);
-    RestoreMainMenus();
+    RestoreMainMenusAfterRun();
 }
 
 GtkWidget* BuildRecomputeDialog() {
@@ -257,7 +257,7 @@ GtkWidget* BuildRecomputeDialog() {
         GtkWidget* b = RadioAt(d, table, group, refinements[i], RefineKeys[i], 1, i + 1);
         if (!group) group = b;
     }
-    GoAndCancel(d, G_CALLBACK(OnRecomputeGo), d, G_CALLBACK(OnCancelButton), d);
+    AddGoAndCancel(d, G_CALLBACK(OnRecomputeGo), d, G_CALLBACK(OnCancelButton), d);
     return d;
 }
 
@@ -267,7 +267,7 @@ void OpenRecomputeDialog(const TrialMapValues& v) {
         Recompute = BuildRecomputeDialog();
         g_object_add_weak_pointer(G_OBJECT(Recompute), reinterpret_cast<gpointer*>(&Recompute));
     }
-    ShowDialog(Recompute);
+    ShowProcedureDialog(Recompute);
     GtkSpinButton* spin = GTK_SPIN_BUTTON(GetWidgetData(GetWidgetData(Recompute, "Rsoglia"), keys::Spin));
     gtk_spin_button_set_range(spin, 1, v[9] >= 1 ? v[9] : 1);
     gtk_spin_button_set_value(spin, v[8]);
@@ -291,7 +291,7 @@ void OnExportChoice(GtkButton*, gpointer choice) {
     const int c = GPOINTER_TO_INT(choice);
     TrialChoice = c;
     if (c < 0) {
-        CloseDialog(Export);
+        CloseProcedureDialog(Export);
         gtk_main_quit();
         return;
     }
@@ -300,7 +300,7 @@ void OnExportChoice(GtkButton*, gpointer choice) {
         TrialChoice = -1;
         return;
     }
-    CloseDialog(Export);
+    CloseProcedureDialog(Export);
     TrialMapValues v{};
     v[4] = static_cast<float>(100 * SelectedTrial + 1);
     (void)RunTrialMap(6, v);
@@ -311,7 +311,7 @@ GtkWidget* BuildExportDialog() {
     GtkWidget* d = NewTrialDialog("Export", 350);
     LabelFrame(d, "inte", "<b>Export Phases</b>");
     ListFrame(d);
-    GoAndCancel(d, G_CALLBACK(OnExportChoice), GINT_TO_POINTER(1), G_CALLBACK(OnExportChoice), GINT_TO_POINTER(-1));
+    AddGoAndCancel(d, G_CALLBACK(OnExportChoice), GINT_TO_POINTER(1), G_CALLBACK(OnExportChoice), GINT_TO_POINTER(-1));
     return d;
 }
 
@@ -322,7 +322,7 @@ int RunExportDialog(int code) {
         Export = BuildExportDialog();
         g_object_add_weak_pointer(G_OBJECT(Export), reinterpret_cast<gpointer*>(&Export));
     }
-    ShowDialog(Export);
+    ShowProcedureDialog(Export);
     FillTrialList(GetWidgetData(Export, ListKey));
     gtk_label_set_markup(GTK_LABEL(GetWidgetData(Export, "inte")),
                          code == 6 ? "<b>Export Map &amp; Phases\nin Xtal format</b>" : "<b>Export Map \nin CCP4 format</b>");

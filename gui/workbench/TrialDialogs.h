@@ -19,6 +19,15 @@ GtkWidget* ContourDialogWindow();
 GtkWidget* ExportDialogWindow();
 // The row chosen in the open trial list (1-based), -1 when none.
 int SelectedTrialRow();
+// Shared by the procedure dialogs of the Solve menu: the main menu and tool
+// bar as the core's program state leaves them after a run; a dialog shown
+// over the main window and pushed on its dialog stack (once), or hidden and
+// popped; Go ("go.png") and Cancel spread over the action area, the
+// frame's close being Cancel ("ok_button", "cancel_button").
+void RestoreMainMenusAfterRun();
+void ShowProcedureDialog(GtkWidget* dialog);
+void CloseProcedureDialog(GtkWidget* dialog);
+void AddGoAndCancel(GtkWidget* dialog, GCallback go, gpointer goData, GCallback cancel, gpointer cancelData);
 // Installs the dialogs as the main window's Re-compute trial command.
 void InstallTrialDialogs();
 

@@ -145,6 +145,8 @@ TEST_F(MainWindowCommandsTest, ProcedureDialogsSayWhenTheyAreMissingAndGetTheirC
     // The annealing driver's request: the next wait opens the dialog with origin 0, once.
     RunStatusServices.Reset();
     RegisterWorkbenchShell();
+    // The shell installs the real dialog; the recorder stands in for it.
+    ProcedureDialogs.SimulatedAnnealing = [](int origin) { Anneals.push_back(origin); };
     RequestAnnealingDialog();
     EXPECT_EQ(MainState.pendingAnnealing, 1);
     OpenRequestedAnnealingDialog();

@@ -1,0 +1,137 @@
+// The core side of the global-optimisation dialog (Solve > Simulated
+// Annealing): the settings records the dialog edits, its preparation from
+// the loaded data and the current model, the reflection count of a
+// resolution, and the run, randomisation and release that hand the
+// dialog's rows back. The annealing procedure itself is not part of this
+// build: its run says so.
+#pragma once
+
+#include "core/data/Word4.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// Records of four-byte words shared with the dialog (word k at [k - 1]).
+template <int N>
+struct SaWords {
+    std::array<Word4, N> Words{};
+    int32_t Int(int k) const { return Words[static_cast<std::size_t>(k - 1)].i(); }
+    float Real(int k) const { return Words[static_cast<std::size_t>(k - 1)].f(); }
+    void SetInt(int k, int32_t v) { Words[static_cast<std::size_t>(k - 1)] = Word4::FromInt(v); }
+    void SetReal(int k, float v) { Words[static_cast<std::size_t>(k - 1)] = Word4::FromReal(v); }
+};
+// 1 refined parameters, 2 and 3 internal and external degrees of freedom,
+// 12 resolution (Å), 13 cost (1 R on F, 2 R on I), 16 runs, 38 seed,
+// 39 automatic algorithm (logical), 40 algorithm 1-4.
+struct SaSettingsBlock : SaWords<46> {
+    SaSettingsBlock() { Reset(); }
+    void Reset();
+};
+// 1 starting temperature, 2 reduction factor, 5 moves, 9 automatic
+// temperature, 10 automatic moves (logicals), 11 RAND value.
+struct SaMoveOptionsBlock : SaWords<11> {
+    void Reset() { *this = SaMoveOptionsBlock{}; }
+};
+// 2 cycles, 6 automatic cycles (logical).
+struct SaCycleOptionsBlock : SaWords<6> {
+    void Reset() { *this = SaCycleOptionsBlock{}; }
+};
+// Logical words: -1 true, 0 false.
+inline constexpr int32_t SaTrue = -1;
+
+struct AntiBumpSettingsBlock {
+    int32_t Mode = 0; // 0 none, 1 only C, N, O, S, 2 pairs from the list
+    float Weight = 1.0f;
+    float Scale = 0.7f;
+    void Reset() { *this = AntiBumpSettingsBlock{}; }
+};
+
+// The core's records (the program defaults at start).
+extern SaSettingsBlock SaSettings;
+extern SaMoveOptionsBlock SaMoveOptions;
+extern SaCycleOptionsBlock SaCycleOptions;
+extern AntiBumpSettingsBlock AntiBumpSettings;
+
+// A fragment of the model as the set-up found it.
+struct SaFragmentData {
+    std::vector<int32_t> Atoms; // 1-based atom numbers
+    std::array<int32_t, 6> Refine{};
+    std::array<float, 3> Lower{}, Upper{};
+    std::array<float, 2> Rotation{};
+};
+
+// A torsion of the model: its four atoms (1-based), refine flag, value and
+// limits in degrees.
+struct SaTorsionData {
+    std::array<int32_t, 4> Atoms{};
+    int32_t Refine = 0;
+    float Value = 0, Lower = -180.0f, Upper = 180.0f;
+};
+
+// The annealing set-up of the current model (its fragments and torsions),
+// installed by the annealing driver; unset, the model is handed over as its
+// atoms without fragments or torsions.
+struct SaSetupServices {
+    void (*DescribeModel)(std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>& torsions) = nullptr;
+};
+extern SaSetupServices SaSetupHooks;
+
+// Torsion i (from 1) of the last preparation: false when there is none.
+bool GetTorsionRow(int torsion, SaTorsionData& row);
+void SetTorsionRow(int torsion, int32_t refine, float value, float lower, float upper);
+// Fragment i (from 1): its refine flags and limits.
+void SetFragmentDofRow(int fragment, const SaFragmentData& row);
+
+// What the preparation hands to the dialog, in this order.
+struct SaDialogReceivers {
+    void (*ResetRestraints)(int count) = nullptr;
+    void (*ReceiveRestraint)(int index, int32_t state, float distance, const std::vector<int32_t>& elements) = nullptr;
+    void (*ReceiveModel)(const std::vector<int32_t>& fragmentSizes, int torsions, int atoms, float maximumShift) = nullptr;
+    void (*ReceiveFragment)(int index, const SaFragmentData& fragment) = nullptr;
+    // The import of a starting model when there is none ("Import starting
+    // model for Simulated Annealing").
+    void (*OfferStartingModel)() = nullptr;
+};
+extern SaDialogReceivers SaDialogHooks;
+
+// The five annealing words of each atom (1-based atom, word 1-5): word 4
+// refine B[iso], word 5 dynamical occupancy correction.
+Word4& SaAtomWord(int atom, int word);
+// Position-shift flag (component 1-3) of an atom: 0 or 1.
+int32_t GetAtomShiftFlag(int atom, int component);
+void SetAtomShiftFlags(int atom, const std::array<int32_t, 3>& flags);
+
+// Status -1 with "No reflections loaded !!!" (ERROR) without reflections,
+// or when there is still no model after the offer of a starting one
+// ("No starting model for Simulated Annealing." without a window); else the atom
+// count, with the data's resolution limits (smallest and largest d, Å) and
+// the records copied out. The model's fragments and torsions come from the
+// annealing set-up (SaSetupHooks).
+int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& settings, SaMoveOptionsBlock& move,
+                    SaCycleOptionsBlock& cycle, int origin, AntiBumpSettingsBlock& bump);
+// Reflections with d between the resolution and the largest d; error 1
+// (and the count of the current setting) below the smallest d. 2-theta is
+// always 0.
+void CountReflectionsToResolution(float resolution, int& count, float& twoTheta, int& error);
+// The dialog's records taken into the core, then the procedure: not in
+// this build ("RunSaFromDialog: not available in this build.").
+void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
+                     float maximumShift, const AntiBumpSettingsBlock& bump);
+// Not in this build ("RandomizeSaParameters: not available in this build.").
+void RandomizeSaParameters();
+// The atomic-parameters dialog: mode 0 keeps a copy of the model's
+// occupancies and B[iso], the shift flags and the maximum shift; mode 1
+// takes the dialog's edits (each atom's three shift flags from its "moves"
+// flag, 0 or 1) and the maximum shift; mode 2 brings the copy back.
+void ApplyAtomicParameters(int mode, const std::vector<int32_t>& moves, float& maximumShift);
+// The maximum shift on position the core holds (Å).
+float SaMaximumShift();
+
+// The work data of the dialog freed (the per-atom shift flags).
+void ReleaseSaDialog();
+
+} // namespace vek

@@ -1,0 +1,44 @@
+// Develop new trials with the real core after a data run: the restart
+// data reload the reflections the run released, and the phase run of the
+// dialog solves with the plan chosen there (direct methods, one block of
+// its trials), reading no phase-section directive.
+#include "core/run/tests/RunTestSupport.h"
+
+#include "core/gui_bridge/RestartEntries.h"
+#include "core/phasing/AbInitioSolve.h"
+
+namespace vek::testing {
+namespace {
+
+using RestartRun = Co110Run;
+
+TEST_F(RestartRun, TheDialogsPlanIsTheSolvesPlan) {
+    WriteText("co110.vek",
+              "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
+              "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%end\n");
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    std::vector<float> e;
+    RestartStrategyRecord record{};
+    TrialBlockPairs blocks;
+    ASSERT_EQ(GetRestartStrategyData(e, record, blocks), 0);
+    EXPECT_FLOAT_EQ(record[4], 2.0f); // a small structure
+    EXPECT_GT(e.size(), 100u);
+    EXPECT_GE(e.front(), e.back());
+    EXPECT_GE(e.back(), 1.2f);
+    blocks = {{12, 3}};
+    std::FILE* listing = std::fopen((dir_ / "dialog.out").c_str(), "w");
+    AttachUnit(6, listing);
+    RunPhaseFromDialog({3, 1, 0, 25, 2, 0, 0, 0, 0}, blocks);
+    AttachUnit(6, nullptr);
+    std::fclose(listing);
+    DialogSolvePlan.Reset();
+    const std::string out = ReadText(dir_ / "dialog.out");
+    for (const char* line : {"Korvan : Phase routine", " Number of blocks to be used:  1",
+                             "                 1          12           3        Direct Methods",
+                             "   Summary for Block #    1/   1 from trial     1 to trial    12"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out.substr(0, 4000);
+    EXPECT_EQ(SolvePlan.TrialTotal, 12);
+}
+
+} // namespace
+} // namespace vek::testing
