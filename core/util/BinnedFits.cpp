@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vek {
 
@@ -292,23 +294,63 @@ void ApplyBinMaps(std::span<float> x) {
 
 namespace {
 
-// Rows 1..m in ascending order of x by a partition sort (equal x in an
-// order of its own).
+// Key of a float whose unsigned order is the order of the floats (-0 just
+// below +0; the fit never takes NaN).
+inline uint32_t OrderedKey(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+// Rows 1..m in ascending order of x: a three-pass radix sort of the keys
+// for long tables, a partition sort for short ones (equal x in an order of
+// their own: the fit does not depend on it).
 void SortRowsByX(int m) {
     struct KeyRow {
-        float x;
+        uint32_t key;
         int row;
     };
-    thread_local std::vector<KeyRow> order;
+    thread_local std::vector<KeyRow> order, spare;
     thread_local std::vector<float> rows;
     order.resize(std::size_t(m));
-    for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {Row(r, 1), r};
-    std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.x < b.x; });
+    for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {OrderedKey(Row(r, 1)), r};
+    if (m < 256) {
+        std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.key < b.key; });
+    } else {
+        spare.resize(std::size_t(m));
+        constexpr int Bits = 11, Buckets = 1 << Bits;
+        std::vector<uint32_t> count(Buckets);
+        for (int shift = 0; shift < 32; shift += Bits) {
+            std::fill(count.begin(), count.end(), 0u);
+            for (const KeyRow& e : order) ++count[(e.key >> shift) & (Buckets - 1)];
+            uint32_t sum = 0;
+            for (uint32_t& c : count) {
+                const uint32_t here = c;
+                c = sum;
+                sum += here;
+            }
+            for (const KeyRow& e : order) spare[count[(e.key >> shift) & (Buckets - 1)]++] = e;
+            order.swap(spare);
+        }
+    }
     rows.assign(BinnedFit.RowData, BinnedFit.RowData + std::size_t(m) * RowLength);
     for (int r = 1; r <= m; ++r) {
         const float* from = rows.data() + std::size_t(order[std::size_t(r - 1)].row - 1) * RowLength;
         std::copy(from, from + RowLength, &Row(r, 1));
     }
+}
+
+// Places into v[rank - 1] the value a full ascending sort would put there,
+// for every rank of ranks[lo..hi) (ascending, each within first..last of
+// v, 1-based), by nested selections.
+void SelectRanks(std::vector<float>& v, const std::vector<int>& ranks, std::size_t lo, std::size_t hi, int first,
+                 int last) {
+    if (lo >= hi || first > last) return;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const int rank = ranks[mid];
+    std::nth_element(v.begin() + (first - 1), v.begin() + (rank - 1), v.begin() + last);
+    SelectRanks(v, ranks, lo, mid, first, rank - 1);
+    SelectRanks(v, ranks, mid + 1, hi, rank + 1, last);
 }
 
 // Walking the sorted rows as ApplyBinMaps does, every run of equal x stays
@@ -406,10 +448,16 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     switch (mode) {
     case 1:
         if (anyOrder) {
+            // Only the ranks of the edges are needed of the sorted y.
             std::vector<float>& ys = SortedValuesWork();
             ys.resize(std::size_t(m));
             for (int r = 1; r <= m; ++r) ys[std::size_t(r - 1)] = Row(r, 2);
-            std::sort(ys.begin(), ys.end());
+            thread_local std::vector<int> ranks;
+            ranks.assign({1});
+            for (int j = 1; j <= b - 1; ++j)
+                if (lastRow(j) != ranks.back()) ranks.push_back(lastRow(j));
+            if (m != ranks.back()) ranks.push_back(m);
+            SelectRanks(ys, ranks, 0, ranks.size(), 1, m);
             f.TargetEdges(1) = ys.front();
             f.TargetEdges(edges) = ys.back();
             for (int j = 1; j <= b - 1; ++j) f.TargetEdges(std::size_t(j + 1)) = ys[std::size_t(lastRow(j) - 1)];
