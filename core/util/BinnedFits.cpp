@@ -302,9 +302,36 @@ inline uint32_t OrderedKey(float v) {
     return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
 }
 
-// Rows 1..m in ascending order of x: a three-pass radix sort of the keys
-// for long tables, a partition sort for short ones (equal x in an order of
-// their own: the fit does not depend on it).
+inline float FromOrderedKey(uint32_t k) {
+    const uint32_t u = (k & 0x80000000u) ? (k & 0x7fffffffu) : ~k;
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// Stable three-pass radix sort of items by their 32-bit key.
+template <class T, class Key>
+void RadixSort(std::vector<T>& items, std::vector<T>& spare, Key key) {
+    constexpr int Bits = 11, Buckets = 1 << Bits;
+    spare.resize(items.size());
+    std::vector<uint32_t> count(Buckets);
+    for (int shift = 0; shift < 32; shift += Bits) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (const T& e : items) ++count[(key(e) >> shift) & (Buckets - 1)];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const T& e : items) spare[count[(key(e) >> shift) & (Buckets - 1)]++] = e;
+        items.swap(spare);
+    }
+}
+
+// Rows 1..m in ascending order of x: a radix sort of the keys for long
+// tables, a partition sort for short ones (equal x in an order of their
+// own: the fit does not depend on it).
 void SortRowsByX(int m) {
     struct KeyRow {
         uint32_t key;
@@ -314,25 +341,8 @@ void SortRowsByX(int m) {
     thread_local std::vector<float> rows;
     order.resize(std::size_t(m));
     for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {OrderedKey(Row(r, 1)), r};
-    if (m < 256) {
-        std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.key < b.key; });
-    } else {
-        spare.resize(std::size_t(m));
-        constexpr int Bits = 11, Buckets = 1 << Bits;
-        std::vector<uint32_t> count(Buckets);
-        for (int shift = 0; shift < 32; shift += Bits) {
-            std::fill(count.begin(), count.end(), 0u);
-            for (const KeyRow& e : order) ++count[(e.key >> shift) & (Buckets - 1)];
-            uint32_t sum = 0;
-            for (uint32_t& c : count) {
-                const uint32_t here = c;
-                c = sum;
-                sum += here;
-            }
-            for (const KeyRow& e : order) spare[count[(e.key >> shift) & (Buckets - 1)]++] = e;
-            order.swap(spare);
-        }
-    }
+    if (m < 256) std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.key < b.key; });
+    else RadixSort(order, spare, [](const KeyRow& e) { return e.key; });
     rows.assign(BinnedFit.RowData, BinnedFit.RowData + std::size_t(m) * RowLength);
     for (int r = 1; r <= m; ++r) {
         const float* from = rows.data() + std::size_t(order[std::size_t(r - 1)].row - 1) * RowLength;
@@ -340,17 +350,19 @@ void SortRowsByX(int m) {
     }
 }
 
-// Places into v[rank - 1] the value a full ascending sort would put there,
-// for every rank of ranks[lo..hi) (ascending, each within first..last of
-// v, 1-based), by nested selections.
-void SelectRanks(std::vector<float>& v, const std::vector<int>& ranks, std::size_t lo, std::size_t hi, int first,
-                 int last) {
-    if (lo >= hi || first > last) return;
-    const std::size_t mid = lo + (hi - lo) / 2;
-    const int rank = ranks[mid];
-    std::nth_element(v.begin() + (first - 1), v.begin() + (rank - 1), v.begin() + last);
-    SelectRanks(v, ranks, lo, mid, first, rank - 1);
-    SelectRanks(v, ranks, mid + 1, hi, rank + 1, last);
+// Values 1..m of an item of the rows, sorted ascending into v (no NaN).
+void SortedItem(int item, int m, std::vector<float>& v) {
+    v.resize(std::size_t(m));
+    if (m < 256) {
+        for (int r = 1; r <= m; ++r) v[std::size_t(r - 1)] = Row(r, item);
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    thread_local std::vector<uint32_t> keys, spare;
+    keys.resize(std::size_t(m));
+    for (int r = 1; r <= m; ++r) keys[std::size_t(r - 1)] = OrderedKey(Row(r, item));
+    RadixSort(keys, spare, [](uint32_t k) { return k; });
+    for (std::size_t i = 0; i < keys.size(); ++i) v[i] = FromOrderedKey(keys[i]);
 }
 
 // Walking the sorted rows as ApplyBinMaps does, every run of equal x stays
@@ -448,16 +460,8 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     switch (mode) {
     case 1:
         if (anyOrder) {
-            // Only the ranks of the edges are needed of the sorted y.
             std::vector<float>& ys = SortedValuesWork();
-            ys.resize(std::size_t(m));
-            for (int r = 1; r <= m; ++r) ys[std::size_t(r - 1)] = Row(r, 2);
-            thread_local std::vector<int> ranks;
-            ranks.assign({1});
-            for (int j = 1; j <= b - 1; ++j)
-                if (lastRow(j) != ranks.back()) ranks.push_back(lastRow(j));
-            if (m != ranks.back()) ranks.push_back(m);
-            SelectRanks(ys, ranks, 0, ranks.size(), 1, m);
+            SortedItem(2, m, ys);
             f.TargetEdges(1) = ys.front();
             f.TargetEdges(edges) = ys.back();
             for (int j = 1; j <= b - 1; ++j) f.TargetEdges(std::size_t(j + 1)) = ys[std::size_t(lastRow(j) - 1)];
