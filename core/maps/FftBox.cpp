@@ -157,7 +157,10 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
     const int64_t terms = static_cast<int64_t>(n) * static_cast<int64_t>(ops.size());
     const int64_t planePoints = static_cast<int64_t>(hx) * ny;
     const int chunks = static_cast<int>(std::min<int64_t>({ThreadsForPoints(terms * 8), PoolThreadCount(), nz}));
-    if (chunks <= 1) {
+    // The filed terms take 16 bytes each (up to two per term): lists
+    // beyond kMaxFiledTerms are filled in place.
+    constexpr int64_t kMaxFiledTerms = int64_t{1} << 22;
+    if (chunks <= 1 || terms > kMaxFiledTerms) {
         Mappa.MapTransform.fill({0.0f, 0.0f});
         expand(1, n, outside, [&](std::size_t e, int64_t, std::complex<float> v) { box[e] = v; });
     } else {
