@@ -100,11 +100,12 @@ void BM_SortRecords(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The equal-count binned fit of 5000 weights as the phase steps call it:
-// range(0) the mode (1 onto the distribution of tied E values, 3 onto the
-// analytic weight density); range(1) the number of distinct x (0: all).
+// The equal-count binned fit of n weights as the phase steps call it
+// (5000 reflections; 10^5 map points of the density steps): range(0) the
+// mode (1 onto the distribution of tied E values, 3 onto the analytic weight
+// density); range(1) the number of distinct x (0: all); range(2) n.
 void BM_EqualCountBinFit(benchmark::State& state) {
-    const int n = 5000, mode = int(state.range(0)), levels = int(state.range(1));
+    const int n = int(state.range(2)), mode = int(state.range(0)), levels = int(state.range(1));
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0.01f, 0.99f);
     std::vector<float> x0(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
@@ -131,10 +132,12 @@ BENCHMARK(BM_IndexSortCopy)->Args({Keys, 1000})->Args({Keys, 1 << 30})->Unit(ben
 BENCHMARK(BM_SortRecords)->Args({20000, 1000})->Args({20000, 0})->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_EqualCountBinFit)
-    ->Args({1, 0})
-    ->Args({3, 0})
-    ->Args({1, 2000})
-    ->Args({3, 2000})
+    ->Args({1, 0, 5000})
+    ->Args({3, 0, 5000})
+    ->Args({1, 2000, 5000})
+    ->Args({3, 2000, 5000})
+    ->Args({1, 0, 100000})
+    ->Args({4, 0, 100000})
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

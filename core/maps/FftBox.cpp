@@ -1,6 +1,7 @@
 // The FFT box of Mappa and the plan pairs of the map module.
 #include "core/maps/FftBox.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "core/maps/MapGrid.h"
 #include "core/util/Errors.h"
 #include "core/util/Listing.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -90,7 +92,6 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
     const auto g = CurrentGrid();
     const int32_t hx = g[0] / 2 + 1;
     std::complex<float>* box = Mappa.MapTransform.data();
-    Mappa.MapTransform.fill({0.0f, 0.0f});
     // An index beyond half the grid along any axis would land on another
     // index's element: such terms are left out, counted and reported.
     int64_t outside = 0;
@@ -118,36 +119,81 @@ void ExpandAndTransform(int32_t n, Coefficient coefficient, FftPlanPair& plans) 
         o.t = S.trans(j);
     }
     const int64_t ny = g[1], nz = g[2];
-    // Element (h, k, l) of the half box, |k| <= ny/2 and |l| <= nz/2.
-    auto element = [&](int32_t h, int32_t k, int32_t l) -> std::complex<float>& {
-        const int64_t kk = k < 0 ? k + ny : k, ll = l < 0 ? l + nz : l;
-        return box[static_cast<std::size_t>(h + hx * (kk + ny * ll))];
-    };
-    for (int32_t i = 1; i <= n; ++i) {
-        Vec3i h;
-        float a = 0.0f, b = 0.0f;
-        coefficient(i, h, a, b);
-        for (const Operator& o : ops) {
-            const auto& r = o.r;
-            const int32_t e1 = h(1) * r[0] + h(2) * r[3] + h(3) * r[6];
-            const int32_t e2 = h(1) * r[1] + h(2) * r[4] + h(3) * r[7];
-            const int32_t e3 = h(1) * r[2] + h(2) * r[5] + h(3) * r[8];
-            if (2 * std::abs(e1) > g[0] || 2 * std::abs(e2) > g[1] || 2 * std::abs(e3) > g[2]) {
-                ++outside;
-                continue;
+    // The terms of reflections first..last, in order: each goes to
+    // put(element index, plane, value).
+    auto expand = [&](int32_t first, int32_t last, int64_t& beyond, auto&& put) {
+        for (int32_t i = first; i <= last; ++i) {
+            Vec3i h;
+            float a = 0.0f, b = 0.0f;
+            coefficient(i, h, a, b);
+            for (const Operator& o : ops) {
+                const auto& r = o.r;
+                const int32_t e1 = h(1) * r[0] + h(2) * r[3] + h(3) * r[6];
+                const int32_t e2 = h(1) * r[1] + h(2) * r[4] + h(3) * r[7];
+                const int32_t e3 = h(1) * r[2] + h(2) * r[5] + h(3) * r[8];
+                if (2 * std::abs(e1) > g[0] || 2 * std::abs(e2) > g[1] || 2 * std::abs(e3) > g[2]) {
+                    ++beyond;
+                    continue;
+                }
+                std::complex<float> shift;
+                if (o.exact) {
+                    const int q = ((h(1) * o.t24(1) + h(2) * o.t24(2) + h(3) * o.t24(3)) % 24 + 24) % 24;
+                    shift = shifts[static_cast<std::size_t>(q)];
+                } else {
+                    const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
+                    shift = CosSin(ImagePhaseShift(hf, o.t));
+                }
+                const float a2 = a * shift.real() - b * shift.imag(), b2 = a * shift.imag() + b * shift.real();
+                // Element (h, k, l) of the half box, |k| <= ny/2 and |l| <= nz/2.
+                auto at = [&](int32_t hh, int32_t k, int32_t l, std::complex<float> v) {
+                    const int64_t kk = k < 0 ? k + ny : k, ll = l < 0 ? l + nz : l;
+                    put(static_cast<std::size_t>(hh + hx * (kk + ny * ll)), ll, v);
+                };
+                if (e1 >= 0) at(e1, e2, e3, {a2, -b2});
+                if (e1 <= 0) at(-e1, -e2, -e3, {a2, b2});
             }
-            std::complex<float> shift;
-            if (o.exact) {
-                const int q = ((h(1) * o.t24(1) + h(2) * o.t24(2) + h(3) * o.t24(3)) % 24 + 24) % 24;
-                shift = shifts[static_cast<std::size_t>(q)];
-            } else {
-                const Vec3f hf{static_cast<float>(h(1)), static_cast<float>(h(2)), static_cast<float>(h(3))};
-                shift = CosSin(ImagePhaseShift(hf, o.t));
-            }
-            const float a2 = a * shift.real() - b * shift.imag(), b2 = a * shift.imag() + b * shift.real();
-            if (e1 >= 0) element(e1, e2, e3) = {a2, -b2};
-            if (e1 <= 0) element(-e1, -e2, -e3) = {a2, b2};
         }
+    };
+    const int64_t terms = static_cast<int64_t>(n) * static_cast<int64_t>(ops.size());
+    const int64_t planePoints = static_cast<int64_t>(hx) * ny;
+    const int chunks = static_cast<int>(std::min<int64_t>({ThreadsForPoints(terms * 8), PoolThreadCount(), nz}));
+    // The filed terms take 16 bytes each (up to two per term): lists
+    // beyond kMaxFiledTerms are filled in place.
+    constexpr int64_t kMaxFiledTerms = int64_t{1} << 22;
+    if (chunks <= 1 || terms > kMaxFiledTerms) {
+        Mappa.MapTransform.fill({0.0f, 0.0f});
+        expand(1, n, outside, [&](std::size_t e, int64_t, std::complex<float> v) { box[e] = v; });
+    } else {
+        // Long lists: the reflections are expanded in chunks side by side,
+        // each chunk filing its terms by slab of planes; then each slab is
+        // cleared and takes its terms chunk after chunk. Every element thus
+        // receives its terms in the order of the serial fill, whatever the
+        // number of threads.
+        struct Term {
+            std::size_t element;
+            std::complex<float> value;
+        };
+        const int slabs = chunks;
+        std::vector<std::vector<std::vector<Term>>> filed(static_cast<std::size_t>(chunks),
+                                                          std::vector<std::vector<Term>>(static_cast<std::size_t>(slabs)));
+        std::vector<int64_t> beyond(static_cast<std::size_t>(chunks), 0);
+        ParallelFor(chunks, [&](int64_t c) {
+            const auto first = static_cast<int32_t>(1 + static_cast<int64_t>(n) * c / chunks);
+            const auto last = static_cast<int32_t>(static_cast<int64_t>(n) * (c + 1) / chunks);
+            auto& mine = filed[static_cast<std::size_t>(c)];
+            expand(first, last, beyond[static_cast<std::size_t>(c)], [&](std::size_t e, int64_t plane, std::complex<float> v) {
+                mine[static_cast<std::size_t>(plane * slabs / nz)].push_back({e, v});
+            });
+        });
+        ParallelFor(slabs, [&](int64_t s) {
+            const int64_t z0 = (s * nz + slabs - 1) / slabs, z1 = ((s + 1) * nz + slabs - 1) / slabs;
+            std::fill(box + z0 * planePoints, box + z1 * planePoints, std::complex<float>{0.0f, 0.0f});
+            for (const auto& chunk : filed)
+                for (const Term& t : chunk[static_cast<std::size_t>(s)]) box[t.element] = t.value;
+        });
+        for (int64_t b : beyond) outside += b;
+        if (Mappa.MapTransform.size() > static_cast<std::size_t>(nz * planePoints))
+            std::fill(box + nz * planePoints, box + Mappa.MapTransform.size(), std::complex<float>{0.0f, 0.0f});
     }
     box[0] = {EdmControl.FZero, 0.0f};
     if (outside > 0)

@@ -130,15 +130,29 @@ int32_t ScanGrid(const Scan& s) {
         },
         threads);
     float threshold = 0.1f;
+    // The stored peaks filed by position: the merge and the occupied-point
+    // test look only at the entries near the candidate.
+    PeakMergeCells cells;
+    cells.Rebuild(count);
+    const bool cellsForGrid = cells.WiderThanGridStep(s.n);
+    std::vector<int32_t> near;
     for (const auto& section : found)
         for (const Candidate& c : section) {
             if (c.value < threshold) continue;
             bool stored = false;
             for (const auto& g : c.equal) {
-                for (int32_t e = 1; e <= count && !stored; ++e) {
+                auto occupies = [&](int32_t e) {
                     const auto ee = static_cast<std::size_t>(e);
-                    stored = PositiveModulo(Round(T(1, ee) * nx), nx) == g[0] && PositiveModulo(Round(T(2, ee) * ny), ny) == g[1] &&
-                             PositiveModulo(Round(T(3, ee) * nz), nz) == g[2];
+                    return PositiveModulo(Round(T(1, ee) * nx), nx) == g[0] && PositiveModulo(Round(T(2, ee) * ny), ny) == g[1] &&
+                           PositiveModulo(Round(T(3, ee) * nz), nz) == g[2];
+                };
+                if (cellsForGrid) {
+                    cells.Near(Vec3f(static_cast<float>(g[0]) / static_cast<float>(nx), static_cast<float>(g[1]) / static_cast<float>(ny),
+                                     static_cast<float>(g[2]) / static_cast<float>(nz)),
+                               near);
+                    stored = std::any_of(near.begin(), near.end(), occupies);
+                } else {
+                    for (int32_t e = 1; e <= count && !stored; ++e) stored = occupies(e);
                 }
                 if (stored) break;
             }
@@ -149,8 +163,10 @@ int32_t ScanGrid(const Scan& s) {
             T(3, slot) = c.x(3);
             T(4, slot) = c.value;
             T(5, slot) = 1.0f;
-            if (!MergeCandidate(count, s.tieOption != 1, s.mergeDistance2, PeakSearchSettings.ProjectionAxis)) continue;
+            if (!MergeCandidate(count, s.tieOption != 1, s.mergeDistance2, PeakSearchSettings.ProjectionAxis, &cells))
+                continue;
             ++count;
+            cells.Add(count);
             if (count >= capacity) {
                 if (s.stopWhenFull) return count;
                 SortRecordsDescending(std::span<float>(T.data(), T.size()), 5, count, 4);
@@ -158,6 +174,7 @@ int32_t ScanGrid(const Scan& s) {
                 if (count >= 1) threshold = T(4, static_cast<std::size_t>(count)) + 0.5f;
                 capacity = std::min(s.grownCapacity, columns - 1);
                 if (count >= capacity) count = capacity - 1;
+                cells.Rebuild(count);
             }
         }
     return count;

@@ -89,7 +89,8 @@ void ParabolaVertex(double p, double d, double v0, double v1, double v2, double&
     height = b[0] * u * u + b[1] * u + b[2];
 }
 
-bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32_t projectionAxis) {
+bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32_t projectionAxis,
+                    PeakMergeCells* cells) {
     auto& T = Atomi.AtPosition;
     const auto& P = FourierSetup;
     if (count < 1) return true;
@@ -97,10 +98,14 @@ bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32
     const Vec3f x(T(1, slot), T(2, slot), T(3, slot));
     const float height = T(4, slot);
     int32_t replaced = 0;
+    thread_local std::vector<int32_t> near;
     for (int32_t op = 1; op <= P.OperatorCount; ++op) {
         Vec3f y = ApplySymmetryOperator(op, x(1), x(2), x(3));
         if (projectionAxis >= 1 && projectionAxis <= 3) y(projectionAxis) = 0.0f;
-        for (int32_t e = 1; e <= count; ++e) {
+        if (cells) cells->Near(y, near);
+        const int32_t tries = cells ? static_cast<int32_t>(near.size()) : count;
+        for (int32_t t = 1; t <= tries; ++t) {
+            const int32_t e = cells ? near[static_cast<std::size_t>(t - 1)] : t;
             const auto ee = static_cast<std::size_t>(e);
             // Each axis reduced into [-0.5, 0.5] (a half keeps its sign) and
             // tested at once: most stored peaks are far along the first.
@@ -119,16 +124,88 @@ bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32
             if (replaced != 0) T(4, static_cast<std::size_t>(replaced)) = 0.0f;
             const float stored = T(4, ee);
             if (dropOnEqual ? stored >= height : stored > height) return false;
+            const Vec3f from(T(1, ee), T(2, ee), T(3, ee));
             T(1, ee) = x(1);
             T(2, ee) = x(2);
             T(3, ee) = x(3);
             T(4, ee) = height;
+            if (cells) cells->Moved(e, from);
             replaced = e;
         }
     }
     return replaced == 0;
 }
 
+void PeakMergeCells::Rebuild(int32_t count) {
+    const auto& L = FourierSetup.MergeLimits;
+    std::size_t total = 1;
+    for (int a = 0; a < 3; ++a) {
+        const float limit = L(a + 1);
+        // One cell spare, so that a width just above the limit is not
+        // undone by rounding; fewer than three cells make one.
+        int32_t n = limit > 0 && std::isfinite(limit) ? static_cast<int32_t>(std::min(1.0f / limit, 64.0f)) - 1 : 1;
+        n = std::min(n, 32);
+        n_[static_cast<std::size_t>(a)] = n >= 3 ? n : 1;
+        total *= static_cast<std::size_t>(n_[static_cast<std::size_t>(a)]);
+    }
+    cells_.resize(total);
+    for (auto& c : cells_) c.clear();
+    for (int32_t e = 1; e <= count; ++e) Add(e);
+}
+
+std::size_t PeakMergeCells::CellOf(const Vec3f& p) const {
+    std::size_t index = 0;
+    for (int a = 0; a < 3; ++a) {
+        const int32_t n = n_[static_cast<std::size_t>(a)];
+        const float v = p(a + 1) - std::floor(p(a + 1));
+        const int32_t c = std::clamp(static_cast<int32_t>(v * static_cast<float>(n)), 0, n - 1);
+        index = index * static_cast<std::size_t>(n) + static_cast<std::size_t>(c);
+    }
+    return index;
+}
+
+void PeakMergeCells::Add(int32_t e) {
+    const auto& T = Atomi.AtPosition;
+    const auto ee = static_cast<std::size_t>(e);
+    cells_[CellOf(Vec3f(T(1, ee), T(2, ee), T(3, ee)))].push_back(e);
+}
+
+void PeakMergeCells::Moved(int32_t e, const Vec3f& from) {
+    auto& cell = cells_[CellOf(from)];
+    cell.erase(std::find(cell.begin(), cell.end(), e));
+    Add(e);
+}
+
+void PeakMergeCells::Near(const Vec3f& y, std::vector<int32_t>& out) const {
+    out.clear();
+    int32_t c[3], span[3];
+    for (int a = 0; a < 3; ++a) {
+        const int32_t n = n_[static_cast<std::size_t>(a)];
+        const float v = y(a + 1) - std::floor(y(a + 1));
+        c[a] = std::clamp(static_cast<int32_t>(v * static_cast<float>(n)), 0, n - 1);
+        span[a] = n >= 3 ? 1 : 0;
+    }
+    for (int32_t i = -span[0]; i <= span[0]; ++i)
+        for (int32_t j = -span[1]; j <= span[1]; ++j)
+            for (int32_t k = -span[2]; k <= span[2]; ++k) {
+                const auto wrap = [&](int a, int32_t d) {
+                    const int32_t n = n_[static_cast<std::size_t>(a)];
+                    return static_cast<std::size_t>((c[a] + d + n) % n);
+                };
+                const std::size_t index = (wrap(0, i) * static_cast<std::size_t>(n_[1]) + wrap(1, j)) *
+                                              static_cast<std::size_t>(n_[2]) +
+                                          wrap(2, k);
+                const auto& cell = cells_[index];
+                out.insert(out.end(), cell.begin(), cell.end());
+            }
+    std::sort(out.begin(), out.end());
+}
+
+bool PeakMergeCells::WiderThanGridStep(const int32_t n[3]) const {
+    for (int a = 0; a < 3; ++a)
+        if (n_[static_cast<std::size_t>(a)] > n[a]) return false;
+    return true;
+}
 
 void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status) {
     auto& F = FourierSettings;

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/maps/MapArea.h"
+#include "core/util/Matrix3.h"
 
 namespace vek {
 
@@ -24,7 +26,35 @@ void SearchUniquePeaks(int32_t tieFlag, AreaMap& map, int32_t& status);
 // with dropOnEqual) drops the candidate; otherwise the entry takes the
 // candidate's position and height (a second entry so replaced loses its
 // height). Returns true when the candidate is a peak of its own.
-bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32_t projectionAxis);
+// With cells, only the entries the cells give as near are tried (the same
+// entries in the same order as without them), and the cells follow the
+// entries that take the candidate's position.
+class PeakMergeCells;
+bool MergeCandidate(int32_t count, bool dropOnEqual, float mergeDistance2, int32_t projectionAxis,
+                    PeakMergeCells* cells = nullptr);
+
+// Entries 1..count of AtomTable filed by position, for a scan that merges
+// many candidates. Each axis is cut into cells wider than its merge limit
+// (FourierSetup.MergeLimits), so every entry within the merge limits of a
+// point lies in the point's cell or a neighbouring one.
+class PeakMergeCells {
+public:
+    // Files entries 1..count afresh, with the current merge limits.
+    void Rebuild(int32_t count);
+    void Add(int32_t e);
+    // Entry e, filed at position from, now stands at its AtomTable position.
+    void Moved(int32_t e, const Vec3f& from);
+    // The entries that may lie within the merge limits of y, ascending.
+    void Near(const Vec3f& y, std::vector<int32_t>& out) const;
+    // Whether every cell is at least one step of the grid n wide, so that
+    // every entry whose rounded grid point is g lies near g / n.
+    bool WiderThanGridStep(const int32_t n[3]) const;
+
+private:
+    std::size_t CellOf(const Vec3f& p) const;
+    std::array<int32_t, 3> n_{1, 1, 1};
+    std::vector<std::vector<int32_t>> cells_;
+};
 
 // Vertex u and height of the parabola through (p - d, v0), (p, v1),
 // (p + d, v2) at the absolute coordinates; (p, v1) when it has none.

@@ -10,12 +10,14 @@
 #include "core/crystal/SymmetryApplication.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
+#include "core/data/EdmControl.h"
 #include "core/data/Maps.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/WorkSets.h"
 #include "core/density/LineFit.h"
+#include "core/density/SigmaACycles.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapModification.h"
@@ -569,6 +571,12 @@ void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& stat
         }
         PivotListing(serial, height, p);
         PumpGuiEvents();
+        // Every trial starts the sigmaA weighting afresh: whatever power and
+        // envelope sphere the previous trial's refinement left behind must not
+        // leak into this one. (The DSR steps keep their envelope radius in a
+        // context made anew for each trial.)
+        SigmaAControl.Power = 2.0f;
+        EdmControl.EnvelopeSphereRadius = 0.0f;
         float x = p(1), y = p(2), z = p(3);
         ClearSMF(x, y, z, harkerKind, status);
         if (status < 0) {

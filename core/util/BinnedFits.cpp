@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vek {
 
@@ -292,23 +294,75 @@ void ApplyBinMaps(std::span<float> x) {
 
 namespace {
 
-// Rows 1..m in ascending order of x by a partition sort (equal x in an
-// order of its own).
+// Key of a float whose unsigned order is the order of the floats (-0 just
+// below +0; the fit never takes NaN).
+inline uint32_t OrderedKey(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+inline float FromOrderedKey(uint32_t k) {
+    const uint32_t u = (k & 0x80000000u) ? (k & 0x7fffffffu) : ~k;
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// Stable three-pass radix sort of items by their 32-bit key.
+template <class T, class Key>
+void RadixSort(std::vector<T>& items, std::vector<T>& spare, Key key) {
+    constexpr int Bits = 11, Buckets = 1 << Bits;
+    spare.resize(items.size());
+    std::vector<uint32_t> count(Buckets);
+    for (int shift = 0; shift < 32; shift += Bits) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (const T& e : items) ++count[(key(e) >> shift) & (Buckets - 1)];
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const T& e : items) spare[count[(key(e) >> shift) & (Buckets - 1)]++] = e;
+        items.swap(spare);
+    }
+}
+
+// Rows 1..m in ascending order of x: a radix sort of the keys for long
+// tables, a partition sort for short ones (equal x in an order of their
+// own: the fit does not depend on it).
 void SortRowsByX(int m) {
     struct KeyRow {
-        float x;
+        uint32_t key;
         int row;
     };
-    thread_local std::vector<KeyRow> order;
+    thread_local std::vector<KeyRow> order, spare;
     thread_local std::vector<float> rows;
     order.resize(std::size_t(m));
-    for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {Row(r, 1), r};
-    std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.x < b.x; });
+    for (int r = 1; r <= m; ++r) order[std::size_t(r - 1)] = {OrderedKey(Row(r, 1)), r};
+    if (m < 256) std::sort(order.begin(), order.end(), [](const KeyRow& a, const KeyRow& b) { return a.key < b.key; });
+    else RadixSort(order, spare, [](const KeyRow& e) { return e.key; });
     rows.assign(BinnedFit.RowData, BinnedFit.RowData + std::size_t(m) * RowLength);
     for (int r = 1; r <= m; ++r) {
         const float* from = rows.data() + std::size_t(order[std::size_t(r - 1)].row - 1) * RowLength;
         std::copy(from, from + RowLength, &Row(r, 1));
     }
+}
+
+// Values 1..m of an item of the rows, sorted ascending into v (no NaN).
+void SortedItem(int item, int m, std::vector<float>& v) {
+    v.resize(std::size_t(m));
+    if (m < 256) {
+        for (int r = 1; r <= m; ++r) v[std::size_t(r - 1)] = Row(r, item);
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    thread_local std::vector<uint32_t> keys, spare;
+    keys.resize(std::size_t(m));
+    for (int r = 1; r <= m; ++r) keys[std::size_t(r - 1)] = OrderedKey(Row(r, item));
+    RadixSort(keys, spare, [](uint32_t k) { return k; });
+    for (std::size_t i = 0; i < keys.size(); ++i) v[i] = FromOrderedKey(keys[i]);
 }
 
 // Walking the sorted rows as ApplyBinMaps does, every run of equal x stays
@@ -407,9 +461,7 @@ void EqualCountBinFit(std::span<float> x, std::span<const float> y, int n, int b
     case 1:
         if (anyOrder) {
             std::vector<float>& ys = SortedValuesWork();
-            ys.resize(std::size_t(m));
-            for (int r = 1; r <= m; ++r) ys[std::size_t(r - 1)] = Row(r, 2);
-            std::sort(ys.begin(), ys.end());
+            SortedItem(2, m, ys);
             f.TargetEdges(1) = ys.front();
             f.TargetEdges(edges) = ys.back();
             for (int j = 1; j <= b - 1; ++j) f.TargetEdges(std::size_t(j + 1)) = ys[std::size_t(lastRow(j) - 1)];

@@ -228,6 +228,48 @@ TEST_F(FftBoxTest, ArraysOfAnotherShapeAreRefused) {
     EXPECT_NE(Listing().find("Programming error in FillFftBox"), std::string::npos);
 }
 
+
+// A long list, filled side by side in chunks, gives the map of the serial
+// fill: an index listed several times keeps its last coefficient.
+TEST_F(FftBoxTest, LongListKeepsTheLastCoefficientOfEachIndex) {
+    Prepare(kStructures[0], 10, 7);
+    const int copies = 3;
+    const int32_t n = static_cast<int32_t>(unique_.size()) * copies;
+    ASSERT_GT(n, 8192);
+    Array2<int32_t> hkl(3, static_cast<std::size_t>(n));
+    Array1<float> a(static_cast<std::size_t>(n)), b(static_cast<std::size_t>(n));
+    Array1<float> lastA(unique_.size()), lastB(unique_.size());
+    Array2<int32_t> uniqueHkl(3, unique_.size());
+    std::size_t i = 0;
+    for (int c = 0; c < copies; ++c)
+        for (std::size_t u = 0; u < unique_.size(); ++u) {
+            ++i;
+            for (std::size_t r = 1; r <= 3; ++r) hkl(r, i) = uniqueHkl(r, u + 1) = unique_[u](static_cast<int>(r));
+            a(i) = static_cast<float>(f_[u].real()) * static_cast<float>(c + 1);
+            b(i) = static_cast<float>(f_[u].imag()) - static_cast<float>(c);
+            lastA(u + 1) = a(i);
+            lastB(u + 1) = b(i);
+        }
+    FillFftBoxFromCoefficients(CoefficientList{hkl, a, b, n}, Mappa.MapCurrent, MapFftPlans.Main);
+    const auto g = MapGrids.MapGrid;
+    MapGrids.MapsGrid = {g[0], g[1], g[2]};
+    AllocMaps(1);
+    FftPlanPair plans;
+    FourierFromCoefficients(CoefficientList{uniqueHkl, lastA, lastB, static_cast<int32_t>(unique_.size())}, Maps.MapsDensity,
+                            Maps.MapsTransform, plans, g[0], g[1], g[2], FftEstimate);
+    float scale = 0;
+    double worst = 0;
+    for (int iz = 0; iz < g[2]; ++iz)
+        for (int iy = 0; iy < g[1]; ++iy)
+            for (int ix = 0; ix < g[0]; ++ix) {
+                scale = std::max(scale, std::fabs(Maps.MapsDensity(ix, iy, iz)));
+                worst = std::max(worst, double(std::fabs(Mappa.MapCurrent(ix, iy, iz) - Maps.MapsDensity(ix, iy, iz))));
+            }
+    EXPECT_LT(worst, 1e-5 * scale);
+    DestroyFftPlanPair(plans);
+    AllocMaps(2);
+}
+
 } // namespace
 
 namespace {

@@ -12,6 +12,10 @@
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/PeakSearch.h"
+#include "core/maps/UniquePeaks.h"
+
+#include <array>
+#include <random>
 
 namespace mapstest {
 namespace {
@@ -175,6 +179,58 @@ TEST_F(PeakSearchTest, TheSameListAtAnyNumberOfThreads) {
         else EXPECT_EQ(list, first);
     }
     EXPECT_GT(first.size(), 5u * 3u);
+}
+
+
+// The merge through the cells of the stored peaks keeps and replaces the
+// same entries in the same order as the merge over the whole list: streams
+// of candidates in groups with several operators, many of them within the
+// merge distance of an equivalent of a stored peak, with equal heights.
+TEST_F(PeakSearchTest, MergeThroughCellsMatchesTheWholeListMerge) {
+    struct Case {
+        const char* group;
+        float a, b, c, beta;
+    };
+    for (const Case& g : {Case{"P 1 21/c 1", 14.3f, 9.1f, 17.5f, 103}, Case{"P 21 21 21", 11.0f, 23.0f, 8.0f, 90},
+                          Case{"C 1 2/c 1", 31.0f, 6.2f, 12.4f, 117}}) {
+        SCOPED_TRACE(g.group);
+        Prepare(g.group, g.a, g.b, g.c, g.beta, {{0.12, 0.31, 0.27, 8}});
+        ASSERT_GT(FourierSetup.OperatorCount, 1);
+        ReleasePeakTable();
+        AllocPeakTable(600);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        std::vector<std::array<float, 4>> stream;
+        for (int i = 0; i < 500; ++i) {
+            if (i > 10 && u(rng) < 0.4f) {
+                // Near an equivalent of an earlier candidate.
+                const auto& p = stream[static_cast<std::size_t>(u(rng) * static_cast<float>(stream.size() - 1))];
+                const int32_t op = 1 + static_cast<int32_t>(u(rng) * static_cast<float>(FourierSetup.OperatorCount - 1));
+                const Vec3f y = ApplySymmetryOperator(op, p[0], p[1], p[2]);
+                stream.push_back({y(1) + 0.02f * (u(rng) - 0.5f), y(2) + 0.02f * (u(rng) - 0.5f), y(3) + 0.02f * (u(rng) - 0.5f),
+                                  std::round(u(rng) * 4.0f)});
+            } else {
+                stream.push_back({u(rng), u(rng), u(rng), std::round(u(rng) * 4.0f)});
+            }
+        }
+        std::vector<std::vector<float>> tables;
+        for (bool withCells : {false, true}) {
+            Atomi.AtPosition.fill(0.0f);
+            PeakMergeCells cells;
+            cells.Rebuild(0);
+            int32_t count = 0;
+            for (const auto& p : stream) {
+                const auto slot = static_cast<std::size_t>(count + 1);
+                for (int a = 0; a < 4; ++a) Atomi.AtPosition(static_cast<std::size_t>(a + 1), slot) = p[static_cast<std::size_t>(a)];
+                if (!MergeCandidate(count, true, 1.0f, 0, withCells ? &cells : nullptr)) continue;
+                ++count;
+                cells.Add(count);
+            }
+            tables.emplace_back(Atomi.AtPosition.data(), Atomi.AtPosition.data() + 5 * count);
+        }
+        EXPECT_EQ(tables[0], tables[1]);
+        EXPECT_LT(tables[0].size(), 5u * stream.size());
+    }
 }
 
 } // namespace

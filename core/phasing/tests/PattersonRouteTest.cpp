@@ -11,7 +11,9 @@
 #include <set>
 #include <vector>
 
+#include "core/data/EdmControl.h"
 #include "core/data/WorkSets.h"
+#include "core/density/SigmaACycles.h"
 #include "core/maps/MapLevels.h"
 #include "core/maps/MapModification.h"
 #include "core/phasing/PattersonFourierPairs.h"
@@ -989,10 +991,27 @@ TEST_F(PattersonRouteTest, ProcedureRunsOneTrialPerPeak) {
     }
     ASSERT_LT(PhaseErrorP21(), 1.0f);
     std::vector<std::pair<int32_t, float>> trials;
-    PattersonServices.RecordTrial = [&](int32_t, int32_t serial, float) { trials.push_back({serial, PhaseErrorP21()}); };
+    // Each trial runs with the sigmaA power 2 and no envelope sphere, however
+    // the run before it (or the previous trial's refinement) left them.
+    std::vector<std::pair<float, float>> sigmaA;
+    SigmaAControl.Power = 3.5f;
+    EdmControl.EnvelopeSphereRadius = 7.0f;
+    PattersonServices.RecordTrial = [&](int32_t, int32_t serial, float) {
+        trials.push_back({serial, PhaseErrorP21()});
+        sigmaA.push_back({SigmaAControl.Power, EdmControl.EnvelopeSphereRadius});
+        SigmaAControl.Power = 4.0f;
+        EdmControl.EnvelopeSphereRadius = 5.0f;
+    };
     int32_t first = 0, last = 0, status = 0;
     PattersonProcedure(first, last, status);
+    SigmaAControl.Reset();
+    EdmControl.Reset();
     ASSERT_EQ(status, 0) << Listing();
+    ASSERT_EQ(sigmaA.size(), 3u);
+    for (const auto& [power, radius] : sigmaA) {
+        EXPECT_EQ(power, 2.0f);
+        EXPECT_EQ(radius, 0.0f);
+    }
     EXPECT_EQ(first, 1);
     EXPECT_EQ(last, 3);
     ASSERT_EQ(trials.size(), 3u);
