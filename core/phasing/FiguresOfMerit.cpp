@@ -99,6 +99,8 @@ float WeakClassMeanSquare(const FomKernelColumns& c, int32_t strong) {
 namespace {
 
 constexpr int HistogramBins = 501;
+// Points taken together by the grid passes, so that they run in vector lanes.
+constexpr std::size_t Block = 8;
 
 // The level exceeded by the fraction percMap of the grid points, to the
 // resolution of a 501-bin histogram of the positive values; 0 for a map
@@ -114,23 +116,49 @@ float KeptPointsLevel(const float* rho, int32_t nz, std::size_t plane, float per
     std::vector<float> planeTop(planes);
     ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const float* r = rho + static_cast<std::size_t>(z) * plane;
-        planeTop[static_cast<std::size_t>(z)] = *std::max_element(r, r + plane);
+        // Eight running maxima (the largest of a finite map whatever the
+        // order of the comparisons), so that the scan runs in vector lanes.
+        constexpr std::size_t Lanes = 8;
+        std::array<float, Lanes> m;
+        m.fill(r[0]);
+        std::size_t p = 0;
+        for (; p + Lanes <= plane; p += Lanes)
+            for (std::size_t j = 0; j < Lanes; ++j) m[j] = m[j] < r[p + j] ? r[p + j] : m[j];
+        for (; p < plane; ++p) m[0] = m[0] < r[p] ? r[p] : m[0];
+        float t = m[0];
+        for (std::size_t j = 1; j < Lanes; ++j) t = t < m[j] ? m[j] : t;
+        planeTop[static_cast<std::size_t>(z)] = t;
     });
-    // As one scan of the whole grid: the first largest value.
     float top = planeTop[0];
     for (std::size_t z = 1; z < planes; ++z)
         if (top < planeTop[z]) top = planeTop[z];
     if (!(top > 0.0f)) return 0.0f;
     const float scale = static_cast<float>(HistogramBins) / top;
     std::vector<uint32_t> planeCount(planes * HistogramBins, 0u);
-    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&, scale](int32_t z) {
         const float* r = rho + static_cast<std::size_t>(z) * plane;
-        uint32_t* count = planeCount.data() + static_cast<std::size_t>(z) * HistogramBins;
+        // The bins of the plane first (a pass in vector lanes), then four
+        // interleaved histograms: successive points into the same bin (most
+        // go to bin 0) do not wait for each other's count.
+        std::vector<uint16_t> bins(plane);
         // Values not above 0 fall in bin 0, which the level never reaches.
-        for (std::size_t p = 0; p < plane; ++p) {
-            const float v = r[p] > 0.0f ? r[p] : 0.0f;
-            ++count[static_cast<std::size_t>(std::min(static_cast<int>(v * scale), HistogramBins - 1))];
-        }
+        auto binOf = [scale](float x) {
+            const float v = x > 0.0f ? x : 0.0f;
+            const int b = static_cast<int>(v * scale);
+            return static_cast<uint16_t>(b < HistogramBins - 1 ? b : HistogramBins - 1);
+        };
+        std::size_t q = 0;
+        for (; q + Block <= plane; q += Block)
+            for (std::size_t j = 0; j < Block; ++j) bins[q + j] = binOf(r[q + j]);
+        for (; q < plane; ++q) bins[q] = binOf(r[q]);
+        constexpr std::size_t Ways = 4;
+        std::array<std::array<uint32_t, HistogramBins>, Ways> way{};
+        std::size_t p = 0;
+        for (; p + Ways <= plane; p += Ways)
+            for (std::size_t j = 0; j < Ways; ++j) ++way[j][bins[p + j]];
+        for (; p < plane; ++p) ++way[0][bins[p]];
+        uint32_t* count = planeCount.data() + static_cast<std::size_t>(z) * HistogramBins;
+        for (std::size_t b = 0; b < HistogramBins; ++b) count[b] = way[0][b] + way[1][b] + way[2][b] + way[3][b];
     });
     std::array<std::size_t, HistogramBins> count{};
     for (std::size_t z = 0; z < planes; ++z)
@@ -157,9 +185,13 @@ bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, f
     const std::size_t plane = static_cast<std::size_t>(g[0]) * static_cast<std::size_t>(g[1]);
     float* rho = map.data();
     const float level = modType != 2 ? KeptPointsLevel(rho, g[2], plane, percMap) : 0.0f;
-    ForEachPlane(g[2], static_cast<int64_t>(plane), [&](int32_t z) {
+    ForEachPlane(g[2], static_cast<int64_t>(plane), [rho, plane, level](int32_t z) {
         float* r = rho + static_cast<std::size_t>(z) * plane;
-        for (std::size_t p = 0; p < plane; ++p) r[p] = (r[p] > 0.0f && r[p] >= level) ? r[p] : 0.0f;
+        auto cut = [level](float v) { return ((v > 0.0f) & (v >= level)) ? v : 0.0f; };
+        std::size_t p = 0;
+        for (; p + Block <= plane; p += Block)
+            for (std::size_t j = 0; j < Block; ++j) r[p + j] = cut(r[p + j]);
+        for (; p < plane; ++p) r[p] = cut(r[p]);
     });
     // The inversion writes the store's weights of reflections 1..nrefl:
     // they are the caller's.
