@@ -20,6 +20,7 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -95,6 +96,84 @@ float WeakClassMeanSquare(const FomKernelColumns& c, int32_t strong) {
     return m > 0 ? s / static_cast<float>(m) : 0.0f;
 }
 
+namespace {
+
+constexpr int HistogramBins = 501;
+// Points taken together by the grid passes, so that they run in vector lanes.
+constexpr std::size_t Block = 8;
+
+// The level exceeded by the fraction percMap of the grid points, to the
+// resolution of a 501-bin histogram of the positive values; 0 for a map
+// without a positive point. The planes are counted on the worker pool, each
+// into its own histogram, and the counts (integers) and the plane maxima
+// are combined in plane order: the level does not depend on the number of
+// threads.
+float KeptPointsLevel(const float* rho, int32_t nz, std::size_t plane, float percMap) {
+    const std::size_t points = plane * static_cast<std::size_t>(nz);
+    if (points == 0) return 0.0f;
+    const std::size_t keep = static_cast<std::size_t>(percMap * static_cast<float>(points));
+    const auto planes = static_cast<std::size_t>(nz);
+    std::vector<float> planeTop(planes);
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
+        const float* r = rho + static_cast<std::size_t>(z) * plane;
+        // Eight running maxima (the largest of a finite map whatever the
+        // order of the comparisons), so that the scan runs in vector lanes.
+        constexpr std::size_t Lanes = 8;
+        std::array<float, Lanes> m;
+        m.fill(r[0]);
+        std::size_t p = 0;
+        for (; p + Lanes <= plane; p += Lanes)
+            for (std::size_t j = 0; j < Lanes; ++j) m[j] = m[j] < r[p + j] ? r[p + j] : m[j];
+        for (; p < plane; ++p) m[0] = m[0] < r[p] ? r[p] : m[0];
+        float t = m[0];
+        for (std::size_t j = 1; j < Lanes; ++j) t = t < m[j] ? m[j] : t;
+        planeTop[static_cast<std::size_t>(z)] = t;
+    });
+    float top = planeTop[0];
+    for (std::size_t z = 1; z < planes; ++z)
+        if (top < planeTop[z]) top = planeTop[z];
+    if (!(top > 0.0f)) return 0.0f;
+    const float scale = static_cast<float>(HistogramBins) / top;
+    std::vector<uint32_t> planeCount(planes * HistogramBins, 0u);
+    ForEachPlane(nz, static_cast<int64_t>(plane), [&, scale](int32_t z) {
+        const float* r = rho + static_cast<std::size_t>(z) * plane;
+        // The bins of the plane first (a pass in vector lanes), then four
+        // interleaved histograms: successive points into the same bin (most
+        // go to bin 0) do not wait for each other's count.
+        std::vector<uint16_t> bins(plane);
+        // Values not above 0 fall in bin 0, which the level never reaches.
+        auto binOf = [scale](float x) {
+            const float v = x > 0.0f ? x : 0.0f;
+            const int b = static_cast<int>(v * scale);
+            return static_cast<uint16_t>(b < HistogramBins - 1 ? b : HistogramBins - 1);
+        };
+        std::size_t q = 0;
+        for (; q + Block <= plane; q += Block)
+            for (std::size_t j = 0; j < Block; ++j) bins[q + j] = binOf(r[q + j]);
+        for (; q < plane; ++q) bins[q] = binOf(r[q]);
+        constexpr std::size_t Ways = 4;
+        std::array<std::array<uint32_t, HistogramBins>, Ways> way{};
+        std::size_t p = 0;
+        for (; p + Ways <= plane; p += Ways)
+            for (std::size_t j = 0; j < Ways; ++j) ++way[j][bins[p + j]];
+        for (; p < plane; ++p) ++way[0][bins[p]];
+        uint32_t* count = planeCount.data() + static_cast<std::size_t>(z) * HistogramBins;
+        for (std::size_t b = 0; b < HistogramBins; ++b) count[b] = way[0][b] + way[1][b] + way[2][b] + way[3][b];
+    });
+    std::array<std::size_t, HistogramBins> count{};
+    for (std::size_t z = 0; z < planes; ++z)
+        for (std::size_t b = 0; b < HistogramBins; ++b) count[b] += planeCount[z * HistogramBins + b];
+    std::size_t above = 0;
+    int bin = HistogramBins - 1;
+    for (; bin > 0; --bin) {
+        above += count[static_cast<std::size_t>(bin)];
+        if (above >= keep) break;
+    }
+    return static_cast<float>(bin) / scale;
+}
+
+} // namespace
+
 bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, float percMap) {
     const auto& g = MapGrids.MapGrid;
     if (g[0] <= 0 || g[1] <= 0 || g[2] <= 0 || !Mappa.MapCurrent.allocated()) return false;
@@ -103,43 +182,25 @@ bool ModifiedEMapOnMappa(FomKernelColumns& c, int32_t strong, int32_t modType, f
     FillFftBox(c.MapCoefficient, c.PhaseDeg, std::min(strong, c.nrefl), 0, map, MapFftPlans.Main);
     // Type 1: points not positive or below the level exceeded by the
     // fraction percMap of the grid become 0.
-    const std::size_t points = static_cast<std::size_t>(g[0]) * g[1] * g[2];
+    const std::size_t plane = static_cast<std::size_t>(g[0]) * static_cast<std::size_t>(g[1]);
     float* rho = map.data();
-    float level = 0.0f;
-    if (modType != 2) {
-        // The level exceeded by the fraction percMap of the grid points, to
-        // the resolution of a 501-bin histogram of the positive values.
-        const std::size_t keep = static_cast<std::size_t>(percMap * static_cast<float>(points));
-        const float top = points > 0 ? *std::max_element(rho, rho + points) : 0.0f;
-        if (top > 0.0f) {
-            constexpr int Bins = 501;
-            std::array<std::size_t, Bins> count{};
-            const float scale = static_cast<float>(Bins) / top;
-            // Values not above 0 fall in bin 0, which the level never reaches.
-            for (std::size_t p = 0; p < points; ++p) {
-                const float v = rho[p] > 0.0f ? rho[p] : 0.0f;
-                ++count[static_cast<std::size_t>(std::min(static_cast<int>(v * scale), Bins - 1))];
-            }
-            std::size_t above = 0;
-            int bin = Bins - 1;
-            for (; bin > 0; --bin) {
-                above += count[static_cast<std::size_t>(bin)];
-                if (above >= keep) break;
-            }
-            level = static_cast<float>(bin) / scale;
-        }
-    }
-    for (std::size_t p = 0; p < points; ++p) rho[p] = (rho[p] > 0.0f && rho[p] >= level) ? rho[p] : 0.0f;
-    // The inversion writes the store's weights: they are the caller's.
-    std::vector<float> weights(Riflessi.phaseWeight.vec());
-    Array1<float> amps(static_cast<std::size_t>(c.nrefl), 0.0f);
-    Array1<int32_t> phases(static_cast<std::size_t>(c.nrefl), 0);
-    MapToStructureFactors(phases, amps, c.nrefl, g[0], g[1], g[2], MapFftPlans.Main, map);
-    Riflessi.phaseWeight.vec() = weights;
-    for (int32_t i = 1; i <= c.nrefl; ++i) {
-        c.ModMapAmplitude(i) = amps(i);
-        c.CalcPhaseDeg(i) = phases(i);
-    }
+    const float level = modType != 2 ? KeptPointsLevel(rho, g[2], plane, percMap) : 0.0f;
+    ForEachPlane(g[2], static_cast<int64_t>(plane), [rho, plane, level](int32_t z) {
+        float* r = rho + static_cast<std::size_t>(z) * plane;
+        auto cut = [level](float v) { return ((v > 0.0f) & (v >= level)) ? v : 0.0f; };
+        std::size_t p = 0;
+        for (; p + Block <= plane; p += Block)
+            for (std::size_t j = 0; j < Block; ++j) r[p + j] = cut(r[p + j]);
+        for (; p < plane; ++p) r[p] = cut(r[p]);
+    });
+    // The inversion writes the store's weights of reflections 1..nrefl:
+    // they are the caller's.
+    const auto n = static_cast<std::size_t>(std::max(c.nrefl, 0));
+    std::vector<float> weights(Riflessi.phaseWeight.data(), Riflessi.phaseWeight.data() + std::min(n, Riflessi.phaseWeight.size()));
+    if (c.ModMapAmplitude.size() < n) c.ModMapAmplitude.assign(n, 0.0f);
+    if (c.CalcPhaseDeg.size() < n) c.CalcPhaseDeg.assign(n, 0);
+    MapToStructureFactors(c.CalcPhaseDeg, c.ModMapAmplitude, c.nrefl, g[0], g[1], g[2], MapFftPlans.Main, map);
+    std::copy(weights.begin(), weights.end(), Riflessi.phaseWeight.data());
     return true;
 }
 
@@ -193,16 +254,23 @@ bool FFomKernel(FomKernelColumns& c, int32_t mode) {
     if (!mapService(c, L, FomState.MapModType, FomState.PercMap)) return false;
 
     if (mode == 1) {
-        std::vector<char> use(static_cast<std::size_t>(n));
-        auto cc = [&](auto pred) {
-            for (int32_t i = 1; i <= n; ++i) use[static_cast<std::size_t>(i - 1)] = pred(i);
-            return AmplitudeCorrelation(c.NormAmplitude.data(), c.ModMapAmplitude.data(),
-                                        reinterpret_cast<const bool*>(use.data()), n);
-        };
-        FomState.CC(1) = cc([](int32_t) { return true; });
-        FomState.CC(2) = cc([&](int32_t i) { return i <= L; });
-        FomState.CC(3) = cc([&](int32_t i) { return i <= L && c.NormAmplitude(i) >= 0.1f && c.NormAmplitude(i) <= 1.2f; });
-        FomState.CC(4) = cc([&](int32_t i) { return i > L; });
+        // The four classes in one pass over the reflections, each summed in
+        // reflection order.
+        PairStatistics every, strongest, middle, weak;
+        for (int32_t i = 1; i <= n; ++i) {
+            const float e = c.NormAmplitude(i), m = c.ModMapAmplitude(i);
+            every.Add(e, m);
+            if (i <= L) {
+                strongest.Add(e, m);
+                if (e >= 0.1f && e <= 1.2f) middle.Add(e, m);
+            } else {
+                weak.Add(e, m);
+            }
+        }
+        FomState.CC(1) = every.Correlation(0.0f);
+        FomState.CC(2) = strongest.Correlation(0.0f);
+        FomState.CC(3) = middle.Correlation(0.0f);
+        FomState.CC(4) = weak.Correlation(0.0f);
         const float all = FomState.CC(1), large = FomState.CC(2), w = FomState.CC(4);
         FomState.CC(5) = all + w;
         FomState.CC(6) = large + w;
