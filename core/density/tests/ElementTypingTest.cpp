@@ -8,7 +8,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
-#include "core/density/SpeciesTyping.h"
+#include "core/density/ElementTyping.h"
 #include "core/maps/AtomDensityMap.h"
 #include "core/crystal/Seminvariants.h"
 #include "core/crystal/SymmetryData.h"
@@ -22,7 +22,7 @@
 namespace densitytest {
 namespace {
 
-class SpeciesTyping : public DensityTest {
+class ElementTyping : public DensityTest {
 protected:
     void SetUp() override {
         DensityTest::SetUp();
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(SpeciesTyping, TheOxygenTakesTheFreePlace) {
+TEST_F(ElementTyping, TheOxygenTakesTheFreePlace) {
     // Observed: C at (0.2, 0.3, 0.4), O at (0.6, 0.7, 0.1), B 3.
     MapOf({{0.2f, 0.3f, 0.4f, 1, 3.0f}, {0.6f, 0.7f, 0.1f, 2, 3.0f}}, Mappa.MapSecond.data());
     const auto& g = MapGrids.MapGrid;
@@ -103,7 +103,7 @@ TEST_F(SpeciesTyping, TheOxygenTakesTheFreePlace) {
 // The older form has no room test: with a high Wilson B every atom of
 // positive difference density is promoted (up to the last species) and
 // loses 5 % of its B in each pass that finds it positive.
-TEST_F(SpeciesTyping, OlderFormPromotesWithoutRoomTest) {
+TEST_F(ElementTyping, OlderFormPromotesWithoutRoomTest) {
     MapOf({{0.2f, 0.3f, 0.4f, 2, 3.0f}, {0.6f, 0.7f, 0.1f, 2, 3.0f}}, Mappa.MapSecond.data());
     const auto& g = MapGrids.MapGrid;
     float lo = 0, hi = 0, mean = 0, sigma0 = 0;
@@ -123,7 +123,7 @@ TEST_F(SpeciesTyping, OlderFormPromotesWithoutRoomTest) {
 // Peaks of the map and of the difference maps accumulated: the map of 25
 // atoms, the first search asked for 10 of them, the rest found in the
 // difference maps while the atom arrays have room.
-TEST_F(SpeciesTyping, PeakAccumulationFindsTheAtomsTheFirstSearchLeft) {
+TEST_F(ElementTyping, PeakAccumulationFindsTheAtomsTheFirstSearchLeft) {
     metricMarker = -1;
     SetupCellMetric();
     float merge2 = 0;

@@ -1,4 +1,4 @@
-#include "core/density/SpeciesTyping.h"
+#include "core/density/ElementTyping.h"
 
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
