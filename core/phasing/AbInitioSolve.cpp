@@ -57,6 +57,7 @@
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
 
 namespace vek {
 
@@ -284,10 +285,40 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
                 Error("Odd number of values in the directive: " + lines[n], status);
                 return;
             }
-        } else if (key == "patt" || key == "vpat" || lower == "mdm" || key3 == "vld") {
+        } else if (key3 == "vld") {
+            // VLD [cycles [trials [first trial]]]: one block of its trials,
+            // 20 by default (5 for electron data).
+            const int32_t defaultTrials = ReflectionCounts.RadiationKind == 2 ? 5 : 20;
+            P.VldTrials = defaultTrials;
+            std::vector<float> v;
+            bool counts = ReadValues(in, v) && v.size() <= 3;
+            for (float x : v) counts = counts && x >= 1.0f && x < 2.0e9f && x == std::floor(x);
+            if (!counts) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
+            if (ReflectionCounts.nrefl < 150) {
+                std::string text = "Number of independent reflections (" + FormatI(ReflectionCounts.nrefl, 5) +
+                                   ") is too low. VLD cannot be used !";
+                CollapseBlanks(text);
+                Error(text, status);
+                return;
+            }
+            P.ProcedureGiven = 1;
+            P.AutomaticRoute = 3;
+            P.UseDirectMethods = 0;
+            P.PattersonReflections = 0;
+            P.RelaxSwitch = 1;
+            if (v.size() >= 1) P.VldCycles = static_cast<int32_t>(v[0]);
+            if (v.size() >= 2) P.VldTrials = static_cast<int32_t>(v[1]);
+            if (v.size() >= 3) P.VldStartTrial = static_cast<int32_t>(v[2]);
+            P.BlockCount = 1;
+            P.Trials[0] = P.VldTrials;
+            P.Explored[0] = std::min(P.VldTrials, MaxExploredTrials);
+        } else if (key == "patt" || key == "vpat" || lower == "mdm") {
             // Procedures of other routes.
             P.ProcedureGiven = 1;
-            P.AutomaticRoute = lower == "mdm" ? 1 : (key3 == "vld" ? 3 : 2);
+            P.AutomaticRoute = lower == "mdm" ? 1 : 2;
             if (P.AutomaticRoute != 2) P.RelaxSwitch = 1;
         } else if (key == "rela") {
             P.RelaxRequest = 1;

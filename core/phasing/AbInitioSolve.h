@@ -83,6 +83,9 @@ struct SolvePlanBlock {
     // the VLD and MDM routes take the switch as their RELAX mode.
     int32_t RelaxRequest = -99;
     int32_t RelaxSwitch = 0;
+    // The "vld" directive: the cycles of a trial (0: the procedure's 300),
+    // the trials of the run and the first trial (0: trial 1).
+    int32_t VldCycles = 0, VldTrials = 0, VldStartTrial = 0;
     void Reset() { *this = SolvePlanBlock{}; }
 };
 extern SolvePlanBlock SolvePlan;

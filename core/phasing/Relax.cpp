@@ -7,6 +7,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "core/crystal/CheshireRegion.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/LsqCycleState.h"
@@ -47,6 +48,10 @@ bool TestMode() { return ReflectionCounts.PhasesPresent == 1; }
 int32_t SizeClassInUse() {
     return SolvePlan.SizeClass > 0 ? SolvePlan.SizeClass : std::max(ReflectionCounts.SizeClass, 1);
 }
+
+// The VLD and MDM routes of small structures take the RELAX result without
+// comparing it with the trial's own figure (the comparison value is 0).
+bool ResultTakenWithoutComparison() { return SolveOptions.VldRun != 0 && SizeClassInUse() < 3; }
 
 std::size_t StoreSize() {
     return std::min({Riflessi.phaseCurrent.size(), Riflessi.phaseWeight.size(), Riflessi.eObs.size()});
@@ -178,6 +183,11 @@ void ExamineTranslationPeaks(const std::vector<TranslationPeak>& peaks, int32_t&
     in.SizeClass = SizeClassInUse();
     const auto& cell = CrystalData.cell;
     in.Cell = TranslationCell{cell(1), cell(2), cell(3), cell(4), cell(5), cell(6)};
+    in.InRegion = CheckTranslationInRegion;
+    // Without a comparison value nothing would stop a lower peak off the
+    // origins from moving a phase set that already sits at one: the origin
+    // competes with it on its figure of merit.
+    in.KeepPermittedShifts = ResultTakenWithoutComparison();
     const TranslationCandidateChoice choice = ChooseTranslationCandidates(in);
     analysed = static_cast<int32_t>(choice.Tested.size());
     if (TestMode())
@@ -263,7 +273,7 @@ void Relax(int32_t& status, float& fom, int32_t& improved, int32_t& stop) {
 
     // 1-2. The comparison value and the trial's own set, kept to restore it.
     float fom0 = useVld == 1 ? R.FinalFom : LsqCycleState.FinalFom;
-    if (useVld != 0 && sizeClass < 3) fom0 = 0.0f;
+    if (ResultTakenWithoutComparison()) fom0 = 0.0f;
     const std::size_t store = std::min<std::size_t>(StoreSize(), static_cast<std::size_t>(std::max(C.nrefl, 0)));
     // The true group's store as it stands: the way back reloads the
     // reflections, and the columns other procedures prepared (the model's

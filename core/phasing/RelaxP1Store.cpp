@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/crystal/CheshireRegion.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ReflectionBlocks.h"
@@ -53,8 +54,7 @@ TranslationSearchInput TranslationInputFromP1Store(int32_t n, int32_t& status) {
     in.Cell = TranslationCell{cell(1), cell(2), cell(3), cell(4), cell(5), cell(6)};
     in.Resolution = ReflectionCounts.ResolutionLimit > 0 ? ReflectionCounts.ResolutionLimit : 1.0f;
     in.ReflectionCount = P.SavedNrefl;
-    // No axis is taken as free: every section of the map is searched.
-    in.CheshireGrid = {2, 2, 2};
+    in.CheshireGrid = CheshireData.GridPoints;
     return in;
 }
 

@@ -224,27 +224,31 @@ TranslationSearchResult SearchTranslation(const TranslationSearchInput& in) {
 
     // Peaks: grid points not below any of their 26 neighbours, the top of
     // a parabola along each axis, highest first.
-    auto at = [&](long i, long j, long k) {
+    auto offset = [&](long i, long j, long k) {
         const long x = (i % static_cast<long>(nx) + static_cast<long>(nx)) % static_cast<long>(nx);
         const long y = (j % static_cast<long>(ny) + static_cast<long>(ny)) % static_cast<long>(ny);
         const long z = (k % static_cast<long>(nz) + static_cast<long>(nz)) % static_cast<long>(nz);
-        return map[(static_cast<std::size_t>(z) * ny + static_cast<std::size_t>(y)) * nx + static_cast<std::size_t>(x)];
+        return (static_cast<std::size_t>(z) * ny + static_cast<std::size_t>(y)) * nx + static_cast<std::size_t>(x);
     };
+    auto at = [&](long i, long j, long k) { return map[offset(i, j, k)]; };
     std::vector<TranslationPeak> peaks;
     for (long k = 0; k < static_cast<long>(nz); ++k)
         for (long j = 0; j < static_cast<long>(ny); ++j)
             for (long i = 0; i < static_cast<long>(nx); ++i) {
                 const float c = at(i, j, k);
                 if (c <= 0.0f) continue;
+                const std::size_t here = offset(i, j, k);
                 bool top3 = true;
                 for (int dz = -1; dz <= 1 && top3; ++dz)
                     for (int dy = -1; dy <= 1 && top3; ++dy)
                         for (int dx = -1; dx <= 1 && top3; ++dx) {
                             if (dx == 0 && dy == 0 && dz == 0) continue;
-                            const float o = at(i + dx, j + dy, k + dz);
-                            // Ties go to the first point in storage order.
-                            const bool earlier = (dz < 0) || (dz == 0 && (dy < 0 || (dy == 0 && dx < 0)));
-                            if (o > c || (o == c && earlier)) top3 = false;
+                            const std::size_t there = offset(i + dx, j + dy, k + dz);
+                            const float o = map[there];
+                            // Ties go to the first point in storage order
+                            // (by the wrapped position: a flat line
+                            // around the cell keeps its first point).
+                            if (o > c || (o == c && there < here)) top3 = false;
                         }
                 if (!top3) continue;
                 TranslationPeak p;
@@ -337,7 +341,8 @@ TranslationCandidateChoice ChooseTranslationCandidates(const TranslationCandidat
     for (auto& c : cand) {
         float best = 9999.0f;
         for (const auto& s : in.PermissibleShifts) best = std::min(best, in.Cell.ShortestDistance(shiftFor(s, c.X), c.X));
-        if (best < 0.2f) c.PeakNumber = in.SizeClass >= 3 ? -std::fabs(c.PeakNumber) : 0.0f;
+        if (best < 0.2f)
+            c.PeakNumber = in.SizeClass >= 3 || in.KeepPermittedShifts ? -std::fabs(c.PeakNumber) : 0.0f;
     }
     // Candidates equivalent to an earlier one by a permissible shift.
     for (std::size_t r = 0; r < cand.size(); ++r) {

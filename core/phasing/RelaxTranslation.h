@@ -95,6 +95,11 @@ struct TranslationCandidateInput {
     std::vector<std::array<float, 3>> PermissibleShifts; // a component above 10 marks a free axis
     bool Cubic = false;
     int32_t SizeClass = 1;
+    // Candidates at a permissible origin shift are kept and marked, as from
+    // size class 3, also in smaller structures: for a RELAX whose result
+    // is taken without a comparison value, the origin the phase set already
+    // sits at must compete with the translations off it.
+    bool KeepPermittedShifts = false;
     TranslationCell Cell;
     // 1 when a translation lies in the permitted region; none: every one does.
     std::function<int32_t(const std::array<float, 3>&)> InRegion;

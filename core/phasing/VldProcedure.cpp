@@ -748,10 +748,11 @@ void RunVldRoute(int32_t& status) {
     auto& C = VldControl;
     C.Reset();
     const auto& P = SolvePlan;
-    // A "vld" phase section: 20 trials (5 for electron data) of 300 cycles.
-    C.Trials = ReflectionCounts.RadiationKind == 2 ? 5 : 20;
-    C.FirstTrial = 1;
-    C.Cycles = 300;
+    // The "vld" directive's cycles, trials and first trial; by default 20
+    // trials (5 for electron data) of 300 cycles from trial 1.
+    C.Trials = P.VldTrials > 0 ? P.VldTrials : (ReflectionCounts.RadiationKind == 2 ? 5 : 20);
+    C.FirstTrial = P.VldStartTrial > 0 ? P.VldStartTrial : 1;
+    C.Cycles = P.VldCycles > 0 ? P.VldCycles : 300;
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
     C.PrintSwitch = P.Verbose;

@@ -143,6 +143,53 @@ TEST_F(PhaseDirectives, TrialBlocksFromTheProcedureLine) {
     }
 }
 
+// "vld [cycles [trials [first trial]]]": one block of its trials (20, 5 for
+// electron data, when not given); counts must be whole and positive, at
+// most three of them, and VLD needs 150 independent reflections.
+TEST_F(PhaseDirectives, VldCyclesTrialsAndFirstTrial) {
+    const struct {
+        const char* line;
+        int32_t radiation, reflections, status, cycles, trials, first;
+    } cases[] = {
+        {"vld", 0, 1000, 0, 0, 20, 0},
+        {"vld", 2, 1000, 0, 0, 5, 0},
+        {"vld 50", 0, 1000, 0, 50, 20, 0},
+        {"vld 50 7", 0, 1000, 0, 50, 7, 0},
+        {"VLD 50 7 3", 0, 1000, 0, 50, 7, 3},
+        {"vld 50 7 3 1", 0, 1000, -1, 0, 0, 0},
+        {"vld 0", 0, 1000, -1, 0, 0, 0},
+        {"vld 50 -7", 0, 1000, -1, 0, 0, 0},
+        {"vld 2.5", 0, 1000, -1, 0, 0, 0},
+        {"vld x", 0, 1000, -1, 0, 0, 0},
+        {"vld 50", 0, 149, -1, 0, 0, 0},
+        {"vld", 0, 150, 0, 0, 20, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.reflections));
+        PhasingListingTest::SetUp();
+        ReflectionCounts.RadiationKind = c.radiation;
+        ReflectionCounts.nrefl = c.reflections;
+        int32_t status = 0;
+        CheckPhasingDirectives({c.line}, status);
+        EXPECT_EQ(status, c.status);
+        if (c.status < 0) {
+            EXPECT_NE(Listing().find(c.reflections < 150 ? "Number of independent reflections ( 149) is too low. VLD cannot be"
+                                                          : "Error in the directive: "),
+                      std::string::npos)
+                << Listing();
+            continue;
+        }
+        EXPECT_EQ(SolvePlan.AutomaticRoute, 3);
+        EXPECT_EQ(SolvePlan.VldCycles, c.cycles);
+        EXPECT_EQ(SolvePlan.VldTrials, c.trials);
+        EXPECT_EQ(SolvePlan.VldStartTrial, c.first);
+        EXPECT_EQ(SolvePlan.BlockCount, 1);
+        EXPECT_EQ(SolvePlan.Trials[0], c.trials);
+        EXPECT_EQ(SolvePlan.TrialTotal, c.trials);
+    }
+    ReflectionCounts.RadiationKind = 0;
+}
+
 TEST_F(PhaseDirectives, BestSizesTheBestTrialStore) {
     const struct {
         std::vector<std::string> lines;

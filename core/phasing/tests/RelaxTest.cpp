@@ -357,6 +357,31 @@ TEST_F(RelaxTest, AnEqualFigureIsAFault) {
     }
 }
 
+// A small structure in a VLD run takes the RELAX result without a
+// comparison value. When the P 1 refinement leaves the set at an origin of
+// the group (the highest peak of the translation function), that origin
+// competes with the lower peaks off it and wins on its figure: the right
+// phases stay right (dropped as a candidate, the next peak would move them).
+TEST_F(RelaxTest, WithoutAComparisonValueASetAtAnOriginStaysThere) {
+    SolveOptions.VldRun = 1;
+    SolvePlan.SizeClass = 2;
+    RelaxServices.RefineInP1 = [&](int32_t& stop, int32_t& status) {
+        stop = 0;
+        status = 0;
+    };
+    int32_t status = 0, improved = -7, stop = 0;
+    float fom = 0;
+    Relax(status, fom, improved, stop);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(improved, 1);
+    EXPECT_EQ(P1State.P1Working, 0);
+    EXPECT_GT(OriginFreeAgreement(), 0.9);
+    for (int c = 0; c < 3; ++c) {
+        const double d = std::fmod(static_cast<double>(RelaxState.BestTranslation[static_cast<std::size_t>(c)]) + 10.0, 0.5);
+        EXPECT_LT(std::min(d, 0.5 - d), 0.03) << c;
+    }
+}
+
 // One candidate translation per stage: a wrong one leaves the data in P 1
 // for the next stage; the right one (the shift of the P 1 set) at the last
 // stage gives the structure's phases in the group, a higher ratio and the

@@ -130,6 +130,30 @@ TEST(RelaxTranslation, FindsTheKnownShiftOfAModelMovedInP1) {
     }
 }
 
+// P 21 (b unique) has a polar axis: every difference vector of a group has
+// k = 0, so the translation function is the same on every section along b
+// and the Cheshire grid of one point there keeps the section y = 0 alone.
+// The shift along a and c is still found (modulo the origins at 1/2), and
+// nothing is lost along b.
+TEST(RelaxTranslation, APolarAxisKeepsItsFirstSection) {
+    const std::vector<TranslationOperator> p21{Op({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}),
+                                               Op({{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0.5f, 0})};
+    const Point shift{0.21, 0.37, 0.08};
+    auto in = MovedModel(p21, false, shift, 5);
+    const auto whole = SearchTranslation(in);
+    in.CheshireGrid = {5, 1, 6};
+    const auto polar = SearchTranslation(in);
+    ASSERT_EQ(polar.Status, 0) << polar.Message;
+    ASSERT_FALSE(polar.Peaks.empty());
+    for (const auto& p : polar.Peaks) EXPECT_EQ(p.X[1], 0.0f);
+    const Point onSection{shift[0], 0.0, shift[2]};
+    EXPECT_LT(OffBy(polar.Peaks[0].X, onSection, 0.5), 0.02);
+    // The whole map has the same top.
+    ASSERT_FALSE(whole.Peaks.empty());
+    EXPECT_NEAR(whole.Peaks[0].Height, polar.Peaks[0].Height, 1e-3f * polar.Peaks[0].Height);
+    EXPECT_LT(OffBy({whole.Peaks[0].X[0], 0.0f, whole.Peaks[0].X[2]}, onSection, 0.5), 0.02);
+}
+
 TEST(RelaxTranslation, InconsistentListAndUnweightedSet) {
     auto in = MovedModel(kP212121, false, {0.1, 0.2, 0.3}, 3);
     auto bad = in;
@@ -158,6 +182,7 @@ TEST(RelaxTranslation, CandidatesToTest) {
         std::size_t tested;
         float firstPeak;
         float weight2;
+        bool keepShifts = false;
     };
     const std::vector<Case> cases{
         {"ratio exactly 1.5: both", {{{0.1f, 0.2f, 0.3f}, 150}, {{0.3f, 0.1f, 0.2f}, 100}}, false, 1, 2, 1, 1.5f},
@@ -168,6 +193,8 @@ TEST(RelaxTranslation, CandidatesToTest) {
         {"at an origin, class 1: dropped", {{{0.01f, 0.0f, 0.5f}, 300}, {{0.1f, 0.2f, 0.3f}, 100}}, false, 1, 1, 2, 1},
         {"at an origin, class 3: marked, no ratio test",
          {{{0.01f, 0.0f, 0.5f}, 300}, {{0.1f, 0.2f, 0.3f}, 100}}, false, 3, 2, -1, 1},
+        {"at an origin, class 1 taken without comparison: marked like class 3",
+         {{{0.01f, 0.0f, 0.5f}, 300}, {{0.1f, 0.2f, 0.3f}, 100}}, false, 1, 2, -1, 1, true},
         {"cubic: half a cell from the peak above", {{{0.1f, 0.2f, 0.3f}, 100}, {{0.6f, 0.7f, 0.8f}, 95}}, true, 1, 1, 1, 1},
         {"no peak: the zero shift", {}, false, 1, 1, 0, 1},
     };
@@ -177,6 +204,7 @@ TEST(RelaxTranslation, CandidatesToTest) {
         in.Peaks = c.peaks;
         in.Cubic = c.cubic;
         in.SizeClass = c.sizeClass;
+        in.KeepPermittedShifts = c.keepShifts;
         in.Cell = TranslationCell{10, 10, 10, 90, 90, 90};
         // The cubic case has no origin shifts to test the elimination alone.
         if (!c.cubic) in.PermissibleShifts = p212121Shifts;

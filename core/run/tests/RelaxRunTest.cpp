@@ -3,6 +3,7 @@
 // found back by the translation search, the data back in P -1.
 #include "RunTestSupport.h"
 
+#include <cmath>
 #include <regex>
 
 #include "core/crystal/SymmetryData.h"
@@ -72,9 +73,13 @@ TEST_F(RelaxRun, PhasesOnlySetsAreRelaxedAndWrittenBack) {
     EXPECT_EQ(P1State.P1Working, 0);
 }
 
-// Sucrose (P 21, no centre of symmetry: t and -t are both examined): the
-// solved first trial stays solved through RELAX (12.9 degrees after the
-// DSR, 12.7 after RELAX by python3-cctbx over the origins of P 21).
+// Sucrose (P 21, no centre of symmetry: t and -t are both examined), a
+// solved first trial: the P 1 refinement leaves the set at an origin of the
+// group, the highest peak of the translation function. Below size class 3
+// an origin is no candidate; the next peak (under half as high, in the
+// permitted region, on the section y = 0 of the polar axis) gives a lower
+// figure than the trial's, so RELAX ends in a fault and the trial keeps its
+// own phases, still solved.
 TEST_F(RelaxRun, ASolvedNoncentrosymmetricSetStaysSolved) {
     CopySucroseFile("sucrose.hkl");
     fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
@@ -84,10 +89,15 @@ TEST_F(RelaxRun, ASolvedNoncentrosymmetricSetStaysSolved) {
     ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
     const std::string out = ReadText(dir_ / "sucrose.out");
     EXPECT_NE(out.find("NTRASLAS =    2"), std::string::npos);
-    EXPECT_NE(out.find("            Back in P 1 21 1. Translation applied:"), std::string::npos);
-    const std::regex set(" SET +1 TRIAL +1 FFom = +[0-9.]+ MPE \\(MPEw\\) +([0-9.]+) +([0-9.]+) .*\\(Relax\\)");
     std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("Back in P 1 21 1\\. Translation applied: +([-0-9.]+) +([-0-9.]+) +([-0-9.]+)")))
+        << out;
+    EXPECT_FLOAT_EQ(std::stof(m[2]), 0.0f);
+    EXPECT_GT(std::fabs(std::stof(m[1])) + std::fabs(std::stof(m[3])), 0.05f);
+    EXPECT_NE(out.find(" RELAX fault (previous value "), std::string::npos) << out;
+    const std::regex set(" SET +1 TRIAL +1 FFom = +[0-9.]+ MPE \\(MPEw\\) +([0-9.]+) +([0-9.]+) [^\n]*");
     ASSERT_TRUE(std::regex_search(out, m, set)) << out;
+    EXPECT_EQ(m[0].str().find("(Relax)"), std::string::npos) << m[0];
     EXPECT_LT(std::stof(m[1]), 16.0f);
 }
 

@@ -129,5 +129,19 @@ TEST_F(VldRun, RandomPhasesReachTheSolutionRecord) {
     }
 }
 
+// The directive's values: two cycles a trial, two trials from trial 3
+// (trials 3 and 4; trial 3 ends after its second cycle unsolved).
+TEST_F(VldRun, TheDirectiveSetsCyclesTrialsAndTheFirstTrial) {
+    WriteText("syn.vek", "%job syn\n%structure syn\n%data\ncell 8.6694 11.2702 14.738 90 90 90\nspac P 21 21 21\n"
+                         "cont C 56 N 12 O 12\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\nvld 2 2 3\nunre\n%end\n");
+    ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
+    const std::string out = ReadText(dir_ / "syn.out");
+    for (const char* line : {"change random model   3", " Cycle    2 Trial    3", "change random model   4"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    for (const char* line : {"change random model   1", "change random model   2", " Cycle    3 Trial    3",
+                             "change random model   5"})
+        EXPECT_EQ(out.find(line), std::string::npos) << line;
+}
+
 } // namespace
 } // namespace vek::testing
