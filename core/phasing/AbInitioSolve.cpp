@@ -141,13 +141,13 @@ void DefaultTrialBlocks() {
             ++P.BlockCount;
         }
     };
-    // MDM: one block of all its trials, 600 from medium size, else 100;
-    // its candidates (and those of VLD) are tested through RELAX, except
-    // in P 1.
+    // MDM: one block of all its trials, those of the "mdm" directive or
+    // else 600 from medium size, 100 below; its candidates (and those of
+    // VLD) are tested through RELAX, except in P 1.
     const bool p1 = SymmetryData.generalPositionCount <= 1 && SymmetryData.centro == 0;
     if (P.AutomaticRoute == 1 || P.AutomaticRoute == 3) P.RelaxSwitch = p1 ? 0 : 1;
     if (P.AutomaticRoute == 1) {
-        const int32_t n = P.SizeClass >= 3 ? 600 : 100;
+        const int32_t n = P.VldTrials > 0 ? P.VldTrials : (P.SizeClass >= 3 ? 600 : 100);
         set({{n, n}});
         return;
     }
@@ -315,11 +315,30 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.BlockCount = 1;
             P.Trials[0] = P.VldTrials;
             P.Explored[0] = std::min(P.VldTrials, MaxExploredTrials);
-        } else if (key == "patt" || key == "vpat" || lower == "mdm") {
-            // Procedures of other routes.
+        } else if (lower == "mdm") {
+            // MDM [trials [first trial]]: one block of its trials (the
+            // default plan's when not given); the first trial is read only
+            // beside a trial count, and at most three counts are accepted.
+            std::vector<float> v;
+            bool counts = ReadValues(in, v) && v.size() <= 3;
+            for (float x : v) counts = counts && x >= 1.0f && x < 2.0e9f && x == std::floor(x);
+            if (!counts) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
             P.ProcedureGiven = 1;
-            P.AutomaticRoute = lower == "mdm" ? 1 : 2;
-            if (P.AutomaticRoute != 2) P.RelaxSwitch = 1;
+            P.AutomaticRoute = 1;
+            P.UseDirectMethods = 0;
+            P.PattersonReflections = 0;
+            P.RelaxSwitch = 1;
+            P.VldTrials = v.empty() ? 0 : static_cast<int32_t>(v[0]);
+            P.VldStartTrial = v.size() == 2 ? static_cast<int32_t>(v[1]) : 0;
+            // The block plan follows the MDM trials, whatever came before.
+            P.BlockCount = 0;
+        } else if (key == "patt" || key == "vpat") {
+            // The Patterson route.
+            P.ProcedureGiven = 1;
+            P.AutomaticRoute = 2;
         } else if (key == "rela") {
             P.RelaxRequest = 1;
         } else if (key == "unre") {
@@ -418,6 +437,11 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             Error("Unknown directive in the phase section: " + lines[n], status);
             return;
         }
+    }
+    // MDM and VLD need 150 independent reflections, however chosen.
+    if ((P.AutomaticRoute == 1 || P.AutomaticRoute == 3) && ReflectionCounts.nrefl < 150) {
+        Error("Not enough reflections to use MDM or VLD.", status);
+        return;
     }
     // Psi-zero terms by default for ordinary structures up to medium size.
     if (P.Psi0Switch == -99) P.Psi0Switch = ReflectionCounts.DerivativeKind == 0 && P.SizeClass <= 3 ? 1 : 0;

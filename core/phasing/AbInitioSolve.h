@@ -84,7 +84,8 @@ struct SolvePlanBlock {
     int32_t RelaxRequest = -99;
     int32_t RelaxSwitch = 0;
     // The "vld" directive: the cycles of a trial (0: the procedure's 300),
-    // the trials of the run and the first trial (0: trial 1).
+    // the trials of the run and the first trial (0: trial 1). The "mdm"
+    // directive sets the trials and the first trial of the MDM run alike.
     int32_t VldCycles = 0, VldTrials = 0, VldStartTrial = 0;
     void Reset() { *this = SolvePlanBlock{}; }
 };

@@ -458,13 +458,14 @@ void RunMdmRoute(int32_t& status) {
     C.RestartSwitch = restart;
     C.RelaxMode = relax;
     C.MdmSwitch = 1;
-    // The trials of the run: the driver's one block (600 for a medium
-    // structure or larger, else 100); every call of the EDM worker runs 18
+    // The trials of the run: the driver's one block (the "mdm" directive's
+    // count, else 600 for a medium structure or larger and 100 below) from
+    // the directive's first trial; every call of the EDM worker runs 18
     // cycles.
     const int32_t sizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.Trials = P.BlockCount >= 1 && P.Trials[0] > 0 ? P.Trials[0] : (sizeClass >= 3 ? 600 : 100);
     C.CandidateEdmCycles = C.SavedCandidateEdmCycles = 18;
-    C.FirstTrial = 1;
+    C.FirstTrial = P.VldStartTrial > 0 ? P.VldStartTrial : 1;
     C.Cycles = 1;
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());

@@ -190,6 +190,53 @@ TEST_F(PhaseDirectives, VldCyclesTrialsAndFirstTrial) {
     ReflectionCounts.RadiationKind = 0;
 }
 
+// "mdm [trials [first trial]]": one block of its trials (600 from medium
+// size, else 100, when not given); the first trial only beside exactly one
+// trial count; counts whole and positive, at most three; MDM needs 150
+// independent reflections. A block plan read before gives way to MDM's.
+TEST_F(PhaseDirectives, MdmTrialsAndFirstTrial) {
+    const struct {
+        std::vector<std::string> lines;
+        int32_t sizeClass, reflections, status, trials, first;
+        const char* message;
+    } cases[] = {
+        {{"mdm"}, 2, 1000, 0, 100, 0, nullptr},
+        {{"mdm"}, 3, 1000, 0, 600, 0, nullptr},
+        {{"MDM 7"}, 3, 1000, 0, 7, 0, nullptr},
+        {{"mdm 7 3"}, 2, 1000, 0, 7, 3, nullptr},
+        {{"mdm 7 3 9"}, 2, 1000, 0, 7, 0, nullptr},
+        {{"sdm 10", "mdm 4"}, 2, 1000, 0, 4, 0, nullptr},
+        {{"dm 100 10 100 20", "mdm"}, 2, 1000, 0, 100, 0, nullptr},
+        {{"mdm 7 3 9 1"}, 2, 1000, -1, 0, 0, "Error in the directive: mdm 7 3 9 1"},
+        {{"mdm 0"}, 2, 1000, -1, 0, 0, "Error in the directive: mdm 0"},
+        {{"mdm 7 -3"}, 2, 1000, -1, 0, 0, "Error in the directive: mdm 7 -3"},
+        {{"mdm 2.5"}, 2, 1000, -1, 0, 0, "Error in the directive: mdm 2.5"},
+        {{"mdm 3000000000"}, 2, 1000, -1, 0, 0, "Error in the directive: mdm 3000000000"},
+        {{"mdm x"}, 2, 1000, -1, 0, 0, "Error in the directive: mdm x"},
+        {{"mdm 7"}, 2, 149, -1, 0, 0, "Not enough reflections to use MDM or VLD."},
+        {{"mdm"}, 2, 150, 0, 100, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.back() + " / " + std::to_string(c.reflections));
+        PhasingListingTest::SetUp();
+        ReflectionCounts.SizeClass = c.sizeClass;
+        ReflectionCounts.nrefl = c.reflections;
+        int32_t status = 0;
+        CheckPhasingDirectives(c.lines, status);
+        EXPECT_EQ(status, c.status);
+        if (c.status < 0) {
+            EXPECT_NE(Listing().find(c.message), std::string::npos) << Listing();
+            continue;
+        }
+        EXPECT_EQ(SolvePlan.AutomaticRoute, 1);
+        EXPECT_EQ(SolvePlan.UseDirectMethods, 0);
+        EXPECT_EQ(SolvePlan.VldStartTrial, c.first);
+        ASSERT_EQ(SolvePlan.BlockCount, 1);
+        EXPECT_EQ(SolvePlan.Trials[0], c.trials);
+        EXPECT_EQ(SolvePlan.TrialTotal, c.trials);
+    }
+}
+
 TEST_F(PhaseDirectives, BestSizesTheBestTrialStore) {
     const struct {
         std::vector<std::string> lines;

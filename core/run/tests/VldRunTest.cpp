@@ -143,5 +143,19 @@ TEST_F(VldRun, TheDirectiveSetsCyclesTrialsAndTheFirstTrial) {
         EXPECT_EQ(out.find(line), std::string::npos) << line;
 }
 
+// The "mdm" directive's values on the same structure: two trials from
+// trial 3, whatever the default plan of 100 (trial 3 solves it).
+TEST_F(VldRun, MdmDirectiveSetsTheTrialsAndTheFirstTrial) {
+    WriteText("syn.vek", "%job syn\n%structure syn\n%data\ncell 8.6694 11.2702 14.738 90 90 90\nspac P 21 21 21\n"
+                         "cont C 56 N 12 O 12\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\nmdm 2 3\nunre\n%end\n");
+    ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
+    const std::string out = ReadText(dir_ / "syn.out");
+    for (const char* line : {" Total number of trials       =        2", "Number of Trials to explore:    2  (MDM  Procedure)",
+                             "the MDM procedure starts ", "change random model    3", " Trial #     3 - Mean Phase Error"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    for (const char* line : {"change random model    2", "change random model    5"})
+        EXPECT_EQ(out.find(line), std::string::npos) << line;
+}
+
 } // namespace
 } // namespace vek::testing
