@@ -120,6 +120,7 @@ void PrepareLsqRun(int32_t interactive, int32_t reflectionCount, int32_t scheme,
     RestoreReflectionSetup(D.CutOff);
     const int observed = ObservedCount();
     D.NRefLsq = reflectionCount > 0 ? std::min(reflectionCount, observed) : observed;
+    D.ReflectionCapInForce = reflectionCount > 0 ? 1 : 0;
     ReflectionIndexLimits(2, DataLimits.Working);
     if (!SelectWeightingScheme(scheme >= 1 && scheme <= 18 ? scheme : 0)) {
         errorFlag = 1;
@@ -213,6 +214,7 @@ void finishlsq(int32_t mode, int32_t& status) {
     if (Element(4) != D.LsqInterfacePrevious[3]) {
         RestoreReflectionSetup(D.CutOff);
         D.NRefLsq = ObservedCount();
+        D.ReflectionCapInForce = 0;
         ReflectionIndexLimits(2, DataLimits.Working);
     }
     // Weights: a change between Fo and Fo**2 takes the scheme's defaults

@@ -41,6 +41,10 @@ struct LsqDialogBlock {
     std::array<int32_t, 12> SigmaHistogram{};
     int32_t CutOff = 0;     // sigma cut-off of the run
     int32_t NRefLsq = 0;    // reflections the run uses
+    // 1 when the caller gave a reflection count: the next run's cycles take
+    // the first NRefLsq observed reflections in store order (otherwise
+    // every reflection not excluded). The run clears it.
+    int32_t ReflectionCapInForce = 0;
     int32_t BlockWord = 0;  // the dialog's block count, kept with the weighting data
     int32_t ResetWord = 0;  // kept, read by nothing
     int32_t ScaleBlockWord = 0;

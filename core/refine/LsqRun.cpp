@@ -1193,6 +1193,19 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     GatherReflections(d);
     L.RefineOnRun = Weighting.RefineOn == 2 ? 2 : 1;
     const int nRefl = static_cast<int>(d.refl.size());
+    // The reflections of the cycles: every gathered one, or, when the
+    // preparation was given a reflection count, the first NRefLsq observed
+    // ones in store order. An agreement-only run computes every reflection.
+    const bool capped = LsqDialog.ReflectionCapInForce == 1 && L.LsqRunKind != 1;
+    LsqDialog.ReflectionCapInForce = 0;
+    std::vector<SfReflection> cycleRefl;
+    std::vector<Z> cyclePlace; // position of each cycle reflection in d.refl
+    for (Z r = 0; r < d.refl.size(); ++r) {
+        if (capped && (d.refl[r].flag != 0 || static_cast<int>(cycleRefl.size()) >= LsqDialog.NRefLsq)) continue;
+        cycleRefl.push_back(d.refl[r]);
+        cyclePlace.push_back(r);
+    }
+    const int nCycle = static_cast<int>(cycleRefl.size());
     if (nRefl < 1 && restraintsOnly != 1) {
         refuse("ERROR", " Wrong refl number in LSQ modulus:   " + FormatI(nRefl, 4));
         return;
@@ -1279,13 +1292,13 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
     const int np = agreementOnly ? 0 : map.count;
     L.RefinedParamCount = np;
     L.RestraintRecords = restraints;
-    if (!agreementOnly && !restraintsAlone && nRefl + restraints <= np) {
-        refuse("ERROR!", "Number of rflcts" + FormatI(nRefl, 4) + " plus " + FormatI(restraints, 3) + " restraint(s)" +
+    if (!agreementOnly && !restraintsAlone && nCycle + restraints <= np) {
+        refuse("ERROR!", "Number of rflcts" + FormatI(nCycle, 4) + " plus " + FormatI(restraints, 3) + " restraint(s)" +
                              " less than the number of parameters" + FormatI(np, 4));
         return;
     }
     const std::string quantity = kQuantity[L.RefineOnRun];
-    std::vector<float> weights(static_cast<Z>(nRefl), 1.0f);
+    std::vector<float> weights(static_cast<Z>(nCycle), 1.0f);
     bool weightsDone = false;
     SfPassSettings set;
     set.refineOn = L.RefineOnRun;
@@ -1315,19 +1328,19 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         set.normalEquations = false;
         set.computeWeights = false;
         set.scale = 1;
-        std::vector<float> unit(static_cast<Z>(nRefl), 1.0f);
-        StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, unit, pass);
+        std::vector<float> unit(static_cast<Z>(nCycle), 1.0f);
+        StructureFactorPass(d.crystal, d.atoms, cycleRefl, map, set, unit, pass);
         if (determineScale) {
             double num = 0, den = 0;
-            for (Z r = 0; r < d.refl.size(); ++r) {
-                num += static_cast<double>(d.refl[r].fo) * pass.fc[r];
+            for (Z r = 0; r < cycleRefl.size(); ++r) {
+                num += static_cast<double>(cycleRefl[r].fo) * pass.fc[r];
                 den += static_cast<double>(pass.fc[r]) * pass.fc[r];
             }
             L.ScaleFactor = den > 0 ? static_cast<float>(num / den) : 1.0f;
         }
         set.scale = std::fabs(L.ScaleFactor);
         set.computeWeights = !weightsDone;
-        StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+        StructureFactorPass(d.crystal, d.atoms, cycleRefl, map, set, weights, pass);
         weightsDone = true;
     };
     if (listed) {
@@ -1393,7 +1406,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             set.normalEquations = true;
             set.scale = L.ScaleFactor;
             set.computeWeights = !weightsDone;
-            StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+            StructureFactorPass(d.crystal, d.atoms, cycleRefl, map, set, weights, pass);
             weightsDone = true;
             // Origin restraints on the sum of the shifts along a polar axis.
             for (const auto& s : sums) {
@@ -1406,7 +1419,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                     for (int j = i; j <= np; ++j) pass.matrix[PackedIndex(i, j, np) - 1] += row[static_cast<Z>(i - 1)] * row[static_cast<Z>(j - 1)];
             }
             const double m = pass.m;
-            const int dof = nRefl + restraints - np;
+            const int dof = nCycle + restraints - np;
             // The restraint rows, weighted against the reflections by the
             // goodness of fit of this pass; the divergence test watches the
             // reflections' function with the restraints' squares.
@@ -1429,8 +1442,8 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
                 if (twinSwitch)
                     WriteListing(" Twinning fractional contribution=" + FormatF(L.TwinFraction, 7, 3) + "  e.s.u.=" +
                                  FormatF(L.TwinFractionEsd, 7, 3));
-                WriteListing(" No. reflections " + FormatI(nRefl, 7));
-                WriteListing(" No(refl)/param.." + (np > 0 ? FormatF(static_cast<double>(nRefl + restraints) / np, 7, 2) : std::string("   n.a.")));
+                WriteListing(" No. reflections " + FormatI(nCycle, 7));
+                WriteListing(" No(refl)/param.." + (np > 0 ? FormatF(static_cast<double>(nCycle + restraints) / np, 7, 2) : std::string("   n.a.")));
                 WriteListing("  R(F)% ........." + FormatF(L.RFactor, 7, 3));
                 WriteListing(" wR(F**2)% ......" + FormatF(L.WRFactor, 7, 3));
                 WriteListing(" Goodnes of fit.." + StatisticsText(L.GoodnessOfFit, 7, 3, dof > 0));
@@ -1592,12 +1605,24 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
             WriteListing(" Structure factor calculation on " + quantity);
         }
         set.normalEquations = false;
-        set.computeWeights = false;
         set.scale = L.ScaleFactor;
-        StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+        if (capped) {
+            // The reflections left out of the cycles take their weights
+            // now; those of the cycles keep theirs.
+            std::vector<float> all(static_cast<Z>(nRefl), 1.0f);
+            set.computeWeights = true;
+            StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, all, pass);
+            for (Z r = 0; r < cyclePlace.size(); ++r) all[cyclePlace[r]] = weights[r];
+            weights = std::move(all);
+        } else {
+            set.computeWeights = false;
+            StructureFactorPass(d.crystal, d.atoms, d.refl, map, set, weights, pass);
+        }
         L.RFactor = keptR;
         L.WRFactor = keptWR;
     }
+    // The run leaves every gathered reflection in use for the next one.
+    LsqDialog.NRefLsq = nRefl;
     // Fc, phases and weights back into the stored list.
     auto& N = RiflessiNew;
     for (Z r = 0; r < d.refl.size(); ++r) {
@@ -1666,7 +1691,7 @@ void SflsCycleDriver(int& status, int mode, int restraintsOnly) {
         for (Z a = 0; a < d.atoms.size(); ++a) Atomi.AtBiso(a + 1) = static_cast<float>(d.atoms[a].b);
     // The e.s.d.s of the last solution, kept for the listings.
     if (!agreementOnly && !restraintsAlone) {
-        const double dof = nRefl + restraints - np;
+        const double dof = nCycle + restraints - np;
         const double s2 = dof > 0 ? L.MinimisationFunction / dof : 0;
         auto esd = [&](int p) {
             return static_cast<float>(p >= 0 && !inverse.empty() ? std::sqrt(std::max(0.0, inverse[PackedIndex(p + 1, p + 1, np) - 1] * s2)) : 0.0);

@@ -15,6 +15,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/RiflessiNew.h"
 #include "core/util/Listing.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Messages.h"
 
 #include <gtest/gtest.h>
@@ -758,6 +759,70 @@ TEST_F(LsqDriver, PreparationFillsTheDialogRecord) {
     EXPECT_EQ(LsqDialog.GuiTextLines[1], Padded(std::string("C2_disor") + '\0', 60));
     for (std::size_t c = 1; c <= 11; ++c) EXPECT_EQ(LsqDialog.kFixGTK(c, 2), c == 11 ? 1 : 0) << c;
     AllocRiflessiNew(2);
+}
+
+// A reflection count given to the preparation: the cycles refine against
+// the first that many observed reflections in store order; a count of 0
+// or less leaves every reflection that is not excluded. Reflection 2 lies
+// below the cut-off and reflection 12 is grossly wrong: a run kept to the
+// first 10 observed ones (1, 3..11) finds B and the scale exactly, one that
+// reaches reflection 12 does not; a count below the parameters refuses the
+// run. The final agreement covers every reflection, and the count is used
+// once.
+TEST_F(LsqDriver, AReflectionCountKeepsTheCyclesToTheFirstObserved) {
+    struct Case {
+        int32_t count;
+        int prepared, cycles;
+        bool exact;
+    };
+    const Case cases[] = {{0, 11, 12, false}, {-5, 11, 12, false}, {10, 10, 10, true},
+                          {11, 11, 11, false}, {20, 11, 11, false}, {3, 3, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Reflections(12);
+        RiflessiNew.RnSigmaF(2) = RiflessiNew.RnFObs(2);
+        RiflessiNew.RnFObs(12) *= 3.0f;
+        ReflectionCounts.ObservationThreshold = 3.0f;
+        SaveReflectionCounts();
+        Atomi.AtBiso(1) = 3.0f;
+        Atomi.AtBiso(2) = 3.0f;
+        LsqDialog.Reset();
+        LsqRun.ScaleFactor = -1;
+        int32_t error = 0;
+        PrepareLsqRun(0, c.count, 0, error);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(LsqDialog.NRefLsq, c.prepared);
+        EXPECT_EQ(RiflessiNew.RnReflTag(2), 1);
+        RefinementLists.Reset();
+        for (const char* l : {"full", "fix c1 xyz", "end"})
+            RefinementListsBlock::Append(RefinementLists.DirectiveCodes, RefinementLists.DirectiveLines, 0, l);
+        RefinementLists.DirectiveCount = 3;
+        MessageText.clear();
+        int status = 1;
+        const std::string out = ListingOf([&] { SflsCycleDriver(status, 2, 0); });
+        EXPECT_EQ(LsqDialog.ReflectionCapInForce, 0);
+        if (c.cycles <= 6) {
+            EXPECT_EQ(status, -1);
+            EXPECT_NE(MessageText.find("Number of rflcts   3 plus"), std::string::npos) << MessageText;
+            EXPECT_FLOAT_EQ(Atomi.AtBiso(1), 3.0f);
+            AllocRiflessiNew(2);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << MessageText;
+        EXPECT_NE(out.find(" No. reflections " + FormatI(c.cycles, 7)), std::string::npos) << out;
+        EXPECT_NE(out.find(" for    12 all Fo"), std::string::npos) << out;
+        EXPECT_NE(out.find(" for    11 Fo>3    *sig(fo)"), std::string::npos) << out;
+        for (std::size_t i = 1; i <= 12; ++i) EXPECT_GT(RiflessiNew.RnFCalc(i), 0.0f) << i;
+        EXPECT_EQ(LsqDialog.NRefLsq, 12);
+        if (c.exact) {
+            EXPECT_NEAR(Atomi.AtBiso(1), 3.5f, 2e-3f);
+            EXPECT_NEAR(Atomi.AtBiso(2), 3.5f, 2e-3f);
+            EXPECT_NEAR(LsqRun.ScaleFactor, 2.0f, 1e-3f);
+        } else {
+            EXPECT_GT(std::fabs(LsqRun.ScaleFactor - 2.0f) + std::fabs(Atomi.AtBiso(2) - 3.5f), 0.01f);
+        }
+        AllocRiflessiNew(2);
+    }
 }
 
 // finishlsq takes the edited record back: the cycle count (0 gives 3, at

@@ -200,7 +200,8 @@ TEST_F(LigandRun, HemeIsPlacedOnTheIronPeakAndWritten) {
 // The restraint mode writes one distance per bond of the porphyrin core
 // (4 Fe-N, 20 in the rings, 8 to the bridges) and the angles at atoms
 // with two or more bonds, refines the whole model by full-matrix least
-// squares and writes it: the heme then lies within 0.15 A of the model.
+// squares on the first twenty observed reflections per parameter and
+// writes it: the heme then lies within 0.15 A of the model.
 TEST_F(LigandRun, RestraintModeRefinesTheHemeOntoTheModel) {
     WriteText("heme.vek", Job("%phase\nsdm 10\n", "heme\nrefi rest\n"));
     ASSERT_EQ(Run({"heme.vek"}, true), 0) << ReadText(dir_ / "heme.out");
@@ -213,6 +214,8 @@ TEST_F(LigandRun, RestraintModeRefinesTheHemeOntoTheModel) {
     EXPECT_EQ(nd, 32);
     EXPECT_NE(out.find(" ANGOLI"), std::string::npos);
     EXPECT_EQ(After(out, " Number of parameters  ="), 27 + 3 * 25 + 2);
+    // The cycles take twenty reflections per parameter, not all 4514.
+    EXPECT_EQ(After(out.substr(distances), " No. reflections "), 20 * (27 + 3 * 25 + 2));
     EXPECT_EQ(out.find("ended without a result"), std::string::npos) << out;
     std::vector<FracAtom> heme;
     for (const PdbAtom& a : ReadPdb(ReadText(dir_ / "heme_vek.pdb")))
