@@ -2,6 +2,7 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/LsqCycleState.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
@@ -109,15 +110,17 @@ void ApplyRestartChoices(const RestartChoices& v, TrialBlockPairs& blocks) {
     case 5: {
         D.Route = 3;
         // VLD runs one block: the first pair (trials, cycles), the default
-        // one when none was given; the other pairs are left alone.
+        // one when none was given; the other pairs and the block plan of
+        // the other routes are left alone.
         if (v[1] < 0.5f) {
             const std::array<int32_t, 2> pair{ReflectionCounts.RadiationKind == 2 ? 5 : 20, 300};
             if (blocks.empty()) blocks.push_back(pair);
             else blocks[0] = pair;
         }
+        D.VldTrials = D.VldCycles = 0;
         if (!blocks.empty()) {
-            D.Trials[0] = blocks[0][0];
-            D.Explored[0] = blocks[0][1];
+            D.VldTrials = blocks[0][0];
+            D.VldCycles = blocks[0][1];
         }
         takeBlocks = false;
         break;
@@ -138,6 +141,8 @@ void ApplyRestartChoices(const RestartChoices& v, TrialBlockPairs& blocks) {
     }
     D.ResidualThreshold = v[3];
     BestTrialRecovery.RThresholdPercent = v[3];
+    // The trials' least squares stop the run at this R%.
+    if (v[3] >= 0.0f) LsqCycleState.ExpectedR = v[3];
     D.SizeClass = std::clamp(Rounded(v[4]), 0, 7);
     if (D.SizeClass >= 1) ReflectionCounts.SizeClass = D.SizeClass;
     D.ResetStartingTrial = patterson ? 0 : 1 - Rounded(v[8]);

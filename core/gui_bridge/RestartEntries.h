@@ -36,9 +36,11 @@ int GetRestartStrategyData(std::vector<float>& eValues, RestartStrategyRecord& r
 using RestartChoices = std::array<float, 9>;
 
 // Turns the choices into the plan of the next solve (DialogSolvePlan) and
-// the run's switches. With VLD and no blocks given the first pair of
-// blocks becomes the default (20 trials, 5 with electron data; 300
-// cycles), written back into blocks.
+// the run's switches. VLD takes the first pair of blocks as its trials and
+// cycles; with no blocks given that pair becomes the default (20 trials, 5
+// with electron data; 300 cycles), written back into blocks. The residual
+// threshold becomes the R% at which the trials' least squares stop the run
+// and at which the best kept trial is taken back.
 void ApplyRestartChoices(const RestartChoices& choices, TrialBlockPairs& blocks);
 
 // The phasing run of the restart dialog: the choices applied, the current

@@ -210,7 +210,16 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.UseDirectMethods = D.Route == 0 ? 1 : 0;
             if (D.Route == 0) P.PattersonReflections = P.SizeClass > 3 ? 1 : 0;
         }
-        if (D.BlockCount >= 1) {
+        if (D.Route == 3) {
+            // VLD runs one block of the dialog's trials and cycles, as the
+            // "vld" directive gives them; a block plan of an earlier dialog
+            // does not reach it.
+            P.VldTrials = D.VldTrials > 0 ? D.VldTrials : (ReflectionCounts.RadiationKind == 2 ? 5 : 20);
+            P.VldCycles = std::max(D.VldCycles, 0);
+            P.BlockCount = 1;
+            P.Trials[0] = P.VldTrials;
+            P.Explored[0] = std::min(P.VldTrials, MaxExploredTrials);
+        } else if (D.BlockCount >= 1) {
             P.BlockCount = std::min<int32_t>(D.BlockCount, MaxDirectiveBlocks);
             for (int32_t b = 0; b < P.BlockCount; ++b) {
                 P.Trials[U(b)] = std::max(D.Trials[U(b)], 1);

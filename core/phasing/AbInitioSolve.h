@@ -108,6 +108,9 @@ struct DialogSolvePlanBlock {
     float ResidualThreshold = -1.0f;
     // 1: the trials start again from the first seed.
     int32_t ResetStartingTrial = 1;
+    // The VLD route's one block: its trials and the cycles of a trial (the
+    // first pair of the dialog's blocks; 0: the procedure's defaults).
+    int32_t VldTrials = 0, VldCycles = 0;
     // The relaxation mode the dialog shows: -1 never, 0 automatic, 1 always.
     int32_t RelaxMode = 0;
     void Reset() { *this = DialogSolvePlanBlock{}; }

@@ -4,6 +4,7 @@
 // block count read by rounding, the reset switch), the solve keeping that
 // plan in its dialog mode, and the run around the solve.
 #include "core/crystal/CrystalData.h"
+#include "core/data/LsqCycleState.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/gui_bridge/RestartEntries.h"
@@ -116,8 +117,8 @@ TEST_F(RestartEntriesTest, ChoicesBecomeThePlanOfTheNextSolve) {
         EXPECT_EQ(DialogSolvePlan.SizeClass, 3);
         EXPECT_FLOAT_EQ(DialogSolvePlan.ResidualThreshold, 20.0f);
         if (c.route == 3) {
-            EXPECT_EQ(DialogSolvePlan.Trials[0], c.blocksAfter[0][0]);
-            EXPECT_EQ(DialogSolvePlan.Explored[0], c.blocksAfter[0][1]);
+            EXPECT_EQ(DialogSolvePlan.VldTrials, c.blocksAfter[0][0]);
+            EXPECT_EQ(DialogSolvePlan.VldCycles, c.blocksAfter[0][1]);
         }
         for (int b = 0; b < c.blockCount; ++b)
             EXPECT_EQ(DialogSolvePlan.Trials[static_cast<std::size_t>(b)], blocks[static_cast<std::size_t>(b)][0]);
@@ -152,6 +153,51 @@ TEST_F(RestartEntriesTest, TheSolveKeepsTheDialogPlanOnlyInItsDialogMode) {
     EXPECT_EQ(SolvePlan.UseDirectMethods, 0);
     ASSERT_EQ(SolvePlan.BlockCount, 1);
     EXPECT_EQ(SolvePlan.Trials[0], 600);
+}
+
+TEST_F(RestartEntriesTest, TheDialogsVldPairAndThresholdReachTheSolve) {
+    ReflectionCounts.SizeClass = 2;
+    ReflectionCounts.nrefl = 500;
+    LsqCycleState.ExpectedR = 25.0f;
+    // An earlier dialog's two direct-methods blocks stay in the plan, but
+    // VLD runs one block of the first pair's trials and cycles.
+    TrialBlockPairs blocks{{70, 7}, {80, 8}};
+    ApplyRestartChoices({3, 2, 0, 20, 2, 0, 0, 0, 0}, blocks);
+    struct Case {
+        const char* name;
+        TrialBlockPairs blocks;
+        float given;
+        int radiation;
+        int trials, cycles;
+    };
+    for (const Case& c : {Case{"the user's first pair", {{12, 150}, {40, 4}}, 2, 0, 12, 150},
+                          Case{"the default pair", {}, 0, 0, 20, 300},
+                          Case{"the electron default pair", {}, 0, 2, 5, 300}}) {
+        SCOPED_TRACE(c.name);
+        ReflectionCounts.RadiationKind = c.radiation;
+        TrialBlockPairs b = c.blocks;
+        ApplyRestartChoices({5, c.given, 0, 12, 2, 0, 0, 0, 0}, b);
+        int32_t status = 0;
+        CheckPhasingDirectives({}, status, SolveFromDialog);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(SolvePlan.AutomaticRoute, 3);
+        EXPECT_EQ(SolvePlan.VldTrials, c.trials);
+        EXPECT_EQ(SolvePlan.VldCycles, c.cycles);
+        ASSERT_EQ(SolvePlan.BlockCount, 1);
+        EXPECT_EQ(SolvePlan.Trials[0], c.trials);
+        EXPECT_EQ(SolvePlan.TrialTotal, c.trials);
+        EXPECT_FLOAT_EQ(LsqCycleState.ExpectedR, 12.0f);
+    }
+    // The next dialog's direct methods get their own blocks back.
+    ReflectionCounts.RadiationKind = 0;
+    ApplyRestartChoices({3, 2, 0, 30, 2, 0, 0, 0, 0}, blocks);
+    int32_t status = 0;
+    CheckPhasingDirectives({}, status, SolveFromDialog);
+    EXPECT_EQ(SolvePlan.VldTrials, 0);
+    ASSERT_EQ(SolvePlan.BlockCount, 2);
+    EXPECT_EQ(SolvePlan.Trials[1], 80);
+    EXPECT_FLOAT_EQ(LsqCycleState.ExpectedR, 30.0f);
+    LsqCycleState.Reset();
 }
 
 std::vector<std::string> Events;

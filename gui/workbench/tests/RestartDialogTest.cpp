@@ -155,8 +155,8 @@ TEST_F(RestartDialogTest, ElectronDataOpenTheDialogWithoutThresholdAndGoRunsVld)
     EXPECT_EQ(Solves[0].interaction, 0);
     EXPECT_EQ(Solves[0].plan.Route, 3);
     // The defaults were used: the electron pair of VLD.
-    EXPECT_EQ(Solves[0].plan.Trials[0], 5);
-    EXPECT_EQ(Solves[0].plan.Explored[0], 300);
+    EXPECT_EQ(Solves[0].plan.VldTrials, 5);
+    EXPECT_EQ(Solves[0].plan.VldCycles, 300);
     EXPECT_EQ(Solves[0].plan.SizeClass, 4);
     EXPECT_EQ(Solves[0].plan.ResetStartingTrial, 1);
     EXPECT_FALSE(Visible(d));
