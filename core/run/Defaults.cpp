@@ -1,10 +1,12 @@
 // Program defaults.
 #include "core/run/Defaults.h"
 #include "core/data/WorkSets.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhasingState.h"
 #include "core/plot/GraphicsArea.h"
 
 #include "core/reflections/Sequence.h"
+#include "core/refine/BestTrials.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 
@@ -52,6 +54,12 @@ void CommonSettings() {
     PhasingDriver.ChartBestFom = -9999.9f;
     PhasingDriver.ChartBestFomTrial = -9999.9f;
     PhasingDriver.ChartBestRPercent = 9999.9f;
+    // The kept trials and the reference figures of the map correlation
+    // belong to the data of one project: a later run in the same process
+    // starts without the trials and the random-phase reference of the
+    // last one.
+    BestTrials.Reset();
+    FomState.Reset();
     auto& C = CharacterCodes;
     C.LeftParen = CharacterCodeWord('(');
     C.RightParen = CharacterCodeWord(')');
