@@ -11,6 +11,7 @@
 #include "core/refine/RefineState.h"
 
 #include "core/crystal/CrystalPhases.h"
+#include "core/data/EdmControl.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/SgDetTables.h"
@@ -129,6 +130,11 @@ void SetProgramDefaults() {
     ResidueLibrary.Reset();
     SequenceStore.Reset();
     LsqRun.Reset();
+    // The density-modification switches and statistics start at zero in
+    // every run: each procedure sets the fields it uses, and one that reads
+    // a field before setting it reads what the program starts with, not
+    // what an earlier run in the same process left.
+    EdmControl.Reset();
     CommonSettings();
     StartOnlySettings();
 }
