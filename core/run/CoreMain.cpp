@@ -3,6 +3,7 @@
 #include "core/run/CoreMain.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/crystal/ElementTable.h"
+#include "core/data/Connectivity.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/Maps.h"
 #include "core/data/PlotSets.h"
@@ -10,6 +11,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/data/ZubiModel.h"
 #include "core/fourier/RestraintMarks.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
@@ -329,6 +331,11 @@ int CoreMainProgram() {
     SetProgramNameSource([] { return std::string(ProgramInfo.Name()); });
     InstallGraphicsAreaServices();
     InstallModelExportServices();
+    // The model records and their bond tables start empty and are sized
+    // by this run's atoms, as in a fresh process: records kept from an
+    // earlier run in the same process hold room for that run's atoms only.
+    AllocZubiModel(2);
+    AllocConnectivity(99);
 
     // 2. Start-up log in the home directory.
     const char* home = std::getenv("HOME");

@@ -1,14 +1,17 @@
 // Program defaults.
 #include "core/run/Defaults.h"
 #include "core/data/WorkSets.h"
+#include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhasingState.h"
 #include "core/plot/GraphicsArea.h"
 
 #include "core/reflections/Sequence.h"
+#include "core/refine/BestTrials.h"
 #include "core/refine/LsqRun.h"
 #include "core/refine/RefineState.h"
 
 #include "core/crystal/CrystalPhases.h"
+#include "core/data/EdmControl.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/SgDetTables.h"
@@ -52,6 +55,12 @@ void CommonSettings() {
     PhasingDriver.ChartBestFom = -9999.9f;
     PhasingDriver.ChartBestFomTrial = -9999.9f;
     PhasingDriver.ChartBestRPercent = 9999.9f;
+    // The kept trials and the reference figures of the map correlation
+    // belong to the data of one project: a later run in the same process
+    // starts without the trials and the random-phase reference of the
+    // last one.
+    BestTrials.Reset();
+    FomState.Reset();
     auto& C = CharacterCodes;
     C.LeftParen = CharacterCodeWord('(');
     C.RightParen = CharacterCodeWord(')');
@@ -121,6 +130,11 @@ void SetProgramDefaults() {
     ResidueLibrary.Reset();
     SequenceStore.Reset();
     LsqRun.Reset();
+    // The density-modification switches and statistics start at zero in
+    // every run: each procedure sets the fields it uses, and one that reads
+    // a field before setting it reads what the program starts with, not
+    // what an earlier run in the same process left.
+    EdmControl.Reset();
     CommonSettings();
     StartOnlySettings();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -150,14 +151,14 @@ std::vector<Xyz> SitesAfterUnit(const std::string& text) {
 // A random structure of 24 atoms in P -1 (data to 1.2 A): the MDM
 // candidates' least squares move the model to the centre of symmetry by
 // RELAX between their passes, and the best trial's file holds the model.
-TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesACentrosymmetricRandomStructureThroughRelax) {
+void SolveRandomP1(const fs::path& dir, const std::function<int()>& run) {
     const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
-    fs::copy_file(fixtures / "mdm_pbar1.hkl", dir_ / "syn.hkl");
-    fs::copy_file(fixtures / "mdm_pbar1.res", dir_ / "syn.res");
-    WriteText("syn.vek", "%job syn\n%structure syn\n%data\ncell 8.1204 10.5566 13.8047 83 109 129\n"
+    fs::copy_file(fixtures / "mdm_pbar1.hkl", dir / "syn.hkl");
+    fs::copy_file(fixtures / "mdm_pbar1.res", dir / "syn.res");
+    WriteText(dir / "syn.vek", "%job syn\n%structure syn\n%data\ncell 8.1204 10.5566 13.8047 83 109 129\n"
                          "cont C 36 N 4 O 8\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\n%end\n");
-    ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
-    const std::string out = ReadText(dir_ / "syn.out");
+    ASSERT_EQ(run(), 0) << ReadText(dir / "syn.out");
+    const std::string out = ReadText(dir / "syn.out");
     for (const char* line : {" Space group (centrosymmetric)              :  P -1", "the MDM procedure starts ",
                              " Start of RELAX procedure for trial", "Back in P -1. Translation applied:"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
@@ -165,7 +166,7 @@ TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesACentrosymmetricRandomStructure
     ASSERT_TRUE(std::regex_search(out, m, std::regex("  1 +([0-9]+) +([0-9.]+) +(syn_[0-9]+\\.res)"))) << out;
     EXPECT_LT(std::stof(m[2].str()), 10.0f);
     const std::vector<Xyz> known = SitesAfterUnit(ReadText(fixtures / "mdm_pbar1.res"));
-    const std::vector<Xyz> found = SitesAfterUnit(ReadText(dir_ / m[3].str()));
+    const std::vector<Xyz> found = SitesAfterUnit(ReadText(dir / m[3].str()));
     ASSERT_EQ(known.size(), 24u);
     // Matched within 0.5 A for the best of the eight origins of P -1 (the
     // centre maps every site on its inverse, so no hand to choose).
@@ -191,7 +192,26 @@ TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesACentrosymmetricRandomStructure
         }
         best = std::max(best, matched);
     }
-    EXPECT_GE(best, 22) << ReadText(dir_ / m[3].str());
+    EXPECT_GE(best, 22) << ReadText(dir / m[3].str());
+}
+
+TEST_F(DefaultRouteRun, AnEmptyPhaseSectionSolvesACentrosymmetricRandomStructureThroughRelax) {
+    SolveRandomP1(dir_, [this] { return Run({"syn.vek"}, true); });
+}
+
+// Two solves in one process, as the workbench runs them: the P -1 solve
+// after the sucrose solve starts from nothing the sucrose run left (its
+// kept trials, its reference figures, its model records) and finds the
+// same structure.
+TEST_F(DefaultRouteRun, TheRandomStructureIsSolvedAfterSucroseInOneProcess) {
+    CopySucroseFile("sucrose.hkl");
+    WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.772741 8.721603 10.863736 90 102.9832 90\n"
+                             "cont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n%phase\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const fs::path second = dir_ / "second";
+    fs::create_directories(second);
+    fs::current_path(second);
+    SolveRandomP1(second, [this] { return Run({"syn.vek"}, true); });
 }
 
 } // namespace

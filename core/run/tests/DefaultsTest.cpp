@@ -3,7 +3,10 @@
 #include "RunTestSupport.h"
 
 #include "core/crystal/CrystalPhases.h"
+#include "core/data/EdmControl.h"
 #include "core/data/ModelCounts.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/refine/BestTrials.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/reflections/SgDetTables.h"
 #include "core/refine/RefineState.h"
@@ -54,6 +57,29 @@ TEST(DefaultsOfSharedData, StartClearsTheRefinementStateOfTheLastProject) {
     EXPECT_EQ(Weighting.nWeight, -100);
     EXPECT_EQ(RefinementLists.DirectiveCount, -1);
     EXPECT_EQ(DataLimits.LimitsInitialised, 0);
+}
+
+// Neither a run's start nor a new project keeps the last run's kept
+// trials or its random-phase reference figure (a later solve would report
+// the old trials and compare its maps with another structure's reference);
+// a run also starts its density-modification switches from zero.
+TEST(DefaultsOfSharedData, StartAndResetDropTheLastRunsTrialsAndReferences) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        BestTrials.TrialList.resize(2);
+        BestTrials.TrialCount = 2;
+        BestTrials.LastStoredTrial = 7;
+        FomState.Old(1) = 0.6f;
+        EdmControl.WeightOption = 9;
+        if (mode == 0) SetProgramDefaults();
+        else ResetProgramDefaults(mode);
+        EXPECT_TRUE(BestTrials.TrialList.empty());
+        EXPECT_EQ(BestTrials.TrialCount, 0);
+        EXPECT_EQ(BestTrials.LastStoredTrial, 0);
+        EXPECT_EQ(FomState.Old(1), 0.0f);
+        if (mode == 0) EXPECT_EQ(EdmControl.WeightOption, 0);
+    }
+    EdmControl.Reset();
 }
 
 } // namespace
