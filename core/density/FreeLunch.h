@@ -63,6 +63,12 @@ void ListGroupMeans(int32_t nobs, int32_t ntot);
 // phaseCurrent of Riflessi, the Mappa maps and EdmControl.ProteinFraction.
 void FreeLunch(int32_t nCompare, float resObs, float resMax, const Array1<float>& d, std::array<float, 10>& results);
 
+// The largest sin²θ/λ² of reflections 1..last of the store.
+float LargestS2(int32_t last);
+// The weight-distribution table (label) of the phase weights of
+// reflections 1..n against the reference phases.
+void WeightTable(const std::string& label, int32_t n);
+
 // Free Lunch over the measured (1..nrefl) and generated reflections of the
 // store: the resolution of each, the observed and extended limits, the
 // starting conditions in the listing (with the phase errors of the start

@@ -33,12 +33,6 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
-float LargestS2(int32_t last) {
-    float s2 = -std::numeric_limits<float>::max();
-    for (int32_t i = 1; i <= last; ++i) s2 = std::max(s2, Riflessi.sinTheta2(U(i)));
-    return s2;
-}
-
 } // namespace
 
 int32_t FreeLunchFromKeptTrial() {

@@ -26,6 +26,8 @@ namespace {
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
 
+} // namespace
+
 float LargestS2(int32_t last) {
     float s2 = -std::numeric_limits<float>::max();
     for (int32_t i = 1; i <= last; ++i) s2 = std::max(s2, Riflessi.sinTheta2(U(i)));
@@ -41,8 +43,6 @@ void WeightTable(const std::string& label, int32_t n) {
     PherrDisNew(label, &copy(1), &R.hkl(1, 1), &R.phaseCode(1), n, 0, &R.phaseCurrent(1), &R.phase2(1), &R.phaseWeight(1), 10,
                 0.0f, request);
 }
-
-} // namespace
 
 void RunFreeLunchFromStart(std::array<float, 10>& results, int32_t nCompare, int32_t tableSwitch, bool spacedParenthesis) {
     auto& R = Riflessi;

@@ -50,22 +50,6 @@ void PhaseErrorOf(int label, int32_t last, int print) {
                           print);
 }
 
-void WeightTable(const std::string& label, int32_t n) {
-    auto& R = Riflessi;
-    if (n < 1) return;
-    Array1<float> copy(U(n));
-    for (int32_t i = 1; i <= n; ++i) copy(U(i)) = R.phaseWeight(U(i));
-    int request = 1;
-    PherrDisNew(label, &copy(1), &R.hkl(1, 1), &R.phaseCode(1), n, 0, &R.phaseCurrent(1), &R.phase2(1), &R.phaseWeight(1), 10,
-                0.0f, request);
-}
-
-float LargestS2(int32_t last) {
-    float s2 = -std::numeric_limits<float>::max();
-    for (int32_t i = 1; i <= last; ++i) s2 = std::max(s2, Riflessi.sinTheta2(U(i)));
-    return s2;
-}
-
 // The free-set indices 0..19 drawn from seed 67543 when they sum to 0.
 void DrawFreeSet() {
     auto& R = Riflessi;
