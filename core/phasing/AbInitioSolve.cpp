@@ -44,6 +44,7 @@
 #include "core/phasing/SolveSetup.h"
 #include "core/phasing/TangentCycles.h"
 #include "core/phasing/TrialStarts.h"
+#include "core/phasing/TangentTrialStep.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/plot/ProgressPlots.h"
 #include "core/refine/BestTrials.h"
@@ -782,7 +783,8 @@ SolveTrialRecord RunOneTrial(const TrialStart& start, int32_t nPhased, const Rel
     return CloseTrial(rec, nPhased, lists, err);
 }
 
-// The map figure of merit of the current phases of the store.
+} // namespace
+
 float CurrentTrialFigure(int32_t nPhased, const RelationListView& lists) {
     FomKernelColumns k;
     FillKernelColumns(k, nPhased);
@@ -791,6 +793,8 @@ float CurrentTrialFigure(int32_t nPhased, const RelationListView& lists) {
     if (!TrialFiguresOfMerit(k, lists, cc)) return -999.9f;
     return MapFoms.TrialRankValue;
 }
+
+namespace {
 
 // The close of a trial on the phases of the store: the comparison with
 // the reference phases (test mode), the figures of merit, the filing by
@@ -1034,15 +1038,6 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         set.fixedFlags = fixed.data();
         return set;
     };
-    auto reweight = [&] {
-        int32_t weighted = 0;
-        for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
-        if (weighted < 5 || in.reweighting != 1) return;
-        for (int32_t i = 1; i <= nPhased; ++i)
-            if (R.phaseWeight(U(i)) < 1e-6f) AlphaTables.AlphaSq[U(i) - 1] = 0.0f;
-        RescaleWeightsFromAlpha(R.phaseWeight.data(), AlphaTables.AlphaSq.data(), nPhased, nPhased,
-                                static_cast<int32_t>(0.1f * static_cast<float>(nPhased)), 0.3f);
-    };
     // One trial of the loop in MDM mode: every reflection a random phase
     // from the trial's seed over nrefl draws, the MDM tangent cycles, the
     // figures of merit and the filing.
@@ -1056,35 +1051,27 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
         for (int32_t i = nPhased + 1; i <= nrefl; ++i) R.phaseWeight(U(i)) = 0.0f;
         std::fill(fixed.begin(), fixed.end(), 0);
         std::fill(determined.begin(), determined.end(), 0);
-        const std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + nPhased);
-        const std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + nPhased);
         TrialPhaseArrays set = tangentSet();
-        MdmTangentCycles(set, lists, t, nPhased, in.scheme);
-        int32_t weighted = 0;
-        for (int32_t i = 1; i <= nPhased; ++i) weighted += R.phaseWeight(U(i)) > 1e-5f;
-        if (weighted < 5) {
-            std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
-            std::copy(w.begin(), w.end(), R.phaseWeight.data());
-        } else {
-            reweight();
-        }
+        TangentRefinementWithRecovery(
+            nPhased, [&] { MdmTangentCycles(set, lists, t, nPhased, in.scheme); }, in.reweighting);
         FomInputs.CurrentTrial = t;
         SolveResults.Trials.push_back(CloseTrial(rec, nPhased, lists, nullptr));
     };
+    // Tangent refinement v of an MDM trial (the recovery and the weight
+    // renormalisation follow in the procedure): v = 1 the random start of
+    // the trial with fresh psi-zero estimates, else the weighted cycles.
     MdmServices.TangentRefinement = [&](int32_t t, int32_t v) {
-        if (v == 1) {
-            const TrialStart start = ComputeTrialStart(t, in, lists);
-            for (int32_t i = 1; i <= nPhased; ++i) {
-                R.phaseCurrent(U(i)) = start.Phases[U(i) - 1];
-                R.phaseWeight(U(i)) = start.Weights[U(i) - 1];
-            }
-            std::copy(start.AlphaSq.begin(), start.AlphaSq.end(), AlphaTables.AlphaSq.begin());
-            return;
-        }
         std::fill(fixed.begin(), fixed.end(), 0);
         TrialPhaseArrays set = tangentSet();
+        if (v == 1) {
+            Psi0Estimates fresh;
+            fresh.Size(in.weakCount);
+            set.psi0 = &fresh;
+            AnnounceRandomTangentStart();
+            RandomStartTangentOn(set, lists, t, nPhased, in.nStart, in.scheme);
+            return;
+        }
         WeightedTangentCyclesOn(set, lists, nPhased, in.scheme);
-        reweight();
     };
     MdmServices.TrialFigure = [&](int32_t) { return CurrentTrialFigure(nPhased, lists); };
     // The trial table of the run files the figures of the MDM trials.
@@ -1102,7 +1089,9 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     M.FormSwitch = SolvePlan.MdmFormSwitch;
     M.PgSwitch = SolvePlan.FinalStagePrint;
     M.KnownStructure = ReflectionCounts.PhasesPresent;
+    TrialTangentState.StartingSetSize = in.nStart;
     RunMdmRoute(status);
+    TrialTangentState.StartingSetSize = 0;
     M.UseMdm = 0;
     VldControl.PrintSwitch = SolvePlan.FinalStagePrint;
     MdmServices.Reset();

@@ -196,6 +196,10 @@ extern TrialRecordBlock TrialRecord;
 // phase errors, aux8; a full table keeps the best Capacity trials.
 void RecordTrialFom(float fom, float aux8, float aux5);
 
+// The map figure of merit (the trial's rank value) of the current phases
+// of reflections 1..nPhased of the store; -999.9 when it cannot be formed.
+float CurrentTrialFigure(int32_t nPhased, const RelationListView& lists);
+
 // Services of the run driver and of procedures built elsewhere.
 struct AbInitioHooksBlock {
     std::function<void(std::string_view)> WriteRoutineBanner;

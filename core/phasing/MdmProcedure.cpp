@@ -17,6 +17,7 @@
 #include "core/phasing/MdmRestart.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/SigmaAShells.h"
+#include "core/phasing/TangentTrialStep.h"
 #include "core/phasing/TangentAlphas.h"
 #include "core/phasing/VldProcedure.h"
 #include "core/util/FortranFormat.h"
@@ -292,15 +293,8 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                     WriteListing(" Tangent refinement of the MDM procedure: not available in this build");
                     break;
                 }
-                const std::vector<int32_t> ph(R.phaseCurrent.data(), R.phaseCurrent.data() + nstr);
-                const std::vector<float> w(R.phaseWeight.data(), R.phaseWeight.data() + nstr);
-                MdmServices.TangentRefinement(t, v);
-                int32_t weighted = 0;
-                for (int32_t i = 1; i <= nstr; ++i) weighted += R.phaseWeight(U(i)) > 1.0e-5f;
-                if (weighted < 5) {
-                    std::copy(ph.begin(), ph.end(), R.phaseCurrent.data());
-                    std::copy(w.begin(), w.end(), R.phaseWeight.data());
-                }
+                TangentRefinementWithRecovery(
+                    nstr, [&] { MdmServices.TangentRefinement(t, v); }, SolvePlan.Reweighting);
                 PhaseErrorLine(t, seed);
                 if (MdmServices.TrialFigure) {
                     const float fom = MdmServices.TrialFigure(t);

@@ -9,6 +9,7 @@
 
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/Psi0Terms.h"
+#include "core/phasing/TangentTrialStep.h"
 #include "core/phasing/TrialTangent.h"
 #include "core/util/Cores.h"
 #include "core/util/FortranFormat.h"
@@ -36,12 +37,6 @@ TrialStart ComputeTrialStart(int32_t trial, const TrialStartInputs& in, const Re
     t.Weights.assign(un, 0.0f);
     t.AlphaSq.assign(MaxStrongReflections, 0.0f);
     std::vector<int32_t> determined(MaxStrongReflections, 0), fixed(MaxStrongReflections, 0);
-    int32_t seed = TrialSeed(trial, in.nStart);
-    t.Seed = seed;
-    AssignRandomPhases(seed, std::min(in.nStart, n), AlphaTables.PhasingOrder.data(), in.codes, t.Phases.data(),
-                       t.Weights.data());
-    const std::vector<int32_t> startPhases = t.Phases;
-    const std::vector<float> startWeights = t.Weights;
     Psi0Estimates psi0;
     psi0.Size(in.weakCount);
     TrialPhaseArrays set;
@@ -55,12 +50,15 @@ TrialStart ComputeTrialStart(int32_t trial, const TrialStartInputs& in, const Re
     set.alphaSq = t.AlphaSq.data();
     set.phasedFlags = determined.data();
     set.fixedFlags = fixed.data();
-    WeightedTangentCyclesOn(set, lists, n, in.scheme);
+    t.Seed = RandomStartTangentOn(set, lists, trial, n, in.nStart, in.scheme);
     int32_t weighted = 0;
     for (float w : t.Weights) weighted += w > 1e-5f;
     if (weighted < 5) {
-        t.Phases = startPhases;
-        t.Weights = startWeights;
+        // Back to the random start.
+        std::fill(t.Phases.begin(), t.Phases.end(), 0);
+        std::fill(t.Weights.begin(), t.Weights.end(), 0.0f);
+        int32_t seed = t.Seed;
+        AssignRandomPhases(seed, std::clamp(in.nStart, 0, n), set.order, in.codes, t.Phases.data(), t.Weights.data());
     } else if (in.reweighting == 1) {
         for (int32_t i = 1; i <= n; ++i)
             if (t.Weights[static_cast<std::size_t>(i - 1)] < 1e-6f) t.AlphaSq[static_cast<std::size_t>(i - 1)] = 0.0f;

@@ -22,6 +22,10 @@ struct TrialTangentStateBlock {
     int32_t UsePatterson = 0;
     int32_t SubstructureMode = 0;
     int32_t LastCycleCount = 0;  // cycles run by the latest call
+    // Reflections of the phasing order given random phases by the random
+    // tangent start of the store (0: all of them); the MDM route sets the
+    // starting set of its solve.
+    int32_t StartingSetSize = 0;
     void Reset() { *this = TrialTangentStateBlock{}; }
 };
 extern TrialTangentStateBlock TrialTangentState;
