@@ -337,21 +337,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         } else {
             // The map-modification route.
             C.FinalFom2 = 0.01f;
-            if (Known() && C.PrintSwitch == 1) {
-                WriteListing("");
-                WriteListing("INIZIO PROCEDURA MDM ");
-            }
-            float rAll = 0, rStr = 0;
-            ModelAmplitudesFromMap(rAll, rStr, C.Nstr);
-            if (ReflectionCounts.PhasesPresent == 1)
-                WriteListing(" R%(nrefl) =" + FormatF(rAll, 12, 6) + " R%(nstr) =" + FormatF(rStr, 12, 6));
-            MdmSigmaA();
-            if (Known() && C.PrintSwitch == 1) WriteListing(" <SigmaAorig>," + FormatE(C.MeanSigmaA, 25, 15));
-            if (MdmServices.PhasingTrial) {
-                MdmServices.PhasingTrial(t);
-            } else {
-                WriteListing(" Direct-methods trial of the MDM procedure: not available in this build");
-            }
+            MdmShellStart();
             WeightedEMap(C.Nstr);
             EdmCyclesSigmaA(0.025f, 0, 0);
         }
@@ -472,6 +458,25 @@ void RunMdmRoute(int32_t& status) {
     FinalStage(status, value, unused, stop);
     // A Skip ends the phasing: the driver does nothing more with the run.
     if (stop == 1) SolveResults.Stopped = 1;
+}
+
+void MdmShellStart() {
+    auto& C = VldControl;
+    if (Known() && C.PrintSwitch == 1) {
+        WriteListing("");
+        WriteListing("INIZIO PROCEDURA MDM ");
+    }
+    float rAll = 0, rStr = 0;
+    ModelAmplitudesFromMap(rAll, rStr, C.Nstr);
+    if (ReflectionCounts.PhasesPresent == 1)
+        WriteListing(" R%(nrefl) =" + FormatF(rAll, 12, 6) + " R%(nstr) =" + FormatF(rStr, 12, 6));
+    MdmSigmaA();
+    if (Known() && C.PrintSwitch == 1) WriteListing(" <SigmaAorig>," + FormatE(C.MeanSigmaA, 25, 15));
+    if (MdmServices.PhasingTrial) {
+        MdmServices.PhasingTrial(C.CurrentTrial);
+    } else {
+        WriteListing(" Direct-methods trial of the MDM procedure: not available in this build");
+    }
 }
 
 } // namespace vek

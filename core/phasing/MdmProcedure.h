@@ -35,6 +35,13 @@ extern MdmServicesBlock MdmServices;
 // 67543), weight 1 up to nstr and 0 beyond. seed receives the trial's seed.
 void MDM_SB(int32_t& seed);
 
+// The start of an MDM trial on the map-modification route: the current map
+// back into fitted Ecalc and its R% (listed with reference phases), sigmaA
+// by shells and its mean (X-ray data; other radiation leaves the mean 0),
+// then one trial of the direct-methods loop in MDM mode on the current
+// trial (VldControl.CurrentTrial). No random phases are drawn here.
+void MdmShellStart();
+
 // The running statistics of FinalFom2 over the trials: the count is the
 // trial number when a restart file supplied earlier trials, else the
 // trials of this run. Examined: the trial goes on to the candidate test.

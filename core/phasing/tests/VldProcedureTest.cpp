@@ -1197,6 +1197,52 @@ TEST_F(VldOnRealData, MdmStartOfATrialIsReproducibleAndRestricted) {
     EXPECT_NE(Listing().find(" R%(nrefl) ="), std::string::npos);
 }
 
+// The start of an MDM trial on the map-modification route: the map's
+// Ecalc, R% with reference phases, sigmaA for X-ray data only, then one
+// direct-methods trial on the current trial; it draws no phases itself.
+TEST_F(VldOnRealData, MdmShellStartRunsOneTrialOfTheLoop) {
+    const int n = LoadP21212();
+    VldControl.MdmSwitch = 1;
+    VldControl.Nstr = n / 3;
+    VldControl.SigmaACap = 0.97f;
+    VldControl.PrintSwitch = 1;
+    const struct {
+        int32_t radiation, known;
+    } cases[] = {{0, 1}, {2, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "radiation " << c.radiation << " known " << c.known);
+        NoisyPhasesOf(n, 30, 5u);
+        ReflectionCounts.RadiationKind = c.radiation;
+        ReflectionCounts.PhasesPresent = c.known;
+        VldControl.CurrentTrial = 6;
+        VldControl.MeanSigmaA = -1.0f;
+        std::vector<int32_t> trials;
+        std::vector<int32_t> before;
+        MdmServices.PhasingTrial = [&](int32_t t) {
+            trials.push_back(t);
+            before = Current();
+        };
+        const std::size_t mark = Listing().size();
+        MdmShellStart();
+        MdmServices.Reset();
+        EXPECT_EQ(trials, std::vector<int32_t>{6});
+        // The phases the trial starts from are those of the map, not drawn.
+        EXPECT_EQ(before, Current());
+        const std::string out = Listing().substr(mark);
+        EXPECT_EQ(out.find(" R%(nrefl) =") != std::string::npos, c.known == 1);
+        EXPECT_EQ(out.find("INIZIO PROCEDURA MDM ") != std::string::npos, c.known == 1);
+        if (c.radiation == 0)
+            EXPECT_GT(VldControl.MeanSigmaA, 0.0f);
+        else
+            EXPECT_EQ(VldControl.MeanSigmaA, 0.0f);
+    }
+    ReflectionCounts.RadiationKind = 0;
+    ReflectionCounts.PhasesPresent = 1;
+    // Without the driver's loop the trial says it is not available.
+    MdmShellStart();
+    EXPECT_NE(Listing().find("Direct-methods trial of the MDM procedure: not available in this build"), std::string::npos);
+}
+
 // The running mean of FinalFom2: a run from trial 5 continuing four stored
 // trials averages over all eight; without stored trials it covers only
 // its own; the restart file carries the sum between the runs.
