@@ -15,7 +15,9 @@
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/DataSection.h"
 #include "core/reflections/DataSettings.h"
+#include "core/refine/LsqRestraints.h"
 #include "core/refine/LsqRun.h"
+#include "core/refine/Restraints.h"
 #include "core/refine/RefineState.h"
 #include "core/refine/UserFixes.h"
 #include "core/reflections/ModelStructureFactors.h"
@@ -37,8 +39,9 @@ BiasCorrectionStateBlock BiasCorrectionState;
 
 namespace {
 
-// The user's own fix lines while a run of this procedure fixes others.
-std::optional<std::vector<std::string>> g_userFixLines;
+// The user's own fix and restraint lines while a run of this procedure
+// sets others.
+std::optional<std::vector<std::string>> g_userFixLines, g_userRestraintLines;
 
 int32_t Atoms() {
     return Atomi.Exists() ? std::clamp<int32_t>(AtomCounts.AtomCount, 0, static_cast<int32_t>(Atomi.Columns())) : 0;
@@ -52,16 +55,34 @@ void RLine(const char* after) {
 
 } // namespace
 
-void LsqRestraintsSetUp(int32_t mode, int32_t /*flag*/) {
+void LsqRestraintsSetUp(int32_t mode, int32_t flag) {
     auto& RL = RefinementLists;
     if (!g_userFixLines) {
         std::vector<std::string> kept;
         for (std::size_t k = 1; k <= RL.UserFixLines.size(); ++k) kept.push_back(RL.UserFixLines(k));
         g_userFixLines = kept;
     }
+    if (!g_userRestraintLines) {
+        std::vector<std::string> kept;
+        for (std::size_t k = 1; k <= RL.RestraintLines.size(); ++k) kept.push_back(RL.RestraintLines(k));
+        g_userRestraintLines = kept;
+    }
+    // The restraints of the model's bonds go with the B values held only.
+    if (mode != 1) flag = 0;
+    if (flag > 0) {
+        const ModelRestraintLines restraints = BuildModelRestraints(flag);
+        StoreRestraintLines(restraints.Lines);
+        if (ReflectionCounts.PhasesPresent == 1) {
+            WriteListing(ListWrite({restraints.Distances, "DISTANZE"}));
+            WriteListing(ListWrite({restraints.Angles, "ANGOLI"}));
+        }
+    } else {
+        StoreRestraintLines(*g_userRestraintLines);
+    }
     if (mode != 1 && mode != 2) {
         StoreUserFixLines(*g_userFixLines);
         g_userFixLines.reset();
+        g_userRestraintLines.reset();
         return;
     }
     const int32_t n = Atoms();

@@ -24,9 +24,14 @@ struct BiasCorrectionStateBlock {
 extern BiasCorrectionStateBlock BiasCorrectionState;
 
 // Which atom parameters the next least squares keeps fixed: mode 1 the B
-// values, 2 the positions, 0 none (the user's own fixes, kept aside by the
-// first call, come back). With reference phases the listing says which
-// ("FIXED BFAC FOR ", "FIXED X Y Z FOR " with the atom count).
+// values, 2 the positions, 0 none (the user's own fixes and restraint
+// lines, kept aside by the first call, come back). With mode 1 a positive
+// flag also restrains the distances and angles of the model's bonds
+// (BuildModelRestraints with the flag as its mode; with reference phases
+// their counts are listed with "DISTANZE" and "ANGOLI"); otherwise the
+// user's restraint lines stand. With reference phases the listing says
+// which parameters are held ("FIXED BFAC FOR ", "FIXED X Y Z FOR " with
+// the atom count).
 void LsqRestraintsSetUp(int32_t mode, int32_t flag);
 
 // The final stage, positions first: three least-squares runs (structure

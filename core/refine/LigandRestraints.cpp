@@ -77,32 +77,13 @@ LigandRestraintCounts WriteLigandRestraints(const LigandSearchModel& host, std::
     WriteList(UnitNumbers.Output, {counts.Distances, "DISTANZE"});
 
     // Angles i-j-k with i < k, j a ligand atom with more than one bond.
-    for (int i = 1; i <= ntot; ++i) {
-        if (bondCount[static_cast<Z>(i - 1)] < 1)
-            continue;
-        for (int k1 = 1; k1 <= nb; ++k1) {
-            const int a = bond(k1, 0), b = bond(k1, 1);
-            if (a != i && b != i)
-                continue;
-            const int j = a == i ? b : a;
-            if (j < 1 || j > ntot || bondCount[static_cast<Z>(j - 1)] < 2)
-                continue;
-            for (int k2 = 1; k2 <= nb; ++k2) {
-                const int c = bond(k2, 0), e = bond(k2, 1);
-                if (c != j && e != j)
-                    continue;
-                const int k = c == j ? e : c;
-                if (k < 1 || k > ntot || k <= i)
-                    continue;
-                ++counts.Angles;
-                const float angle = AngleAtAtom(xyz, i, j, xyz[static_cast<Z>(k - 1)]);
-                const std::string text = Label(host.Host[static_cast<Z>(i - 1)]) + "    " +
-                                         Label(host.Host[static_cast<Z>(j - 1)]) + "    " +
-                                         Label(host.Host[static_cast<Z>(k - 1)]);
-                WriteFormatted(UnitNumbers.Output, "(I5,')',2X,A,2X,F9.3,3I5)", {counts.Angles, text, angle, i, j, k});
-                add("angl", angle, text, " ");
-            }
-        }
+    for (const auto& [i, j, k] : BondAngleTriples(bonds, bondCount, ntot)) {
+        ++counts.Angles;
+        const float angle = AngleAtAtom(xyz, i, j, xyz[static_cast<Z>(k - 1)]);
+        const std::string text = Label(host.Host[static_cast<Z>(i - 1)]) + "    " + Label(host.Host[static_cast<Z>(j - 1)]) +
+                                 "    " + Label(host.Host[static_cast<Z>(k - 1)]);
+        WriteFormatted(UnitNumbers.Output, "(I5,')',2X,A,2X,F9.3,3I5)", {counts.Angles, text, angle, i, j, k});
+        add("angl", angle, text, " ");
     }
     WriteList(UnitNumbers.Output, {counts.Angles, "ANGOLI"});
 

@@ -423,11 +423,15 @@ void WriteRestraintDirectives(int32_t& status) {
         }
     }
     add("end");
+    StoreRestraintLines(lines);
+}
+
+void StoreRestraintLines(const std::vector<std::string>& lines) {
     RefinementListsBlock& rl = RefinementLists;
     rl.RestraintLines.assign(lines.size());
     rl.RestraintCodes.assign(lines.size(), 0);
     for (Z i = 1; i <= lines.size(); ++i) {
-        rl.RestraintLines(i) = lines[i - 1];
+        rl.RestraintLines(i) = Padded(lines[i - 1], RefinementListsBlock::LineLength);
         rl.RestraintCodes(i) = RestraintKeywordCode(lines[i - 1]);
     }
 }

@@ -66,6 +66,10 @@ int32_t ParameterNameIndex(const std::string& word);
 // says which).
 void WriteRestraintDirectives(int32_t& status);
 
+// The restraint lines (RefinementLists.RestraintLines) and their keyword
+// codes set to the given lines.
+void StoreRestraintLines(const std::vector<std::string>& lines);
+
 // Rebuilds the restraint list from the restraint lines. status 0, or 1 at
 // the first line that cannot be parsed (the records made so far stay).
 void RestraintListFromLines(int32_t& status);
