@@ -35,12 +35,22 @@ struct TangentSettingsBlock {
 };
 extern TangentSettingsBlock TangentSettings;
 
+// The model of the truncated map: the strongest 2.5 % of the current map
+// (Mappa.MapCurrent, its envelope in MapThird) inverted into the phases and
+// calculated amplitudes of the store, the amplitudes fitted by equal-count
+// bins (size classes 1 and 2 against themselves, mode 4; others against
+// |E|, mode 1); c.PhaseDeg and c.ModelPhase take the phases, c.ModelE and
+// the store's calculated amplitudes the fitted values, reflections
+// 1..c.nrefl. False, with a listing line, without a map or reflections.
+bool PrepareTruncatedMapModel(TangentColumns& c);
+
 // The map step at the start of each call: the strongest points of the
 // current map inverted into PhaseDeg, the fitted amplitudes and phases of
-// the model into ModelE and ModelPhase. Unset: the call reports that it
-// is not available and changes nothing.
+// the model into ModelE and ModelPhase (the model of the truncated map
+// unless replaced). Unset: the call reports that it is not available and
+// changes nothing.
 struct TangentServicesBlock {
-    std::function<bool(TangentColumns&)> PrepareModel;
+    std::function<bool(TangentColumns&)> PrepareModel = PrepareTruncatedMapModel;
     void Reset() { *this = TangentServicesBlock{}; }
 };
 extern TangentServicesBlock TangentServices;

@@ -23,6 +23,8 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/MdmProcedure.h"
+#include "core/phasing/PhasingState.h"
+#include "core/phasing/TangentCycles.h"
 #include "core/phasing/MdmRestart.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/PhasingState.h"
@@ -1241,6 +1243,55 @@ TEST_F(VldOnRealData, MdmShellStartRunsOneTrialOfTheLoop) {
     // Without the driver's loop the trial says it is not available.
     MdmShellStart();
     EXPECT_NE(Listing().find("Direct-methods trial of the MDM procedure: not available in this build"), std::string::npos);
+}
+
+// The model of the truncated map for the tangent cycles: the top 2.5 % of
+// the E-map of true phases inverted gives phases close to the true ones
+// for the strong reflections and amplitudes fitted to the |E| scale; the
+// tangent columns and the store agree.
+TEST_F(VldOnRealData, TruncatedMapModelOfTheTrueMap) {
+    const int n = LoadP21212();
+    NoisyPhasesOf(n, 0, 1u);
+    const std::vector<int32_t> truth = Current();
+    for (int sizeClass : {1, 4}) {
+        SCOPED_TRACE(sizeClass);
+        NoisyPhasesOf(n, 0, 1u);
+        PhasingDriver.ProcedureSizeClass = sizeClass;
+        TangentColumns c;
+        c.nrefl = n;
+        c.NormAmplitude.assign(static_cast<std::size_t>(n), 0.0f);
+        for (int i = 1; i <= n; ++i) c.NormAmplitude(static_cast<std::size_t>(i)) = Riflessi.eObs(static_cast<std::size_t>(i));
+        c.PhaseDeg.assign(static_cast<std::size_t>(n), 0);
+        ASSERT_TRUE(PrepareTruncatedMapModel(c));
+        ASSERT_EQ(c.ModelE.size(), static_cast<std::size_t>(n));
+        std::vector<int32_t> strong;
+        for (int i = 1; i <= n / 4; ++i) strong.push_back(c.ModelPhase(static_cast<std::size_t>(i)));
+        double s = 0, w = 0, e2 = 0;
+        for (int i = 1; i <= n / 4; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            s += PhaseDistance(static_cast<float>(strong[u - 1]), static_cast<float>(truth[u - 1]));
+            w += 1;
+        }
+        EXPECT_LT(s / w, 30.0);
+        for (int i = 1; i <= n; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            ASSERT_EQ(c.PhaseDeg(u), c.ModelPhase(u));
+            ASSERT_EQ(Riflessi.phaseCurrent(u), c.ModelPhase(u));
+            ASSERT_EQ(Riflessi.fCalc(u), c.ModelE(u));
+            e2 += static_cast<double>(c.ModelE(u)) * c.ModelE(u);
+        }
+        // Fitted against |E| the model's mean square follows the observed
+        // one; fitted against itself it is spread over equal-count bins.
+        if (sizeClass == 4) EXPECT_NEAR(e2 / n, 1.0, 0.35);
+    }
+    PhasingDriver.ProcedureSizeClass = 0;
+    // Without a map there is no model.
+    AllocMappa(2);
+    TangentColumns none;
+    none.nrefl = n;
+    none.NormAmplitude.assign(static_cast<std::size_t>(n), 1.0f);
+    none.PhaseDeg.assign(static_cast<std::size_t>(n), 0);
+    EXPECT_FALSE(PrepareTruncatedMapModel(none));
 }
 
 // The running mean of FinalFom2: a run from trial 5 continuing four stored
