@@ -211,6 +211,18 @@ float ResolutionBiasCorrection_OneBlock() {
         B.SavedAtomCount + 2 * static_cast<int32_t>(std::lround(static_cast<float>(light) / static_cast<float>(equivalent))),
         static_cast<int32_t>(Atomi.Columns()));
     compare(-666);
+    // The reflection list of the structure factors: every reflection in
+    // store order while the block runs, the list found here afterwards.
+    auto& list = R.reflList;
+    const std::vector<int32_t> entryList =
+        list.allocated() ? std::vector<int32_t>(list.data(), list.data() + list.size()) : std::vector<int32_t>{};
+    auto listEvery = [&] {
+        for (std::size_t i = 1; i <= entryList.size(); ++i) list(i) = static_cast<int32_t>(i);
+    };
+    auto listBack = [&] {
+        if (list.allocated() && list.size() == entryList.size()) std::copy(entryList.begin(), entryList.end(), list.data());
+    };
+    listEvery();
     B.Block = 1;
     if (reference) WriteListing(ListWrite({"  *** RESOL. BIAS CORR. BLOCK   n°", B.Block, "  ***"}));
     ClearStatusFlag(31);
@@ -220,6 +232,7 @@ float ResolutionBiasCorrection_OneBlock() {
     RLine("DOPO runlsq - solo sfc");
     LoadReflectionArrays(status, 3);
     compare(-444);
+    listEvery();
     // The block: one map correction.
     B.Cycle = 1;
     if (reference) {
@@ -233,6 +246,7 @@ float ResolutionBiasCorrection_OneBlock() {
     int32_t peakStatus = 0;
     MapCorrection_Driver(n, B.SavedAtomCount, peaks, peakStatus);
     compare(-777);
+    listBack();
     // The structure factors of the first peaks of the corrected map (as
     // many as the model had atoms, with its species and B), the species
     // codes as species numbers.
@@ -247,6 +261,7 @@ float ResolutionBiasCorrection_OneBlock() {
     compare(-444);
     EdmControl.RPercent = 100.0f * LsqCycleState.RFactor;
     if (reference) WriteListing(FortranWrite("(A,F8.3)", {std::string("  Rf% da sftryyyc ="), EdmControl.RPercent}));
+    listBack();
     DataSettings.BiasSwitch = 0;
     CorrectionAtoms.Reset();
     AllocMaptest(2);

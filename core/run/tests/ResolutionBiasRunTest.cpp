@@ -189,10 +189,18 @@ TEST_F(ResolutionBiasRun, OneBlockCorrectsTheMapOfTheModelPhases) {
         if (species >= 1 && CrystalData.speciesZ(static_cast<std::size_t>(species)) > 1)
             heavy.push_back({Atomi.AtPosition(1, i), Atomi.AtPosition(2, i), Atomi.AtPosition(3, i)});
     }
+    // A reflection list of another procedure (the store's reflections in
+    // reverse) is set aside for the block and comes back after it.
+    std::vector<int32_t> entryList(Riflessi.reflList.size());
+    for (std::size_t i = 1; i <= entryList.size(); ++i) {
+        entryList[i - 1] = static_cast<int32_t>(entryList.size() + 1 - i);
+        Riflessi.reflList(i) = entryList[i - 1];
+    }
     std::FILE* listing = std::tmpfile();
     AttachUnit(6, listing);
     const float r = ResolutionBiasCorrection_OneBlock();
     AttachUnit(6, nullptr);
+    EXPECT_EQ(Riflessi.reflList.vec(), entryList);
     std::string out;
     std::rewind(listing);
     for (int ch; (ch = std::fgetc(listing)) != EOF;) out += static_cast<char>(ch);
