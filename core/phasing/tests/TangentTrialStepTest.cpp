@@ -193,6 +193,65 @@ TEST_F(TangentTrialStore, RandomStartOfAHandCase) {
     TangentSettings.Reset();
 }
 
+// One tangent trial of the store on the synthetic P -1 set: the random
+// start refines the phasing set and files the trial; weighted cycles from
+// too few weighted reflections bring the packed start back.
+TEST_F(TangentTrialStore, TrialStepRefinesOrBringsThePhasesBack) {
+    const SyntheticCentric x;
+    const int n = x.n;
+    Riflessi.phaseCurrent.Allocate(U(n), 0);
+    Riflessi.phaseWeight.Allocate(U(n), 0.0f);
+    Riflessi.phaseCode.Allocate(U(n), 13);
+    Riflessi.phase2.Allocate(U(n), 0);
+    Riflessi.hkl.Allocate(3, U(n));
+    Riflessi.eObs.Allocate(U(n), 0.0f);
+    Riflessi.sinTheta2.Allocate(U(n), 0.1f);
+    for (int i = 1; i <= n; ++i) {
+        const auto& r = x.all[U(i - 1)];
+        Riflessi.phase2(U(i)) = r.phase;
+        Riflessi.eObs(U(i)) = static_cast<float>(r.e);
+        Riflessi.hkl(1, U(i)) = r.h, Riflessi.hkl(2, U(i)) = r.k, Riflessi.hkl(3, U(i)) = r.l;
+        AlphaTables.PhasingOrder[U(i) - 1] = i;
+    }
+    ReflectionCounts.nrefl = n;
+    ReflectionCounts.NPhasing = n;
+    ReflectionCounts.PhasesPresent = 1;
+    AlphaServices.Relations = [&] { return x.view; };
+    TangentSettings.TangentWeightScheme = 6;
+    TrialTangentState.StartingSetSize = n / 3;
+    FomInputs.CurrentTrial = 4;
+    VldControl.IfExamin = 1;
+    TrialRecord.Reset();
+    int32_t seed = 123, start = 1;
+    TangentTrialStep(seed, start);
+    int weighted = 0;
+    for (int i = 1; i <= n; ++i) weighted += Riflessi.phaseWeight(U(i)) > 1e-5f;
+    EXPECT_GT(weighted, n / 2);
+    EXPECT_EQ(TrialRecord.Count, 1);
+    EXPECT_EQ(FomInputs.VerboseListing, 0);
+    EXPECT_NE(Listing().find(" Trial #     4 - Mean Phase Error "), std::string::npos);
+    EXPECT_NE(Listing().find(" reflections  SEED =         123"), std::string::npos);
+    // Two weighted reflections: the cycles accept nothing and the phases
+    // come back as they were packed.
+    for (int i = 1; i <= n; ++i) {
+        Riflessi.phaseCurrent(U(i)) = i % 2 == 0 ? 180 : 360;
+        Riflessi.phaseWeight(U(i)) = i <= 2 ? 0.75f : 0.0f;
+    }
+    start = 2;
+    TangentTrialStep(seed, start);
+    for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(Riflessi.phaseCurrent(U(i)), i % 2 == 0 ? 180 : 360) << i;
+        ASSERT_NEAR(Riflessi.phaseWeight(U(i)), i <= 2 ? 0.75f : 0.0f, 1e-3f) << i;
+    }
+    EXPECT_EQ(TrialRecord.Count, 2);
+    for (auto* a : {&Riflessi.eObs, &Riflessi.sinTheta2}) a->Release();
+    Riflessi.phase2.Release();
+    Riflessi.hkl.Release();
+    TangentSettings.Reset();
+    FomInputs.Reset();
+    TrialRecord.Reset();
+}
+
 // Without relation lists the random start changes nothing and says so.
 TEST_F(TangentTrialStore, RandomStartWithoutRelationListsChangesNothing) {
     Store(10);
