@@ -235,6 +235,9 @@ void AbInitioProcedure(int& status, int entryMode = SolveFromDirectives) {
     H.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
     H.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
     // The run toolbar's Stop and Skip reach the trials at their boundaries.
+    // In the window a solve starts without a request left from before it
+    // (the End key of a continuous rotation leaves the Skip code behind).
+    if (RunFlags.GuiUp > 0) RequestRunStop(0);
     H.UserStopCode = RunStopRequest;
     H.EnableStopButton = EnableStopButton;
     H.ResetStopControls = ResetRunStopControls;
