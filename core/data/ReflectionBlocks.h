@@ -165,6 +165,10 @@ struct SolveOptionsBlock {
     int32_t PattersonRoute = 0;    // non-zero: the Patterson route was chosen
     int32_t MdmRoute = 0;          // non-zero: the MDM procedure was chosen
     int32_t MdmLine = 0;           // 1: the directives file holds an mdm line
+    // Trials the VLD and MDM procedures ran in this session (the next run
+    // starts after them), and the trials of their last run.
+    int32_t VldTrialsDone = 0;
+    int32_t VldTrialsRun = 0;
     void Reset() { *this = SolveOptionsBlock{}; }
 };
 extern SolveOptionsBlock SolveOptions;

@@ -52,6 +52,7 @@
 #include "core/peaks/SharedPeaks.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/Atomi.h"
+#include "core/util/RunFlags.h"
 #include "core/data/ModelCounts.h"
 #include "core/reflections/Summary.h"
 #include "core/util/Errors.h"
@@ -234,7 +235,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
     // Words the section accepts whose procedures are not part of this
     // solve; they are read and change nothing here.
     static const char* const accepted[] = {
-        "rido", "phd", "amb", "jen", "bea", "noma", "nose", "nqua", "coch",
+        "rido", "amb", "jen", "bea", "noma", "nose", "nqua", "coch",
         "oldf", "free", "nosk", "nosi", "post", "nopo", "dsr", "modf", "time", "noco", "corr",
         "noen", "nowe", "noes", "noee", "noou", "novp", "nocm", "nocp", "snip", "nosn", "nols", "nocy", 
         "npat", "tabl", "nneg", "nngq", "test", "shel", "crys", "nopd", "cmpf",
@@ -420,6 +421,8 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             P.Verbose = 1;
         } else if (lower == "nnods") {
             P.NoDsr = 1;
+        } else if (key3 == "phd") {
+            P.PhantomHandOver = 1;
         } else if (key == "cyct") {
             P.TangentCyclesSwitch = 1;
         } else if (key == "size") {
@@ -994,6 +997,12 @@ void WriteRunSummary(int32_t nPhased, int32_t nStart) {
     if ((ReflectionCounts.PhasesPresent == 1 || PhasingReport.MacromolecularMode != 0) && !p1) ShowCheshireSetup();
 }
 
+// The run in the window: the Stop button of the run toolbar answers from
+// the first trial on.
+void EnableStopButtonOfRun() {
+    if (RunFlags.GuiUp > 0 && AbInitioHooks.EnableStopButton) AbInitioHooks.EnableStopButton();
+}
+
 } // namespace
 
 // The rows of the trial table that files the MDM trials' figures.
@@ -1120,6 +1129,34 @@ void RunMdmTrials(const TrialStartInputs& in, int32_t nPhased, const RelationLis
     if (status >= 0) FinishPhasing(status);
 }
 
+int32_t VldRunFirstTrial(int32_t entryMode) {
+    auto& O = SolveOptions;
+    const auto& D = DialogSolvePlan;
+    if (entryMode == SolveFromDialog && D.ResetStartingTrial == 0 && D.Route != 0 && D.Route != 2)
+        O.VldTrialsDone = 0;
+    if (SolvePlan.VldStartTrial <= 0) SolvePlan.VldStartTrial = std::max(O.VldTrialsDone, 0) + 1;
+    return SolvePlan.VldStartTrial;
+}
+
+namespace {
+
+// The trials the VLD or MDM procedure ran join the session's count; a stop
+// request ends the run as the user's stop, else the run ends normally.
+void EndOfVldRun(int32_t firstTrial, bool mdm, int32_t status) {
+    auto& O = SolveOptions;
+    const auto& V = VldControl;
+    O.VldTrialsRun = mdm ? V.MdmTrialsRun : (V.CurrentTrial >= firstTrial ? V.CurrentTrial - firstTrial + 1 : 0);
+    O.VldTrialsDone += std::max(O.VldTrialsRun, 0);
+    if (SolveResults.Stopped != 0 || PollRunStop() != 0) {
+        SolveResults.Stopped = 1;
+        EndOfStoppedRun();
+        return;
+    }
+    EndOfSolveRun(status, ReflectionCounts.DerivativeKind, SolvePlan.TrialTotal, 1);
+}
+
+} // namespace
+
 void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives, int32_t entryMode) {
     auto& H = AbInitioHooks;
     auto& C = ReflectionCounts;
@@ -1168,8 +1205,10 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
     PhasingReport.OriginKind = 0;
     ReadPattersonDirectives(directives);
     if (SolvePlan.AutomaticRoute == 3) {
+        const int32_t first = VldRunFirstTrial(entryMode);
+        EnableStopButtonOfRun();
         RunVldRoute(status);
-        if (SolveResults.Stopped == 0) EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 1);
+        EndOfVldRun(first, false, status);
         return;
     }
     if (SolvePlan.AutomaticRoute != 0 && SolvePlan.AutomaticRoute != 1 && SolvePlan.AutomaticRoute != 2) {
@@ -1283,10 +1322,13 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
     std::ofstream err;
     if (C.PhasesPresent == 1 && !H.ErrorFileName.empty()) err.open(H.ErrorFileName);
     if (SolvePlan.AutomaticRoute == 1) {
+        const int32_t first = VldRunFirstTrial(entryMode);
+        EnableStopButtonOfRun();
         RunMdmTrials(startInputs, nPhased, lists, status);
-        if (SolveResults.Stopped == 0) EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 1);
+        EndOfVldRun(first, true, status);
         return;
     }
+    EnableStopButtonOfRun();
     // The end of the run, by the run display mode.
     auto endOfRun = [&] { EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 0); };
     int32_t trial = 0;
@@ -1365,7 +1407,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
                                          FormatI(trial, 5) + "/" + FormatI(SolvePlan.TrialTotal, 5);
                 if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
                 SolveResults.Trials.push_back(RunOneTrial(starts[U(k)], nPhased, lists, err.is_open() ? &err : nullptr));
-                if (H.UserStopCode && H.UserStopCode() != 0) {
+                if (PollRunStop() != 0) {
                     WriteListing("");
                     WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
                     WriteListing("");
@@ -1413,6 +1455,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
                 if (status < 0) return;
             }
             WriteListing(" Stop: scritto il file delle fasi");
+            if (SolveResults.Stopped != 0) EndOfStoppedRun();
             return;
         }
         if (SolvePlan.ReadMode == 1) {
@@ -1421,6 +1464,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
             if (status < 0) return;
         }
         WritePhasingReportHtml(1);
+        // A stopped run ends with the trials it has: no refinement stage.
+        if (SolveResults.Stopped != 0) break;
         if (H.RefineAndExtend) {
             // The refinement stage writes its own heading.
             H.RefineAndExtend(status);
@@ -1451,6 +1496,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
         if (H.ShowStatusProgress) H.ShowStatusProgress("Ab Initio structure determination is over.", 0, -1);
     }
     if (SolveResults.Stopped == 0) endOfRun();
+    else EndOfStoppedRun();
 }
 
 } // namespace vek

@@ -87,6 +87,9 @@ struct SolvePlanBlock {
     // the trials of the run and the first trial (0: trial 1). The "mdm"
     // directive sets the trials and the first trial of the MDM run alike.
     int32_t VldCycles = 0, VldTrials = 0, VldStartTrial = 0;
+    // "phd": the end of the run hands over to the phantom-derivative
+    // procedure.
+    int32_t PhantomHandOver = 0;
     void Reset() { *this = SolvePlanBlock{}; }
 };
 extern SolvePlanBlock SolvePlan;
@@ -106,7 +109,9 @@ struct DialogSolvePlanBlock {
     int32_t SizeClass = 0;  // 0: the class of the data
     // Percent; negative: none chosen yet (the dialog then offers 25).
     float ResidualThreshold = -1.0f;
-    // 1: the trials start again from the first seed.
+    // 1 minus the dialog's "Reset Starting Trial" toggle: with 1 the VLD
+    // and MDM trials go on after those run in this session, with 0 they
+    // start again from trial 1.
     int32_t ResetStartingTrial = 1;
     // The VLD route's one block: its trials and the cycles of a trial (the
     // first pair of the dialog's blocks; 0: the procedure's defaults).
@@ -204,8 +209,12 @@ float CurrentTrialFigure(int32_t nPhased, const RelationListView& lists);
 struct AbInitioHooksBlock {
     std::function<void(std::string_view)> WriteRoutineBanner;
     std::function<void(std::string_view, int, int)> ShowStatusProgress;
-    // Non-zero when the user asked the run to stop.
+    // Non-zero when the user asked the run to stop (1 skip, 2 stop).
     std::function<int32_t()> UserStopCode;
+    // The run toolbar's Stop button made sensitive at the start of the
+    // trials, and reset with its request once a stopped run has ended.
+    std::function<void()> EnableStopButton;
+    std::function<void()> ResetStopControls;
     // The invariants section in its quiet form (status, load mode).
     std::function<void(int32_t& status)> Invariants;
     // Phase refinement and extension of the kept sets (DSR with its map
@@ -236,6 +245,12 @@ extern AbInitioHooksBlock AbInitioHooks;
 RelationListView PhasingRelationView();
 void InstallRelationLists();
 
+// The hand-over of a finished run to the phantom-derivative procedure
+// ("phd"): the MTZ file of the data must still exist (else an error block
+// in the listing and nothing more); the procedure itself is said to be not
+// available in this build. The run's own end goes on either way.
+void Abi2PhD();
+
 // The end of a run that was not stopped by the user: "Program stopped
 // because of errors" in the status bar for status -1; with the run
 // display mode 0 in the window (more than one trial, no VLD) the
@@ -244,6 +259,25 @@ void InstallRelationLists();
 // PhasingReport.MessageText, the chart saved as "_fPlot.png" and the
 // trailer of the files-produced page; the final summary (its hook).
 void EndOfSolveRun(int32_t status, int32_t procedureKind, int32_t trialCount, int32_t useVld);
+
+// The first trial of a VLD or MDM run (SolvePlan.VldStartTrial): the
+// directive's, else the next after the trials those procedures ran in this
+// session (SolveOptions.VldTrialsDone). The restart dialog's reset of the
+// starting trial (DialogSolvePlan.ResetStartingTrial 0) clears that count
+// first, unless its route is the tangent formula or Patterson.
+int32_t VldRunFirstTrial(int32_t entryMode);
+
+// The stop poll of the trial loops at a trial boundary: the user's request
+// (1 skip, 2 stop) through AbInitioHooks.UserStopCode, 0 when none or
+// when no poll is installed.
+int32_t PollRunStop();
+
+// The end of a run the user stopped: the run toolbar's controls reset, the
+// request withdrawn, "Program stopped by the user" in the status bar, the
+// listing and the HTML report, and the atoms of the unfinished model
+// dropped (a stopped run is never taken as a solved structure). The
+// listing and report written so far stay.
+void EndOfStoppedRun();
 
 // The solve: status 0, or -1 after an error message.
 void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,

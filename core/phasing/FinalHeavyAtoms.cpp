@@ -175,6 +175,7 @@ void FinalHeavyAtomsAndEdm(int32_t& status) {
     const std::string mtz = stem + "_edm.mtz";
     LineBuffers.line(2) = Padded(mtz, LineBuffersBlock::kLength);
     PhasingReport.HandOverName = mtz;
+    FinalHeavyAtomsResult.MtzFile = mtz;
     WriteFilesProducedHtml(2, PhasingReport.KeptSetCount);
     if (FinalHeavyAtomsHooks.StoreEdmPhases) FinalHeavyAtomsHooks.StoreEdmPhases(trial, status);
     else StorePhaseSetsMtz(DataSectionContext.ProjectStem, DataSectionContext.JobName, -99, trial, 0, 1, status);

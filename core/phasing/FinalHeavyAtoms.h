@@ -30,6 +30,8 @@ struct FinalHeavyAtomsResultBlock {
     int32_t Trial = 0;
     int32_t HeavyAtoms = 0;
     std::string PdbFile;
+    // The MTZ file of the EDM-refined phases (empty until written).
+    std::string MtzFile;
     void Reset() { *this = FinalHeavyAtomsResultBlock{}; }
 };
 extern FinalHeavyAtomsResultBlock FinalHeavyAtomsResult;

@@ -390,7 +390,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             }
             ShowTrialStatusLine();
         }
-        if (stop == 0 && AbInitioHooks.UserStopCode) stop = AbInitioHooks.UserStopCode();
+        if (stop == 0) stop = PollRunStop();
         if (stop == 1) {
             skipped = true;
             break;

@@ -653,7 +653,7 @@ void VldProcedure(int32_t& stop) {
             if (C.PrintSwitch == 1)
                 WriteListing(" Cycle " + FormatI(c, 4) + " R% " + FormatF(rPercent, 8, 2) + "  <sigmaA> " +
                              FormatF(C.MeanSigmaA, 7, 3) + "  <m> " + FormatF(C.MeanFom, 7, 3));
-            if (stop == 0 && AbInitioHooks.UserStopCode) stop = AbInitioHooks.UserStopCode();
+            if (stop == 0) stop = PollRunStop();
             if (stop != 0) break;
         }
         C.Cycle = std::min(C.Cycle, C.Cycles);

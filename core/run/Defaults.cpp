@@ -102,6 +102,8 @@ void CommonSettings() {
     RunDriver.ProgressPlotMode = -1;
     SetRunDisplayMode(0);
     SolveOptions.KeptSolutionCount = 5;
+    // No VLD or MDM trials run yet in this session.
+    SolveOptions.VldTrialsDone = 0;
     RunDriver.MenuRunState = 0;
 }
 

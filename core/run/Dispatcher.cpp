@@ -13,6 +13,9 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
 #include "core/maps/MapGrid.h"
+#include "core/gui_bridge/FinalSummary.h"
+#include "core/gui_bridge/RunStopControls.h"
+#include "core/phasing/FinalHeavyAtoms.h"
 #include "core/phasing/AbInitioReports.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/BestTrialRecovery.h"
@@ -39,6 +42,7 @@
 #include "core/model/PdbWriter.h"
 #include "core/reflections/KnownPhases.h"
 #include "core/refine/BestTrials.h"
+#include "core/data/ModelCounts.h"
 #include "core/refine/LsqRun.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/reflections/DataDirectives.h"
@@ -230,6 +234,23 @@ void AbInitioProcedure(int& status, int entryMode = SolveFromDirectives) {
     H.Reset();
     H.WriteRoutineBanner = [](std::string_view name) { WriteRoutineBanner(name); };
     H.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
+    // The run toolbar's Stop and Skip reach the trials at their boundaries.
+    // In the window a solve starts without a request left from before it
+    // (the End key of a continuous rotation leaves the Skip code behind).
+    if (RunFlags.GuiUp > 0) RequestRunStop(0);
+    H.UserStopCode = RunStopRequest;
+    H.EnableStopButton = EnableStopButton;
+    H.ResetStopControls = ResetRunStopControls;
+    // The closing summary: the best-trial store or the atom arrays hold the
+    // model of the run; a large structure's files are those of its final
+    // EDM recycling.
+    H.ShowFinalSummary = [](int32_t kind) {
+        auto& In = FinalSummaryInputs;
+        In.ModelAvailable = BestTrials.LastStoredTrial > 0 || AtomCounts.AtomCount > 0 ? 1 : 0;
+        In.FinalMtzName = FinalHeavyAtomsResult.MtzFile;
+        int32_t result = 0;
+        ShowFinalSummary(kind, result);
+    };
     // The least squares of an MDM candidate RELAX its model between passes.
     InstallLsqRelaxServices();
     RunDisplayHooks.UpdateTrialProgress = [](int32_t k, int32_t a, int32_t b, int32_t c, int32_t d, std::string_view text) {

@@ -7,6 +7,7 @@
 #include "gui/workbench/PlotStyleDialog.h"
 #include "gui/workbench/AnnealingDialog.h"
 #include "gui/workbench/RestartDialog.h"
+#include "gui/workbench/RunStopButtons.h"
 #include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
@@ -144,6 +145,7 @@ void RegisterWorkbenchShell() {
     RunStatusServices.ShowMainToolbar = MainToolbarService;
     RunStatusServices.ShowFailureStatus = FailureStatusService;
     RunStatusServices.RequestAnnealingDialog = AnnealingRequestService;
+    InstallRunStopButtons();
     InstallGuiServices();
     InstallReportServices();
     InstallCoreListDialogs();

@@ -40,5 +40,41 @@ TEST_F(RestartRun, TheDialogsPlanIsTheSolvesPlan) {
     EXPECT_EQ(SolvePlan.TrialTotal, 12);
 }
 
+// The dialog's VLD run goes on after the VLD trials of the session, or,
+// with "Reset Starting Trial" ticked, starts again from trial 1.
+TEST_F(RestartRun, VldTrialsGoOnAfterTheSessionsUnlessReset) {
+    WriteText("co110.vek",
+              "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
+              "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\n%end\n");
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    const struct {
+        float toggle;
+        const char* announced;
+        int32_t doneAfter;
+    } cases[] = {{0.0f, "change random model   4", 4}, {1.0f, nullptr, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        // The dialog's data reload the reflections the run released.
+        std::vector<float> e;
+        RestartStrategyRecord record{};
+        TrialBlockPairs blocks;
+        ASSERT_EQ(GetRestartStrategyData(e, record, blocks), 0);
+        SolveOptions.VldTrialsDone = 3;
+        blocks = {{1, 1}};
+        std::FILE* listing = std::fopen((dir_ / "dialog.out").c_str(), "w");
+        AttachUnit(6, listing);
+        RunPhaseFromDialog({5, 1, 0, 25, 2, 0, 0, 0, c.toggle}, blocks);
+        AttachUnit(6, nullptr);
+        std::fclose(listing);
+        DialogSolvePlan.Reset();
+        const std::string out = ReadText(dir_ / "dialog.out");
+        ASSERT_NE(out.find("the VLD procedure starts"), std::string::npos) << out.substr(0, 4000);
+        if (c.announced) EXPECT_NE(out.find(c.announced), std::string::npos);
+        else EXPECT_EQ(out.find("change random model"), std::string::npos);
+        EXPECT_EQ(SolveOptions.VldTrialsDone, c.doneAfter);
+    }
+    SolveOptions.VldTrialsDone = 0;
+}
+
 } // namespace
 } // namespace vek::testing
