@@ -1,5 +1,6 @@
-// The geometry command lines (RunGeometryLines: save, atom, dist, angl,
-// tabl, end ...) on a model of five atoms. The first byte chooses the
+// The geometry command lines (RunGeometryLines: atom lists, named planes
+// and lines, their distances and angles, torsions, mean points, save,
+// dist, angl, tabl, cif, end ...) on a model of five atoms. The first byte chooses the
 // model: bit 0 coordinate s.u.s given, bit 1 a connectivity list of four
 // bonds, bits 2-3 the cell (0 cubic 10 A, 1 monoclinic, 2 triclinic, 3 a
 // cubic cell of 1 A in which every atom is near every other); the rest is
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         model = data[0];
     }
     GeometryState.Reset();
+    // "cif" writes its loops beside this name, in the target's scratch
+    // folder.
+    GeometryState.ProjectBinaryName = "fuzz_geometry.bin";
     const std::vector<std::string> lines = fuzz::InputLines(data + 1, size - 1);
     fuzz::Guarded([&] {
         int32_t status = 0;

@@ -74,6 +74,9 @@ struct GeometryStateBlock {
     // The three values of the sign generator, oldest first.
     std::array<double, 3> SignState{32007779.0, 23717810.0, 52636370.0};
     int32_t Verbosity = 0;
+    // Minimum and maximum bond distance and angle-leg distance of the
+    // contact report (0: its defaults).
+    std::array<float, 4> ContactLimits{};
     // The last result of a command, for the geometry tool (60 characters).
     std::string ResultText;
     // The project's binary file name, whose ".bin" becomes ".cif" for the

@@ -2,6 +2,7 @@
 #include "core/geometry/GeometryTables.h"
 
 #include "core/geometry/GeometryCommon.h"
+#include "core/geometry/GeometryContacts.h"
 #include "core/geometry/GeometryObjects.h"
 #include "core/model/AtomListSelection.h"
 
@@ -662,7 +663,12 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
             }
             PointBetweenAtoms(v[0]);
         } else if (is("short", 5) || is("any", 3) || is("long", 4)) {
-            WriteListing(" The geometry command " + word + " is not available in this build.");
+            const std::vector<float> v = numbers(rest);
+            S.ContactLimits = {0, 0, 0, 0};
+            for (Z k = 0; k < std::min<Z>(4, v.size()); ++k)
+                S.ContactLimits[k] = v[k];
+            const int32_t kind = is("short", 5) ? -1 : is("any", 3) ? 0 : 1;
+            DistanceAngleReport(kind, 1, kind == 1 ? 0 : 1, 1);
         } else if (word == "end") {
             endOfSection();
             return;

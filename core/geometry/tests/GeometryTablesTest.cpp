@@ -126,8 +126,6 @@ TEST_F(GeometryTables, CommandLinesAndListings) {
         {{"atom", "dist x", "end"}, {" Distances in the limits     0.200     1.700"}, {}},
         // Unknown words and tabl without saving.
         {{"p3", "tabl", "end"}, {" Warning! (PirnGeom) Give correct information!"}, {}},
-        // Commands of the geometry section this build does not carry.
-        {{"atom", "short", "end"}, {" The geometry command short is not available in this build."}, {}},
         // tabl writes the saved tables and switches saving off.
         {{"save", "atom", "dist", "tabl", "end"}, {" Table   . Bond lengths"}, {}},
     };
