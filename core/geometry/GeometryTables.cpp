@@ -432,8 +432,19 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
         S.SelectedLines.clear();
         S.SelectedPlanes.clear();
     };
-    auto warning = [] { WriteListing(" Warning! (PirnGeom) Give correct information!"); };
-    auto ier = [&] { WriteListing(" Warning! (PirnGeom) ier:" + FormatI(status, 5)); };
+    // Each warning names the line it answers: its number among the lines
+    // and its text.
+    int lineNumber = 0;
+    std::string lineText;
+    auto where = [&] { WriteListing(" Geometry line " + std::to_string(lineNumber) + ": " + lineText); };
+    auto warning = [&] {
+        WriteListing(" Warning! (PirnGeom) Give correct information!");
+        where();
+    };
+    auto ier = [&] {
+        WriteListing(" Warning! (PirnGeom) ier:" + FormatI(status, 5));
+        where();
+    };
     auto closeCif = [&] {
         if (S.CifFile != nullptr) {
             std::fclose(S.CifFile);
@@ -482,6 +493,8 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
             clearSelection();
         keepSelection = false;
         raw = raw.substr(0, 80);
+        ++lineNumber;
+        lineText = RightTrimmed(raw);
         for (char& ch : raw)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (raw.find_first_not_of(' ') == std::string::npos)

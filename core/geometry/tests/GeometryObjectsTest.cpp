@@ -333,7 +333,8 @@ TEST_F(GeometryObjects, SelectionRulesAndRefusals) {
         // No stored line: "ier:", and the atoms stay for the next command.
         {{"atom c11 c12", "line a", "pm", "end"}, {" Warning! (PirnGeom) ier:    0", " The coordinates of mean point"}, {warning}},
         // An unknown atom name: "ier:" with the selector's code.
-        {{"atom zz9", "pm", "end"}, {" Warning! (PirnGeom) ier:    1", warning}, {}, 1},
+        {{"atom zz9", "pm", "end"},
+         {" Warning! (PirnGeom) ier:    1\n Geometry line 1: atom zz9\n", warning + "\n Geometry line 2: pm\n"}, {}, 1},
         // Every atom, then one atom again: it is selected twice.
         {{"atom", "atom c11 c12", "pm3", "end"}, {"-H26B\n C11-C12\n ... is :", " The coordinates of mean point"}, {}},
         // "p3" is no command; "planes" is "plan"; a computation without
