@@ -68,6 +68,19 @@ struct GeometryStateBlock {
     // object numbers).
     std::vector<GeometrySelectionEntry> Selection;
     std::vector<int32_t> SelectedLines, SelectedPlanes;
+    // The second atom list of the geometry tool.
+    std::vector<GeometrySelectionEntry> Selection2;
+    // The geometry tool's picked atoms and its stored objects: groups
+    // (number and atoms, in the order they were defined) and single atoms.
+    std::vector<int32_t> PickedAtoms;
+    struct Group {
+        int32_t Number = 0;
+        std::vector<int32_t> Atoms;
+    };
+    std::vector<Group> Groups;
+    std::vector<int32_t> SingleAtoms;
+    // The report file the geometry tool appends to.
+    std::string ReportFileName = "tmp.tmp";
     // Named objects, kept until "rese".
     std::vector<GeometryPlane> Planes;
     std::vector<GeometryLine> Lines;
