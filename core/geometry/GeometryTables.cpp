@@ -540,9 +540,12 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
                 std::fill(S.CentralFlag.begin(), S.CentralFlag.end(), 1);
             } else {
                 std::string text = rest;
-                SelectAtoms(text, 0, status, S.CentralFlag);
+                int32_t listStatus = 0;
+                SelectAtoms(text, 0, listStatus, S.CentralFlag);
                 S.CentralFlag.resize(static_cast<Z>(n));
-                if (status != 0) {
+                if (listStatus != 0) {
+                    // The code stays in the caller's status.
+                    status = listStatus;
                     ier();
                     keepSelection = true;
                     continue;

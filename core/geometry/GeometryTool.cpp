@@ -305,21 +305,26 @@ void GeometryToolRequest(int32_t code, std::array<float, 16>& data, std::array<f
         status = -1;
     };
     auto loadPicked = [&] { LoadList(picked, false); };
-    switch (code) {
-    case 1: {
-        loadPicked();
-        const Z before = S.Planes.size();
-        LeastSquaresPlane(MakeNumberedLabel("P", data[0]), " ", 1);
-        if (S.Planes.size() == before) {
-            // No plane came of the atoms: nothing to hand back.
-            refuse("Warning: Increase the number of atoms!");
-            break;
-        }
+    // The coefficients and s.u.s of a plane the request added; false when
+    // it added none.
+    auto handBackPlane = [&](std::size_t before) {
+        if (S.Planes.size() == before)
+            return false;
         const GeometryPlane& p = S.Planes.back();
         for (Z k = 0; k < 4; ++k) {
             data[k] = p.Coef[k];
             extra[k] = p.CoefSu[k];
         }
+        return true;
+    };
+    switch (code) {
+    case 1: {
+        loadPicked();
+        const Z before = S.Planes.size();
+        LeastSquaresPlane(MakeNumberedLabel("P", data[0]), " ", 1);
+        // No plane came of the atoms: nothing to hand back.
+        if (!handBackPlane(before))
+            refuse("Warning: Increase the number of atoms!");
         break;
     }
     case 2: {
@@ -328,7 +333,12 @@ void GeometryToolRequest(int32_t code, std::array<float, 16>& data, std::array<f
             break;
         }
         loadPicked();
+        const Z before = S.Lines.size();
         LeastSquaresLine(MakeNumberedLabel("L", data[0]), " ");
+        if (S.Lines.size() == before) {
+            refuse("Warning: Increase the number of atoms!");
+            break;
+        }
         const GeometryLine& l = S.Lines.back();
         for (int k = 1; k <= 3; ++k) {
             data[static_cast<Z>(k - 1)] = l.Centre(k);
@@ -402,12 +412,9 @@ void GeometryToolRequest(int32_t code, std::array<float, 16>& data, std::array<f
         TakeOperand(data[0], data[1], &data[2], false);
         TakeOperand(data[8], data[9], &data[10], false);
         if (!S.Selection.empty() && !S.SelectedLines.empty()) {
+            const Z before = S.Planes.size();
             PlaneNormalToLine(MakeNumberedLabel("P", data[0]), " ");
-            const GeometryPlane& p = S.Planes.back();
-            for (Z k = 0; k < 4; ++k) {
-                data[k] = p.Coef[k];
-                extra[k] = p.CoefSu[k];
-            }
+            handBackPlane(before);
         }
         break;
     }

@@ -26,7 +26,9 @@ int SpeciesOf(int i) { return std::abs(Atomi.AtCode(static_cast<Z>(i))) / 10000;
 
 std::vector<std::string> Words(const std::string& text) { return BlankSeparatedWords(text); }
 
-std::string Join(const std::vector<std::string>& w, Z from) {
+} // namespace
+
+std::string JoinWords(const std::vector<std::string>& w, Z from) {
     std::string s;
     for (Z i = from; i < w.size(); ++i) s += (s.empty() ? "" : " ") + w[i];
     return s;
@@ -46,8 +48,6 @@ int SpeciesOfWord(const std::string& word) {
     }
     return 0;
 }
-
-} // namespace
 
 void SelectAtoms(std::string& text, int32_t single, int32_t& status, std::vector<int32_t>& flags) {
     status = 0;
@@ -119,7 +119,7 @@ void SelectAtoms(std::string& text, int32_t single, int32_t& status, std::vector
         }
         if (single == 1) break;
     }
-    text = Padded(Join(w, i), text.size());
+    text = Padded(JoinWords(w, i), text.size());
 }
 
 } // namespace vek

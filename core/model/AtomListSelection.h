@@ -8,6 +8,14 @@
 
 namespace vek {
 
+// Keyword rule of the directive lines: the entry, without trailing
+// blanks, is a prefix of the (lower-cased) word.
+bool KeywordMatch(const std::string& word, const char* entry);
+// The species (1..) whose symbol is the lower-cased word; 0 none.
+int SpeciesOfWord(const std::string& word);
+// The words from index `from` on, joined by single blanks.
+std::string JoinWords(const std::vector<std::string>& w, std::size_t from);
+
 // Marks atoms in flags (1..atom count, flags[i - 1]) from a selection text;
 // items are taken off the front of the text (only the first with single
 // 1). An empty text marks every atom. status 0; 1 a name matched no atom

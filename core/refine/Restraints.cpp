@@ -41,29 +41,6 @@ std::string SymbolOf(int s) { return std::string(Trimmed(CrystalData.speciesSymb
 
 std::vector<std::string> Words(const std::string& text) { return BlankSeparatedWords(text); }
 
-std::string Join(const std::vector<std::string>& w, Z from) {
-    std::string s;
-    for (Z i = from; i < w.size(); ++i) s += (s.empty() ? "" : " ") + w[i];
-    return s;
-}
-
-// Keyword rule: the entry's text without trailing blanks is a prefix of
-// the word.
-bool KeywordMatch(const std::string& word, const char* entry) {
-    const std::string e(Trimmed(entry));
-    return !e.empty() && word.size() >= e.size() && word.compare(0, e.size(), e) == 0;
-}
-
-
-// The species of a lower-cased word; 0 none.
-int SpeciesOfWord(const std::string& word) {
-    for (int s = 1; s <= CrystalData.nSpecies && s <= static_cast<int>(kMaxSpecies); ++s) {
-        const std::string sym = LowerCaseCopy(SymbolOf(s));
-        if (!sym.empty() && sym == word) return s;
-    }
-    return 0;
-}
-
 // Leading words that are numbers, at most max, taken off the list.
 std::vector<float> TakeNumbers(std::vector<std::string>& w, Z max) {
     std::vector<float> v;
@@ -404,7 +381,7 @@ void RestraintListFromLines(int32_t& status) {
             return count;
         };
         auto select = [&](bool allWhenEmpty) {
-            std::string text = Padded(Join(w, 0), 80);
+            std::string text = Padded(JoinWords(w, 0), 80);
             if (!allWhenEmpty && Trimmed(text).empty()) return 1;
             int32_t st = 0;
             SelectAtoms(text, 0, st, flags);
