@@ -315,9 +315,15 @@ TEST_F(GeometryObjects, PointsAndExactPlanes) {
     for (int k = 1; k <= 3; ++k)
         EXPECT_NEAR(m(k), gu(k), 1e-5f);
     EXPECT_NE(out.find(" ... and through the atom:\n C13\n"), std::string::npos) << out;
+    // "show": the lines, then the planes; an s.u. beyond 9999 is kept as
+    // 9999.
+    GeometryState.Planes[0].CoefSu[0] = 12000.0f;
     out = Run({"show", "end"});
     EXPECT_NE(out.find("     l    xg(i) = "), std::string::npos) << out;
+    EXPECT_LT(out.find("     l    xg(i) = "), out.find("     thre     ")) << out;
     EXPECT_NE(out.find("     norm     "), std::string::npos) << out;
+    EXPECT_NE(out.find("9999.00000   0.00000"), std::string::npos) << out;
+    EXPECT_EQ(GeometryState.Planes[0].CoefSu[0], 9999.0f);
 }
 
 // The selection rules of the geometry lines and their refusals.
