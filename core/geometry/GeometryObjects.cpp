@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 namespace vek {
@@ -823,6 +824,38 @@ void ResetGeometryObjects() {
     S.Lines.clear();
     S.SelectedLines.clear();
     S.SelectedPlanes.clear();
+}
+
+void ShowHelpSection(const std::string& topic) {
+    std::ifstream in(S.HelpFileName);
+    if (!in.good())
+        return;
+    std::string wanted = topic;
+    const auto first = wanted.find_first_not_of(' ');
+    wanted = first == std::string::npos ? std::string() : RightTrimmed(wanted.substr(first));
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, 80);
+        if (line.compare(0, 6, "finish") == 0)
+            return;
+        const auto start = line.find_first_not_of(' ');
+        if (start == std::string::npos || RightTrimmed(line.substr(start)) != wanted)
+            continue;
+        if (S.HelpSwitch >= 0)
+            return;
+        WriteListing(" ");
+        while (std::getline(in, line)) {
+            line = line.substr(0, 80);
+            if (line.compare(0, 4, "####") == 0) {
+                WriteListing(" ");
+                break;
+            }
+            for (char& c : line)
+                if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+                    c = ' ';
+            WriteListing(" " + RightTrimmed(line));
+        }
+        return;
+    }
 }
 
 void TorsionAngleWithSu(const Vec3f& p1, const Vec3f& p2, const Vec3f& p3, const Vec3f& p4, const Vec3f& s1,

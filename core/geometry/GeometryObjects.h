@@ -58,6 +58,11 @@ void LineLineAngle();
 void MeanPoint(const std::string& name, Vec3f& point, Vec3f& su);
 void PointBetweenAtoms(float t);
 void ResetGeometryObjects();
+// The section of the help file that starts at a line holding the topic
+// and ends at a line starting "####" (a line starting "finish" ends the
+// search), each character outside 32..126 written as a blank; printed
+// only while GeometryState.HelpSwitch is negative.
+void ShowHelpSection(const std::string& topic);
 void ShowLine(int line);
 void ShowPlane(int plane, int form);
 

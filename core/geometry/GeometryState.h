@@ -79,6 +79,10 @@ struct GeometryStateBlock {
     };
     std::vector<Group> Groups;
     std::vector<int32_t> SingleAtoms;
+    // The installation's help file and its switch: the help text is shown
+    // only while the switch is negative.
+    std::string HelpFileName;
+    int32_t HelpSwitch = 0;
     // The report file the geometry tool appends to.
     std::string ReportFileName = "tmp.tmp";
     // Named objects, kept until "rese".

@@ -411,6 +411,45 @@ std::string CifNameOf(const std::string& binary) {
 
 } // namespace
 
+namespace {
+
+// Every entry of the geometry lines: the s.u. signs from their seeds, the
+// switches and table options off, nothing saved, nothing selected.
+void StartGeometry() {
+    auto& S = GeometryState;
+    ResetSignGenerator();
+    S.SuSwitch = 1;
+    S.TableOptions = {0, 0, 0};
+    S.SaveSwitch = 0;
+    S.CifSwitch = 0;
+    S.Saved.clear();
+    S.CentralFlag.assign(static_cast<Z>(AtomCount()), 0);
+    S.SelectedCount = 0;
+    S.Selection.clear();
+    S.SelectedLines.clear();
+    S.SelectedPlanes.clear();
+}
+
+} // namespace
+
+void RunGeometryMode(int32_t mode, int32_t& status) {
+    auto& S = GeometryState;
+    status = 0;
+    StartGeometry();
+    if (mode != 1 && mode != 2)
+        return;
+    S.SaveSwitch = 1;
+    S.CifSwitch = 1;
+    S.TableOptions[0] = 1;
+    float lo = 0, hi = 0;
+    if (mode == 1)
+        DistancesFromConnectivity(lo, hi);
+    else
+        AnglesFromConnectivity(lo, hi);
+    WriteGeometryTables();
+    S.SaveSwitch = 0;
+}
+
 void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
     auto& S = GeometryState;
     status = 0;
@@ -418,12 +457,7 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
     WriteListing("");
     WriteListing(" Geometry  calculations");
     WriteListing("");
-    ResetSignGenerator();
-    S.SuSwitch = 1;
-    S.TableOptions = {0, 0, 0};
-    S.SaveSwitch = 0;
-    S.CifSwitch = 0;
-    S.Saved.clear();
+    StartGeometry();
     const int n = AtomCount();
     auto clearSelection = [&] {
         S.CentralFlag.assign(static_cast<Z>(n), 0);
@@ -508,8 +542,8 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
             return;
         }
         if (raw.compare(0, 1, "?") == 0 || raw.compare(0, 4, "help") == 0) {
-            // The help text is shown only with a negative help switch,
-            // which nothing sets: the lines end here.
+            // The help text, then the lines end here.
+            ShowHelpSection("geometry");
             closeCif();
             return;
         }

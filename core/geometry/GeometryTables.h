@@ -37,6 +37,11 @@ void WriteGeometryTables();
 // The geometry command lines (save, atom, dist, angl, tabl, end ...) one a
 // line, as the geometry section or the tables report writes them; status 0.
 void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status);
+// The direct modes of the geometry lines: -1 only starts the module (s.u.
+// signs from their seeds, switches off, nothing selected); 1 and 2 write
+// the bond lengths (1) or bond angles (2) of the connectivity as CIF-form
+// tables (to the CIF file when one is open, else the listing).
+void RunGeometryMode(int32_t mode, int32_t& status);
 // The lines of a geometry section of the directives: each lower-cased and
 // left-justified (80 characters), then run with an "end" after them.
 // status 0; an atom-list error code, or -1 when the CIF file cannot be

@@ -472,11 +472,8 @@ void GeometryToolRequest(int32_t code, std::array<float, 16>& data, std::array<f
 }
 
 void ShortLongDistances(int kind) {
-    ResetSignGenerator();
-    S.SuSwitch = 1;
-    S.Selection.clear();
-    S.SelectedLines.clear();
-    S.SelectedPlanes.clear();
+    int32_t status = 0;
+    RunGeometryMode(-1, status);
     S.ContactLimits = {0, 0, 0, 0};
     S.CentralFlag.assign(static_cast<Z>(AtomCount()), 1);
     if (kind == 1) {

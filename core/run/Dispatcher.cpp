@@ -401,6 +401,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     case SecGeometry: {
         // The tables of "cif" go beside the project file.
         GeometryState.ProjectBinaryName = WorkFileNames.Trimmed(1);
+        GeometryState.HelpFileName = InstallationFiles.Trimmed(InstHlp);
         int32_t st = 0;
         GeometrySection(CurrentSectionRecords(), st);
         // An atom-list error has been warned about in the listing; only a

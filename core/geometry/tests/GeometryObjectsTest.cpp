@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace vek;
@@ -453,6 +454,57 @@ TEST_F(GeometryObjects, CifTablesGoBesideTheProjectFile) {
     EXPECT_EQ(status, -1);
     EXPECT_NE(bad.find(" geom error:   -1"), std::string::npos) << bad;
     std::filesystem::remove_all(dir);
+}
+
+// "help" and "?": the geometry section of the help file, shown only with
+// a negative help switch; the lines end there without the end of the
+// section.
+TEST_F(GeometryObjects, HelpTextOfTheGeometryLines) {
+    const auto file = std::filesystem::temp_directory_path() / ("vek_geometry_help_" + std::to_string(::getpid()) + ".hlp");
+    {
+        std::ofstream out(file);
+        out << "data\nabout data\n####\n  geometry  \nthe geometry\tlines\n####\nnot this\nfinish\nlost\n####\n";
+    }
+    GeometryState.HelpFileName = file.string();
+    std::string out = Run({"help", "pm"});
+    EXPECT_EQ(out.find("the geometry"), std::string::npos) << out;
+    GeometryState.HelpSwitch = -1;
+    out = Run({"? geometry", "pm"});
+    EXPECT_NE(out.find("\n \n the geometry lines\n \n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not this"), std::string::npos) << out;
+    // Only the heading's dash line: no end of section.
+    EXPECT_EQ(Count(out, " -----"), 1) << out;
+    ShowHelpSection("lost");
+    EXPECT_EQ(Listing().find(" lost"), std::string::npos);
+    std::filesystem::remove(file);
+}
+
+// The direct modes: -1 starts the module afresh; 1 and 2 the bond lengths
+// and angles of the connectivity as CIF loops (the listing without a CIF
+// file).
+TEST_F(GeometryObjects, DirectModesWriteTheConnectivityTables) {
+    const std::array<float, 6> cell{10, 10, 10, 90, 90, 90};
+    Model(cell, {{"C1", 0.1f, 0.1f, 0.1f}, {"C2", 0.25f, 0.1f, 0.1f}, {"O3", 0.25f, 0.22f, 0.1f}}, 0.001f);
+    auto& list = Atomi.AtBondList;
+    ASSERT_TRUE(list.allocated() && list.size() >= 7);
+    list(1) = 2;
+    list(2) = 1, list(3) = 2, list(4) = 1;
+    list(5) = 2, list(6) = 3, list(7) = 1;
+    SignGeneratorDraw();
+    int32_t status = 5;
+    auto before = Listing().size();
+    RunGeometryMode(1, status);
+    EXPECT_EQ(status, 0);
+    std::string out = Listing().substr(before);
+    EXPECT_NE(out.find("loop_\n_geom_bond_atom_site_label_1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("C1   C2  1.50(1)      .    .   yes\nC2   O3  1.20(1)      .    .   yes"), std::string::npos) << out;
+    before = Listing().size();
+    RunGeometryMode(2, status);
+    out = Listing().substr(before);
+    EXPECT_NE(out.find("C1   C2   O3  90.0"), std::string::npos) << out;
+    EXPECT_EQ(GeometryState.SaveSwitch, 0);
+    RunGeometryMode(-1, status);
+    EXPECT_EQ(GeometryState.SignState, (std::array<double, 3>{32007779.0, 23717810.0, 52636370.0}));
 }
 
 } // namespace
