@@ -826,6 +826,99 @@ void ResetGeometryObjects() {
     S.SelectedPlanes.clear();
 }
 
+namespace {
+
+void VectorAngleWithMetrics(const VectorWithSu& u, const VectorWithSu& v, const Mat3f& gu, const Mat3f& g,
+                            float shiftFactor, float& angle, float& esd) {
+    const Vec3f u0{u[0], u[1], u[2]}, v0{v[0], v[1], v[2]};
+    const Vec3f su{u[4], u[5], u[6]}, sv{v[4], v[5], v[6]};
+    auto evaluate = [&](const Vec3f& a, const Vec3f& b) {
+        const float la = std::sqrt(std::max(0.0f, a.dot(gu * a))), lb = std::sqrt(std::max(0.0f, b.dot(g * b)));
+        if (!(la > 0.0f) || !(lb > 0.0f))
+            return 0.0f;
+        return std::acos(std::clamp(a.dot(g * b) / (la * lb), -1.0f, 1.0f));
+    };
+    const float theta0 = evaluate(u0, v0);
+    double sum = 0;
+    for (int e = 1; e <= kShiftedEvaluations; ++e) {
+        Vec3f a = u0, b = v0;
+        for (int j = 1; j <= 3; ++j) {
+            a(j) = u0(j) + (SignGeneratorDraw() >= 50000000.0 ? 1.0f : -1.0f) * shiftFactor * su(j);
+            b(j) = v0(j) + (SignGeneratorDraw() >= 50000000.0 ? 1.0f : -1.0f) * shiftFactor * sv(j);
+        }
+        AddDeviation(sum, evaluate(a, b), theta0);
+    }
+    angle = theta0 * kDegrees;
+    esd = SuFromSum(sum) * kDegrees;
+}
+
+} // namespace
+
+void VectorAngleEsd(const VectorWithSu& u, const VectorWithSu& v, const Mat3f& g, float& angle, float& esd) {
+    VectorAngleWithMetrics(u, v, g, g, kShiftFactor, angle, esd);
+}
+
+void VectorAngleEsdTwoMetrics(const VectorWithSu& u, const VectorWithSu& v, const Mat3f& g1, const Mat3f& g2,
+                              float& angle, float& esd) {
+    VectorAngleWithMetrics(u, v, g1, g2, kShiftFactor, angle, esd);
+}
+
+void VectorAngleEsdPrescaled(VectorWithSu& u, VectorWithSu& v, const Mat3f& g, float& angle, float& esd) {
+    for (std::size_t k = 4; k < 7; ++k) {
+        u[k] *= kShiftFactor;
+        v[k] *= kShiftFactor;
+    }
+    VectorAngleWithMetrics(u, v, g, g, 1.0f, angle, esd);
+}
+
+void SignGeneratorStep() { SignGeneratorDraw(); }
+
+void EigenInMetric3(const Mat3f& g1, const Mat3f& g2, const Mat3f& a, std::array<float, 3>& values, Mat3f& e, Mat3f& f,
+                    int32_t& status) {
+    std::array<double, 3> roots{};
+    if (!CubicRoots(a, roots)) {
+        status = -1;
+        return;
+    }
+    status = 0;
+    for (int i = 1; i <= 3; ++i) {
+        const float l = static_cast<float>(roots[static_cast<Z>(i - 1)]);
+        values[static_cast<Z>(i - 1)] = l;
+        Mat3f d = a;
+        for (int k = 1; k <= 3; ++k)
+            d(k, k) -= l;
+        // The cofactors of row i of A - l I.
+        const int j = i % 3 + 1, k = (i + 1) % 3 + 1;
+        Vec3f c;
+        for (int col = 1; col <= 3; ++col) {
+            const int c1 = col % 3 + 1, c2 = (col + 1) % 3 + 1;
+            c(col) = d(j, c1) * d(k, c2) - d(j, c2) * d(k, c1);
+        }
+        const float length = std::sqrt(std::max(0.0f, c.dot(g1 * c)));
+        const Vec3f unit = length > 0 ? c * (1.0f / length) : Vec3f{};
+        Vec3f w = g1 * unit;
+        const float lw = std::sqrt(std::max(0.0f, w.dot(g2 * w)));
+        w = lw > 0 ? w * (1.0f / lw) : Vec3f{};
+        for (int col = 1; col <= 3; ++col) {
+            e(i, col) = unit(col);
+            f(i, col) = w(col);
+        }
+    }
+}
+
+void EigenInMetric3Traced(const Mat3f& g1, const Mat3f& g2, const Mat3f& a, std::array<float, 3>& values, Mat3f& e,
+                          Mat3f& f) {
+    int32_t status = 0;
+    EigenInMetric3(g1, g2, a, values, e, f, status);
+    if (status != 0 || S.Verbosity <= 4)
+        return;
+    for (const Mat3f* m : {&e, &f}) {
+        WriteListing("");
+        for (int i = 1; i <= 3; ++i)
+            WriteListing("     " + FormatF((*m)(i, 1), 10, 5) + FormatF((*m)(i, 2), 10, 5) + FormatF((*m)(i, 3), 10, 5));
+    }
+}
+
 void ShowHelpSection(const std::string& topic) {
     std::ifstream in(S.HelpFileName);
     if (!in.good())

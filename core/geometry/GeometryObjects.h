@@ -66,6 +66,30 @@ void ShowHelpSection(const std::string& topic);
 void ShowLine(int line);
 void ShowPlane(int plane, int form);
 
+// A vector with s.u.s: components 1-3, an unused value, the s.u.s of the
+// components.
+using VectorWithSu = std::array<float, 7>;
+// The angle of u and v (degrees) with its s.u. from shifted evaluations:
+// lengths and scalar product in G; in the second form the length of u in
+// g1, that of v and the scalar product in g2; the prescaled form first
+// multiplies the s.u.s of u and v by the shift factor and keeps them so.
+void VectorAngleEsd(const VectorWithSu& u, const VectorWithSu& v, const Mat3f& g, float& angle, float& esd);
+void VectorAngleEsdTwoMetrics(const VectorWithSu& u, const VectorWithSu& v, const Mat3f& g1, const Mat3f& g2,
+                              float& angle, float& esd);
+void VectorAngleEsdPrescaled(VectorWithSu& u, VectorWithSu& v, const Mat3f& g, float& angle, float& esd);
+// One draw of the sign generator, its value left unused.
+void SignGeneratorStep();
+// Eigenvalues (ascending) and eigenvectors of a symmetric matrix: row i
+// of e the vector of value i, 1 long in g1; row i of f = g1 e normalised
+// in g2. status -1 (nothing changed) when the roots are not real; a
+// double root leaves its row 0.
+void EigenInMetric3(const Mat3f& g1, const Mat3f& g2, const Mat3f& a, std::array<float, 3>& values, Mat3f& e, Mat3f& f,
+                    int32_t& status);
+// The same without a status; with the verbosity level above 4 it lists
+// e and f.
+void EigenInMetric3Traced(const Mat3f& g1, const Mat3f& g2, const Mat3f& a, std::array<float, 3>& values, Mat3f& e,
+                          Mat3f& f);
+
 // Torsion angles along the chain of the selected atoms.
 void TorsionChain();
 // The torsion p1-p2-p3-p4 in degrees (-180..180) from fractional points;

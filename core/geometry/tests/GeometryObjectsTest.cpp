@@ -508,3 +508,69 @@ TEST_F(GeometryObjects, DirectModesWriteTheConnectivityTables) {
 }
 
 } // namespace
+
+namespace {
+
+// Angles of vectors with s.u.s, and the eigen-analysis in two metrics.
+TEST(GeometryLibrary, VectorAnglesAndEigenAxes) {
+    const Mat3f g = Mat3f::FromRows(100, 0, 0, 0, 100, 0, 0, 0, 100);
+    GeometryState.Reset();
+    VectorWithSu u{0.1f, 0, 0, 0, 0, 0, 0}, v{0.1f, 0.1f, 0, 0, 0, 0, 0};
+    float angle = 0, esd = 1;
+    VectorAngleEsd(u, v, g, angle, esd);
+    EXPECT_NEAR(angle, 45.0f, 1e-4f);
+    EXPECT_EQ(esd, 0.0f);
+    // s.u.s of 0.001 across the two vectors: about 0.57 + 0.41 degrees in
+    // quadrature; two calls draw other signs.
+    u[5] = 0.001f;
+    v[4] = v[5] = 0.001f;
+    float first = 0, second = 0;
+    VectorAngleEsd(u, v, g, angle, first);
+    VectorAngleEsd(u, v, g, angle, second);
+    const float expected = std::sqrt(0.01f * 0.01f + 0.5f * 0.01f * 0.01f) * 57.29578f;
+    EXPECT_NEAR(first, expected, 0.3f * expected);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(u[5], 0.001f);
+    VectorAngleEsdTwoMetrics(u, v, g, g, angle, esd);
+    EXPECT_NEAR(angle, 45.0f, 1e-4f);
+    VectorAngleEsdPrescaled(u, v, g, angle, esd);
+    EXPECT_NEAR(u[5], 1e-6f, 1e-12f);
+    EXPECT_NEAR(esd, expected, 0.3f * expected);
+    // diag(1, 2, 3): the axes in order.
+    const Mat3f identity = Mat3f::Identity();
+    std::array<float, 3> values{};
+    Mat3f e, f;
+    int32_t status = 5;
+    EigenInMetric3(identity, identity, Mat3f::FromRows(1, 0, 0, 0, 2, 0, 0, 0, 3), values, e, f, status);
+    EXPECT_EQ(status, 0);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(values[static_cast<std::size_t>(i - 1)], static_cast<float>(i), 1e-5f);
+        EXPECT_NEAR(std::fabs(e(i, i)), 1.0f, 1e-5f);
+        EXPECT_NEAR(std::fabs(f(i, i)), 1.0f, 1e-5f);
+    }
+    // A full symmetric matrix: A e = l e, e 1 long in G1, f = G1 e 1 long
+    // in G2 = G1^-1.
+    const Mat3f a = Mat3f::FromRows(4, 1, 0.5f, 1, 3, 0.2f, 0.5f, 0.2f, 2);
+    const Mat3f g1 = Mat3f::FromRows(60, 0, -10, 0, 76, 0, -10, 0, 118);
+    EigenInMetric3(g1, g1.Inverse(), a, values, e, f, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_LE(values[0], values[1]);
+    EXPECT_LE(values[1], values[2]);
+    for (int i = 1; i <= 3; ++i) {
+        const Vec3f row{e(i, 1), e(i, 2), e(i, 3)};
+        const Vec3f ae = a * row;
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(ae(k), values[static_cast<std::size_t>(i - 1)] * row(k), 1e-4f);
+        EXPECT_NEAR(row.dot(g1 * row), 1.0f, 1e-4f);
+        const Vec3f w{f(i, 1), f(i, 2), f(i, 3)};
+        EXPECT_NEAR(w.dot(g1.Inverse() * w), 1.0f, 1e-4f);
+    }
+    // Complex roots leave everything as it was.
+    const Mat3f before = e;
+    EigenInMetric3(identity, identity, Mat3f::FromRows(0, -1, 0, 1, 0, 0, 0, 0, 1), values, e, f, status);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(e, before);
+    GeometryState.Reset();
+}
+
+} // namespace
