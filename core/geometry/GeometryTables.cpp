@@ -1,6 +1,11 @@
 // Distances and bond angles of the current model and their tables.
 #include "core/geometry/GeometryTables.h"
 
+#include "core/geometry/GeometryCommon.h"
+#include "core/geometry/GeometryContacts.h"
+#include "core/geometry/GeometryObjects.h"
+#include "core/model/AtomListSelection.h"
+
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -19,69 +24,13 @@
 
 namespace vek {
 
-GeometryStateBlock GeometryState;
-
 namespace {
+
+using namespace geometry;
 
 using Z = std::size_t;
 constexpr float kDegrees = 57.29577951308232f;
 constexpr int kMaxNeighbours = 999;
-
-int AtomCount() {
-    return Atomi.Exists() ? std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(Atomi.Columns()))) : 0;
-}
-
-Vec3f Position(int i) {
-    const Z c = static_cast<Z>(i);
-    return {Atomi.AtPosition(1, c), Atomi.AtPosition(2, c), Atomi.AtPosition(3, c)};
-}
-Vec3f Su(int i) {
-    if (!Atomi.AtXyzSu.allocated() || static_cast<Z>(i) > Atomi.AtXyzSu.cols())
-        return {};
-    const Z c = static_cast<Z>(i);
-    return {Atomi.AtXyzSu(1, c), Atomi.AtXyzSu(2, c), Atomi.AtXyzSu(3, c)};
-}
-float SuSum(int i) {
-    const Vec3f s = Su(i);
-    return s(1) + s(2) + s(3);
-}
-
-std::string Label(int i) {
-    std::string s(Atomi.AtLabel.Get(static_cast<Z>(i)));
-    const auto last = s.find_last_not_of(' ');
-    s.erase(last == std::string::npos ? 0 : last + 1);
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first);
-}
-std::string Padded(std::string s, int width) {
-    if (static_cast<int>(s.size()) < width)
-        s.resize(static_cast<Z>(width), ' ');
-    return s;
-}
-std::string RightTrimmed(std::string s) {
-    const auto last = s.find_last_not_of(' ');
-    s.erase(last == std::string::npos ? 0 : last + 1);
-    return s;
-}
-int LongestLabel() {
-    int p = 0;
-    for (int i = 1; i <= AtomCount(); ++i)
-        p = std::max(p, static_cast<int>(Label(i).size()));
-    return p;
-}
-
-// A value with its s.u. as the geometry listings write it: the value's
-// last digit at `column` with `decimals`, the text left-justified in
-// `width` characters.
-std::string ValueSu(float value, float su, int decimals, int decimalsWithoutSu, int column, int width,
-                    int significantDigits = 1, bool fixedDecimals = false) {
-    std::string buffer(40, ' ');
-    FormatValueSu(value, su, decimals, decimalsWithoutSu, std::max(1, significantDigits), fixedDecimals, buffer, column);
-    const auto first = buffer.find_first_not_of(' ');
-    std::string text = first == std::string::npos ? std::string() : buffer.substr(first);
-    text.resize(static_cast<Z>(width), ' ');
-    return text;
-}
 
 // The integer part of a number of a command line, saturated to the 32-bit
 // range; 0 for NaN.
@@ -371,6 +320,15 @@ void WriteGeometryTables() {
         default: return "     ";
         }
     };
+    // The CIF loops go to the CIF file (the listing when none is open).
+    auto out = [&](const std::string& text) {
+        if (S.CifFile != nullptr) {
+            std::fputs(text.c_str(), S.CifFile);
+            std::fputc('\n', S.CifFile);
+        } else {
+            WriteListing(text);
+        }
+    };
     for (const GeometryTable& t : S.Saved) {
         const int n = static_cast<int>(t.entries.size());
         if (n <= 0)
@@ -392,18 +350,38 @@ void WriteGeometryTables() {
             entries.push_back(text + flagText(e.flag));
         }
         for (int first = 0; first < n; first += rows) {
-            if (first == 0) {
+            if (first == 0 && cif) {
+                const std::vector<const char*> loop =
+                    lengths ? std::vector<const char*>{"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2",
+                                                       "_geom_bond_distance", "_geom_bond_site_symmetry_1",
+                                                       "_geom_bond_site_symmetry_2", "_geom_bond_publ_flag"}
+                            : std::vector<const char*>{"_geom_angle_atom_site_label_1", "_geom_angle_atom_site_label_2",
+                                                       "_geom_angle_atom_site_label_3", "_geom_angle",
+                                                       "_geom_angle_site_symmetry_1", "_geom_angle_site_symmetry_2",
+                                                       "_geom_angle_site_symmetry_3", "_geom_angle_publ_flag"};
+                out("  ");
+                out("  ");
+                out("loop_");
+                for (const char* item : loop)
+                    out(item);
+                out("");
+            } else if (first == 0) {
                 WriteListing(" " + std::string(78, '-'));
                 WriteListing("");
                 WriteListing(lengths ? " Table   . Bond lengths (A) with e.s.d.'s in parentheses"
                                      : " Table    . Bond angles   with e.s.d.'s in parentheses");
                 WriteListing("");
-            } else {
+            } else if (!cif) {
                 WriteListing("");
                 WriteListing(std::string(10, ' ') + "continuing..........");
                 WriteListing("");
             }
             const int last = std::min(n, first + rows);
+            if (cif) {
+                for (int e = first; e < last; ++e)
+                    out(RightTrimmed(entries[static_cast<Z>(e)]));
+                continue;
+            }
             for (int e = first; e < last; e += columns) {
                 std::string line = Padded(entries[static_cast<Z>(e)], 40).substr(0, 40);
                 if (columns == 2 && e + 1 < last)
@@ -416,6 +394,62 @@ void WriteGeometryTables() {
     S.TableOptions[0] = columns;
 }
 
+namespace {
+
+// The CIF file of the tables: the project's binary file name with the
+// letters behind the "." of ".bin" replaced by "cif" (struct.bin gives
+// struct.cif); a name without ".bin" gets ".cif" appended.
+std::string CifNameOf(const std::string& binary) {
+    std::string name = RightTrimmed(binary);
+    const auto first = name.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    if (name.empty())
+        return name;
+    const auto dot = name.find(".bin");
+    return dot == std::string::npos ? name + ".cif" : name.substr(0, dot + 1) + "cif";
+}
+
+} // namespace
+
+namespace {
+
+// Every entry of the geometry lines: the s.u. signs from their seeds, the
+// switches and table options off, nothing saved, nothing selected.
+void StartGeometry() {
+    auto& S = GeometryState;
+    ResetSignGenerator();
+    S.SuSwitch = 1;
+    S.TableOptions = {0, 0, 0};
+    S.SaveSwitch = 0;
+    S.CifSwitch = 0;
+    S.Saved.clear();
+    S.CentralFlag.assign(static_cast<Z>(AtomCount()), 0);
+    S.SelectedCount = 0;
+    S.Selection.clear();
+    S.SelectedLines.clear();
+    S.SelectedPlanes.clear();
+}
+
+} // namespace
+
+void RunGeometryMode(int32_t mode, int32_t& status) {
+    auto& S = GeometryState;
+    status = 0;
+    StartGeometry();
+    if (mode != 1 && mode != 2)
+        return;
+    S.SaveSwitch = 1;
+    S.CifSwitch = 1;
+    S.TableOptions[0] = 1;
+    float lo = 0, hi = 0;
+    if (mode == 1)
+        DistancesFromConnectivity(lo, hi);
+    else
+        AnglesFromConnectivity(lo, hi);
+    WriteGeometryTables();
+    S.SaveSwitch = 0;
+}
+
 void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
     auto& S = GeometryState;
     status = 0;
@@ -423,17 +457,34 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
     WriteListing("");
     WriteListing(" Geometry  calculations");
     WriteListing("");
-    S.SuSwitch = 1;
-    S.TableOptions = {0, 0, 0};
-    S.SaveSwitch = 0;
-    S.CifSwitch = 0;
-    S.Saved.clear();
+    StartGeometry();
     const int n = AtomCount();
     auto clearSelection = [&] {
         S.CentralFlag.assign(static_cast<Z>(n), 0);
         S.SelectedCount = 0;
+        S.Selection.clear();
+        S.SelectedLines.clear();
+        S.SelectedPlanes.clear();
     };
-    auto warning = [] { WriteListing(" Warning! (PirnGeom) Give correct information!"); };
+    // Each warning names the line it answers: its number among the lines
+    // and its text.
+    int lineNumber = 0;
+    std::string lineText;
+    auto where = [&] { WriteListing(" Geometry line " + std::to_string(lineNumber) + ": " + lineText); };
+    auto warning = [&] {
+        WriteListing(" Warning! (PirnGeom) Give correct information!");
+        where();
+    };
+    auto ier = [&] {
+        WriteListing(" Warning! (PirnGeom) ier:" + FormatI(status, 5));
+        where();
+    };
+    auto closeCif = [&] {
+        if (S.CifFile != nullptr) {
+            std::fclose(S.CifFile);
+            S.CifFile = nullptr;
+        }
+    };
     auto endOfSection = [&] {
         if (S.SaveSwitch == 0 && S.CifSwitch == 0) {
             WriteListing(" " + std::string(78, '-'));
@@ -441,6 +492,7 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
             WriteGeometryTables();
             S.SaveSwitch = 0;
         }
+        closeCif();
     };
     auto numbers = [](const std::string& rest) {
         std::istringstream in(rest);
@@ -455,40 +507,161 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
         }
         return v;
     };
+    // The object named by the second word of a "line" or "plan" line
+    // (1-based), 0 when none has that name.
+    auto objectNamed = [](const std::string& name, const auto& objects) {
+        for (Z k = 0; k < objects.size(); ++k)
+            if (RightTrimmed(objects[k].Name) == name)
+                return static_cast<int32_t>(k + 1);
+        return int32_t{0};
+    };
+    auto choose = [](std::vector<int32_t>& chosen, int32_t k) {
+        if (chosen.size() < 2)
+            chosen.push_back(k);
+        else
+            chosen[1] = k;
+    };
     bool keepSelection = false;
     for (std::string raw : lines) {
         if (!keepSelection)
             clearSelection();
         keepSelection = false;
         raw = raw.substr(0, 80);
+        ++lineNumber;
+        lineText = RightTrimmed(raw);
         for (char& ch : raw)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (raw.find_first_not_of(' ') == std::string::npos)
             continue;
-        if (raw.compare(0, 4, "abor") == 0)
+        if (raw.compare(0, 4, "abor") == 0) {
+            closeCif();
             return;
+        }
         if (raw.compare(0, 3, "end") == 0 || raw.compare(0, 2, "##") == 0) {
             endOfSection();
             return;
         }
-        if (raw.compare(0, 1, "?") == 0 || raw.compare(0, 4, "help") == 0)
-            return; // the help text is not offered (the help switch is never set)
+        if (raw.compare(0, 1, "?") == 0 || raw.compare(0, 4, "help") == 0) {
+            // The help text, then the lines end here.
+            ShowHelpSection("geometry");
+            closeCif();
+            return;
+        }
         const std::string line = raw.substr(raw.find_first_not_of(' '));
         const auto cut = line.find(' ');
         const std::string word = line.substr(0, cut);
-        const std::string rest = cut == std::string::npos ? std::string() : line.substr(cut + 1);
-        const bool restEmpty = rest.find_first_not_of(' ') == std::string::npos;
+        std::string rest = cut == std::string::npos ? std::string() : line.substr(cut + 1);
+        const auto restStart = rest.find_first_not_of(' ');
+        rest = restStart == std::string::npos ? std::string() : RightTrimmed(rest.substr(restStart));
+        const bool restEmpty = rest.empty();
+        // Second word (16 characters kept) and the rest (60) of an object
+        // line.
+        const auto nameCut = rest.find(' ');
+        const std::string name = rest.substr(0, std::min<Z>(nameCut, 16));
+        std::string comment;
+        if (nameCut != std::string::npos) {
+            const auto c = rest.find_first_not_of(' ', nameCut);
+            if (c != std::string::npos)
+                comment = rest.substr(c, 60);
+        }
+        if (comment.empty())
+            comment = " ";
+        const Z sel = S.Selection.size();
         auto is = [&](const char* key, Z length) { return word.compare(0, length, key) == 0 && word.size() >= length; };
         if (is("atom", 4)) {
+            std::fill(S.CentralFlag.begin(), S.CentralFlag.end(), 0);
             if (restEmpty) {
-                for (int i = 1; i <= n; ++i)
-                    S.CentralFlag[static_cast<Z>(i - 1)] = 1;
+                std::fill(S.CentralFlag.begin(), S.CentralFlag.end(), 1);
             } else {
-                WriteListing(" Atom lists of the geometry lines: not available in this build.");
-                WriteListing(" Warning! (PirnGeom) ier:" + FormatI(status, 5));
+                std::string text = rest;
+                int32_t listStatus = 0;
+                SelectAtoms(text, 0, listStatus, S.CentralFlag);
+                S.CentralFlag.resize(static_cast<Z>(n));
+                if (listStatus != 0) {
+                    // The code stays in the caller's status.
+                    status = listStatus;
+                    ier();
+                    keepSelection = true;
+                    continue;
+                }
             }
+            for (int i = 1; i <= n; ++i)
+                if (S.CentralFlag[static_cast<Z>(i - 1)] == 1)
+                    S.Selection.push_back({i, Label(i), Position(i), Su(i)});
             S.SelectedCount = static_cast<int32_t>(std::count(S.CentralFlag.begin(), S.CentralFlag.end(), 1));
             keepSelection = true;
+        } else if (is("line", 4) || is("plan", 4)) {
+            const bool lineWord = is("line", 4);
+            const int32_t k = lineWord ? objectNamed(name, S.Lines) : objectNamed(name, S.Planes);
+            keepSelection = true;
+            if (restEmpty || k == 0) {
+                ier();
+                continue;
+            }
+            choose(lineWord ? S.SelectedLines : S.SelectedPlanes, k);
+        } else if (is("p3p", 3) || is("pnr", 3) || is("pqm", 3) || is("rqm", 3)) {
+            const bool plane = !is("rqm", 3);
+            const bool full = plane ? S.Planes.size() >= static_cast<Z>(kGeometryObjectCapacity)
+                                    : S.Lines.size() >= static_cast<Z>(kGeometryObjectCapacity);
+            // Each needs its atoms (three for a plane through atoms, two
+            // for a line) and room for one more object; "pnr" a chosen line.
+            if (sel == 0 || full || (is("p3p", 3) && sel < 3) || (is("rqm", 3) && sel < 2) ||
+                (is("pnr", 3) && S.SelectedLines.empty())) {
+                warning();
+                continue;
+            }
+            if (is("p3p", 3))
+                PlaneThroughThreeAtoms(name, comment, 0);
+            else if (is("pnr", 3))
+                PlaneNormalToLine(name, comment);
+            else if (is("pqm", 3))
+                LeastSquaresPlane(name, comment, 0);
+            else
+                LeastSquaresLine(name, comment);
+        } else if (is("prz", 3) || is("tor", 3)) {
+            if (sel == 0) {
+                warning();
+                continue;
+            }
+            if (is("prz", 3))
+                ProjectionPlot();
+            else
+                TorsionChain();
+        } else if (is("app", 3)) {
+            if (S.SelectedPlanes.size() < 2) {
+                warning();
+                continue;
+            }
+            PlanePlaneAngle();
+        } else if (is("arp", 3)) {
+            if (S.SelectedPlanes.empty() || S.SelectedLines.empty()) {
+                warning();
+                continue;
+            }
+            LinePlaneAngle();
+        } else if (is("all", 3)) {
+            if (S.SelectedLines.size() < 2) {
+                warning();
+                continue;
+            }
+            LineLineAngle();
+        } else if (is("dpa", 3) || is("dra", 3)) {
+            const bool plane = is("dpa", 3);
+            if (sel == 0 || (plane ? S.SelectedPlanes.empty() : S.SelectedLines.empty())) {
+                warning();
+                continue;
+            }
+            if (plane)
+                AtomPlaneDistances();
+            else
+                AtomLineDistances();
+        } else if (is("pm", 2)) {
+            if (sel == 0) {
+                warning();
+                continue;
+            }
+            Vec3f point, su;
+            MeanPoint(std::string(16, ' '), point, su);
         } else if (is("angl", 4) || is("dist", 4)) {
             const std::vector<float> v = numbers(rest);
             float lo = v.size() >= 1 ? v[0] : 0.2f, hi = v.size() >= 2 ? v[1] : 1.7f;
@@ -496,6 +669,13 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
                 DistancesFromConnectivity(lo, hi);
             else
                 AnglesFromConnectivity(lo, hi);
+        } else if (is("rese", 4)) {
+            ResetGeometryObjects();
+        } else if (is("show", 4)) {
+            for (int k = 1; k <= static_cast<int>(S.Lines.size()); ++k)
+                ShowLine(k);
+            for (int k = 1; k <= static_cast<int>(S.Planes.size()); ++k)
+                ShowPlane(k, 1);
         } else if (is("save", 4)) {
             if (S.SaveSwitch == 0) {
                 S.Saved.clear();
@@ -511,20 +691,56 @@ void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status) {
                 S.TableOptions[k] = IntegerPart(v[k]);
             WriteGeometryTables();
             S.SaveSwitch = 0;
+        } else if (is("cif", 3)) {
+            S.Saved.clear();
+            if (S.CifFile == nullptr) {
+                S.CifFileName = CifNameOf(S.ProjectBinaryName);
+                S.CifFile = S.CifFileName.empty() ? nullptr : std::fopen(S.CifFileName.c_str(), "w");
+                if (S.CifFile == nullptr) {
+                    status = -1;
+                    WriteListing(" geom error:" + FormatI(status, 5));
+                    return;
+                }
+            }
+            S.CifSwitch = 1;
+            S.SaveSwitch = 1;
+            S.TableOptions[0] = 1;
+        } else if (is("calc", 4)) {
+            const std::vector<float> v = numbers(rest);
+            if (sel != 2 || v.size() != 1) {
+                warning();
+                continue;
+            }
+            PointBetweenAtoms(v[0]);
+        } else if (is("short", 5) || is("any", 3) || is("long", 4)) {
+            const std::vector<float> v = numbers(rest);
+            S.ContactLimits = {0, 0, 0, 0};
+            for (Z k = 0; k < std::min<Z>(4, v.size()); ++k)
+                S.ContactLimits[k] = v[k];
+            const int32_t kind = is("short", 5) ? -1 : is("any", 3) ? 0 : 1;
+            DistanceAngleReport(kind, 1, kind == 1 ? 0 : 1, 1);
         } else if (word == "end") {
             endOfSection();
             return;
-        } else if (is("line", 4) || is("plan", 4) || is("p3p", 3) || is("pnr", 3) || is("pqm", 3) || is("prz", 3) ||
-                   is("rqm", 3) || is("tor", 3) || is("app", 3) || is("arp", 3) || is("all", 3) || is("dpa", 3) ||
-                   is("dra", 3) || is("pm", 2) || is("rese", 4) || is("show", 4) || is("cif", 3) || is("calc", 4) ||
-                   is("short", 5) || is("any", 3) || is("long", 4)) {
-            WriteListing(" The geometry command " + word + " is not available in this build.");
         } else {
             warning();
         }
     }
     // The lines ended without "end": the section ends here.
     endOfSection();
+}
+
+void GeometrySection(const std::vector<std::string>& records, int32_t& status) {
+    std::vector<std::string> lines;
+    for (const std::string& record : records) {
+        std::string line = record.substr(0, std::min<Z>(record.size(), 80));
+        for (char& ch : line)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const auto first = line.find_first_not_of(' ');
+        lines.push_back(first == std::string::npos ? std::string() : line.substr(first));
+    }
+    lines.emplace_back("end");
+    RunGeometryLines(lines, status);
 }
 
 } // namespace vek

@@ -3,6 +3,7 @@
 // with the command lines that ask for them.
 #pragma once
 
+#include "core/geometry/GeometryState.h"
 #include "core/util/Matrix3.h"
 
 #include <array>
@@ -12,34 +13,6 @@
 
 namespace vek {
 
-// One saved distance (i, j, j) or angle (neighbour, centre, neighbour)
-// with its value, s.u. and publication flag (1 every atom has s.u.s, 2 not,
-// 3 outside CIF output).
-struct GeometryEntry {
-    int32_t atom1 = 0, atom2 = 0, atom3 = 0;
-    float value = 0, su = 0, flag = 3;
-};
-// A saved table: kind -10 bond lengths, 10 bond angles.
-struct GeometryTable {
-    int32_t kind = 0;
-    std::vector<GeometryEntry> entries;
-};
-
-// The state of the geometric calculations: the switches, the table options
-// of "tabl" (columns, s.u. digits, decimals), the saved tables, and the
-// selection flag of every atom (1 selected by "atom", 10 bonded atoms of
-// an "angl" without selection).
-struct GeometryStateBlock {
-    int32_t SuSwitch = 1;
-    int32_t SaveSwitch = 0;
-    int32_t CifSwitch = 0;
-    std::array<int32_t, 3> TableOptions{};
-    int32_t SelectedCount = 0;
-    std::vector<int32_t> CentralFlag;
-    std::vector<GeometryTable> Saved;
-    void Reset() { *this = GeometryStateBlock{}; }
-};
-extern GeometryStateBlock GeometryState;
 
 // S.u. of the distance p1-p2 (Å) from the coordinate s.u.s s1, s2
 // (fractional), diagonal propagation; 0 when the variance is below 1e-6
@@ -64,5 +37,15 @@ void WriteGeometryTables();
 // The geometry command lines (save, atom, dist, angl, tabl, end ...) one a
 // line, as the geometry section or the tables report writes them; status 0.
 void RunGeometryLines(const std::vector<std::string>& lines, int32_t& status);
+// The direct modes of the geometry lines: -1 only starts the module (s.u.
+// signs from their seeds, switches off, nothing selected); 1 and 2 write
+// the bond lengths (1) or bond angles (2) of the connectivity as CIF-form
+// tables (to the CIF file when one is open, else the listing).
+void RunGeometryMode(int32_t mode, int32_t& status);
+// The lines of a geometry section of the directives: each lower-cased and
+// left-justified (80 characters), then run with an "end" after them.
+// status 0; an atom-list error code, or -1 when the CIF file cannot be
+// opened.
+void GeometrySection(const std::vector<std::string>& records, int32_t& status);
 
 } // namespace vek

@@ -2,6 +2,7 @@
 #include "core/gui_bridge/Reports.h"
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/geometry/GeometryTool.h"
 #include "core/phasing/AbInitioReports.h"
 #include "core/refine/ConditionReports.h"
 #include "core/refine/GhostAtoms.h"
@@ -133,6 +134,17 @@ int ShowReport(int code) {
         }
         if (ReportHooks.ShowResultFile) ReportHooks.ShowResultFile("Tables", ScratchReport, 6);
         return 0;
+    }
+    if (code == 8 || code == 9) {
+        // The short or long distances of every atom, written on the
+        // report unit in place of the listing.
+        if (!OpenScratchReport(ConditionsReportUnit)) return -1;
+        const int kept = UnitNumbers.Output;
+        UnitNumbers.Output = ConditionsReportUnit;
+        ShortLongDistances(code == 8 ? 1 : 2);
+        UnitNumbers.Output = kept;
+        CloseUnit(ConditionsReportUnit);
+        return Show(code == 8 ? "Short distances" : "Long distances", code);
     }
     if (code != 3 && ReflectionCounts.NStored <= 0) {
         ShowRunMessage("ERROR", "No LSQ info available: reflections needed.", 8);

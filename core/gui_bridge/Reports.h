@@ -24,7 +24,8 @@ extern std::string ResultTablesText;
 // written first when the run has not), 4 the refinement conditions and
 // the atoms' conditions (after the ghost-atom check), 5 the run's output
 // file itself, 6 the tables of the current results ("No tables are
-// possible !!!" when there are none). Without an output file nothing is
+// possible !!!" when there are none), 8 and 9 the short and long distances
+// of every atom of the model. Without an output file nothing is
 // available yet; 1 and 4 need reflections. 0 when shown, negative otherwise (other codes are not
 // available in this build).
 int ShowReport(int code);

@@ -14,6 +14,8 @@
 //   8 diso: 8, N, N atoms
 #pragma once
 
+#include "core/model/AtomListSelection.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,13 +47,6 @@ std::size_t RestraintRecordWords(const RestraintListBlock& list, std::size_t p);
 // count, "until" -1, a species symbol -2, an atom whose whole label
 // matches its number, else 0.
 int32_t LookupAtomWord(const std::string& word);
-
-// Marks atoms in flags (1..atom count, flags[i - 1]) from a selection text;
-// items are taken off the front of the text (only the first with single
-// 1). An empty text marks every atom. status 0; 1 a name matched no atom
-// or "until" stood first or twice; 2 a species without atoms, or no atoms
-// while the text names something. Flags are not cleared here.
-void SelectAtoms(std::string& text, int32_t single, int32_t& status, std::vector<int32_t>& flags);
 
 // Marks the columns of parameter-name entry index in GlobalSel (line <= 0).
 // With rigid groups in use, entries 17..24 become 12..19 (index changed).

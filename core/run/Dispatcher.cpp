@@ -22,6 +22,7 @@
 #include "core/phasing/CmapSynthesis.h"
 #include "core/refine/LigandProcedure.h"
 #include "core/refine/FinalOutputSection.h"
+#include "core/geometry/GeometryTables.h"
 #include "core/refine/LsqCycle.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/FiguresOfMerit.h"
@@ -418,7 +419,17 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         LeastSquaresSection(CurrentSectionRecords(), status, [](std::string_view name) { WriteRoutineBanner(name); });
         return;
     case SecHydrogen: NotAvailable("Hydrogen", status); return;
-    case SecGeometry: NotAvailable("Geometry", status); return;
+    case SecGeometry: {
+        // The tables of "cif" go beside the project file.
+        GeometryState.ProjectBinaryName = WorkFileNames.Trimmed(1);
+        GeometryState.HelpFileName = InstallationFiles.Trimmed(InstHlp);
+        int32_t st = 0;
+        GeometrySection(CurrentSectionRecords(), st);
+        // An atom-list error has been warned about in the listing; only a
+        // CIF file that cannot be opened ends the run in error.
+        status = st < 0 ? -1 : 0;
+        return;
+    }
     case SecDevelop:
         // Development of the best kept set not yet examined.
         DevelopmentServices.Banner = [](std::string_view name) { WriteRoutineBanner(name); };

@@ -2,6 +2,7 @@
 // sucrose's bonds against gemmi's neighbour search, the s.u. propagation
 // on simple cases, the command lines and the table layout.
 #include "core/geometry/GeometryTables.h"
+#include "core/geometry/tests/GeometryTestModel.h"
 
 #include <gtest/gtest.h>
 
@@ -21,87 +22,13 @@
 
 using namespace vek;
 
+using namespace vek::testing_geometry;
+
 namespace {
 
 using Z = std::size_t;
-const std::string kFixtures = std::string(VEK_TEST_DIR) + "/fixtures/";
 
-struct Site {
-    std::string label;
-    float x, y, z;
-};
-
-// The cell and the atoms of a result file (continuation lines skipped).
-std::vector<Site> ReadRes(const std::string& name, std::array<float, 6>& cell) {
-    std::ifstream in(kFixtures + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::vector<Site> sites;
-    std::string line;
-    bool atoms = false;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string word;
-        if (!(s >> word) || line[0] == ' ')
-            continue;
-        if (word == "CELL") {
-            float lambda = 0;
-            s >> lambda >> cell[0] >> cell[1] >> cell[2] >> cell[3] >> cell[4] >> cell[5];
-        } else if (word == "FVAR") {
-            atoms = true;
-        } else if (word == "HKLF" || word == "END") {
-            break;
-        } else if (atoms) {
-            int sfac = 0;
-            Site a{word, 0, 0, 0};
-            if (s >> sfac >> a.x >> a.y >> a.z)
-                sites.push_back(a);
-        }
-    }
-    return sites;
-}
-
-class GeometryTables : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        listing_ = std::tmpfile();
-        AttachUnit(6, listing_);
-        GeometryState.Reset();
-    }
-    void TearDown() override {
-        AllocAtomi(2);
-        AtomCounts.Reset();
-        GeometryState.Reset();
-        AttachUnit(6, nullptr);
-        std::fclose(listing_);
-    }
-    void Model(const std::array<float, 6>& cell, const std::vector<Site>& sites, float su = 0) {
-        float p[13] = {cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]};
-        SetCell(p);
-        AtomCounts.AtomCount = static_cast<int32_t>(sites.size());
-        AllocAtomi(1);
-        AtomCounts.AtomCount = static_cast<int32_t>(sites.size());
-        for (Z i = 1; i <= sites.size(); ++i) {
-            const Site& a = sites[i - 1];
-            Atomi.AtPosition(1, i) = a.x;
-            Atomi.AtPosition(2, i) = a.y;
-            Atomi.AtPosition(3, i) = a.z;
-            Atomi.AtLabel.Set(i, a.label);
-            for (Z k = 1; k <= 3; ++k)
-                Atomi.AtXyzSu(k, i) = su;
-        }
-    }
-    std::string Listing() {
-        std::fflush(listing_);
-        std::rewind(listing_);
-        std::string text;
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, listing_)) > 0;)
-            text.append(buffer, got);
-        std::fseek(listing_, 0, SEEK_END);
-        return text;
-    }
-    std::FILE* listing_ = nullptr;
-};
+class GeometryTables : public GeometryModelTest {};
 
 TEST(GeometryPrimitives, StandardUncertainties) {
     const Mat3f g = Mat3f::FromRows(100, 0, 0, 0, 100, 0, 0, 0, 100); // a = b = c = 10 A, orthogonal
@@ -199,8 +126,6 @@ TEST_F(GeometryTables, CommandLinesAndListings) {
         {{"atom", "dist x", "end"}, {" Distances in the limits     0.200     1.700"}, {}},
         // Unknown words and tabl without saving.
         {{"p3", "tabl", "end"}, {" Warning! (PirnGeom) Give correct information!"}, {}},
-        // Commands of the geometry section this build does not carry.
-        {{"pqm plane1", "end"}, {" The geometry command pqm is not available in this build."}, {}},
         // tabl writes the saved tables and switches saving off.
         {{"save", "atom", "dist", "tabl", "end"}, {" Table   . Bond lengths"}, {}},
     };

@@ -3,10 +3,15 @@
 // "tmp.tmp" (rewritten by each report) and handed to the window with their
 // titles; the summary makes the log first when the run has not. Report 6
 // shows the tables of the current results under "Tables".
+#include "core/crystal/CellSetup.h"
+#include "core/crystal/CrystalData.h"
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/gui_bridge/Reports.h"
 #include "core/phasing/AbInitioReports.h"
 #include "core/run/RunState.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 
@@ -162,6 +167,47 @@ TEST(Reports, TheTablesReportShowsTheTablesOfTheCurrentResults) {
     WorkFileNames.Reset();
     fs::current_path(back);
     fs::remove_all(dir);
+}
+
+// Reports 8 and 9: the short and long distances of the model's atoms,
+// in the scratch file and under their titles, nothing in the listing.
+TEST_F(ReportsTest, ShortAndLongDistancesOfTheModel) {
+    Name(15, "proj.out");
+    Name(1, "proj.bin");
+    float cell[13] = {10, 10, 10, 90, 90, 90};
+    SetCell(cell);
+    CrystalData.nSpecies = 1;
+    CrystalData.speciesSymbol(1) = "C   ";
+    CrystalData.speciesZ(1) = 6;
+    CrystalData.bondLimits[1] = 1.6f;
+    AtomCounts.AtomCount = 2;
+    AllocAtomi(1);
+    AtomCounts.AtomCount = 2;
+    const float x[2] = {0.1f, 0.25f};
+    for (std::size_t i = 1; i <= 2; ++i) {
+        Atomi.AtPosition(1, i) = x[i - 1];
+        Atomi.AtPosition(2, i) = Atomi.AtPosition(3, i) = 0.5f;
+        Atomi.AtLabel.Set(i, i == 1 ? "C1" : "C2");
+        Atomi.AtCode(i) = 10000;
+    }
+    std::FILE* listing = std::tmpfile();
+    AttachUnit(6, listing);
+    EXPECT_EQ(ShowReport(8), 0);
+    std::string report = Slurp("tmp.tmp");
+    EXPECT_EQ(report.find(" Short distances\n"), 0u) << report;
+    EXPECT_NE(report.find(" C1 - C2 "), std::string::npos) << report;
+    EXPECT_EQ(ShowReport(9), 0);
+    report = Slurp("tmp.tmp");
+    EXPECT_EQ(report.find(" Long distances\n"), 0u) << report;
+    ASSERT_EQ(Windows.size(), 2u);
+    EXPECT_EQ(Windows[0].title, "Short distances");
+    EXPECT_EQ(Windows[1].title, "Long distances");
+    EXPECT_EQ(std::ftell(listing), 0L);
+    AttachUnit(6, nullptr);
+    std::fclose(listing);
+    AllocAtomi(2);
+    AtomCounts.Reset();
+    CrystalData.Reset();
 }
 
 } // namespace
