@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <tuple>
@@ -403,6 +404,81 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     std::fclose(listing);
     EXPECT_NE(text.find("Solvent mask of the EDM step: not available in this build"), std::string::npos) << text;
     SigmaAServices.Reset();
+}
+
+// The iteration with generated reflections (DSR_SM_EXTRA) on sucrose: the
+// last 300 reflections of the store are held as generated ones (their
+// amplitudes and phases unknown to the refinement), the strong reflections
+// start from the model's phases with 60 degrees of error. The refinement
+// runs to its figure, brings the strong phases closer to the model's, and
+// the expansion gives the generated reflections amplitudes that follow the
+// measured ones and phases far better than random.
+TEST_F(DsrRun, GeneratedReflectionsAreExtrapolatedAndRefined) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    constexpr int32_t kGenerated = 300;
+    const int32_t measured = nrefl - kGenerated;
+    std::mt19937 gen(20261220);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    std::vector<float> trueE(static_cast<std::size_t>(nrefl) + 1);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 0.0f;
+        trueE[ii] = Riflessi.eObs(ii);
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.nrefl = measured;
+    ctx.Settings.numbgen = kGenerated;
+    ctx.Settings.nExtrap = 0;
+    ctx.Settings.NoExtrapolation = 0;
+    const int32_t nstr = ctx.Settings.nstr;
+    ASSERT_LT(nstr, measured);
+    for (int32_t i = 1; i <= nstr; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+    for (int32_t i = nstr + 1; i <= nrefl; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 0;
+    // The generated reflections start from one amplitude for all.
+    for (int32_t i = measured + 1; i <= nrefl; ++i) Riflessi.eObs(static_cast<std::size_t>(i)) = 1.0f;
+    const float before = ErrorOfPhases(nstr);
+    EXPECT_NEAR(before, 60.0f, 6.0f);
+
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    Improve_DSR(ctx, status, cc, err);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ctx.ExpansionDone, 1);
+    EXPECT_TRUE(std::isfinite(ctx.FFom));
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    // The generated reflections: new amplitudes of the expansion (they all
+    // started from 1), and phases far from random (90 degrees).
+    double spread = 0;
+    for (int32_t i = measured + 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        ASSERT_TRUE(std::isfinite(Riflessi.eObs(ii)) && std::isfinite(Riflessi.phaseWeight(ii))) << i;
+        spread += std::fabs(Riflessi.eObs(ii) - 1.0f);
+    }
+    EXPECT_GT(spread / kGenerated, 0.05);
+    std::vector<float> ones(Riflessi.phaseWeight.size(), 0.0f);
+    std::fill(ones.begin() + measured, ones.begin() + nrefl, 1.0f);
+    PhaseErrorVsReference(0, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                          Riflessi.phase2.data(), nrefl, 0, ones.data(), 0);
+    EXPECT_LT(PhaseErrorResult.MeanPhaseError, 60.0f);
 }
 
 } // namespace
