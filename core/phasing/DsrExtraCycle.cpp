@@ -44,16 +44,12 @@ ExtraCounts CountsOf(const DsrContext& ctx) {
 }
 
 // Ecalc(1..m) matched onto the Wilson distribution of the amplitude
-// extrapolation (the shells are set up first when no set-up has run).
+// extrapolation.
 void MatchToWilson(Array1<float>& ec, int32_t m) {
     m = std::min<int32_t>(m, static_cast<int32_t>(ec.size()));
     if (m <= 0) return;
-    if (WilsonShells.shellCount < 1) SetUpResolutionShells(-1);
+    PrepareWilsonMatching(m);
     auto& h = HistoStuff.HistoE;
-    if (!h.allocated() || h.size() < U(m)) {
-        if (h.allocated()) h.Release();
-        h.Allocate(m, 0.0f);
-    }
     for (int32_t i = 1; i <= m; ++i) h(U(i)) = ec(U(i));
     EqualCountShellLimits(m);
     for (int32_t i = 1; i <= m; ++i) ec(U(i)) = h(U(i));
@@ -198,6 +194,15 @@ bool FlattenSolvent() {
 }
 
 } // namespace
+
+void PrepareWilsonMatching(int32_t m) {
+    if (WilsonShells.shellCount < 1) SetUpResolutionShells(-1);
+    auto& h = HistoStuff.HistoE;
+    if (m > 0 && (!h.allocated() || h.size() < U(m))) {
+        if (h.allocated()) h.Release();
+        h.Allocate(m, 0.0f);
+    }
+}
 
 void E2HistoWeights(DsrContext& ctx, int32_t nstrong, int32_t n, float kappa, int32_t mode) {
     const auto& S = ctx.Settings;

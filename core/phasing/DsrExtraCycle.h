@@ -45,4 +45,9 @@ void DsrExtraEdmStep(DsrContext& ctx, int32_t target, float kappa, int32_t& stop
 // Sets ctx.ExpansionDone.
 void DsrExtraExpand(DsrContext& ctx, float kappa);
 
+// Before a matching of values 1..m onto the Wilson distribution: the
+// shells of the data set up when no set-up has run (a matching without
+// them would send every value to 0), the work vector at least m long.
+void PrepareWilsonMatching(int32_t m);
+
 } // namespace vek

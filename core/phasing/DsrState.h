@@ -154,6 +154,11 @@ struct DsrSettings {
     // the trial-model switch and the end-of-DSR switch of the trial.
     int32_t TrialModelSwitch = 0;
     int32_t EndDsrSwitch = 0;
+    // The phase extension: its two counters (the weighting of the measured
+    // and generated reflections while the first is below the second) and
+    // the extended-set switch (1 while the generated reflections take part).
+    int32_t PhaseExtensionStep = 0, PhaseExtensionSteps = 0;
+    int32_t ExtendedSetSwitch = 0;
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference

@@ -178,5 +178,65 @@ TEST_F(E2Weights, SmallestStructuresWeightEveryReflection) {
     }
 }
 
+// The DSR weighting of a larger store with generated reflections: while
+// the phase extension's first counter is below the second, the measured and
+// generated reflections are weighted together (WeightsForExtendedSet on the
+// trial's columns); otherwise the measured ones alone, the generated ones
+// left as they are.
+TEST_F(E2Weights, ExtendedSetWeightingDuringThePhaseExtension) {
+    constexpr int32_t n = 200, gen = 40;
+    auto fill = [&] {
+        for (auto* a : {&Riflessi.eObs, &Riflessi.phaseWeight, &Riflessi.sinTheta2, &Riflessi.fObs, &Riflessi.sigmaF,
+                        &Riflessi.epsilon}) {
+            if (a->allocated()) a->Release();
+            a->Allocate(n, 0.0f);
+        }
+        for (auto* a : {&Riflessi.phaseCurrent, &Riflessi.phaseCode}) {
+            if (a->allocated()) a->Release();
+            a->Allocate(n, 0);
+        }
+        ctx_.FitColumns();
+        for (int32_t i = 1; i <= n; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            Riflessi.eObs(ii) = 0.2f + 0.02f * static_cast<float>((i * 37) % n);
+            Riflessi.sinTheta2(ii) = 0.001f * static_cast<float>(i);
+            Riflessi.fObs(ii) = 10.0f * Riflessi.eObs(ii);
+            Riflessi.sigmaF(ii) = 0.5f;
+            Riflessi.epsilon(ii) = 1.0f;
+            Riflessi.phaseCode(ii) = 2;
+            ctx_.Ecalc(ii) = 0.1f + 0.015f * static_cast<float>((i * 23) % n) + 1e-4f * static_cast<float>(i);
+        }
+    };
+    auto& S = ctx_.Settings;
+    S.nrefl = n - gen;
+    S.numbgen = gen;
+    S.nstr = 60;
+    S.ExtendedSetSwitch = 1;
+    ctx_.Cycle.IterationIndex = 1;
+    ctx_.Cycle.ExtensionStep = 20;
+    for (int32_t steps : {1, 0}) {
+        SCOPED_TRACE(steps);
+        fill();
+        S.PhaseExtensionSteps = steps;
+        WeightsFromECalc(ctx_, 60, n - gen, 1.5f, 0);
+        int32_t generatedWeighted = 0;
+        for (int32_t i = n - gen + 1; i <= n; ++i)
+            if (Riflessi.phaseWeight(static_cast<std::size_t>(i)) > 0) ++generatedWeighted;
+        int32_t measured = 0;
+        for (int32_t i = 1; i <= n - gen; ++i)
+            if (Riflessi.phaseWeight(static_cast<std::size_t>(i)) > 0) ++measured;
+        EXPECT_GT(measured, 0);
+        if (steps == 1) {
+            // K2 = int(0.5 (1 x 20 + 60)) = 40: every generated one.
+            EXPECT_EQ(generatedWeighted, gen);
+        } else {
+            EXPECT_EQ(generatedWeighted, 0);
+        }
+        EXPECT_EQ(Listing().find("not available"), std::string::npos);
+    }
+    for (auto* a : {&Riflessi.fObs, &Riflessi.sigmaF, &Riflessi.epsilon}) a->Release();
+    Riflessi.phaseCode.Release();
+}
+
 } // namespace
 } // namespace vek

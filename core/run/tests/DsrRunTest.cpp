@@ -22,6 +22,7 @@
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/StoredList.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
 namespace vek::testing {
@@ -403,6 +404,58 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     while (std::fgets(buf, sizeof buf, listing)) text += buf;
     std::fclose(listing);
     EXPECT_NE(text.find("Solvent mask of the EDM step: not available in this build"), std::string::npos) << text;
+    SigmaAServices.Reset();
+}
+
+// The low-resolution EDM step of a structure with a heavy species runs the
+// heavy-atom peak modification in the three iterations around the middle
+// one (its mark in the trace line), never in the post-refinement; the
+// step goes on to its weights (sucrose has no atom heavy enough for the
+// modification to change the map).
+TEST_F(DsrRun, LowEdmStepModifiesTheHeavyAtomPeaksAroundTheMiddle) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    SigmaAServices.SigmaACycles = [](int32_t, int32_t) { Riflessi.phaseWeight.fill(0.5f); };
+    struct Case {
+        int32_t iteration, postDsr, mark;
+    } cases[] = {{3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {2, 0, 0}, {6, 0, 0}, {4, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iteration * 10 + c.postDsr);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.SizeClass = 5;
+        ctx.Settings.HeavySpecies = 1;
+        ctx.Settings.TestMode = 1;
+        ctx.Settings.PostDsrMode = c.postDsr;
+        ctx.Cycle.nIterations = 7;
+        ctx.Cycle.MidIteration = 4;
+        ctx.Cycle.IterationIndex = c.iteration;
+        ctx.Cycle.SupercycleNumber = 1;
+        ctx.PercMap = 0.05f;
+        ctx.MapType = 1;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
+            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        }
+        std::FILE* listing = std::tmpfile();
+        AttachUnit(6, listing);
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        InvertMap_Low(ctx, nrefl, 2.0f, cc, status, err);
+        AttachUnit(6, nullptr);
+        std::rewind(listing);
+        std::string text;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, listing)) text += buf;
+        std::fclose(listing);
+        EXPECT_EQ(err, 0) << text;
+        EXPECT_FLOAT_EQ(ctx.MeanWeight, 0.5f);
+        const auto at = text.find("INVERTI LOW = ");
+        ASSERT_NE(at, std::string::npos) << text;
+        // cicloEDM, supercycle, iteration and the mark, seven places each.
+        EXPECT_EQ(text.substr(at + 14 + 21, 7), FormatI(c.mark, 7)) << text.substr(at, 80);
+    }
     SigmaAServices.Reset();
 }
 
