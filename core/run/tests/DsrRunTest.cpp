@@ -16,6 +16,7 @@
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/DsrProt.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/density/SigmaACycles.h"
 #include "core/phasing/FiguresOfMerit.h"
@@ -405,6 +406,45 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     std::fclose(listing);
     EXPECT_NE(text.find("Solvent mask of the EDM step: not available in this build"), std::string::npos) << text;
     SigmaAServices.Reset();
+}
+
+// The protein DSR iteration (15 cycles of EDM steps with the weight cut,
+// negative-density steps and envelopes) on the sucrose store held as size
+// class 5, from the strong reflections with 60 degrees of error: the
+// phases come much closer to the model's and the figure rises.
+TEST_F(DsrRun, ProteinIterationRefinesThePhases) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(20261221);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.SizeClass = 5;
+    ctx.Settings.DsrPlanMode = 1;
+    const int32_t nstr = ctx.Settings.nstr;
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        int32_t p = static_cast<int32_t>(std::lround(static_cast<float>(Riflessi.phase2(ii)) + error(gen))) % 360;
+        Riflessi.phaseCurrent(ii) = i <= nstr ? (p <= 0 ? p + 360 : p) : 0;
+        Riflessi.phaseWeight(ii) = i <= nstr ? 1.0f : 0.0f;
+    }
+    const float before = ErrorOfPhases(nstr);
+    float corr = 0;
+    ASSERT_TRUE(DsrKernelCorrelation(corr));
+    const float fomBefore = corr / FomState.Old(1);
+    int32_t stop = 0, status = 0;
+    float cc = 0;
+    DsrProtRun(ctx, stop, cc, status);
+    ASSERT_EQ(status, 0);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    EXPECT_TRUE(std::isfinite(ctx.FFom));
+    EXPECT_GT(ctx.FFom, fomBefore);
+    EXPECT_EQ(ctx.DsrIteration, 2);
+    for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+    SigmaAInputs.Reset();
+    SigmaAControl.Reset();
 }
 
 // The low-resolution EDM step of a structure with a heavy species runs the
