@@ -10,6 +10,7 @@
 #include "core/maps/FftBox.h"
 #include "core/maps/MapModification.h"
 #include "core/density/SigmaACycles.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/SigmaAWeighting.h"
@@ -114,7 +115,13 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
             wt(U(k + j)) = x < 0 ? 0.0f : BesselRatio(x);
         }
     }
-    if (generated && ctx.MatchEcalcRequest == 0) DsrNotAvailable("Weights of the generated reflections");
+    // 11. The generated ones weighted from their calculated amplitudes.
+    if (generated && ctx.MatchEcalcRequest == 0) DsrWeightGenerated(ctx, m);
+    if (generated && trace) {
+        double sum = 0;
+        for (std::size_t i = U(nrefl) + 1; i <= wt.size(); ++i) sum += wt(i);
+        WriteListing(ListWrite({"<wt_ext> =", static_cast<float>(sum / S.numbgen), S.numbgen}));
+    }
     // 12.-13. The largest weights of the active reflections.
     if (nKeep < nActive) KeepLargestWeights(wt.data(), nActive, nKeep, ctx.Sorted);
     for (int32_t i = nActive + 1; i <= nrefl; ++i) wt(U(i)) = 0.0f;
