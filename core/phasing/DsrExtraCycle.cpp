@@ -1,6 +1,7 @@
 #include "core/phasing/DsrExtraCycle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/maps/FftBox.h"
 #include "core/maps/MapModification.h"
 #include "core/phasing/DsrWeights.h"
+#include "core/phasing/PhaseError.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -193,6 +195,26 @@ bool FlattenSolvent() {
     return true;
 }
 
+// The phase errors of the reflections after the measured ones by weight,
+// by the new amplitude and by resolution (against the reference phases).
+void ExpansionTables(DsrContext& ctx, const ExtraCounts& c) {
+    auto& R = Riflessi;
+    const auto n = U(c.Next);
+    if (c.Next <= c.N || R.phase2.size() < n || R.phaseCode.size() < n || R.hkl.cols() < n || R.sinTheta2.size() < n)
+        return;
+    for (int32_t i = c.FirstGenerated(); i <= c.Next; ++i) {
+        const float s2 = R.sinTheta2(U(i));
+        ctx.EWork(U(i)) = s2 > 0 ? 0.5f / std::sqrt(s2) : 0.0f;
+    }
+    const std::pair<const char*, const float*> tables[] = {
+        {"Expa. Wt.  ", R.phaseWeight.data()}, {"Expa. Ecalc", R.eObs.data()}, {"Expa. Resol", ctx.EWork.data()}};
+    for (const auto& [title, key] : tables) {
+        int request = 1;
+        PherrDisNew(title, key, R.hkl.data(), R.phaseCode.data(), c.Next, c.N, R.phaseCurrent.data(), R.phase2.data(),
+                    R.phaseWeight.data(), 10, 0.0f, request);
+    }
+}
+
 } // namespace
 
 void PrepareWilsonMatching(int32_t m) {
@@ -283,6 +305,7 @@ void DsrExtraExpand(DsrContext& ctx, float kappa) {
     for (int32_t i = c.FirstGenerated(); i <= c.Next; ++i) Riflessi.eObs(U(i)) = ctx.Ecalc(U(i));
     DsrPhaseErrorLine(ctx, 8000, c.N, "");
     if (V.PhaseErrorOver) V.PhaseErrorOver(9000, c.N, c.Next, 0);
+    if (S.TraceDsr > 0) ExpansionTables(ctx, c);
     ctx.ExpansionDone = 1;
 }
 
