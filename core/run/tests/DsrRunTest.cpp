@@ -16,6 +16,7 @@
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/DsrExtraCycle.h"
 #include "core/phasing/DsrProt.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/density/SigmaACycles.h"
@@ -572,6 +573,71 @@ TEST_F(DsrRun, GeneratedReflectionsAreExtrapolatedAndRefined) {
     PhaseErrorVsReference(0, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
                           Riflessi.phase2.data(), nrefl, 0, ones.data(), 0);
     EXPECT_LT(PhaseErrorResult.MeanPhaseError, 60.0f);
+}
+
+// One inner cycle of the iteration with generated reflections on the
+// sucrose store: a stop request seen after the map leaves phases and
+// weights as they were; with an envelope the share of the map kept is
+// tripled up to a half (the truncation then runs with it), without one it
+// stays; the weights go only to the measured reflections before the
+// expansion, and the expansion marks itself done.
+TEST_F(DsrRun, ExtraCycleStopAndEnvelopeShare) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    auto start = [&](DsrContext& ctx) {
+        DsrContextFromRun(ctx);
+        ctx.Settings.nrefl = nrefl - 300;
+        ctx.Settings.numbgen = 300;
+        ctx.Settings.nActive = std::min(ctx.Settings.nActive, ctx.Settings.nstr);
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            Riflessi.phaseCurrent(ii) = Riflessi.phase2(ii);
+            Riflessi.phaseWeight(ii) = i <= ctx.Settings.nstr ? 1.0f : 0.0f;
+        }
+    };
+    {
+        DsrContext ctx;
+        start(ctx);
+        ctx.Services.UserStopCode = [] { return 1; };
+        const std::vector<int32_t> phases = Riflessi.phaseCurrent.vec();
+        const std::vector<float> weights = Riflessi.phaseWeight.vec();
+        int32_t stop = 0;
+        DsrExtraEdmStep(ctx, ctx.Settings.nstr, 1.0f, stop);
+        EXPECT_EQ(stop, 1);
+        EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
+        EXPECT_EQ(Riflessi.phaseWeight.vec(), weights);
+    }
+    struct Case {
+        float envelope, percMap, after;
+    } cases[] = {{0.0f, 0.05f, 0.05f}, {1.0f, 0.05f, 0.15f}, {1.0f, 0.2f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percMap * 10 + c.envelope);
+        DsrContext ctx;
+        start(ctx);
+        ctx.EnvelopePresent = c.envelope;
+        ctx.PercMap = c.percMap;
+        ctx.MapType = 1;
+        int32_t stop = 0;
+        DsrExtraEdmStep(ctx, ctx.Settings.nstr, 1.0f, stop);
+        EXPECT_FLOAT_EQ(ctx.PercMap, c.after);
+        int32_t measured = 0, generated = 0;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const float w = Riflessi.phaseWeight(static_cast<std::size_t>(i));
+            ASSERT_TRUE(std::isfinite(w)) << i;
+            (i <= nrefl - 300 ? measured : generated) += w > 0 ? 1 : 0;
+        }
+        EXPECT_GT(measured, 0);
+        EXPECT_EQ(generated, 0);
+    }
+    DsrContext ctx;
+    start(ctx);
+    DsrExtraExpand(ctx, 1.0f);
+    EXPECT_EQ(ctx.ExpansionDone, 1);
+    EXPECT_FLOAT_EQ(ctx.PercMap, 0.1f);
+    int32_t generated = 0;
+    for (int32_t i = nrefl - 299; i <= nrefl; ++i) generated += Riflessi.phaseWeight(static_cast<std::size_t>(i)) > 0 ? 1 : 0;
+    EXPECT_GT(generated, 0);
 }
 
 } // namespace
