@@ -1,4 +1,4 @@
-// Direct-space refinement of a small structure: DSR_SM iterations per
+// Direct-space refinement: DSR_SM, DSR_SM_EXTRA and protein iterations per
 // second on sucrose (P 1 21 1, 1978 unique reflections to 0.8 Å), the
 // strong reflections starting from the model's phases with 60-degree
 // random errors. The data section of the workbench prepares the store from
@@ -15,6 +15,8 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
+#include "core/phasing/DsrProt.h"
+#include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/reflections/StoredList.h"
 #include "core/run/CoreMain.h"
@@ -87,6 +89,68 @@ void BM_DsrSmIteration(benchmark::State& state) {
     state.counters["EDM steps"] = static_cast<double>(ctx.Cycle.cicloEDM) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DsrSmIteration)->Unit(benchmark::kMillisecond);
+
+// The iteration with generated reflections (DSR_SM_EXTRA): the last 300
+// reflections of the store held as generated ones, extrapolated and
+// weighted by the expansion and EDM steps of the iteration.
+void BM_DsrSmExtraIteration(benchmark::State& state) {
+    using namespace vek;
+    std::vector<int32_t> phases;
+    std::vector<float> weights;
+    if (!SucroseStore(phases, weights)) {
+        state.SkipWithError("the sucrose data section did not run");
+        return;
+    }
+    const std::vector<float> eobs = Riflessi.eObs.vec();
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.TestMode = ctx.Settings.ReferenceCompare = 0;
+    ctx.Services.PhaseError = nullptr;
+    ctx.Settings.nrefl = ReflectionCounts.nrefl - 300;
+    ctx.Settings.numbgen = 300;
+    ctx.Settings.NoExtrapolation = 0;
+    for (auto _ : state) {
+        std::copy(phases.begin(), phases.end(), Riflessi.phaseCurrent.vec().begin());
+        std::copy(weights.begin(), weights.end(), Riflessi.phaseWeight.vec().begin());
+        std::copy(eobs.begin(), eobs.end(), Riflessi.eObs.vec().begin());
+        float cc = 0;
+        int32_t stop = 0;
+        ctx.DsrIteration = 1;
+        ctx.Cycle.cicloEDM = 0;
+        DSR_SM_EXTRA(ctx, cc, stop);
+        benchmark::DoNotOptimize(Riflessi.phaseWeight.data());
+    }
+    state.counters["EDM steps"] = static_cast<double>(ctx.Cycle.cicloEDM);
+}
+BENCHMARK(BM_DsrSmExtraIteration)->Unit(benchmark::kMillisecond);
+
+// The protein iteration (15 cycles of seven EDM steps with the weight cut
+// and envelopes) on the sucrose store held as size class 5.
+void BM_DsrProtIteration(benchmark::State& state) {
+    using namespace vek;
+    std::vector<int32_t> phases;
+    std::vector<float> weights;
+    if (!SucroseStore(phases, weights)) {
+        state.SkipWithError("the sucrose data section did not run");
+        return;
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.TestMode = ctx.Settings.ReferenceCompare = 0;
+    ctx.Services.PhaseError = nullptr;
+    ctx.Settings.SizeClass = 5;
+    ctx.Settings.DsrPlanMode = 1;
+    for (auto _ : state) {
+        std::copy(phases.begin(), phases.end(), Riflessi.phaseCurrent.vec().begin());
+        std::copy(weights.begin(), weights.end(), Riflessi.phaseWeight.vec().begin());
+        float cc = 0;
+        int32_t stop = 0, status = 0;
+        DsrProtRun(ctx, stop, cc, status);
+        benchmark::DoNotOptimize(ctx.FFom);
+    }
+    state.counters["EDM steps"] = static_cast<double>(ctx.Cycle.cicloEDM);
+}
+BENCHMARK(BM_DsrProtIteration)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,7 +10,9 @@
 #include "core/maps/FftBox.h"
 #include "core/maps/MapModification.h"
 #include "core/density/SigmaACycles.h"
+#include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrSigmaA.h"
+#include "core/phasing/PattersonFourierPairs.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
@@ -113,7 +115,13 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
             wt(U(k + j)) = x < 0 ? 0.0f : BesselRatio(x);
         }
     }
-    if (generated && ctx.MatchEcalcRequest == 0) DsrNotAvailable("Weights of the generated reflections");
+    // 11. The generated ones weighted from their calculated amplitudes.
+    if (generated && ctx.MatchEcalcRequest == 0) DsrWeightGenerated(ctx, m);
+    if (generated && trace) {
+        double sum = 0;
+        for (std::size_t i = U(nrefl) + 1; i <= wt.size(); ++i) sum += wt(i);
+        WriteListing(ListWrite({"<wt_ext> =", static_cast<float>(sum / S.numbgen), S.numbgen}));
+    }
     // 12.-13. The largest weights of the active reflections.
     if (nKeep < nActive) KeepLargestWeights(wt.data(), nActive, nKeep, ctx.Sorted);
     for (int32_t i = nActive + 1; i <= nrefl; ++i) wt(U(i)) = 0.0f;
@@ -159,10 +167,12 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
     for (int32_t i = 1; i <= N; ++i) ctx.MapCoef(U(i)) = Riflessi.eObs(U(i)) * Riflessi.phaseWeight(U(i));
     FillFftBox(ctx.MapCoef, Riflessi.phaseCurrent, N, 0, Mappa.MapCurrent, MapFftPlans.Main);
     const bool middle = C.IterationIndex >= C.MidIteration - 1 && C.IterationIndex <= C.MidIteration + 1;
+    // The heavy-atom peak modification of the map around the middle iteration.
+    bool peaksModified = false;
     if (v == Variant::Low && S.PostDsrMode != 1 && S.HeavySpecies == 1 && ctx.MapType != 3 && middle) {
-        DsrNotAvailable("Patterson-side density modification of the EDM step");
-        err = -1;
-        return;
+        HeavyAtomPeakModification(99, err);
+        if (err < 0) return;
+        peaksModified = true;
     }
     if (ctx.StopRequested(status)) return;
     // Power modification at the middle iteration of a cycle.
@@ -204,7 +214,7 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
     }
     if (v == Variant::Low && S.TestMode == 1)
         WriteListing("INVERTI LOW = " + FormatI(C.cicloEDM, 7) + FormatI(C.SupercycleNumber, 7) + FormatI(C.IterationIndex, 7) +
-                     FormatI(0, 7) + FormatF(ctx.MapPower, 7, 3) + FormatF(ctx.EnvelopePresent, 7, 3));
+                     FormatI(peaksModified ? 1 : 0, 7) + FormatF(ctx.MapPower, 7, 3) + FormatF(ctx.EnvelopePresent, 7, 3));
     if (ctx.EnvelopePresent > 0.5f) {
         // The solvent mask on the map, and a larger share of the map kept.
         if (!ctx.Services.ApplyEnvelope) {

@@ -23,10 +23,12 @@ int32_t RescaleWeights_Low(DsrContext& ctx, int32_t nKeep, int32_t& nCount, floa
 // The same, high-resolution variant (no boost, fewer trace lines).
 int32_t RescaleWeights_High(DsrContext& ctx, int32_t nKeep, int32_t& nCount, float m, float& refCorr, int32_t& stopCode);
 
-// One EDM step: map, modification, inversion, weights. err < 0 ends the
-// step (and the caller's iteration): the Patterson-side modification and
-// filter, the solvent mask and the sigmaA weights are not available in
-// this build and end it where they would run.
+// One EDM step: map, modification (the heavy-atom peak modification of
+// heavy-atom structures around the middle iteration, low variant), inversion,
+// weights. err < 0 ends the step (and the caller's iteration): a failed peak
+// modification, and the Patterson-side map filter, the solvent mask and the
+// sigmaA weights, which are not available in this build, end it where they
+// would run.
 void InvertMap_Low(DsrContext& ctx, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err);
 void InvertMap_High(DsrContext& ctx, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err);
 

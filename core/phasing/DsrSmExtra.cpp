@@ -5,6 +5,7 @@
 
 #include "core/data/EdmControl.h"
 #include "core/data/Riflessi.h"
+#include "core/phasing/DsrExtraCycle.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/HeavyAtomFourierRefinement.h"
 #include "core/util/FortranFormat.h"
@@ -76,6 +77,8 @@ void DSR_SM_EXTRA(DsrContext& ctx, float& cc, int32_t& stop) {
     ctx.LoopTotalCycles = loop.TotalCycles;
     ctx.EdmSteps = loop.EdmSteps;
     ctx.MiddleStep = loop.EdmSteps / 2 + loop.EdmSteps % 2;
+    ctx.Cycle.MidIteration = ctx.MiddleStep;
+    ctx.ExpansionDone = 0;
     const int32_t perIteration = loop.TotalCycles / loop.Iterations;
     cc = 0;
     ctx.CycleCount = 0;
@@ -101,13 +104,11 @@ void DSR_SM_EXTRA(DsrContext& ctx, float& cc, int32_t& stop) {
             ++ctx.CycleCount;
             const float factor = std::min(2.0f, s0 + 0.1f * static_cast<float>(ctx.CycleCount));
             if (S.numbgen > 0 && S.ExtrapolationStartRun < ctx.DsrIteration && S.NoExtrapolation == 0) {
-                if (!V.ExtrapolateGenerated) {
-                    DsrNotAvailable("Amplitude extrapolation of the generated reflections");
-                    ctx.IterationError = -1;
-                    return;
-                }
-                V.ExtrapolateGenerated(factor);
+                if (V.ExtrapolateGenerated) V.ExtrapolateGenerated(factor);
+                else DsrExtraExpand(ctx, factor);
             }
+            // The growing reflection count of the weighting's threshold.
+            ctx.Cycle.ExtensionStep = (target - S.nActive) / loop.EdmSteps;
             if (S.PerCyclePhaseError > 0 && V.PhaseErrorOver)
                 V.PhaseErrorOver(1000 * ctx.CycleCount + 777, 0, std::min(S.nActive, store), 1);
             if (S.numbgen <= 0) ClearWeightsFrom(target + 1);
@@ -143,13 +144,12 @@ void DSR_SM_EXTRA(DsrContext& ctx, float& cc, int32_t& stop) {
                 ctx.PercMap = 0.05f;
                 ctx.MapType = 1;
                 ctx.PoweringSwitch = 0;
-                if (!V.ExtraEdmStep) {
-                    DsrNotAvailable("EDM step of the map correction with generated reflections");
-                    ctx.IterationError = -1;
-                    return;
-                }
+                ctx.WeightSettingFirst = 0.0f;
+                ctx.Cycle.IterationIndex = step;
                 ++ctx.Cycle.cicloEDM;
-                V.ExtraEdmStep(target, factor, stop);
+                if (V.ExtraEdmStep) V.ExtraEdmStep(target, factor, stop);
+                else DsrExtraEdmStep(ctx, target, factor, stop);
+                if (stop == 1) return;
                 const bool last = it == loop.Iterations && cycle == perIteration;
                 if (test && (S.PerCyclePhaseError == 1 || last) && !quiet && V.MapCorrelation) {
                     V.MapCorrelation(trial, cc);

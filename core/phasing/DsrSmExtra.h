@@ -23,8 +23,9 @@ bool DsrSmExtraModelStepDue(const DsrContext& ctx, int32_t it, int32_t n);
 // int(1.5 active)) for light atoms in a direct call (run index 0).
 int32_t DsrSmExtraSelection(const DsrContext& ctx, int32_t target);
 
-// cc out; stop in/out. IterationError -1 when a step is not available in
-// this build (the map-correction EDM step, the extrapolation).
+// cc out; stop in/out (1 ends the iteration after the EDM step that saw
+// it). The EDM step and the extrapolation are DsrExtraEdmStep and
+// DsrExtraExpand (DsrExtraCycle.h) unless the services replace them.
 void DSR_SM_EXTRA(DsrContext& ctx, float& cc, int32_t& stop);
 
 } // namespace vek

@@ -150,6 +150,15 @@ struct DsrSettings {
     float PreviousFinalFom = 0;     // final figure of the previous call
     // The Expand cycle of the generated reflections.
     float HistoLevel = 1.0f;        // 1.1 or more: histogram matching of the generated amplitudes
+    // The equal-weight switches of the E² weighting of large structures:
+    // the trial-model switch and the end-of-DSR switch of the trial.
+    int32_t TrialModelSwitch = 0;
+    int32_t EndDsrSwitch = 0;
+    // The phase extension: its two counters (the weighting of the measured
+    // and generated reflections while the first is below the second) and
+    // the extended-set switch (1 while the generated reflections take part).
+    int32_t PhaseExtensionStep = 0, PhaseExtensionSteps = 0;
+    int32_t ExtendedSetSwitch = 0;
 };
 
 // Outcome of a figure-of-merit evaluation: 0 computed; -1 the reference
@@ -264,6 +273,12 @@ struct DsrContext {
     Array1<float> ExpandStartWeights, ExpandStartPhases;
     int32_t ExpandEdmMode = 0;
     float ExpandScale = 0;
+    // The iteration with generated reflections: 1 once its expansion step
+    // has given the generated reflections new amplitudes (cleared by
+    // DSR_SM_EXTRA on entry); the two further settings of its weighting
+    // (the second above 1.5 asks for equal weights at the middle cycle).
+    int32_t ExpansionDone = 0;
+    float WeightSettingFirst = 0, WeightSettingSecond = 1.0f;
     // Sizes the per-reflection columns to the store.
     void FitColumns();
     bool StopRequested(int32_t& status) const;

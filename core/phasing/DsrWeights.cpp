@@ -1,5 +1,8 @@
 #include "core/phasing/DsrWeights.h"
 
+#include "core/density/ExtendedSetWeights.h"
+#include "core/phasing/DsrExtraCycle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -67,6 +70,40 @@ int32_t WeightsFromECalc_Direct(DsrContext& ctx, int32_t nBase, int32_t n, float
     return 0;
 }
 
+namespace {
+
+// The weighting of the measured and generated reflections on the trial's
+// columns, with the counts of the context (measured, generated, phasing
+// set) in ReflectionCounts for the call.
+void WeightsOfExtendedSet(DsrContext& ctx, int32_t base, int32_t keep, float scale, int32_t mode) {
+    const auto& S = ctx.Settings;
+    const auto& C = ctx.Cycle;
+    const int32_t store = DsrStoreCount();
+    const int32_t nrefl = std::clamp(S.nrefl, 0, store);
+    ExtendedWeightInputs in;
+    in.iterations = C.nIterations;
+    in.iteration = C.IterationIndex;
+    in.increment = C.ExtensionStep;
+    in.heavySpecies = S.HeavySpeciesCount;
+    in.lastSpeciesZ = S.HeaviestZ;
+    in.lowResolution = S.LowResolution;
+    in.extendedSet = S.ExtendedSetSwitch;
+    in.verbose = S.TraceDsr;
+    ExtendedSetColumns c{Riflessi.eObs, ctx.Ecalc, Riflessi.phaseWeight, ctx.EWork, ctx.ArgWork};
+    auto& R = ReflectionCounts;
+    const int32_t savedN = R.nrefl, savedGen = R.numbgen, savedPhasing = R.NPhasing;
+    R.nrefl = nrefl;
+    R.NPhasing = S.nstr;
+    R.numbgen = std::clamp(S.numbgen, 0, store - nrefl);
+    PrepareWilsonMatching(nrefl + R.numbgen);
+    WeightsForExtendedSet(base, std::clamp(keep, 0, store), scale, mode, in, c);
+    R.nrefl = savedN;
+    R.numbgen = savedGen;
+    R.NPhasing = savedPhasing;
+}
+
+} // namespace
+
 void WeightsFromECalc(DsrContext& ctx, int32_t base, int32_t keep, float scale, int32_t mode) {
     const auto& S = ctx.Settings;
     ctx.FitColumns();
@@ -75,8 +112,8 @@ void WeightsFromECalc(DsrContext& ctx, int32_t base, int32_t keep, float scale, 
         WeightsFromECalc_Direct(ctx, base, keep, scale, mode);
         return;
     }
-    if (S.numbgen > 0) {
-        DsrNotAvailable("Phase weights of the generated reflections");
+    if (S.numbgen > 0 && S.PhaseExtensionStep < S.PhaseExtensionSteps) {
+        WeightsOfExtendedSet(ctx, base, keep, scale, mode);
         return;
     }
     MatchedEWeightColumns c;

@@ -282,6 +282,42 @@ TEST_F(DsrRescaling, ExtrapolatedReflections) {
     }
 }
 
+// Generated reflections after the observed ones are weighted from their
+// calculated amplitudes, then cut in proportion to the count in force:
+// K'' = trunc(nKeep x 4 / 10) of the four; none without a calculated one,
+// none when the matching of Ecalc was asked for in that call.
+TEST_F(DsrRescaling, GeneratedReflections) {
+    struct Case {
+        int32_t nKeep, match, kept;
+    } cases[] = {{10, 0, 4}, {5, 0, 2}, {2, 0, 0}, {10, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nKeep * 10 + c.match);
+        Store(14, std::vector<float>(10, 0.5f));
+        DsrContext ctx;
+        ctx.Settings.nrefl = ctx.Settings.nActive = 10;
+        ctx.Settings.numbgen = 4;
+        ctx.FitColumns();
+        for (std::size_t i = 1; i <= 14; ++i) ctx.Ecalc(i) = 0.5f + 0.1f * static_cast<float>(i);
+        ctx.MatchEcalcRequest = c.match;
+        SigmaALine.MeanSigmaA = 0.5f;  // the sigmaA line of the expansion
+        int32_t count = 0, stop = 0;
+        float corr = 0;
+        RescaleWeights_High(ctx, c.nKeep, count, 2.0f, corr, stop);
+        SigmaALine = SigmaALineBlock{};
+        EXPECT_EQ(count, 14);
+        int32_t kept = 0;
+        for (std::size_t j = 11; j <= 14; ++j) {
+            const float w = Riflessi.phaseWeight(j);
+            EXPECT_TRUE(w >= 0.0f && w <= 1.0f) << j;
+            kept += w > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(Listing().find("not available"), std::string::npos) << Listing();
+        TearDown();
+        SetUp();
+    }
+}
+
 // MapPower just below 1.1 skips the redistribution, 1.1 performs it; the
 // store's engine without calculated moduli; no active reflection: mean 0.
 TEST_F(DsrRescaling, RedistributionAndEmptyModel) {

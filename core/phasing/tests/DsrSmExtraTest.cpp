@@ -117,18 +117,28 @@ TEST_F(DsrSmExtraCall, ModelStepKeptOrUndoneByRat) {
     SetUp();
 }
 
-TEST_F(DsrSmExtraCall, UnbuiltStepsAreReported) {
-    ctx_.Services.ExtraEdmStep = nullptr;
+// A stop request seen by an EDM step ends the iteration there, before the
+// model step; the extrapolation service runs before the steps of a cycle.
+TEST_F(DsrSmExtraCall, StopRequestEndsTheIteration) {
+    int extrapolations = 0;
+    ctx_.Settings.NoExtrapolation = 0;
+    ctx_.Services.ExtrapolateGenerated = [&](float f) {
+        ++extrapolations;
+        EXPECT_FLOAT_EQ(f, 0.6f);  // min(2, 0.5 + 0.1 x cycle 1)
+    };
+    ctx_.Services.ExtraEdmStep = [this](int32_t, float, int32_t& stop) {
+        ++edm_;
+        if (edm_ == 2) stop = 1;
+    };
+    rat_ = {1.0f};
     float cc = 0;
     int32_t stop = 0;
     DSR_SM_EXTRA(ctx_, cc, stop);
-    EXPECT_EQ(ctx_.IterationError, -1);
-    EXPECT_NE(Listing().find("EDM step of the map correction with generated reflections: not available in this build"),
-              std::string::npos);
-    ctx_.Settings.NoExtrapolation = 0;
-    DSR_SM_EXTRA(ctx_, cc, stop);
-    EXPECT_NE(Listing().find("Amplitude extrapolation of the generated reflections: not available in this build"),
-              std::string::npos);
+    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(edm_, 2);
+    EXPECT_EQ(extrapolations, 1);
+    EXPECT_EQ(ctx_.HafrActive, 0);
+    EXPECT_EQ(ctx_.IterationError, 0);
 }
 
 } // namespace

@@ -467,7 +467,7 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         const char* text;
     } cases[] = {
         {5, 0, 0, 0, "PATTVLD: the map of the current phases is not set up"},
-        {2, 0, 0, 7, "Amplitude extrapolation of the generated reflections: not available in this build"},
+        {2, 0, 1, 0, "Resolution-bias correction of the DSR: not available in this build"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -475,6 +475,8 @@ TEST_F(DsrDriverRules, UnbuiltIterationsAreReported) {
         ctx.Settings.SizeClass = c.sizeClass;
         ctx.Settings.MadFlag = c.mad;
         ctx.Settings.numbgen = c.generated;
+        ctx.Settings.ResolutionBiasMode = c.bias;
+        ctx.Settings.P1Flag = c.bias;  // the only way to the iteration in that mode
         int32_t status = 0, err = 0;
         float cc = 0;
         Improve_DSR(ctx, status, cc, err);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <random>
 #include <tuple>
@@ -15,12 +16,15 @@
 #include "core/data/Riflessi.h"
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrEdmStep.h"
+#include "core/phasing/DsrExtraCycle.h"
+#include "core/phasing/DsrProt.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/density/SigmaACycles.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhaseError.h"
 #include "core/reflections/StoredList.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
 namespace vek::testing {
@@ -403,6 +407,237 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     std::fclose(listing);
     EXPECT_NE(text.find("Solvent mask of the EDM step: not available in this build"), std::string::npos) << text;
     SigmaAServices.Reset();
+}
+
+// The protein DSR iteration (15 cycles of EDM steps with the weight cut,
+// negative-density steps and envelopes) on the sucrose store held as size
+// class 5, from the strong reflections with 60 degrees of error: the
+// phases come much closer to the model's and the figure rises.
+TEST_F(DsrRun, ProteinIterationRefinesThePhases) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    std::mt19937 gen(20261221);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.SizeClass = 5;
+    ctx.Settings.DsrPlanMode = 1;
+    const int32_t nstr = ctx.Settings.nstr;
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        int32_t p = static_cast<int32_t>(std::lround(static_cast<float>(Riflessi.phase2(ii)) + error(gen))) % 360;
+        Riflessi.phaseCurrent(ii) = i <= nstr ? (p <= 0 ? p + 360 : p) : 0;
+        Riflessi.phaseWeight(ii) = i <= nstr ? 1.0f : 0.0f;
+    }
+    const float before = ErrorOfPhases(nstr);
+    float corr = 0;
+    ASSERT_TRUE(DsrKernelCorrelation(corr));
+    const float fomBefore = corr / FomState.Old(1);
+    int32_t stop = 0, status = 0;
+    float cc = 0;
+    DsrProtRun(ctx, stop, cc, status);
+    ASSERT_EQ(status, 0);
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    EXPECT_TRUE(std::isfinite(ctx.FFom));
+    EXPECT_GT(ctx.FFom, fomBefore);
+    EXPECT_EQ(ctx.DsrIteration, 2);
+    for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+    SigmaAInputs.Reset();
+    SigmaAControl.Reset();
+}
+
+// The low-resolution EDM step of a structure with a heavy species runs the
+// heavy-atom peak modification in the three iterations around the middle
+// one (its mark in the trace line), never in the post-refinement; the
+// step goes on to its weights (sucrose has no atom heavy enough for the
+// modification to change the map).
+TEST_F(DsrRun, LowEdmStepModifiesTheHeavyAtomPeaksAroundTheMiddle) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    SigmaAServices.SigmaACycles = [](int32_t, int32_t) { Riflessi.phaseWeight.fill(0.5f); };
+    struct Case {
+        int32_t iteration, postDsr, mark;
+    } cases[] = {{3, 0, 1}, {4, 0, 1}, {5, 0, 1}, {2, 0, 0}, {6, 0, 0}, {4, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iteration * 10 + c.postDsr);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.SizeClass = 5;
+        ctx.Settings.HeavySpecies = 1;
+        ctx.Settings.TestMode = 1;
+        ctx.Settings.PostDsrMode = c.postDsr;
+        ctx.Cycle.nIterations = 7;
+        ctx.Cycle.MidIteration = 4;
+        ctx.Cycle.IterationIndex = c.iteration;
+        ctx.Cycle.SupercycleNumber = 1;
+        ctx.PercMap = 0.05f;
+        ctx.MapType = 1;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
+            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        }
+        std::FILE* listing = std::tmpfile();
+        AttachUnit(6, listing);
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        InvertMap_Low(ctx, nrefl, 2.0f, cc, status, err);
+        AttachUnit(6, nullptr);
+        std::rewind(listing);
+        std::string text;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, listing)) text += buf;
+        std::fclose(listing);
+        EXPECT_EQ(err, 0) << text;
+        EXPECT_FLOAT_EQ(ctx.MeanWeight, 0.5f);
+        const auto at = text.find("INVERTI LOW = ");
+        ASSERT_NE(at, std::string::npos) << text;
+        // cicloEDM, supercycle, iteration and the mark, seven places each.
+        EXPECT_EQ(text.substr(at + 14 + 21, 7), FormatI(c.mark, 7)) << text.substr(at, 80);
+    }
+    SigmaAServices.Reset();
+}
+
+// The iteration with generated reflections (DSR_SM_EXTRA) on sucrose: the
+// last 300 reflections of the store are held as generated ones (their
+// amplitudes and phases unknown to the refinement), the strong reflections
+// start from the model's phases with 60 degrees of error. The refinement
+// runs to its figure, brings the strong phases closer to the model's, and
+// the expansion gives the generated reflections amplitudes that follow the
+// measured ones and phases far better than random.
+TEST_F(DsrRun, GeneratedReflectionsAreExtrapolatedAndRefined) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    std::map<std::tuple<int, int, int>, float> cctbx;
+    {
+        std::ifstream in(fixtures_ / "sucrose_phases.txt");
+        int h, k, l;
+        float phi;
+        while (in >> h >> k >> l >> phi) cctbx[{h, k, l}] = phi;
+    }
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    constexpr int32_t kGenerated = 300;
+    const int32_t measured = nrefl - kGenerated;
+    std::mt19937 gen(20261220);
+    std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+    std::vector<float> trueE(static_cast<std::size_t>(nrefl) + 1);
+    for (int32_t i = 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto it = cctbx.find({Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)});
+        ASSERT_NE(it, cctbx.end()) << i;
+        const int32_t ref = static_cast<int32_t>(std::lround(it->second)) % 360;
+        Riflessi.phase2(ii) = ref == 0 ? 360 : ref;
+        int32_t p = static_cast<int32_t>(std::lround(it->second + error(gen))) % 360;
+        if (p <= 0) p += 360;
+        Riflessi.phaseCurrent(ii) = p;
+        Riflessi.phaseWeight(ii) = 0.0f;
+        trueE[ii] = Riflessi.eObs(ii);
+    }
+    DsrContext ctx;
+    DsrContextFromRun(ctx);
+    ctx.Settings.nrefl = measured;
+    ctx.Settings.numbgen = kGenerated;
+    ctx.Settings.nExtrap = 0;
+    ctx.Settings.NoExtrapolation = 0;
+    const int32_t nstr = ctx.Settings.nstr;
+    ASSERT_LT(nstr, measured);
+    for (int32_t i = 1; i <= nstr; ++i) Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+    for (int32_t i = nstr + 1; i <= nrefl; ++i) Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = 0;
+    // The generated reflections start from one amplitude for all.
+    for (int32_t i = measured + 1; i <= nrefl; ++i) Riflessi.eObs(static_cast<std::size_t>(i)) = 1.0f;
+    const float before = ErrorOfPhases(nstr);
+    EXPECT_NEAR(before, 60.0f, 6.0f);
+
+    int32_t status = 0, err = 0;
+    float cc = 0;
+    Improve_DSR(ctx, status, cc, err);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ctx.ExpansionDone, 1);
+    EXPECT_TRUE(std::isfinite(ctx.FFom));
+    const float after = ErrorOfPhases(nstr);
+    EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
+    // The generated reflections: new amplitudes of the expansion (they all
+    // started from 1), and phases far from random (90 degrees).
+    double spread = 0;
+    for (int32_t i = measured + 1; i <= nrefl; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        ASSERT_TRUE(std::isfinite(Riflessi.eObs(ii)) && std::isfinite(Riflessi.phaseWeight(ii))) << i;
+        spread += std::fabs(Riflessi.eObs(ii) - 1.0f);
+    }
+    EXPECT_GT(spread / kGenerated, 0.05);
+    std::vector<float> ones(Riflessi.phaseWeight.size(), 0.0f);
+    std::fill(ones.begin() + measured, ones.begin() + nrefl, 1.0f);
+    PhaseErrorVsReference(0, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
+                          Riflessi.phase2.data(), nrefl, 0, ones.data(), 0);
+    EXPECT_LT(PhaseErrorResult.MeanPhaseError, 60.0f);
+}
+
+// One inner cycle of the iteration with generated reflections on the
+// sucrose store: a stop request seen after the map leaves phases and
+// weights as they were; with an envelope the share of the map kept is
+// tripled up to a half (the truncation then runs with it), without one it
+// stays; the weights go only to the measured reflections before the
+// expansion, and the expansion marks itself done.
+TEST_F(DsrRun, ExtraCycleStopAndEnvelopeShare) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    auto start = [&](DsrContext& ctx) {
+        DsrContextFromRun(ctx);
+        ctx.Settings.nrefl = nrefl - 300;
+        ctx.Settings.numbgen = 300;
+        ctx.Settings.nActive = std::min(ctx.Settings.nActive, ctx.Settings.nstr);
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            Riflessi.phaseCurrent(ii) = Riflessi.phase2(ii);
+            Riflessi.phaseWeight(ii) = i <= ctx.Settings.nstr ? 1.0f : 0.0f;
+        }
+    };
+    {
+        DsrContext ctx;
+        start(ctx);
+        ctx.Services.UserStopCode = [] { return 1; };
+        const std::vector<int32_t> phases = Riflessi.phaseCurrent.vec();
+        const std::vector<float> weights = Riflessi.phaseWeight.vec();
+        int32_t stop = 0;
+        DsrExtraEdmStep(ctx, ctx.Settings.nstr, 1.0f, stop);
+        EXPECT_EQ(stop, 1);
+        EXPECT_EQ(Riflessi.phaseCurrent.vec(), phases);
+        EXPECT_EQ(Riflessi.phaseWeight.vec(), weights);
+    }
+    struct Case {
+        float envelope, percMap, after;
+    } cases[] = {{0.0f, 0.05f, 0.05f}, {1.0f, 0.05f, 0.15f}, {1.0f, 0.2f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percMap * 10 + c.envelope);
+        DsrContext ctx;
+        start(ctx);
+        ctx.EnvelopePresent = c.envelope;
+        ctx.PercMap = c.percMap;
+        ctx.MapType = 1;
+        int32_t stop = 0;
+        DsrExtraEdmStep(ctx, ctx.Settings.nstr, 1.0f, stop);
+        EXPECT_FLOAT_EQ(ctx.PercMap, c.after);
+        int32_t measured = 0, generated = 0;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const float w = Riflessi.phaseWeight(static_cast<std::size_t>(i));
+            ASSERT_TRUE(std::isfinite(w)) << i;
+            (i <= nrefl - 300 ? measured : generated) += w > 0 ? 1 : 0;
+        }
+        EXPECT_GT(measured, 0);
+        EXPECT_EQ(generated, 0);
+    }
+    DsrContext ctx;
+    start(ctx);
+    DsrExtraExpand(ctx, 1.0f);
+    EXPECT_EQ(ctx.ExpansionDone, 1);
+    EXPECT_FLOAT_EQ(ctx.PercMap, 0.1f);
+    int32_t generated = 0;
+    for (int32_t i = nrefl - 299; i <= nrefl; ++i) generated += Riflessi.phaseWeight(static_cast<std::size_t>(i)) > 0 ? 1 : 0;
+    EXPECT_GT(generated, 0);
 }
 
 } // namespace
