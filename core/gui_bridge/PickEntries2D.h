@@ -1,0 +1,47 @@
+// The 2D display's own pick operations behind PickOperations: the clicks
+// pick atoms (or collect the vertices of a selection polygon), "Ok" runs
+// the operation of the pick code, "Close Polygon" applies the polygon's
+// mode. InstallPickOperations2D puts them in place at the core's start.
+//
+// Pick codes (SetPickOperation): 1 atom data, 2 delete, 3 change species,
+// 4 renumber, 5/6 add/delete bonds, 7 move the polygon's atoms to the
+// picked one, 8 complete a ring, 9 regularise a ring, 10/210 complete a
+// tetrahedron/octahedron, 110 central atom of the polyhedron, 11 add an
+// atom, 12 neighbours or distance, 13 angle, 14 torsion, 21 view normal to
+// three atoms, 23/25/30 hand the picks to the open dialog (25: the atom to
+// add hydrogens to), 24 neighbours at each click, 31 rename, 32/33 add/
+// delete hydrogen bonds, 35 accept hydrogens, 40 move labels, 41 site
+// occupancies, 80 centre of the contour box.
+// Polygon modes (StartPolygonSelection): 1 delete, 2 hide, 3 display (keep
+// only), 5 colour, 7 move, 8 least-squares selection.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vek {
+
+// Dialogs of the workbench that pick codes hand over to; an unset one
+// makes its code answer "not available in this build".
+struct PickDialogServicesBlock {
+    // The site editor: label, species symbol and occupancy of the atom; 1
+    // when the user accepted, the new occupancy in occupancy.
+    std::function<int32_t(const std::string&, const std::string&, float&)> EditAtomOccupancy;
+    void Reset() { *this = PickDialogServicesBlock{}; }
+};
+extern PickDialogServicesBlock PickDialogServices;
+
+void InstallPickOperations2D();
+
+// The model atom of entry k (1-based) of the list the last pick code 23,
+// 25 or 30 handed to the dialog; 0 when there is none.
+int32_t PickedDialogAtom(int32_t k);
+
+// The hydrogens dialog's placement: the automatic procedure's request for
+// one parent, then the 2D display rebuilt with the new atoms. The
+// procedure's status (0 placed).
+int32_t PlaceHydrogensGeometric(int32_t atom, int32_t hybridisation, int32_t number, int32_t listFlag,
+                                float distance);
+
+} // namespace vek
