@@ -5,6 +5,9 @@
 
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/gui_bridge/PickEntries2D.h"
+#include "core/model/Picking2D.h"
+#include "gui/workbench/OccupancyEditor.h"
 #include "core/util/Gateway.h"
 #include "gui/services/MessageService.h"
 #include "gui/toolkit/Keys.h"
@@ -15,6 +18,7 @@
 #include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/MainWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -539,6 +543,47 @@ gboolean OnGraphicsButtonPress(GtkWidget* area, GdkEventButton* event, gpointer)
     default: break;
     }
     return FALSE;
+}
+
+GtkWidget* ShowPickReportWindow(const std::string& title, const std::vector<std::string>& lines) {
+    GtkWidget* window = gtk_dialog_new_with_buttons(title.c_str(), MainState.window ? GTK_WINDOW(MainState.window) : nullptr,
+                                                    GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE,
+                                                    nullptr);
+    GtkWidget* view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_create_tag(buffer, "Monospace", "family", "monospace", nullptr);
+    GtkTextIter it;
+    gtk_text_buffer_get_end_iter(buffer, &it);
+    for (const std::string& line : lines) {
+        gtk_text_buffer_insert_with_tags_by_name(buffer, &it, line.c_str(), -1, "Monospace", nullptr);
+        gtk_text_buffer_insert(buffer, &it, "\n", -1);
+    }
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(window)->vbox), view, TRUE, TRUE, 4);
+    g_object_set_data(G_OBJECT(window), "text", view);
+    g_signal_connect(window, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show_all(window);
+    return window;
+}
+
+void InstallPickToolServices() {
+    Pick2DServices.ShowTextWindow = [](const std::string& title, const std::vector<std::string>& lines) {
+        if (MainState.guiUp) ShowPickReportWindow(title, lines);
+    };
+    Pick2DServices.ChooseColour = [](int32_t& colour, int32_t& mode) {
+        colour = 0;
+        mode = 1;
+    };
+    PickDialogServices.EditAtomOccupancy = [](const std::string& label, const std::string& symbol, float& occupancy) {
+        constexpr int field = 5;
+        char species[5 * field];
+        std::memset(species, ' ', sizeof species);
+        std::memcpy(species, symbol.c_str(), std::min<std::size_t>(symbol.size(), field));
+        float occupancies[5] = {occupancy, 0, 0, 0, 0};
+        const int r = EditAtomOccupancies(label.c_str(), species, occupancies, 1, static_cast<int>(label.size()), field);
+        if (r == 1) occupancy = occupancies[0];
+        return static_cast<int32_t>(r);
+    };
 }
 
 } // namespace vek
