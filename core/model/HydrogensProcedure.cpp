@@ -528,6 +528,8 @@ int32_t init_hydro(int32_t natom, HydrogenDialogText& buffer, int32_t& nhyb, flo
     }
     HydrogenWork.MarkedAtoms2D.push_back(natom);
     for (int l = 0; l < n; ++l) HydrogenWork.MarkedAtoms2D.push_back(number[Z(l)]);
+    // The display marks them (the model's atoms are its first items).
+    Display2D.PickMarkList = HydrogenWork.MarkedAtoms2D;
     if (Display2D.Display2DOn) DrawModel2D(0);
     auto label = [&](int l) {
         std::string s = Label8(MolcomLabel(number[Z(l)]));

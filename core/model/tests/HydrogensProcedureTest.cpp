@@ -336,6 +336,7 @@ TEST_F(HydrogensProcedure, DialogTextAndQueries) {
     for (int k = 8; k < 12; ++k) EXPECT_TRUE(lines[Z(k)].empty());
     EXPECT_EQ(lines[12], std::string(39, ' '));
     EXPECT_EQ(HydrogenWork.MarkedAtoms2D.size(), 4u);
+    EXPECT_EQ(Display2D.PickMarkList, HydrogenWork.MarkedAtoms2D); // crosses on the parent and its neighbours
     ParentGeometryRecord g;
     ParentGeometry(c3, g);
     EXPECT_EQ(g.NeighbourCount, 3);
