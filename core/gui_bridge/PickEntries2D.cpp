@@ -232,9 +232,16 @@ int ApplyPickOperationImpl() {
             Atomi.AtOccupancy(Z(atom)) = occupancy;
         break;
     }
-    case 3:
-        result = Unsupported("Change species");
+    case 3: {
+        if (picks < 1) return 5;
+        if (!PickDialogServices.ChooseSpecies) {
+            result = Unsupported("Change species");
+            break;
+        }
+        const int32_t species = PickDialogServices.ChooseSpecies();
+        if (species >= 1 && ChangeSpecies2D(species)) RedrawAndRefresh();
         break;
+    }
     case 4:
         result = Unsupported("ReNumber");
         break;

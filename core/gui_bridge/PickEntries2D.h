@@ -28,6 +28,9 @@ struct PickDialogServicesBlock {
     // The site editor: label, species symbol and occupancy of the atom; 1
     // when the user accepted, the new occupancy in occupancy.
     std::function<int32_t(const std::string&, const std::string&, float&)> EditAtomOccupancy;
+    // The new species of the picked atoms (1-based in the cell content), 0
+    // when the user cancelled.
+    std::function<int32_t()> ChooseSpecies;
     void Reset() { *this = PickDialogServicesBlock{}; }
 };
 extern PickDialogServicesBlock PickDialogServices;

@@ -2,7 +2,11 @@
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/Seminvariants.h"
+#include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/model/AtomLabelMaking.h"
 #include "core/model/Display2D.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -30,6 +34,7 @@ int32_t ItemCount() { return std::min(Display2D.DisplayAtomCount, Molcom.MolcomC
 bool IsAtomItem(int32_t i) { return i >= 1 && i <= ItemCount(); }
 
 std::string LabelOf(int32_t i, std::size_t width = 16) {
+    if (i < 1 || Z(i) > Molcom.McLabel.size()) return {};
     std::string s(Trimmed(Molcom.McLabel.Get(Z(i)).substr(0, width)));
     return s;
 }
@@ -557,6 +562,93 @@ void FindAtom2D(const std::string& name) {
         }
     }
     if (!found) ShowMessage("Finding Atoms", "Atom " + std::string(Trimmed(name)) + " does not exist !!!", 7);
+}
+
+namespace {
+
+// The labels in 6-character fields, 20 to a line, each line after a blank.
+void ListLabels(const std::vector<std::string>& labels) {
+    std::string line;
+    int k = 0;
+    for (const std::string& l : labels) {
+        line += Padded(l.substr(0, std::min<Z>(6, l.size())), 6);
+        if (++k == 20) {
+            WriteListing(" " + std::string(Trimmed(line)));
+            line.clear();
+            k = 0;
+        }
+    }
+    if (k > 0) WriteListing(" " + std::string(Trimmed(line)));
+}
+
+bool InModelArrays(int32_t atom) {
+    return atom >= 1 && atom <= AtomCounts.AtomCount && Atomi.AtCode.allocated() && Z(atom) <= Atomi.AtCode.size();
+}
+
+} // namespace
+
+void UpdateLabelCounters() {
+    AtomLabelCounters.Reset();
+    if (!Atomi.AtCode.allocated()) return;
+    for (int32_t i = 1; i <= AtomCounts.AtomCount && Z(i) <= Atomi.AtCode.size(); ++i) {
+        const int32_t s = std::abs(Atomi.AtCode(Z(i))) / 10000;
+        if (s >= 1 && s <= kMaxSpecies) AtomLabelCounters(s) = std::max(AtomLabelCounters(s), Atomi.AtLabelNumber(Z(i)));
+    }
+}
+
+bool ChangeSpecies2D(int32_t s) {
+    auto& d = Display2D;
+    if (s < 1 || s > CrystalData.nSpecies || s > kMaxSpecies || !HaveList()) return false;
+    UpdateLabelCounters();
+    SetStatusText("");
+    const int32_t picks = PickCount();
+    std::vector<std::string> oldLabels, newLabels;
+    for (int32_t k = 1; k <= picks; ++k) oldLabels.push_back(LabelOf(Pick(k)));
+    if (picks > 1) {
+        WriteListing(" The following atoms :");
+        ListLabels(oldLabels);
+    }
+    const float r = CrystalData.speciesCovRadius(s);
+    const int32_t colour = d.ColourBase + CrystalData.speciesZ(s);
+    for (int32_t k = 1; k <= picks; ++k) {
+        const int32_t item = Pick(k);
+        if (!IsAtomItem(item)) continue;
+        const int32_t parent = Molcom.McParent(Z(item)) >= 1 ? Molcom.McParent(Z(item)) : item;
+        std::string label;
+        if (InModelArrays(parent)) {
+            int32_t& code = Atomi.AtCode(Z(parent));
+            code = code % 10000 + 10000 * s;
+            label = std::string(16, ' ');
+            MakeAtomLabel(parent, 0, s, label);
+            Atomi.AtLabel.Set(Z(parent), label);
+        } else {
+            continue;
+        }
+        newLabels.push_back(std::string(Trimmed(label)));
+        if (picks == 1) {
+            const std::string head = Padded(" Atom " + Padded(oldLabels[0], 5) + " has been reLabelled  ", 33);
+            SetStatusText(head + " as   " + Padded(std::string(Trimmed(label)), 5) + " !");
+            WriteListing(Trimmed(Pick2D.StatusLine));
+        }
+        // The picked item and every item of the same atom.
+        const float shown = r / 3.0f;
+        for (int32_t j = 1; j <= ItemCount(); ++j) {
+            if (j != item && Molcom.McParent(Z(j)) != parent) continue;
+            Molcom.McColumn13(Z(j)).SetInt(colour);
+            Molcom.McLabel.Set(Z(j), label);
+            if (Z(j) <= d.ItemSpecies.size()) d.ItemSpecies[Z(j - 1)] = s;
+            float& radius = Molcom.McRadius(Z(j));
+            if (radius > -10.0f) radius = radius < 0 ? -shown : shown;
+        }
+    }
+    if (picks > 1) {
+        SetStatusText(FortranWrite("(I3)", {picks}) + " atoms have been relabelled");
+        WriteListing(" have been relabelled as :");
+        ListLabels(newLabels);
+    }
+    StoreCurrentModel();
+    ShowStatus(Trimmed(Pick2D.StatusLine));
+    return true;
 }
 
 } // namespace vek

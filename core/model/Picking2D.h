@@ -88,6 +88,15 @@ void DeletePickedAtoms2D();
 // bonds added or deleted.
 int32_t EditBonds2D(int32_t action, int32_t asymCount, int32_t bondClass);
 
+// The per-species label counters (AtomLabelCounters 1..18) from the model:
+// each the largest label number of its species' atoms.
+void UpdateLabelCounters();
+// Gives every picked atom species s (1..18): a new label of the species
+// (next number), its colour and radius, on the model atom and on every
+// item of it (hidden items stay hidden, deleted ones deleted); the model
+// record is stored. false for a species outside the cell content.
+bool ChangeSpecies2D(int32_t s);
+
 // Marks every displayed atom whose label is the typed name (normalised:
 // blanks dropped, one leading capital) with a cross; a warning when none.
 void FindAtom2D(const std::string& name);

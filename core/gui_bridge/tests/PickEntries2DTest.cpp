@@ -15,6 +15,7 @@
 #include "core/data/WorkSetsPhasing.h"
 #include "core/gui_bridge/PickEntries.h"
 #include "core/model/AtomArrays.h"
+#include "core/model/AtomLabelMaking.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/model/Connectivity.h"
 #include "core/model/HydrogenGeometry.h"
@@ -489,6 +490,61 @@ TEST_F(PickEntries2D, BondEditsAndDeletionOfPickedAtoms) {
     EXPECT_EQ(Status(), "  1 Atom(s) has been deleted !");
     // Without picks: "No atoms selected!".
     SetPickOperation(2);
+    EXPECT_EQ(ApplyPickOperation(), 5);
+}
+
+// "Change species": the picked atoms take the chosen species with the next
+// label of its counter (the largest label number in use, not the count),
+// its colour and radius on every item; without a chooser the code says so.
+TEST_F(PickEntries2D, ChangeSpeciesRelabelsThePickedAtoms) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    int32_t carbon = 0;
+    for (int32_t s = 1; s <= CrystalData.nSpecies; ++s)
+        if (CrystalData.speciesZ(s) == 6) carbon = s;
+    ASSERT_NE(carbon, 0);
+    // Label numbers that skip: the counter is the largest one.
+    int32_t largest = 0;
+    for (int32_t i = 1, k = 0; i <= AtomCounts.AtomCount; ++i)
+        if (std::abs(Atomi.AtCode(Z(i))) / 10000 == carbon) {
+            Atomi.AtLabelNumber(Z(i)) = 3 * ++k;
+            largest = 3 * k;
+        }
+    UpdateLabelCounters();
+    EXPECT_EQ(AtomLabelCounters(carbon), largest);
+
+    const int32_t o1 = ItemOf("O1"), o10 = ItemOf("O10");
+    SetPickOperation(3);
+    ASSERT_EQ(Click(o1), o1);
+    EXPECT_EQ(ApplyPickOperation(), 9); // no chooser installed
+    int asked = 0;
+    PickDialogServices.ChooseSpecies = [&] {
+        ++asked;
+        return carbon;
+    };
+    SetPickOperation(3);
+    ASSERT_EQ(Click(o1), o1);
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    EXPECT_EQ(asked, 1);
+    const std::string c = "C" + std::to_string(largest + 1);
+    EXPECT_EQ(ItemLabel(o1), c);
+    EXPECT_EQ(std::string(Trimmed(Atomi.AtLabel.Get(Z(o1)))), c);
+    EXPECT_EQ(std::abs(Atomi.AtCode(Z(o1))) / 10000, carbon);
+    EXPECT_EQ(Molcom.McColumn13(Z(o1)).i(), Display2D.ColourBase + 6);
+    EXPECT_FLOAT_EQ(Molcom.McRadius(Z(o1)), CrystalData.speciesCovRadius(carbon) / 3.0f);
+    EXPECT_EQ(Status(), " Atom O1    has been reLabelled   as   " + Padded(c, 5) + " !");
+    // Two picks: the count, and both lists of labels in the listing.
+    SetPickOperation(3);
+    Display2D.SelectionList = {o10, ItemOf("O12")};
+    Display2D.SelectionCount = 2;
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    EXPECT_EQ(Status(), "  2 atoms have been relabelled");
+    EXPECT_NE(Listing().find(" The following atoms :\n O10   O12\n have been relabelled as :\n C" +
+                             std::to_string(largest + 2)),
+              std::string::npos)
+        << Listing();
+    // Nothing picked.
+    SetPickOperation(3);
     EXPECT_EQ(ApplyPickOperation(), 5);
 }
 

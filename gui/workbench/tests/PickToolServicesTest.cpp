@@ -58,3 +58,27 @@ TEST(PickToolServices, SiteEditorWritesTheFirstOccupancyBack) {
     Pick2DServices.Reset();
     EXPECT_FALSE(watchdog.Bitten());
 }
+
+TEST(PickToolServices, SpeciesChoiceOfTheCellContent) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    test::Watchdog watchdog(10000);
+    EXPECT_EQ(ChooseSpeciesDialog(), 0); // no species to offer
+    char c[] = "Carbon", n[] = "Nitrogen", o[] = "Oxygen";
+    GuiTable.rows = 3;
+    GuiTable.first[0] = c, GuiTable.first[1] = n, GuiTable.first[2] = o;
+    {
+        test::Responder ok([](GtkWindow* w) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(g_object_get_data(G_OBJECT(w), "species")), 2);
+            gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+        });
+        EXPECT_EQ(ChooseSpeciesDialog(), 3);
+        EXPECT_EQ(ok.SeenTitle(), "Change species");
+    }
+    {
+        test::Responder cancel([](GtkWindow* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); });
+        EXPECT_EQ(ChooseSpeciesDialog(), 0);
+    }
+    GuiTable.rows = 0;
+    GuiTable.first[0] = GuiTable.first[1] = GuiTable.first[2] = nullptr;
+    EXPECT_FALSE(watchdog.Bitten());
+}
