@@ -6,12 +6,15 @@
 #include "core/data/Molcom.h"
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/data/CurrentModel.h"
 #include "core/model/AddAtom2D.h"
+#include "core/model/AtomLabelMaking.h"
 #include "core/model/Display2D.h"
 #include "core/model/HydrogensProcedure.h"
 #include "core/model/MoveAtoms2D.h"
 #include "core/model/Picking2D.h"
 #include "core/model/PolyhedronTools2D.h"
+#include "core/refine/GhostAtoms.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
@@ -242,9 +245,17 @@ int ApplyPickOperationImpl() {
         if (species >= 1 && ChangeSpecies2D(species)) RedrawAndRefresh();
         break;
     }
-    case 4:
-        result = Unsupported("ReNumber");
+    case 4: {
+        if (picks < 1) return 5;
+        if (!PickDialogServices.AskRenumbering) {
+            result = Unsupported("ReNumber");
+            break;
+        }
+        std::string prefix;
+        const int32_t first = PickDialogServices.AskRenumbering(prefix);
+        if (first >= 0) RelabelFromText2D(first, prefix);
         break;
+    }
     case 8:
         if (picks < 3 || picks > 5) return 2;
         result = Unsupported("Complete ring");
@@ -384,6 +395,29 @@ std::string LabelTableTextImpl(int index) {
 }
 
 } // namespace
+
+void RelabelFromText2D(int32_t first, const std::string& prefix) {
+    auto& d = Display2D;
+    int32_t answer = 0;
+    CheckGhostAtoms(answer);
+    RelabelDisplayAtoms(first, -1, prefix);
+    const int32_t picks = Picks();
+    Pick2D.StatusLine = Padded(picks == 1 ? std::string("One atom has been relabelled  ")
+                                          : FortranWrite("(I3)", {picks}) + " atoms have been relabelled",
+                               120);
+    ShowStatus(Trimmed(Pick2D.StatusLine));
+    const int32_t n = std::min({d.DisplayAtomCount, AtomCounts.AtomCount, Molcom.MolcomCapacity});
+    for (int32_t i = 1; i <= n; ++i)
+        if (InModel(i)) Atomi.AtLabel.Set(Z(i), Molcom.McLabel.Get(Z(i)));
+    StoreCurrentModel();
+    BuildBondTable(1);
+    d.ViewLimits = {kEmptyLimitLow, kEmptyLimitLow, kEmptyLimitHigh, kEmptyLimitHigh};
+    TransformDisplayList2D(d.ViewRotation, 1);
+    FitViewWindow2D();
+    InitDrawingAtoms(1);
+    DrawModel2D(1);
+    RefreshViewerStructure();
+}
 
 int32_t PickedDialogAtom(int32_t k) {
     if (k < 1 || Z(k) > Pick2D.DialogList.size()) return 0;

@@ -31,11 +31,19 @@ struct PickDialogServicesBlock {
     // The new species of the picked atoms (1-based in the cell content), 0
     // when the user cancelled.
     std::function<int32_t()> ChooseSpecies;
+    // "ReNumber": the first number of the new labels (-1 cancelled) and the
+    // user's prefix (empty: the atoms' species symbols).
+    std::function<int32_t(std::string&)> AskRenumbering;
     void Reset() { *this = PickDialogServicesBlock{}; }
 };
 extern PickDialogServicesBlock PickDialogServices;
 
 void InstallPickOperations2D();
+
+// The picked atoms labelled in picking order from first on, with the
+// prefix (cut to leave room for the number) or their species symbols; the
+// labels reach the model and its record, the display is rebuilt.
+void RelabelFromText2D(int32_t first, const std::string& prefix);
 
 // The model atom of entry k (1-based) of the list the last pick code 23,
 // 25 or 30 handed to the dialog; 0 when there is none.

@@ -7,6 +7,7 @@
 #include "core/gui_bridge/PickEntries.h"
 #include "core/gui_bridge/PickEntries2D.h"
 #include "core/model/Picking2D.h"
+#include "gui/workbench/AtomEditDialogs.h"
 #include "gui/workbench/OccupancyEditor.h"
 #include "core/util/Gateway.h"
 #include "gui/services/MessageService.h"
@@ -567,28 +568,14 @@ GtkWidget* ShowPickReportWindow(const std::string& title, const std::vector<std:
     return window;
 }
 
-int ChooseSpeciesDialog() {
-    const int rows = std::min(GuiTable.rows, 18);
-    if (rows < 1) return 0;
-    GtkWidget* dialog = gtk_dialog_new_with_buttons("Change species", MainState.window ? GTK_WINDOW(MainState.window) : nullptr,
-                                                    GTK_DIALOG_MODAL, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OK,
-                                                    GTK_RESPONSE_OK, nullptr);
-    GtkWidget* combo = gtk_combo_box_new_text();
-    for (int i = 0; i < rows; ++i) gtk_combo_box_append_text(GTK_COMBO_BOX(combo), GuiTable.first[i] ? GuiTable.first[i] : "");
-    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
-    GtkWidget* box = GTK_DIALOG(dialog)->vbox;
-    gtk_box_pack_start(GTK_BOX(box), gtk_label_new("Select the new atomic species"), FALSE, FALSE, 4);
-    gtk_box_pack_start(GTK_BOX(box), combo, FALSE, FALSE, 4);
-    g_object_set_data(G_OBJECT(dialog), "species", combo);
-    gtk_widget_show_all(dialog);
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    const int chosen = response == GTK_RESPONSE_OK ? gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) + 1 : 0;
-    gtk_widget_destroy(dialog);
-    return std::max(0, chosen);
-}
-
 void InstallPickToolServices() {
-    PickDialogServices.ChooseSpecies = [] { return static_cast<int32_t>(ChooseSpeciesDialog()); };
+    PickDialogServices.ChooseSpecies = [] { return static_cast<int32_t>(std::max(0, ShowReLabelDialog())); };
+    PickDialogServices.AskRenumbering = [](std::string& prefix) {
+        char buffer[70] = {};
+        const int first = ShowReNumberDialog(buffer, static_cast<int>(sizeof buffer));
+        prefix = buffer;
+        return static_cast<int32_t>(first);
+    };
     Pick2DServices.ShowTextWindow = [](const std::string& title, const std::vector<std::string>& lines) {
         if (MainState.guiUp) ShowPickReportWindow(title, lines);
     };

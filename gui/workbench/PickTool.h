@@ -53,10 +53,6 @@ int ClosePolygonBusy();
 // colour of a polygon's atoms (their element colours: the workbench does
 // not ask).
 void InstallPickToolServices();
-// The species the picked atoms take ("Change species"): 1-based in the
-// cell content's species (the legend table), 0 when cancelled or when the
-// table is empty.
-int ChooseSpeciesDialog();
 // The report window of the neighbour report (kept until the user closes it).
 GtkWidget* ShowPickReportWindow(const std::string& title, const std::vector<std::string>& lines);
 

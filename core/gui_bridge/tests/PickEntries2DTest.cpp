@@ -10,6 +10,7 @@
 #include "core/model/tests/ModelTestSupport.h"
 #include "core/crystal/AtomicNumberOrder.h"
 #include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/data/WorkSetsPhasing.h"
@@ -546,6 +547,51 @@ TEST_F(PickEntries2D, ChangeSpeciesRelabelsThePickedAtoms) {
     // Nothing picked.
     SetPickOperation(3);
     EXPECT_EQ(ApplyPickOperation(), 5);
+}
+
+// "ReNumber": the picked atoms in picking order from the first number, by
+// their species symbols or by the user's prefix; the labels reach the
+// model and its record; Cancel changes nothing.
+TEST_F(PickEntries2D, RenumberLabelsThePickedAtomsInOrder) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    struct Case {
+        int32_t first;
+        const char* prefix;
+        std::vector<std::string> picked, labels;
+        const char* status;
+    };
+    const std::vector<Case> cases{
+        {5, "", {"C12", "O1"}, {"C5", "O6"}, "  2 atoms have been relabelled"},
+        {7, "Ring", {"C13"}, {"Ring7"}, "One atom has been relabelled"},
+        {-1, "X", {"C14"}, {"C14"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        PickDialogServices.AskRenumbering = [&](std::string& prefix) {
+            prefix = c.prefix;
+            return c.first;
+        };
+        SetPickOperation(4);
+        std::vector<int32_t> atoms;
+        for (const std::string& l : c.picked) {
+            const int32_t i = ItemOf(l);
+            ASSERT_NE(i, 0) << l;
+            ASSERT_EQ(Click(i), i);
+            atoms.push_back(i);
+        }
+        Pick2D.StatusLine = std::string(120, ' ');
+        EXPECT_EQ(ApplyPickOperation(), 0);
+        for (Z k = 0; k < atoms.size(); ++k) {
+            EXPECT_EQ(std::string(Trimmed(Atomi.AtLabel.Get(Z(atoms[k])))), c.labels[k]);
+            EXPECT_EQ(ItemLabel(atoms[k]), c.labels[k]);
+        }
+        EXPECT_EQ(Status(), c.status);
+    }
+    // The record holds the new labels.
+    Atomi.AtLabel.Set(Z(ItemOf("C5")), "Zz");
+    LoadCurrentModel();
+    EXPECT_EQ(std::string(Trimmed(Atomi.AtLabel.Get(Z(ItemOf("C5"))))), "C5");
 }
 
 // Renaming an atom of the display renames the model atom; mode 80 leaves

@@ -6,6 +6,7 @@
 #include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/AtomEditDialogs.h"
 #include "gui/workbench/PickTool.h"
 
 #include <gtest/gtest.h>
@@ -59,26 +60,62 @@ TEST(PickToolServices, SiteEditorWritesTheFirstOccupancyBack) {
     EXPECT_FALSE(watchdog.Bitten());
 }
 
-TEST(PickToolServices, SpeciesChoiceOfTheCellContent) {
+TEST(AtomEditDialogs, ReLabelNeedsASpeciesBeforeOk) {
     if (!test::GtkReady()) GTEST_SKIP() << "no display";
     test::Watchdog watchdog(10000);
-    EXPECT_EQ(ChooseSpeciesDialog(), 0); // no species to offer
     char c[] = "Carbon", n[] = "Nitrogen", o[] = "Oxygen";
     GuiTable.rows = 3;
     GuiTable.first[0] = c, GuiTable.first[1] = n, GuiTable.first[2] = o;
     {
-        test::Responder ok([](GtkWindow* w) {
-            gtk_combo_box_set_active(GTK_COMBO_BOX(g_object_get_data(G_OBJECT(w), "species")), 2);
-            gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+        bool openAfterOk = false;
+        test::Responder answer([&](GtkWindow* w) {
+            // OK without a species does nothing; then one, then another.
+            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "ok")));
+            openAfterOk = GTK_WIDGET_VISIBLE(GTK_WIDGET(w));
+            GtkToggleButton* first = GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "species1"));
+            gtk_toggle_button_set_active(first, TRUE);
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "species3")), TRUE);
+            EXPECT_FALSE(gtk_toggle_button_get_active(first)); // one species at a time
+            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "ok")));
         });
-        EXPECT_EQ(ChooseSpeciesDialog(), 3);
-        EXPECT_EQ(ok.SeenTitle(), "Change species");
+        EXPECT_EQ(ShowReLabelDialog(), 3);
+        EXPECT_EQ(answer.SeenTitle(), "ReLabel");
+        EXPECT_TRUE(openAfterOk);
     }
     {
-        test::Responder cancel([](GtkWindow* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); });
-        EXPECT_EQ(ChooseSpeciesDialog(), 0);
+        test::Responder close([](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "cancel"))); });
+        EXPECT_EQ(ShowReLabelDialog(), -1);
     }
     GuiTable.rows = 0;
     GuiTable.first[0] = GuiTable.first[1] = GuiTable.first[2] = nullptr;
+    EXPECT_FALSE(watchdog.Bitten());
+}
+
+TEST(AtomEditDialogs, ReNumberGivesTheFirstNumberAndThePrefix) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    test::Watchdog watchdog(10000);
+    struct Case {
+        bool userDefined;
+        const char* typed;
+        int number;
+        const char* prefix;
+    };
+    const std::string longName(80, 'x');
+    const std::vector<Case> cases{{false, "Ignored", 12, ""}, {true, "Ring", 3, "Ring"}, {true, longName.c_str(), 1, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        test::Responder ok([&](GtkWindow* w) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "userdef")), c.userDefined);
+            gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(w), "entry")), c.typed);
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(w), "spin")), c.number);
+            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "ok")));
+        });
+        char prefix[70];
+        EXPECT_EQ(ShowReNumberDialog(prefix, sizeof prefix), c.number);
+        EXPECT_EQ(std::string(prefix), c.prefix ? std::string(c.prefix) : std::string(69, 'x'));
+    }
+    test::Responder cancel([](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "cancel"))); });
+    char prefix[70];
+    EXPECT_EQ(ShowReNumberDialog(prefix, sizeof prefix), -1);
     EXPECT_FALSE(watchdog.Bitten());
 }
