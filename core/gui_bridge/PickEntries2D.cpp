@@ -14,6 +14,7 @@
 #include "core/model/MoveAtoms2D.h"
 #include "core/model/Picking2D.h"
 #include "core/model/PolyhedronTools2D.h"
+#include "core/model/RingRegularisation2D.h"
 #include "core/refine/GhostAtoms.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Messages.h"
@@ -260,9 +261,18 @@ int ApplyPickOperationImpl() {
         if (picks < 3 || picks > 5) return 2;
         result = Unsupported("Complete ring");
         break;
-    case 9:
-        result = Unsupported("Regularize ring");
+    case 9: {
+        if (picks < 6) return 2;
+        if (!PickDialogServices.AskRingCaseAndBondLength) {
+            result = Unsupported("Regularize ring");
+            break;
+        }
+        const int32_t answer = PickDialogServices.AskRingCaseAndBondLength(-1);
+        if (answer <= 0) break; // cancelled
+        if (!RegulariseSixRing(static_cast<float>(answer) / 10000.0f)) return 2;
+        RedrawAndRefresh();
         break;
+    }
     case 35:
         result = Unsupported("Accept hydrogen");
         break;

@@ -34,6 +34,9 @@ struct PickDialogServicesBlock {
     // "ReNumber": the first number of the new labels (-1 cancelled) and the
     // user's prefix (empty: the atoms' species symbols).
     std::function<int32_t(std::string&)> AskRenumbering;
+    // The ring case and bond length of a ring tool: case + 10 x trunc(1000 x
+    // length in Å), 0 when cancelled (code -1: the length only).
+    std::function<int32_t(int32_t)> AskRingCaseAndBondLength;
     void Reset() { *this = PickDialogServicesBlock{}; }
 };
 extern PickDialogServicesBlock PickDialogServices;

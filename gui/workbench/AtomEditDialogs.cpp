@@ -5,6 +5,8 @@
 #include "gui/workbench/MainWindow.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -178,6 +180,105 @@ int ShowReNumberDialog(char* prefix, int length) {
         const std::string out = q.userDefined ? q.text : std::string();
         std::snprintf(prefix, static_cast<std::size_t>(length), "%s", out.c_str());
     }
+    return q.result;
+}
+
+namespace {
+
+int RingCase = 0; // kept between the calls
+
+struct CaseQuestion : Question {};
+struct LengthQuestion : Question {
+    GtkWidget* scale = nullptr;
+};
+
+void AskRingCase(int code) {
+    CaseQuestion q;
+    q.dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(q.dialog), "Select the case");
+    gtk_container_set_border_width(GTK_CONTAINER(q.dialog), 7);
+    gtk_window_set_position(GTK_WINDOW(q.dialog), GTK_WIN_POS_MOUSE);
+    GtkWidget* row = gtk_hbox_new(TRUE, 4);
+    struct Picture {
+        const char* file;
+        int ringCase;
+    };
+    const std::vector<Picture> pictures = code == 2 ? std::vector<Picture>{{"ring12.png", 4}, {"ring22.png", 5}}
+                                                    : std::vector<Picture>{{"ring13.png", 1}, {"ring23.png", 2}, {"ring33.png", 3}};
+    static int chosen = 0;
+    chosen = 7;
+    for (const Picture& p : pictures) {
+        GtkWidget* b = NewImageOnlyButton(p.file);
+        g_object_set_data(G_OBJECT(b), "case", GINT_TO_POINTER(p.ringCase));
+        g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer data) {
+                             chosen = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "case"));
+                             Finish(*static_cast<CaseQuestion*>(data));
+                         }),
+                         &q);
+        gtk_box_pack_start(GTK_BOX(row), b, TRUE, TRUE, 0);
+        g_object_set_data(G_OBJECT(q.dialog), p.file, b);
+    }
+    GtkWidget* cancel = NewImageButton("  _Cancel", "cancel.png");
+    g_signal_connect(cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+                         chosen = 7;
+                         Finish(*static_cast<CaseQuestion*>(data));
+                     }),
+                     &q);
+    g_signal_connect(q.dialog, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer b) -> gboolean {
+                         gtk_button_clicked(GTK_BUTTON(b));
+                         return TRUE;
+                     }),
+                     cancel);
+    gtk_box_pack_start(GTK_BOX(row), cancel, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(q.dialog), "cancel", cancel);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(q.dialog)->vbox), row, TRUE, TRUE, 0);
+    Run(q);
+    RingCase = chosen;
+}
+
+} // namespace
+
+int AskRingCaseAndBondLength(int code) {
+    if (code == 0) return 0;
+    if (code == 2 || code == 3) {
+        AskRingCase(code);
+        if (RingCase == 7) return 0;
+    } else if (code == 1) {
+        RingCase = 6;
+    } else if (code == -1) {
+        RingCase = 0;
+    } else if (RingCase == 7) {
+        return 0;
+    }
+    LengthQuestion q;
+    q.dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(q.dialog), "Set Bond length");
+    gtk_container_set_border_width(GTK_CONTAINER(q.dialog), 7);
+    gtk_window_set_position(GTK_WINDOW(q.dialog), GTK_WIN_POS_MOUSE);
+    GtkWidget* frame = gtk_frame_new("Bond Length");
+    gtk_container_set_border_width(GTK_CONTAINER(frame), 4);
+    GtkObject* adjustment = gtk_adjustment_new(1.39, 0.9, 1.6, 0.01, 0.1, 0);
+    q.scale = gtk_hscale_new(GTK_ADJUSTMENT(adjustment));
+    gtk_scale_set_digits(GTK_SCALE(q.scale), 3);
+    gtk_scale_set_value_pos(GTK_SCALE(q.scale), GTK_POS_BOTTOM);
+    gtk_container_add(GTK_CONTAINER(frame), q.scale);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(q.dialog)->vbox), frame, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(q.dialog), "frame", frame);
+    g_object_set_data(G_OBJECT(q.dialog), "hscale", q.scale);
+    q.result = 0;
+    AddButtons(q,
+               G_CALLBACK(+[](GtkButton*, gpointer data) {
+                   auto* r = static_cast<LengthQuestion*>(data);
+                   const double length = gtk_range_get_value(GTK_RANGE(r->scale));
+                   r->result = RingCase + 10 * static_cast<int>(std::trunc(1000.0 * length + 1e-6));
+                   Finish(*r);
+               }),
+               G_CALLBACK(+[](GtkButton*, gpointer data) {
+                   auto* r = static_cast<LengthQuestion*>(data);
+                   r->result = 0;
+                   Finish(*r);
+               }));
+    Run(q);
     return q.result;
 }
 

@@ -570,6 +570,9 @@ GtkWidget* ShowPickReportWindow(const std::string& title, const std::vector<std:
 
 void InstallPickToolServices() {
     PickDialogServices.ChooseSpecies = [] { return static_cast<int32_t>(std::max(0, ShowReLabelDialog())); };
+    PickDialogServices.AskRingCaseAndBondLength = [](int32_t code) {
+        return static_cast<int32_t>(AskRingCaseAndBondLength(code));
+    };
     PickDialogServices.AskRenumbering = [](std::string& prefix) {
         char buffer[70] = {};
         const int first = ShowReNumberDialog(buffer, static_cast<int>(sizeof buffer));

@@ -22,6 +22,7 @@
 #include "core/model/HydrogenGeometry.h"
 #include "core/model/HydrogensProcedure.h"
 #include "core/model/Picking2D.h"
+#include "core/model/RingRegularisation2D.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
@@ -592,6 +593,68 @@ TEST_F(PickEntries2D, RenumberLabelsThePickedAtomsInOrder) {
     Atomi.AtLabel.Set(Z(ItemOf("C5")), "Zz");
     LoadCurrentModel();
     EXPECT_EQ(std::string(Trimmed(Atomi.AtLabel.Get(Z(ItemOf("C5"))))), "C5");
+}
+
+// "Regularize": the six picked ring atoms become a regular hexagon of the
+// asked side in their mean plane, in the model and on the display; the
+// first picked atom stays; fewer than six picks or a cancelled length
+// change nothing.
+TEST_F(PickEntries2D, RegularizeMakesARegularHexagonOfTheRing) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    // The pyranose ring of sucrose, in ring order.
+    const std::vector<std::string> labels{"C11", "C12", "C13", "C14", "C15", "O10"};
+    std::vector<int32_t> ring;
+    for (const std::string& l : labels) ring.push_back(ItemOf(l));
+    for (int32_t i : ring) ASSERT_NE(i, 0);
+    for (Z k = 0; k < 6; ++k) ASSERT_LT(ModelDistance(Z(ring[k]), Z(ring[(k + 1) % 6])), 1.6f) << labels[k];
+    int32_t asked = -99;
+    int32_t answer = 0;
+    PickDialogServices.AskRingCaseAndBondLength = [&](int32_t code) {
+        asked = code;
+        return answer;
+    };
+    auto pick = [&](std::size_t n) {
+        SetPickOperation(9);
+        for (Z k = 0; k < n; ++k) ASSERT_EQ(Click(ring[k]), ring[k]);
+    };
+    pick(5);
+    EXPECT_EQ(ApplyPickOperation(), 2);
+    const float before = ModelDistance(Z(ring[0]), Z(ring[1]));
+    pick(6);
+    EXPECT_EQ(ApplyPickOperation(), 0); // cancelled
+    EXPECT_EQ(asked, -1);
+    EXPECT_FLOAT_EQ(ModelDistance(Z(ring[0]), Z(ring[1])), before);
+
+    const Vec3f first(Atomi.AtPosition(1, Z(ring[0])), Atomi.AtPosition(2, Z(ring[0])), Atomi.AtPosition(3, Z(ring[0])));
+    answer = 15000; // 1.5 A, case 0
+    pick(6);
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    for (int c = 1; c <= 3; ++c) EXPECT_NEAR(Atomi.AtPosition(Z(c), Z(ring[0])), first(c), 1e-5f);
+    // Sides 1.5, neighbours two apart 1.5 sqrt 3, opposite 3.0; on the
+    // display the same.
+    for (Z k = 0; k < 6; ++k) {
+        SCOPED_TRACE(labels[k]);
+        EXPECT_NEAR(ModelDistance(Z(ring[k]), Z(ring[(k + 1) % 6])), 1.5f, 2e-3f);
+        EXPECT_NEAR(ModelDistance(Z(ring[k]), Z(ring[(k + 2) % 6])), 1.5f * std::sqrt(3.0f), 3e-3f);
+        EXPECT_NEAR(ModelDistance(Z(ring[k]), Z(ring[(k + 3) % 6])), 3.0f, 3e-3f);
+        const Vec3f e = ItemXYZ(ring[k]) - ItemXYZ(ring[(k + 1) % 6]);
+        EXPECT_NEAR(std::sqrt(e.dot(e)), 1.5f, 2e-3f);
+    }
+    // Planar: every atom on the plane of three of them.
+    auto cart = [](int32_t i) {
+        return CrystalData.orthMatrix * Vec3f(Atomi.AtPosition(1, Z(i)), Atomi.AtPosition(2, Z(i)), Atomi.AtPosition(3, Z(i)));
+    };
+    const Vec3f u = cart(ring[1]) - cart(ring[0]), v = cart(ring[2]) - cart(ring[0]);
+    const Vec3f n(u(2) * v(3) - u(3) * v(2), u(3) * v(1) - u(1) * v(3), u(1) * v(2) - u(2) * v(1));
+    for (int32_t i : ring) EXPECT_NEAR((cart(i) - cart(ring[0])).dot(n) / std::sqrt(n.dot(n)), 0.0f, 2e-3f);
+    // A regular ring of that side stays where it is.
+    std::array<Vec3f, 6> regular;
+    for (Z k = 0; k < 6; ++k) regular[k] = cart(ring[k]);
+    const auto same = regular;
+    RegularHexagonPass(regular, 1.5f);
+    for (Z k = 0; k < 6; ++k)
+        for (int c = 1; c <= 3; ++c) EXPECT_NEAR(regular[k](c), same[k](c), 2e-3f);
 }
 
 // Renaming an atom of the display renames the model atom; mode 80 leaves

@@ -119,3 +119,44 @@ TEST(AtomEditDialogs, ReNumberGivesTheFirstNumberAndThePrefix) {
     EXPECT_EQ(ShowReNumberDialog(prefix, sizeof prefix), -1);
     EXPECT_FALSE(watchdog.Bitten());
 }
+
+// The ring case and bond length: code 1 skips the case dialog (case 6),
+// -1 gives the length alone, a case picture sets the case, Cancel of the
+// case dialog answers 0 without the length; 1.500 A with case 6 is 15006.
+TEST(AtomEditDialogs, RingCaseAndBondLength) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    test::Watchdog watchdog(15000);
+    auto length = [](double value) {
+        return [value](GtkWindow* w) {
+            gtk_range_set_value(GTK_RANGE(g_object_get_data(G_OBJECT(w), "hscale")), value);
+            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "ok")));
+        };
+    };
+    EXPECT_EQ(AskRingCaseAndBondLength(0), 0);
+    {
+        test::Responder ok(length(1.5));
+        EXPECT_EQ(AskRingCaseAndBondLength(1), 15006);
+        EXPECT_EQ(ok.SeenTitle(), "Set Bond length");
+    }
+    {
+        test::Responder ok(length(1.39));
+        EXPECT_EQ(AskRingCaseAndBondLength(-1), 13900);
+    }
+    {
+        test::Responder cancel([](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "cancel"))); });
+        EXPECT_EQ(AskRingCaseAndBondLength(-1), 0);
+    }
+    {
+        // The case picture, then the length (a second dialog).
+        test::Responder picture([](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "ring22.png"))); });
+        test::Responder ok(length(1.4), 400);
+        EXPECT_EQ(AskRingCaseAndBondLength(2), 14005);
+        EXPECT_EQ(picture.SeenTitle(), "Select the case");
+    }
+    {
+        test::Responder cancel([](GtkWindow* w) { gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "cancel"))); });
+        EXPECT_EQ(AskRingCaseAndBondLength(3), 0);
+    }
+    EXPECT_EQ(AskRingCaseAndBondLength(5), 0); // the last case was Cancel
+    EXPECT_FALSE(watchdog.Bitten());
+}
