@@ -6,7 +6,10 @@
 #include "core/model/Display2D.h"
 #include "core/model/HydrogensProcedure.h"
 #include "core/data/ModelCounts.h"
+#include "gui/toolkit/Keys.h"
 #include "gui/toolkit/MessageDialog.h"
+#include "gui/toolkit/Widgets.h"
+#include "gui/workbench/FourierDialog.h"
 #include "gui/workbench/MainWindow.h"
 #include "gui/workbench/PickTool.h"
 
@@ -68,6 +71,19 @@ void OnChoiceToggled(GtkToggleButton* button, gpointer data) {
     const int32_t k = GPOINTER_TO_INT(data);
     const int32_t z = AtomicNumberAt(D.atom);
     SetCountRange(HydrogenCountOfChoice(z, k, SubtractedOf(D.atom)), z == 7);
+}
+
+// The spin of a labelled spin row stored on the dialog.
+GtkWidget* RowSpin(const char* key) {
+    GtkWidget* row = D.dialog ? GTK_WIDGET(g_object_get_data(G_OBJECT(D.dialog), key)) : nullptr;
+    return row ? GetWidgetData(row, keys::Spin) : nullptr;
+}
+double SpinValue(const char* key) {
+    GtkWidget* s = RowSpin(key);
+    return s ? gtk_spin_button_get_value(GTK_SPIN_BUTTON(s)) : 0.0;
+}
+void SetSpinValue(const char* key, double v) {
+    if (GtkWidget* s = RowSpin(key)) gtk_spin_button_set_value(GTK_SPIN_BUTTON(s), v);
 }
 
 int32_t ActiveChoice() {
@@ -167,13 +183,23 @@ void Build() {
                                                       "by Fourier");
     GtkWidget* four = gtk_frame_new(nullptr);
     gtk_frame_set_label_widget(GTK_FRAME(four), D.fourierButton);
-    GtkWidget* fourBox = gtk_hbox_new(FALSE, 4);
+    GtkWidget* fourBox = gtk_vbox_new(FALSE, 4);
     gtk_container_add(GTK_CONTAINER(four), fourBox);
+    GtkWidget* frames = gtk_hbox_new(FALSE, 4);
+    GtkWidget* typeFrame = NewFourierTypeFrame(dialog);
+    GtkWidget* condFrame = NewFourierConditionsFrame(dialog);
+    gtk_container_set_border_width(GTK_CONTAINER(typeFrame), 4);
+    gtk_container_set_border_width(GTK_CONTAINER(condFrame), 4);
+    gtk_box_pack_start(GTK_BOX(frames), typeFrame, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(frames), condFrame, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(fourBox), frames, FALSE, FALSE, 0);
+    GtkWidget* grid = gtk_hbox_new(FALSE, 4);
     D.step = Spin(0.1, 0.5, 0.01, 2, 0.2);
     D.viewMap = gtk_check_button_new_with_label("View Fourier map");
-    gtk_box_pack_start(GTK_BOX(fourBox), gtk_label_new("Grid Step"), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(fourBox), D.step, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(fourBox), D.viewMap, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(grid), gtk_label_new("Grid Step"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(grid), D.step, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(grid), D.viewMap, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(fourBox), grid, FALSE, FALSE, 0);
     gtk_widget_set_sensitive(fourBox, FALSE);
     g_signal_connect(D.fourierButton, "toggled", G_CALLBACK(SensitiveWith), fourBox);
     gtk_box_pack_start(GTK_BOX(vbox1), four, FALSE, FALSE, 0);
@@ -222,8 +248,8 @@ bool Respond(int mode) {
                                              D.distance);
             if (status != 0) std::printf("Errore da geometriac\n");
         } else {
-            FourierRequest.Peaks = D.add;
-            FourierRequest.Level = static_cast<int32_t>(std::lround(D.level * 10));
+            FourierRequest.Peaks = SpinValue("add") > 0 ? static_cast<int32_t>(std::lround(SpinValue("add"))) : D.add;
+            FourierRequest.Level = static_cast<int32_t>(std::lround(SpinValue("level") * 10));
             FourierRequest.ViewMap = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(D.viewMap)) ? 1 : 0;
             FourierRequest.Region = 2;
             FourierRequest.Last = 1;
@@ -354,6 +380,10 @@ int PlaceHydrogensOnAtom(int atom) {
     SetCountRange(h, z == 7);
     D.add = h;
     D.level = 1.0f;
+    SetSpinValue("add", h);
+    SetSpinValue("level", D.level);
+    if (GtkWidget* fobs = GTK_WIDGET(g_object_get_data(G_OBJECT(D.dialog), "fobs")))
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(fobs), TRUE);
     if (!D.onShow) {
         gtk_widget_show(D.dialog);
         PushWindow(D.dialog);

@@ -13,12 +13,14 @@
 #include "core/model/Connectivity.h"
 #include "core/model/HydrogensProcedure.h"
 #include "core/util/Listing.h"
+#include "core/gui_bridge/FourierEntries.h"
 #include "gui/workbench/HydrogenDialog.h"
 #include "gui/workbench/MainWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace vek {
 namespace {
@@ -149,6 +151,51 @@ TEST_F(HydrogenDialogRequest, AcceptPlacesTheHydrogensCancelLeavesTheModel) {
     }
     EXPECT_EQ(AtomCounts.AtomCount, n1);
     EXPECT_EQ(HydrogenCandidates.stop, 1);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(HydrogenDialogWindow()));
+    EXPECT_FALSE(watchdog.Bitten());
+}
+
+// "by Fourier": the request of the synthesis around the atom (Fobs - Fcalc,
+// the proposed hydrogens as peaks, level 1.0, the grid step) goes to the
+// Fourier run; the model is left to the peaks.
+TEST_F(HydrogenDialogRequest, ByFourierHandsTheRequestToTheSynthesis) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    test::Watchdog watchdog(10000);
+    LoadStrippedSucrose();
+    int32_t status = 0;
+    PrepareAutomaticHydrogens(status);
+    const int32_t ch2 = FirstWithProposal(32);
+    ASSERT_NE(ch2, 0);
+    static FourierRequestBlock seen;
+    static int runs = 0;
+    runs = 0;
+    FourierEntryHooks.RunFourier = [](int32_t& st, const FourierRequestBlock& r) {
+        seen = r;
+        ++runs;
+        st = 0;
+    };
+    const int32_t n0 = AtomCounts.AtomCount;
+    {
+        auto answer = [](GtkWindow* w) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(w), "step")), 0.25);
+            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
+        };
+        std::unique_ptr<test::Responder> r;
+        if (HydrogenDialogWindow()) r = std::make_unique<test::Responder>(GTK_WINDOW(HydrogenDialogWindow()), answer);
+        else r = std::make_unique<test::Responder>(answer);
+        EXPECT_EQ(PlaceHydrogensOnAtom(ch2), 0);
+    }
+    FourierEntryHooks.RunFourier = nullptr;
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(seen.Type, 3);
+    EXPECT_EQ(seen.Peaks, 2);
+    EXPECT_EQ(seen.Level, 10);
+    EXPECT_EQ(seen.Region, 2);
+    EXPECT_EQ(seen.Last, 1);
+    EXPECT_EQ(seen.GridStep, 25);
+    EXPECT_EQ(AtomCounts.AtomCount, n0);
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(HydrogenDialogWindow()));
     EXPECT_FALSE(watchdog.Bitten());
 }
