@@ -93,6 +93,7 @@ int StartPolygonSelectionImpl(int mode) {
     Pick2D.PickMode = 0;
     Display2D.PolygonX.clear();
     Display2D.PolygonY.clear();
+    Display2D.PickMarkList.clear(); // a polygon gesture ends the pick crosses
     ClearPicks();
     return 0;
 }

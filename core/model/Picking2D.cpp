@@ -120,6 +120,8 @@ int32_t PickAt(int32_t& x, int32_t& y, bool labels) {
 // Deletes item i (and every item of its parent atom) into the line of
 // deleted labels, written to the listing 13 labels at a time.
 struct DeletedLabels {
+    explicit DeletedLabels(bool blank) : leadingBlank(blank) {}
+    bool leadingBlank; // the picked atoms' lines start with a blank, the polygon's do not
     std::string line;
     int count = 0;
     bool headerWritten = false;
@@ -135,7 +137,7 @@ struct DeletedLabels {
             WriteListing(" The following Atom(s) has been deleted :");
             headerWritten = true;
         }
-        WriteListing(Trimmed(line));
+        WriteListing((leadingBlank ? " " : "") + std::string(Trimmed(line)));
         line.clear();
         count = 0;
     }
@@ -408,7 +410,7 @@ void PolygonAction2D(int32_t& action) {
         return;
     }
     int32_t count = 0;
-    DeletedLabels deleted;
+    DeletedLabels deleted(false);
     int32_t colour = 0, colourMode = 0;
     if (action == 5) {
         ShowStatus("Select the new color ...");
@@ -470,7 +472,7 @@ void PolygonAction2D(int32_t& action) {
 
 void DeletePickedAtoms2D() {
     SetStatusText("");
-    DeletedLabels deleted;
+    DeletedLabels deleted(true);
     int32_t count = 0;
     for (int32_t k = 1; k <= PickCount(); ++k) {
         const int32_t i = Pick(k);

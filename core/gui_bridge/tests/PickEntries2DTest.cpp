@@ -490,6 +490,8 @@ TEST_F(PickEntries2D, BondEditsAndDeletionOfPickedAtoms) {
     EXPECT_LE(Molcom.McRadius(Z(c11)), -10.0f);
     EXPECT_LT(kindOf(c11, o1), -10);
     EXPECT_EQ(Status(), "  1 Atom(s) has been deleted !");
+    // The picked atoms' deleted labels are listed after one blank.
+    EXPECT_NE(Listing().find(" The following Atom(s) has been deleted :\n C11\n"), std::string::npos) << Listing();
     // Without picks: "No atoms selected!".
     SetPickOperation(2);
     EXPECT_EQ(ApplyPickOperation(), 5);
