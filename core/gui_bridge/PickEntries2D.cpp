@@ -16,6 +16,7 @@
 #include "core/model/PolyhedronTools2D.h"
 #include "core/model/RingRegularisation2D.h"
 #include "core/refine/GhostAtoms.h"
+#include "core/refine/SiteSharing.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
@@ -221,22 +222,14 @@ int ApplyPickOperationImpl() {
     case 40:
     case 80:
         break;
-    case 41: {
+    case 41:
         if (picks < 1) return 5;
         if (!PickDialogServices.EditAtomOccupancy) {
             result = Unsupported("EditAtomOccupancies");
             break;
         }
-        const int32_t atom = ModelAtomOf(LastPick());
-        if (!InModel(atom)) return 5;
-        const int32_t s = std::abs(Atomi.AtCode(Z(atom)) / 10000);
-        const std::string symbol =
-            s >= 1 && s <= CrystalData.nSpecies && s <= kMaxSpecies ? std::string(Trimmed(CrystalData.speciesSymbol(s))) : "";
-        float occupancy = Atomi.AtOccupancy(Z(atom));
-        if (PickDialogServices.EditAtomOccupancy(std::string(Trimmed(Atomi.AtLabel.Get(Z(atom)))), symbol, occupancy) == 1)
-            Atomi.AtOccupancy(Z(atom)) = occupancy;
+        result = EditSiteOfAtom(ModelAtomOf(LastPick()));
         break;
-    }
     case 3: {
         if (picks < 1) return 5;
         if (!PickDialogServices.ChooseSpecies) {
@@ -428,6 +421,54 @@ void RelabelFromText2D(int32_t first, const std::string& prefix) {
     InitDrawingAtoms(1);
     DrawModel2D(1);
     RefreshViewerStructure();
+}
+
+namespace {
+
+std::string SpeciesText(int32_t s) {
+    return s >= 1 && s <= CrystalData.nSpecies && s <= kMaxSpecies ? std::string(Trimmed(CrystalData.speciesSymbol(s)))
+                                                                   : std::string();
+}
+
+// The species of the cell content a row names (symbol or name, any case).
+int32_t SpeciesOfText(const std::string& text) {
+    const std::string t = LowerCaseCopy(Trimmed(text));
+    if (t.empty()) return 0;
+    for (int32_t s = 1; s <= std::min<int32_t>(CrystalData.nSpecies, kMaxSpecies); ++s)
+        if (LowerCaseCopy(Trimmed(CrystalData.speciesSymbol(s))) == t || LowerCaseCopy(Trimmed(CrystalData.speciesName(s))) == t)
+            return s;
+    return 0;
+}
+
+} // namespace
+
+int32_t EditSiteOfAtom(int32_t atom) {
+    if (!InModel(atom) || !PickDialogServices.EditAtomOccupancy) return 5;
+    const Z a = Z(atom);
+    std::array<std::string, 5> species{};
+    std::array<float, 5> occupancies{};
+    species[0] = SpeciesText(std::abs(Atomi.AtCode(a)) / 10000);
+    occupancies[0] = Atomi.AtOccupancy(a);
+    for (int m = 1; m <= SitePartCount(a); ++m) {
+        species[Z(m)] = SpeciesText(SitePartSpecies(a, m));
+        occupancies[Z(m)] = SitePartAmount(a, m);
+    }
+    if (PickDialogServices.EditAtomOccupancy(std::string(Trimmed(Atomi.AtLabel.Get(a))), species, occupancies) != 1) return 0;
+    Atomi.AtOccupancy(a) = occupancies[0];
+    if (Atomi.AtColumn43.allocated() && a <= Atomi.AtColumn43.size() && Atomi.AtColumn44.allocated() &&
+        a <= Atomi.AtColumn44.cols() && Atomi.AtColumn44.rows() >= 4) {
+        int32_t parts = 0;
+        for (Z k = 1; k < 5; ++k) {
+            const int32_t s = SpeciesOfText(species[k]);
+            if (!(occupancies[k] > 0) || s < 1) continue;
+            ++parts;
+            Atomi.AtColumn44(Z(parts), a) = Word4::FromReal(10.0f * static_cast<float>(s) + occupancies[k]);
+        }
+        Atomi.AtColumn43(a) = Word4::FromInt(parts);
+    }
+    StoreCurrentModel();
+    RefreshViewerStructure();
+    return 0;
 }
 
 int32_t PickedDialogAtom(int32_t k) {

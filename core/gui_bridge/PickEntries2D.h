@@ -16,6 +16,7 @@
 // only), 5 colour, 7 move, 8 least-squares selection.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,9 +26,10 @@ namespace vek {
 // Dialogs of the workbench that pick codes hand over to; an unset one
 // makes its code answer "not available in this build".
 struct PickDialogServicesBlock {
-    // The site editor: label, species symbol and occupancy of the atom; 1
-    // when the user accepted, the new occupancy in occupancy.
-    std::function<int32_t(const std::string&, const std::string&, float&)> EditAtomOccupancy;
+    // The site editor: the atom's label and up to five species sharing its
+    // site with their occupancies (row 1 the atom's own species); 1 when
+    // the user accepted, the rows then hold the new values.
+    std::function<int32_t(const std::string&, std::array<std::string, 5>&, std::array<float, 5>&)> EditAtomOccupancy;
     // The new species of the picked atoms (1-based in the cell content), 0
     // when the user cancelled.
     std::function<int32_t()> ChooseSpecies;
@@ -47,6 +49,12 @@ void InstallPickOperations2D();
 // prefix (cut to leave room for the number) or their species symbols; the
 // labels reach the model and its record, the display is rebuilt.
 void RelabelFromText2D(int32_t first, const std::string& prefix);
+
+// The "Site" tool on model atom atom: its occupancy from row 1, the
+// further rows with an occupancy above 0 (at most four, species of the
+// cell content) as the species sharing its site; the model is stored. 5
+// when the atom is not in the model, else 0.
+int32_t EditSiteOfAtom(int32_t atom);
 
 // The model atom of entry k (1-based) of the list the last pick code 23,
 // 25 or 30 handed to the dialog; 0 when there is none.

@@ -21,6 +21,7 @@
 #include "gui/workbench/MainWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -586,14 +587,26 @@ void InstallPickToolServices() {
         colour = 0;
         mode = 1;
     };
-    PickDialogServices.EditAtomOccupancy = [](const std::string& label, const std::string& symbol, float& occupancy) {
+    PickDialogServices.EditAtomOccupancy = [](const std::string& label, std::array<std::string, 5>& species,
+                                              std::array<float, 5>& occupancies) {
         constexpr int field = 5;
-        char species[5 * field];
-        std::memset(species, ' ', sizeof species);
-        std::memcpy(species, symbol.c_str(), std::min<std::size_t>(symbol.size(), field));
-        float occupancies[5] = {occupancy, 0, 0, 0, 0};
-        const int r = EditAtomOccupancies(label.c_str(), species, occupancies, 1, static_cast<int>(label.size()), field);
-        if (r == 1) occupancy = occupancies[0];
+        char table[5 * field];
+        std::memset(table, ' ', sizeof table);
+        int rows = 0;
+        for (int k = 0; k < 5; ++k) {
+            std::memcpy(table + k * field, species[std::size_t(k)].c_str(), std::min<std::size_t>(species[std::size_t(k)].size(), field));
+            if (k == 0 || occupancies[std::size_t(k)] > 0) rows = k + 1;
+        }
+        float occ[5];
+        for (int k = 0; k < 5; ++k) occ[k] = occupancies[std::size_t(k)];
+        const int r = EditAtomOccupancies(label.c_str(), table, occ, rows, static_cast<int>(label.size()), field);
+        if (r != 1) return static_cast<int32_t>(r);
+        for (int k = 0; k < 5; ++k) {
+            std::string s(table + k * field, strnlen(table + k * field, field));
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            species[std::size_t(k)] = s;
+            occupancies[std::size_t(k)] = occ[k];
+        }
         return static_cast<int32_t>(r);
     };
 }

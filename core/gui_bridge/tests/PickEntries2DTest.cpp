@@ -23,6 +23,7 @@
 #include "core/model/HydrogensProcedure.h"
 #include "core/model/Picking2D.h"
 #include "core/model/RingRegularisation2D.h"
+#include "core/refine/SiteSharing.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
@@ -657,6 +658,55 @@ TEST_F(PickEntries2D, RegularizeMakesARegularHexagonOfTheRing) {
     RegularHexagonPass(regular, 1.5f);
     for (Z k = 0; k < 6; ++k)
         for (int c = 1; c <= 3; ++c) EXPECT_NEAR(regular[k](c), same[k](c), 2e-3f);
+}
+
+// The "Site" tool: the first row's occupancy goes to the atom, the further
+// rows with an occupancy (species of the cell content) share its site, and
+// the editor is offered them again next time; a cancelled editor changes
+// nothing.
+TEST_F(PickEntries2D, SiteEditorSharesTheSiteOfThePickedAtom) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    int32_t carbon = 0, hydrogen = 0;
+    for (int32_t s = 1; s <= CrystalData.nSpecies; ++s) {
+        if (CrystalData.speciesZ(s) == 6) carbon = s;
+        if (CrystalData.speciesZ(s) == 1) hydrogen = s;
+    }
+    ASSERT_TRUE(carbon && hydrogen);
+    const int32_t o1 = ItemOf("O1");
+    std::array<std::string, 5> offered{};
+    std::array<float, 5> offeredOcc{};
+    int answer = 1;
+    PickDialogServices.EditAtomOccupancy = [&](const std::string& label, std::array<std::string, 5>& species,
+                                               std::array<float, 5>& occ) {
+        EXPECT_EQ(label, "O1");
+        offered = species;
+        offeredOcc = occ;
+        if (answer != 1) return 0;
+        occ = {0.7f, 0.2f, 0.1f, 0.5f, 0};
+        species = {species[0], "c", std::string(Trimmed(CrystalData.speciesSymbol(hydrogen))), "Xx", ""};
+        return 1;
+    };
+    SetPickOperation(41);
+    ASSERT_EQ(Click(o1), o1);
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    EXPECT_EQ(offered[0], std::string(Trimmed(CrystalData.speciesSymbol(std::abs(Atomi.AtCode(Z(o1))) / 10000))));
+    EXPECT_FLOAT_EQ(offeredOcc[0], 1.0f);
+    EXPECT_FLOAT_EQ(Atomi.AtOccupancy(Z(o1)), 0.7f);
+    ASSERT_EQ(SitePartCount(Z(o1)), 2); // "Xx" is no species of the cell
+    EXPECT_EQ(SitePartSpecies(Z(o1), 1), carbon);
+    EXPECT_NEAR(SitePartAmount(Z(o1), 1), 0.2f, 1e-5f);
+    EXPECT_EQ(SitePartSpecies(Z(o1), 2), hydrogen);
+    EXPECT_NEAR(SitePartAmount(Z(o1), 2), 0.1f, 1e-5f);
+    // Offered again; Cancel keeps everything.
+    answer = 0;
+    SetPickOperation(41);
+    ASSERT_EQ(Click(o1), o1);
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    EXPECT_EQ(offered[1], std::string(Trimmed(CrystalData.speciesSymbol(carbon))));
+    EXPECT_NEAR(offeredOcc[2], 0.1f, 1e-5f);
+    EXPECT_FLOAT_EQ(Atomi.AtOccupancy(Z(o1)), 0.7f);
+    EXPECT_EQ(SitePartCount(Z(o1)), 2);
 }
 
 // Renaming an atom of the display renames the model atom; mode 80 leaves

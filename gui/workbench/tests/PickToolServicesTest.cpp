@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 using namespace vek;
 
 TEST(PickToolServices, ReportWindowHoldsTheLines) {
@@ -28,7 +31,7 @@ TEST(PickToolServices, ReportWindowHoldsTheLines) {
     gtk_widget_destroy(w);
 }
 
-TEST(PickToolServices, SiteEditorWritesTheFirstOccupancyBack) {
+TEST(PickToolServices, SiteEditorRowsGoAndComeBack) {
     if (!test::GtkReady()) GTEST_SKIP() << "no display";
     test::Watchdog watchdog(10000);
     PickDialogServices.Reset();
@@ -39,21 +42,37 @@ TEST(PickToolServices, SiteEditorWritesTheFirstOccupancyBack) {
     Pick2DServices.ChooseColour(colour, mode);
     EXPECT_EQ(mode, 1);
     MainState.guiUp = 1;
-    char fe[] = "Fe";
-    GuiTable.rows = 1;
+    char fe[] = "Fe", co[] = "Co";
+    GuiTable.rows = 2;
     GuiTable.first[0] = fe;
-    float occupancy = 1.0f;
+    GuiTable.first[1] = co;
+    std::array<std::string, 5> species{"Fe", "", "", "", ""};
+    std::array<float, 5> occupancies{1.0f, 0, 0, 0, 0};
     {
         test::Responder ok([](GtkWindow* w) {
-            gtk_entry_set_text(GTK_ENTRY(GetWidgetData(GTK_WIDGET(w), "occ0")), "0.75");
+            gtk_entry_set_text(GTK_ENTRY(GetWidgetData(GTK_WIDGET(w), "occ0")), "0.6");
+            gtk_entry_set_text(GTK_ENTRY(GetWidgetData(GTK_WIDGET(w), "at1")), "Co");
+            gtk_entry_set_text(GTK_ENTRY(GetWidgetData(GTK_WIDGET(w), "occ1")), "0.4");
             gtk_button_clicked(GTK_BUTTON(GetWidgetData(GTK_WIDGET(w), "ok")));
         });
-        EXPECT_EQ(PickDialogServices.EditAtomOccupancy("Fe1", "Fe", occupancy), 1);
+        EXPECT_EQ(PickDialogServices.EditAtomOccupancy("Fe1", species, occupancies), 1);
         EXPECT_EQ(ok.SeenTitle(), "Atom Fe1");
     }
-    EXPECT_FLOAT_EQ(occupancy, 0.75f);
+    EXPECT_FLOAT_EQ(occupancies[0], 0.6f);
+    EXPECT_EQ(species[1], "Co");
+    EXPECT_FLOAT_EQ(occupancies[1], 0.4f);
+    // The second row is shown again with its values.
+    {
+        std::string shown;
+        test::Responder look([&](GtkWindow* w) {
+            shown = gtk_entry_get_text(GTK_ENTRY(GetWidgetData(GTK_WIDGET(w), "at1")));
+            gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_DELETE_EVENT);
+        });
+        EXPECT_EQ(PickDialogServices.EditAtomOccupancy("Fe1", species, occupancies), 0);
+        EXPECT_EQ(shown, "Co");
+    }
     GuiTable.rows = 0;
-    GuiTable.first[0] = nullptr;
+    GuiTable.first[0] = GuiTable.first[1] = nullptr;
     MainState.guiUp = 0;
     PickDialogServices.Reset();
     Pick2DServices.Reset();
