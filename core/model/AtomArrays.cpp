@@ -78,6 +78,8 @@ int UnpackAtomArray(const AtomArray& atoms) {
         if (A.AtOccupancy.allocated()) A.AtOccupancy(k) = r.Occupancy;
         A.AtBiso(k) = r.Biso;
         A.AtLabel.Set(k, Padded(r.Label, 16));
+        // The hydrogen fields travel with the record (none for a new atom).
+        if (A.AtColumn26.allocated() && k <= A.AtColumn26.size()) A.AtColumn26(k).bits = r.Spare[0];
     }
     return m;
 }

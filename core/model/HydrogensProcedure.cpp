@@ -147,8 +147,61 @@ void SetAtomStatusOf(int32_t atom, float value) {
 // Preparation
 // ---------------------------------------------------------------------------
 
+namespace {
+
+bool IsHydrogenAtom(int32_t i) {
+    const int32_t s = std::abs(Atomi.AtCode(Z(i)) / 10000);
+    return s == 19 || (s >= 1 && s <= CrystalData.nSpecies && s <= kMaxSpecies && CrystalData.speciesZ(s) == 1);
+}
+
+bool HaveWord26() { return Atomi.AtColumn26.allocated(); }
+
+std::string CurrentModelKey() {
+    const int32_t n = AtomCount();
+    std::string key = std::to_string(n) + ":";
+    for (int32_t i = 1; i <= n && i <= Capacity(); ++i) {
+        key += Atomi.AtLabel.Get(Z(i));
+        key += std::to_string(Atomi.AtCode(Z(i))) + ";";
+    }
+    return key;
+}
+
+} // namespace
+
+void SaveHydrogenColumnsToModel() {
+    if (!HaveWord26()) return;
+    const int32_t n = std::min<int32_t>(AtomCount(), static_cast<int32_t>(Atomi.AtColumn26.size()));
+    HydrogenColumns.Fit(n);
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t v = IsHydrogenAtom(i) ? HydrogenColumns.ParentAtom[Z(i - 1)] : HydrogenColumns.HydrogenRequest[Z(i - 1)];
+        Atomi.AtColumn26(Z(i)) = Word4::FromInt(v);
+    }
+    HydrogenWork.ModelKey = CurrentModelKey();
+}
+
+void LoadHydrogenColumnsFromModel() {
+    const int32_t n = HaveWord26() ? std::min<int32_t>(AtomCount(), static_cast<int32_t>(Atomi.AtColumn26.size())) : 0;
+    HydrogenColumns.Fit(Capacity());
+    for (auto* v : {&HydrogenColumns.HydrogenRequest, &HydrogenColumns.ParentAtom}) std::fill(v->begin(), v->end(), 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t v = Atomi.AtColumn26(Z(i)).i();
+        if (IsHydrogenAtom(i)) HydrogenColumns.ParentAtom[Z(i - 1)] = v >= 1 && v <= AtomCount() ? v : 0;
+        else HydrogenColumns.HydrogenRequest[Z(i - 1)] = std::max(0, v);
+    }
+    HydrogenWork.ModelKey = CurrentModelKey();
+}
+
 void PrepareAutomaticHydrogens(int32_t& status) {
     status = 0;
+    // The fields of another model (or of none yet) come from the model's
+    // own words.
+    {
+        const bool none = HydrogenColumns.HydrogenRequest.empty() && HydrogenColumns.ParentAtom.empty();
+        const std::string key = CurrentModelKey();
+        if ((HydrogenWork.ModelKey.empty() && none) || (!HydrogenWork.ModelKey.empty() && HydrogenWork.ModelKey != key))
+            LoadHydrogenColumnsFromModel();
+        HydrogenWork.ModelKey = key;
+    }
     const int32_t cap = Capacity();
     // Arrays left from a preparation of a smaller model are made anew.
     if (HydroStuff.HydroInt1.allocated() && WorkAtoms() < cap) AllocHydroStuff(2);
@@ -475,6 +528,8 @@ int32_t init_hydro(int32_t natom, HydrogenDialogText& buffer, int32_t& nhyb, flo
     }
     HydrogenWork.MarkedAtoms2D.push_back(natom);
     for (int l = 0; l < n; ++l) HydrogenWork.MarkedAtoms2D.push_back(number[Z(l)]);
+    // The display marks them (the model's atoms are its first items).
+    Display2D.PickMarkList = HydrogenWork.MarkedAtoms2D;
     if (Display2D.Display2DOn) DrawModel2D(0);
     auto label = [&](int l) {
         std::string s = Label8(MolcomLabel(number[Z(l)]));
@@ -677,6 +732,7 @@ std::string Dashes() {
 
 void StoreHydrogenRequest(int32_t atom, int32_t hybridisation, int32_t number, int32_t& status) {
     StoreRequest(atom, hybridisation, number, status);
+    SaveHydrogenColumnsToModel();
 }
 
 void AddHydrogenAtoms(int32_t& first, int32_t& serial, float occupancy, int32_t parent,
@@ -896,6 +952,7 @@ void GenerateHydrogens(int32_t& failing, int32_t atomIn) {
         SetAtomStatusOf(i, saved[Z(i - 1)]);
         if (saved[Z(i - 1)] < -19.9f) Atomi.AtCode(Z(i)) = 0;
     }
+    SaveHydrogenColumnsToModel();
     StoreCurrentModel();
     WriteListing(Dashes());
 }
@@ -906,6 +963,7 @@ int32_t geometriac(int32_t atom, int32_t hybridisation, int32_t number, int32_t 
     if (!HydrogenWork.Prepared || !Ready(atom)) return 1;
     if (listFlag != 0) {
         StoreRequest(atom, hybridisation, number, status);
+        SaveHydrogenColumnsToModel();
         return status;
     }
     Col(HydrogenColumns.HydrogenFlag, atom) = 1;
@@ -913,6 +971,7 @@ int32_t geometriac(int32_t atom, int32_t hybridisation, int32_t number, int32_t 
     if (status >= 1) return status;
     const int32_t r = Request(atom);
     if (r == 99 || r == 30) {
+        SaveHydrogenColumnsToModel();
         StoreCurrentModel();
     } else {
         int32_t failing = 0;

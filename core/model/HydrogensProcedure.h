@@ -82,6 +82,9 @@ struct HydrogenWorkBlock {
     std::vector<int32_t> SavedBondList{0};
     std::vector<int32_t> MarkedAtoms2D; // parent first, then its neighbours
     int32_t Prepared = 0;               // 1 after a classification
+    // The model (atom count, labels and species codes) whose fields
+    // HydrogenColumns holds; another model is read from its word 26.
+    std::string ModelKey;
     void Reset() { *this = HydrogenWorkBlock{}; }
 };
 extern HydrogenWorkBlock HydrogenWork;
@@ -106,6 +109,15 @@ struct HydrogenProcedureServicesBlock {
     void Reset() { *this = HydrogenProcedureServicesBlock{}; }
 };
 extern HydrogenProcedureServicesBlock HydrogenProcedureServices;
+
+// The fields that live with the model: the atoms' word 26 (Atomi
+// AtColumn26, saved with the model record and its slots) holds a parent's
+// HydrogenRequest and a hydrogen's ParentAtom (a hydrogen is never a
+// parent). Save writes every atom's word from HydrogenColumns; load reads
+// them back. The preparation loads them when HydrogenColumns is empty or
+// belongs to another model.
+void SaveHydrogenColumnsToModel();
+void LoadHydrogenColumnsFromModel();
 
 // The marker value of a model atom and its update.
 float AtomStatusOf(int32_t atom);

@@ -186,6 +186,7 @@ void PackSharedAtoms(AtomArray& atoms) {
         r.Biso = A.AtBiso(ii);
         r.Uaniso = UFromSharedTerms(ii);
         r.Label = Padded(A.AtLabel.Get(ii), 16);
+        if (A.AtColumn26.allocated() && ii <= A.AtColumn26.size()) r.Spare[0] = A.AtColumn26(ii).bits;
         atoms.push_back(r);
     }
 }

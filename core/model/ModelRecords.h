@@ -46,7 +46,7 @@ struct AtomRecord {
     int32_t AnnealFlag = 0;               // 1: in the occupancy correction of annealing
     int32_t Element = 0;                  // element-table index; 0 none
     std::array<float, 3> SigmaXYZ{};      // standard uncertainties of X, Y, Z
-    std::array<uint32_t, 2> Spare{};      // carried, not interpreted
+    std::array<uint32_t, 2> Spare{};      // [0] the atom's word 26 (its hydrogen fields); [1] carried, not interpreted
     bool operator==(const AtomRecord&) const = default;
 };
 using ATOM_TYPE = AtomRecord;

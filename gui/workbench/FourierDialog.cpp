@@ -89,6 +89,45 @@ GtkWidget* TypeRadio(GtkWidget* dialog, GtkWidget* box, GtkWidget* group, const 
     return b;
 }
 
+FrameStyle FourierFrameStyle() {
+    FrameStyle style;
+    style.styled = true;
+    style.left = style.right = style.top = style.bottom = 6;
+    return style;
+}
+
+} // namespace
+
+GtkWidget* NewFourierTypeFrame(GtkWidget* d) {
+    GtkWidget* typeFrame = NewStyledFrame("Fourier type", FourierFrameStyle());
+    GtkWidget* types = gtk_vbox_new(FALSE, 2);
+    gtk_container_add(GTK_CONTAINER(GetWidgetData(typeFrame, keys::Align)), types);
+    GtkWidget* obs = TypeRadio(d, types, nullptr, "Observed", "obs", 1);
+    GtkWidget* two = TypeRadio(d, types, obs, "2*Fobs - Fcalc", "2fobs", 2);
+    TypeRadio(d, types, obs, "Fobs - Fcalc", "fobs", 3);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(two), TRUE);
+    return typeFrame;
+}
+
+GtkWidget* NewFourierConditionsFrame(GtkWidget* d) {
+    GtkWidget* condFrame = NewStyledFrame("Fourier conditions", FourierFrameStyle());
+    GtkWidget* conds = gtk_vbox_new(FALSE, 2);
+    gtk_container_add(GTK_CONTAINER(GetWidgetData(condFrame, keys::Align)), conds);
+    GtkSizeGroup* labels = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+    GtkWidget* add = NewLabelledSpinButton("Peaks to add", 0, false, 1, 3000, 1, 1);
+    GtkWidget* level = NewLabelledSpinButton("Level (electrons / Ang^3)", 1, false, 0, 100, 2, 0.1);
+    for (GtkWidget* row : {add, level}) {
+        gtk_size_group_add_widget(labels, GetWidgetData(row, keys::Label));
+        gtk_box_pack_start(GTK_BOX(conds), row, FALSE, FALSE, 0);
+    }
+    g_object_unref(labels);
+    g_object_set_data(G_OBJECT(d), "add", add);
+    g_object_set_data(G_OBJECT(d), "level", level);
+    return condFrame;
+}
+
+namespace {
+
 GtkWidget* BuildFourierDialog() {
     GtkWidget* d = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(d), "Fourier Synthesis");
@@ -104,34 +143,10 @@ GtkWidget* BuildFourierDialog() {
     GtkWidget* hbox1 = gtk_hbox_new(FALSE, 10);
     gtk_box_pack_start(GTK_BOX(content), hbox1, FALSE, FALSE, 20);
     g_object_set_data(G_OBJECT(d), "hbox1", hbox1);
-    FrameStyle style;
-    style.styled = true;
-    style.left = style.right = style.top = style.bottom = 6;
+    gtk_box_pack_start(GTK_BOX(hbox1), NewFourierTypeFrame(d), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(hbox1), NewFourierConditionsFrame(d), TRUE, TRUE, 0);
 
-    GtkWidget* typeFrame = NewStyledFrame("Fourier type", style);
-    GtkWidget* types = gtk_vbox_new(FALSE, 2);
-    gtk_container_add(GTK_CONTAINER(GetWidgetData(typeFrame, keys::Align)), types);
-    GtkWidget* obs = TypeRadio(d, types, nullptr, "Observed", "obs", 1);
-    GtkWidget* two = TypeRadio(d, types, obs, "2*Fobs - Fcalc", "2fobs", 2);
-    TypeRadio(d, types, obs, "Fobs - Fcalc", "fobs", 3);
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(two), TRUE);
-    gtk_box_pack_start(GTK_BOX(hbox1), typeFrame, TRUE, TRUE, 0);
-
-    GtkWidget* condFrame = NewStyledFrame("Fourier conditions", style);
-    GtkWidget* conds = gtk_vbox_new(FALSE, 2);
-    gtk_container_add(GTK_CONTAINER(GetWidgetData(condFrame, keys::Align)), conds);
-    GtkSizeGroup* labels = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
-    GtkWidget* add = NewLabelledSpinButton("Peaks to add", 0, false, 1, 3000, 1, 1);
-    GtkWidget* level = NewLabelledSpinButton("Level (electrons / Ang^3)", 1, false, 0, 100, 2, 0.1);
-    for (GtkWidget* row : {add, level}) {
-        gtk_size_group_add_widget(labels, GetWidgetData(row, keys::Label));
-        gtk_box_pack_start(GTK_BOX(conds), row, FALSE, FALSE, 0);
-    }
-    g_object_unref(labels);
-    g_object_set_data(G_OBJECT(d), "add", add);
-    g_object_set_data(G_OBJECT(d), "level", level);
-    gtk_box_pack_start(GTK_BOX(hbox1), condFrame, TRUE, TRUE, 0);
-
+    const FrameStyle style = FourierFrameStyle();
     GtkWidget* frame2 = NewStyledFrame("Fourier space", style);
     g_object_set_data(G_OBJECT(d), "frame2", frame2);
     GtkWidget* table = gtk_table_new(2, 3, FALSE);

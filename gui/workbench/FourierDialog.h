@@ -21,6 +21,12 @@ bool FourierCubeShown();
 bool FourierCubeFrame(int& x, int& y, int& width, int& height);
 // Draws that frame (dashed) over the 2D display.
 void DrawFourierCube();
+// The frames "Fourier type" (radio buttons "obs", "2fobs", "fobs" setting
+// the request's type) and "Fourier conditions" (labelled spins "add" and
+// "level"), their widgets stored on the owner under those names; the
+// hydrogens dialog builds them too.
+GtkWidget* NewFourierTypeFrame(GtkWidget* owner);
+GtkWidget* NewFourierConditionsFrame(GtkWidget* owner);
 // Installs the dialog as the main window's Fourier command.
 void InstallFourierDialog();
 

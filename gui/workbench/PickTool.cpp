@@ -5,8 +5,13 @@
 
 #include "core/gui_bridge/GuiActionEntries.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/gui_bridge/PickEntries2D.h"
+#include "core/model/Picking2D.h"
+#include "gui/workbench/AtomEditDialogs.h"
+#include "gui/workbench/OccupancyEditor.h"
 #include "core/util/Gateway.h"
 #include "gui/services/MessageService.h"
+#include "gui/services/PlotCanvas.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/MessageDialog.h"
@@ -15,6 +20,8 @@
 #include "gui/workbench/GraphicsMouse.h"
 #include "gui/workbench/MainWindow.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -539,6 +546,69 @@ gboolean OnGraphicsButtonPress(GtkWidget* area, GdkEventButton* event, gpointer)
     default: break;
     }
     return FALSE;
+}
+
+GtkWidget* ShowPickReportWindow(const std::string& title, const std::vector<std::string>& lines) {
+    GtkWidget* window = gtk_dialog_new_with_buttons(title.c_str(), MainState.window ? GTK_WINDOW(MainState.window) : nullptr,
+                                                    GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE,
+                                                    nullptr);
+    GtkWidget* view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_create_tag(buffer, "Monospace", "family", "monospace", nullptr);
+    GtkTextIter it;
+    gtk_text_buffer_get_end_iter(buffer, &it);
+    for (const std::string& line : lines) {
+        gtk_text_buffer_insert_with_tags_by_name(buffer, &it, line.c_str(), -1, "Monospace", nullptr);
+        gtk_text_buffer_insert(buffer, &it, "\n", -1);
+    }
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(window)->vbox), view, TRUE, TRUE, 4);
+    g_object_set_data(G_OBJECT(window), "text", view);
+    g_signal_connect(window, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show_all(window);
+    return window;
+}
+
+void InstallPickToolServices() {
+    PickDialogServices.ChooseSpecies = [] { return static_cast<int32_t>(std::max(0, ShowReLabelDialog())); };
+    PickDialogServices.AskRingCaseAndBondLength = [](int32_t code) {
+        return static_cast<int32_t>(AskRingCaseAndBondLength(code));
+    };
+    PickDialogServices.AskRenumbering = [](std::string& prefix) {
+        char buffer[70] = {};
+        const int first = ShowReNumberDialog(buffer, static_cast<int>(sizeof buffer));
+        prefix = buffer;
+        return static_cast<int32_t>(first);
+    };
+    Pick2DServices.ShowTextWindow = [](const std::string& title, const std::vector<std::string>& lines) {
+        if (MainState.guiUp) ShowPickReportWindow(title, lines);
+    };
+    Pick2DServices.ChooseColour = [](int32_t& colour, int32_t& mode) {
+        colour = 0;
+        mode = 1;
+    };
+    PickDialogServices.EditAtomOccupancy = [](const std::string& label, std::array<std::string, 5>& species,
+                                              std::array<float, 5>& occupancies) {
+        constexpr int field = 5;
+        char table[5 * field];
+        std::memset(table, ' ', sizeof table);
+        int rows = 0;
+        for (int k = 0; k < 5; ++k) {
+            std::memcpy(table + k * field, species[std::size_t(k)].c_str(), std::min<std::size_t>(species[std::size_t(k)].size(), field));
+            if (k == 0 || occupancies[std::size_t(k)] > 0) rows = k + 1;
+        }
+        float occ[5];
+        for (int k = 0; k < 5; ++k) occ[k] = occupancies[std::size_t(k)];
+        const int r = EditAtomOccupancies(label.c_str(), table, occ, rows, static_cast<int>(label.size()), field);
+        if (r != 1) return static_cast<int32_t>(r);
+        for (int k = 0; k < 5; ++k) {
+            std::string s(table + k * field, strnlen(table + k * field, field));
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            species[std::size_t(k)] = s;
+            occupancies[std::size_t(k)] = occ[k];
+        }
+        return static_cast<int32_t>(r);
+    };
 }
 
 } // namespace vek

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -46,5 +47,13 @@ void EnterSelectionTool(GtkWidget* window, int selectionKind, int returnCode);
 void ResetPickState(GtkWidget* window);
 gboolean OnGraphicsButtonPress(GtkWidget* area, GdkEventButton* event, gpointer data);
 int ClosePolygonBusy();
+
+// The services the 2D display's pick operations ask of the workbench: the
+// "Distances" report window, the site editor of the "Site" tool and the
+// colour of a polygon's atoms (their element colours: the workbench does
+// not ask).
+void InstallPickToolServices();
+// The report window of the neighbour report (kept until the user closes it).
+GtkWidget* ShowPickReportWindow(const std::string& title, const std::vector<std::string>& lines);
 
 } // namespace vek

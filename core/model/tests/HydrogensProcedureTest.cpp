@@ -8,6 +8,7 @@
 #include "ModelTestSupport.h"
 #include "core/crystal/AtomicNumberOrder.h"
 #include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/data/WorkSetsPhasing.h"
@@ -16,6 +17,7 @@
 #include "core/model/BondDistanceTable.h"
 #include "core/model/Connectivity.h"
 #include "core/model/HydrogenGeometry.h"
+#include "core/model/ModelRecords.h"
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
@@ -334,6 +336,7 @@ TEST_F(HydrogensProcedure, DialogTextAndQueries) {
     for (int k = 8; k < 12; ++k) EXPECT_TRUE(lines[Z(k)].empty());
     EXPECT_EQ(lines[12], std::string(39, ' '));
     EXPECT_EQ(HydrogenWork.MarkedAtoms2D.size(), 4u);
+    EXPECT_EQ(Display2D.PickMarkList, HydrogenWork.MarkedAtoms2D); // crosses on the parent and its neighbours
     ParentGeometryRecord g;
     ParentGeometry(c3, g);
     EXPECT_EQ(g.NeighbourCount, 3);
@@ -345,6 +348,76 @@ TEST_F(HydrogensProcedure, DialogTextAndQueries) {
     EXPECT_EQ(AtomicNumberAt(c3), 6);
     EXPECT_EQ(init_hydro(0, buffer, nhyb, distch), -1);
     EXPECT_EQ(buffer.Text.substr(0, 40), "No atom suitable for Hydrogen Generation");
+}
+
+// A parent's request and a riding hydrogen's parent live with the model:
+// stored, then loaded back into emptied arrays as in a new session, the
+// preparation finds them again (the riding hydrogens are set apart from
+// the neighbours, the "No hydrogens" request holds); they travel through
+// the model's atom records too, and a model that never had them gets none.
+TEST_F(HydrogensProcedure, RequestsAndParentsSurviveAStoreAndLoadOfTheModel) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadStrippedSucrose();
+    PlaceAllProposed();
+    int32_t status = 0;
+    PrepareAutomaticHydrogens(status);
+    int32_t ch2 = 0, other = 0;
+    for (int32_t p = 1; p <= 23; ++p) {
+        if (!ch2 && HydrogenSummaryOf(p).Proposal == 32 && HydrogensOf(p).size() == 2) ch2 = p;
+        else if (!other && HydrogenSummaryOf(p).Proposal == 31 && HydrogensOf(p).size() == 1) other = p;
+    }
+    ASSERT_TRUE(ch2 && other);
+    ASSERT_EQ(geometriac(other, 9, 0, 0, 0.96f), 0);
+    PrepareAutomaticHydrogens(status);
+    const int32_t n = AtomCounts.AtomCount;
+    const std::vector<int32_t> requests(HydrogenColumns.HydrogenRequest.begin(), HydrogenColumns.HydrogenRequest.begin() + n);
+    const std::vector<int32_t> parents(HydrogenColumns.ParentAtom.begin(), HydrogenColumns.ParentAtom.begin() + n);
+    ASSERT_EQ(requests[Z(other - 1)], 99);
+    ASSERT_EQ(HydrogenSummaryOf(ch2).NeighbourCount, 2);
+    StoreCurrentModel();
+    AtomArray records;
+    PackSharedAtoms(records);
+
+    auto newSession = [&] {
+        HydrogenColumns.Reset();
+        HydrogenWork.Reset();
+        for (Z i = 1; i <= Z(n); ++i) Atomi.AtColumn26(i) = Word4::FromInt(0), Atomi.AtCode(i) = 0;
+        AtomCounts.AtomCount = 0;
+    };
+    auto expectBack = [&] {
+        ASSERT_EQ(AtomCounts.AtomCount, n);
+        PrepareAutomaticHydrogens(status);
+        for (int32_t i = 1; i <= n; ++i) {
+            SCOPED_TRACE(Label(i));
+            EXPECT_EQ(HydrogenColumns.ParentAtom[Z(i - 1)], parents[Z(i - 1)]);
+            EXPECT_EQ(HydrogenColumns.HydrogenRequest[Z(i - 1)], requests[Z(i - 1)]);
+        }
+        EXPECT_EQ(HydrogenSummaryOf(ch2).NeighbourCount, 2);
+        EXPECT_EQ(HydrogenSummaryOf(other).RequestedHybridisation, 9);
+    };
+    {
+        SCOPED_TRACE("model record");
+        newSession();
+        LoadCurrentModel();
+        expectBack();
+    }
+    {
+        SCOPED_TRACE("atom records");
+        newSession();
+        AtomCounts.AtomCount = n;
+        UnpackAtomArray(records);
+        expectBack();
+    }
+    // Records of another source carry no fields: the hydrogens are the
+    // model's neighbours again.
+    AtomArray plain = records;
+    for (AtomRecord& r : plain) r.Spare = {};
+    newSession();
+    AtomCounts.AtomCount = n;
+    UnpackAtomArray(plain);
+    PrepareAutomaticHydrogens(status);
+    for (int32_t i = 1; i <= n; ++i) EXPECT_EQ(HydrogenColumns.ParentAtom[Z(i - 1)], 0);
+    EXPECT_EQ(HydrogenSummaryOf(ch2).NeighbourCount, 4);
 }
 
 // Stored requests are read back on preparation (250000 as no hydrogens,
