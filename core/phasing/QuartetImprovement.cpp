@@ -30,7 +30,7 @@ namespace {
 
 // One triplet of the improvement's list, as depac1 returns it.
 struct UnpackedTriplet {
-    std::array<int, 3> slot{}; // signed reflection numbers
+    std::array<int, 3> slot{};     // signed reflection numbers
     std::array<int, 3> op{1, 0, 0};
     float weight = 0.0f;
     int shift = 0;
@@ -42,35 +42,30 @@ UnpackedTriplet depac1(const std::vector<int32_t>& list, int position, int reque
     int c = 0, w = 0;
     auto at = [&](int p) { return list[static_cast<std::size_t>(p - 1)]; };
     UnpackIndexCode(at(position), t.slot[0], t.slot[1], c);
-    if (at(position) < 0)
-        t.slot[0] = -t.slot[0];
+    if (at(position) < 0) t.slot[0] = -t.slot[0];
     if (c >= 0) {
-        WriteListing(" error in subroutine depac1" + FormatI(position, 6) + FormatI(t.slot[0], 6) +
-                     FormatI(t.slot[1], 6) + FormatI(at(position), 20) + FormatI(c, 4));
+        WriteListing(" error in subroutine depac1" + FormatI(position, 6) + FormatI(t.slot[0], 6) + FormatI(t.slot[1], 6) +
+                     FormatI(at(position), 20) + FormatI(c, 4));
         VEK_PROGRAMMING_ERROR("depac1");
     }
     UnpackIndexCode(at(position + 1), t.slot[2], w, c);
-    if (at(position + 1) < 0)
-        t.slot[2] = -t.slot[2];
+    if (at(position + 1) < 0) t.slot[2] = -t.slot[2];
     if (c >= 0) {
-        WriteListing(" error in subroutine depac1" + FormatI(position, 6) + FormatI(t.slot[2], 6) +
-                     FormatI(w, 6) + FormatI(at(position + 1), 20) + FormatI(c, 4));
+        WriteListing(" error in subroutine depac1" + FormatI(position, 6) + FormatI(t.slot[2], 6) + FormatI(w, 6) +
+                     FormatI(at(position + 1), 20) + FormatI(c, 4));
         VEK_PROGRAMMING_ERROR("depac1");
     }
     int n = 0, op3 = 0;
     UnpackIndexCode(at(position + 2), n, op3, t.shift);
     t.op = {1, n, op3};
     t.weight = static_cast<float>(w) * 0.01f;
-    if (requested == 0)
-        return t;
+    if (requested == 0) return t;
     int k = -1;
     for (int m = 0; m < 3 && k < 0; ++m)
-        if (std::abs(t.slot[static_cast<std::size_t>(m)]) == requested)
-            k = m;
+        if (std::abs(t.slot[static_cast<std::size_t>(m)]) == requested) k = m;
     if (k < 0) {
-        WriteListing(std::string(5, ' ') + "*****error in subroutine  depac1 ******" +
-                     FormatI(requested, 5) + "   " + FormatI(t.slot[0], 5) + FormatI(t.slot[1], 5) +
-                     FormatI(t.slot[2], 5) + FormatI(0, 5));
+        WriteListing(std::string(5, ' ') + "*****error in subroutine  depac1 ******" + FormatI(requested, 5) + "   " +
+                     FormatI(t.slot[0], 5) + FormatI(t.slot[1], 5) + FormatI(t.slot[2], 5) + FormatI(0, 5));
         VEK_PROGRAMMING_ERROR("depac1");
     }
     UnpackedTriplet r = t;
@@ -83,8 +78,7 @@ UnpackedTriplet depac1(const std::vector<int32_t>& list, int position, int reque
             r.op[o++] = t.op[m];
         }
     r.requestedOp = t.op[static_cast<std::size_t>(k)];
-    if (r.shift < 0)
-        r.shift += 24;
+    if (r.shift < 0) r.shift += 24;
     return r;
 }
 
@@ -99,6 +93,7 @@ Vec3i VectorOf(int signedRefl, int op) {
     const int s = signedRefl < 0 ? -1 : 1;
     return Vec3i(s * e(1), s * e(2), s * e(3));
 }
+
 
 // What the quintet sums tell about one quartet.
 struct QuartetRowResult {
@@ -133,13 +128,13 @@ QuartetRowResult EvaluateQuartetRow(const QuintetContext& ctx, int qrow) {
     const auto& S = InvarStuff;
     const auto& start = ctx.start;
     auto eTwo = [&](int j) {
-        return static_cast<std::size_t>(j) < ctx.eTwo.size() ? ctx.eTwo[static_cast<std::size_t>(j)]
-                                                             : ETwoDecimals(j);
+        return static_cast<std::size_t>(j) < ctx.eTwo.size() ? ctx.eTwo[static_cast<std::size_t>(j)] : ETwoDecimals(j);
     };
     const int nref = ctx.nref;
     const float f = ctx.cochran;
     QuartetRowResult out;
     const auto qq = static_cast<std::size_t>(qrow);
+    // 12.
     std::array<int, 4> r{}, op{};
     int phiQ = 0;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -150,17 +145,16 @@ QuartetRowResult EvaluateQuartetRow(const QuintetContext& ctx, int qrow) {
     }
     const float bOld = -static_cast<float>(S.QuartetList(6, qq) / 1000) / 100.0f;
     const int shift = S.QuartetList(5, qq) % 32;
-    if (phiQ < 0)
-        phiQ += 1800;
+    if (phiQ < 0) phiQ += 1800;
     phiQ %= 360;
     phiQ += 15 * shift;
-    if (phiQ < 0)
-        phiQ += 1800;
+    if (phiQ < 0) phiQ += 1800;
     phiQ %= 360;
+    // 13.
     double L = 0.0;
     int used = 0;
     for (std::size_t a = 0; a < 4; ++a) {
-        std::array<int, 5> qr{}; // signed quintet reflections
+        std::array<int, 5> qr{};  // signed quintet reflections
         std::array<int, 5> qop{};
         std::size_t o = 0;
         for (std::size_t m = 0; m < 4; ++m)
@@ -169,19 +163,14 @@ QuartetRowResult EvaluateQuartetRow(const QuintetContext& ctx, int qrow) {
                 qop[o++] = op[m];
             }
         const int ra = std::abs(r[a]);
-        if (ra > nref)
-            continue;
-        for (int p = start[static_cast<std::size_t>(ra - 1)];
-             p < start[static_cast<std::size_t>(ra)]; ++p) {
+        if (ra > nref) continue;
+        for (int p = start[static_cast<std::size_t>(ra - 1)]; p < start[static_cast<std::size_t>(ra)]; ++p) {
             const UnpackedTriplet& t = ctx.byReflection[static_cast<std::size_t>(p)];
-            if (t.requestedOp != op[a])
-                continue;
+            if (t.requestedOp != op[a]) continue;
             bool shares = false;
             for (std::size_t m = 1; m < 3; ++m)
-                for (std::size_t k = 0; k < 3; ++k)
-                    shares = shares || std::abs(t.slot[m]) == std::abs(qr[k]);
-            if (shares)
-                continue;
+                for (std::size_t k = 0; k < 3; ++k) shares = shares || std::abs(t.slot[m]) == std::abs(qr[k]);
+            if (shares) continue;
             const int align = ((t.slot[0] < 0) != (r[a] < 0)) ? -1 : 1;
             qr[3] = -align * t.slot[1];
             qr[4] = -align * t.slot[2];
@@ -216,15 +205,12 @@ QuartetRowResult EvaluateQuartetRow(const QuintetContext& ctx, int qrow) {
                 const Vec3i c(u(1) + v(1), u(2) + v(2), u(3) + v(3));
                 const int32_t code = std::abs(PackedIndexCode(c(1), c(2), c(3)));
                 float e = 0.0f, ep = 0.0f;
-                if (code != 0 && InIsr(code) && std::abs(c(2)) <= ctx.kMax &&
-                    std::abs(c(3)) <= ctx.lMax && IsrAt(code) != 0) {
+                if (code != 0 && InIsr(code) && std::abs(c(2)) <= ctx.kMax && std::abs(c(3)) <= ctx.lMax && IsrAt(code) != 0) {
                     const int32_t entry = IsrAt(code);
                     if (entry < 0) {
                         const int j = -entry / 1000;
-                        for (int q : qr)
-                            skip = skip || std::abs(q) == j;
-                        if (skip)
-                            break;
+                        for (int q : qr) skip = skip || std::abs(q) == j;
+                        if (skip) break;
                         e = eTwo(j);
                     } else {
                         e = static_cast<float>(entry) / 100.0f;
@@ -234,28 +220,21 @@ QuartetRowResult EvaluateQuartetRow(const QuintetContext& ctx, int qrow) {
                 }
                 ce[static_cast<std::size_t>(pr[0])][static_cast<std::size_t>(pr[1])] = ep;
             }
-            if (skip || foundTerms < 5)
-                continue;
+            if (skip || foundTerms < 5) continue;
             const float e45 = eTwo(ra) * eTwo(ra) - 1.0f;
-            auto x = [&](int i, int j) {
-                return ce[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
-            };
+            auto x = [&](int i, int j) { return ce[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]; };
             const float e1 = eps[0], e2 = eps[1], e3 = eps[2], e4 = eps[3], e5 = eps[4];
             const float s1 = x(1, 4) + x(1, 5) + x(2, 4) + x(2, 5) + x(3, 4) + x(3, 5);
-            const float s2 = x(1, 2) * x(3, 4) + x(1, 2) * x(3, 5) + x(1, 3) * x(2, 4) +
-                             x(1, 3) * x(2, 5) + x(1, 4) * x(2, 3) + x(1, 4) * x(3, 5) +
-                             x(1, 4) * x(2, 5) + x(1, 5) * x(2, 3) + x(2, 4) * x(3, 5) +
-                             x(1, 5) * x(2, 4) + x(1, 5) * x(3, 4) + x(2, 5) * x(3, 4);
-            const float s3 = e1 * e4 * x(1, 4) + e1 * e5 * x(1, 5) + e1 * x(2, 4) * x(3, 5) +
-                             e1 * x(3, 4) * x(2, 5) + e2 * e4 * x(2, 4) + e2 * e5 * x(2, 5) +
-                             e2 * x(1, 4) * x(3, 5) + e2 * x(3, 4) * x(1, 5) + e3 * e4 * x(3, 4) +
-                             e3 * e5 * x(3, 5) + e3 * x(1, 4) * x(2, 5) + e3 * x(2, 4) * x(1, 5) +
-                             e4 * e5 * e45 + e4 * x(1, 2) * x(3, 5) + e4 * x(1, 3) * x(2, 5) +
-                             e4 * x(2, 3) * x(1, 5) + e5 * x(1, 2) * x(3, 4) +
-                             e5 * x(1, 3) * x(2, 4) + e5 * x(1, 4) * x(2, 3);
+            const float s2 = x(1, 2) * x(3, 4) + x(1, 2) * x(3, 5) + x(1, 3) * x(2, 4) + x(1, 3) * x(2, 5) +
+                             x(1, 4) * x(2, 3) + x(1, 4) * x(3, 5) + x(1, 4) * x(2, 5) + x(1, 5) * x(2, 3) +
+                             x(2, 4) * x(3, 5) + x(1, 5) * x(2, 4) + x(1, 5) * x(3, 4) + x(2, 5) * x(3, 4);
+            const float s3 = e1 * e4 * x(1, 4) + e1 * e5 * x(1, 5) + e1 * x(2, 4) * x(3, 5) + e1 * x(3, 4) * x(2, 5) +
+                             e2 * e4 * x(2, 4) + e2 * e5 * x(2, 5) + e2 * x(1, 4) * x(3, 5) + e2 * x(3, 4) * x(1, 5) +
+                             e3 * e4 * x(3, 4) + e3 * e5 * x(3, 5) + e3 * x(1, 4) * x(2, 5) + e3 * x(2, 4) * x(1, 5) +
+                             e4 * e5 * e45 + e4 * x(1, 2) * x(3, 5) + e4 * x(1, 3) * x(2, 5) + e4 * x(2, 3) * x(1, 5) +
+                             e5 * x(1, 2) * x(3, 4) + e5 * x(1, 3) * x(2, 4) + e5 * x(1, 4) * x(2, 3);
             const float Q = std::max(0.0f, 0.5f * f * f * s3);
-            const float tq = f * f * f * E[0] * E[1] * E[2] * E[3] * E[4] * (s1 + s2) / (Q + 1.0f) /
-                             (6.0f * f + 1.0f);
+            const float tq = f * f * f * E[0] * E[1] * E[2] * E[3] * E[4] * (s1 + s2) / (Q + 1.0f) / (6.0f * f + 1.0f);
             const float p1 = 0.5f + 0.5f * std::tanh(tq);
             const float p2 = 0.5f + 0.5f * std::tanh(t.weight);
             const float pp = (1.0f - p2) * p1 + (1.0f - p1) * p2;
@@ -285,34 +264,27 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
         BuildPhasingRelations(2, 0);
     }
     // 2.
-    if (X.UseQuartets == 0)
-        return;
+    if (X.UseQuartets == 0) return;
     // The quartet lookup packs reflection numbers below 2^17.
     if (C.nrefl >= 131072) {
-        if (quiet == 0)
-            WriteListing(
-                " Negative quartets need fewer than 131072 working reflections: none searched.");
+        if (quiet == 0) WriteListing(" Negative quartets need fewer than 131072 working reflections: none searched.");
         return;
     }
     // 3.
     if (quiet == 0) {
         WriteListing("");
-        WriteListing(FormatI(X.PsiZeroFound, 6) + " Psi-zero triplets found among " +
-                     FormatI(C.NPhasing, 5) + " strongest reflections");
-        WriteListing(std::string(25, ' ') + "and the " + FormatI(C.NWeak, 4) +
-                     "  weakest reflections");
+        WriteListing(FormatI(X.PsiZeroFound, 6) + " Psi-zero triplets found among " + FormatI(C.NPhasing, 5) +
+                     " strongest reflections");
+        WriteListing(std::string(25, ' ') + "and the " + FormatI(C.NWeak, 4) + "  weakest reflections");
         WriteListing("");
-        WriteListing(FormatI(C.NWeak > 0 ? X.PsiZeroFound / C.NWeak : 0, 6) +
-                     " Psi-zero triplets per (weak) reflection ");
+        WriteListing(FormatI(C.NWeak > 0 ? X.PsiZeroFound / C.NWeak : 0, 6) + " Psi-zero triplets per (weak) reflection ");
     }
     // 4.
     negq(counts, quiet);
     // 5.
     BuildImprovementLookup();
     // 6.
-    const int positives = std::min(
-        RS.PositiveTriplets,
-        PhasingRelations.iet.allocated() ? static_cast<int>(PhasingRelations.iet.cols()) : 0);
+    const int positives = std::min(RS.PositiveTriplets, PhasingRelations.iet.allocated() ? static_cast<int>(PhasingRelations.iet.cols()) : 0);
     if (positives < 1) {
         WriteListing("");
         WriteListing("");
@@ -341,36 +313,28 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
     for (int k = 1; k <= positives; ++k) {
         const UnpackedTriplet t = depac1(list, 3 * k - 2, 0);
         for (int s : t.slot)
-            if (s != 0 && std::abs(s) <= nref)
-                ++start[static_cast<std::size_t>(std::abs(s))];
+            if (s != 0 && std::abs(s) <= nref) ++start[static_cast<std::size_t>(std::abs(s))];
     }
-    for (int r = 1; r <= nref + 1; ++r)
-        start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r - 1)];
+    for (int r = 1; r <= nref + 1; ++r) start[static_cast<std::size_t>(r)] += start[static_cast<std::size_t>(r - 1)];
     std::vector<int> nbinv(static_cast<std::size_t>(start[static_cast<std::size_t>(nref)]), 0);
     std::vector<int> fill(start.begin(), start.end());
     for (int k = 1; k <= positives; ++k) {
         const UnpackedTriplet t = depac1(list, 3 * k - 2, 0);
         for (int s : t.slot)
-            if (s != 0 && std::abs(s) <= nref)
-                nbinv[static_cast<std::size_t>(fill[static_cast<std::size_t>(std::abs(s) - 1)]++)] =
-                    3 * k - 2;
+            if (s != 0 && std::abs(s) <= nref) nbinv[static_cast<std::size_t>(fill[static_cast<std::size_t>(std::abs(s) - 1)]++)] = 3 * k - 2;
     }
     // 9. Check pass, keeping each reflection's triplets unpacked for the
     // quintets below.
     std::vector<UnpackedTriplet> byReflection(nbinv.size());
     for (int r = 1; r <= nref; ++r)
-        for (int p = start[static_cast<std::size_t>(r - 1)]; p < start[static_cast<std::size_t>(r)];
-             ++p)
-            byReflection[static_cast<std::size_t>(p)] =
-                depac1(list, nbinv[static_cast<std::size_t>(p)], r);
+        for (int p = start[static_cast<std::size_t>(r - 1)]; p < start[static_cast<std::size_t>(r)]; ++p)
+            byReflection[static_cast<std::size_t>(p)] = depac1(list, nbinv[static_cast<std::size_t>(p)], r);
     std::vector<float> eTwo(static_cast<std::size_t>(std::max(C.nrefl, 0)) + 1, 0.0f);
-    for (int j = 1; j <= C.nrefl; ++j)
-        eTwo[static_cast<std::size_t>(j)] = ETwoDecimals(j);
+    for (int j = 1; j <= C.nrefl; ++j) eTwo[static_cast<std::size_t>(j)] = ETwoDecimals(j);
     // 10, 11.
     const bool known = C.PhasesPresent == 1;
     InitStatisticsTableInUse(centro, known);
-    if (InvariantsHooks.ShowStatusProgress)
-        InvariantsHooks.ShowStatusProgress("Improve quartets", 0, -1);
+    if (InvariantsHooks.ShowStatusProgress) InvariantsHooks.ShowStatusProgress("Improve quartets", 0, -1);
     const float f = X.CochranFactor;
     const int found = QuartetSearch.QuartetsFound;
     const int step = found / 100;
@@ -389,8 +353,7 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
         ParallelFor(pieces, [&](int64_t piece) {
             const int lo = first + static_cast<int>(piece) * kRowsPerPiece;
             const int hi = std::min(last, lo + kRowsPerPiece - 1);
-            for (int qrow = lo; qrow <= hi; ++qrow)
-                rows[static_cast<std::size_t>(qrow - first)] = EvaluateQuartetRow(ctx, qrow);
+            for (int qrow = lo; qrow <= hi; ++qrow) rows[static_cast<std::size_t>(qrow - first)] = EvaluateQuartetRow(ctx, qrow);
         });
         for (int qrow = first; qrow <= last; ++qrow) {
             if (step > 0 && qrow % step == 0 && InvariantsHooks.ShowStatusProgress)
@@ -401,9 +364,8 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
                 WriteListing(ListWrite({" controllo", qrow, row.used}));
                 std::string line;
                 for (std::size_t k = 0; k < 5; ++k) {
-                    line += FormatI(row.qr[k], 4) + "*" + FormatI(row.y[k](1), 3) +
-                            FormatI(row.y[k](2), 3) + FormatI(row.y[k](3), 3) +
-                            FormatF(row.E[k], 6, 2);
+                    line += FormatI(row.qr[k], 4) + "*" + FormatI(row.y[k](1), 3) + FormatI(row.y[k](2), 3) +
+                            FormatI(row.y[k](3), 3) + FormatF(row.E[k], 6, 2);
                     if (k % 3 == 2 || k == 4) {
                         WriteListing(line);
                         line.clear();
@@ -417,40 +379,33 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
             // 14, 15.
             const float cq = std::cos(3.14159265f * static_cast<float>(phiQ) / 180.0f);
             if (centro) {
-                if (known)
-                    AddToCentricSignTable(bNew, cq * bNew, 1);
+                if (known) AddToCentricSignTable(bNew, cq * bNew, 1);
                 AddToCentricGDistribution(bNew, cq * bNew);
             } else {
-                const float e =
-                    phiQ <= 180 ? static_cast<float>(phiQ) : static_cast<float>(360 - phiQ);
-                if (known)
-                    AddToAcentricSignTable(bNew, cq, e, 1);
+                const float e = phiQ <= 180 ? static_cast<float>(phiQ) : static_cast<float>(360 - phiQ);
+                if (known) AddToAcentricSignTable(bNew, cq, e, 1);
                 float d = 0.0f;
                 RationalSaturation(std::fabs(bNew), d);
                 AddToAcentricGDistribution(bNew, -d, cq);
             }
             // 16.
-            if (bNew > 0.0f)
-                continue;
+            if (bNew > 0.0f) continue;
             const auto kk = static_cast<std::size_t>(++kept);
             const float G = std::min(std::fabs(bNew), 20.47f);
             const int bint = Nint(100.0 * G);
-            for (std::size_t k = 1; k <= 4; ++k)
-                S.QuartetList(k, kk) = S.QuartetList(k, qq);
+            for (std::size_t k = 1; k <= 4; ++k) S.QuartetList(k, kk) = S.QuartetList(k, qq);
             S.QuartetList(5, kk) = shift + 32 * bint;
             S.QuartetList(6, kk) = 1000 * bint + (bNew < 0.0f ? 314 : 0);
             S.QuartetList(7, kk) = 80 * phiQ;
         }
     }
     // 17.
-    if (kept > 1)
-        SortQuartetRows(kept, &S.QuartetList(1, 1));
+    if (kept > 1) SortQuartetRows(kept, &S.QuartetList(1, 1));
     QuartetSearch.QuartetsFound = kept;
     for (int k = 1; k <= kept; ++k) {
         const auto kk = static_cast<std::size_t>(k);
         std::array<int, 4> rr{};
-        for (std::size_t m = 0; m < 4; ++m)
-            rr[m] = S.QuartetList(m + 1, kk) / 32;
+        for (std::size_t m = 0; m < 4; ++m) rr[m] = S.QuartetList(m + 1, kk) / 32;
         const int bint = S.QuartetList(5, kk) / 32, sh = S.QuartetList(5, kk) % 32;
         S.QuartetList(1, kk) = PackRelationWord(rr[0], rr[1], -1);
         S.QuartetList(2, kk) = PackRelationWord(rr[2], rr[3], -1);
@@ -460,12 +415,10 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
     RS.NegativeQuartets = kept;
     BuildPhasingRelations(3, 0);
     // 19.
-    if (kept >= 1 && quiet == 0)
-        PrintStatisticsTableInUse(centro, known);
+    if (kept >= 1 && quiet == 0) PrintStatisticsTableInUse(centro, known);
     // 20.
     counts.Calculated(6) = counts.Stored(6) = kept;
-    if (InvariantsHooks.ShowStatusProgress)
-        InvariantsHooks.ShowStatusProgress(" ", 0, -1);
+    if (InvariantsHooks.ShowStatusProgress) InvariantsHooks.ShowStatusProgress(" ", 0, -1);
 }
 
 } // namespace vek

@@ -21,25 +21,15 @@ struct ConfigColour {
 
 inline constexpr int ConfigColourCount = 390;
 inline constexpr int ConfigPaletteCount = 16;
-inline constexpr int ConfigFileLines = 440; // after a line rewrite
+inline constexpr int ConfigFileLines = 440;  // after a line rewrite
 inline constexpr int ConfigCreatedLines = 441;
 inline constexpr int ConfigEndMark = 18;
 
 // Repair bits: which parts of the file were missing or stale.
 enum ConfigBits : int {
-    CfgStale = 0x1,
-    CfgDirectory = 0x2,
-    CfgBrowser = 0x4,
-    CfgPovray = 0x8,
-    CfgGroups = 0x10,
-    CfgWorkDir = 0x20,
-    CfgPlotFont = 0x40,
-    CfgTextFont = 0x80,
-    CfgUiFont = 0x100,
-    CfgSettings = 0x200,
-    CfgViewer = 0x400,
-    CfgColours = 0x800,
-    CfgAll = 0xfff
+    CfgStale = 0x1, CfgDirectory = 0x2, CfgBrowser = 0x4, CfgPovray = 0x8, CfgGroups = 0x10,
+    CfgWorkDir = 0x20, CfgPlotFont = 0x40, CfgTextFont = 0x80, CfgUiFont = 0x100,
+    CfgSettings = 0x200, CfgViewer = 0x400, CfgColours = 0x800, CfgAll = 0xfff
 };
 
 // Base palette (8-bit RGB) and the two RGBA tables of the default colours.
@@ -48,16 +38,16 @@ extern const std::array<ConfigColour, 16> DefaultTableA;
 extern const std::array<ConfigColour, 16> BasicTableB;
 
 class ProgramConfig {
-  public:
-    ProgramConfig(const char* displayName, const char* shortName, const char* installDirName,
-                  const char* roleWord, int kind, const char* aboutText, const char* aboutImage);
+public:
+    ProgramConfig(const char* displayName, const char* shortName, const char* installDirName, const char* roleWord,
+                  int kind, const char* aboutText, const char* aboutImage);
 
     // --- fields (declaration order of the descriptor) ---
     int32_t recentCount = 0;
     int32_t kind;
     uint8_t interactive = 1;
     uint8_t noConfig = 0;
-    std::array<std::string, 5> recentProjects; // 256-character texts
+    std::array<std::string, 5> recentProjects;  // 256-character texts
     std::array<GdkColourRecord, 16> gtkPalette;
     // Display settings.
     int32_t labelMode = 3, moveLabels = 0, width = 1020, height = 713, setting4 = 1, background = 0,
@@ -76,8 +66,8 @@ class ProgramConfig {
     const char* roleWord;
     const char* aboutText;
     const char* aboutImage;
-    std::string programDir, workDir, configDir, configFile, installDataDir, shareDir, examplesDir,
-        userExamplesDir, browser, povray, groupsFile, textFont, plotFont, uiFont, dateText;
+    std::string programDir, workDir, configDir, configFile, installDataDir, shareDir, examplesDir, userExamplesDir,
+        browser, povray, groupsFile, textFont, plotFont, uiFont, dateText;
     std::vector<std::string> recentLines;
     int32_t autoUpdate = 1, setting9 = 0;
     std::array<int32_t, 4> viewerSettings{0, 0, 0, 0};
@@ -123,7 +113,7 @@ class ProgramConfig {
     // The last error of a file operation, for the caller's message.
     std::string lastError;
 
-  private:
+private:
     void FillDefaultColours();
     bool WriteWholeFile(const std::vector<std::string>& lines);
     std::vector<std::string> ReadAllLines(bool& opened) const;
