@@ -343,12 +343,12 @@ void ImproveQuartets(RelationCountsRecord& counts, int quiet) {
     // at a time; the tables, the progress and the kept rows then follow in
     // row order, as one pass would leave them.
     const QuintetContext ctx{start, byReflection, eTwo, nref, f, C.HklMax[1], C.HklMax[2]};
-    constexpr int kBatch = 512;
+    constexpr int kBatch = 4096;
     std::vector<QuartetRowResult> rows(static_cast<std::size_t>(std::min(found, kBatch)));
     int kept = 0;
     for (int first = 1; first <= found; first += kBatch) {
         const int last = std::min(found, first + kBatch - 1);
-        constexpr int kRowsPerPiece = 8;
+        constexpr int kRowsPerPiece = 2;
         const int pieces = (last - first + kRowsPerPiece) / kRowsPerPiece;
         ParallelFor(pieces, [&](int64_t piece) {
             const int lo = first + static_cast<int>(piece) * kRowsPerPiece;
