@@ -1,8 +1,12 @@
 // Direct-space refinement: DSR_SM, DSR_SM_EXTRA and protein iterations per
 // second on sucrose (P 1 21 1, 1978 unique reflections to 0.8 Å), the
 // strong reflections starting from the model's phases with 60-degree
-// random errors. The data section of the workbench prepares the store from
-// examples/sucrose; run from the build directory (VEKDATA = build/data).
+// random errors; and the invariants stage as a solve runs it (quietly: the
+// triplets, their P-10 estimates, the psi-zero triplets, the negative
+// quartets and their quintet re-estimate) on the same store. The data
+// section of the workbench prepares the store from examples/sucrose; run
+// from the build directory (VEKDATA = build/data). The pool's threads are
+// the cores the program is bound to (taskset).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +21,7 @@
 #include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrProt.h"
 #include "core/phasing/DsrSmExtra.h"
+#include "core/phasing/Invariants.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/reflections/StoredList.h"
 #include "core/run/CoreMain.h"
@@ -151,6 +156,25 @@ void BM_DsrProtIteration(benchmark::State& state) {
     state.counters["EDM steps"] = static_cast<double>(ctx.Cycle.cicloEDM);
 }
 BENCHMARK(BM_DsrProtIteration)->Unit(benchmark::kMillisecond);
+
+void BM_InvariantsStage(benchmark::State& state) {
+    using namespace vek;
+    std::vector<int32_t> phases;
+    std::vector<float> weights;
+    if (!SucroseStore(phases, weights)) {
+        state.SkipWithError("the sucrose data section did not run");
+        return;
+    }
+    int32_t quartets = 0;
+    for (auto _ : state) {
+        int status = 0, loadMode = 0;
+        InvariantsSection(status, loadMode, 0, 1, {});
+        if (status < 0) state.SkipWithError("the invariants stage failed");
+        quartets = RelationSummary.NegativeQuartets;
+    }
+    state.counters["negative quartets"] = quartets;
+}
+BENCHMARK(BM_InvariantsStage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,10 @@
 // Triplet search and P-10 estimates for 4000 strong reflections of a
 // synthetic P 21 21 21 data set (Wilson-distributed |E|): triplets found
-// per second and P-10 estimates per second at 1 and 16 threads.
+// per second and P-10 estimates per second at 1 and 16 threads; the
+// psi-zero triplets, negative-quartet search and quintet re-estimate of
+// the quartets for 600 strong and 400 weak reflections
+// (the pool's threads: bind the program with taskset to compare counts of
+// cores).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,13 +19,14 @@
 #include "core/data/WorkSetsPhasing.h"
 #include "core/phasing/Invariants.h"
 #include "core/phasing/InvariantsInternal.h"
+#include "core/phasing/Quartets.h"
 #include "core/util/Listing.h"
 
 namespace {
 
 using namespace vek;
 
-void SetUpData(int strong) {
+void SetUpData(int strong, int weak = 0) {
     SymmetryData.SetSymbol("p 21 21 21");
     int status = 0;
     DeriveSymmetryOperators(0, Vec3i(0, 0, 0), status);
@@ -54,7 +59,7 @@ void SetUpData(int strong) {
     auto& C = ReflectionCounts;
     C.NStored = C.nrefl = n;
     C.NPhasing = strong;
-    C.NWeak = 0;
+    C.NWeak = weak;
     C.SizeClass = 5;
     C.HklMax[0] = 14;
     C.HklMax[1] = 16;
@@ -101,6 +106,29 @@ void BM_P10Estimates(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_P10Estimates)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(1)->Arg(16)->UseRealTime();
+
+void BM_QuartetImprovement(benchmark::State& state) {
+    SetUpData(600, 400);
+    auto& X = InvariantsControl;
+    int quartets = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RelationCountsRecord counts;
+        RelationSummary.Reset();
+        int status = 0;
+        X.UseQuartets = 1;
+        X.UsePsiZero = 1;
+        SetUpRelationships(0, counts, 1, status);
+        int warned = 0;
+        EstimateTriplets(warned, counts, 1, status);
+        BuildPhasingRelations(1, 0);
+        state.ResumeTiming();
+        ImproveQuartets(counts, 1);
+        quartets = counts.Stored(6);
+    }
+    state.counters["kept quartets"] = quartets;
+}
+BENCHMARK(BM_QuartetImprovement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -24,6 +24,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Sorting.h"
 #include "core/util/Text.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -59,13 +60,20 @@ void DensityAtPoints(float* table, int32_t r, int32_t n, int32_t mode) {
             terms.push_back({e, C.Amplitude(ii), kTwoPi * (Riflessi.phase2(ii) / 360.0 - t)});
         }
     }
-    for (int32_t p = 0; p < n; ++p) {
-        float* rec = table + static_cast<std::ptrdiff_t>(p) * r;
-        if (rec[4] < 0.0f) continue;
-        double sum = 0;
-        for (const Term& t : terms) sum += t.a * std::cos(kTwoPi * (t.h(1) * rec[0] + t.h(2) * rec[1] + t.h(3) * rec[2]) - t.alpha);
-        rec[3] = static_cast<float>(sum);
-    }
+    // Each point sums its own terms in their order: the points go to the
+    // pool's threads, a few at a time.
+    constexpr int32_t kPointsPerPiece = 4;
+    const int32_t pieces = (n + kPointsPerPiece - 1) / kPointsPerPiece;
+    ParallelFor(pieces, [&](int64_t piece) {
+        const auto first = static_cast<int32_t>(piece) * kPointsPerPiece;
+        for (int32_t p = first; p < std::min(n, first + kPointsPerPiece); ++p) {
+            float* rec = table + static_cast<std::ptrdiff_t>(p) * r;
+            if (rec[4] < 0.0f) continue;
+            double sum = 0;
+            for (const Term& t : terms) sum += t.a * std::cos(kTwoPi * (t.h(1) * rec[0] + t.h(2) * rec[1] + t.h(3) * rec[2]) - t.alpha);
+            rec[3] = static_cast<float>(sum);
+        }
+    });
     if (mode == 1) SortRecordsDescending(std::span<float>(table, static_cast<std::size_t>(r) * static_cast<std::size_t>(n)), r, n, 4);
 }
 

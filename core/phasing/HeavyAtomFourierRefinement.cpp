@@ -308,20 +308,24 @@ int32_t ModelStructureFactorCycle(DsrContext& ctx, int32_t iteration, int32_t nr
     const float ncent = centred ? static_cast<float>(G.latticePointCount) : 1.0f;
     const float c = (Z(heavy) >= 20 && S.LowResolution == 0 ? 1.0f : 0.5f) / ncent;
     std::vector<float> w(static_cast<std::size_t>(nref), 0.0f);
-    for (int32_t p = 1; p <= nref; ++p) {
-        const auto pp = static_cast<std::size_t>(p);
-        const float s2 = Riflessi.sinTheta2(pp);
-        double sum = 0;
-        for (int32_t j = 1; j <= ns; ++j) {
-            const double fj = SpeciesScatteringFactor(j, s2);
-            sum += M(j) * fj * fj;
+    // Each reflection's weight is its own: the chunks go to the pool too.
+    ParallelFor(chunks, [&](int64_t piece) {
+        const int32_t first = static_cast<int32_t>(piece) * chunk + 1;
+        for (int32_t p = first; p <= std::min(nref, first + chunk - 1); ++p) {
+            const auto pp = static_cast<std::size_t>(p);
+            const float s2 = Riflessi.sinTheta2(pp);
+            double sum = 0;
+            for (int32_t j = 1; j <= ns; ++j) {
+                const double fj = SpeciesScatteringFactor(j, s2);
+                sum += M(j) * fj * fj;
+            }
+            const float eps = Riflessi.epsilon.size() >= pp && Riflessi.epsilon(pp) > 0 ? Riflessi.epsilon(pp) : 1.0f;
+            const float norm = eps * static_cast<float>(std::sqrt(std::exp(-2.0 * ReflectionCounts.WilsonB * s2) * sum));
+            const float X = norm > 0 ? c * Riflessi.eObs(pp) * fc[pp - 1] / (0.33f * norm) : 0.0f;
+            w[pp - 1] = BesselRatio(X);
+            Riflessi.phaseCurrent(pp) = phase[pp - 1];
         }
-        const float eps = Riflessi.epsilon.size() >= pp && Riflessi.epsilon(pp) > 0 ? Riflessi.epsilon(pp) : 1.0f;
-        const float norm = eps * static_cast<float>(std::sqrt(std::exp(-2.0 * ReflectionCounts.WilsonB * s2) * sum));
-        const float X = norm > 0 ? c * Riflessi.eObs(pp) * fc[pp - 1] / (0.33f * norm) : 0.0f;
-        w[pp - 1] = BesselRatio(X);
-        Riflessi.phaseCurrent(pp) = phase[pp - 1];
-    }
+    });
     // The strongest third of the weights is kept.
     const int32_t nkeep = std::max(nref / 3, 1);
     std::vector<float> scratch;

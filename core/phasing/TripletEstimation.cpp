@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/crystal/SymmetryData.h"
@@ -20,6 +19,7 @@
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Messages.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -238,21 +238,17 @@ void EstimateTriplets(int& warned, RelationCountsRecord& counts, int quiet, int&
     const int available = X.ThreadCount > 0 ? X.ThreadCount : std::min(16, BoundCoreCount());
     const int threads = n >= 2000 ? available : 1;
     const int chunk = 1000;
+    // Each round hands its triplets to the process's pool in small pieces
+    // (their costs differ widely); every triplet writes only its own entries.
+    constexpr int kPiece = 64;
     for (int first = 1; first <= n; first += chunk * threads) {
-        std::vector<std::thread> pool;
-        for (int w = 0; w < threads; ++w) {
-            const int lo = first + w * chunk, hi = std::min(n, lo + chunk - 1);
-            if (lo > n) break;
-            if (threads == 1) {
-                for (int t = lo; t <= hi; ++t) estimate(t);
-            } else {
-                pool.emplace_back([&, lo, hi] {
-                    for (int t = lo; t <= hi; ++t) estimate(t);
-                });
-            }
-        }
-        for (auto& th : pool) th.join();
-        const int done = std::min(n, first + chunk * threads - 1);
+        const int last = std::min(n, first + chunk * threads - 1);
+        const int pieces = (last - first + kPiece) / kPiece;
+        ParallelFor(pieces, [&](int64_t piece) {
+            const int lo = first + static_cast<int>(piece) * kPiece;
+            for (int t = lo; t <= std::min(last, lo + kPiece - 1); ++t) estimate(t);
+        }, threads);
+        const int done = last;
         if (step > 0 && InvariantsHooks.ShowStatusProgress) InvariantsHooks.ShowStatusProgress(" ", std::min(100, done / step), 100);
     }
     double sumG0 = 0.0, sumAbs = 0.0;

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/file.h>
@@ -460,7 +461,26 @@ bool ProgramConfig::CreateConfigFile() {
     return ok;
 }
 
+// The repair changes the lines in memory and replaces the file once, under
+// one lock, instead of rewriting and syncing it for every line.
 bool ProgramConfig::RepairConfigFile(int bits) {
+    if (noConfig || configFile.empty() || pendingLines_) return RepairLines(bits);
+    FileLock lock(configFile);
+    bool opened = false;
+    std::vector<std::string> lines = ReadAllLines(opened);
+    if (!opened) return RepairLines(bits);
+    pendingLines_ = &lines;
+    const bool ok = RepairLines(bits);
+    pendingLines_ = nullptr;
+    if (!ok) return false;
+    if (!ReplaceFileWithLines(configFile, lines, lastError)) {
+        std::fprintf(stderr, "%s\n", lastError.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ProgramConfig::RepairLines(int bits) {
     auto put = [&](int index, const std::string& text) { return ReplaceConfigLine(index, text); };
     if ((bits & CfgStale) && !put(0, std::string(displayName) + ";" + version)) return false;
     if ((bits & CfgDirectory) && !put(1, configDir)) return false;
@@ -511,13 +531,20 @@ bool ProgramConfig::ReplaceConfigLine(int index, const std::string& text) {
     if (noConfig) return true;
     if (index < 0 || configFile.empty()) return false;
     if (index == 11 && height < 1) height = 1; // a broken height never ends the program
+    auto rewrite = [&](const std::vector<std::string>& old) {
+        std::size_t total = index < ConfigFileLines ? ConfigFileLines : static_cast<std::size_t>(index) + 1;
+        std::vector<std::string> lines(total, " ");
+        for (std::size_t i = 0; i < total && i < old.size(); ++i) lines[i] = old[i];
+        lines[static_cast<std::size_t>(index)] = index == 11 ? SettingsLineText() : text;
+        return lines;
+    };
+    if (pendingLines_) {
+        *pendingLines_ = rewrite(*pendingLines_);
+        return true;
+    }
     FileLock lock(configFile);
     bool opened = false;
-    std::vector<std::string> old = ReadAllLines(opened);
-    std::size_t total = index < ConfigFileLines ? ConfigFileLines : static_cast<std::size_t>(index) + 1;
-    std::vector<std::string> lines(total, " ");
-    for (std::size_t i = 0; i < total && i < old.size(); ++i) lines[i] = old[i];
-    lines[static_cast<std::size_t>(index)] = index == 11 ? SettingsLineText() : text;
+    const std::vector<std::string> lines = rewrite(ReadAllLines(opened));
     if (!ReplaceFileWithLines(configFile, lines, lastError)) {
         std::fprintf(stderr, "%s\n", lastError.c_str());
         return false;
@@ -532,6 +559,26 @@ bool ProgramConfig::SaveColourSettings() {
     // part of the configuration and is kept unchanged as well.
     if (noConfig) return true;
     if (configFile.empty()) return false;
+    auto rewrite = [&](const std::vector<std::string>& old) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < 18; ++i) lines.push_back(i < old.size() ? old[i] : std::string());
+        char buf[128];
+        for (const auto& p : configuredPalette) {
+            std::snprintf(buf, sizeof buf, "%d %d %d", p[0], p[1], p[2]);
+            lines.emplace_back(buf);
+        }
+        for (const auto& c : colours) {
+            std::snprintf(buf, sizeof buf, "%f %f %f %f", static_cast<double>(c.r), static_cast<double>(c.g),
+                          static_cast<double>(c.b), static_cast<double>(c.a));
+            lines.emplace_back(buf);
+        }
+        lines.push_back(std::to_string(ConfigEndMark));
+        return lines;
+    };
+    if (pendingLines_) {
+        *pendingLines_ = rewrite(*pendingLines_);
+        return true;
+    }
     FileLock lock(configFile);
     bool opened = false;
     std::vector<std::string> old = ReadAllLines(opened);
@@ -539,19 +586,7 @@ bool ProgramConfig::SaveColourSettings() {
         lastError = "Error in open file: " + configFile;
         return false;
     }
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < 18; ++i) lines.push_back(i < old.size() ? old[i] : std::string());
-    char buf[128];
-    for (const auto& p : configuredPalette) {
-        std::snprintf(buf, sizeof buf, "%d %d %d", p[0], p[1], p[2]);
-        lines.emplace_back(buf);
-    }
-    for (const auto& c : colours) {
-        std::snprintf(buf, sizeof buf, "%f %f %f %f", static_cast<double>(c.r), static_cast<double>(c.g),
-                      static_cast<double>(c.b), static_cast<double>(c.a));
-        lines.emplace_back(buf);
-    }
-    lines.push_back(std::to_string(ConfigEndMark));
+    const std::vector<std::string> lines = rewrite(old);
     if (!ReplaceFileWithLines(configFile, lines, lastError)) {
         std::fprintf(stderr, "%s\n", lastError.c_str());
         return false;
@@ -576,8 +611,16 @@ bool ProgramConfig::SaveFontLines() {
 void ProgramConfig::SaveFontsBackup() {
     if (noConfig) return;
     auto star = [](const std::string& f) { return IsBlankOrNull(f.c_str()) ? std::string("*") : f; };
+    const std::vector<std::string> lines{star(textFont), star(plotFont), star(uiFont)};
+    // A backup that already holds these lines is left as it is.
+    if (std::ifstream in(FontsBackupPath(), std::ios::binary); in) {
+        const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string want;
+        for (const auto& l : lines) want += l + '\n';
+        if (held == want) return;
+    }
     std::string error;
-    if (!ReplaceFileWithLines(FontsBackupPath(), {star(textFont), star(plotFont), star(uiFont)}, error))
+    if (!ReplaceFileWithLines(FontsBackupPath(), lines, error))
         std::fprintf(stderr, "%s\n", error.c_str());
 }
 

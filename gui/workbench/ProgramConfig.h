@@ -117,6 +117,10 @@ private:
     void FillDefaultColours();
     bool WriteWholeFile(const std::vector<std::string>& lines);
     std::vector<std::string> ReadAllLines(bool& opened) const;
+    bool RepairLines(int bits);
+    // While a repair runs: the file's lines, changed in memory and written
+    // once at its end.
+    std::vector<std::string>* pendingLines_ = nullptr;
 };
 
 extern ProgramConfig WorkbenchConfig;

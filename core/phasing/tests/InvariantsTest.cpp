@@ -22,6 +22,7 @@
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Messages.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 namespace {
@@ -1260,6 +1261,70 @@ TEST_F(PhaseError, MeanErrorsEqualTheReference) {
         ++cases;
     }
     EXPECT_EQ(cases, 3);
+}
+
+
+// The quintet re-estimate runs its quartets on the pool's threads: the kept
+// quartets, their order, estimates and phases, the statistics table and the
+// phasing arrays equal those of a run on one thread (a call made from
+// inside a pool piece runs serially).
+TEST_F(Invariants, ImprovedQuartetsAreTheSameOnOneThreadAndOnThePool) {
+    struct Outcome {
+        std::vector<int32_t> rows;
+        std::vector<int32_t> ieq;
+        std::string listing;
+        int kept = 0;
+    };
+    auto run = [&](bool serial) {
+        Load("p212121", "p 21 21 21", 150);
+        ReflectionCounts.NWeak = 300;
+        PrepareInvariantWorkArrays();
+        auto& X = InvariantsControl;
+        X.Gmin = 0.4f;
+        X.GminGiven = 1;
+        X.FreeVectorCount = 30;
+        X.MaxPsiZero = 30000;
+        X.UsePsiZero = 1;
+        X.UseQuartets = 1;
+        RelationCountsRecord counts;
+        int status = 0, warned = 1;
+        SetUpRelationships(0, counts, 1, status);
+        EstimateTriplets(warned, counts, 1, status);
+        BuildPhasingRelations(1, 0);
+        const std::size_t from = Listing().size();
+        if (serial)
+            ParallelFor(2, [&](int64_t piece) {
+                if (piece == 0) ImproveQuartets(counts, 0);
+            });
+        else
+            ImproveQuartets(counts, 0);
+        Outcome o;
+        o.kept = QuartetSearch.QuartetsFound;
+        for (int q = 1; q <= o.kept; ++q)
+            for (std::size_t k = 1; k <= 7; ++k) o.rows.push_back(InvarStuff.QuartetList(k, static_cast<std::size_t>(q)));
+        const auto& P = PhasingRelations;
+        for (std::size_t q = 1; q <= P.ieq.cols(); ++q)
+            for (std::size_t k = 1; k <= P.ieq.rows(); ++k) o.ieq.push_back(P.ieq(k, q));
+        o.listing = Listing().substr(from);
+        AllocInvarStuff(2);
+        AllocPhaseStuff(2);
+        AllocRiflessi(2);
+        for (auto* a : {&PhasingRelations.iet, &PhasingRelations.imat, &PhasingRelations.ieq})
+            if (a->allocated()) a->Release();
+        InvariantsControl.Reset();
+        RelationSummary.Reset();
+        ReflectionCounts.Reset();
+        IndexCodeCounts.Reset();
+        return o;
+    };
+    const Outcome one = run(true);
+    const Outcome pool = run(false);
+    ASSERT_GT(one.kept, 20);
+    EXPECT_EQ(pool.kept, one.kept);
+    EXPECT_EQ(pool.rows, one.rows);
+    EXPECT_EQ(pool.ieq, one.ieq);
+    EXPECT_EQ(pool.listing, one.listing);
+    EXPECT_NE(one.listing.find("Quartets statistic"), std::string::npos);
 }
 
 } // namespace
