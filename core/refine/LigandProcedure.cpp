@@ -71,7 +71,7 @@ void ReferencePhaseError(int label, int32_t n) {
     if (ReflectionCounts.PhasesPresent != 1 || LsqCoreHooks.PhaseErrorVsReference == nullptr)
         return;
     float e1 = 0, e2 = 0;
-    LsqCoreHooks.PhaseErrorVsReference(label, n, 0, e1, e2);
+    LsqCoreHooks.PhaseErrorVsReference(label, n, 1, e1, e2); // the result line on the listing
 }
 
 void ReferenceComparison(int32_t n) {

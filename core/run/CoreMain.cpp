@@ -21,6 +21,7 @@
 #include "core/fourier/FourierProcedure.h"
 #include "core/gui_bridge/Reports.h"
 #include "core/phasing/AbInitioReports.h"
+#include "core/phasing/PhaseErrorHooks.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
@@ -331,6 +332,7 @@ int CoreMainProgram() {
     SetProgramNameSource([] { return std::string(ProgramInfo.Name()); });
     InstallGraphicsAreaServices();
     InstallModelExportServices();
+    InstallReferenceComparisonHooks();
     // The model records and their bond tables start empty and are sized
     // by this run's atoms, as in a fresh process: records kept from an
     // earlier run in the same process hold room for that run's atoms only.

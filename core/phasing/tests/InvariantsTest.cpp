@@ -1264,3 +1264,67 @@ TEST_F(PhaseError, MeanErrorsEqualTheReference) {
 
 } // namespace
 } // namespace vek
+
+#include "core/data/LsqCycleState.h"
+#include "core/phasing/PhaseErrorHooks.h"
+
+namespace vek {
+namespace {
+
+// The least-squares core's comparison: the current phases of the working
+// reflections against their reference phases, at the hand and origin of the
+// table, with the result line only when asked for.
+TEST_F(PhaseError, LeastSquaresHookComparesTheCurrentPhases) {
+    Group("p 21 21 21");
+    auto refl = ReadReflections("p212121");
+    refl.resize(400);
+    const int n = static_cast<int>(refl.size());
+    ReflectionStoreSize.nreflDim = n;
+    AllocRiflessi(1);
+    // The other hand at origin (1/2, 0, 1/2), one reflection in ten off by
+    // 180 degrees: 18 degrees from the reference.
+    std::vector<int> current = Shifted(refl, 0.5f, 0, 0.5f, -1);
+    for (std::size_t i = 0; i < current.size(); i += 10) current[i] = (current[i] + 180) % 360;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Riflessi.hkl(1, ii) = refl[ii - 1].h;
+        Riflessi.hkl(2, ii) = refl[ii - 1].k;
+        Riflessi.hkl(3, ii) = refl[ii - 1].l;
+        Riflessi.phase2(ii) = refl[ii - 1].phase;
+        Riflessi.phaseCurrent(ii) = current[ii - 1];
+        Riflessi.phaseCode(ii) = 1;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    LsqCoreHooks.Reset();
+    InstallReferenceComparisonHooks();
+    ASSERT_NE(LsqCoreHooks.CompareWithReferenceStructure, nullptr);
+    const struct {
+        int label, n, flag;
+        float mpe;
+        int compared;
+        bool line;
+    } cases[] = {{4, n, 1, 18.0f, 400, true},
+                 {3, n, 0, 18.0f, 400, false},
+                 {7, 100000, 2, 18.0f, 400, true}, // no further than the stored reflections
+                 {5, 0, 1, 0.0f, -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::rewind(listing_);
+        PhaseErrorResult.ComparedReflections = -1;
+        float mpe = -1, wmpe = -1;
+        LsqCoreHooks.PhaseErrorVsReference(c.label, c.n, c.flag, mpe, wmpe);
+        EXPECT_NEAR(mpe, c.mpe, 1e-3f);
+        EXPECT_NEAR(wmpe, c.mpe, 1e-3f);
+        EXPECT_EQ(PhaseErrorResult.ComparedReflections, c.compared);
+        EXPECT_EQ(Listing().find("    " + std::to_string(c.label) + ") ") != std::string::npos, c.line);
+    }
+    // Without reference phases nothing is compared.
+    ReflectionCounts.PhasesPresent = 0;
+    float mpe = -1, wmpe = -1;
+    LsqCoreHooks.PhaseErrorVsReference(4, n, 1, mpe, wmpe);
+    EXPECT_EQ(mpe, 0.0f);
+    LsqCoreHooks.Reset();
+}
+
+} // namespace
+} // namespace vek
