@@ -301,8 +301,10 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
         ReferencePhaseError(3, nrefl);
         ReferenceComparison(nrefl);
     };
-    if (hooks.StatusProgress)
+    if (hooks.StatusProgress) {
         place.Status = [&](const std::string& text) { hooks.StatusProgress(text, 0, 0); };
+        place.Progress = [&](int current, int total) { hooks.StatusProgress(" ", current, total); };
+    }
     place.Show = RunFlags.GuiUp == 1;
     const int placed = PlaceLigandCopies(m.Host, m.Group, m.Directives, bonds, hooks.Threads, place);
     if (hooks.StatusProgress)
