@@ -1326,5 +1326,53 @@ TEST_F(PhaseError, LeastSquaresHookComparesTheCurrentPhases) {
     LsqCoreHooks.Reset();
 }
 
+// Sucrose, P 1 21 1: the phases of the published model moved along the
+// free y axis and spoilt by up to 40 degrees; the hook finds the origin by
+// the polar search and gives the mean of the errors put in.
+TEST_F(PhaseError, LeastSquaresHookOnSucroseFindsThePolarOrigin) {
+    Group("p 1 21 1");
+    ASSERT_EQ(freeOriginCount, 1);
+    std::ifstream in(kFixtures + "sucrose_model_phases.txt");
+    std::vector<std::array<int, 4>> refl;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::array<int, 4> r{};
+        double phase = 0;
+        s >> r[0] >> r[1] >> r[2] >> phase;
+        r[3] = static_cast<int>(std::lround(phase));
+        refl.push_back(r);
+    }
+    ASSERT_EQ(refl.size(), 1106u);
+    const int n = static_cast<int>(refl.size());
+    ReflectionStoreSize.nreflDim = n;
+    AllocRiflessi(1);
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto& r = refl[ii - 1];
+        const int error = (i * 37) % 81 - 40;
+        sum += std::abs(error);
+        const double moved = r[3] - 360.0 * r[1] * 0.37 + error;
+        Riflessi.hkl(1, ii) = r[0];
+        Riflessi.hkl(2, ii) = r[1];
+        Riflessi.hkl(3, ii) = r[2];
+        Riflessi.phase2(ii) = r[3];
+        Riflessi.phaseCurrent(ii) = ((static_cast<int>(std::lround(moved)) % 360) + 360) % 360;
+        Riflessi.phaseCode(ii) = 1;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    LsqCoreHooks.Reset();
+    InstallReferenceComparisonHooks();
+    float mpe = 0, wmpe = 0;
+    LsqCoreHooks.PhaseErrorVsReference(1, n, 1, mpe, wmpe);
+    EXPECT_NEAR(mpe, sum / n, 1.0);
+    EXPECT_NEAR(wmpe, sum / n, 1.0);
+    EXPECT_EQ(PhaseErrorResult.ComparedReflections, n);
+    EXPECT_NEAR(PhaseErrorResult.OriginShift[1], 0.37f, 0.005f);
+    EXPECT_EQ(PhaseErrorResult.HandSign, 1.0f);
+    LsqCoreHooks.Reset();
+}
+
 } // namespace
 } // namespace vek
