@@ -47,19 +47,24 @@ protected:
         s.close();
         chmod(exe.c_str(), 0755);
     }
+    // Two working reflections in P 1 21 1: (2 0 -1), which the refined
+    // file holds, and (30 0 0), which it does not.
+    static void TwoWorkingReflections() {
+        ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+        ReflectionStoreSize.nreflDim = 2;
+        AllocRiflessi(1);
+        ReflectionCounts.nrefl = 2;
+        Riflessi.hkl(1, 1) = 2;
+        Riflessi.hkl(3, 1) = -1;
+        Riflessi.hkl(1, 2) = 30;
+    }
 };
 
 } // namespace
 
 TEST_F(Refmac, RunsFromAnArgumentVectorAndReadsItsResults) {
     StandIn(true);
-    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
-    ReflectionStoreSize.nreflDim = 2;
-    AllocRiflessi(1);
-    ReflectionCounts.nrefl = 2;
-    Riflessi.hkl(1, 1) = 2;
-    Riflessi.hkl(3, 1) = -1; // (2 0 -1) is in the refined file
-    Riflessi.hkl(1, 2) = 30;
+    ASSERT_NO_FATAL_FAILURE(TwoWorkingReflections());
     const std::string work = (dir_ / "work dir").string();
     const std::string stem = "it's a;test"; // quotes and a semicolon stay inside their arguments
     RefmacState.PhaseMode = 0;
@@ -91,17 +96,11 @@ TEST_F(Refmac, RunsFromAnArgumentVectorAndReadsItsResults) {
 
 // With known phases the refined phases are compared with them (label 0,
 // over the working reflections, the result line when printing) and the
-// line after the run gives both errors; unknown phases (all 0) or a file
-// that cannot be read give no comparison.
+// line after the run gives both errors; unknown phases (all 0) give no
+// comparison.
 TEST_F(Refmac, KnownPhasesGiveTheErrorAfterTheRun) {
     StandIn(true);
-    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
-    ReflectionStoreSize.nreflDim = 2;
-    AllocRiflessi(1);
-    ReflectionCounts.nrefl = 2;
-    Riflessi.hkl(1, 1) = 2;
-    Riflessi.hkl(3, 1) = -1;
-    Riflessi.hkl(1, 2) = 30;
+    ASSERT_NO_FATAL_FAILURE(TwoWorkingReflections());
     const std::string work = (dir_ / "work dir").string();
     struct Asked {
         int label, n, flag;
