@@ -59,6 +59,19 @@ int32_t CNTANG(int32_t& counter);
 // the label code -999999.
 void RejectPeaksByAngles(PeakList& peaks, int32_t recordCount, int32_t mode);
 
+// The fragments over the bonds of the kept contacts, from the statuses of
+// the selection (10000 accepted, -10000 / -20000 rejected): fixed peaks
+// seed first, then free ones, in number order, and the lowest-numbered
+// queued peak is expanded next. A free peak reached through a bond moves to
+// the first symmetry image that realises the bond length within 0.01 A (no
+// image fits: it stays and is not listed); fixed peaks never move. Every
+// peak gets its fragment status in PeakInterpretation.FragmentCode (30000 +
+// f; negative when alone, without species or never reached; -20000 kept),
+// its connection record and MovedBy; the bonds found go to newBonds
+// (bond-list layout), each pair once.
+void BuildFragmentsWithMoves(PeakList& peaks, std::vector<int32_t>& newBonds,
+                             const std::vector<int32_t>& selection);
+
 // Withdraws peak i (> 0: status -10000; < 0: peak -i, status -20000) and
 // its rejected angles from the tables.
 void RejectPeak(int32_t i);

@@ -13,6 +13,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/AtomicNumberOrder.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/data/ModelSets.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/MathHelpers.h"
@@ -679,15 +680,8 @@ void ListAcceptedDistances() {
     }
 }
 
-namespace {
-
-// Fragments grown over the bonds of the kept contacts: fixed peaks seed
-// first, then free ones, in number order; the lowest-numbered queued peak
-// is expanded next. A peak reached through a bond moves to the first
-// symmetry image that realises the bond length (fixed peaks never move);
-// every peak gets its linked peaks, its fragment status (30000 + f, negative
-// when alone or without species) and the new bonds go to the new-bond list.
-void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::vector<int32_t>& selection) {
+void BuildFragmentsWithMoves(PeakList& peaks, std::vector<int32_t>& newBonds,
+                             const std::vector<int32_t>& selection) {
     PeakInterpretationState& st = PeakInterpretation;
     const int n = peaks.Count();
     const int nop = OperatorCount();
@@ -699,6 +693,12 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::
         status[p] = selection[p];
     std::vector<int> state(static_cast<std::size_t>(n), 0);
     st.Linked.assign(static_cast<std::size_t>(n), {});
+    // Connection records: neighbour count, fragment, then (code, length in
+    // milli-angstrom) for at most M neighbours.
+    const int32_t capacity =
+        std::max<int32_t>(1, BuildSizes.BuildNeighbourMax > 0 ? BuildSizes.BuildNeighbourMax : st.ContactLimit);
+    st.Connections.assign(static_cast<std::size_t>(n),
+                          std::vector<int32_t>(2 * static_cast<std::size_t>(capacity) + 2, 0));
     // Kept contacts per peak: the first LC positive entries of the
     // neighbour table (two hydrogen peaks excepted); bonds take part.
     std::vector<std::vector<int32_t>> kept(static_cast<std::size_t>(n));
@@ -767,6 +767,12 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::
             if (listed && hasSpecies(qi))
                 entries.emplace_back(q, c.D);
         }
+        // The record's entries after the peak itself, at most M of them.
+        if (entries.size() > static_cast<std::size_t>(capacity))
+            entries.resize(static_cast<std::size_t>(capacity));
+        std::vector<int32_t>& record = st.Connections[ii];
+        record[0] = static_cast<int32_t>(entries.size());
+        record[1] = f;
         if (entries.empty()) {
             state[ii] = 3;
             if (status[ii] > 0)
@@ -776,10 +782,13 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::
         for (std::size_t e = 0; e < entries.size(); ++e) {
             const int32_t q = entries[e].first;
             st.Linked[ii].push_back(entries[e]);
-            bool earlier = false;
-            for (std::size_t k = 0; k < e; ++k)
-                earlier = earlier || entries[k].first == q;
-            if (i <= q && !earlier) {
+            // k: earlier occurrences of q, the peak itself being the first entry.
+            int32_t earlier = 0;
+            for (std::size_t m = 0; m < e; ++m)
+                earlier += entries[m].first == q ? 1 : 0;
+            record[2 + 2 * e] = q * 100 + earlier + (q == i ? 1 : 0);
+            record[3 + 2 * e] = static_cast<int32_t>(std::lround(1000.0 * static_cast<double>(entries[e].second)));
+            if (i <= q && earlier == 0) {
                 const int32_t flag = st.FixedCount > 0 ? BondListFlag(peaks.BondList, i, q) : 0;
                 pairs.insert(pairs.end(), {i, q, flag});
             }
@@ -836,12 +845,19 @@ void BuildFragments(PeakList& peaks, std::vector<int32_t>& newBonds, const std::
         if (state[pi] == 0 && std::abs(status[pi]) >= 10000) {
             ++f;
             status[pi] = std::abs(status[pi]) == 10000 ? -(30000 + f) : -std::abs(status[pi]);
+            st.Connections[pi][0] = 0;
         }
     }
     st.FragmentCount = f;
+    st.FragmentPeakCount.assign(static_cast<std::size_t>(f), 0);
+    for (int32_t code : status)
+        if (code > 0 && FragmentOfCode(code) >= 1 && FragmentOfCode(code) <= f)
+            ++st.FragmentPeakCount[static_cast<std::size_t>(FragmentOfCode(code) - 1)];
     newBonds.assign(1, static_cast<int32_t>(pairs.size() / 3));
     newBonds.insert(newBonds.end(), pairs.begin(), pairs.end());
 }
+
+namespace {
 
 void SortBondList(std::vector<int32_t>& bonds) {
     if (bonds.empty()) {
@@ -1352,7 +1368,7 @@ int32_t Maincl(PeakList& peaks, int32_t mode, int32_t bondSwitch) {
                 WriteFormatted(UnitNumbers.Output, "(' ')", {});
             }
             RejectPeaksByAngles(peaks, angleCounter, st.Mode);
-            BuildFragments(peaks, newBonds, AngleSelection.Status);
+            BuildFragmentsWithMoves(peaks, newBonds, AngleSelection.Status);
             if (st.DetailLevel >= 3) {
                 if (newBonds[0] == 0) {
                     WriteFormatted(UnitNumbers.Output,

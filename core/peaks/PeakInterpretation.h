@@ -93,6 +93,12 @@ struct PeakInterpretationState {
     // peak itself for a bond to its own image) and the distances.
     std::vector<std::vector<std::pair<int32_t, float>>> Linked;
     std::vector<int32_t> FragmentCode; // 30000 + f, -(30000 + f) alone
+    // Per peak, the connection record of the fragment building: number of
+    // listed neighbours, fragment, then per neighbour the code q x 100 + k
+    // (k: earlier entries of q, the peak itself the first) and the bond
+    // length in milli-angstrom; 2M + 2 words (M the neighbour capacity).
+    std::vector<std::vector<int32_t>> Connections;
+    std::vector<int32_t> FragmentPeakCount; // per fragment 1..FragmentCount: peaks with a positive status
     std::vector<int32_t> FragmentOfPeak; // fragment number after the gathering (0 without a fragment code)
     std::vector<int32_t> NewBonds{0};  // bonds found by this interpretation (bond-list layout)
     int32_t FragmentCount = 0;

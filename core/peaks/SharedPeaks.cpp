@@ -16,6 +16,26 @@ namespace vek {
 std::vector<int32_t> PeakFixedFlag;
 std::vector<int32_t> PeakLabelCode;
 
+void RotateAnisotropicTensor(int32_t atom, int32_t op) {
+    AtomiSet& a = Atomi;
+    const int32_t number = op < 0 ? -op : op / 1000;
+    const auto c = static_cast<std::size_t>(atom);
+    if (number < 1 || number > SymmetryData.generalPositionCount || atom < 1 || !a.AtThermalKind.allocated() ||
+        !a.AtAniso.allocated() || c > a.AtThermalKind.size() || a.AtThermalKind(c) != 1)
+        return;
+    // beta' = R beta R^T; the shared column holds the cross terms doubled.
+    std::array<float, 6> u = {a.AtAniso(1, c), 0.5f * a.AtAniso(2, c), 0.5f * a.AtAniso(3, c),
+                              a.AtAniso(4, c), 0.5f * a.AtAniso(5, c), a.AtAniso(6, c)};
+    Mat3f r;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+            r(i, j) = static_cast<float>(SymmetryData.rot(number)(i, j));
+    RotateSymmetricTensor(r, u, u);
+    const float doubled[6] = {1, 2, 2, 1, 2, 1};
+    for (std::size_t q = 0; q < 6; ++q)
+        a.AtAniso(q + 1, c) = u[q] * doubled[q];
+}
+
 int32_t MainclOnCurrentModel(int32_t mode, int32_t bondSwitch) {
     AtomiSet& a = Atomi;
     const int n = a.Exists()
@@ -50,22 +70,9 @@ int32_t MainclOnCurrentModel(int32_t mode, int32_t bondSwitch) {
         for (int j = 1; j <= 3; ++j)
             a.AtPosition(static_cast<std::size_t>(j), c) = peaks.Position[k](j);
         a.AtCode(c) = peaks.SpeciesCode[k];
-        // A peak moved by symmetry takes its displacement tensor along:
-        // beta' = R beta R^T (the shared column doubles the cross terms).
-        const int32_t op = k < peaks.MovedBy.size() ? peaks.MovedBy[k] : 0;
-        if (op >= 1 && op <= SymmetryData.generalPositionCount && a.AtThermalKind.allocated() && a.AtThermalKind(c) == 1 &&
-            a.AtAniso.allocated()) {
-            std::array<float, 6> u = {a.AtAniso(1, c), 0.5f * a.AtAniso(2, c), 0.5f * a.AtAniso(3, c),
-                                      a.AtAniso(4, c), 0.5f * a.AtAniso(5, c), a.AtAniso(6, c)};
-            Mat3f r;
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j)
-                    r(i, j) = static_cast<float>(SymmetryData.rot(op)(i, j));
-            RotateSymmetricTensor(r, u, u);
-            const float doubled[6] = {1, 2, 2, 1, 2, 1};
-            for (std::size_t q = 0; q < 6; ++q)
-                a.AtAniso(q + 1, c) = u[q] * doubled[q];
-        }
+        // A peak moved by symmetry takes its displacement tensor along.
+        if (k < peaks.MovedBy.size() && peaks.MovedBy[k] > 0)
+            RotateAnisotropicTensor(i, -peaks.MovedBy[k]);
     }
     PeakLabelCode = peaks.LabelCode;
     if (a.AtBondList.allocated() && a.AtBondList.size() >= 1) {

@@ -15,6 +15,12 @@ extern std::vector<int32_t> PeakFixedFlag;
 // Label codes of the last interpretation of the current model, per atom.
 extern std::vector<int32_t> PeakLabelCode;
 
+// The six anisotropic parameters of atom (1-based) of the current model
+// replaced by those of R U R^T, R the rotation of the operator given as a
+// symmetry code (operator x 1000 + translation digits) or as a negative
+// operator number; nothing for an isotropic atom or an operator out of range.
+void RotateAnisotropicTensor(int32_t atom, int32_t op);
+
 // Maincl on the current model: the peaks moved by symmetry are written
 // back (x, y, z only), the bond list is replaced by the one the
 // interpretation leaves (bonds beyond the shared list's capacity are

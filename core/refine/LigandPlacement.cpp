@@ -44,7 +44,7 @@ int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>
         const int drawn = show ? SetUpLigandDisplay(m, copy, m.Position) : 0;
         if (hooks.Status)
             hooks.Status(copies == 1 ? std::string("Rotate the ligand") : FortranWrite("('Rotate ligand #',I2)", {c}));
-        const LigandSearchResult r = LigandRotationSearch(m, d.TestFlag == 1, d.TestAngles, threads);
+        const LigandSearchResult r = LigandRotationSearch(m, d.TestFlag == 1, d.TestAngles, threads, hooks.Progress);
         if (show)
             ShowLigandPlacement(drawn, m.Position, 1, r.Pivot);
         for (int k = 0; k < nl; ++k)

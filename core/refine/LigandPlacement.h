@@ -23,6 +23,7 @@ namespace vek {
 struct LigandPlacementHooks {
     std::function<void(int copy)> AfterMerge;       // after the merge of each copy
     std::function<void(const std::string&)> Status; // "Rotate the ligand" before a search
+    std::function<void(int current, int total)> Progress; // the search's progress (of 100)
     bool Show = false; // the copy drawn with the host before and after its search (main window up)
 };
 int PlaceLigandCopies(LigandSearchModel& host, const std::vector<LigandCopyAtom>& group,

@@ -8,12 +8,15 @@
 #include "core/crystal/SymmetryApplication.h"
 #include "core/data/Atomi.h"
 #include "core/data/ColumnCopies.h"
+#include "core/data/Connectivity.h"
+#include "core/data/CurrentModel.h"
 #include "core/data/LsqCycleState.h"
 #include "core/data/Maps.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
+#include "core/data/ZubiModel.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
@@ -71,7 +74,7 @@ void ReferencePhaseError(int label, int32_t n) {
     if (ReflectionCounts.PhasesPresent != 1 || LsqCoreHooks.PhaseErrorVsReference == nullptr)
         return;
     float e1 = 0, e2 = 0;
-    LsqCoreHooks.PhaseErrorVsReference(label, n, 0, e1, e2);
+    LsqCoreHooks.PhaseErrorVsReference(label, n, 1, e1, e2); // the result line on the listing
 }
 
 void ReferenceComparison(int32_t n) {
@@ -282,6 +285,38 @@ int32_t StartLigandProcedure(const std::vector<std::string>& lines, LigandRunMod
     return 0;
 }
 
+// The ligand record (model 2) takes a copy of the working atom list, sized
+// afresh for it; the current model index stays at the ligand record. A
+// model store (or bond-table store) of a single slot keeps no ligand
+// record: making it anew would drop the bond tables of the model the
+// project file saves.
+void StoreLigandRecord() {
+    auto& z = ZubiModel;
+    if (!z.RecordsAllocated) {
+        if (ImportState.ModelSlotCount < 2)
+            ImportState.ModelSlotCount = 2;
+        AllocZubiModel(0);
+    }
+    if (!z.RecordsAllocated || z.ModelRecords.size() < 2 || !z.ModelAtomCount.allocated() ||
+        z.ModelAtomCount.size() < 2)
+        return;
+    // The bond table of the record goes to the connectivity slot of the
+    // same number.
+    const ConnectivitySet& c = Connectivity;
+    if ((c.RecordsAllocated && c.ModelConnectivity.size() < 2) ||
+        (c.ConnectivityCount.allocated() && c.ConnectivityCount.size() < 2) ||
+        (!c.RecordsAllocated && ImportState.ModelSlotCount < 2))
+        return;
+    int32_t st = 0;
+    if (z.Record(2).Allocated())
+        FreeModelRecord(2, st);
+    z.ModelAtomCount(2) = std::max<int32_t>(AtomCounts.AtomCount, 1);
+    if (ModelCopyCount.Get(2) < 1)
+        ModelCopyCount.Set(2, 1);
+    CurrentModel = 2;
+    StoreCurrentModel();
+}
+
 void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedureHooks& hooks, int32_t& status) {
     status = 0;
     if (hooks.Banner)
@@ -301,8 +336,10 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
         ReferencePhaseError(3, nrefl);
         ReferenceComparison(nrefl);
     };
-    if (hooks.StatusProgress)
+    if (hooks.StatusProgress) {
         place.Status = [&](const std::string& text) { hooks.StatusProgress(text, 0, 0); };
+        place.Progress = [&](int current, int total) { hooks.StatusProgress(" ", current, total); };
+    }
     place.Show = RunFlags.GuiUp == 1;
     const int placed = PlaceLigandCopies(m.Host, m.Group, m.Directives, bonds, hooks.Threads, place);
     if (hooks.StatusProgress)
@@ -310,6 +347,10 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
     const int ntot = placed * nl;
 
     LoadLigandModelIntoAtoms(m.Host, static_cast<int>(m.Host.Host.size()) + 1);
+    // The ligand record keeps the working list after the diagonal least
+    // squares of mode 1 and before the refinements of modes 2 and 3.
+    if (m.Directives.RefinementMode != 1)
+        StoreLigandRecord();
     switch (m.Directives.RefinementMode) {
     case 1: {
         // Only the first copy moves: every later atom is held.
@@ -336,6 +377,7 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
                         Vec3f{A.AtPosition(1, iz), A.AtPosition(2, iz), A.AtPosition(3, iz)});
             h.B = A.AtBiso(iz);
         }
+        StoreLigandRecord();
         break;
     }
     case 2:

@@ -49,6 +49,11 @@ void LoadLigandModelIntoAtoms(const LigandSearchModel& host, int heldFrom);
 // the " R =" line; species codes are packed again afterwards.
 float LigandModelR(int32_t n);
 
+// The ligand record (model 2) takes a copy of the working atom list and
+// becomes the current model; nothing when the model store was opened with
+// a single slot.
+void StoreLigandRecord();
+
 // The whole section: banner, set-up, placement of the copies (R of the
 // merged model after each), the refinement the section asked for, the PDB
 // file. status 0, or negative when the run could not go on.

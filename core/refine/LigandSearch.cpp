@@ -1,6 +1,8 @@
 #include "core/refine/LigandSearch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -116,7 +118,7 @@ void SelectShellPeaks(LigandSearchModel& m, int pivot) {
 }
 
 LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const Vec3f& testDegrees,
-                                        int threads) {
+                                        int threads, const std::function<void(int current, int total)>& progress) {
     LigandSearchResult result;
     const int nl = static_cast<int>(m.Reference.size());
     if (nl == 0)
@@ -130,6 +132,16 @@ LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const V
 
     std::vector<Vec3f> grid = LigandRotationGrid();
     WriteList(UnitNumbers.Output, {"Numero di rotazioni", static_cast<int>(grid.size())});
+    // Progress marks every hundredth of the grid count.
+    const int64_t step = static_cast<int64_t>(grid.size()) / 100;
+    int64_t mark = step;
+    int shown = 0;
+    const auto report = [&](int64_t scored) {
+        while (progress && step > 0 && scored >= mark) {
+            mark += step;
+            progress(++shown, 100);
+        }
+    };
     if (test) {
         const float k = static_cast<float>(M_PI / 180.0);
         grid.assign(1, Vec3f{testDegrees(1) * k, testDegrees(2) * k, testDegrees(3) * k});
@@ -164,6 +176,7 @@ LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const V
     const int64_t chunkSize = 4096;
     const int64_t chunks = (total + chunkSize - 1) / chunkSize;
     std::vector<Candidate> best(static_cast<Z>(chunks));
+    std::atomic<int64_t> scored{0};
     const auto runChunk = [&](int64_t c) {
         Candidate& b = best[static_cast<Z>(c)];
         for (int64_t t = c * chunkSize; t < std::min(total, (c + 1) * chunkSize); ++t) {
@@ -173,12 +186,15 @@ LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const V
             if (b.Better(s, sum))
                 b = Candidate{s, sum, t + 1};
         }
+        scored += std::min(total, (c + 1) * chunkSize) - c * chunkSize;
     };
     int workers = threads > 0 ? threads : std::min(16, BoundCoreCount());
     workers = static_cast<int>(std::min<int64_t>(workers, chunks));
     if (workers <= 1) {
-        for (int64_t c = 0; c < chunks; ++c)
+        for (int64_t c = 0; c < chunks; ++c) {
             runChunk(c);
+            report(scored);
+        }
     } else {
         std::vector<std::thread> pool;
         for (int w = 0; w < workers; ++w)
@@ -186,8 +202,15 @@ LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const V
                 for (int64_t c = w; c < chunks; c += workers)
                     runChunk(c);
             });
+        // The progress display belongs to this thread: it follows the
+        // workers' count until every chunk is scored.
+        while (progress && scored < total) {
+            report(scored);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         for (std::thread& t : pool)
             t.join();
+        report(scored);
     }
     Candidate winner;
     for (const Candidate& c : best)

@@ -9,6 +9,8 @@
 // Positions are Cartesian (A). Atom numbers are 1-based.
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +60,11 @@ void SelectShellPeaks(LigandSearchModel& m, int pivot);
 // position), every grid rotation (or the single test orientation, angles
 // in degrees) is scored over the threads available, and the best one is
 // applied to Position, left relative to the pivot. The report goes to the
-// listing. Identical results at any thread count.
+// listing. Identical results at any thread count. progress, when given,
+// is called on the calling thread with (k, 100) each time another hundredth
+// of the grid count (integer division) has been scored, k = 1, 2, ...
 LigandSearchResult LigandRotationSearch(LigandSearchModel& m, bool test, const Vec3f& testDegrees,
-                                        int threads = 0);
+                                        int threads = 0,
+                                        const std::function<void(int current, int total)>& progress = {});
 
 } // namespace vek

@@ -360,8 +360,15 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
     (void)noTable;
     auto& L = LsqCycleState;
     AllocAtomi(1);
-    if (L.RelaxEnabled == 1 && LsqRelaxServices.KeepTrialPhases)
-        LsqRelaxServices.KeepTrialPhases(std::min<int32_t>(ReflectionCounts.NStored, 8000));
+    if (L.RelaxEnabled == 1) {
+        const int32_t kept = std::min<int32_t>(ReflectionCounts.NStored, 8000);
+        if (LsqRelaxServices.KeepTrialPhases)
+            LsqRelaxServices.KeepTrialPhases(kept);
+        // The phase error of the starting phases (test mode).
+        float e1 = 0, e2 = 0;
+        if (LsqCoreHooks.PhaseErrorVsReference != nullptr)
+            LsqCoreHooks.PhaseErrorVsReference(-111, kept, 1, e1, e2);
+    }
     int p = L.StartAtSecondPass == 1 ? 1 : 0;
     if (SolveOptions.VldRun == 1 && passes == 1) {
         p = 1;
@@ -394,6 +401,11 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
             WriteListing(" Substructure figures of the trial (fFOM): not available in this build.");
         if (std::FILE* out = UnitStream(UnitNumbers.Output))
             std::fflush(out);
+        if (L.LsqSkip == 0 && LsqCoreHooks.PhaseErrorVsReference != nullptr) {
+            float e1 = 0, e2 = 0;
+            LsqCoreHooks.PhaseErrorVsReference(L.TrialNumber, L.TrialReflections, L.PhaseErrorMode != 0 ? 0 : 2, e1,
+                                               e2);
+        }
         r = L.RFactor;
         const float v = 100.0f * r;
         if (SolveOptions.VldRun == 0 && v < L.BestFigure && r > 0) {

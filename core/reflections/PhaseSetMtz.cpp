@@ -1,10 +1,12 @@
 #include "core/reflections/PhaseSetMtz.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <vector>
 
+#include "core/data/LsqCycleState.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
@@ -129,6 +131,10 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
     setCount = std::min(setCount, kept);
     std::vector<int> trials;
     std::vector<float> foms;
+    // Phase errors of each set against the known phases (test mode), when
+    // the comparison is at hand.
+    const bool compared = phasesAtEntry == 1 && LsqCoreHooks.PhaseErrorVsReference != nullptr;
+    std::vector<std::array<float, 2>> errors;
     const bool listFile = !zubi && C.DerivativeKind == 0;
     std::ofstream pha;
     if (listFile) {
@@ -141,6 +147,14 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
         const int t = static_cast<int>(std::lround(fig[0].f()));
         trials.push_back(t);
         foms.push_back(fig[2].f());
+        if (compared) {
+            const int32_t present = C.PhasesPresent;
+            C.PhasesPresent = 1;
+            float mpe = 0, wmpe = 0;
+            LsqCoreHooks.PhaseErrorVsReference(t, C.nrefl, 0, mpe, wmpe);
+            C.PhasesPresent = present;
+            errors.push_back({mpe, wmpe});
+        }
         const std::size_t first = labels.size();
         for (const Column& c : group) {
             labels.push_back(PhaseSetLabel(c.label, j, t, setCount, zubi, extrapolated));
@@ -168,9 +182,10 @@ void StoreKeptPhaseSetsMtz(const std::string& stem, const std::string& jobName, 
         WriteListing("   " + std::string(known ? "   Trial      FOM       MPE     wMPE" : "   Trial      FOM  "));
         for (std::size_t j = 0; j < trials.size(); ++j) {
             std::string row = "   " + FormatI(trials[j], 8) + "  " + FormatF(foms[j], 8, 3);
-            // The phase errors against the known phases need the phase
-            // comparison of the phasing statistics.
-            if (known) row += "     n.a.     n.a.";
+            if (known && compared)
+                row += "  " + FormatF(errors[j][0], 7, 2) + "  " + FormatF(errors[j][1], 7, 2);
+            else if (known)
+                row += "     n.a.     n.a.";
             WriteListing(row);
         }
         WriteListing(std::string(78, '+'));

@@ -1,9 +1,14 @@
 #include "core/reflections/RefmacExchange.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "core/crystal/SymmetryApplication.h"
+#include "core/data/LsqCycleState.h"
+#include "core/data/ReflectionBlocks.h"
+#include "core/data/Riflessi.h"
 #include "core/reflections/MtzReading.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -182,8 +187,28 @@ void ReadRefmacResults(const std::string& stem, const std::string& workdir, cons
     const std::vector<std::string> labels =
         mapColumns == 0 ? std::vector<std::string>{"H", "K", "L", "F", "SIGF", "PHIC_ALL", "FOM", "FC_ALL"}
                         : std::vector<std::string>{"H", "K", "L", "F", "SIGF", "PHDELWT", "FOM", "DELFWT"};
+    const int32_t present = ReflectionCounts.PhasesPresent;
+    ReflectionCounts.PhasesPresent = 0;
     ReadMtzPhases(InDir(workdir, RefmacState.MtzFileName), labels, status);
     ReadRefmacLog(InDir(workdir, stem + "_refmac.log"), print);
+    ReflectionCounts.PhasesPresent = present;
+    // Test mode: the refined phases against the known ones.
+    if (status < 0 || present <= 0 || LsqCoreHooks.PhaseErrorVsReference == nullptr)
+        return;
+    const int n = std::min<int>(ReflectionCounts.nrefl, static_cast<int>(Riflessi.phase2.size()));
+    double known = 0;
+    for (int j = 1; j <= n; ++j)
+        known += Riflessi.phase2(static_cast<std::size_t>(j));
+    if (known <= 0)
+        return;
+    SetFreeOriginCount(1);
+    float mpe = 0, wmpe = 0;
+    LsqCoreHooks.PhaseErrorVsReference(0, n, print == 1 ? 1 : 0, mpe, wmpe);
+    if (print == 1) {
+        WriteListing("");
+        WriteListing(FortranWrite("(2X,'After Refmac - Mean Phase Error ',F6.2,'  (',F6.2,')  over',I8,' reflections')",
+                                  {mpe, wmpe, n}));
+    }
 }
 
 } // namespace vek

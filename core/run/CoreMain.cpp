@@ -22,6 +22,7 @@
 #include "core/fourier/FourierProcedure.h"
 #include "core/gui_bridge/Reports.h"
 #include "core/phasing/AbInitioReports.h"
+#include "core/phasing/PhaseErrorHooks.h"
 #include "core/phasing/TrialChartSnapshot.h"
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
@@ -333,6 +334,7 @@ int CoreMainProgram() {
     InstallGraphicsAreaServices();
     InstallModelExportServices();
     InstallPickOperations2D();
+    InstallReferenceComparisonHooks();
     // The model records and their bond tables start empty and are sized
     // by this run's atoms, as in a fresh process: records kept from an
     // earlier run in the same process hold room for that run's atoms only.

@@ -9,6 +9,7 @@
 #include "core/fourier/ReferenceComparison.h"
 #include "core/model/Display2D.h"
 #include "core/data/Riflessi.h"
+#include "core/phasing/PhaseErrorHooks.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/PlotSets.h"
@@ -192,11 +193,7 @@ void InstallPhaseRefinementServices() {
     S.PostDsr = PostDsrOfCurrentTrial;
     S.ShowStatusProgress = [](std::string_view text, int current, int total) { ShowStatusProgress(text, current, total); };
     S.PhaseErrorVsReference = [](int32_t label, int32_t n, float& mpe, float& wmpe) {
-        n = std::min<int32_t>(n, static_cast<int32_t>(Riflessi.phaseCurrent.size()));
-        PhaseErrorVsReference(label, Riflessi.phaseCode.data(), Riflessi.hkl.data(), Riflessi.phaseCurrent.data(),
-                              Riflessi.phase2.data(), n, 0, Riflessi.phaseWeight.data(), 0);
-        mpe = PhaseErrorResult.MeanPhaseError;
-        wmpe = PhaseErrorResult.WeightedPhaseError;
+        CurrentPhaseErrorVsReference(label, n, 0, mpe, wmpe);
     };
     S.InterpretPeaks = [] { MainclOnCurrentModel(4, 2); };
     // RELAX of a phases-only set, and between the passes of the least squares.

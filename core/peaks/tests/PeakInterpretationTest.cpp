@@ -119,6 +119,25 @@ TEST_F(PeakInterpretationTest, SucroseModelGivesOneFragmentWithTheReferenceBonds
         ASSERT_EQ(Maincl(peaks, mode, 2), 0);
         EXPECT_EQ(PeakInterpretation.FragmentCount, 1);
         EXPECT_EQ(PairsOf(peaks.BondList), f.Pairs);
+        // Every atom's connection record lists its reference partners, with
+        // their distances, and the one fragment holds all 23 atoms.
+        EXPECT_EQ(PeakInterpretation.FragmentPeakCount, std::vector<int32_t>{23});
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            const auto atom = static_cast<int>(i + 1);
+            std::set<int> want, got;
+            for (const auto& [a, b] : f.Pairs)
+                if (a == atom || b == atom)
+                    want.insert(a == atom ? b : a);
+            const std::vector<int32_t>& record = PeakInterpretation.Connections[i];
+            EXPECT_EQ(record[0], static_cast<int32_t>(want.size())) << "atom " << atom;
+            for (int32_t e = 0; e < record[0]; ++e) {
+                const int q = record[static_cast<std::size_t>(2 + 2 * e)] / 100;
+                got.insert(q);
+                const float d = DirectDistance(original[i], original[static_cast<std::size_t>(q - 1)]);
+                EXPECT_NEAR(static_cast<float>(record[static_cast<std::size_t>(3 + 2 * e)]), 1000.0f * d, 1.0f);
+            }
+            EXPECT_EQ(got, want) << "atom " << atom;
+        }
         for (std::size_t i = 0; i < original.size(); ++i) {
             EXPECT_NEAR(DirectDistance(peaks.Position[i], original[i]), 0.0f, 1e-3f)
                 << "peak " << i + 1;

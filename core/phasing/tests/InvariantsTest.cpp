@@ -1329,3 +1329,115 @@ TEST_F(Invariants, ImprovedQuartetsAreTheSameOnOneThreadAndOnThePool) {
 
 } // namespace
 } // namespace vek
+
+#include "core/data/LsqCycleState.h"
+#include "core/phasing/PhaseErrorHooks.h"
+
+namespace vek {
+namespace {
+
+// The least-squares core's comparison: the current phases of the working
+// reflections against their reference phases, at the hand and origin of the
+// table, with the result line only when asked for.
+TEST_F(PhaseError, LeastSquaresHookComparesTheCurrentPhases) {
+    Group("p 21 21 21");
+    auto refl = ReadReflections("p212121");
+    refl.resize(400);
+    const int n = static_cast<int>(refl.size());
+    ReflectionStoreSize.nreflDim = n;
+    AllocRiflessi(1);
+    // The other hand at origin (1/2, 0, 1/2), one reflection in ten off by
+    // 180 degrees: 18 degrees from the reference.
+    std::vector<int> current = Shifted(refl, 0.5f, 0, 0.5f, -1);
+    for (std::size_t i = 0; i < current.size(); i += 10) current[i] = (current[i] + 180) % 360;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        Riflessi.hkl(1, ii) = refl[ii - 1].h;
+        Riflessi.hkl(2, ii) = refl[ii - 1].k;
+        Riflessi.hkl(3, ii) = refl[ii - 1].l;
+        Riflessi.phase2(ii) = refl[ii - 1].phase;
+        Riflessi.phaseCurrent(ii) = current[ii - 1];
+        Riflessi.phaseCode(ii) = 1;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    LsqCoreHooks.Reset();
+    InstallReferenceComparisonHooks();
+    ASSERT_NE(LsqCoreHooks.CompareWithReferenceStructure, nullptr);
+    const struct {
+        int label, n, flag;
+        float mpe;
+        int compared;
+        bool line;
+    } cases[] = {{4, n, 1, 18.0f, 400, true},
+                 {3, n, 0, 18.0f, 400, false},
+                 {7, 100000, 2, 18.0f, 400, true}, // no further than the stored reflections
+                 {5, 0, 1, 0.0f, -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::rewind(listing_);
+        PhaseErrorResult.ComparedReflections = -1;
+        float mpe = -1, wmpe = -1;
+        LsqCoreHooks.PhaseErrorVsReference(c.label, c.n, c.flag, mpe, wmpe);
+        EXPECT_NEAR(mpe, c.mpe, 1e-3f);
+        EXPECT_NEAR(wmpe, c.mpe, 1e-3f);
+        EXPECT_EQ(PhaseErrorResult.ComparedReflections, c.compared);
+        EXPECT_EQ(Listing().find("    " + std::to_string(c.label) + ") ") != std::string::npos, c.line);
+    }
+    // Without reference phases nothing is compared.
+    ReflectionCounts.PhasesPresent = 0;
+    float mpe = -1, wmpe = -1;
+    LsqCoreHooks.PhaseErrorVsReference(4, n, 1, mpe, wmpe);
+    EXPECT_EQ(mpe, 0.0f);
+    LsqCoreHooks.Reset();
+}
+
+// Sucrose, P 1 21 1: the phases of the published model moved along the
+// free y axis and spoilt by up to 40 degrees; the hook finds the origin by
+// the polar search and gives the mean of the errors put in.
+TEST_F(PhaseError, LeastSquaresHookOnSucroseFindsThePolarOrigin) {
+    Group("p 1 21 1");
+    ASSERT_EQ(freeOriginCount, 1);
+    std::ifstream in(kFixtures + "sucrose_model_phases.txt");
+    std::vector<std::array<int, 4>> refl;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::array<int, 4> r{};
+        double phase = 0;
+        s >> r[0] >> r[1] >> r[2] >> phase;
+        r[3] = static_cast<int>(std::lround(phase));
+        refl.push_back(r);
+    }
+    ASSERT_EQ(refl.size(), 1106u);
+    const int n = static_cast<int>(refl.size());
+    ReflectionStoreSize.nreflDim = n;
+    AllocRiflessi(1);
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        const auto& r = refl[ii - 1];
+        const int error = (i * 37) % 81 - 40;
+        sum += std::abs(error);
+        const double moved = r[3] - 360.0 * r[1] * 0.37 + error;
+        Riflessi.hkl(1, ii) = r[0];
+        Riflessi.hkl(2, ii) = r[1];
+        Riflessi.hkl(3, ii) = r[2];
+        Riflessi.phase2(ii) = r[3];
+        Riflessi.phaseCurrent(ii) = ((static_cast<int>(std::lround(moved)) % 360) + 360) % 360;
+        Riflessi.phaseCode(ii) = 1;
+        Riflessi.phaseWeight(ii) = 1.0f;
+    }
+    LsqCoreHooks.Reset();
+    InstallReferenceComparisonHooks();
+    float mpe = 0, wmpe = 0;
+    LsqCoreHooks.PhaseErrorVsReference(1, n, 1, mpe, wmpe);
+    EXPECT_NEAR(mpe, sum / n, 1.0);
+    EXPECT_NEAR(wmpe, sum / n, 1.0);
+    EXPECT_EQ(PhaseErrorResult.ComparedReflections, n);
+    EXPECT_NEAR(PhaseErrorResult.OriginShift[1], 0.37f, 0.005f);
+    EXPECT_EQ(PhaseErrorResult.HandSign, 1.0f);
+    LsqCoreHooks.Reset();
+}
+
+} // namespace
+} // namespace vek

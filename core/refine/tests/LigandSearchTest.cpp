@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <utility>
+
 #include <cmath>
 #include <functional>
 #include <set>
@@ -152,12 +155,23 @@ TEST_F(LigandSearchTest, SearchFindsTheHemeWhateverTheThreadCount) {
         SCOPED_TRACE(threads);
         LigandSearchModel m = HemeInHost();
         LigandSearchResult r;
+        std::vector<std::pair<int, int>> shown;
+        const auto thread = std::this_thread::get_id();
+        bool elsewhere = false;
         Capture([&]() {
             SelectShellPeaks(m, 1);
-            r = LigandRotationSearch(m, false, Vec3f{}, threads);
+            r = LigandRotationSearch(m, false, Vec3f{}, threads, [&](int current, int total) {
+                shown.emplace_back(current, total);
+                elsewhere = elsewhere || std::this_thread::get_id() != thread;
+            });
         });
         EXPECT_EQ(r.Score, 25);
         EXPECT_GT(r.Rotations, 500000);
+        // The progress count: 1 to 100 of 100, in order, on this thread.
+        ASSERT_EQ(shown.size(), 100u);
+        for (std::size_t k = 0; k < shown.size(); ++k)
+            EXPECT_EQ(shown[k], std::make_pair(static_cast<int>(k + 1), 100));
+        EXPECT_FALSE(elsewhere);
         // Every atom of the copy, put back at the pivot, lies on its peak.
         for (std::size_t k = 0; k < 25; ++k)
             EXPECT_LT(Between(m.Position[k] + r.Pivot, m.Host[k].X), 0.6f) << "atom " << k + 1;
@@ -176,7 +190,8 @@ TEST_F(LigandSearchTest, TestOrientationAppliesOneRotation) {
     LigandSearchResult r;
     Capture([&]() {
         SelectShellPeaks(m, 1);
-        r = LigandRotationSearch(m, true, kDegrees);
+        // One rotation is no hundredth of the grid count: no progress.
+        r = LigandRotationSearch(m, true, kDegrees, 1, [](int, int) { ADD_FAILURE() << "progress"; });
     });
     EXPECT_EQ(r.Rotations, 1);
     EXPECT_EQ(r.BestTrial, 1);

@@ -189,10 +189,19 @@ TEST_F(LsqCycleTest, TrialPhasesWithFortyDegreesErrorRefineToTheModel) {
         L.MaxSteps = 30;
         L.MinimumAtomCount = atoms - 3;
         L.PrintLevel = 2;
+        // The phase error of the refined trial against the reference, asked
+        // with the trial number as its label over the trial's reflections.
+        static std::vector<std::array<int, 3>> asked;
+        asked.clear();
+        LsqCoreHooks.PhaseErrorVsReference = [](int label, int n, int flag, float& e1, float& e2) {
+            asked.push_back({label, n, flag});
+            e1 = e2 = 0;
+        };
         int32_t status = 0, passes = 1, stop = 0;
         float r = 0, figure = 0;
         DiagonalLsqCycles(status, passes, r, figure, 1, stop);
         ASSERT_EQ(status, 0);
+        EXPECT_NE(std::find(asked.begin(), asked.end(), std::array<int, 3>{1, nr, 2}), asked.end());
         EXPECT_FALSE(std::isnan(r));
         EXPECT_LE(r, 0.15f);
         // Every atom found again, with the species of the model (the

@@ -9,6 +9,7 @@
 
 #include "ReflTestSupport.h"
 #include "core/data/Allocation.h"
+#include "core/data/LsqCycleState.h"
 #include "core/data/Riflessi.h"
 #include "core/data/RiflessiNew.h"
 #include "core/data/TrialPhases.h"
@@ -153,6 +154,49 @@ TEST_F(KeptSets, TwoTrialsGiveTheirColumnsTheListFileAndTheTable) {
     EXPECT_NE(L.find("         31     0.550\n"), std::string::npos);
     EXPECT_NE(L.find(" End of Ab Initio Structure Solution."), std::string::npos);
     std::remove(written.c_str());
+}
+
+// With known phases the table gives each set's phase errors against them,
+// measured on the fetched set with the known phases in force.
+TEST_F(KeptSets, KnownPhasesGiveTheErrorsOfEachSet) {
+    struct Asked {
+        int label, n;
+        int32_t present, firstPhase;
+    };
+    static std::vector<Asked> asked;
+    asked.clear();
+    LsqCoreHooks.Reset();
+    for (const bool hook : {false, true}) {
+        SCOPED_TRACE(hook);
+        std::rewind(listing_);
+        if (hook)
+            LsqCoreHooks.PhaseErrorVsReference = [](int label, int n, int, float& mpe, float& wmpe) {
+                asked.push_back({label, n, ReflectionCounts.PhasesPresent, Riflessi.phaseCurrent(1)});
+                mpe = static_cast<float>(label) + 0.25f;
+                wmpe = static_cast<float>(label) + 0.5f;
+            };
+        ReflectionCounts.PhasesPresent = 1;
+        int status = -5;
+        std::string written;
+        StorePhaseSetsMtz(stem_, "job", 1, 0, 2, 1, status, &written);
+        EXPECT_EQ(status, 0);
+        const std::string L = Listing();
+        EXPECT_NE(L.find("      Trial      FOM       MPE     wMPE\n"), std::string::npos) << L;
+        EXPECT_NE(L.find(hook ? "         12     0.610    12.25    12.50\n" : "         12     0.610     n.a.     n.a.\n"),
+                  std::string::npos)
+            << L;
+        EXPECT_NE(L.find(hook ? "         31     0.550    31.25    31.50\n" : "         31     0.550     n.a.     n.a.\n"),
+                  std::string::npos);
+        std::remove(written.c_str());
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    for (std::size_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(asked[s].label, s == 0 ? 12 : 31);
+        EXPECT_EQ(asked[s].n, n_);
+        EXPECT_EQ(asked[s].present, 1);
+        EXPECT_EQ(asked[s].firstPhase, 1 + (7 + 100 * static_cast<int>(s + 1)) % 360);
+    }
+    LsqCoreHooks.Reset();
 }
 
 // Molecular replacement with one kept set and generated reflections: the

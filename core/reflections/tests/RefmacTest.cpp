@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "ReflTestSupport.h"
+#include "core/data/LsqCycleState.h"
 #include "core/data/Riflessi.h"
 #include "core/reflections/RefmacExchange.h"
 
@@ -45,19 +47,24 @@ protected:
         s.close();
         chmod(exe.c_str(), 0755);
     }
+    // Two working reflections in P 1 21 1: (2 0 -1), which the refined
+    // file holds, and (30 0 0), which it does not.
+    static void TwoWorkingReflections() {
+        ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+        ReflectionStoreSize.nreflDim = 2;
+        AllocRiflessi(1);
+        ReflectionCounts.nrefl = 2;
+        Riflessi.hkl(1, 1) = 2;
+        Riflessi.hkl(3, 1) = -1;
+        Riflessi.hkl(1, 2) = 30;
+    }
 };
 
 } // namespace
 
 TEST_F(Refmac, RunsFromAnArgumentVectorAndReadsItsResults) {
     StandIn(true);
-    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
-    ReflectionStoreSize.nreflDim = 2;
-    AllocRiflessi(1);
-    ReflectionCounts.nrefl = 2;
-    Riflessi.hkl(1, 1) = 2;
-    Riflessi.hkl(3, 1) = -1; // (2 0 -1) is in the refined file
-    Riflessi.hkl(1, 2) = 30;
+    ASSERT_NO_FATAL_FAILURE(TwoWorkingReflections());
     const std::string work = (dir_ / "work dir").string();
     const std::string stem = "it's a;test"; // quotes and a semicolon stay inside their arguments
     RefmacState.PhaseMode = 0;
@@ -79,11 +86,64 @@ TEST_F(Refmac, RunsFromAnArgumentVectorAndReadsItsResults) {
     EXPECT_EQ(RefmacState.ResultText, "R = 0.1987  (Rfree = 0.2234)");
     EXPECT_GT(Riflessi.fCalc(1), 0.0f);
     EXPECT_EQ(Riflessi.phaseCurrent(2), 0);
+    EXPECT_EQ(Listing().find("After Refmac"), std::string::npos); // no known phases
     // The script kept for the user quotes every path.
     const std::string script = ReadAll(dir_ / "work dir" / (stem + "_run_refmac.sh"));
     EXPECT_EQ(script.rfind("#!/bin/sh\n", 0), 0u);
     EXPECT_NE(script.find("xyzin     'model $(touch pwned).pdb' \\"), std::string::npos);
     EXPECT_NE(script.find("'it'\\''s a;test_refmac0.mtz'"), std::string::npos);
+}
+
+// With known phases the refined phases are compared with them (label 0,
+// over the working reflections, the result line when printing) and the
+// line after the run gives both errors; unknown phases (all 0) give no
+// comparison.
+TEST_F(Refmac, KnownPhasesGiveTheErrorAfterTheRun) {
+    StandIn(true);
+    ASSERT_NO_FATAL_FAILURE(TwoWorkingReflections());
+    const std::string work = (dir_ / "work dir").string();
+    struct Asked {
+        int label, n, flag;
+        int32_t present;
+    };
+    static std::vector<Asked> asked;
+    LsqCoreHooks.Reset();
+    LsqCoreHooks.PhaseErrorVsReference = [](int label, int n, int flag, float& mpe, float& wmpe) {
+        asked.push_back({label, n, flag, ReflectionCounts.PhasesPresent});
+        mpe = 12.5f;
+        wmpe = 9.25f;
+    };
+    const struct {
+        int32_t knownPhase, print;
+        bool compared;
+    } cases[] = {{90, 1, true}, {90, 0, true}, {0, 1, false}};
+    int lines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.knownPhase * 10 + c.print);
+        asked.clear();
+        Riflessi.phase2(1) = c.knownPhase;
+        ReflectionCounts.PhasesPresent = 1;
+        RefmacState.MtzFileName = "k_start.mtz";
+        int status = 0;
+        ReadRefmacResults("k", work, "model.pdb", 5, 0, c.print, status);
+        ASSERT_EQ(status, 0) << Listing();
+        EXPECT_EQ(ReflectionCounts.PhasesPresent, 1);
+        ASSERT_EQ(asked.size(), c.compared ? 1u : 0u);
+        if (c.compared) {
+            EXPECT_EQ(asked[0].label, 0);
+            EXPECT_EQ(asked[0].n, 2);
+            EXPECT_EQ(asked[0].flag, c.print);
+            EXPECT_EQ(asked[0].present, 1);
+        }
+        // The listing keeps the earlier cases' lines.
+        lines += c.compared && c.print == 1 ? 1 : 0;
+        const std::string text = Listing(), want = "  After Refmac - Mean Phase Error  12.50  (  9.25)  over       2 reflections";
+        int found = 0;
+        for (auto at = text.find(want); at != std::string::npos; at = text.find(want, at + 1))
+            ++found;
+        EXPECT_EQ(found, lines);
+    }
+    LsqCoreHooks.Reset();
 }
 
 TEST_F(Refmac, FailedRunIsReportedAndOldResultsAreNotReadAsNew) {
