@@ -1,0 +1,107 @@
+// The annealing model: the atoms the optimiser moves (rigid groups with
+// their translations and orientations, single-atom shifts, thermal
+// factors), the reflections inside the resolution limit, the table of
+// refined parameters built from the model's refine codes, and the cost
+// of a parameter vector (agreement of calculated and observed data) with
+// the incremental structure factors of the atoms one parameter moves.
+#pragma once
+
+#include "core/anneal/AnnealEngine.h"
+#include "core/util/Matrix3.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+struct AnnealAtom {
+    Vec3f Position{0, 0, 0}; // fractional
+    float Biso = 3.0f;
+    float Occupancy = 1.0f;
+    int32_t AtomicNumber = 6;
+    std::string Label;
+    int32_t RefineB = 0;     // > 0: B refined (then the parameter number)
+    std::array<int32_t, 3> ShiftFlags{}; // > 0: Cartesian shift refined (then the parameter number)
+};
+
+// A rigid group: its atoms (from 1), the codes of its three translations
+// and three orientations (> 0 refined; the parameter numbers after the
+// table is built), the box its centroid may take and the orientation
+// range (fractions of the uniform rotation parameters).
+struct DofGroup {
+    std::vector<int32_t> AtomIndex;
+    std::array<int32_t, 3> TranslationCode{1, 1, 1};
+    std::array<int32_t, 3> RotationCode{1, 1, 1};
+    std::array<float, 3> LowerLimit{0, 0, 0}, UpperLimit{1, 1, 1};
+    float RotationLow = 0, RotationHigh = 1;
+};
+
+struct AnnealReflection {
+    std::array<int32_t, 3> Hkl{};
+    float S2 = 0;   // (sin theta / lambda)^2
+    float Fobs = 0;
+};
+
+// One symmetry operator of the group's general positions.
+struct AnnealOperator {
+    Mat3f R = Mat3f::Identity();
+    Vec3f T{0, 0, 0};
+};
+
+struct AnnealProblem {
+    Mat3f Orth = Mat3f::Identity(), Frac = Mat3f::Identity();
+    std::vector<AnnealOperator> Operators;
+    std::vector<AnnealAtom> StartingAtoms; // every build starts here
+    std::vector<AnnealAtom> Atoms;         // the model of the last build
+    std::vector<DofGroup> Groups;
+    float MaxAtomShift = 0.5f;             // Å
+    std::vector<AnnealReflection> Reflections;
+    int32_t CostFunction = 1;              // 1 R on F, 2 R on I
+    float CostNormaliser = 1.0f;
+    // Structure-factor terms per atom and reflection (A, B: atom j at
+    // j * reflections) and the terms saved before a trial move.
+    std::vector<float> TermA, TermB, SavedA, SavedB;
+    std::vector<int32_t> SavedAtoms;
+    // Scattering factor of each atomic number at every reflection.
+    std::map<int32_t, std::vector<float>> ScatteringTable;
+};
+
+// The general positions of the current space group (with the inversion
+// and the centring vectors) and the cell matrices of the model.
+void AnnealOperatorsFromSymmetry(AnnealProblem& problem);
+
+// The refined-parameter table: thermal factors, then per group its
+// translations (periodic across the cell unless the box is restricted)
+// and orientations, then the atom shifts; every positive code becomes
+// the number of its parameter. Steps start at 1.
+void PrepareAnnealParameters(AnnealProblem& problem, std::vector<SaParameter>& parameters);
+
+// The working atoms from the starting atoms and the parameter values.
+void BuildModelFromParameters(AnnealProblem& problem, const std::vector<float>& values);
+
+// The structure-factor terms of the listed atoms (all when empty).
+void RenewAtomTerms(AnnealProblem& problem, const std::vector<int32_t>& atoms);
+
+// The agreement term of the current terms: 1 sqrt(sum (Fo - k Fc)^2) and
+// 2 sqrt(sum |Io - k Ic|) over the normaliser; R on F (sum |Fo - k Fc| /
+// sum Fo) for the report.
+float AgreementTerm(const AnnealProblem& problem);
+float AmplitudeR(const AnnealProblem& problem);
+
+// The cost routines the optimiser calls: the model built, the terms of
+// the atoms of the changed parameter renewed (all for 0), the agreement.
+// Accept keeps the new terms, Reject puts the saved ones back.
+SaCallbacks AnnealCallbacks(AnnealProblem& problem, const std::vector<SaParameter>& parameters);
+
+// The normaliser of the agreement so that the cost starts near the R of
+// the model: sqrt(sum Fo^2) (1) or sqrt(sum Io) (2).
+void SetCostNormaliser(AnnealProblem& problem);
+
+// R.m.s. distance (Å) between the working atoms and reference positions
+// (fractional, one per atom).
+float RmsDeviation(const AnnealProblem& problem, const std::vector<Vec3f>& reference);
+
+} // namespace vek

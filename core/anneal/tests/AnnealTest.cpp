@@ -1,0 +1,241 @@
+// Simulated annealing: the optimiser's rules (wrapping and redrawing out of
+// range, level costs, the temperature floor, a stop request) and, on the
+// real sucrose data, the structure factors of the annealing model against
+// cctbx's and a displaced half of the molecule annealed back onto its
+// place.
+#include "core/anneal/AnnealEngine.h"
+#include "core/anneal/AnnealModel.h"
+#include "core/model/Display2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vek {
+namespace {
+
+// ---- the optimiser ----
+
+SaParameter Param(float value, float lower, float upper, bool periodic, float step) {
+    SaParameter p;
+    p.Value = value, p.Lower = lower, p.Upper = upper, p.Periodic = periodic, p.Step = step;
+    return p;
+}
+
+SaControlBlock ShortControl() {
+    SaControlBlock c;
+    c.InitialTemperature = 1.0f;
+    c.CyclesPerTemperature = 2;
+    c.StepCycles = 5;
+    c.TemperatureSteps = 50;
+    c.Tolerance = 1e-3f;
+    return c;
+}
+
+TEST(AnnealEngine, TrialsStayInsideTheirRanges) {
+    // A periodic angle near its end wraps; a narrow hard range redraws.
+    std::vector<SaParameter> ps = {Param(359, 0, 360, true, 10), Param(0.5f, 0.4f, 0.6f, false, 5)};
+    SaControlBlock c = ShortControl();
+    SaRunSettings s;
+    SaCounters k;
+    SaRandom random(7);
+    SaCallbacks calls;
+    calls.Cost = [](const std::vector<float>& v, int32_t) {
+        EXPECT_GE(v[0], 0.0f);
+        EXPECT_LE(v[0], 360.0f);
+        EXPECT_GE(v[1], 0.4f);
+        EXPECT_LE(v[1], 0.6f);
+        return std::fabs(v[1] - 0.45f) + 0.001f * std::fabs(v[0] - 180.0f);
+    };
+    AnnealRun(ps, c, s, k, calls, -1.0f, random);
+    EXPECT_GT(k.OutOfBounds, 0);
+    // The step of the narrow range shrank to the range at most.
+    EXPECT_LE(ps[1].Step, 0.2f + 1e-6f);
+    EXPECT_NEAR(ps[1].Value, 0.45f, 0.02f);
+    EXPECT_EQ(ps[1].Value, k.BestParameters[1]);
+}
+
+TEST(AnnealEngine, ALevelCostAcceptsEverythingAndSettles) {
+    std::vector<SaParameter> ps = {Param(0, -1, 1, false, 0.1f), Param(0, -1, 1, false, 0.1f)};
+    SaControlBlock c = ShortControl();
+    c.InitialTemperature = -5.0f; // taken as 1
+    SaRunSettings s;
+    SaCounters k;
+    SaRandom random(3);
+    int verdicts = 0;
+    SaCallbacks calls;
+    calls.Cost = [](const std::vector<float>&, int32_t) { return 2.0f; };
+    calls.Accept = [&](int32_t) { ++verdicts; };
+    calls.Reject = [&](int32_t) { ADD_FAILURE() << "a level move was rejected"; };
+    AnnealRun(ps, c, s, k, calls, -1.0f, random);
+    EXPECT_EQ(c.InitialTemperature, 1.0f);
+    EXPECT_EQ(k.Accepted, k.Evaluations);
+    EXPECT_EQ(verdicts, k.Evaluations);
+    // Steps grow by 3 at every adjustment, up to the range.
+    for (const auto& p : ps) EXPECT_FLOAT_EQ(p.Step, 2.0f);
+    // History depth 4: the first step fills one entry; the run ends when all agree.
+    EXPECT_EQ(k.Evaluations, c.HistoryDepth * c.CyclesPerTemperature * c.StepCycles * 2);
+}
+
+TEST(AnnealEngine, AStopRequestEndsTheRunAtTheBestPoint) {
+    std::vector<SaParameter> ps = {Param(0.9f, 0, 1, false, 0.5f)};
+    SaControlBlock c = ShortControl();
+    SaRunSettings s;
+    SaCounters k;
+    SaRandom random(11);
+    int polls = 0, lastCostAtBest = 0;
+    SaCallbacks calls;
+    calls.PollStop = [&] { return ++polls > 7 ? 2 : 0; };
+    calls.Cost = [&](const std::vector<float>& v, int32_t h) {
+        lastCostAtBest = h == 0 ? 1 : 0;
+        return v[0];
+    };
+    AnnealRun(ps, c, s, k, calls, -1.0f, random);
+    EXPECT_EQ(k.StopCode, 2);
+    EXPECT_EQ(k.Evaluations, 7);
+    EXPECT_EQ(ps[0].Value, k.BestParameters[0]);
+    EXPECT_LE(k.BestCost, 0.9f);
+    EXPECT_EQ(lastCostAtBest, 1); // the model is rebuilt at the best point last
+}
+
+// ---- sucrose ----
+
+struct SucroseData {
+    float cell[6]{};
+    std::vector<AnnealAtom> atoms;
+    std::vector<AnnealReflection> reflections;
+    std::vector<float> cctbxFc;
+};
+
+bool ReadSucrose(SucroseData& d) {
+    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/sucrose_anneal.txt");
+    std::string word;
+    int n = 0;
+    if (!(in >> word) || word != "CELL") return false;
+    for (float& c : d.cell) in >> c;
+    in >> word >> n;
+    for (int i = 0; i < n; ++i) {
+        AnnealAtom a;
+        float x, y, z;
+        in >> a.Label >> a.AtomicNumber >> x >> y >> z >> a.Biso;
+        a.Position = Vec3f(x, y, z);
+        d.atoms.push_back(a);
+    }
+    in >> word >> n;
+    for (int i = 0; i < n; ++i) {
+        AnnealReflection r;
+        float fc = 0;
+        in >> r.Hkl[0] >> r.Hkl[1] >> r.Hkl[2] >> r.Fobs >> fc;
+        d.reflections.push_back(r);
+        d.cctbxFc.push_back(fc);
+    }
+    return static_cast<bool>(in) && d.atoms.size() == 23u;
+}
+
+class SucroseAnneal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ReadSucrose(data));
+        DisplayCellMatrices(data.cell, problem.Orth, problem.Frac);
+        // P 1 21 1: x, y, z; -x, y + 1/2, -z.
+        AnnealOperator second;
+        second.R = Mat3f::FromRows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
+        second.T = Vec3f(0, 0.5f, 0);
+        problem.Operators = {AnnealOperator{}, second};
+        // s² from the reciprocal metric: |F^-T h|² / 4.
+        for (auto& r : data.reflections) {
+            const Vec3f h(static_cast<float>(r.Hkl[0]), static_cast<float>(r.Hkl[1]), static_cast<float>(r.Hkl[2]));
+            Vec3f s(0, 0, 0);
+            for (int i = 1; i <= 3; ++i)
+                for (int j = 1; j <= 3; ++j) s(i) += problem.Frac(j, i) * h(j);
+            r.S2 = (s(1) * s(1) + s(2) * s(2) + s(3) * s(3)) / 4.0f;
+        }
+        problem.Reflections = data.reflections;
+        problem.StartingAtoms = data.atoms;
+        problem.Atoms = data.atoms;
+    }
+    SucroseData data;
+    AnnealProblem problem;
+};
+
+TEST_F(SucroseAnneal, StructureFactorsAgreeWithCctbx) {
+    RenewAtomTerms(problem, {});
+    const std::size_t nr = problem.Reflections.size();
+    double so = 0, sc = 0, d = 0;
+    std::vector<double> fc(nr);
+    for (std::size_t r = 0; r < nr; ++r) {
+        double a = 0, b = 0;
+        for (std::size_t j = 0; j < problem.Atoms.size(); ++j) a += problem.TermA[j * nr + r], b += problem.TermB[j * nr + r];
+        fc[r] = std::sqrt(a * a + b * b);
+        so += data.cctbxFc[r], sc += fc[r];
+    }
+    for (std::size_t r = 0; r < nr; ++r) d += std::fabs(data.cctbxFc[r] - so / sc * fc[r]);
+    EXPECT_LT(d / so, 0.01); // under 1 % of cctbx's amplitudes
+    // The R of the model against the data, as cctbx gives it (0.0x).
+    EXPECT_LT(AmplitudeR(problem), 0.12f);
+}
+
+TEST_F(SucroseAnneal, ADisplacedHalfIsAnnealedBack) {
+    // The glucose half (ring and its substituents) as one rigid group, the
+    // rest fixed where the model has it.
+    const std::vector<std::string> half = {"O10", "C11", "C12", "C13", "C14", "C15", "C16", "O12", "O13", "O14", "O16"};
+    DofGroup g;
+    std::vector<Vec3f> truth;
+    for (std::size_t i = 0; i < problem.StartingAtoms.size(); ++i) {
+        truth.push_back(problem.StartingAtoms[i].Position);
+        for (const auto& l : half)
+            if (problem.StartingAtoms[i].Label == l) g.AtomIndex.push_back(static_cast<int32_t>(i + 1));
+    }
+    ASSERT_EQ(g.AtomIndex.size(), half.size());
+    // Its centroid may move 0.1 of a cell each way, its orientation a
+    // fifth of the rotation parameters' range.
+    Vec3f c(0, 0, 0);
+    for (int32_t i : g.AtomIndex) c = c + truth[static_cast<std::size_t>(i - 1)];
+    c = c * (1.0f / static_cast<float>(g.AtomIndex.size()));
+    for (int k = 0; k < 3; ++k) g.LowerLimit[k] = c(k + 1) - 0.1f, g.UpperLimit[k] = c(k + 1) + 0.1f;
+    g.RotationLow = 0.0f, g.RotationHigh = 0.2f;
+    problem.Groups = {g};
+    problem.CostFunction = 1;
+    SetCostNormaliser(problem);
+    std::vector<SaParameter> ps;
+    PrepareAnnealParameters(problem, ps);
+    ASSERT_EQ(ps.size(), 6u);
+    // The parameters at the true place give back the model.
+    std::vector<float> zero;
+    for (const auto& p : ps) zero.push_back(p.Value);
+    BuildModelFromParameters(problem, zero);
+    EXPECT_LT(RmsDeviation(problem, truth), 1e-4f);
+    // Displaced: 0.05 along a and b (about 0.6 Å) and turned (about 20°).
+    ps[0].Value = 0.05f, ps[1].Value = -0.05f, ps[2].Value = 0.03f;
+    ps[3].Value = 0.53f, ps[4].Value = 0.47f, ps[5].Value = 0.03f;
+    std::vector<float> start;
+    for (const auto& p : ps) start.push_back(p.Value);
+    BuildModelFromParameters(problem, start);
+    const float before = RmsDeviation(problem, truth);
+    EXPECT_GT(before, 0.5f);
+    RenewAtomTerms(problem, {});
+    const float rBefore = AmplitudeR(problem);
+    SaControlBlock control;
+    control.CyclesPerTemperature = 5;
+    control.StepCycles = 10;
+    control.TemperatureSteps = 40;
+    control.ReductionFactor = 0.8f;
+    control.Tolerance = 1e-4f;
+    for (auto& p : ps) p.Step = 0.02f;
+    SaCallbacks calls = AnnealCallbacks(problem, ps);
+    SaRandom random(12345);
+    control.InitialTemperature = 0.02f;
+    SaRunSettings settings;
+    SaCounters counters;
+    AnnealRun(ps, control, settings, counters, calls, -1.0f, random);
+    const float after = RmsDeviation(problem, truth);
+    EXPECT_LT(after, 0.1f) << "from " << before;
+    EXPECT_LT(AmplitudeR(problem), rBefore);
+    EXPECT_LT(AmplitudeR(problem), 0.12f);
+}
+
+} // namespace
+} // namespace vek
