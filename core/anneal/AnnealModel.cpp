@@ -170,15 +170,18 @@ void RenewAtomTerms(AnnealProblem& problem, const std::vector<int32_t>& list) {
     if (problem.TermA.size() != nr * na) problem.TermA.assign(nr * na, 0.0f), problem.TermB.assign(nr * na, 0.0f);
     // The scattering factors of each element over the reflections, once.
     auto& table = problem.ScatteringTable;
+    auto key = [](const AnnealAtom& a) { return a.Species > 0 ? 1000 + a.Species : a.AtomicNumber; };
     for (const AnnealAtom& a : problem.Atoms) {
-        auto& f = table[a.AtomicNumber];
+        auto& f = table[key(a)];
         if (f.size() == nr) continue;
         f.resize(nr);
-        for (std::size_t r = 0; r < nr; ++r) f[r] = ElementScattering(a.AtomicNumber, problem.Reflections[r].S2);
+        for (std::size_t r = 0; r < nr; ++r)
+            f[r] = a.Species > 0 ? SpeciesScatteringFactor(a.Species, problem.Reflections[r].S2)
+                                 : ElementScattering(a.AtomicNumber, problem.Reflections[r].S2);
     }
     auto one = [&](std::size_t j) {
         const AnnealAtom& a = problem.Atoms[j];
-        const auto& element = table[a.AtomicNumber];
+        const auto& element = table[key(a)];
         for (std::size_t r = 0; r < nr; ++r) {
             const auto& h = problem.Reflections[r];
             const double f = element[r] * a.Occupancy * std::exp(-a.Biso * h.S2);
@@ -252,10 +255,9 @@ float AmplitudeR(const AnnealProblem& problem) {
 
 void SetCostNormaliser(AnnealProblem& problem) {
     double s = 0;
-    for (const auto& r : problem.Reflections)
-        s += problem.CostFunction == 2 || problem.CostFunction == 4 ? static_cast<double>(r.Fobs) * r.Fobs
-                                                                    : static_cast<double>(r.Fobs) * r.Fobs;
-    problem.CostNormaliser = static_cast<float>(problem.CostFunction == 1 ? std::sqrt(s) : std::sqrt(std::max(s, 1e-20)));
+    for (const auto& r : problem.Reflections) s += static_cast<double>(r.Fobs) * r.Fobs;
+    if (problem.CostFunction == 1) problem.CostNormaliser = static_cast<float>(std::sqrt(s) / 100.0);
+    else if (problem.CostFunction == 2 || problem.CostFunction == 4) problem.CostNormaliser = static_cast<float>(s / 100.0);
     if (!(problem.CostNormaliser > 0)) problem.CostNormaliser = 1.0f;
 }
 
@@ -310,6 +312,41 @@ float RmsDeviation(const AnnealProblem& problem, const std::vector<Vec3f>& refer
         s += d(1) * d(1) + d(2) * d(2) + d(3) * d(3);
     }
     return static_cast<float>(std::sqrt(s / static_cast<double>(n)));
+}
+
+} // namespace vek
+
+namespace vek {
+
+void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random) {
+    auto& atoms = problem.StartingAtoms;
+    for (const auto& g : problem.Groups) {
+        const int32_t t = g.TranslationCode[0] + g.TranslationCode[1] + g.TranslationCode[2];
+        const int32_t o = g.RotationCode[0] + g.RotationCode[1] + g.RotationCode[2];
+        Vec3f target(0, 0, 0);
+        if (t > 0)
+            for (int k = 0; k < 3; ++k)
+                target(k + 1) = g.LowerLimit[U(k)] + random.Uniform() * (g.UpperLimit[U(k)] - g.LowerLimit[U(k)]);
+        float u[3] = {0.5f, 0.5f, 0.0f};
+        if (o > 0)
+            for (float& v : u) v = random.Uniform();
+        const Vec3f centre = Centroid(atoms, g.AtomIndex);
+        if (o > 0) {
+            const Mat3f q = RotationFromUniform(u[0], u[1], std::clamp(u[2], 0.0f, 1.0f));
+            const Vec3f c = problem.Orth * centre;
+            for (int32_t i : g.AtomIndex)
+                if (i >= 1 && U(i) <= atoms.size()) {
+                    auto& p = atoms[U(i - 1)].Position;
+                    p = problem.Frac * (q * (problem.Orth * p - c) + c);
+                }
+        }
+        if (t > 0) {
+            const Vec3f shift = target - centre;
+            for (int32_t i : g.AtomIndex)
+                if (i >= 1 && U(i) <= atoms.size()) atoms[U(i - 1)].Position = atoms[U(i - 1)].Position + shift;
+        }
+    }
+    problem.Atoms = atoms;
 }
 
 } // namespace vek

@@ -22,6 +22,7 @@ struct AnnealAtom {
     float Biso = 3.0f;
     float Occupancy = 1.0f;
     int32_t AtomicNumber = 6;
+    int32_t Species = 0;     // species of the crystal data (its scattering at the run's radiation); 0: by AtomicNumber
     std::string Label;
     int32_t RefineB = 0;     // > 0: B refined (then the parameter number)
     std::array<int32_t, 3> ShiftFlags{}; // > 0: Cartesian shift refined (then the parameter number)
@@ -96,12 +97,23 @@ float AmplitudeR(const AnnealProblem& problem);
 // Accept keeps the new terms, Reject puts the saved ones back.
 SaCallbacks AnnealCallbacks(AnnealProblem& problem, const std::vector<SaParameter>& parameters);
 
-// The normaliser of the agreement so that the cost starts near the R of
-// the model: sqrt(sum Fo^2) (1) or sqrt(sum Io) (2).
+// The normaliser that makes the agreement an index in percent: sqrt(sum
+// Fo^2) / 100 (cost 1) or sum Fo^2 / 100 (cost 2).
 void SetCostNormaliser(AnnealProblem& problem);
 
 // R.m.s. distance (Å) between the working atoms and reference positions
 // (fractional, one per atom).
 float RmsDeviation(const AnnealProblem& problem, const std::vector<Vec3f>& reference);
+
+} // namespace vek
+
+namespace vek {
+
+// A random starting model: every group with a free translation takes a
+// centroid drawn in its box (all three coordinates drawn), every group
+// with a free orientation is turned at random about its centroid; the
+// draws per group are the three position numbers, then the three
+// orientation numbers. The starting atoms take the new positions.
+void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random);
 
 } // namespace vek

@@ -1,11 +1,18 @@
 #include "core/gui_bridge/AnnealingEntries.h"
 
+#include "core/anneal/AnnealDriver.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/run/RunMessages.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Gateway.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,15 +156,127 @@ void CountReflectionsToResolution(float resolution, int& count, float& twoTheta,
     count = within(resolution);
 }
 
+namespace {
+
+// The annealing model of the current model and data: the atoms of Atomi
+// (positions, B, site factor, species), the groups of the set-up's
+// fragments (or the whole model as one rigid group), the per-atom shift
+// and B flags of the dialog, the reflections of the working set.
+void BuildProblemFromModel(AnnealProblem& problem, float maximumShift) {
+    const auto& A = Atomi;
+    const int n = std::min<int>(AtomCounts.AtomCount, A.AtPosition.allocated() ? static_cast<int>(A.AtPosition.cols()) : 0);
+    problem.StartingAtoms.clear();
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        AnnealAtom a;
+        a.Position = Vec3f(A.AtPosition(1, k), A.AtPosition(2, k), A.AtPosition(3, k));
+        a.Biso = A.AtBiso.allocated() ? A.AtBiso(k) : 3.0f;
+        const float site = A.AtPosition(5, k);
+        a.Occupancy = site > 0 ? site : 1.0f;
+        a.Species = A.AtCode.allocated() ? std::abs(A.AtCode(k)) / 10000 : 0;
+        a.AtomicNumber = a.Species >= 1 && a.Species <= CrystalData.nSpecies ? CrystalData.speciesZ(a.Species) : 6;
+        a.Label = std::string(Trimmed(A.AtLabel.Get(k)));
+        a.RefineB = static_cast<std::size_t>(i) <= AtomWords.size() && SaAtomWord(i, 4).i() > 0 ? 1 : 0;
+        for (int c = 1; c <= 3; ++c) a.ShiftFlags[static_cast<std::size_t>(c - 1)] = GetAtomShiftFlag(i, c) > 0 ? 1 : 0;
+        problem.StartingAtoms.push_back(a);
+    }
+    problem.Atoms = problem.StartingAtoms;
+    problem.MaxAtomShift = maximumShift > 0 ? maximumShift : 0.5f;
+    AnnealOperatorsFromSymmetry(problem);
+    problem.Orth = CrystalData.orthMatrixAX;
+    problem.Frac = CrystalData.fracMatrixAX;
+    problem.Groups.clear();
+    for (const auto& f : Fragments) {
+        DofGroup g;
+        g.AtomIndex = f.Atoms;
+        for (int k = 0; k < 3; ++k) {
+            g.TranslationCode[static_cast<std::size_t>(k)] = f.Refine[static_cast<std::size_t>(k)] > 0 ? 1 : 0;
+            g.RotationCode[static_cast<std::size_t>(k)] = f.Refine[static_cast<std::size_t>(k + 3)] > 0 ? 1 : 0;
+        }
+        // A box of no extent is the whole cell.
+        for (int k = 0; k < 3; ++k)
+            if (f.Upper[static_cast<std::size_t>(k)] > f.Lower[static_cast<std::size_t>(k)])
+                g.LowerLimit[static_cast<std::size_t>(k)] = f.Lower[static_cast<std::size_t>(k)],
+                g.UpperLimit[static_cast<std::size_t>(k)] = f.Upper[static_cast<std::size_t>(k)];
+        if (f.Rotation[1] > f.Rotation[0]) g.RotationLow = f.Rotation[0], g.RotationHigh = f.Rotation[1];
+        problem.Groups.push_back(g);
+    }
+    if (problem.Groups.empty() && n > 0) {
+        DofGroup g;
+        for (int i = 1; i <= n; ++i) g.AtomIndex.push_back(i);
+        problem.Groups.push_back(g);
+    }
+    problem.Reflections.clear();
+    const auto& R = Riflessi;
+    const int nr = std::min<int>(ReflectionCounts.nrefl, R.fObs.allocated() ? static_cast<int>(R.fObs.size()) : 0);
+    for (int i = 1; i <= nr; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!(R.fObs(k) > 0) || !(R.sinTheta2(k) > 0)) continue;
+        problem.Reflections.push_back({{R.hkl(1, k), R.hkl(2, k), R.hkl(3, k)}, R.sinTheta2(k), R.fObs(k)});
+    }
+}
+
+// The run toolbar's Skip and Stop, forgotten once read.
+int32_t PollRunToolbar() {
+    const int32_t code = GuiState.RunActionCode;
+    if (code == 0) return 0;
+    GuiState.RunActionCode = 0;
+    return code == 1 || code == 2 ? code : 0;
+}
+
+} // namespace
+
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
-                     float, const AntiBumpSettingsBlock& bump) {
-    // The records are the core's from now on, for the next opening and for
-    // the procedure once it is part of the program.
+                     float maximumShift, const AntiBumpSettingsBlock& bump) {
     SaSettings = settings;
     SaMoveOptions = move;
     SaCycleOptions = cycle;
     AntiBumpSettings = bump;
-    ShowRunMessage("Info", "RunSaFromDialog: not available in this build.", 1);
+    MaximumShift = maximumShift > 0 ? maximumShift : MaximumShift;
+    if (ReflectionCounts.nrefl < 1 || AtomCounts.AtomCount < 1) {
+        ShowMessage("ERROR", ReflectionCounts.nrefl < 1 ? "No reflections loaded !!!" : "No starting model for Simulated Annealing.", 8);
+        return;
+    }
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, MaximumShift);
+    AnnealJob job;
+    job.Resolution = SaSettings.Real(12) > 0 ? SaSettings.Real(12) : 2.0f;
+    job.CostFunction = SaSettings.Int(13) == 2 ? 2 : 1;
+    job.Runs = std::max(SaSettings.Int(16), 1);
+    job.Seed = static_cast<uint32_t>(std::max(SaSettings.Int(38), 1));
+    auto& c = job.Control;
+    if (move.Real(1) > 0) c.InitialTemperature = move.Real(1);
+    if (move.Real(2) > 0 && move.Real(2) < 1) c.ReductionFactor = move.Real(2);
+    if (move.Int(5) > 0) c.CyclesPerTemperature = move.Int(5);
+    c.AutoTemperature = move.Int(9) == SaTrue;
+    c.AutoCycles = move.Int(10) == SaTrue;
+    if (cycle.Int(2) > 0) c.TemperatureSteps = cycle.Int(2);
+    job.PollStop = PollRunToolbar;
+    if (bump.Mode > 0) WriteListing(" Anti-bump restraints: not available in this build; the run goes without them.");
+    ShowStatus("Running Simulated Annealing");
+    GuiState.RunActionCode = 0;
+    if (RunAnnealJob(problem, job) != 0) {
+        ShowMessage("Warning", "Simulated Annealing: no parameter to refine or no reflections within the resolution.", 7);
+        settings = SaSettings;
+        return;
+    }
+    // The chosen model becomes the current model.
+    auto& A = Atomi;
+    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
+        const auto& a = problem.Atoms[i - 1];
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = a.Position(k);
+        if (A.AtBiso.allocated()) A.AtBiso(i) = a.Biso;
+    }
+    SaSettings.SetInt(1, job.ParameterCount);
+    SaSettings.SetInt(2, 0);
+    SaSettings.SetInt(3, job.ExternalDof);
+    std::string text = "Final R value = " + FormatF(100.0f * job.FinalR, 6, 2) + "% using all (" +
+                       FormatI(job.UsedReflections, 9) + " ) reflections";
+    std::string collapsed;
+    for (char ch : text)
+        if (!(ch == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(ch);
+    const auto first = collapsed.find_first_not_of(' ');
+    ShowStatus(first == std::string::npos ? collapsed : collapsed.substr(first));
     settings = SaSettings;
 }
 
@@ -214,7 +333,18 @@ void ApplyAtomicParameters(int mode, const std::vector<int32_t>& moves, float& m
     }
 }
 
-void RandomizeSaParameters() { ShowRunMessage("Info", "RandomizeSaParameters: not available in this build.", 1); }
+void RandomizeSaParameters() {
+    if (AtomCounts.AtomCount < 1) return;
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, MaximumShift);
+    static SaRandom random;
+    static bool seeded = false;
+    if (!seeded) random.Seed(static_cast<uint32_t>(std::max(SaSettings.Int(38), 1))), seeded = true;
+    PlaceFragmentsRandomly(problem, random);
+    auto& A = Atomi;
+    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i)
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = problem.Atoms[i - 1].Position(k);
+}
 
 void ReleaseSaDialog() {
     // The annealing words of the atoms stay with the model; the shift

@@ -2,8 +2,8 @@
 // Annealing): the settings records the dialog edits, its preparation from
 // the loaded data and the current model, the reflection count of a
 // resolution, and the run, randomisation and release that hand the
-// dialog's rows back. The annealing procedure itself is not part of this
-// build: its run says so.
+// dialog's rows back. The run anneals the current model against the
+// working reflections (core/anneal).
 #pragma once
 
 #include "core/data/Word4.h"
@@ -117,11 +117,20 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
 // (and the count of the current setting) below the smallest d. 2-theta is
 // always 0.
 void CountReflectionsToResolution(float resolution, int& count, float& twoTheta, int& error);
-// The dialog's records taken into the core, then the procedure: not in
-// this build ("RunSaFromDialog: not available in this build.").
+// The dialog's records taken into the core, then the annealing of the
+// current model: the set-up's fragments (or the whole model) as rigid
+// groups, the atoms' shift and B flags, the reflections of the working
+// set with d above the resolution (word 12), the cost (13), runs (16) and
+// seed (38), the move options (temperature 1, factor 2, moves 5, automatic
+// temperature 9 and moves 10) and the cycles (2). The best run's model
+// becomes the current model, words 1-3 take the parameter counts and the
+// status bar says "Final R value = ...". A model without atoms or data
+// without amplitudes within the limit: a warning, nothing changed.
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
                      float maximumShift, const AntiBumpSettingsBlock& bump);
-// Not in this build ("RandomizeSaParameters: not available in this build.").
+// A random starting model: the groups of the run (the set-up's fragments,
+// or the whole model) placed at random in their boxes and turned at random,
+// the draws continuing from one call to the next (first seeded by word 38).
 void RandomizeSaParameters();
 // The atomic-parameters dialog: mode 0 keeps a copy of the model's
 // occupancies and B[iso], the shift flags and the maximum shift; mode 1

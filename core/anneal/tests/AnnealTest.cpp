@@ -5,13 +5,12 @@
 // place.
 #include "core/anneal/AnnealEngine.h"
 #include "core/anneal/AnnealModel.h"
+#include "core/anneal/tests/SucroseAnnealData.h"
 #include "core/model/Display2D.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace vek {
@@ -103,38 +102,6 @@ TEST(AnnealEngine, AStopRequestEndsTheRunAtTheBestPoint) {
 
 // ---- sucrose ----
 
-struct SucroseData {
-    float cell[6]{};
-    std::vector<AnnealAtom> atoms;
-    std::vector<AnnealReflection> reflections;
-    std::vector<float> cctbxFc;
-};
-
-bool ReadSucrose(SucroseData& d) {
-    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/sucrose_anneal.txt");
-    std::string word;
-    int n = 0;
-    if (!(in >> word) || word != "CELL") return false;
-    for (float& c : d.cell) in >> c;
-    in >> word >> n;
-    for (int i = 0; i < n; ++i) {
-        AnnealAtom a;
-        float x, y, z;
-        in >> a.Label >> a.AtomicNumber >> x >> y >> z >> a.Biso;
-        a.Position = Vec3f(x, y, z);
-        d.atoms.push_back(a);
-    }
-    in >> word >> n;
-    for (int i = 0; i < n; ++i) {
-        AnnealReflection r;
-        float fc = 0;
-        in >> r.Hkl[0] >> r.Hkl[1] >> r.Hkl[2] >> r.Fobs >> fc;
-        d.reflections.push_back(r);
-        d.cctbxFc.push_back(fc);
-    }
-    return static_cast<bool>(in) && d.atoms.size() == 23u;
-}
-
 class SucroseAnneal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -223,11 +190,11 @@ TEST_F(SucroseAnneal, ADisplacedHalfIsAnnealedBack) {
     control.StepCycles = 10;
     control.TemperatureSteps = 40;
     control.ReductionFactor = 0.8f;
-    control.Tolerance = 1e-4f;
+    control.Tolerance = 0.01f;
     for (auto& p : ps) p.Step = 0.02f;
     SaCallbacks calls = AnnealCallbacks(problem, ps);
     SaRandom random(12345);
-    control.InitialTemperature = 0.02f;
+    control.InitialTemperature = 2.0f;
     SaRunSettings settings;
     SaCounters counters;
     AnnealRun(ps, control, settings, counters, calls, -1.0f, random);
@@ -235,6 +202,47 @@ TEST_F(SucroseAnneal, ADisplacedHalfIsAnnealedBack) {
     EXPECT_LT(after, 0.1f) << "from " << before;
     EXPECT_LT(AmplitudeR(problem), rBefore);
     EXPECT_LT(AmplitudeR(problem), 0.12f);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+TEST_F(SucroseAnneal, RandomPlacementKeepsTheGroupsWhole) {
+    DofGroup boxed, turned;
+    for (int32_t i = 1; i <= 11; ++i) boxed.AtomIndex.push_back(i);
+    for (int32_t i = 12; i <= 23; ++i) turned.AtomIndex.push_back(i);
+    boxed.LowerLimit = {0.25f, 0, 0}, boxed.UpperLimit = {0.5f, 1, 1};
+    turned.TranslationCode = {0, 0, 0};
+    problem.Groups = {boxed, turned};
+    auto centroid = [&](const DofGroup& g) {
+        Vec3f c(0, 0, 0);
+        for (int32_t i : g.AtomIndex) c = c + problem.StartingAtoms[static_cast<std::size_t>(i - 1)].Position;
+        return c * (1.0f / static_cast<float>(g.AtomIndex.size()));
+    };
+    auto distance = [&](int32_t i, int32_t j) {
+        const Vec3f d = problem.Orth * (problem.StartingAtoms[static_cast<std::size_t>(i - 1)].Position -
+                                        problem.StartingAtoms[static_cast<std::size_t>(j - 1)].Position);
+        return std::sqrt(d(1) * d(1) + d(2) * d(2) + d(3) * d(3));
+    };
+    const float d1 = distance(1, 11), d2 = distance(12, 23);
+    const Vec3f fixedCentre = centroid(turned);
+    const Vec3f firstAtom = problem.StartingAtoms[11].Position;
+    SaRandom random(5);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        PlaceFragmentsRandomly(problem, random);
+        const Vec3f c = centroid(boxed);
+        EXPECT_GE(c(1), 0.25f - 1e-5f);
+        EXPECT_LE(c(1), 0.5f + 1e-5f);
+        EXPECT_NEAR(distance(1, 11), d1, 1e-3f);
+        EXPECT_NEAR(distance(12, 23), d2, 1e-3f);
+        // Turned in place: its centroid stays.
+        EXPECT_NEAR(centroid(turned)(2), fixedCentre(2), 1e-4f);
+    }
+    EXPECT_NE(problem.StartingAtoms[11].Position(1), firstAtom(1));
 }
 
 } // namespace

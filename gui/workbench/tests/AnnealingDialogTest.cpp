@@ -4,7 +4,7 @@
 // reflection count of a resolution, the fragment page with its limits
 // pulled to each other and a one-atom fragment that cannot rotate, the
 // torsion table and its Refine head, the anti-bump modes; Execute storing
-// the conditions in the core and saying the procedure is not available,
+// the conditions in the core and refusing a run without amplitudes,
 // an automatic value left untouched; Quit and the window's close.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
@@ -195,7 +195,7 @@ TEST_F(AnnealingDialogTest, ConditionsFromTheCoreAndExecuteStoresThem) {
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(Part(d, "Ncycles_spin")));
     ResetMessageTexts();
     Click(Part(d, "okbutton1"));
-    EXPECT_EQ(Trimmed(MessageText), "RunSaFromDialog: not available in this build.");
+    EXPECT_EQ(Trimmed(MessageText), "Simulated Annealing: no parameter to refine or no reflections within the resolution.");
     EXPECT_EQ(SaSettings.Int(16), 5);
     EXPECT_EQ(SaSettings.Int(13), 2);
     EXPECT_NEAR(SaSettings.Real(12), 3.0f, 1e-4);
