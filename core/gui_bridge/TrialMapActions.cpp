@@ -7,6 +7,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
+#include "core/gui_bridge/ContourEntries.h"
 #include "core/gui_bridge/MapViewerEntries.h"
 #include "core/gui_bridge/RestartEntries.h"
 #include "core/gui_bridge/RunStatus.h"
@@ -91,6 +92,52 @@ bool RedrawContourView() {
     return true;
 }
 
+// The contour tool bar's record from the contour map just drawn.
+void ShareContourState() {
+    const auto& S = ContourSettings;
+    auto& c = ContourState;
+    c.MapMode = 1;
+    c.Axis = S.SectionAxis;
+    c.First = S.FirstSection;
+    c.Last = S.LastSection;
+    c.Grid = S.GridOn;
+    for (std::size_t k = 0; k < 3; ++k) c.SectionCount[k] = std::max(ContourOutline.ContourGrid[k], 1);
+    c.LevelOn = S.SlotOn;
+    c.LevelColour = S.SlotColour;
+    c.LargestLevel = std::max(S.LevelCeiling, 1);
+    c.LimitsKind = S.WhicLimit;
+}
+
+// The contour tool bar on the map in MapCont: its sections, grid and slots
+// drawn again; a new section axis turns the display to it.
+int ContourToolInitMap(std::array<int, 3>& counts) {
+    if (ContourOutline.ContourMapReady != 1) {
+        ShowRunMessage("Info", "InitContourMap: the contour map of the current data is not available in this build.", 1);
+        return -1;
+    }
+    for (std::size_t k = 0; k < 3; ++k) counts[k] = std::max(ContourOutline.ContourGrid[k], 1);
+    ShareContourState();
+    return 0;
+}
+
+void ContourToolDraw() {
+    if (ContourOutline.ContourMapReady != 1) return;
+    auto& S = ContourSettings;
+    const auto& c = ContourState;
+    S.DisplayOriented = c.Axis == S.SectionAxis ? 1 : 0;
+    S.SectionAxis = std::clamp(c.Axis, 1, 3);
+    S.FirstSection = c.First;
+    S.LastSection = c.Last;
+    S.GridOn = c.Grid;
+    if (std::any_of(c.LevelOn.begin(), c.LevelOn.end(), [](int v) { return v != 0; })) S.SlotOn = c.LevelOn;
+    ContourAndShow();
+}
+
+void ContourToolLeave() {
+    ContourSettings.ContourViewOn = 0;
+    ContourOutline.ContourMapReady = 0;
+}
+
 int ContourOfEntry(int32_t e) {
     auto& S = ContourSettings;
     auto& O = ContourOutline;
@@ -126,6 +173,7 @@ int ContourOfEntry(int32_t e) {
     DrawContourMap();
     DrawAxesTriad2D();
     RefreshPlot();
+    ShareContourState();
     ShowStatus("Starting contouring procedure");
     return 0;
 }
@@ -220,6 +268,11 @@ void InstallTrialMapActions() {
         return RunStoredTrialAction(code, v, b);
     };
     Display2DHooks.ContourView = RedrawContourView;
+    // The contour tool bar works on the trial's map unless another contour
+    // display is installed.
+    if (!ContourEntries.InitMap) ContourEntries.InitMap = ContourToolInitMap;
+    if (!ContourEntries.DrawSections) ContourEntries.DrawSections = ContourToolDraw;
+    if (!ContourEntries.Leave) ContourEntries.Leave = ContourToolLeave;
 }
 
 } // namespace vek

@@ -19,7 +19,9 @@ namespace vek {
 int RunStoredTrialAction(int32_t mode, const TrialMapValues& values, const TrialBlockPairs& blocks);
 
 // Makes RunStoredTrialAction the core's ComputeTrialMap and the contour
-// map the redraw of the 2D display while its view is on.
+// map the redraw of the 2D display while its view is on; the contour tool
+// bar (ContourEntries, where unset) steps through the sections of the
+// trial's map, draws its grid and slots and leaves the contour view.
 void InstallTrialMapActions();
 
 // The trial's entry e of the list (1-based) to its kept slot; 0 when the

@@ -6,9 +6,11 @@
 
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
+#include "core/gui_bridge/ContourEntries.h"
 #include "core/gui_bridge/RestartEntries.h"
 #include "core/gui_bridge/TrialMapActions.h"
 #include "core/maps/MapLevels.h"
+#include "core/model/Display2D.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/VldProcedure.h"
@@ -79,6 +81,12 @@ protected:
         Contorno.ContourPoints.Release();
         RestartRunHooks = {};
         DialogSolvePlan.Reset();
+        ContourSettings.Reset();
+        ContourOutline.Reset();
+        ContourEntries = {};
+        ContourState.Reset();
+        TrialMapHooks = {};
+        Display2DHooks.ContourView = nullptr;
         MapsTest::TearDown();
     }
     static TrialMapValues Entry(int e, float follow = 0, float procedure = 0) {
@@ -190,6 +198,36 @@ TEST_F(TrialMapActionsTest, InstalledAsTheTrialRoutine) {
     EXPECT_EQ(ComputeTrialMap(6, Entry(1), {}), 0);
     EXPECT_EQ(ComputeTrialMap(1, Entry(1), {}), -1);
     TrialMapHooks = {};
+}
+
+TEST_F(TrialMapActionsTest, TheContourToolBarStepsThroughTheTrialsMap) {
+    InstallTrialMapActions();
+    std::array<int, 3> counts{};
+    int status = 0;
+    ReflectionCounts.NStored = ReflectionCounts.nrefl;
+    InitContourMap(counts, status);
+    EXPECT_EQ(status, -1); // no trial map yet
+    ASSERT_EQ(RunStoredTrialAction(4, Entry(1), {}), 0);
+    EXPECT_EQ(ContourState.MapMode, 1);
+    EXPECT_EQ(ContourState.Axis, ContourSettings.SectionAxis);
+    InitContourMap(counts, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(counts[0], MapGrids.MapGrid[0]);
+    // Section 3 along c: the iso-lines lie on it.
+    ContourState.Axis = 3;
+    ContourState.First = ContourState.Last = 3;
+    DrawContourSections();
+    ASSERT_GT(ContourSettings.ContourPointCount, 8);
+    EXPECT_EQ(ContourSettings.FirstSection, 3);
+    EXPECT_EQ(ContourSettings.ContourViewOn, 1);
+    // Leaving the contour view gives the area back to the model.
+    LeaveContourMode();
+    EXPECT_EQ(ContourSettings.ContourViewOn, 0);
+    EXPECT_EQ(ContourOutline.ContourMapReady, 0);
+    TrialMapHooks = {};
+    ContourEntries = {};
+    ContourState.Reset();
+    ReflectionCounts.NStored = 0;
 }
 
 } // namespace
