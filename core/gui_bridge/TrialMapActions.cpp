@@ -10,7 +10,6 @@
 #include "core/gui_bridge/ContourEntries.h"
 #include "core/gui_bridge/MapViewerEntries.h"
 #include "core/gui_bridge/RestartEntries.h"
-#include "core/gui_bridge/RunStatus.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapGrid.h"
 #include "core/maps/MapLevels.h"
@@ -19,19 +18,15 @@
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/VldProcedure.h"
-#include "core/plot/Charts.h"
 #include "core/plot/ContourMap.h"
 #include "core/plot/GraphicsArea.h"
 #include "core/plot/ProgressPlots.h"
-#include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
-#include "core/run/StatusLine.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
-#include "core/util/RunFlags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,18 +203,7 @@ int RecomputeTrial(int32_t e, const TrialMapValues& v) {
     D.SingleTrial = e;
     D.BlockCount = -1;
     RecomputeBanner(e);
-    RunStatusGate(0, nullptr);
-    ShowRunSteps();
-    ChooseFftGrid();
-    if (RunFlags.GuiUp) ShowImageWindow(5);
-    int status = 0;
-    if (RestartRunHooks.Solve) RestartRunHooks.Solve(status);
-    else RunSolveFromDialog(status);
-    int st = status < 0 ? status : 0;
-    if (RestartRunHooks.FinalModelFiles) RestartRunHooks.FinalModelFiles(st);
-    else WriteRunFinalModelFiles(st);
-    if (RunProgressHooks.UpdateTrialProgress) RunProgressHooks.UpdateTrialProgress(-1, 0, 0, 0, 0, " ");
-    RunStatusGate(-1, nullptr);
+    const int status = RunDialogSolve(true);
     // The next solve runs its own plan again.
     D = saved;
     VldControl.SingleTrial = 0;

@@ -182,12 +182,31 @@ protected:
         ReflectionDataState = 0;
         MapsTest::TearDown();
     }
+    // The dialog prepared with the free half as the one fragment (box and
+    // orientation range from the fixture's words below).
+    void Prepare() {
+        SaSetupHooks.DescribeModel = [](std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>&) {
+            SaFragmentData g;
+            g.Atoms = FreeHalf;
+            g.Refine = {1, 1, 1, 1, 1, 1};
+            g.Lower = BoxLow, g.Upper = BoxHigh;
+            g.Rotation = FreeRotation;
+            fragments = {g};
+        };
+        float lower = 0, upper = 0;
+        ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    }
     SucroseData data;
     std::vector<int32_t> half;
+    SaSettingsBlock s;
+    SaMoveOptionsBlock m;
+    SaCycleOptionsBlock cy;
+    AntiBumpSettingsBlock b;
+    static inline std::vector<int32_t> FreeHalf;
+    static inline std::array<float, 3> BoxLow{}, BoxHigh{};
+    static inline std::array<float, 2> FreeRotation{};
 };
 
-std::vector<int32_t> FreeHalf;
-std::array<float, 3> BoxLow, BoxHigh;
 
 TEST_F(SucroseFromDialog, TheDisplacedHalfComesBack) {
     ASSERT_EQ(half.size(), 11u);
@@ -207,20 +226,9 @@ TEST_F(SucroseFromDialog, TheDisplacedHalfComesBack) {
     }
     FreeHalf = half;
     for (int k = 0; k < 3; ++k) BoxLow[k] = c(k + 1) - 0.12f, BoxHigh[k] = c(k + 1) + 0.12f;
-    SaSetupHooks.DescribeModel = [](std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>&) {
-        SaFragmentData g;
-        g.Atoms = FreeHalf;
-        g.Refine = {1, 1, 1, 1, 1, 1};
-        g.Lower = BoxLow, g.Upper = BoxHigh;
-        g.Rotation = {0.0f, 0.2f};
-        fragments = {g};
-    };
-    SaSettingsBlock s;
-    SaMoveOptionsBlock m;
-    SaCycleOptionsBlock cy;
-    AntiBumpSettingsBlock b;
-    float lower = 0, upper = 0;
-    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    FreeRotation = {0.0f, 0.2f};
+    Prepare();
+    if (HasFatalFailure()) return;
     s.SetReal(12, 1.3f);
     s.SetInt(16, 1);
     s.SetInt(38, 7);
@@ -251,19 +259,9 @@ TEST_F(SucroseFromDialog, TheDisplacedHalfComesBack) {
 TEST_F(SucroseFromDialog, RandomStartMovesOnlyTheFreeFragment) {
     FreeHalf = half;
     for (int k = 0; k < 3; ++k) BoxLow[k] = 0.0f, BoxHigh[k] = 1.0f;
-    SaSetupHooks.DescribeModel = [](std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>&) {
-        SaFragmentData g;
-        g.Atoms = FreeHalf;
-        g.Refine = {1, 1, 1, 1, 1, 1};
-        g.Lower = BoxLow, g.Upper = BoxHigh;
-        fragments = {g};
-    };
-    SaSettingsBlock s;
-    SaMoveOptionsBlock m;
-    SaCycleOptionsBlock cy;
-    AntiBumpSettingsBlock b;
-    float lower = 0, upper = 0;
-    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    FreeRotation = {0.0f, 0.0f};
+    Prepare();
+    if (HasFatalFailure()) return;
     const Mat3f& o = CrystalData.orthMatrixAX;
     auto position = [](int32_t i) {
         const auto k = static_cast<std::size_t>(i);

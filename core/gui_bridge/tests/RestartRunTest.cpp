@@ -12,13 +12,20 @@
 namespace vek::testing {
 namespace {
 
-using RestartRun = Co110Run;
+class RestartRun : public Co110Run {
+protected:
+    // The data run of co110 that the dialogs start from.
+    void DataRun() {
+        WriteText("co110.vek",
+                  "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
+                  "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%end\n");
+        ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    }
+};
 
 TEST_F(RestartRun, TheDialogsPlanIsTheSolvesPlan) {
-    WriteText("co110.vek",
-              "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
-              "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%end\n");
-    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    DataRun();
+    if (HasFatalFailure()) return;
     std::vector<float> e;
     RestartStrategyRecord record{};
     TrialBlockPairs blocks;
@@ -45,10 +52,8 @@ TEST_F(RestartRun, TheDialogsPlanIsTheSolvesPlan) {
 // Re-compute trial of the trial dialogs: trial 7 of a block of 12 runs
 // again alone, from the seed it had, to the figure it had.
 TEST_F(RestartRun, ARecomputedTrialRunsAloneFromItsOwnSeed) {
-    WriteText("co110.vek",
-              "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
-              "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%end\n");
-    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    DataRun();
+    if (HasFatalFailure()) return;
     std::vector<float> e;
     RestartStrategyRecord record{};
     TrialBlockPairs blocks;
