@@ -4,6 +4,8 @@
 #include "core/model/CrystalGeometry.h"
 #include "core/model/SymmetryImages.h"
 #include "core/reflections/CellContent.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Listing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,34 +82,34 @@ void PrepareAnnealParameters(AnnealProblem& problem, std::vector<SaParameter>& p
     static const char* const axes[3] = {"x", "y", "z"};
     static const char* const turns[3] = {"theta", "phi", "z"};
     for (auto& g : problem.Groups) {
-        const Vec3f c = Centroid(atoms, g.AtomIndex);
+        const Vec3f c = Centroid(atoms, g.atomIndex);
         for (int k = 0; k < 3; ++k) {
-            if (g.TranslationCode[U(k)] <= 0) continue;
+            if (g.translationCode[U(k)] <= 0) continue;
             SaParameter p;
             p.Label = axes[k];
-            const bool restricted = std::fabs(g.UpperLimit[U(k)] - g.LowerLimit[U(k)] - 1.0f) > 0.01f;
-            if (restricted) p.Lower = g.LowerLimit[U(k)] - c(k + 1), p.Upper = g.UpperLimit[U(k)] - c(k + 1);
+            const bool restricted = std::fabs(g.upperLimit(k + 1) - g.lowerLimit(k + 1) - 1.0f) > 0.01f;
+            if (restricted) p.Lower = g.lowerLimit(k + 1) - c(k + 1), p.Upper = g.upperLimit(k + 1) - c(k + 1);
             else p.Lower = -c(k + 1), p.Upper = 1.0f - c(k + 1), p.Periodic = true;
             p.Value = std::clamp(0.0f, p.Lower, p.Upper);
             p.Kind = 4;
-            p.Atoms = g.AtomIndex;
+            p.Atoms = g.atomIndex;
             parameters.push_back(p);
-            g.TranslationCode[U(k)] = static_cast<int32_t>(parameters.size());
+            g.translationCode[U(k)] = static_cast<int32_t>(parameters.size());
         }
-        const float w = g.RotationHigh - g.RotationLow;
+        const float w = g.rotationHigh - g.rotationLow;
         const bool restricted = std::fabs(w - 1.0f) > 0.01f;
         static constexpr float start[3] = {0.5f, 0.5f, 0.0f};
         for (int k = 0; k < 3; ++k) {
-            if (g.RotationCode[U(k)] <= 0) continue;
+            if (g.rotationCode[U(k)] <= 0) continue;
             SaParameter p;
             p.Label = turns[k];
             p.Value = start[k];
             if (restricted) p.Lower = std::max(0.0f, start[k] - w / 2), p.Upper = std::min(1.0f, start[k] + w / 2);
             else p.Lower = 0.0f, p.Upper = 1.0f, p.Periodic = true;
             p.Kind = 4;
-            p.Atoms = g.AtomIndex;
+            p.Atoms = g.atomIndex;
             parameters.push_back(p);
-            g.RotationCode[U(k)] = static_cast<int32_t>(parameters.size());
+            g.rotationCode[U(k)] = static_cast<int32_t>(parameters.size());
         }
     }
     for (std::size_t i = 0; i < atoms.size(); ++i)
@@ -137,23 +139,23 @@ void BuildModelFromParameters(AnnealProblem& problem, const std::vector<float>& 
         if (a.RefineB > 0) a.Biso = value(a.RefineB);
     for (const auto& g : problem.Groups) {
         int32_t nt = 0, nr = 0;
-        for (int k = 0; k < 3; ++k) nt += g.TranslationCode[U(k)] > 0, nr += g.RotationCode[U(k)] > 0;
+        for (int k = 0; k < 3; ++k) nt += g.translationCode[U(k)] > 0, nr += g.rotationCode[U(k)] > 0;
         if (nt + nr == 0) continue;
         if (nr > 0) {
-            const float u3 = std::clamp(value(g.RotationCode[2]), 0.0f, 1.0f);
-            const Mat3f q = RotationFromUniform(g.RotationCode[0] > 0 ? value(g.RotationCode[0]) : 0.5f,
-                                                g.RotationCode[1] > 0 ? value(g.RotationCode[1]) : 0.5f,
-                                                g.RotationCode[2] > 0 ? u3 : 0.0f);
-            const Vec3f c = problem.Orth * Centroid(atoms, g.AtomIndex);
-            for (int32_t i : g.AtomIndex) {
+            const float u3 = std::clamp(value(g.rotationCode[2]), 0.0f, 1.0f);
+            const Mat3f q = RotationFromUniform(g.rotationCode[0] > 0 ? value(g.rotationCode[0]) : 0.5f,
+                                                g.rotationCode[1] > 0 ? value(g.rotationCode[1]) : 0.5f,
+                                                g.rotationCode[2] > 0 ? u3 : 0.0f);
+            const Vec3f c = problem.Orth * Centroid(atoms, g.atomIndex);
+            for (int32_t i : g.atomIndex) {
                 if (i < 1 || U(i) > atoms.size()) continue;
                 auto& p = atoms[U(i - 1)].Position;
                 p = problem.Frac * (q * (problem.Orth * p - c) + c);
             }
         }
         if (nt > 0) {
-            const Vec3f shift(value(g.TranslationCode[0]), value(g.TranslationCode[1]), value(g.TranslationCode[2]));
-            for (int32_t i : g.AtomIndex)
+            const Vec3f shift(value(g.translationCode[0]), value(g.translationCode[1]), value(g.translationCode[2]));
+            for (int32_t i : g.atomIndex)
                 if (i >= 1 && U(i) <= atoms.size()) atoms[U(i - 1)].Position = atoms[U(i - 1)].Position + shift;
         }
     }
@@ -321,20 +323,20 @@ namespace vek {
 void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random) {
     auto& atoms = problem.StartingAtoms;
     for (const auto& g : problem.Groups) {
-        const int32_t t = g.TranslationCode[0] + g.TranslationCode[1] + g.TranslationCode[2];
-        const int32_t o = g.RotationCode[0] + g.RotationCode[1] + g.RotationCode[2];
+        const int32_t t = g.translationCode[0] + g.translationCode[1] + g.translationCode[2];
+        const int32_t o = g.rotationCode[0] + g.rotationCode[1] + g.rotationCode[2];
         Vec3f target(0, 0, 0);
         if (t > 0)
             for (int k = 0; k < 3; ++k)
-                target(k + 1) = g.LowerLimit[U(k)] + random.Uniform() * (g.UpperLimit[U(k)] - g.LowerLimit[U(k)]);
+                target(k + 1) = g.lowerLimit(k + 1) + random.Uniform() * (g.upperLimit(k + 1) - g.lowerLimit(k + 1));
         float u[3] = {0.5f, 0.5f, 0.0f};
         if (o > 0)
             for (float& v : u) v = random.Uniform();
-        const Vec3f centre = Centroid(atoms, g.AtomIndex);
+        const Vec3f centre = Centroid(atoms, g.atomIndex);
         if (o > 0) {
             const Mat3f q = RotationFromUniform(u[0], u[1], std::clamp(u[2], 0.0f, 1.0f));
             const Vec3f c = problem.Orth * centre;
-            for (int32_t i : g.AtomIndex)
+            for (int32_t i : g.atomIndex)
                 if (i >= 1 && U(i) <= atoms.size()) {
                     auto& p = atoms[U(i - 1)].Position;
                     p = problem.Frac * (q * (problem.Orth * p - c) + c);
@@ -342,11 +344,63 @@ void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random) {
         }
         if (t > 0) {
             const Vec3f shift = target - centre;
-            for (int32_t i : g.AtomIndex)
+            for (int32_t i : g.atomIndex)
                 if (i >= 1 && U(i) <= atoms.size()) atoms[U(i - 1)].Position = atoms[U(i - 1)].Position + shift;
         }
     }
     problem.Atoms = atoms;
+}
+
+} // namespace vek
+
+namespace vek {
+
+namespace {
+
+std::size_t Ux(int32_t i) { return static_cast<std::size_t>(i); }
+
+} // namespace
+
+DofGroup FreeGroup(const std::vector<int32_t>& atoms) {
+    DofGroup g;
+    g.atomIndex = atoms;
+    g.atomCount = static_cast<int32_t>(atoms.size());
+    g.translationCode = {1, 1, 1};
+    const int32_t r = atoms.size() > 1 ? 1 : 0;
+    g.rotationCode = {r, r, r};
+    g.lowerLimit = Vec3f(0, 0, 0);
+    g.upperLimit = Vec3f(1, 1, 1);
+    g.rotationLow = 0.0f;
+    g.rotationHigh = 1.0f;
+    return g;
+}
+
+void ListGroupDofs(const DofGroupList& groups, const std::vector<std::string>& labels) {
+    if (groups.empty()) return;
+    WriteListing("");
+    WriteListing("  " + std::string(80, '-'));
+    WriteListing(std::string(15, ' ') + "List of fragments");
+    WriteListing("");
+    WriteListing("     n.  Refined DOFs              atoms");
+    WriteListing("  " + std::string(80, '-'));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& group = groups[g];
+        std::string text;
+        for (int32_t i : group.atomIndex) {
+            std::string l = i >= 1 && Ux(i) <= labels.size() ? labels[Ux(i - 1)] : std::to_string(i);
+            while (!l.empty() && l.back() == ' ') l.pop_back();
+            text += (text.empty() ? "" : ",") + l;
+        }
+        if (text.size() > 100) {
+            const auto comma = text.rfind(',', 99);
+            text = (comma == std::string::npos ? std::string() : text.substr(0, comma + 1)) + "...";
+        }
+        int32_t dofs = 0;
+        for (std::size_t k = 0; k < 3; ++k) dofs += group.translationCode[k] + group.rotationCode[k];
+        std::string line = " " + FormatI(static_cast<int32_t>(g + 1), 5) + std::string(5, ' ') + FormatI(dofs, 3);
+        line.resize(29, ' ');
+        WriteListing(line + text);
+    }
 }
 
 } // namespace vek

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/anneal/AnnealEngine.h"
+#include "core/model/DofGroups.h"
 #include "core/util/Matrix3.h"
 
 #include <array>
@@ -26,18 +27,6 @@ struct AnnealAtom {
     std::string Label;
     int32_t RefineB = 0;     // > 0: B refined (then the parameter number)
     std::array<int32_t, 3> ShiftFlags{}; // > 0: Cartesian shift refined (then the parameter number)
-};
-
-// A rigid group: its atoms (from 1), the codes of its three translations
-// and three orientations (> 0 refined; the parameter numbers after the
-// table is built), the box its centroid may take and the orientation
-// range (fractions of the uniform rotation parameters).
-struct DofGroup {
-    std::vector<int32_t> AtomIndex;
-    std::array<int32_t, 3> TranslationCode{1, 1, 1};
-    std::array<int32_t, 3> RotationCode{1, 1, 1};
-    std::array<float, 3> LowerLimit{0, 0, 0}, UpperLimit{1, 1, 1};
-    float RotationLow = 0, RotationHigh = 1;
 };
 
 struct AnnealReflection {
@@ -69,6 +58,16 @@ struct AnnealProblem {
     // Scattering factor of each atomic number at every reflection.
     std::map<int32_t, std::vector<float>> ScatteringTable;
 };
+
+// A rigid group of the listed atoms (from 1) with its translations free,
+// its orientations free when it holds more than one atom, the whole cell
+// as its box and the whole orientation range (the groups of the model's
+// fragments come from SetupFragmentDofs in the same form).
+DofGroup FreeGroup(const std::vector<int32_t>& atoms);
+// "List of fragments" on the listing: per group its number, the number of
+// its free degrees of freedom and its atoms' labels joined by commas (cut
+// after the last comma within 100 characters, then "...").
+void ListGroupDofs(const DofGroupList& groups, const std::vector<std::string>& labels);
 
 // The general positions of the current space group (with the inversion
 // and the centring vectors) and the cell matrices of the model.

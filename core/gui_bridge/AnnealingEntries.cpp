@@ -1,6 +1,9 @@
 #include "core/gui_bridge/AnnealingEntries.h"
 
 #include "core/anneal/AnnealDriver.h"
+#include "core/model/DofGroups.h"
+#include "core/model/Connectivity.h"
+#include "core/model/ModelRecords.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
@@ -70,6 +73,31 @@ void DataLimits(float& lower, float& upper) {
     }
 }
 
+// The annealing set-up's groups of the current model: one per connected
+// fragment of its bonds (searched when the model has none), listed.
+void DescribeModelByFragments(std::vector<SaFragmentData>& fragments) {
+    AtomArray atoms;
+    BondArray bonds;
+    PackSharedAtomsWithBonds(atoms, bonds);
+    if (bonds.empty() && atoms.size() > 1) FindBonds(atoms, &bonds, CurrentCellRecord());
+    DofGroupList groups;
+    int count = 0;
+    SetupFragmentDofs(atoms, bonds, count, groups);
+    std::vector<std::string> labels;
+    for (const auto& a : atoms) labels.push_back(a.Label);
+    ListGroupDofs(groups, labels);
+    fragments.clear();
+    for (const auto& g : groups) {
+        SaFragmentData f;
+        f.Atoms = g.atomIndex;
+        for (std::size_t k = 0; k < 3; ++k) f.Refine[k] = g.translationCode[k], f.Refine[k + 3] = g.rotationCode[k];
+        f.Lower = {g.lowerLimit(1), g.lowerLimit(2), g.lowerLimit(3)};
+        f.Upper = {g.upperLimit(1), g.upperLimit(2), g.upperLimit(3)};
+        f.Rotation = {g.rotationLow, g.rotationHigh};
+        fragments.push_back(f);
+    }
+}
+
 } // namespace
 
 void SaSettingsBlock::Reset() {
@@ -125,6 +153,7 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
     Fragments.clear();
     Torsions.clear();
     if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
+    else DescribeModelByFragments(Fragments);
     auto& H = SaDialogHooks;
     if (H.ResetRestraints) H.ResetRestraints(0);
     std::vector<int32_t> sizes;
@@ -187,24 +216,23 @@ void BuildProblemFromModel(AnnealProblem& problem, float maximumShift) {
     problem.Frac = CrystalData.fracMatrixAX;
     problem.Groups.clear();
     for (const auto& f : Fragments) {
-        DofGroup g;
-        g.AtomIndex = f.Atoms;
-        for (int k = 0; k < 3; ++k) {
-            g.TranslationCode[static_cast<std::size_t>(k)] = f.Refine[static_cast<std::size_t>(k)] > 0 ? 1 : 0;
-            g.RotationCode[static_cast<std::size_t>(k)] = f.Refine[static_cast<std::size_t>(k + 3)] > 0 ? 1 : 0;
+        DofGroup g = FreeGroup(f.Atoms);
+        for (std::size_t k = 0; k < 3; ++k) {
+            g.translationCode[k] = f.Refine[k] > 0 ? 1 : 0;
+            g.rotationCode[k] = f.Refine[k + 3] > 0 ? 1 : 0;
         }
         // A box of no extent is the whole cell.
-        for (int k = 0; k < 3; ++k)
-            if (f.Upper[static_cast<std::size_t>(k)] > f.Lower[static_cast<std::size_t>(k)])
-                g.LowerLimit[static_cast<std::size_t>(k)] = f.Lower[static_cast<std::size_t>(k)],
-                g.UpperLimit[static_cast<std::size_t>(k)] = f.Upper[static_cast<std::size_t>(k)];
-        if (f.Rotation[1] > f.Rotation[0]) g.RotationLow = f.Rotation[0], g.RotationHigh = f.Rotation[1];
+        for (int k = 1; k <= 3; ++k) {
+            const auto i = static_cast<std::size_t>(k - 1);
+            if (f.Upper[i] > f.Lower[i]) g.lowerLimit(k) = f.Lower[i], g.upperLimit(k) = f.Upper[i];
+        }
+        if (f.Rotation[1] > f.Rotation[0]) g.rotationLow = f.Rotation[0], g.rotationHigh = f.Rotation[1];
         problem.Groups.push_back(g);
     }
     if (problem.Groups.empty() && n > 0) {
-        DofGroup g;
-        for (int i = 1; i <= n; ++i) g.AtomIndex.push_back(i);
-        problem.Groups.push_back(g);
+        std::vector<int32_t> all;
+        for (int i = 1; i <= n; ++i) all.push_back(i);
+        problem.Groups.push_back(FreeGroup(all));
     }
     problem.Reflections.clear();
     const auto& R = Riflessi;

@@ -73,8 +73,9 @@ struct SaTorsionData {
 };
 
 // The annealing set-up of the current model (its fragments and torsions),
-// installed by the annealing driver; unset, the model is handed over as its
-// atoms without fragments or torsions.
+// installed by the annealing driver; unset, the fragments are the model's
+// connected fragments by its bonds (searched when it has none), each free
+// in the whole cell, and there are no torsions.
 struct SaSetupServices {
     void (*DescribeModel)(std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>& torsions) = nullptr;
 };

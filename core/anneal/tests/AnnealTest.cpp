@@ -149,21 +149,22 @@ TEST_F(SucroseAnneal, ADisplacedHalfIsAnnealedBack) {
     // The glucose half (ring and its substituents) as one rigid group, the
     // rest fixed where the model has it.
     const std::vector<std::string> half = {"O10", "C11", "C12", "C13", "C14", "C15", "C16", "O12", "O13", "O14", "O16"};
-    DofGroup g;
+    DofGroup g = FreeGroup({});
     std::vector<Vec3f> truth;
     for (std::size_t i = 0; i < problem.StartingAtoms.size(); ++i) {
         truth.push_back(problem.StartingAtoms[i].Position);
         for (const auto& l : half)
-            if (problem.StartingAtoms[i].Label == l) g.AtomIndex.push_back(static_cast<int32_t>(i + 1));
+            if (problem.StartingAtoms[i].Label == l) g.atomIndex.push_back(static_cast<int32_t>(i + 1));
     }
-    ASSERT_EQ(g.AtomIndex.size(), half.size());
+    ASSERT_EQ(g.atomIndex.size(), half.size());
     // Its centroid may move 0.1 of a cell each way, its orientation a
     // fifth of the rotation parameters' range.
     Vec3f c(0, 0, 0);
-    for (int32_t i : g.AtomIndex) c = c + truth[static_cast<std::size_t>(i - 1)];
-    c = c * (1.0f / static_cast<float>(g.AtomIndex.size()));
-    for (int k = 0; k < 3; ++k) g.LowerLimit[k] = c(k + 1) - 0.1f, g.UpperLimit[k] = c(k + 1) + 0.1f;
-    g.RotationLow = 0.0f, g.RotationHigh = 0.2f;
+    for (int32_t i : g.atomIndex) c = c + truth[static_cast<std::size_t>(i - 1)];
+    c = c * (1.0f / static_cast<float>(g.atomIndex.size()));
+    g.lowerLimit = c - Vec3f(0.1f, 0.1f, 0.1f), g.upperLimit = c + Vec3f(0.1f, 0.1f, 0.1f);
+    g.rotationLow = 0.0f, g.rotationHigh = 0.2f;
+    g.rotationCode = {1, 1, 1};
     problem.Groups = {g};
     problem.CostFunction = 1;
     SetCostNormaliser(problem);
@@ -211,16 +212,17 @@ namespace vek {
 namespace {
 
 TEST_F(SucroseAnneal, RandomPlacementKeepsTheGroupsWhole) {
-    DofGroup boxed, turned;
-    for (int32_t i = 1; i <= 11; ++i) boxed.AtomIndex.push_back(i);
-    for (int32_t i = 12; i <= 23; ++i) turned.AtomIndex.push_back(i);
-    boxed.LowerLimit = {0.25f, 0, 0}, boxed.UpperLimit = {0.5f, 1, 1};
-    turned.TranslationCode = {0, 0, 0};
+    std::vector<int32_t> first, second;
+    for (int32_t i = 1; i <= 11; ++i) first.push_back(i);
+    for (int32_t i = 12; i <= 23; ++i) second.push_back(i);
+    DofGroup boxed = FreeGroup(first), turned = FreeGroup(second);
+    boxed.lowerLimit = Vec3f(0.25f, 0, 0), boxed.upperLimit = Vec3f(0.5f, 1, 1);
+    turned.translationCode = {0, 0, 0};
     problem.Groups = {boxed, turned};
     auto centroid = [&](const DofGroup& g) {
         Vec3f c(0, 0, 0);
-        for (int32_t i : g.AtomIndex) c = c + problem.StartingAtoms[static_cast<std::size_t>(i - 1)].Position;
-        return c * (1.0f / static_cast<float>(g.AtomIndex.size()));
+        for (int32_t i : g.atomIndex) c = c + problem.StartingAtoms[static_cast<std::size_t>(i - 1)].Position;
+        return c * (1.0f / static_cast<float>(g.atomIndex.size()));
     };
     auto distance = [&](int32_t i, int32_t j) {
         const Vec3f d = problem.Orth * (problem.StartingAtoms[static_cast<std::size_t>(i - 1)].Position -

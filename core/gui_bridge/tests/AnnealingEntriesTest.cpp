@@ -280,5 +280,19 @@ TEST_F(SucroseFromDialog, RandomStartMovesOnlyTheFreeFragment) {
         if (std::find(half.begin(), half.end(), i) == half.end()) EXPECT_EQ(position(i)(1), data.atoms[static_cast<std::size_t>(i - 1)].Position(1));
 }
 
+TEST_F(SucroseFromDialog, WithoutASetUpTheFragmentsComeFromTheBonds) {
+    static std::vector<int32_t> sizes;
+    sizes.clear();
+    SaDialogHooks.ReceiveModel = [](const std::vector<int32_t>& s, int, int, float) { sizes = s; };
+    float lower = 0, upper = 0;
+    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    SaDialogHooks = {};
+    // Sucrose is one molecule: one fragment of its 23 atoms, listed.
+    EXPECT_EQ(sizes, std::vector<int32_t>{23});
+    const std::string out = Listing();
+    EXPECT_NE(out.find("List of fragments"), std::string::npos);
+    EXPECT_NE(out.find("     1       6               O10,O1,O20,"), std::string::npos) << out;
+}
+
 } // namespace
 } // namespace vek

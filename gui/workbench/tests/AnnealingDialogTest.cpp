@@ -178,8 +178,9 @@ TEST_F(AnnealingDialogTest, ConditionsFromTheCoreAndExecuteStoresThem) {
     EXPECT_NEAR(low, 1.0, 1e-4);
     EXPECT_NEAR(high, 4.0, 1e-4);
     EXPECT_NEAR(Value(Part(d, "spinres")), 2.0, 1e-4);
-    // No fragment or torsion without the annealing set-up.
-    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(Part(d, "combo_frags"))), nullptr), 0);
+    // Without a set-up of its own the fragments are the model's connected
+    // fragments: here four lone atoms (no torsion).
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(Part(d, "combo_frags"))), nullptr), 4);
     EXPECT_EQ(Part(d, "refine1"), nullptr);
     EXPECT_EQ(LabelText(Part(d, "numRefPar")), "0");
     // The reflections from 3 Å up to the largest spacing; below the data
@@ -339,6 +340,11 @@ TEST_F(AnnealingDialogTest, AtomicParametersOkKeepsTheCellsCancelUndoesThem) {
         Atomi.AtOccupancy(i) = 1.0f;
         Atomi.AtBiso(i) = 3.0f;
     }
+    // A set-up without fragments: only the atoms' own shifts count.
+    SaSetupHooks.DescribeModel = [](std::vector<SaFragmentData>& f, std::vector<SaTorsionData>& t) {
+        f.clear();
+        t.clear();
+    };
     Open();
     GtkWidget* d = GlobalOpt.Dialog;
     ASSERT_NE(d, nullptr);
