@@ -21,13 +21,14 @@ std::string F0(float v, int d) { return Narrow(FormatF(v, 20, d)); }
 
 } // namespace
 
-int32_t AutomaticMoves(int32_t groups, int32_t rotations, int32_t external, int32_t thermal, int32_t shifts) {
+int32_t AutomaticMoves(int32_t groups, int32_t rotations, int32_t external, int32_t thermal, int32_t shifts,
+                       int32_t nested) {
     if (groups == 1 && rotations <= 2)
         return static_cast<int32_t>(10.0f * std::pow(2.0f, static_cast<float>(rotations)) + 20.0f +
                                     10.0f * static_cast<float>(thermal + shifts));
     const float m = 10.0f * ((static_cast<float>(groups) - 1.0f) * 3.0f + 2.0f * static_cast<float>(external) +
-                             static_cast<float>(rotations) + 0.1f * static_cast<float>(thermal) +
-                             0.1f * static_cast<float>(shifts));
+                             static_cast<float>(rotations) + 0.8f * static_cast<float>(nested) +
+                             0.1f * static_cast<float>(thermal) + 0.1f * static_cast<float>(shifts));
     return static_cast<int32_t>(std::lround(m));
 }
 
@@ -57,19 +58,22 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
     SetCostNormaliser(problem);
     const std::vector<AnnealAtom> start = problem.StartingAtoms;
     const std::vector<DofGroup> groups = problem.Groups;
+    const std::vector<BondRotation> rotations = problem.Rotations;
     std::vector<SaParameter> parameters;
     PrepareAnnealParameters(problem, parameters);
     job.ParameterCount = static_cast<int32_t>(parameters.size());
-    job.ExternalDof = job.ShiftCount = job.ThermalCount = 0;
+    job.ExternalDof = job.ShiftCount = job.ThermalCount = job.InternalDof = 0;
+    for (const auto& r : problem.Rotations) job.InternalDof += r.Refined > 0 ? 1 : 0;
     for (const auto& p : parameters) {
         if (p.Kind == 4) ++job.ExternalDof;
         if (p.Kind == 5) ++job.ShiftCount;
         if (p.Kind == 1) ++job.ThermalCount;
     }
+    job.ShiftCount -= job.InternalDof;
     WriteListing("");
     WriteListing(" Number of parameters:         " + I0(job.ParameterCount));
     WriteListing("   DOF(ext):                   " + I0(job.ExternalDof));
-    WriteListing("   DOF(int):                   " + I0(0));
+    WriteListing("   DOF(int):                   " + I0(job.InternalDof));
     if (job.ThermalCount > 0) WriteListing("   Thermal factors:            " + I0(job.ThermalCount));
     if (job.ShiftCount > 0) WriteListing("   Shifts on atoms:            " + I0(job.ShiftCount));
     WriteListing(" Number of total reflections:  " + I0(static_cast<int32_t>(all.size())));
@@ -81,14 +85,15 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
                                         : " Simulated annealing: no reflections within the resolution limit.");
         problem.StartingAtoms = start;
         problem.Groups = groups;
+        problem.Rotations = rotations;
         restore();
         return -1;
     }
     SaControlBlock& control = job.Control;
     if (control.AutoCycles)
         control.CyclesPerTemperature =
-            std::max(1, AutomaticMoves(static_cast<int32_t>(problem.Groups.size()), 0, job.ExternalDof, job.ThermalCount,
-                                       job.ShiftCount));
+            std::max(1, AutomaticMoves(static_cast<int32_t>(problem.Groups.size()), job.InternalDof, job.ExternalDof,
+                                       job.ThermalCount, job.ShiftCount, CountNestedRotations(problem.Rotations)));
     control.Tolerance = ToleranceForParameters(job.ParameterCount, control.Tolerance);
     SaRandom random(job.Seed);
     SaCallbacks calls = AnnealCallbacks(problem, parameters);
@@ -129,6 +134,7 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
     const std::vector<AnnealAtom> model = problem.Atoms;
     problem.StartingAtoms = start;
     problem.Groups = groups;
+    problem.Rotations = rotations;
     restore();
     problem.Atoms = model;
     return 0;

@@ -24,7 +24,7 @@ struct AnnealJob {
     SaControlBlock Control;           // the schedule (auto flags choose moves and temperature)
     std::function<int32_t()> PollStop; // 1 skip the run, 2 stop the job
     // Results.
-    int32_t ParameterCount = 0, ExternalDof = 0, ShiftCount = 0, ThermalCount = 0, UsedReflections = 0;
+    int32_t ParameterCount = 0, ExternalDof = 0, InternalDof = 0, ShiftCount = 0, ThermalCount = 0, UsedReflections = 0;
     float BestCost = 0;
     int32_t BestRun = 0;
     float FinalR = 0;                 // R on F of the chosen model over the used reflections
@@ -39,9 +39,10 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job);
 
 // Moves per temperature of the automatic choice: one group with at most
 // two rotations 10 x 2^rotations + 20 + 10 (thermal + shifts), otherwise
-// 10 ((groups - 1) 3 + 2 external + torsions + 0.1 thermal + 0.1 shifts)
-// rounded.
-int32_t AutomaticMoves(int32_t groups, int32_t rotations, int32_t external, int32_t thermal, int32_t shifts);
+// 10 ((groups - 1) 3 + 2 external + rotations + 0.8 nested + 0.1 thermal +
+// 0.1 shifts) rounded.
+int32_t AutomaticMoves(int32_t groups, int32_t rotations, int32_t external, int32_t thermal, int32_t shifts,
+                       int32_t nested = 0);
 // The tolerance by the number of parameters: 1-3 0.01, 4-5 0.1, more 2.0.
 float ToleranceForParameters(int32_t n, float current);
 

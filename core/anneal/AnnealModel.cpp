@@ -41,6 +41,23 @@ std::string Cut20(const std::string& s) { return s.substr(0, std::min<std::size_
 
 } // namespace
 
+void TurnAboutBond(AnnealProblem& problem, const BondRotation& r, float angle) {
+    auto& atoms = problem.Atoms;
+    const int32_t b = r.Axis[0], c = r.Axis[1];
+    if (b < 1 || c < 1 || U(b) > atoms.size() || U(c) > atoms.size()) return;
+    const Vec3f p = problem.Orth * atoms[U(b - 1)].Position;
+    Vec3f u = problem.Orth * atoms[U(c - 1)].Position - p;
+    const float l = std::sqrt(u(1) * u(1) + u(2) * u(2) + u(3) * u(3));
+    if (!(l > 0)) return;
+    u = u * (1.0f / l);
+    const Mat3f q = AxisAngleRotation(u, angle);
+    for (int32_t i : r.Moving)
+        if (i >= 1 && U(i) <= atoms.size()) {
+            auto& x = atoms[U(i - 1)].Position;
+            x = problem.Frac * (q * (problem.Orth * x - p) + p);
+        }
+}
+
 void AnnealOperatorsFromSymmetry(AnnealProblem& problem) {
     const auto& S = SymmetryData;
     problem.Operators.clear();
@@ -112,6 +129,22 @@ void PrepareAnnealParameters(AnnealProblem& problem, std::vector<SaParameter>& p
             g.rotationCode[U(k)] = static_cast<int32_t>(parameters.size());
         }
     }
+    for (std::size_t k = 0; k < problem.Rotations.size(); ++k) {
+        auto& r = problem.Rotations[k];
+        if (r.Refined <= 0) continue;
+        SaParameter p;
+        p.Label = Cut20("DOF(int) n." + std::to_string(k + 1));
+        p.Value = 0;
+        if (std::fabs(r.HighAngle - r.LowAngle - 360.0f) <= 0.1f) {
+            p.Lower = -0.5f, p.Upper = 0.5f, p.Periodic = true;
+        } else {
+            p.Lower = -(r.Angle - r.LowAngle) / 360.0f, p.Upper = (r.HighAngle - r.Angle) / 360.0f;
+        }
+        p.Kind = 5;
+        p.Atoms = r.Moving;
+        parameters.push_back(p);
+        r.Refined = static_cast<int32_t>(parameters.size());
+    }
     for (std::size_t i = 0; i < atoms.size(); ++i)
         for (int k = 0; k < 3; ++k) {
             if (atoms[i].ShiftFlags[U(k)] <= 0) continue;
@@ -159,6 +192,8 @@ void BuildModelFromParameters(AnnealProblem& problem, const std::vector<float>& 
                 if (i >= 1 && U(i) <= atoms.size()) atoms[U(i - 1)].Position = atoms[U(i - 1)].Position + shift;
         }
     }
+    for (const auto& r : problem.Rotations)
+        if (r.Refined > 0) TurnAboutBond(problem, r, 6.283185307179586f * value(r.Refined));
     for (auto& a : atoms) {
         if (a.ShiftFlags[0] <= 0 && a.ShiftFlags[1] <= 0 && a.ShiftFlags[2] <= 0) continue;
         const Vec3f shift(value(a.ShiftFlags[0]), value(a.ShiftFlags[1]), value(a.ShiftFlags[2]));
@@ -349,6 +384,9 @@ void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random) {
         }
     }
     problem.Atoms = atoms;
+    for (const auto& r : problem.Rotations)
+        if (r.Refined > 0) TurnAboutBond(problem, r, (random.Uniform() - 0.5f) * 6.283185307179586f);
+    atoms = problem.Atoms;
 }
 
 } // namespace vek

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/anneal/AnnealEngine.h"
+#include "core/anneal/BondRotations.h"
 #include "core/model/DofGroups.h"
 #include "core/util/Matrix3.h"
 
@@ -47,6 +48,7 @@ struct AnnealProblem {
     std::vector<AnnealAtom> StartingAtoms; // every build starts here
     std::vector<AnnealAtom> Atoms;         // the model of the last build
     std::vector<DofGroup> Groups;
+    std::vector<BondRotation> Rotations;   // turned in list order after the groups moved
     float MaxAtomShift = 0.5f;             // Å
     std::vector<AnnealReflection> Reflections;
     int32_t CostFunction = 1;              // 1 R on F, 2 R on I
@@ -75,12 +77,18 @@ void AnnealOperatorsFromSymmetry(AnnealProblem& problem);
 
 // The refined-parameter table: thermal factors, then per group its
 // translations (periodic across the cell unless the box is restricted)
-// and orientations, then the atom shifts; every positive code becomes
+// and orientations, then the refined bond rotations (in whole turns from
+// the set-up angle: -0.5..0.5 periodic for a full range, else the range
+// about the set-up angle), then the atom shifts; every positive code becomes
 // the number of its parameter. Steps start at 1.
 void PrepareAnnealParameters(AnnealProblem& problem, std::vector<SaParameter>& parameters);
 
 // The working atoms from the starting atoms and the parameter values.
 void BuildModelFromParameters(AnnealProblem& problem, const std::vector<float>& values);
+
+// Turns the rotation's moving atoms of the working atoms by the angle
+// (radians) about the line from its first to its second axis atom.
+void TurnAboutBond(AnnealProblem& problem, const BondRotation& rotation, float angle);
 
 // The structure-factor terms of the listed atoms (all when empty).
 void RenewAtomTerms(AnnealProblem& problem, const std::vector<int32_t>& atoms);
@@ -110,9 +118,10 @@ namespace vek {
 
 // A random starting model: every group with a free translation takes a
 // centroid drawn in its box (all three coordinates drawn), every group
-// with a free orientation is turned at random about its centroid; the
-// draws per group are the three position numbers, then the three
-// orientation numbers. The starting atoms take the new positions.
+// with a free orientation is turned at random about its centroid (per
+// group the three position numbers, then the three orientation numbers),
+// then every refined bond rotation turns its atoms by a random angle. The
+// starting atoms take the new positions.
 void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random);
 
 } // namespace vek

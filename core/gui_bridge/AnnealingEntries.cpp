@@ -37,6 +37,9 @@ std::vector<std::array<int32_t, 3>> ShiftFlags;
 // The fragments and torsions of the last preparation.
 std::vector<SaFragmentData> Fragments;
 std::vector<SaTorsionData> Torsions;
+// The bond rotations behind the torsion rows of the set-up (their moving
+// atoms); empty when the set-up's hook gave the torsions.
+std::vector<BondRotation> Rotations;
 float MaximumShift = 0.5f;
 // The copy the atomic-parameters dialog may bring back.
 struct AtomicCopy {
@@ -75,7 +78,7 @@ void DataLimits(float& lower, float& upper) {
 
 // The annealing set-up's groups of the current model: one per connected
 // fragment of its bonds (searched when the model has none), listed.
-void DescribeModelByFragments(std::vector<SaFragmentData>& fragments) {
+void DescribeModelByFragments(std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>& torsions) {
     AtomArray atoms;
     BondArray bonds;
     PackSharedAtomsWithBonds(atoms, bonds);
@@ -86,6 +89,24 @@ void DescribeModelByFragments(std::vector<SaFragmentData>& fragments) {
     std::vector<std::string> labels;
     for (const auto& a : atoms) labels.push_back(a.Label);
     ListGroupDofs(groups, labels);
+    // The rotatable bonds.
+    std::vector<std::array<int32_t, 2>> pairs;
+    for (const auto& b : bonds) pairs.push_back({b.Atom1, b.Atom2});
+    std::vector<Vec3f> positions;
+    for (const auto& a : atoms) positions.push_back(Vec3f(a.X, a.Y, a.Z));
+    const NeighbourTable table = NeighboursOfBonds(static_cast<int32_t>(atoms.size()), pairs);
+    Rotations = FindBondRotations(positions, CrystalData.orthMatrixAX, table, pairs);
+    ListBondRotations(labels, Rotations, 1);
+    torsions.clear();
+    for (const auto& r : Rotations) {
+        SaTorsionData t;
+        t.Atoms = r.TorsionAtoms;
+        t.Refine = r.Refined;
+        t.Value = r.Angle;
+        t.Lower = r.LowAngle;
+        t.Upper = r.HighAngle;
+        torsions.push_back(t);
+    }
     fragments.clear();
     for (const auto& g : groups) {
         SaFragmentData f;
@@ -152,8 +173,9 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
     bump = AntiBumpSettings;
     Fragments.clear();
     Torsions.clear();
+    Rotations.clear();
     if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
-    else DescribeModelByFragments(Fragments);
+    else DescribeModelByFragments(Fragments, Torsions);
     auto& H = SaDialogHooks;
     if (H.ResetRestraints) H.ResetRestraints(0);
     std::vector<int32_t> sizes;
@@ -229,6 +251,16 @@ void BuildProblemFromModel(AnnealProblem& problem, float maximumShift) {
         if (f.Rotation[1] > f.Rotation[0]) g.rotationLow = f.Rotation[0], g.rotationHigh = f.Rotation[1];
         problem.Groups.push_back(g);
     }
+    // The rotations of the set-up with the dialog's refine flags and ranges.
+    problem.Rotations.clear();
+    if (Rotations.size() == Torsions.size())
+        for (std::size_t k = 0; k < Rotations.size(); ++k) {
+            BondRotation r = Rotations[k];
+            r.Refined = Torsions[k].Refine > 0 ? 1 : 0;
+            r.LowAngle = Torsions[k].Lower;
+            r.HighAngle = Torsions[k].Upper;
+            problem.Rotations.push_back(r);
+        }
     if (problem.Groups.empty() && n > 0) {
         std::vector<int32_t> all;
         for (int i = 1; i <= n; ++i) all.push_back(i);
@@ -295,8 +327,13 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
         for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = a.Position(k);
         if (A.AtBiso.allocated()) A.AtBiso(i) = a.Biso;
     }
+    // Every torsion row shows its angle now.
+    std::vector<Vec3f> positions;
+    for (const auto& a : problem.Atoms) positions.push_back(a.Position);
+    for (std::size_t k = 0; k < Rotations.size() && k < Torsions.size(); ++k)
+        Torsions[k].Value = RotationTorsionAngle(Rotations[k], positions, CrystalData.orthMatrixAX);
     SaSettings.SetInt(1, job.ParameterCount);
-    SaSettings.SetInt(2, 0);
+    SaSettings.SetInt(2, job.InternalDof);
     SaSettings.SetInt(3, job.ExternalDof);
     std::string text = "Final R value = " + FormatF(100.0f * job.FinalR, 6, 2) + "% using all (" +
                        FormatI(job.UsedReflections, 9) + " ) reflections";
@@ -370,14 +407,20 @@ void RandomizeSaParameters() {
     if (!seeded) random.Seed(static_cast<uint32_t>(std::max(SaSettings.Int(38), 1))), seeded = true;
     PlaceFragmentsRandomly(problem, random);
     auto& A = Atomi;
-    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i)
+    std::vector<Vec3f> positions;
+    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
         for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = problem.Atoms[i - 1].Position(k);
+        positions.push_back(problem.Atoms[i - 1].Position);
+    }
+    for (std::size_t k = 0; k < Rotations.size() && k < Torsions.size(); ++k)
+        Torsions[k].Value = RotationTorsionAngle(Rotations[k], positions, CrystalData.orthMatrixAX);
 }
 
 void ReleaseSaDialog() {
     // The annealing words of the atoms stay with the model; the shift
     // flags, fragments and torsions are the dialog's work data.
     ShiftFlags.clear();
+    Rotations.clear();
     Fragments.clear();
     Torsions.clear();
 }

@@ -292,6 +292,13 @@ TEST_F(SucroseFromDialog, WithoutASetUpTheFragmentsComeFromTheBonds) {
     const std::string out = Listing();
     EXPECT_NE(out.find("List of fragments"), std::string::npos);
     EXPECT_NE(out.find("     1       6               O10,O1,O20,"), std::string::npos) << out;
+    // Its rotatable bonds are the torsion rows, each at its angle.
+    EXPECT_NE(out.find("List of Internal DOFs"), std::string::npos);
+    SaTorsionData t;
+    ASSERT_TRUE(GetTorsionRow(1, t));
+    EXPECT_EQ(t.Refine, 1);
+    EXPECT_EQ(t.Lower, -180.0f);
+    EXPECT_NE(t.Value, 0.0f);
 }
 
 } // namespace
