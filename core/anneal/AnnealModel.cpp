@@ -393,12 +393,6 @@ void PlaceFragmentsRandomly(AnnealProblem& problem, SaRandom& random) {
 
 namespace vek {
 
-namespace {
-
-std::size_t Ux(int32_t i) { return static_cast<std::size_t>(i); }
-
-} // namespace
-
 DofGroup FreeGroup(const std::vector<int32_t>& atoms) {
     DofGroup g;
     g.atomIndex = atoms;
@@ -423,16 +417,7 @@ void ListGroupDofs(const DofGroupList& groups, const std::vector<std::string>& l
     WriteListing("  " + std::string(80, '-'));
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const auto& group = groups[g];
-        std::string text;
-        for (int32_t i : group.atomIndex) {
-            std::string l = i >= 1 && Ux(i) <= labels.size() ? labels[Ux(i - 1)] : std::to_string(i);
-            while (!l.empty() && l.back() == ' ') l.pop_back();
-            text += (text.empty() ? "" : ",") + l;
-        }
-        if (text.size() > 100) {
-            const auto comma = text.rfind(',', 99);
-            text = (comma == std::string::npos ? std::string() : text.substr(0, comma + 1)) + "...";
-        }
+        const std::string text = AtomLabelListText(labels, group.atomIndex);
         int32_t dofs = 0;
         for (std::size_t k = 0; k < 3; ++k) dofs += group.translationCode[k] + group.rotationCode[k];
         std::string line = " " + FormatI(static_cast<int32_t>(g + 1), 5) + std::string(5, ' ') + FormatI(dofs, 3);

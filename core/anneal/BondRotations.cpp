@@ -25,9 +25,9 @@ std::string Trim(std::string s) {
     return a == std::string::npos ? std::string() : s.substr(a);
 }
 
-// The labels of the atoms joined by commas, cut after the last comma within
-// 100 characters and followed by "..." when longer.
-std::string LabelList(const std::vector<std::string>& labels, const std::vector<int32_t>& atoms) {
+} // namespace
+
+std::string AtomLabelListText(const std::vector<std::string>& labels, const std::vector<int32_t>& atoms) {
     std::string text;
     for (int32_t i : atoms) text += (text.empty() ? "" : ",") + Trim(i >= 1 && U(i) <= labels.size() ? labels[U(i - 1)] : std::to_string(i));
     if (text.size() > 100) {
@@ -36,8 +36,6 @@ std::string LabelList(const std::vector<std::string>& labels, const std::vector<
     }
     return text;
 }
-
-} // namespace
 
 NeighbourTable NeighboursOfBonds(int32_t n, const std::vector<std::array<int32_t, 2>>& bonds) {
     NeighbourTable t(U(std::max(n, 0)) + 1);
@@ -184,7 +182,7 @@ void ListBondRotations(const std::vector<std::string>& labels, const std::vector
                            std::string(6, ' ') + axis;
         if (line.size() < 51) line.resize(51, ' ');
         else line += ' ';
-        WriteListing(line + LabelList(labels, r.Moving));
+        WriteListing(line + AtomLabelListText(labels, r.Moving));
     }
 }
 

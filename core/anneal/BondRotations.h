@@ -48,6 +48,10 @@ int32_t FindRotationByAxis(const std::vector<BondRotation>& list, const std::arr
 // Ordered pairs of refined rotations whose second one's atoms all turn
 // with the first.
 int32_t CountNestedRotations(const std::vector<BondRotation>& list);
+// The labels of the atoms (from 1; the number where there is no label)
+// joined by commas, cut after the last comma within 100 characters and
+// followed by "..." when longer.
+std::string AtomLabelListText(const std::vector<std::string>& labels, const std::vector<int32_t>& atoms);
 // "List of Internal DOFs" on the listing.
 void ListBondRotations(const std::vector<std::string>& labels, const std::vector<BondRotation>& list, int32_t header);
 

@@ -106,23 +106,7 @@ class SucroseAnneal : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(ReadSucrose(data));
-        DisplayCellMatrices(data.cell, problem.Orth, problem.Frac);
-        // P 1 21 1: x, y, z; -x, y + 1/2, -z.
-        AnnealOperator second;
-        second.R = Mat3f::FromRows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
-        second.T = Vec3f(0, 0.5f, 0);
-        problem.Operators = {AnnealOperator{}, second};
-        // s² from the reciprocal metric: |F^-T h|² / 4.
-        for (auto& r : data.reflections) {
-            const Vec3f h(static_cast<float>(r.Hkl[0]), static_cast<float>(r.Hkl[1]), static_cast<float>(r.Hkl[2]));
-            Vec3f s(0, 0, 0);
-            for (int i = 1; i <= 3; ++i)
-                for (int j = 1; j <= 3; ++j) s(i) += problem.Frac(j, i) * h(j);
-            r.S2 = (s(1) * s(1) + s(2) * s(2) + s(3) * s(3)) / 4.0f;
-        }
-        problem.Reflections = data.reflections;
-        problem.StartingAtoms = data.atoms;
-        problem.Atoms = data.atoms;
+        SucroseProblem(data, problem);
     }
     SucroseData data;
     AnnealProblem problem;

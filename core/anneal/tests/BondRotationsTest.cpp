@@ -127,19 +127,7 @@ TEST(BondRotations, SucroseGlycosidicTorsionAnnealedBack) {
     SucroseData data;
     ASSERT_TRUE(ReadSucrose(data));
     AnnealProblem problem;
-    DisplayCellMatrices(data.cell, problem.Orth, problem.Frac);
-    AnnealOperator second;
-    second.R = Mat3f::FromRows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
-    second.T = Vec3f(0, 0.5f, 0);
-    problem.Operators = {AnnealOperator{}, second};
-    for (auto& r : data.reflections) {
-        const Vec3f h(static_cast<float>(r.Hkl[0]), static_cast<float>(r.Hkl[1]), static_cast<float>(r.Hkl[2]));
-        Vec3f s(0, 0, 0);
-        for (int i = 1; i <= 3; ++i)
-            for (int j = 1; j <= 3; ++j) s(i) += problem.Frac(j, i) * h(j);
-        r.S2 = (s(1) * s(1) + s(2) * s(2) + s(3) * s(3)) / 4.0f;
-    }
-    problem.Reflections = data.reflections;
+    SucroseProblem(data, problem);
     // The bonds: pairs closer than 1.7 Å.
     std::vector<Vec3f> x;
     for (const auto& a : data.atoms) x.push_back(a.Position);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/anneal/AnnealModel.h"
+#include "core/model/Display2D.h"
 
 #include <fstream>
 #include <string>
@@ -40,6 +41,27 @@ inline bool ReadSucrose(SucroseData& d) {
         d.cctbxFc.push_back(fc);
     }
     return static_cast<bool>(in) && d.atoms.size() == 23u;
+}
+
+// The annealing problem of the data: the cell's matrices, the operators
+// of P 1 21 1, the reflections with their s², the atoms as they stand.
+inline void SucroseProblem(SucroseData& d, AnnealProblem& problem) {
+    DisplayCellMatrices(d.cell, problem.Orth, problem.Frac);
+    AnnealOperator second;
+    second.R = Mat3f::FromRows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
+    second.T = Vec3f(0, 0.5f, 0);
+    problem.Operators = {AnnealOperator{}, second};
+    // s² from the reciprocal metric: |F^T h|² / 4.
+    for (auto& r : d.reflections) {
+        const Vec3f h(static_cast<float>(r.Hkl[0]), static_cast<float>(r.Hkl[1]), static_cast<float>(r.Hkl[2]));
+        Vec3f s(0, 0, 0);
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) s(i) += problem.Frac(j, i) * h(j);
+        r.S2 = (s(1) * s(1) + s(2) * s(2) + s(3) * s(3)) / 4.0f;
+    }
+    problem.Reflections = d.reflections;
+    problem.StartingAtoms = d.atoms;
+    problem.Atoms = d.atoms;
 }
 
 } // namespace vek
