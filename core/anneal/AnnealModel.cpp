@@ -1,4 +1,5 @@
 #include "core/anneal/AnnealModel.h"
+#include "core/anneal/AntiBump.h"
 
 #include "core/crystal/SymmetryData.h"
 #include "core/model/CrystalGeometry.h"
@@ -61,6 +62,7 @@ void TurnAboutBond(AnnealProblem& problem, const BondRotation& r, float angle) {
 void AnnealOperatorsFromSymmetry(AnnealProblem& problem) {
     const auto& S = SymmetryData;
     problem.Operators.clear();
+    problem.PrimitiveOperators = std::max(S.opCount, 1) * (S.centro == 1 ? 2 : 1);
     const int32_t lattice = std::max(S.latticePointCount, 1);
     for (int32_t c = 1; c <= std::min(lattice, 4); ++c)
         for (int32_t inv = 0; inv <= (S.centro == 1 ? 1 : 0); ++inv)
@@ -322,7 +324,9 @@ SaCallbacks AnnealCallbacks(AnnealProblem& problem, const std::vector<SaParamete
             pr->SavedAtoms.clear();
             RenewAtomTerms(*pr, {});
         }
-        return AgreementTerm(*pr);
+        float cost = AgreementTerm(*pr);
+        if (!pr->Bumps.empty()) cost += pr->BumpWeight * AntiBumpCost(*pr);
+        return cost;
     };
     calls.Accept = [pr](int32_t) { pr->SavedAtoms.clear(); };
     calls.Reject = [pr](int32_t) {

@@ -42,9 +42,20 @@ struct AnnealOperator {
     Vec3f T{0, 0, 0};
 };
 
+// An anti-bump restraint: atoms A and B (from 1), Grouped when both lie in
+// one rigid group, the contact distance, 0.3 and the distance last seen.
+struct BumpRestraint {
+    int32_t A = 0, B = 0;
+    bool Grouped = false;
+    float Expected = 0, Sigma = 0.3f, Observed = 0;
+};
+
 struct AnnealProblem {
     Mat3f Orth = Mat3f::Identity(), Frac = Mat3f::Identity();
     std::vector<AnnealOperator> Operators;
+    int32_t PrimitiveOperators = 0;        // the first operators without centring (0: all)
+    std::vector<BumpRestraint> Bumps;      // anti-bump restraints; empty: no term
+    float BumpWeight = 1.0f;
     std::vector<AnnealAtom> StartingAtoms; // every build starts here
     std::vector<AnnealAtom> Atoms;         // the model of the last build
     std::vector<DofGroup> Groups;

@@ -1,6 +1,8 @@
 #include "core/gui_bridge/AnnealingEntries.h"
 
 #include "core/anneal/AnnealDriver.h"
+#include "core/anneal/AntiBump.h"
+#include "core/reflections/CellContent.h"
 #include "core/model/DofGroups.h"
 #include "core/model/Connectivity.h"
 #include "core/model/ModelRecords.h"
@@ -40,6 +42,32 @@ std::vector<SaTorsionData> Torsions;
 // The bond rotations behind the torsion rows of the set-up (their moving
 // atoms); empty when the set-up's hook gave the torsions.
 std::vector<BondRotation> Rotations;
+// The element pairs of the anti-bump page.
+std::vector<BumpPair> BumpPairs;
+
+// The pairs of the elements of the current model (species order) at the
+// contact distance of their radii.
+void BuildModelBumpPairs() {
+    const auto& C = CrystalData;
+    std::vector<int32_t> elements;
+    std::vector<float> radii;
+    std::vector<bool> seen(static_cast<std::size_t>(kMaxSpecies) + 1, false);
+    const int n = std::min<int>(AtomCounts.AtomCount, Atomi.AtCode.allocated() ? static_cast<int>(Atomi.AtCode.size()) : 0);
+    for (int i = 1; i <= n; ++i) {
+        const int s = std::abs(Atomi.AtCode(static_cast<std::size_t>(i))) / 10000;
+        if (s >= 1 && s <= std::min(C.nSpecies, kMaxSpecies)) seen[static_cast<std::size_t>(s)] = true;
+    }
+    for (int s = 1; s <= std::min(C.nSpecies, kMaxSpecies); ++s) {
+        if (!seen[static_cast<std::size_t>(s)]) continue;
+        const int32_t z = C.speciesZ(s);
+        if (std::find(elements.begin(), elements.end(), z) != elements.end()) continue;
+        float radius = C.speciesContactRadius(s), mu = 0;
+        if (!(radius > 0)) ElementAbsorptionAndRadius(C.speciesSymbol(s), mu, radius);
+        elements.push_back(z);
+        radii.push_back(radius);
+    }
+    BumpPairs = BuildBumpPairTable(elements, radii);
+}
 float MaximumShift = 0.5f;
 // The copy the atomic-parameters dialog may bring back.
 struct AtomicCopy {
@@ -177,7 +205,11 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
     if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
     else DescribeModelByFragments(Fragments, Torsions);
     auto& H = SaDialogHooks;
-    if (H.ResetRestraints) H.ResetRestraints(0);
+    BuildModelBumpPairs();
+    if (H.ResetRestraints) H.ResetRestraints(static_cast<int>(BumpPairs.size()));
+    for (std::size_t k = 0; k < BumpPairs.size(); ++k)
+        if (H.ReceiveRestraint)
+            H.ReceiveRestraint(static_cast<int>(k), BumpPairs[k].Kind, BumpPairs[k].Distance, {BumpPairs[k].Za, BumpPairs[k].Zb});
     std::vector<int32_t> sizes;
     for (const auto& f : Fragments) sizes.push_back(static_cast<int32_t>(f.Atoms.size()));
     if (H.ReceiveModel) H.ReceiveModel(sizes, static_cast<int>(Torsions.size()), atoms, MaximumShift);
@@ -312,7 +344,11 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
     c.AutoCycles = move.Int(10) == SaTrue;
     if (cycle.Int(2) > 0) c.TemperatureSteps = cycle.Int(2);
     job.PollStop = PollRunToolbar;
-    if (bump.Mode > 0) WriteListing(" Anti-bump restraints: not available in this build; the run goes without them.");
+    if (bump.Mode > 0) {
+        BumpsFromPairTable(problem, BumpPairs, bump.Scale > 0 ? bump.Scale : 0.7f);
+        problem.BumpWeight = bump.Weight;
+        WriteListing(" Anti-bump restraints: " + std::to_string(problem.Bumps.size()));
+    }
     ShowStatus("Running Simulated Annealing");
     GuiState.RunActionCode = 0;
     if (RunAnnealJob(problem, job) != 0) {
@@ -343,6 +379,13 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
     const auto first = collapsed.find_first_not_of(' ');
     ShowStatus(first == std::string::npos ? collapsed : collapsed.substr(first));
     settings = SaSettings;
+}
+
+void SetBumpPair(int pair, float distance, int32_t kind) {
+    if (pair < 1 || pair > static_cast<int>(BumpPairs.size())) return;
+    auto& p = BumpPairs[static_cast<std::size_t>(pair - 1)];
+    p.Distance = distance;
+    p.Kind = kind;
 }
 
 bool GetTorsionRow(int torsion, SaTorsionData& row) {

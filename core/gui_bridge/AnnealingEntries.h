@@ -81,6 +81,14 @@ struct SaSetupServices {
 };
 extern SaSetupServices SaSetupHooks;
 
+// Row `pair` (from 1) of the anti-bump page: its contact distance before
+// the scale (Å) and its state (4 active, -4 not). The preparation hands the
+// rows to the dialog (ReceiveRestraint): one per pair of the model's
+// elements at the contact distance of their radii (0.9 times for O-O and
+// O-N), inactive; a run with an anti-bump mode above 0 keeps every atom
+// pair of an active row from coming closer than distance x scale.
+void SetBumpPair(int pair, float distance, int32_t kind);
+
 // Torsion i (from 1) of the last preparation: false when there is none.
 bool GetTorsionRow(int torsion, SaTorsionData& row);
 void SetTorsionRow(int torsion, int32_t refine, float value, float lower, float upper);

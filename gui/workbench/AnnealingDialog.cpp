@@ -864,7 +864,11 @@ void OnGlobalOptExecute(GtkButton* button, gpointer) {
             S.Bump.Mode = i;
             break;
         }
-    if (S.Bump.Mode > 0) ReadRestraintActivity(Named(d, "listaabRestraints"));
+    if (S.Bump.Mode > 0) {
+        ReadRestraintActivity(Named(d, "listaabRestraints"));
+        for (std::size_t r = 0; r < S.Restraints.size(); ++r)
+            SetBumpPair(static_cast<int>(r + 1), S.Restraints[r].Distance, S.Restraints[r].State);
+    }
     SendRowsToCore();
     gtk_widget_hide(d);
     RunSaFromDialog(S.Settings, S.Move, S.Cycle, S.MaximumShift, S.Bump);

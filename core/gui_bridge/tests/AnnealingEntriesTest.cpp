@@ -301,5 +301,37 @@ TEST_F(SucroseFromDialog, WithoutASetUpTheFragmentsComeFromTheBonds) {
     EXPECT_NE(t.Value, 0.0f);
 }
 
+TEST_F(SucroseFromDialog, TheAntiBumpRowsAreTheModelsElementPairs) {
+    static std::vector<std::array<float, 4>> rows; // state, distance, za, zb
+    rows.clear();
+    SaDialogHooks.ResetRestraints = [](int n) { rows.assign(static_cast<std::size_t>(n), {}); };
+    SaDialogHooks.ReceiveRestraint = [](int i, int32_t state, float d, const std::vector<int32_t>& z) {
+        rows[static_cast<std::size_t>(i)] = {static_cast<float>(state), d, static_cast<float>(z[0]), static_cast<float>(z[1])};
+    };
+    FreeHalf = half;
+    BoxLow = {0, 0, 0}, BoxHigh = {1, 1, 1};
+    FreeRotation = {0.0f, 1.0f};
+    Prepare();
+    if (HasFatalFailure()) return;
+    SaDialogHooks = {};
+    // C and O: C-C, C-O, O-O, all inactive.
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][2], 6.0f);
+    EXPECT_EQ(rows[2][3], 8.0f);
+    for (const auto& r : rows) EXPECT_EQ(r[0], -4.0f);
+    // O-O active at 2.8 Å: every pair of the 11 oxygens (each with itself
+    // too) is restrained at 2.8 x 0.7.
+    SetBumpPair(3, 2.8f, 4);
+    b.Mode = 2;
+    b.Scale = 0.7f;
+    s.SetInt(16, 1);
+    m.SetInt(9, 0);
+    m.SetInt(10, 0);
+    m.SetInt(5, 1);
+    cy.SetInt(2, 1);
+    RunSaFromDialog(s, m, cy, 0.3f, b);
+    EXPECT_NE(Listing().find(" Anti-bump restraints: 66"), std::string::npos);
+}
+
 } // namespace
 } // namespace vek
