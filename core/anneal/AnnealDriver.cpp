@@ -106,6 +106,7 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
     job.BestCost = 0;
     job.BestRun = 0;
     job.RunCosts.clear();
+    job.Solutions.clear();
     SaRunSettings settings;
     settings.RunCount = std::max(job.Runs, 1);
     for (int32_t run = 1; run <= settings.RunCount; ++run) {
@@ -117,6 +118,8 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
         PrintAnnealResults(counters.BestCost, counters.Evaluations, counters.Accepted, counters.OutOfBounds,
                            counters.Temperature);
         job.RunCosts.push_back(counters.BestCost);
+        BuildModelFromParameters(problem, counters.BestParameters);
+        job.Solutions.push_back({run, counters.BestCost, problem.Atoms});
         if (job.BestRun == 0 || counters.BestCost < job.BestCost) {
             job.BestCost = counters.BestCost;
             job.BestRun = run;
@@ -124,6 +127,8 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
         }
         if (counters.StopCode == 2) break;
     }
+    std::stable_sort(job.Solutions.begin(), job.Solutions.end(),
+                     [](const AnnealJob::Solution& a, const AnnealJob::Solution& b) { return a.Cost < b.Cost; });
     // The chosen model.
     BuildModelFromParameters(problem, best);
     RenewAtomTerms(problem, {});

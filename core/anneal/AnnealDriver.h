@@ -29,6 +29,13 @@ struct AnnealJob {
     int32_t BestRun = 0;
     float FinalR = 0;                 // R on F of the chosen model over the used reflections
     std::vector<float> RunCosts;      // best cost of each run
+    // The best structure of each run, ranked by cost (the best first).
+    struct Solution {
+        int32_t Run = 0;
+        float Cost = 0;
+        std::vector<AnnealAtom> Atoms;
+    };
+    std::vector<Solution> Solutions;
 };
 
 // The job uses the reflections of the problem with d > Resolution; the

@@ -3,6 +3,11 @@
 #include "core/anneal/AnnealDriver.h"
 #include "core/anneal/AntiBump.h"
 #include "core/reflections/CellContent.h"
+#include "core/gui_bridge/ViewPan.h"
+#include "core/model/Display2D.h"
+#include "core/model/StructureExport.h"
+#include "core/plot/GraphicsArea.h"
+#include "core/run/RunState.h"
 #include "core/model/DofGroups.h"
 #include "core/model/Connectivity.h"
 #include "core/model/ModelRecords.h"
@@ -44,6 +49,52 @@ std::vector<SaTorsionData> Torsions;
 std::vector<BondRotation> Rotations;
 // The element pairs of the anti-bump page.
 std::vector<BumpPair> BumpPairs;
+// The solutions of the last run, ranked, with their files.
+struct SolutionRecord {
+    int32_t Run = 0;
+    float Cost = 0;
+    std::vector<AnnealAtom> Atoms;
+    std::string File;
+};
+std::vector<SolutionRecord> Solutions;
+
+std::string SolutionStem() {
+    const std::string stem(Trimmed(WorkFileNames.ProjectStem));
+    if (!stem.empty()) return stem;
+    const std::string name(Trimmed(WorkFileNames.StructureName));
+    return name.empty() ? std::string("struct") : name;
+}
+
+// The solution's atoms as the current model (positions and B).
+void SolutionToModel(const SolutionRecord& s) {
+    auto& A = Atomi;
+    const std::size_t n = std::min<std::size_t>(s.Atoms.size(), A.AtPosition.allocated() ? A.AtPosition.cols() : 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = s.Atoms[i - 1].Position(k);
+        if (A.AtBiso.allocated()) A.AtBiso(i) = s.Atoms[i - 1].Biso;
+    }
+}
+
+// Each solution in "<stem>_best<rank>.cif".
+void WriteSolutionFiles() {
+    AtomArray atoms;
+    BondArray bonds;
+    for (std::size_t r = 0; r < Solutions.size(); ++r) {
+        auto& s = Solutions[r];
+        s.File = SolutionStem() + "_best" + std::to_string(r + 1) + ".cif";
+        PackSharedAtomsWithBonds(atoms, bonds);
+        for (std::size_t i = 0; i < atoms.size() && i < s.Atoms.size(); ++i) {
+            atoms[i].X = s.Atoms[i].Position(1), atoms[i].Y = s.Atoms[i].Position(2), atoms[i].Z = s.Atoms[i].Position(3);
+            atoms[i].Biso = s.Atoms[i].Biso;
+        }
+        (void)WriteStructureFile(s.File, atoms, &bonds, 0, std::string(Trimmed(WorkFileNames.StructureName)),
+                                 "Simulated annealing: run " + std::to_string(s.Run));
+    }
+}
+
+void RedrawModel() {
+    if (!Refresh2DModel()) DrawModel2D(1);
+}
 
 // The pairs of the elements of the current model (species order) at the
 // contact distance of their radii.
@@ -356,6 +407,9 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
         settings = SaSettings;
         return;
     }
+    Solutions.clear();
+    for (const auto& sol : job.Solutions) Solutions.push_back({sol.Run, sol.Cost, sol.Atoms, ""});
+    WriteSolutionFiles();
     // The chosen model becomes the current model.
     auto& A = Atomi;
     for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
@@ -379,6 +433,45 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
     const auto first = collapsed.find_first_not_of(' ');
     ShowStatus(first == std::string::npos ? collapsed : collapsed.substr(first));
     settings = SaSettings;
+}
+
+int ListSaSolutions(std::vector<int32_t>& runs, std::vector<float>& costs, std::string& name) {
+    runs.clear();
+    costs.clear();
+    for (const auto& s : Solutions) runs.push_back(s.Run), costs.push_back(s.Cost);
+    name = SolutionStem();
+    return static_cast<int>(Solutions.size());
+}
+
+void ShowSaSolution(int n) {
+    if (n < 1 || n > static_cast<int>(Solutions.size())) return;
+    const auto& s = Solutions[static_cast<std::size_t>(n - 1)];
+    SolutionToModel(s);
+    RedrawModel();
+    AddGraphicsMessageText(n == 1 ? "The best structure (trial n." + std::to_string(s.Run) + ") was selected"
+                                  : "The structure of trial n." + std::to_string(s.Run) + " was selected",
+                           0, 2, 0);
+    AddGraphicsMessageText("Saved in file " + s.File, 0, 2, 0);
+    AddGraphicsMessageText("CF = " + std::string(Trimmed(FormatF(s.Cost, 14, 6))), 0, 2, 0);
+}
+
+void RestoreSaSolution(int n) {
+    GuiState.SymmetryToggle = 0;
+    ShowSaSolution(n);
+}
+
+void KeepSaSolution(int n) {
+    if (n < 1 || n > static_cast<int>(Solutions.size())) return;
+    GuiState.SymmetryToggle = 0;
+    SolutionToModel(Solutions[static_cast<std::size_t>(n - 1)]);
+    WriteListing("");
+    WriteListing(" Structure solution");
+    const auto& A = Atomi;
+    for (std::size_t i = 1; i <= Solutions[static_cast<std::size_t>(n - 1)].Atoms.size(); ++i)
+        WriteListing(" " + std::string(Trimmed(A.AtLabel.Get(i))) + FormatF(A.AtPosition(1, i), 10, 5) +
+                     FormatF(A.AtPosition(2, i), 10, 5) + FormatF(A.AtPosition(3, i), 10, 5) +
+                     FormatF(A.AtBiso.allocated() ? A.AtBiso(i) : 0.0f, 8, 2));
+    RedrawModel();
 }
 
 void SetBumpPair(int pair, float distance, int32_t kind) {

@@ -81,6 +81,21 @@ struct SaSetupServices {
 };
 extern SaSetupServices SaSetupHooks;
 
+// The solutions of the last run (the best structure of each run, ranked by
+// cost, each saved as "<stem>_best<rank>.cif", the stem the project's or
+// the structure name): their count, run numbers, costs and the stem.
+int ListSaSolutions(std::vector<int32_t>& runs, std::vector<float>& costs, std::string& name);
+// Solution n (from 1) as the current model, redrawn, with its lines in the
+// message area ("The best structure (trial n.k) was selected" or "The
+// structure of trial n.k was selected", "Saved in file ...", "CF = ...").
+void ShowSaSolution(int n);
+// The same with the symmetry display off (the solution shown before the
+// menu opened, on Cancel).
+void RestoreSaSolution(int n);
+// Solution n kept as the current model: symmetry display off, listed on
+// the listing under "Structure solution".
+void KeepSaSolution(int n);
+
 // Row `pair` (from 1) of the anti-bump page: its contact distance before
 // the scale (Å) and its state (4 active, -4 not). The preparation hands the
 // rows to the dialog (ReceiveRestraint): one per pair of the model's

@@ -12,6 +12,10 @@
 #include "core/data/ModelCounts.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/reflections/CellContent.h"
+#include "core/run/RunState.h"
+
+#include <filesystem>
+#include <unistd.h>
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/gui_bridge/AnnealingEntries.h"
@@ -142,6 +146,10 @@ protected:
         AntiBumpSettings.Reset();
         ResetMessageTexts();
         ASSERT_TRUE(ReadSucrose(data));
+        // The solution files go to a scratch folder.
+        scratch_ = std::filesystem::temp_directory_path() / ("vek_sa_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(scratch_);
+        WorkFileNames.ProjectStem = (scratch_ / "sucrose").string();
         mapstest::SetCellEdges(data.cell[0], data.cell[1], data.cell[2], data.cell[3], data.cell[4], data.cell[5]);
         mapstest::InterpretGroup("P 1 21 1");
         ASSERT_EQ(InstallCellContent({{"C", 24}, {"O", 22}}), "");
@@ -180,8 +188,12 @@ protected:
         AllocAtomi(2);
         AllocRiflessi(2);
         ReflectionDataState = 0;
+        WorkFileNames.ProjectStem.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(scratch_, ec);
         MapsTest::TearDown();
     }
+    std::filesystem::path scratch_;
     // The dialog prepared with the free half as the one fragment (box and
     // orientation range from the fixture's words below).
     void Prepare() {
@@ -252,6 +264,7 @@ TEST_F(SucroseFromDialog, TheDisplacedHalfComesBack) {
     EXPECT_NE(out.find(" Number of parameters:         6"), std::string::npos);
     EXPECT_NE(out.find(" Number of used reflections:   "), std::string::npos);
     EXPECT_NE(out.find(" Best run: 1"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(scratch_ / "sucrose_best1.cif"));
     // The fixed half did not move.
     EXPECT_EQ(Atomi.AtPosition(1, 2), data.atoms[1].Position(1));
 }

@@ -14,8 +14,10 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/gui_bridge/AnnealingEntries.h"
+#include "core/run/RunState.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
+#include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/AnnealingDialog.h"
 #include "gui/workbench/MainWindow.h"
@@ -369,3 +371,91 @@ TEST_F(AnnealingDialogTest, AtomicParametersOkKeepsTheCellsCancelUndoesThem) {
     EXPECT_EQ(LabelText(GetWidgetData(d, "numRefPar")), "3");
     Click(GetWidgetData(d, "cancelbutton1"));
 }
+
+namespace vek {
+namespace {
+
+// Three runs, then the solutions menu: the best one shown at once, Cancel
+// back to it, Save of another keeps it, and the menu opens on it next time.
+// Clicks the button and answers the box of the workbench it opens.
+std::string ClickWithBox(GtkWidget* button) {
+    std::string text;
+    test::Responder r([&](GtkWindow* w) {
+        text = test::FindMessageText(GTK_WIDGET(w));
+        gtk_widget_destroy(GTK_WIDGET(w));
+    });
+    gtk_button_clicked(GTK_BUTTON(button));
+    test::Drain();
+    return text;
+}
+
+TEST_F(AnnealingDialogTest, SolutionsMenuShowsKeepsAndCancels) {
+    LoadDataAndModel();
+    const int hkl[5][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}};
+    for (std::size_t i = 1; i <= 5; ++i) {
+        for (std::size_t k = 1; k <= 3; ++k) Riflessi.hkl(k, i) = hkl[i - 1][k - 1];
+        Riflessi.fObs(i) = 12.0f - 2.0f * static_cast<float>(i);
+    }
+    for (std::size_t i = 1; i <= 4; ++i) Atomi.AtPosition(1, i) = 0.1f * static_cast<float>(i);
+    WorkFileNames.ProjectStem = (root_ / "sa").string();
+    // No run yet: nothing to show.
+    Open();
+    GtkWidget* d = GlobalOpt.Dialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ClickWithBox(Part(d, "solutions_button")), "No solutions available.");
+    SetValue(Part(d, "Nrun_spin"), 3);
+    SetActive(Part(d, "auto_cycles_check"), false);
+    SetValue(Part(d, "Ncycles_spin"), 1);
+    Click(Part(d, "okbutton1"));
+    std::vector<int32_t> runs;
+    std::vector<float> costs;
+    std::string name;
+    ASSERT_EQ(ListSaSolutions(runs, costs, name), 3);
+    EXPECT_LE(costs[0], costs[1]);
+    EXPECT_LE(costs[1], costs[2]);
+    EXPECT_TRUE(fs::exists(root_ / "sa_best1.cif"));
+    EXPECT_TRUE(fs::exists(root_ / "sa_best3.cif"));
+    // The menu opens on the best solution, already shown.
+    Atomi.AtPosition(1, 1) = 0.77f;
+    Click(Part(d, "solutions_button"));
+    GtkWidget* menu = GlobalOpt.SolutionsMenu;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(Visible(d));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(menu)), "Solutions menu");
+    GtkWidget* list = Part(menu, "listaSoluzioni");
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(list)), nullptr), 3);
+    const float best = Atomi.AtPosition(1, 1);
+    EXPECT_NE(best, 0.77f);
+    // Looking at the third, then Cancel: the best one again.
+    GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), path);
+    gtk_tree_path_free(path);
+    const float third = Atomi.AtPosition(1, 1);
+    Click(Part(menu, "cancel_button"));
+    EXPECT_EQ(GlobalOpt.SolutionsMenu, nullptr);
+    EXPECT_TRUE(Visible(d));
+    EXPECT_EQ(Atomi.AtPosition(1, 1), best);
+    // Save of the third keeps it, and the next opening starts there.
+    Click(Part(d, "solutions_button"));
+    menu = GlobalOpt.SolutionsMenu;
+    ASSERT_NE(menu, nullptr);
+    list = Part(menu, "listaSoluzioni");
+    path = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), path);
+    gtk_tree_path_free(path);
+    Click(Part(menu, "save_button"));
+    EXPECT_EQ(Atomi.AtPosition(1, 1), third);
+    Click(Part(d, "solutions_button"));
+    menu = GlobalOpt.SolutionsMenu;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetSelectedRowIndex(Part(menu, "listaSoluzioni")), 2);
+    // Save without a row: the box, and the menu closes.
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(Part(menu, "listaSoluzioni"))));
+    EXPECT_EQ(ClickWithBox(Part(menu, "save_button")), "No solutions selected.");
+    EXPECT_EQ(GlobalOpt.SolutionsMenu, nullptr);
+    Click(Part(d, "cancelbutton1"));
+    WorkFileNames.ProjectStem.clear();
+}
+
+} // namespace
+} // namespace vek
