@@ -377,18 +377,6 @@ namespace {
 
 // Three runs, then the solutions menu: the best one shown at once, Cancel
 // back to it, Save of another keeps it, and the menu opens on it next time.
-// Clicks the button and answers the box of the workbench it opens.
-std::string ClickWithBox(GtkWidget* button) {
-    std::string text;
-    test::Responder r([&](GtkWindow* w) {
-        text = test::FindMessageText(GTK_WIDGET(w));
-        gtk_widget_destroy(GTK_WIDGET(w));
-    });
-    gtk_button_clicked(GTK_BUTTON(button));
-    test::Drain();
-    return text;
-}
-
 TEST_F(AnnealingDialogTest, SolutionsMenuShowsKeepsAndCancels) {
     LoadDataAndModel();
     const int hkl[5][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}};
@@ -402,7 +390,7 @@ TEST_F(AnnealingDialogTest, SolutionsMenuShowsKeepsAndCancels) {
     Open();
     GtkWidget* d = GlobalOpt.Dialog;
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(ClickWithBox(Part(d, "solutions_button")), "No solutions available.");
+    EXPECT_EQ(test::ClickAndCloseBox(Part(d, "solutions_button")), "No solutions available.");
     SetValue(Part(d, "Nrun_spin"), 3);
     SetActive(Part(d, "auto_cycles_check"), false);
     SetValue(Part(d, "Ncycles_spin"), 1);
@@ -451,7 +439,7 @@ TEST_F(AnnealingDialogTest, SolutionsMenuShowsKeepsAndCancels) {
     EXPECT_EQ(GetSelectedRowIndex(Part(menu, "listaSoluzioni")), 2);
     // Save without a row: the box, and the menu closes.
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(Part(menu, "listaSoluzioni"))));
-    EXPECT_EQ(ClickWithBox(Part(menu, "save_button")), "No solutions selected.");
+    EXPECT_EQ(test::ClickAndCloseBox(Part(menu, "save_button")), "No solutions selected.");
     EXPECT_EQ(GlobalOpt.SolutionsMenu, nullptr);
     Click(Part(d, "cancelbutton1"));
     WorkFileNames.ProjectStem.clear();
