@@ -1,5 +1,6 @@
 #include "core/gui_bridge/TrialMapActions.h"
 
+#include "core/crystal/CrystalData.h"
 #include "core/data/Maps.h"
 #include "core/data/Molcom.h"
 #include "core/data/ModelCounts.h"
@@ -76,6 +77,29 @@ void CellCornersAsModel() {
     d.ViewRotation = Mat3f::Identity();
     InitModelDisplay();
     if (Molcom.Exists()) AddCellCornerAtoms();
+}
+
+// A new model's contour settings: the start values, the level slots in the
+// display's palette, the section axis of the thinnest extent of the model
+// and no map ready.
+void ResetContourSettings() {
+    auto& S = ContourSettings;
+    S.Reset();
+    S.SlotColour = Display2D.PaletteSlots;
+    const auto& e = Display2D.ModelExtent;
+    if (e[3] >= e[0] && e[4] >= e[1] && e[5] >= e[2]) {
+        float thinnest = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float span = (e[static_cast<std::size_t>(k + 3)] - e[static_cast<std::size_t>(k)]) *
+                               CrystalData.cell(k + 1);
+            if (k == 0 || span < thinnest) thinnest = span, S.SectionAxis = k + 1;
+            S.Limits[static_cast<std::size_t>(2 * k)] = e[static_cast<std::size_t>(k)];
+            S.Limits[static_cast<std::size_t>(2 * k + 1)] = e[static_cast<std::size_t>(k + 3)];
+            S.BoxCentre[static_cast<std::size_t>(k)] = (e[static_cast<std::size_t>(k)] + e[static_cast<std::size_t>(k + 3)]) / 2;
+            S.BoxSize[static_cast<std::size_t>(k)] = e[static_cast<std::size_t>(k + 3)] - e[static_cast<std::size_t>(k)];
+        }
+    }
+    ContourOutline.ContourMapReady = 0;
 }
 
 // The contour map of the graphics area while its view is on.
@@ -252,6 +276,7 @@ void InstallTrialMapActions() {
         return RunStoredTrialAction(code, v, b);
     };
     Display2DHooks.ContourView = RedrawContourView;
+    Display2DHooks.ContourReset = ResetContourSettings;
     // The contour tool bar works on the trial's map unless another contour
     // display is installed.
     if (!ContourEntries.InitMap) ContourEntries.InitMap = ContourToolInitMap;

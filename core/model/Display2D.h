@@ -245,6 +245,8 @@ struct Display2DHooksBlock {
     // The contour map's redraw: true when the contour view is on and drew
     // the area instead of the model.
     std::function<bool()> ContourView;
+    // The contour map's settings back to their start (InitModelDisplay).
+    std::function<void()> ContourReset;
     void Reset() { *this = Display2DHooksBlock{}; }
 };
 extern Display2DHooksBlock Display2DHooks;

@@ -4,6 +4,7 @@
 // with the procedure the user chose, and a list entry that does not exist.
 #include "core/maps/tests/MapsTestSupport.h"
 
+#include "core/data/Molcom.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/WorkSets.h"
 #include "core/gui_bridge/ContourEntries.h"
@@ -87,6 +88,7 @@ protected:
         ContourState.Reset();
         TrialMapHooks = {};
         Display2DHooks.ContourView = nullptr;
+        Display2DHooks.ContourReset = nullptr;
         MapsTest::TearDown();
     }
     static TrialMapValues Entry(int e, float follow = 0, float procedure = 0) {
@@ -228,6 +230,26 @@ TEST_F(TrialMapActionsTest, TheContourToolBarStepsThroughTheTrialsMap) {
     ContourEntries = {};
     ContourState.Reset();
     ReflectionCounts.NStored = 0;
+}
+
+TEST_F(TrialMapActionsTest, ANewModelStartsTheContourMapAgain) {
+    InstallTrialMapActions();
+    ASSERT_EQ(RunStoredTrialAction(4, Entry(1), {}), 0);
+    ContourSettings.GridOn = 1;
+    ContourSettings.SlotOn = {1, 1, 1, 1, 1};
+    // A model spanning 0.1-0.9 along a, 0.4-0.5 along b (1.1 Å), 0.2-0.8 along c.
+    Display2D.ModelExtent = {0.1f, 0.4f, 0.2f, 0.9f, 0.5f, 0.8f};
+    InitModelDisplay();
+    const auto& S = ContourSettings;
+    EXPECT_EQ(S.ContourViewOn, 0);
+    EXPECT_EQ(S.GridOn, 0);
+    EXPECT_EQ(S.SlotOn, (std::array<int32_t, 5>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(S.SectionAxis, 2); // the thinnest extent
+    EXPECT_FLOAT_EQ(S.Limits[2], 0.4f);
+    EXPECT_FLOAT_EQ(S.BoxCentre[0], 0.5f);
+    EXPECT_EQ(ContourOutline.ContourMapReady, 0);
+    Display2D.Reset();
+    AllocMolcom(2);
 }
 
 } // namespace
