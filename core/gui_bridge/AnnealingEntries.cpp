@@ -22,6 +22,7 @@
 #include "core/util/Gateway.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/Plotting.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
@@ -359,8 +360,11 @@ void BuildProblemFromModel(AnnealProblem& problem, float maximumShift) {
     }
 }
 
-// The run toolbar's Skip and Stop, forgotten once read.
+// The run toolbar's Skip and Stop, forgotten once read; the window's
+// events are processed every 100 trial points so that they can be pressed.
 int32_t PollRunToolbar() {
+    static int32_t calls = 0;
+    if (++calls % 100 == 0) PumpGuiEvents();
     const int32_t code = GuiState.RunActionCode;
     if (code == 0) return 0;
     GuiState.RunActionCode = 0;
