@@ -1,11 +1,29 @@
 #include "core/gui_bridge/AnnealingEntries.h"
 
+#include "core/anneal/AnnealDriver.h"
+#include "core/anneal/AntiBump.h"
+#include "core/reflections/CellContent.h"
+#include "core/gui_bridge/ViewPan.h"
+#include "core/model/Display2D.h"
+#include "core/model/StructureExport.h"
+#include "core/plot/GraphicsArea.h"
+#include "core/run/RunState.h"
+#include "core/model/DofGroups.h"
+#include "core/model/Connectivity.h"
+#include "core/model/ModelRecords.h"
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/run/RunMessages.h"
+#include "core/util/FortranFormat.h"
+#include "core/util/Gateway.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/Plotting.h"
+#include "core/util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +45,81 @@ std::vector<std::array<int32_t, 3>> ShiftFlags;
 // The fragments and torsions of the last preparation.
 std::vector<SaFragmentData> Fragments;
 std::vector<SaTorsionData> Torsions;
+// The bond rotations behind the torsion rows of the set-up (their moving
+// atoms); empty when the set-up's hook gave the torsions.
+std::vector<BondRotation> Rotations;
+// The element pairs of the anti-bump page.
+std::vector<BumpPair> BumpPairs;
+// The solutions of the last run, ranked, with their files.
+struct SolutionRecord {
+    int32_t Run = 0;
+    float Cost = 0;
+    std::vector<AnnealAtom> Atoms;
+    std::string File;
+};
+std::vector<SolutionRecord> Solutions;
+
+std::string SolutionStem() {
+    const std::string stem(Trimmed(WorkFileNames.ProjectStem));
+    if (!stem.empty()) return stem;
+    const std::string name(Trimmed(WorkFileNames.StructureName));
+    return name.empty() ? std::string("struct") : name;
+}
+
+// The solution's atoms as the current model (positions and B).
+void SolutionToModel(const SolutionRecord& s) {
+    auto& A = Atomi;
+    const std::size_t n = std::min<std::size_t>(s.Atoms.size(), A.AtPosition.allocated() ? A.AtPosition.cols() : 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = s.Atoms[i - 1].Position(k);
+        if (A.AtBiso.allocated()) A.AtBiso(i) = s.Atoms[i - 1].Biso;
+    }
+}
+
+// Each solution in "<stem>_best<rank>.cif".
+void WriteSolutionFiles() {
+    AtomArray atoms;
+    BondArray bonds;
+    for (std::size_t r = 0; r < Solutions.size(); ++r) {
+        auto& s = Solutions[r];
+        s.File = SolutionStem() + "_best" + std::to_string(r + 1) + ".cif";
+        PackSharedAtomsWithBonds(atoms, bonds);
+        for (std::size_t i = 0; i < atoms.size() && i < s.Atoms.size(); ++i) {
+            atoms[i].X = s.Atoms[i].Position(1), atoms[i].Y = s.Atoms[i].Position(2), atoms[i].Z = s.Atoms[i].Position(3);
+            atoms[i].Biso = s.Atoms[i].Biso;
+        }
+        (void)WriteStructureFile(s.File, atoms, &bonds, 0, std::string(Trimmed(WorkFileNames.StructureName)),
+                                 "Simulated annealing: run " + std::to_string(s.Run));
+    }
+}
+
+void RedrawModel() {
+    if (!Refresh2DModel()) DrawModel2D(1);
+}
+
+// The pairs of the elements of the current model (species order) at the
+// contact distance of their radii.
+void BuildModelBumpPairs() {
+    const auto& C = CrystalData;
+    std::vector<int32_t> elements;
+    std::vector<float> radii;
+    std::vector<bool> seen(static_cast<std::size_t>(kMaxSpecies) + 1, false);
+    const int n = std::min<int>(AtomCounts.AtomCount, Atomi.AtCode.allocated() ? static_cast<int>(Atomi.AtCode.size()) : 0);
+    for (int i = 1; i <= n; ++i) {
+        const int s = std::abs(Atomi.AtCode(static_cast<std::size_t>(i))) / 10000;
+        if (s >= 1 && s <= std::min(C.nSpecies, kMaxSpecies)) seen[static_cast<std::size_t>(s)] = true;
+    }
+    for (int s = 1; s <= std::min(C.nSpecies, kMaxSpecies); ++s) {
+        if (!seen[static_cast<std::size_t>(s)]) continue;
+        const int32_t z = C.speciesZ(s);
+        if (std::find(elements.begin(), elements.end(), z) != elements.end()) continue;
+        float radius = C.speciesContactRadius(s), mu = 0;
+        if (!(radius > 0)) ElementAbsorptionAndRadius(C.speciesSymbol(s), mu, radius);
+        elements.push_back(z);
+        radii.push_back(radius);
+    }
+    BumpPairs = BuildBumpPairTable(elements, radii);
+}
 float MaximumShift = 0.5f;
 // The copy the atomic-parameters dialog may bring back.
 struct AtomicCopy {
@@ -60,6 +153,49 @@ void DataLimits(float& lower, float& upper) {
         if (d <= 0.0f) continue;
         lower = lower == 0.0f ? d : std::min(lower, d);
         upper = std::max(upper, d);
+    }
+}
+
+// The annealing set-up's groups of the current model: one per connected
+// fragment of its bonds (searched when the model has none), listed.
+void DescribeModelByFragments(std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>& torsions) {
+    AtomArray atoms;
+    BondArray bonds;
+    PackSharedAtomsWithBonds(atoms, bonds);
+    if (bonds.empty() && atoms.size() > 1) FindBonds(atoms, &bonds, CurrentCellRecord());
+    DofGroupList groups;
+    int count = 0;
+    SetupFragmentDofs(atoms, bonds, count, groups);
+    std::vector<std::string> labels;
+    for (const auto& a : atoms) labels.push_back(a.Label);
+    ListGroupDofs(groups, labels);
+    // The rotatable bonds.
+    std::vector<std::array<int32_t, 2>> pairs;
+    for (const auto& b : bonds) pairs.push_back({b.Atom1, b.Atom2});
+    std::vector<Vec3f> positions;
+    for (const auto& a : atoms) positions.push_back(Vec3f(a.X, a.Y, a.Z));
+    const NeighbourTable table = NeighboursOfBonds(static_cast<int32_t>(atoms.size()), pairs);
+    Rotations = FindBondRotations(positions, CrystalData.orthMatrixAX, table, pairs);
+    ListBondRotations(labels, Rotations, 1);
+    torsions.clear();
+    for (const auto& r : Rotations) {
+        SaTorsionData t;
+        t.Atoms = r.TorsionAtoms;
+        t.Refine = r.Refined;
+        t.Value = r.Angle;
+        t.Lower = r.LowAngle;
+        t.Upper = r.HighAngle;
+        torsions.push_back(t);
+    }
+    fragments.clear();
+    for (const auto& g : groups) {
+        SaFragmentData f;
+        f.Atoms = g.atomIndex;
+        for (std::size_t k = 0; k < 3; ++k) f.Refine[k] = g.translationCode[k], f.Refine[k + 3] = g.rotationCode[k];
+        f.Lower = {g.lowerLimit(1), g.lowerLimit(2), g.lowerLimit(3)};
+        f.Upper = {g.upperLimit(1), g.upperLimit(2), g.upperLimit(3)};
+        f.Rotation = {g.rotationLow, g.rotationHigh};
+        fragments.push_back(f);
     }
 }
 
@@ -117,9 +253,15 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
     bump = AntiBumpSettings;
     Fragments.clear();
     Torsions.clear();
+    Rotations.clear();
     if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
+    else DescribeModelByFragments(Fragments, Torsions);
     auto& H = SaDialogHooks;
-    if (H.ResetRestraints) H.ResetRestraints(0);
+    BuildModelBumpPairs();
+    if (H.ResetRestraints) H.ResetRestraints(static_cast<int>(BumpPairs.size()));
+    for (std::size_t k = 0; k < BumpPairs.size(); ++k)
+        if (H.ReceiveRestraint)
+            H.ReceiveRestraint(static_cast<int>(k), BumpPairs[k].Kind, BumpPairs[k].Distance, {BumpPairs[k].Za, BumpPairs[k].Zb});
     std::vector<int32_t> sizes;
     for (const auto& f : Fragments) sizes.push_back(static_cast<int32_t>(f.Atoms.size()));
     if (H.ReceiveModel) H.ReceiveModel(sizes, static_cast<int>(Torsions.size()), atoms, MaximumShift);
@@ -149,16 +291,198 @@ void CountReflectionsToResolution(float resolution, int& count, float& twoTheta,
     count = within(resolution);
 }
 
+namespace {
+
+// The annealing model of the current model and data: the atoms of Atomi
+// (positions, B, site factor, species), the groups of the set-up's
+// fragments (or the whole model as one rigid group), the per-atom shift
+// and B flags of the dialog, the reflections of the working set.
+void BuildProblemFromModel(AnnealProblem& problem, float maximumShift) {
+    const auto& A = Atomi;
+    const int n = std::min<int>(AtomCounts.AtomCount, A.AtPosition.allocated() ? static_cast<int>(A.AtPosition.cols()) : 0);
+    problem.StartingAtoms.clear();
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        AnnealAtom a;
+        a.Position = Vec3f(A.AtPosition(1, k), A.AtPosition(2, k), A.AtPosition(3, k));
+        a.Biso = A.AtBiso.allocated() ? A.AtBiso(k) : 3.0f;
+        const float site = A.AtPosition(5, k);
+        a.Occupancy = site > 0 ? site : 1.0f;
+        a.Species = A.AtCode.allocated() ? std::abs(A.AtCode(k)) / 10000 : 0;
+        a.AtomicNumber = a.Species >= 1 && a.Species <= CrystalData.nSpecies ? CrystalData.speciesZ(a.Species) : 6;
+        a.Label = std::string(Trimmed(A.AtLabel.Get(k)));
+        a.RefineB = static_cast<std::size_t>(i) <= AtomWords.size() && SaAtomWord(i, 4).i() > 0 ? 1 : 0;
+        for (int c = 1; c <= 3; ++c) a.ShiftFlags[static_cast<std::size_t>(c - 1)] = GetAtomShiftFlag(i, c) > 0 ? 1 : 0;
+        problem.StartingAtoms.push_back(a);
+    }
+    problem.Atoms = problem.StartingAtoms;
+    problem.MaxAtomShift = maximumShift > 0 ? maximumShift : 0.5f;
+    AnnealOperatorsFromSymmetry(problem);
+    problem.Orth = CrystalData.orthMatrixAX;
+    problem.Frac = CrystalData.fracMatrixAX;
+    problem.Groups.clear();
+    for (const auto& f : Fragments) {
+        DofGroup g = FreeGroup(f.Atoms);
+        for (std::size_t k = 0; k < 3; ++k) {
+            g.translationCode[k] = f.Refine[k] > 0 ? 1 : 0;
+            g.rotationCode[k] = f.Refine[k + 3] > 0 ? 1 : 0;
+        }
+        // A box of no extent is the whole cell.
+        for (int k = 1; k <= 3; ++k) {
+            const auto i = static_cast<std::size_t>(k - 1);
+            if (f.Upper[i] > f.Lower[i]) g.lowerLimit(k) = f.Lower[i], g.upperLimit(k) = f.Upper[i];
+        }
+        if (f.Rotation[1] > f.Rotation[0]) g.rotationLow = f.Rotation[0], g.rotationHigh = f.Rotation[1];
+        problem.Groups.push_back(g);
+    }
+    // The rotations of the set-up with the dialog's refine flags and ranges.
+    problem.Rotations.clear();
+    if (Rotations.size() == Torsions.size())
+        for (std::size_t k = 0; k < Rotations.size(); ++k) {
+            BondRotation r = Rotations[k];
+            r.Refined = Torsions[k].Refine > 0 ? 1 : 0;
+            r.LowAngle = Torsions[k].Lower;
+            r.HighAngle = Torsions[k].Upper;
+            problem.Rotations.push_back(r);
+        }
+    if (problem.Groups.empty() && n > 0) {
+        std::vector<int32_t> all;
+        for (int i = 1; i <= n; ++i) all.push_back(i);
+        problem.Groups.push_back(FreeGroup(all));
+    }
+    problem.Reflections.clear();
+    const auto& R = Riflessi;
+    const int nr = std::min<int>(ReflectionCounts.nrefl, R.fObs.allocated() ? static_cast<int>(R.fObs.size()) : 0);
+    for (int i = 1; i <= nr; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!(R.fObs(k) > 0) || !(R.sinTheta2(k) > 0)) continue;
+        problem.Reflections.push_back({{R.hkl(1, k), R.hkl(2, k), R.hkl(3, k)}, R.sinTheta2(k), R.fObs(k)});
+    }
+}
+
+// The run toolbar's Skip and Stop, forgotten once read; the window's
+// events are processed every 100 trial points so that they can be pressed.
+int32_t PollRunToolbar() {
+    static int32_t calls = 0;
+    if (++calls % 100 == 0) PumpGuiEvents();
+    const int32_t code = GuiState.RunActionCode;
+    if (code == 0) return 0;
+    GuiState.RunActionCode = 0;
+    return code == 1 || code == 2 ? code : 0;
+}
+
+} // namespace
+
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
-                     float, const AntiBumpSettingsBlock& bump) {
-    // The records are the core's from now on, for the next opening and for
-    // the procedure once it is part of the program.
+                     float maximumShift, const AntiBumpSettingsBlock& bump) {
     SaSettings = settings;
     SaMoveOptions = move;
     SaCycleOptions = cycle;
     AntiBumpSettings = bump;
-    ShowRunMessage("Info", "RunSaFromDialog: not available in this build.", 1);
+    MaximumShift = maximumShift > 0 ? maximumShift : MaximumShift;
+    if (ReflectionCounts.nrefl < 1 || AtomCounts.AtomCount < 1) {
+        ShowMessage("ERROR", ReflectionCounts.nrefl < 1 ? "No reflections loaded !!!" : "No starting model for Simulated Annealing.", 8);
+        return;
+    }
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, MaximumShift);
+    AnnealJob job;
+    job.Resolution = SaSettings.Real(12) > 0 ? SaSettings.Real(12) : 2.0f;
+    job.CostFunction = SaSettings.Int(13) == 2 ? 2 : 1;
+    job.Runs = std::max(SaSettings.Int(16), 1);
+    job.Seed = static_cast<uint32_t>(std::max(SaSettings.Int(38), 1));
+    auto& c = job.Control;
+    if (move.Real(1) > 0) c.InitialTemperature = move.Real(1);
+    if (move.Real(2) > 0 && move.Real(2) < 1) c.ReductionFactor = move.Real(2);
+    if (move.Int(5) > 0) c.CyclesPerTemperature = move.Int(5);
+    c.AutoTemperature = move.Int(9) == SaTrue;
+    c.AutoCycles = move.Int(10) == SaTrue;
+    if (cycle.Int(2) > 0) c.TemperatureSteps = cycle.Int(2);
+    job.PollStop = PollRunToolbar;
+    if (bump.Mode > 0) {
+        BumpsFromPairTable(problem, BumpPairs, bump.Scale > 0 ? bump.Scale : 0.7f);
+        problem.BumpWeight = bump.Weight;
+        WriteListing(" Anti-bump restraints: " + std::to_string(problem.Bumps.size()));
+    }
+    ShowStatus("Running Simulated Annealing");
+    GuiState.RunActionCode = 0;
+    if (RunAnnealJob(problem, job) != 0) {
+        ShowMessage("Warning", "Simulated Annealing: no parameter to refine or no reflections within the resolution.", 7);
+        settings = SaSettings;
+        return;
+    }
+    Solutions.clear();
+    for (const auto& sol : job.Solutions) Solutions.push_back({sol.Run, sol.Cost, sol.Atoms, ""});
+    WriteSolutionFiles();
+    // The chosen model becomes the current model.
+    auto& A = Atomi;
+    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
+        const auto& a = problem.Atoms[i - 1];
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = a.Position(k);
+        if (A.AtBiso.allocated()) A.AtBiso(i) = a.Biso;
+    }
+    // Every torsion row shows its angle now.
+    std::vector<Vec3f> positions;
+    for (const auto& a : problem.Atoms) positions.push_back(a.Position);
+    for (std::size_t k = 0; k < Rotations.size() && k < Torsions.size(); ++k)
+        Torsions[k].Value = RotationTorsionAngle(Rotations[k], positions, CrystalData.orthMatrixAX);
+    SaSettings.SetInt(1, job.ParameterCount);
+    SaSettings.SetInt(2, job.InternalDof);
+    SaSettings.SetInt(3, job.ExternalDof);
+    std::string text = "Final R value = " + FormatF(100.0f * job.FinalR, 6, 2) + "% using all (" +
+                       FormatI(job.UsedReflections, 9) + " ) reflections";
+    std::string collapsed;
+    for (char ch : text)
+        if (!(ch == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(ch);
+    const auto first = collapsed.find_first_not_of(' ');
+    ShowStatus(first == std::string::npos ? collapsed : collapsed.substr(first));
     settings = SaSettings;
+}
+
+int ListSaSolutions(std::vector<int32_t>& runs, std::vector<float>& costs, std::string& name) {
+    runs.clear();
+    costs.clear();
+    for (const auto& s : Solutions) runs.push_back(s.Run), costs.push_back(s.Cost);
+    name = SolutionStem();
+    return static_cast<int>(Solutions.size());
+}
+
+void ShowSaSolution(int n) {
+    if (n < 1 || n > static_cast<int>(Solutions.size())) return;
+    const auto& s = Solutions[static_cast<std::size_t>(n - 1)];
+    SolutionToModel(s);
+    RedrawModel();
+    AddGraphicsMessageText(n == 1 ? "The best structure (trial n." + std::to_string(s.Run) + ") was selected"
+                                  : "The structure of trial n." + std::to_string(s.Run) + " was selected",
+                           0, 2, 0);
+    AddGraphicsMessageText("Saved in file " + s.File, 0, 2, 0);
+    AddGraphicsMessageText("CF = " + std::string(Trimmed(FormatF(s.Cost, 14, 6))), 0, 2, 0);
+}
+
+void RestoreSaSolution(int n) {
+    GuiState.SymmetryToggle = 0;
+    ShowSaSolution(n);
+}
+
+void KeepSaSolution(int n) {
+    if (n < 1 || n > static_cast<int>(Solutions.size())) return;
+    GuiState.SymmetryToggle = 0;
+    SolutionToModel(Solutions[static_cast<std::size_t>(n - 1)]);
+    WriteListing("");
+    WriteListing(" Structure solution");
+    const auto& A = Atomi;
+    for (std::size_t i = 1; i <= Solutions[static_cast<std::size_t>(n - 1)].Atoms.size(); ++i)
+        WriteListing(" " + std::string(Trimmed(A.AtLabel.Get(i))) + FormatF(A.AtPosition(1, i), 10, 5) +
+                     FormatF(A.AtPosition(2, i), 10, 5) + FormatF(A.AtPosition(3, i), 10, 5) +
+                     FormatF(A.AtBiso.allocated() ? A.AtBiso(i) : 0.0f, 8, 2));
+    RedrawModel();
+}
+
+void SetBumpPair(int pair, float distance, int32_t kind) {
+    if (pair < 1 || pair > static_cast<int>(BumpPairs.size())) return;
+    auto& p = BumpPairs[static_cast<std::size_t>(pair - 1)];
+    p.Distance = distance;
+    p.Kind = kind;
 }
 
 bool GetTorsionRow(int torsion, SaTorsionData& row) {
@@ -214,12 +538,29 @@ void ApplyAtomicParameters(int mode, const std::vector<int32_t>& moves, float& m
     }
 }
 
-void RandomizeSaParameters() { ShowRunMessage("Info", "RandomizeSaParameters: not available in this build.", 1); }
+void RandomizeSaParameters() {
+    if (AtomCounts.AtomCount < 1) return;
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, MaximumShift);
+    static SaRandom random;
+    static bool seeded = false;
+    if (!seeded) random.Seed(static_cast<uint32_t>(std::max(SaSettings.Int(38), 1))), seeded = true;
+    PlaceFragmentsRandomly(problem, random);
+    auto& A = Atomi;
+    std::vector<Vec3f> positions;
+    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = problem.Atoms[i - 1].Position(k);
+        positions.push_back(problem.Atoms[i - 1].Position);
+    }
+    for (std::size_t k = 0; k < Rotations.size() && k < Torsions.size(); ++k)
+        Torsions[k].Value = RotationTorsionAngle(Rotations[k], positions, CrystalData.orthMatrixAX);
+}
 
 void ReleaseSaDialog() {
     // The annealing words of the atoms stay with the model; the shift
     // flags, fragments and torsions are the dialog's work data.
     ShiftFlags.clear();
+    Rotations.clear();
     Fragments.clear();
     Torsions.clear();
 }

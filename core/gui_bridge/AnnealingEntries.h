@@ -2,8 +2,8 @@
 // Annealing): the settings records the dialog edits, its preparation from
 // the loaded data and the current model, the reflection count of a
 // resolution, and the run, randomisation and release that hand the
-// dialog's rows back. The annealing procedure itself is not part of this
-// build: its run says so.
+// dialog's rows back. The run anneals the current model against the
+// working reflections (core/anneal).
 #pragma once
 
 #include "core/data/Word4.h"
@@ -73,12 +73,36 @@ struct SaTorsionData {
 };
 
 // The annealing set-up of the current model (its fragments and torsions),
-// installed by the annealing driver; unset, the model is handed over as its
-// atoms without fragments or torsions.
+// installed by the annealing driver; unset, the fragments are the model's
+// connected fragments by its bonds (searched when it has none), each free
+// in the whole cell, and there are no torsions.
 struct SaSetupServices {
     void (*DescribeModel)(std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>& torsions) = nullptr;
 };
 extern SaSetupServices SaSetupHooks;
+
+// The solutions of the last run (the best structure of each run, ranked by
+// cost, each saved as "<stem>_best<rank>.cif", the stem the project's or
+// the structure name): their count, run numbers, costs and the stem.
+int ListSaSolutions(std::vector<int32_t>& runs, std::vector<float>& costs, std::string& name);
+// Solution n (from 1) as the current model, redrawn, with its lines in the
+// message area ("The best structure (trial n.k) was selected" or "The
+// structure of trial n.k was selected", "Saved in file ...", "CF = ...").
+void ShowSaSolution(int n);
+// The same with the symmetry display off (the solution shown before the
+// menu opened, on Cancel).
+void RestoreSaSolution(int n);
+// Solution n kept as the current model: symmetry display off, listed on
+// the listing under "Structure solution".
+void KeepSaSolution(int n);
+
+// Row `pair` (from 1) of the anti-bump page: its contact distance before
+// the scale (Å) and its state (4 active, -4 not). The preparation hands the
+// rows to the dialog (ReceiveRestraint): one per pair of the model's
+// elements at the contact distance of their radii (0.9 times for O-O and
+// O-N), inactive; a run with an anti-bump mode above 0 keeps every atom
+// pair of an active row from coming closer than distance x scale.
+void SetBumpPair(int pair, float distance, int32_t kind);
 
 // Torsion i (from 1) of the last preparation: false when there is none.
 bool GetTorsionRow(int torsion, SaTorsionData& row);
@@ -117,11 +141,20 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
 // (and the count of the current setting) below the smallest d. 2-theta is
 // always 0.
 void CountReflectionsToResolution(float resolution, int& count, float& twoTheta, int& error);
-// The dialog's records taken into the core, then the procedure: not in
-// this build ("RunSaFromDialog: not available in this build.").
+// The dialog's records taken into the core, then the annealing of the
+// current model: the set-up's fragments (or the whole model) as rigid
+// groups, the atoms' shift and B flags, the reflections of the working
+// set with d above the resolution (word 12), the cost (13), runs (16) and
+// seed (38), the move options (temperature 1, factor 2, moves 5, automatic
+// temperature 9 and moves 10) and the cycles (2). The best run's model
+// becomes the current model, words 1-3 take the parameter counts and the
+// status bar says "Final R value = ...". A model without atoms or data
+// without amplitudes within the limit: a warning, nothing changed.
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
                      float maximumShift, const AntiBumpSettingsBlock& bump);
-// Not in this build ("RandomizeSaParameters: not available in this build.").
+// A random starting model: the groups of the run (the set-up's fragments,
+// or the whole model) placed at random in their boxes and turned at random,
+// the draws continuing from one call to the next (first seeded by word 38).
 void RandomizeSaParameters();
 // The atomic-parameters dialog: mode 0 keeps a copy of the model's
 // occupancies and B[iso], the shift flags and the maximum shift; mode 1

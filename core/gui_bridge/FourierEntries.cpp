@@ -4,6 +4,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/fourier/FourierProcedure.h"
 #include "core/gui_bridge/ViewPan.h"
@@ -85,7 +86,58 @@ void MoveFourierCube(int32_t x, int32_t y, int32_t mode) {
     D.RegionMode = 2;
     D.CubeShiftX += dx;
     D.CubeShiftY += dy;
+    DragOverlayPoints2D(dx, dy);
+}
+
+void SetFourierCubeOverlay(int32_t shown) {
+    auto& d = Display2D;
+    auto& S = Display2DState;
+    if (shown == 0) {
+        // Only the cube's own box is taken away.
+        if (S.CubeOverlay == 1) d.BoxState = -1;
+        S.CubeOverlay = 0;
+        return;
+    }
+    const float edge = Display2DState.CubeEdge > 0 ? Display2DState.CubeEdge : d.BoxHalfWidth;
+    if (S.CubeOverlay == 1 && d.BoxState >= 0 && edge == d.BoxHalfWidth) return;
+    S.CubeOverlay = 1;
+    // The box's edge is BoxHalfWidth Å along each cell axis.
+    d.BoxHalfWidth = edge;
+    if (d.PlotScaleX > 0 && d.PlotScaleY > 0) {
+        const float px = static_cast<float>(d.DeviceRect[0] + d.DeviceRect[2]) / 2 + static_cast<float>(Display2DState.CubeShiftX);
+        const float py = static_cast<float>(d.DeviceRect[1] + d.DeviceRect[3]) / 2 + static_cast<float>(Display2DState.CubeShiftY);
+        d.BoxCentre = {px / d.PlotScaleX - d.PlotOffsetX, (static_cast<float>(d.DeviceRect[3]) - py) / d.PlotScaleY - d.PlotOffsetY,
+                       0.0f};
+    } else {
+        d.BoxCentre = {10000.0f, 10000.0f, 10000.0f}; // the centre of the atoms
+    }
+    d.BoxState = 0;
+}
+
+void DragOverlayPoints2D(int32_t dx, int32_t dy) {
+    auto& S = Display2DState;
+    if (S.OverlayDragging != 0) {
+        DrawModel2D(0);
+        return;
+    }
+    S.OverlayDragging = 1;
+    auto& d = Display2D;
+    if (d.PlotScaleX > 0 && d.PlotScaleY > 0) {
+        const Vec3f shift(static_cast<float>(dx) / d.PlotScaleX, -static_cast<float>(dy) / d.PlotScaleY, 0.0f);
+        const int32_t base = d.DisplayAtomCount + d.ExtraPointCount;
+        if (d.BoxState == 0) {
+            // Not placed yet: its centre moves.
+            for (int k = 0; k < 3; ++k) d.BoxCentre[static_cast<std::size_t>(k)] += shift(k + 1);
+        } else if (d.BoxState > 0 && Molcom.Exists() && base + 9 <= Molcom.MolcomCapacity) {
+            for (int32_t k = 1; k <= 9; ++k) SetItemXYZ(base + k, ItemXYZ(base + k) + shift);
+        }
+    }
+    const int32_t view = d.ViewChange, quick = d.QuickRedraw;
+    d.QuickRedraw = 1;
     Redraw();
+    d.QuickRedraw = quick;
+    d.ViewChange = view;
+    S.OverlayDragging = 0;
 }
 
 void RunFourierFromDialog(int32_t& status, const FourierRequestBlock& request) {

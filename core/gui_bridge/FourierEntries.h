@@ -31,6 +31,8 @@ struct Display2DStateBlock {
     float CubeEdge = 2.0f;
     int32_t LastX = 0, LastY = 0;
     int32_t CubeShiftX = 0, CubeShiftY = 0;
+    int32_t OverlayDragging = 0; // 1 while the overlay points are being moved and redrawn
+    int32_t CubeOverlay = 0;     // 1 while the display's box is the Fourier cube
     void Reset() { *this = Display2DStateBlock{}; }
 };
 extern Display2DStateBlock Display2DState;
@@ -47,6 +49,17 @@ float MaxCellEdge();
 // the last position; any other mode only remembers the position (the drag
 // starts there).
 void MoveFourierCube(int32_t x, int32_t y, int32_t mode);
+
+// The Fourier cube as the nine overlay points of the 2D display (after its
+// atoms and extra points), drawn by every redraw of the display: shown 1
+// puts a cube of CubeEdge where the dialog's cube stands (the centre of
+// the graphics area moved by the drag so far) when there is none yet or
+// its edge changed; shown 0 takes it away.
+void SetFourierCubeOverlay(int32_t shown);
+// Moves the nine overlay points by dx pixels to the right and dy pixels
+// down and redraws the display quickly, keeping its view word; a call
+// while a move is being drawn only redraws.
+void DragOverlayPoints2D(int32_t dx, int32_t dy);
 // Runs the synthesis of the request: over the cell (region -1) or the cube
 // of the 2D display (0, 1: at the display's centre; 2: where the pointer
 // moved it); with Last 1 around the selected atom. status 0 when peaks were

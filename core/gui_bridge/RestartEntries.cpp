@@ -154,6 +154,10 @@ void RunPhaseFromDialog(const RestartChoices& choices, TrialBlockPairs& blocks) 
     AtomCounts.AtomCount = 0;
     ClearStatusFlag(FlagModelAtoms);
     ClearStatusFlag(FlagCurrentModel);
+    (void)RunDialogSolve(false);
+}
+
+int RunDialogSolve(bool alwaysFinalFiles) {
     RunStatusGate(0, nullptr);
     ShowRunSteps();
     ChooseFftGrid();
@@ -161,13 +165,14 @@ void RunPhaseFromDialog(const RestartChoices& choices, TrialBlockPairs& blocks) 
     int status = 0;
     if (RestartRunHooks.Solve) RestartRunHooks.Solve(status);
     else RunSolveFromDialog(status);
-    if (SolvePlan.SizeClass >= 3) {
+    if (alwaysFinalFiles || SolvePlan.SizeClass >= 3) {
         int st = status < 0 ? status : 0;
         if (RestartRunHooks.FinalModelFiles) RestartRunHooks.FinalModelFiles(st);
         else WriteRunFinalModelFiles(st);
     }
     if (RunProgressHooks.UpdateTrialProgress) RunProgressHooks.UpdateTrialProgress(-1, 0, 0, 0, 0, " ");
     RunStatusGate(-1, nullptr);
+    return status;
 }
 
 } // namespace vek

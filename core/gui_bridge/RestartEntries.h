@@ -50,6 +50,12 @@ void ApplyRestartChoices(const RestartChoices& choices, TrialBlockPairs& blocks)
 // reports its own errors.
 void RunPhaseFromDialog(const RestartChoices& choices, TrialBlockPairs& blocks);
 
+// The solve of a dialog in the run's display: run status, step list and
+// picture window up, the solve in its dialog mode, the final model files
+// (always, or for a structure of size class 3 or more), then the step list
+// and the run status down. Answers the solve's status.
+int RunDialogSolve(bool alwaysFinalFiles);
+
 // Installed by tests in place of the solve (null: the run driver's solve
 // in its dialog mode).
 struct RestartRunServices {

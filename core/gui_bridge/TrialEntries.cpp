@@ -12,6 +12,7 @@
 namespace vek {
 
 TrialListBlock TrialListLines;
+StoredTrialListBlock StoredTrialList;
 TrialMapServices TrialMapHooks;
 
 namespace {
@@ -42,6 +43,7 @@ int ListStoredPhaseSets(TrialMapValues& values, TrialBlockPairs& blocks, int cod
     blocks.clear();
     auto& S = FinalPhases;
     TrialListLines.Reset();
+    StoredTrialList.Reset();
     const int n = S.nKeptFinal;
     const char* label = "   Tangent";
     int method = 2, rows = 0;
@@ -59,6 +61,8 @@ int ListStoredPhaseSets(TrialMapValues& values, TrialBlockPairs& blocks, int cod
         row.push_back('\0');
         row.resize(TrialListWidth, ' ');
         TrialListLines.Lines[static_cast<std::size_t>(rows++)] = row;
+        StoredTrialList.KeptTrialSlots.push_back(slot);
+        StoredTrialList.StoredTrialNumbers.push_back(f(1).f());
     }
     if (rows == 0) {
         ShowMessage("Error", "No phases stored, sorry.", 8);

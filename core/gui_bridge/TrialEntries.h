@@ -34,6 +34,15 @@ struct TrialListBlock {
 };
 extern TrialListBlock TrialListLines;
 
+// The rows of the last list (row r at [r - 1]): the kept slot of the set
+// and its trial number, so the trial actions find what the user chose.
+struct StoredTrialListBlock {
+    std::vector<int32_t> KeptTrialSlots;
+    std::vector<float> StoredTrialNumbers;
+    void Reset() { *this = StoredTrialListBlock{}; }
+};
+extern StoredTrialListBlock StoredTrialList;
+
 // Fills the list, the values and the block pairs for the trial action of
 // the code (3 map viewer, 4 contour, 5 re-compute, 6 and 7 exports): 0, or
 // -1 with "No phases stored, sorry." when the run kept no phase set. The

@@ -623,6 +623,8 @@ void InitModelDisplay() {
     if (!Molcom.Exists()) AllocMolcom(1);
     if (Molcom.McOrder.allocated())
         for (std::size_t j = 1; j <= Molcom.McOrder.size(); ++j) Molcom.McOrder(j) = static_cast<int32_t>(j);
+    // The contour map starts again with the new model.
+    if (Display2DHooks.ContourReset) Display2DHooks.ContourReset();
     if (!Atomi.Exists()) return;
     // Every entry shown in the current style; colours and radii come with
     // the display list.

@@ -242,6 +242,11 @@ struct Display2DHooksBlock {
     // A dashed segment (2 pixels on, 2 off) of the main window's batch
     // drawing; dotted lines stand in while it is unset.
     std::function<void(int32_t, int32_t, int32_t, int32_t, int32_t)> DrawDashedSegment;
+    // The contour map's redraw: true when the contour view is on and drew
+    // the area instead of the model.
+    std::function<bool()> ContourView;
+    // The contour map's settings back to their start (InitModelDisplay).
+    std::function<void()> ContourReset;
     void Reset() { *this = Display2DHooksBlock{}; }
 };
 extern Display2DHooksBlock Display2DHooks;

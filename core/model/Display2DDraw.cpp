@@ -449,6 +449,7 @@ void DrawModel2D(int32_t viewChange) {
         return;
     }
     d.RunStyleFlag = in.PlotAreaState == 0 && d.MapModelPointCount == 0 ? 1 : 0;
+    if (Display2DHooks.ContourView && Display2DHooks.ContourView()) return;
     if (d.MapMode == 1) {
         if (Display2DHooks.DrawContourSection2D) Display2DHooks.DrawContourSection2D();
         DrawAxesTriad2D();

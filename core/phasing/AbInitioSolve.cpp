@@ -229,6 +229,15 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             }
             P.DmSelectionMode = 2;
         }
+        if (D.SingleTrial > 0) {
+            // One trial again: one block of one trial; VLD and MDM take
+            // the trial number themselves.
+            P.BlockCount = 1;
+            P.Trials[0] = 1;
+            P.Explored[0] = 1;
+            P.VldTrials = 1;
+            VldControl.SingleTrial = D.SingleTrial;
+        }
     }
     // RELAX by default in P -1 of the smallest structures only.
     P.RelaxSwitch = SymmetryData.generalPositionCount == 2 && SymmetryData.centro == 1 && P.SizeClass == 1 ? 1 : 0;
@@ -1331,7 +1340,8 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
     EnableStopButtonOfRun();
     // The end of the run, by the run display mode.
     auto endOfRun = [&] { EndOfSolveRun(status, C.DerivativeKind, SolvePlan.TrialTotal, 0); };
-    int32_t trial = 0;
+    // A single trial run again keeps its number (and so its seed).
+    int32_t trial = entryMode == SolveFromDialog && DialogSolvePlan.SingleTrial > 0 ? DialogSolvePlan.SingleTrial - 1 : 0;
     int32_t maxTrials = 0;  // the trials kept to explore of the block before
     // A phase file read or written takes one block.
     const int32_t blocks = SolvePlan.ReadMode > 0 ? std::min(SolvePlan.BlockCount, 1) : SolvePlan.BlockCount;

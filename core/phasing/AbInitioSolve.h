@@ -118,6 +118,9 @@ struct DialogSolvePlanBlock {
     int32_t VldTrials = 0, VldCycles = 0;
     // The relaxation mode the dialog shows: -1 never, 0 automatic, 1 always.
     int32_t RelaxMode = 0;
+    // Above 0: that trial alone runs again (one block of one trial, with
+    // the seed it had in its run); the re-computation of a stored trial.
+    int32_t SingleTrial = 0;
     void Reset() { *this = DialogSolvePlanBlock{}; }
 };
 extern DialogSolvePlanBlock DialogSolvePlan;

@@ -148,6 +148,7 @@ struct GuiStateBlock {
     int32_t LabelMode = 0;        // label mode of the configuration (1-7)
     int32_t SettingFour = 0;      // fourth integer of the configuration's settings line
     int32_t RunActionCode = 0;    // run tool bar request read by the stop poll: 1 skip, 2 stop
+    int32_t CellToggle = 1;       // the unit cell is drawn on the 2D area (contour map: also fitted)
     void Reset() { *this = GuiStateBlock{}; }
 };
 extern GuiStateBlock GuiState;

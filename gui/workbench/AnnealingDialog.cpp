@@ -808,9 +808,113 @@ void OnGlobalOptQuit(GtkButton*, gpointer) {
     if (S.Dialog) gtk_widget_hide(S.Dialog);
 }
 
-void OnGlobalOptSolutions(GtkButton*, gpointer) {
-    // The annealing keeps no solution in this build.
-    ShowErrorBox(GlobalOpt.Dialog, "%s", "No solutions available.");
+// ---- the solutions menu: the best structure of each run, ranked ----
+
+int LastChosenSolution = 1;       // kept for the program; set by Save
+int SolutionShownOnOpening = 1;   // Cancel comes back to it
+int CurrentSolution = -1;         // the selected row's solution, -1 none
+
+void CloseSolutionsMenu(GtkWidget* menu) {
+    gtk_widget_destroy(menu);
+    PopWindow();
+    if (GtkWidget* d = GlobalOpt.Dialog) {
+        gtk_widget_show(d);
+        PushWindow(d);
+        gtk_window_present(GTK_WINDOW(d));
+    }
+}
+
+void OnSolutionSelected(GtkTreeSelection* selection, gpointer) {
+    const int row = GetSelectedRow(selection);
+    CurrentSolution = row >= 0 ? row + 1 : -1;
+    if (CurrentSolution > 0) ShowSaSolution(CurrentSolution);
+}
+
+void OnSolutionSave(GtkButton*, gpointer menu) {
+    if (CurrentSolution == -1) {
+        ShowErrorBox(static_cast<GtkWidget*>(menu), "%s", "No solutions selected.");
+    } else {
+        LastChosenSolution = CurrentSolution;
+        KeepSaSolution(CurrentSolution);
+    }
+    CloseSolutionsMenu(static_cast<GtkWidget*>(menu));
+}
+
+void OnSolutionCancel(GtkButton*, gpointer menu) {
+    RestoreSaSolution(SolutionShownOnOpening);
+    CloseSolutionsMenu(static_cast<GtkWidget*>(menu));
+}
+
+void ShowSolutionsMenu(GtkWidget* dialog, int count, const std::vector<int32_t>& runs, const std::vector<float>& costs,
+                       const std::string& name) {
+    if (LastChosenSolution > count) LastChosenSolution = 1;
+    SolutionShownOnOpening = LastChosenSolution;
+    CurrentSolution = -1;
+    GtkWidget* menu = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(menu), "Solutions menu");
+    gtk_container_set_border_width(GTK_CONTAINER(menu), 10);
+    gtk_widget_set_size_request(menu, 400, 350);
+    if (dialog) gtk_window_set_transient_for(GTK_WINDOW(menu), GTK_WINDOW(gtk_widget_get_toplevel(dialog)));
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_container_set_border_width(GTK_CONTAINER(frame), 6);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    GtkListStore* store = gtk_list_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    GtkWidget* list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    const char* heads[3] = {" Run nr. ", "  Cost Function ", "  File  "};
+    for (int c = 0; c < 3; ++c)
+        gtk_tree_view_append_column(GTK_TREE_VIEW(list), gtk_tree_view_column_new_with_attributes(
+                                                             heads[c], gtk_cell_renderer_text_new(), "text", c, nullptr));
+    for (int i = 1; i <= count; ++i) {
+        char run[256], cost[256], file[256];
+        std::snprintf(run, sizeof run, "%6d", runs[static_cast<std::size_t>(i - 1)]);
+        std::snprintf(cost, sizeof cost, "%12.6f", static_cast<double>(costs[static_cast<std::size_t>(i - 1)]));
+        std::snprintf(file, sizeof file, "%s_best%d.cif", name.c_str(), i);
+        GtkTreeIter it;
+        gtk_list_store_append(store, &it);
+        gtk_list_store_set(store, &it, 0, run, 1, cost, 2, file, -1);
+    }
+    g_object_set_data(G_OBJECT(menu), "listaSoluzioni", list);
+    gtk_container_add(GTK_CONTAINER(scroll), list);
+    gtk_container_add(GTK_CONTAINER(frame), scroll);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(menu)->vbox), frame, TRUE, TRUE, 0);
+    GtkWidget* save = NewImageButton("   _Save ", "save.png");
+    GtkWidget* cancel = NewImageButton("_Cancel", "cancel.png");
+    gtk_dialog_add_action_widget(GTK_DIALOG(menu), save, GTK_RESPONSE_OK);
+    gtk_dialog_add_action_widget(GTK_DIALOG(menu), cancel, GTK_RESPONSE_CANCEL);
+    g_object_set_data(G_OBJECT(menu), "save_button", save);
+    g_object_set_data(G_OBJECT(menu), "cancel_button", cancel);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+    g_signal_connect(selection, "changed", G_CALLBACK(OnSolutionSelected), nullptr);
+    g_signal_connect(save, "clicked", G_CALLBACK(OnSolutionSave), menu);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(OnSolutionCancel), menu);
+    g_signal_connect(menu, "delete_event", G_CALLBACK(ClickStoredButtonOnDelete), const_cast<char*>("cancel_button"));
+    // The solution chosen last is selected (and shown) at once.
+    GtkTreePath* path = gtk_tree_path_new_from_indices(LastChosenSolution - 1, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
+    gtk_widget_show_all(menu);
+    PushWindow(menu);
+    gtk_window_present(GTK_WINDOW(menu));
+    GlobalOpt.SolutionsMenu = menu;
+    g_object_add_weak_pointer(G_OBJECT(menu), reinterpret_cast<gpointer*>(&GlobalOpt.SolutionsMenu));
+}
+
+void OnGlobalOptSolutions(GtkButton* button, gpointer) {
+    std::vector<int32_t> runs;
+    std::vector<float> costs;
+    std::string name;
+    const int count = ListSaSolutions(runs, costs, name);
+    if (count < 1) {
+        ShowErrorBox(GlobalOpt.Dialog, "%s", "No solutions available.");
+        return;
+    }
+    GtkWidget* dialog = button ? gtk_widget_get_toplevel(GTK_WIDGET(button)) : GlobalOpt.Dialog;
+    gtk_widget_hide(dialog);
+    PopWindow();
+    ShowSolutionsMenu(dialog, count, runs, costs, name);
 }
 
 // The torsion and fragment rows to the core.
@@ -864,7 +968,11 @@ void OnGlobalOptExecute(GtkButton* button, gpointer) {
             S.Bump.Mode = i;
             break;
         }
-    if (S.Bump.Mode > 0) ReadRestraintActivity(Named(d, "listaabRestraints"));
+    if (S.Bump.Mode > 0) {
+        ReadRestraintActivity(Named(d, "listaabRestraints"));
+        for (std::size_t r = 0; r < S.Restraints.size(); ++r)
+            SetBumpPair(static_cast<int>(r + 1), S.Restraints[r].Distance, S.Restraints[r].State);
+    }
     SendRowsToCore();
     gtk_widget_hide(d);
     RunSaFromDialog(S.Settings, S.Move, S.Cycle, S.MaximumShift, S.Bump);

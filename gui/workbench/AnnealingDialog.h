@@ -48,6 +48,7 @@ struct GlobalOptDialogState {
     std::vector<int32_t> Moves;
     std::vector<SaTorsionRow> Torsions;
     std::vector<SaRestraintRow> Restraints;
+    GtkWidget* SolutionsMenu = nullptr; // the "Solutions menu" while it is open
 };
 extern GlobalOptDialogState GlobalOpt;
 

@@ -22,8 +22,8 @@ GtkWidget* Dialog = nullptr;
 GtkWidget* Spin(GtkWidget* box) { return GetWidgetData(box, keys::Spin); }
 
 void Redraw() {
-    if (!Refresh2DModel()) (void)InvalidatePlotWindow();
     DrawFourierCube();
+    if (!Refresh2DModel()) (void)InvalidatePlotWindow();
 }
 
 void OnTypeToggled(GtkToggleButton* button, gpointer type) {
@@ -211,12 +211,7 @@ bool FourierCubeFrame(int& x, int& y, int& width, int& height) {
     return true;
 }
 
-void DrawFourierCube() {
-    int x = 0, y = 0, w = 0, h = 0;
-    if (!FourierCubeFrame(x, y, w, h)) return;
-    DrawDashedFrame(x, y, w, h);
-    (void)InvalidatePlotWindow();
-}
+void DrawFourierCube() { SetFourierCubeOverlay(FourierCubeShown() ? 1 : 0); }
 
 bool FourierCubeShown() { return Dialog && GTK_WIDGET_VISIBLE(Dialog) && Display2DState.RegionMode >= 0; }
 

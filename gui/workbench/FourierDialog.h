@@ -19,7 +19,8 @@ bool FourierCubeShown();
 // display's scale, centred where the pointer moved it from the centre of
 // the display; false while no cube is shown.
 bool FourierCubeFrame(int& x, int& y, int& width, int& height);
-// Draws that frame (dashed) over the 2D display.
+// Keeps the 2D display's overlay cube in step with the dialog (shown while
+// the dialog shows the cube); the display's redraws draw it.
 void DrawFourierCube();
 // The frames "Fourier type" (radio buttons "obs", "2fobs", "fobs" setting
 // the request's type) and "Fourier conditions" (labelled spins "add" and

@@ -11,6 +11,7 @@
 #include "gui/workbench/TrialDialogs.h"
 #include "gui/workbench/HelpAndReports.h"
 
+#include "core/gui_bridge/TrialMapActions.h"
 #include "core/gui_bridge/RunStatus.h"
 #include "core/plot/Charts.h"
 #include "core/reflections/DataSection.h"
@@ -151,6 +152,7 @@ void RegisterWorkbenchShell() {
     InstallCoreListDialogs();
     InstallFourierDialog();
     InstallTrialDialogs();
+    InstallTrialMapActions();
     InstallRestartDialog();
     InstallAnnealingDialog();
     InstallPlotStyleDialog();

@@ -1,9 +1,21 @@
 // The core side of the global-optimisation dialog: the program defaults
 // of the settings, the reflection count of a resolution (refused below the
 // data), the preparation's refusals and its hand-over of the set-up's
-// fragments, and the run that keeps the dialog's records and says the
-// procedure is not available.
+// fragments, the run that keeps the dialog's records and refuses a model
+// without atoms or amplitudes, and a displaced sucrose model annealed back
+// onto its place from the dialog's records.
+#include "core/maps/tests/MapsTestSupport.h"
+
+#include "core/anneal/tests/SucroseAnnealData.h"
+#include "core/crystal/CrystalData.h"
+#include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/model/CrystalGeometry.h"
+#include "core/reflections/CellContent.h"
+#include "core/run/RunState.h"
+
+#include <filesystem>
+#include <unistd.h>
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/gui_bridge/AnnealingEntries.h"
@@ -110,10 +122,228 @@ TEST_F(AnnealingEntriesTest, DefaultsCountsAndTheRun) {
     c.SetInt(2, 25);
     b.Mode = 2;
     RunSaFromDialog(s, m, c, 0.3f, b);
-    EXPECT_EQ(Trimmed(MessageText), "RunSaFromDialog: not available in this build.");
+    EXPECT_EQ(Trimmed(MessageText), "Simulated Annealing: no parameter to refine or no reflections within the resolution.");
     EXPECT_EQ(SaSettings.Int(16), 3);
     EXPECT_EQ(SaCycleOptions.Int(2), 25);
     EXPECT_EQ(AntiBumpSettings.Mode, 2);
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// Sucrose with its glucose half displaced: the dialog's run with that half
+// as the one free fragment brings it back and makes it the current model.
+class SucroseFromDialog : public mapstest::MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        SaSettings.Reset();
+        SaMoveOptions.Reset();
+        SaCycleOptions.Reset();
+        AntiBumpSettings.Reset();
+        ResetMessageTexts();
+        ASSERT_TRUE(ReadSucrose(data));
+        // The solution files go to a scratch folder.
+        scratch_ = std::filesystem::temp_directory_path() / ("vek_sa_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(scratch_);
+        WorkFileNames.ProjectStem = (scratch_ / "sucrose").string();
+        mapstest::SetCellEdges(data.cell[0], data.cell[1], data.cell[2], data.cell[3], data.cell[4], data.cell[5]);
+        mapstest::InterpretGroup("P 1 21 1");
+        ASSERT_EQ(InstallCellContent({{"C", 24}, {"O", 22}}), "");
+        const int nr = static_cast<int>(data.reflections.size());
+        ReflectionStoreSize.nreflDim = nr;
+        AllocRiflessi(1);
+        ReflectionCounts.nrefl = nr;
+        ReflectionDataState = 2;
+        for (int i = 1; i <= nr; ++i) {
+            const auto& r = data.reflections[static_cast<std::size_t>(i - 1)];
+            for (int k = 0; k < 3; ++k) Riflessi.hkl(static_cast<std::size_t>(k + 1), static_cast<std::size_t>(i)) = r.Hkl[k];
+            Riflessi.fObs(i) = r.Fobs;
+            Riflessi.sinTheta2(i) = ReflectionS2Of(r.Hkl[0], r.Hkl[1], r.Hkl[2]);
+        }
+        const int na = static_cast<int>(data.atoms.size());
+        AtomCounts.AtomCapacity = na;
+        AllocAtomi(1);
+        AtomCounts.AtomCount = na;
+        for (int i = 1; i <= na; ++i) {
+            const auto& a = data.atoms[static_cast<std::size_t>(i - 1)];
+            const auto k = static_cast<std::size_t>(i);
+            for (int c = 1; c <= 3; ++c) Atomi.AtPosition(static_cast<std::size_t>(c), k) = a.Position(c);
+            Atomi.AtPosition(5, k) = 1.0f;
+            Atomi.AtBiso(k) = a.Biso;
+            Atomi.AtCode(k) = (a.AtomicNumber == 6 ? 1 : 2) * 10000 + i;
+            Atomi.AtLabel.Set(i, a.Label);
+            if (a.Label == "O10" || a.Label.rfind("C1", 0) == 0 || a.Label == "O12" || a.Label == "O13" ||
+                a.Label == "O14" || a.Label == "O16")
+                half.push_back(i);
+        }
+    }
+    void TearDown() override {
+        SaSetupHooks = {};
+        ReleaseSaDialog();
+        AtomCounts.AtomCount = 0;
+        AllocAtomi(2);
+        AllocRiflessi(2);
+        ReflectionDataState = 0;
+        WorkFileNames.ProjectStem.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(scratch_, ec);
+        MapsTest::TearDown();
+    }
+    std::filesystem::path scratch_;
+    // The dialog prepared with the free half as the one fragment (box and
+    // orientation range from the fixture's words below).
+    void Prepare() {
+        SaSetupHooks.DescribeModel = [](std::vector<SaFragmentData>& fragments, std::vector<SaTorsionData>&) {
+            SaFragmentData g;
+            g.Atoms = FreeHalf;
+            g.Refine = {1, 1, 1, 1, 1, 1};
+            g.Lower = BoxLow, g.Upper = BoxHigh;
+            g.Rotation = FreeRotation;
+            fragments = {g};
+        };
+        float lower = 0, upper = 0;
+        ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    }
+    SucroseData data;
+    std::vector<int32_t> half;
+    SaSettingsBlock s;
+    SaMoveOptionsBlock m;
+    SaCycleOptionsBlock cy;
+    AntiBumpSettingsBlock b;
+    static inline std::vector<int32_t> FreeHalf;
+    static inline std::array<float, 3> BoxLow{}, BoxHigh{};
+    static inline std::array<float, 2> FreeRotation{};
+};
+
+
+TEST_F(SucroseFromDialog, TheDisplacedHalfComesBack) {
+    ASSERT_EQ(half.size(), 11u);
+    // The half moved 0.6 Å along a and turned by 14° about its centroid
+    // (about z: the first rotation parameter 0.54).
+    Vec3f c(0, 0, 0);
+    for (int32_t i : half) c = c + data.atoms[static_cast<std::size_t>(i - 1)].Position;
+    c = c * (1.0f / 11.0f);
+    const Mat3f q = RotationFromUniform(0.54f, 0.5f, 0.0f);
+    const Mat3f& o = CrystalData.orthMatrixAX;
+    const Mat3f& f = CrystalData.fracMatrixAX;
+    for (int32_t i : half) {
+        const auto k = static_cast<std::size_t>(i);
+        Vec3f x(Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k));
+        x = f * (q * (o * x - o * c) + o * c) + Vec3f(0.08f, 0, 0);
+        for (int m = 1; m <= 3; ++m) Atomi.AtPosition(static_cast<std::size_t>(m), k) = x(m);
+    }
+    FreeHalf = half;
+    for (int k = 0; k < 3; ++k) BoxLow[k] = c(k + 1) - 0.12f, BoxHigh[k] = c(k + 1) + 0.12f;
+    FreeRotation = {0.0f, 0.2f};
+    Prepare();
+    if (HasFatalFailure()) return;
+    s.SetReal(12, 1.3f);
+    s.SetInt(16, 1);
+    s.SetInt(38, 7);
+    m.SetReal(1, 2.0f);
+    m.SetReal(2, 0.8f);
+    m.SetInt(5, 5);
+    m.SetInt(9, 0);
+    m.SetInt(10, 0);
+    cy.SetInt(2, 40);
+    RunSaFromDialog(s, m, cy, 0.3f, b);
+    EXPECT_EQ(s.Int(1), 6);
+    double sum = 0;
+    for (int32_t i : half) {
+        const auto k = static_cast<std::size_t>(i);
+        const Vec3f d = o * (Vec3f(Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k)) -
+                             data.atoms[k - 1].Position);
+        sum += d(1) * d(1) + d(2) * d(2) + d(3) * d(3);
+    }
+    EXPECT_LT(std::sqrt(sum / 11.0), 0.1);
+    const std::string out = Listing();
+    EXPECT_NE(out.find(" Number of parameters:         6"), std::string::npos);
+    EXPECT_NE(out.find(" Number of used reflections:   "), std::string::npos);
+    EXPECT_NE(out.find(" Best run: 1"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(scratch_ / "sucrose_best1.cif"));
+    // The fixed half did not move.
+    EXPECT_EQ(Atomi.AtPosition(1, 2), data.atoms[1].Position(1));
+}
+
+TEST_F(SucroseFromDialog, RandomStartMovesOnlyTheFreeFragment) {
+    FreeHalf = half;
+    for (int k = 0; k < 3; ++k) BoxLow[k] = 0.0f, BoxHigh[k] = 1.0f;
+    FreeRotation = {0.0f, 0.0f};
+    Prepare();
+    if (HasFatalFailure()) return;
+    const Mat3f& o = CrystalData.orthMatrixAX;
+    auto position = [](int32_t i) {
+        const auto k = static_cast<std::size_t>(i);
+        return Vec3f(Atomi.AtPosition(1, k), Atomi.AtPosition(2, k), Atomi.AtPosition(3, k));
+    };
+    auto length = [&](const Vec3f& v) {
+        const Vec3f c = o * v;
+        return std::sqrt(c(1) * c(1) + c(2) * c(2) + c(3) * c(3));
+    };
+    const float span = length(position(half.front()) - position(half.back()));
+    const Vec3f before = position(half.front());
+    RandomizeSaParameters();
+    EXPECT_GT(length(position(half.front()) - before), 1e-3f);
+    EXPECT_NEAR(length(position(half.front()) - position(half.back())), span, 1e-3f);
+    for (int32_t i = 1; i <= 23; ++i)
+        if (std::find(half.begin(), half.end(), i) == half.end()) EXPECT_EQ(position(i)(1), data.atoms[static_cast<std::size_t>(i - 1)].Position(1));
+}
+
+TEST_F(SucroseFromDialog, WithoutASetUpTheFragmentsComeFromTheBonds) {
+    static std::vector<int32_t> sizes;
+    sizes.clear();
+    SaDialogHooks.ReceiveModel = [](const std::vector<int32_t>& s, int, int, float) { sizes = s; };
+    float lower = 0, upper = 0;
+    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    SaDialogHooks = {};
+    // Sucrose is one molecule: one fragment of its 23 atoms, listed.
+    EXPECT_EQ(sizes, std::vector<int32_t>{23});
+    const std::string out = Listing();
+    EXPECT_NE(out.find("List of fragments"), std::string::npos);
+    EXPECT_NE(out.find("     1       6               O10,O1,O20,"), std::string::npos) << out;
+    // Its rotatable bonds are the torsion rows, each at its angle.
+    EXPECT_NE(out.find("List of Internal DOFs"), std::string::npos);
+    SaTorsionData t;
+    ASSERT_TRUE(GetTorsionRow(1, t));
+    EXPECT_EQ(t.Refine, 1);
+    EXPECT_EQ(t.Lower, -180.0f);
+    EXPECT_NE(t.Value, 0.0f);
+}
+
+TEST_F(SucroseFromDialog, TheAntiBumpRowsAreTheModelsElementPairs) {
+    static std::vector<std::array<float, 4>> rows; // state, distance, za, zb
+    rows.clear();
+    SaDialogHooks.ResetRestraints = [](int n) { rows.assign(static_cast<std::size_t>(n), {}); };
+    SaDialogHooks.ReceiveRestraint = [](int i, int32_t state, float d, const std::vector<int32_t>& z) {
+        rows[static_cast<std::size_t>(i)] = {static_cast<float>(state), d, static_cast<float>(z[0]), static_cast<float>(z[1])};
+    };
+    FreeHalf = half;
+    BoxLow = {0, 0, 0}, BoxHigh = {1, 1, 1};
+    FreeRotation = {0.0f, 1.0f};
+    Prepare();
+    if (HasFatalFailure()) return;
+    SaDialogHooks = {};
+    // C and O: C-C, C-O, O-O, all inactive.
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][2], 6.0f);
+    EXPECT_EQ(rows[2][3], 8.0f);
+    for (const auto& r : rows) EXPECT_EQ(r[0], -4.0f);
+    // O-O active at 2.8 Å: every pair of the 11 oxygens (each with itself
+    // too) is restrained at 2.8 x 0.7.
+    SetBumpPair(3, 2.8f, 4);
+    b.Mode = 2;
+    b.Scale = 0.7f;
+    s.SetInt(16, 1);
+    m.SetInt(9, 0);
+    m.SetInt(10, 0);
+    m.SetInt(5, 1);
+    cy.SetInt(2, 1);
+    RunSaFromDialog(s, m, cy, 0.3f, b);
+    EXPECT_NE(Listing().find(" Anti-bump restraints: 66"), std::string::npos);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/gui_bridge/FourierEntries.h"
@@ -194,6 +195,75 @@ TEST_F(FourierEntriesTest, ViewerWithoutAModelOrWindowAnswersMinusOne) {
     EXPECT_EQ(ShowModelInViewer(), -1);
     Load({Atom("C1", 2, 2)});
     EXPECT_EQ(ShowModelInViewer(), -1); // no viewer installed in the core tests
+}
+
+} // namespace
+} // namespace vek
+
+namespace vek {
+namespace {
+
+// The Fourier cube as the display's overlay points: placed where the
+// dialog's cube stands, moved with the pointer, and taken away only when
+// it is the cube's.
+class CubeOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Display2D.Reset();
+        Display2DState.Reset();
+        Molcom = MolcomSet{};
+        AllocMolcom(1);
+        auto& d = Display2D;
+        d.DeviceRect = {0, 0, 400, 300};
+        d.PlotScaleX = d.PlotScaleY = 20.0f; // 20 pixels per Å
+        d.PlotOffsetX = 10.0f, d.PlotOffsetY = 7.5f;
+    }
+    void TearDown() override {
+        AllocMolcom(2);
+        Molcom = MolcomSet{};
+        Display2D.Reset();
+        Display2DState.Reset();
+    }
+};
+
+TEST_F(CubeOverlayTest, PlacedMovedAndTakenAway) {
+    auto& d = Display2D;
+    Display2DState.CubeEdge = 3.0f;
+    Display2DState.CubeShiftX = 40; // already dragged 2 Å to the right
+    SetFourierCubeOverlay(1);
+    EXPECT_EQ(d.BoxState, 0);
+    EXPECT_FLOAT_EQ(d.BoxHalfWidth, 3.0f);
+    EXPECT_NEAR(d.BoxCentre[0], 2.0f, 1e-5f); // (200 + 40) / 20 - 10
+    EXPECT_NEAR(d.BoxCentre[1], 0.0f, 1e-5f);
+    // Not placed yet: a drag moves its centre (down the screen is -y).
+    DragOverlayPoints2D(20, 10);
+    EXPECT_NEAR(d.BoxCentre[0], 3.0f, 1e-5f);
+    EXPECT_NEAR(d.BoxCentre[1], -0.5f, 1e-5f);
+    // Placed: the nine points move together, the view word stays.
+    d.BoxState = 1;
+    for (int k = 1; k <= 9; ++k) SetItemXYZ(k, Vec3f(static_cast<float>(k), 0, 1));
+    d.ViewChange = 4;
+    DragOverlayPoints2D(-40, 20);
+    for (int k = 1; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(ItemXYZ(k)(1), static_cast<float>(k) - 2.0f, 1e-5f);
+        EXPECT_NEAR(ItemXYZ(k)(2), -1.0f, 1e-5f);
+        EXPECT_NEAR(ItemXYZ(k)(3), 1.0f, 1e-6f);
+    }
+    EXPECT_EQ(d.ViewChange, 4);
+    EXPECT_EQ(Display2DState.OverlayDragging, 0);
+    // A second showing keeps the placed cube; a new edge places it again.
+    SetFourierCubeOverlay(1);
+    EXPECT_EQ(d.BoxState, 1);
+    Display2DState.CubeEdge = 4.0f;
+    SetFourierCubeOverlay(1);
+    EXPECT_EQ(d.BoxState, 0);
+    SetFourierCubeOverlay(0);
+    EXPECT_EQ(d.BoxState, -1);
+    // Another tool's box is left alone.
+    d.BoxState = 9;
+    SetFourierCubeOverlay(0);
+    EXPECT_EQ(d.BoxState, 9);
 }
 
 } // namespace

@@ -6,17 +6,26 @@
 
 #include "core/gui_bridge/RestartEntries.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/gui_bridge/TrialMapActions.h"
+#include "core/phasing/VldProcedure.h"
 
 namespace vek::testing {
 namespace {
 
-using RestartRun = Co110Run;
+class RestartRun : public Co110Run {
+protected:
+    // The data run of co110 that the dialogs start from.
+    void DataRun() {
+        WriteText("co110.vek",
+                  "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
+                  "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%end\n");
+        ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    }
+};
 
 TEST_F(RestartRun, TheDialogsPlanIsTheSolvesPlan) {
-    WriteText("co110.vek",
-              "%job co110\n%structure co110\n%data\ncell 7.9999 9.3718 14.7362 82.625 81.527 81.726\nspac P -1\n"
-              "cont C 32 H 32 N 8 O 8 F 12 S 4 Co 2\nrefl co110.hkl\nfosq\nknow co110.res\n%end\n");
-    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    DataRun();
+    if (HasFatalFailure()) return;
     std::vector<float> e;
     RestartStrategyRecord record{};
     TrialBlockPairs blocks;
@@ -74,6 +83,45 @@ TEST_F(RestartRun, VldTrialsGoOnAfterTheSessionsUnlessReset) {
         EXPECT_EQ(SolveOptions.VldTrialsDone, c.doneAfter);
     }
     SolveOptions.VldTrialsDone = 0;
+}
+
+// Re-compute trial of the trial dialogs: trial 7 of a block of 12 runs
+// again alone, from the seed it had, to the figure it had.
+TEST_F(RestartRun, ARecomputedTrialRunsAloneFromItsOwnSeed) {
+    DataRun();
+    if (HasFatalFailure()) return;
+    std::vector<float> e;
+    RestartStrategyRecord record{};
+    TrialBlockPairs blocks;
+    ASSERT_EQ(GetRestartStrategyData(e, record, blocks), 0);
+    blocks = {{12, 3}};
+    std::FILE* listing = std::fopen((dir_ / "dialog.out").c_str(), "w");
+    AttachUnit(6, listing);
+    RunPhaseFromDialog({3, 1, 0, 25, 2, 0, 0, 0, 0}, blocks);
+    const auto first = SolveResults.Trials;
+    ASSERT_GE(first.size(), 7u);
+    ASSERT_EQ(first[6].Trial, 7);
+    TrialMapValues v{};
+    v[4] = 700;  // trial 7
+    v[6] = 3;    // complete refinement
+    v[7] = 2;    // the tangent formula (SDM)
+    EXPECT_EQ(RunStoredTrialAction(5, v, blocks), 0);
+    AttachUnit(6, nullptr);
+    std::fclose(listing);
+    const auto again = SolveResults.Trials;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].Trial, 7);
+    EXPECT_EQ(again[0].Seed, first[6].Seed);
+    EXPECT_FLOAT_EQ(again[0].Fom, first[6].Fom);
+    EXPECT_EQ(SolvePlan.TrialTotal, 1);
+    const std::string out = ReadText(dir_ / "dialog.out");
+    for (const char* line : {" Recomputing phases for trial no.    7",
+                             "   Summary for Block #    1/   1 from trial     7 to trial     7"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // The restart dialog's plan is back for its next run.
+    EXPECT_EQ(DialogSolvePlan.SingleTrial, 0);
+    EXPECT_EQ(VldControl.SingleTrial, 0);
+    DialogSolvePlan.Reset();
 }
 
 } // namespace

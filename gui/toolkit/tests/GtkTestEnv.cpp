@@ -112,6 +112,17 @@ gboolean Watchdog::Bite(gpointer data) {
     return first ? FALSE : TRUE;
 }
 
+std::string ClickAndCloseBox(GtkWidget* button) {
+    std::string text;
+    Responder r([&](GtkWindow* w) {
+        text = FindMessageText(GTK_WIDGET(w));
+        gtk_widget_destroy(GTK_WIDGET(w));
+    });
+    gtk_button_clicked(GTK_BUTTON(button));
+    Drain();
+    return text;
+}
+
 std::string FindMessageText(GtkWidget* root) {
     GtkWidget* label = FindWidget(root, [](GtkWidget* w) {
         return GTK_IS_LABEL(w) && std::string(gtk_widget_get_name(w)) == "message-text";

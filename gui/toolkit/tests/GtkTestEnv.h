@@ -59,6 +59,9 @@ private:
 
 // Text of the first label named "message-text" inside a widget tree.
 std::string FindMessageText(GtkWidget* root);
+// Clicks the button, closes the first window it opens (a message box) and
+// returns that window's message text ("" when none opened).
+std::string ClickAndCloseBox(GtkWidget* button);
 // Clicks the button whose label (mnemonic removed) equals text.
 bool ClickButton(GtkWidget* root, const std::string& text);
 // Processes pending events.

@@ -4,7 +4,7 @@
 // reflection count of a resolution, the fragment page with its limits
 // pulled to each other and a one-atom fragment that cannot rotate, the
 // torsion table and its Refine head, the anti-bump modes; Execute storing
-// the conditions in the core and saying the procedure is not available,
+// the conditions in the core and refusing a run without amplitudes,
 // an automatic value left untouched; Quit and the window's close.
 #include "GtkTestEnv.h"
 #include "ScratchHome.h"
@@ -14,8 +14,10 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/gui_bridge/AnnealingEntries.h"
+#include "core/run/RunState.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
+#include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/workbench/AnnealingDialog.h"
 #include "gui/workbench/MainWindow.h"
@@ -178,8 +180,9 @@ TEST_F(AnnealingDialogTest, ConditionsFromTheCoreAndExecuteStoresThem) {
     EXPECT_NEAR(low, 1.0, 1e-4);
     EXPECT_NEAR(high, 4.0, 1e-4);
     EXPECT_NEAR(Value(Part(d, "spinres")), 2.0, 1e-4);
-    // No fragment or torsion without the annealing set-up.
-    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(Part(d, "combo_frags"))), nullptr), 0);
+    // Without a set-up of its own the fragments are the model's connected
+    // fragments: here four lone atoms (no torsion).
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(Part(d, "combo_frags"))), nullptr), 4);
     EXPECT_EQ(Part(d, "refine1"), nullptr);
     EXPECT_EQ(LabelText(Part(d, "numRefPar")), "0");
     // The reflections from 3 Å up to the largest spacing; below the data
@@ -195,7 +198,7 @@ TEST_F(AnnealingDialogTest, ConditionsFromTheCoreAndExecuteStoresThem) {
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(Part(d, "Ncycles_spin")));
     ResetMessageTexts();
     Click(Part(d, "okbutton1"));
-    EXPECT_EQ(Trimmed(MessageText), "RunSaFromDialog: not available in this build.");
+    EXPECT_EQ(Trimmed(MessageText), "Simulated Annealing: no parameter to refine or no reflections within the resolution.");
     EXPECT_EQ(SaSettings.Int(16), 5);
     EXPECT_EQ(SaSettings.Int(13), 2);
     EXPECT_NEAR(SaSettings.Real(12), 3.0f, 1e-4);
@@ -339,6 +342,11 @@ TEST_F(AnnealingDialogTest, AtomicParametersOkKeepsTheCellsCancelUndoesThem) {
         Atomi.AtOccupancy(i) = 1.0f;
         Atomi.AtBiso(i) = 3.0f;
     }
+    // A set-up without fragments: only the atoms' own shifts count.
+    SaSetupHooks.DescribeModel = [](std::vector<SaFragmentData>& f, std::vector<SaTorsionData>& t) {
+        f.clear();
+        t.clear();
+    };
     Open();
     GtkWidget* d = GlobalOpt.Dialog;
     ASSERT_NE(d, nullptr);
@@ -363,3 +371,79 @@ TEST_F(AnnealingDialogTest, AtomicParametersOkKeepsTheCellsCancelUndoesThem) {
     EXPECT_EQ(LabelText(GetWidgetData(d, "numRefPar")), "3");
     Click(GetWidgetData(d, "cancelbutton1"));
 }
+
+namespace vek {
+namespace {
+
+// Three runs, then the solutions menu: the best one shown at once, Cancel
+// back to it, Save of another keeps it, and the menu opens on it next time.
+TEST_F(AnnealingDialogTest, SolutionsMenuShowsKeepsAndCancels) {
+    LoadDataAndModel();
+    const int hkl[5][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}};
+    for (std::size_t i = 1; i <= 5; ++i) {
+        for (std::size_t k = 1; k <= 3; ++k) Riflessi.hkl(k, i) = hkl[i - 1][k - 1];
+        Riflessi.fObs(i) = 12.0f - 2.0f * static_cast<float>(i);
+    }
+    for (std::size_t i = 1; i <= 4; ++i) Atomi.AtPosition(1, i) = 0.1f * static_cast<float>(i);
+    WorkFileNames.ProjectStem = (root_ / "sa").string();
+    // No run yet: nothing to show.
+    Open();
+    GtkWidget* d = GlobalOpt.Dialog;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(test::ClickAndCloseBox(Part(d, "solutions_button")), "No solutions available.");
+    SetValue(Part(d, "Nrun_spin"), 3);
+    SetActive(Part(d, "auto_cycles_check"), false);
+    SetValue(Part(d, "Ncycles_spin"), 1);
+    Click(Part(d, "okbutton1"));
+    std::vector<int32_t> runs;
+    std::vector<float> costs;
+    std::string name;
+    ASSERT_EQ(ListSaSolutions(runs, costs, name), 3);
+    EXPECT_LE(costs[0], costs[1]);
+    EXPECT_LE(costs[1], costs[2]);
+    EXPECT_TRUE(fs::exists(root_ / "sa_best1.cif"));
+    EXPECT_TRUE(fs::exists(root_ / "sa_best3.cif"));
+    // The menu opens on the best solution, already shown.
+    Atomi.AtPosition(1, 1) = 0.77f;
+    Click(Part(d, "solutions_button"));
+    GtkWidget* menu = GlobalOpt.SolutionsMenu;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(Visible(d));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(menu)), "Solutions menu");
+    GtkWidget* list = Part(menu, "listaSoluzioni");
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(list)), nullptr), 3);
+    const float best = Atomi.AtPosition(1, 1);
+    EXPECT_NE(best, 0.77f);
+    // Looking at the third, then Cancel: the best one again.
+    GtkTreePath* path = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), path);
+    gtk_tree_path_free(path);
+    const float third = Atomi.AtPosition(1, 1);
+    Click(Part(menu, "cancel_button"));
+    EXPECT_EQ(GlobalOpt.SolutionsMenu, nullptr);
+    EXPECT_TRUE(Visible(d));
+    EXPECT_EQ(Atomi.AtPosition(1, 1), best);
+    // Save of the third keeps it, and the next opening starts there.
+    Click(Part(d, "solutions_button"));
+    menu = GlobalOpt.SolutionsMenu;
+    ASSERT_NE(menu, nullptr);
+    list = Part(menu, "listaSoluzioni");
+    path = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), path);
+    gtk_tree_path_free(path);
+    Click(Part(menu, "save_button"));
+    EXPECT_EQ(Atomi.AtPosition(1, 1), third);
+    Click(Part(d, "solutions_button"));
+    menu = GlobalOpt.SolutionsMenu;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetSelectedRowIndex(Part(menu, "listaSoluzioni")), 2);
+    // Save without a row: the box, and the menu closes.
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(Part(menu, "listaSoluzioni"))));
+    EXPECT_EQ(test::ClickAndCloseBox(Part(menu, "save_button")), "No solutions selected.");
+    EXPECT_EQ(GlobalOpt.SolutionsMenu, nullptr);
+    Click(Part(d, "cancelbutton1"));
+    WorkFileNames.ProjectStem.clear();
+}
+
+} // namespace
+} // namespace vek

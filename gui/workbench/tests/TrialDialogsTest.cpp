@@ -65,17 +65,6 @@ void SelectRow(GtkWidget* d, int row) { SelectTreeRow(Part(d, "listaTrials"), ro
 
 // Clicks the dialog's button while the message box it opens is answered;
 // returns the message ("" when none).
-std::string ClickWithMessage(GtkWidget* button) {
-    std::string text;
-    test::Responder r([&](GtkWindow* w) {
-        text = test::FindMessageText(GTK_WIDGET(w));
-        gtk_widget_destroy(GTK_WIDGET(w));
-    });
-    gtk_button_clicked(GTK_BUTTON(button));
-    test::Drain();
-    return text;
-}
-
 class TrialDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,7 +137,7 @@ TEST_F(TrialDialogsTest, ContourNeedsATrialAndSendsItPlusOne) {
     GtkWidget* list = Part(d, "listaTrials");
     EXPECT_EQ(CountTreeRows(list), 3);
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Part(d, "label"))), "Starting 2D contour");
-    EXPECT_EQ(ClickWithMessage(Part(d, "ok_button")), "You should select a trial!");
+    EXPECT_EQ(test::ClickAndCloseBox(Part(d, "ok_button")), "You should select a trial!");
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(d));
     EXPECT_TRUE(Calls.empty());
     SelectRow(d, 2);
