@@ -226,7 +226,8 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     C.PercCamminoSA = 1.0e-4f;
     C.MdmTrialsRun = 0;
     bool skipped = false;
-    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+    // One trial of the loop; true when the loop ends with it.
+    auto runTrial = [&](int32_t t) -> bool {
         C.CurrentTrial = t;
         ++C.MdmTrialsRun;
         if (t - lastFomChange > 10 && C.WorkingSizeClass < 4) {
@@ -392,7 +393,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 EndTrialVLD();
                 FileTrialRow(t);
                 C.KWStop = 1;
-                break;
+                return true;
             }
             stats.Add(t, C.FinalFom2, mean, sd);
             WriteRestart(restart, t, stats.Sum);
@@ -405,7 +406,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             if (examined) {
                 if (C.KWStop == 1) {
                     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-                    break;
+                    return true;
                 }
             }
             ShowTrialStatusLine();
@@ -413,7 +414,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         if (stop == 0 && AbInitioHooks.UserStopCode) stop = AbInitioHooks.UserStopCode();
         if (stop == 1) {
             skipped = true;
-            break;
+            return true;
         }
         if (t <= 2 || t == C.LastTrial) {
             EndTrialVLD();
@@ -423,10 +424,13 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             C.Cycle = C.BestCycle;
             C.BestCorre = C.BestCorre;
             KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-            break;
+            return true;
         }
-        if (stop != 0) break;
-    }
+        if (stop != 0) return true;
+        return false;
+    };
+    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t)
+        if (runTrial(t)) break;
     if (skipped) {
         C.FirstTrial = std::max(C.FirstTrial - 1, 0);
         FomInputs.CurrentTrial = 0;
