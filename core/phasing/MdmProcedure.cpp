@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/data/ReflectionBlocks.h"
@@ -15,13 +17,17 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/MdmRestart.h"
+#include "core/phasing/MdmTrialJournal.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/TangentAlphas.h"
 #include "core/phasing/VldProcedure.h"
+#include "core/data/LsqCycleState.h"
+#include "core/refine/BestTrials.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/TrialWorkers.h"
 
 namespace vek {
 
@@ -94,11 +100,63 @@ void FileTrialRow(int32_t t) {
 
 void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
     auto& C = VldControl;
-    if (!file.Active()) return;
+    // The loop writes the file; a trial process never does.
+    if (!file.Active() || InTrialWorker()) return;
     MdmRestartRecord r{t, C.FirstCycleResid, static_cast<float>(sum)};
     file.Write(r);
     if (C.PrintSwitch == 1)
         WriteListing(" kopen w " + FormatI(t, 5) + FormatF(r.Residual, 20, 15) + FormatF(r.Sum, 20, 15));
+}
+
+
+// Thrown in a trial process once the candidate test of its trial is
+// journaled: nothing after it is needed.
+struct CandidateTestRecorded {};
+
+// The candidate test of the current trial, journaled (in a trial process).
+void RecordCandidateTest(float corre, CandidateTestJournal& j) {
+    auto& C = VldControl;
+    auto& L = LsqCycleState;
+    j = CandidateTestJournal{};
+    j.Digest = CandidateTestDigest(corre);
+    const std::size_t begin = TrialListingSoFar().size();
+    const float bestR = L.VldBestR;
+    const int32_t seed = FomInputs.RandomSeed, passes = L.PassCount, solved = C.SolvedTrial, stopped = C.KWStop;
+    BestTrialOfferHooks.Record = [&j](const BestTrialOffer& o) { j.Offers.push_back(o); };
+    Ingrana(corre);
+    BestTrialOfferHooks.Reset();
+    j.Listing = TrialListingSoFar().substr(begin);
+    // Only a test that filed results can be taken over: a model better
+    // than the run's best, an accepted candidate or a drawn random number
+    // leave state the loop keeps, and the loop runs such a test itself.
+    j.Plain = stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
+              C.SolvedTrial == solved && BestTrials.LastStoredTrial == C.CurrentTrial;
+    j.FinalFom = C.FinalFom;
+    j.LsqR = C.LsqR;
+    j.PassCount = L.PassCount - passes;
+    j.RFactor = L.RFactor;
+}
+
+// The candidate test of trial t taken from its journal: its listing, its
+// offers to the best-trial store and the figures the test leaves.
+void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
+    auto& C = VldControl;
+    auto& L = LsqCycleState;
+    if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
+    C.IfExamin = 1;
+    WritePartialRecord(UnitNumbers.Output, j.Listing);
+    for (const BestTrialOffer& o : j.Offers) {
+        OfferModelSlot(o);
+        BestTrials.LastStoredTrial = o.Trial;
+        L.LastTrial = o.Trial;
+    }
+    L.TrialNumber = t;
+    L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
+    L.ProcedureStop = 0;
+    L.PassCount += j.PassCount;
+    L.RFactor = j.RFactor;
+    C.LsqR = j.LsqR;
+    C.FinalFom = j.FinalFom;
 }
 
 } // namespace
@@ -226,9 +284,8 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     C.PercCamminoSA = 1.0e-4f;
     C.MdmTrialsRun = 0;
     bool skipped = false;
-    // One trial of the loop; true when the loop ends with it.
-    auto runTrial = [&](int32_t t) -> bool {
-        C.CurrentTrial = t;
+    // The thresholds of trial t, lowered every ten trials.
+    auto scheduleStep = [&](int32_t t) {
         ++C.MdmTrialsRun;
         if (t - lastFomChange > 10 && C.WorkingSizeClass < 4) {
             C.StopFinalFom2 *= 0.9f;
@@ -238,6 +295,48 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             C.PercCamminoSA *= 0.5f;
             lastPercChange = t;
         }
+    };
+    // The trials after the first may run side by side in worker processes
+    // forked once the first trial has ended: a trial's phases and figures
+    // do not depend on the trials before it, only the filing of its
+    // results does, and that stays with the loop. The loop runs every
+    // trial up to its candidate test itself (the random start, the
+    // direct-methods trial with its filing, the EDM cycles and figures of
+    // merit) and takes the test (the least squares of the candidate's
+    // model, by far the longest part of a trial) from the trial's worker
+    // when the worker started it from the same state and it only filed
+    // results; otherwise, and for the last trial, it runs the test itself.
+    // The listing is the one of trials run one after the other.
+    TrialWorkers workers;
+    bool recording = false;
+    CandidateTestJournal recorded;
+    auto candidateTest = [&](int32_t t, float corre) {
+        if (recording) {
+            RecordCandidateTest(corre, recorded);
+            throw CandidateTestRecorded{};
+        }
+        if (workers.Running() && t != C.LastTrial && C.KWStop == 0) {
+            const TrialWorkerResult r = workers.Take(t);
+            if (!r.Ok) {
+                workers.Stop();
+                throw std::runtime_error("MDM " + r.Error);
+            }
+            CandidateTestJournal j;
+            if (!ParseJournal(r.Payload, j)) {
+                workers.Stop();
+                throw std::runtime_error("MDM trial " + std::to_string(t) + " failed: its worker sent no whole result");
+            }
+            if (j.Plain && j.Digest == CandidateTestDigest(corre)) {
+                ApplyCandidateTest(j, t);
+                return;
+            }
+        }
+        Ingrana(corre);
+    };
+    // One trial of the loop; true when the loop ends with it.
+    auto runTrial = [&](int32_t t) -> bool {
+        C.CurrentTrial = t;
+        scheduleStep(t);
         if (t >= 2 && Known()) {
             std::string text = "change random model        ";
             text.resize(24, ' ');
@@ -401,7 +500,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
             const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
-            if (examined) Ingrana(corre);
+            if (examined) candidateTest(t, corre);
             FileTrialRow(t);
             if (examined) {
                 if (C.KWStop == 1) {
@@ -429,8 +528,34 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         if (stop != 0) return true;
         return false;
     };
-    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t)
+    const bool sideBySide = !InTrialWorker() && TrialWorkerCount() > 1 && C.LastTrial - C.FirstTrial >= 2 &&
+                            C.MdmSbSwitch == 0 && C.PrintSwitch == 0 && !Known() && C.WorkingSizeClass <= 3 &&
+                            ReflectionCounts.SizeClass <= 3 && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
+                            static_cast<bool>(MdmServices.PhasingTrial);
+    // A trial in its worker: the thresholds and random numbers of the
+    // trials before it, then the trial up to its journaled candidate test.
+    auto workerTrial = [&](int32_t t) -> std::string {
+        AbInitioHooks.UserStopCode = nullptr;
+        for (int32_t k = C.FirstTrial + 1; k < t; ++k) scheduleStep(k);
+        PositionTrialSeed_MDM(t);
+        recording = true;
+        try {
+            runTrial(t);
+        } catch (const CandidateTestRecorded&) {
+            return SerializeJournal(recorded);
+        }
+        return SerializeJournal(CandidateTestJournal{});
+    };
+    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
         if (runTrial(t)) break;
+        if (sideBySide && t == C.FirstTrial) {
+            std::string error;
+            const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+            // Without workers the trials run here, one after the other.
+            if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error)) workers.Stop();
+        }
+    }
+    workers.Stop();
     if (skipped) {
         C.FirstTrial = std::max(C.FirstTrial - 1, 0);
         FomInputs.CurrentTrial = 0;

@@ -26,6 +26,10 @@ namespace vek {
 namespace {
 
 bool insideTrialWorker = false;
+// The listing buffer of a trial process.
+std::FILE* trialListing = nullptr;
+char* trialListingText = nullptr;
+std::size_t trialListingLength = 0;
 
 // A frame on a pipe: trial, ok, listing length, payload (or error) length,
 // then the two texts.
@@ -91,9 +95,7 @@ void DieWithParent(pid_t parent) {
     GuiHooks.Reset();
     RestartWorkerPool(poolThreads);
     ThrowOnFatalStop();
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* listing = open_memstream(&text, &length);
+    std::FILE* listing = trialListing = open_memstream(&trialListingText, &trialListingLength);
     const int unit = UnitNumbers.Output;
     AttachUnit(unit, listing);
     bool ok = false;
@@ -109,10 +111,7 @@ void DieWithParent(pid_t parent) {
         payload = "an unknown exception";
     }
     std::string captured;
-    if (listing) {
-        std::fflush(listing);
-        if (text) captured.assign(text, length);
-    }
+    captured = TrialListingSoFar();
     if (!ok) payload = "trial " + std::to_string(trial) + " failed: " + payload;
     const bool sent = WriteFrame(fd, trial, ok, captured, payload);
     _exit(sent ? 0 : 3);
@@ -169,6 +168,12 @@ void DieWithParent(pid_t parent) {
 } // namespace
 
 bool InTrialWorker() { return insideTrialWorker; }
+
+std::string TrialListingSoFar() {
+    if (!insideTrialWorker || !trialListing) return {};
+    std::fflush(trialListing);
+    return trialListingText ? std::string(trialListingText, trialListingLength) : std::string();
+}
 
 int TrialWorkerCount() { return std::max(1, BoundCoreCount()); }
 

@@ -74,4 +74,8 @@ int TrialWorkerCount();
 // True inside a trial process.
 bool InTrialWorker();
 
+// Inside a trial process: what the trial has written on the listing unit
+// so far (empty elsewhere).
+std::string TrialListingSoFar();
+
 } // namespace vek
