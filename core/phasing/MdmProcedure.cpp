@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,8 @@
 #include "core/phasing/TangentAlphas.h"
 #include "core/phasing/VldProcedure.h"
 #include "core/data/LsqCycleState.h"
+#include "core/plot/Charts.h"
+#include "core/reflections/DataSection.h"
 #include "core/refine/BestTrials.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -112,6 +113,11 @@ void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
 // Thrown in a trial process once the candidate test of its trial is
 // journaled: nothing after it is needed.
 struct CandidateTestRecorded {};
+// A trial's worker failed: the loop ends with the error, which names the
+// trial.
+struct TrialWorkerFailed {
+    std::string Text;
+};
 
 // The candidate test of the current trial, journaled (in a trial process).
 void RecordCandidateTest(float corre, CandidateTestJournal& j) {
@@ -317,15 +323,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         }
         if (workers.Running() && t != C.LastTrial && C.KWStop == 0) {
             const TrialWorkerResult r = workers.Take(t);
-            if (!r.Ok) {
-                workers.Stop();
-                throw std::runtime_error("MDM " + r.Error);
-            }
+            if (!r.Ok) throw TrialWorkerFailed{"MDM " + r.Error};
             CandidateTestJournal j;
-            if (!ParseJournal(r.Payload, j)) {
-                workers.Stop();
-                throw std::runtime_error("MDM trial " + std::to_string(t) + " failed: its worker sent no whole result");
-            }
+            if (!ParseJournal(r.Payload, j))
+                throw TrialWorkerFailed{"MDM trial " + std::to_string(t) + " failed: its worker sent no whole result"};
             if (j.Plain && j.Digest == CandidateTestDigest(corre)) {
                 ApplyCandidateTest(j, t);
                 return;
@@ -535,7 +536,12 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // A trial in its worker: the thresholds and random numbers of the
     // trials before it, then the trial up to its journaled candidate test.
     auto workerTrial = [&](int32_t t) -> std::string {
+        // The window's services are the loop's: a trial process reaches
+        // none of them (nor the user's stop, which the loop polls).
         AbInitioHooks.UserStopCode = nullptr;
+        RunStatusHooks.Reset();
+        ChartWindowHooks.Reset();
+        LsqCoreHooks.ShowLsqCycleStatus = nullptr;
         for (int32_t k = C.FirstTrial + 1; k < t; ++k) scheduleStep(k);
         PositionTrialSeed_MDM(t);
         recording = true;
@@ -546,14 +552,28 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         }
         return SerializeJournal(CandidateTestJournal{});
     };
-    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
-        if (runTrial(t)) break;
-        if (sideBySide && t == C.FirstTrial) {
-            std::string error;
-            const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
-            // Without workers the trials run here, one after the other.
-            if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error)) workers.Stop();
+    try {
+        for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+            if (runTrial(t)) break;
+            if (sideBySide && t == C.FirstTrial) {
+                std::string error;
+                const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+                // Without workers the trials run here, one after the other.
+                if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error)) workers.Stop();
+            }
         }
+    } catch (const TrialWorkerFailed& e) {
+        workers.Stop();
+        WriteListing("");
+        WriteListing(" " + e.Text);
+        ShowMessage("ERROR", e.Text, MessageKinds.MsgError);
+        restart.Close();
+        ShowStatus("");
+        C.KWStop = 0;
+        C.IfExamin = 1;
+        FreeVldArrays();
+        status = -1;
+        return;
     }
     workers.Stop();
     if (skipped) {
