@@ -119,6 +119,11 @@ struct TrialWorkerFailed {
     std::string Text;
 };
 
+// A line the candidate test of a trial process would add to the run's
+// report file: the process writes none, and the loop runs that test itself.
+bool reportLineDue = false;
+void NoteReportLine(const std::string&) { reportLineDue = true; }
+
 // The candidate test of the current trial, journaled (in a trial process).
 void RecordCandidateTest(float corre, CandidateTestJournal& j) {
     auto& C = VldControl;
@@ -129,13 +134,15 @@ void RecordCandidateTest(float corre, CandidateTestJournal& j) {
     const float bestR = L.VldBestR;
     const int32_t seed = FomInputs.RandomSeed, passes = L.PassCount, solved = C.SolvedTrial, stopped = C.KWStop;
     BestTrialOfferHooks.Record = [&j](const BestTrialOffer& o) { j.Offers.push_back(o); };
+    reportLineDue = false;
+    LsqCoreHooks.AppendPhasingReport = NoteReportLine;
     Ingrana(corre);
     BestTrialOfferHooks.Reset();
     j.Listing = TrialListingSoFar().substr(begin);
     // Only a test that filed results can be taken over: a model better
     // than the run's best, an accepted candidate or a drawn random number
     // leave state the loop keeps, and the loop runs such a test itself.
-    j.Plain = stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
+    j.Plain = !reportLineDue && stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
               C.SolvedTrial == solved && BestTrials.LastStoredTrial == C.CurrentTrial;
     j.FinalFom = C.FinalFom;
     j.LsqR = C.LsqR;

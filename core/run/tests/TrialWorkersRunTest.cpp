@@ -1,6 +1,6 @@
 // The MDM trials of a default-route solve on one core and with worker
-// processes on several: the same listing (apart from the clock) and the
-// same model file, whatever the number of workers. The zzuli2 set needs
+// processes on several: the same listing (apart from the clock), the same
+// model file and report file, whatever the number of workers. The zzuli2 set needs
 // eight trials, so the trials after the first run in the workers and the
 // loop takes their candidate tests back in order.
 #include "RunTestSupport.h"
@@ -37,7 +37,8 @@ std::string WithoutClock(const std::string& text) {
     std::string out;
     for (std::string line; std::getline(in, line);) {
         bool clock = false;
-        for (const char* c : {"Korvan starts on", "Korvan ends", "Elapsed time", "CPU Time", "produced by Korvan on"})
+        for (const char* c :
+             {"Korvan starts on", "Korvan ends", "Elapsed time", "CPU Time", "produced by Korvan on", "<b>Date: "})
             clock = clock || line.find(c) != std::string::npos;
         if (!clock) out += line + "\n";
     }
@@ -72,7 +73,7 @@ TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther
         if (CPU_ISSET(c, &all)) cores.push_back(c);
     if (cores.size() < 2) GTEST_SKIP() << "one core: no trial workers";
     struct Result {
-        std::string listing, model;
+        std::string listing, model, report;
     };
     std::vector<Result> results;
     // One core (the trials one after the other), then up to four (the
@@ -95,12 +96,14 @@ TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther
         // Eight trials, the last one accepted.
         EXPECT_NE(out.find("zzuli2          ; soluzione ;    1 ;    8 ;"), std::string::npos) << out;
         const std::string model = ReadText(dir_ / "zzuli2_8.res");
-        results.push_back({WithoutClock(out), WithoutClock(model)});
+        results.push_back({WithoutClock(out), WithoutClock(model), WithoutClock(ReadText(dir_ / "zzuli2.log"))});
         EXPECT_FALSE(results.back().model.empty());
     }
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].listing, results[1].listing);
     EXPECT_EQ(results[0].model, results[1].model);
+    // The report file too: a trial process adds nothing to it.
+    EXPECT_EQ(results[0].report, results[1].report);
 }
 
 // A trial process that dies (here killed while it runs) ends the run in
