@@ -155,6 +155,8 @@ void RecordCandidateTest(float corre, CandidateTestJournal& j) {
 void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
     auto& C = VldControl;
     auto& L = LsqCycleState;
+    // The state the test started from, as the test keeps it.
+    VldTables.Saved.Save();
     if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
     C.IfExamin = 1;
     WritePartialRecord(UnitNumbers.Output, j.Listing);
