@@ -29,6 +29,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/TrialWorkers.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -561,17 +562,25 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         }
         return SerializeJournal(CandidateTestJournal{});
     };
+    // While the workers run, half the cores are theirs (one trial each, a
+    // thread for each trial) and the loop's own passes take the others.
+    struct PoolShare {
+        ~PoolShare() { LimitPoolThreads(0); }
+    } poolShare;
     try {
         for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
             if (runTrial(t)) break;
             if (sideBySide && t == C.FirstTrial) {
                 std::string error;
-                const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+                const int cores = TrialWorkerCount();
+                const int n = std::min(std::max(cores / 2, 1), C.LastTrial - t);
                 // Without workers the trials run here, one after the other.
-                if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error)) workers.Stop();
+                if (workers.Start(t + 1, C.LastTrial, n, workerTrial, error, 1)) LimitPoolThreads(std::max(cores - n, 1));
+                else workers.Stop();
             }
         }
     } catch (const TrialWorkerFailed& e) {
+        LimitPoolThreads(0);
         workers.Stop();
         WriteListing("");
         WriteListing(" " + e.Text);
@@ -584,6 +593,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         status = -1;
         return;
     }
+    LimitPoolThreads(0);
     workers.Stop();
     if (skipped) {
         C.FirstTrial = std::max(C.FirstTrial - 1, 0);

@@ -179,14 +179,14 @@ int TrialWorkerCount() { return std::max(1, BoundCoreCount()); }
 
 TrialWorkers::~TrialWorkers() { Stop(); }
 
-bool TrialWorkers::Start(int32_t first, int32_t last, int workers, Body body, std::string& error) {
+bool TrialWorkers::Start(int32_t first, int32_t last, int workers, Body body, std::string& error, int trialThreads) {
     Stop();
     done_.clear();
     first_ = first;
     last_ = last;
     if (last < first) return true;
     const int n = static_cast<int>(std::clamp<int64_t>(workers, 1, static_cast<int64_t>(last) - first + 1));
-    const int poolThreads = std::max(1, BoundCoreCount() / n);
+    const int poolThreads = trialThreads > 0 ? trialThreads : std::max(1, BoundCoreCount() / n);
     // Nothing the parent has buffered may be written twice.
     std::fflush(nullptr);
     const pid_t self = getpid();

@@ -42,9 +42,11 @@ public:
 
     // Forks `workers` worker processes (at least 1) for the trials
     // first..last; worker i runs trials first + i, first + i + workers, ...
-    // one after the other, each in a process forked from the worker. False
-    // (with the reason in error) when no worker could be started.
-    bool Start(int32_t first, int32_t last, int workers, Body body, std::string& error);
+    // one after the other, each in a process forked from the worker, whose
+    // thread pool has trialThreads threads (0: the bound cores shared out
+    // among the workers). False (with the reason in error) when no worker
+    // could be started.
+    bool Start(int32_t first, int32_t last, int workers, Body body, std::string& error, int trialThreads = 0);
     // The result of a trial; trials are taken in increasing order. Blocks
     // until the trial has ended.
     TrialWorkerResult Take(int32_t trial);

@@ -140,6 +140,8 @@ private:
 // The threads end with the process.
 // The pool that replaced the first one in a forked process.
 Pool* restartedPool = nullptr;
+// The most threads a call may use (0: the pool's own count).
+std::atomic<int> threadLimit{0};
 
 Pool& ThePool() {
     if (restartedPool) return *restartedPool;
@@ -154,6 +156,8 @@ void Serial(int64_t count, const std::function<void(int64_t)>& body) {
 } // namespace
 
 int PoolThreadCount() { return ThePool().Threads(); }
+
+void LimitPoolThreads(int threads) { threadLimit.store(std::max(threads, 0)); }
 
 void RestartWorkerPool(int threads) {
     // The threads of the old pool do not exist in a forked process, and its
@@ -170,6 +174,8 @@ void ParallelFor(int64_t count, const std::function<void(int64_t)>& body, int wo
     }
     Pool& pool = ThePool();
     int threads = workers > 0 ? std::min(workers, pool.Threads()) : pool.Threads();
+    const int limit = threadLimit.load(std::memory_order_relaxed);
+    if (limit > 0) threads = std::min(threads, limit);
     threads = static_cast<int>(std::min<int64_t>(threads, count));
     if (threads <= 1 || !pool.TryRun(count, body, threads)) Serial(count, body);
 }
