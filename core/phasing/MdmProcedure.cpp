@@ -29,11 +29,13 @@
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/TrialWorkers.h"
-#include "core/util/WorkerPool.h"
 
 namespace vek {
 
 MdmServicesBlock MdmServices;
+
+// The trials the MDM loop runs by itself before its trial workers start.
+inline constexpr int32_t kTrialsBeforeWorkers = 3;
 
 namespace {
 
@@ -320,8 +322,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // direct-methods trial with its filing, the EDM cycles and figures of
     // merit) and takes the test (the least squares of the candidate's
     // model, by far the longest part of a trial) from the trial's worker
-    // when the worker started it from the same state and it only filed
-    // results; otherwise, and for the last trial, it runs the test itself.
+    // when the worker has finished it, started it from the same state and
+    // only filed results; otherwise, and for the last trial, it runs the
+    // test itself.
     // The listing is the one of trials run one after the other.
     TrialWorkers workers;
     bool recording = false;
@@ -331,7 +334,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             RecordCandidateTest(corre, recorded);
             throw CandidateTestRecorded{};
         }
-        if (workers.Running() && t != C.LastTrial && C.KWStop == 0) {
+        // A test whose worker has not finished it runs here: the loop never
+        // waits for a worker.
+        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && workers.Ready(t)) {
             const TrialWorkerResult r = workers.Take(t);
             if (!r.Ok) throw TrialWorkerFailed{"MDM " + r.Error};
             CandidateTestJournal j;
@@ -543,6 +548,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                             C.MdmSbSwitch == 0 && C.PrintSwitch == 0 && !Known() && C.WorkingSizeClass <= 3 &&
                             ReflectionCounts.SizeClass <= 3 && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
                             static_cast<bool>(MdmServices.PhasingTrial);
+    const int32_t startAfter = C.FirstTrial + kTrialsBeforeWorkers - 1;
     // A trial in its worker: the thresholds and random numbers of the
     // trials before it, then the trial up to its journaled candidate test.
     auto workerTrial = [&](int32_t t) -> std::string {
@@ -552,7 +558,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         RunStatusHooks.Reset();
         ChartWindowHooks.Reset();
         LsqCoreHooks.ShowLsqCycleStatus = nullptr;
-        for (int32_t k = C.FirstTrial + 1; k < t; ++k) scheduleStep(k);
+        for (int32_t k = startAfter + 1; k < t; ++k) scheduleStep(k);
         PositionTrialSeed_MDM(t);
         recording = true;
         try {
@@ -562,25 +568,21 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         }
         return SerializeJournal(CandidateTestJournal{});
     };
-    // While the workers run, half the cores are theirs (one trial each, a
-    // thread for each trial) and the loop's own passes take the others.
-    struct PoolShare {
-        ~PoolShare() { LimitPoolThreads(0); }
-    } poolShare;
+    // The workers start once the first trials have ended without a
+    // solution (a run that needs a few trials only does not pay for them):
+    // one per core but the loop's, a thread for each trial, each trial
+    // taking the cores the loop leaves.
     try {
         for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
             if (runTrial(t)) break;
-            if (sideBySide && t == C.FirstTrial) {
+            if (sideBySide && t == startAfter && t < C.LastTrial) {
                 std::string error;
-                const int cores = TrialWorkerCount();
-                const int n = std::min(std::max(cores / 2, 1), C.LastTrial - t);
+                const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
                 // Without workers the trials run here, one after the other.
-                if (workers.Start(t + 1, C.LastTrial, n, workerTrial, error, 1)) LimitPoolThreads(std::max(cores - n, 1));
-                else workers.Stop();
+                if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error, 1)) workers.Stop();
             }
         }
     } catch (const TrialWorkerFailed& e) {
-        LimitPoolThreads(0);
         workers.Stop();
         WriteListing("");
         WriteListing(" " + e.Text);
@@ -593,7 +595,6 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         status = -1;
         return;
     }
-    LimitPoolThreads(0);
     workers.Stop();
     if (skipped) {
         C.FirstTrial = std::max(C.FirstTrial - 1, 0);

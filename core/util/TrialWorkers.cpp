@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,8 @@ void DieWithParent(pid_t parent) {
 // of threads; the frame of the trial on fd.
 [[noreturn]] void RunTrialProcess(int fd, int32_t trial, int poolThreads, const TrialWorkers::Body& body) {
     insideTrialWorker = true;
+    // The loop's own work comes first: a trial takes the cores it leaves.
+    setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 5);
     RunFlags.GraphicsWanted = 0;
     RunFlags.HiddenRun = 1;
     GuiHooks.Reset();
@@ -237,7 +240,7 @@ void TrialWorkers::Parse(Worker& w) {
     }
 }
 
-bool TrialWorkers::ReadSome() {
+bool TrialWorkers::ReadSome(int timeoutMs) {
     std::vector<pollfd> fds;
     std::vector<Worker*> who;
     for (Worker& w : workers_)
@@ -248,9 +251,10 @@ bool TrialWorkers::ReadSome() {
     if (fds.empty()) return false;
     int k = 0;
     do {
-        k = poll(fds.data(), fds.size(), -1);
+        k = poll(fds.data(), fds.size(), timeoutMs);
     } while (k < 0 && errno == EINTR);
     if (k < 0) return false;
+    if (k == 0) return false;
     char buf[65536];
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
@@ -274,7 +278,7 @@ TrialWorkerResult TrialWorkers::Take(int32_t trial) {
             done_.erase(it);
             return r;
         }
-        if (trial < first_ || trial > last_ || workers_.empty() || !ReadSome()) break;
+        if (trial < first_ || trial > last_ || workers_.empty() || !ReadSome(-1)) break;
         // A worker that has ended without this trial will not send it.
         const Worker& w = workers_[static_cast<std::size_t>(trial - first_) % workers_.size()];
         if (w.Ended && done_.find(trial) == done_.end()) break;
@@ -282,6 +286,15 @@ TrialWorkerResult TrialWorkers::Take(int32_t trial) {
     TrialWorkerResult r;
     r.Error = "trial " + std::to_string(trial) + " failed: its worker ended without its result";
     return r;
+}
+
+bool TrialWorkers::Ready(int32_t trial) {
+    if (done_.count(trial) == 0 && !workers_.empty()) {
+        // Everything that has come, without waiting for more.
+        while (done_.count(trial) == 0 && ReadSome(0)) {
+        }
+    }
+    return done_.count(trial) > 0;
 }
 
 void TrialWorkers::Stop() {

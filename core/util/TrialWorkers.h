@@ -50,6 +50,9 @@ public:
     // The result of a trial; trials are taken in increasing order. Blocks
     // until the trial has ended.
     TrialWorkerResult Take(int32_t trial);
+    // Whether the result of a trial is in (it is then taken without
+    // waiting); never waits.
+    bool Ready(int32_t trial);
     // Ends every worker and its trial process (also done on destruction).
     void Stop();
     bool Running() const { return !workers_.empty(); }
@@ -61,7 +64,9 @@ private:
         std::string Buffer;
         bool Ended = false;
     };
-    bool ReadSome();
+    // Reads what the workers have sent, waiting at most timeoutMs (-1:
+    // until something comes); false when nothing came or no worker is left.
+    bool ReadSome(int timeoutMs);
     void Parse(Worker& w);
 
     int32_t first_ = 0, last_ = -1;

@@ -135,14 +135,12 @@ private:
     std::exception_ptr error_;
 };
 
+// The pool that replaced the first one in a forked process.
+Pool* restartedPool = nullptr;
+
 // Never destroyed: the process may end from inside a piece (an exit on a
 // fatal error), where joining the threads would wait for the caller itself.
 // The threads end with the process.
-// The pool that replaced the first one in a forked process.
-Pool* restartedPool = nullptr;
-// The most threads a call may use (0: the pool's own count).
-std::atomic<int> threadLimit{0};
-
 Pool& ThePool() {
     if (restartedPool) return *restartedPool;
     static Pool* pool = new Pool(BoundCoreCount());
@@ -156,8 +154,6 @@ void Serial(int64_t count, const std::function<void(int64_t)>& body) {
 } // namespace
 
 int PoolThreadCount() { return ThePool().Threads(); }
-
-void LimitPoolThreads(int threads) { threadLimit.store(std::max(threads, 0)); }
 
 void RestartWorkerPool(int threads) {
     // The threads of the old pool do not exist in a forked process, and its
@@ -174,8 +170,6 @@ void ParallelFor(int64_t count, const std::function<void(int64_t)>& body, int wo
     }
     Pool& pool = ThePool();
     int threads = workers > 0 ? std::min(workers, pool.Threads()) : pool.Threads();
-    const int limit = threadLimit.load(std::memory_order_relaxed);
-    if (limit > 0) threads = std::min(threads, limit);
     threads = static_cast<int>(std::min<int64_t>(threads, count));
     if (threads <= 1 || !pool.TryRun(count, body, threads)) Serial(count, body);
 }

@@ -25,10 +25,6 @@ void ParallelFor(int64_t count, const std::function<void(int64_t)>& body, int wo
 // is bound to when the pool started.
 int PoolThreadCount();
 
-// At most `threads` threads for every call from now on (0 lifts the
-// limit): the trial loops leave the other cores to their worker processes.
-void LimitPoolThreads(int threads);
-
 // In a process just forked from one that used the pool: a new pool of
 // `threads` threads (the forked process has none of the old pool's).
 void RestartWorkerPool(int threads);

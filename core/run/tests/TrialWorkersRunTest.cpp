@@ -1,8 +1,8 @@
 // The MDM trials of a default-route solve on one core and with worker
 // processes on several: the same listing (apart from the clock), the same
-// model file and report file, whatever the number of workers. The zzuli2 set needs
-// eight trials, so the trials after the first run in the workers and the
-// loop takes their candidate tests back in order.
+// model file and report file, whatever the number of workers. The zzuli2
+// set needs eight trials, so the trials after the third run in the workers
+// and the loop takes back the candidate tests they have finished.
 #include "RunTestSupport.h"
 
 #include <fcntl.h>
@@ -132,8 +132,9 @@ TEST_F(TrialWorkersRun, ATrialWhoseProcessDiesEndsTheRunInError) {
         execve(program.c_str(), argv, env);
         _exit(127);
     }
-    // The first trial process seen: one of the trials before the eighth
-    // (the accepted one), which the loop reaches.
+    // The first trial process seen: one of the trials from the fourth on
+    // before the eighth (the accepted one), which the loop reaches after
+    // the worker has told of the failure.
     pid_t killed = 0;
     int status = 0;
     bool ended = false;
@@ -150,7 +151,7 @@ TEST_F(TrialWorkersRun, ATrialWhoseProcessDiesEndsTheRunInError) {
     ASSERT_TRUE(WIFEXITED(status)) << ReadText(dir_ / "console.txt");
     EXPECT_NE(WEXITSTATUS(status), 0);
     const std::string out = ReadText(dir_ / "zzuli2.out");
-    EXPECT_TRUE(std::regex_search(out, std::regex(" MDM trial [2-7] failed: its process ended on signal 9 \\(Killed\\)")))
+    EXPECT_TRUE(std::regex_search(out, std::regex(" MDM trial [4-7] failed: its process ended on signal 9 \\(Killed\\)")))
         << out;
     EXPECT_NE(out.find("Korvan ends in error"), std::string::npos) << out;
     EXPECT_EQ(out.find("soluzione"), std::string::npos) << out;

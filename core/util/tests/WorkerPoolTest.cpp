@@ -51,32 +51,6 @@ TEST(WorkerPool, OneWorkerRunsInOrderOnTheCaller) {
     EXPECT_FALSE(elsewhere);
 }
 
-// A limit on the pool's threads holds for every call until it is lifted:
-// at 1 every piece runs on the caller in order, whatever the call asks for.
-TEST(WorkerPool, ALimitOfOneThreadRunsEveryCallOnTheCaller) {
-    LimitPoolThreads(1);
-    for (int workers : {0, 4}) {
-        SCOPED_TRACE(workers);
-        std::vector<int64_t> order;
-        const auto caller = std::this_thread::get_id();
-        bool elsewhere = false;
-        ParallelFor(
-            50,
-            [&](int64_t i) {
-                order.push_back(i);
-                elsewhere = elsewhere || std::this_thread::get_id() != caller;
-            },
-            workers);
-        ASSERT_EQ(order.size(), 50u);
-        for (int64_t i = 0; i < 50; ++i) EXPECT_EQ(order[std::size_t(i)], i);
-        EXPECT_FALSE(elsewhere);
-    }
-    LimitPoolThreads(0);
-    std::vector<std::atomic<int>> runs(200);
-    ParallelFor(200, [&](int64_t i) { ++runs[std::size_t(i)]; });
-    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
-}
-
 // A call from inside a piece runs serially instead of waiting for the
 // threads that run it; calls from several threads at once all complete.
 TEST(WorkerPool, NestedAndConcurrentCallsComplete) {
