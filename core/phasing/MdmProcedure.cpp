@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "core/data/ReflectionBlocks.h"
@@ -15,18 +16,27 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/MdmRestart.h"
+#include "core/phasing/MdmTrialJournal.h"
 #include "core/phasing/PhaseError.h"
 #include "core/phasing/SigmaAShells.h"
 #include "core/phasing/TangentTrialStep.h"
 #include "core/phasing/TangentAlphas.h"
 #include "core/phasing/VldProcedure.h"
+#include "core/data/LsqCycleState.h"
+#include "core/plot/Charts.h"
+#include "core/reflections/DataSection.h"
+#include "core/refine/BestTrials.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
+#include "core/util/TrialWorkers.h"
 
 namespace vek {
 
 MdmServicesBlock MdmServices;
+
+// The trials the MDM loop runs by itself before its trial workers start.
+inline constexpr int32_t kTrialsBeforeWorkers = 3;
 
 namespace {
 
@@ -95,11 +105,77 @@ void FileTrialRow(int32_t t) {
 
 void WriteRestart(MdmRestartFile& file, int32_t t, double sum) {
     auto& C = VldControl;
-    if (!file.Active()) return;
+    // The loop writes the file; a trial process never does.
+    if (!file.Active() || InTrialWorker()) return;
     MdmRestartRecord r{t, C.FirstCycleResid, static_cast<float>(sum)};
     file.Write(r);
     if (C.PrintSwitch == 1)
         WriteListing(" kopen w " + FormatI(t, 5) + FormatF(r.Residual, 20, 15) + FormatF(r.Sum, 20, 15));
+}
+
+
+// Thrown in a trial process once the candidate test of its trial is
+// journaled: nothing after it is needed.
+struct CandidateTestRecorded {};
+// A trial's worker failed: the loop ends with the error, which names the
+// trial.
+struct TrialWorkerFailed {
+    std::string Text;
+};
+
+// A line the candidate test of a trial process would add to the run's
+// report file: the process writes none, and the loop runs that test itself.
+bool reportLineDue = false;
+void NoteReportLine(const std::string&) { reportLineDue = true; }
+
+// The candidate test of the current trial, journaled (in a trial process).
+void RecordCandidateTest(float corre, CandidateTestJournal& j) {
+    auto& C = VldControl;
+    auto& L = LsqCycleState;
+    j = CandidateTestJournal{};
+    j.Digest = CandidateTestDigest(corre);
+    const std::size_t begin = TrialListingSoFar().size();
+    const float bestR = L.VldBestR;
+    const int32_t seed = FomInputs.RandomSeed, passes = L.PassCount, solved = C.SolvedTrial, stopped = C.KWStop;
+    BestTrialOfferHooks.Record = [&j](const BestTrialOffer& o) { j.Offers.push_back(o); };
+    reportLineDue = false;
+    LsqCoreHooks.AppendPhasingReport = NoteReportLine;
+    Ingrana(corre);
+    BestTrialOfferHooks.Reset();
+    j.Listing = TrialListingSoFar().substr(begin);
+    // Only a test that filed results can be taken over: a model better
+    // than the run's best, an accepted candidate or a drawn random number
+    // leave state the loop keeps, and the loop runs such a test itself.
+    j.Plain = !reportLineDue && stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
+              C.SolvedTrial == solved && BestTrials.LastStoredTrial == C.CurrentTrial;
+    j.FinalFom = C.FinalFom;
+    j.LsqR = C.LsqR;
+    j.PassCount = L.PassCount - passes;
+    j.RFactor = L.RFactor;
+}
+
+// The candidate test of trial t taken from its journal: its listing, its
+// offers to the best-trial store and the figures the test leaves.
+void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
+    auto& C = VldControl;
+    auto& L = LsqCycleState;
+    // The state the test started from, as the test keeps it.
+    VldTables.Saved.Save();
+    if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
+    C.IfExamin = 1;
+    WritePartialRecord(UnitNumbers.Output, j.Listing);
+    for (const BestTrialOffer& o : j.Offers) {
+        OfferModelSlot(o);
+        BestTrials.LastStoredTrial = o.Trial;
+        L.LastTrial = o.Trial;
+    }
+    L.TrialNumber = t;
+    L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
+    L.ProcedureStop = 0;
+    L.PassCount += j.PassCount;
+    L.RFactor = j.RFactor;
+    C.LsqR = j.LsqR;
+    C.FinalFom = j.FinalFom;
 }
 
 } // namespace
@@ -227,8 +303,8 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     C.PercCamminoSA = 1.0e-4f;
     C.MdmTrialsRun = 0;
     bool skipped = false;
-    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
-        C.CurrentTrial = t;
+    // The thresholds of trial t, lowered every ten trials.
+    auto scheduleStep = [&](int32_t t) {
         ++C.MdmTrialsRun;
         if (t - lastFomChange > 10 && C.WorkingSizeClass < 4) {
             C.StopFinalFom2 *= 0.9f;
@@ -238,6 +314,46 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             C.PercCamminoSA *= 0.5f;
             lastPercChange = t;
         }
+    };
+    // The trials after the first may run side by side in worker processes
+    // forked once the first trial has ended: a trial's phases and figures
+    // do not depend on the trials before it, only the filing of its
+    // results does, and that stays with the loop. The loop runs every
+    // trial up to its candidate test itself (the random start, the
+    // direct-methods trial with its filing, the EDM cycles and figures of
+    // merit) and takes the test (the least squares of the candidate's
+    // model, by far the longest part of a trial) from the trial's worker
+    // when the worker has finished it, started it from the same state and
+    // only filed results; otherwise, and for the last trial, it runs the
+    // test itself.
+    // The listing is the one of trials run one after the other.
+    TrialWorkers workers;
+    bool recording = false;
+    CandidateTestJournal recorded;
+    auto candidateTest = [&](int32_t t, float corre) {
+        if (recording) {
+            RecordCandidateTest(corre, recorded);
+            throw CandidateTestRecorded{};
+        }
+        // A test whose worker has not finished it runs here: the loop never
+        // waits for a worker.
+        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && workers.Ready(t)) {
+            const TrialWorkerResult r = workers.Take(t);
+            if (!r.Ok) throw TrialWorkerFailed{"MDM " + r.Error};
+            CandidateTestJournal j;
+            if (!ParseJournal(r.Payload, j))
+                throw TrialWorkerFailed{"MDM trial " + std::to_string(t) + " failed: its worker sent no whole result"};
+            if (j.Plain && j.Digest == CandidateTestDigest(corre)) {
+                ApplyCandidateTest(j, t);
+                return;
+            }
+        }
+        Ingrana(corre);
+    };
+    // One trial of the loop; true when the loop ends with it.
+    auto runTrial = [&](int32_t t) -> bool {
+        C.CurrentTrial = t;
+        scheduleStep(t);
         if (t >= 2 && Known()) {
             std::string text = "change random model        ";
             text.resize(24, ' ');
@@ -372,7 +488,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 EndTrialVLD();
                 FileTrialRow(t);
                 C.KWStop = 1;
-                break;
+                return true;
             }
             stats.Add(t, C.FinalFom2, mean, sd);
             WriteRestart(restart, t, stats.Sum);
@@ -380,12 +496,12 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
             const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
-            if (examined) Ingrana(corre);
+            if (examined) candidateTest(t, corre);
             FileTrialRow(t);
             if (examined) {
                 if (C.KWStop == 1) {
                     KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-                    break;
+                    return true;
                 }
             }
             ShowTrialStatusLine();
@@ -393,7 +509,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         if (stop == 0) stop = PollRunStop();
         if (stop == 1) {
             skipped = true;
-            break;
+            return true;
         }
         if (t <= 2 || t == C.LastTrial) {
             EndTrialVLD();
@@ -403,10 +519,63 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             C.Cycle = C.BestCycle;
             C.BestCorre = C.BestCorre;
             KeepBestPhaseSet(1, C.FinalFom2, corre, 1);
-            break;
+            return true;
         }
-        if (stop != 0) break;
+        if (stop != 0) return true;
+        return false;
+    };
+    const bool sideBySide = !InTrialWorker() && TrialWorkerCount() > 1 && C.LastTrial - C.FirstTrial >= 2 &&
+                            C.MdmSbSwitch == 0 && C.PrintSwitch == 0 && !Known() && C.WorkingSizeClass <= 3 &&
+                            ReflectionCounts.SizeClass <= 3 && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
+                            static_cast<bool>(MdmServices.PhasingTrial);
+    const int32_t startAfter = C.FirstTrial + kTrialsBeforeWorkers - 1;
+    // A trial in its worker: the thresholds and random numbers of the
+    // trials before it, then the trial up to its journaled candidate test.
+    auto workerTrial = [&](int32_t t) -> std::string {
+        // The window's services are the loop's: a trial process reaches
+        // none of them (nor the user's stop, which the loop polls).
+        AbInitioHooks.UserStopCode = nullptr;
+        RunStatusHooks.Reset();
+        ChartWindowHooks.Reset();
+        LsqCoreHooks.ShowLsqCycleStatus = nullptr;
+        for (int32_t k = startAfter + 1; k < t; ++k) scheduleStep(k);
+        PositionTrialSeed_MDM(t);
+        recording = true;
+        try {
+            runTrial(t);
+        } catch (const CandidateTestRecorded&) {
+            return SerializeJournal(recorded);
+        }
+        return SerializeJournal(CandidateTestJournal{});
+    };
+    // The workers start once the first trials have ended without a
+    // solution (a run that needs a few trials only does not pay for them):
+    // one per core but the loop's, a thread for each trial, each trial
+    // taking the cores the loop leaves.
+    try {
+        for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+            if (runTrial(t)) break;
+            if (sideBySide && t == startAfter && t < C.LastTrial) {
+                std::string error;
+                const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+                // Without workers the trials run here, one after the other.
+                if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error, 1)) workers.Stop();
+            }
+        }
+    } catch (const TrialWorkerFailed& e) {
+        workers.Stop();
+        WriteListing("");
+        WriteListing(" " + e.Text);
+        ShowMessage("ERROR", e.Text, MessageKinds.MsgError);
+        restart.Close();
+        ShowStatus("");
+        C.KWStop = 0;
+        C.IfExamin = 1;
+        FreeVldArrays();
+        status = -1;
+        return;
     }
+    workers.Stop();
     if (skipped) {
         C.FirstTrial = std::max(C.FirstTrial - 1, 0);
         FomInputs.CurrentTrial = 0;

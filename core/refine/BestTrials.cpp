@@ -69,23 +69,36 @@ bool ListRecord(int32_t n, const char* what, int32_t* status) {
     return false;
 }
 
-void OfferCurrentModel() {
-    BestTrialsBlock& s = BestTrials;
+} // namespace
+
+BestTrialOfferHooksBlock BestTrialOfferHooks;
+
+BestTrialOffer CurrentModelOffer() {
+    const BestTrialsBlock& s = BestTrials;
     const float r = CurrentModelState.ModelRFactor;
-    const int32_t trial = CurrentModelState.ModelTrialNumber;
-    const int32_t atomCount = std::max(AtomCounts.AtomCount, 0);
-    ViewerModelSlot offer;
-    offer.SetValue(1, 100.0f * r);
-    offer.SetValue(2, static_cast<float>(CurrentTrialFigures.ReferenceAtoms));
-    offer.SetValue(3, static_cast<float>(CurrentTrialFigures.ReferenceAtomsUsed));
-    offer.SetValue(4, static_cast<float>(CurrentTrialFigures.ReferenceMatches));
-    offer.SetValue(5, CurrentTrialFigures.ReferenceMeanDistance);
-    offer.SetValue(6, CurrentTrialFigures.PhaseError);
-    offer.SetValue(7, static_cast<float>(trial));
-    offer.SetValue(8, static_cast<float>(CurrentTrialFigures.CandidateSpaceGroup));
-    offer.SetValue(9, static_cast<float>(KindOfExtension(s.TrialFileExtension)));
-    offer.SetValue(10, 0.0f);
-    const std::array<int32_t, 2> key{RKey(r), atomCount};
+    BestTrialOffer offer;
+    offer.Trial = CurrentModelState.ModelTrialNumber;
+    ViewerModelSlot& slot = offer.Slot;
+    slot.SetValue(1, 100.0f * r);
+    slot.SetValue(2, static_cast<float>(CurrentTrialFigures.ReferenceAtoms));
+    slot.SetValue(3, static_cast<float>(CurrentTrialFigures.ReferenceAtomsUsed));
+    slot.SetValue(4, static_cast<float>(CurrentTrialFigures.ReferenceMatches));
+    slot.SetValue(5, CurrentTrialFigures.ReferenceMeanDistance);
+    slot.SetValue(6, CurrentTrialFigures.PhaseError);
+    slot.SetValue(7, static_cast<float>(offer.Trial));
+    slot.SetValue(8, static_cast<float>(CurrentTrialFigures.CandidateSpaceGroup));
+    slot.SetValue(9, static_cast<float>(KindOfExtension(s.TrialFileExtension)));
+    slot.SetValue(10, 0.0f);
+    PackCurrentAtoms(slot.Atoms);
+    PackCurrentBonds(slot.Atoms, slot.Bonds);
+    offer.Key = {RKey(r), std::max(AtomCounts.AtomCount, 0)};
+    return offer;
+}
+
+void OfferModelSlot(const BestTrialOffer& offer) {
+    BestTrialsBlock& s = BestTrials;
+    const int32_t trial = offer.Trial;
+    const auto& key = offer.Key;
     // The store and its keys hold at most 20 trials.
     const int32_t capacity = std::min(s.BestTrialCapacity, BestTrialsBlock::KeySlots);
     if (static_cast<int32_t>(s.BestTrialStore.size()) < capacity) ResizeModelSlotArray(s.BestTrialStore, capacity, true);
@@ -95,26 +108,22 @@ void OfferCurrentModel() {
 
     auto fill = [&](int slot) {
         ViewerModelSlot& rec = s.BestTrialStore[static_cast<Z>(slot - 1)];
-        PackCurrentAtoms(rec.Atoms);
-        PackCurrentBonds(rec.Atoms, rec.Bonds);
-        rec.ValueBits = offer.ValueBits;
+        rec.Atoms = offer.Slot.Atoms;
+        rec.Bonds = offer.Slot.Bonds;
+        rec.ValueBits = offer.Slot.ValueBits;
         s.TrialKeys[static_cast<Z>(slot - 1)] = key;
     };
     if (trial == s.LastStoredTrial) {
         const int k = FindModelSlotByValue(s.BestTrialStore, s.TrialCount, 7, trial);
         if (k > 0) {
-            if (offer.Value(1) > s.BestTrialStore[static_cast<Z>(k - 1)].Value(1)) return;
+            if (offer.Slot.Value(1) > s.BestTrialStore[static_cast<Z>(k - 1)].Value(1)) return;
             fill(k);
             return;
         }
     }
     if (s.TrialCount >= capacity) {
-        SlotAtomArray atoms;
-        SlotBondArray bonds;
-        PackCurrentAtoms(atoms);
-        PackCurrentBonds(atoms, bonds);
         ModelSlotArray kept(s.BestTrialStore.begin(), s.BestTrialStore.begin() + capacity);
-        const int slot = ReplaceWorstModelSlot(kept, atoms, offer.ValueBits, 1, bonds);
+        const int slot = ReplaceWorstModelSlot(kept, offer.Slot.Atoms, offer.Slot.ValueBits, 1, offer.Slot.Bonds);
         if (slot > 0) {
             s.BestTrialStore[static_cast<Z>(slot - 1)] = kept[static_cast<Z>(slot - 1)];
             s.TrialKeys[static_cast<Z>(slot - 1)] = key;
@@ -123,6 +132,14 @@ void OfferCurrentModel() {
     }
     ++s.TrialCount;
     fill(s.TrialCount);
+}
+
+namespace {
+
+void OfferCurrentModel() {
+    const BestTrialOffer offer = CurrentModelOffer();
+    if (BestTrialOfferHooks.Record) BestTrialOfferHooks.Record(offer);
+    OfferModelSlot(offer);
 }
 
 std::string TrimmedRight(std::string t) {

@@ -130,6 +130,28 @@ void StoreBestTrials(int32_t mode, int32_t arg, std::vector<int32_t>* numbers = 
                      std::vector<TrialListEntry>* entries = nullptr, int32_t* status = nullptr);
 // Mode 1 of StoreBestTrials.
 void StoreCurrentTrial();
+
+// What mode 1 offers the store: the current model (atoms, bonds, its R%,
+// reference figures and trial number as values), its trial and its key
+// (the R key and the atom count; an offer with a key the store holds is
+// the same model again).
+struct BestTrialOffer {
+    ViewerModelSlot Slot;
+    int32_t Trial = 0;
+    std::array<int32_t, 2> Key{};
+};
+BestTrialOffer CurrentModelOffer();
+// The offer taken into the store as mode 1 takes the current model: a
+// model of the last stored trial replaces that trial's record when its R
+// is not higher, a full store gives up its worst record for a better one.
+void OfferModelSlot(const BestTrialOffer& offer);
+// Told of every offer of mode 1 before the store takes it (the trial
+// processes of a trial loop send their offers back to the loop).
+struct BestTrialOfferHooksBlock {
+    std::function<void(const BestTrialOffer&)> Record;
+    void Reset() { *this = BestTrialOfferHooksBlock{}; }
+};
+extern BestTrialOfferHooksBlock BestTrialOfferHooks;
 int32_t BestTrialCount();
 // Mode 9 for trial n.
 void ShowBestTrialInViewer(int32_t n);

@@ -33,7 +33,7 @@ constexpr int kSpins = 1000;
 
 class Pool {
 public:
-    Pool() : threads_(std::max(1, BoundCoreCount())) {
+    explicit Pool(int threads) : threads_(std::max(1, threads)) {
         workers_.reserve(static_cast<std::size_t>(threads_ - 1));
         for (int id = 1; id < threads_; ++id) workers_.emplace_back([this, id] { Work(id); });
     }
@@ -135,11 +135,15 @@ private:
     std::exception_ptr error_;
 };
 
+// The pool that replaced the first one in a forked process.
+Pool* restartedPool = nullptr;
+
 // Never destroyed: the process may end from inside a piece (an exit on a
 // fatal error), where joining the threads would wait for the caller itself.
 // The threads end with the process.
 Pool& ThePool() {
-    static Pool* pool = new Pool;
+    if (restartedPool) return *restartedPool;
+    static Pool* pool = new Pool(BoundCoreCount());
     return *pool;
 }
 
@@ -150,6 +154,13 @@ void Serial(int64_t count, const std::function<void(int64_t)>& body) {
 } // namespace
 
 int PoolThreadCount() { return ThePool().Threads(); }
+
+void RestartWorkerPool(int threads) {
+    // The threads of the old pool do not exist in a forked process, and its
+    // locks may be held by them: it is left alone (never destroyed).
+    restartedPool = new Pool(threads);
+    insideParallelFor = false;
+}
 
 void ParallelFor(int64_t count, const std::function<void(int64_t)>& body, int workers) {
     if (count <= 0) return;

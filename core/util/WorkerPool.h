@@ -25,6 +25,10 @@ void ParallelFor(int64_t count, const std::function<void(int64_t)>& body, int wo
 // is bound to when the pool started.
 int PoolThreadCount();
 
+// In a process just forked from one that used the pool: a new pool of
+// `threads` threads (the forked process has none of the old pool's).
+void RestartWorkerPool(int threads);
+
 } // namespace vek
 
 namespace vek {
