@@ -4,6 +4,7 @@
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/HBondOptions.h"
 #include "gui/viewer/GoToAtom.h"
+#include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
@@ -76,6 +77,7 @@ void AfterEdit(int model) {
     for (auto& b : m.bonds) b.selected = false;
     w->measurements.clear();
     UpdateSelectionActions(true, true);
+    RefreshAtomInfoDialog();
     RedrawViewer(*w);
 }
 
@@ -938,8 +940,8 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
     NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),
     A(0, "Info", "_Info", nullptr, nullptr, nullptr, "Info"),
-    NA(1, "Structure", "Structure", "infostru", "Structure Info"),
-    NA(1, "List of Atoms", "List of Atoms", "numtab", "List of Atoms"),
+    A(1, "Structure", "Structure", "infostru", OnInfoStructure, nullptr, "Structure Info"),
+    A(1, "List of Atoms", "List of Atoms", "numtab", OnListOfAtoms, nullptr, "List of Atoms"),
     NA(1, "List of Bonds", "List of Bonds", "bonddist", "List of Bonds"),
     NA(1, "List of Bonds Angles", "List of Bonds Angles", "angles", "List of Bonds Angles"),
     NA(1, "List of Torsion Angles", "List of Torsion Angles", "tangles", "List of Torsion Angles"),
@@ -1320,6 +1322,11 @@ void UpdateSelectionActions(bool enabled, bool) {
     if (GtkAction* a = ViewerAction("Select None")) gtk_action_set_sensitive(a, na > 0 || nb > 0);
     if (GtkAction* a = ViewerAction("Delete Bonds")) gtk_action_set_sensitive(a, nb > 0);
     if (GtkAction* a = ViewerAction("Enantiomorph")) gtk_action_set_sensitive(a, !m.crystalFlag);
+    // The information dialog's table follows the selection of its model.
+    if (GtkWidget* info = InfoDialogWindow()) {
+        const int shown = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(info), "whichModel"));
+        if (w && shown == w->currentModel + 1) SyncListSelections(m);
+    }
 }
 
 void SetViewerActionState(int state) {

@@ -130,6 +130,68 @@ TEST(ResidueModel, ChainsResiduesAndBackboneAtomsFromLabels) {
     EXPECT_EQ(t.residues[3].directionAtom, -1);
 }
 
+// The chain tables of the lists hold every residue, with or without a
+// backbone atom, in order of first appearance; an atom away from its
+// residue's other atoms joins the residue made first for its number.
+TEST(ResidueModel, ChainTablesHoldEveryResidueInOrder) {
+    ViewerModel t;
+    AddAtom(t, "N_ALA_5_A", {0, 0, 0}, 7);
+    AddAtom(t, "CA_ALA_5_A", {1, 0, 0}, 6);
+    AddAtom(t, "O_HOH_301_W", {30, 0, 0}, 8);
+    AddAtom(t, "N_GLY_6_A", {3, 1, 0}, 7); // no CA: listed, not traced
+    AddAtom(t, "CB_ALA_5_A", {1, 1, 0}, 6); // back to residue 5
+    AddAtom(t, "CA_SER_6A_A", {4.8f, 0, 0}, 6);
+    AddAtom(t, "O_HOH_302_W", {33, 0, 0}, 8);
+    ASSERT_EQ(BuildResidueModel(t), 1);
+    ASSERT_EQ(t.chains.size(), 2u);
+    const ViewerChain& a = t.chains[0];
+    EXPECT_EQ(a.chainName, "A");
+    ASSERT_EQ(a.chainResidues.size(), 3u);
+    EXPECT_EQ(a.backboneResidueCount, 2);
+    const struct {
+        std::size_t residue;
+        const char* number;
+        const char* name;
+        std::vector<int32_t> atoms;
+        int32_t backbone;
+    } cases[] = {{0, "5", "ALA", {0, 1, 4}, 1}, {1, "6", "GLY", {3}, -1}, {2, "6A", "SER", {5}, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const ViewerResidue& r = a.chainResidues[c.residue];
+        EXPECT_EQ(r.numberText, c.number);
+        EXPECT_EQ(r.residueName, c.name);
+        EXPECT_EQ(r.residueAtoms, c.atoms);
+        EXPECT_EQ(r.backboneAtom, c.backbone);
+        EXPECT_EQ(r.serialInChain, static_cast<int32_t>(c.residue) + 1);
+        for (int32_t atom : c.atoms) {
+            EXPECT_EQ(t.atoms[static_cast<std::size_t>(atom)].residueIndex, static_cast<int32_t>(c.residue));
+            EXPECT_EQ(t.atoms[static_cast<std::size_t>(atom)].residueSerial, static_cast<int32_t>(c.residue) + 1);
+        }
+    }
+    EXPECT_EQ(t.chains[1].chainName, "W");
+    EXPECT_EQ(t.chains[1].chainResidues.size(), 2u);
+    EXPECT_EQ(t.chains[1].backboneResidueCount, 0);
+    EXPECT_EQ(t.residues.size(), 2u); // the traced residues only
+
+    ViewerResidue copy;
+    ASSERT_TRUE(GetResidueCopy(copy, t, 1, 1));
+    EXPECT_EQ(copy.numberText, "302");
+    EXPECT_EQ(copy.residueAtoms, std::vector<int32_t>{6});
+    for (const auto& [chain, residue] : std::vector<std::pair<int, int>>{{2, 0}, {-1, 0}, {0, 3}, {0, -1}}) {
+        SCOPED_TRACE(std::to_string(chain) + ":" + std::to_string(residue));
+        EXPECT_FALSE(GetResidueCopy(copy, t, chain, residue));
+        EXPECT_TRUE(copy.residueAtoms.empty());
+    }
+
+    // Labels not in residue form leave no chains and no residue on an atom.
+    ViewerModel small;
+    AddAtom(small, "N_ALA_5_A", {0, 0, 0}, 7);
+    AddAtom(small, "C1", {1, 0, 0}, 6);
+    EXPECT_EQ(BuildResidueModel(small), 0);
+    EXPECT_TRUE(small.chains.empty());
+    EXPECT_EQ(small.atoms[0].residueIndex, -1);
+}
+
 TEST(RibbonTrace, SplineBasisAtTheMiddle) {
     const auto& b = SplineBasis()[3]; // t = 1/2
     EXPECT_FLOAT_EQ(b[0], 0.5f);

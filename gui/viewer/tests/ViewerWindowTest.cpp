@@ -21,6 +21,7 @@
 #include "core/model/BondDistanceTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
+#include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/crystal/UnitCell.h"
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <set>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -1740,6 +1742,450 @@ TEST_F(ViewerWindowTest, SphereToolListsTheNeighboursOfACentre) {
     EXPECT_FALSE(SphereState.shown);
     for (const ViewerAtom& a : ViewerModels[0].atoms) EXPECT_EQ(a.inSphere, 0);
     EXPECT_FLOAT_EQ(SphereState.radius, 1.6f); // kept for the next time
+}
+
+
+// The residues of a PDB file as the file itself lists them: chains in
+// order of first appearance, residues by number text within their chain,
+// with each residue's atom names in file order.
+struct PdbResidue {
+    std::string number, name;
+    std::vector<std::string> atoms;
+};
+struct PdbChain {
+    std::string name;
+    std::vector<PdbResidue> residues;
+};
+std::vector<PdbChain> ReadPdbResidues(const std::string& file) {
+    std::vector<PdbChain> chains;
+    std::ifstream in(file);
+    std::string line;
+    auto trim = [](std::string f) {
+        f.erase(0, f.find_first_not_of(' '));
+        f.erase(f.find_last_not_of(' ') + 1);
+        return f;
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+        const std::string chain = trim(line.substr(21, 1)), number = trim(line.substr(22, 4));
+        auto c = std::find_if(chains.begin(), chains.end(), [&](const PdbChain& x) { return x.name == chain; });
+        if (c == chains.end()) c = chains.insert(chains.end(), PdbChain{chain, {}});
+        auto r = std::find_if(c->residues.begin(), c->residues.end(), [&](const PdbResidue& x) { return x.number == number; });
+        if (r == c->residues.end()) r = c->residues.insert(c->residues.end(), PdbResidue{number, trim(line.substr(17, 3)), {}});
+        r->atoms.push_back(trim(line.substr(12, 4)));
+    }
+    return chains;
+}
+
+std::vector<std::string> TreeChildTexts(GtkTreeModel* model, GtkTreeIter* parent) {
+    std::vector<std::string> texts;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_iter_children(model, &it, parent); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &it, 0, &text, -1);
+        texts.emplace_back(text ? text : "");
+        g_free(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> ListTexts(GtkWidget* view) {
+    std::vector<std::string> texts;
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &it, 0, &text, -1);
+        texts.emplace_back(text ? text : "");
+        g_free(text);
+    }
+    return texts;
+}
+
+void SelectPath(GtkWidget* view, const char* path) {
+    GtkTreePath* p = gtk_tree_path_new_from_string(path);
+    gtk_tree_view_expand_to_path(GTK_TREE_VIEW(view), p);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), p);
+    gtk_tree_path_free(p);
+}
+
+// "List of Atoms" on a protein read from a PDB file: the chain tree holds
+// the file's chains and residues, a residue row lists that residue's atoms
+// in file order, a picked atom row selects that atom in the model, the B
+// column turns into U, and the Structure page names the chains with their
+// amino-acid counts.
+TEST_F(ViewerWindowTest, InformationDialogShowsTheChainsResiduesAndAtomsOfAPdbFile) {
+    test::Watchdog dog(60000);
+    const CrystalDataBlock savedCrystal = CrystalData;
+    const SymmetryDataBlock savedSymmetry = SymmetryData;
+    OpenAndWait("info");
+    {
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        });
+        gtk_action_activate(ViewerAction("List of Atoms"));
+        EXPECT_NE(said.find("Sorry. No models loaded."), std::string::npos) << said;
+        EXPECT_EQ(InfoDialogWindow(), nullptr);
+    }
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
+    ImportRecord record;
+    record.FileName = Padded("rnase_model.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 15;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.isMacromolecule);
+    const std::vector<PdbChain> file = ReadPdbResidues(folder + "/rnase_model.pdb");
+    ASSERT_EQ(file.size(), 3u); // A, B and the waters W
+
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 1);
+    EXPECT_EQ(child("model_combo"), nullptr); // one model: no model choice
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_noPDB")));
+
+    // The tree: one row per chain, one row per residue under it.
+    GtkWidget* tree = child("Chains");
+    ASSERT_NE(tree, nullptr);
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(tree));
+    const std::vector<std::string> top = TreeChildTexts(store, nullptr);
+    ASSERT_EQ(top.size(), file.size());
+    for (std::size_t c = 0; c < file.size(); ++c) {
+        SCOPED_TRACE(file[c].name);
+        EXPECT_EQ(top[c], "Chain " + file[c].name);
+        GtkTreeIter chainRow;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &chainRow, nullptr, static_cast<gint>(c)));
+        const std::vector<std::string> rows = TreeChildTexts(store, &chainRow);
+        ASSERT_EQ(rows.size(), file[c].residues.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r], file[c].name + " " + file[c].residues[r].number + " " + file[c].residues[r].name) << r;
+    }
+
+    // The first residue is chosen on opening; then residue 4 of chain B
+    // and a water, each with the file's atoms in file order.
+    auto residueAtomNames = [&] {
+        std::vector<std::string> names;
+        for (const std::string& line : ListTexts(child("atoms_PDB"))) names.push_back(StripBlanks(line.substr(0, 8)));
+        return names;
+    };
+    EXPECT_EQ(residueAtomNames(), file[0].residues[0].atoms);
+    const struct {
+        const char* path;
+        int chain, residue;
+    } picks[] = {{"1:3", 1, 3}, {"2:5", 2, 5}, {"0:0", 0, 0}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.path);
+        SelectPath(tree, p.path);
+        test::Drain();
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichChain")), p.chain);
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), p.residue);
+        EXPECT_EQ(residueAtomNames(), file[static_cast<std::size_t>(p.chain)].residues[static_cast<std::size_t>(p.residue)].atoms);
+    }
+    // A chain row, closed or open, leaves the residue's atoms alone.
+    SelectPath(tree, "1:3");
+    for (int twice = 0; twice < 2; ++twice) {
+        GtkTreePath* chainRow = gtk_tree_path_new_from_string("2");
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), chainRow);
+        EXPECT_TRUE(gtk_tree_view_row_expanded(GTK_TREE_VIEW(tree), chainRow));
+        gtk_tree_path_free(chainRow);
+        test::Drain();
+        EXPECT_EQ(residueAtomNames(), file[1].residues[3].atoms) << twice;
+        gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)));
+    }
+
+    // Row 2 of the residue's atoms selects that atom in the model.
+    GtkTreePath* row = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(child("atoms_PDB"))), row);
+    gtk_tree_path_free(row);
+    test::Drain();
+    ASSERT_EQ(m.selectedAtoms.size(), 1u);
+    const int picked = m.selectedAtoms[0] - 1;
+    EXPECT_TRUE(m.atoms[static_cast<std::size_t>(picked)].selected);
+    EXPECT_EQ(LabelAtomName(m.atomNames[static_cast<std::size_t>(picked)]), file[1].residues[3].atoms[2]);
+    EXPECT_EQ(LabelResidueNumber(m.atomNames[static_cast<std::size_t>(picked)]), file[1].residues[3].number);
+    EXPECT_EQ(LabelChainId(m.atomNames[static_cast<std::size_t>(picked)]), "B");
+
+    // B becomes U = B / 8 pi^2 in the residue's atom lines.
+    const ViewerResidue& shown = m.chains[1].chainResidues[3];
+    const float b = m.atoms[static_cast<std::size_t>(shown.residueAtoms[0])].bIso;
+    ASSERT_GT(b, 1.0f);
+    auto lastNumber = [&] {
+        const std::string line = ListTexts(child("atoms_PDB")).at(0);
+        return std::stof(line.substr(line.size() - 7));
+    };
+    EXPECT_NEAR(lastNumber(), b, 1e-3);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 1);
+    test::Drain();
+    EXPECT_NEAR(lastNumber(), b / 78.95683520871486, 1e-3);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 0);
+    test::Drain();
+    EXPECT_NEAR(lastNumber(), b, 1e-3);
+
+    // The Structure page: chains with their amino-acid counts, and the
+    // buttons of a protein.
+    // The twenty standard amino acids count; SO4, waters (and MSE) do not.
+    static const std::set<std::string> amino = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
+                                                "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
+    auto aminoCount = [&](const PdbChain& c) {
+        return std::count_if(c.residues.begin(), c.residues.end(), [](const PdbResidue& r) { return amino.count(r.name) > 0; });
+    };
+    ASSERT_LT(aminoCount(file[0]), static_cast<long>(file[0].residues.size())); // the sulphate is left out
+    const std::string summary = gtk_label_get_text(GTK_LABEL(child("0")));
+    std::ostringstream chains;
+    chains << "Chains               A (" << aminoCount(file[0]) << " residues), B (" << aminoCount(file[1]) << " residues), W";
+    EXPECT_NE(summary.find(chains.str()), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Number of chains     3"), std::string::npos) << summary;
+    EXPECT_EQ(UpperCaseCopy(ViewerGlWindow()->spaceGroup), "P 21 21 21");
+    EXPECT_NE(summary.find("Space Group          " + ViewerGlWindow()->spaceGroup + " (non-centrosymmetric) \n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Atoms in model       " + std::to_string(m.atoms.size())), std::string::npos) << summary;
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("box_tasti")));
+
+    // "Structure" raises the same dialog on page 0; closing by the frame
+    // forgets it, and the next action builds a new one.
+    gtk_action_activate(ViewerAction("Structure"));
+    test::Drain();
+    EXPECT_EQ(InfoDialogWindow(), dialog);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 0);
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    test::Drain();
+    EXPECT_EQ(InfoDialogWindow(), nullptr);
+    CrystalData = savedCrystal;
+    SymmetryData = savedSymmetry;
+}
+
+// A small molecule: one row per displayed atom with its label, species
+// and coordinates; rows picked in the table select the atoms, and atoms
+// selected in the view show as the selected rows.
+TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("info-small", atoms, bonds);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_FALSE(m.atoms.empty());
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("box_tasti")));
+    GtkWidget* table = child("atoms");
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(store, nullptr), static_cast<int>(m.atoms.size()));
+    for (int k : {0, 5, static_cast<int>(m.atoms.size()) - 1}) {
+        SCOPED_TRACE(k);
+        GtkTreeIter it;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &it, nullptr, k));
+        gint number = 0;
+        gchar *label = nullptr, *type = nullptr;
+        gfloat x = 0, b = 0;
+        gtk_tree_model_get(store, &it, 0, &number, 1, &label, 2, &type, 4, &x, 7, &b, -1);
+        const ViewerAtom& a = m.atoms[static_cast<std::size_t>(k)];
+        EXPECT_EQ(number, k + 1);
+        EXPECT_EQ(std::string(label), StripBlanks(a.name));
+        EXPECT_EQ(std::string(type), m.speciesSymbols[static_cast<std::size_t>(a.species)].substr(0, 4));
+        EXPECT_FLOAT_EQ(x, a.frac[0]);
+        EXPECT_FLOAT_EQ(b, a.bIso);
+        g_free(label);
+        g_free(type);
+    }
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    for (int rowIndex : {2, 5}) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(rowIndex, -1);
+        gtk_tree_selection_select_path(selection, p);
+        gtk_tree_path_free(p);
+    }
+    test::Drain();
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{3, 6}));
+    EXPECT_TRUE(m.atoms[2].selected && m.atoms[5].selected);
+
+    // Selected in the view: the table follows without touching the model.
+    ViewerModels[0].selectedAtoms = {1, 4, 7};
+    UpdateSelectionActions(true, true);
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 3);
+    for (int rowIndex : {0, 3, 6}) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(rowIndex, -1);
+        EXPECT_TRUE(gtk_tree_selection_path_is_selected(selection, p)) << rowIndex;
+        gtk_tree_path_free(p);
+    }
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{1, 4, 7}));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    test::Drain();
+    EXPECT_EQ(InfoDialogWindow(), nullptr);
+}
+
+// The list exchange: species codes by name, atom records read from a list
+// up to the first row numbered past its length, bond lengths taken from a
+// bond list, angle and torsion rows named from the model, and the flat
+// atom list of a small molecule at most ten rows high.
+TEST_F(ViewerWindowTest, ListRowsAndModelRecordsConvertBothWays) {
+    ListWindowTables.Reset();
+    ListWindowTables.species = {{"C", 6}, {"Fe", 26}, {"O", 8}};
+    const struct {
+        const char* name;
+        int code;
+    } species[] = {{"C", 6}, {"fe", 26}, {"FE", 26}, {" O ", 8}, {"N", 0}, {"", 0}};
+    for (const auto& s : species) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(SpeciesCodeFromName(s.name), s.code);
+    }
+
+    // An atom list of three rows whose third is numbered 7: two records.
+    GtkListStore* atomStore = gtk_list_store_new(9, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT, G_TYPE_FLOAT,
+                                                 G_TYPE_FLOAT, G_TYPE_FLOAT, G_TYPE_FLOAT, G_TYPE_FLOAT);
+    const struct {
+        int number;
+        const char* name;
+        const char* species;
+        float x, y, z, b, occ;
+    } rows[] = {{1, "Fe1", "fe", 0.1f, 0.2f, 0.3f, 2.5f, 1.0f}, {2, "O12", "O", 0.4f, 0.5f, 0.6f, 3.0f, 0.5f},
+                {7, "C3", "C", 0.7f, 0.8f, 0.9f, 4.0f, 1.0f}};
+    for (const auto& r : rows) {
+        GtkTreeIter it;
+        gtk_list_store_append(atomStore, &it);
+        gtk_list_store_set(atomStore, &it, 0, r.number, 1, r.name, 2, r.species, 4, r.x, 5, r.y, 6, r.z, 7, r.b, 8, r.occ, -1);
+    }
+    GtkWidget* atomView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(atomStore));
+    g_object_ref_sink(atomView);
+    int count = -1;
+    const AtomArray records = AtomRecordsFromList(atomView, &count);
+    ASSERT_EQ(count, 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const AtomRecord& a = records[static_cast<std::size_t>(k)];
+        EXPECT_EQ(a.Label, Padded(rows[k].name, 16));
+        EXPECT_EQ(a.Element, SpeciesCodeFromName(rows[k].species));
+        EXPECT_FLOAT_EQ(a.X, rows[k].x);
+        EXPECT_FLOAT_EQ(a.Z, rows[k].z);
+        EXPECT_FLOAT_EQ(a.Biso, rows[k].b);
+        EXPECT_FLOAT_EQ(a.Occupancy, rows[k].occ);
+    }
+
+    // Bonds: the rows' lengths go into the table's bonds; names filled in.
+    ListWindowTables.bonds = {MakeBond(1, 2, 1.5f, 0), MakeBond(2, 3, 1.2f, 0)};
+    ListWindowTables.atomNames = {"Fe1", "O12", "C3"};
+    GtkListStore* bondStore = gtk_list_store_new(5, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT);
+    for (int k = 1; k <= 2; ++k) {
+        GtkTreeIter it;
+        gtk_list_store_append(bondStore, &it);
+        gtk_list_store_set(bondStore, &it, 0, k, 4, 1.0f + k, -1);
+    }
+    GtkWidget* bondView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(bondStore));
+    g_object_ref_sink(bondView);
+    const BondArray fromList = BondRecordsFromList(bondView);
+    ASSERT_EQ(fromList.size(), 2u);
+    EXPECT_FLOAT_EQ(fromList[0].Length, 2.0f);
+    EXPECT_FLOAT_EQ(fromList[1].Length, 3.0f);
+    EXPECT_EQ(fromList[1].Atom1, 2);
+    EXPECT_FLOAT_EQ(BondRecordsFromModel()[1].Length, 1.2f); // the table itself is unchanged
+    FillBondListNames(bondView);
+    GtkTreeIter second;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(bondStore), &second, nullptr, 1));
+    gchar *n1 = nullptr, *n2 = nullptr;
+    gfloat length = 0;
+    gtk_tree_model_get(GTK_TREE_MODEL(bondStore), &second, 2, &n1, 3, &n2, 4, &length, -1);
+    EXPECT_STREQ(n1, "O12");
+    EXPECT_STREQ(n2, "C3");
+    EXPECT_FLOAT_EQ(length, 1.2f);
+    g_free(n1);
+    g_free(n2);
+
+    // Torsions: names from the model's atoms, the value word from the row.
+    ViewerModel m;
+    for (const char* name : {" C1 ", "C2", "C3", "O4"}) {
+        ViewerAtom a;
+        std::snprintf(a.name, sizeof a.name, "%s", name);
+        m.atoms.push_back(a);
+    }
+    const float torsion = -61.5f;
+    int32_t word = 0;
+    std::memcpy(&word, &torsion, sizeof word);
+    m.torsions = {{1, 2, 3, 4, word}};
+    GtkListStore* torsionStore = gtk_list_store_new(7, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                                    G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT);
+    GtkTreeIter t;
+    gtk_list_store_append(torsionStore, &t);
+    gtk_list_store_set(torsionStore, &t, 0, 1, -1);
+    GtkWidget* torsionView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(torsionStore));
+    g_object_ref_sink(torsionView);
+    FillTorsionListNames(m, torsionView);
+    gchar* first = nullptr;
+    gfloat value = 0;
+    gtk_tree_model_get(GTK_TREE_MODEL(torsionStore), &t, 2, &first, 6, &value, -1);
+    EXPECT_STREQ(first, "C1");
+    EXPECT_FLOAT_EQ(value, torsion);
+    g_free(first);
+    gtk_list_store_set(torsionStore, &t, 6, 55.0f, -1);
+    const auto edited = TorsionRecordsFromList(m, torsionView);
+    ASSERT_EQ(edited.size(), 1u);
+    float back = 0;
+    std::memcpy(&back, &edited[0][4], sizeof back);
+    EXPECT_FLOAT_EQ(back, 55.0f);
+    EXPECT_EQ(edited[0][3], 4);
+
+    // A small molecule's flat list: min(atoms + 1, 10) rows high, the first
+    // atom of every group listed.
+    GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(dialog), box);
+    GtkWidget* pdb = gtk_frame_new(nullptr);
+    GtkWidget* flat = gtk_frame_new(nullptr);
+    GtkListStore* lineStore = gtk_list_store_new(1, G_TYPE_STRING);
+    GtkWidget* lines = gtk_tree_view_new_with_model(GTK_TREE_MODEL(lineStore));
+    g_object_unref(lineStore);
+    gtk_container_add(GTK_CONTAINER(flat), lines);
+    gtk_box_pack_start(GTK_BOX(box), pdb, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), flat, FALSE, FALSE, 0);
+    g_object_set_data(G_OBJECT(dialog), "frame_PDB", pdb);
+    g_object_set_data(G_OBJECT(dialog), "frame_noPDB", flat);
+    g_object_set_data(G_OBJECT(dialog), "atoms_o", lines);
+    ListWindowTables.rowHeight = 12;
+    for (const int atomCount : {15, 4}) {
+        SCOPED_TRACE(atomCount);
+        ViewerModel small;
+        for (int k = 0; k < atomCount; ++k) {
+            ViewerAtom a;
+            std::snprintf(a.name, sizeof a.name, "C%d", k + 1);
+            small.atoms.push_back(a);
+        }
+        for (int k = 0; k < atomCount; k += 2) small.groupAtomLists.push_back({k, k + 1});
+        FillChainList(small, dialog);
+        gint height = 0;
+        gtk_widget_get_size_request(lines, nullptr, &height);
+        EXPECT_EQ(height, std::min(atomCount + 1, 10) * 12);
+        const std::vector<std::string> texts = ListTexts(lines);
+        ASSERT_EQ(texts.size(), small.groupAtomLists.size());
+        EXPECT_EQ(texts[1].rfind("C3 ", 0), 0u) << texts[1];
+        EXPECT_FALSE(GTK_WIDGET_VISIBLE(pdb));
+    }
+    gtk_widget_destroy(dialog);
+    g_object_unref(atomView);
+    g_object_unref(bondView);
+    g_object_unref(torsionView);
+    g_object_unref(atomStore);
+    g_object_unref(bondStore);
+    g_object_unref(torsionStore);
+    ListWindowTables.Reset();
 }
 
 } // namespace

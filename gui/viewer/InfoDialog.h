@@ -1,0 +1,45 @@
+// The viewer's information dialog: one model read as a summary text and an
+// atom table (for a macromolecule, its chains and residues beside the atoms
+// of the picked residue). Picking rows selects atoms in the 3D view; the
+// view's selection shows in the table.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <ostream>
+#include <string>
+
+namespace vek {
+
+struct GlWindow;
+struct ViewerModel;
+struct ViewerChain;
+
+// Opens the dialog (or raises the open one) and shows the page; a negative
+// page keeps the current one. Without models: "Sorry. No models loaded.".
+void OpenInfoDialog(GtkWidget* viewer, GlWindow& w, int page);
+// "Structure" (page 0) and "List of Atoms" (page 1) of the Info menu.
+void OnInfoStructure(GtkAction* action, gpointer data);
+void OnListOfAtoms(GtkAction* action, gpointer data);
+// The open dialog (null when closed) and its refill from its model.
+GtkWidget* InfoDialogWindow();
+void RefreshAtomInfoDialog();
+// The model's selected atoms shown as the selected rows of the atom table
+// (nothing for a model with residues).
+void SyncListSelections(const ViewerModel& m);
+
+// The summary of page 0: name, cell, space group and operators, volume,
+// content, volume per atom, R factor, atom count, chains and secondary
+// structure; values in blue spans with markup.
+void WriteStructureSummary(const ViewerModel& m, const GlWindow& w, std::ostream& out, bool markup);
+// "A (129 residues)", or the chain name alone without amino acids.
+void WriteChainSummary(const ViewerChain& c, std::ostream& out);
+void FillStructurePage(const ViewerModel& m, GtkWidget* dialog);
+// The atom table: every displayed atom (ownAtoms false), or for a
+// macromolecule the chain tree; with ownAtoms the first image of each of
+// the model's own atoms.
+void FillAtomList(const ViewerModel& m, GtkWidget* dialog, bool ownAtoms);
+// The text of symmetry operator n; "Error" outside 1 to the operator count.
+std::string SymmetryOperatorLabel(int n);
+
+} // namespace vek
