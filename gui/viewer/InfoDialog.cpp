@@ -129,7 +129,8 @@ void OnAtomRowsSelected(GtkTreeSelection* selection, gpointer data) {
     UpdateSelectionActions(true, true);
 }
 
-// A chain row opens; a residue row shows the residue's atoms.
+} // namespace
+
 void OnChainRowSelected(GtkTreeSelection* selection, gpointer data) {
     GtkWidget* dialog = GTK_WIDGET(data);
     GtkTreeModel* model = nullptr;
@@ -159,6 +160,8 @@ void OnChainRowSelected(GtkTreeSelection* selection, gpointer data) {
         BlockSelection(pane, false);
     }
 }
+
+namespace {
 
 void OnAdpTypeChanged(GtkComboBox* combo, gpointer data) {
     GtkWidget* dialog = GTK_WIDGET(data);

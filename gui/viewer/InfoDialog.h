@@ -28,6 +28,12 @@ void RefreshAtomInfoDialog();
 // (nothing for a model with residues).
 void SyncListSelections(const ViewerModel& m);
 
+// The chain tree's handler of the model dialogs ("whichModel" on the
+// dialog): a chain row opens its branch; a residue row stores
+// "whichChain" and "whichResidue" and lists the residue's atoms in
+// "atoms_PDB".
+void OnChainRowSelected(GtkTreeSelection* selection, gpointer dialog);
+
 // The summary of page 0: name, cell, space group and operators, volume,
 // content, volume per atom, R factor, atom count, chains and secondary
 // structure; values in blue spans with markup.

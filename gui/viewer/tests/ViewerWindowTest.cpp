@@ -1544,12 +1544,33 @@ TEST_F(ViewerWindowTest, GoToAtomCentresTheChosenAtom) {
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
     EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("atoms_PDB"))), nullptr),
               static_cast<int>(ViewerModels[0].residues[0].atoms.size()));
+    {
+        // The go button before an atom row is picked.
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        });
+        gtk_dialog_response(GTK_DIALOG(dialog), 1);
+        EXPECT_NE(said.find("Sorry. No atom selected"), std::string::npos) << said;
+    }
     StepResidue(dialog, 1);
     const ViewerAtom& ca = ViewerModels[0].atoms[static_cast<std::size_t>(ViewerModels[0].residues[1].guideAtom)];
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], ca.frac[k], 1e-5);
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 1);
     StepResidue(dialog, 0);
     StepResidue(dialog, 0); // before the first residue: nothing
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
+    // The chain's last residue and a step past it.
+    const int last = static_cast<int>(ViewerModels[0].chains[0].chainResidues.size()) - 1;
+    const std::string beforeLast = "0:" + std::to_string(last - 1);
+    GtkTreePath* near = gtk_tree_path_new_from_string(beforeLast.c_str());
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(child("Chains"))), near);
+    gtk_tree_path_free(near);
+    for (int k = 0; k < 3; ++k) StepResidue(dialog, 1);
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), last);
+    const ViewerAtom& lastCa = ViewerModels[0].atoms[static_cast<std::size_t>(ViewerModels[0].residues.back().guideAtom)];
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], lastCa.frac[k], 1e-5);
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
 }
 
