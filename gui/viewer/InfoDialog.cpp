@@ -1,6 +1,7 @@
 #include "gui/viewer/InfoDialog.h"
 
 #include "core/run/RunMessages.h"
+#include "core/viewer/ModelListings.h"
 #include "core/viewer/SecondaryStructure.h"
 #include "core/viewer/ViewerFileServices.h"
 #include "gui/toolkit/Labels.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -365,6 +368,181 @@ void AddAtomsPage(GtkWidget* notebook, GtkWidget* dialog) {
     gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new("Atoms"));
 }
 
+// One table page: a box named for the list kind holding the table; rows
+// picked go to the handler.
+GtkWidget* AddTablePage(GtkWidget* notebook, GtkWidget* dialog, const char* boxName, const char* key, const char* pageKey,
+                        const char* tab, int n, const char* const* titles, const GType* types, const int* precisions,
+                        GCallback rowsSelected) {
+    GtkWidget* page = gtk_vbox_new(FALSE, 2);
+    gtk_widget_set_name(page, boxName);
+    std::vector<int> widths(static_cast<std::size_t>(n), 0), editable(static_cast<std::size_t>(n), 0);
+    GtkWidget* table = NewEditableTable(dialog, page, key, n, titles, widths.data(), types, precisions, editable.data(), nullptr);
+    g_object_set_data(G_OBJECT(table), "scrollwin", gtk_widget_get_parent(table));
+    g_object_set_data(G_OBJECT(table), "father_b", page);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
+    const gulong handler = g_signal_connect(selection, "changed", rowsSelected, dialog);
+    g_object_set_data(G_OBJECT(selection), "hnd", GSIZE_TO_POINTER(handler));
+    g_object_set_data(G_OBJECT(table), "hnd", GSIZE_TO_POINTER(handler));
+    g_object_set_data(G_OBJECT(notebook), pageKey, table);
+    gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(tab));
+    return table;
+}
+
+// The model's bond between two displayed atoms (0-based), either order;
+// -1 when none.
+int FindModelBond(const ViewerModel& m, int p, int q) {
+    for (std::size_t k = 0; k < m.bonds.size(); ++k) {
+        const ViewerBond& b = m.bonds[k];
+        const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+        if ((i == p && j == q) || (i == q && j == p)) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// Selects, in every image where the chain of atoms (own-atom numbers from
+// 1) is bonded throughout, its atoms and bonds.
+void HighlightChain(ViewerModel& m, const std::vector<int32_t>& ownAtoms) {
+    std::vector<const std::vector<int32_t>*> images;
+    std::size_t count = SIZE_MAX;
+    for (int32_t a : ownAtoms) {
+        if (a < 1 || a > static_cast<int>(m.groupAtomLists.size())) return;
+        images.push_back(&m.groupAtomLists[static_cast<std::size_t>(a - 1)]);
+        count = std::min(count, images.back()->size());
+    }
+    if (images.empty()) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<int> atoms, bonds;
+        for (const auto* list : images) atoms.push_back((*list)[i]);
+        bool whole = true;
+        for (std::size_t k = 0; whole && k + 1 < atoms.size(); ++k) {
+            const int b = FindModelBond(m, atoms[k], atoms[k + 1]);
+            whole = b >= 0;
+            bonds.push_back(b);
+        }
+        if (!whole) continue;
+        for (int a : atoms) {
+            m.atoms[static_cast<std::size_t>(a)].selected = true;
+            m.selectedAtoms.push_back(a + 1);
+        }
+        for (int b : bonds) {
+            m.bonds[static_cast<std::size_t>(b)].selected = true;
+            m.selectedBonds.push_back(b + 1);
+        }
+    }
+}
+
+std::vector<int> SelectedRowNumbers(GtkTreeSelection* selection) {
+    std::vector<int> numbers;
+    GtkTreeModel* model = nullptr;
+    GList* rows = gtk_tree_selection_get_selected_rows(selection, &model);
+    for (GList* p = rows; p; p = p->next) {
+        GtkTreeIter it;
+        if (gtk_tree_model_get_iter(model, &it, static_cast<GtkTreePath*>(p->data))) {
+            gint number = 0;
+            gtk_tree_model_get(model, &it, 0, &number, -1);
+            numbers.push_back(number);
+        }
+        gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
+    }
+    g_list_free(rows);
+    return numbers;
+}
+
+void AfterListPick() {
+    if (GlWindow* w = ViewerGlWindow()) RedrawViewer(*w);
+    UpdateSelectionActions(true, true);
+}
+
+// Bond rows select their bonds; the atom selection stays.
+void OnBondRowsSelected(GtkTreeSelection* selection, gpointer data) {
+    ViewerModel* m = DialogModel(GTK_WIDGET(data));
+    if (!m || !ViewerGlWindow()) return;
+    for (ViewerBond& b : m->bonds) b.selected = false;
+    m->selectedBonds.clear();
+    for (int number : SelectedRowNumbers(selection)) {
+        if (number < 1 || number > static_cast<int>(m->bonds.size())) continue;
+        m->bonds[static_cast<std::size_t>(number - 1)].selected = true;
+        m->selectedBonds.push_back(number);
+    }
+    AfterListPick();
+}
+
+// Angle and torsion rows select their fragments in every bonded image.
+void PickFragments(GtkTreeSelection* selection, gpointer data, bool torsions) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    ViewerModel* m = DialogModel(dialog);
+    if (!m || !ViewerGlWindow()) return;
+    for (ViewerAtom& a : m->atoms) a.selected = false;
+    for (ViewerBond& b : m->bonds) b.selected = false;
+    m->selectedAtoms.clear();
+    m->selectedBonds.clear();
+    const auto& list = torsions ? m->torsions : m->angles;
+    for (int number : SelectedRowNumbers(selection)) {
+        if (number < 1 || number > static_cast<int>(list.size())) continue;
+        SetDialogInt(dialog, torsions ? "whichTors" : "whichAngle", number - 1);
+        const auto& e = list[static_cast<std::size_t>(number - 1)];
+        HighlightChain(*m, torsions ? std::vector<int32_t>{e[0], e[1], e[2], e[3]} : std::vector<int32_t>{e[0], e[1], e[2]});
+    }
+    AfterListPick();
+}
+void OnAngleRowsSelected(GtkTreeSelection* selection, gpointer data) { PickFragments(selection, data, false); }
+void OnTorsionRowsSelected(GtkTreeSelection* selection, gpointer data) { PickFragments(selection, data, true); }
+
+void AddBondsPage(GtkWidget* notebook, GtkWidget* dialog) {
+    static const char* const titles[7] = {"Number", "Type", "Atom 1", "Atom 2", "Distance", "Symm.Op1", "Symm.Op2"};
+    static const GType types[7] = {G_TYPE_INT,   G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                   G_TYPE_FLOAT, G_TYPE_STRING, G_TYPE_STRING};
+    static const int precisions[7] = {0, 0, 0, 0, 5, 0, 0};
+    AddTablePage(notebook, dialog, "bonds", "conn", "2", "Bonds", 7, titles, types, precisions, G_CALLBACK(OnBondRowsSelected));
+}
+
+void AddAnglesPage(GtkWidget* notebook, GtkWidget* dialog) {
+    static const char* const titles[6] = {"Number", "Type", "Start Atom", "Vertex", "End Atom", "Angle"};
+    static const GType types[6] = {G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
+    static const int precisions[6] = {0, 0, 0, 0, 0, 2};
+    AddTablePage(notebook, dialog, "anglebonds", "angleb", "3", "Angles", 6, titles, types, precisions,
+                 G_CALLBACK(OnAngleRowsSelected));
+}
+
+void AddTorsionsPage(GtkWidget* notebook, GtkWidget* dialog) {
+    static const char* const titles[7] = {"Number", "Type", "Atom 1", "Atom 2", "Atom 3", "Atom4", "Angle"};
+    static const GType types[7] = {G_TYPE_INT,    G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                   G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
+    static const int precisions[7] = {0, 0, 0, 0, 0, 0, 2};
+    GtkWidget* table = AddTablePage(notebook, dialog, "torsions", "torsions", "4", "Torsion Angles", 7, titles, types,
+                                    precisions, G_CALLBACK(OnTorsionRowsSelected));
+    g_object_set_data(G_OBJECT(dialog), "frame_tors", gtk_widget_get_parent(gtk_widget_get_parent(table)));
+}
+
+// The rows of one table: cleared and refilled with the selection handler
+// blocked, the scrolled window at most 20 lines tall.
+template <typename Fill> void RefillTable(GtkWidget* dialog, const char* key, Fill fill) {
+    GtkWidget* table = Child(dialog, key);
+    if (!table) return;
+    BlockSelection(table, true);
+    GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(table)));
+    gtk_list_store_clear(store);
+    const int rows = fill(store);
+    const int alt = DialogInt(dialog, "alt");
+    if (GtkWidget* scroll = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(table), "scrollwin")))
+        gtk_widget_set_size_request(scroll, -1, static_cast<int>(std::min((rows + 1) * 1.7 * alt, 20.0 * alt)));
+    BlockSelection(table, false);
+}
+
+float ValueOfWord(int32_t word) {
+    float f = 0;
+    std::memcpy(&f, &word, sizeof f);
+    return f;
+}
+
+// The trimmed label of own atom k (from 1): its first displayed image.
+std::string OwnAtomLabel(const ViewerModel& m, int k) {
+    if (k < 1 || k > static_cast<int>(m.groupAtomLists.size()) || m.groupAtomLists[static_cast<std::size_t>(k - 1)].empty())
+        return {};
+    return StripBlanks(m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(k - 1)].front())].name);
+}
+
 // A page whose list is not part of this build keeps its place in the
 // notebook and says so.
 void AddPlaceholderPage(GtkWidget* notebook, const char* tab) {
@@ -397,9 +575,9 @@ GtkWidget* BuildInfoDialog(GtkWidget* viewer, const std::vector<std::string>& na
     g_object_set_data(G_OBJECT(dialog), "nb", notebook);
     AddStructurePage(notebook, dialog);
     AddAtomsPage(notebook, dialog);
-    AddPlaceholderPage(notebook, "Bonds");
-    AddPlaceholderPage(notebook, "Angles");
-    AddPlaceholderPage(notebook, "Torsion Angles");
+    AddBondsPage(notebook, dialog);
+    AddAnglesPage(notebook, dialog);
+    AddTorsionsPage(notebook, dialog);
     AddPlaceholderPage(notebook, "Bar Chart");
     AddPlaceholderPage(notebook, "Contacts");
     GtkWidget* exportButton = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Export", 1);
@@ -578,6 +756,61 @@ void FillAtomList(const ViewerModel& m, GtkWidget* dialog, bool ownAtoms) {
     BlockSelection(table, false);
 }
 
+void FillBondList(const ViewerModel& m, GtkWidget* dialog, bool shortForm) {
+    RefillTable(dialog, "conn", [&](GtkListStore* store) {
+        int rows = 0;
+        for (std::size_t k = 0; k < m.bonds.size(); ++k) {
+            const ViewerBond& b = m.bonds[k];
+            const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
+            if (i < 0 || j < 0 || i >= static_cast<int>(m.atoms.size()) || j >= static_cast<int>(m.atoms.size())) continue;
+            const ViewerAtom& a1 = m.atoms[static_cast<std::size_t>(i)];
+            const ViewerAtom& a2 = m.atoms[static_cast<std::size_t>(j)];
+            GtkTreeIter it;
+            gtk_list_store_append(store, &it);
+            gtk_list_store_set(store, &it, 0, static_cast<int>(k + 1), 1, JoinSpeciesSymbols(m, {i, j}).c_str(), 2,
+                               StripBlanks(a1.name).c_str(), 3, StripBlanks(a2.name).c_str(), 4, b.length, -1);
+            if (!shortForm)
+                gtk_list_store_set(store, &it, 5, SymmetryOperatorLabel(a1.symOp).c_str(), 6,
+                                   SymmetryOperatorLabel(a2.symOp).c_str(), -1);
+            ++rows;
+        }
+        return rows;
+    });
+}
+
+// Angles and torsions whose atoms all lie in the model's own atoms, with
+// their entry numbers.
+void FillFragmentList(const ViewerModel& m, GtkWidget* dialog, bool torsions) {
+    const int own = static_cast<int>(m.groupAtomLists.size());
+    RefillTable(dialog, torsions ? "torsions" : "angleb", [&](GtkListStore* store) {
+        const auto& list = torsions ? m.torsions : m.angles;
+        const int atomCount = torsions ? 4 : 3;
+        int rows = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const auto& e = list[k];
+            bool inside = true;
+            std::vector<int> firstImages;
+            for (int c = 0; c < atomCount; ++c) {
+                const int a = e[static_cast<std::size_t>(c)];
+                inside = inside && a >= 1 && a <= own && !m.groupAtomLists[static_cast<std::size_t>(a - 1)].empty();
+                if (inside) firstImages.push_back(m.groupAtomLists[static_cast<std::size_t>(a - 1)].front());
+            }
+            if (!inside) continue;
+            GtkTreeIter it;
+            gtk_list_store_append(store, &it);
+            gtk_list_store_set(store, &it, 0, static_cast<int>(k + 1), 1, JoinSpeciesSymbols(m, firstImages).c_str(), -1);
+            for (int c = 0; c < atomCount; ++c)
+                gtk_list_store_set(store, &it, 2 + c, OwnAtomLabel(m, e[static_cast<std::size_t>(c)]).c_str(), -1);
+            gtk_list_store_set(store, &it, 2 + atomCount, ValueOfWord(e[static_cast<std::size_t>(atomCount)]), -1);
+            ++rows;
+        }
+        return rows;
+    });
+}
+
+void FillAngleList(const ViewerModel& m, GtkWidget* dialog) { FillFragmentList(m, dialog, false); }
+void FillTorsionList(const ViewerModel& m, GtkWidget* dialog) { FillFragmentList(m, dialog, true); }
+
 GtkWidget* InfoDialogWindow() { return OpenDialog(); }
 
 void SyncListSelections(const ViewerModel& m) {
@@ -604,6 +837,27 @@ void SyncListSelections(const ViewerModel& m) {
         gtk_tree_path_free(path);
     }
     BlockSelection(table, false);
+    // The bond table the same way.
+    GtkWidget* bonds = Child(dialog, "conn");
+    if (!bonds) return;
+    GtkTreeSelection* bondSelection = gtk_tree_view_get_selection(GTK_TREE_VIEW(bonds));
+    BlockSelection(bonds, true);
+    gtk_tree_selection_unselect_all(bondSelection);
+    GtkTreeModel* bondModel = gtk_tree_view_get_model(GTK_TREE_VIEW(bonds));
+    std::vector<int> bondRow(m.bonds.size() + 1, -1);
+    row = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(bondModel, &it); ok; ok = gtk_tree_model_iter_next(bondModel, &it), ++row) {
+        gint number = 0;
+        gtk_tree_model_get(bondModel, &it, 0, &number, -1);
+        if (number >= 1 && number <= static_cast<int>(m.bonds.size())) bondRow[static_cast<std::size_t>(number)] = row;
+    }
+    for (int32_t b : m.selectedBonds) {
+        if (b < 1 || b > static_cast<int>(m.bonds.size()) || bondRow[static_cast<std::size_t>(b)] < 0) continue;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(bondRow[static_cast<std::size_t>(b)], -1);
+        gtk_tree_selection_select_path(bondSelection, path);
+        gtk_tree_path_free(path);
+    }
+    BlockSelection(bonds, false);
 }
 
 void RefreshAtomInfoDialog() {
@@ -612,8 +866,13 @@ void RefreshAtomInfoDialog() {
     ViewerModel* m = DialogModel(dialog);
     if (!m) return;
     SetListWindowTables(*m);
+    // The core builds the angle and torsion lists of the model afresh.
+    SendModelAngleLists(DialogInt(dialog, "whichModel"));
     FillStructurePage(*m, dialog);
     FillAtomList(*m, dialog, false);
+    FillBondList(*m, dialog, false);
+    FillAngleList(*m, dialog);
+    FillTorsionList(*m, dialog);
     SyncListSelections(*m);
 }
 
@@ -643,6 +902,15 @@ void OnInfoStructure(GtkAction*, gpointer) {
 
 void OnListOfAtoms(GtkAction*, gpointer) {
     if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 1);
+}
+void OnListOfBonds(GtkAction*, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 2);
+}
+void OnListOfAngles(GtkAction*, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 3);
+}
+void OnListOfTorsions(GtkAction*, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 4);
 }
 
 } // namespace vek

@@ -21,6 +21,11 @@ void OpenInfoDialog(GtkWidget* viewer, GlWindow& w, int page);
 // "Structure" (page 0) and "List of Atoms" (page 1) of the Info menu.
 void OnInfoStructure(GtkAction* action, gpointer data);
 void OnListOfAtoms(GtkAction* action, gpointer data);
+// "List of Bonds", "List of Bonds Angles", "List of Torsion Angles"
+// (pages 2, 3 and 4).
+void OnListOfBonds(GtkAction* action, gpointer data);
+void OnListOfAngles(GtkAction* action, gpointer data);
+void OnListOfTorsions(GtkAction* action, gpointer data);
 // The open dialog (null when closed) and its refill from its model.
 GtkWidget* InfoDialogWindow();
 void RefreshAtomInfoDialog();
@@ -45,6 +50,12 @@ void FillStructurePage(const ViewerModel& m, GtkWidget* dialog);
 // macromolecule the chain tree; with ownAtoms the first image of each of
 // the model's own atoms.
 void FillAtomList(const ViewerModel& m, GtkWidget* dialog, bool ownAtoms);
+// The bond table (number, species, atoms, distance and, unless short,
+// the two operators); the angles and torsions of the model's own atoms
+// numbered by their entries.
+void FillBondList(const ViewerModel& m, GtkWidget* dialog, bool shortForm);
+void FillAngleList(const ViewerModel& m, GtkWidget* dialog);
+void FillTorsionList(const ViewerModel& m, GtkWidget* dialog);
 // The text of symmetry operator n; "Error" outside 1 to the operator count.
 std::string SymmetryOperatorLabel(int n);
 

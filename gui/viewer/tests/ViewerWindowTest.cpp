@@ -4,6 +4,8 @@
 #include "core/crystal/ElementTable.h"
 #include "core/data/CurrentModel.h"
 #include "core/model/StructureFiles.h"
+#include "core/model/Torsions.h"
+#include "core/model/BondAngles.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
@@ -46,6 +48,7 @@
 
 #include <algorithm>
 #include <set>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -2050,6 +2053,95 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
         gtk_tree_path_free(p);
     }
     EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{1, 4, 7}));
+
+    // Bonds: every bond with its atoms and the length its fractional
+    // coordinates give in the cell; a picked row selects the bond and keeps
+    // the atom selection.
+    const std::array<float, 6> cell = ViewerGlWindow()->cell;
+    auto metricDistance = [&](const std::array<float, 3>& p, const std::array<float, 3>& q) {
+        constexpr double rad = 0.017453292519943295;
+        const double d[3] = {(p[0] - q[0]) * cell[0], (p[1] - q[1]) * cell[1], (p[2] - q[2]) * cell[2]};
+        const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * d[0] * d[1] * cg + 2 * d[0] * d[2] * cb +
+                         2 * d[1] * d[2] * ca);
+    };
+    gtk_action_activate(ViewerAction("List of Bonds"));
+    test::Drain();
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 2);
+    GtkWidget* bondTable = child("conn");
+    GtkTreeModel* bondStore = gtk_tree_view_get_model(GTK_TREE_VIEW(bondTable));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(bondStore, nullptr), static_cast<int>(m.bonds.size()));
+    GtkTreeIter it;
+    int bondRow = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(bondStore, &it); ok; ok = gtk_tree_model_iter_next(bondStore, &it), ++bondRow) {
+        gint number = 0;
+        gchar *name1 = nullptr, *name2 = nullptr;
+        gfloat length = 0;
+        gtk_tree_model_get(bondStore, &it, 0, &number, 2, &name1, 3, &name2, 4, &length, -1);
+        const ViewerBond& b = m.bonds[static_cast<std::size_t>(number - 1)];
+        const ViewerAtom& p = m.atoms[static_cast<std::size_t>(b.atomI - 1)];
+        const ViewerAtom& q = m.atoms[static_cast<std::size_t>(b.atomJ - 1)];
+        EXPECT_EQ(std::string(name1), StripBlanks(p.name)) << bondRow;
+        EXPECT_EQ(std::string(name2), StripBlanks(q.name)) << bondRow;
+        EXPECT_NEAR(length, metricDistance(p.frac, q.frac), 2e-3) << name1 << "-" << name2;
+        g_free(name1);
+        g_free(name2);
+    }
+    GtkTreePath* pick = gtk_tree_path_new_from_indices(4, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(bondTable)), pick);
+    gtk_tree_path_free(pick);
+    test::Drain();
+    EXPECT_EQ(m.selectedBonds, std::vector<int32_t>{5});
+    EXPECT_TRUE(m.bonds[4].selected);
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{1, 4, 7}));
+
+    // Angles and torsions: as many rows as the core's lists of the model's
+    // own atoms, each value the angle of its atoms' positions; a picked row
+    // selects the fragment's atoms and bonds.
+    AngleArray coreAngles;
+    TorsionArray coreTorsions;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, coreAngles);
+    BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, coreTorsions);
+    ASSERT_FALSE(coreAngles.empty());
+    ASSERT_FALSE(coreTorsions.empty());
+    const struct {
+        const char* action;
+        const char* key;
+        int page, atoms;
+        std::size_t rows;
+    } fragments[] = {{"List of Bonds Angles", "angleb", 3, 3, coreAngles.size()},
+                     {"List of Torsion Angles", "torsions", 4, 4, coreTorsions.size()}};
+    for (const auto& f : fragments) {
+        SCOPED_TRACE(f.action);
+        gtk_action_activate(ViewerAction(f.action));
+        test::Drain();
+        EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), f.page);
+        GtkWidget* table = child(f.key);
+        GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+        ASSERT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), f.rows);
+        if (f.atoms == 3) {
+            // Row 0: the angle at the vertex from the positions.
+            ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &it));
+            gchar* vertex = nullptr;
+            gfloat value = 0;
+            gtk_tree_model_get(store, &it, 3, &vertex, 5, &value, -1);
+            const BondAngle& a = coreAngles[0];
+            const ViewerAtom& p = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Atom1 - 1)][0])];
+            const ViewerAtom& v = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Centre - 1)][0])];
+            const ViewerAtom& q = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Atom3 - 1)][0])];
+            EXPECT_EQ(std::string(vertex), StripBlanks(v.name));
+            const double pv = metricDistance(p.frac, v.frac), qv = metricDistance(q.frac, v.frac), pq = metricDistance(p.frac, q.frac);
+            EXPECT_NEAR(value, std::acos((pv * pv + qv * qv - pq * pq) / (2 * pv * qv)) * 57.29577951308232, 0.02);
+            g_free(vertex);
+        }
+        GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(table)), first);
+        gtk_tree_path_free(first);
+        test::Drain();
+        EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(f.atoms));
+        EXPECT_EQ(m.selectedBonds.size(), static_cast<std::size_t>(f.atoms - 1));
+        for (int32_t b : m.selectedBonds) EXPECT_TRUE(m.bonds[static_cast<std::size_t>(b - 1)].selected);
+    }
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
     test::Drain();
     EXPECT_EQ(InfoDialogWindow(), nullptr);
