@@ -1,4 +1,5 @@
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/InfoDialog.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/SphereDialog.h"
@@ -1544,6 +1545,8 @@ void ServiceLoadModel(const ModelTransfer& t) {
     } else if (created) {
         ViewAlongDirection(*w, 'L', false);
     }
+    // An open information dialog shows the model as it is now.
+    RefreshAtomInfoDialog();
     RedrawViewer(*w);
 }
 
@@ -1598,6 +1601,7 @@ void ServiceContacts(int model, const ContactRecord* records, int count, int kin
             if (w->deleteHangingOn && records[i].Flag == 1 && far >= 0 && far < m.atomCount)
                 m.atoms[static_cast<std::size_t>(far)].hidden = true;
         }
+        RefreshInfoContacts(model);
     }
     RedrawViewer(*w);
 }

@@ -4,6 +4,7 @@
 #include "core/viewer/ModelListings.h"
 #include "core/viewer/SecondaryStructure.h"
 #include "core/viewer/ViewerFileServices.h"
+#include "gui/toolkit/ColourWidgets.h"
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/MessageDialog.h"
@@ -515,6 +516,17 @@ void AddTorsionsPage(GtkWidget* notebook, GtkWidget* dialog) {
     g_object_set_data(G_OBJECT(dialog), "frame_tors", gtk_widget_get_parent(gtk_widget_get_parent(table)));
 }
 
+void OnContactRowsSelected(GtkTreeSelection*, gpointer) {}
+
+// Page 6: hydrogen bonds and short contacts with a swatch of their colour.
+void AddContactsPage(GtkWidget* notebook, GtkWidget* dialog) {
+    static const char* const titles[6] = {"Number", "Atom 1", "Atom 2", "Distance", "Symm.Op1", "Symm.Op2"};
+    const GType types[6] = {PixNumGetType(), G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT, G_TYPE_STRING, G_TYPE_STRING};
+    static const int precisions[6] = {0, 0, 0, 5, 0, 0};
+    AddTablePage(notebook, dialog, "contacts", "cont", "6", "Contacts", 6, titles, types, precisions,
+                 G_CALLBACK(OnContactRowsSelected));
+}
+
 // The rows of one table: cleared and refilled with the selection handler
 // blocked, the scrolled window at most 20 lines tall.
 template <typename Fill> void RefillTable(GtkWidget* dialog, const char* key, Fill fill) {
@@ -579,7 +591,7 @@ GtkWidget* BuildInfoDialog(GtkWidget* viewer, const std::vector<std::string>& na
     AddAnglesPage(notebook, dialog);
     AddTorsionsPage(notebook, dialog);
     AddPlaceholderPage(notebook, "Bar Chart");
-    AddPlaceholderPage(notebook, "Contacts");
+    AddContactsPage(notebook, dialog);
     GtkWidget* exportButton = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Export", 1);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "  _Close", 2);
     gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
@@ -811,7 +823,44 @@ void FillFragmentList(const ViewerModel& m, GtkWidget* dialog, bool torsions) {
 void FillAngleList(const ViewerModel& m, GtkWidget* dialog) { FillFragmentList(m, dialog, false); }
 void FillTorsionList(const ViewerModel& m, GtkWidget* dialog) { FillFragmentList(m, dialog, true); }
 
+void FillContactsList(const ViewerModel& m, GtkWidget* dialog) {
+    GlWindow* w = ViewerGlWindow();
+    RefillTable(dialog, "cont", [&](GtkListStore* store) {
+        int rows = 0;
+        auto append = [&](const std::vector<ViewerBond>& list, const std::array<float, 4>& colour) {
+            const float rgb[3] = {colour[0], colour[1], colour[2]};
+            GdkPixbuf* swatch = MakeColourSwatch(rgb);
+            for (const ViewerBond& c : list) {
+                const int i = std::abs(c.atomI) - 1, j = std::abs(c.atomJ) - 1;
+                if (i < 0 || j < 0 || i >= static_cast<int>(m.atoms.size()) || j >= static_cast<int>(m.atoms.size())) continue;
+                const ViewerAtom& a1 = m.atoms[static_cast<std::size_t>(i)];
+                const ViewerAtom& a2 = m.atoms[static_cast<std::size_t>(j)];
+                PixNum number{++rows, swatch};
+                GtkTreeIter it;
+                gtk_list_store_append(store, &it);
+                gtk_list_store_set(store, &it, 0, &number, 1, StripBlanks(a1.name).c_str(), 2, StripBlanks(a2.name).c_str(), 3,
+                                   c.length, 4, SymmetryOperatorLabel(a1.symOp).c_str(), 5,
+                                   SymmetryOperatorLabel(a2.symOp).c_str(), -1);
+            }
+            if (swatch) g_object_unref(swatch);
+        };
+        auto on = [](const char* name) {
+            GtkAction* a = ViewerAction(name);
+            return a && GTK_IS_TOGGLE_ACTION(a) && gtk_toggle_action_get_active(GTK_TOGGLE_ACTION(a));
+        };
+        if (w && on("Hydrogen Bonds")) append(m.hBonds, w->hbondColour);
+        if (w && on("Short Contacts")) append(m.shortContacts, w->contactColour);
+        return rows;
+    });
+}
+
 GtkWidget* InfoDialogWindow() { return OpenDialog(); }
+
+void RefreshInfoContacts(int model) {
+    GtkWidget* dialog = OpenDialog();
+    if (!dialog || DialogInt(dialog, "whichModel") != model) return;
+    if (ViewerModel* m = DialogModel(dialog)) FillContactsList(*m, dialog);
+}
 
 void SyncListSelections(const ViewerModel& m) {
     GtkWidget* dialog = OpenDialog();
@@ -873,6 +922,7 @@ void RefreshAtomInfoDialog() {
     FillBondList(*m, dialog, false);
     FillAngleList(*m, dialog);
     FillTorsionList(*m, dialog);
+    FillContactsList(*m, dialog);
     SyncListSelections(*m);
 }
 
@@ -908,6 +958,9 @@ void OnListOfBonds(GtkAction*, gpointer) {
 }
 void OnListOfAngles(GtkAction*, gpointer) {
     if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 3);
+}
+void OnListOfContacts(GtkAction*, gpointer) {
+    if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 6);
 }
 void OnListOfTorsions(GtkAction*, gpointer) {
     if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 4);

@@ -26,9 +26,13 @@ void OnListOfAtoms(GtkAction* action, gpointer data);
 void OnListOfBonds(GtkAction* action, gpointer data);
 void OnListOfAngles(GtkAction* action, gpointer data);
 void OnListOfTorsions(GtkAction* action, gpointer data);
+// "List of Contacts" (page 6).
+void OnListOfContacts(GtkAction* action, gpointer data);
 // The open dialog (null when closed) and its refill from its model.
 GtkWidget* InfoDialogWindow();
 void RefreshAtomInfoDialog();
+// The Contacts page again when the dialog shows model n (1..5).
+void RefreshInfoContacts(int model);
 // The model's selected atoms shown as the selected rows of the atom table
 // (nothing for a model with residues).
 void SyncListSelections(const ViewerModel& m);
@@ -56,6 +60,9 @@ void FillAtomList(const ViewerModel& m, GtkWidget* dialog, bool ownAtoms);
 void FillBondList(const ViewerModel& m, GtkWidget* dialog, bool shortForm);
 void FillAngleList(const ViewerModel& m, GtkWidget* dialog);
 void FillTorsionList(const ViewerModel& m, GtkWidget* dialog);
+// The hydrogen bonds and then the short contacts the viewer's toggles
+// show, numbered on, each with a swatch of its colour.
+void FillContactsList(const ViewerModel& m, GtkWidget* dialog);
 // The text of symmetry operator n; "Error" outside 1 to the operator count.
 std::string SymmetryOperatorLabel(int n);
 

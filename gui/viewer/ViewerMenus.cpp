@@ -946,7 +946,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "List of Bonds Angles", "List of Bonds Angles", "angles", OnListOfAngles, nullptr, "List of Bonds Angles"),
     A(1, "List of Torsion Angles", "List of Torsion Angles", "tangles", OnListOfTorsions, nullptr, "List of Torsion Angles"),
     NA(1, "Bar Chart", "Bar Chart", "barchart", "View Intensities histogram"),
-    NA(1, "List of Contacts", "List of Contacts", "contacts", "List of hydrogen bonds and/or short contacts"),
+    A(1, "List of Contacts", "List of Contacts", "contacts", OnListOfContacts, nullptr, "List of hydrogen bonds and/or short contacts"),
     NA(1, "Info on map(s)", "Info on map(s)", "mapinfo", "View info on map(s) "),
     A(1, "Geometry", "_Geometry", "geometry", OnGeometry, nullptr, "Geometric calculations"),
     A(1, "Sphere", "_Sphere", "dist_sfe", OnSphereAction, nullptr, "Compute distances around a atom in a spherical volume."),

@@ -12,6 +12,7 @@
 #include "core/viewer/ViewerInterface.h"
 #include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
+#include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/AntialiasingFrame.h"
 #include "gui/viewer/GeometryTool.h"
@@ -1660,6 +1661,49 @@ TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
     int hidden = 0;
     for (const ViewerAtom& a : m.atoms) hidden += a.hidden ? 1 : 0;
     EXPECT_EQ(hidden > 0, hangingBonds > 0);
+    {
+        // The information dialog's Contacts page lists the hydrogen bonds,
+        // then the short contacts numbered on, each row with a swatch of
+        // its kind's colour.
+        gtk_action_activate(ViewerAction("Short Contacts"));
+        test::Drain();
+        gtk_action_activate(ViewerAction("List of Contacts"));
+        test::Drain();
+        GtkWidget* dialog = InfoDialogWindow();
+        ASSERT_NE(dialog, nullptr);
+        GtkWidget* list = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "cont"));
+        GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+        const std::size_t rows = m.hBonds.size() + m.shortContacts.size();
+        ASSERT_FALSE(m.hBonds.empty());
+        ASSERT_FALSE(m.shortContacts.empty());
+        ASSERT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), rows);
+        GtkTreeIter it;
+        std::size_t k = 0;
+        for (gboolean ok = gtk_tree_model_get_iter_first(store, &it); ok; ok = gtk_tree_model_iter_next(store, &it), ++k) {
+            SCOPED_TRACE(k);
+            PixNum* number = nullptr;
+            gchar* name1 = nullptr;
+            gfloat length = 0;
+            gtk_tree_model_get(store, &it, 0, &number, 1, &name1, 3, &length, -1);
+            ASSERT_NE(number, nullptr);
+            EXPECT_EQ(number->number, static_cast<int>(k + 1));
+            const bool hbond = k < m.hBonds.size();
+            const ViewerBond& c = hbond ? m.hBonds[k] : m.shortContacts[k - m.hBonds.size()];
+            EXPECT_EQ(std::string(name1), StripBlanks(m.atoms[static_cast<std::size_t>(std::abs(c.atomI) - 1)].name));
+            EXPECT_FLOAT_EQ(length, c.length);
+            // The swatch's middle pixel is the kind's colour.
+            const auto& colour = hbond ? w.hbondColour : w.contactColour;
+            const guchar* px = gdk_pixbuf_get_pixels(number->image) + 8 * gdk_pixbuf_get_rowstride(number->image) +
+                               8 * gdk_pixbuf_get_n_channels(number->image);
+            for (int c3 = 0; c3 < 3; ++c3) EXPECT_NEAR(px[c3], colour[static_cast<std::size_t>(c3)] * 255, 1.0) << c3;
+            g_boxed_free(PixNumGetType(), number);
+            g_free(name1);
+        }
+        gtk_action_activate(ViewerAction("Short Contacts"));
+        test::Drain();
+        EXPECT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), m.hBonds.size());
+        gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    }
     gtk_action_activate(hb); // off: the hanging toggle goes off too
     test::Drain();
     EXPECT_EQ(w.hbondsOn, 0);
