@@ -1,5 +1,6 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/PreferencesWindow.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/SphereDialog.h"
@@ -1229,7 +1230,10 @@ gboolean OnViewerWindowState(GtkWidget*, GdkEventWindowState* e, gpointer) {
 
 gboolean OnViewerKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     GlWindow* w = ViewerGlWindow();
-    return w && HandleViewerKey(e->keyval, e->state, *w);
+    if (!w || !HandleViewerKey(e->keyval, e->state, *w)) return FALSE;
+    // An open preferences window shows what the key changed.
+    SyncPreferencesWindow();
+    return TRUE;
 }
 
 // The window goes; its record goes with it. Nothing here runs inside a

@@ -5,6 +5,7 @@
 #include "gui/viewer/HBondOptions.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
@@ -863,7 +864,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Select Type ...", "Select Type ...", "apply", nullptr, nullptr, "Select type ..."),
     A(1, "Expand to molecule", "Expand to molecule", nullptr, OnExpandToMolecule, nullptr, "Expand selection to whole molecule"),
     A(0, "ViewMenu", "_View", nullptr, nullptr, nullptr, "View"),
-    NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
+    A(1, "Preferences", "Preferences", "advanced", OnPreferences, nullptr, "Modify application settings"),
     A(1, "Go to atom", "Go to atom", "right_arrow", OnGoToAtomAction, nullptr, "Go to atom "),
     A(1, "Symmetry", "Symmetry", "symmon", nullptr, nullptr, "Symmetry "),
     T(2, "Packing", "Packing", nullptr, OnPackingToggled, nullptr, "Symmetry On/Off "),
@@ -907,7 +908,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Least Squares Plane", "Least Squares Plane", nullptr, OnViewPlane, nullptr, "Least Squares Plane"),
     A(2, "Selected Atoms Plane", "Selected Atoms Plane", nullptr, OnViewPlane, nullptr, "Selected Atoms Plane"),
     T(1, "Polyhedra", "Polyhedra", "poly", OnPolyhedra, nullptr, "Polyhedra On/Off "),
-    NA(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", "Polyhedra Properties "),
+    A(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", OnPolyhedraProperties, nullptr, "Polyhedra Properties "),
     T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnShowMultipleBonds, nullptr, "Show Multiple Bonds"),
     A(1, "Contacts", "Contacts", "contacts", nullptr, nullptr, "Contacts"),
     T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnHydrogenBondsToggled, nullptr, "View Hydrogen Bonds"),

@@ -25,6 +25,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/crystal/UnitCell.h"
@@ -53,6 +54,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -2343,6 +2345,120 @@ TEST_F(ViewerWindowTest, ListRowsAndModelRecordsConvertBothWays) {
     g_object_unref(bondStore);
     g_object_unref(torsionStore);
     ListWindowTables.Reset();
+}
+
+// The preferences window: controls change the view at once, Cancel (or
+// closing the window) brings back the settings of the opening, Defaults
+// applies the factory settings and keeps the window open, and "Polyhedra
+// Properties" shows the Polyhedra page with its row and header.
+TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    GlWindow& w = ShowSucrose("prefs", atoms, bonds);
+    test::Drain();
+    w.fogDensity = 0.5f;
+    w.gridDivisions = 7;
+    const DisplaySettings opening = CaptureDisplaySettings(w);
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    auto header = [&] {
+        GtkWidget* notebook = control("nb");
+        return std::string(gtk_label_get_text(GTK_LABEL(g_object_get_data(G_OBJECT(notebook), "label"))));
+    };
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Preferences");
+    EXPECT_EQ(header(), "Models ");
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), 1);
+    GtkTreeModel* pages = gtk_tree_view_get_model(GTK_TREE_VIEW(control("page_tree")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(pages, nullptr), 9);
+    // The controls show the window's settings.
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("fogspin"))), 0.5, 1e-6);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(control("grid_d"))), 7);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("fogspin")));
+
+    auto toggle = [&](const char* key, bool on) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control(key)), on);
+        test::Drain();
+    };
+    const struct {
+        const char* key;
+        std::function<bool()> applied;
+    } checks[] = {{"fogcheck", [&] { return w.fogOn; }},
+                  {"ifgrid", [&] { return w.showGrid; }},
+                  {"Perspective", [&] { return !w.orthographic; }},
+                  {"axescheck", [&] { return w.showInset == 0; }}};
+    toggle("axescheck", true);
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.key);
+        toggle(c.key, std::string(c.key) != "axescheck");
+        EXPECT_TRUE(c.applied());
+    }
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control("fogspin")));
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("fogspin")), 1.25);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("grid_d")), 12);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control("line_s")), 2);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("clipspin")), 0.4);
+    toggle("clipcheck", true);
+    EXPECT_NEAR(w.fogDensity, 1.25f, 1e-6);
+    EXPECT_EQ(w.gridDivisions, 12);
+    EXPECT_EQ(w.gridStipple, 257);
+    EXPECT_TRUE(w.clipOn);
+    EXPECT_NEAR(w.slabDepth, 0.4, 1e-6);
+
+    // Cancel: the opening's settings again, and the window gone.
+    auto sameAsOpening = [&] {
+        const DisplaySettings now = CaptureDisplaySettings(w);
+        EXPECT_EQ(now.fogOn, opening.fogOn);
+        EXPECT_FLOAT_EQ(now.fogDensity, opening.fogDensity);
+        EXPECT_EQ(now.showGrid, opening.showGrid);
+        EXPECT_EQ(now.gridDivisions, opening.gridDivisions);
+        EXPECT_EQ(now.gridStipple, opening.gridStipple);
+        EXPECT_EQ(now.orthographic, opening.orthographic);
+        EXPECT_EQ(now.clipOn, opening.clipOn);
+        EXPECT_DOUBLE_EQ(now.slabDepth, opening.slabDepth);
+        EXPECT_EQ(now.showInset, opening.showInset);
+    };
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    sameAsOpening();
+
+    // Defaults: the factory values, twice the same, the window open; then
+    // closing by the frame is a Cancel back to the opening.
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    toggle("fogcheck", true);
+    for (int twice = 0; twice < 2; ++twice) {
+        gtk_button_clicked(GTK_BUTTON(control("defaultsbutton")));
+        test::Drain();
+        EXPECT_EQ(PreferencesWindow(), dialog);
+        EXPECT_FALSE(w.fogOn);
+        EXPECT_FLOAT_EQ(w.fogDensity, 0.3f);
+        EXPECT_EQ(w.gridDivisions, 5);
+        EXPECT_EQ(w.gridStipple, 255);
+        EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control("fogcheck"))));
+        EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("fogspin"))), 0.3, 1e-6);
+    }
+    // "Polyhedra Properties" on the open window: its page, row and header.
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), dialog);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(control("nb"))), 4);
+    EXPECT_EQ(header(), "Polyhedra");
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    sameAsOpening();
 }
 
 } // namespace

@@ -1,0 +1,459 @@
+#include "gui/viewer/PreferencesWindow.h"
+
+#include "gui/toolkit/Labels.h"
+#include "gui/toolkit/UiBuilder.h"
+#include "gui/toolkit/Widgets.h"
+#include "gui/viewer/DisplaySettings.h"
+#include "gui/viewer/GlWindow.h"
+
+#include <string>
+
+namespace vek {
+
+namespace {
+
+struct PageEntry {
+    const char* label;
+    const char* icon;
+};
+// The pages in notebook order; "Models " and "Maps " end in one blank.
+constexpr PageEntry kPages[9] = {{"Models ", "model_settings_48"}, {"Maps ", "map_settings_48"},
+                                 {"Atoms", "ats_48"},              {"Bonds", "bonds_48"},
+                                 {"Polyhedra", "pol_48"},          {"Drawing Options", "drawing_48"},
+                                 {"Display Options", "display_48"}, {"Lighting", "light_48"},
+                                 {"Advanced", "adv_48"}};
+constexpr int kPolyhedraPage = 4;
+
+// The grid line styles in combo order and their stipple patterns.
+constexpr const char* kLineStyles[4] = {"Continuous", "Dashed    ", "Dotted    ", "Dash/Dot  "};
+constexpr int kLineStipple[4] = {0, 255, 257, 7239};
+
+// Controls are being set from the viewer: their handlers change nothing.
+bool Syncing = false;
+
+GtkWidget* Control(const char* key) {
+    GtkWidget* d = PreferencesWindow();
+    return d ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(d), key)) : nullptr;
+}
+
+void Keep(GtkWidget* dialog, const char* key, GtkWidget* w) { g_object_set_data(G_OBJECT(dialog), key, w); }
+
+bool Checked(const char* key) {
+    GtkWidget* c = Control(key);
+    return c && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(c));
+}
+
+void FollowCheck(const char* check, const char* dependent) {
+    if (GtkWidget* d = Control(dependent)) gtk_widget_set_sensitive(d, Checked(check));
+}
+
+void Redraw() {
+    if (GlWindow* w = ViewerGlWindow()) RedrawViewer(*w);
+}
+
+// The check buttons of the two option pages, by kind.
+enum ToggleKind { CellAxes = 1, CellEdges = 2, Clip = 3, Fog = 4, Grid = 8, Perspective = 10, Orthographic = 11 };
+
+void OnDisplayToggle(GtkToggleButton* button, gpointer kind) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w) return;
+    const bool on = gtk_toggle_button_get_active(button);
+    switch (GPOINTER_TO_INT(kind)) {
+    case CellAxes: w->showInset = on ? 1 : 0; break;
+    case CellEdges:
+        if (w->showCell != on) {
+            w->showCell = on;
+            SetToggleState(ViewerAction("View Cell Edges"), on, true);
+            RefreshView(*w, true);
+        }
+        FollowCheck("cellcheck", "cellcolor");
+        break;
+    case Clip:
+        SetClipping(on, false);
+        FollowCheck("clipcheck", "clipspin");
+        break;
+    case Fog:
+        w->fogOn = on;
+        FollowCheck("fogcheck", "fogspin");
+        break;
+    case Grid:
+        w->showGrid = on;
+        FollowCheck("ifgrid", "grid_box");
+        break;
+    case Perspective:
+        if (on) w->orthographic = false;
+        break;
+    case Orthographic:
+        if (on) w->orthographic = true;
+        break;
+    default: return;
+    }
+    Redraw();
+}
+
+void OnSpinChanged(GtkSpinButton* spin, gpointer kind) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w) return;
+    const double v = gtk_spin_button_get_value(spin);
+    switch (GPOINTER_TO_INT(kind)) {
+    case Clip:
+        if (w->clipOn) w->slabDepth = v;
+        break;
+    case Fog: w->fogDensity = static_cast<float>(v); break;
+    case Grid: w->gridDivisions = gtk_spin_button_get_value_as_int(spin); break;
+    default: return;
+    }
+    Redraw();
+}
+
+void OnGridLineStyleChanged(GtkComboBox* combo, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    const int k = gtk_combo_box_get_active(combo);
+    if (Syncing || !w || k < 0 || k > 3) return;
+    w->gridStipple = kLineStipple[k];
+    Redraw();
+}
+
+GtkWidget* NewSpin(double low, double high, double step, int digits, double value) {
+    GtkWidget* spin = gtk_spin_button_new_with_range(low, high, step);
+    gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), static_cast<guint>(digits));
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), value);
+    return spin;
+}
+
+GtkWidget* NewCheck(GtkWidget* dialog, const char* key, const char* label, int kind) {
+    GtkWidget* check = gtk_check_button_new_with_mnemonic(label);
+    g_signal_connect(check, "toggled", G_CALLBACK(OnDisplayToggle), GINT_TO_POINTER(kind));
+    Keep(dialog, key, check);
+    return check;
+}
+
+void BuildDrawingOptionsPage(GtkWidget* page, GtkWidget* dialog) {
+    // The grid: its divisions and line style, usable while it is shown.
+    GtkWidget* gridFrame = gtk_frame_new(nullptr);
+    gtk_frame_set_label_widget(GTK_FRAME(gridFrame), NewCheck(dialog, "ifgrid", "View Grid", Grid));
+    GtkWidget* gridBox = gtk_hbox_new(TRUE, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(gridBox), 4);
+    GtkWidget* divisions = gtk_hbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(divisions), gtk_label_new("Nr. of grid divisions: "), FALSE, FALSE, 2);
+    GtkWidget* spin = NewSpin(1, 40, 1, 0, 5);
+    g_signal_connect(spin, "value-changed", G_CALLBACK(OnSpinChanged), GINT_TO_POINTER(Grid));
+    gtk_box_pack_start(GTK_BOX(divisions), spin, FALSE, FALSE, 2);
+    Keep(dialog, "grid_d", spin);
+    gtk_box_pack_start(GTK_BOX(gridBox), divisions, TRUE, TRUE, 2);
+    GtkWidget* style = gtk_hbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(style), gtk_label_new("Line style: "), FALSE, FALSE, 2);
+    GtkWidget* combo = gtk_combo_box_new_text();
+    for (const char* s : kLineStyles) gtk_combo_box_append_text(GTK_COMBO_BOX(combo), s);
+    g_signal_connect(combo, "changed", G_CALLBACK(OnGridLineStyleChanged), nullptr);
+    gtk_box_pack_start(GTK_BOX(style), combo, FALSE, FALSE, 2);
+    Keep(dialog, "line_s", combo);
+    gtk_box_pack_start(GTK_BOX(gridBox), style, TRUE, TRUE, 2);
+    gtk_container_add(GTK_CONTAINER(gridFrame), gridBox);
+    gtk_widget_set_sensitive(gridBox, FALSE);
+    Keep(dialog, "grid_box", gridBox);
+    gtk_box_pack_start(GTK_BOX(page), gridFrame, TRUE, TRUE, 4);
+    // The projection.
+    GtkWidget* projection = NewFrameWithTitle("Projection type", nullptr, 1.2f, false);
+    GtkWidget* radios = gtk_hbox_new(TRUE, 2);
+    GtkWidget* perspective = gtk_radio_button_new_with_label(nullptr, "Perspective");
+    GtkWidget* orthographic = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(perspective), "Orthographic");
+    g_signal_connect(perspective, "toggled", G_CALLBACK(OnDisplayToggle), GINT_TO_POINTER(Perspective));
+    g_signal_connect(orthographic, "toggled", G_CALLBACK(OnDisplayToggle), GINT_TO_POINTER(Orthographic));
+    Keep(dialog, "Perspective", perspective);
+    Keep(dialog, "Orthographic", orthographic);
+    gtk_box_pack_start(GTK_BOX(radios), perspective, TRUE, TRUE, 2);
+    gtk_box_pack_start(GTK_BOX(radios), orthographic, TRUE, TRUE, 2);
+    gtk_container_add(GTK_CONTAINER(projection), radios);
+    gtk_box_pack_start(GTK_BOX(page), projection, TRUE, TRUE, 4);
+}
+
+void BuildDisplayOptionsPage(GtkWidget* page, GtkWidget* dialog) {
+    GtkWidget* table = gtk_table_new(4, 3, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 16);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 20);
+    auto label = [&](const char* text, int row) {
+        GtkWidget* l = gtk_label_new_with_mnemonic(text);
+        gtk_misc_set_alignment(GTK_MISC(l), 0, 0.5f);
+        gtk_table_attach(GTK_TABLE(table), l, 0, 1, static_cast<guint>(row), static_cast<guint>(row + 1), GTK_FILL, GTK_FILL, 0, 0);
+    };
+    auto put = [&](GtkWidget* w, int column, int row) {
+        gtk_table_attach(GTK_TABLE(table), w, static_cast<guint>(column), static_cast<guint>(column + 1), static_cast<guint>(row),
+                         static_cast<guint>(row + 1), GTK_FILL, GTK_FILL, 0, 0);
+    };
+    label("Cell Axes: ", 0);
+    put(NewCheck(dialog, "axescheck", "Visible", CellAxes), 1, 0);
+    label("Cell Edges: ", 1);
+    put(NewCheck(dialog, "cellcheck", "Visible", CellEdges), 1, 1);
+    label("Clip: ", 2);
+    put(NewCheck(dialog, "clipcheck", "Enable", Clip), 1, 2);
+    GtkWidget* clip = NewSpin(0, 1, 0.05, 2, 1);
+    g_signal_connect(clip, "value-changed", G_CALLBACK(OnSpinChanged), GINT_TO_POINTER(Clip));
+    gtk_widget_set_sensitive(clip, FALSE);
+    Keep(dialog, "clipspin", clip);
+    put(clip, 2, 2);
+    label("Fog: ", 3);
+    put(NewCheck(dialog, "fogcheck", "Enable", Fog), 1, 3);
+    GtkWidget* fog = NewSpin(0, 2, 0.05, 2, 0.3);
+    g_signal_connect(fog, "value-changed", G_CALLBACK(OnSpinChanged), GINT_TO_POINTER(Fog));
+    gtk_widget_set_sensitive(fog, FALSE);
+    Keep(dialog, "fogspin", fog);
+    put(fog, 2, 3);
+    GtkWidget* align = gtk_alignment_new(0, 0, 0, 0);
+    gtk_container_add(GTK_CONTAINER(align), table);
+    gtk_box_pack_start(GTK_BOX(page), align, TRUE, TRUE, 10);
+}
+
+void OnSettingsTreeSelection(GtkTreeSelection* selection, gpointer notebook) {
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter it;
+    if (!gtk_tree_selection_get_selected(selection, &model, &it)) return;
+    gchar* title = nullptr;
+    GdkPixbuf* icon = nullptr;
+    gint page = 0;
+    gtk_tree_model_get(model, &it, 2, &page, 3, &title, 4, &icon, -1);
+    if (auto* label = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(notebook), "label")))
+        gtk_label_set_text(GTK_LABEL(label), title ? title : "");
+    if (auto* image = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(notebook), "image")))
+        gtk_image_set_from_pixbuf(GTK_IMAGE(image), icon);
+    g_free(title);
+    if (icon) g_object_unref(icon);
+    const gulong id = static_cast<gulong>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(notebook), "hnd")));
+    if (id) g_signal_handler_block(notebook, id);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), page);
+    if (id) g_signal_handler_unblock(notebook, id);
+}
+
+void OnSettingsPageSwitched(GtkNotebook*, GtkNotebookPage*, guint page, gpointer selection) {
+    GtkTreeModel* model = gtk_tree_view_get_model(gtk_tree_selection_get_tree_view(GTK_TREE_SELECTION(selection)));
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gint number = -1;
+        gtk_tree_model_get(model, &it, 2, &number, -1);
+        if (number == static_cast<gint>(page)) {
+            gtk_tree_selection_select_iter(GTK_TREE_SELECTION(selection), &it);
+            return;
+        }
+    }
+}
+
+void CloseWindow(GtkWidget* dialog) {
+    if (GtkWidget* viewer = ViewerWindow())
+        if (g_object_get_data(G_OBJECT(viewer), "settings_window") == dialog)
+            g_object_set_data(G_OBJECT(viewer), "settings_window", nullptr);
+    gtk_widget_destroy(dialog);
+}
+
+// The factory settings of the opening, applied by Defaults.
+DisplaySettings OpeningDefaults;
+
+void OnSettingsOk(GtkButton*, gpointer dialog) { CloseWindow(GTK_WIDGET(dialog)); }
+
+void OnSettingsDefaults(GtkButton*, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    ApplyDisplaySettings(*w, &OpeningDefaults);
+    SyncPreferencesWindow();
+    RedrawViewer(*w);
+}
+
+void OnSettingsCancel(GtkButton*, gpointer dialog) {
+    if (GlWindow* w = ViewerGlWindow()) {
+        ApplyDisplaySettings(*w, nullptr);
+        RedrawViewer(*w);
+    }
+    CloseWindow(GTK_WIDGET(dialog));
+}
+
+gboolean OnSettingsDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
+    if (auto* cancel = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "cancelbutton")))
+        gtk_button_clicked(GTK_BUTTON(cancel));
+    return TRUE;
+}
+
+GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || !viewer) return nullptr;
+    SaveDisplaySettings(*w);
+    OpeningDefaults = BuildDefaultSettings(*w);
+    GtkWidget* dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(dialog), "Preferences");
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 8);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(viewer));
+    GtkWidget* row = gtk_hbox_new(FALSE, 12);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 12);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), row, TRUE, TRUE, 0);
+    // The page tree.
+    GtkTreeStore* store = gtk_tree_store_new(5, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING, GDK_TYPE_PIXBUF);
+    GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
+    GtkTreeViewColumn* column = gtk_tree_view_column_new();
+    GtkCellRenderer* pix = gtk_cell_renderer_pixbuf_new();
+    GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    gtk_tree_view_column_pack_start(column, pix, FALSE);
+    gtk_tree_view_column_add_attribute(column, pix, "pixbuf", 0);
+    gtk_tree_view_column_pack_start(column, text, TRUE);
+    gtk_tree_view_column_add_attribute(column, text, "text", 1);
+    gtk_tree_view_append_column(GTK_TREE_VIEW(tree), column);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scroll), tree);
+    gtk_box_pack_start(GTK_BOX(row), scroll, FALSE, FALSE, 0);
+    // The header and the notebook.
+    GtkWidget* right = gtk_vbox_new(FALSE, 12);
+    gtk_box_pack_start(GTK_BOX(row), right, TRUE, TRUE, 0);
+    GtkWidget* header = gtk_event_box_new();
+    gtk_widget_set_state(header, GTK_STATE_PRELIGHT);
+    GtkWidget* headerBox = gtk_hbox_new(FALSE, 6);
+    gtk_container_set_border_width(GTK_CONTAINER(headerBox), 6);
+    GtkWidget* title = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(title), 0, 0.5f);
+    GtkWidget* image = gtk_image_new();
+    gtk_box_pack_start(GTK_BOX(headerBox), title, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(headerBox), image, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(header), headerBox);
+    gtk_box_pack_start(GTK_BOX(right), header, FALSE, FALSE, 0);
+    GtkWidget* notebook = gtk_notebook_new();
+    gtk_notebook_set_show_tabs(GTK_NOTEBOOK(notebook), FALSE);
+    gtk_notebook_set_show_border(GTK_NOTEBOOK(notebook), FALSE);
+    gtk_box_pack_start(GTK_BOX(right), notebook, TRUE, TRUE, 0);
+    g_object_set_data(G_OBJECT(notebook), "label", title);
+    g_object_set_data(G_OBJECT(notebook), "image", image);
+    Keep(dialog, "nb", notebook);
+    Keep(dialog, "page_tree", tree);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree));
+    g_signal_connect(selection, "changed", G_CALLBACK(OnSettingsTreeSelection), notebook);
+    const gulong switched = g_signal_connect(notebook, "switch-page", G_CALLBACK(OnSettingsPageSwitched), selection);
+    g_object_set_data(G_OBJECT(notebook), "hnd", GSIZE_TO_POINTER(switched));
+    // The pages.
+    for (int k = 0; k < 9; ++k) {
+        GtkWidget* page = gtk_vbox_new(FALSE, 12);
+        gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, nullptr);
+        GdkPixbuf* icon = LoadPixbuf(kPages[k].icon);
+        GdkPixbuf* small = gdk_pixbuf_scale_simple(icon, 24, 24, GDK_INTERP_BILINEAR);
+        GtkTreeIter it;
+        gtk_tree_store_append(store, &it, nullptr);
+        gtk_tree_store_set(store, &it, 0, small, 1, kPages[k].label, 2, k, 3, kPages[k].label, 4, icon, -1);
+        g_object_unref(small);
+        g_object_unref(icon);
+        if (k == 0) gtk_tree_selection_select_iter(selection, &it);
+        if (k == 5) BuildDrawingOptionsPage(page, dialog);
+        else if (k == 6) BuildDisplayOptionsPage(page, dialog);
+        else {
+            // Pages whose controls are not part of this build say so.
+            const std::string note = StripBlanks(kPages[k].label) + ": not available in this build.";
+            gtk_box_pack_start(GTK_BOX(page), gtk_label_new(note.c_str()), TRUE, TRUE, 10);
+        }
+        gtk_widget_show_all(page);
+    }
+    // The buttons.
+    GtkWidget* ok = NewImageButton("   _OK", "ok.png");
+    GtkWidget* defaults = NewImageButton(" _Defaults", "reset.png");
+    GtkWidget* cancel = NewImageButton("_Cancel", "cancel.png");
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), ok, GTK_RESPONSE_OK);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), defaults, GTK_RESPONSE_ACCEPT);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), cancel, GTK_RESPONSE_CANCEL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
+    Keep(dialog, "okbutton", ok);
+    Keep(dialog, "defaultsbutton", defaults);
+    Keep(dialog, "cancelbutton", cancel);
+    g_signal_connect(ok, "clicked", G_CALLBACK(OnSettingsOk), dialog);
+    g_signal_connect(defaults, "clicked", G_CALLBACK(OnSettingsDefaults), nullptr);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(OnSettingsCancel), dialog);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(OnSettingsDelete), nullptr);
+    gtk_widget_show_all(dialog);
+    return dialog;
+}
+
+void OpenPreferences(int page, bool setModel) {
+    GtkWidget* viewer = ViewerWindow();
+    if (!viewer || !ViewerGlWindow()) return;
+    GtkWidget* dialog = PreferencesWindow();
+    if (dialog) {
+        gtk_window_present(GTK_WINDOW(dialog));
+    } else {
+        dialog = NewSettingsWindow(viewer);
+        if (!dialog) return;
+        g_object_set_data(G_OBJECT(viewer), "settings_window", dialog);
+        if (setModel) g_object_set_data(G_OBJECT(dialog), "whichModel", GINT_TO_POINTER(1));
+        SyncPreferencesWindow();
+    }
+    if (page >= 0)
+        if (auto* notebook = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "nb")))
+            gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), page);
+}
+
+} // namespace
+
+GtkWidget* PreferencesWindow() {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "settings_window")) : nullptr;
+}
+
+void OnPreferences(GtkAction*, gpointer) { OpenPreferences(-1, true); }
+void OnPolyhedraProperties(GtkAction*, gpointer) { OpenPreferences(kPolyhedraPage, false); }
+
+void SyncPreferencesWindow() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || !PreferencesWindow()) return;
+    Syncing = true;
+    auto check = [](const char* key, bool on) {
+        if (GtkWidget* c = Control(key)) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c), on);
+    };
+    auto spin = [](const char* key, double v) {
+        if (GtkWidget* s = Control(key)) gtk_spin_button_set_value(GTK_SPIN_BUTTON(s), v);
+    };
+    check("ifgrid", w->showGrid);
+    spin("grid_d", w->gridDivisions);
+    if (GtkWidget* combo = Control("line_s")) {
+        int item = 1;
+        for (int k = 0; k < 4; ++k)
+            if (kLineStipple[k] == w->gridStipple) item = k;
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), item);
+    }
+    check(w->orthographic ? "Orthographic" : "Perspective", true);
+    check("axescheck", w->showInset != 0);
+    check("cellcheck", w->showCell);
+    check("clipcheck", w->clipOn);
+    if (w->clipOn) spin("clipspin", w->slabDepth);
+    check("fogcheck", w->fogOn);
+    spin("fogspin", w->fogDensity);
+    FollowCheck("ifgrid", "grid_box");
+    FollowCheck("cellcheck", "cellcolor");
+    FollowCheck("clipcheck", "clipspin");
+    FollowCheck("fogcheck", "fogspin");
+    Syncing = false;
+}
+
+DisplaySettings BuildDefaultSettings(const GlWindow& w) {
+    DisplaySettings d = CaptureDisplaySettings(w);
+    d.smoothLines = 1;
+    d.orthographic = true;
+    d.clipOn = false;
+    d.slabDepth = 1.0;
+    d.fogOn = false;
+    d.fogDensity = 0.3f;
+    d.stereoOn = false;
+    d.stereoMode = 0;
+    d.showGrid = false;
+    d.gridDivisions = 5;
+    d.gridStipple = 255;
+    d.showInset = 1;
+    return d;
+}
+
+void SetClipping(bool on, bool redraw) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    w->clipOn = on;
+    double depth = 1.0;
+    if (on)
+        if (GtkWidget* spin = Control("clipspin")) depth = gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin));
+    w->slabDepth = depth;
+    if (redraw) RedrawViewer(*w);
+}
+
+} // namespace vek
