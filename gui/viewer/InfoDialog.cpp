@@ -12,6 +12,7 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/ViewerInfoText.h"
+#include "gui/viewer/ViewerMath.h"
 #include "gui/viewer/ViewerModel.h"
 
 #include <glib/gstdio.h>
@@ -87,6 +88,39 @@ void BlockSelection(GtkWidget* view, bool block) {
     else g_signal_handler_unblock(selection, id);
 }
 
+} // namespace
+
+std::string AdpLabelMarkup(const ViewerAtom& a, bool asU) {
+    if (a.aniso[0] == 0) return " ";
+    GlWindow* w = ViewerGlWindow();
+    const std::array<float, 6> cell = w ? w->cell : std::array<float, 6>{1, 1, 1, 90, 90, 90};
+    const auto r = CellMatrices(cell).reciprocal;
+    constexpr float twoPiSquared = 19.739208f;
+    // U11 U22 U33 U12 U13 U23 and the reciprocal lengths of their indices.
+    static const int first[6] = {0, 1, 2, 0, 0, 1}, second[6] = {0, 1, 2, 1, 2, 2};
+    static const char* const suffix[6] = {"11 ", "22 ", "33 ", "12 ", "13 ", "23 "};
+    std::string text;
+    for (int k = 0; k < 6; ++k) {
+        const float u = a.aniso[static_cast<std::size_t>(k)];
+        const float value = asU ? u : twoPiSquared * r[static_cast<std::size_t>(first[k])] * r[static_cast<std::size_t>(second[k])] * u;
+        char number[32];
+        std::snprintf(number, sizeof number, "%10.5f", value);
+        if (k) text += "; ";
+        text += std::string("<b>") + (asU ? "U" : "\xce\xb2") + suffix[k] + "</b>" + number;
+    }
+    return text;
+}
+
+namespace {
+
+void UpdateAdpLabel(GtkWidget* dialog, const ViewerAtom* atom) {
+    GtkWidget* label = Child(dialog, "bij");
+    if (!label) return;
+    bool asU = false;
+    if (GtkWidget* combo = Child(dialog, "iso_combo")) asU = gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) > 0;
+    gtk_label_set_markup(GTK_LABEL(label), atom ? AdpLabelMarkup(*atom, asU).c_str() : " ");
+}
+
 // Picking rows: the atoms of the rows become the model's selection.
 void OnAtomRowsSelected(GtkTreeSelection* selection, gpointer data) {
     GtkWidget* dialog = GTK_WIDGET(data);
@@ -127,6 +161,9 @@ void OnAtomRowsSelected(GtkTreeSelection* selection, gpointer data) {
         }
         for (GList* p = rows; p; p = p->next) gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
         g_list_free(rows);
+        UpdateAdpLabel(dialog, m->selectedAtoms.size() == 1
+                                   ? &m->atoms[static_cast<std::size_t>(m->selectedAtoms[0] - 1)]
+                                   : nullptr);
         SetDialogInt(dialog, "whichAtom", 0);
     }
     RedrawViewer(*w);
@@ -191,6 +228,9 @@ void OnAdpTypeChanged(GtkComboBox* combo, gpointer data) {
         BlockSelection(pane, false);
     } else {
         SyncListSelections(*m);
+        const bool one = m->selectedAtoms.size() == 1 && m->selectedAtoms[0] >= 1 &&
+                         m->selectedAtoms[0] <= static_cast<int>(m->atoms.size());
+        UpdateAdpLabel(dialog, one ? &m->atoms[static_cast<std::size_t>(m->selectedAtoms[0] - 1)] : nullptr);
     }
     if (GtkWidget* table = Child(dialog, "atoms"))
         if (GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(table), 7))

@@ -14,6 +14,7 @@ namespace vek {
 struct GlWindow;
 struct ViewerModel;
 struct ViewerChain;
+struct ViewerAtom;
 
 // Opens the dialog (or raises the open one) and shows the page; a negative
 // page keeps the current one. Without models: "Sorry. No models loaded.".
@@ -63,6 +64,10 @@ void FillTorsionList(const ViewerModel& m, GtkWidget* dialog);
 // The hydrogen bonds and then the short contacts the viewer's toggles
 // show, numbered on, each with a swatch of its colour.
 void FillContactsList(const ViewerModel& m, GtkWidget* dialog);
+// The six displacement values of an anisotropic atom as the ADP line
+// shows them: the betas (2 pi² a*i a*j Uij) or, asU, the U values; " "
+// for an isotropic atom (U11 0).
+std::string AdpLabelMarkup(const ViewerAtom& a, bool asU);
 // The text of symmetry operator n; "Error" outside 1 to the operator count.
 std::string SymmetryOperatorLabel(int n);
 

@@ -2089,6 +2089,49 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
     EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{3, 6}));
     EXPECT_TRUE(m.atoms[2].selected && m.atoms[5].selected);
 
+    // The ADP line: blank for two rows; for one anisotropic atom its betas
+    // 2 pi² a*i a*j Uij (monoclinic cell: a* = 1 / (a sin beta), b* = 1 / b),
+    // or in U its U values.
+    auto adp = [&] { return std::string(gtk_label_get_label(GTK_LABEL(child("bij")))); };
+    EXPECT_EQ(adp(), " ");
+    gtk_tree_selection_unselect_all(selection);
+    GtkTreePath* one = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_selection_select_path(selection, one);
+    gtk_tree_path_free(one);
+    test::Drain();
+    const ViewerAtom& o10 = m.atoms[0];
+    ASSERT_NE(o10.aniso[0], 0.0f);
+    const std::array<float, 6>& c = ViewerGlWindow()->cell;
+    const double sinBeta = std::sin(c[4] * 0.017453292519943295);
+    const double astar = 1 / (c[0] * sinBeta), bstar = 1 / c[1];
+    auto fixed = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%10.5f", v);
+        return std::string(buf);
+    };
+    auto valueAfter = [&](const std::string& name) {
+        const std::string text = adp(), key = "<b>" + name + " </b>";
+        const std::size_t at = text.find(key);
+        return at == std::string::npos ? -999.0 : std::stod(text.substr(at + key.size(), 10));
+    };
+    EXPECT_EQ(adp().rfind("<b>\xce\xb2" "11 </b>", 0), 0u) << adp();
+    EXPECT_NEAR(valueAfter("\xce\xb2" "11"), 19.739208 * astar * astar * o10.aniso[0], 2e-5) << adp();
+    EXPECT_NEAR(valueAfter("\xce\xb2" "12"), 19.739208 * astar * bstar * o10.aniso[3], 2e-5) << adp();
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 1);
+    test::Drain();
+    EXPECT_EQ(adp().rfind("<b>U11 </b>" + fixed(o10.aniso[0]), 0), 0u) << adp();
+    GtkTreeIter firstRow;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &firstRow));
+    gfloat u = 0;
+    gtk_tree_model_get(store, &firstRow, 7, &u, -1);
+    EXPECT_NEAR(u, o10.bIso / 78.95683520871486, 1e-6);
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 1); // the pick stays
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 0);
+    test::Drain();
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &firstRow));
+    gtk_tree_model_get(store, &firstRow, 7, &u, -1);
+    EXPECT_FLOAT_EQ(u, o10.bIso);
+
     // Selected in the view: the table follows without touching the model.
     ViewerModels[0].selectedAtoms = {1, 4, 7};
     UpdateSelectionActions(true, true);
