@@ -6,7 +6,9 @@
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/GlWindow.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -204,6 +206,246 @@ void BuildDisplayOptionsPage(GtkWidget* page, GtkWidget* dialog) {
     gtk_box_pack_start(GTK_BOX(page), align, TRUE, TRUE, 10);
 }
 
+// The Models page: one frame per loaded model with its display controls.
+constexpr const char* kColourings[9] = {"by atom species", "by temperature (B fact.)", "by s.o.f.", "by symmetry operator",
+                                        "monochromatic", "by residue", "by chain", "by secondary structure",
+                                        "by position along chain"};
+
+std::string Indexed(const char* key, int i) { return key + std::to_string(i); }
+std::string Prefixed(int i, const char* key) { return std::to_string(i) + key; }
+
+ViewerModel* PageModel(int i) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || i < 0 || i >= w->modelCount || i >= 5) return nullptr;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(i)];
+    return m.inUse ? &m : nullptr;
+}
+
+// The plot styles (positions in the full list of twelve) and colourings a
+// model offers.
+std::vector<int> OfferedStyles(const ViewerModel& m) {
+    std::vector<int> styles;
+    const bool residueStyles = (!m.traceBonds.empty() && m.hasSecondaryStructure) || m.residueCount > 0;
+    for (int k = 0; k < 12; ++k) {
+        if (k >= 7 && !residueStyles) break;
+        if (k == 7 && !m.traceBonds.empty() && m.hasSecondaryStructure && m.backboneBonds.empty()) continue;
+        styles.push_back(k);
+    }
+    return styles;
+}
+std::vector<int> OfferedColourings(const ViewerModel& m) {
+    std::vector<int> modes;
+    for (int k = 0; k < (m.traceBonds.empty() ? 5 : 9); ++k) modes.push_back(k);
+    return modes;
+}
+
+// A text combo of the offered entries; the full-list position of each
+// entry is kept on the combo.
+void FillOfferedCombo(GtkWidget* combo, const std::vector<int>& offered, const char* const* names, int value) {
+    GtkListStore* store = GTK_LIST_STORE(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)));
+    gtk_list_store_clear(store);
+    auto* kept = new std::vector<int>(offered);
+    g_object_set_data_full(G_OBJECT(combo), "offered", kept, [](gpointer p) { delete static_cast<std::vector<int>*>(p); });
+    int active = -1;
+    for (std::size_t k = 0; k < offered.size(); ++k) {
+        gtk_combo_box_append_text(GTK_COMBO_BOX(combo), names[offered[k]]);
+        if (offered[k] == value) active = static_cast<int>(k);
+    }
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), active);
+}
+
+int ChosenEntry(GtkComboBox* combo) {
+    const int k = gtk_combo_box_get_active(combo);
+    const auto* offered = static_cast<const std::vector<int>*>(g_object_get_data(G_OBJECT(combo), "offered"));
+    if (k < 0 || !offered || k >= static_cast<int>(offered->size())) return -1;
+    return (*offered)[static_cast<std::size_t>(k)];
+}
+
+int ModelOf(gpointer widget) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "whichModel")); }
+
+void OnModelVisibleToggled(GtkToggleButton* b, gpointer) {
+    ViewerModel* m = PageModel(ModelOf(b));
+    if (Syncing || !m) return;
+    m->shown = gtk_toggle_button_get_active(b);
+    if (GtkWidget* box = Control(Indexed("model", ModelOf(b)).c_str())) gtk_widget_set_sensitive(box, m->shown);
+    Redraw();
+}
+
+void OnPlotStyleChanged(GtkComboBox* combo, gpointer) {
+    const int i = ModelOf(combo), style = ChosenEntry(combo);
+    ViewerModel* m = PageModel(i);
+    if (Syncing || !m || style < 0) return;
+    m->style = style;
+    GtkWidget* ligand = Control(Prefixed(i, "drawLigand").c_str());
+    GtkWidget* ligandCombo = Control(Prefixed(i, "styleLigand").c_str());
+    if (ligand) {
+        if (style < 7) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(ligand), FALSE);
+        gtk_widget_set_sensitive(ligand, style >= 7);
+    }
+    if (ligandCombo) gtk_widget_set_sensitive(ligandCombo, style >= 7 && ligand && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(ligand)));
+    Redraw();
+}
+
+void OnColourModeChanged(GtkComboBox* combo, gpointer) {
+    ViewerModel* m = PageModel(ModelOf(combo));
+    const int mode = ChosenEntry(combo);
+    if (Syncing || !m || mode < 0) return;
+    m->colourMode = mode;
+    Redraw();
+}
+
+// The ligands' own style: the chosen entry + 1 while "Draw ligand(s)" is
+// on and usable, -1 otherwise.
+void ApplyLigandDrawing(int i) {
+    ViewerModel* m = PageModel(i);
+    GtkWidget* check = Control(Prefixed(i, "drawLigand").c_str());
+    GtkWidget* combo = Control(Prefixed(i, "styleLigand").c_str());
+    if (!m || !check) return;
+    if (!GTK_WIDGET_SENSITIVE(check)) {
+        m->ligandStyle = -1;
+        return;
+    }
+    const bool on = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check));
+    if (combo) gtk_widget_set_sensitive(combo, on);
+    m->ligandStyle = on ? (combo ? gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) + 1 : 0) : -1;
+    Redraw();
+}
+
+void OnDrawLigandToggled(GtkToggleButton* b, gpointer) {
+    if (!Syncing) ApplyLigandDrawing(ModelOf(b));
+}
+
+void OnLigandStyleChanged(GtkComboBox* combo, gpointer) {
+    ViewerModel* m = PageModel(ModelOf(combo));
+    if (Syncing || !m) return;
+    m->ligandStyle = gtk_combo_box_get_active(combo) + 1;
+    Redraw();
+}
+
+void OnModelFlagToggled(GtkToggleButton* b, gpointer flag) {
+    ViewerModel* m = PageModel(ModelOf(b));
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !m || !w) return;
+    const bool on = gtk_toggle_button_get_active(b);
+    switch (GPOINTER_TO_INT(flag)) {
+    case 0: m->labelAll = on; break;
+    case 1: m->showHydrogens = on; RefreshView(*w, false); break;
+    case 2: m->showWaters = on; RefreshView(*w, false); break;
+    default: return;
+    }
+    Redraw();
+}
+
+void BuildModelDisplayFrame(GtkWidget* dialog, GtkWidget* box, int i) {
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(i)];
+    auto tag = [&](GtkWidget* w, const std::string& key) {
+        g_object_set_data(G_OBJECT(w), "whichModel", GINT_TO_POINTER(i));
+        Keep(dialog, key.c_str(), w);
+    };
+    const std::string base = m.name.substr(m.name.find_last_of("/\\") + 1);
+    char title[300];
+    std::snprintf(title, sizeof title, "Visualize Model n. %d: %s", i + 1, base.c_str());
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    GtkWidget* visible = gtk_check_button_new_with_label(title);
+    gtk_frame_set_label_widget(GTK_FRAME(frame), visible);
+    tag(visible, Indexed("vischeckmd", i));
+    tag(frame, Indexed("modelname", i));
+    g_signal_connect(visible, "toggled", G_CALLBACK(OnModelVisibleToggled), nullptr);
+    GtkWidget* table = gtk_table_new(4, 2, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 6);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 10);
+    gtk_container_set_border_width(GTK_CONTAINER(table), 6);
+    tag(table, Indexed("model", i));
+    auto put = [&](GtkWidget* w, guint column, guint row) {
+        gtk_table_attach(GTK_TABLE(table), w, column, column + 1, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
+    };
+    put(gtk_label_new("Plot Style: "), 0, 0);
+    GtkWidget* style = gtk_combo_box_new_text();
+    tag(style, Indexed("ps", i));
+    g_signal_connect(style, "changed", G_CALLBACK(OnPlotStyleChanged), nullptr);
+    put(style, 1, 0);
+    put(gtk_label_new("Colours setting: "), 0, 1);
+    GtkWidget* colours = gtk_combo_box_new_text();
+    tag(colours, Indexed("cm", i));
+    g_signal_connect(colours, "changed", G_CALLBACK(OnColourModeChanged), nullptr);
+    put(colours, 1, 1);
+    GtkWidget* ligand = gtk_check_button_new_with_label("Draw ligand(s)");
+    tag(ligand, Prefixed(i, "drawLigand"));
+    g_signal_connect(ligand, "toggled", G_CALLBACK(OnDrawLigandToggled), nullptr);
+    put(ligand, 0, 2);
+    GtkWidget* ligandStyle = gtk_combo_box_new_text();
+    for (int k = 0; k < 5; ++k) gtk_combo_box_append_text(GTK_COMBO_BOX(ligandStyle), kStyleNames[k]);
+    tag(ligandStyle, Prefixed(i, "styleLigand"));
+    g_signal_connect(ligandStyle, "changed", G_CALLBACK(OnLigandStyleChanged), nullptr);
+    gtk_widget_set_sensitive(ligandStyle, FALSE);
+    put(ligandStyle, 1, 2);
+    GtkWidget* flags = gtk_hbox_new(FALSE, 6);
+    const struct {
+        const char* key;
+        const char* label;
+        int flag;
+    } checks[] = {{"labelcheck", "Draw _Labels    ", 0}, {"hydrocheck", "Draw _Hydrogens", 1}, {"watercheck", "Draw _Water Mol.", 2}};
+    for (const auto& c : checks) {
+        GtkWidget* check = gtk_check_button_new_with_mnemonic(c.label);
+        tag(check, Indexed(c.key, i));
+        g_signal_connect(check, "toggled", G_CALLBACK(OnModelFlagToggled), GINT_TO_POINTER(c.flag));
+        gtk_box_pack_start(GTK_BOX(flags), check, FALSE, FALSE, 0);
+    }
+    gtk_table_attach(GTK_TABLE(table), flags, 0, 2, 3, 4, GTK_FILL, GTK_FILL, 0, 0);
+    gtk_container_add(GTK_CONTAINER(frame), table);
+    gtk_box_pack_start(GTK_BOX(box), frame, FALSE, FALSE, 6);
+}
+
+// The widgets of model i set from the model.
+void FillModelWidgets(int i) {
+    ViewerModel* m = PageModel(i);
+    if (!m) return;
+    auto check = [&](const std::string& key, bool on) {
+        if (GtkWidget* c = Control(key.c_str())) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c), on);
+    };
+    check(Indexed("vischeckmd", i), m->shown);
+    if (GtkWidget* box = Control(Indexed("model", i).c_str())) gtk_widget_set_sensitive(box, m->shown);
+    if (m->style >= 7 && m->bonds.empty() && !m->traceBonds.empty()) m->style = 8;
+    if (GtkWidget* c = Control(Indexed("ps", i).c_str())) FillOfferedCombo(c, OfferedStyles(*m), kStyleNames, m->style);
+    if (GtkWidget* c = Control(Indexed("cm", i).c_str())) FillOfferedCombo(c, OfferedColourings(*m), kColourings, m->colourMode);
+    GtkWidget* ligand = Control(Prefixed(i, "drawLigand").c_str());
+    GtkWidget* ligandStyle = Control(Prefixed(i, "styleLigand").c_str());
+    const bool traced = !m->backboneBonds.empty() || !m->traceBonds.empty();
+    for (GtkWidget* w : {ligand, ligandStyle})
+        if (w) {
+            if (traced) gtk_widget_show(w);
+            else gtk_widget_hide(w);
+        }
+    if (ligand) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(ligand), m->ligandStyle > 0);
+        gtk_widget_set_sensitive(ligand, m->style >= 7);
+    }
+    if (ligandStyle) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(ligandStyle), m->ligandStyle > 0 ? m->ligandStyle - 1 : 0);
+        gtk_widget_set_sensitive(ligandStyle, m->style >= 7 && m->ligandStyle > 0);
+    }
+    check(Indexed("labelcheck", i), m->labelAll);
+    check(Indexed("hydrocheck", i), m->showHydrogens);
+    check(Indexed("watercheck", i), m->showWaters);
+    if (GtkWidget* water = Control(Indexed("watercheck", i).c_str())) {
+        if (m->residueCount >= 1) gtk_widget_show(water);
+        else gtk_widget_hide(water);
+    }
+}
+
+// The Models page's frames, built afresh for the loaded models.
+void BuildModelsPage(GtkWidget* dialog) {
+    GtkWidget* box = Control("box_models");
+    GlWindow* w = ViewerGlWindow();
+    if (!box || !w) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    for (GList* c = children; c; c = c->next) gtk_widget_destroy(GTK_WIDGET(c->data));
+    g_list_free(children);
+    for (int i = 0; i < w->modelCount && i < 5; ++i)
+        if (ViewerModels[static_cast<std::size_t>(i)].inUse) BuildModelDisplayFrame(dialog, box, i);
+    gtk_widget_show_all(box);
+}
+
 void OnSettingsTreeSelection(GtkTreeSelection* selection, gpointer notebook) {
     GtkTreeModel* model = nullptr;
     GtkTreeIter it;
@@ -340,7 +582,16 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
         g_object_unref(small);
         g_object_unref(icon);
         if (k == 0) gtk_tree_selection_select_iter(selection, &it);
-        if (k == 5) BuildDrawingOptionsPage(page, dialog);
+        if (k == 0) {
+            GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+            gtk_widget_set_size_request(scrolled, -1, 300);
+            GtkWidget* box = gtk_vbox_new(FALSE, 4);
+            gtk_container_set_border_width(GTK_CONTAINER(box), 5);
+            gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), box);
+            gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
+            Keep(dialog, "box_models", box);
+        } else if (k == 5) BuildDrawingOptionsPage(page, dialog);
         else if (k == 6) BuildDisplayOptionsPage(page, dialog);
         else {
             // Pages whose controls are not part of this build say so.
@@ -379,6 +630,7 @@ void OpenPreferences(int page, bool setModel) {
         if (!dialog) return;
         g_object_set_data(G_OBJECT(viewer), "settings_window", dialog);
         if (setModel) g_object_set_data(G_OBJECT(dialog), "whichModel", GINT_TO_POINTER(1));
+        BuildModelsPage(dialog);
         SyncPreferencesWindow();
     }
     if (page >= 0)
@@ -425,6 +677,7 @@ void SyncPreferencesWindow() {
     FollowCheck("cellcheck", "cellcolor");
     FollowCheck("clipcheck", "clipspin");
     FollowCheck("fogcheck", "fogspin");
+    for (int i = 0; i < w->modelCount && i < 5; ++i) FillModelWidgets(i);
     Syncing = false;
 }
 

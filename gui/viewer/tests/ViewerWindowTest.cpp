@@ -2423,6 +2423,15 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("fogspin"))), 0.5, 1e-6);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(control("grid_d"))), 7);
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("fogspin")));
+    // A small molecule's model frame: the seven atom styles and five
+    // colourings, no water or ligand controls.
+    auto comboCount = [&](const char* key) {
+        return gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(control(key))), nullptr);
+    };
+    EXPECT_EQ(comboCount("ps0"), 7);
+    EXPECT_EQ(comboCount("cm0"), 5);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(control("watercheck0")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(control("0drawLigand")));
 
     auto toggle = [&](const char* key, bool on) {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control(key)), on);
@@ -2502,6 +2511,79 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     test::Drain();
     EXPECT_EQ(PreferencesWindow(), nullptr);
     sameAsOpening();
+}
+
+// The Models page on a protein read from a PDB file: every plot style and
+// colouring offered, a residue style taken at once, the ligands drawn in a
+// style of their own, waters shown; Cancel brings the model's settings of
+// the opening back.
+TEST_F(ViewerWindowTest, PreferencesModelsPageChangesAProteinsDisplay) {
+    test::Watchdog dog(60000);
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    OpenAndWait("prefs-protein");
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
+    ImportRecord record;
+    record.FileName = Padded("rnase_model.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 15;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.isMacromolecule);
+    ASSERT_GT(m.residueCount, 0);
+    const int style = m.style, ligandStyle = m.ligandStyle;
+    const bool waters = m.showWaters;
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](const std::string& key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str())); };
+    GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(control("modelname0")));
+    EXPECT_EQ(std::string(gtk_button_get_label(GTK_BUTTON(title))),
+              "Visualize Model n. 1: " + m.name.substr(m.name.find_last_of('/') + 1));
+    GtkTreeModel* styles = gtk_combo_box_get_model(GTK_COMBO_BOX(control("ps0")));
+    const int offered = gtk_tree_model_iter_n_children(styles, nullptr);
+    EXPECT_GE(offered, 11);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(control("cm0"))), nullptr), 9);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(control("watercheck0")));
+    // The combo shows the model's style by name.
+    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(control("ps0")));
+    EXPECT_STREQ(shown, kStyleNames[style]);
+    g_free(shown);
+
+    // "Ribbons" (position 9 of the full list) and a ligand style.
+    for (int k = 0; k < offered; ++k) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(control("ps0")), k);
+        gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(control("ps0")));
+        const bool ribbons = std::string(text) == "Ribbons";
+        g_free(text);
+        if (ribbons) break;
+    }
+    test::Drain();
+    EXPECT_EQ(m.style, 9);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control("0drawLigand")));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control("0styleLigand")), 3);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("0drawLigand")), TRUE);
+    test::Drain();
+    EXPECT_EQ(m.ligandStyle, 4);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("watercheck0")), !waters);
+    test::Drain();
+    EXPECT_EQ(m.showWaters, !waters);
+    // An atom style makes the ligand check unusable and clears it.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control("ps0")), 4);
+    test::Drain();
+    EXPECT_EQ(m.style, 4);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("0drawLigand")));
+    EXPECT_EQ(m.ligandStyle, -1);
+    RenderAndReadFrame(*ViewerGlWindow()); // draws in the new style
+
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_EQ(m.style, style);
+    EXPECT_EQ(m.ligandStyle, ligandStyle);
+    EXPECT_EQ(m.showWaters, waters);
 }
 
 } // namespace
