@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <fstream>
@@ -235,6 +236,57 @@ TEST_F(ContactSearchTest, SucroseGrowsByWholeHydrogenBondedMolecules) {
     const std::size_t size = packed.size();
     GrowFragment(model, packed, bonds, packedBonds, images, &hbonds, nullptr, true, GrowthRequest{2, 1}, false);
     EXPECT_EQ(packed.size(), size);
+}
+
+// A chain along a of a 3.4 Å cell: the images of an extended fragment (iron
+// and oxygen, no carbon) keep only their atoms that bond to the set, those
+// of a molecular one (carbon and oxygen) come whole; a second shell goes on
+// from the trimmed atoms.
+TEST_F(ContactSearchTest, ExtendedFragmentsGrowByTheirConnectingAtoms) {
+    CrystalData.cell(1) = 3.4f;
+    CrystalData.cell(2) = 10.0f;
+    CrystalData.cell(3) = 10.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    // Species 1 oxygen, 2 iron, 3 carbon.
+    CrystalData.nSpecies = 3;
+    const int speciesZ[3] = {8, 26, 6};
+    for (int k = 1; k <= 3; ++k) CrystalData.speciesZ(k) = speciesZ[k - 1];
+    auto atom = [&](const char* label, int z, float x) {
+        AtomRecord a;
+        a.X = x;
+        a.ZCode = static_cast<float>(z) * 10000.0f;
+        a.SpeciesCode = 10000 * static_cast<int32_t>(std::find(speciesZ, speciesZ + 3, z) - speciesZ + 1);
+        a.Label = Padded(label, 16);
+        return a;
+    };
+    const struct {
+        const char* name;
+        int metal;
+        std::size_t firstShell;
+        std::vector<int32_t> imageAtoms; // model atom of each added image atom
+    } cases[] = {{"extended Fe-O", 26, 4, {2, 1}}, {"molecular C-O", 6, 6, {1, 2, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // M at x = 0 and O at 1.7 Å: M of the next cell bonds to O, O of
+        // the cell before to M.
+        const AtomArray model{atom("M1", c.metal, 0.0f), atom("O1", 8, 0.5f)};
+        const BondArray bonds{MakeBond(1, 2, 1.7f, 1)};
+        AtomArray packed;
+        BondArray packedBonds;
+        std::vector<AtomImage> images;
+        GrowFragment(model, packed, bonds, packedBonds, images, nullptr, nullptr, false, GrowthRequest{});
+        ASSERT_EQ(packed.size(), c.firstShell);
+        std::vector<int32_t> added;
+        for (std::size_t i = model.size(); i < images.size(); ++i) added.push_back(images[i].AtomNumber);
+        EXPECT_EQ(added, c.imageAtoms);
+        // Every added atom is bonded into the set.
+        for (std::size_t i = model.size(); i < packed.size(); ++i) {
+            const auto number = static_cast<int32_t>(i + 1);
+            EXPECT_TRUE(std::any_of(packedBonds.begin(), packedBonds.end(),
+                                    [&](const BondRecord& b) { return b.Atom1 == number || b.Atom2 == number; }))
+                << i;
+        }
+    }
 }
 
 // Hydrogen bonds inside the model: a donor and acceptor more than three
