@@ -10,6 +10,7 @@
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/TextEditor.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ListExport.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/ViewerMath.h"
@@ -290,7 +291,7 @@ void CloseInfoDialog(GtkWidget* dialog) {
 
 void OnInfoResponse(GtkDialog* dialog, gint response, gpointer) {
     if (response == 1) {
-        PushViewerStatus(" Export: not available in this build.");
+        OnInfoSaveClicked(GTK_WIDGET(dialog));
         return;
     }
     CloseInfoDialog(GTK_WIDGET(dialog));

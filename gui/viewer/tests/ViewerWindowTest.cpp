@@ -25,6 +25,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ListExport.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
@@ -2584,6 +2585,108 @@ TEST_F(ViewerWindowTest, PreferencesModelsPageChangesAProteinsDisplay) {
     EXPECT_EQ(m.style, style);
     EXPECT_EQ(m.ligandStyle, ligandStyle);
     EXPECT_EQ(m.showWaters, waters);
+}
+
+// The list export: the fixed-width layout of a table, the file name taken
+// from the chosen one, the column choice dialog, and the Bonds and Atoms
+// pages of sucrose written with the columns ticked.
+TEST_F(ViewerWindowTest, InformationDialogExportsTheShownPage) {
+    test::Watchdog dog(60000);
+    // Layout: a Distance of 1.5 with 5 decimals takes three blanks, 1.50000
+    // and two blanks; the float title stands over its value.
+    const std::vector<ListColumn> columns{{"Number", G_TYPE_INT, 0, true},
+                                          {"Atom 1", G_TYPE_STRING, 0, true},
+                                          {"Distance", G_TYPE_FLOAT, 5, true}};
+    std::vector<ListCell> cells(10);
+    cells[0].number = 7;
+    cells[1].text = "  C12 ";
+    cells[2].value = 1.5f;
+    std::ostringstream table;
+    WriteListTable(columns, cells, table);
+    EXPECT_EQ(table.str(), "Number      Atom 1       Distance   \n7           C12            1.50000  \n");
+    std::vector<ListColumn> none = columns;
+    for (ListColumn& c : none) c.chosen = false;
+    std::ostringstream empty;
+    WriteListTable(none, cells, empty);
+    EXPECT_EQ(empty.str(), "\n\n");
+    EXPECT_EQ(ExportFilePath("/data/run/", "bonds.old.txt"), "/data/run/bonds.txt");
+    EXPECT_EQ(ExportFilePath("/data/run/", "bonds"), "/data/run/bonds.txt");
+
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("export", atoms, bonds);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    gtk_action_activate(ViewerAction("List of Bonds"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+
+    // The column choice: one column unticked and confirmed; a cancel gives
+    // every column back.
+    const std::vector<std::string> titles{"Number", "Type", "Atom 1"};
+    std::vector<bool> flags(3, true);
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(d), "check1")), FALSE);
+            test::ClickButton(GTK_WIDGET(d), "OK");
+        });
+        EXPECT_TRUE(RunColumnChooser(titles, flags));
+        EXPECT_EQ(r.SeenTitle(), "Details selection");
+    }
+    EXPECT_EQ(flags, (std::vector<bool>{true, false, true}));
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(d), "check0")), FALSE);
+            test::ClickButton(GTK_WIDGET(d), "Cancel");
+        });
+        EXPECT_FALSE(RunColumnChooser(titles, flags));
+    }
+    EXPECT_EQ(flags, (std::vector<bool>(3, true)));
+
+    // The Bonds page without its Type column: a title line and a line per
+    // bond with its number, atoms and length.
+    const std::string folder = g_get_home_dir();
+    const std::string bondsFile = ExportFilePath(folder + "/", "bonds.old.txt");
+    ASSERT_TRUE(WriteInfoPage(dialog, 2, {true, false, true, true, true, true, true}, bondsFile));
+    std::ifstream in(bondsFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), m.bonds.size() + 1);
+    EXPECT_EQ(lines[0].rfind("Number      Atom 1      Atom 2       Distance   Symm.Op1    Symm.Op2", 0), 0u) << lines[0];
+    for (std::size_t k : {std::size_t{0}, m.bonds.size() - 1}) {
+        SCOPED_TRACE(k);
+        const ViewerBond& b = m.bonds[k];
+        std::istringstream row(lines[k + 1]);
+        int number = 0;
+        std::string a1, a2;
+        float length = 0;
+        row >> number >> a1 >> a2 >> length;
+        EXPECT_EQ(number, static_cast<int>(k + 1));
+        EXPECT_EQ(a1, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomI - 1)].name));
+        EXPECT_EQ(a2, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomJ - 1)].name));
+        EXPECT_NEAR(length, b.length, 1e-5);
+    }
+    // The Atoms page never offers its hidden last column; the Structure
+    // page is the summary without colours.
+    const std::string atomsFile = folder + "/atoms.txt";
+    ASSERT_TRUE(WriteInfoPage(dialog, 1, std::vector<bool>(10, true), atomsFile));
+    std::ifstream atomsIn(atomsFile);
+    std::string title;
+    std::getline(atomsIn, title);
+    EXPECT_NE(title.find("Symm.Op"), std::string::npos) << title;
+    EXPECT_EQ(title.find(" z "), std::string::npos) << title;
+    const std::string summaryFile = folder + "/summary.txt";
+    ASSERT_TRUE(WriteInfoPage(dialog, 0, {}, summaryFile));
+    std::ifstream summaryIn(summaryFile);
+    std::stringstream summary;
+    summary << summaryIn.rdbuf();
+    EXPECT_EQ(summary.str().find("<span"), std::string::npos);
+    EXPECT_NE(summary.str().find("Atoms in model       " + std::to_string(m.atoms.size())), std::string::npos);
+    EXPECT_FALSE(WriteInfoPage(dialog, 2, {}, folder + "/no/such/folder/bonds.txt"));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
 }
 
 } // namespace
