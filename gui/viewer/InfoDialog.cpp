@@ -11,6 +11,7 @@
 #include "gui/toolkit/TextEditor.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/ListExport.h"
+#include "gui/viewer/SequenceWindow.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/ViewerInfoText.h"
 #include "gui/viewer/ViewerMath.h"
@@ -271,9 +272,10 @@ void OnSecondaryReport(GtkButton*, gpointer data) {
     g_remove(file.c_str());
 }
 
-void OnNotBuiltButton(GtkButton* button, gpointer) {
-    const std::string text = std::string(" ") + StripBlanks(gtk_button_get_label(button)) + ": not available in this build.";
-    PushViewerStatus(text.c_str());
+// "Sequence": the sequence window of the dialog's model.
+void OnSequenceButton(GtkButton*, gpointer data) {
+    const int n = DialogInt(GTK_WIDGET(data), "whichModel");
+    if (n >= 1) OpenSequenceWindow(n - 1);
 }
 
 void OnPageSwitched(GtkNotebook*, GtkNotebookPage*, guint page, gpointer data) {
@@ -327,7 +329,7 @@ void AddStructurePage(GtkWidget* notebook, GtkWidget* dialog) {
     GtkWidget* sequence = gtk_button_new_with_label("Sequence");
     GtkWidget* secondary = gtk_button_new_with_label("Secondary");
     g_signal_connect(text, "clicked", G_CALLBACK(OnShowModelFile), dialog);
-    g_signal_connect(sequence, "clicked", G_CALLBACK(OnNotBuiltButton), dialog);
+    g_signal_connect(sequence, "clicked", G_CALLBACK(OnSequenceButton), dialog);
     g_signal_connect(secondary, "clicked", G_CALLBACK(OnSecondaryReport), dialog);
     for (GtkWidget* b : {text, sequence, secondary}) gtk_container_add(GTK_CONTAINER(buttons), b);
     gtk_box_pack_start(GTK_BOX(box), buttons, FALSE, FALSE, 4);

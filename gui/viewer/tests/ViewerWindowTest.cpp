@@ -26,6 +26,7 @@
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/ListExport.h"
+#include "gui/viewer/SequenceWindow.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
@@ -33,6 +34,7 @@
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/viewer/HBondOptions.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/SecondaryStructure.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/SphereDialog.h"
 #include "core/gui_bridge/ProjectActions.h"
@@ -50,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <cmath>
 #include <cstdio>
@@ -2687,6 +2690,155 @@ TEST_F(ViewerWindowTest, InformationDialogExportsTheShownPage) {
     EXPECT_NE(summary.str().find("Atoms in model       " + std::to_string(m.atoms.size())), std::string::npos);
     EXPECT_FALSE(WriteInfoPage(dialog, 2, {}, folder + "/no/such/folder/bonds.txt"));
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
+}
+
+// The sequence window of a protein read from a PDB file: one row of
+// letters per chain with a backbone, the file's residues in order with
+// waters and the sulphate left out (and shown as uncoloured X with "View not
+// Amino"), each letter coloured by its structure code; a click centres the
+// view on the residue's CA; FASTA and ruler-and-blocks texts of the same
+// letters.
+TEST_F(ViewerWindowTest, SequenceWindowShowsAndWritesTheChainsOfAPdbFile) {
+    test::Watchdog dog(60000);
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    GlWindow& w = OpenAndWait("sequence");
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
+    ImportRecord record;
+    record.FileName = Padded("rnase_model.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 15;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.isMacromolecule);
+    // The letters the file gives, by the standard one-letter codes.
+    static const std::map<std::string, char> code = {
+        {"ALA", 'A'}, {"ARG", 'R'}, {"ASN", 'N'}, {"ASP", 'D'}, {"CYS", 'C'}, {"GLN", 'Q'}, {"GLU", 'E'},
+        {"GLY", 'G'}, {"HIS", 'H'}, {"ILE", 'I'}, {"LEU", 'L'}, {"LYS", 'K'}, {"MET", 'M'}, {"PHE", 'F'},
+        {"PRO", 'P'}, {"SER", 'S'}, {"THR", 'T'}, {"TRP", 'W'}, {"TYR", 'Y'}, {"VAL", 'V'}};
+    const std::vector<PdbChain> file = ReadPdbResidues(folder + "/rnase_model.pdb");
+    std::vector<std::pair<std::string, std::string>> expected; // chain, letters
+    for (const PdbChain& c : file) {
+        std::string letters;
+        for (const PdbResidue& r : c.residues)
+            if (code.count(r.name)) letters += code.at(r.name);
+        if (!letters.empty()) expected.emplace_back(c.name, letters);
+    }
+    ASSERT_EQ(expected.size(), 2u);
+
+    OpenSequenceWindow(0);
+    test::Drain();
+    GtkWidget* window = SequenceWindow();
+    ASSERT_NE(window, nullptr);
+    GtkWidget* chains = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "box2"));
+    auto rows = [&] {
+        std::vector<std::pair<std::string, std::vector<GtkWidget*>>> out;
+        GList* frames = gtk_container_get_children(GTK_CONTAINER(chains));
+        for (GList* f = frames; f; f = f->next) {
+            GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(f->data));
+            std::string name = title && GTK_IS_LABEL(title) ? gtk_label_get_text(GTK_LABEL(title)) : "";
+            GtkWidget* row = gtk_bin_get_child(GTK_BIN(f->data));
+            GList* boxes = gtk_container_get_children(GTK_CONTAINER(row));
+            std::vector<GtkWidget*> labels;
+            for (GList* b = boxes; b; b = b->next) labels.push_back(GTK_WIDGET(b->data));
+            g_list_free(boxes);
+            out.emplace_back(name, labels);
+        }
+        g_list_free(frames);
+        return out;
+    };
+    auto letterOf = [](GtkWidget* box) {
+        return std::string(gtk_label_get_text(GTK_LABEL(g_object_get_data(G_OBJECT(box), "label"))));
+    };
+    auto shown = rows();
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        SCOPED_TRACE(expected[c].first);
+        EXPECT_EQ(StripBlanks(shown[c].first), "Chain: " + expected[c].first);
+        std::string letters;
+        for (GtkWidget* box : shown[c].second) letters += letterOf(box);
+        EXPECT_EQ(letters, expected[c].second);
+    }
+    // Colours by the structure code: a helix residue red on white text.
+    const ViewerChain& chainA = m.chains[0];
+    std::size_t shownIndex = 0;
+    bool sawHelix = false;
+    for (const ViewerResidue& r : chainA.chainResidues) {
+        if (ResidueLetter(r, true) == "X") continue;
+        GtkWidget* box = shown[0].second[shownIndex++];
+        const int category = StructureCodeCategory(r.structureCode);
+        const GdkColor bg = gtk_widget_get_style(box)->bg[GTK_STATE_NORMAL];
+        GdkColor want;
+        ASSERT_TRUE(gdk_color_parse(category == 1 ? "red" : category == 2 ? "yellow" : category == 3 ? "blue" : "green", &want));
+        if (category >= 0 && category <= 3) EXPECT_TRUE(bg.red == want.red && bg.green == want.green && bg.blue == want.blue) << r.numberText;
+        sawHelix = sawHelix || category == 1;
+    }
+    EXPECT_TRUE(sawHelix);
+    // A click on the second letter of chain B centres its CA.
+    const ViewerResidue& b2 = m.chains[1].chainResidues[1];
+    int ca = -1;
+    for (int32_t a : b2.residueAtoms)
+        if (LabelAtomName(m.atomNames[static_cast<std::size_t>(a)]) == "CA") ca = a;
+    ASSERT_GE(ca, 0);
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.button = 1;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(shown[1].second[1], "button-press-event", press, &handled);
+    gdk_event_free(press);
+    EXPECT_TRUE(handled);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], m.atoms[static_cast<std::size_t>(ca)].frac[k], 1e-5);
+    // "View not Amino": the waters' chain too, every residue shown, the
+    // waters and the sulphate as X.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(window), "not_amino")), TRUE);
+    test::Drain();
+    shown = rows();
+    ASSERT_EQ(shown.size(), file.size());
+    EXPECT_EQ(shown[2].second.size(), file[2].residues.size());
+    EXPECT_EQ(letterOf(shown[2].second[0]), "X");
+    EXPECT_EQ(shown[0].second.size(), file[0].residues.size());
+
+    // The two text layouts.
+    std::ostringstream fasta, pir;
+    WriteFastaSequences(m, fasta);
+    WritePirSequences(m, pir);
+    std::string wantFasta;
+    for (const auto& [chain, letters] : expected) {
+        wantFasta += ">XXXX:" + chain + "|PDBID|CHAIN|SEQUENCE\n";
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            wantFasta += letters[k];
+            if ((k + 1) % 80 == 0) wantFasta += "\n";
+        }
+        wantFasta += "\n";
+    }
+    EXPECT_EQ(fasta.str(), wantFasta);
+    std::string all = expected[0].second + expected[1].second, wantPir = ">---------+----------+----------+----------+----------+\n\n";
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        wantPir += all[k];
+        if ((k + 1) % 10 == 0) wantPir += " ";
+        if ((k + 1) % 50 == 0) wantPir += "\n";
+    }
+    wantPir += "*\n";
+    EXPECT_EQ(pir.str(), wantPir);
+    // The identifier of a HEADER line ending in one, else XXXX.
+    const std::string header = std::string(g_get_home_dir()) + "/header.pdb";
+    const struct {
+        const char* text;
+        const char* id;
+    } ids[] = {{"HEADER    HYDROLASE                               01-JAN-00   7RSA\nATOM\n", "7RSA"},
+               {"HEADER    HYDROLASE 01-JAN-00   7RSA    \n", "XXXX"},
+               {"REMARK none\n", "XXXX"}};
+    for (const auto& c : ids) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(header) << c.text;
+        EXPECT_EQ(ReadPdbId(header), c.id);
+    }
+    EXPECT_EQ(ReadPdbId(header + ".missing"), "XXXX");
+    // Closing by the frame forgets the window.
+    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+    test::Drain();
+    EXPECT_EQ(SequenceWindow(), nullptr);
 }
 
 } // namespace
