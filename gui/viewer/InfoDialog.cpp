@@ -905,51 +905,40 @@ void RefreshInfoContacts(int model) {
     if (ViewerModel* m = DialogModel(dialog)) FillContactsList(*m, dialog);
 }
 
-void SyncListSelections(const ViewerModel& m) {
-    GtkWidget* dialog = OpenDialog();
-    if (!dialog || HasResidues(m)) return;
-    GtkWidget* table = Child(dialog, "atoms");
+namespace {
+
+// Selects, with the table's handler quiet, the rows whose number (column
+// 0, from 1 to count) is listed; numbers without a row are skipped.
+void MirrorSelection(GtkWidget* table, const std::vector<int32_t>& numbers, int count) {
     if (!table) return;
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
     BlockSelection(table, true);
     gtk_tree_selection_unselect_all(selection);
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
-    std::vector<int> rowOf(m.atoms.size() + 1, -1);
+    std::vector<int> rowOf(static_cast<std::size_t>(count) + 1, -1);
     GtkTreeIter it;
     int row = 0;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it), ++row) {
         gint number = 0;
         gtk_tree_model_get(model, &it, 0, &number, -1);
-        if (number >= 1 && number <= static_cast<int>(m.atoms.size())) rowOf[static_cast<std::size_t>(number)] = row;
+        if (number >= 1 && number <= count) rowOf[static_cast<std::size_t>(number)] = row;
     }
-    for (int32_t a : m.selectedAtoms) {
-        if (a < 1 || a > static_cast<int>(m.atoms.size()) || rowOf[static_cast<std::size_t>(a)] < 0) continue;
-        GtkTreePath* path = gtk_tree_path_new_from_indices(rowOf[static_cast<std::size_t>(a)], -1);
+    for (int32_t k : numbers) {
+        if (k < 1 || k > count || rowOf[static_cast<std::size_t>(k)] < 0) continue;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(rowOf[static_cast<std::size_t>(k)], -1);
         gtk_tree_selection_select_path(selection, path);
         gtk_tree_path_free(path);
     }
     BlockSelection(table, false);
-    // The bond table the same way.
-    GtkWidget* bonds = Child(dialog, "conn");
-    if (!bonds) return;
-    GtkTreeSelection* bondSelection = gtk_tree_view_get_selection(GTK_TREE_VIEW(bonds));
-    BlockSelection(bonds, true);
-    gtk_tree_selection_unselect_all(bondSelection);
-    GtkTreeModel* bondModel = gtk_tree_view_get_model(GTK_TREE_VIEW(bonds));
-    std::vector<int> bondRow(m.bonds.size() + 1, -1);
-    row = 0;
-    for (gboolean ok = gtk_tree_model_get_iter_first(bondModel, &it); ok; ok = gtk_tree_model_iter_next(bondModel, &it), ++row) {
-        gint number = 0;
-        gtk_tree_model_get(bondModel, &it, 0, &number, -1);
-        if (number >= 1 && number <= static_cast<int>(m.bonds.size())) bondRow[static_cast<std::size_t>(number)] = row;
-    }
-    for (int32_t b : m.selectedBonds) {
-        if (b < 1 || b > static_cast<int>(m.bonds.size()) || bondRow[static_cast<std::size_t>(b)] < 0) continue;
-        GtkTreePath* path = gtk_tree_path_new_from_indices(bondRow[static_cast<std::size_t>(b)], -1);
-        gtk_tree_selection_select_path(bondSelection, path);
-        gtk_tree_path_free(path);
-    }
-    BlockSelection(bonds, false);
+}
+
+} // namespace
+
+void SyncListSelections(const ViewerModel& m) {
+    GtkWidget* dialog = OpenDialog();
+    if (!dialog || HasResidues(m)) return;
+    MirrorSelection(Child(dialog, "atoms"), m.selectedAtoms, static_cast<int>(m.atoms.size()));
+    MirrorSelection(Child(dialog, "conn"), m.selectedBonds, static_cast<int>(m.bonds.size()));
 }
 
 void RefreshAtomInfoDialog() {

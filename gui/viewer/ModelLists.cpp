@@ -255,25 +255,23 @@ void FillBondListNames(GtkWidget* listView) {
     });
 }
 
-void FillAngleListNames(const ViewerModel& m, GtkWidget* listView) {
-    GtkTreeModel* model = listView ? gtk_tree_view_get_model(GTK_TREE_VIEW(listView)) : nullptr;
+namespace {
+
+// Atom names in columns 2.. and the value word (as a float) after them.
+void FillFragmentNames(const ViewerModel& m, const std::vector<std::array<int32_t, 5>>& list, int atoms, GtkWidget* view) {
+    GtkTreeModel* model = view ? gtk_tree_view_get_model(GTK_TREE_VIEW(view)) : nullptr;
     if (!model || !GTK_IS_LIST_STORE(model)) return;
-    ForNumberedRows(listView, static_cast<int>(m.angles.size()), [&](int k, GtkTreeIter* it) {
-        const auto& a = m.angles[static_cast<std::size_t>(k - 1)];
-        for (int c = 0; c < 3; ++c) SetCellText(GTK_LIST_STORE(model), it, 2 + c, ModelAtomName(m, a[static_cast<std::size_t>(c)]));
-        SetCellNumber(GTK_LIST_STORE(model), it, 5, FloatOfWord(a[3]));
+    ForNumberedRows(view, static_cast<int>(list.size()), [&](int k, GtkTreeIter* it) {
+        const auto& e = list[static_cast<std::size_t>(k - 1)];
+        for (int c = 0; c < atoms; ++c) SetCellText(GTK_LIST_STORE(model), it, 2 + c, ModelAtomName(m, e[static_cast<std::size_t>(c)]));
+        SetCellNumber(GTK_LIST_STORE(model), it, 2 + atoms, FloatOfWord(e[static_cast<std::size_t>(atoms)]));
     });
 }
 
-void FillTorsionListNames(const ViewerModel& m, GtkWidget* listView) {
-    GtkTreeModel* model = listView ? gtk_tree_view_get_model(GTK_TREE_VIEW(listView)) : nullptr;
-    if (!model || !GTK_IS_LIST_STORE(model)) return;
-    ForNumberedRows(listView, static_cast<int>(m.torsions.size()), [&](int k, GtkTreeIter* it) {
-        const auto& t = m.torsions[static_cast<std::size_t>(k - 1)];
-        for (int c = 0; c < 4; ++c) SetCellText(GTK_LIST_STORE(model), it, 2 + c, ModelAtomName(m, t[static_cast<std::size_t>(c)]));
-        SetCellNumber(GTK_LIST_STORE(model), it, 6, FloatOfWord(t[4]));
-    });
-}
+} // namespace
+
+void FillAngleListNames(const ViewerModel& m, GtkWidget* listView) { FillFragmentNames(m, m.angles, 3, listView); }
+void FillTorsionListNames(const ViewerModel& m, GtkWidget* listView) { FillFragmentNames(m, m.torsions, 4, listView); }
 
 namespace {
 

@@ -187,20 +187,19 @@ void BuildDisplayOptionsPage(GtkWidget* page, GtkWidget* dialog) {
     put(NewCheck(dialog, "axescheck", "Visible", CellAxes), 1, 0);
     label("Cell Edges: ", 1);
     put(NewCheck(dialog, "cellcheck", "Visible", CellEdges), 1, 1);
-    label("Clip: ", 2);
-    put(NewCheck(dialog, "clipcheck", "Enable", Clip), 1, 2);
-    GtkWidget* clip = NewSpin(0, 1, 0.05, 2, 1);
-    g_signal_connect(clip, "value-changed", G_CALLBACK(OnSpinChanged), GINT_TO_POINTER(Clip));
-    gtk_widget_set_sensitive(clip, FALSE);
-    Keep(dialog, "clipspin", clip);
-    put(clip, 2, 2);
-    label("Fog: ", 3);
-    put(NewCheck(dialog, "fogcheck", "Enable", Fog), 1, 3);
-    GtkWidget* fog = NewSpin(0, 2, 0.05, 2, 0.3);
-    g_signal_connect(fog, "value-changed", G_CALLBACK(OnSpinChanged), GINT_TO_POINTER(Fog));
-    gtk_widget_set_sensitive(fog, FALSE);
-    Keep(dialog, "fogspin", fog);
-    put(fog, 2, 3);
+    // A check button and the spin it makes usable.
+    auto checkAndSpin = [&](int row, const char* text, const char* check, const char* spinKey, double high, double value,
+                            int kind) {
+        label(text, row);
+        put(NewCheck(dialog, check, "Enable", kind), 1, row);
+        GtkWidget* spin = NewSpin(0, high, 0.05, 2, value);
+        g_signal_connect(spin, "value-changed", G_CALLBACK(OnSpinChanged), GINT_TO_POINTER(kind));
+        gtk_widget_set_sensitive(spin, FALSE);
+        Keep(dialog, spinKey, spin);
+        put(spin, 2, row);
+    };
+    checkAndSpin(2, "Clip: ", "clipcheck", "clipspin", 1, 1, Clip);
+    checkAndSpin(3, "Fog: ", "fogcheck", "fogspin", 2, 0.3, Fog);
     GtkWidget* align = gtk_alignment_new(0, 0, 0, 0);
     gtk_container_add(GTK_CONTAINER(align), table);
     gtk_box_pack_start(GTK_BOX(page), align, TRUE, TRUE, 10);

@@ -1819,6 +1819,20 @@ TEST_F(ViewerWindowTest, SphereToolListsTheNeighboursOfACentre) {
 }
 
 
+// The rnase fixture read into the viewer as the workbench's import does;
+// the fixture folder.
+std::string ImportRnaseIntoViewer() {
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
+    ImportRecord record;
+    record.FileName = Padded("rnase_model.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 15;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    return folder;
+}
+
 // The residues of a PDB file as the file itself lists them: chains in
 // order of first appearance, residues by number text within their chain,
 // with each residue's atom names in file order.
@@ -1905,14 +1919,7 @@ TEST_F(ViewerWindowTest, InformationDialogShowsTheChainsResiduesAndAtomsOfAPdbFi
     }
     CrystalData.Reset();
     SymmetryData = SymmetryDataBlock{};
-    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
-    ImportRecord record;
-    record.FileName = Padded("rnase_model.pdb", 256);
-    record.Folder = Padded(folder, 256);
-    record.FileLength = 15;
-    record.FolderLength = static_cast<int32_t>(folder.size());
-    ImportIntoViewerCore(record);
-    test::Drain();
+    const std::string folder = ImportRnaseIntoViewer();
     ASSERT_NE(ViewerGlWindow(), nullptr);
     const ViewerModel& m = ViewerModels[0];
     ASSERT_TRUE(m.isMacromolecule);
@@ -2209,15 +2216,15 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
         gtk_action_activate(ViewerAction(f.action));
         test::Drain();
         EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), f.page);
-        GtkWidget* table = child(f.key);
-        GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
-        ASSERT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), f.rows);
+        GtkWidget* fragmentTable = child(f.key);
+        GtkTreeModel* fragmentStore = gtk_tree_view_get_model(GTK_TREE_VIEW(fragmentTable));
+        ASSERT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(fragmentStore, nullptr)), f.rows);
         if (f.atoms == 3) {
             // Row 0: the angle at the vertex from the positions.
-            ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &it));
+            ASSERT_TRUE(gtk_tree_model_get_iter_first(fragmentStore, &it));
             gchar* vertex = nullptr;
             gfloat value = 0;
-            gtk_tree_model_get(store, &it, 3, &vertex, 5, &value, -1);
+            gtk_tree_model_get(fragmentStore, &it, 3, &vertex, 5, &value, -1);
             const BondAngle& a = coreAngles[0];
             const ViewerAtom& p = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Atom1 - 1)][0])];
             const ViewerAtom& v = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Centre - 1)][0])];
@@ -2228,7 +2235,7 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
             g_free(vertex);
         }
         GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
-        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(table)), first);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(fragmentTable)), first);
         gtk_tree_path_free(first);
         test::Drain();
         EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(f.atoms));
@@ -2526,14 +2533,7 @@ TEST_F(ViewerWindowTest, PreferencesModelsPageChangesAProteinsDisplay) {
     CrystalData.Reset();
     SymmetryData = SymmetryDataBlock{};
     OpenAndWait("prefs-protein");
-    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
-    ImportRecord record;
-    record.FileName = Padded("rnase_model.pdb", 256);
-    record.Folder = Padded(folder, 256);
-    record.FileLength = 15;
-    record.FolderLength = static_cast<int32_t>(folder.size());
-    ImportIntoViewerCore(record);
-    test::Drain();
+    ImportRnaseIntoViewer();
     ViewerModel& m = ViewerModels[0];
     ASSERT_TRUE(m.isMacromolecule);
     ASSERT_GT(m.residueCount, 0);
@@ -2703,14 +2703,7 @@ TEST_F(ViewerWindowTest, SequenceWindowShowsAndWritesTheChainsOfAPdbFile) {
     CrystalData.Reset();
     SymmetryData = SymmetryDataBlock{};
     GlWindow& w = OpenAndWait("sequence");
-    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
-    ImportRecord record;
-    record.FileName = Padded("rnase_model.pdb", 256);
-    record.Folder = Padded(folder, 256);
-    record.FileLength = 15;
-    record.FolderLength = static_cast<int32_t>(folder.size());
-    ImportIntoViewerCore(record);
-    test::Drain();
+    const std::string folder = ImportRnaseIntoViewer();
     const ViewerModel& m = ViewerModels[0];
     ASSERT_TRUE(m.isMacromolecule);
     // The letters the file gives, by the standard one-letter codes.
