@@ -3,9 +3,11 @@
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/GlWindow.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -335,6 +337,110 @@ void OnModelFlagToggled(GtkToggleButton* b, gpointer flag) {
     Redraw();
 }
 
+// The van der Waals surface of a model: shown or not, its colour, and a
+// new radius factor or grid step rebuilding it at once.
+void OnSurfaceToggled(GtkToggleButton* b, gpointer) {
+    const int i = ModelOf(b);
+    ViewerModel* m = PageModel(i);
+    if (Syncing || !m) return;
+    const bool on = gtk_toggle_button_get_active(b);
+    m->surfaceShown = on;
+    ModelSurfaces[static_cast<std::size_t>(i)].visible = on;
+    if (GtkWidget* table = Control(Indexed("surfacetable", i).c_str())) gtk_widget_set_sensitive(table, on);
+    Redraw();
+}
+
+void OnSurfaceColourSet(GtkColorButton* button, GParamSpec*, gpointer) {
+    const int i = ModelOf(button);
+    if (Syncing || !PageModel(i)) return;
+    GdkColor c;
+    gtk_color_button_get_color(button, &c);
+    ModelSurfaces[static_cast<std::size_t>(i)].colour = {c.red / 65535.0f, c.green / 65535.0f, c.blue / 65535.0f, 1.0f};
+    Redraw();
+}
+
+void RecomputeModelSurface(int i) {
+    ViewerModel* m = PageModel(i);
+    GlWindow* w = ViewerGlWindow();
+    if (!m || !w) return;
+    SurfaceObject& s = ModelSurfaces[static_cast<std::size_t>(i)];
+    BuildBlobSurface(*m, *w, s.surfaceRadius, s.gridStep, i + 1);
+    s.visible = true;
+    RedrawViewer(*w);
+}
+
+void OnSurfaceSpinChanged(GtkSpinButton* spin, gpointer radius) {
+    const int i = ModelOf(spin);
+    if (Syncing || !PageModel(i)) return;
+    SurfaceObject& s = ModelSurfaces[static_cast<std::size_t>(i)];
+    float& value = GPOINTER_TO_INT(radius) ? s.surfaceRadius : s.gridStep;
+    const auto v = static_cast<float>(gtk_spin_button_get_value(spin));
+    if (std::fabs(v - value) < 1e-6f) return;
+    value = v;
+    RecomputeModelSurface(i);
+}
+
+void BuildSurfaceFrame(GtkWidget* dialog, GtkWidget* box, int i) {
+    auto tag = [&](GtkWidget* w, const std::string& key) {
+        g_object_set_data(G_OBJECT(w), "whichModel", GINT_TO_POINTER(i));
+        Keep(dialog, key.c_str(), w);
+    };
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_NONE);
+    GtkWidget* check = gtk_check_button_new_with_mnemonic("Draw VanDerWaals Surface");
+    gtk_frame_set_label_widget(GTK_FRAME(frame), check);
+    tag(frame, Indexed("surface", i));
+    tag(check, Indexed("surfacecheck", i));
+    g_signal_connect_after(check, "toggled", G_CALLBACK(OnSurfaceToggled), nullptr);
+    GtkWidget* table = gtk_table_new(2, 2, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 16);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 2);
+    gtk_container_set_border_width(GTK_CONTAINER(table), 6);
+    tag(table, Indexed("surfacetable", i));
+    GtkWidget* colour = gtk_color_button_new();
+    gtk_color_button_set_title(GTK_COLOR_BUTTON(colour), "Pick a color to be used for draw surface");
+    tag(colour, Indexed("surfacecolor", i));
+    g_signal_connect(colour, "notify::color", G_CALLBACK(OnSurfaceColourSet), nullptr);
+    GtkWidget* colourBox = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(colourBox), gtk_label_new("Color "), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(colourBox), colour, FALSE, FALSE, 4);
+    gtk_table_attach(GTK_TABLE(table), colourBox, 1, 2, 0, 1, GTK_FILL, GTK_FILL, 0, 0);
+    const struct {
+        const char* label;
+        const char* key;
+        double low, high, step, value;
+        int radius;
+    } spins[] = {{"Surface radius ", "surfaceradius", 1.1, 5.0, 0.1, 1.2, 1}, {"Grid step ", "surfacestep", 0.1, 0.8, 0.01, 0.3, 0}};
+    for (guint k = 0; k < 2; ++k) {
+        GtkWidget* row = gtk_hbox_new(FALSE, 2);
+        gtk_box_pack_start(GTK_BOX(row), gtk_label_new(spins[k].label), FALSE, FALSE, 0);
+        GtkWidget* spin = NewSpin(spins[k].low, spins[k].high, spins[k].step, 2, spins[k].value);
+        tag(spin, Indexed(spins[k].key, i));
+        g_signal_connect(spin, "value-changed", G_CALLBACK(OnSurfaceSpinChanged), GINT_TO_POINTER(spins[k].radius));
+        gtk_box_pack_start(GTK_BOX(row), spin, FALSE, FALSE, 0);
+        gtk_table_attach(GTK_TABLE(table), row, k, k + 1, 1, 2, GTK_FILL, GTK_FILL, 0, 0);
+    }
+    gtk_widget_set_sensitive(table, FALSE);
+    gtk_container_add(GTK_CONTAINER(frame), table);
+    gtk_box_pack_start(GTK_BOX(box), frame, TRUE, TRUE, 2);
+}
+
+void FillSurfaceWidgets(int i, const ViewerModel& m) {
+    const SurfaceObject& s = ModelSurfaces[static_cast<std::size_t>(i)];
+    if (GtkWidget* c = Control(Indexed("surfacecheck", i).c_str())) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c), m.surfaceShown);
+        gtk_widget_set_sensitive(c, !m.packed);
+    }
+    if (GtkWidget* t = Control(Indexed("surfacetable", i).c_str())) gtk_widget_set_sensitive(t, m.surfaceShown);
+    if (GtkWidget* c = Control(Indexed("surfacecolor", i).c_str())) {
+        GdkColor colour{0, static_cast<guint16>(s.colour[0] * 65535), static_cast<guint16>(s.colour[1] * 65535),
+                        static_cast<guint16>(s.colour[2] * 65535)};
+        gtk_color_button_set_color(GTK_COLOR_BUTTON(c), &colour);
+    }
+    if (GtkWidget* c = Control(Indexed("surfaceradius", i).c_str())) gtk_spin_button_set_value(GTK_SPIN_BUTTON(c), s.surfaceRadius);
+    if (GtkWidget* c = Control(Indexed("surfacestep", i).c_str())) gtk_spin_button_set_value(GTK_SPIN_BUTTON(c), s.gridStep);
+}
+
 void BuildModelDisplayFrame(GtkWidget* dialog, GtkWidget* box, int i) {
     const ViewerModel& m = ViewerModels[static_cast<std::size_t>(i)];
     auto tag = [&](GtkWidget* w, const std::string& key) {
@@ -391,7 +497,10 @@ void BuildModelDisplayFrame(GtkWidget* dialog, GtkWidget* box, int i) {
         gtk_box_pack_start(GTK_BOX(flags), check, FALSE, FALSE, 0);
     }
     gtk_table_attach(GTK_TABLE(table), flags, 0, 2, 3, 4, GTK_FILL, GTK_FILL, 0, 0);
-    gtk_container_add(GTK_CONTAINER(frame), table);
+    GtkWidget* inner = gtk_vbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(inner), table, FALSE, FALSE, 0);
+    BuildSurfaceFrame(dialog, inner, i);
+    gtk_container_add(GTK_CONTAINER(frame), inner);
     gtk_box_pack_start(GTK_BOX(box), frame, FALSE, FALSE, 6);
 }
 
@@ -430,6 +539,7 @@ void FillModelWidgets(int i) {
         if (m->residueCount >= 1) gtk_widget_show(water);
         else gtk_widget_hide(water);
     }
+    FillSurfaceWidgets(i, *m);
 }
 
 // The Models page's frames, built afresh for the loaded models.

@@ -15,6 +15,7 @@
 #include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/AntialiasingFrame.h"
+#include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
@@ -2583,11 +2584,45 @@ TEST_F(ViewerWindowTest, PreferencesModelsPageChangesAProteinsDisplay) {
     EXPECT_EQ(m.ligandStyle, -1);
     RenderAndReadFrame(*ViewerGlWindow()); // draws in the new style
 
+    // The van der Waals surface: a coarse grid step, then a larger radius
+    // factor gives a larger surface; the same value again rebuilds
+    // nothing; the check button shows it.
+    auto extent = [] {
+        const SurfaceMesh& mesh = ModelSurfaces[0].mesh;
+        float low = 1e30f, high = -1e30f;
+        for (const auto& v : mesh.vertices) {
+            low = std::min(low, v[0]);
+            high = std::max(high, v[0]);
+        }
+        return high - low;
+    };
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("surfacetable0")));
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("surfacestep0")), 0.8);
+    test::Drain();
+    ASSERT_TRUE(ModelSurfaces[0].built);
+    EXPECT_FLOAT_EQ(ModelSurfaces[0].scale, 1.2f);
+    EXPECT_FLOAT_EQ(ModelSurfaces[0].step, 0.8f);
+    const float small = extent();
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("surfaceradius0")), 2.0);
+    test::Drain();
+    EXPECT_FLOAT_EQ(ModelSurfaces[0].scale, 2.0f);
+    const float large = extent();
+    EXPECT_GT(large, small + 0.5f);
+    ModelSurfaces[0].mesh.vertices.clear();
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("surfaceradius0")), 2.0);
+    test::Drain();
+    EXPECT_TRUE(ModelSurfaces[0].mesh.vertices.empty());
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("surfacecheck0")), TRUE);
+    test::Drain();
+    EXPECT_TRUE(m.surfaceShown);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control("surfacetable0")));
+
     gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
     test::Drain();
     EXPECT_EQ(m.style, style);
     EXPECT_EQ(m.ligandStyle, ligandStyle);
     EXPECT_EQ(m.showWaters, waters);
+    EXPECT_FALSE(m.surfaceShown);
 }
 
 // The list export: the fixed-width layout of a table, the file name taken
