@@ -1,12 +1,12 @@
 #include "gui/viewer/ListExport.h"
 
-#include "gui/services/FileSystem.h"
 #include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ViewerDialogs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,20 +23,6 @@ constexpr int kCellsPerRow = 10;
 std::string Field(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
-
-// The working directory kept around a file selector.
-struct KeepDirectory {
-    std::string path;
-    KeepDirectory() {
-        gchar* d = g_get_current_dir();
-        if (d) path = d;
-        else std::printf("Warning: error in getPWD\n");
-        g_free(d);
-    }
-    ~KeepDirectory() {
-        if (!path.empty()) ChangeDirectory(path.c_str());
-    }
-};
 
 void OnColumnCheckToggled(GtkToggleButton* button, gpointer flag) {
     *static_cast<bool*>(flag) = gtk_toggle_button_get_active(button) != FALSE;
@@ -208,7 +194,7 @@ void OnInfoSaveClicked(GtkWidget* dialog) {
     }
     FileSelectorRequest request;
     {
-        KeepDirectory keep;
+        KeepWorkingDirectory keep;
         request = NewSaveAsSelector(dialog, "*.txt", nullptr, false);
     }
     if (request.status != 1 || request.fileName.empty()) return;

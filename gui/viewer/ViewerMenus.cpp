@@ -5,6 +5,7 @@
 #include "gui/viewer/HBondOptions.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
@@ -382,7 +383,11 @@ void OnAddFragmentFromFile(GtkAction*, gpointer) {
     if (!w) return;
     GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
     int filter = -1;
-    const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    std::string path;
+    {
+        KeepWorkingDirectory keep;
+        path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    }
     if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
     AddFragmentFromFile(path, ImportFormatCode(filter));
 }
@@ -407,13 +412,11 @@ void OnOverlayStructures(GtkAction*, gpointer) {
     const ViewerModel& current = ViewerModels[static_cast<std::size_t>(w->currentModel)];
     if (!current.inUse || current.atoms.empty()) return;
     GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
-    const std::string path = RunFileChooser(
-        parent, LastOverlayFile, 0,
-        "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
-        "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
-        "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
-        "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)",
-        false, nullptr, false, nullptr);
+    std::string path;
+    {
+        KeepWorkingDirectory keep;
+        path = RunFileChooser(parent, LastOverlayFile, 0, kImportFilters, false, nullptr, false, nullptr);
+    }
     if (Trimmed(path).empty()) return;
     LastOverlayFile = path;
     OverlayStructureFile(path);

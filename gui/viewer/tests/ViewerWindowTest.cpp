@@ -26,6 +26,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/ListExport.h"
 #include "gui/viewer/SequenceWindow.h"
 #include "gui/viewer/PreferencesWindow.h"
@@ -50,6 +51,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -2867,6 +2869,26 @@ TEST_F(ViewerWindowTest, SequenceWindowShowsAndWritesTheChainsOfAPdbFile) {
     gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
     test::Drain();
     EXPECT_EQ(SequenceWindow(), nullptr);
+}
+
+// A file chooser may move the working directory: the viewer's choosers
+// come back to the one they started in.
+TEST_F(ViewerWindowTest, WorkingDirectoryComesBackAfterAChooser) {
+    const std::string start = g_get_home_dir(), elsewhere = start + "/elsewhere";
+    g_mkdir_with_parents(elsewhere.c_str(), 0700);
+    gchar* before = g_get_current_dir();
+    ASSERT_EQ(g_chdir(start.c_str()), 0);
+    {
+        KeepWorkingDirectory keep;
+        ASSERT_EQ(g_chdir(elsewhere.c_str()), 0);
+    }
+    gchar* now = g_get_current_dir();
+    gchar* expected = realpath(start.c_str(), nullptr);
+    EXPECT_STREQ(now, expected);
+    free(expected);
+    g_free(now);
+    g_chdir(before);
+    g_free(before);
 }
 
 } // namespace
