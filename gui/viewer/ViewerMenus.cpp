@@ -7,6 +7,7 @@
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/PreferencesWindow.h"
+#include "gui/viewer/PropertyEditors.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
@@ -841,8 +842,8 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Add Bonds", "_Add Bonds", "bondon", OnAddBonds, nullptr, "Add bonds"),
     A(1, "Properties", "_Properties", "edit", nullptr, nullptr, "Properties"),
     NA(2, "Atom Properties", "_Atom Properties", nullptr, "Atom Properties"),
-    NA(2, "Bond Properties", "_Bond Properties", nullptr, "Bond Properties"),
-    NA(2, "Angle Properties", "An_gle Properties", nullptr, "Angle Properties"),
+    A(2, "Bond Properties", "_Bond Properties", nullptr, OnBondProperties, nullptr, "Bond Properties"),
+    A(2, "Angle Properties", "An_gle Properties", nullptr, OnAngleProperties, nullptr, "Angle Properties"),
     NA(2, "Torsion Properties", "_Torsion Properties", nullptr, "Torsion Properties"),
     A(1, "Add fragments", "_Add fragments", "importb", nullptr, nullptr, "Add fragments "),
     A(2, "From File", "From File ", nullptr, OnAddFragmentFromFile, nullptr, "Add fragment from file"),

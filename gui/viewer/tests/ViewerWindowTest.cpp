@@ -26,6 +26,7 @@
 #include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/PropertyEditors.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/ListExport.h"
 #include "gui/viewer/SequenceWindow.h"
@@ -1822,6 +1823,15 @@ TEST_F(ViewerWindowTest, SphereToolListsTheNeighboursOfACentre) {
 }
 
 
+// The distance (Å) between two fractional positions in a cell.
+double CellDistance(const std::array<float, 6>& cell, const std::array<float, 3>& p, const std::array<float, 3>& q) {
+    constexpr double rad = 0.017453292519943295;
+    const double d[3] = {(p[0] - q[0]) * cell[0], (p[1] - q[1]) * cell[1], (p[2] - q[2]) * cell[2]};
+    const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * d[0] * d[1] * cg + 2 * d[0] * d[2] * cb +
+                     2 * d[1] * d[2] * ca);
+}
+
 // The rnase fixture read into the viewer as the workbench's import does;
 // the fixture folder.
 std::string ImportRnaseIntoViewer() {
@@ -2161,13 +2171,7 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
     // coordinates give in the cell; a picked row selects the bond and keeps
     // the atom selection.
     const std::array<float, 6> cell = ViewerGlWindow()->cell;
-    auto metricDistance = [&](const std::array<float, 3>& p, const std::array<float, 3>& q) {
-        constexpr double rad = 0.017453292519943295;
-        const double d[3] = {(p[0] - q[0]) * cell[0], (p[1] - q[1]) * cell[1], (p[2] - q[2]) * cell[2]};
-        const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
-        return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * d[0] * d[1] * cg + 2 * d[0] * d[2] * cb +
-                         2 * d[1] * d[2] * ca);
-    };
+    auto metricDistance = [&](const std::array<float, 3>& p, const std::array<float, 3>& q) { return CellDistance(cell, p, q); };
     gtk_action_activate(ViewerAction("List of Bonds"));
     test::Drain();
     EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 2);
@@ -2889,6 +2893,89 @@ TEST_F(ViewerWindowTest, WorkingDirectoryComesBackAfterAChooser) {
     g_free(now);
     g_chdir(before);
     g_free(before);
+}
+
+// The bond and angle editors on sucrose: a length typed into a bond row is
+// reached by moving atoms and every row shows its new length; Cancel brings
+// every atom back; an angle typed and accepted stays.
+TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    GlWindow& w = ShowSucrose("editors", atoms, bonds);
+    test::Drain();
+    const AtomArray original = ViewerModelSlots(1).Atoms;
+    auto position = [](const AtomRecord& a) { return std::array<float, 3>{a.X, a.Y, a.Z}; };
+    auto slotLength = [&](const BondRecord& b) {
+        const AtomArray& now = ViewerModelSlots(1).Atoms;
+        return CellDistance(w.cell, position(now[static_cast<std::size_t>(b.Atom1 - 1)]),
+                            position(now[static_cast<std::size_t>(b.Atom2 - 1)]));
+    };
+    // Types a value into a row's value column as the cell editor does.
+    auto typeInto = [](GtkWidget* table, int row, int column, const char* text) {
+        GtkTreeViewColumn* c = gtk_tree_view_get_column(GTK_TREE_VIEW(table), column);
+        auto* renderer = static_cast<GtkCellRenderer*>(g_object_get_data(G_OBJECT(c), "renderer"));
+        GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(table)), p);
+        gchar* path = gtk_tree_path_to_string(p);
+        g_signal_emit_by_name(renderer, "edited", path, text);
+        g_free(path);
+        gtk_tree_path_free(p);
+        test::Drain();
+    };
+
+    gtk_action_activate(ViewerAction("Bond Properties"));
+    test::Drain();
+    GtkWidget* bondEditor = BondEditorWindow();
+    ASSERT_NE(bondEditor, nullptr);
+    GtkWidget* conn = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bondEditor), "conn"));
+    GtkTreeModel* rows = gtk_tree_view_get_model(GTK_TREE_VIEW(conn));
+    const BondArray& slotBonds = ViewerModelSlots(1).Bonds;
+    ASSERT_EQ(gtk_tree_model_iter_n_children(rows, nullptr), static_cast<int>(slotBonds.size()));
+    typeInto(conn, 2, 4, "1.600");
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(bondEditor), "whichBond")), 2);
+    EXPECT_NEAR(slotLength(slotBonds[2]), 1.6, 1e-3);
+    int k = 0;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(rows, &it); ok; ok = gtk_tree_model_iter_next(rows, &it), ++k) {
+        gfloat length = 0;
+        gtk_tree_model_get(rows, &it, 4, &length, -1);
+        EXPECT_NEAR(length, slotLength(slotBonds[static_cast<std::size_t>(k)]), 1e-4) << k;
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < original.size(); ++i) moved = moved || !(ViewerModelSlots(1).Atoms[i] == original[i]);
+    EXPECT_TRUE(moved);
+    gtk_dialog_response(GTK_DIALOG(bondEditor), 3); // Cancel
+    test::Drain();
+    EXPECT_EQ(BondEditorWindow(), nullptr);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        EXPECT_FLOAT_EQ(ViewerModelSlots(1).Atoms[i].X, original[i].X) << i;
+        EXPECT_FLOAT_EQ(ViewerModelSlots(1).Atoms[i].Y, original[i].Y) << i;
+        EXPECT_FLOAT_EQ(ViewerModelSlots(1).Atoms[i].Z, original[i].Z) << i;
+    }
+
+    gtk_action_activate(ViewerAction("Angle Properties"));
+    test::Drain();
+    GtkWidget* angleEditor = AngleEditorWindow();
+    ASSERT_NE(angleEditor, nullptr);
+    GtkWidget* angleb = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(angleEditor), "angleb"));
+    AngleArray expected;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, expected);
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(angleb)), nullptr),
+              static_cast<int>(expected.size()));
+    typeInto(angleb, 0, 5, "100.0");
+    AngleArray after;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, after);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NEAR(after[0].Angle, 100.0, 0.05);
+    gtk_dialog_response(GTK_DIALOG(angleEditor), 1); // OK keeps it
+    test::Drain();
+    EXPECT_EQ(AngleEditorWindow(), nullptr);
+    AngleArray kept;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, kept);
+    EXPECT_NEAR(kept[0].Angle, 100.0, 0.05);
 }
 
 } // namespace

@@ -1,0 +1,302 @@
+#include "gui/viewer/PropertyEditors.h"
+
+#include "core/viewer/ModelListings.h"
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/PropertyEdits.h"
+#include "gui/toolkit/ListViews.h"
+#include "gui/toolkit/MessageDialog.h"
+#include "gui/toolkit/Widgets.h"
+#include "gui/viewer/GlWindow.h"
+#include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ViewerDialogs.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace vek {
+
+namespace {
+
+// The rows of the open editors as the core last returned them, and the
+// labels of the edited model's own atoms.
+BondArray EditedBonds;
+AngleArray EditedAngles;
+std::vector<std::string> EditAtomLabels;
+
+int DialogInt(GtkWidget* d, const char* key) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), key)); }
+
+std::string OwnLabel(int atom) {
+    return atom >= 1 && atom <= static_cast<int>(EditAtomLabels.size()) ? EditAtomLabels[static_cast<std::size_t>(atom - 1)]
+                                                                         : std::string();
+}
+
+// Species symbols of own atoms joined by "-" (their first displayed images).
+std::string OwnTypes(const ViewerModel& m, std::initializer_list<int32_t> atoms) {
+    std::vector<int> images;
+    for (int32_t a : atoms)
+        images.push_back(a >= 1 && a <= static_cast<int>(m.groupAtomLists.size()) &&
+                                 !m.groupAtomLists[static_cast<std::size_t>(a - 1)].empty()
+                             ? m.groupAtomLists[static_cast<std::size_t>(a - 1)].front()
+                             : -1);
+    return JoinSpeciesSymbols(m, images);
+}
+
+GtkWidget* EditorTable(GtkWidget* dialog, const char* key) {
+    return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key));
+}
+
+// Rewrites the value column (and the labels) of every row from the records.
+void FillBondRows(GtkWidget* dialog) {
+    GtkWidget* table = EditorTable(dialog, "conn");
+    const int n = DialogInt(dialog, "whichModel");
+    if (!table || n < 1 || n > 5) return;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(table)));
+    gtk_list_store_clear(store);
+    for (std::size_t k = 0; k < EditedBonds.size(); ++k) {
+        const BondRecord& b = EditedBonds[k];
+        GtkTreeIter it;
+        gtk_list_store_append(store, &it);
+        gtk_list_store_set(store, &it, 0, static_cast<int>(k + 1), 1, OwnTypes(m, {b.Atom1, b.Atom2}).c_str(), 2,
+                           OwnLabel(b.Atom1).c_str(), 3, OwnLabel(b.Atom2).c_str(), 4, b.Length, -1);
+    }
+}
+
+void FillAngleRows(GtkWidget* dialog) {
+    GtkWidget* table = EditorTable(dialog, "angleb");
+    const int n = DialogInt(dialog, "whichModel");
+    if (!table || n < 1 || n > 5) return;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(table)));
+    gtk_list_store_clear(store);
+    for (std::size_t k = 0; k < EditedAngles.size(); ++k) {
+        const BondAngle& a = EditedAngles[k];
+        GtkTreeIter it;
+        gtk_list_store_append(store, &it);
+        gtk_list_store_set(store, &it, 0, static_cast<int>(k + 1), 1, OwnTypes(m, {a.Atom1, a.Centre, a.Atom3}).c_str(), 2,
+                           OwnLabel(a.Atom1).c_str(), 3, OwnLabel(a.Centre).c_str(), 4, OwnLabel(a.Atom3).c_str(), 5,
+                           a.Angle, -1);
+    }
+}
+
+// The value of each numbered row into its record (the walk stops at a
+// number past the records).
+template <typename Records, typename Set> void RowsToRecords(GtkWidget* table, int column, Records& records, Set set) {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gint number = 0;
+        gfloat value = 0;
+        gtk_tree_model_get(model, &it, 0, &number, column, &value, -1);
+        if (number > static_cast<int>(records.size())) break;
+        if (number >= 1) set(records[static_cast<std::size_t>(number - 1)], value);
+    }
+}
+
+void OnRowPicked(GtkTreeSelection* selection, gpointer data) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter it;
+    const bool bonds = g_object_get_data(G_OBJECT(dialog), "conn") != nullptr;
+    if (!gtk_tree_selection_get_selected(selection, &model, &it)) return;
+    gint number = 0;
+    gtk_tree_model_get(model, &it, 0, &number, -1);
+    if (number < 1) return;
+    g_object_set_data(G_OBJECT(dialog), bonds ? "whichBond" : "whichAngle", GINT_TO_POINTER(number - 1));
+    const int n = DialogInt(dialog, "whichModel");
+    GlWindow* w = ViewerGlWindow();
+    if (!w || n < 1 || n > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    for (ViewerBond& b : m.bonds) b.selected = false;
+    m.selectedBonds.clear();
+    if (bonds && number <= static_cast<int>(EditedBonds.size())) {
+        // Every displayed copy of the bond.
+        const BondRecord& r = EditedBonds[static_cast<std::size_t>(number - 1)];
+        auto own = [&](int32_t displayed) {
+            const int g = displayed >= 1 && displayed <= static_cast<int>(m.atomGroup.size())
+                              ? m.atomGroup[static_cast<std::size_t>(displayed - 1)]
+                              : -1;
+            return g + 1;
+        };
+        for (std::size_t k = 0; k < m.bonds.size(); ++k) {
+            const ViewerBond& b = m.bonds[k];
+            const int i = own(std::abs(b.atomI)), j = own(std::abs(b.atomJ));
+            if ((i == r.Atom1 && j == r.Atom2) || (i == r.Atom2 && j == r.Atom1)) {
+                m.bonds[k].selected = true;
+                m.selectedBonds.push_back(static_cast<int32_t>(k + 1));
+            }
+        }
+    }
+    RedrawViewer(*w);
+}
+
+void OnBondsApply(GtkButton*, gpointer data) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    const int b = DialogInt(dialog, "whichBond") + 1, n = DialogInt(dialog, "whichModel");
+    if (b < 1) return;
+    RowsToRecords(EditorTable(dialog, "conn"), 4, EditedBonds, [](BondRecord& r, float v) { r.Length = v; });
+    EditBondProperties(EditApply, EditedBonds, n, b);
+    FillBondRows(dialog);
+}
+
+void OnAnglesApply(GtkButton*, gpointer data) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    const int a = DialogInt(dialog, "whichAngle") + 1, n = DialogInt(dialog, "whichModel");
+    if (a < 1) return;
+    RowsToRecords(EditorTable(dialog, "angleb"), 5, EditedAngles, [](BondAngle& r, float v) { r.Angle = v; });
+    EditAngleProperties(EditApply, EditedAngles, n, a);
+    FillAngleRows(dialog);
+}
+
+void CloseEditor(GtkWidget* dialog, const char* key) {
+    if (GtkWidget* viewer = ViewerWindow())
+        if (g_object_get_data(G_OBJECT(viewer), key) == dialog) g_object_set_data(G_OBJECT(viewer), key, nullptr);
+    gtk_widget_destroy(dialog);
+    SetViewerActionState(1);
+}
+
+void OnEditorResponse(GtkDialog* d, gint response, gpointer) {
+    GtkWidget* dialog = GTK_WIDGET(d);
+    const bool bonds = g_object_get_data(G_OBJECT(dialog), "conn") != nullptr;
+    const int n = DialogInt(dialog, "whichModel");
+    const int operation = response == 1 ? EditAccept : EditCancel;
+    if (bonds) EditBondProperties(operation, EditedBonds, n, 1);
+    else EditAngleProperties(operation, EditedAngles, n, 1);
+    if (operation == EditAccept) {
+        ClearModelSelection(n - 1);
+        UpdateSelectionActions(true, true);
+    }
+    CloseEditor(dialog, bonds ? "edit_bonds" : "edit_angles");
+    RefreshAtomInfoDialog();
+}
+
+gboolean OnEditorDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
+    gtk_dialog_response(GTK_DIALOG(dialog), 3);
+    return TRUE;
+}
+
+GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, bool bonds) {
+    GtkWidget* dialog = gtk_dialog_new();
+    const std::string& name = ViewerModels[0].name;
+    gtk_window_set_title(GTK_WINDOW(dialog), name.substr(name.find_last_of("/\\") + 1).c_str());
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 8);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(viewer));
+    g_object_set_data(G_OBJECT(dialog), "whichModel", GINT_TO_POINTER(model));
+    GtkWidget* box = gtk_vbox_new(FALSE, 2);
+    gtk_widget_set_name(box, bonds ? "conns" : "anglebonds");
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), box, TRUE, TRUE, 0);
+    static const char* const bondTitles[5] = {"Number", "Type", "Atom 1", "Atom 2", "Distance"};
+    static const GType bondTypes[5] = {G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
+    static const int bondPrecisions[5] = {0, 0, 0, 0, 5}, bondEdit[5] = {0, 0, 0, 0, 1}, bondWidths[5] = {};
+    static const char* const angleTitles[6] = {"Number", "Type", "Start Atom", "Vertex", "End Atom", "Angle"};
+    static const GType angleTypes[6] = {G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
+    static const int anglePrecisions[6] = {0, 0, 0, 0, 0, 2}, angleEdit[6] = {0, 0, 0, 0, 0, 1}, angleWidths[6] = {};
+    GtkWidget* table = bonds ? NewEditableTable(dialog, box, "conn", 5, bondTitles, bondWidths, bondTypes, bondPrecisions,
+                                                bondEdit, OnListCellEdited)
+                             : NewEditableTable(dialog, box, "angleb", 6, angleTitles, angleWidths, angleTypes,
+                                                anglePrecisions, angleEdit, OnListCellEdited);
+    gtk_widget_set_size_request(gtk_widget_get_parent(table), -1, 300);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
+    const gulong hnd = g_signal_connect(selection, "changed", G_CALLBACK(OnRowPicked), dialog);
+    g_object_set_data(G_OBJECT(selection), "hnd", GSIZE_TO_POINTER(hnd));
+    g_object_set_data(G_OBJECT(gtk_tree_view_get_model(GTK_TREE_VIEW(table))), "father", table);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("   _OK", "ok.png"), 1);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("_Cancel", "cancel.png"), 3);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
+    // The apply button is kept, not shown: every accepted edit clicks it.
+    GtkWidget* apply = NewImageButton("  _Apply", "apply.png");
+    g_object_ref_sink(apply);
+    g_object_set_data_full(G_OBJECT(dialog), "apply_b", apply, g_object_unref);
+    g_signal_connect(apply, "clicked", G_CALLBACK(bonds ? OnBondsApply : OnAnglesApply), dialog);
+    g_signal_connect(dialog, "response", G_CALLBACK(OnEditorResponse), nullptr);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(OnEditorDelete), nullptr);
+    gtk_widget_show_all(dialog);
+    g_object_set_data(G_OBJECT(dialog), bonds ? "whichBond" : "whichAngle", GINT_TO_POINTER(-1));
+    return dialog;
+}
+
+// The current model's number when it is loaded; 0 otherwise.
+int CurrentLoadedModel() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->modelCount == 0) return 0;
+    const int n = w->currentModel + 1;
+    return n >= 1 && n <= 5 && ViewerModels[static_cast<std::size_t>(n - 1)].inUse ? n : 0;
+}
+
+GtkWidget* OpenEditor(const char* key, int n, bool bonds) {
+    GtkWidget* viewer = ViewerWindow();
+    GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), key));
+    if (dialog) {
+        gtk_window_present(GTK_WINDOW(dialog));
+    } else {
+        dialog = NewEditorDialog(viewer, n, bonds);
+        g_object_set_data(G_OBJECT(viewer), key, dialog);
+    }
+    SetViewerActionState(-99);
+    EditAtomLabels.clear();
+    for (const AtomRecord& a : ViewerModelSlots(n).Atoms) EditAtomLabels.push_back(StripBlanks(a.Label));
+    return dialog;
+}
+
+} // namespace
+
+void OnListCellEdited(GtkCellRendererText* renderer, gchar* path, gchar* text, gpointer store) {
+    const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), "column"));
+    const auto type = static_cast<GType>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(renderer), "gtype")));
+    GtkTreeIter it;
+    if (!gtk_tree_model_get_iter_from_string(GTK_TREE_MODEL(store), &it, path)) return;
+    if (type == G_TYPE_INT) gtk_list_store_set(GTK_LIST_STORE(store), &it, column, std::atoi(text), -1);
+    else if (type == G_TYPE_FLOAT) gtk_list_store_set(GTK_LIST_STORE(store), &it, column, static_cast<float>(std::atof(text)), -1);
+    else if (type == G_TYPE_STRING) gtk_list_store_set(GTK_LIST_STORE(store), &it, column, text, -1);
+    else return;
+    GtkWidget* table = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(store), "father"));
+    GtkWidget* top = table ? gtk_widget_get_toplevel(table) : nullptr;
+    if (GtkWidget* apply = top ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(top), "apply_b")) : nullptr)
+        gtk_button_clicked(GTK_BUTTON(apply));
+}
+
+GtkWidget* BondEditorWindow() {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_bonds")) : nullptr;
+}
+
+GtkWidget* AngleEditorWindow() {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_angles")) : nullptr;
+}
+
+void OnBondProperties(GtkAction*, gpointer) {
+    const int n = CurrentLoadedModel();
+    if (n == 0) return;
+    if (ViewerModelSlots(n).Bonds.empty()) {
+        ShowErrorBox(ViewerWindow(), "Sorry. No bonds on current model.");
+        return;
+    }
+    GtkWidget* dialog = OpenEditor("edit_bonds", n, true);
+    EditedBonds.clear();
+    EditBondProperties(EditOpen, EditedBonds, n, 1);
+    FillBondRows(dialog);
+}
+
+void OnAngleProperties(GtkAction*, gpointer) {
+    const int n = CurrentLoadedModel();
+    if (n == 0) return;
+    AngleArray angles;
+    if (!ViewerModelSlots(n).Bonds.empty()) {
+        SendModelAngleLists(n);
+        BuildBondAngleList(ViewerModelSlots(n).Bonds, ViewerModelSlots(n).Atoms, angles);
+    }
+    if (angles.empty()) {
+        ShowErrorBox(ViewerWindow(), "Sorry. No angles on current model.");
+        return;
+    }
+    GtkWidget* dialog = OpenEditor("edit_angles", n, false);
+    // The rows are the core's bond-angle list of the model as it opens.
+    EditedAngles = angles;
+    EditAngleProperties(EditOpen, EditedAngles, n, 1);
+    FillAngleRows(dialog);
+}
+
+} // namespace vek

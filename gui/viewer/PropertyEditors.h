@@ -1,0 +1,20 @@
+// The viewer's bond and angle editors ("Bond Properties", "Angle
+// Properties"): a typed length or angle is applied at once by the core,
+// which moves atoms and returns the new values of every row; OK keeps the
+// result, Cancel (or closing the window) brings the model back.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace vek {
+
+void OnBondProperties(GtkAction* action, gpointer data);
+void OnAngleProperties(GtkAction* action, gpointer data);
+// The open editors (null when closed).
+GtkWidget* BondEditorWindow();
+GtkWidget* AngleEditorWindow();
+// A value column's edit: the typed text (0 when it is no number) into the
+// cell, then the owner's apply button.
+void OnListCellEdited(GtkCellRendererText* renderer, gchar* path, gchar* text, gpointer store);
+
+} // namespace vek
