@@ -21,6 +21,11 @@ namespace {
 // labels of the edited model's own atoms.
 BondArray EditedBonds;
 AngleArray EditedAngles;
+AtomArray EditedAtoms;
+// The atom table's values as the fill showed them: only a value the user
+// changed reaches the atom (the shown B of an anisotropic atom, say, is
+// not written back).
+AtomArray ShownAtomRows;
 std::vector<std::string> EditAtomLabels;
 
 int DialogInt(GtkWidget* d, const char* key) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), key)); }
@@ -217,6 +222,219 @@ GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, bool bonds) {
     return dialog;
 }
 
+// ---- the atom editor ----
+
+GtkWidget* AtomTable(GtkWidget* dialog) { return EditorTable(dialog, "atoms"); }
+
+// The species number (from 1) whose symbol is the text, ignoring case; 0
+// when none.
+int SpeciesOfSymbol(const ViewerModel& m, const std::string& text) {
+    const std::string t = StripBlanks(text);
+    for (int k = 0; k < m.speciesCount && k < 18; ++k)
+        if (g_ascii_strcasecmp(StripBlanks(m.speciesSymbols[static_cast<std::size_t>(k)]).c_str(), t.c_str()) == 0) return k + 1;
+    return 0;
+}
+
+// The table's rows over the records of the model's atoms: label, species,
+// coordinates, B and occupancy from each row; rows past the atoms are new
+// atoms. The walk stops at a number past the row count.
+AtomArray AtomTableToRecords(GtkWidget* dialog) {
+    AtomArray records = EditedAtoms;
+    GtkWidget* table = AtomTable(dialog);
+    const int n = DialogInt(dialog, "whichModel");
+    if (!table || n < 1 || n > 5) return records;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    const int rowCount = gtk_tree_model_iter_n_children(model, nullptr);
+    records.resize(static_cast<std::size_t>(std::max(rowCount, 0)));
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gint number = 0;
+        gchar *label = nullptr, *type = nullptr;
+        gfloat x = 0, y = 0, z = 0, b = 0, occ = 0;
+        gtk_tree_model_get(model, &it, 0, &number, 1, &label, 2, &type, 4, &x, 5, &y, 6, &z, 7, &b, 8, &occ, -1);
+        if (number > rowCount) {
+            g_free(label);
+            g_free(type);
+            break;
+        }
+        if (number >= 1) {
+            AtomRecord& r = records[static_cast<std::size_t>(number - 1)];
+            std::string text = label ? label : "";
+            text.resize(16, ' ');
+            r.Label = text;
+            if (const int species = SpeciesOfSymbol(m, type ? type : "")) r.SpeciesCode = 10000 * species;
+            r.X = x;
+            r.Y = y;
+            r.Z = z;
+            r.Biso = b;
+            r.Occupancy = occ;
+        }
+        g_free(label);
+        g_free(type);
+    }
+    return records;
+}
+
+// The records with the values the user changed in the table.
+AtomArray EditedAtomRecords(GtkWidget* dialog) {
+    const AtomArray rows = AtomTableToRecords(dialog);
+    AtomArray records = EditedAtoms;
+    records.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i >= ShownAtomRows.size() || i >= EditedAtoms.size()) {
+            records[i] = rows[i];
+            continue;
+        }
+        const AtomRecord& shown = ShownAtomRows[i];
+        const AtomRecord& row = rows[i];
+        AtomRecord& r = records[i];
+        if (row.Label != shown.Label) r.Label = row.Label;
+        if (row.SpeciesCode != shown.SpeciesCode) r.SpeciesCode = row.SpeciesCode;
+        if (row.X != shown.X) r.X = row.X;
+        if (row.Y != shown.Y) r.Y = row.Y;
+        if (row.Z != shown.Z) r.Z = row.Z;
+        if (row.Biso != shown.Biso) r.Biso = row.Biso;
+        if (row.Occupancy != shown.Occupancy) r.Occupancy = row.Occupancy;
+    }
+    return records;
+}
+
+void OnAtomsApply(GtkButton*, gpointer data) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    EditedAtoms = EditedAtomRecords(dialog);
+    ShownAtomRows = AtomTableToRecords(dialog);
+    EditAtomProperties(EditApply, EditedAtoms, DialogInt(dialog, "whichModel"));
+}
+
+void OnAtomRowsPicked(GtkTreeSelection* selection, gpointer data) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    const int n = DialogInt(dialog, "whichModel");
+    GlWindow* w = ViewerGlWindow();
+    if (!w || n < 1 || n > 5) return;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    for (ViewerAtom& a : m.atoms) a.selected = false;
+    m.selectedAtoms.clear();
+    GtkTreeModel* model = nullptr;
+    GList* rows = gtk_tree_selection_get_selected_rows(selection, &model);
+    if (GtkWidget* del = EditorTable(dialog, "delete_b")) gtk_widget_set_sensitive(del, rows != nullptr);
+    for (GList* p = rows; p; p = p->next) {
+        GtkTreeIter it;
+        if (gtk_tree_model_get_iter(model, &it, static_cast<GtkTreePath*>(p->data))) {
+            gint number = 0;
+            gtk_tree_model_get(model, &it, 0, &number, -1);
+            // Every displayed copy of the own atom.
+            if (number >= 1 && number <= static_cast<int>(m.groupAtomLists.size()))
+                for (int32_t a : m.groupAtomLists[static_cast<std::size_t>(number - 1)]) {
+                    m.atoms[static_cast<std::size_t>(a)].selected = true;
+                    m.selectedAtoms.push_back(a + 1);
+                }
+        }
+        gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
+    }
+    if (rows) g_object_set_data(G_OBJECT(dialog), "whichAtom", GINT_TO_POINTER(0));
+    g_list_free(rows);
+    RedrawViewer(*w);
+}
+
+void SetTypeComboChoices(GtkWidget* dialog, const ViewerModel& m) {
+    GtkWidget* table = AtomTable(dialog);
+    GtkTreeViewColumn* column = table ? gtk_tree_view_get_column(GTK_TREE_VIEW(table), 2) : nullptr;
+    auto* renderer = column ? static_cast<GtkCellRenderer*>(g_object_get_data(G_OBJECT(column), "renderer")) : nullptr;
+    if (!renderer) return;
+    GtkListStore* names = gtk_list_store_new(1, G_TYPE_STRING);
+    for (int k = 0; k < m.speciesCount && k < 18; ++k) {
+        GtkTreeIter it;
+        gtk_list_store_append(names, &it);
+        gtk_list_store_set(names, &it, 0, StripBlanks(m.speciesSymbols[static_cast<std::size_t>(k)]).c_str(), -1);
+    }
+    g_object_set(renderer, "model", names, "text-column", 0, "has-entry", FALSE, "editable", TRUE, nullptr);
+    g_object_unref(names);
+}
+
+void RefreshEditAtomsDialog(GtkWidget* dialog) {
+    const int n = DialogInt(dialog, "whichModel");
+    if (n < 1 || n > 5) return;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    FillAtomList(m, dialog, true);
+    SetTypeComboChoices(dialog, m);
+    ShownAtomRows = AtomTableToRecords(dialog);
+}
+
+void OnAtomsAddClicked(GtkButton*, gpointer dialog) { AddAtomRow(GTK_WIDGET(dialog)); }
+void OnAtomsDeleteClicked(GtkButton*, gpointer dialog) { DeletePickedAtomRow(GTK_WIDGET(dialog)); }
+
+void OnAtomEditorResponse(GtkDialog* d, gint response, gpointer) {
+    GtkWidget* dialog = GTK_WIDGET(d);
+    const int n = DialogInt(dialog, "whichModel");
+    if (response == 1) {
+        EditedAtoms = EditedAtomRecords(dialog);
+        EditAtomProperties(EditAccept, EditedAtoms, n);
+    } else {
+        EditAtomProperties(EditCancel, EditedAtoms, n);
+    }
+    CloseEditor(dialog, "edit_atoms");
+    RefreshAtomInfoDialog();
+}
+
+GtkWidget* NewEditAtomsDialog(GtkWidget* viewer, int model) {
+    GtkWidget* dialog = gtk_dialog_new();
+    const std::string& name = ViewerModels[0].name;
+    gtk_window_set_title(GTK_WINDOW(dialog), name.substr(name.find_last_of("/\\") + 1).c_str());
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 8);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(viewer));
+    g_object_set_data(G_OBJECT(dialog), "whichModel", GINT_TO_POINTER(model));
+    GtkWidget* box = gtk_vbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), box, TRUE, TRUE, 0);
+    GtkWidget* row = gtk_hbox_new(FALSE, 5);
+    gtk_box_pack_start(GTK_BOX(box), row, TRUE, TRUE, 5);
+    GtkWidget* tableBox = gtk_vbox_new(FALSE, 0);
+    gtk_widget_set_name(tableBox, "atoms");
+    gtk_box_pack_start(GTK_BOX(row), tableBox, TRUE, TRUE, 0);
+    static const char* const titles[11] = {"Number", "Label", "Type", "Intensity", "Xfrac", "Yfrac",
+                                           "Zfrac",  "  B  ", " Occ.", "Symm.Op", "z"};
+    static const int widths[11] = {0, 0, 0, -1, 0, 0, 0, 0, 0, -1, -1};
+    static const GType types[11] = {G_TYPE_INT,   G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT,  G_TYPE_FLOAT, G_TYPE_FLOAT,
+                                    G_TYPE_FLOAT, G_TYPE_FLOAT,  G_TYPE_FLOAT,  G_TYPE_STRING, G_TYPE_INT};
+    // The Type column is a choice cell (a text column with a non-zero
+    // precision).
+    static const int precisions[11] = {0, 0, 1, 5, 5, 5, 5, 5, 3, 0, 0};
+    static const int editable[11] = {0, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0};
+    GtkWidget* table = NewEditableTable(dialog, tableBox, "atoms", 11, titles, widths, types, precisions, editable, OnListCellEdited);
+    gtk_widget_set_size_request(gtk_widget_get_parent(table), -1, 300);
+    g_object_set_data(G_OBJECT(table), "scrollwin", gtk_widget_get_parent(table));
+    g_object_set_data(G_OBJECT(table), "father_b", tableBox);
+    g_object_set_data(G_OBJECT(gtk_tree_view_get_model(GTK_TREE_VIEW(table))), "father", table);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
+    const gulong hnd = g_signal_connect(selection, "changed", G_CALLBACK(OnAtomRowsPicked), dialog);
+    g_object_set_data(G_OBJECT(selection), "hnd", GSIZE_TO_POINTER(hnd));
+    g_object_set_data(G_OBJECT(table), "hnd", GSIZE_TO_POINTER(hnd));
+    GtkWidget* buttons = gtk_vbox_new(TRUE, 5);
+    GtkWidget* add = NewImageButton("   Add", "add1atom");
+    GtkWidget* del = NewImageButton("Delete", "delete");
+    gtk_box_pack_start(GTK_BOX(buttons), add, FALSE, FALSE, 5);
+    gtk_box_pack_end(GTK_BOX(buttons), del, FALSE, FALSE, 5);
+    gtk_box_pack_start(GTK_BOX(row), buttons, FALSE, FALSE, 5);
+    g_signal_connect(add, "clicked", G_CALLBACK(OnAtomsAddClicked), dialog);
+    g_signal_connect(del, "clicked", G_CALLBACK(OnAtomsDeleteClicked), dialog);
+    g_object_set_data(G_OBJECT(dialog), "delete_b", del);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("   _OK", "ok.png"), 1);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("_Cancel", "cancel.png"), 3);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
+    GtkWidget* apply = NewImageButton("  _Apply", "apply.png");
+    g_object_ref_sink(apply);
+    g_object_set_data_full(G_OBJECT(dialog), "apply_b", apply, g_object_unref);
+    g_object_set_data(G_OBJECT(apply), "toplevel", dialog);
+    g_signal_connect(apply, "clicked", G_CALLBACK(OnAtomsApply), dialog);
+    g_signal_connect(dialog, "response", G_CALLBACK(OnAtomEditorResponse), nullptr);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(OnEditorDelete), nullptr);
+    gtk_widget_show_all(dialog);
+    g_object_set_data(G_OBJECT(dialog), "whichAtom", GINT_TO_POINTER(-1));
+    return dialog;
+}
+
 // The current model's number when it is loaded; 0 otherwise.
 int CurrentLoadedModel() {
     GlWindow* w = ViewerGlWindow();
@@ -255,6 +473,69 @@ void OnListCellEdited(GtkCellRendererText* renderer, gchar* path, gchar* text, g
     GtkWidget* top = table ? gtk_widget_get_toplevel(table) : nullptr;
     if (GtkWidget* apply = top ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(top), "apply_b")) : nullptr)
         gtk_button_clicked(GTK_BUTTON(apply));
+}
+
+GtkWidget* AtomEditorWindow() {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_atoms")) : nullptr;
+}
+
+void OnAtomProperties(GtkAction*, gpointer) {
+    const int n = CurrentLoadedModel();
+    if (n == 0) return;
+    GtkWidget* viewer = ViewerWindow();
+    GtkWidget* dialog = AtomEditorWindow();
+    if (dialog) gtk_window_present(GTK_WINDOW(dialog));
+    else {
+        dialog = NewEditAtomsDialog(viewer, n);
+        g_object_set_data(G_OBJECT(viewer), "edit_atoms", dialog);
+    }
+    if (GtkWidget* del = EditorTable(dialog, "delete_b")) gtk_widget_set_sensitive(del, FALSE);
+    SetViewerActionState(-99);
+    const int model = DialogInt(dialog, "whichModel");
+    EditedAtoms.assign(ViewerModelSlots(model).Atoms.size(), AtomRecord{});
+    EditAtomProperties(EditOpen, EditedAtoms, model);
+    RefreshEditAtomsDialog(dialog);
+}
+
+void AddAtomRow(GtkWidget* dialog) {
+    GtkWidget* table = AtomTable(dialog);
+    if (!table) return;
+    GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(table)));
+    const int rows = gtk_tree_model_iter_n_children(GTK_TREE_MODEL(store), nullptr);
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    gtk_list_store_set(store, &it, 0, rows + 1, 1, " ", 2, " ", 3, 0.0f, 4, 0.0f, 5, 0.0f, 6, 0.0f, 7, 1.0f, 8, 1.0f, 9, " ", -1);
+    GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(store), &it);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(table), path, nullptr, FALSE, 0, 0);
+    if (GTK_WIDGET_REALIZED(table))
+        gtk_tree_view_set_cursor(GTK_TREE_VIEW(table), path, gtk_tree_view_get_column(GTK_TREE_VIEW(table), 1), TRUE);
+    gtk_tree_path_free(path);
+}
+
+void DeletePickedAtomRow(GtkWidget* dialog) {
+    GtkWidget* table = AtomTable(dialog);
+    if (!table) return;
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    GtkTreeModel* model = nullptr;
+    GList* rows = gtk_tree_selection_get_selected_rows(selection, &model);
+    if (!rows) return;
+    GtkTreeIter it;
+    int k = 0;
+    if (gtk_tree_model_get_iter(model, &it, static_cast<GtkTreePath*>(rows->data))) gtk_tree_model_get(model, &it, 0, &k, -1);
+    for (GList* p = rows; p; p = p->next) gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
+    g_list_free(rows);
+    if (k < 1) return;
+    gtk_list_store_remove(GTK_LIST_STORE(model), &it);
+    // The rows after it move up one number.
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gint number = 0;
+        gtk_tree_model_get(model, &it, 0, &number, -1);
+        if (number >= k) gtk_list_store_set(GTK_LIST_STORE(model), &it, 0, number - 1, -1);
+    }
+    if (k <= static_cast<int>(EditedAtoms.size())) EditedAtoms.erase(EditedAtoms.begin() + (k - 1));
+    if (k <= static_cast<int>(ShownAtomRows.size())) ShownAtomRows.erase(ShownAtomRows.begin() + (k - 1));
+    EditAtomProperties(-k, EditedAtoms, DialogInt(dialog, "whichModel"));
 }
 
 GtkWidget* BondEditorWindow() {

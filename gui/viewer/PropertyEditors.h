@@ -8,6 +8,13 @@
 
 namespace vek {
 
+// "Atom Properties": the model's own atoms as an editable table (label,
+// species, coordinates, B, occupancy) with Add and Delete.
+void OnAtomProperties(GtkAction* action, gpointer data);
+GtkWidget* AtomEditorWindow();
+// The atom editor's "   Add" and "Delete" (the picked row).
+void AddAtomRow(GtkWidget* dialog);
+void DeletePickedAtomRow(GtkWidget* dialog);
 void OnBondProperties(GtkAction* action, gpointer data);
 void OnAngleProperties(GtkAction* action, gpointer data);
 // The open editors (null when closed).

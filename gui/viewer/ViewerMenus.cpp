@@ -841,7 +841,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Sort by Species", "_Sort by Species", "sort", OnSortBySpecies, nullptr, "Sort by Species"),
     A(1, "Add Bonds", "_Add Bonds", "bondon", OnAddBonds, nullptr, "Add bonds"),
     A(1, "Properties", "_Properties", "edit", nullptr, nullptr, "Properties"),
-    NA(2, "Atom Properties", "_Atom Properties", nullptr, "Atom Properties"),
+    A(2, "Atom Properties", "_Atom Properties", nullptr, OnAtomProperties, nullptr, "Atom Properties"),
     A(2, "Bond Properties", "_Bond Properties", nullptr, OnBondProperties, nullptr, "Bond Properties"),
     A(2, "Angle Properties", "An_gle Properties", nullptr, OnAngleProperties, nullptr, "Angle Properties"),
     NA(2, "Torsion Properties", "_Torsion Properties", nullptr, "Torsion Properties"),

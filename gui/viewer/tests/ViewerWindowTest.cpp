@@ -2978,5 +2978,93 @@ TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
     EXPECT_NEAR(kept[0].Angle, 100.0, 0.05);
 }
 
+// The atom editor on sucrose: a typed coordinate moves that atom alone
+// (its displacement tensor kept), Delete takes the atom out and renumbers
+// the rows, Add and a typed label make a new atom at the origin, and
+// Cancel puts every atom back.
+TEST_F(ViewerWindowTest, AtomEditorEditsAddsDeletesAndCancels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("atom-editor", atoms, bonds);
+    test::Drain();
+    const AtomArray original = ViewerModelSlots(1).Atoms;
+    gtk_action_activate(ViewerAction("Atom Properties"));
+    test::Drain();
+    GtkWidget* dialog = AtomEditorWindow();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* table = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "atoms"));
+    GtkTreeModel* rows = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(rows, nullptr), static_cast<int>(original.size()));
+    auto cellText = [&](int row, int column) {
+        GtkTreeIter it;
+        gchar* text = nullptr;
+        if (gtk_tree_model_iter_nth_child(rows, &it, nullptr, row)) gtk_tree_model_get(rows, &it, column, &text, -1);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    EXPECT_EQ(cellText(0, 1), StripBlanks(original[0].Label));
+    auto typeInto = [&](int row, int column, const char* text) {
+        GtkTreeViewColumn* c = gtk_tree_view_get_column(GTK_TREE_VIEW(table), column);
+        auto* renderer = static_cast<GtkCellRenderer*>(g_object_get_data(G_OBJECT(c), "renderer"));
+        gchar* path = g_strdup_printf("%d", row);
+        g_signal_emit_by_name(renderer, "edited", path, text);
+        g_free(path);
+        test::Drain();
+    };
+    typeInto(0, 4, "0.25");
+    const AtomArray& now = ViewerModelSlots(1).Atoms;
+    EXPECT_FLOAT_EQ(now[0].X, 0.25f);
+    EXPECT_EQ(now[0].Uaniso, original[0].Uaniso);
+    EXPECT_EQ(now[0].Biso, original[0].Biso);
+    EXPECT_EQ(now[0].SpeciesCode, original[0].SpeciesCode);
+    for (std::size_t i = 1; i < original.size(); ++i) EXPECT_TRUE(now[i] == original[i]) << i;
+
+    // Delete row 3: the atom goes, the rows stay numbered without a gap.
+    GtkTreePath* third = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(table)), third);
+    gtk_tree_path_free(third);
+    test::Drain();
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "delete_b"))));
+    DeletePickedAtomRow(dialog);
+    test::Drain();
+    ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() - 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms[2].Label, original[3].Label);
+    int expectedNumber = 1;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(rows, &it); ok; ok = gtk_tree_model_iter_next(rows, &it), ++expectedNumber) {
+        gint number = 0;
+        gtk_tree_model_get(rows, &it, 0, &number, -1);
+        EXPECT_EQ(number, expectedNumber);
+    }
+    // Add, then a label: a new atom at the origin with B 1 and occupancy 1.
+    AddAtomRow(dialog);
+    test::Drain();
+    // The new row's label cell is being edited: type into it and finish.
+    auto* editable = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(rows), "celleditable"));
+    if (editable && GTK_IS_ENTRY(editable) && g_object_get_data(G_OBJECT(rows), "insospeso")) {
+        gtk_entry_set_text(GTK_ENTRY(editable), "O99");
+        gtk_cell_editable_editing_done(GTK_CELL_EDITABLE(editable));
+        test::Drain();
+    } else {
+        typeInto(gtk_tree_model_iter_n_children(rows, nullptr) - 1, 1, "O99");
+    }
+    ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size());
+    const AtomRecord& added = ViewerModelSlots(1).Atoms.back();
+    EXPECT_EQ(StripBlanks(added.Label), "O99");
+    EXPECT_FLOAT_EQ(added.X, 0.0f);
+    EXPECT_FLOAT_EQ(added.Biso, 1.0f);
+    EXPECT_FLOAT_EQ(added.Occupancy, 1.0f);
+
+    gtk_dialog_response(GTK_DIALOG(dialog), 3); // Cancel
+    test::Drain();
+    EXPECT_EQ(AtomEditorWindow(), nullptr);
+    ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size());
+    for (std::size_t i = 0; i < original.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == original[i]) << i;
+}
+
 } // namespace
 } // namespace vek
