@@ -21,6 +21,7 @@ namespace {
 // labels of the edited model's own atoms.
 BondArray EditedBonds;
 AngleArray EditedAngles;
+TorsionArray EditedTorsions;
 AtomArray EditedAtoms;
 // The atom table's values as the fill showed them: only a value the user
 // changed reaches the atom (the shown B of an anisotropic atom, say, is
@@ -29,6 +30,13 @@ AtomArray ShownAtomRows;
 std::vector<std::string> EditAtomLabels;
 
 int DialogInt(GtkWidget* d, const char* key) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), key)); }
+
+// The three list editors: their table, picked-row key and dialog key.
+enum EditorKind { BondEditor = 0, AngleEditor = 1, TorsionEditor = 2 };
+constexpr const char* kTableKey[3] = {"conn", "angleb", "torsions"};
+constexpr const char* kPickKey[3] = {"whichBond", "whichAngle", "whichTors"};
+constexpr const char* kDialogKey[3] = {"edit_bonds", "edit_angles", "edit_tors"};
+int KindOf(GtkWidget* dialog) { return DialogInt(dialog, "editorKind"); }
 
 std::string OwnLabel(int atom) {
     return atom >= 1 && atom <= static_cast<int>(EditAtomLabels.size()) ? EditAtomLabels[static_cast<std::size_t>(atom - 1)]
@@ -67,6 +75,23 @@ void FillBondRows(GtkWidget* dialog) {
     }
 }
 
+void FillTorsionRows(GtkWidget* dialog) {
+    GtkWidget* table = EditorTable(dialog, "torsions");
+    const int n = DialogInt(dialog, "whichModel");
+    if (!table || n < 1 || n > 5) return;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
+    GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(table)));
+    gtk_list_store_clear(store);
+    for (std::size_t k = 0; k < EditedTorsions.size(); ++k) {
+        const Torsion& t = EditedTorsions[k];
+        GtkTreeIter it;
+        gtk_list_store_append(store, &it);
+        gtk_list_store_set(store, &it, 0, static_cast<int>(k + 1), 1, OwnTypes(m, {t.Atom1, t.Atom2, t.Atom3, t.Atom4}).c_str(),
+                           2, OwnLabel(t.Atom1).c_str(), 3, OwnLabel(t.Atom2).c_str(), 4, OwnLabel(t.Atom3).c_str(), 5,
+                           OwnLabel(t.Atom4).c_str(), 6, t.Angle, -1);
+    }
+}
+
 void FillAngleRows(GtkWidget* dialog) {
     GtkWidget* table = EditorTable(dialog, "angleb");
     const int n = DialogInt(dialog, "whichModel");
@@ -102,12 +127,12 @@ void OnRowPicked(GtkTreeSelection* selection, gpointer data) {
     GtkWidget* dialog = GTK_WIDGET(data);
     GtkTreeModel* model = nullptr;
     GtkTreeIter it;
-    const bool bonds = g_object_get_data(G_OBJECT(dialog), "conn") != nullptr;
+    const bool bonds = KindOf(dialog) == BondEditor;
     if (!gtk_tree_selection_get_selected(selection, &model, &it)) return;
     gint number = 0;
     gtk_tree_model_get(model, &it, 0, &number, -1);
     if (number < 1) return;
-    g_object_set_data(G_OBJECT(dialog), bonds ? "whichBond" : "whichAngle", GINT_TO_POINTER(number - 1));
+    g_object_set_data(G_OBJECT(dialog), kPickKey[KindOf(dialog)], GINT_TO_POINTER(number - 1));
     const int n = DialogInt(dialog, "whichModel");
     GlWindow* w = ViewerGlWindow();
     if (!w || n < 1 || n > 5) return;
@@ -153,6 +178,15 @@ void OnAnglesApply(GtkButton*, gpointer data) {
     FillAngleRows(dialog);
 }
 
+void OnTorsionsApply(GtkButton*, gpointer data) {
+    GtkWidget* dialog = GTK_WIDGET(data);
+    const int t = DialogInt(dialog, "whichTors") + 1, n = DialogInt(dialog, "whichModel");
+    if (t < 1) return;
+    RowsToRecords(EditorTable(dialog, "torsions"), 6, EditedTorsions, [](Torsion& r, float v) { r.Angle = v; });
+    EditTorsionProperties(EditApply, EditedTorsions, t, n);
+    FillTorsionRows(dialog);
+}
+
 void CloseEditor(GtkWidget* dialog, const char* key) {
     if (GtkWidget* viewer = ViewerWindow())
         if (g_object_get_data(G_OBJECT(viewer), key) == dialog) g_object_set_data(G_OBJECT(viewer), key, nullptr);
@@ -162,16 +196,17 @@ void CloseEditor(GtkWidget* dialog, const char* key) {
 
 void OnEditorResponse(GtkDialog* d, gint response, gpointer) {
     GtkWidget* dialog = GTK_WIDGET(d);
-    const bool bonds = g_object_get_data(G_OBJECT(dialog), "conn") != nullptr;
+    const int kind = KindOf(dialog);
     const int n = DialogInt(dialog, "whichModel");
     const int operation = response == 1 ? EditAccept : EditCancel;
-    if (bonds) EditBondProperties(operation, EditedBonds, n, 1);
-    else EditAngleProperties(operation, EditedAngles, n, 1);
+    if (kind == BondEditor) EditBondProperties(operation, EditedBonds, n, 1);
+    else if (kind == AngleEditor) EditAngleProperties(operation, EditedAngles, n, 1);
+    else EditTorsionProperties(operation, EditedTorsions, 1, n);
     if (operation == EditAccept) {
         ClearModelSelection(n - 1);
         UpdateSelectionActions(true, true);
     }
-    CloseEditor(dialog, bonds ? "edit_bonds" : "edit_angles");
+    CloseEditor(dialog, kDialogKey[kind]);
     RefreshAtomInfoDialog();
 }
 
@@ -180,7 +215,8 @@ gboolean OnEditorDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
     return TRUE;
 }
 
-GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, bool bonds) {
+GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, int kind) {
+    const bool bonds = kind == BondEditor;
     GtkWidget* dialog = gtk_dialog_new();
     const std::string& name = ViewerModels[0].name;
     gtk_window_set_title(GTK_WINDOW(dialog), name.substr(name.find_last_of("/\\") + 1).c_str());
@@ -189,7 +225,8 @@ GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, bool bonds) {
     gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(viewer));
     g_object_set_data(G_OBJECT(dialog), "whichModel", GINT_TO_POINTER(model));
     GtkWidget* box = gtk_vbox_new(FALSE, 2);
-    gtk_widget_set_name(box, bonds ? "conns" : "anglebonds");
+    gtk_widget_set_name(box, bonds ? "conns" : kind == AngleEditor ? "anglebonds" : "torsions");
+    g_object_set_data(G_OBJECT(dialog), "editorKind", GINT_TO_POINTER(kind));
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->vbox), box, TRUE, TRUE, 0);
     static const char* const bondTitles[5] = {"Number", "Type", "Atom 1", "Atom 2", "Distance"};
     static const GType bondTypes[5] = {G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
@@ -197,10 +234,17 @@ GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, bool bonds) {
     static const char* const angleTitles[6] = {"Number", "Type", "Start Atom", "Vertex", "End Atom", "Angle"};
     static const GType angleTypes[6] = {G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
     static const int anglePrecisions[6] = {0, 0, 0, 0, 0, 2}, angleEdit[6] = {0, 0, 0, 0, 0, 1}, angleWidths[6] = {};
+    static const char* const torsionTitles[7] = {"Number", "Type", "Atom 1", "Atom 2", "Atom 3", "Atom4", "Angle"};
+    static const GType torsionTypes[7] = {G_TYPE_INT,    G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                          G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT};
+    static const int torsionPrecisions[7] = {0, 0, 0, 0, 0, 0, 2}, torsionEdit[7] = {0, 0, 0, 0, 0, 0, 1}, torsionWidths[7] = {};
     GtkWidget* table = bonds ? NewEditableTable(dialog, box, "conn", 5, bondTitles, bondWidths, bondTypes, bondPrecisions,
                                                 bondEdit, OnListCellEdited)
-                             : NewEditableTable(dialog, box, "angleb", 6, angleTitles, angleWidths, angleTypes,
-                                                anglePrecisions, angleEdit, OnListCellEdited);
+                       : kind == AngleEditor
+                           ? NewEditableTable(dialog, box, "angleb", 6, angleTitles, angleWidths, angleTypes, anglePrecisions,
+                                              angleEdit, OnListCellEdited)
+                           : NewEditableTable(dialog, box, "torsions", 7, torsionTitles, torsionWidths, torsionTypes,
+                                              torsionPrecisions, torsionEdit, OnListCellEdited);
     gtk_widget_set_size_request(gtk_widget_get_parent(table), -1, 300);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
@@ -214,11 +258,12 @@ GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, bool bonds) {
     GtkWidget* apply = NewImageButton("  _Apply", "apply.png");
     g_object_ref_sink(apply);
     g_object_set_data_full(G_OBJECT(dialog), "apply_b", apply, g_object_unref);
-    g_signal_connect(apply, "clicked", G_CALLBACK(bonds ? OnBondsApply : OnAnglesApply), dialog);
+    g_signal_connect(apply, "clicked",
+                     G_CALLBACK(bonds ? OnBondsApply : kind == AngleEditor ? OnAnglesApply : OnTorsionsApply), dialog);
     g_signal_connect(dialog, "response", G_CALLBACK(OnEditorResponse), nullptr);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnEditorDelete), nullptr);
     gtk_widget_show_all(dialog);
-    g_object_set_data(G_OBJECT(dialog), bonds ? "whichBond" : "whichAngle", GINT_TO_POINTER(-1));
+    g_object_set_data(G_OBJECT(dialog), kPickKey[kind], GINT_TO_POINTER(-1));
     return dialog;
 }
 
@@ -443,13 +488,14 @@ int CurrentLoadedModel() {
     return n >= 1 && n <= 5 && ViewerModels[static_cast<std::size_t>(n - 1)].inUse ? n : 0;
 }
 
-GtkWidget* OpenEditor(const char* key, int n, bool bonds) {
+GtkWidget* OpenEditor(int kind, int n) {
+    const char* key = kDialogKey[kind];
     GtkWidget* viewer = ViewerWindow();
     GtkWidget* dialog = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), key));
     if (dialog) {
         gtk_window_present(GTK_WINDOW(dialog));
     } else {
-        dialog = NewEditorDialog(viewer, n, bonds);
+        dialog = NewEditorDialog(viewer, n, kind);
         g_object_set_data(G_OBJECT(viewer), key, dialog);
     }
     SetViewerActionState(-99);
@@ -543,6 +589,29 @@ GtkWidget* BondEditorWindow() {
     return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_bonds")) : nullptr;
 }
 
+GtkWidget* TorsionEditorWindow() {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_tors")) : nullptr;
+}
+
+void OnTorsionProperties(GtkAction*, gpointer) {
+    const int n = CurrentLoadedModel();
+    if (n == 0) return;
+    TorsionArray torsions;
+    if (!ViewerModelSlots(n).Bonds.empty()) {
+        SendModelAngleLists(n);
+        BuildTorsionList(ViewerModelSlots(n).Bonds, ViewerModelSlots(n).Atoms, torsions);
+    }
+    if (torsions.empty()) {
+        ShowErrorBox(ViewerWindow(), "Sorry. No torsion angles on current model.");
+        return;
+    }
+    GtkWidget* dialog = OpenEditor(TorsionEditor, n);
+    EditedTorsions = torsions;
+    EditTorsionProperties(EditOpen, EditedTorsions, 1, n);
+    FillTorsionRows(dialog);
+}
+
 GtkWidget* AngleEditorWindow() {
     GtkWidget* viewer = ViewerWindow();
     return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_angles")) : nullptr;
@@ -555,7 +624,7 @@ void OnBondProperties(GtkAction*, gpointer) {
         ShowErrorBox(ViewerWindow(), "Sorry. No bonds on current model.");
         return;
     }
-    GtkWidget* dialog = OpenEditor("edit_bonds", n, true);
+    GtkWidget* dialog = OpenEditor(BondEditor, n);
     EditedBonds.clear();
     EditBondProperties(EditOpen, EditedBonds, n, 1);
     FillBondRows(dialog);
@@ -573,7 +642,7 @@ void OnAngleProperties(GtkAction*, gpointer) {
         ShowErrorBox(ViewerWindow(), "Sorry. No angles on current model.");
         return;
     }
-    GtkWidget* dialog = OpenEditor("edit_angles", n, false);
+    GtkWidget* dialog = OpenEditor(AngleEditor, n);
     // The rows are the core's bond-angle list of the model as it opens.
     EditedAngles = angles;
     EditAngleProperties(EditOpen, EditedAngles, n, 1);

@@ -20,6 +20,10 @@ void OnAngleProperties(GtkAction* action, gpointer data);
 // The open editors (null when closed).
 GtkWidget* BondEditorWindow();
 GtkWidget* AngleEditorWindow();
+// "Torsion Properties": the torsion angles, one typed turning the group
+// beyond the central bond.
+void OnTorsionProperties(GtkAction* action, gpointer data);
+GtkWidget* TorsionEditorWindow();
 // A value column's edit: the typed text (0 when it is no number) into the
 // cell, then the owner's apply button.
 void OnListCellEdited(GtkCellRendererText* renderer, gchar* path, gchar* text, gpointer store);

@@ -844,7 +844,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Atom Properties", "_Atom Properties", nullptr, OnAtomProperties, nullptr, "Atom Properties"),
     A(2, "Bond Properties", "_Bond Properties", nullptr, OnBondProperties, nullptr, "Bond Properties"),
     A(2, "Angle Properties", "An_gle Properties", nullptr, OnAngleProperties, nullptr, "Angle Properties"),
-    NA(2, "Torsion Properties", "_Torsion Properties", nullptr, "Torsion Properties"),
+    A(2, "Torsion Properties", "_Torsion Properties", nullptr, OnTorsionProperties, nullptr, "Torsion Properties"),
     A(1, "Add fragments", "_Add fragments", "importb", nullptr, nullptr, "Add fragments "),
     A(2, "From File", "From File ", nullptr, OnAddFragmentFromFile, nullptr, "Add fragment from file"),
     {2, -1, "From SMILES", "From SMILES ", "Add fragment from SMILES", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},

@@ -2976,6 +2976,31 @@ TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
     AngleArray kept;
     BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, kept);
     EXPECT_NEAR(kept[0].Angle, 100.0, 0.05);
+
+    // Torsions: a typed angle turns the group beyond an open-chain central
+    // bond (ring bonds cannot turn); Cancel brings the atoms back.
+    const AtomArray beforeTorsions = ViewerModelSlots(1).Atoms;
+    gtk_action_activate(ViewerAction("Torsion Properties"));
+    test::Drain();
+    GtkWidget* torsionEditor = TorsionEditorWindow();
+    ASSERT_NE(torsionEditor, nullptr);
+    GtkWidget* torsionTable = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(torsionEditor), "torsions"));
+    TorsionArray listed;
+    BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, listed);
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(torsionTable)), nullptr),
+              static_cast<int>(listed.size()));
+    bool turned = false;
+    for (int row = 0; row < static_cast<int>(listed.size()) && !turned; ++row) {
+        typeInto(torsionTable, row, 6, "60.0");
+        TorsionArray now;
+        BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, now);
+        turned = std::fabs(now[static_cast<std::size_t>(row)].Angle - 60.0f) < 0.1f;
+    }
+    EXPECT_TRUE(turned);
+    gtk_dialog_response(GTK_DIALOG(torsionEditor), 3);
+    test::Drain();
+    EXPECT_EQ(TorsionEditorWindow(), nullptr);
+    for (std::size_t i = 0; i < beforeTorsions.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == beforeTorsions[i]) << i;
 }
 
 // The atom editor on sucrose: a typed coordinate moves that atom alone
