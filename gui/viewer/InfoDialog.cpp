@@ -998,4 +998,6 @@ void OnListOfTorsions(GtkAction*, gpointer) {
     if (GlWindow* w = ViewerGlWindow()) OpenInfoDialog(ViewerWindow(), *w, 4);
 }
 
+void HighlightFragment(ViewerModel& m, const std::vector<int32_t>& ownAtoms) { HighlightChain(m, ownAtoms); }
+
 } // namespace vek

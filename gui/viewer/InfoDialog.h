@@ -8,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -68,6 +69,9 @@ void FillContactsList(const ViewerModel& m, GtkWidget* dialog);
 // shows them: the betas (2 pi² a*i a*j Uij) or, asU, the U values; " "
 // for an isotropic atom (U11 0).
 std::string AdpLabelMarkup(const ViewerAtom& a, bool asU);
+// Selects, in every displayed image where the chain of own atoms (numbers
+// from 1) is bonded throughout, its atoms and the bonds between them.
+void HighlightFragment(ViewerModel& m, const std::vector<int32_t>& ownAtoms);
 // The text of symmetry operator n; "Error" outside 1 to the operator count.
 std::string SymmetryOperatorLabel(int n);
 

@@ -139,6 +139,19 @@ void OnRowPicked(GtkTreeSelection* selection, gpointer data) {
     ViewerModel& m = ViewerModels[static_cast<std::size_t>(n - 1)];
     for (ViewerBond& b : m.bonds) b.selected = false;
     m.selectedBonds.clear();
+    if (!bonds) {
+        // An angle's or torsion's atoms and bonds in every bonded image.
+        for (ViewerAtom& a : m.atoms) a.selected = false;
+        m.selectedAtoms.clear();
+        const int kind = KindOf(dialog);
+        if (kind == AngleEditor && number <= static_cast<int>(EditedAngles.size())) {
+            const BondAngle& a = EditedAngles[static_cast<std::size_t>(number - 1)];
+            HighlightFragment(m, {a.Atom1, a.Centre, a.Atom3});
+        } else if (kind == TorsionEditor && number <= static_cast<int>(EditedTorsions.size())) {
+            const Torsion& t = EditedTorsions[static_cast<std::size_t>(number - 1)];
+            HighlightFragment(m, {t.Atom1, t.Atom2, t.Atom3, t.Atom4});
+        }
+    }
     if (bonds && number <= static_cast<int>(EditedBonds.size())) {
         // Every displayed copy of the bond.
         const BondRecord& r = EditedBonds[static_cast<std::size_t>(number - 1)];

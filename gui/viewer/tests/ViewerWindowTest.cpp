@@ -2989,6 +2989,13 @@ TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
     BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, listed);
     ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(torsionTable)), nullptr),
               static_cast<int>(listed.size()));
+    // Picking a row selects the torsion's four atoms and three bonds.
+    GtkTreePath* firstTorsion = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(torsionTable)), firstTorsion);
+    gtk_tree_path_free(firstTorsion);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].selectedAtoms.size(), 4u);
+    EXPECT_EQ(ViewerModels[0].selectedBonds.size(), 3u);
     bool turned = false;
     for (int row = 0; row < static_cast<int>(listed.size()) && !turned; ++row) {
         typeInto(torsionTable, row, 6, "60.0");
