@@ -3,9 +3,13 @@
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/toolkit/FileSelector.h"
+#include "gui/viewer/AntialiasingFrame.h"
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
+#include "gui/workbench/ProgramConfig.h"
 
 #include <cmath>
 #include <cstdio>
@@ -555,6 +559,52 @@ void BuildModelsPage(GtkWidget* dialog) {
     gtk_widget_show_all(box);
 }
 
+// The Advanced page: the browser command, the antialiasing frame and the
+// line-smoothing switch.
+void OnBrowseBrowser(GtkButton* button, gpointer entry) {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(button));
+    gtk_window_set_modal(GTK_WINDOW(top), FALSE);
+    std::string path;
+    {
+        KeepWorkingDirectory keep;
+        path = RunFileChooser(top, gtk_entry_get_text(GTK_ENTRY(entry)), 4, "*.*", false, nullptr, false, nullptr);
+    }
+    gtk_window_set_modal(GTK_WINDOW(top), TRUE);
+    if (path.empty()) return;
+    ViewerConfig.browser = path;
+    if (!ViewerConfig.configFile.empty()) ViewerConfig.ReplaceConfigLine(2, path);
+    gtk_entry_set_text(GTK_ENTRY(entry), path.c_str());
+}
+
+void OnLineSmoothToggled(GtkToggleButton* b, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w) return;
+    w->smoothLines = gtk_toggle_button_get_active(b) ? 0 : 1;
+    Redraw();
+}
+
+void BuildAdvancedPage(GtkWidget* page, GtkWidget* dialog) {
+    GtkWidget* row = gtk_hbox_new(FALSE, 4);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Internet Browser:"), FALSE, FALSE, 2);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), ViewerConfig.GetBrowserPath().c_str());
+    gtk_box_pack_start(GTK_BOX(row), entry, TRUE, TRUE, 2);
+    GtkWidget* browse = gtk_button_new_with_label("browse");
+    g_signal_connect(browse, "clicked", G_CALLBACK(OnBrowseBrowser), entry);
+    gtk_box_pack_start(GTK_BOX(row), browse, FALSE, FALSE, 2);
+    Keep(dialog, "ib", entry);
+    gtk_box_pack_start(GTK_BOX(page), row, FALSE, FALSE, 10);
+    gtk_box_pack_start(GTK_BOX(page), NewAntialiasingFrame(dialog), FALSE, FALSE, 10);
+    GtkWidget* trouble = gtk_frame_new("If you experience any trouble with OpenGL, you can\ntry turning on some of the following features.");
+    GtkWidget* checks = gtk_hbox_new(FALSE, 4);
+    GtkWidget* smooth = gtk_check_button_new_with_label("Disable line smooth");
+    g_signal_connect(smooth, "toggled", G_CALLBACK(OnLineSmoothToggled), nullptr);
+    Keep(dialog, "smooth", smooth);
+    gtk_box_pack_start(GTK_BOX(checks), smooth, FALSE, FALSE, 4);
+    gtk_container_add(GTK_CONTAINER(trouble), checks);
+    gtk_box_pack_end(GTK_BOX(page), trouble, FALSE, FALSE, 10);
+}
+
 void OnSettingsTreeSelection(GtkTreeSelection* selection, gpointer notebook) {
     GtkTreeModel* model = nullptr;
     GtkTreeIter it;
@@ -700,7 +750,8 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
             gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), box);
             gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
             Keep(dialog, "box_models", box);
-        } else if (k == 5) BuildDrawingOptionsPage(page, dialog);
+        } else if (k == 8) BuildAdvancedPage(page, dialog);
+        else if (k == 5) BuildDrawingOptionsPage(page, dialog);
         else if (k == 6) BuildDisplayOptionsPage(page, dialog);
         else {
             // Pages whose controls are not part of this build say so.
@@ -781,6 +832,7 @@ void SyncPreferencesWindow() {
     check("clipcheck", w->clipOn);
     if (w->clipOn) spin("clipspin", w->slabDepth);
     check("fogcheck", w->fogOn);
+    check("smooth", w->smoothLines == 0);
     spin("fogspin", w->fogDensity);
     FollowCheck("ifgrid", "grid_box");
     FollowCheck("cellcheck", "cellcolor");

@@ -2479,6 +2479,13 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     EXPECT_EQ(w.gridStipple, 257);
     EXPECT_TRUE(w.clipOn);
     EXPECT_NEAR(w.slabDepth, 0.4, 1e-6);
+    // The Advanced page: the browser command shown, the antialiasing
+    // controls, and line smoothing switched off.
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(control("ib"))), ViewerConfig.GetBrowserPath().c_str());
+    EXPECT_NE(control("msaa"), nullptr);
+    EXPECT_NE(control("nsamples"), nullptr);
+    toggle("smooth", true);
+    EXPECT_EQ(w.smoothLines, 0);
 
     // Cancel: the opening's settings again, and the window gone.
     auto sameAsOpening = [&] {
@@ -2492,6 +2499,7 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
         EXPECT_EQ(now.clipOn, opening.clipOn);
         EXPECT_DOUBLE_EQ(now.slabDepth, opening.slabDepth);
         EXPECT_EQ(now.showInset, opening.showInset);
+        EXPECT_EQ(now.smoothLines, opening.smoothLines);
     };
     gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
     test::Drain();
