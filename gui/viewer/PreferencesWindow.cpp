@@ -559,6 +559,70 @@ void BuildModelsPage(GtkWidget* dialog) {
     gtk_widget_show_all(box);
 }
 
+// The Bonds page: the bond radius factor, the colours of hydrogen bonds and
+// short contacts, and multiple bonds drawn as such.
+void OnBondRadiusChanged(GtkRange* range, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w) return;
+    w->bondRadiusFactor = gtk_range_get_value(range);
+    Redraw();
+}
+
+void OnContactColourSet(GtkColorButton* button, GParamSpec*, gpointer hbonds) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w) return;
+    GdkColor c;
+    gtk_color_button_get_color(button, &c);
+    auto& colour = GPOINTER_TO_INT(hbonds) ? w->hbondColour : w->contactColour;
+    colour = {c.red / 65535.0f, c.green / 65535.0f, c.blue / 65535.0f, colour[3]};
+    Redraw();
+}
+
+void OnMultipleBondsToggled(GtkToggleButton* b, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w) return;
+    w->showBondOrders = gtk_toggle_button_get_active(b);
+    Redraw();
+}
+
+void BuildBondsPage(GtkWidget* page, GtkWidget* dialog) {
+    GtkWidget* radius = gtk_frame_new("Radius tuning ");
+    GtkWidget* slider = gtk_hscale_new_with_range(0.1, 3.0, 0.01);
+    gtk_scale_set_digits(GTK_SCALE(slider), 2);
+    g_signal_connect(slider, "value-changed", G_CALLBACK(OnBondRadiusChanged), nullptr);
+    Keep(dialog, "r_bonds", slider);
+    gtk_container_add(GTK_CONTAINER(radius), slider);
+    gtk_box_pack_start(GTK_BOX(page), radius, FALSE, FALSE, 4);
+    GtkWidget* contacts = gtk_frame_new("Contact colours ");
+    GtkWidget* table = gtk_table_new(1, 2, FALSE);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 20);
+    const struct {
+        const char* label;
+        const char* title;
+        const char* key;
+        int hbonds;
+    } buttons[] = {{"Hydrogen Bonds", "Pick a color to be used for drawing hydrogen bonds", "hbcolor", 1},
+                   {"Short Contacts", "Pick a color to be used for drawing short contacts", "sccolor", 0}};
+    for (guint k = 0; k < 2; ++k) {
+        GtkWidget* box = gtk_hbox_new(FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), gtk_label_new(buttons[k].label), FALSE, FALSE, 4);
+        GtkWidget* colour = gtk_color_button_new();
+        gtk_color_button_set_title(GTK_COLOR_BUTTON(colour), buttons[k].title);
+        g_signal_connect(colour, "notify::color", G_CALLBACK(OnContactColourSet), GINT_TO_POINTER(buttons[k].hbonds));
+        Keep(dialog, buttons[k].key, colour);
+        gtk_box_pack_start(GTK_BOX(box), colour, FALSE, FALSE, 4);
+        gtk_table_attach(GTK_TABLE(table), box, k, k + 1, 0, 1, GTK_FILL, GTK_FILL, 0, 0);
+    }
+    gtk_container_add(GTK_CONTAINER(contacts), table);
+    Keep(dialog, "frame_con", contacts);
+    Keep(dialog, "table_con", table);
+    gtk_box_pack_start(GTK_BOX(page), contacts, FALSE, FALSE, 4);
+    GtkWidget* multiple = gtk_check_button_new_with_label("Show Multiple Bonds");
+    g_signal_connect(multiple, "toggled", G_CALLBACK(OnMultipleBondsToggled), nullptr);
+    Keep(dialog, "multbondscheck", multiple);
+    gtk_box_pack_start(GTK_BOX(page), multiple, FALSE, FALSE, 4);
+}
+
 // The Advanced page: the browser command, the antialiasing frame and the
 // line-smoothing switch.
 void OnBrowseBrowser(GtkButton* button, gpointer entry) {
@@ -751,6 +815,7 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
             gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
             Keep(dialog, "box_models", box);
         } else if (k == 8) BuildAdvancedPage(page, dialog);
+        else if (k == 3) BuildBondsPage(page, dialog);
         else if (k == 5) BuildDrawingOptionsPage(page, dialog);
         else if (k == 6) BuildDisplayOptionsPage(page, dialog);
         else {
@@ -833,6 +898,19 @@ void SyncPreferencesWindow() {
     if (w->clipOn) spin("clipspin", w->slabDepth);
     check("fogcheck", w->fogOn);
     check("smooth", w->smoothLines == 0);
+    check("multbondscheck", w->showBondOrders);
+    if (GtkWidget* r = Control("r_bonds")) {
+        gtk_range_set_range(GTK_RANGE(r), 0.2, 3.0);
+        gtk_range_set_value(GTK_RANGE(r), w->bondRadiusFactor);
+    }
+    auto colour = [](const char* key, const std::array<float, 4>& c) {
+        if (GtkWidget* b = Control(key)) {
+            GdkColor g{0, static_cast<guint16>(c[0] * 65535), static_cast<guint16>(c[1] * 65535), static_cast<guint16>(c[2] * 65535)};
+            gtk_color_button_set_color(GTK_COLOR_BUTTON(b), &g);
+        }
+    };
+    colour("hbcolor", w->hbondColour);
+    colour("sccolor", w->contactColour);
     spin("fogspin", w->fogDensity);
     FollowCheck("ifgrid", "grid_box");
     FollowCheck("cellcheck", "cellcolor");

@@ -2486,6 +2486,19 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     EXPECT_NE(control("nsamples"), nullptr);
     toggle("smooth", true);
     EXPECT_EQ(w.smoothLines, 0);
+    // The Bonds page: the radius factor, multiple bonds and the contact
+    // colours.
+    EXPECT_NEAR(gtk_range_get_value(GTK_RANGE(control("r_bonds"))), w.bondRadiusFactor, 1e-6);
+    gtk_range_set_value(GTK_RANGE(control("r_bonds")), 1.75);
+    const bool orders = w.showBondOrders;
+    toggle("multbondscheck", !orders);
+    EXPECT_NE(w.showBondOrders, orders);
+    GdkColor red{0, 65535, 0, 0};
+    gtk_color_button_set_color(GTK_COLOR_BUTTON(control("sccolor")), &red);
+    test::Drain();
+    EXPECT_NEAR(w.bondRadiusFactor, 1.75, 1e-6);
+    EXPECT_FLOAT_EQ(w.contactColour[0], 1.0f);
+    EXPECT_FLOAT_EQ(w.contactColour[1], 0.0f);
 
     // Cancel: the opening's settings again, and the window gone.
     auto sameAsOpening = [&] {
@@ -2500,6 +2513,9 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
         EXPECT_DOUBLE_EQ(now.slabDepth, opening.slabDepth);
         EXPECT_EQ(now.showInset, opening.showInset);
         EXPECT_EQ(now.smoothLines, opening.smoothLines);
+        EXPECT_DOUBLE_EQ(now.bondRadiusFactor, opening.bondRadiusFactor);
+        EXPECT_EQ(now.showBondOrders, opening.showBondOrders);
+        EXPECT_EQ(now.contactColour, opening.contactColour);
     };
     gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
     test::Drain();
