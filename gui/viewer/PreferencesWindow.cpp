@@ -11,6 +11,7 @@
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/workbench/ProgramConfig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -559,6 +560,72 @@ void BuildModelsPage(GtkWidget* dialog) {
     gtk_widget_show_all(box);
 }
 
+// The Atoms page: one radius slider per element of the loaded models
+// (ascending atomic number); the largest factor (at least 1) sizes the
+// scene's atoms.
+void OnRadiusScaleChanged(GtkRange* range, gpointer z) {
+    GlWindow* w = ViewerGlWindow();
+    const int e = GPOINTER_TO_INT(z);
+    if (Syncing || !w || e < 1 || e > 300) return;
+    w->elementScale[static_cast<std::size_t>(e - 1)] = static_cast<float>(gtk_range_get_value(range));
+    double largest = 1.0;
+    for (int k = 0; k < w->modelCount && k < 5; ++k)
+        for (const ViewerAtom& a : ViewerModels[static_cast<std::size_t>(k)].atoms)
+            if (a.element >= 1 && a.element <= 300) largest = std::max(largest, static_cast<double>(w->elementScale[static_cast<std::size_t>(a.element - 1)]));
+    w->maxElementScale = largest;
+    Redraw();
+}
+
+void FillAtomsTable(GtkWidget* dialog) {
+    GtkWidget* table = Control("atoms_prop");
+    GlWindow* w = ViewerGlWindow();
+    if (!table || !w) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(table));
+    for (GList* c = children; c; c = c->next) gtk_widget_destroy(GTK_WIDGET(c->data));
+    g_list_free(children);
+    std::vector<int> elements;
+    for (int k = 0; k < w->modelCount && k < 5; ++k)
+        for (const ViewerAtom& a : ViewerModels[static_cast<std::size_t>(k)].atoms)
+            if (a.element >= 1 && a.element <= 300 && std::find(elements.begin(), elements.end(), a.element) == elements.end())
+                elements.push_back(a.element);
+    std::sort(elements.begin(), elements.end());
+    gtk_table_resize(GTK_TABLE(table), static_cast<guint>(elements.size() + 1), 2);
+    auto put = [&](GtkWidget* widget, guint column, guint row) {
+        gtk_table_attach(GTK_TABLE(table), widget, column, column + 1, row, row + 1,
+                         static_cast<GtkAttachOptions>(GTK_FILL | (column == 1 ? GTK_EXPAND : 0)), GTK_FILL, 0, 0);
+    };
+    put(gtk_label_new("Atom"), 0, 0);
+    put(gtk_label_new("Radius                      "), 1, 0);
+    for (std::size_t r = 0; r < elements.size(); ++r) {
+        const int z = elements[r];
+        const auto row = static_cast<guint>(r + 1);
+        GtkWidget* label = gtk_label_new(ElementNameText(z).c_str());
+        gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5f);
+        put(label, 0, row);
+        Keep(dialog, ("lab" + std::to_string(r + 1)).c_str(), label);
+        GtkWidget* slider = gtk_hscale_new_with_range(0.2, 3.0, 0.01);
+        gtk_scale_set_value_pos(GTK_SCALE(slider), GTK_POS_RIGHT);
+        gtk_range_set_value(GTK_RANGE(slider), w->elementScale[static_cast<std::size_t>(z - 1)]);
+        g_signal_connect(slider, "value-changed", G_CALLBACK(OnRadiusScaleChanged), GINT_TO_POINTER(z));
+        put(slider, 1, row);
+        Keep(dialog, ("scale" + std::to_string(r + 1)).c_str(), slider);
+    }
+    gtk_widget_show_all(table);
+}
+
+void BuildAtomsPage(GtkWidget* page, GtkWidget* dialog) {
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_size_request(scrolled, -1, 300);
+    GtkWidget* table = gtk_table_new(19, 2, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 6);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 20);
+    gtk_container_set_border_width(GTK_CONTAINER(table), 5);
+    gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), table);
+    gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
+    Keep(dialog, "atoms_prop", table);
+}
+
 // The Bonds page: the bond radius factor, the colours of hydrogen bonds and
 // short contacts, and multiple bonds drawn as such.
 void OnBondRadiusChanged(GtkRange* range, gpointer) {
@@ -816,6 +883,7 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
             Keep(dialog, "box_models", box);
         } else if (k == 8) BuildAdvancedPage(page, dialog);
         else if (k == 3) BuildBondsPage(page, dialog);
+        else if (k == 2) BuildAtomsPage(page, dialog);
         else if (k == 5) BuildDrawingOptionsPage(page, dialog);
         else if (k == 6) BuildDisplayOptionsPage(page, dialog);
         else {
@@ -911,6 +979,7 @@ void SyncPreferencesWindow() {
     };
     colour("hbcolor", w->hbondColour);
     colour("sccolor", w->contactColour);
+    FillAtomsTable(PreferencesWindow());
     spin("fogspin", w->fogDensity);
     FollowCheck("ifgrid", "grid_box");
     FollowCheck("cellcheck", "cellcolor");

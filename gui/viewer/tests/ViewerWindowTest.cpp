@@ -2499,6 +2499,15 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     EXPECT_NEAR(w.bondRadiusFactor, 1.75, 1e-6);
     EXPECT_FLOAT_EQ(w.contactColour[0], 1.0f);
     EXPECT_FLOAT_EQ(w.contactColour[1], 0.0f);
+    // The Atoms page: one radius slider per element of sucrose (H, C, O),
+    // a larger oxygen raising the scene's largest factor.
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(control("lab1"))), ElementNameText(1).c_str());
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(control("lab3"))), ElementNameText(8).c_str());
+    EXPECT_EQ(control("lab4"), nullptr);
+    gtk_range_set_value(GTK_RANGE(control("scale3")), 1.8);
+    test::Drain();
+    EXPECT_FLOAT_EQ(w.elementScale[7], 1.8f);
+    EXPECT_NEAR(w.maxElementScale, 1.8, 1e-6);
 
     // Cancel: the opening's settings again, and the window gone.
     auto sameAsOpening = [&] {
@@ -2516,6 +2525,8 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
         EXPECT_DOUBLE_EQ(now.bondRadiusFactor, opening.bondRadiusFactor);
         EXPECT_EQ(now.showBondOrders, opening.showBondOrders);
         EXPECT_EQ(now.contactColour, opening.contactColour);
+        EXPECT_EQ(now.elementScale, opening.elementScale);
+        EXPECT_DOUBLE_EQ(now.maxElementScale, opening.maxElementScale);
     };
     gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
     test::Drain();
