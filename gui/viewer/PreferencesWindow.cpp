@@ -560,6 +560,127 @@ void BuildModelsPage(GtkWidget* dialog) {
     gtk_widget_show_all(box);
 }
 
+// The Polyhedra page: one row per polyhedron style of the current model
+// (its centre, faces shown, their colour and transparency, edges shown,
+// their colour and line width).
+PolyhedronStyle* CurrentPolyhedron(int i) {
+    GlWindow* w = ViewerGlWindow();
+    if (!w || w->modelCount == 0) return nullptr;
+    ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    if (!m.inUse || i < 0 || i >= static_cast<int>(m.polyhedronStyles.size())) return nullptr;
+    return &m.polyhedronStyles[static_cast<std::size_t>(i)];
+}
+
+enum PolyhedronControl { FacesShown, FaceColour, FaceTransparency, EdgesShown, EdgeColour, EdgeWidth };
+
+void OnPolyhedronChanged(GtkWidget* widget, gpointer control) {
+    PolyhedronStyle* p = CurrentPolyhedron(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "polyhedron")));
+    if (Syncing || !p) return;
+    auto colourOf = [&](std::array<float, 4>& c) {
+        GdkColor g;
+        gtk_color_button_get_color(GTK_COLOR_BUTTON(widget), &g);
+        c = {g.red / 65535.0f, g.green / 65535.0f, g.blue / 65535.0f, 1.0f};
+    };
+    switch (GPOINTER_TO_INT(control)) {
+    case FacesShown: p->fill = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)); break;
+    case EdgesShown: p->edges = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget)); break;
+    case FaceTransparency: p->transparency = static_cast<int32_t>(gtk_range_get_value(GTK_RANGE(widget))); break;
+    case EdgeWidth: p->edgeWidth = static_cast<float>(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget))); break;
+    case FaceColour: colourOf(p->fillColour); break;
+    case EdgeColour: colourOf(p->edgeColour); break;
+    default: return;
+    }
+    Redraw();
+}
+void OnPolyhedronColourSet(GtkColorButton* b, GParamSpec*, gpointer control) { OnPolyhedronChanged(GTK_WIDGET(b), control); }
+
+void BuildPolyhedraPage(GtkWidget* dialog) {
+    GtkWidget* box = Control("frame_polyhedra");
+    GlWindow* w = ViewerGlWindow();
+    if (!box) return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+    for (GList* c = children; c; c = c->next) gtk_widget_destroy(GTK_WIDGET(c->data));
+    g_list_free(children);
+    if (!w || w->modelCount == 0) return;
+    const ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
+    if (!m.inUse) return;
+    const int n = static_cast<int>(m.polyhedronStyles.size());
+    if (n == 0) {
+        GtkWidget* none = gtk_label_new("\n\nNo polyhedra in model\n\n");
+        Keep(dialog, "no_polyhedra", none);
+        gtk_box_pack_start(GTK_BOX(box), none, FALSE, FALSE, 0);
+        gtk_widget_show_all(box);
+        return;
+    }
+    Keep(dialog, "no_polyhedra", nullptr);
+    GtkWidget* table = gtk_table_new(static_cast<guint>(n + 2), 8, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 4);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 4);
+    auto put = [&](GtkWidget* widget, guint column, guint row, guint span = 1) {
+        gtk_table_attach(GTK_TABLE(table), widget, column, column + span, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
+    };
+    GtkWidget* planes = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(planes), "<b>Planes</b>");
+    put(planes, 0, 0, 4);
+    GtkWidget* edges = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(edges), "<b>Edges</b>");
+    put(edges, 5, 0, 3);
+    const char* const titles[8] = {"Centre", "Show", "Colour", "Transparency", "   ", "Show", "Colour", "Line width"};
+    for (guint c = 0; c < 8; ++c) put(gtk_label_new(titles[c]), c, 1);
+    auto tag = [&](GtkWidget* widget, const char* key, int i) {
+        g_object_set_data(G_OBJECT(widget), "polyhedron", GINT_TO_POINTER(i));
+        Keep(dialog, (key + std::to_string(i)).c_str(), widget);
+    };
+    auto colourButton = [](const std::array<float, 4>& c, const char* title) {
+        GdkColor g{0, static_cast<guint16>(c[0] * 65535), static_cast<guint16>(c[1] * 65535), static_cast<guint16>(c[2] * 65535)};
+        GtkWidget* b = gtk_color_button_new_with_color(&g);
+        gtk_color_button_set_title(GTK_COLOR_BUTTON(b), title);
+        return b;
+    };
+    for (int i = 0; i < n; ++i) {
+        const PolyhedronStyle& p = m.polyhedronStyles[static_cast<std::size_t>(i)];
+        const auto row = static_cast<guint>(i + 2);
+        const auto& group = p.group >= 0 && p.group < static_cast<int>(m.groupAtomLists.size())
+                                ? m.groupAtomLists[static_cast<std::size_t>(p.group)]
+                                : std::vector<int32_t>{};
+        put(gtk_label_new(group.empty() ? "?" : StripBlanks(m.atoms[static_cast<std::size_t>(group.front())].name).c_str()), 0, row);
+        GtkWidget* visible = gtk_check_button_new();
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(visible), p.fill);
+        tag(visible, "visible", i);
+        g_signal_connect(visible, "toggled", G_CALLBACK(OnPolyhedronChanged), GINT_TO_POINTER(FacesShown));
+        put(visible, 1, row);
+        GtkWidget* face = colourButton(p.fillColour, "Pick a color to be used for polyhedra");
+        tag(face, "colore", i);
+        g_signal_connect(face, "notify::color", G_CALLBACK(OnPolyhedronColourSet), GINT_TO_POINTER(FaceColour));
+        put(face, 2, row);
+        GtkWidget* transparency = gtk_hscale_new_with_range(0, 100, 1);
+        gtk_scale_set_digits(GTK_SCALE(transparency), 0);
+        gtk_scale_set_value_pos(GTK_SCALE(transparency), GTK_POS_BOTTOM);
+        gtk_range_set_value(GTK_RANGE(transparency), p.transparency);
+        tag(transparency, "Transparency", i);
+        g_signal_connect(transparency, "value-changed", G_CALLBACK(OnPolyhedronChanged), GINT_TO_POINTER(FaceTransparency));
+        put(transparency, 3, row);
+        GtkWidget* border = gtk_check_button_new();
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(border), p.edges);
+        tag(border, "ifBorder", i);
+        g_signal_connect(border, "toggled", G_CALLBACK(OnPolyhedronChanged), GINT_TO_POINTER(EdgesShown));
+        put(border, 5, row);
+        GtkWidget* edge = colourButton(p.edgeColour, "Pick a color to be used for polyhedra edges");
+        tag(edge, "Bcolore", i);
+        g_signal_connect(edge, "notify::color", G_CALLBACK(OnPolyhedronColourSet), GINT_TO_POINTER(EdgeColour));
+        put(edge, 6, row);
+        GtkWidget* width = NewSpin(0.1, 10, 0.1, 1, p.edgeWidth);
+        gtk_entry_set_width_chars(GTK_ENTRY(width), 4);
+        tag(width, "line_width", i);
+        g_signal_connect(width, "value-changed", G_CALLBACK(OnPolyhedronChanged), GINT_TO_POINTER(EdgeWidth));
+        put(width, 7, row);
+    }
+    GtkWidget* align = gtk_alignment_new(0, 0, 0.8f, 0.1f);
+    gtk_container_add(GTK_CONTAINER(align), table);
+    gtk_box_pack_start(GTK_BOX(box), align, FALSE, FALSE, 0);
+    gtk_widget_show_all(box);
+}
+
 // The Atoms page: one radius slider per element of the loaded models
 // (ascending atomic number); the largest factor (at least 1) sizes the
 // scene's atoms.
@@ -884,6 +1005,15 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
         } else if (k == 8) BuildAdvancedPage(page, dialog);
         else if (k == 3) BuildBondsPage(page, dialog);
         else if (k == 2) BuildAtomsPage(page, dialog);
+        else if (k == 4) {
+            GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+            gtk_widget_set_size_request(scrolled, -1, 300);
+            GtkWidget* content = gtk_vbox_new(FALSE, 0);
+            gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), content);
+            gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
+            Keep(dialog, "frame_polyhedra", content);
+        }
         else if (k == 5) BuildDrawingOptionsPage(page, dialog);
         else if (k == 6) BuildDisplayOptionsPage(page, dialog);
         else {
@@ -980,6 +1110,7 @@ void SyncPreferencesWindow() {
     colour("hbcolor", w->hbondColour);
     colour("sccolor", w->contactColour);
     FillAtomsTable(PreferencesWindow());
+    BuildPolyhedraPage(PreferencesWindow());
     spin("fogspin", w->fogDensity);
     FollowCheck("ifgrid", "grid_box");
     FollowCheck("cellcheck", "cellcolor");

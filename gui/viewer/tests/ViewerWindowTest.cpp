@@ -2564,6 +2564,40 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     test::Drain();
     EXPECT_EQ(PreferencesWindow(), nullptr);
     sameAsOpening();
+
+    // The Polyhedra page: "No polyhedra in model" without styles; with one,
+    // its row edits the style at once and Cancel brings it back.
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(control("no_polyhedra"), nullptr);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(control("no_polyhedra"))), "\n\nNo polyhedra in model\n\n");
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    PolyhedronStyle style;
+    style.group = 0;
+    style.transparency = 30;
+    ViewerModels[0].polyhedronStyles = {style};
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(control("nb"))), 4);
+    ASSERT_NE(control("visible0"), nullptr);
+    EXPECT_EQ(control("visible1"), nullptr);
+    toggle("visible0", false);
+    gtk_range_set_value(GTK_RANGE(control("Transparency0")), 70);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("line_width0")), 2.5);
+    test::Drain();
+    const PolyhedronStyle& edited = ViewerModels[0].polyhedronStyles[0];
+    EXPECT_FALSE(edited.fill);
+    EXPECT_EQ(edited.transparency, 70);
+    EXPECT_FLOAT_EQ(edited.edgeWidth, 2.5f);
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_TRUE(ViewerModels[0].polyhedronStyles[0].fill);
+    EXPECT_EQ(ViewerModels[0].polyhedronStyles[0].transparency, 30);
 }
 
 // The Models page on a protein read from a PDB file: every plot style and
