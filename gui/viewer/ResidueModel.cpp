@@ -229,10 +229,69 @@ bool GetResidueCopy(ViewerResidue& out, const ViewerModel& m, int chain, int res
     return true;
 }
 
+namespace {
+
+// The first atom of the residue with the name (as in its label); -1 when
+// none.
+int ResidueAtomNamed(const ViewerModel& m, const ViewerResidue& r, const char* name) {
+    for (int32_t a : r.residueAtoms) {
+        if (a < 0 || a >= static_cast<int>(m.atomNames.size())) continue;
+        std::string atom = LabelAtomName(m.atomNames[static_cast<std::size_t>(a)]);
+        const std::size_t star = atom.find('*');
+        if (star != std::string::npos) atom[star] = '\'';
+        if (Upper(atom) == name) return a;
+    }
+    return -1;
+}
+
+} // namespace
+
+void BuildBasePairList(ViewerModel& m) {
+    m.basePairAtoms.clear();
+    m.hasBasePairs = false;
+    auto phosphate = [&](const ViewerResidue& r) {
+        const int p = ResidueAtomNamed(m, r, "P");
+        return p >= 0 ? p : ResidueAtomNamed(m, r, "O5'");
+    };
+    for (std::size_t c = 0; c < m.chains.size(); ++c) {
+        const ViewerChain& chain = m.chains[c];
+        if (!chain.isNucleic) continue;
+        for (const ViewerResidue& purine : chain.chainResidues) {
+            if (purine.residueType != 22 && purine.residueType != 24) continue;
+            const int n1 = ResidueAtomNamed(m, purine, "N1");
+            if (n1 < 0) continue;
+            float best = 25.0f;
+            for (std::size_t j = 0; j < m.chains.size(); ++j) {
+                const ViewerChain& other = m.chains[j];
+                if (!other.isNucleic || (j == c && !chain.isRna)) continue;
+                const ViewerResidue* partner = nullptr;
+                for (const ViewerResidue& r : other.chainResidues) {
+                    if (&r == &purine || (r.residueType != 23 && r.residueType != 25 && r.residueType != 26)) continue;
+                    const int n3 = ResidueAtomNamed(m, r, "N3");
+                    if (n3 < 0) continue;
+                    const auto& p = m.atoms[static_cast<std::size_t>(n1)].cart;
+                    const auto& q = m.atoms[static_cast<std::size_t>(n3)].cart;
+                    const float d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+                    if (d2 < best) {
+                        best = d2;
+                        partner = &r;
+                    }
+                }
+                if (!partner) continue;
+                m.basePairAtoms.push_back(phosphate(purine));
+                m.basePairAtoms.push_back(phosphate(*partner));
+                m.hasBasePairs = true;
+            }
+        }
+    }
+}
+
 int BuildResidueModel(ViewerModel& m) {
     m.residues.clear();
     m.residueChains.clear();
     m.chains.clear();
+    m.basePairAtoms.clear();
+    m.hasBasePairs = false;
     m.traceBonds.clear();
     m.backboneBonds.clear();
     m.residueCount = 0;
@@ -392,6 +451,7 @@ int BuildResidueModel(ViewerModel& m) {
     }
     m.backboneBonds.clear();
     BuildLigandBondLists(m);
+    BuildBasePairList(m);
     for (const ViewerBond& b : m.bonds) {
         const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
         if (i < 0 || j < 0 || i >= n || j >= n) continue;

@@ -84,6 +84,12 @@ int BuildResidueModel(ViewerModel& m);
 // the record left empty, when either number is outside the model's tables.
 bool GetResidueCopy(ViewerResidue& out, const ViewerModel& m, int chain, int residue);
 
+// The base pairs of the nucleic-acid chains: for each DA or DG with an N1,
+// per nucleic chain (its own only when RNA), the DC, DT or U whose N3 lies
+// closest to that N1 within 5 Å and closer than any partner found before;
+// the two residues' P (or O5') atoms are listed as a pair.
+void BuildBasePairList(ViewerModel& m);
+
 // The model's bonds with both atoms (ligandBonds) or exactly one atom
 // (ligandLinkBonds) in a ligand group.
 void BuildLigandBondLists(ViewerModel& m);

@@ -132,6 +132,10 @@ struct ViewerModel {
     std::vector<ResidueChain> residueChains;
     // Chains with every residue, for the lists and the chain tree.
     std::vector<ViewerChain> chains;
+    // The P (or O5') atoms of paired nucleotides, purine first, in pairs
+    // (0-based atoms).
+    std::vector<int32_t> basePairAtoms;
+    bool hasBasePairs = false;
     int32_t residueCount = 0;
     std::vector<int32_t> residueLinks;
     // Bonds between backbone atoms (names of the backbone lists) and

@@ -192,6 +192,43 @@ TEST(ResidueModel, ChainTablesHoldEveryResidueInOrder) {
     EXPECT_EQ(small.atoms[0].residueIndex, -1);
 }
 
+// Base pairs: each purine's N1 pairs with the nearest pyrimidine N3 of the
+// other chain within 5 Å; a farther decoy and a pair beyond 5 Å are not
+// taken; a DNA chain does not pair with itself.
+TEST(ResidueModel, BasePairsJoinTheNearestPyrimidineOfTheOtherChain) {
+    ViewerModel m;
+    // Chain A: DA 1 and DG 2; chain B: DT 1 (2.9 Å from A1's N1), DT 2 (a
+    // decoy 4.5 Å away), DC 3 (2.8 Å from A2's N1); chain C: DC 1, 6 Å from
+    // every purine.
+    AddAtom(m, "P_DA_1_A", {0, 0, 0}, 15);
+    AddAtom(m, "N1_DA_1_A", {0, 5, 0}, 7);
+    AddAtom(m, "P_DG_2_A", {7, 0, 0}, 15);
+    AddAtom(m, "N1_DG_2_A", {7, 5, 0}, 7);
+    AddAtom(m, "P_DT_1_B", {0, 14, 0}, 15);
+    AddAtom(m, "N3_DT_1_B", {0, 7.9f, 0}, 7);
+    AddAtom(m, "P_DT_2_B", {3, 14, 0}, 15);
+    AddAtom(m, "N3_DT_2_B", {0, 5, 4.5f}, 7);
+    AddAtom(m, "P_DC_3_B", {7, 14, 0}, 15);
+    AddAtom(m, "N3_DC_3_B", {7, 7.8f, 0}, 7);
+    AddAtom(m, "P_DC_1_C", {20, 0, 0}, 15);
+    AddAtom(m, "N3_DC_1_C", {3.5f, 5, 6}, 7);
+    BuildResidueModel(m);
+    ASSERT_EQ(m.chains.size(), 3u);
+    EXPECT_TRUE(m.chains[0].isNucleic);
+    EXPECT_TRUE(m.hasBasePairs);
+    EXPECT_EQ(m.basePairAtoms, (std::vector<int32_t>{0, 4, 2, 8}));
+
+    // Without a partner within 5 Å nothing is paired.
+    ViewerModel far;
+    AddAtom(far, "P_DA_1_A", {0, 0, 0}, 15);
+    AddAtom(far, "N1_DA_1_A", {0, 5, 0}, 7);
+    AddAtom(far, "P_DT_1_B", {0, 20, 0}, 15);
+    AddAtom(far, "N3_DT_1_B", {0, 10.1f, 0}, 7);
+    BuildResidueModel(far);
+    EXPECT_FALSE(far.hasBasePairs);
+    EXPECT_TRUE(far.basePairAtoms.empty());
+}
+
 TEST(RibbonTrace, SplineBasisAtTheMiddle) {
     const auto& b = SplineBasis()[3]; // t = 1/2
     EXPECT_FLOAT_EQ(b[0], 0.5f);
