@@ -900,7 +900,15 @@ void CloseWindow(GtkWidget* dialog) {
 // The factory settings of the opening, applied by Defaults.
 DisplaySettings OpeningDefaults;
 
-void OnSettingsOk(GtkButton*, gpointer dialog) { CloseWindow(GTK_WIDGET(dialog)); }
+// OK: the changes are in force already; the colours and the settings line
+// are written to the viewer's configuration.
+void OnSettingsOk(GtkButton*, gpointer dialog) {
+    if (!ViewerConfig.configFile.empty()) {
+        ViewerConfig.SaveColourSettings();
+        ViewerConfig.SaveSettingsLine();
+    }
+    CloseWindow(GTK_WIDGET(dialog));
+}
 
 void OnSettingsDefaults(GtkButton*, gpointer) {
     GlWindow* w = ViewerGlWindow();
