@@ -2598,6 +2598,28 @@ TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
     test::Drain();
     EXPECT_TRUE(ViewerModels[0].polyhedronStyles[0].fill);
     EXPECT_EQ(ViewerModels[0].polyhedronStyles[0].transparency, 30);
+
+    // OK keeps the changes and writes the settings line (line 11) anew.
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    toggle("fogcheck", !w.fogOn);
+    const bool fog = w.fogOn;
+    const auto savedWidth = ViewerConfig.width;
+    ViewerConfig.width = 777;
+    gtk_button_clicked(GTK_BUTTON(control("okbutton")));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    EXPECT_EQ(w.fogOn, fog);
+    ASSERT_FALSE(ViewerConfig.configFile.empty());
+    std::ifstream config(ViewerConfig.configFile);
+    std::string line;
+    for (int i = 0; i <= 11 && std::getline(config, line); ++i) {
+    }
+    EXPECT_EQ(line, ViewerConfig.SettingsLineText());
+    EXPECT_NE(line.find(" 777 "), std::string::npos) << line;
+    ViewerConfig.width = savedWidth;
 }
 
 // The Models page on a protein read from a PDB file: every plot style and
