@@ -31,6 +31,12 @@ std::vector<std::string> EditAtomLabels;
 
 int DialogInt(GtkWidget* d, const char* key) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(d), key)); }
 
+// The editor the viewer window keeps under the key; null when none.
+GtkWidget* KeyedViewerDialog(const char* key) {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), key)) : nullptr;
+}
+
 // The three list editors: their table, picked-row key and dialog key.
 enum EditorKind { BondEditor = 0, AngleEditor = 1, TorsionEditor = 2 };
 constexpr const char* kTableKey[3] = {"conn", "angleb", "torsions"};
@@ -173,31 +179,27 @@ void OnRowPicked(GtkTreeSelection* selection, gpointer data) {
     RedrawViewer(*w);
 }
 
-void OnBondsApply(GtkButton*, gpointer data) {
+// Apply: the value column of every row into the records, the picked row's
+// value reached by the core, every row rewritten from what it returns.
+void OnListApply(GtkButton*, gpointer data) {
     GtkWidget* dialog = GTK_WIDGET(data);
-    const int b = DialogInt(dialog, "whichBond") + 1, n = DialogInt(dialog, "whichModel");
-    if (b < 1) return;
-    RowsToRecords(EditorTable(dialog, "conn"), 4, EditedBonds, [](BondRecord& r, float v) { r.Length = v; });
-    EditBondProperties(EditApply, EditedBonds, n, b);
-    FillBondRows(dialog);
-}
-
-void OnAnglesApply(GtkButton*, gpointer data) {
-    GtkWidget* dialog = GTK_WIDGET(data);
-    const int a = DialogInt(dialog, "whichAngle") + 1, n = DialogInt(dialog, "whichModel");
-    if (a < 1) return;
-    RowsToRecords(EditorTable(dialog, "angleb"), 5, EditedAngles, [](BondAngle& r, float v) { r.Angle = v; });
-    EditAngleProperties(EditApply, EditedAngles, n, a);
-    FillAngleRows(dialog);
-}
-
-void OnTorsionsApply(GtkButton*, gpointer data) {
-    GtkWidget* dialog = GTK_WIDGET(data);
-    const int t = DialogInt(dialog, "whichTors") + 1, n = DialogInt(dialog, "whichModel");
-    if (t < 1) return;
-    RowsToRecords(EditorTable(dialog, "torsions"), 6, EditedTorsions, [](Torsion& r, float v) { r.Angle = v; });
-    EditTorsionProperties(EditApply, EditedTorsions, t, n);
-    FillTorsionRows(dialog);
+    const int kind = KindOf(dialog);
+    const int k = DialogInt(dialog, kPickKey[kind]) + 1, n = DialogInt(dialog, "whichModel");
+    if (k < 1) return;
+    GtkWidget* table = EditorTable(dialog, kTableKey[kind]);
+    if (kind == BondEditor) {
+        RowsToRecords(table, 4, EditedBonds, [](BondRecord& r, float v) { r.Length = v; });
+        EditBondProperties(EditApply, EditedBonds, n, k);
+        FillBondRows(dialog);
+    } else if (kind == AngleEditor) {
+        RowsToRecords(table, 5, EditedAngles, [](BondAngle& r, float v) { r.Angle = v; });
+        EditAngleProperties(EditApply, EditedAngles, n, k);
+        FillAngleRows(dialog);
+    } else {
+        RowsToRecords(table, 6, EditedTorsions, [](Torsion& r, float v) { r.Angle = v; });
+        EditTorsionProperties(EditApply, EditedTorsions, k, n);
+        FillTorsionRows(dialog);
+    }
 }
 
 void CloseEditor(GtkWidget* dialog, const char* key) {
@@ -271,8 +273,7 @@ GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, int kind) {
     GtkWidget* apply = NewImageButton("  _Apply", "apply.png");
     g_object_ref_sink(apply);
     g_object_set_data_full(G_OBJECT(dialog), "apply_b", apply, g_object_unref);
-    g_signal_connect(apply, "clicked",
-                     G_CALLBACK(bonds ? OnBondsApply : kind == AngleEditor ? OnAnglesApply : OnTorsionsApply), dialog);
+    g_signal_connect(apply, "clicked", G_CALLBACK(OnListApply), dialog);
     g_signal_connect(dialog, "response", G_CALLBACK(OnEditorResponse), nullptr);
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnEditorDelete), nullptr);
     gtk_widget_show_all(dialog);
@@ -534,10 +535,7 @@ void OnListCellEdited(GtkCellRendererText* renderer, gchar* path, gchar* text, g
         gtk_button_clicked(GTK_BUTTON(apply));
 }
 
-GtkWidget* AtomEditorWindow() {
-    GtkWidget* viewer = ViewerWindow();
-    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_atoms")) : nullptr;
-}
+GtkWidget* AtomEditorWindow() { return KeyedViewerDialog("edit_atoms"); }
 
 void OnAtomProperties(GtkAction*, gpointer) {
     const int n = CurrentLoadedModel();
@@ -597,15 +595,9 @@ void DeletePickedAtomRow(GtkWidget* dialog) {
     EditAtomProperties(-k, EditedAtoms, DialogInt(dialog, "whichModel"));
 }
 
-GtkWidget* BondEditorWindow() {
-    GtkWidget* viewer = ViewerWindow();
-    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_bonds")) : nullptr;
-}
+GtkWidget* BondEditorWindow() { return KeyedViewerDialog("edit_bonds"); }
 
-GtkWidget* TorsionEditorWindow() {
-    GtkWidget* viewer = ViewerWindow();
-    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_tors")) : nullptr;
-}
+GtkWidget* TorsionEditorWindow() { return KeyedViewerDialog("edit_tors"); }
 
 void OnTorsionProperties(GtkAction*, gpointer) {
     const int n = CurrentLoadedModel();
@@ -625,10 +617,7 @@ void OnTorsionProperties(GtkAction*, gpointer) {
     FillTorsionRows(dialog);
 }
 
-GtkWidget* AngleEditorWindow() {
-    GtkWidget* viewer = ViewerWindow();
-    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "edit_angles")) : nullptr;
-}
+GtkWidget* AngleEditorWindow() { return KeyedViewerDialog("edit_angles"); }
 
 void OnBondProperties(GtkAction*, gpointer) {
     const int n = CurrentLoadedModel();
