@@ -3189,5 +3189,47 @@ TEST_F(ViewerWindowTest, AtomEditorEditsAddsDeletesAndCancels) {
     for (std::size_t i = 0; i < original.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == original[i]) << i;
 }
 
+// Two models: the information dialog offers both by file name; picking
+// the second shows its chains, picking the first again its flat table.
+TEST_F(ViewerWindowTest, InformationDialogSwitchesBetweenModels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("two-models", atoms, bonds);
+    test::Drain();
+    ModelTransfer protein = RnaseTransfer();
+    protein.Model = 2;
+    protein.ModelCount = 2;
+    LoadModelFromCore(protein);
+    test::Drain();
+    ASSERT_EQ(ViewerGlWindow()->modelCount, 2);
+    ViewerModels[1].name = "/data/rnase_a1_30.pdb";
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    GtkWidget* combo = child("model_combo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)), nullptr), 2);
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), 1);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
+    test::Drain();
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), 2);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "rnase_a1_30.pdb");
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("Chains"))), nullptr),
+              static_cast<int>(ViewerModels[1].chains.size()));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+    test::Drain();
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("atoms"))), nullptr),
+              static_cast<int>(ViewerModels[0].atoms.size()));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+}
+
 } // namespace
 } // namespace vek
