@@ -16,7 +16,7 @@ namespace vek {
 // j's side; then each fragment of more than two atoms none of whose atoms
 // is in a set yet. count = the number of sets; with no bonds count is 0
 // and sets is left alone.
-void FindTorsionGroups(const AtomArray& atoms, const ConnectivityTable& table, const BondArray& bonds, int& count,
-                       std::vector<std::vector<int32_t>>& sets);
+void FindTorsionGroups(const AtomArray& atoms, const ConnectivityTable& table,
+                       const BondArray& bonds, int& count, std::vector<std::vector<int32_t>>& sets);
 
 } // namespace vek

@@ -31,7 +31,8 @@ std::vector<ListCell> CollectListRows(GtkWidget* view);
 std::vector<ListColumn> ListColumns(GtkWidget* view);
 // The title line and one line per row, each chosen column in a field of 12
 // (a float column's title placed over its right-aligned value).
-void WriteListTable(const std::vector<ListColumn>& columns, const std::vector<ListCell>& cells, std::ostream& out);
+void WriteListTable(const std::vector<ListColumn>& columns, const std::vector<ListCell>& cells,
+                    std::ostream& out);
 // The "Details selection" dialog: one check button per title, all ticked
 // as the flags say; true when confirmed (the flags then say which columns
 // to write), false with every flag set back.
@@ -42,7 +43,8 @@ std::string ExportFilePath(const std::string& folder, const std::string& name);
 // Writes page p of the information dialog to the file (0 the summary
 // without colours; a table page its chosen columns); false when the file
 // cannot be written or the page has no list.
-bool WriteInfoPage(GtkWidget* dialog, int page, const std::vector<bool>& chosen, const std::string& path);
+bool WriteInfoPage(GtkWidget* dialog, int page, const std::vector<bool>& chosen,
+                   const std::string& path);
 // "_Export": asks for the columns and the file and writes the shown page.
 void OnInfoSaveClicked(GtkWidget* dialog);
 

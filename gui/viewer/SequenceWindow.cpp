@@ -18,32 +18,41 @@ namespace {
 constexpr const char* kTextColour[5] = {"black", "white", "black", "white", "white"};
 constexpr const char* kBackColour[5] = {"green", "red", "yellow", "blue", "magenta"};
 
-bool Polymer(const ViewerChain& c) { return c.backboneResidueCount != 0; }
+bool Polymer(const ViewerChain& c) {
+    return c.backboneResidueCount != 0;
+}
 
 // The residue's table index: residues 1-21, nucleotides 22-26, else 0.
 int TableIndex(const ViewerResidue& r) {
     std::string name = r.residueName;
     const std::size_t blank = name.find(' ');
-    if (blank != std::string::npos) name = name.substr(blank + 1);
-    if (!name.empty() && name[0] == ' ') name.erase(0, 1);
-    if (name.empty()) return 0;
+    if (blank != std::string::npos)
+        name = name.substr(blank + 1);
+    if (!name.empty() && name[0] == ' ')
+        name.erase(0, 1);
+    if (name.empty())
+        return 0;
     int i = ResidueIndex(name.c_str());
-    if (i == 0) i = NucleotideIndex(name.c_str(), nullptr);
+    if (i == 0)
+        i = NucleotideIndex(name.c_str(), nullptr);
     return i;
 }
 
 GtkWidget* NewResidueLabel(const char* text, const std::string& letter, const char* back) {
     GtkWidget* box = gtk_event_box_new();
     GtkWidget* label = gtk_label_new(nullptr);
-    gchar* markup = g_markup_printf_escaped("<span font_family=\"monospace\" size=\"10240\" weight=\"900\">%s</span>", letter.c_str());
+    gchar* markup = g_markup_printf_escaped(
+        "<span font_family=\"monospace\" size=\"10240\" weight=\"900\">%s</span>", letter.c_str());
     gtk_label_set_markup(GTK_LABEL(label), markup);
     g_free(markup);
     GdkColor colour;
     if (text && gdk_color_parse(text, &colour))
-        for (GtkStateType s : {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT, GTK_STATE_SELECTED})
+        for (GtkStateType s :
+             {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT, GTK_STATE_SELECTED})
             gtk_widget_modify_fg(label, s, &colour);
     if (back && gdk_color_parse(back, &colour))
-        for (GtkStateType s : {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT, GTK_STATE_SELECTED})
+        for (GtkStateType s :
+             {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT, GTK_STATE_SELECTED})
             gtk_widget_modify_bg(box, s, &colour);
     gtk_container_add(GTK_CONTAINER(box), label);
     g_object_set_data(G_OBJECT(box), "label", label);
@@ -55,9 +64,11 @@ gboolean OnResidueLabelClicked(GtkWidget* box, GdkEventButton*, gpointer atom) {
     const int m = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(box), "whichModel"));
     const int a = GPOINTER_TO_INT(atom);
     GlWindow* w = ViewerGlWindow();
-    if (!w || m < 0 || m > 4) return TRUE;
+    if (!w || m < 0 || m > 4)
+        return TRUE;
     const ViewerModel& model = ViewerModels[static_cast<std::size_t>(m)];
-    if (a < 0 || a >= static_cast<int>(model.atoms.size())) return TRUE;
+    if (a < 0 || a >= static_cast<int>(model.atoms.size()))
+        return TRUE;
     CentreViewOnAtom(*w, model.atoms[static_cast<std::size_t>(a)]);
     return TRUE;
 }
@@ -67,11 +78,14 @@ gboolean OnResidueLabelClicked(GtkWidget* box, GdkEventButton*, gpointer atom) {
 int KeyAtom(const ViewerModel& m, const ViewerResidue& r) {
     const char* key = TableIndex(r) <= 21 ? "CA" : "O5'";
     for (int32_t a : r.residueAtoms) {
-        if (a < 0 || a >= static_cast<int>(m.atomNames.size())) continue;
+        if (a < 0 || a >= static_cast<int>(m.atomNames.size()))
+            continue;
         std::string name = LabelAtomName(m.atomNames[static_cast<std::size_t>(a)]);
         const std::size_t star = name.find('*');
-        if (star != std::string::npos) name[star] = '\'';
-        if (name == key) return a;
+        if (star != std::string::npos)
+            name[star] = '\'';
+        if (name == key)
+            return a;
     }
     return -1;
 }
@@ -79,8 +93,10 @@ int KeyAtom(const ViewerModel& m, const ViewerResidue& r) {
 void BuildSequenceChains(int m, GtkWidget* box, bool showAll) {
     const ViewerModel& model = ViewerModels[static_cast<std::size_t>(m)];
     for (const ViewerChain& c : model.chains) {
-        if (!showAll && !Polymer(c)) continue;
-        GtkWidget* frame = NewFrameWithTitle(("Chain: " + c.chainName).c_str(), nullptr, 1.2f, false);
+        if (!showAll && !Polymer(c))
+            continue;
+        GtkWidget* frame =
+            NewFrameWithTitle(("Chain: " + c.chainName).c_str(), nullptr, 1.2f, false);
         gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_NONE);
         gtk_box_pack_start(GTK_BOX(box), frame, FALSE, FALSE, 10);
         GtkWidget* row = gtk_hbox_new(FALSE, 0);
@@ -101,7 +117,9 @@ void BuildSequenceChains(int m, GtkWidget* box, bool showAll) {
             GtkWidget* label = NewResidueLabel(text, letter, back);
             g_object_set_data(G_OBJECT(label), "whichModel", GINT_TO_POINTER(m));
             const int atom = KeyAtom(model, r);
-            if (atom >= 0) g_signal_connect(label, "button-press-event", G_CALLBACK(OnResidueLabelClicked), GINT_TO_POINTER(atom));
+            if (atom >= 0)
+                g_signal_connect(label, "button-press-event", G_CALLBACK(OnResidueLabelClicked),
+                                 GINT_TO_POINTER(atom));
             gtk_widget_set_tooltip_text(label, tip.c_str());
             gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
         }
@@ -110,9 +128,11 @@ void BuildSequenceChains(int m, GtkWidget* box, bool showAll) {
 
 void OnViewNotAminoToggled(GtkToggleButton* check, gpointer m) {
     GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(check), "box2"));
-    if (!box) return;
+    if (!box)
+        return;
     GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next) gtk_widget_destroy(GTK_WIDGET(c->data));
+    for (GList* c = children; c; c = c->next)
+        gtk_widget_destroy(GTK_WIDGET(c->data));
     g_list_free(children);
     BuildSequenceChains(GPOINTER_TO_INT(m), box, gtk_toggle_button_get_active(check));
     gtk_widget_show_all(box);
@@ -126,20 +146,28 @@ void CloseSequenceWindow(GtkWidget* dialog) {
 }
 
 void OnSequenceSave(GtkWidget* dialog, int m) {
-    FileSelectorRequest r = NewSaveAsSelector(dialog, "Fasta format(*.seq)@Pir format(*.pir)", "", false);
-    if (r.status != 1 || r.fileName.empty()) return;
+    FileSelectorRequest r =
+        NewSaveAsSelector(dialog, "Fasta format(*.seq)@Pir format(*.pir)", "", false);
+    if (r.status != 1 || r.fileName.empty())
+        return;
     std::string folder = r.directoryPath;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     std::ofstream out(folder + r.fileName, std::ios::trunc);
-    if (!out) return;
+    if (!out)
+        return;
     const ViewerModel& model = ViewerModels[static_cast<std::size_t>(m)];
-    if (r.filterIndex > 0) WritePirSequences(model, out);
-    else WriteFastaSequences(model, out);
+    if (r.filterIndex > 0)
+        WritePirSequences(model, out);
+    else
+        WriteFastaSequences(model, out);
 }
 
 void OnSequenceResponse(GtkDialog* dialog, gint response, gpointer m) {
-    if (response == GTK_RESPONSE_ACCEPT) OnSequenceSave(GTK_WIDGET(dialog), GPOINTER_TO_INT(m));
-    else CloseSequenceWindow(GTK_WIDGET(dialog));
+    if (response == GTK_RESPONSE_ACCEPT)
+        OnSequenceSave(GTK_WIDGET(dialog), GPOINTER_TO_INT(m));
+    else
+        CloseSequenceWindow(GTK_WIDGET(dialog));
 }
 
 gboolean OnSequenceDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
@@ -152,7 +180,8 @@ std::string ChainLetters(const ViewerChain& c) {
     std::string letters;
     for (const ViewerResidue& r : c.chainResidues) {
         const std::string l = ResidueLetter(r, false);
-        if (l != "X") letters += l;
+        if (l != "X")
+            letters += l;
     }
     return letters;
 }
@@ -160,21 +189,25 @@ std::string ChainLetters(const ViewerChain& c) {
 } // namespace
 
 std::string ResidueLetter(const ViewerResidue& r, bool window) {
-    if (window && r.residueType == 600) return "N";
+    if (window && r.residueType == 600)
+        return "N";
     const int i = TableIndex(r);
-    if (i < 1 || i > 26) return "X";
+    if (i < 1 || i > 26)
+        return "X";
     const ResidueEntry* e = ResidueByCode(i);
     return e ? std::string(e->letter) : std::string("X");
 }
 
 GtkWidget* SequenceWindow() {
     GtkWidget* viewer = ViewerWindow();
-    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "sequence_window")) : nullptr;
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "sequence_window"))
+                  : nullptr;
 }
 
 void OpenSequenceWindow(int m) {
     GtkWidget* viewer = ViewerWindow();
-    if (!viewer || m < 0 || m > 4) return;
+    if (!viewer || m < 0 || m > 4)
+        return;
     if (GtkWidget* open = SequenceWindow()) {
         gtk_window_present(GTK_WINDOW(open));
         return;
@@ -188,7 +221,8 @@ void OpenSequenceWindow(int m) {
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_container_set_border_width(GTK_CONTAINER(scroll), 4);
     gtk_widget_set_size_request(scroll, 450, 350);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
     GtkWidget* content = gtk_vbox_new(FALSE, 0);
     gtk_container_set_border_width(GTK_CONTAINER(content), 5);
     gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scroll), content);
@@ -202,9 +236,12 @@ void OpenSequenceWindow(int m) {
     g_object_set_data(G_OBJECT(dialog), "not_amino", check);
     BuildSequenceChains(m, chains, false);
     g_signal_connect(check, "toggled", G_CALLBACK(OnViewNotAminoToggled), GINT_TO_POINTER(m));
-    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("  _Export", "save.png"), GTK_RESPONSE_ACCEPT);
-    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("_Close ", "cancel.png"), GTK_RESPONSE_CANCEL);
-    gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area), GTK_BUTTONBOX_SPREAD);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("  _Export", "save.png"),
+                                 GTK_RESPONSE_ACCEPT);
+    gtk_dialog_add_action_widget(GTK_DIALOG(dialog), NewImageButton("_Close ", "cancel.png"),
+                                 GTK_RESPONSE_CANCEL);
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(GTK_DIALOG(dialog)->action_area),
+                              GTK_BUTTONBOX_SPREAD);
     g_signal_connect(dialog, "response", G_CALLBACK(OnSequenceResponse), GINT_TO_POINTER(m));
     g_signal_connect(dialog, "delete-event", G_CALLBACK(OnSequenceDelete), nullptr);
     g_object_set_data(G_OBJECT(viewer), "sequence_window", dialog);
@@ -213,13 +250,17 @@ void OpenSequenceWindow(int m) {
 
 std::string ReadPdbId(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return "XXXX";
+    if (!in)
+        return "XXXX";
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find("HEADER") == std::string::npos) continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find("HEADER") == std::string::npos)
+            continue;
         // The blank five characters before the end (six with the line
         // feed) comes before the four-character identifier.
-        if (line.size() >= 5 && line[line.size() - 5] == ' ') return line.substr(line.size() - 4);
+        if (line.size() >= 5 && line[line.size() - 5] == ' ')
+            return line.substr(line.size() - 4);
         return "XXXX";
     }
     return "XXXX";
@@ -228,12 +269,14 @@ std::string ReadPdbId(const std::string& path) {
 void WriteFastaSequences(const ViewerModel& m, std::ostream& out) {
     const std::string id = ReadPdbId(m.name);
     for (const ViewerChain& c : m.chains) {
-        if (!Polymer(c)) continue;
+        if (!Polymer(c))
+            continue;
         out << ">" << id << ":" << c.chainName << "|PDBID|CHAIN|SEQUENCE\n";
         const std::string letters = ChainLetters(c);
         for (std::size_t k = 0; k < letters.size(); ++k) {
             out << letters[k];
-            if ((k + 1) % 80 == 0) out << "\n";
+            if ((k + 1) % 80 == 0)
+                out << "\n";
         }
         out << "\n";
     }
@@ -243,11 +286,13 @@ void WritePirSequences(const ViewerModel& m, std::ostream& out) {
     out << ">---------+----------+----------+----------+----------+\n\n";
     int count = 0;
     for (const ViewerChain& c : m.chains) {
-        if (!Polymer(c)) continue;
+        if (!Polymer(c))
+            continue;
         for (char l : ChainLetters(c)) {
             out << l;
             ++count;
-            if (count % 10 == 0) out << " ";
+            if (count % 10 == 0)
+                out << " ";
             if (count % 50 == 0) {
                 out << "\n";
                 count = 0;

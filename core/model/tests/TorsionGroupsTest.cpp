@@ -1,6 +1,6 @@
 // The sets of atoms that turn together about the bonds outside rings.
-#include "core/model/BondArrays.h"
 #include "core/model/TorsionGroups.h"
+#include "core/model/BondArrays.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,14 @@ Sets Groups(int atomCount, const BondArray& bonds, int* count = nullptr) {
     Sets sets{{99}};
     int n = -1;
     FindTorsionGroups(atoms, table, bonds, n, sets);
-    if (count) *count = n;
+    if (count)
+        *count = n;
     return sets;
 }
 
-std::set<int32_t> AsSet(const std::vector<int32_t>& v) { return {v.begin(), v.end()}; }
+std::set<int32_t> AsSet(const std::vector<int32_t>& v) {
+    return {v.begin(), v.end()};
+}
 
 TEST(TorsionGroups, SidesOfBondsOutsideRingsAndLoneRingSystems) {
     // Ethane-like: C1 (1) - C2 (2), hydrogens 3-5 on C1 and 6-8 on C2.
@@ -43,7 +46,8 @@ TEST(TorsionGroups, SidesOfBondsOutsideRingsAndLoneRingSystems) {
 
     // A benzene ring without hydrogens: one set of its six atoms.
     BondArray ring;
-    for (int k = 1; k <= 6; ++k) ring.push_back(MakeBond(k, k % 6 + 1));
+    for (int k = 1; k <= 6; ++k)
+        ring.push_back(MakeBond(k, k % 6 + 1));
     const Sets b = Groups(6, ring, &count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(AsSet(b[0]), (std::set<int32_t>{1, 2, 3, 4, 5, 6}));
