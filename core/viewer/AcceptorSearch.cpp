@@ -30,6 +30,7 @@ void NearestAcceptorImage(const AtomArray& atoms, int32_t donor, BondRecord& res
     const Vec3f xd = PositionOf(d);
     const Vec3f cd = orth * xd;
     const int zd = AtomicNumberOf(d);
+    BondSeparationTables tables; // built at the first acceptor of the donor's own image
     for (int32_t j = 1; j <= n; ++j) {
         const AtomRecord& a = atoms[static_cast<std::size_t>(j - 1)];
         const int zj = AtomicNumberOf(a);
@@ -45,7 +46,10 @@ void NearestAcceptorImage(const AtomArray& atoms, int32_t donor, BondRecord& res
                     for (int tz = -1; tz <= 1; ++tz) {
                         const Translation3 t{t0[0] + tx, t0[1] + ty, t0[2] + tz};
                         if (SymmetryCode(op, t) == 1555) {
-                            if (separation < 0) separation = BondSeparation(j, donor, bonds, n);
+                            if (separation < 0) {
+                                if (tables.next.empty()) tables = BuildBondSeparationTables(bonds, n);
+                                separation = BondSeparation(j, donor, tables);
+                            }
                             if (separation <= 4) continue;
                         }
                         const Vec3f xc = x + Vec3f(static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]));

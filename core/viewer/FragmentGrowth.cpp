@@ -5,6 +5,7 @@
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/crystal/UnitCell.h"
+#include "core/model/FragmentKind.h"
 #include "core/model/ImportServices.h"
 #include "core/viewer/ContactSearch.h"
 
@@ -132,6 +133,14 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
     };
     std::vector<Added> added;
     std::vector<float> fragmentRadius;
+    // Images of an extended fragment (a network piece) keep only their
+    // atoms that bond to the set.
+    std::vector<char> extended;
+    for (const auto& f : fragments) {
+        AtomArray atoms;
+        for (int32_t a : f) atoms.push_back(model[static_cast<std::size_t>(a - 1)]);
+        extended.push_back(FragmentIsMolecular(atoms) == 0 ? 1 : 0);
+    }
     for (const auto& f : fragments) {
         Vec3f c;
         for (int32_t a : f) c = c + orth * Vec3f(model[static_cast<std::size_t>(a - 1)].X, model[static_cast<std::size_t>(a - 1)].Y, model[static_cast<std::size_t>(a - 1)].Z);
@@ -202,10 +211,22 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                                     }
                                 }
                         if (links.empty() && hb.empty() && sc.empty()) continue;
+                        // An extended fragment's image is trimmed to its
+                        // connecting atoms; contacts of the atoms it loses go.
+                        std::vector<char> inImage(m, 1);
+                        if (extended[fi] && !links.empty()) {
+                            std::fill(inImage.begin(), inImage.end(), 0);
+                            for (const auto& link : links) inImage[link.first] = 1;
+                            auto lost = [&](const ContactRecord& r) { return !inImage[static_cast<std::size_t>(r.Atom1 - 1)]; };
+                            hb.erase(std::remove_if(hb.begin(), hb.end(), lost), hb.end());
+                            sc.erase(std::remove_if(sc.begin(), sc.end(), lost), sc.end());
+                        }
+                        const std::size_t trimmed = static_cast<std::size_t>(std::count(inImage.begin(), inImage.end(), 0));
                         // Duplicates: an atom within 0.6 Å of a packed image of the same model atom.
                         std::vector<int32_t> keep(m, 0);
                         std::size_t dup = 0;
                         for (std::size_t i = 0; i < m; ++i) {
+                            if (!inImage[i]) continue;
                             keep[i] = static_cast<int32_t>(i + 1);
                             for (std::size_t j = 0; j < packed.size(); ++j) {
                                 if (images[j].AtomNumber != frag[i]) continue;
@@ -217,7 +238,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                                 }
                             }
                         }
-                        if (dup == m) continue;
+                        if (dup + trimmed == m) continue;
                         // New numbering of the kept candidate atoms.
                         std::vector<int32_t> newNumber(m, 0);
                         const auto base = static_cast<int32_t>(packed.size());

@@ -84,28 +84,98 @@ void SearchContactsAndHBonds(const AtomArray& atoms, const BondArray& bonds, std
 
 } // namespace
 
-int BondSeparation(int32_t a, int32_t b, const BondArray& bonds, int atomCount) {
-    if (a < 1 || b < 1 || a > atomCount || b > atomCount || a == b) return 0;
-    std::vector<std::vector<int32_t>> next(static_cast<std::size_t>(atomCount) + 1);
+BondSeparationTables BuildBondSeparationTables(const BondArray& bonds, int atomCount) {
+    BondSeparationTables t;
+    const auto n = static_cast<std::size_t>(std::max(atomCount, 0));
+    t.next.assign(n + 1, {});
     for (const BondRecord& r : bonds) {
-        if (r.Atom1 < 1 || r.Atom2 < 1 || r.Atom1 > atomCount || r.Atom2 > atomCount) continue;
-        next[static_cast<std::size_t>(r.Atom1)].push_back(r.Atom2);
-        next[static_cast<std::size_t>(r.Atom2)].push_back(r.Atom1);
+        if (r.Atom1 < 1 || r.Atom2 < 1 || r.Atom1 > atomCount || r.Atom2 > atomCount || r.Atom1 == r.Atom2) continue;
+        auto& ni = t.next[static_cast<std::size_t>(r.Atom1)];
+        if (std::find(ni.begin(), ni.end(), r.Atom2) != ni.end()) continue; // a repeated bond is one bond
+        ni.push_back(r.Atom2);
+        t.next[static_cast<std::size_t>(r.Atom2)].push_back(r.Atom1);
     }
-    std::vector<int> depth(static_cast<std::size_t>(atomCount) + 1, -1);
+    // Depth-first search (without recursion): discovery order and the
+    // lowest order reachable below each atom; a tree bond whose lower end
+    // reaches nothing above it lies in no ring.
+    t.fragment.assign(n + 1, -1);
+    t.parent.assign(n + 1, 0);
+    t.bridgeToParent.assign(n + 1, 0);
+    std::vector<int32_t> order(n + 1, 0), low(n + 1, 0);
+    std::vector<std::size_t> edge(n + 1, 0);
+    int32_t clock = 0;
+    for (int32_t root = 1; root <= atomCount; ++root) {
+        if (order[static_cast<std::size_t>(root)]) continue;
+        const auto f = static_cast<int32_t>(t.fragmentBridges.size());
+        t.fragmentBridges.push_back(0);
+        std::vector<int32_t> stack{root};
+        order[static_cast<std::size_t>(root)] = low[static_cast<std::size_t>(root)] = ++clock;
+        t.fragment[static_cast<std::size_t>(root)] = f;
+        while (!stack.empty()) {
+            const int32_t v = stack.back();
+            const auto vi = static_cast<std::size_t>(v);
+            if (edge[vi] < t.next[vi].size()) {
+                const int32_t w = t.next[vi][edge[vi]++];
+                const auto wi = static_cast<std::size_t>(w);
+                if (!order[wi]) {
+                    order[wi] = low[wi] = ++clock;
+                    t.parent[wi] = v;
+                    t.fragment[wi] = f;
+                    stack.push_back(w);
+                } else if (w != t.parent[vi]) {
+                    low[vi] = std::min(low[vi], order[wi]);
+                }
+                continue;
+            }
+            stack.pop_back();
+            const int32_t p = t.parent[vi];
+            if (p > 0) {
+                const auto pi = static_cast<std::size_t>(p);
+                low[pi] = std::min(low[pi], low[vi]);
+                if (low[vi] > order[pi]) {
+                    t.bridgeToParent[vi] = 1;
+                    ++t.fragmentBridges[static_cast<std::size_t>(f)];
+                }
+            }
+        }
+    }
+    return t;
+}
+
+int BondSeparation(int32_t a, int32_t b, const BondSeparationTables& t) {
+    const auto n = static_cast<int32_t>(t.next.size()) - 1;
+    if (a < 1 || b < 1 || a > n || b > n || a == b) return 0;
+    const int32_t f = t.fragment[static_cast<std::size_t>(a)];
+    if (f < 0 || f != t.fragment[static_cast<std::size_t>(b)]) return 0;
+    // Shortest path by breadth-first search, then the bonds outside rings
+    // on it.
+    std::vector<int32_t> from(static_cast<std::size_t>(n) + 1, 0);
     std::deque<int32_t> queue{a};
-    depth[static_cast<std::size_t>(a)] = 0;
-    while (!queue.empty()) {
+    from[static_cast<std::size_t>(a)] = a;
+    while (!queue.empty() && !from[static_cast<std::size_t>(b)]) {
         const int32_t v = queue.front();
         queue.pop_front();
-        for (int32_t w : next[static_cast<std::size_t>(v)]) {
-            if (depth[static_cast<std::size_t>(w)] >= 0) continue;
-            depth[static_cast<std::size_t>(w)] = depth[static_cast<std::size_t>(v)] + 1;
-            if (w == b) return depth[static_cast<std::size_t>(w)];
+        for (int32_t w : t.next[static_cast<std::size_t>(v)]) {
+            if (from[static_cast<std::size_t>(w)]) continue;
+            from[static_cast<std::size_t>(w)] = v;
             queue.push_back(w);
         }
     }
-    return 0;
+    if (!from[static_cast<std::size_t>(b)]) return 0;
+    int length = 0, crossed = 0;
+    for (int32_t v = b; v != a; v = from[static_cast<std::size_t>(v)]) {
+        const int32_t u = from[static_cast<std::size_t>(v)];
+        ++length;
+        const bool bridge = (t.parent[static_cast<std::size_t>(v)] == u && t.bridgeToParent[static_cast<std::size_t>(v)]) ||
+                            (t.parent[static_cast<std::size_t>(u)] == v && t.bridgeToParent[static_cast<std::size_t>(u)]);
+        crossed += bridge ? 1 : 0;
+    }
+    const int32_t bridges = t.fragmentBridges[static_cast<std::size_t>(f)];
+    return bridges == 0 || bridges > crossed ? length : 0;
+}
+
+int BondSeparation(int32_t a, int32_t b, const BondArray& bonds, int atomCount) {
+    return BondSeparation(a, b, BuildBondSeparationTables(bonds, atomCount));
 }
 
 void FindIntraHBonds(const AtomArray& atoms, const BondArray& bonds, std::vector<ContactRecord>& out) {
@@ -127,6 +197,7 @@ void FindIntraHBonds(const AtomArray& atoms, const BondArray& bonds, std::vector
             if (z[static_cast<std::size_t>(b.Atom2 - 1)] == 1) ++h[static_cast<std::size_t>(b.Atom1 - 1)];
             if (z[static_cast<std::size_t>(b.Atom1 - 1)] == 1) ++h[static_cast<std::size_t>(b.Atom2 - 1)];
         }
+    const BondSeparationTables separation = BuildBondSeparationTables(bonds, n);
     // Every pair is kept: the lists grow with what is found.
     for (int32_t i = 1; i < n; ++i) {
         const int zi = z[static_cast<std::size_t>(i - 1)];
@@ -144,7 +215,7 @@ void FindIntraHBonds(const AtomArray& atoms, const BondArray& bonds, std::vector
             const Vec3f dv = xyz[static_cast<std::size_t>(i - 1)] - xyz[static_cast<std::size_t>(j - 1)];
             const float d = std::sqrt(dv.dot(dv));
             if (!(d > s + HBondSettings.TolMin && d < s + HBondSettings.TolMax && d >= 0.001f)) continue;
-            const int sep = BondSeparation(i, j, bonds, n);
+            const int sep = BondSeparation(i, j, separation);
             if (sep > 0 && sep <= HBondSettings.NMinBond) continue;
             if (!HasPair(out, donor, acceptor)) out.push_back({donor, acceptor, d, 0.3f, 0});
         }

@@ -29,8 +29,25 @@ void UpdateModelContacts(const AtomArray& atoms, const BondArray& bonds, std::ve
 // unless the pair is there already.
 void FindIntraHBonds(const AtomArray& atoms, const BondArray& bonds, std::vector<ContactRecord>& out);
 
-// Bonds on the shortest path between atoms a and b (from 1); 0 when they
-// are not connected.
+// What the bond separation of many pairs of one atom set needs, built
+// once: the neighbours, the connected fragments, the bonds outside rings
+// and how many of them each fragment has.
+struct BondSeparationTables {
+    std::vector<std::vector<int32_t>> next;      // per atom (from 1)
+    std::vector<int32_t> fragment, parent;       // per atom: fragment, parent in the search tree
+    std::vector<char> bridgeToParent;            // per atom: the bond to its parent lies in no ring
+    std::vector<int32_t> fragmentBridges;        // per fragment: bonds outside rings
+};
+BondSeparationTables BuildBondSeparationTables(const BondArray& bonds, int atomCount);
+
+// The bond separation of atoms a and b (from 1): the bonds on the shortest
+// path between them when one of the model's torsion groups (the sides of
+// its bonds outside rings, or a ring fragment with no such bond) holds
+// both; 0 otherwise, also for atoms of different fragments. A group is one
+// side of a bond outside rings: it holds both atoms exactly when that bond
+// does not lie between them, so the pair is in one group when its fragment
+// has more such bonds than its shortest path crosses (or none at all).
+int BondSeparation(int32_t a, int32_t b, const BondSeparationTables& tables);
 int BondSeparation(int32_t a, int32_t b, const BondArray& bonds, int atomCount);
 
 } // namespace vek

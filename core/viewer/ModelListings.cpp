@@ -9,8 +9,10 @@
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 #include "core/viewer/CrystalInfo.h"
+#include "core/viewer/ModelTransfer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vek {
 
@@ -100,6 +102,26 @@ bool WriteModelListing(const std::string& file, int kind, const std::vector<int3
     default: break;
     }
     return h.FileClose() == 0;
+}
+
+void SendModelAngleLists(int n) {
+    if (n < 1 || n > ModelSlotTable::kSlots) return;
+    const CoreModelSlot& slot = ViewerModelSlots(n);
+    AngleArray angles;
+    TorsionArray torsions;
+    BuildBondAngleList(slot.Bonds, slot.Atoms, angles);
+    BuildTorsionList(slot.Bonds, slot.Atoms, torsions);
+    auto bits = [](float f) {
+        int32_t w = 0;
+        std::memcpy(&w, &f, sizeof w);
+        return w;
+    };
+    std::vector<int32_t> words;
+    for (const BondAngle& a : angles) words.insert(words.end(), {a.Atom1, a.Centre, a.Atom3, bits(a.Angle), 0});
+    SetModelAngleList(n, words.data(), static_cast<int>(angles.size()));
+    words.clear();
+    for (const Torsion& t : torsions) words.insert(words.end(), {t.Atom1, t.Atom2, t.Atom3, t.Atom4, bits(t.Angle)});
+    SetModelTorsionList(n, words.data(), static_cast<int>(torsions.size()));
 }
 
 } // namespace vek

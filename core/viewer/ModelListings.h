@@ -33,4 +33,9 @@ bool WriteModelListing(const std::string& file, int kind, const std::vector<int3
                        const BondArray& bonds, const std::vector<ContactRecord>& contacts,
                        const std::string& structureName = "", const AtomColumnTableOptions* atomTable = nullptr);
 
+// The bond angles and torsion angles of viewer slot n (1..5) built from
+// its atoms and bonds and handed to the viewer as five-word records (atoms
+// from 1, the angle's bits; flag 0). Nothing for another number.
+void SendModelAngleLists(int n);
+
 } // namespace vek

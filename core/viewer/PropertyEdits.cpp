@@ -211,7 +211,21 @@ void EditTorsionProperties(int operation, TorsionArray& rows, int torsion, int m
     case EditApply: {
         if (torsion < 1 || torsion > static_cast<int>(rows.size())) return;
         Torsion& t = rows[static_cast<std::size_t>(torsion - 1)];
-        if (SetTorsionAngle(t, slot.Atoms, slot.Bonds, t.Angle, CurrentCellRecord())) {
+        // The row holds the angle asked for; the turn starts from the
+        // angle the atoms make now.
+        const auto n = static_cast<int32_t>(slot.Atoms.size());
+        if (t.Atom1 < 1 || t.Atom2 < 1 || t.Atom3 < 1 || t.Atom4 < 1 || t.Atom1 > n || t.Atom2 > n || t.Atom3 > n || t.Atom4 > n)
+            return;
+        CellParams cell{};
+        for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
+        const Mat3f orth = OrthMatrix_AstarX(cell);
+        auto at = [&](int32_t a) {
+            const AtomRecord& r = slot.Atoms[static_cast<std::size_t>(a - 1)];
+            return orth * Vec3f(r.X, r.Y, r.Z);
+        };
+        const float target = t.Angle;
+        t.Angle = TorsionAngle(at(t.Atom1), at(t.Atom2), at(t.Atom3), at(t.Atom4));
+        if (SetTorsionAngle(t, slot.Atoms, slot.Bonds, target, CurrentCellRecord())) {
             ++TorsionEdits;
             Show(model);
         }

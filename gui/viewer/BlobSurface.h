@@ -55,6 +55,8 @@ struct SurfaceObject {
     int32_t transparency = 50;
     std::array<float, 3> fracMin{}, fracMax{};
     float scale = 0, step = 0;
+    // The radius factor and grid step the preferences ask for.
+    float surfaceRadius = 1.2f, gridStep = 0.3f;
     SurfaceMesh mesh; // vertices in Å (Cartesian), normals unit
 };
 // One surface object per model slot.

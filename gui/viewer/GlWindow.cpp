@@ -1,4 +1,6 @@
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/PreferencesWindow.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/SphereDialog.h"
@@ -1228,7 +1230,10 @@ gboolean OnViewerWindowState(GtkWidget*, GdkEventWindowState* e, gpointer) {
 
 gboolean OnViewerKeyPress(GtkWidget*, GdkEventKey* e, gpointer) {
     GlWindow* w = ViewerGlWindow();
-    return w && HandleViewerKey(e->keyval, e->state, *w);
+    if (!w || !HandleViewerKey(e->keyval, e->state, *w)) return FALSE;
+    // An open preferences window shows what the key changed.
+    SyncPreferencesWindow();
+    return TRUE;
 }
 
 // The window goes; its record goes with it. Nothing here runs inside a
@@ -1544,6 +1549,8 @@ void ServiceLoadModel(const ModelTransfer& t) {
     } else if (created) {
         ViewAlongDirection(*w, 'L', false);
     }
+    // An open information dialog shows the model as it is now.
+    RefreshAtomInfoDialog();
     RedrawViewer(*w);
 }
 
@@ -1598,6 +1605,7 @@ void ServiceContacts(int model, const ContactRecord* records, int count, int kin
             if (w->deleteHangingOn && records[i].Flag == 1 && far >= 0 && far < m.atomCount)
                 m.atoms[static_cast<std::size_t>(far)].hidden = true;
         }
+        RefreshInfoContacts(model);
     }
     RedrawViewer(*w);
 }

@@ -1,7 +1,9 @@
 #include "gui/viewer/GoToAtom.h"
 
 #include "gui/toolkit/MessageDialog.h"
+#include "gui/toolkit/ListViews.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/ViewerDialogs.h"
 
@@ -40,30 +42,6 @@ GtkWidget* Scrolled(GtkWidget* child, int height) {
     return scroll;
 }
 
-// The atoms of the chosen residue in "atoms_PDB".
-void FillResidueAtoms(GtkWidget* dialog) {
-    ViewerModel* m = DialogModel(dialog);
-    const int r = DialogInt(dialog, "whichResidue");
-    if (!m || r < 0 || r >= static_cast<int>(m->residues.size())) return;
-    const std::vector<std::string> all = FormatAtomLines(*m);
-    std::vector<std::string> lines;
-    for (int32_t a : m->residues[static_cast<std::size_t>(r)].atoms)
-        if (a >= 0 && a < static_cast<int>(all.size())) lines.push_back(all[static_cast<std::size_t>(a)]);
-    FillTextList(DialogChild(dialog, "atoms_PDB"), lines);
-}
-
-void OnResidueRowSelected(GtkTreeSelection* selection, gpointer dialog) {
-    GtkTreeModel* model = nullptr;
-    GtkTreeIter it;
-    if (!gtk_tree_selection_get_selected(selection, &model, &it)) return;
-    gint residue = -1;
-    gtk_tree_model_get(model, &it, 1, &residue, -1);
-    if (residue < 0) return; // a chain row
-    SetDialogInt(GTK_WIDGET(dialog), "whichResidue", residue);
-    SetDialogInt(GTK_WIDGET(dialog), "whichAtom", -1);
-    FillResidueAtoms(GTK_WIDGET(dialog));
-}
-
 void OnAtomRowChanged(GtkTreeSelection* selection, gpointer dialog) {
     GtkTreeModel* model = nullptr;
     GtkTreeIter it;
@@ -78,39 +56,7 @@ void FillForModel(GtkWidget* dialog) {
     ViewerModel* m = DialogModel(dialog);
     if (!m) return;
     SetDialogInt(dialog, "whichAtom", -1);
-    const bool residues = !m->residues.empty();
-    GtkWidget* pdb = DialogChild(dialog, "frame_PDB");
-    GtkWidget* flat = DialogChild(dialog, "frame_noPDB");
-    if (residues) {
-        gtk_widget_show_all(pdb);
-        gtk_widget_hide(flat);
-        GtkTreeStore* store = GTK_TREE_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(DialogChild(dialog, "chain_tree"))));
-        gtk_tree_store_clear(store);
-        GtkTreeIter chain;
-        int chainOrdinal = -1;
-        for (std::size_t k = 0; k < m->residues.size(); ++k) {
-            const TraceResidue& r = m->residues[k];
-            if (r.chainOrdinal != chainOrdinal) {
-                chainOrdinal = r.chainOrdinal;
-                const std::string name = chainOrdinal < static_cast<int>(m->residueChains.size())
-                                             ? m->residueChains[static_cast<std::size_t>(chainOrdinal)].name
-                                             : std::string("?");
-                gtk_tree_store_append(store, &chain, nullptr);
-                gtk_tree_store_set(store, &chain, 0, ("Chain " + name).c_str(), 1, -1, -1);
-            }
-            GtkTreeIter child;
-            gtk_tree_store_append(store, &child, &chain);
-            gtk_tree_store_set(store, &child, 0, r.label.c_str(), 1, static_cast<int>(k), -1);
-        }
-        gtk_tree_view_expand_all(GTK_TREE_VIEW(DialogChild(dialog, "chain_tree")));
-        GtkTreePath* first = gtk_tree_path_new_from_string("0:0");
-        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(DialogChild(dialog, "chain_tree"))), first);
-        gtk_tree_path_free(first);
-    } else {
-        gtk_widget_hide(pdb);
-        gtk_widget_show_all(flat);
-        FillTextList(DialogChild(dialog, "atoms_o"), FormatAtomLines(*m));
-    }
+    FillChainList(*m, dialog);
 }
 
 void OnGoToModelChanged(GtkComboBox* combo, gpointer dialog) {
@@ -124,8 +70,15 @@ void OnPrevious(GtkButton*, gpointer dialog) { StepResidue(GTK_WIDGET(dialog), 0
 void OnNext(GtkButton*, gpointer dialog) { StepResidue(GTK_WIDGET(dialog), 1); }
 
 void OnGoToResponse(GtkDialog* d, gint response, gpointer) {
-    if (response == 1) GoToChosenAtom(GTK_WIDGET(d));
-    else CloseKeyedDialog(GTK_WIDGET(d), "gotoatom");
+    if (response != 1) {
+        CloseKeyedDialog(GTK_WIDGET(d), "gotoatom");
+        return;
+    }
+    if (DialogInt(GTK_WIDGET(d), "whichAtom") < 0) {
+        ShowErrorBox(GTK_WIDGET(d), "Sorry. No atom selected");
+        return;
+    }
+    GoToChosenAtom(GTK_WIDGET(d));
 }
 
 gboolean OnGoToDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
@@ -165,22 +118,19 @@ GtkWidget* BuildGoToAtomDialog(GtkWidget* parent, const std::vector<std::string>
     gtk_container_add(GTK_CONTAINER(buttons), previous);
     gtk_container_add(GTK_CONTAINER(buttons), next);
     gtk_box_pack_start(GTK_BOX(pdbBox), buttons, FALSE, FALSE, 0);
-    GtkTreeStore* chains = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_INT);
-    GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(chains));
-    g_object_unref(chains);
-    gtk_tree_view_append_column(GTK_TREE_VIEW(tree),
-                                gtk_tree_view_column_new_with_attributes("Chains", gtk_cell_renderer_text_new(), "text", 0, nullptr));
-    g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", G_CALLBACK(OnResidueRowSelected), dialog);
+    GtkWidget* pane = gtk_hpaned_new();
+    GtkWidget* left = gtk_vbox_new(FALSE, 0);
+    SetChainSelectionHandler(OnChainRowSelected);
+    NewChainTree(dialog, left, dialog);
+    gtk_widget_set_size_request(left, 160, 300);
     GtkWidget* residueAtoms = NewTextList("Atoms    (    x       y      z   )    occ.    B ");
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(residueAtoms)), "changed", G_CALLBACK(OnAtomRowChanged), dialog);
-    GtkWidget* pane = gtk_hpaned_new();
-    gtk_paned_pack1(GTK_PANED(pane), Scrolled(tree, 300), TRUE, TRUE);
+    gtk_paned_pack1(GTK_PANED(pane), left, TRUE, TRUE);
     gtk_paned_pack2(GTK_PANED(pane), Scrolled(residueAtoms, 300), TRUE, TRUE);
     gtk_box_pack_start(GTK_BOX(pdbBox), pane, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(pdb), pdbBox);
     gtk_box_pack_start(GTK_BOX(box), pdb, TRUE, TRUE, 4);
     keep("frame_PDB", pdb);
-    keep("chain_tree", tree);
     keep("atoms_PDB", residueAtoms);
     // All atoms of a model without residues.
     GtkWidget* flat = gtk_frame_new(nullptr);
@@ -205,12 +155,11 @@ bool GoToChosenAtom(GtkWidget* dialog) {
     const int row = DialogInt(dialog, "whichAtom");
     if (!m || !w || row < 0) return false;
     int atom = row;
-    if (!m->residues.empty()) {
-        const int r = DialogInt(dialog, "whichResidue");
-        if (r < 0 || r >= static_cast<int>(m->residues.size())) return false;
-        const auto& list = m->residues[static_cast<std::size_t>(r)].atoms;
-        if (row >= static_cast<int>(list.size())) return false;
-        atom = list[static_cast<std::size_t>(row)];
+    if (m->isMacromolecule && !m->chains.empty()) {
+        ViewerResidue r;
+        if (!GetResidueCopy(r, *m, DialogInt(dialog, "whichChain"), DialogInt(dialog, "whichResidue"))) return false;
+        if (row >= static_cast<int>(r.residueAtoms.size())) return false;
+        atom = r.residueAtoms[static_cast<std::size_t>(row)];
     }
     if (atom < 0 || atom >= static_cast<int>(m->atoms.size())) return false;
     CentreViewOnAtom(*w, m->atoms[static_cast<std::size_t>(atom)]);
@@ -219,16 +168,49 @@ bool GoToChosenAtom(GtkWidget* dialog) {
 
 void StepResidue(GtkWidget* dialog, int direction) {
     ViewerModel* m = DialogModel(dialog);
-    GlWindow* w = ViewerGlWindow();
-    if (!m || !w || m->residues.empty()) return;
-    const int count = static_cast<int>(m->residues.size());
-    int r = DialogInt(dialog, "whichResidue") + (direction == 1 ? 1 : -1);
-    if (r < 0 || r >= count) return;
-    SetDialogInt(dialog, "whichResidue", r);
-    SetDialogInt(dialog, "whichAtom", -1);
-    FillResidueAtoms(dialog);
-    const int guide = m->residues[static_cast<std::size_t>(r)].guideAtom;
-    if (guide >= 0 && guide < static_cast<int>(m->atoms.size())) CentreViewOnAtom(*w, m->atoms[static_cast<std::size_t>(guide)]);
+    GtkWidget* tree = DialogChild(dialog, "Chains");
+    if (!m || !tree) return;
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree));
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter it;
+    if (!gtk_tree_selection_get_selected(selection, &model, &it)) return;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+    // The next or previous row at the same level; none beyond the ends.
+    bool moved = false;
+    if (direction == 1) {
+        GtkTreeIter next = it;
+        moved = gtk_tree_model_iter_next(model, &next);
+        if (moved) gtk_tree_path_next(path);
+    } else {
+        moved = gtk_tree_path_prev(path);
+    }
+    if (!moved) {
+        gtk_tree_path_free(path);
+        return;
+    }
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(tree), path, nullptr, FALSE, 0, 0);
+    gtk_tree_selection_select_path(selection, path);
+    const bool residueRow = gtk_tree_path_get_depth(path) == 2;
+    gtk_tree_path_free(path);
+    if (!residueRow) return;
+    // The residue's CA (its first atom without one) is chosen and centred.
+    ViewerResidue r;
+    if (!GetResidueCopy(r, *m, DialogInt(dialog, "whichChain"), DialogInt(dialog, "whichResidue"))) return;
+    int row = 0;
+    for (std::size_t k = 0; k < r.residueAtoms.size(); ++k) {
+        const auto a = static_cast<std::size_t>(r.residueAtoms[k]);
+        if (a < m->atomNames.size() && LabelAtomName(m->atomNames[a]) == "CA") {
+            row = static_cast<int>(k);
+            break;
+        }
+    }
+    if (GtkWidget* atoms = DialogChild(dialog, "atoms_PDB")) {
+        GtkTreePath* rowPath = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(atoms)), rowPath);
+        gtk_tree_path_free(rowPath);
+    }
+    SetDialogInt(dialog, "whichAtom", row);
+    GoToChosenAtom(dialog);
 }
 
 void OnGoToAtomAction(GtkAction*, gpointer) {

@@ -58,23 +58,10 @@ void SetGroupCode(ViewerModel& m, int atom, char code) {
     if (c == ' ' || c == 'L' || c == 0) c = code;
 }
 
-// The secondary-structure analysis over the residues with a backbone atom
-// when no atom brought a code other than blank or 'L' and the residues
-// hold O, C and N atoms; otherwise each residue keeps the code of its atoms.
-// false when the analysis ran and failed (no hydrogen, no hydrogen bond).
-bool AnalyseSecondaryStructure(ViewerModel& m) {
-    m.hasSecondaryStructure = false;
-    m.secondaryCounts = {};
-    if (m.residues.empty()) return true;
-    const int n = static_cast<int>(m.atoms.size());
-    bool blank = true;
-    for (int i = 0; i < n; ++i) {
-        const int g = i < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(i)] : i;
-        const char c = g >= 0 && g < static_cast<int>(m.secondaryCodes.size()) ? m.secondaryCodes[static_cast<std::size_t>(g)] : ' ';
-        blank = blank && (c == ' ' || c == 'L' || c == 0);
-    }
-    SecondaryStructureWork w;
-    int oCount = 0, cCount = 0, nCount = 0;
+// The backbone residues as the analysis and the summary take them; the
+// counters count the O-, C- and N-type atoms found.
+std::vector<SsResidue> CollectResidues(const ViewerModel& m, int& oCount, int& cCount, int& nCount) {
+    std::vector<SsResidue> out;
     for (const TraceResidue& r : m.residues) {
         WorkResidue work;
         work.atoms = r.atoms;
@@ -110,8 +97,29 @@ bool AnalyseSecondaryStructure(ViewerModel& m) {
         s.HasCA = true;
         s.CA = {g[0], g[1], g[2]};
         s.Code = ResidueStructureCode(m, r);
-        w.Residues.push_back(s);
+        out.push_back(s);
     }
+    return out;
+}
+
+// The secondary-structure analysis over the residues with a backbone atom
+// when no atom brought a code other than blank or 'L' and the residues
+// hold O, C and N atoms; otherwise each residue keeps the code of its atoms.
+// false when the analysis ran and failed (no hydrogen, no hydrogen bond).
+bool AnalyseSecondaryStructure(ViewerModel& m) {
+    m.hasSecondaryStructure = false;
+    m.secondaryCounts = {};
+    if (m.residues.empty()) return true;
+    const int n = static_cast<int>(m.atoms.size());
+    bool blank = true;
+    for (int i = 0; i < n; ++i) {
+        const int g = i < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(i)] : i;
+        const char c = g >= 0 && g < static_cast<int>(m.secondaryCodes.size()) ? m.secondaryCodes[static_cast<std::size_t>(g)] : ' ';
+        blank = blank && (c == ' ' || c == 'L' || c == 0);
+    }
+    SecondaryStructureWork w;
+    int oCount = 0, cCount = 0, nCount = 0;
+    w.Residues = CollectResidues(m, oCount, cCount, nCount);
     if (blank && oCount > 0 && cCount > 0 && nCount > 0) {
         if (!AssignSecondaryStructure(w)) return false;
         {
@@ -168,6 +176,11 @@ std::string LabelAtomName(const std::string& label) {
 bool IsHelixCode(char c) { return c == 'p' || c == 'g' || c == 'h' || c == 'P' || c == 'G' || c == 'H'; }
 bool IsStrandCode(char c) { return c == 's' || c == 'e' || c == 'S' || c == 'E'; }
 
+std::vector<SsResidue> StructureSummaryResidues(const ViewerModel& m) {
+    int o = 0, c = 0, n = 0;
+    return CollectResidues(m, o, c, n);
+}
+
 char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r) {
     const int a = r.guideAtom;
     if (a < 0 || a >= static_cast<int>(m.atoms.size())) return ' ';
@@ -195,9 +208,90 @@ void BuildLigandBondLists(ViewerModel& m) {
     }
 }
 
+namespace {
+
+char AtomGroupCode(const ViewerModel& m, int atom) {
+    if (atom < 0 || atom >= static_cast<int>(m.atoms.size())) return ' ';
+    const int g = atom < static_cast<int>(m.atomGroup.size()) ? m.atomGroup[static_cast<std::size_t>(atom)] : atom;
+    if (g < 0 || g >= static_cast<int>(m.secondaryCodes.size())) return ' ';
+    const char c = m.secondaryCodes[static_cast<std::size_t>(g)];
+    return c == 0 ? ' ' : c;
+}
+
+} // namespace
+
+bool GetResidueCopy(ViewerResidue& out, const ViewerModel& m, int chain, int residue) {
+    out = ViewerResidue{};
+    if (chain < 0 || chain >= static_cast<int>(m.chains.size())) return false;
+    const auto& list = m.chains[static_cast<std::size_t>(chain)].chainResidues;
+    if (residue < 0 || residue >= static_cast<int>(list.size())) return false;
+    out = list[static_cast<std::size_t>(residue)];
+    return true;
+}
+
+namespace {
+
+// The first atom of the residue with the name (as in its label); -1 when
+// none.
+int ResidueAtomNamed(const ViewerModel& m, const ViewerResidue& r, const char* name) {
+    for (int32_t a : r.residueAtoms) {
+        if (a < 0 || a >= static_cast<int>(m.atomNames.size())) continue;
+        std::string atom = LabelAtomName(m.atomNames[static_cast<std::size_t>(a)]);
+        const std::size_t star = atom.find('*');
+        if (star != std::string::npos) atom[star] = '\'';
+        if (Upper(atom) == name) return a;
+    }
+    return -1;
+}
+
+} // namespace
+
+void BuildBasePairList(ViewerModel& m) {
+    m.basePairAtoms.clear();
+    m.hasBasePairs = false;
+    auto phosphate = [&](const ViewerResidue& r) {
+        const int p = ResidueAtomNamed(m, r, "P");
+        return p >= 0 ? p : ResidueAtomNamed(m, r, "O5'");
+    };
+    for (std::size_t c = 0; c < m.chains.size(); ++c) {
+        const ViewerChain& chain = m.chains[c];
+        if (!chain.isNucleic) continue;
+        for (const ViewerResidue& purine : chain.chainResidues) {
+            if (purine.residueType != 22 && purine.residueType != 24) continue;
+            const int n1 = ResidueAtomNamed(m, purine, "N1");
+            if (n1 < 0) continue;
+            float best = 25.0f;
+            for (std::size_t j = 0; j < m.chains.size(); ++j) {
+                const ViewerChain& other = m.chains[j];
+                if (!other.isNucleic || (j == c && !chain.isRna)) continue;
+                const ViewerResidue* partner = nullptr;
+                for (const ViewerResidue& r : other.chainResidues) {
+                    if (&r == &purine || (r.residueType != 23 && r.residueType != 25 && r.residueType != 26)) continue;
+                    const int n3 = ResidueAtomNamed(m, r, "N3");
+                    if (n3 < 0) continue;
+                    const auto& p = m.atoms[static_cast<std::size_t>(n1)].cart;
+                    const auto& q = m.atoms[static_cast<std::size_t>(n3)].cart;
+                    const float d2 = (p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]);
+                    if (d2 < best) {
+                        best = d2;
+                        partner = &r;
+                    }
+                }
+                if (!partner) continue;
+                m.basePairAtoms.push_back(phosphate(purine));
+                m.basePairAtoms.push_back(phosphate(*partner));
+                m.hasBasePairs = true;
+            }
+        }
+    }
+}
+
 int BuildResidueModel(ViewerModel& m) {
     m.residues.clear();
     m.residueChains.clear();
+    m.chains.clear();
+    m.basePairAtoms.clear();
+    m.hasBasePairs = false;
     m.traceBonds.clear();
     m.backboneBonds.clear();
     m.residueCount = 0;
@@ -211,7 +305,14 @@ int BuildResidueModel(ViewerModel& m) {
         const std::string& label = m.atomNames[static_cast<std::size_t>(i)];
         const std::string atom = LabelAtomName(label), chain = LabelChainId(label);
         const std::string number = LabelResidueNumber(label), name = LabelResidueName(label);
-        if (atom.empty() || chain.empty() || number.empty() || name.empty()) return 0;
+        if (atom.empty() || chain.empty() || number.empty() || name.empty()) {
+            // Not in residue form: no atom keeps a residue.
+            for (ViewerAtom& other : m.atoms) {
+                other.residueIndex = -1;
+                other.residueSerial = 0;
+            }
+            return 0;
+        }
         ViewerAtom& a = m.atoms[static_cast<std::size_t>(i)];
         auto c = std::find(chainNames.begin(), chainNames.end(), chain);
         if (c == chainNames.end()) {
@@ -227,6 +328,8 @@ int BuildResidueModel(ViewerModel& m) {
             r = residues.end() - 1;
         }
         r->atoms.push_back(i);
+        a.residueIndex = static_cast<int32_t>(r - residues.begin());
+        a.residueSerial = a.residueIndex + 1;
         a.chainOrdinal = static_cast<int32_t>(ci);
         a.chainLetter = std::isalpha(static_cast<unsigned char>(chain[0]))
                             ? std::tolower(static_cast<unsigned char>(chain[0])) - 'a'
@@ -236,10 +339,21 @@ int BuildResidueModel(ViewerModel& m) {
         const std::string up = Upper(name);
         a.isWater = up == "HOH" || up == "WAT";
     }
-    // Backbone atoms of each residue.
+    // Backbone atoms of each residue; every residue, with a backbone atom
+    // or not, goes into the chain tables of the lists.
+    std::vector<std::pair<std::size_t, std::size_t>> traceEntry; // chain, residue of each trace residue
     for (std::size_t c = 0; c < chains.size(); ++c) {
         ResidueChain chain{chainNames[c], 0, false};
+        ViewerChain listed;
+        listed.chainName = chainNames[c];
         for (const WorkResidue& w : chains[c]) {
+            ViewerResidue vr;
+            vr.serialInChain = static_cast<int32_t>(listed.chainResidues.size()) + 1;
+            vr.numberText = w.number;
+            vr.residueName = w.name;
+            vr.residueAtoms = w.atoms;
+            vr.residueType = ResidueClassCode(w.name.c_str(), nullptr);
+            listed.chainResidues.push_back(std::move(vr));
             TraceResidue e;
             e.residueType = ResidueClassCode(w.name.c_str(), nullptr);
             e.chainOrdinal = static_cast<int32_t>(c);
@@ -269,15 +383,23 @@ int BuildResidueModel(ViewerModel& m) {
                     if (e.directionAtom < 0) e.directionAtom = FindKey(m, w, "O5'", 0);
                 }
             }
+            ViewerResidue& vr2 = listed.chainResidues.back();
+            vr2.residueType = e.residueType;
             if (e.guideAtom < 0) continue; // no backbone atom: not part of the trace
+            vr2.backboneAtom = e.guideAtom;
+            ++listed.backboneResidueCount;
             if (!e.aminoAcid) {
                 chain.nucleic = true;
+                listed.isNucleic = true;
+                if (e.residueType == 26) listed.isRna = true;
                 for (int32_t a : e.atoms) SetGroupCode(m, a, 'D');
             }
+            traceEntry.emplace_back(c, listed.chainResidues.size() - 1);
             m.residues.push_back(std::move(e));
             ++chain.residueCount;
         }
         m.residueChains.push_back(chain);
+        m.chains.push_back(std::move(listed));
     }
     // Breaks: a change of kind, a chain end, or a guide-atom distance
     // outside the trace window.
@@ -295,6 +417,8 @@ int BuildResidueModel(ViewerModel& m) {
         const double d = Distance(m, r.guideAtom, s.guideAtom);
         r.chainBreak = r.aminoAcid ? (d < 2.5 || d > 4.3) : (d < 4.0 || d > 8.0);
     }
+    for (std::size_t k = 0; k < m.residues.size(); ++k)
+        m.chains[traceEntry[k].first].chainResidues[traceEntry[k].second].traceBreak = m.residues[k].chainBreak;
     m.residueCount = static_cast<int32_t>(m.residues.size());
     // Chain-trace bonds between consecutive guide atoms of unbroken chains.
     m.traceBonds.clear();
@@ -327,6 +451,7 @@ int BuildResidueModel(ViewerModel& m) {
     }
     m.backboneBonds.clear();
     BuildLigandBondLists(m);
+    BuildBasePairList(m);
     for (const ViewerBond& b : m.bonds) {
         const int i = std::abs(b.atomI) - 1, j = std::abs(b.atomJ) - 1;
         if (i < 0 || j < 0 || i >= n || j >= n) continue;
@@ -338,8 +463,12 @@ int BuildResidueModel(ViewerModel& m) {
     }
     // The secondary structure: a failed analysis leaves the residues
     // without codes of their own and says so by the result.
-    if (!AnalyseSecondaryStructure(m)) return 0;
-    return 1;
+    const bool analysed = AnalyseSecondaryStructure(m);
+    // Each listed residue takes the code of its first atom.
+    for (ViewerChain& c : m.chains)
+        for (ViewerResidue& r : c.chainResidues)
+            r.structureCode = r.residueAtoms.empty() ? ' ' : AtomGroupCode(m, r.residueAtoms.front());
+    return analysed ? 1 : 0;
 }
 
 } // namespace vek

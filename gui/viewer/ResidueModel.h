@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/viewer/SecondaryStructure.h"
+
 namespace vek {
 
 struct ViewerModel;
@@ -38,6 +40,27 @@ struct ResidueChain {
     bool nucleic = false;
 };
 
+// One residue of a chain as the lists show it: every residue, with or
+// without a backbone atom, in order of first appearance.
+struct ViewerResidue {
+    int32_t serialInChain = 0; // position in chainResidues + 1
+    std::string numberText;    // compared as text: 12 and 12A differ
+    std::string residueName;
+    char structureCode = ' ';
+    std::vector<int32_t> residueAtoms; // 0-based, label order
+    int32_t backboneAtom = -1;
+    int32_t residueType = 27; // 1-21 amino acids, 22-26 nucleotides, 27 other, 500/600 backbone-like others
+    bool traceBreak = false;
+};
+
+// One chain: its identifier as written in the labels and its residues.
+struct ViewerChain {
+    std::string chainName;
+    int32_t backboneResidueCount = 0; // residues with a backbone atom
+    bool isNucleic = false, isRna = false;
+    std::vector<ViewerResidue> chainResidues;
+};
+
 // The text without blanks, tabs and line ends at either end.
 std::string StripBlanks(const std::string& s);
 // Parts of a label; empty when the label lacks the underscores.
@@ -57,6 +80,16 @@ std::string LabelAtomName(const std::string& label);      // before the first "_
 // between atoms with backbone names).
 int BuildResidueModel(ViewerModel& m);
 
+// A copy of residue r of chain c (its atom list copied too); false, with
+// the record left empty, when either number is outside the model's tables.
+bool GetResidueCopy(ViewerResidue& out, const ViewerModel& m, int chain, int residue);
+
+// The base pairs of the nucleic-acid chains: for each DA or DG with an N1,
+// per nucleic chain (its own only when RNA), the DC, DT or U whose N3 lies
+// closest to that N1 within 5 Å and closer than any partner found before;
+// the two residues' P (or O5') atoms are listed as a pair.
+void BuildBasePairList(ViewerModel& m);
+
 // The model's bonds with both atoms (ligandBonds) or exactly one atom
 // (ligandLinkBonds) in a ligand group.
 void BuildLigandBondLists(ViewerModel& m);
@@ -64,6 +97,9 @@ void BuildLigandBondLists(ViewerModel& m);
 // The secondary-structure code of a residue: the code of its guide
 // atom's group, blank when there is none.
 char ResidueStructureCode(const ViewerModel& m, const TraceResidue& r);
+// The backbone residues with their codes, as the secondary-structure
+// summary lists them.
+std::vector<SsResidue> StructureSummaryResidues(const ViewerModel& m);
 bool IsHelixCode(char c);
 bool IsStrandCode(char c);
 

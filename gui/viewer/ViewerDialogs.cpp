@@ -1,12 +1,26 @@
 #include "gui/viewer/ViewerDialogs.h"
 
+#include "gui/services/FileSystem.h"
 #include "gui/services/Tables.h"
 #include "gui/viewer/GlWindow.h"
+
+#include <cstdio>
 
 namespace vek {
 
 GtkWidget* DialogChild(GtkWidget* dialog, const std::string& key) {
     return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str()));
+}
+
+KeepWorkingDirectory::KeepWorkingDirectory() {
+    gchar* d = g_get_current_dir();
+    if (d) path_ = d;
+    else std::printf("Warning: error in getPWD\n");
+    g_free(d);
+}
+
+KeepWorkingDirectory::~KeepWorkingDirectory() {
+    if (!path_.empty()) ChangeDirectory(path_.c_str());
 }
 
 int CurrentViewerModelNumber() {

@@ -16,6 +16,20 @@ void CloseKeyedDialog(GtkWidget* dialog, const char* key);
 // The symbol or the name of an element; "Q" outside 1 to 300.
 std::string ElementSymbolText(int z);
 std::string ElementNameText(int z);
+// Keeps the working directory and changes back to it on leaving the scope
+// (a file chooser may move it); "Warning: error in getPWD" on the console
+// when it cannot be read.
+class KeepWorkingDirectory {
+public:
+    KeepWorkingDirectory();
+    ~KeepWorkingDirectory();
+    KeepWorkingDirectory(const KeepWorkingDirectory&) = delete;
+    KeepWorkingDirectory& operator=(const KeepWorkingDirectory&) = delete;
+
+private:
+    std::string path_;
+};
+
 // A read-only combo of "minus" and "plus" for the sign of a tolerance.
 GtkWidget* NewSignCombo(bool plus);
 

@@ -40,6 +40,12 @@ gboolean OnHelpDelete(GtkWidget*, GdkEvent*, gpointer button) {
 
 } // namespace
 
+double ViewerCellVolume(const std::array<float, 6>& c) {
+    const double r = 0.017453292519943295;
+    const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r);
+    return static_cast<double>(c[0]) * c[1] * c[2] * std::sqrt(std::max(0.0, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
+}
+
 std::string CrystalCellMarkup(bool haveData) {
     const std::string p = "\n   ";
     std::string text = Heading("Cell Parameters:") + p;
@@ -51,12 +57,7 @@ std::string CrystalCellMarkup(bool haveData) {
     }
     text += "\n\n" + Heading("Cell Volume:") + p;
     if (data) {
-        const auto& c = w->cell;
-        const double r = 0.017453292519943295;
-        const double ca = std::cos(c[3] * r), cb = std::cos(c[4] * r), cg = std::cos(c[5] * r);
-        const double v = static_cast<double>(c[0]) * c[1] * c[2] *
-                         std::sqrt(std::max(0.0, 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
-        text += Fixed3(v);
+        text += Fixed3(ViewerCellVolume(w->cell));
     }
     return text;
 }

@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <string>
 
 namespace vek {
@@ -13,6 +14,9 @@ namespace vek {
 // window's cell, space group and operator count; headings only without
 // data.
 void BuildCrystalInfoText(GtkWidget* dialog, bool haveData);
+// a b c sqrt(max(0, 1 - cos²α - cos²β - cos²γ + 2 cosα cosβ cosγ)) of the
+// cell (Å, degrees), in double precision.
+double ViewerCellVolume(const std::array<float, 6>& cell);
 // The markup texts themselves (cell parameters and volume; space group and
 // operator count).
 std::string CrystalCellMarkup(bool haveData);

@@ -4,6 +4,10 @@
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/HBondOptions.h"
 #include "gui/viewer/GoToAtom.h"
+#include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ViewerDialogs.h"
+#include "gui/viewer/PreferencesWindow.h"
+#include "gui/viewer/PropertyEditors.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "gui/viewer/TransformDialog.h"
 #include "gui/viewer/BondSettingsDialog.h"
@@ -76,6 +80,7 @@ void AfterEdit(int model) {
     for (auto& b : m.bonds) b.selected = false;
     w->measurements.clear();
     UpdateSelectionActions(true, true);
+    RefreshAtomInfoDialog();
     RedrawViewer(*w);
 }
 
@@ -379,7 +384,11 @@ void OnAddFragmentFromFile(GtkAction*, gpointer) {
     if (!w) return;
     GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
     int filter = -1;
-    const std::string path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    std::string path;
+    {
+        KeepWorkingDirectory keep;
+        path = RunFileChooser(parent, "", 0, kImportFilters, false, nullptr, false, &filter);
+    }
     if (path.find_first_not_of(" \t\r\n") == std::string::npos) return;
     AddFragmentFromFile(path, ImportFormatCode(filter));
 }
@@ -404,13 +413,11 @@ void OnOverlayStructures(GtkAction*, gpointer) {
     const ViewerModel& current = ViewerModels[static_cast<std::size_t>(w->currentModel)];
     if (!current.inUse || current.atoms.empty()) return;
     GtkWidget* parent = w->drawingArea ? gtk_widget_get_toplevel(w->drawingArea) : nullptr;
-    const std::string path = RunFileChooser(
-        parent, LastOverlayFile, 0,
-        "All Readable Files!(*.cif,*.mol,*.mop,*.mol2,*.ml2,*.pdb,*.ent,*.fhz,*.fh,*.fra,*.frac,*.xyz,*.ins,*.res)"
-        "@Crystallographic Information File (*.cif)@MDL Molfile (*.mol)@MOPAC Input File Format (*.mop)"
-        "@Tripos SYBYL Mol2 File (*.mol2,*.ml2)@Protein Data Bank (*.pdb,*.ent)@Fenske-Hall Z-matrix (*.fhz,*.fh)"
-        "@Free Form Fractional (*.fra,*.frac)@XYZ Cartesian Format (*.xyz)@SHELXL file (*.ins,*.res)",
-        false, nullptr, false, nullptr);
+    std::string path;
+    {
+        KeepWorkingDirectory keep;
+        path = RunFileChooser(parent, LastOverlayFile, 0, kImportFilters, false, nullptr, false, nullptr);
+    }
     if (Trimmed(path).empty()) return;
     LastOverlayFile = path;
     OverlayStructureFile(path);
@@ -834,10 +841,10 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Sort by Species", "_Sort by Species", "sort", OnSortBySpecies, nullptr, "Sort by Species"),
     A(1, "Add Bonds", "_Add Bonds", "bondon", OnAddBonds, nullptr, "Add bonds"),
     A(1, "Properties", "_Properties", "edit", nullptr, nullptr, "Properties"),
-    NA(2, "Atom Properties", "_Atom Properties", nullptr, "Atom Properties"),
-    NA(2, "Bond Properties", "_Bond Properties", nullptr, "Bond Properties"),
-    NA(2, "Angle Properties", "An_gle Properties", nullptr, "Angle Properties"),
-    NA(2, "Torsion Properties", "_Torsion Properties", nullptr, "Torsion Properties"),
+    A(2, "Atom Properties", "_Atom Properties", nullptr, OnAtomProperties, nullptr, "Atom Properties"),
+    A(2, "Bond Properties", "_Bond Properties", nullptr, OnBondProperties, nullptr, "Bond Properties"),
+    A(2, "Angle Properties", "An_gle Properties", nullptr, OnAngleProperties, nullptr, "Angle Properties"),
+    A(2, "Torsion Properties", "_Torsion Properties", nullptr, OnTorsionProperties, nullptr, "Torsion Properties"),
     A(1, "Add fragments", "_Add fragments", "importb", nullptr, nullptr, "Add fragments "),
     A(2, "From File", "From File ", nullptr, OnAddFragmentFromFile, nullptr, "Add fragment from file"),
     {2, -1, "From SMILES", "From SMILES ", "Add fragment from SMILES", nullptr, G_CALLBACK(DoNothing), nullptr, -2, 1, 0},
@@ -861,7 +868,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Select Type ...", "Select Type ...", "apply", nullptr, nullptr, "Select type ..."),
     A(1, "Expand to molecule", "Expand to molecule", nullptr, OnExpandToMolecule, nullptr, "Expand selection to whole molecule"),
     A(0, "ViewMenu", "_View", nullptr, nullptr, nullptr, "View"),
-    NA(1, "Preferences", "Preferences", "advanced", "Modify application settings"),
+    A(1, "Preferences", "Preferences", "advanced", OnPreferences, nullptr, "Modify application settings"),
     A(1, "Go to atom", "Go to atom", "right_arrow", OnGoToAtomAction, nullptr, "Go to atom "),
     A(1, "Symmetry", "Symmetry", "symmon", nullptr, nullptr, "Symmetry "),
     T(2, "Packing", "Packing", nullptr, OnPackingToggled, nullptr, "Symmetry On/Off "),
@@ -905,7 +912,7 @@ const UiItemRecord kMenuTable[] = {
     A(2, "Least Squares Plane", "Least Squares Plane", nullptr, OnViewPlane, nullptr, "Least Squares Plane"),
     A(2, "Selected Atoms Plane", "Selected Atoms Plane", nullptr, OnViewPlane, nullptr, "Selected Atoms Plane"),
     T(1, "Polyhedra", "Polyhedra", "poly", OnPolyhedra, nullptr, "Polyhedra On/Off "),
-    NA(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", "Polyhedra Properties "),
+    A(1, "Polyhedra Properties", "Polyhedra Properties", "advanced", OnPolyhedraProperties, nullptr, "Polyhedra Properties "),
     T(1, "ShowMB", "Show Multiple Bonds", nullptr, OnShowMultipleBonds, nullptr, "Show Multiple Bonds"),
     A(1, "Contacts", "Contacts", "contacts", nullptr, nullptr, "Contacts"),
     T(2, "Hydrogen Bonds", "Hydrogen _Bonds", nullptr, OnHydrogenBondsToggled, nullptr, "View Hydrogen Bonds"),
@@ -938,13 +945,13 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
     NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),
     A(0, "Info", "_Info", nullptr, nullptr, nullptr, "Info"),
-    NA(1, "Structure", "Structure", "infostru", "Structure Info"),
-    NA(1, "List of Atoms", "List of Atoms", "numtab", "List of Atoms"),
-    NA(1, "List of Bonds", "List of Bonds", "bonddist", "List of Bonds"),
-    NA(1, "List of Bonds Angles", "List of Bonds Angles", "angles", "List of Bonds Angles"),
-    NA(1, "List of Torsion Angles", "List of Torsion Angles", "tangles", "List of Torsion Angles"),
+    A(1, "Structure", "Structure", "infostru", OnInfoStructure, nullptr, "Structure Info"),
+    A(1, "List of Atoms", "List of Atoms", "numtab", OnListOfAtoms, nullptr, "List of Atoms"),
+    A(1, "List of Bonds", "List of Bonds", "bonddist", OnListOfBonds, nullptr, "List of Bonds"),
+    A(1, "List of Bonds Angles", "List of Bonds Angles", "angles", OnListOfAngles, nullptr, "List of Bonds Angles"),
+    A(1, "List of Torsion Angles", "List of Torsion Angles", "tangles", OnListOfTorsions, nullptr, "List of Torsion Angles"),
     NA(1, "Bar Chart", "Bar Chart", "barchart", "View Intensities histogram"),
-    NA(1, "List of Contacts", "List of Contacts", "contacts", "List of hydrogen bonds and/or short contacts"),
+    A(1, "List of Contacts", "List of Contacts", "contacts", OnListOfContacts, nullptr, "List of hydrogen bonds and/or short contacts"),
     NA(1, "Info on map(s)", "Info on map(s)", "mapinfo", "View info on map(s) "),
     A(1, "Geometry", "_Geometry", "geometry", OnGeometry, nullptr, "Geometric calculations"),
     A(1, "Sphere", "_Sphere", "dist_sfe", OnSphereAction, nullptr, "Compute distances around a atom in a spherical volume."),
@@ -1320,6 +1327,11 @@ void UpdateSelectionActions(bool enabled, bool) {
     if (GtkAction* a = ViewerAction("Select None")) gtk_action_set_sensitive(a, na > 0 || nb > 0);
     if (GtkAction* a = ViewerAction("Delete Bonds")) gtk_action_set_sensitive(a, nb > 0);
     if (GtkAction* a = ViewerAction("Enantiomorph")) gtk_action_set_sensitive(a, !m.crystalFlag);
+    // The information dialog's table follows the selection of its model.
+    if (GtkWidget* info = InfoDialogWindow()) {
+        const int shown = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(info), "whichModel"));
+        if (w && shown == w->currentModel + 1) SyncListSelections(m);
+    }
 }
 
 void SetViewerActionState(int state) {

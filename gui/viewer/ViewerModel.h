@@ -40,6 +40,9 @@ struct ViewerAtom {
     // type (26 unknown or water), residue number - 1, chain letter index,
     // chain ordinal. Zero for small molecules.
     int32_t chainPosition = 0, residueType = 0, residueNumber = 0, chainLetter = 0, chainOrdinal = 0;
+    // The atom's residue: its serialInChain and its position in the
+    // chain's chainResidues (-1 for an atom outside residues).
+    int32_t residueSerial = 0, residueIndex = -1;
     int32_t neighbourCount = 0;
     std::array<int32_t, kMaxNeighbours> neighbours{};
     std::array<float, kMaxNeighbours> neighbourDistance{};
@@ -127,6 +130,12 @@ struct ViewerModel {
     // pairs of atom groups joined by residue link cylinders.
     std::vector<TraceResidue> residues;
     std::vector<ResidueChain> residueChains;
+    // Chains with every residue, for the lists and the chain tree.
+    std::vector<ViewerChain> chains;
+    // The P (or O5') atoms of paired nucleotides, purine first, in pairs
+    // (0-based atoms).
+    std::vector<int32_t> basePairAtoms;
+    bool hasBasePairs = false;
     int32_t residueCount = 0;
     std::vector<int32_t> residueLinks;
     // Bonds between backbone atoms (names of the backbone lists) and

@@ -4,7 +4,9 @@
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/ElementTable.h"
 #include "core/crystal/SymmetryData.h"
+#include "core/model/BondArrays.h"
 #include "core/model/StructureFiles.h"
+#include "core/model/TorsionGroups.h"
 #include "core/reflections/DataSettings.h"
 #include "core/util/Messages.h"
 #include "core/util/RunFlags.h"
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -234,6 +238,57 @@ TEST_F(ContactSearchTest, SucroseGrowsByWholeHydrogenBondedMolecules) {
     EXPECT_EQ(packed.size(), size);
 }
 
+// A chain along a of a 3.4 Å cell: the images of an extended fragment (iron
+// and oxygen, no carbon) keep only their atoms that bond to the set, those
+// of a molecular one (carbon and oxygen) come whole; a second shell goes on
+// from the trimmed atoms.
+TEST_F(ContactSearchTest, ExtendedFragmentsGrowByTheirConnectingAtoms) {
+    CrystalData.cell(1) = 3.4f;
+    CrystalData.cell(2) = 10.0f;
+    CrystalData.cell(3) = 10.0f;
+    for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
+    // Species 1 oxygen, 2 iron, 3 carbon.
+    CrystalData.nSpecies = 3;
+    const int speciesZ[3] = {8, 26, 6};
+    for (int k = 1; k <= 3; ++k) CrystalData.speciesZ(k) = speciesZ[k - 1];
+    auto atom = [&](const char* label, int z, float x) {
+        AtomRecord a;
+        a.X = x;
+        a.ZCode = static_cast<float>(z) * 10000.0f;
+        a.SpeciesCode = 10000 * static_cast<int32_t>(std::find(speciesZ, speciesZ + 3, z) - speciesZ + 1);
+        a.Label = Padded(label, 16);
+        return a;
+    };
+    const struct {
+        const char* name;
+        int metal;
+        std::size_t firstShell;
+        std::vector<int32_t> imageAtoms; // model atom of each added image atom
+    } cases[] = {{"extended Fe-O", 26, 4, {2, 1}}, {"molecular C-O", 6, 6, {1, 2, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // M at x = 0 and O at 1.7 Å: M of the next cell bonds to O, O of
+        // the cell before to M.
+        const AtomArray model{atom("M1", c.metal, 0.0f), atom("O1", 8, 0.5f)};
+        const BondArray bonds{MakeBond(1, 2, 1.7f, 1)};
+        AtomArray packed;
+        BondArray packedBonds;
+        std::vector<AtomImage> images;
+        GrowFragment(model, packed, bonds, packedBonds, images, nullptr, nullptr, false, GrowthRequest{});
+        ASSERT_EQ(packed.size(), c.firstShell);
+        std::vector<int32_t> added;
+        for (std::size_t i = model.size(); i < images.size(); ++i) added.push_back(images[i].AtomNumber);
+        EXPECT_EQ(added, c.imageAtoms);
+        // Every added atom is bonded into the set.
+        for (std::size_t i = model.size(); i < packed.size(); ++i) {
+            const auto number = static_cast<int32_t>(i + 1);
+            EXPECT_TRUE(std::any_of(packedBonds.begin(), packedBonds.end(),
+                                    [&](const BondRecord& b) { return b.Atom1 == number || b.Atom2 == number; }))
+                << i;
+        }
+    }
+}
+
 // Hydrogen bonds inside the model: a donor and acceptor more than three
 // bonds apart (or in separate molecules) qualify, three apart do not; with
 // only hydrogen bonds shown and "inter" off, the packed set is the model.
@@ -274,6 +329,89 @@ TEST_F(ContactSearchTest, IntramolecularHydrogenBondsNeedTheBondSeparation) {
     FindIntraHBonds(model, bonds, hbonds);
     ASSERT_EQ(hbonds.size(), 1u);
     EXPECT_EQ(hbonds[0].Atom1, 7);
+}
+
+// The bond separation as the torsion groups define it, step by step: the
+// groups holding neither atom cut out of a copy of the connectivity, the
+// shortest path in the copy when a group holds both atoms, else 0.
+int LiteralBondSeparation(int32_t a, int32_t b, const AtomArray& atoms, const BondArray& bonds) {
+    const int n = static_cast<int>(atoms.size());
+    ConnectivityTable table;
+    ConnectivityFromBonds(n, bonds, table);
+    std::vector<std::vector<int32_t>> groups;
+    int count = 0;
+    FindTorsionGroups(atoms, table, bonds, count, groups);
+    std::vector<char> cut(static_cast<std::size_t>(n) + 1, 0);
+    bool together = false;
+    for (int g = 0; g < count; ++g) {
+        const auto& set = groups[static_cast<std::size_t>(g)];
+        const bool hasA = std::find(set.begin(), set.end(), a) != set.end();
+        const bool hasB = std::find(set.begin(), set.end(), b) != set.end();
+        if (hasA && hasB) together = true;
+        if (!hasA && !hasB)
+            for (int32_t v : set) cut[static_cast<std::size_t>(v)] = 1;
+    }
+    if (!together) return 0;
+    std::vector<int> depth(static_cast<std::size_t>(n) + 1, -1);
+    std::deque<int32_t> queue{a};
+    depth[static_cast<std::size_t>(a)] = 0;
+    while (!queue.empty()) {
+        const int32_t v = queue.front();
+        queue.pop_front();
+        if (v == b) return depth[static_cast<std::size_t>(v)];
+        for (int32_t w : table[static_cast<std::size_t>(v - 1)].Neighbours) {
+            if (cut[static_cast<std::size_t>(w)] || depth[static_cast<std::size_t>(w)] >= 0) continue;
+            depth[static_cast<std::size_t>(w)] = depth[static_cast<std::size_t>(v)] + 1;
+            queue.push_back(w);
+        }
+    }
+    return 0;
+}
+
+// The separation of every pair equals the step-by-step one: on sucrose
+// with its hydrogens (rings, chains and terminal atoms), and on small
+// cases where no group holds both ends (a bare chain), a ring alone, a
+// repeated bond and two molecules.
+TEST_F(ContactSearchTest, BondSeparationFollowsTheTorsionGroups) {
+    AtomArray sucrose;
+    BondArray sucroseBonds;
+    int status = 1;
+    ImportStructureFile(kFixtures + "sucrose.res", 0, sucrose, sucroseBonds, false, status);
+    ASSERT_EQ(status, 0) << MessageText;
+    const struct {
+        const char* name;
+        int atoms;
+        BondArray bonds;
+    } cases[] = {
+        {"sucrose", static_cast<int>(sucrose.size()), sucroseBonds},
+        {"bare chain", 4, {MakeBond(1, 2), MakeBond(2, 3), MakeBond(3, 4)}},
+        {"chain with a branch", 5, {MakeBond(1, 2), MakeBond(2, 3), MakeBond(3, 4), MakeBond(2, 5)}},
+        {"ring alone and an atom", 7, {MakeBond(1, 2), MakeBond(2, 3), MakeBond(3, 4), MakeBond(4, 5), MakeBond(5, 6), MakeBond(6, 1)}},
+        {"ring with two tails", 8,
+         {MakeBond(1, 2), MakeBond(2, 3), MakeBond(3, 4), MakeBond(4, 5), MakeBond(5, 6), MakeBond(6, 1), MakeBond(1, 7), MakeBond(4, 8)}},
+        {"repeated bond", 3, {MakeBond(1, 2), MakeBond(2, 1), MakeBond(2, 3)}},
+        {"two molecules", 6, {MakeBond(1, 2), MakeBond(2, 3), MakeBond(4, 5), MakeBond(5, 6), MakeBond(6, 4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AtomArray atoms = c.atoms == static_cast<int>(sucrose.size()) ? sucrose : AtomArray(static_cast<std::size_t>(c.atoms));
+        const BondSeparationTables tables = BuildBondSeparationTables(c.bonds, c.atoms);
+        int zeros = 0, paths = 0;
+        for (int32_t a = 1; a <= c.atoms; ++a)
+            for (int32_t b = a + 1; b <= c.atoms; ++b) {
+                const int literal = LiteralBondSeparation(a, b, atoms, c.bonds);
+                ASSERT_EQ(BondSeparation(a, b, tables), literal) << a << "-" << b;
+                ASSERT_EQ(BondSeparation(b, a, tables), literal) << b << "-" << a;
+                (literal == 0 ? zeros : paths) += 1;
+            }
+        EXPECT_GT(paths, 0);
+    }
+    // The ends of a bare chain share no group: 0, although three bonds
+    // apart; a pair with a bond beyond it shares that bond's side.
+    const BondArray chain{MakeBond(1, 2), MakeBond(2, 3), MakeBond(3, 4)};
+    EXPECT_EQ(BondSeparation(1, 4, chain, 4), 0);
+    EXPECT_EQ(BondSeparation(1, 3, chain, 4), 2);
+    EXPECT_EQ(BondSeparation(2, 3, chain, 4), 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "core/util/Text.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/CrystalInfo.h"
+#include "core/model/Torsions.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/CoordinationGroups.h"
 #include "core/viewer/PropertyEdits.h"
@@ -595,6 +596,36 @@ TEST_F(AtomEditTest, PropertyDialogsApplyAcceptAndCancel) {
     EXPECT_EQ(UndoHistory.P, 2);
     EXPECT_EQ(UndoHistory.N, 2);
     EXPECT_EQ(seen.undoCount, 1);
+}
+
+// A torsion typed into its row is reached from the angle the atoms make:
+// the row holds the target, not the stored angle, so the turn is the
+// difference between them; Cancel gives the atoms back.
+TEST_F(AtomEditTest, TorsionEditTurnsFromTheCurrentAngle) {
+    SetCellFromArray({10, 10, 10, 90, 90, 90});
+    CoreModelSlot& slot = ViewerModelSlots(1);
+    // H1-C1-O1-H2, the hydrogens at 90 degrees about the C1-O1 bond.
+    slot.Atoms = {Atom("H1", 0.1f, 0.2f, 0.1f, 1, 1), Atom("C1", 0.1f, 0.1f, 0.1f, 6, 2), Atom("O1", 0.24f, 0.1f, 0.1f, 8, 3),
+                  Atom("H2", 0.24f, 0.1f, 0.2f, 1, 4)};
+    slot.Bonds = {MakeBond(1, 2, 1.0f, 1), MakeBond(2, 3, 1.4f, 1), MakeBond(3, 4, 1.0f, 1)};
+    const AtomArray original = slot.Atoms;
+    TorsionArray rows;
+    BuildTorsionList(slot.Bonds, slot.Atoms, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(std::fabs(rows[0].Angle), 90.0f, 0.01f);
+    for (const float target : {60.0f, -150.0f}) {
+        SCOPED_TRACE(target);
+        EditTorsionProperties(EditOpen, rows, 1, 1);
+        rows[0].Angle = target;
+        EditTorsionProperties(EditApply, rows, 1, 1);
+        TorsionArray now;
+        BuildTorsionList(slot.Bonds, slot.Atoms, now);
+        EXPECT_NEAR(now[0].Angle, target, 0.01f);
+        EXPECT_NEAR(rows[0].Angle, target, 0.01f);
+        EditTorsionProperties(EditCancel, rows, 1, 1);
+        EXPECT_TRUE(SameAtoms(slot.Atoms, original));
+        BuildTorsionList(slot.Bonds, slot.Atoms, rows);
+    }
 }
 
 // Coordination groups: ligands at the distance and bonded to their centre,

@@ -130,6 +130,105 @@ TEST(ResidueModel, ChainsResiduesAndBackboneAtomsFromLabels) {
     EXPECT_EQ(t.residues[3].directionAtom, -1);
 }
 
+// The chain tables of the lists hold every residue, with or without a
+// backbone atom, in order of first appearance; an atom away from its
+// residue's other atoms joins the residue made first for its number.
+TEST(ResidueModel, ChainTablesHoldEveryResidueInOrder) {
+    ViewerModel t;
+    AddAtom(t, "N_ALA_5_A", {0, 0, 0}, 7);
+    AddAtom(t, "CA_ALA_5_A", {1, 0, 0}, 6);
+    AddAtom(t, "O_HOH_301_W", {30, 0, 0}, 8);
+    AddAtom(t, "N_GLY_6_A", {3, 1, 0}, 7); // no CA: listed, not traced
+    AddAtom(t, "CB_ALA_5_A", {1, 1, 0}, 6); // back to residue 5
+    AddAtom(t, "CA_SER_6A_A", {4.8f, 0, 0}, 6);
+    AddAtom(t, "O_HOH_302_W", {33, 0, 0}, 8);
+    ASSERT_EQ(BuildResidueModel(t), 1);
+    ASSERT_EQ(t.chains.size(), 2u);
+    const ViewerChain& a = t.chains[0];
+    EXPECT_EQ(a.chainName, "A");
+    ASSERT_EQ(a.chainResidues.size(), 3u);
+    EXPECT_EQ(a.backboneResidueCount, 2);
+    const struct {
+        std::size_t residue;
+        const char* number;
+        const char* name;
+        std::vector<int32_t> atoms;
+        int32_t backbone;
+    } cases[] = {{0, "5", "ALA", {0, 1, 4}, 1}, {1, "6", "GLY", {3}, -1}, {2, "6A", "SER", {5}, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const ViewerResidue& r = a.chainResidues[c.residue];
+        EXPECT_EQ(r.numberText, c.number);
+        EXPECT_EQ(r.residueName, c.name);
+        EXPECT_EQ(r.residueAtoms, c.atoms);
+        EXPECT_EQ(r.backboneAtom, c.backbone);
+        EXPECT_EQ(r.serialInChain, static_cast<int32_t>(c.residue) + 1);
+        for (int32_t atom : c.atoms) {
+            EXPECT_EQ(t.atoms[static_cast<std::size_t>(atom)].residueIndex, static_cast<int32_t>(c.residue));
+            EXPECT_EQ(t.atoms[static_cast<std::size_t>(atom)].residueSerial, static_cast<int32_t>(c.residue) + 1);
+        }
+    }
+    EXPECT_EQ(t.chains[1].chainName, "W");
+    EXPECT_EQ(t.chains[1].chainResidues.size(), 2u);
+    EXPECT_EQ(t.chains[1].backboneResidueCount, 0);
+    EXPECT_EQ(t.residues.size(), 2u); // the traced residues only
+
+    ViewerResidue copy;
+    ASSERT_TRUE(GetResidueCopy(copy, t, 1, 1));
+    EXPECT_EQ(copy.numberText, "302");
+    EXPECT_EQ(copy.residueAtoms, std::vector<int32_t>{6});
+    for (const auto& [chain, residue] : std::vector<std::pair<int, int>>{{2, 0}, {-1, 0}, {0, 3}, {0, -1}}) {
+        SCOPED_TRACE(std::to_string(chain) + ":" + std::to_string(residue));
+        EXPECT_FALSE(GetResidueCopy(copy, t, chain, residue));
+        EXPECT_TRUE(copy.residueAtoms.empty());
+    }
+
+    // Labels not in residue form leave no chains and no residue on an atom.
+    ViewerModel small;
+    AddAtom(small, "N_ALA_5_A", {0, 0, 0}, 7);
+    AddAtom(small, "C1", {1, 0, 0}, 6);
+    EXPECT_EQ(BuildResidueModel(small), 0);
+    EXPECT_TRUE(small.chains.empty());
+    EXPECT_EQ(small.atoms[0].residueIndex, -1);
+}
+
+// Base pairs: each purine's N1 pairs with the nearest pyrimidine N3 of the
+// other chain within 5 Å; a farther decoy and a pair beyond 5 Å are not
+// taken; a DNA chain does not pair with itself.
+TEST(ResidueModel, BasePairsJoinTheNearestPyrimidineOfTheOtherChain) {
+    ViewerModel m;
+    // Chain A: DA 1 and DG 2; chain B: DT 1 (2.9 Å from A1's N1), DT 2 (a
+    // decoy 4.5 Å away), DC 3 (2.8 Å from A2's N1); chain C: DC 1, 6 Å from
+    // every purine.
+    AddAtom(m, "P_DA_1_A", {0, 0, 0}, 15);
+    AddAtom(m, "N1_DA_1_A", {0, 5, 0}, 7);
+    AddAtom(m, "P_DG_2_A", {7, 0, 0}, 15);
+    AddAtom(m, "N1_DG_2_A", {7, 5, 0}, 7);
+    AddAtom(m, "P_DT_1_B", {0, 14, 0}, 15);
+    AddAtom(m, "N3_DT_1_B", {0, 7.9f, 0}, 7);
+    AddAtom(m, "P_DT_2_B", {3, 14, 0}, 15);
+    AddAtom(m, "N3_DT_2_B", {0, 5, 4.5f}, 7);
+    AddAtom(m, "P_DC_3_B", {7, 14, 0}, 15);
+    AddAtom(m, "N3_DC_3_B", {7, 7.8f, 0}, 7);
+    AddAtom(m, "P_DC_1_C", {20, 0, 0}, 15);
+    AddAtom(m, "N3_DC_1_C", {3.5f, 5, 6}, 7);
+    BuildResidueModel(m);
+    ASSERT_EQ(m.chains.size(), 3u);
+    EXPECT_TRUE(m.chains[0].isNucleic);
+    EXPECT_TRUE(m.hasBasePairs);
+    EXPECT_EQ(m.basePairAtoms, (std::vector<int32_t>{0, 4, 2, 8}));
+
+    // Without a partner within 5 Å nothing is paired.
+    ViewerModel far;
+    AddAtom(far, "P_DA_1_A", {0, 0, 0}, 15);
+    AddAtom(far, "N1_DA_1_A", {0, 5, 0}, 7);
+    AddAtom(far, "P_DT_1_B", {0, 20, 0}, 15);
+    AddAtom(far, "N3_DT_1_B", {0, 10.1f, 0}, 7);
+    BuildResidueModel(far);
+    EXPECT_FALSE(far.hasBasePairs);
+    EXPECT_TRUE(far.basePairAtoms.empty());
+}
+
 TEST(RibbonTrace, SplineBasisAtTheMiddle) {
     const auto& b = SplineBasis()[3]; // t = 1/2
     EXPECT_FLOAT_EQ(b[0], 0.5f);

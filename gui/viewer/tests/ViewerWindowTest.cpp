@@ -4,14 +4,18 @@
 #include "core/crystal/ElementTable.h"
 #include "core/data/CurrentModel.h"
 #include "core/model/StructureFiles.h"
+#include "core/model/Torsions.h"
+#include "core/model/BondAngles.h"
 #include "core/viewer/ModelOperations.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/UndoHistory.h"
 #include "core/viewer/ViewerInterface.h"
 #include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/tests/GtkTestEnv.h"
+#include "gui/toolkit/ListViews.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/AntialiasingFrame.h"
+#include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GeometryTool.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/MeasurementDrawing.h"
@@ -21,12 +25,19 @@
 #include "core/model/BondDistanceTable.h"
 #include "core/crystal/SymmetryData.h"
 #include "gui/viewer/GoToAtom.h"
+#include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/PropertyEditors.h"
+#include "gui/viewer/ViewerDialogs.h"
+#include "gui/viewer/ListExport.h"
+#include "gui/viewer/SequenceWindow.h"
+#include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/HydrogenLengthsDialog.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/crystal/UnitCell.h"
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/viewer/HBondOptions.h"
 #include "core/viewer/ContactSearch.h"
+#include "core/viewer/SecondaryStructure.h"
 #include "gui/viewer/ViewerFiles.h"
 #include "gui/viewer/SphereDialog.h"
 #include "core/gui_bridge/ProjectActions.h"
@@ -41,12 +52,17 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -1542,12 +1558,33 @@ TEST_F(ViewerWindowTest, GoToAtomCentresTheChosenAtom) {
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
     EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("atoms_PDB"))), nullptr),
               static_cast<int>(ViewerModels[0].residues[0].atoms.size()));
+    {
+        // The go button before an atom row is picked.
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        });
+        gtk_dialog_response(GTK_DIALOG(dialog), 1);
+        EXPECT_NE(said.find("Sorry. No atom selected"), std::string::npos) << said;
+    }
     StepResidue(dialog, 1);
     const ViewerAtom& ca = ViewerModels[0].atoms[static_cast<std::size_t>(ViewerModels[0].residues[1].guideAtom)];
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], ca.frac[k], 1e-5);
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 1);
     StepResidue(dialog, 0);
     StepResidue(dialog, 0); // before the first residue: nothing
     EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), 0);
+    // The chain's last residue and a step past it.
+    const int last = static_cast<int>(ViewerModels[0].chains[0].chainResidues.size()) - 1;
+    const std::string beforeLast = "0:" + std::to_string(last - 1);
+    GtkTreePath* near = gtk_tree_path_new_from_string(beforeLast.c_str());
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(child("Chains"))), near);
+    gtk_tree_path_free(near);
+    for (int k = 0; k < 3; ++k) StepResidue(dialog, 1);
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), last);
+    const ViewerAtom& lastCa = ViewerModels[0].atoms[static_cast<std::size_t>(ViewerModels[0].residues.back().guideAtom)];
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], lastCa.frac[k], 1e-5);
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
 }
 
@@ -1634,6 +1671,49 @@ TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
     int hidden = 0;
     for (const ViewerAtom& a : m.atoms) hidden += a.hidden ? 1 : 0;
     EXPECT_EQ(hidden > 0, hangingBonds > 0);
+    {
+        // The information dialog's Contacts page lists the hydrogen bonds,
+        // then the short contacts numbered on, each row with a swatch of
+        // its kind's colour.
+        gtk_action_activate(ViewerAction("Short Contacts"));
+        test::Drain();
+        gtk_action_activate(ViewerAction("List of Contacts"));
+        test::Drain();
+        GtkWidget* dialog = InfoDialogWindow();
+        ASSERT_NE(dialog, nullptr);
+        GtkWidget* list = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "cont"));
+        GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(list));
+        const std::size_t rows = m.hBonds.size() + m.shortContacts.size();
+        ASSERT_FALSE(m.hBonds.empty());
+        ASSERT_FALSE(m.shortContacts.empty());
+        ASSERT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), rows);
+        GtkTreeIter it;
+        std::size_t k = 0;
+        for (gboolean ok = gtk_tree_model_get_iter_first(store, &it); ok; ok = gtk_tree_model_iter_next(store, &it), ++k) {
+            SCOPED_TRACE(k);
+            PixNum* number = nullptr;
+            gchar* name1 = nullptr;
+            gfloat length = 0;
+            gtk_tree_model_get(store, &it, 0, &number, 1, &name1, 3, &length, -1);
+            ASSERT_NE(number, nullptr);
+            EXPECT_EQ(number->number, static_cast<int>(k + 1));
+            const bool hbond = k < m.hBonds.size();
+            const ViewerBond& c = hbond ? m.hBonds[k] : m.shortContacts[k - m.hBonds.size()];
+            EXPECT_EQ(std::string(name1), StripBlanks(m.atoms[static_cast<std::size_t>(std::abs(c.atomI) - 1)].name));
+            EXPECT_FLOAT_EQ(length, c.length);
+            // The swatch's middle pixel is the kind's colour.
+            const auto& colour = hbond ? w.hbondColour : w.contactColour;
+            const guchar* px = gdk_pixbuf_get_pixels(number->image) + 8 * gdk_pixbuf_get_rowstride(number->image) +
+                               8 * gdk_pixbuf_get_n_channels(number->image);
+            for (int c3 = 0; c3 < 3; ++c3) EXPECT_NEAR(px[c3], colour[static_cast<std::size_t>(c3)] * 255, 1.0) << c3;
+            g_boxed_free(PixNumGetType(), number);
+            g_free(name1);
+        }
+        gtk_action_activate(ViewerAction("Short Contacts"));
+        test::Drain();
+        EXPECT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), m.hBonds.size());
+        gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    }
     gtk_action_activate(hb); // off: the hanging toggle goes off too
     test::Drain();
     EXPECT_EQ(w.hbondsOn, 0);
@@ -1740,6 +1820,1415 @@ TEST_F(ViewerWindowTest, SphereToolListsTheNeighboursOfACentre) {
     EXPECT_FALSE(SphereState.shown);
     for (const ViewerAtom& a : ViewerModels[0].atoms) EXPECT_EQ(a.inSphere, 0);
     EXPECT_FLOAT_EQ(SphereState.radius, 1.6f); // kept for the next time
+}
+
+
+// The distance (Å) between two fractional positions in a cell.
+double CellDistance(const std::array<float, 6>& cell, const std::array<float, 3>& p, const std::array<float, 3>& q) {
+    constexpr double rad = 0.017453292519943295;
+    const double d[3] = {(p[0] - q[0]) * cell[0], (p[1] - q[1]) * cell[1], (p[2] - q[2]) * cell[2]};
+    const double ca = std::cos(cell[3] * rad), cb = std::cos(cell[4] * rad), cg = std::cos(cell[5] * rad);
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + 2 * d[0] * d[1] * cg + 2 * d[0] * d[2] * cb +
+                     2 * d[1] * d[2] * ca);
+}
+
+// The rnase fixture read into the viewer as the workbench's import does;
+// the fixture folder.
+std::string ImportRnaseIntoViewer() {
+    const std::string folder = std::string(VEK_SOURCE_DIR) + "/gui/viewer/tests/fixtures";
+    ImportRecord record;
+    record.FileName = Padded("rnase_model.pdb", 256);
+    record.Folder = Padded(folder, 256);
+    record.FileLength = 15;
+    record.FolderLength = static_cast<int32_t>(folder.size());
+    ImportIntoViewerCore(record);
+    test::Drain();
+    return folder;
+}
+
+// The residues of a PDB file as the file itself lists them: chains in
+// order of first appearance, residues by number text within their chain,
+// with each residue's atom names in file order.
+struct PdbResidue {
+    std::string number, name;
+    std::vector<std::string> atoms;
+};
+struct PdbChain {
+    std::string name;
+    std::vector<PdbResidue> residues;
+};
+std::vector<PdbChain> ReadPdbResidues(const std::string& file) {
+    std::vector<PdbChain> chains;
+    std::ifstream in(file);
+    std::string line;
+    auto trim = [](std::string f) {
+        f.erase(0, f.find_first_not_of(' '));
+        f.erase(f.find_last_not_of(' ') + 1);
+        return f;
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("ATOM", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+        const std::string chain = trim(line.substr(21, 1)), number = trim(line.substr(22, 4));
+        auto c = std::find_if(chains.begin(), chains.end(), [&](const PdbChain& x) { return x.name == chain; });
+        if (c == chains.end()) c = chains.insert(chains.end(), PdbChain{chain, {}});
+        auto r = std::find_if(c->residues.begin(), c->residues.end(), [&](const PdbResidue& x) { return x.number == number; });
+        if (r == c->residues.end()) r = c->residues.insert(c->residues.end(), PdbResidue{number, trim(line.substr(17, 3)), {}});
+        r->atoms.push_back(trim(line.substr(12, 4)));
+    }
+    return chains;
+}
+
+std::vector<std::string> TreeChildTexts(GtkTreeModel* model, GtkTreeIter* parent) {
+    std::vector<std::string> texts;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_iter_children(model, &it, parent); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &it, 0, &text, -1);
+        texts.emplace_back(text ? text : "");
+        g_free(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> ListTexts(GtkWidget* view) {
+    std::vector<std::string> texts;
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+        gchar* text = nullptr;
+        gtk_tree_model_get(model, &it, 0, &text, -1);
+        texts.emplace_back(text ? text : "");
+        g_free(text);
+    }
+    return texts;
+}
+
+void SelectPath(GtkWidget* view, const char* path) {
+    GtkTreePath* p = gtk_tree_path_new_from_string(path);
+    gtk_tree_view_expand_to_path(GTK_TREE_VIEW(view), p);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), p);
+    gtk_tree_path_free(p);
+}
+
+// "List of Atoms" on a protein read from a PDB file: the chain tree holds
+// the file's chains and residues, a residue row lists that residue's atoms
+// in file order, a picked atom row selects that atom in the model, the B
+// column turns into U, and the Structure page names the chains with their
+// amino-acid counts.
+TEST_F(ViewerWindowTest, InformationDialogShowsTheChainsResiduesAndAtomsOfAPdbFile) {
+    test::Watchdog dog(60000);
+    const CrystalDataBlock savedCrystal = CrystalData;
+    const SymmetryDataBlock savedSymmetry = SymmetryData;
+    OpenAndWait("info");
+    {
+        std::string said;
+        test::Responder r([&](GtkWindow* d) {
+            said = test::FindMessageText(GTK_WIDGET(d));
+            gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+        });
+        gtk_action_activate(ViewerAction("List of Atoms"));
+        EXPECT_NE(said.find("Sorry. No models loaded."), std::string::npos) << said;
+        EXPECT_EQ(InfoDialogWindow(), nullptr);
+    }
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    const std::string folder = ImportRnaseIntoViewer();
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.isMacromolecule);
+    const std::vector<PdbChain> file = ReadPdbResidues(folder + "/rnase_model.pdb");
+    ASSERT_EQ(file.size(), 3u); // A, B and the waters W
+
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 1);
+    EXPECT_EQ(child("model_combo"), nullptr); // one model: no model choice
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_noPDB")));
+
+    // The tree: one row per chain, one row per residue under it.
+    GtkWidget* tree = child("Chains");
+    ASSERT_NE(tree, nullptr);
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(tree));
+    const std::vector<std::string> top = TreeChildTexts(store, nullptr);
+    ASSERT_EQ(top.size(), file.size());
+    for (std::size_t c = 0; c < file.size(); ++c) {
+        SCOPED_TRACE(file[c].name);
+        EXPECT_EQ(top[c], "Chain " + file[c].name);
+        GtkTreeIter chainRow;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &chainRow, nullptr, static_cast<gint>(c)));
+        const std::vector<std::string> rows = TreeChildTexts(store, &chainRow);
+        ASSERT_EQ(rows.size(), file[c].residues.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r], file[c].name + " " + file[c].residues[r].number + " " + file[c].residues[r].name) << r;
+    }
+
+    // The first residue is chosen on opening; then residue 4 of chain B
+    // and a water, each with the file's atoms in file order.
+    auto residueAtomNames = [&] {
+        std::vector<std::string> names;
+        for (const std::string& line : ListTexts(child("atoms_PDB"))) names.push_back(StripBlanks(line.substr(0, 8)));
+        return names;
+    };
+    EXPECT_EQ(residueAtomNames(), file[0].residues[0].atoms);
+    const struct {
+        const char* path;
+        int chain, residue;
+    } picks[] = {{"1:3", 1, 3}, {"2:5", 2, 5}, {"0:0", 0, 0}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.path);
+        SelectPath(tree, p.path);
+        test::Drain();
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichChain")), p.chain);
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichResidue")), p.residue);
+        EXPECT_EQ(residueAtomNames(), file[static_cast<std::size_t>(p.chain)].residues[static_cast<std::size_t>(p.residue)].atoms);
+    }
+    // A chain row, closed or open, leaves the residue's atoms alone.
+    SelectPath(tree, "1:3");
+    for (int twice = 0; twice < 2; ++twice) {
+        GtkTreePath* chainRow = gtk_tree_path_new_from_string("2");
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), chainRow);
+        EXPECT_TRUE(gtk_tree_view_row_expanded(GTK_TREE_VIEW(tree), chainRow));
+        gtk_tree_path_free(chainRow);
+        test::Drain();
+        EXPECT_EQ(residueAtomNames(), file[1].residues[3].atoms) << twice;
+        gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)));
+    }
+
+    // Row 2 of the residue's atoms selects that atom in the model.
+    GtkTreePath* row = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(child("atoms_PDB"))), row);
+    gtk_tree_path_free(row);
+    test::Drain();
+    ASSERT_EQ(m.selectedAtoms.size(), 1u);
+    const int picked = m.selectedAtoms[0] - 1;
+    EXPECT_TRUE(m.atoms[static_cast<std::size_t>(picked)].selected);
+    EXPECT_EQ(LabelAtomName(m.atomNames[static_cast<std::size_t>(picked)]), file[1].residues[3].atoms[2]);
+    EXPECT_EQ(LabelResidueNumber(m.atomNames[static_cast<std::size_t>(picked)]), file[1].residues[3].number);
+    EXPECT_EQ(LabelChainId(m.atomNames[static_cast<std::size_t>(picked)]), "B");
+
+    // B becomes U = B / 8 pi^2 in the residue's atom lines.
+    const ViewerResidue& shown = m.chains[1].chainResidues[3];
+    const float b = m.atoms[static_cast<std::size_t>(shown.residueAtoms[0])].bIso;
+    ASSERT_GT(b, 1.0f);
+    auto lastNumber = [&] {
+        const std::string line = ListTexts(child("atoms_PDB")).at(0);
+        return std::stof(line.substr(line.size() - 7));
+    };
+    EXPECT_NEAR(lastNumber(), b, 1e-3);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 1);
+    test::Drain();
+    EXPECT_NEAR(lastNumber(), b / 78.95683520871486, 1e-3);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 0);
+    test::Drain();
+    EXPECT_NEAR(lastNumber(), b, 1e-3);
+
+    // The Structure page: chains with their amino-acid counts, and the
+    // buttons of a protein.
+    // The twenty standard amino acids count; SO4, waters (and MSE) do not.
+    static const std::set<std::string> amino = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
+                                                "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
+    auto aminoCount = [&](const PdbChain& c) {
+        return std::count_if(c.residues.begin(), c.residues.end(), [](const PdbResidue& r) { return amino.count(r.name) > 0; });
+    };
+    ASSERT_LT(aminoCount(file[0]), static_cast<long>(file[0].residues.size())); // the sulphate is left out
+    const std::string summary = gtk_label_get_text(GTK_LABEL(child("0")));
+    std::ostringstream chains;
+    chains << "Chains               A (" << aminoCount(file[0]) << " residues), B (" << aminoCount(file[1]) << " residues), W";
+    EXPECT_NE(summary.find(chains.str()), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Number of chains     3"), std::string::npos) << summary;
+    EXPECT_EQ(UpperCaseCopy(ViewerGlWindow()->spaceGroup), "P 21 21 21");
+    EXPECT_NE(summary.find("Space Group          " + ViewerGlWindow()->spaceGroup + " (non-centrosymmetric) \n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Atoms in model       " + std::to_string(m.atoms.size())), std::string::npos) << summary;
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("box_tasti")));
+
+    // "Structure" raises the same dialog on page 0; closing by the frame
+    // forgets it, and the next action builds a new one.
+    gtk_action_activate(ViewerAction("Structure"));
+    test::Drain();
+    EXPECT_EQ(InfoDialogWindow(), dialog);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 0);
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    test::Drain();
+    EXPECT_EQ(InfoDialogWindow(), nullptr);
+    CrystalData = savedCrystal;
+    SymmetryData = savedSymmetry;
+}
+
+// A small molecule: one row per displayed atom with its label, species
+// and coordinates; rows picked in the table select the atoms, and atoms
+// selected in the view show as the selected rows.
+TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("info-small", atoms, bonds);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_FALSE(m.atoms.empty());
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("box_tasti")));
+    GtkWidget* table = child("atoms");
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(store, nullptr), static_cast<int>(m.atoms.size()));
+    for (int k : {0, 5, static_cast<int>(m.atoms.size()) - 1}) {
+        SCOPED_TRACE(k);
+        GtkTreeIter it;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &it, nullptr, k));
+        gint number = 0;
+        gchar *label = nullptr, *type = nullptr;
+        gfloat x = 0, b = 0;
+        gtk_tree_model_get(store, &it, 0, &number, 1, &label, 2, &type, 4, &x, 7, &b, -1);
+        const ViewerAtom& a = m.atoms[static_cast<std::size_t>(k)];
+        EXPECT_EQ(number, k + 1);
+        EXPECT_EQ(std::string(label), StripBlanks(a.name));
+        EXPECT_EQ(std::string(type), m.speciesSymbols[static_cast<std::size_t>(a.species)].substr(0, 4));
+        EXPECT_FLOAT_EQ(x, a.frac[0]);
+        EXPECT_FLOAT_EQ(b, a.bIso);
+        g_free(label);
+        g_free(type);
+    }
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    for (int rowIndex : {2, 5}) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(rowIndex, -1);
+        gtk_tree_selection_select_path(selection, p);
+        gtk_tree_path_free(p);
+    }
+    test::Drain();
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{3, 6}));
+    EXPECT_TRUE(m.atoms[2].selected && m.atoms[5].selected);
+
+    // The ADP line: blank for two rows; for one anisotropic atom its betas
+    // 2 pi² a*i a*j Uij (monoclinic cell: a* = 1 / (a sin beta), b* = 1 / b),
+    // or in U its U values.
+    auto adp = [&] { return std::string(gtk_label_get_label(GTK_LABEL(child("bij")))); };
+    EXPECT_EQ(adp(), " ");
+    gtk_tree_selection_unselect_all(selection);
+    GtkTreePath* one = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_selection_select_path(selection, one);
+    gtk_tree_path_free(one);
+    test::Drain();
+    const ViewerAtom& o10 = m.atoms[0];
+    ASSERT_NE(o10.aniso[0], 0.0f);
+    const std::array<float, 6>& c = ViewerGlWindow()->cell;
+    const double sinBeta = std::sin(c[4] * 0.017453292519943295);
+    const double astar = 1 / (c[0] * sinBeta), bstar = 1 / c[1];
+    auto fixed = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%10.5f", v);
+        return std::string(buf);
+    };
+    auto valueAfter = [&](const std::string& name) {
+        const std::string text = adp(), key = "<b>" + name + " </b>";
+        const std::size_t at = text.find(key);
+        return at == std::string::npos ? -999.0 : std::stod(text.substr(at + key.size(), 10));
+    };
+    EXPECT_EQ(adp().rfind("<b>\xce\xb2" "11 </b>", 0), 0u) << adp();
+    EXPECT_NEAR(valueAfter("\xce\xb2" "11"), 19.739208 * astar * astar * o10.aniso[0], 2e-5) << adp();
+    EXPECT_NEAR(valueAfter("\xce\xb2" "12"), 19.739208 * astar * bstar * o10.aniso[3], 2e-5) << adp();
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 1);
+    test::Drain();
+    EXPECT_EQ(adp().rfind("<b>U11 </b>" + fixed(o10.aniso[0]), 0), 0u) << adp();
+    GtkTreeIter firstRow;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &firstRow));
+    gfloat u = 0;
+    gtk_tree_model_get(store, &firstRow, 7, &u, -1);
+    EXPECT_NEAR(u, o10.bIso / 78.95683520871486, 1e-6);
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 1); // the pick stays
+    gtk_combo_box_set_active(GTK_COMBO_BOX(child("iso_combo")), 0);
+    test::Drain();
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &firstRow));
+    gtk_tree_model_get(store, &firstRow, 7, &u, -1);
+    EXPECT_FLOAT_EQ(u, o10.bIso);
+
+    // Selected in the view: the table follows without touching the model.
+    ViewerModels[0].selectedAtoms = {1, 4, 7};
+    UpdateSelectionActions(true, true);
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 3);
+    for (int rowIndex : {0, 3, 6}) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(rowIndex, -1);
+        EXPECT_TRUE(gtk_tree_selection_path_is_selected(selection, p)) << rowIndex;
+        gtk_tree_path_free(p);
+    }
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{1, 4, 7}));
+
+    // Bonds: every bond with its atoms and the length its fractional
+    // coordinates give in the cell; a picked row selects the bond and keeps
+    // the atom selection.
+    const std::array<float, 6> cell = ViewerGlWindow()->cell;
+    auto metricDistance = [&](const std::array<float, 3>& p, const std::array<float, 3>& q) { return CellDistance(cell, p, q); };
+    gtk_action_activate(ViewerAction("List of Bonds"));
+    test::Drain();
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), 2);
+    GtkWidget* bondTable = child("conn");
+    GtkTreeModel* bondStore = gtk_tree_view_get_model(GTK_TREE_VIEW(bondTable));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(bondStore, nullptr), static_cast<int>(m.bonds.size()));
+    GtkTreeIter it;
+    int bondRow = 0;
+    for (gboolean ok = gtk_tree_model_get_iter_first(bondStore, &it); ok; ok = gtk_tree_model_iter_next(bondStore, &it), ++bondRow) {
+        gint number = 0;
+        gchar *name1 = nullptr, *name2 = nullptr;
+        gfloat length = 0;
+        gtk_tree_model_get(bondStore, &it, 0, &number, 2, &name1, 3, &name2, 4, &length, -1);
+        const ViewerBond& b = m.bonds[static_cast<std::size_t>(number - 1)];
+        const ViewerAtom& p = m.atoms[static_cast<std::size_t>(b.atomI - 1)];
+        const ViewerAtom& q = m.atoms[static_cast<std::size_t>(b.atomJ - 1)];
+        EXPECT_EQ(std::string(name1), StripBlanks(p.name)) << bondRow;
+        EXPECT_EQ(std::string(name2), StripBlanks(q.name)) << bondRow;
+        EXPECT_NEAR(length, metricDistance(p.frac, q.frac), 2e-3) << name1 << "-" << name2;
+        g_free(name1);
+        g_free(name2);
+    }
+    GtkTreePath* pick = gtk_tree_path_new_from_indices(4, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(bondTable)), pick);
+    gtk_tree_path_free(pick);
+    test::Drain();
+    EXPECT_EQ(m.selectedBonds, std::vector<int32_t>{5});
+    EXPECT_TRUE(m.bonds[4].selected);
+    EXPECT_EQ(m.selectedAtoms, (std::vector<int32_t>{1, 4, 7}));
+
+    // Angles and torsions: as many rows as the core's lists of the model's
+    // own atoms, each value the angle of its atoms' positions; a picked row
+    // selects the fragment's atoms and bonds.
+    AngleArray coreAngles;
+    TorsionArray coreTorsions;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, coreAngles);
+    BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, coreTorsions);
+    ASSERT_FALSE(coreAngles.empty());
+    ASSERT_FALSE(coreTorsions.empty());
+    const struct {
+        const char* action;
+        const char* key;
+        int page, atoms;
+        std::size_t rows;
+    } fragments[] = {{"List of Bonds Angles", "angleb", 3, 3, coreAngles.size()},
+                     {"List of Torsion Angles", "torsions", 4, 4, coreTorsions.size()}};
+    for (const auto& f : fragments) {
+        SCOPED_TRACE(f.action);
+        gtk_action_activate(ViewerAction(f.action));
+        test::Drain();
+        EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(child("nb"))), f.page);
+        GtkWidget* fragmentTable = child(f.key);
+        GtkTreeModel* fragmentStore = gtk_tree_view_get_model(GTK_TREE_VIEW(fragmentTable));
+        ASSERT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(fragmentStore, nullptr)), f.rows);
+        if (f.atoms == 3) {
+            // Row 0: the angle at the vertex from the positions.
+            ASSERT_TRUE(gtk_tree_model_get_iter_first(fragmentStore, &it));
+            gchar* vertex = nullptr;
+            gfloat value = 0;
+            gtk_tree_model_get(fragmentStore, &it, 3, &vertex, 5, &value, -1);
+            const BondAngle& a = coreAngles[0];
+            const ViewerAtom& p = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Atom1 - 1)][0])];
+            const ViewerAtom& v = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Centre - 1)][0])];
+            const ViewerAtom& q = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(a.Atom3 - 1)][0])];
+            EXPECT_EQ(std::string(vertex), StripBlanks(v.name));
+            const double pv = metricDistance(p.frac, v.frac), qv = metricDistance(q.frac, v.frac), pq = metricDistance(p.frac, q.frac);
+            EXPECT_NEAR(value, std::acos((pv * pv + qv * qv - pq * pq) / (2 * pv * qv)) * 57.29577951308232, 0.02);
+            g_free(vertex);
+        }
+        GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(fragmentTable)), first);
+        gtk_tree_path_free(first);
+        test::Drain();
+        EXPECT_EQ(m.selectedAtoms.size(), static_cast<std::size_t>(f.atoms));
+        EXPECT_EQ(m.selectedBonds.size(), static_cast<std::size_t>(f.atoms - 1));
+        for (int32_t b : m.selectedBonds) EXPECT_TRUE(m.bonds[static_cast<std::size_t>(b - 1)].selected);
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    test::Drain();
+    EXPECT_EQ(InfoDialogWindow(), nullptr);
+}
+
+// The list exchange: species codes by name, atom records read from a list
+// up to the first row numbered past its length, bond lengths taken from a
+// bond list, angle and torsion rows named from the model, and the flat
+// atom list of a small molecule at most ten rows high.
+TEST_F(ViewerWindowTest, ListRowsAndModelRecordsConvertBothWays) {
+    ListWindowTables.Reset();
+    ListWindowTables.species = {{"C", 6}, {"Fe", 26}, {"O", 8}};
+    const struct {
+        const char* name;
+        int code;
+    } species[] = {{"C", 6}, {"fe", 26}, {"FE", 26}, {" O ", 8}, {"N", 0}, {"", 0}};
+    for (const auto& s : species) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(SpeciesCodeFromName(s.name), s.code);
+    }
+
+    // An atom list of three rows whose third is numbered 7: two records.
+    GtkListStore* atomStore = gtk_list_store_new(9, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT, G_TYPE_FLOAT,
+                                                 G_TYPE_FLOAT, G_TYPE_FLOAT, G_TYPE_FLOAT, G_TYPE_FLOAT);
+    const struct {
+        int number;
+        const char* name;
+        const char* species;
+        float x, y, z, b, occ;
+    } rows[] = {{1, "Fe1", "fe", 0.1f, 0.2f, 0.3f, 2.5f, 1.0f}, {2, "O12", "O", 0.4f, 0.5f, 0.6f, 3.0f, 0.5f},
+                {7, "C3", "C", 0.7f, 0.8f, 0.9f, 4.0f, 1.0f}};
+    for (const auto& r : rows) {
+        GtkTreeIter it;
+        gtk_list_store_append(atomStore, &it);
+        gtk_list_store_set(atomStore, &it, 0, r.number, 1, r.name, 2, r.species, 4, r.x, 5, r.y, 6, r.z, 7, r.b, 8, r.occ, -1);
+    }
+    GtkWidget* atomView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(atomStore));
+    g_object_ref_sink(atomView);
+    int count = -1;
+    const AtomArray records = AtomRecordsFromList(atomView, &count);
+    ASSERT_EQ(count, 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const AtomRecord& a = records[static_cast<std::size_t>(k)];
+        EXPECT_EQ(a.Label, Padded(rows[k].name, 16));
+        EXPECT_EQ(a.Element, SpeciesCodeFromName(rows[k].species));
+        EXPECT_FLOAT_EQ(a.X, rows[k].x);
+        EXPECT_FLOAT_EQ(a.Z, rows[k].z);
+        EXPECT_FLOAT_EQ(a.Biso, rows[k].b);
+        EXPECT_FLOAT_EQ(a.Occupancy, rows[k].occ);
+    }
+
+    // Bonds: the rows' lengths go into the table's bonds; names filled in.
+    ListWindowTables.bonds = {MakeBond(1, 2, 1.5f, 0), MakeBond(2, 3, 1.2f, 0)};
+    ListWindowTables.atomNames = {"Fe1", "O12", "C3"};
+    GtkListStore* bondStore = gtk_list_store_new(5, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT);
+    for (int k = 1; k <= 2; ++k) {
+        GtkTreeIter it;
+        gtk_list_store_append(bondStore, &it);
+        gtk_list_store_set(bondStore, &it, 0, k, 4, 1.0f + k, -1);
+    }
+    GtkWidget* bondView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(bondStore));
+    g_object_ref_sink(bondView);
+    const BondArray fromList = BondRecordsFromList(bondView);
+    ASSERT_EQ(fromList.size(), 2u);
+    EXPECT_FLOAT_EQ(fromList[0].Length, 2.0f);
+    EXPECT_FLOAT_EQ(fromList[1].Length, 3.0f);
+    EXPECT_EQ(fromList[1].Atom1, 2);
+    EXPECT_FLOAT_EQ(BondRecordsFromModel()[1].Length, 1.2f); // the table itself is unchanged
+    FillBondListNames(bondView);
+    GtkTreeIter second;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(bondStore), &second, nullptr, 1));
+    gchar *n1 = nullptr, *n2 = nullptr;
+    gfloat length = 0;
+    gtk_tree_model_get(GTK_TREE_MODEL(bondStore), &second, 2, &n1, 3, &n2, 4, &length, -1);
+    EXPECT_STREQ(n1, "O12");
+    EXPECT_STREQ(n2, "C3");
+    EXPECT_FLOAT_EQ(length, 1.2f);
+    g_free(n1);
+    g_free(n2);
+
+    // Torsions: names from the model's atoms, the value word from the row.
+    ViewerModel m;
+    for (const char* name : {" C1 ", "C2", "C3", "O4"}) {
+        ViewerAtom a;
+        std::snprintf(a.name, sizeof a.name, "%s", name);
+        m.atoms.push_back(a);
+    }
+    const float torsion = -61.5f;
+    int32_t word = 0;
+    std::memcpy(&word, &torsion, sizeof word);
+    m.torsions = {{1, 2, 3, 4, word}};
+    GtkListStore* torsionStore = gtk_list_store_new(7, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                                    G_TYPE_STRING, G_TYPE_STRING, G_TYPE_FLOAT);
+    GtkTreeIter t;
+    gtk_list_store_append(torsionStore, &t);
+    gtk_list_store_set(torsionStore, &t, 0, 1, -1);
+    GtkWidget* torsionView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(torsionStore));
+    g_object_ref_sink(torsionView);
+    FillTorsionListNames(m, torsionView);
+    gchar* first = nullptr;
+    gfloat value = 0;
+    gtk_tree_model_get(GTK_TREE_MODEL(torsionStore), &t, 2, &first, 6, &value, -1);
+    EXPECT_STREQ(first, "C1");
+    EXPECT_FLOAT_EQ(value, torsion);
+    g_free(first);
+    gtk_list_store_set(torsionStore, &t, 6, 55.0f, -1);
+    const auto edited = TorsionRecordsFromList(m, torsionView);
+    ASSERT_EQ(edited.size(), 1u);
+    float back = 0;
+    std::memcpy(&back, &edited[0][4], sizeof back);
+    EXPECT_FLOAT_EQ(back, 55.0f);
+    EXPECT_EQ(edited[0][3], 4);
+
+    // A small molecule's flat list: min(atoms + 1, 10) rows high, the first
+    // atom of every group listed.
+    GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(dialog), box);
+    GtkWidget* pdb = gtk_frame_new(nullptr);
+    GtkWidget* flat = gtk_frame_new(nullptr);
+    GtkListStore* lineStore = gtk_list_store_new(1, G_TYPE_STRING);
+    GtkWidget* lines = gtk_tree_view_new_with_model(GTK_TREE_MODEL(lineStore));
+    g_object_unref(lineStore);
+    gtk_container_add(GTK_CONTAINER(flat), lines);
+    gtk_box_pack_start(GTK_BOX(box), pdb, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), flat, FALSE, FALSE, 0);
+    g_object_set_data(G_OBJECT(dialog), "frame_PDB", pdb);
+    g_object_set_data(G_OBJECT(dialog), "frame_noPDB", flat);
+    g_object_set_data(G_OBJECT(dialog), "atoms_o", lines);
+    ListWindowTables.rowHeight = 12;
+    for (const int atomCount : {15, 4}) {
+        SCOPED_TRACE(atomCount);
+        ViewerModel small;
+        for (int k = 0; k < atomCount; ++k) {
+            ViewerAtom a;
+            std::snprintf(a.name, sizeof a.name, "C%d", k + 1);
+            small.atoms.push_back(a);
+        }
+        for (int k = 0; k < atomCount; k += 2) small.groupAtomLists.push_back({k, k + 1});
+        FillChainList(small, dialog);
+        gint height = 0;
+        gtk_widget_get_size_request(lines, nullptr, &height);
+        EXPECT_EQ(height, std::min(atomCount + 1, 10) * 12);
+        const std::vector<std::string> texts = ListTexts(lines);
+        ASSERT_EQ(texts.size(), small.groupAtomLists.size());
+        EXPECT_EQ(texts[1].rfind("C3 ", 0), 0u) << texts[1];
+        EXPECT_FALSE(GTK_WIDGET_VISIBLE(pdb));
+    }
+    gtk_widget_destroy(dialog);
+    g_object_unref(atomView);
+    g_object_unref(bondView);
+    g_object_unref(torsionView);
+    g_object_unref(atomStore);
+    g_object_unref(bondStore);
+    g_object_unref(torsionStore);
+    ListWindowTables.Reset();
+}
+
+// The preferences window: controls change the view at once, Cancel (or
+// closing the window) brings back the settings of the opening, Defaults
+// applies the factory settings and keeps the window open, and "Polyhedra
+// Properties" shows the Polyhedra page with its row and header.
+TEST_F(ViewerWindowTest, PreferencesApplyAtOnceAndCancelRestoresTheOpening) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    GlWindow& w = ShowSucrose("prefs", atoms, bonds);
+    test::Drain();
+    w.fogDensity = 0.5f;
+    w.gridDivisions = 7;
+    const DisplaySettings opening = CaptureDisplaySettings(w);
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    auto header = [&] {
+        GtkWidget* notebook = control("nb");
+        return std::string(gtk_label_get_text(GTK_LABEL(g_object_get_data(G_OBJECT(notebook), "label"))));
+    };
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Preferences");
+    EXPECT_EQ(header(), "Models ");
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), 1);
+    GtkTreeModel* pages = gtk_tree_view_get_model(GTK_TREE_VIEW(control("page_tree")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(pages, nullptr), 9);
+    // The controls show the window's settings.
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("fogspin"))), 0.5, 1e-6);
+    EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(control("grid_d"))), 7);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("fogspin")));
+    // A small molecule's model frame: the seven atom styles and five
+    // colourings, no water or ligand controls.
+    auto comboCount = [&](const char* key) {
+        return gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(control(key))), nullptr);
+    };
+    EXPECT_EQ(comboCount("ps0"), 7);
+    EXPECT_EQ(comboCount("cm0"), 5);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(control("watercheck0")));
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(control("0drawLigand")));
+
+    auto toggle = [&](const char* key, bool on) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control(key)), on);
+        test::Drain();
+    };
+    const struct {
+        const char* key;
+        std::function<bool()> applied;
+    } checks[] = {{"fogcheck", [&] { return w.fogOn; }},
+                  {"ifgrid", [&] { return w.showGrid; }},
+                  {"Perspective", [&] { return !w.orthographic; }},
+                  {"axescheck", [&] { return w.showInset == 0; }}};
+    toggle("axescheck", true);
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.key);
+        toggle(c.key, std::string(c.key) != "axescheck");
+        EXPECT_TRUE(c.applied());
+    }
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control("fogspin")));
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("fogspin")), 1.25);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("grid_d")), 12);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control("line_s")), 2);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("clipspin")), 0.4);
+    toggle("clipcheck", true);
+    EXPECT_NEAR(w.fogDensity, 1.25f, 1e-6);
+    EXPECT_EQ(w.gridDivisions, 12);
+    EXPECT_EQ(w.gridStipple, 257);
+    EXPECT_TRUE(w.clipOn);
+    EXPECT_NEAR(w.slabDepth, 0.4, 1e-6);
+    // The Advanced page: the browser command shown, the antialiasing
+    // controls, and line smoothing switched off.
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(control("ib"))), ViewerConfig.GetBrowserPath().c_str());
+    EXPECT_NE(control("msaa"), nullptr);
+    EXPECT_NE(control("nsamples"), nullptr);
+    toggle("smooth", true);
+    EXPECT_EQ(w.smoothLines, 0);
+    // The Bonds page: the radius factor, multiple bonds and the contact
+    // colours.
+    EXPECT_NEAR(gtk_range_get_value(GTK_RANGE(control("r_bonds"))), w.bondRadiusFactor, 1e-6);
+    gtk_range_set_value(GTK_RANGE(control("r_bonds")), 1.75);
+    const bool orders = w.showBondOrders;
+    toggle("multbondscheck", !orders);
+    EXPECT_NE(w.showBondOrders, orders);
+    GdkColor red{0, 65535, 0, 0};
+    gtk_color_button_set_color(GTK_COLOR_BUTTON(control("sccolor")), &red);
+    test::Drain();
+    EXPECT_NEAR(w.bondRadiusFactor, 1.75, 1e-6);
+    EXPECT_FLOAT_EQ(w.contactColour[0], 1.0f);
+    EXPECT_FLOAT_EQ(w.contactColour[1], 0.0f);
+    // The Atoms page: one radius slider per element of sucrose (H, C, O),
+    // a larger oxygen raising the scene's largest factor.
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(control("lab1"))), ElementNameText(1).c_str());
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(control("lab3"))), ElementNameText(8).c_str());
+    EXPECT_EQ(control("lab4"), nullptr);
+    gtk_range_set_value(GTK_RANGE(control("scale3")), 1.8);
+    test::Drain();
+    EXPECT_FLOAT_EQ(w.elementScale[7], 1.8f);
+    EXPECT_NEAR(w.maxElementScale, 1.8, 1e-6);
+
+    // Cancel: the opening's settings again, and the window gone.
+    auto sameAsOpening = [&] {
+        const DisplaySettings now = CaptureDisplaySettings(w);
+        EXPECT_EQ(now.fogOn, opening.fogOn);
+        EXPECT_FLOAT_EQ(now.fogDensity, opening.fogDensity);
+        EXPECT_EQ(now.showGrid, opening.showGrid);
+        EXPECT_EQ(now.gridDivisions, opening.gridDivisions);
+        EXPECT_EQ(now.gridStipple, opening.gridStipple);
+        EXPECT_EQ(now.orthographic, opening.orthographic);
+        EXPECT_EQ(now.clipOn, opening.clipOn);
+        EXPECT_DOUBLE_EQ(now.slabDepth, opening.slabDepth);
+        EXPECT_EQ(now.showInset, opening.showInset);
+        EXPECT_EQ(now.smoothLines, opening.smoothLines);
+        EXPECT_DOUBLE_EQ(now.bondRadiusFactor, opening.bondRadiusFactor);
+        EXPECT_EQ(now.showBondOrders, opening.showBondOrders);
+        EXPECT_EQ(now.contactColour, opening.contactColour);
+        EXPECT_EQ(now.elementScale, opening.elementScale);
+        EXPECT_DOUBLE_EQ(now.maxElementScale, opening.maxElementScale);
+    };
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    sameAsOpening();
+
+    // Defaults: the factory values, twice the same, the window open; then
+    // closing by the frame is a Cancel back to the opening.
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    toggle("fogcheck", true);
+    for (int twice = 0; twice < 2; ++twice) {
+        gtk_button_clicked(GTK_BUTTON(control("defaultsbutton")));
+        test::Drain();
+        EXPECT_EQ(PreferencesWindow(), dialog);
+        EXPECT_FALSE(w.fogOn);
+        EXPECT_FLOAT_EQ(w.fogDensity, 0.3f);
+        EXPECT_EQ(w.gridDivisions, 5);
+        EXPECT_EQ(w.gridStipple, 255);
+        EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control("fogcheck"))));
+        EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("fogspin"))), 0.3, 1e-6);
+    }
+    // "Polyhedra Properties" on the open window: its page, row and header.
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), dialog);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(control("nb"))), 4);
+    EXPECT_EQ(header(), "Polyhedra");
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    event->any.window = GDK_WINDOW(g_object_ref(dialog->window));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    sameAsOpening();
+
+    // The Polyhedra page: "No polyhedra in model" without styles; with one,
+    // its row edits the style at once and Cancel brings it back.
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(control("no_polyhedra"), nullptr);
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(control("no_polyhedra"))), "\n\nNo polyhedra in model\n\n");
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    PolyhedronStyle style;
+    style.group = 0;
+    style.transparency = 30;
+    ViewerModels[0].polyhedronStyles = {style};
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(control("nb"))), 4);
+    ASSERT_NE(control("visible0"), nullptr);
+    EXPECT_EQ(control("visible1"), nullptr);
+    toggle("visible0", false);
+    gtk_range_set_value(GTK_RANGE(control("Transparency0")), 70);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("line_width0")), 2.5);
+    test::Drain();
+    const PolyhedronStyle& edited = ViewerModels[0].polyhedronStyles[0];
+    EXPECT_FALSE(edited.fill);
+    EXPECT_EQ(edited.transparency, 70);
+    EXPECT_FLOAT_EQ(edited.edgeWidth, 2.5f);
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_TRUE(ViewerModels[0].polyhedronStyles[0].fill);
+    EXPECT_EQ(ViewerModels[0].polyhedronStyles[0].transparency, 30);
+
+    // OK keeps the changes and writes the settings line (line 11) anew.
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    toggle("fogcheck", !w.fogOn);
+    const bool fog = w.fogOn;
+    const auto savedWidth = ViewerConfig.width;
+    ViewerConfig.width = 777;
+    gtk_button_clicked(GTK_BUTTON(control("okbutton")));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    EXPECT_EQ(w.fogOn, fog);
+    ASSERT_FALSE(ViewerConfig.configFile.empty());
+    std::ifstream config(ViewerConfig.configFile);
+    std::string line;
+    for (int i = 0; i <= 11 && std::getline(config, line); ++i) {
+    }
+    EXPECT_EQ(line, ViewerConfig.SettingsLineText());
+    EXPECT_NE(line.find(" 777 "), std::string::npos) << line;
+    ViewerConfig.width = savedWidth;
+}
+
+// The Models page on a protein read from a PDB file: every plot style and
+// colouring offered, a residue style taken at once, the ligands drawn in a
+// style of their own, waters shown; Cancel brings the model's settings of
+// the opening back.
+TEST_F(ViewerWindowTest, PreferencesModelsPageChangesAProteinsDisplay) {
+    test::Watchdog dog(60000);
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    OpenAndWait("prefs-protein");
+    ImportRnaseIntoViewer();
+    ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.isMacromolecule);
+    ASSERT_GT(m.residueCount, 0);
+    const int style = m.style, ligandStyle = m.ligandStyle;
+    const bool waters = m.showWaters;
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](const std::string& key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str())); };
+    GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(control("modelname0")));
+    EXPECT_EQ(std::string(gtk_button_get_label(GTK_BUTTON(title))),
+              "Visualize Model n. 1: " + m.name.substr(m.name.find_last_of('/') + 1));
+    GtkTreeModel* styles = gtk_combo_box_get_model(GTK_COMBO_BOX(control("ps0")));
+    const int offered = gtk_tree_model_iter_n_children(styles, nullptr);
+    EXPECT_GE(offered, 11);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(control("cm0"))), nullptr), 9);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(control("watercheck0")));
+    // The combo shows the model's style by name.
+    gchar* shown = gtk_combo_box_get_active_text(GTK_COMBO_BOX(control("ps0")));
+    EXPECT_STREQ(shown, kStyleNames[style]);
+    g_free(shown);
+
+    // "Ribbons" (position 9 of the full list) and a ligand style.
+    for (int k = 0; k < offered; ++k) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(control("ps0")), k);
+        gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(control("ps0")));
+        const bool ribbons = std::string(text) == "Ribbons";
+        g_free(text);
+        if (ribbons) break;
+    }
+    test::Drain();
+    EXPECT_EQ(m.style, 9);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control("0drawLigand")));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control("0styleLigand")), 3);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("0drawLigand")), TRUE);
+    test::Drain();
+    EXPECT_EQ(m.ligandStyle, 4);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("watercheck0")), !waters);
+    test::Drain();
+    EXPECT_EQ(m.showWaters, !waters);
+    // An atom style makes the ligand check unusable and clears it.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(control("ps0")), 4);
+    test::Drain();
+    EXPECT_EQ(m.style, 4);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("0drawLigand")));
+    EXPECT_EQ(m.ligandStyle, -1);
+    RenderAndReadFrame(*ViewerGlWindow()); // draws in the new style
+
+    // The van der Waals surface: a coarse grid step, then a larger radius
+    // factor gives a larger surface; the same value again rebuilds
+    // nothing; the check button shows it.
+    auto extent = [] {
+        const SurfaceMesh& mesh = ModelSurfaces[0].mesh;
+        float low = 1e30f, high = -1e30f;
+        for (const auto& v : mesh.vertices) {
+            low = std::min(low, v[0]);
+            high = std::max(high, v[0]);
+        }
+        return high - low;
+    };
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(control("surfacetable0")));
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("surfacestep0")), 0.8);
+    test::Drain();
+    ASSERT_TRUE(ModelSurfaces[0].built);
+    EXPECT_FLOAT_EQ(ModelSurfaces[0].scale, 1.2f);
+    EXPECT_FLOAT_EQ(ModelSurfaces[0].step, 0.8f);
+    const float small = extent();
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("surfaceradius0")), 2.0);
+    test::Drain();
+    EXPECT_FLOAT_EQ(ModelSurfaces[0].scale, 2.0f);
+    const float large = extent();
+    EXPECT_GT(large, small + 0.5f);
+    ModelSurfaces[0].mesh.vertices.clear();
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("surfaceradius0")), 2.0);
+    test::Drain();
+    EXPECT_TRUE(ModelSurfaces[0].mesh.vertices.empty());
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("surfacecheck0")), TRUE);
+    test::Drain();
+    EXPECT_TRUE(m.surfaceShown);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control("surfacetable0")));
+
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_EQ(m.style, style);
+    EXPECT_EQ(m.ligandStyle, ligandStyle);
+    EXPECT_EQ(m.showWaters, waters);
+    EXPECT_FALSE(m.surfaceShown);
+}
+
+// The list export: the fixed-width layout of a table, the file name taken
+// from the chosen one, the column choice dialog, and the Bonds and Atoms
+// pages of sucrose written with the columns ticked.
+TEST_F(ViewerWindowTest, InformationDialogExportsTheShownPage) {
+    test::Watchdog dog(60000);
+    // Layout: a Distance of 1.5 with 5 decimals takes three blanks, 1.50000
+    // and two blanks; the float title stands over its value.
+    const std::vector<ListColumn> columns{{"Number", G_TYPE_INT, 0, true},
+                                          {"Atom 1", G_TYPE_STRING, 0, true},
+                                          {"Distance", G_TYPE_FLOAT, 5, true}};
+    std::vector<ListCell> cells(10);
+    cells[0].number = 7;
+    cells[1].text = "  C12 ";
+    cells[2].value = 1.5f;
+    std::ostringstream table;
+    WriteListTable(columns, cells, table);
+    EXPECT_EQ(table.str(), "Number      Atom 1       Distance   \n7           C12            1.50000  \n");
+    std::vector<ListColumn> none = columns;
+    for (ListColumn& c : none) c.chosen = false;
+    std::ostringstream empty;
+    WriteListTable(none, cells, empty);
+    EXPECT_EQ(empty.str(), "\n\n");
+    EXPECT_EQ(ExportFilePath("/data/run/", "bonds.old.txt"), "/data/run/bonds.txt");
+    EXPECT_EQ(ExportFilePath("/data/run/", "bonds"), "/data/run/bonds.txt");
+
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("export", atoms, bonds);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    gtk_action_activate(ViewerAction("List of Bonds"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+
+    // The column choice: one column unticked and confirmed; a cancel gives
+    // every column back.
+    const std::vector<std::string> titles{"Number", "Type", "Atom 1"};
+    std::vector<bool> flags(3, true);
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(d), "check1")), FALSE);
+            test::ClickButton(GTK_WIDGET(d), "OK");
+        });
+        EXPECT_TRUE(RunColumnChooser(titles, flags));
+        EXPECT_EQ(r.SeenTitle(), "Details selection");
+    }
+    EXPECT_EQ(flags, (std::vector<bool>{true, false, true}));
+    {
+        test::Responder r([](GtkWindow* d) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(d), "check0")), FALSE);
+            test::ClickButton(GTK_WIDGET(d), "Cancel");
+        });
+        EXPECT_FALSE(RunColumnChooser(titles, flags));
+    }
+    EXPECT_EQ(flags, (std::vector<bool>(3, true)));
+
+    // The Bonds page without its Type column: a title line and a line per
+    // bond with its number, atoms and length.
+    const std::string folder = g_get_home_dir();
+    const std::string bondsFile = ExportFilePath(folder + "/", "bonds.old.txt");
+    ASSERT_TRUE(WriteInfoPage(dialog, 2, {true, false, true, true, true, true, true}, bondsFile));
+    std::ifstream in(bondsFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), m.bonds.size() + 1);
+    EXPECT_EQ(lines[0].rfind("Number      Atom 1      Atom 2       Distance   Symm.Op1    Symm.Op2", 0), 0u) << lines[0];
+    for (std::size_t k : {std::size_t{0}, m.bonds.size() - 1}) {
+        SCOPED_TRACE(k);
+        const ViewerBond& b = m.bonds[k];
+        std::istringstream row(lines[k + 1]);
+        int number = 0;
+        std::string a1, a2;
+        float length = 0;
+        row >> number >> a1 >> a2 >> length;
+        EXPECT_EQ(number, static_cast<int>(k + 1));
+        EXPECT_EQ(a1, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomI - 1)].name));
+        EXPECT_EQ(a2, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomJ - 1)].name));
+        EXPECT_NEAR(length, b.length, 1e-5);
+    }
+    // The Atoms page never offers its hidden last column; the Structure
+    // page is the summary without colours.
+    const std::string atomsFile = folder + "/atoms.txt";
+    ASSERT_TRUE(WriteInfoPage(dialog, 1, std::vector<bool>(10, true), atomsFile));
+    std::ifstream atomsIn(atomsFile);
+    std::string title;
+    std::getline(atomsIn, title);
+    EXPECT_NE(title.find("Symm.Op"), std::string::npos) << title;
+    EXPECT_EQ(title.find(" z "), std::string::npos) << title;
+    const std::string summaryFile = folder + "/summary.txt";
+    ASSERT_TRUE(WriteInfoPage(dialog, 0, {}, summaryFile));
+    std::ifstream summaryIn(summaryFile);
+    std::stringstream summary;
+    summary << summaryIn.rdbuf();
+    EXPECT_EQ(summary.str().find("<span"), std::string::npos);
+    EXPECT_NE(summary.str().find("Atoms in model       " + std::to_string(m.atoms.size())), std::string::npos);
+    EXPECT_FALSE(WriteInfoPage(dialog, 2, {}, folder + "/no/such/folder/bonds.txt"));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+}
+
+// The sequence window of a protein read from a PDB file: one row of
+// letters per chain with a backbone, the file's residues in order with
+// waters and the sulphate left out (and shown as uncoloured X with "View not
+// Amino"), each letter coloured by its structure code; a click centres the
+// view on the residue's CA; FASTA and ruler-and-blocks texts of the same
+// letters.
+TEST_F(ViewerWindowTest, SequenceWindowShowsAndWritesTheChainsOfAPdbFile) {
+    test::Watchdog dog(60000);
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    GlWindow& w = OpenAndWait("sequence");
+    const std::string folder = ImportRnaseIntoViewer();
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.isMacromolecule);
+    // The letters the file gives, by the standard one-letter codes.
+    static const std::map<std::string, char> code = {
+        {"ALA", 'A'}, {"ARG", 'R'}, {"ASN", 'N'}, {"ASP", 'D'}, {"CYS", 'C'}, {"GLN", 'Q'}, {"GLU", 'E'},
+        {"GLY", 'G'}, {"HIS", 'H'}, {"ILE", 'I'}, {"LEU", 'L'}, {"LYS", 'K'}, {"MET", 'M'}, {"PHE", 'F'},
+        {"PRO", 'P'}, {"SER", 'S'}, {"THR", 'T'}, {"TRP", 'W'}, {"TYR", 'Y'}, {"VAL", 'V'}};
+    const std::vector<PdbChain> file = ReadPdbResidues(folder + "/rnase_model.pdb");
+    std::vector<std::pair<std::string, std::string>> expected; // chain, letters
+    for (const PdbChain& c : file) {
+        std::string letters;
+        for (const PdbResidue& r : c.residues)
+            if (code.count(r.name)) letters += code.at(r.name);
+        if (!letters.empty()) expected.emplace_back(c.name, letters);
+    }
+    ASSERT_EQ(expected.size(), 2u);
+
+    OpenSequenceWindow(0);
+    test::Drain();
+    GtkWidget* window = SequenceWindow();
+    ASSERT_NE(window, nullptr);
+    GtkWidget* chains = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "box2"));
+    auto rows = [&] {
+        std::vector<std::pair<std::string, std::vector<GtkWidget*>>> out;
+        GList* frames = gtk_container_get_children(GTK_CONTAINER(chains));
+        for (GList* f = frames; f; f = f->next) {
+            GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(f->data));
+            std::string name = title && GTK_IS_LABEL(title) ? gtk_label_get_text(GTK_LABEL(title)) : "";
+            GtkWidget* row = gtk_bin_get_child(GTK_BIN(f->data));
+            GList* boxes = gtk_container_get_children(GTK_CONTAINER(row));
+            std::vector<GtkWidget*> labels;
+            for (GList* b = boxes; b; b = b->next) labels.push_back(GTK_WIDGET(b->data));
+            g_list_free(boxes);
+            out.emplace_back(name, labels);
+        }
+        g_list_free(frames);
+        return out;
+    };
+    auto letterOf = [](GtkWidget* box) {
+        return std::string(gtk_label_get_text(GTK_LABEL(g_object_get_data(G_OBJECT(box), "label"))));
+    };
+    auto shown = rows();
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        SCOPED_TRACE(expected[c].first);
+        EXPECT_EQ(StripBlanks(shown[c].first), "Chain: " + expected[c].first);
+        std::string letters;
+        for (GtkWidget* box : shown[c].second) letters += letterOf(box);
+        EXPECT_EQ(letters, expected[c].second);
+    }
+    // Colours by the structure code: a helix residue red on white text.
+    const ViewerChain& chainA = m.chains[0];
+    std::size_t shownIndex = 0;
+    bool sawHelix = false;
+    for (const ViewerResidue& r : chainA.chainResidues) {
+        if (ResidueLetter(r, true) == "X") continue;
+        GtkWidget* box = shown[0].second[shownIndex++];
+        const int category = StructureCodeCategory(r.structureCode);
+        const GdkColor bg = gtk_widget_get_style(box)->bg[GTK_STATE_NORMAL];
+        GdkColor want;
+        ASSERT_TRUE(gdk_color_parse(category == 1 ? "red" : category == 2 ? "yellow" : category == 3 ? "blue" : "green", &want));
+        if (category >= 0 && category <= 3) EXPECT_TRUE(bg.red == want.red && bg.green == want.green && bg.blue == want.blue) << r.numberText;
+        sawHelix = sawHelix || category == 1;
+    }
+    EXPECT_TRUE(sawHelix);
+    // A click on the second letter of chain B centres its CA.
+    const ViewerResidue& b2 = m.chains[1].chainResidues[1];
+    int ca = -1;
+    for (int32_t a : b2.residueAtoms)
+        if (LabelAtomName(m.atomNames[static_cast<std::size_t>(a)]) == "CA") ca = a;
+    ASSERT_GE(ca, 0);
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->button.button = 1;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(shown[1].second[1], "button-press-event", press, &handled);
+    gdk_event_free(press);
+    EXPECT_TRUE(handled);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w.mapBoxCentre[k], m.atoms[static_cast<std::size_t>(ca)].frac[k], 1e-5);
+    // "View not Amino": the waters' chain too, every residue shown, the
+    // waters and the sulphate as X.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(window), "not_amino")), TRUE);
+    test::Drain();
+    shown = rows();
+    ASSERT_EQ(shown.size(), file.size());
+    EXPECT_EQ(shown[2].second.size(), file[2].residues.size());
+    EXPECT_EQ(letterOf(shown[2].second[0]), "X");
+    EXPECT_EQ(shown[0].second.size(), file[0].residues.size());
+
+    // The two text layouts.
+    std::ostringstream fasta, pir;
+    WriteFastaSequences(m, fasta);
+    WritePirSequences(m, pir);
+    std::string wantFasta;
+    for (const auto& [chain, letters] : expected) {
+        wantFasta += ">XXXX:" + chain + "|PDBID|CHAIN|SEQUENCE\n";
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            wantFasta += letters[k];
+            if ((k + 1) % 80 == 0) wantFasta += "\n";
+        }
+        wantFasta += "\n";
+    }
+    EXPECT_EQ(fasta.str(), wantFasta);
+    std::string all = expected[0].second + expected[1].second, wantPir = ">---------+----------+----------+----------+----------+\n\n";
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        wantPir += all[k];
+        if ((k + 1) % 10 == 0) wantPir += " ";
+        if ((k + 1) % 50 == 0) wantPir += "\n";
+    }
+    wantPir += "*\n";
+    EXPECT_EQ(pir.str(), wantPir);
+    // The identifier of a HEADER line ending in one, else XXXX.
+    const std::string header = std::string(g_get_home_dir()) + "/header.pdb";
+    const struct {
+        const char* text;
+        const char* id;
+    } ids[] = {{"HEADER    HYDROLASE                               01-JAN-00   7RSA\nATOM\n", "7RSA"},
+               {"HEADER    HYDROLASE 01-JAN-00   7RSA    \n", "XXXX"},
+               {"REMARK none\n", "XXXX"}};
+    for (const auto& c : ids) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(header) << c.text;
+        EXPECT_EQ(ReadPdbId(header), c.id);
+    }
+    EXPECT_EQ(ReadPdbId(header + ".missing"), "XXXX");
+    // Closing by the frame forgets the window.
+    gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+    test::Drain();
+    EXPECT_EQ(SequenceWindow(), nullptr);
+}
+
+// A file chooser may move the working directory: the viewer's choosers
+// come back to the one they started in.
+TEST_F(ViewerWindowTest, WorkingDirectoryComesBackAfterAChooser) {
+    const std::string start = g_get_home_dir(), elsewhere = start + "/elsewhere";
+    g_mkdir_with_parents(elsewhere.c_str(), 0700);
+    gchar* before = g_get_current_dir();
+    ASSERT_EQ(g_chdir(start.c_str()), 0);
+    {
+        KeepWorkingDirectory keep;
+        ASSERT_EQ(g_chdir(elsewhere.c_str()), 0);
+    }
+    gchar* now = g_get_current_dir();
+    gchar* expected = realpath(start.c_str(), nullptr);
+    EXPECT_STREQ(now, expected);
+    free(expected);
+    g_free(now);
+    g_chdir(before);
+    g_free(before);
+}
+
+// The bond and angle editors on sucrose: a length typed into a bond row is
+// reached by moving atoms and every row shows its new length; Cancel brings
+// every atom back; an angle typed and accepted stays.
+TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    GlWindow& w = ShowSucrose("editors", atoms, bonds);
+    test::Drain();
+    const AtomArray original = ViewerModelSlots(1).Atoms;
+    auto position = [](const AtomRecord& a) { return std::array<float, 3>{a.X, a.Y, a.Z}; };
+    auto slotLength = [&](const BondRecord& b) {
+        const AtomArray& now = ViewerModelSlots(1).Atoms;
+        return CellDistance(w.cell, position(now[static_cast<std::size_t>(b.Atom1 - 1)]),
+                            position(now[static_cast<std::size_t>(b.Atom2 - 1)]));
+    };
+    // Types a value into a row's value column as the cell editor does.
+    auto typeInto = [](GtkWidget* table, int row, int column, const char* text) {
+        GtkTreeViewColumn* c = gtk_tree_view_get_column(GTK_TREE_VIEW(table), column);
+        auto* renderer = static_cast<GtkCellRenderer*>(g_object_get_data(G_OBJECT(c), "renderer"));
+        GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(table)), p);
+        gchar* path = gtk_tree_path_to_string(p);
+        g_signal_emit_by_name(renderer, "edited", path, text);
+        g_free(path);
+        gtk_tree_path_free(p);
+        test::Drain();
+    };
+
+    gtk_action_activate(ViewerAction("Bond Properties"));
+    test::Drain();
+    GtkWidget* bondEditor = BondEditorWindow();
+    ASSERT_NE(bondEditor, nullptr);
+    GtkWidget* conn = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bondEditor), "conn"));
+    GtkTreeModel* rows = gtk_tree_view_get_model(GTK_TREE_VIEW(conn));
+    const BondArray& slotBonds = ViewerModelSlots(1).Bonds;
+    ASSERT_EQ(gtk_tree_model_iter_n_children(rows, nullptr), static_cast<int>(slotBonds.size()));
+    typeInto(conn, 2, 4, "1.600");
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(bondEditor), "whichBond")), 2);
+    EXPECT_NEAR(slotLength(slotBonds[2]), 1.6, 1e-3);
+    int k = 0;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(rows, &it); ok; ok = gtk_tree_model_iter_next(rows, &it), ++k) {
+        gfloat length = 0;
+        gtk_tree_model_get(rows, &it, 4, &length, -1);
+        EXPECT_NEAR(length, slotLength(slotBonds[static_cast<std::size_t>(k)]), 1e-4) << k;
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < original.size(); ++i) moved = moved || !(ViewerModelSlots(1).Atoms[i] == original[i]);
+    EXPECT_TRUE(moved);
+    gtk_dialog_response(GTK_DIALOG(bondEditor), 3); // Cancel
+    test::Drain();
+    EXPECT_EQ(BondEditorWindow(), nullptr);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        EXPECT_FLOAT_EQ(ViewerModelSlots(1).Atoms[i].X, original[i].X) << i;
+        EXPECT_FLOAT_EQ(ViewerModelSlots(1).Atoms[i].Y, original[i].Y) << i;
+        EXPECT_FLOAT_EQ(ViewerModelSlots(1).Atoms[i].Z, original[i].Z) << i;
+    }
+
+    gtk_action_activate(ViewerAction("Angle Properties"));
+    test::Drain();
+    GtkWidget* angleEditor = AngleEditorWindow();
+    ASSERT_NE(angleEditor, nullptr);
+    GtkWidget* angleb = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(angleEditor), "angleb"));
+    AngleArray expected;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, expected);
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(angleb)), nullptr),
+              static_cast<int>(expected.size()));
+    typeInto(angleb, 0, 5, "100.0");
+    AngleArray after;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, after);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NEAR(after[0].Angle, 100.0, 0.05);
+    gtk_dialog_response(GTK_DIALOG(angleEditor), 1); // OK keeps it
+    test::Drain();
+    EXPECT_EQ(AngleEditorWindow(), nullptr);
+    AngleArray kept;
+    BuildBondAngleList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, kept);
+    EXPECT_NEAR(kept[0].Angle, 100.0, 0.05);
+
+    // Torsions: a typed angle turns the group beyond an open-chain central
+    // bond (ring bonds cannot turn); Cancel brings the atoms back.
+    const AtomArray beforeTorsions = ViewerModelSlots(1).Atoms;
+    gtk_action_activate(ViewerAction("Torsion Properties"));
+    test::Drain();
+    GtkWidget* torsionEditor = TorsionEditorWindow();
+    ASSERT_NE(torsionEditor, nullptr);
+    GtkWidget* torsionTable = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(torsionEditor), "torsions"));
+    TorsionArray listed;
+    BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, listed);
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(torsionTable)), nullptr),
+              static_cast<int>(listed.size()));
+    // Picking a row selects the torsion's four atoms and three bonds.
+    GtkTreePath* firstTorsion = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(torsionTable)), firstTorsion);
+    gtk_tree_path_free(firstTorsion);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[0].selectedAtoms.size(), 4u);
+    EXPECT_EQ(ViewerModels[0].selectedBonds.size(), 3u);
+    bool turned = false;
+    for (int row = 0; row < static_cast<int>(listed.size()) && !turned; ++row) {
+        typeInto(torsionTable, row, 6, "60.0");
+        TorsionArray now;
+        BuildTorsionList(ViewerModelSlots(1).Bonds, ViewerModelSlots(1).Atoms, now);
+        turned = std::fabs(now[static_cast<std::size_t>(row)].Angle - 60.0f) < 0.1f;
+    }
+    EXPECT_TRUE(turned);
+    gtk_dialog_response(GTK_DIALOG(torsionEditor), 3);
+    test::Drain();
+    EXPECT_EQ(TorsionEditorWindow(), nullptr);
+    for (std::size_t i = 0; i < beforeTorsions.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == beforeTorsions[i]) << i;
+}
+
+// The atom editor on sucrose: a typed coordinate moves that atom alone
+// (its displacement tensor kept), Delete takes the atom out and renumbers
+// the rows, Add and a typed label make a new atom at the origin, and
+// Cancel puts every atom back.
+TEST_F(ViewerWindowTest, AtomEditorEditsAddsDeletesAndCancels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("atom-editor", atoms, bonds);
+    test::Drain();
+    const AtomArray original = ViewerModelSlots(1).Atoms;
+    gtk_action_activate(ViewerAction("Atom Properties"));
+    test::Drain();
+    GtkWidget* dialog = AtomEditorWindow();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* table = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "atoms"));
+    GtkTreeModel* rows = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(rows, nullptr), static_cast<int>(original.size()));
+    auto cellText = [&](int row, int column) {
+        GtkTreeIter it;
+        gchar* text = nullptr;
+        if (gtk_tree_model_iter_nth_child(rows, &it, nullptr, row)) gtk_tree_model_get(rows, &it, column, &text, -1);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    EXPECT_EQ(cellText(0, 1), StripBlanks(original[0].Label));
+    auto typeInto = [&](int row, int column, const char* text) {
+        GtkTreeViewColumn* c = gtk_tree_view_get_column(GTK_TREE_VIEW(table), column);
+        auto* renderer = static_cast<GtkCellRenderer*>(g_object_get_data(G_OBJECT(c), "renderer"));
+        gchar* path = g_strdup_printf("%d", row);
+        g_signal_emit_by_name(renderer, "edited", path, text);
+        g_free(path);
+        test::Drain();
+    };
+    typeInto(0, 4, "0.25");
+    const AtomArray& now = ViewerModelSlots(1).Atoms;
+    EXPECT_FLOAT_EQ(now[0].X, 0.25f);
+    EXPECT_EQ(now[0].Uaniso, original[0].Uaniso);
+    EXPECT_EQ(now[0].Biso, original[0].Biso);
+    EXPECT_EQ(now[0].SpeciesCode, original[0].SpeciesCode);
+    for (std::size_t i = 1; i < original.size(); ++i) EXPECT_TRUE(now[i] == original[i]) << i;
+
+    // Delete row 3: the atom goes, the rows stay numbered without a gap.
+    GtkTreePath* third = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(table)), third);
+    gtk_tree_path_free(third);
+    test::Drain();
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "delete_b"))));
+    DeletePickedAtomRow(dialog);
+    test::Drain();
+    ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size() - 1);
+    EXPECT_EQ(ViewerModelSlots(1).Atoms[2].Label, original[3].Label);
+    int expectedNumber = 1;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(rows, &it); ok; ok = gtk_tree_model_iter_next(rows, &it), ++expectedNumber) {
+        gint number = 0;
+        gtk_tree_model_get(rows, &it, 0, &number, -1);
+        EXPECT_EQ(number, expectedNumber);
+    }
+    // Add, then a label: a new atom at the origin with B 1 and occupancy 1.
+    AddAtomRow(dialog);
+    test::Drain();
+    // The new row's label cell is being edited: type into it and finish.
+    auto* editable = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(rows), "celleditable"));
+    if (editable && GTK_IS_ENTRY(editable) && g_object_get_data(G_OBJECT(rows), "insospeso")) {
+        gtk_entry_set_text(GTK_ENTRY(editable), "O99");
+        gtk_cell_editable_editing_done(GTK_CELL_EDITABLE(editable));
+        test::Drain();
+    } else {
+        typeInto(gtk_tree_model_iter_n_children(rows, nullptr) - 1, 1, "O99");
+    }
+    ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size());
+    const AtomRecord& added = ViewerModelSlots(1).Atoms.back();
+    EXPECT_EQ(StripBlanks(added.Label), "O99");
+    EXPECT_FLOAT_EQ(added.X, 0.0f);
+    EXPECT_FLOAT_EQ(added.Biso, 1.0f);
+    EXPECT_FLOAT_EQ(added.Occupancy, 1.0f);
+
+    gtk_dialog_response(GTK_DIALOG(dialog), 3); // Cancel
+    test::Drain();
+    EXPECT_EQ(AtomEditorWindow(), nullptr);
+    ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size());
+    for (std::size_t i = 0; i < original.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == original[i]) << i;
+}
+
+// Two models: the information dialog offers both by file name; picking
+// the second shows its chains, picking the first again its flat table.
+TEST_F(ViewerWindowTest, InformationDialogSwitchesBetweenModels) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("two-models", atoms, bonds);
+    test::Drain();
+    ModelTransfer protein = RnaseTransfer();
+    protein.Model = 2;
+    protein.ModelCount = 2;
+    LoadModelFromCore(protein);
+    test::Drain();
+    ASSERT_EQ(ViewerGlWindow()->modelCount, 2);
+    ViewerModels[1].name = "/data/rnase_a1_30.pdb";
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    GtkWidget* combo = child("model_combo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)), nullptr), 2);
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), 1);
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
+    test::Drain();
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), 2);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "rnase_a1_30.pdb");
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("Chains"))), nullptr),
+              static_cast<int>(ViewerModels[1].chains.size()));
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 0);
+    test::Drain();
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(child("frame_PDB")));
+    EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(child("atoms"))), nullptr),
+              static_cast<int>(ViewerModels[0].atoms.size()));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
 }
 
 } // namespace
