@@ -4,6 +4,8 @@
 
 #include "ImportTestSupport.h"
 #include "core/data/Atomi.h"
+#include "core/data/KeptModel.h"
+#include "core/data/ZubiModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/model/BondDistanceTable.h"
@@ -385,6 +387,41 @@ TEST_F(DisplayListTest, DrawingBondsRebuiltFromTheModelBondList) {
     EXPECT_EQ(Molcom.McRadius(1), 0.22f);
     EXPECT_EQ(Molcom.McOrder(5), 5);
     Atomi.AtCode(static_cast<std::size_t>(noSpecies)) = savedCode;
+}
+
+// Without model records a filling display shows the kept model; an empty
+// kept model, a plain refill (mode 0) or a model with records keeps the
+// atoms as they stand.
+TEST_F(DisplayListTest, WithoutModelRecordsTheKeptModelIsShown) {
+    const float keptX = Atomi.AtPosition(1, 1);
+    int32_t value = 0;
+    SaveModelFigures(1, value); // all 45 atoms kept
+    const auto working = [&] {
+        AtomCounts.AtomCount = 10;
+        Atomi.AtPosition(1, 1) = keptX + 0.25f;
+    };
+    struct Case {
+        const char* what;
+        bool records;
+        int32_t kept, mode, shown;
+        bool movedBack;
+    } const cases[] = {
+        {"model records", true, 45, 1, 10, false}, // first: the cases after it free the records
+        {"kept model restored", false, 45, 1, 45, true},
+        {"plain refill", false, 45, 0, 10, false},
+        {"empty kept model", false, 0, 1, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.records) AllocZubiModel(2);
+        Display2D.KeepPosition = 1; // no centring: positions as they come
+        KeptModel.Kept.Count = c.kept;
+        working();
+        FillDisplayList(c.mode);
+        EXPECT_EQ(AtomCounts.AtomCount, c.shown);
+        EXPECT_EQ(Display2D.DisplayAtomCount, c.shown);
+        EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), c.movedBack ? keptX : keptX + 0.25f);
+    }
 }
 
 // The next display of the model starts the contour settings on the box of
