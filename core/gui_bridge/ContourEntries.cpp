@@ -1,6 +1,7 @@
 #include "core/gui_bridge/ContourEntries.h"
 
 #include "core/data/ReflectionBlocks.h"
+#include "core/model/ModelDisplayStart.h"
 #include "core/run/RunMessages.h"
 
 namespace vek {
@@ -47,6 +48,24 @@ void SetContourLevels(const std::array<int, 5>& on, const std::array<int, 5>& va
 void LeaveContourMode() {
     ContourState.MapMode = 0;
     if (ContourEntries.Leave) ContourEntries.Leave();
+}
+
+void InstallContourStart() {
+    ModelDisplayServices.StartContourSettings = [](const ContourStartValues& v) {
+        auto& c = ContourState;
+        if (v.SectionAxis >= 1 && v.SectionAxis <= 3) c.Axis = v.SectionAxis;
+        c.First = v.FirstSection;
+        c.Last = v.LastSection;
+        c.Grid = v.GridOn;
+        c.LevelOn = v.SlotOn;
+        for (std::size_t i = 0; i < c.LevelValue.size(); ++i) c.LevelValue[i] = v.Levels[i];
+        c.LevelColour = v.SlotColour;
+        c.LimitsKind = v.WhicLimit;
+        c.BoxCentre = v.BoxCentre;
+        c.BoxSize = v.BoxSize;
+        c.Cells = v.CellCount;
+        c.StartCell = v.FirstCell;
+    };
 }
 
 } // namespace vek

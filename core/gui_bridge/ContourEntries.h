@@ -44,4 +44,10 @@ void ApplyContourLimits();
 void SetContourLevels(const std::array<int, 5>& on, const std::array<int, 5>& values, const std::array<int, 5>& colours);
 void LeaveContourMode();
 
+// Installs the hand-over through which every new model display gives the
+// contour settings their starting values (levels 0 with slot 3 on, slot
+// colours, section axis and box of the model, one cell from cell 0, grid
+// off, the asymmetric-unit limits rule).
+void InstallContourStart();
+
 } // namespace vek

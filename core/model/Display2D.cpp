@@ -14,6 +14,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/model/ModelDisplayStart.h"
 #include "core/util/Gateway.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
@@ -619,6 +620,9 @@ void InitModelDisplay() {
     d.ExcludedTailCount = 0;
     d.PackCells = {1, 1, 1};
     d.PackedDisplay = 0;
+    // The contour settings start again from the new display: levels,
+    // slots in the palette's colours, the world box and its thinnest axis.
+    if (ModelDisplayServices.StartContourSettings) ModelDisplayServices.StartContourSettings(ModelDisplayContourStart());
     SendSpeciesLegend();
     if (!Molcom.Exists()) AllocMolcom(1);
     if (Molcom.McOrder.allocated())

@@ -328,7 +328,8 @@ void SendSpeciesLegend();
 // check (singular, not positive definite, r.m.s. displacement above 2 Å)
 // is reported, drawn from its B and made isotropic in the model. A mode of
 // 1 or more writes a moved or isotropic model back into the current
-// model record.
+// model record; without model records it first makes the kept model the
+// working one (SaveModelFigures mode 2) when the kept model holds atoms.
 void FillDisplayList(int32_t mode);
 // With TraceMode 1 the display list first makes the pending trace points
 // atoms n+1.. of the model (species 1, B 3, height 100, site factor 1) and

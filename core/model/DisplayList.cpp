@@ -4,6 +4,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
+#include "core/data/KeptModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/data/ZubiModel.h"
@@ -288,6 +289,12 @@ void FillDisplayList(int32_t mode) {
     d.BondCapacity = Molcom.MolcomCapacity2;
     d.EllipsoidProbability = 0.5f;
     const bool records = ModelRecordsExist();
+    // 2. Without model records the model shown is the kept one, as long as
+    // it holds atoms: an empty kept model leaves the working atoms alone.
+    if (mode >= 1 && !records && Atomi.Exists() && KeptModel.Kept.Count >= 1) {
+        int32_t value = 0;
+        SaveModelFigures(2, value);
+    }
     // 3-4. Centring and its write-back.
     if (const int32_t shown = ModelAtomCountShown(); d.KeepPosition == 0 && shown >= 1) {
         for (int32_t i = 1; i <= shown; ++i)

@@ -13,6 +13,7 @@
 #include "core/data/WorkSetsPhasing.h"
 #include "core/data/ZubiModel.h"
 #include "core/fourier/RestraintMarks.h"
+#include "core/gui_bridge/ContourEntries.h"
 #include "core/gui_bridge/PickEntries2D.h"
 #include "core/gui_bridge/ProjectActions.h"
 #include "core/maps/FftBox.h"
@@ -335,6 +336,7 @@ int CoreMainProgram() {
     InstallModelExportServices();
     InstallPickOperations2D();
     InstallReferenceComparisonHooks();
+    InstallContourStart();
     // The model records and their bond tables start empty and are sized
     // by this run's atoms, as in a fresh process: records kept from an
     // earlier run in the same process hold room for that run's atoms only.

@@ -4,15 +4,19 @@
 
 #include "ImportTestSupport.h"
 #include "core/data/Atomi.h"
+#include "core/data/KeptModel.h"
+#include "core/data/ZubiModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/model/BondDistanceTable.h"
+#include "core/model/ModelDisplayStart.h"
 #include "core/model/ModelRecords.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vek {
 namespace {
@@ -383,6 +387,69 @@ TEST_F(DisplayListTest, DrawingBondsRebuiltFromTheModelBondList) {
     EXPECT_EQ(Molcom.McRadius(1), 0.22f);
     EXPECT_EQ(Molcom.McOrder(5), 5);
     Atomi.AtCode(static_cast<std::size_t>(noSpecies)) = savedCode;
+}
+
+// Without model records a filling display shows the kept model; an empty
+// kept model, a plain refill (mode 0) or a model with records keeps the
+// atoms as they stand.
+TEST_F(DisplayListTest, WithoutModelRecordsTheKeptModelIsShown) {
+    const float keptX = Atomi.AtPosition(1, 1);
+    int32_t value = 0;
+    SaveModelFigures(1, value); // all 45 atoms kept
+    const auto working = [&] {
+        AtomCounts.AtomCount = 10;
+        Atomi.AtPosition(1, 1) = keptX + 0.25f;
+    };
+    struct Case {
+        const char* what;
+        bool records;
+        int32_t kept, mode, shown;
+        bool movedBack;
+    } const cases[] = {
+        {"model records", true, 45, 1, 10, false}, // first: the cases after it free the records
+        {"kept model restored", false, 45, 1, 45, true},
+        {"plain refill", false, 45, 0, 10, false},
+        {"empty kept model", false, 0, 1, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.records) AllocZubiModel(2);
+        Display2D.KeepPosition = 1; // no centring: positions as they come
+        KeptModel.Kept.Count = c.kept;
+        working();
+        FillDisplayList(c.mode);
+        EXPECT_EQ(AtomCounts.AtomCount, c.shown);
+        EXPECT_EQ(Display2D.DisplayAtomCount, c.shown);
+        EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), c.movedBack ? keptX : keptX + 0.25f);
+    }
+}
+
+// The next display of the model starts the contour settings on the box of
+// the atoms the display list placed, sectioned across its thinnest side.
+TEST_F(DisplayListTest, NextDisplayStartsTheContourBoxOnTheModel) {
+    FillDisplayList(0);
+    const int32_t n = Display2D.DisplayAtomCount;
+    ASSERT_EQ(n, 45);
+    std::array<float, 3> lo{99, 99, 99}, hi{-99, -99, -99};
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i)
+        for (std::size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], Atomi.AtPosition(k + 1, i));
+            hi[k] = std::max(hi[k], Atomi.AtPosition(k + 1, i));
+        }
+    std::optional<ContourStartValues> handed;
+    ModelDisplayServices.StartContourSettings = [&](const ContourStartValues& v) { handed = v; };
+    InitModelDisplay();
+    ModelDisplayServices.Reset();
+    ASSERT_TRUE(handed.has_value());
+    int axis = 1;
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(handed->Limits[2 * k], lo[k]);
+        EXPECT_FLOAT_EQ(handed->Limits[2 * k + 1], hi[k]);
+        EXPECT_NEAR(handed->BoxCentre[k], (lo[k] + hi[k]) / 2, 1e-6f);
+        const auto side = [&](std::size_t j) { return CrystalData.cell(static_cast<int>(j) + 1) * (hi[j] - lo[j]); };
+        if (side(k) < side(static_cast<std::size_t>(axis - 1))) axis = static_cast<int>(k) + 1;
+    }
+    EXPECT_EQ(handed->SectionAxis, axis);
 }
 
 } // namespace
