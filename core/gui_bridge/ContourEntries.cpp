@@ -2,6 +2,7 @@
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/model/ModelDisplayStart.h"
+#include "core/plot/ContourMap.h"
 #include "core/run/RunMessages.h"
 
 namespace vek {
@@ -65,6 +66,29 @@ void InstallContourStart() {
         c.BoxSize = v.BoxSize;
         c.Cells = v.CellCount;
         c.StartCell = v.FirstCell;
+        // The contour map's own settings take the same starting values; the
+        // map of an earlier view is no longer the one shown.
+        auto& s = ContourSettings;
+        s.LevelCount = v.LevelCount;
+        s.SlotCount = v.SlotCount;
+        s.SlotOn = v.SlotOn;
+        for (std::size_t i = 0; i < s.Levels.size() && i < v.Levels.size(); ++i) s.Levels[i] = v.Levels[i];
+        s.SlotColour = v.SlotColour;
+        s.ContourPointCount = v.ContourPointCount;
+        if (v.SectionAxis >= 1 && v.SectionAxis <= 3) s.SectionAxis = v.SectionAxis;
+        s.FirstSection = v.FirstSection;
+        s.LastSection = v.LastSection;
+        s.Limits = v.Limits;
+        s.BoxCentre = v.BoxCentre;
+        s.BoxSize = v.BoxSize;
+        s.ModelMode = v.ModelMode;
+        s.GridOn = v.GridOn;
+        s.WhicLimit = v.WhicLimit;
+        s.DisplayOriented = v.DisplayOriented;
+        s.CellCount = v.CellCount;
+        s.FirstCell = v.FirstCell;
+        s.IsoLineCapacity = s.PointListSize - v.OutlineRoom;
+        ContourOutline.ContourMapReady = v.ContourMapReady;
     };
 }
 

@@ -5,6 +5,7 @@
 #include "core/gui_bridge/ContourEntries.h"
 #include "core/model/Display2D.h"
 #include "core/model/ModelDisplayStart.h"
+#include "core/plot/ContourMap.h"
 #include "core/util/Gateway.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ protected:
     void SetUp() override {
         Display2D.Reset();
         ContourState.Reset();
+        ContourSettings.Reset();
+        ContourOutline.Reset();
         ModelDisplayServices.Reset();
         savedGui_ = GuiState;
         AllocMolcom(1);
@@ -27,6 +30,8 @@ protected:
     void TearDown() override {
         ModelDisplayServices.Reset();
         ContourState.Reset();
+        ContourSettings.Reset();
+        ContourOutline.Reset();
         Display2D.Reset();
         GuiState = savedGui_;
     }
@@ -45,6 +50,16 @@ protected:
         c.BoxSize = {5, 5, 5};
         c.Cells = {3, 2, 3};
         c.StartCell = {-1, 0, -1};
+        auto& s = ContourSettings;
+        s.SectionAxis = 1;
+        s.FirstSection = 3;
+        s.SlotOn = {1, 1, 1, 1, 1};
+        s.Levels[0] = 2.5f;
+        s.GridOn = 1;
+        s.WhicLimit = 3;
+        s.DisplayOriented = 1;
+        s.IsoLineCapacity = 10;
+        ContourOutline.ContourMapReady = 1;
     }
     GuiStateBlock savedGui_{};
 };
@@ -73,6 +88,20 @@ TEST_F(ContourStartTest, DisplayInitialisedAfterTheSettingsChangedTakesTheStartV
     EXPECT_FLOAT_EQ(c.BoxSize[2], 1.0f);
     EXPECT_EQ(c.Cells, (std::array<int, 3>{1, 1, 1}));
     EXPECT_EQ(c.StartCell, (std::array<int, 3>{0, 0, 0}));
+    // The contour map's own settings start from the same values, and the
+    // map of the earlier view is no longer ready.
+    const auto& s = ContourSettings;
+    EXPECT_EQ(s.SectionAxis, 2);
+    EXPECT_EQ(s.FirstSection, 0);
+    EXPECT_EQ(s.SlotOn, (std::array<int32_t, ContourSlotMax>{0, 0, 1, 0, 0}));
+    EXPECT_EQ(s.Levels[0], 0.0f);
+    EXPECT_EQ(s.SlotColour, (std::array<int32_t, ContourSlotMax>{24, 25, 26, 27, 28}));
+    EXPECT_EQ(s.GridOn, 0);
+    EXPECT_EQ(s.WhicLimit, 1);
+    EXPECT_EQ(s.DisplayOriented, 0);
+    EXPECT_FLOAT_EQ(s.BoxSize[1], 0.1f);
+    EXPECT_EQ(s.IsoLineCapacity, ContourPointListSize - ContourOutlineRoom);
+    EXPECT_EQ(ContourOutline.ContourMapReady, 0);
 }
 
 TEST_F(ContourStartTest, NoSideBelow9999AngstromKeepsTheSectionAxis) {
