@@ -3,6 +3,8 @@
 #include "core/anneal/AnnealDirectives.h"
 #include "core/anneal/AnnealDriver.h"
 #include "core/anneal/AntiBump.h"
+#include "core/anneal/CloseAtoms.h"
+#include "core/model/AtomTables.h"
 #include "core/reflections/CellContent.h"
 #include "core/gui_bridge/ViewPan.h"
 #include "core/model/Display2D.h"
@@ -475,13 +477,18 @@ void KeepSaSolution(int n) {
     if (n < 1 || n > static_cast<int>(Solutions.size())) return;
     GuiState.SymmetryToggle = 0;
     SolutionToModel(Solutions[static_cast<std::size_t>(n - 1)]);
-    WriteListing("");
-    WriteListing(" Structure solution");
-    const auto& A = Atomi;
-    for (std::size_t i = 1; i <= Solutions[static_cast<std::size_t>(n - 1)].Atoms.size(); ++i)
-        WriteListing(" " + std::string(Trimmed(A.AtLabel.Get(i))) + FormatF(A.AtPosition(1, i), 10, 5) +
-                     FormatF(A.AtPosition(2, i), 10, 5) + FormatF(A.AtPosition(3, i), 10, 5) +
-                     FormatF(A.AtBiso.allocated() ? A.AtBiso(i) : 0.0f, 8, 2));
+    // The kept structure on the listing with the atoms that sit too close.
+    WriteListing(" Solution n. " + std::to_string(n) + " was selected using Solutions menu");
+    AtomArray atoms;
+    BondArray bonds;
+    PackSharedAtomsWithBonds(atoms, bonds);
+    const std::string title = "Structure solution";
+    AtomTableOptions options;
+    options.Title = &title;
+    PrintAtomTable(atoms, options);
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, MaximumShift);
+    ReportCloseAtoms(problem);
     RedrawModel();
 }
 

@@ -314,3 +314,42 @@ TEST_F(AnnealDirectives, ADirectivesFileRunAnnealsTheDisplacedGlucoseHalfBack) {
 
 } // namespace
 } // namespace vek
+
+#include "core/anneal/CloseAtoms.h"
+
+namespace vek {
+namespace {
+
+TEST(CloseAtoms, PairsOfOneSpeciesOnOrNextToEachOtherOrTheirImages) {
+    AnnealProblem p;
+    p.Orth = Mat3f::FromRows(10, 0, 0, 0, 10, 0, 0, 0, 10);
+    AnnealOperator twoFold;
+    twoFold.R = Mat3f::FromRows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
+    twoFold.T = Vec3f(0, 0.5f, 0);
+    p.Operators = {AnnealOperator{}, twoFold};
+    const auto atom = [](const char* label, int32_t z, float x, float y, float zz) {
+        AnnealAtom a;
+        a.Label = label, a.AtomicNumber = z, a.Position = Vec3f(x, y, zz);
+        return a;
+    };
+    p.Atoms = {atom("C1", 6, 0.1f, 0.1f, 0.1f), atom("C2", 6, 0.15f, 0.1f, 0.1f), atom("O1", 8, 0.1f, 0.1f, 0.1f),
+               atom("C3", 6, 0.5f, 0.5f, 0.5f), atom("C4", 6, 0.611f, 0.5f, 0.5f),
+               // Across the cell edge from C1's two-fold image (-0.1, 0.6, -0.1).
+               atom("C5", 6, 0.9f, 0.6f, 0.9f), atom("C6", 6, 0.3f, 0.3f, 0.3f)};
+    // O1 sits on C1 but is another species; C2 is also 0.5 Å from C5's image.
+    const auto lines = CloseAtomLines(p);
+    const std::vector<std::string> expected = {
+        " WARNING: Atoms C1 and C2 are in the same position",
+        " WARNING: Atoms C1 and C5 are in the same position",
+        " WARNING: Atoms C2 and C5 are in the same position",
+        " WARNING: Critical distance between C3 and C4 (d=1.110)",
+        " The following atoms could be removed: C2,C4,C5",
+    };
+    EXPECT_EQ(lines, expected);
+    // Nothing close: no lines.
+    p.Atoms = {atom("C1", 6, 0.1f, 0.1f, 0.1f), atom("C2", 6, 0.3f, 0.1f, 0.1f)};
+    EXPECT_TRUE(CloseAtomLines(p).empty());
+}
+
+} // namespace
+} // namespace vek
