@@ -295,12 +295,6 @@ TEST_F(AnnealDirectives, ADirectivesFileRunAnnealsTheDisplacedGlucoseHalfBack) {
     ASSERT_EQ(ReadAnnealDirectivesFile(path, problem, job, state, error), 0) << error;
     ASSERT_EQ(problem.Groups.size(), 2u);
     ASSERT_EQ(job.Runs, 1);
-    // The run keeps a narrow box about the start.
-    auto& g = problem.Groups[0];
-    Vec3f start(0, 0, 0);
-    for (int32_t i : g.atomIndex) start = start + problem.StartingAtoms[static_cast<std::size_t>(i - 1)].Position;
-    start = start * (1.0f / static_cast<float>(g.atomIndex.size()));
-    g.lowerLimit = start - Vec3f(0.1f, 0.1f, 0.1f), g.upperLimit = start + Vec3f(0.1f, 0.1f, 0.1f);
     ASSERT_EQ(RunAnnealJob(problem, job), 0);
     const float after = RmsDeviation(problem, truth);
     EXPECT_LT(after, 0.1f) << "from " << before;
