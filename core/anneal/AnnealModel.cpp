@@ -1,4 +1,5 @@
 #include "core/anneal/AnnealModel.h"
+#include "core/anneal/AnnealRestraints.h"
 #include "core/anneal/AntiBump.h"
 
 #include "core/crystal/SymmetryData.h"
@@ -325,6 +326,7 @@ SaCallbacks AnnealCallbacks(AnnealProblem& problem, const std::vector<SaParamete
             RenewAtomTerms(*pr, {});
         }
         float cost = AgreementTerm(*pr);
+        if (!pr->Restraints.empty()) cost += RestraintChiSquare(*pr);
         if (!pr->Bumps.empty()) cost += pr->BumpWeight * AntiBumpCost(*pr);
         return cost;
     };

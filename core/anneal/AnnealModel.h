@@ -50,12 +50,21 @@ struct BumpRestraint {
     float Expected = 0, Sigma = 0.3f, Observed = 0;
 };
 
+// A geometry restraint: Kind 1 distance (2 atoms), 2 angle at the middle
+// atom (3 atoms, degrees), 3 plane (4 or more atoms, Sigma its tolerance).
+struct AnnealRestraint {
+    int32_t Kind = 0;
+    std::vector<int32_t> Atoms; // from 1
+    float Expected = 0, Sigma = 0, Weight = 1.0f, Observed = 0;
+};
+
 struct AnnealProblem {
     Mat3f Orth = Mat3f::Identity(), Frac = Mat3f::Identity();
     std::vector<AnnealOperator> Operators;
     int32_t PrimitiveOperators = 0;        // the first operators without centring (0: all)
     std::vector<BumpRestraint> Bumps;      // anti-bump restraints; empty: no term
     float BumpWeight = 1.0f;
+    std::vector<AnnealRestraint> Restraints; // geometry restraints; empty: no term
     std::vector<AnnealAtom> StartingAtoms; // every build starts here
     std::vector<AnnealAtom> Atoms;         // the model of the last build
     std::vector<DofGroup> Groups;

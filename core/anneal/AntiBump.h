@@ -42,3 +42,22 @@ void BumpsFromPairTable(AnnealProblem& problem, const std::vector<BumpPair>& tab
 float AntiBumpCost(AnnealProblem& problem);
 
 } // namespace vek
+
+namespace vek {
+
+// Restraints added (a pair met again replaces its restraint) for every
+// pair of atoms i <= j with one atom of each element, at the distance of
+// their contact radii (or distance when >= 0) times the scale.
+void AddBumpsForElementPair(AnnealProblem& problem, int32_t za, int32_t zb, float scale, float distance = -1.0f);
+// Restraints for every atom of group g1 with every atom of group g2 (from 1).
+void AddBumpsBetweenGroups(AnnealProblem& problem, int32_t g1, int32_t g2, float scale, float distance = -1.0f);
+
+// The BUMP directive's text: empty, the default set for C, N, O and S
+// (their entries of the table activated); "frag i j [d]" the two groups;
+// "El1 El2 [d]" the pair of elements (words naming no element of the model
+// skipped), its table entries activated. Answers 0; 2 for a single "frag";
+// 3 for group numbers outside the list or a wrong count of numbers; 1 for
+// a distance that is no number (the restraints are still made).
+int BumpDirective(std::string_view text, AnnealProblem& problem, std::vector<BumpPair>& table, float scale);
+
+} // namespace vek

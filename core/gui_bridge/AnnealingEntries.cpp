@@ -1,7 +1,10 @@
 #include "core/gui_bridge/AnnealingEntries.h"
 
+#include "core/anneal/AnnealDirectives.h"
 #include "core/anneal/AnnealDriver.h"
 #include "core/anneal/AntiBump.h"
+#include "core/anneal/CloseAtoms.h"
+#include "core/model/AtomTables.h"
 #include "core/reflections/CellContent.h"
 #include "core/gui_bridge/ViewPan.h"
 #include "core/model/Display2D.h"
@@ -371,6 +374,36 @@ int32_t PollRunToolbar() {
     return code == 1 || code == 2 ? code : 0;
 }
 
+// The ranked solutions kept and written, the chosen model made the current
+// model, the torsion rows and the counts updated, "Final R value" shown.
+void KeepJobResult(const AnnealProblem& problem, const AnnealJob& job) {
+    Solutions.clear();
+    for (const auto& sol : job.Solutions) Solutions.push_back({sol.Run, sol.Cost, sol.Atoms, ""});
+    WriteSolutionFiles();
+    // The chosen model becomes the current model.
+    auto& A = Atomi;
+    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
+        const auto& a = problem.Atoms[i - 1];
+        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = a.Position(k);
+        if (A.AtBiso.allocated()) A.AtBiso(i) = a.Biso;
+    }
+    // Every torsion row shows its angle now.
+    std::vector<Vec3f> positions;
+    for (const auto& a : problem.Atoms) positions.push_back(a.Position);
+    for (std::size_t k = 0; k < Rotations.size() && k < Torsions.size(); ++k)
+        Torsions[k].Value = RotationTorsionAngle(Rotations[k], positions, CrystalData.orthMatrixAX);
+    SaSettings.SetInt(1, job.ParameterCount);
+    SaSettings.SetInt(2, job.InternalDof);
+    SaSettings.SetInt(3, job.ExternalDof);
+    std::string text = "Final R value = " + FormatF(100.0f * job.FinalR, 6, 2) + "% using all (" +
+                       FormatI(job.UsedReflections, 9) + " ) reflections";
+    std::string collapsed;
+    for (char ch : text)
+        if (!(ch == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(ch);
+    const auto first = collapsed.find_first_not_of(' ');
+    ShowStatus(first == std::string::npos ? collapsed : collapsed.substr(first));
+}
+
 } // namespace
 
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
@@ -411,31 +444,7 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
         settings = SaSettings;
         return;
     }
-    Solutions.clear();
-    for (const auto& sol : job.Solutions) Solutions.push_back({sol.Run, sol.Cost, sol.Atoms, ""});
-    WriteSolutionFiles();
-    // The chosen model becomes the current model.
-    auto& A = Atomi;
-    for (std::size_t i = 1; i <= problem.Atoms.size(); ++i) {
-        const auto& a = problem.Atoms[i - 1];
-        for (int k = 1; k <= 3; ++k) A.AtPosition(static_cast<std::size_t>(k), i) = a.Position(k);
-        if (A.AtBiso.allocated()) A.AtBiso(i) = a.Biso;
-    }
-    // Every torsion row shows its angle now.
-    std::vector<Vec3f> positions;
-    for (const auto& a : problem.Atoms) positions.push_back(a.Position);
-    for (std::size_t k = 0; k < Rotations.size() && k < Torsions.size(); ++k)
-        Torsions[k].Value = RotationTorsionAngle(Rotations[k], positions, CrystalData.orthMatrixAX);
-    SaSettings.SetInt(1, job.ParameterCount);
-    SaSettings.SetInt(2, job.InternalDof);
-    SaSettings.SetInt(3, job.ExternalDof);
-    std::string text = "Final R value = " + FormatF(100.0f * job.FinalR, 6, 2) + "% using all (" +
-                       FormatI(job.UsedReflections, 9) + " ) reflections";
-    std::string collapsed;
-    for (char ch : text)
-        if (!(ch == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(ch);
-    const auto first = collapsed.find_first_not_of(' ');
-    ShowStatus(first == std::string::npos ? collapsed : collapsed.substr(first));
+    KeepJobResult(problem, job);
     settings = SaSettings;
 }
 
@@ -468,13 +477,18 @@ void KeepSaSolution(int n) {
     if (n < 1 || n > static_cast<int>(Solutions.size())) return;
     GuiState.SymmetryToggle = 0;
     SolutionToModel(Solutions[static_cast<std::size_t>(n - 1)]);
-    WriteListing("");
-    WriteListing(" Structure solution");
-    const auto& A = Atomi;
-    for (std::size_t i = 1; i <= Solutions[static_cast<std::size_t>(n - 1)].Atoms.size(); ++i)
-        WriteListing(" " + std::string(Trimmed(A.AtLabel.Get(i))) + FormatF(A.AtPosition(1, i), 10, 5) +
-                     FormatF(A.AtPosition(2, i), 10, 5) + FormatF(A.AtPosition(3, i), 10, 5) +
-                     FormatF(A.AtBiso.allocated() ? A.AtBiso(i) : 0.0f, 8, 2));
+    // The kept structure on the listing with the atoms that sit too close.
+    WriteListing(" Solution n. " + std::to_string(n) + " was selected using Solutions menu");
+    AtomArray atoms;
+    BondArray bonds;
+    PackSharedAtomsWithBonds(atoms, bonds);
+    const std::string title = "Structure solution";
+    AtomTableOptions options;
+    options.Title = &title;
+    PrintAtomTable(atoms, options);
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, MaximumShift);
+    ReportCloseAtoms(problem);
     RedrawModel();
 }
 
@@ -563,6 +577,74 @@ void ReleaseSaDialog() {
     Rotations.clear();
     Fragments.clear();
     Torsions.clear();
+}
+
+} // namespace vek
+
+namespace vek {
+
+int RunSaSection(const std::vector<std::string>& lines, std::string_view label) {
+    if (AtomCounts.AtomCount < 1) return 0;
+    if (ReflectionCounts.nrefl < 1) {
+        ShowMessage("ERROR", "No reflections loaded !!!", 8);
+        return -1;
+    }
+    // The set-up of the dialog, then the section's directives.
+    const int atoms = AtomCounts.AtomCount;
+    AtomWords.assign(static_cast<std::size_t>(atoms), {});
+    ShiftFlags.assign(static_cast<std::size_t>(atoms), {0, 0, 0});
+    Fragments.clear();
+    Torsions.clear();
+    Rotations.clear();
+    if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
+    else DescribeModelByFragments(Fragments, Torsions);
+    BuildModelBumpPairs();
+    AnnealProblem problem;
+    BuildProblemFromModel(problem, 0.5f);
+    AnnealJob job;
+    job.Resolution = SaSettings.Real(12) > 0 ? SaSettings.Real(12) : 2.0f;
+    job.Runs = std::max(SaSettings.Int(16), 1);
+    job.Seed = static_cast<uint32_t>(std::max(SaSettings.Int(38), 1));
+    AnnealSectionState state;
+    state.BumpMode = AntiBumpSettings.Mode;
+    state.BumpWeight = AntiBumpSettings.Weight;
+    state.BumpScale = AntiBumpSettings.Scale > 0 ? AntiBumpSettings.Scale : 0.7f;
+    state.BumpPairs = BumpPairs;
+    {
+        AtomArray model;
+        BondArray bonds;
+        PackSharedAtomsWithBonds(model, bonds);
+        if (bonds.empty() && model.size() > 1) FindBonds(model, &bonds, CurrentCellRecord());
+        for (const auto& b : bonds) state.Bonds.push_back({b.Atom1, b.Atom2});
+    }
+    std::string error;
+    if (ReadAnnealSection(lines, label, 1, problem, job, state, error) != 0) {
+        WriteListing(" " + error);
+        ShowMessage("ERROR", error, 8);
+        return -1;
+    }
+    BumpPairs = state.BumpPairs;
+    AntiBumpSettings.Mode = state.BumpMode;
+    AntiBumpSettings.Weight = state.BumpWeight;
+    AntiBumpSettings.Scale = state.BumpScale;
+    problem.BumpWeight = state.BumpWeight;
+    // An anti-bump choice kept from before without a BUMP line: the active pairs.
+    if (state.BumpMode > 0 && problem.Bumps.empty()) BumpsFromPairTable(problem, BumpPairs, state.BumpScale);
+    // The rotations the directives fixed or added are the torsion rows now.
+    Rotations = problem.Rotations;
+    Torsions.clear();
+    for (const auto& r : Rotations) {
+        SaTorsionData t;
+        t.Atoms = r.TorsionAtoms, t.Refine = r.Refined, t.Value = r.Angle, t.Lower = r.LowAngle, t.Upper = r.HighAngle;
+        Torsions.push_back(t);
+    }
+    if (!problem.Restraints.empty()) WriteListing(" Geometry restraints: " + std::to_string(problem.Restraints.size()));
+    if (!problem.Bumps.empty()) WriteListing(" Anti-bump restraints: " + std::to_string(problem.Bumps.size()));
+    job.PollStop = PollRunToolbar;
+    GuiState.RunActionCode = 0;
+    if (RunAnnealJob(problem, job) != 0) return -1;
+    KeepJobResult(problem, job);
+    return 0;
 }
 
 } // namespace vek

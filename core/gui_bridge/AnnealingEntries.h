@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
@@ -152,6 +153,12 @@ void CountReflectionsToResolution(float resolution, int& count, float& twoTheta,
 // without amplitudes within the limit: a warning, nothing changed.
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
                      float maximumShift, const AntiBumpSettingsBlock& bump);
+// The "sannel" section of a directives file: the set-up of the dialog from
+// the current model, the section's lines read over it (a wrong line: its
+// "<label>, line <n>" message on the listing and in an error box, -1 and
+// nothing run), the annealing run and its best model kept as the dialog
+// keeps it. Without a model nothing is done (0).
+int RunSaSection(const std::vector<std::string>& lines, std::string_view label);
 // A random starting model: the groups of the run (the set-up's fragments,
 // or the whole model) placed at random in their boxes and turned at random,
 // the draws continuing from one call to the next (first seeded by word 38).

@@ -1,5 +1,6 @@
 // The section dispatcher and the section-run loop.
 #include "core/data/LsqCycleState.h"
+#include "core/gui_bridge/AnnealingEntries.h"
 #include "core/gui_bridge/RunStatus.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/density/DensityInputs.h"
@@ -495,7 +496,9 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     }
     case SecAnalyze: NotAvailable("Model comparison", status); return;
     case SecHelix: NotAvailable("Helices search", status); return;
-    case SecSannel: NotAvailable("Simulated annealing", status); return;
+    case SecSannel:
+        if (RunSaSection(CurrentSectionRecords(), "sannel section") != 0) status = -1;
+        return;
     case SecPhantom: NotAvailable("Phantom Derivative", status); return;
     case 2: case SecContinue: case SecJob: case SecCancel: case SecInitialize: case 15: case SecUse:
     case SecReturn: case SecAutomatic: case SecStructure: case SecNowindow: case SecWindow: case SecHidden:

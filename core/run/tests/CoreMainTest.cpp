@@ -72,10 +72,10 @@ TEST_F(CoreMainRun, UseFileIsReadUntilReturn) {
 }
 
 TEST_F(CoreMainRun, ProcedureNotInThisBuildEndsInError) {
-    WriteText("job.vek", "%structure sucrose\n%sannel\n%end\n");
+    WriteText("job.vek", "%structure sucrose\n%helix\n%end\n");
     EXPECT_NE(Run({"job.vek"}, true), 0);
     const std::string out = Listing("job.out");
-    EXPECT_NE(out.find("The Simulated annealing procedure is not available in this build."), std::string::npos);
+    EXPECT_NE(out.find("The Helices search procedure is not available in this build."), std::string::npos);
     EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
     EXPECT_EQ(StatusFile(), "-1 0\n");
     EXPECT_NE(console_.find("ends in error: check output file or Korvan.log"), std::string::npos);
@@ -191,6 +191,33 @@ TEST_F(CoreMainRun, InvariantsAfterDataPrintTheirListing) {
     // Four rows in the table, none for the enantiomorph-sensitive or psi-e kinds.
     EXPECT_EQ(out.find("psi-e triplets"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends OK"), std::string::npos);
+}
+
+// A "sannel" section anneals the imported model in a run without a window: the glycosidic bond made a restraint, the fructose half
+// fixed, the glucose half turned about its place; a wrong directive names
+// its line, runs nothing and ends the job in error.
+TEST_F(CoreMainRun, AnnealingSectionRunsFromItsDirectives) {
+    for (const char* f : {"Vek.cnv", "Vek.spg", "Vek.xen", "Vek.egr"})
+        fs::copy_file(fs::path(VEK_SOURCE_DIR) / "data" / f, data_ / f, fs::copy_options::overwrite_existing);
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    const std::string head = "%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+                             "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\n%invariants\n%import sucrose.res\n%sannel\n";
+    WriteText("job.vek", head + "BOND_TO_RES C11 O1 1.43\nFFTR O1 O10\nFFRO O1\nNRUN 1\nNITE 2\nTEMP 0.5\nRESM 1.5\n%end\n");
+    EXPECT_EQ(Run({"job.vek"}, true), 0);
+    std::string out = Listing("job.out");
+    for (const char* line : {" Geometry restraints: 1", "   DOF(ext):                   3", "Best run: 1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos);
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "sucrose_best1.cif"));
+    EXPECT_NE(out.find("Korvan ends OK"), std::string::npos);
+    WriteText("job.vek", head + "NRUN 1\nFIXR C11\nNITE 2\n%end\n");
+    EXPECT_NE(Run({"job.vek"}, true), 0);
+    out = Listing("job.out");
+    EXPECT_NE(out.find(" sannel section, line 2: Error in directive fixrotation"), std::string::npos);
+    EXPECT_EQ(out.find("Best run"), std::string::npos);
+    EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
 }
 
 TEST_F(CoreMainRun, ImportSections) {

@@ -15,6 +15,7 @@
 #include "core/data/Riflessi.h"
 #include "core/gui_bridge/AnnealingEntries.h"
 #include "core/run/RunState.h"
+#include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 #include "gui/toolkit/ListViews.h"
@@ -431,7 +432,17 @@ TEST_F(AnnealingDialogTest, SolutionsMenuShowsKeepsAndCancels) {
     path = gtk_tree_path_new_from_indices(2, -1);
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)), path);
     gtk_tree_path_free(path);
+    // The kept structure is reported on the listing.
+    std::FILE* listing = std::tmpfile();
+    AttachUnit(6, listing);
     Click(Part(menu, "save_button"));
+    AttachUnit(6, nullptr);
+    std::string report;
+    std::rewind(listing);
+    for (int c = std::fgetc(listing); c != EOF; c = std::fgetc(listing)) report.push_back(static_cast<char>(c));
+    std::fclose(listing);
+    EXPECT_NE(report.find(" Solution n. 3 was selected using Solutions menu"), std::string::npos) << report;
+    EXPECT_NE(report.find("Structure solution"), std::string::npos);
     EXPECT_EQ(Atomi.AtPosition(1, 1), third);
     Click(Part(d, "solutions_button"));
     menu = GlobalOpt.SolutionsMenu;
