@@ -8,7 +8,11 @@
 
 #include "core/gui_bridge/RunStopControls.h"
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/PattersonRoute.h"
+#include "core/phasing/PhaseRefinement.h"
+#include "core/util/Gateway.h"
 
+#include <functional>
 #include <regex>
 
 namespace vek::testing {
@@ -54,6 +58,13 @@ TEST_F(RunStop, TheRunEndsAtTheNextTrialBoundaryWithWhatItHas) {
          {" Trial #     2 - Mean Phase Error", " Extending phases for Block #"}},
         {"tangent formula, Skip", false, "sdm 10\nnnods\n", RunSkipRequest,
          {"    **** SDM procedure stopped at trial #     1 ****"}, {" Trial #     2 - Mean Phase Error"}},
+        {"Patterson, Stop",
+         false,
+         "patt 3\nnnods\n",
+         RunStopRequested,
+         {"    **** SDM procedure stopped at trial #     1 ****",
+          "   Summary for Block #    1/   2 from trial     1 to trial     1"},
+         {"  PEAK    2", "   Summary for Block #    2/   2"}},
         {"MDM", false, "mdm 3\n", RunStopRequested, {" Trial #     1 - Mean Phase Error"},
          {" Trial #     2 - Mean Phase Error"}},
         {"VLD", true, "vld 2 3\nunre\n", RunStopRequested, {" Cycle    1 Trial    1"},
@@ -100,6 +111,86 @@ TEST_F(RunStop, NoRequestNoStop) {
     EXPECT_EQ(out.find("SDM procedure stopped"), std::string::npos);
     EXPECT_EQ(out.find("Program stopped by the user"), std::string::npos);
     EXPECT_NE(out.find(" Extending phases for Block # 1"), std::string::npos);
+}
+
+// The run with its window: every call of the gateway answered, and the run
+// toolbar's button pressed while the window's events are pumped, once the
+// run has come to the given point.
+class PressedDuringRun {
+public:
+    PressedDuringRun(int32_t code, std::function<bool()> when) {
+        previous_ = SetDrawCommandHandler([this, code, when](GuiCallArgs& a) {
+            if (a.opcode == GuiOpPumpEvents && !pressed && when()) {
+                RequestRunStop(code);
+                pressed = true;
+            }
+            return 0;
+        });
+    }
+    ~PressedDuringRun() {
+        SetDrawCommandHandler(previous_);
+        RunFlags.GraphicsWanted = 1;
+        RunFlags.GuiUp = 0;
+    }
+    PressedDuringRun(const PressedDuringRun&) = delete;
+    PressedDuringRun& operator=(const PressedDuringRun&) = delete;
+    bool pressed = false;
+
+private:
+    DrawCommandHandler previous_;
+};
+
+// The stopped run is told as the user's stop, never as a structure found,
+// and leaves no request behind.
+void ExpectStoppedByTheUser(const std::string& out) {
+    EXPECT_NE(out.find("\n Program stopped by the user\n"), std::string::npos);
+    for (const char* line : {"Ab Initio structure determination finished", "Candidate solution found.",
+                             "Program stopped because of errors"})
+        EXPECT_EQ(out.find(line), std::string::npos) << line;
+    EXPECT_NE(out.find("Korvan ends OK on: co110"), std::string::npos);
+    EXPECT_EQ(RunStopRequest(), 0);
+}
+
+// Skip pressed during the second Patterson trial (the first of block 2):
+// the trial ends and is filed, the third pivot is never tried; block 1
+// and its refined set stand.
+TEST_F(RunStop, ThePattersonRouteStopsAfterTheTrialInHand) {
+    WriteText("co110.vek", Job("patt 3\nnnods\n"));
+    PressedDuringRun button(RunSkipRequest, [] { return PattersonData.RunningTrial == 2; });
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    ASSERT_TRUE(button.pressed);
+    const std::string out = ReadText(dir_ / "co110.out");
+    for (const char* line : {"  PEAK    2", "    **** SDM procedure stopped at trial #     2 ****",
+                             "   Summary for Block #    2/   2 from trial     2 to trial     2"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("  PEAK    3"), std::string::npos);
+    EXPECT_LT(out.find(" Trial #     2 - Mean Phase Error"), out.find("SDM procedure stopped"));
+    EXPECT_LT(out.find("Final results for block  1"), out.find("  PEAK    2"));
+    ExpectStoppedByTheUser(out);
+}
+
+// Stop pressed as the refinement of the block's first kept set begins: its
+// DSR ends at its first poll, no later set, least squares or final stage
+// runs, and the block's trials stand in the listing and the report.
+TEST_F(RunStop, AStopDuringTheDsrEndsTheRefinementWithTheTrialsKept) {
+    WriteText("co110.vek", Job("sdm 3\n"));
+    PressedDuringRun button(RunStopRequested, [] { return PhaseRefinement.SetCounter >= 1; });
+    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+    ASSERT_TRUE(button.pressed);
+    const std::string out = ReadText(dir_ / "co110.out");
+    for (const char* line : {" Trial #     3 - Mean Phase Error",
+                             "   Summary for Block #    1/   1 from trial     1 to trial     3",
+                             " Extending phases for Block # 1", "nIterazioni ="})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    for (const char* line : {"SDM procedure stopped", "End of DSR", " End DSR - STOPFINALFOM", "Set     2",
+                             "***   Final interpretation  ***"})
+        EXPECT_EQ(out.find(line), std::string::npos) << line;
+    ExpectStoppedByTheUser(out);
+    // The set the DSR had begun is no model of the structure.
+    EXPECT_EQ(AtomCounts.AtomCount, 0);
+    const std::string report = ReadText(dir_ / "co110.log");
+    for (const char* piece : {"+++++++++++++  Figures  of  merit  ++++++++++++", "Program stopped by the user"})
+        EXPECT_NE(report.find(piece), std::string::npos) << piece;
 }
 
 // The trials a VLD run began after trial 1, as its listing announces them
