@@ -169,28 +169,47 @@ TEST_F(RunStop, ThePattersonRouteStopsAfterTheTrialInHand) {
     ExpectStoppedByTheUser(out);
 }
 
-// Stop pressed as the refinement of the block's first kept set begins: its
-// DSR ends at its first poll, no later set, least squares or final stage
-// runs, and the block's trials stand in the listing and the report.
-TEST_F(RunStop, AStopDuringTheDsrEndsTheRefinementWithTheTrialsKept) {
-    WriteText("co110.vek", Job("sdm 3\n"));
-    PressedDuringRun button(RunStopRequested, [] { return PhaseRefinement.SetCounter >= 1; });
-    ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
-    ASSERT_TRUE(button.pressed);
-    const std::string out = ReadText(dir_ / "co110.out");
-    for (const char* line : {" Trial #     3 - Mean Phase Error",
-                             "   Summary for Block #    1/   1 from trial     1 to trial     3",
-                             " Extending phases for Block # 1", "nIterazioni ="})
-        EXPECT_NE(out.find(line), std::string::npos) << line;
-    for (const char* line : {"SDM procedure stopped", "End of DSR", " End DSR - STOPFINALFOM", "Set     2",
-                             "***   Final interpretation  ***"})
-        EXPECT_EQ(out.find(line), std::string::npos) << line;
-    ExpectStoppedByTheUser(out);
-    // The set the DSR had begun is no model of the structure.
-    EXPECT_EQ(AtomCounts.AtomCount, 0);
-    const std::string report = ReadText(dir_ / "co110.log");
-    for (const char* piece : {"+++++++++++++  Figures  of  merit  ++++++++++++", "Program stopped by the user"})
-        EXPECT_NE(report.find(piece), std::string::npos) << piece;
+// Stop pressed in the refinement of the block's first kept set, as its DSR
+// begins or in the second step of its least squares: the step in hand ends
+// at its next poll, no later set, test line or final stage runs, and the
+// block's trials stand in the listing and the report.
+TEST_F(RunStop, AStopDuringTheRefinementStageEndsItWithTheTrialsKept) {
+    const struct {
+        const char* name;
+        const char* phase;
+        std::function<bool()> when;
+        const char* begun;  // the refinement step that was running
+    } cases[] = {
+        {"DSR", "sdm 3\n", [] { return PhaseRefinement.SetCounter >= 1; }, "nIterazioni ="},
+        {"least squares", "sdm 3\nnnods\n",
+         [] { return PhaseRefinement.SetCounter >= 1 && LsqCycleState.StepCount >= 2; }, " -111)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText("co110.vek", Job(c.phase));
+        SolveOptions.Reset();
+        LsqCycleState.StepCount = 0;
+        std::string out;
+        {
+            PressedDuringRun button(RunStopRequested, c.when);
+            ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+            ASSERT_TRUE(button.pressed);
+            out = ReadText(dir_ / "co110.out");
+        }
+        for (const char* line : {" Trial #     3 - Mean Phase Error",
+                                 "   Summary for Block #    1/   1 from trial     1 to trial     3",
+                                 " Extending phases for Block # 1", " Set     1  Trial", c.begun})
+            EXPECT_NE(out.find(line), std::string::npos) << line;
+        for (const char* line : {"SDM procedure stopped", "End of DSR", " End DSR - STOPFINALFOM", " Set     2",
+                                 " SET      1 TRIAL", "Start of RELAX", "***   Final interpretation  ***"})
+            EXPECT_EQ(out.find(line), std::string::npos) << line;
+        ExpectStoppedByTheUser(out);
+        // The set being refined is no model of the structure.
+        EXPECT_EQ(AtomCounts.AtomCount, 0);
+        const std::string report = ReadText(dir_ / "co110.log");
+        for (const char* piece : {"+++++++++++++  Figures  of  merit  ++++++++++++", "Program stopped by the user"})
+            EXPECT_NE(report.find(piece), std::string::npos) << piece;
+    }
 }
 
 // The trials a VLD run began after trial 1, as its listing announces them
