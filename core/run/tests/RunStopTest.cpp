@@ -7,6 +7,7 @@
 #include "RunTestSupport.h"
 
 #include "core/gui_bridge/RunStopControls.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/phasing/AbInitioSolve.h"
 #include "core/phasing/PattersonRoute.h"
 #include "core/phasing/PhaseRefinement.h"
@@ -210,6 +211,28 @@ TEST_F(RunStop, AStopDuringTheRefinementStageEndsItWithTheTrialsKept) {
         for (const char* piece : {"+++++++++++++  Figures  of  merit  ++++++++++++", "Program stopped by the user"})
             EXPECT_NE(report.find(piece), std::string::npos) << piece;
     }
+}
+
+// Stop pressed while RELAX refines the first set in P 1 (its DSR polls):
+// RELAX ends there, the data are back in P -1, and the run ends as a
+// user's stop with the block's trials.
+TEST_F(RunStop, AStopDuringTheRefinementInP1BringsTheDataBack) {
+    WriteText("co110.vek", Job("sdm 3\n"));
+    std::string out;
+    {
+        PressedDuringRun button(RunStopRequested, [] { return DsrProgress.RelaxRunning == 1; });
+        ASSERT_EQ(Run({"co110.vek"}, true), 0) << ReadText(dir_ / "co110.out");
+        ASSERT_TRUE(button.pressed);
+        out = ReadText(dir_ / "co110.out");
+    }
+    for (const char* line : {"   Summary for Block #    1/   1 from trial     1 to trial     3",
+                             " Start of RELAX procedure for trial", "fine relax"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    for (const char* line : {" SET      1 TRIAL", " Set     2", "***   Final interpretation  ***"})
+        EXPECT_EQ(out.find(line), std::string::npos) << line;
+    ExpectStoppedByTheUser(out);
+    EXPECT_EQ(SymmetryData.centro, 1);
+    EXPECT_EQ(SymmetryData.generalPositionCount, 2);
 }
 
 // The trials a VLD run began after trial 1, as its listing announces them
