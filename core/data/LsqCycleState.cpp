@@ -1,7 +1,7 @@
 #include "core/data/LsqCycleState.h"
 
 #include "core/util/Gateway.h"
-#include "core/util/RunFlags.h"
+#include "core/util/TrialWorkers.h"
 
 namespace vek {
 
@@ -9,9 +9,10 @@ LsqCycleStateBlock LsqCycleState;
 LsqCoreHooksBlock LsqCoreHooks;
 
 int32_t GetUserStopCode() {
-    if (RunFlags.GraphicsWanted == 0)
+    if (InTrialWorker())
         return 0;
-    return GuiState.RunActionCode;
+    const int32_t code = GuiState.RunActionCode;
+    return code == 1 || code == 2 ? 1 : 0;
 }
 
 } // namespace vek

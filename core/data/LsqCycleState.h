@@ -150,8 +150,10 @@ struct LsqCoreHooksBlock {
 };
 extern LsqCoreHooksBlock LsqCoreHooks;
 
-// The run toolbar's action code when the program runs with its window
-// (1 skip to the next run, 2 stop the procedure, 8 viewer closed), else 0.
+// The stop code of the least squares, structure-factor and DSR polls: 1
+// when the run toolbar holds a Skip (1) or Stop (2) request, as the trial
+// loops read it, else 0. A trial process never reads the request: the
+// loop that started it polls.
 int32_t GetUserStopCode();
 
 } // namespace vek

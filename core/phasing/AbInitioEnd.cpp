@@ -14,6 +14,7 @@
 #include "core/phasing/AbInitioReports.h"
 #include "core/plot/Charts.h"
 #include "core/plot/GraphicsArea.h"
+#include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
@@ -57,6 +58,12 @@ void RunCpuTimeTexts() {
 int32_t PollRunStop() {
     const auto& poll = AbInitioHooks.UserStopCode;
     return poll ? poll() : 0;
+}
+
+void WriteStoppedAtTrial(int32_t trial) {
+    WriteListing("");
+    WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
+    WriteListing("");
 }
 
 void EndOfStoppedRun() {

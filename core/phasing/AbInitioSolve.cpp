@@ -1388,10 +1388,18 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
                 ++trial;
                 SolveResults.Trials.push_back(ScorePattersonTrial(trial, serial, fom, nPhased, lists));
             };
+            // Skip or Stop: the trials filed stand, as on the tangent route.
+            PattersonServices.StopAfterTrial = [&] {
+                if (PollRunStop() == 0) return false;
+                WriteStoppedAtTrial(trial);
+                SolveResults.Stopped = 1;
+                return true;
+            };
             PreparePattersonBlock(b, effective);
             int32_t firstSerial = 0, lastSerial = 0;
             PattersonProcedure(firstSerial, lastSerial, status);
             PattersonServices.RecordTrial = nullptr;
+            PattersonServices.StopAfterTrial = nullptr;
             if (status == -3) return;
             if (status == -2) {
                 status = 0;
@@ -1418,9 +1426,7 @@ void AbInitioDriver(int32_t& status, const std::vector<std::string>& directives,
                 if (H.ShowStatusProgress) H.ShowStatusProgress(text, t, count);
                 SolveResults.Trials.push_back(RunOneTrial(starts[U(k)], nPhased, lists, err.is_open() ? &err : nullptr));
                 if (PollRunStop() != 0) {
-                    WriteListing("");
-                    WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
-                    WriteListing("");
+                    WriteStoppedAtTrial(trial);
                     SolveResults.Stopped = 1;
                     break;
                 }

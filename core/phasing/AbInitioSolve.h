@@ -275,6 +275,10 @@ int32_t VldRunFirstTrial(int32_t entryMode);
 // when no poll is installed.
 int32_t PollRunStop();
 
+// The listing's note of a trial loop left on the user's request after the
+// given trial.
+void WriteStoppedAtTrial(int32_t trial);
+
 // The end of a run the user stopped: the run toolbar's controls reset, the
 // request withdrawn, "Program stopped by the user" in the status bar, the
 // listing and the HTML report, and the atoms of the unfinished model

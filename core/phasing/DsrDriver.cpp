@@ -340,6 +340,8 @@ void DsrContextFromRun(DsrContext& ctx) {
     if (FomInputs.WorkingReflectionCount <= 0) FomInputs.WorkingReflectionCount = S.nstr;
     auto& V = ctx.Services;
     V.PumpEvents = [] { PumpGuiEvents(); };
+    // The run toolbar's Skip and Stop, as stop code 1 of the EDM steps.
+    V.UserStopCode = [] { return GetUserStopCode(); };
     V.KernelCorrelation = DsrKernelCorrelation;
     // The reference correlation of the map figures: the kernel on random
     // phases, made once when the set-up has not made it.

@@ -165,6 +165,9 @@ struct PattersonServicesBlock {
     std::function<bool()> CrossPattersonMap;
     // The trial's figures of merit and its filing (serial, figure of merit).
     std::function<void(int32_t trial, int32_t serial, float fom)> RecordTrial;
+    // The user's stop, polled after each trial's filing; true ends the
+    // trial loop with the trials filed so far.
+    std::function<bool()> StopAfterTrial;
     void Reset() { *this = PattersonServicesBlock{}; }
 };
 extern PattersonServicesBlock PattersonServices;

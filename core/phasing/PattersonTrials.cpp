@@ -587,6 +587,7 @@ void PattersonProcedure(int32_t& firstSerial, int32_t& lastSerial, int32_t& stat
         PumpGuiEvents();
         const float fom = S.ListMode != 0 ? 11.0f - static_cast<float>(D.RunningTrial) : height / scale;
         if (PattersonServices.RecordTrial) PattersonServices.RecordTrial(D.RunningTrial, serial, fom);
+        if (PattersonServices.StopAfterTrial && PattersonServices.StopAfterTrial()) break;
     }
 }
 

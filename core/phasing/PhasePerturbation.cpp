@@ -168,9 +168,7 @@ void PerturbTrialPhases(int32_t block, int32_t nPhased, int32_t nStart, const Re
         PerturbOneSet(trial, nStart, set, lists, scheme, reweighting);
         if (PerturbationServices.CloseSet) PerturbationServices.CloseSet(s, trial, slot);
         if (PerturbationServices.UserStopCode && PerturbationServices.UserStopCode() != 0) {
-            WriteListing("");
-            WriteListing("    **** SDM procedure stopped at trial #" + FormatI(trial, 6) + " ****");
-            WriteListing("");
+            WriteStoppedAtTrial(trial);
             stopped = 1;
             break;
         }
