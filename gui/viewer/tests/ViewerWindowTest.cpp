@@ -1412,6 +1412,50 @@ TEST_F(ViewerWindowTest, TransformModelAppliesTheChosenOperator) {
     EXPECT_EQ(entry("T22"), "-1");
     EXPECT_EQ(entry("T1"), "0.5");
     const AtomArray before = ViewerModelSlots(1).Atoms;
+    auto setEntry = [&](const std::string& key, const char* text) {
+        gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(dialog), key.c_str())), text);
+    };
+    // A translation that is not a number is refused with a message and
+    // moves nothing.
+    for (const char* bad : {"abc", "0.5x", "1/2", "--1", "."}) {
+        SCOPED_TRACE(bad);
+        setEntry("T1", bad);
+        std::string said;
+        {
+            test::Responder r([&](GtkWindow* d) {
+                said = test::FindMessageText(GTK_WIDGET(d));
+                gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+            });
+            gtk_dialog_response(GTK_DIALOG(dialog), 1);
+            test::Drain();
+        }
+        EXPECT_NE(said.find("Sorry. The translation \"" + std::string(bad) + "\" of row 2 is not a number."),
+                  std::string::npos)
+            << said;
+        const AtomArray& same = ViewerModelSlots(1).Atoms;
+        ASSERT_EQ(same.size(), before.size());
+        for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].Y, before[i].Y);
+    }
+    // An operator text that is not an operator leaves R and T as shown.
+    const std::string kept = SymmetryData.opText(1);
+    SymmetryData.opText(1) = "x,y,z+rm -rf";
+    setEntry("T1", " 0.5 ");
+    {
+        GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+        testing::internal::CaptureStdout();
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), first);
+        const std::string out = testing::internal::GetCapturedStdout();
+        gtk_tree_path_free(first);
+        EXPECT_EQ(out, "Something wrong with symmetry operators\n");
+        EXPECT_EQ(entry("T00"), "-1");
+        EXPECT_EQ(entry("T22"), "-1");
+        EXPECT_EQ(entry("T1"), " 0.5 ");
+    }
+    SymmetryData.opText(1) = kept;
+    GtkTreePath* again = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), again);
+    gtk_tree_path_free(again);
+    EXPECT_EQ(entry("T1"), "0.5");
     gtk_dialog_response(GTK_DIALOG(dialog), 1);
     test::Drain();
     const AtomArray& after = ViewerModelSlots(1).Atoms;
