@@ -2298,6 +2298,178 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
     EXPECT_EQ(InfoDialogWindow(), nullptr);
 }
 
+// The information dialog's tables sort by a click on a column header:
+// ascending, then descending, each column with its own order; the rows move
+// whole (each keeps its entry number) and the picked rows stay picked
+// without touching the model's selection.
+TEST_F(ViewerWindowTest, InformationDialogSortsItsTablesByAnyColumn) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("info-sort", atoms, bonds);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    auto click = [](GtkWidget* table, int column) {
+        gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(table), column));
+        test::Drain();
+    };
+    struct Row {
+        int number = 0;
+        std::string text1, text2;
+        float value = 0;
+        int z = 0;
+        bool picked = false;
+    };
+    // Column 0, texts of columns t1 and t2, the real of column v, the int of
+    // column zc (-1: none).
+    auto rowsOf = [](GtkWidget* table, int t1, int t2, int v, int zc) {
+        GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+        GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+        std::vector<Row> rows;
+        GtkTreeIter it;
+        for (gboolean ok = gtk_tree_model_get_iter_first(store, &it); ok; ok = gtk_tree_model_iter_next(store, &it)) {
+            Row r;
+            gchar *a = nullptr, *b = nullptr;
+            gtk_tree_model_get(store, &it, 0, &r.number, t1, &a, t2, &b, v, &r.value, -1);
+            if (zc >= 0) gtk_tree_model_get(store, &it, zc, &r.z, -1);
+            r.text1 = a ? a : "";
+            r.text2 = b ? b : "";
+            g_free(a);
+            g_free(b);
+            r.picked = gtk_tree_selection_iter_is_selected(sel, &it);
+            rows.push_back(r);
+        }
+        return rows;
+    };
+
+    // Atoms: three rows picked, then "Type" sorts by atomic number (hidden
+    // last column), not by the symbol text.
+    GtkWidget* table = child("atoms");
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    for (int rowIndex : {1, 4, 20}) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(rowIndex, -1);
+        gtk_tree_selection_select_path(selection, p);
+        gtk_tree_path_free(p);
+    }
+    test::Drain();
+    const std::vector<int32_t> picked = m.selectedAtoms;
+    ASSERT_EQ(picked, (std::vector<int32_t>{2, 5, 21}));
+    auto checkAtomRows = [&](const std::vector<Row>& rows) {
+        ASSERT_EQ(rows.size(), m.atoms.size());
+        std::set<int> seen, pickedNow;
+        for (const Row& r : rows) {
+            ASSERT_GE(r.number, 1);
+            ASSERT_LE(r.number, static_cast<int>(m.atoms.size()));
+            const ViewerAtom& a = m.atoms[static_cast<std::size_t>(r.number - 1)];
+            EXPECT_EQ(r.text1, StripBlanks(a.name)) << "row of entry " << r.number;
+            EXPECT_FLOAT_EQ(r.value, a.frac[0]) << "row of entry " << r.number;
+            seen.insert(r.number);
+            if (r.picked) pickedNow.insert(r.number);
+        }
+        EXPECT_EQ(seen.size(), m.atoms.size());
+        EXPECT_EQ(pickedNow, (std::set<int>{2, 5, 21}));
+        EXPECT_EQ(m.selectedAtoms, picked) << "the model's selection is not touched";
+    };
+    click(table, 2);
+    std::vector<Row> rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    std::set<std::string> typesSeen;
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) EXPECT_LE(rows[k].z, rows[k + 1].z) << k;
+    for (const Row& r : rows) typesSeen.insert(StripBlanks(r.text2));
+    ASSERT_GE(typesSeen.size(), 3u);
+    EXPECT_EQ(StripBlanks(rows.front().text2), "H");
+    EXPECT_EQ(StripBlanks(rows.back().text2), "O");
+    // Its second click descends.
+    click(table, 2);
+    rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    EXPECT_EQ(StripBlanks(rows.front().text2), "O");
+    EXPECT_EQ(StripBlanks(rows.back().text2), "H");
+    // "Label" ascends on its first click whatever "Type" did: text order,
+    // ASCII case-insensitive ("c110" before "C12").
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &it));
+    click(table, 1);
+    rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k)
+        EXPECT_LE(g_ascii_strcasecmp(rows[k].text1.c_str(), rows[k + 1].text1.c_str()), 0) << rows[k].text1;
+    {
+        GtkListStore* ls = GTK_LIST_STORE(store);
+        std::map<std::string, int> where;
+        for (std::size_t k = 0; k < rows.size(); ++k) where[rows[k].text1] = static_cast<int>(k);
+        ASSERT_TRUE(where.count("C11") && where.count("C12")) << "sucrose names C11 and C12";
+        GtkTreeIter row;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &row, nullptr, where["C11"]));
+        gtk_list_store_set(ls, &row, 1, "c110", -1);
+        click(table, 1); // descending
+        click(table, 1); // ascending again
+        rows = rowsOf(table, 1, 2, 4, 10);
+        int c110 = -1, c12 = -1;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k].text1 == "c110") c110 = static_cast<int>(k);
+            if (rows[k].text1 == "C12") c12 = static_cast<int>(k);
+        }
+        ASSERT_GE(c110, 0);
+        EXPECT_EQ(c12, c110 + 1) << "c110 then C12, with nothing between";
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &row, nullptr, c110));
+        gtk_list_store_set(ls, &row, 1, "C11", -1);
+    }
+    // "Number" brings back the file order.
+    click(table, 0);
+    rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].number, static_cast<int>(k) + 1);
+
+    // Bonds: "Distance" ascends, then descends; "Atom 1" then ascends by
+    // the first atom's label. Each row keeps its bond's atoms and length.
+    gtk_action_activate(ViewerAction("List of Bonds"));
+    test::Drain();
+    GtkWidget* bondTable = child("conn");
+    auto checkBondRows = [&](const std::vector<Row>& bondRows) {
+        ASSERT_EQ(bondRows.size(), m.bonds.size());
+        for (const Row& r : bondRows) {
+            const ViewerBond& b = m.bonds[static_cast<std::size_t>(r.number - 1)];
+            EXPECT_EQ(r.text1, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomI - 1)].name)) << r.number;
+            EXPECT_EQ(r.text2, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomJ - 1)].name)) << r.number;
+        }
+    };
+    std::map<int, float> lengthOf;
+    for (const Row& r : rowsOf(bondTable, 2, 3, 4, -1)) lengthOf[r.number] = r.value;
+    const struct {
+        int column;
+        bool ascending;
+        bool byLength;
+    } steps[] = {{4, true, true}, {4, false, true}, {2, true, false}, {4, true, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE("column " + std::to_string(step.column) + (step.ascending ? " up" : " down"));
+        click(bondTable, step.column);
+        const std::vector<Row> bondRows = rowsOf(bondTable, 2, 3, 4, -1);
+        checkBondRows(bondRows);
+        for (const Row& r : bondRows) EXPECT_EQ(r.value, lengthOf[r.number]);
+        for (std::size_t k = 0; k + 1 < bondRows.size(); ++k) {
+            if (step.byLength) {
+                if (step.ascending) EXPECT_LE(bondRows[k].value, bondRows[k + 1].value) << k;
+                else EXPECT_GE(bondRows[k].value, bondRows[k + 1].value) << k;
+            } else {
+                EXPECT_LE(g_ascii_strcasecmp(bondRows[k].text1.c_str(), bondRows[k + 1].text1.c_str()), 0) << k;
+            }
+        }
+        if (step.byLength)
+            EXPECT_NE(bondRows.front().value < bondRows.back().value, !step.ascending) << "not all one length";
+    }
+    gtk_widget_destroy(dialog);
+    test::Drain();
+}
+
 // The list exchange: species codes by name, atom records read from a list
 // up to the first row numbered past its length, bond lengths taken from a
 // bond list, angle and torsion rows named from the model, and the flat
