@@ -3405,6 +3405,104 @@ TEST_F(ViewerWindowTest, AtomEditorEditsAddsDeletesAndCancels) {
     for (std::size_t i = 0; i < original.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == original[i]) << i;
 }
 
+// The Models page's selector: hidden with one model; with two it lists
+// their files and "All", and shows the frames of the chosen model or of
+// every model. Opened without a chosen model (Polyhedra Properties) the page
+// shows every frame and selects no entry.
+TEST_F(ViewerWindowTest, PreferencesModelSelectorShowsOneModelOrAll) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("model-selector", atoms, bonds);
+    test::Drain();
+    auto control = [](const std::string& key) {
+        GtkWidget* d = PreferencesWindow();
+        return d ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(d), key.c_str())) : nullptr;
+    };
+    auto shown = [&](const std::string& key) {
+        GtkWidget* w = control(key);
+        return w != nullptr && GTK_WIDGET_VISIBLE(w);
+    };
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    ASSERT_NE(PreferencesWindow(), nullptr);
+    ASSERT_NE(control("model_selector"), nullptr);
+    EXPECT_FALSE(shown("model_selector"));
+    EXPECT_TRUE(shown("modelname0"));
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    ASSERT_EQ(PreferencesWindow(), nullptr);
+
+    ModelTransfer protein = RnaseTransfer();
+    protein.Model = 2;
+    protein.ModelCount = 2;
+    LoadModelFromCore(protein);
+    test::Drain();
+    ASSERT_EQ(ViewerGlWindow()->modelCount, 2);
+    ViewerModels[1].name = "/data/rnase_a1_30.pdb";
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* combo = control("model_combo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(shown("model_selector"));
+    GtkTreeModel* entries = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(entries, nullptr), 3);
+    auto entryText = [&](int k) {
+        GtkTreeIter it;
+        gchar* text = nullptr;
+        if (gtk_tree_model_iter_nth_child(entries, &it, nullptr, k)) gtk_tree_model_get(entries, &it, 0, &text, -1);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    EXPECT_EQ(entryText(1), "rnase_a1_30.pdb");
+    EXPECT_EQ(entryText(2), "All");
+    const std::string first = ViewerModels[0].name;
+    EXPECT_EQ(entryText(0), first.substr(first.find_last_of("/\\") + 1));
+    const struct {
+        int entry;
+        bool frame0, frame1;
+    } choices[] = {{-1, true, false}, {1, false, true}, {2, true, true}, {0, true, false}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.entry);
+        if (c.entry >= 0) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(combo), c.entry);
+            test::Drain();
+        }
+        const int chosen = c.entry >= 0 ? c.entry : 0; // opened on model 1
+        EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), chosen);
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), chosen + 1);
+        EXPECT_EQ(shown("modelname0"), c.frame0);
+        EXPECT_EQ(shown("modelname1"), c.frame1);
+    }
+    // The frames shown still drive their own model.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
+    test::Drain();
+    GtkWidget* hydrogens = control("hydrocheck1");
+    ASSERT_NE(hydrogens, nullptr);
+    const bool was = ViewerModels[1].showHydrogens;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(hydrogens), !was);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[1].showHydrogens, !was);
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    ASSERT_EQ(PreferencesWindow(), nullptr);
+
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    ASSERT_NE(PreferencesWindow(), nullptr);
+    EXPECT_TRUE(shown("model_selector"));
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(control("model_combo"))), -1);
+    EXPECT_TRUE(shown("modelname0"));
+    EXPECT_TRUE(shown("modelname1"));
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+}
+
 // Two models: the information dialog offers both by file name; picking
 // the second shows its chains, picking the first again its flat table.
 TEST_F(ViewerWindowTest, InformationDialogSwitchesBetweenModels) {
