@@ -3254,6 +3254,24 @@ TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
     bool moved = false;
     for (std::size_t i = 0; i < original.size(); ++i) moved = moved || !(ViewerModelSlots(1).Atoms[i] == original[i]);
     EXPECT_TRUE(moved);
+    // Sorted by "Distance", a row still edits its own bond: the shortest
+    // bond, now in the first row, takes the typed length.
+    gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(conn), 4));
+    test::Drain();
+    std::vector<std::pair<int, float>> sorted;
+    for (gboolean ok = gtk_tree_model_get_iter_first(rows, &it); ok; ok = gtk_tree_model_iter_next(rows, &it)) {
+        gint number = 0;
+        gfloat length = 0;
+        gtk_tree_model_get(rows, &it, 0, &number, 4, &length, -1);
+        sorted.emplace_back(number, length);
+    }
+    ASSERT_EQ(sorted.size(), slotBonds.size());
+    for (std::size_t r = 0; r + 1 < sorted.size(); ++r) EXPECT_LE(sorted[r].second, sorted[r + 1].second) << r;
+    const int shortest = sorted.front().first;
+    ASSERT_NE(shortest, 1) << "the sort must have moved the rows";
+    typeInto(conn, 0, 4, "1.700");
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(bondEditor), "whichBond")), shortest - 1);
+    EXPECT_NEAR(slotLength(slotBonds[static_cast<std::size_t>(shortest - 1)]), 1.7, 1e-3);
     gtk_dialog_response(GTK_DIALOG(bondEditor), 3); // Cancel
     test::Drain();
     EXPECT_EQ(BondEditorWindow(), nullptr);
