@@ -1753,6 +1753,41 @@ TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
             g_boxed_free(PixNumGetType(), number);
             g_free(name1);
         }
+        // Sorted by "Distance" (two clicks: descending) each row keeps its
+        // number, label, length and swatch; "Number" restores the order.
+        auto contactRows = [&] {
+            std::vector<std::pair<int, float>> out;
+            GtkTreeIter r;
+            for (gboolean ok = gtk_tree_model_get_iter_first(store, &r); ok; ok = gtk_tree_model_iter_next(store, &r)) {
+                PixNum* number = nullptr;
+                gchar* name1 = nullptr;
+                gfloat length = 0;
+                gtk_tree_model_get(store, &r, 0, &number, 1, &name1, 3, &length, -1);
+                const std::size_t e = static_cast<std::size_t>(number->number - 1);
+                const bool hbond = e < m.hBonds.size();
+                const ViewerBond& c = hbond ? m.hBonds[e] : m.shortContacts[e - m.hBonds.size()];
+                EXPECT_EQ(std::string(name1), StripBlanks(m.atoms[static_cast<std::size_t>(std::abs(c.atomI) - 1)].name));
+                EXPECT_FLOAT_EQ(length, c.length);
+                const auto& colour = hbond ? w.hbondColour : w.contactColour;
+                const guchar* px = gdk_pixbuf_get_pixels(number->image) + 8 * gdk_pixbuf_get_rowstride(number->image) +
+                                   8 * gdk_pixbuf_get_n_channels(number->image);
+                EXPECT_NEAR(px[0], colour[0] * 255, 1.0);
+                out.emplace_back(number->number, length);
+                g_boxed_free(PixNumGetType(), number);
+                g_free(name1);
+            }
+            return out;
+        };
+        for (int click = 0; click < 2; ++click)
+            gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(list), 3));
+        test::Drain();
+        std::vector<std::pair<int, float>> sorted = contactRows();
+        ASSERT_EQ(sorted.size(), rows);
+        for (std::size_t r = 0; r + 1 < sorted.size(); ++r) EXPECT_GE(sorted[r].second, sorted[r + 1].second) << r;
+        gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(list), 0));
+        test::Drain();
+        sorted = contactRows();
+        for (std::size_t r = 0; r < sorted.size(); ++r) EXPECT_EQ(sorted[r].first, static_cast<int>(r + 1));
         gtk_action_activate(ViewerAction("Short Contacts"));
         test::Drain();
         EXPECT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), m.hBonds.size());
