@@ -204,6 +204,70 @@ float TextToFloat(const std::string& s) {
     return in.fail() ? 0.0f : v;
 }
 
+namespace {
+
+// A number of a component: digits with at most one decimal point, and at
+// least one digit. Advances pos past it; false when none stands there.
+bool ScanNumber(const std::string& p, std::size_t& pos, float& value) {
+    const std::size_t from = pos;
+    bool digit = false, point = false;
+    while (pos < p.size()) {
+        const char c = p[pos];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        ++pos;
+    }
+    if (!digit) return false;
+    value = TextToFloat(p.substr(from, pos - from));
+    return true;
+}
+
+// One coordinate expression: signed terms, each a letter x, y or z (each at
+// most once) or a constant n or n/m (at most one), the first term's sign
+// optional. Anything else, a term without its sign or no letter at all
+// refuses the component: the text is read, never evaluated.
+bool ParseOperatorComponent(const std::string& p, int rot[3], float& trans) {
+    bool letter = false, constant = false;
+    std::size_t pos = 0;
+    while (pos < p.size()) {
+        int sign = 1;
+        if (p[pos] == '+' || p[pos] == '-') {
+            sign = p[pos] == '-' ? -1 : 1;
+            ++pos;
+        } else if (pos > 0) {
+            return false; // "2x", "x1/2": a term must follow a sign
+        }
+        if (pos >= p.size()) return false;
+        const char c = p[pos];
+        if (c == 'x' || c == 'y' || c == 'z') {
+            int& element = rot[c - 'x'];
+            if (element != 0) return false;
+            element = sign;
+            letter = true;
+            ++pos;
+            continue;
+        }
+        float num = 0.0f;
+        if (constant || !ScanNumber(p, pos, num)) return false;
+        if (pos < p.size() && p[pos] == '/') {
+            ++pos;
+            float den = 0.0f;
+            if (!ScanNumber(p, pos, den) || den == 0.0f) return false; // "x+1/0", "x+1/"
+            num /= den;
+        }
+        trans = static_cast<float>(sign) * num;
+        constant = true;
+    }
+    return letter;
+}
+
+} // namespace
+
 bool ParseSymmetryOperator(const char* text, int rot[9], float trans[3]) {
     for (int i = 0; i < 9; ++i) rot[i] = 0;
     for (int i = 0; i < 3; ++i) trans[i] = 0.0f;
@@ -219,35 +283,13 @@ bool ParseSymmetryOperator(const char* text, int rot[9], float trans[3]) {
     if (c1 == std::string::npos) return false;
     const std::size_t c2 = s.find(',', c1 + 1);
     if (c2 == std::string::npos) return false;
-    std::string part[3] = {s.substr(0, c1), s.substr(c1 + 1, c2 - c1 - 1), s.substr(c2 + 1)};
-
-    for (int r = 0; r < 3; ++r) {
-        std::string& p = part[r];
-        const char letters[3] = {'x', 'y', 'z'};
-        for (int c = 0; c < 3; ++c) {
-            const std::size_t at = p.find(letters[c]);
-            if (at == std::string::npos) continue;
-            if (at == 0) {
-                rot[3 * r + c] = 1;
-                p.erase(0, 1);
-            } else if (p[at - 1] == '+' || p[at - 1] == '-') {
-                rot[3 * r + c] = p[at - 1] == '+' ? 1 : -1;
-                p.erase(at - 1, 2);
-            } else {
-                return false;
-            }
-        }
-        if (p.empty()) continue;
-        const std::size_t slash = p.find('/');
-        if (slash == std::string::npos) {
-            trans[r] = TextToFloat(p);
-        } else {
-            const float den = TextToFloat(p.substr(slash + 1));
-            if (den == 0.0f) return false; // "x+1/0" or "x+1/": no translation to take
-            trans[r] = TextToFloat(p.substr(0, slash)) / den;
-        }
-    }
-    return true;
+    const std::string part[3] = {s.substr(0, c1), s.substr(c1 + 1, c2 - c1 - 1), s.substr(c2 + 1)};
+    for (int r = 0; r < 3; ++r)
+        if (!ParseOperatorComponent(part[r], rot + 3 * r, trans[r])) return false;
+    // A symmetry operator's rotation has determinant +1 or -1 ("x,x,z" is none).
+    const int det = rot[0] * (rot[4] * rot[8] - rot[5] * rot[7]) - rot[1] * (rot[3] * rot[8] - rot[5] * rot[6]) +
+                    rot[2] * (rot[3] * rot[7] - rot[4] * rot[6]);
+    return det == 1 || det == -1;
 }
 
 std::string Utf8ToLocaleStd(const std::string& s) {

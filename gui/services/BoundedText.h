@@ -56,8 +56,10 @@ void WrapText(char* buffer, std::size_t size, const char* text);
 // characters ignored); 0 when the text does not begin with a number.
 float TextToFloat(const std::string& s);
 // Parses an operator text such as "-x+1/2,y,z": rotation row by row into
-// rot, translation into trans. False for a malformed text (fewer than two
-// commas, a coefficient other than +1/-1, a zero denominator).
+// rot, translation into trans. False for a malformed text: fewer than two
+// commas, a coefficient other than +1/-1, a letter twice, more than one
+// constant, a zero denominator, characters that are no term, a component
+// without a letter or a rotation whose determinant is not +1 or -1.
 bool ParseSymmetryOperator(const char* text, int rot[9], float trans[3]);
 
 // ---- Code pages ----

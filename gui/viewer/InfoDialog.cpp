@@ -11,6 +11,7 @@
 #include "gui/toolkit/TextEditor.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/ListExport.h"
+#include "gui/viewer/ListSorting.h"
 #include "gui/viewer/ModelLists.h"
 #include "gui/viewer/SequenceWindow.h"
 #include "gui/viewer/ViewerInfoText.h"
@@ -449,6 +450,9 @@ void AddAtomsPage(GtkWidget* notebook, GtkWidget* dialog) {
     GtkWidget* frame = scroll ? gtk_widget_get_parent(scroll) : nullptr;
     g_object_set_data(G_OBJECT(table), "scrollwin", scroll);
     g_object_set_data(G_OBJECT(table), "father_b", page);
+    // "Type" sorts by the atomic number of the hidden last column.
+    static const int sortKeys[11] = {0, 1, 10, 3, 4, 5, 6, 7, 8, 9, 10};
+    MakeColumnsSortable(table, sortKeys);
     g_object_set_data(G_OBJECT(dialog), "frame_noPDB", frame && frame != page ? frame : scroll);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
@@ -474,6 +478,7 @@ GtkWidget* AddTablePage(GtkWidget* notebook, GtkWidget* dialog, const char* boxN
                                         precisions, editable.data(), nullptr);
     g_object_set_data(G_OBJECT(table), "scrollwin", gtk_widget_get_parent(table));
     g_object_set_data(G_OBJECT(table), "father_b", page);
+    MakeColumnsSortable(table);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);
     const gulong handler = g_signal_connect(selection, "changed", rowsSelected, dialog);

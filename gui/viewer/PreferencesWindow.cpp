@@ -657,7 +657,75 @@ void FillModelWidgets(int i) {
     FillSurfaceWidgets(i, *m);
 }
 
-// The Models page's frames, built afresh for the loaded models.
+// The selector row shown with two models or more: one entry per model (the
+// base name of its file), then "All"; the page's "whichModel" (entry + 1)
+// says whose frames are visible, every model's when it is "All". A page
+// without "whichModel" shows every frame and selects no entry.
+void FillModelSelector(GtkWidget* dialog) {
+    GlWindow* w = ViewerGlWindow();
+    GtkWidget* row = Control("model_selector");
+    GtkWidget* combo = Control("model_combo");
+    if (!w || !row || !combo)
+        return;
+    const int count = std::min<int>(w->modelCount, 5);
+    if (count >= 2)
+        gtk_widget_show(row);
+    else
+        gtk_widget_hide(row);
+    const int s = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")) - 1;
+    if (count >= 2) {
+        const gulong hnd = static_cast<gulong>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(combo), "hnd")));
+        g_signal_handler_block(combo, hnd);
+        GtkListStore* store = GTK_LIST_STORE(gtk_combo_box_get_model(GTK_COMBO_BOX(combo)));
+        gtk_list_store_clear(store);
+        for (int i = 0; i < count; ++i) {
+            const std::string& name = ViewerModels[static_cast<std::size_t>(i)].name;
+            gtk_combo_box_append_text(GTK_COMBO_BOX(combo), name.substr(name.find_last_of("/\\") + 1).c_str());
+        }
+        gtk_combo_box_append_text(GTK_COMBO_BOX(combo), "All");
+        gtk_combo_box_set_active(GTK_COMBO_BOX(combo), s >= 0 && s <= count ? s : -1);
+        if (s < 0 || s > count)
+            gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), "");
+        g_signal_handler_unblock(combo, hnd);
+    }
+    if (s == -1)
+        return;
+    for (int i = 0; i < count; ++i)
+        if (GtkWidget* frame = Control(Indexed("modelname", i).c_str())) {
+            if (i == s || s == count)
+                gtk_widget_show(frame);
+            else
+                gtk_widget_hide(frame);
+        }
+}
+
+void OnModelSelectorChanged(GtkComboBox* combo, gpointer) {
+    const int active = gtk_combo_box_get_active(combo);
+    GtkWidget* dialog = PreferencesWindow();
+    if (active < 0 || !dialog)
+        return;
+    g_object_set_data(G_OBJECT(dialog), "whichModel", GINT_TO_POINTER(active + 1));
+    FillModelSelector(dialog);
+}
+
+GtkWidget* BuildModelSelector(GtkWidget* dialog) {
+    GtkWidget* row = gtk_hbox_new(FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), gtk_label_new_with_mnemonic("Select model"), FALSE, FALSE, 0);
+    GtkWidget* combo = gtk_combo_box_entry_new_text();
+    gtk_editable_set_editable(GTK_EDITABLE(gtk_bin_get_child(GTK_BIN(combo))), FALSE);
+    GtkWidget* align = gtk_alignment_new(0, 0.5f, 0, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(align), 4);
+    gtk_container_add(GTK_CONTAINER(align), combo);
+    gtk_box_pack_start(GTK_BOX(row), align, FALSE, FALSE, 10);
+    const gulong hnd = g_signal_connect(combo, "changed", G_CALLBACK(OnModelSelectorChanged), nullptr);
+    g_object_set_data(G_OBJECT(combo), "hnd", GSIZE_TO_POINTER(hnd));
+    Keep(dialog, "model_selector", row);
+    Keep(dialog, "model_combo", combo);
+    return row;
+}
+
+// The Models page's frames, built afresh for the loaded models, under the
+// model selector.
 void BuildModelsPage(GtkWidget* dialog) {
     GtkWidget* box = Control("box_models");
     GlWindow* w = ViewerGlWindow();
@@ -667,10 +735,12 @@ void BuildModelsPage(GtkWidget* dialog) {
     for (GList* c = children; c; c = c->next)
         gtk_widget_destroy(GTK_WIDGET(c->data));
     g_list_free(children);
+    gtk_box_pack_start(GTK_BOX(box), BuildModelSelector(dialog), FALSE, FALSE, 4);
     for (int i = 0; i < w->modelCount && i < 5; ++i)
         if (ViewerModels[static_cast<std::size_t>(i)].inUse)
             BuildModelDisplayFrame(dialog, box, i);
     gtk_widget_show_all(box);
+    FillModelSelector(dialog);
 }
 
 // The Polyhedra page: one row per polyhedron style of the current model

@@ -1,5 +1,7 @@
 #include "gui/viewer/PropertyEditors.h"
 
+#include "gui/viewer/ListSorting.h"
+
 #include "core/viewer/ModelListings.h"
 #include "core/viewer/ModelTransfer.h"
 #include "core/viewer/PropertyEdits.h"
@@ -295,6 +297,7 @@ GtkWidget* NewEditorDialog(GtkWidget* viewer, int model, int kind) {
             : NewEditableTable(dialog, box, "torsions", 7, torsionTitles, torsionWidths,
                                torsionTypes, torsionPrecisions, torsionEdit, OnListCellEdited);
     gtk_widget_set_size_request(gtk_widget_get_parent(table), -1, 300);
+    MakeColumnsSortable(table);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
     const gulong hnd = g_signal_connect(selection, "changed", G_CALLBACK(OnRowPicked), dialog);
@@ -531,6 +534,9 @@ GtkWidget* NewEditAtomsDialog(GtkWidget* viewer, int model) {
     gtk_widget_set_size_request(gtk_widget_get_parent(table), -1, 300);
     g_object_set_data(G_OBJECT(table), "scrollwin", gtk_widget_get_parent(table));
     g_object_set_data(G_OBJECT(table), "father_b", tableBox);
+    // "Type" sorts by the atomic number of the hidden last column.
+    static const int sortKeys[11] = {0, 1, 10, 3, 4, 5, 6, 7, 8, 9, 10};
+    MakeColumnsSortable(table, sortKeys);
     g_object_set_data(G_OBJECT(gtk_tree_view_get_model(GTK_TREE_VIEW(table))), "father", table);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_MULTIPLE);

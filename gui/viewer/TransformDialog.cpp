@@ -3,6 +3,8 @@
 #include "core/crystal/SymmetryData.h"
 #include "core/viewer/ModelActions.h"
 #include "core/viewer/ViewerFileServices.h"
+#include "gui/services/BoundedText.h"
+#include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/ViewerMenus.h"
@@ -32,6 +34,35 @@ std::string FloatText(float v) {
     return s.str();
 }
 
+// R as integers, T in the stream format of a float.
+void SetTransformEntries(const int r[9], GtkWidget* dialog, const float t[3]) {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            gtk_entry_set_text(GTK_ENTRY(Child(dialog, "T" + std::to_string(i) + std::to_string(j))),
+                               std::to_string(r[3 * i + j]).c_str());
+        gtk_entry_set_text(GTK_ENTRY(Child(dialog, "T" + std::to_string(i))), FloatText(t[i]).c_str());
+    }
+}
+
+// A translation entry: blank (0) or one decimal number, nothing else.
+bool ReadTranslation(const char* text, float& value) {
+    std::string s = text ? text : "";
+    s.erase(0, s.find_first_not_of(" \t"));
+    s.erase(s.find_last_not_of(" \t") + 1);
+    value = 0.0f;
+    if (s.empty()) return true;
+    std::size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') digit = true;
+        else if (s[i] == '.' && !point) point = true;
+        else return false;
+    }
+    if (!digit) return false;
+    value = TextToFloat(s);
+    return true;
+}
+
 // R and T of operator n into the entries.
 void OnSymmetryOperatorSelected(GtkTreeSelection* selection, gpointer dialog) {
     GtkTreeModel* model = nullptr;
@@ -40,19 +71,16 @@ void OnSymmetryOperatorSelected(GtkTreeSelection* selection, gpointer dialog) {
     GtkTreePath* path = gtk_tree_model_get_path(model, &it);
     const int n = gtk_tree_path_get_indices(path)[0] + 1;
     gtk_tree_path_free(path);
-    const int ops = std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions);
-    if (n < 1 || n > ops) {
+    // R and T come from the operator's text, as the list shows it; a text
+    // that is no operator leaves the entries as they are.
+    int r[9];
+    float t[3];
+    if (!ParseSymmetryOperator(SymmetryOperatorText(n, 31).c_str(), r, t)) {
         std::printf("Something wrong with symmetry operators\n");
+        std::fflush(stdout);
         return;
     }
-    const Mat3i& r = SymmetryData.rot(n);
-    const Vec3f& t = SymmetryData.trans(n);
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            gtk_entry_set_text(GTK_ENTRY(Child(GTK_WIDGET(dialog), "T" + std::to_string(i) + std::to_string(j))),
-                               std::to_string(r(i + 1, j + 1)).c_str());
-        gtk_entry_set_text(GTK_ENTRY(Child(GTK_WIDGET(dialog), "T" + std::to_string(i))), FloatText(t(i + 1)).c_str());
-    }
+    SetTransformEntries(r, GTK_WIDGET(dialog), t);
 }
 
 void CloseTransform(GtkWidget* dialog) {
@@ -164,8 +192,13 @@ void RunTransform(GtkWidget* dialog, int mode) {
     const int model = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel"));
     if (model < 1 || model > 5) return;
     std::array<float, 3> t{};
-    for (int i = 0; i < 3; ++i)
-        t[static_cast<std::size_t>(i)] = static_cast<float>(std::atof(gtk_entry_get_text(GTK_ENTRY(Child(dialog, "T" + std::to_string(i))))));
+    for (int i = 0; i < 3; ++i) {
+        const char* text = gtk_entry_get_text(GTK_ENTRY(Child(dialog, "T" + std::to_string(i))));
+        if (!ReadTranslation(text, t[static_cast<std::size_t>(i)]) && (mode == 1 || mode == 2)) {
+            ShowErrorBox(dialog, "Sorry. The translation \"%s\" of row %d is not a number.", text, i + 1);
+            return;
+        }
+    }
     int op = 0;
     GtkTreeModel* tree = nullptr;
     GtkTreeIter it;

@@ -170,6 +170,22 @@ TEST(ParseSymmetryOperator, TableOfOperators) {
         {"x,y", false, {}, {}},
         {"x+1/0,y,z", false, {}, {}},
         {"x,y+1/,z", false, {}, {}},
+        {"1/2-x,-y,+z-0.5", true, {-1, 0, 0, 0, -1, 0, 0, 0, 1}, {0.5f, 0, -0.5f}},
+        // Anything beyond the terms of an operator is refused, not skipped.
+        {"x,y,zabc", false, {}, {}},
+        {"x,y,z;rm", false, {}, {}},
+        {"xx,y,z", false, {}, {}},
+        {"x+y+x,y,z", false, {}, {}},
+        {"x1/2,y,z", false, {}, {}},
+        {"x+1/2+1/2,y,z", false, {}, {}},
+        {"x+1/2/3,y,z", false, {}, {}},
+        {"x+1..5,y,z", false, {}, {}},
+        {"x+,y,z", false, {}, {}},
+        {"x,,z", false, {}, {}},
+        {"x,y,1/2", false, {}, {}},
+        {"x,y,z,", false, {}, {}},
+        {"x,x,z", false, {}, {}},
+        {"x+1e3,y,z", false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1412,6 +1412,50 @@ TEST_F(ViewerWindowTest, TransformModelAppliesTheChosenOperator) {
     EXPECT_EQ(entry("T22"), "-1");
     EXPECT_EQ(entry("T1"), "0.5");
     const AtomArray before = ViewerModelSlots(1).Atoms;
+    auto setEntry = [&](const std::string& key, const char* text) {
+        gtk_entry_set_text(GTK_ENTRY(g_object_get_data(G_OBJECT(dialog), key.c_str())), text);
+    };
+    // A translation that is not a number is refused with a message and
+    // moves nothing.
+    for (const char* bad : {"abc", "0.5x", "1/2", "--1", "."}) {
+        SCOPED_TRACE(bad);
+        setEntry("T1", bad);
+        std::string said;
+        {
+            test::Responder r([&](GtkWindow* d) {
+                said = test::FindMessageText(GTK_WIDGET(d));
+                gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+            });
+            gtk_dialog_response(GTK_DIALOG(dialog), 1);
+            test::Drain();
+        }
+        EXPECT_NE(said.find("Sorry. The translation \"" + std::string(bad) + "\" of row 2 is not a number."),
+                  std::string::npos)
+            << said;
+        const AtomArray& same = ViewerModelSlots(1).Atoms;
+        ASSERT_EQ(same.size(), before.size());
+        for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i].Y, before[i].Y);
+    }
+    // An operator text that is not an operator leaves R and T as shown.
+    const std::string kept = SymmetryData.opText(1);
+    SymmetryData.opText(1) = "x,y,z+rm -rf";
+    setEntry("T1", " 0.5 ");
+    {
+        GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+        testing::internal::CaptureStdout();
+        gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), first);
+        const std::string out = testing::internal::GetCapturedStdout();
+        gtk_tree_path_free(first);
+        EXPECT_EQ(out, "Something wrong with symmetry operators\n");
+        EXPECT_EQ(entry("T00"), "-1");
+        EXPECT_EQ(entry("T22"), "-1");
+        EXPECT_EQ(entry("T1"), " 0.5 ");
+    }
+    SymmetryData.opText(1) = kept;
+    GtkTreePath* again = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(list), again);
+    gtk_tree_path_free(again);
+    EXPECT_EQ(entry("T1"), "0.5");
     gtk_dialog_response(GTK_DIALOG(dialog), 1);
     test::Drain();
     const AtomArray& after = ViewerModelSlots(1).Atoms;
@@ -1709,6 +1753,41 @@ TEST_F(ViewerWindowTest, ContactTogglesRebuildThroughTheCore) {
             g_boxed_free(PixNumGetType(), number);
             g_free(name1);
         }
+        // Sorted by "Distance" (two clicks: descending) each row keeps its
+        // number, label, length and swatch; "Number" restores the order.
+        auto contactRows = [&] {
+            std::vector<std::pair<int, float>> out;
+            GtkTreeIter r;
+            for (gboolean ok = gtk_tree_model_get_iter_first(store, &r); ok; ok = gtk_tree_model_iter_next(store, &r)) {
+                PixNum* number = nullptr;
+                gchar* name1 = nullptr;
+                gfloat length = 0;
+                gtk_tree_model_get(store, &r, 0, &number, 1, &name1, 3, &length, -1);
+                const std::size_t e = static_cast<std::size_t>(number->number - 1);
+                const bool hbond = e < m.hBonds.size();
+                const ViewerBond& c = hbond ? m.hBonds[e] : m.shortContacts[e - m.hBonds.size()];
+                EXPECT_EQ(std::string(name1), StripBlanks(m.atoms[static_cast<std::size_t>(std::abs(c.atomI) - 1)].name));
+                EXPECT_FLOAT_EQ(length, c.length);
+                const auto& colour = hbond ? w.hbondColour : w.contactColour;
+                const guchar* px = gdk_pixbuf_get_pixels(number->image) + 8 * gdk_pixbuf_get_rowstride(number->image) +
+                                   8 * gdk_pixbuf_get_n_channels(number->image);
+                EXPECT_NEAR(px[0], colour[0] * 255, 1.0);
+                out.emplace_back(number->number, length);
+                g_boxed_free(PixNumGetType(), number);
+                g_free(name1);
+            }
+            return out;
+        };
+        for (int click = 0; click < 2; ++click)
+            gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(list), 3));
+        test::Drain();
+        std::vector<std::pair<int, float>> sorted = contactRows();
+        ASSERT_EQ(sorted.size(), rows);
+        for (std::size_t r = 0; r + 1 < sorted.size(); ++r) EXPECT_GE(sorted[r].second, sorted[r + 1].second) << r;
+        gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(list), 0));
+        test::Drain();
+        sorted = contactRows();
+        for (std::size_t r = 0; r < sorted.size(); ++r) EXPECT_EQ(sorted[r].first, static_cast<int>(r + 1));
         gtk_action_activate(ViewerAction("Short Contacts"));
         test::Drain();
         EXPECT_EQ(static_cast<std::size_t>(gtk_tree_model_iter_n_children(store, nullptr)), m.hBonds.size());
@@ -2252,6 +2331,178 @@ TEST_F(ViewerWindowTest, InformationDialogTableFollowsTheSelectionBothWays) {
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
     test::Drain();
     EXPECT_EQ(InfoDialogWindow(), nullptr);
+}
+
+// The information dialog's tables sort by a click on a column header:
+// ascending, then descending, each column with its own order; the rows move
+// whole (each keeps its entry number) and the picked rows stay picked
+// without touching the model's selection.
+TEST_F(ViewerWindowTest, InformationDialogSortsItsTablesByAnyColumn) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("info-sort", atoms, bonds);
+    test::Drain();
+    const ViewerModel& m = ViewerModels[0];
+    gtk_action_activate(ViewerAction("List of Atoms"));
+    test::Drain();
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto child = [&](const char* key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key)); };
+    auto click = [](GtkWidget* table, int column) {
+        gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(table), column));
+        test::Drain();
+    };
+    struct Row {
+        int number = 0;
+        std::string text1, text2;
+        float value = 0;
+        int z = 0;
+        bool picked = false;
+    };
+    // Column 0, texts of columns t1 and t2, the real of column v, the int of
+    // column zc (-1: none).
+    auto rowsOf = [](GtkWidget* table, int t1, int t2, int v, int zc) {
+        GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+        GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+        std::vector<Row> rows;
+        GtkTreeIter it;
+        for (gboolean ok = gtk_tree_model_get_iter_first(store, &it); ok; ok = gtk_tree_model_iter_next(store, &it)) {
+            Row r;
+            gchar *a = nullptr, *b = nullptr;
+            gtk_tree_model_get(store, &it, 0, &r.number, t1, &a, t2, &b, v, &r.value, -1);
+            if (zc >= 0) gtk_tree_model_get(store, &it, zc, &r.z, -1);
+            r.text1 = a ? a : "";
+            r.text2 = b ? b : "";
+            g_free(a);
+            g_free(b);
+            r.picked = gtk_tree_selection_iter_is_selected(sel, &it);
+            rows.push_back(r);
+        }
+        return rows;
+    };
+
+    // Atoms: three rows picked, then "Type" sorts by atomic number (hidden
+    // last column), not by the symbol text.
+    GtkWidget* table = child("atoms");
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(table));
+    for (int rowIndex : {1, 4, 20}) {
+        GtkTreePath* p = gtk_tree_path_new_from_indices(rowIndex, -1);
+        gtk_tree_selection_select_path(selection, p);
+        gtk_tree_path_free(p);
+    }
+    test::Drain();
+    const std::vector<int32_t> picked = m.selectedAtoms;
+    ASSERT_EQ(picked, (std::vector<int32_t>{2, 5, 21}));
+    auto checkAtomRows = [&](const std::vector<Row>& rows) {
+        ASSERT_EQ(rows.size(), m.atoms.size());
+        std::set<int> seen, pickedNow;
+        for (const Row& r : rows) {
+            ASSERT_GE(r.number, 1);
+            ASSERT_LE(r.number, static_cast<int>(m.atoms.size()));
+            const ViewerAtom& a = m.atoms[static_cast<std::size_t>(r.number - 1)];
+            EXPECT_EQ(r.text1, StripBlanks(a.name)) << "row of entry " << r.number;
+            EXPECT_FLOAT_EQ(r.value, a.frac[0]) << "row of entry " << r.number;
+            seen.insert(r.number);
+            if (r.picked) pickedNow.insert(r.number);
+        }
+        EXPECT_EQ(seen.size(), m.atoms.size());
+        EXPECT_EQ(pickedNow, (std::set<int>{2, 5, 21}));
+        EXPECT_EQ(m.selectedAtoms, picked) << "the model's selection is not touched";
+    };
+    click(table, 2);
+    std::vector<Row> rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    std::set<std::string> typesSeen;
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k) EXPECT_LE(rows[k].z, rows[k + 1].z) << k;
+    for (const Row& r : rows) typesSeen.insert(StripBlanks(r.text2));
+    ASSERT_GE(typesSeen.size(), 3u);
+    EXPECT_EQ(StripBlanks(rows.front().text2), "H");
+    EXPECT_EQ(StripBlanks(rows.back().text2), "O");
+    // Its second click descends.
+    click(table, 2);
+    rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    EXPECT_EQ(StripBlanks(rows.front().text2), "O");
+    EXPECT_EQ(StripBlanks(rows.back().text2), "H");
+    // "Label" ascends on its first click whatever "Type" did: text order,
+    // ASCII case-insensitive ("c110" before "C12").
+    GtkTreeModel* store = gtk_tree_view_get_model(GTK_TREE_VIEW(table));
+    GtkTreeIter it;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(store, &it));
+    click(table, 1);
+    rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    for (std::size_t k = 0; k + 1 < rows.size(); ++k)
+        EXPECT_LE(g_ascii_strcasecmp(rows[k].text1.c_str(), rows[k + 1].text1.c_str()), 0) << rows[k].text1;
+    {
+        GtkListStore* ls = GTK_LIST_STORE(store);
+        std::map<std::string, int> where;
+        for (std::size_t k = 0; k < rows.size(); ++k) where[rows[k].text1] = static_cast<int>(k);
+        ASSERT_TRUE(where.count("C11") && where.count("C12")) << "sucrose names C11 and C12";
+        GtkTreeIter row;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &row, nullptr, where["C11"]));
+        gtk_list_store_set(ls, &row, 1, "c110", -1);
+        click(table, 1); // descending
+        click(table, 1); // ascending again
+        rows = rowsOf(table, 1, 2, 4, 10);
+        int c110 = -1, c12 = -1;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k].text1 == "c110") c110 = static_cast<int>(k);
+            if (rows[k].text1 == "C12") c12 = static_cast<int>(k);
+        }
+        ASSERT_GE(c110, 0);
+        EXPECT_EQ(c12, c110 + 1) << "c110 then C12, with nothing between";
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(store, &row, nullptr, c110));
+        gtk_list_store_set(ls, &row, 1, "C11", -1);
+    }
+    // "Number" brings back the file order.
+    click(table, 0);
+    rows = rowsOf(table, 1, 2, 4, 10);
+    checkAtomRows(rows);
+    for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].number, static_cast<int>(k) + 1);
+
+    // Bonds: "Distance" ascends, then descends; "Atom 1" then ascends by
+    // the first atom's label. Each row keeps its bond's atoms and length.
+    gtk_action_activate(ViewerAction("List of Bonds"));
+    test::Drain();
+    GtkWidget* bondTable = child("conn");
+    auto checkBondRows = [&](const std::vector<Row>& bondRows) {
+        ASSERT_EQ(bondRows.size(), m.bonds.size());
+        for (const Row& r : bondRows) {
+            const ViewerBond& b = m.bonds[static_cast<std::size_t>(r.number - 1)];
+            EXPECT_EQ(r.text1, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomI - 1)].name)) << r.number;
+            EXPECT_EQ(r.text2, StripBlanks(m.atoms[static_cast<std::size_t>(b.atomJ - 1)].name)) << r.number;
+        }
+    };
+    std::map<int, float> lengthOf;
+    for (const Row& r : rowsOf(bondTable, 2, 3, 4, -1)) lengthOf[r.number] = r.value;
+    const struct {
+        int column;
+        bool ascending;
+        bool byLength;
+    } steps[] = {{4, true, true}, {4, false, true}, {2, true, false}, {4, true, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE("column " + std::to_string(step.column) + (step.ascending ? " up" : " down"));
+        click(bondTable, step.column);
+        const std::vector<Row> bondRows = rowsOf(bondTable, 2, 3, 4, -1);
+        checkBondRows(bondRows);
+        for (const Row& r : bondRows) EXPECT_EQ(r.value, lengthOf[r.number]);
+        for (std::size_t k = 0; k + 1 < bondRows.size(); ++k) {
+            if (step.byLength) {
+                if (step.ascending) EXPECT_LE(bondRows[k].value, bondRows[k + 1].value) << k;
+                else EXPECT_GE(bondRows[k].value, bondRows[k + 1].value) << k;
+            } else {
+                EXPECT_LE(g_ascii_strcasecmp(bondRows[k].text1.c_str(), bondRows[k + 1].text1.c_str()), 0) << k;
+            }
+        }
+        if (step.byLength)
+            EXPECT_NE(bondRows.front().value < bondRows.back().value, !step.ascending) << "not all one length";
+    }
+    gtk_widget_destroy(dialog);
+    test::Drain();
 }
 
 // The list exchange: species codes by name, atom records read from a list
@@ -3038,6 +3289,24 @@ TEST_F(ViewerWindowTest, BondAndAngleEditorsMoveAtomsAndCancelRestoresThem) {
     bool moved = false;
     for (std::size_t i = 0; i < original.size(); ++i) moved = moved || !(ViewerModelSlots(1).Atoms[i] == original[i]);
     EXPECT_TRUE(moved);
+    // Sorted by "Distance", a row still edits its own bond: the shortest
+    // bond, now in the first row, takes the typed length.
+    gtk_tree_view_column_clicked(gtk_tree_view_get_column(GTK_TREE_VIEW(conn), 4));
+    test::Drain();
+    std::vector<std::pair<int, float>> sorted;
+    for (gboolean ok = gtk_tree_model_get_iter_first(rows, &it); ok; ok = gtk_tree_model_iter_next(rows, &it)) {
+        gint number = 0;
+        gfloat length = 0;
+        gtk_tree_model_get(rows, &it, 0, &number, 4, &length, -1);
+        sorted.emplace_back(number, length);
+    }
+    ASSERT_EQ(sorted.size(), slotBonds.size());
+    for (std::size_t r = 0; r + 1 < sorted.size(); ++r) EXPECT_LE(sorted[r].second, sorted[r + 1].second) << r;
+    const int shortest = sorted.front().first;
+    ASSERT_NE(shortest, 1) << "the sort must have moved the rows";
+    typeInto(conn, 0, 4, "1.700");
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(bondEditor), "whichBond")), shortest - 1);
+    EXPECT_NEAR(slotLength(slotBonds[static_cast<std::size_t>(shortest - 1)]), 1.7, 1e-3);
     gtk_dialog_response(GTK_DIALOG(bondEditor), 3); // Cancel
     test::Drain();
     EXPECT_EQ(BondEditorWindow(), nullptr);
@@ -3187,6 +3456,104 @@ TEST_F(ViewerWindowTest, AtomEditorEditsAddsDeletesAndCancels) {
     EXPECT_EQ(AtomEditorWindow(), nullptr);
     ASSERT_EQ(ViewerModelSlots(1).Atoms.size(), original.size());
     for (std::size_t i = 0; i < original.size(); ++i) EXPECT_TRUE(ViewerModelSlots(1).Atoms[i] == original[i]) << i;
+}
+
+// The Models page's selector: hidden with one model; with two it lists
+// their files and "All", and shows the frames of the chosen model or of
+// every model. Opened without a chosen model (Polyhedra Properties) the page
+// shows every frame and selects no entry.
+TEST_F(ViewerWindowTest, PreferencesModelSelectorShowsOneModelOrAll) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    CrystalData.Reset();
+    SymmetryData = SymmetryDataBlock{};
+    ShowSucrose("model-selector", atoms, bonds);
+    test::Drain();
+    auto control = [](const std::string& key) {
+        GtkWidget* d = PreferencesWindow();
+        return d ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(d), key.c_str())) : nullptr;
+    };
+    auto shown = [&](const std::string& key) {
+        GtkWidget* w = control(key);
+        return w != nullptr && GTK_WIDGET_VISIBLE(w);
+    };
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    ASSERT_NE(PreferencesWindow(), nullptr);
+    ASSERT_NE(control("model_selector"), nullptr);
+    EXPECT_FALSE(shown("model_selector"));
+    EXPECT_TRUE(shown("modelname0"));
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    ASSERT_EQ(PreferencesWindow(), nullptr);
+
+    ModelTransfer protein = RnaseTransfer();
+    protein.Model = 2;
+    protein.ModelCount = 2;
+    LoadModelFromCore(protein);
+    test::Drain();
+    ASSERT_EQ(ViewerGlWindow()->modelCount, 2);
+    ViewerModels[1].name = "/data/rnase_a1_30.pdb";
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* combo = control("model_combo");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(shown("model_selector"));
+    GtkTreeModel* entries = gtk_combo_box_get_model(GTK_COMBO_BOX(combo));
+    ASSERT_EQ(gtk_tree_model_iter_n_children(entries, nullptr), 3);
+    auto entryText = [&](int k) {
+        GtkTreeIter it;
+        gchar* text = nullptr;
+        if (gtk_tree_model_iter_nth_child(entries, &it, nullptr, k)) gtk_tree_model_get(entries, &it, 0, &text, -1);
+        std::string out = text ? text : "";
+        g_free(text);
+        return out;
+    };
+    EXPECT_EQ(entryText(1), "rnase_a1_30.pdb");
+    EXPECT_EQ(entryText(2), "All");
+    const std::string first = ViewerModels[0].name;
+    EXPECT_EQ(entryText(0), first.substr(first.find_last_of("/\\") + 1));
+    const struct {
+        int entry;
+        bool frame0, frame1;
+    } choices[] = {{-1, true, false}, {1, false, true}, {2, true, true}, {0, true, false}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.entry);
+        if (c.entry >= 0) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(combo), c.entry);
+            test::Drain();
+        }
+        const int chosen = c.entry >= 0 ? c.entry : 0; // opened on model 1
+        EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), chosen);
+        EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel")), chosen + 1);
+        EXPECT_EQ(shown("modelname0"), c.frame0);
+        EXPECT_EQ(shown("modelname1"), c.frame1);
+    }
+    // The frames shown still drive their own model.
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), 1);
+    test::Drain();
+    GtkWidget* hydrogens = control("hydrocheck1");
+    ASSERT_NE(hydrogens, nullptr);
+    const bool was = ViewerModels[1].showHydrogens;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(hydrogens), !was);
+    test::Drain();
+    EXPECT_EQ(ViewerModels[1].showHydrogens, !was);
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    ASSERT_EQ(PreferencesWindow(), nullptr);
+
+    gtk_action_activate(ViewerAction("Polyhedra Properties"));
+    test::Drain();
+    ASSERT_NE(PreferencesWindow(), nullptr);
+    EXPECT_TRUE(shown("model_selector"));
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(control("model_combo"))), -1);
+    EXPECT_TRUE(shown("modelname0"));
+    EXPECT_TRUE(shown("modelname1"));
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
 }
 
 // Two models: the information dialog offers both by file name; picking
