@@ -192,6 +192,9 @@ std::string MtzFileFault(const std::string& fileName) {
     std::set<std::string> columnLabels;
     std::vector<std::pair<std::size_t, std::string>> sourceLabels;
     long long symmetryOperators = -1; // from SYMINF
+    long long lastProject = -1;
+    std::vector<long long> sortRecord;
+    std::size_t sortAt = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string keyword = Keyword(records[i]);
         const std::string k4 = keyword.substr(0, 4);
@@ -208,7 +211,7 @@ std::string MtzFileFault(const std::string& fileName) {
             records[i].find_first_of(k4 == "SYMI" ? "\"=,!#" : "\"'=,!#") != std::string::npos)
             return at(i, "holds a quote, '=', ',', '!' or '#'");
         // Records the library reads values from must hold them.
-        if (w.empty() && k4 != "TITL" && k4 != "VERS" && k4 != "SORT")
+        if (w.empty() && k4 != "TITL" && k4 != "VERS")
             return at(i, "holds nothing after its keyword");
         if (k4 == "NCOL") {
             if (w.size() < 2 || w.size() > 3 || !WholeNumber(w[0], ncol) || !WholeNumber(w[1], nref) ||
@@ -223,6 +226,16 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "gives " + std::to_string(ncol) + " columns of " + std::to_string(nref) +
                                  " reflections, more than the file holds before its header");
             haveCount = true;
+        } else if (k4 == "SORT") {
+            // The library takes the sort order's five column numbers from
+            // this record alone: without it, or with fewer numbers, it looks
+            // up columns by whatever its stack holds and reads far outside
+            // its table of columns.
+            sortRecord.assign(5, 0);
+            for (std::size_t j = 0; j < 5; ++j)
+                if (w.size() != 5 || !WholeNumber(w[j], sortRecord[j]) || sortRecord[j] < 0)
+                    return at(i, "does not hold the five column numbers of the sort order");
+            sortAt = i;
         } else if (k4 == "CELL" || k4 == "DCEL") {
             // DCELL: dataset number, then the cell; a zero cell stands for none.
             const std::size_t first = k4 == "DCEL" ? 1 : 0;
@@ -303,8 +316,16 @@ std::string MtzFileFault(const std::string& fileName) {
             if (k4 == "PROJ") {
                 projects.insert(id);
                 haveProject = true;
+                lastProject = id;
             } else if (projects.count(id) == 0) {
                 return at(i, "names dataset " + std::to_string(id) + ", which no PROJECT record before it opens");
+            } else if (id != lastProject) {
+                // Every writer keeps a dataset's records together; the
+                // library, given a dataset of a header without CRYSTAL records
+                // after the PROJECT record of another dataset of the same
+                // name, leaves a crystal's cell unset and compares with it.
+                return at(i, "names dataset " + std::to_string(id) + ", but the PROJECT record before it opens dataset " +
+                                 std::to_string(lastProject));
             }
             if (k4 == "DATA") {
                 datasets.insert(id);
@@ -315,6 +336,9 @@ std::string MtzFileFault(const std::string& fileName) {
     if (!haveCount) return where + "the header has no NCOL record";
     if (columns != ncol)
         return where + "the header lists " + std::to_string(columns) + " columns, its NCOL record " + std::to_string(ncol);
+    if (sortRecord.empty()) return where + "the header has no SORT record";
+    for (long long column : sortRecord)
+        if (column > ncol) return at(sortAt, "sorts on column " + std::to_string(column) + " of " + std::to_string(ncol));
     if (!haveCell) return where + "the header has no CELL record";
     if (!haveProject) return where + "the header has no PROJECT record";
     if (!haveDataset) return where + "the header has no DATASET record";
