@@ -226,6 +226,13 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "gives " + std::to_string(ncol) + " columns of " + std::to_string(nref) +
                                  " reflections, more than the file holds before its header");
             haveCount = true;
+        } else if (k4 == "VERS") {
+            // The library reads files of major version 1 only and gives up
+            // on others without releasing what it has read.
+            const std::string version = w.empty() ? std::string() : w[0];
+            if (version.compare(0, 7, "MTZ:V1.") != 0 || version.size() == 7 ||
+                version.find_first_not_of("0123456789", 7) != std::string::npos)
+                return at(i, "does not give a version MTZ:V1.n");
         } else if (k4 == "SORT") {
             // The library takes the sort order's five column numbers from
             // this record alone: without it, or with fewer numbers, it looks

@@ -527,6 +527,7 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"sort_missing.mtz", "the header has no SORT record"},
         {"sort_short.mtz", "header record 5 (SORT) does not hold the five column numbers of the sort order"},
         {"sort_beyond_columns.mtz", "header record 5 (SORT) sorts on column 9 of 5"},
+        {"version_not_a_number.mtz", "header record 10 (VERS) does not give a version MTZ:V1.n"},
         {"dataset_after_other_project.mtz", "header record 23 (DATASET) names dataset 1, but the PROJECT record before it opens dataset 2"},
     };
     // The files of other writers pass.
