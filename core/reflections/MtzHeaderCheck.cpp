@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -191,6 +192,8 @@ std::string MtzFileFault(const std::string& fileName) {
     std::vector<std::pair<std::size_t, long long>> columnSets;
     std::set<std::string> columnLabels;
     std::vector<std::pair<std::size_t, std::string>> sourceLabels;
+    std::vector<long long> sourceSets;
+    std::map<std::string, long long> columnSetOf;
     long long symmetryOperators = -1; // from SYMINF
     long long lastProject = -1;
     std::vector<long long> sortRecord;
@@ -279,12 +282,21 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "is not a label of up to 30 characters, a column type, the least and greatest value and a dataset number");
             if (w.size() >= 5 && WholeNumber(w[4], set)) columnSets.emplace_back(i, set);
             columnLabels.insert(w[0]);
+            columnSetOf[w[0]] = set;
         } else if (k4 == "COLS" || k4 == "COLG") {
             if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
                 return at(i, "holds a label or name longer than its field");
             // The library gives up on (and does not release) a header whose
             // column source names no column.
-            if (k4 == "COLS") sourceLabels.emplace_back(i, w[0]);
+            if (k4 == "COLS") {
+                // Nor does it release one whose column source is not a label,
+                // a source and the dataset number of that column.
+                long long set = 0;
+                if (w.size() != 3 || !WholeNumber(w[2], set))
+                    return at(i, "does not hold a column label, its source and its dataset number");
+                sourceLabels.emplace_back(i, w[0]);
+                sourceSets.push_back(set);
+            }
         } else if (k4 == "DWAV") {
             long long id = 0;
             float wavelength = 0;
@@ -351,8 +363,13 @@ std::string MtzFileFault(const std::string& fileName) {
     if (!haveDataset) return where + "the header has no DATASET record";
     for (const auto& [i, set] : columnSets)
         if (datasets.count(set) == 0) return at(i, "names dataset " + std::to_string(set) + ", which the header does not list");
-    for (const auto& [i, label] : sourceLabels)
+    for (std::size_t n = 0; n < sourceLabels.size(); ++n) {
+        const auto& [i, label] = sourceLabels[n];
         if (columnLabels.count(label) == 0) return at(i, "names column " + label + ", which the header does not list");
+        if (columnSetOf[label] != sourceSets[n])
+            return at(i, "gives column " + label + " dataset " + std::to_string(sourceSets[n]) + ", its COLUMN record dataset " +
+                             std::to_string(columnSetOf[label]));
+    }
 
     // After END: history (MTZHIST n and n records), batch headers (MTZBATS,
     // then per batch its BH and TITLE records, the words BH announces and a
@@ -365,7 +382,15 @@ std::string MtzFileFault(const std::string& fileName) {
         if (!in.read(buffer, kRecord)) return where + "the header has no MTZENDOFHEADERS record after END";
         const std::string record(buffer, kRecord);
         const std::string key = Keyword(record);
-        if (record.compare(0, 15, "MTZENDOFHEADERS") == 0) break;
+        if (record.compare(0, 15, "MTZENDOFHEADERS") == 0) {
+            // A last word "-" or "&" makes the library's parser read on for a
+            // continuation beyond the end of the headers: it loops for ever.
+            const auto w = Words(record);
+            if (!w.empty() && (w.back() == "-" || w.back() == "&"))
+                return where + "the MTZENDOFHEADERS record ends with \"" + w.back() +
+                       "\", which the library reads as a continuation onto another line";
+            break;
+        }
         p += kRecord;
         if (key == "MTZHIST") {
             const auto w = Words(record);

@@ -528,6 +528,9 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"sort_short.mtz", "header record 5 (SORT) does not hold the five column numbers of the sort order"},
         {"sort_beyond_columns.mtz", "header record 5 (SORT) sorts on column 9 of 5"},
         {"version_not_a_number.mtz", "header record 10 (VERS) does not give a version MTZ:V1.n"},
+        {"end_of_headers_continued.mtz", "the MTZENDOFHEADERS record ends with \"-\", which the library reads as a continuation onto another line"},
+        {"colsrc_words.mtz", "header record 16 (COLSRC) does not hold a column label, its source and its dataset number"},
+        {"colsrc_other_dataset.mtz", "header record 16 (COLSRC) gives column SIGF dataset 0, its COLUMN record dataset 1"},
         {"dataset_after_other_project.mtz", "header record 23 (DATASET) names dataset 1, but the PROJECT record before it opens dataset 2"},
     };
     // The files of other writers pass.
@@ -569,6 +572,7 @@ namespace {
 [[gnu::noinline]] void FillStack(int value) {
     volatile int filler[96 * 1024];
     for (int i = 0; i < 96 * 1024; ++i) filler[i] = value;
+    ASSERT_EQ(filler[96 * 1024 - 1], value);
 }
 
 } // namespace
