@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/data/ColumnCopies.h"
@@ -160,6 +161,12 @@ bool ReadShelxModel(const std::string& file, std::vector<ModelAtom>& atoms, Mode
             // Wavelength, then a, b, c, alpha, beta, gamma.
             if (!RealsOfWords(w, 1, v) || v.size() < 7) return fail("CELL unreadable");
             for (std::size_t j = 0; j < 6; ++j) crystal.cell[j] = v[j + 1];
+            // A cell of six positive numbers is the one the atoms are put in:
+            // it must be one a map can hold (an edge of 871 km made the
+            // bond search of an import sweep thousands of lattice
+            // translations for every pair of atoms).
+            if (std::all_of(crystal.cell.begin(), crystal.cell.end(), [](float x) { return x > 0; }))
+                if (const std::string fault = CellFault(crystal.cell.data()); !fault.empty()) return fail("CELL: " + fault);
             continue;
         }
         if (key == "SFAC") {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -191,7 +192,12 @@ std::string MtzFileFault(const std::string& fileName) {
     std::vector<std::pair<std::size_t, long long>> columnSets;
     std::set<std::string> columnLabels;
     std::vector<std::pair<std::size_t, std::string>> sourceLabels;
+    std::vector<long long> sourceSets;
+    std::map<std::string, long long> columnSetOf;
     long long symmetryOperators = -1; // from SYMINF
+    long long lastProject = -1;
+    std::vector<long long> sortRecord;
+    std::size_t sortAt = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const std::string keyword = Keyword(records[i]);
         const std::string k4 = keyword.substr(0, 4);
@@ -208,7 +214,7 @@ std::string MtzFileFault(const std::string& fileName) {
             records[i].find_first_of(k4 == "SYMI" ? "\"=,!#" : "\"'=,!#") != std::string::npos)
             return at(i, "holds a quote, '=', ',', '!' or '#'");
         // Records the library reads values from must hold them.
-        if (w.empty() && k4 != "TITL" && k4 != "VERS" && k4 != "SORT")
+        if (w.empty() && k4 != "TITL" && k4 != "VERS")
             return at(i, "holds nothing after its keyword");
         if (k4 == "NCOL") {
             if (w.size() < 2 || w.size() > 3 || !WholeNumber(w[0], ncol) || !WholeNumber(w[1], nref) ||
@@ -223,6 +229,23 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "gives " + std::to_string(ncol) + " columns of " + std::to_string(nref) +
                                  " reflections, more than the file holds before its header");
             haveCount = true;
+        } else if (k4 == "VERS") {
+            // The library reads files of major version 1 only and gives up
+            // on others without releasing what it has read.
+            const std::string version = w.empty() ? std::string() : w[0];
+            if (version.compare(0, 7, "MTZ:V1.") != 0 || version.size() == 7 ||
+                version.find_first_not_of("0123456789", 7) != std::string::npos)
+                return at(i, "does not give a version MTZ:V1.n");
+        } else if (k4 == "SORT") {
+            // The library takes the sort order's five column numbers from
+            // this record alone: without it, or with fewer numbers, it looks
+            // up columns by whatever its stack holds and reads far outside
+            // its table of columns.
+            sortRecord.assign(5, 0);
+            for (std::size_t j = 0; j < 5; ++j)
+                if (w.size() != 5 || !WholeNumber(w[j], sortRecord[j]) || sortRecord[j] < 0)
+                    return at(i, "does not hold the five column numbers of the sort order");
+            sortAt = i;
         } else if (k4 == "CELL" || k4 == "DCEL") {
             // DCELL: dataset number, then the cell; a zero cell stands for none.
             const std::size_t first = k4 == "DCEL" ? 1 : 0;
@@ -259,12 +282,21 @@ std::string MtzFileFault(const std::string& fileName) {
                 return at(i, "is not a label of up to 30 characters, a column type, the least and greatest value and a dataset number");
             if (w.size() >= 5 && WholeNumber(w[4], set)) columnSets.emplace_back(i, set);
             columnLabels.insert(w[0]);
+            columnSetOf[w[0]] = set;
         } else if (k4 == "COLS" || k4 == "COLG") {
             if (!WordsFit(w, {{0, 30}, {1, k4 == "COLS" ? 36u : 30u}, {2, k4 == "COLS" ? 20u : 4u}}))
                 return at(i, "holds a label or name longer than its field");
             // The library gives up on (and does not release) a header whose
             // column source names no column.
-            if (k4 == "COLS") sourceLabels.emplace_back(i, w[0]);
+            if (k4 == "COLS") {
+                // Nor does it release one whose column source is not a label,
+                // a source and the dataset number of that column.
+                long long set = 0;
+                if (w.size() != 3 || !WholeNumber(w[2], set))
+                    return at(i, "does not hold a column label, its source and its dataset number");
+                sourceLabels.emplace_back(i, w[0]);
+                sourceSets.push_back(set);
+            }
         } else if (k4 == "DWAV") {
             long long id = 0;
             float wavelength = 0;
@@ -303,8 +335,16 @@ std::string MtzFileFault(const std::string& fileName) {
             if (k4 == "PROJ") {
                 projects.insert(id);
                 haveProject = true;
+                lastProject = id;
             } else if (projects.count(id) == 0) {
                 return at(i, "names dataset " + std::to_string(id) + ", which no PROJECT record before it opens");
+            } else if (id != lastProject) {
+                // Every writer keeps a dataset's records together; the
+                // library, given a dataset of a header without CRYSTAL records
+                // after the PROJECT record of another dataset of the same
+                // name, leaves a crystal's cell unset and compares with it.
+                return at(i, "names dataset " + std::to_string(id) + ", but the PROJECT record before it opens dataset " +
+                                 std::to_string(lastProject));
             }
             if (k4 == "DATA") {
                 datasets.insert(id);
@@ -315,13 +355,21 @@ std::string MtzFileFault(const std::string& fileName) {
     if (!haveCount) return where + "the header has no NCOL record";
     if (columns != ncol)
         return where + "the header lists " + std::to_string(columns) + " columns, its NCOL record " + std::to_string(ncol);
+    if (sortRecord.empty()) return where + "the header has no SORT record";
+    for (long long column : sortRecord)
+        if (column > ncol) return at(sortAt, "sorts on column " + std::to_string(column) + " of " + std::to_string(ncol));
     if (!haveCell) return where + "the header has no CELL record";
     if (!haveProject) return where + "the header has no PROJECT record";
     if (!haveDataset) return where + "the header has no DATASET record";
     for (const auto& [i, set] : columnSets)
         if (datasets.count(set) == 0) return at(i, "names dataset " + std::to_string(set) + ", which the header does not list");
-    for (const auto& [i, label] : sourceLabels)
+    for (std::size_t n = 0; n < sourceLabels.size(); ++n) {
+        const auto& [i, label] = sourceLabels[n];
         if (columnLabels.count(label) == 0) return at(i, "names column " + label + ", which the header does not list");
+        if (columnSetOf[label] != sourceSets[n])
+            return at(i, "gives column " + label + " dataset " + std::to_string(sourceSets[n]) + ", its COLUMN record dataset " +
+                             std::to_string(columnSetOf[label]));
+    }
 
     // After END: history (MTZHIST n and n records), batch headers (MTZBATS,
     // then per batch its BH and TITLE records, the words BH announces and a
@@ -334,7 +382,15 @@ std::string MtzFileFault(const std::string& fileName) {
         if (!in.read(buffer, kRecord)) return where + "the header has no MTZENDOFHEADERS record after END";
         const std::string record(buffer, kRecord);
         const std::string key = Keyword(record);
-        if (record.compare(0, 15, "MTZENDOFHEADERS") == 0) break;
+        if (record.compare(0, 15, "MTZENDOFHEADERS") == 0) {
+            // A last word "-" or "&" makes the library's parser read on for a
+            // continuation beyond the end of the headers: it loops for ever.
+            const auto w = Words(record);
+            if (!w.empty() && (w.back() == "-" || w.back() == "&"))
+                return where + "the MTZENDOFHEADERS record ends with \"" + w.back() +
+                       "\", which the library reads as a continuation onto another line";
+            break;
+        }
         p += kRecord;
         if (key == "MTZHIST") {
             const auto w = Words(record);

@@ -269,7 +269,8 @@ void ComputeTorsions(SecondaryStructureWork& w) {
 }
 
 void BinTorsionAngles(SecondaryStructureWork& w) {
-    for (const auto& [first, count] : w.Chains()) {
+    for (const auto& chain : w.Chains()) {
+        const int first = chain.first, count = chain.second;
         auto conf = [&](int l) -> ResidueConformation& { return w.Conformation[static_cast<std::size_t>(first + l)]; };
         for (int l = 0; l < count; ++l) {
             conf(l).PhiBin = conf(l).PsiBin = -1;

@@ -148,6 +148,9 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
         std::ofstream beyond(dir + "/fvar3.res");
         beyond << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nFVAR 1.0 0.5\nC1 1 0.1 0.2 0.3 21.0 0.05\n"
                << "C2 1 0.2 0.2 0.3 31.0 0.05\n";
+        // A damaged cell line: an edge of 871 km.
+        std::ofstream far(dir + "/farcell.res");
+        far << "TITL far\nCELL 0.71073 7.772741 871032.6 10.863736 90 102.9832 90\nSFAC C N O\nC1 1 0.1 0.2 0.3 11.0 0.05\n";
         std::ofstream inf(dir + "/infinite.res");
         inf << "CELL 0.71 7.3 9.5 12.4 90 90 90\nSFAC C N O\nC1 1e39 0.1 0.2 0.3 11.0 0.05\n";
     }
@@ -161,6 +164,7 @@ TEST_F(KnownPhasesFromModel, FaultyModelsEndWithTheirReason) {
         {dir + "/hugesof.res", "hugesof.res, line 4: site factor 1e30 names a free variable beyond the 1 that FVAR gives"},
         {dir + "/fvar3.res", "fvar3.res, line 5: site factor 31.0 names a free variable beyond the 1 that FVAR gives"},
         {dir + "/infinite.res", "infinite.res, line 3: atom line holds a number out of range"},
+        {dir + "/farcell.res", "farcell.res, line 2: CELL: cell edge b = 871033 is beyond the largest cell a map can hold (2000 A)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -524,6 +524,14 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"symm_garbled.mtz", "header record 7 (SYMM) is not a symmetry operator such as X,Y+1/2,-Z"},
         {"dwavel_not_a_number.mtz", "(DWAVEL) does not hold a dataset number and a wavelength"},
         {"colsrc_unknown_label.mtz", "header record 16 (COLSRC) names column SIGX, which the header does not list"},
+        {"sort_missing.mtz", "the header has no SORT record"},
+        {"sort_short.mtz", "header record 5 (SORT) does not hold the five column numbers of the sort order"},
+        {"sort_beyond_columns.mtz", "header record 5 (SORT) sorts on column 9 of 5"},
+        {"version_not_a_number.mtz", "header record 10 (VERS) does not give a version MTZ:V1.n"},
+        {"end_of_headers_continued.mtz", "the MTZENDOFHEADERS record ends with \"-\", which the library reads as a continuation onto another line"},
+        {"colsrc_words.mtz", "header record 16 (COLSRC) does not hold a column label, its source and its dataset number"},
+        {"colsrc_other_dataset.mtz", "header record 16 (COLSRC) gives column SIGF dataset 0, its COLUMN record dataset 1"},
+        {"dataset_after_other_project.mtz", "header record 23 (DATASET) names dataset 1, but the PROJECT record before it opens dataset 2"},
     };
     // The files of other writers pass.
     for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
@@ -553,6 +561,41 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         EXPECT_EQ(status, -1);
         status = 0;
         ReadMtzPhases(name, {"H", "K", "L", "F", "SIGF", "PHI", "FOM", "FC"}, status);
+        EXPECT_EQ(status, -1);
+    }
+}
+
+namespace {
+
+// Leaves the stack below the caller full of a large number, as an earlier
+// deeper call may leave it.
+[[gnu::noinline]] void FillStack(int value) {
+    volatile int filler[96 * 1024];
+    for (int i = 0; i < 96 * 1024; ++i) filler[i] = value;
+    ASSERT_EQ(filler[96 * 1024 - 1], value);
+}
+
+} // namespace
+
+// The library takes its sort columns from the SORT record alone; without
+// one it used whatever the stack held as column numbers, and a reader run
+// after a deep call crashed (whether it did hung on the earlier calls, not
+// on the file). The header check refuses the file before the library reads
+// it, whatever the stack holds.
+TEST_F(Mtz, HeaderWithoutSortRecordIsRefusedWhateverTheStackHolds) {
+    const std::string name = Fixture("damaged/sort_missing.mtz");
+    for (int value : {0x7f7f7f7f, -1, 0}) {
+        SCOPED_TRACE(value);
+        FillStack(value);
+        std::vector<MtzRow> rows;
+        int status = 0;
+        ReadMtzReflections(name, rows, status);
+        EXPECT_EQ(status, -1);
+        EXPECT_NE(Flat().find("the header has no SORT record"), std::string::npos) << Flat();
+        FillStack(value);
+        MtzColumnSet set;
+        status = 0;
+        ReadMtzColumns(name, {}, true, set, status);
         EXPECT_EQ(status, -1);
     }
 }
