@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/crystal/CrystalData.h"
+#include "core/util/MathHelpers.h"
 
 namespace vek {
 
@@ -160,6 +161,13 @@ void SetCellMetrics(const float cell[6]) {
     D.recipCell(2) = cell[0] * cell[2] * sb / D.volume;
     D.recipCell(3) = cell[0] * cell[1] * sg / D.volume;
     SetAXMatrices(cell, cg, sg);
+}
+
+Mat3f FractionalFromOrth() {
+    float det = 0;
+    Mat3f f;
+    Invert3(CrystalData.orthMatrix, det, f);
+    return f;
 }
 
 float ReflectionS2(int h, int k, int l) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/util/Matrix3.h"
+
 namespace vek {
 
 // p[0..12]: a, b, c (Å), alpha, beta, gamma (degrees), their six standard
@@ -19,6 +21,9 @@ std::string CellFault(const float cell[6]);
 // Lighter set-up for the structure-model geometry: volume, reciprocal
 // cell, fracMatrixAX / orthMatrixAX and the 2D packing range.
 void SetCellMetrics(const float cell[6]);
+// Cartesian (Å, the frame of CrystalData.orthMatrix) to fractional: the
+// inverse of orthMatrix.
+Mat3f FractionalFromOrth();
 // s² = sin²θ/λ² of reflection (h, k, l).
 float ReflectionS2(int h, int k, int l);
 // Copies a parameter block, replacing the first six values and the third

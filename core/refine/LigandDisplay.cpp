@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
@@ -21,13 +22,7 @@ namespace {
 using Z = std::size_t;
 
 Vec3f Fractional(const Vec3f& x) {
-    float det = 0;
-    Mat3f f;
-    Invert3(CrystalData.orthMatrix, det, f);
-    Vec3f y;
-    for (int i = 1; i <= 3; ++i)
-        y(i) = f(i, 1) * x(1) + f(i, 2) * x(2) + f(i, 3) * x(3);
-    return y;
+    return FractionalFromOrth() * x;
 }
 
 void PutAtom(int k, const Vec3f& frac, float height, float occupancy, int32_t species, float b, const std::string& name,

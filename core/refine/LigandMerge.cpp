@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/peaks/PeakInterpretation.h"
 #include "core/refine/LigandTemplates.h"
@@ -17,20 +18,6 @@ namespace vek {
 namespace {
 
 using Z = std::size_t;
-
-Vec3f Apply(const Mat3f& a, const Vec3f& x) {
-    Vec3f y;
-    for (int i = 1; i <= 3; ++i)
-        y(i) = a(i, 1) * x(1) + a(i, 2) * x(2) + a(i, 3) * x(3);
-    return y;
-}
-
-Mat3f Fractionalisation() {
-    float det = 0;
-    Mat3f f;
-    Invert3(CrystalData.orthMatrix, det, f);
-    return f;
-}
 
 std::string Symbol(int32_t s) {
     s = std::abs(s);
@@ -56,7 +43,7 @@ void FindBonds(const std::vector<LigandHostAtom>& list, const Mat3f& f, std::vec
     PeakList peaks;
     peaks.Resize(static_cast<int>(list.size()));
     for (std::size_t k = 0; k < list.size(); ++k) {
-        peaks.Position[k] = Apply(f, list[k].X);
+        peaks.Position[k] = f * list[k].X;
         peaks.Height[k] = std::fabs(list[k].Height);
         peaks.Weight[k] = std::fabs(list[k].Occupancy);
         peaks.SpeciesCode[k] = std::abs(list[k].Species) * 10000;
@@ -93,7 +80,7 @@ LigandMergeCounts MergeLigandIntoModel(LigandSearchModel& host, std::vector<Liga
                                        std::vector<int32_t>& bonds) {
     LigandMergeCounts counts;
     const int unit = UnitNumbers.Output;
-    const Mat3f f = Fractionalisation();
+    const Mat3f f = FractionalFromOrth();
     std::vector<LigandHostAtom>& h = host.Host;
     const int nh = static_cast<int>(h.size());
     const int nl = static_cast<int>(copy.size());
@@ -101,7 +88,7 @@ LigandMergeCounts MergeLigandIntoModel(LigandSearchModel& host, std::vector<Liga
     for (LigandCopyAtom& a : copy) {
         a.X = a.X + P;
         a.B = lastB;
-        const Vec3f x = Apply(f, a.X);
+        const Vec3f x = f * a.X;
         WriteFormatted(unit, "(I5,2X,A,3F10.3)", {std::abs(a.Species), Symbol(a.Species), x(1), x(2), x(3)});
     }
 
@@ -114,7 +101,7 @@ LigandMergeCounts MergeLigandIntoModel(LigandSearchModel& host, std::vector<Liga
             const float d = Between(t.X, a.X);
             if (d >= 0.9f)
                 continue;
-            const Vec3f x = Apply(f, a.X);
+            const Vec3f x = f * a.X;
             WriteFormatted(unit, "('XX',I5,2X,A,3F10.3)", {std::abs(a.Species), Symbol(a.Species), x(1), x(2), x(3)});
             WriteFormatted(unit, "(' Sostituito #',I5,' d=',F8.3,4X,2(2A4,I3,4X),6F9.3)",
                            {o, d, t.Name, t.Residue, t.Species, a.Name, a.Residue, std::abs(a.Species), t.X(1),

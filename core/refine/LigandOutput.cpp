@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ZubiModel.h"
@@ -39,9 +40,7 @@ std::string WriteLigandPdb(const LigandSearchModel& host, const std::string& ste
     ModelCopyCount.Set(1, 1);
     CurrentModel = 1;
     AllocZubiModel(1);
-    float det = 0;
-    Mat3f f;
-    Invert3(CrystalData.orthMatrix, det, f);
+    const Mat3f f = FractionalFromOrth();
     ModelRecord& r = z.Record(1);
     for (int k = 1; k <= n; ++k) {
         const LigandHostAtom& a = host.Host[static_cast<std::size_t>(k - 1)];

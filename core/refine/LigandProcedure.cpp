@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryApplication.h"
 #include "core/data/Atomi.h"
@@ -44,20 +45,6 @@ namespace vek {
 namespace {
 
 using Z = std::size_t;
-
-Vec3f Apply(const Mat3f& a, const Vec3f& x) {
-    Vec3f y;
-    for (int i = 1; i <= 3; ++i)
-        y(i) = a(i, 1) * x(1) + a(i, 2) * x(2) + a(i, 3) * x(3);
-    return y;
-}
-
-Mat3f Fractionalisation() {
-    float det = 0;
-    Mat3f f;
-    Invert3(CrystalData.orthMatrix, det, f);
-    return f;
-}
 
 int AtomCount() {
     return std::max(0, std::min<int>(AtomCounts.AtomCount, static_cast<int>(Atomi.Columns())));
@@ -150,11 +137,11 @@ void LoadLigandModelIntoAtoms(const LigandSearchModel& host, int heldFrom) {
     AtomCounts.AtomCount = std::max(n, 1);
     if (!A.Exists() || A.Columns() < n)
         AllocAtomi(-1);
-    const Mat3f f = Fractionalisation();
+    const Mat3f f = FractionalFromOrth();
     for (int k = 1; k <= n; ++k) {
         const LigandHostAtom& a = host.Host[static_cast<Z>(k - 1)];
         const Z kz = static_cast<Z>(k);
-        const Vec3f x = Apply(f, a.X);
+        const Vec3f x = f * a.X;
         A.AtPosition(1, kz) = x(1);
         A.AtPosition(2, kz) = x(2);
         A.AtPosition(3, kz) = x(3);
@@ -260,7 +247,7 @@ int32_t StartLigandProcedure(const std::vector<std::string>& lines, LigandRunMod
             continue;
         LigandHostAtom h;
         const Vec3f x{Atomi.AtPosition(1, iz), Atomi.AtPosition(2, iz), Atomi.AtPosition(3, iz)};
-        h.X = Apply(CrystalData.orthMatrix, x);
+        h.X = CrystalData.orthMatrix * x;
         h.Species = s;
         h.Height = Atomi.AtPosition(4, iz);
         h.Occupancy = Atomi.AtPosition(5, iz);
@@ -277,9 +264,9 @@ int32_t StartLigandProcedure(const std::vector<std::string>& lines, LigandRunMod
         return -1;
     // A section naming both groups places the iron-sulphur cube.
     m.Group = LigandGroupAtoms(!m.Directives.Fs4, m.Directives.CopyCount, ReflectionCounts.WilsonB);
-    const Mat3f f = Fractionalisation();
+    const Mat3f f = FractionalFromOrth();
     for (const LigandCopyAtom& a : m.Group) {
-        const Vec3f x = Apply(f, a.X);
+        const Vec3f x = f * a.X;
         WriteFormatted(UnitNumbers.Output, "(I5,2X,A,3F10.3)", {a.Species, Symbol(a.Species), x(1), x(2), x(3)});
     }
     return 0;
@@ -373,8 +360,7 @@ void LigandProcedure(const std::vector<std::string>& lines, const LigandProcedur
         for (int i = 1; i <= std::min<int>(n, static_cast<int>(m.Host.Host.size())); ++i) {
             const Z iz = static_cast<Z>(i);
             LigandHostAtom& h = m.Host.Host[iz - 1];
-            h.X = Apply(CrystalData.orthMatrix,
-                        Vec3f{A.AtPosition(1, iz), A.AtPosition(2, iz), A.AtPosition(3, iz)});
+            h.X = CrystalData.orthMatrix * Vec3f{A.AtPosition(1, iz), A.AtPosition(2, iz), A.AtPosition(3, iz)};
             h.B = A.AtBiso(iz);
         }
         StoreLigandRecord();
