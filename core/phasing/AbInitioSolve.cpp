@@ -1,5 +1,6 @@
 // The ab-initio solve of the phase section by the tangent formula.
 #include "core/phasing/AbInitioSolve.h"
+#include "core/phasing/VldSettings.h"
 #include "core/phasing/DataSectionDisplay.h"
 #include "core/phasing/FinalHeavyAtoms.h"
 #include "core/phasing/PublishedComparison.h"
@@ -192,6 +193,7 @@ bool ReadValues(std::istringstream& in, std::vector<float>& values) {
 void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& status, int32_t entryMode) {
     auto& P = SolvePlan;
     P.Reset();
+    VldSettings.Reset();
     P.SizeClass = ReflectionCounts.SizeClass > 0 ? ReflectionCounts.SizeClass : 2;
     // The best-trial store keeps one trial unless "best" asks for more.
     BestTrials.BestTrialCapacity = 1;
@@ -250,8 +252,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         "npat", "tabl", "nneg", "nngq", "test", "shel", "crys", "nopd", "cmpf",
         "carb", "ncon"};
     static const std::string numeric[] = {"cmap", "cpat", "best", "gmin", "ffom", "ccma", "dlsq", "cycl",
-                                          "stri", "reso", "resi", "nedm", "n_ed", "n_cb", "sogs", "pr_c",
-                                          "pref", "ripa"};
+                                          "stri", "reso", "resi", "nedm", "ripa"};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::istringstream in(lines[n]);
         std::string word;
@@ -326,6 +327,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             }
             P.ProcedureGiven = 1;
             P.AutomaticRoute = 3;
+            VldSettings.EdmCycles = 0;
             P.UseDirectMethods = 0;
             P.PattersonReflections = 0;
             P.RelaxSwitch = 1;
@@ -348,6 +350,7 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
             }
             P.ProcedureGiven = 1;
             P.AutomaticRoute = 1;
+            VldSettings.EdmCycles = 0;
             P.UseDirectMethods = 0;
             P.PattersonReflections = 0;
             P.RelaxSwitch = 1;
@@ -373,6 +376,12 @@ void CheckPhasingDirectives(const std::vector<std::string>& lines, int32_t& stat
         } else if (key == "gedm") {
             Error("Wrong directive: " + lines[n], status);
             return;
+        } else if (IsVldSettingWord(key)) {
+            std::vector<float> v;
+            if (!ReadValues(in, v) || !ReadVldSettingWord(key, v)) {
+                Error("Error in the directive: " + lines[n], status);
+                return;
+            }
         } else if (std::find(std::begin(numeric), std::end(numeric), key) != std::end(numeric) || key3 == "cir") {
             // Values of procedures not part of this solve: read and checked
             // ("best" sizes the best-trial store).

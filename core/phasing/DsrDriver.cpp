@@ -145,6 +145,8 @@ void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err) 
             err = -1;
             return;
         }
+        // The iteration leaves its figure to its caller.
+        if (status != 1) SmallStructureFinalFom(ctx);
     } else {
         DSR_SM(ctx, cc, status);
     }

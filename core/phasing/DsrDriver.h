@@ -17,6 +17,13 @@ namespace vek {
 // (HAFR) that is undone when it lowers the map correlation. Sets FFom and
 // FirstMapFom (outside P1 mode); status 1 when the user stopped.
 void DSR_SM(DsrContext& ctx, float& cc, int32_t& status);
+// The closing figure of a small-structure iteration (outside P1 mode): the
+// kernel correlation of the current phases is FirstMapFom, FFom is it over
+// the reference correlation of the figure-of-merit set-up (0, status
+// NoReference, when that is 0 or undefined); "FinalFom  =" in test runs.
+// DSR_SM ends with it; the dispatcher runs it after DSR_SM_EXTRA, which
+// computes no figure of its own.
+void SmallStructureFinalFom(DsrContext& ctx);
 
 // One DSR iteration of a macromolecular structure at low (DSR_LOW) or high
 // (DSR_HIGH) resolution: phase-generation steps (Patterson-VLD passes, the
@@ -62,7 +69,8 @@ float DsrMadPercMap(int32_t stage, int32_t iteration, int32_t middle, int32_t su
 // macromolecules (DSR_HIGH, or DSR_LOW at low resolution); the
 // resolution-bias correction is not available in this build (reported,
 // err -1); with generated reflections DSR_SM_EXTRA (err -1 when a step of
-// it is not available); otherwise DSR_SM. After a successful iteration
+// it is not available) and its closing figure (SmallStructureFinalFom);
+// otherwise DSR_SM. After a successful iteration
 // LastDsrFom := FFom. ctx.IterationOverride, when set, runs instead.
 void RunDsrIteration(DsrContext& ctx, int32_t& status, float& cc, int32_t& err);
 

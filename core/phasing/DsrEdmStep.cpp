@@ -13,6 +13,7 @@
 #include "core/phasing/DsrExpand.h"
 #include "core/phasing/DsrSigmaA.h"
 #include "core/phasing/PattersonFourierPairs.h"
+#include "core/phasing/PattersonRoute.h"
 #include "core/phasing/SigmaAWeighting.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
@@ -155,6 +156,21 @@ int32_t RescaleWeights(DsrContext& ctx, Variant v, int32_t nKeep, int32_t& nCoun
     return 0;
 }
 
+// After the filtered map's inversion the calculated moduli, over the whole
+// column, take the scale of the observed ones: sum Eobs / sum Ecalc over the
+// measured reflections (no change when the calculated sum is 0).
+void RescaleFilteredEcalc(DsrContext& ctx, int32_t nrefl) {
+    const int32_t n = std::min({nrefl, static_cast<int32_t>(ctx.Ecalc.size()), static_cast<int32_t>(Riflessi.eObs.size())});
+    double so = 0, sc = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        so += Riflessi.eObs(U(i));
+        sc += ctx.Ecalc(U(i));
+    }
+    if (!(sc > 0.0) || !std::isfinite(so / sc)) return;
+    const auto k = static_cast<float>(so / sc);
+    for (float& e : ctx.Ecalc.vec()) e *= k;
+}
+
 void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, int32_t& status, int32_t& err) {
     auto& S = ctx.Settings;
     auto& C = ctx.Cycle;
@@ -232,11 +248,15 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
         WriteListing((v == Variant::Low ? "ENVELOPE in INVERTI = " : "INVERTI HIGH = ") + FormatI(C.cicloEDM, 7) +
                      FormatI(C.SupercycleNumber, 7) + FormatI(C.IterationIndex, 7) + FormatI(ctx.MapType, 7) +
                      FormatF(ctx.PercMap, 7, 3) + FormatF(ctx.PercMap_Neg, 7, 3));
-    if (v == Variant::Low && ctx.DsrIteration >= 2 && ctx.EnvelopePresent < 0.5f && S.PostDsrMode != 1 &&
-        C.IterationIndex != C.MidIteration && ctx.TailPhase == 0 && S.LatticeCode <= 3 && C.IterationIndex % 2 == 1) {
-        DsrNotAvailable("Patterson-side map filter of the EDM step");
-        err = -1;
-        return;
+    // The Patterson-side filter of the odd iterations: the background of
+    // the map is clipped away (one-grid-step window) and the map goes to
+    // the truncation untyped.
+    const bool filtered = v == Variant::Low && ctx.DsrIteration >= 2 && ctx.EnvelopePresent < 0.5f &&
+                          S.PostDsrMode != 1 && C.IterationIndex != C.MidIteration && ctx.TailPhase == 0 &&
+                          S.LatticeCode <= 3 && C.IterationIndex % 2 == 1;
+    if (filtered) {
+        ctx.MapType = 0;
+        SnipMap(Mappa.MapCurrent, 1);
     }
     MapModification.MapModificationType = ctx.MapType;
     MapModification.PercMap = ctx.PercMap;
@@ -245,6 +265,7 @@ void InvertMap(DsrContext& ctx, Variant v, int32_t nKeep, float m, float& cc, in
         err = -1;
         return;
     }
+    if (filtered) RescaleFilteredEcalc(ctx, S.nrefl);
     int32_t count = N;
     const int32_t r = v == Variant::Low ? RescaleWeights_Low(ctx, nKeep, count, m, cc, status)
                                         : RescaleWeights_High(ctx, nKeep, count, m, cc, status);

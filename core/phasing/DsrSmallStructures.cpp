@@ -29,6 +29,24 @@ float KernelCorrelation(DsrContext& ctx) {
 
 } // namespace
 
+void SmallStructureFinalFom(DsrContext& ctx) {
+    const auto& S = ctx.Settings;
+    if (S.P1Flag != 0) return;
+    const float corr = KernelCorrelation(ctx);
+    const float reference = ctx.Services.ReferenceCorrelation ? ctx.Services.ReferenceCorrelation() : 0.0f;
+    ctx.FirstMapFom = corr;
+    if (std::isfinite(reference) && std::fabs(reference) > 1e-5f) {
+        ctx.FFom = corr / reference;
+        ctx.FomStatus = DsrFomStatus::Computed;
+    } else {
+        ctx.FFom = 0.0f;
+        ctx.FomStatus = DsrFomStatus::NoReference;
+    }
+    if (S.TestMode > 0)
+        WriteListing("FinalFom  =" + FormatF(ctx.FirstMapFom, 7, 3) + FormatF(ctx.FFom, 7, 3) + FormatF(reference, 7, 3) +
+                     FormatF(S.Threshold, 7, 3));
+}
+
 void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
     auto& S = ctx.Settings;
     auto& C = ctx.Cycle;
@@ -154,22 +172,7 @@ void DSR_SM(DsrContext& ctx, float& cc, int32_t& status) {
             if (S.TestMode > 0) WriteListing("  *** FINE BLOCCO ***");
         }
     }
-    // The final figures.
-    if (S.P1Flag == 0) {
-        const float corr = KernelCorrelation(ctx);
-        const float reference = ctx.Services.ReferenceCorrelation ? ctx.Services.ReferenceCorrelation() : 0.0f;
-        ctx.FirstMapFom = corr;
-        if (std::isfinite(reference) && std::fabs(reference) > 1e-5f) {
-            ctx.FFom = corr / reference;
-            ctx.FomStatus = DsrFomStatus::Computed;
-        } else {
-            ctx.FFom = 0.0f;
-            ctx.FomStatus = DsrFomStatus::NoReference;
-        }
-        if (S.TestMode > 0)
-            WriteListing("FinalFom  =" + FormatF(ctx.FirstMapFom, 7, 3) + FormatF(ctx.FFom, 7, 3) +
-                         FormatF(reference, 7, 3) + FormatF(S.Threshold, 7, 3));
-    }
+    SmallStructureFinalFom(ctx);
     if (S.ReferenceCompare != 0)
         DsrPhaseErrorLine(ctx, 999, W,
                        ctx.DsrIteration == 0 ? " End DSR_SM  - Mean Phase Error "

@@ -1,5 +1,6 @@
 // The MDM procedure of the final stage and its trial start MDM_SB.
 #include "core/phasing/MdmProcedure.h"
+#include "core/phasing/VldSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -613,7 +614,7 @@ void RunMdmRoute(int32_t& status) {
     // cycles.
     const int32_t sizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.Trials = P.BlockCount >= 1 && P.Trials[0] > 0 ? P.Trials[0] : (sizeClass >= 3 ? 600 : 100);
-    C.CandidateEdmCycles = C.SavedCandidateEdmCycles = 18;
+    ApplyVldSettings(C, true);
     C.FirstTrial = P.VldStartTrial > 0 ? P.VldStartTrial : 1;
     C.Cycles = 1;
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;

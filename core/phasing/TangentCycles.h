@@ -41,7 +41,9 @@ extern TangentSettingsBlock TangentSettings;
 // bins (size classes 1 and 2 against themselves, mode 4; others against
 // |E|, mode 1); c.PhaseDeg and c.ModelPhase take the phases, c.ModelE and
 // the store's calculated amplitudes the fitted values, reflections
-// 1..c.nrefl. False, with a listing line, without a map or reflections.
+// 1..c.nrefl; so do the partial-structure columns of the VLD work set
+// (VldArrays.Rp, PhiP) when they are held. False, with a listing line,
+// without a map or reflections.
 bool PrepareTruncatedMapModel(TangentColumns& c);
 
 // The map step at the start of each call: the strongest points of the

@@ -57,6 +57,13 @@ bool PrepareTruncatedMapModel(TangentColumns& c) {
         c.PhaseDeg(u) = R.phaseCurrent(u);
         c.ModelPhase(u) = R.phaseCurrent(u);
     }
+    // The model amplitudes and phases of the VLD work set (the partial
+    // structure columns), where the VLD arrays are held for the store.
+    auto& V = VldArrays;
+    if (V.Held && V.Rp.size() >= un && V.PhiP.size() >= un) {
+        std::copy(w.begin(), w.end(), V.Rp.begin());
+        std::copy(R.phaseCurrent.data(), R.phaseCurrent.data() + n, V.PhiP.begin());
+    }
     return true;
 }
 

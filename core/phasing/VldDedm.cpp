@@ -4,6 +4,7 @@
 // structure from the two tails of a sigmaA-weighted difference map) and
 // the recombination of both into new phases and weights.
 #include "core/phasing/VldProcedure.h"
+#include "core/phasing/VldSettings.h"
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseError.h"
 
@@ -451,6 +452,7 @@ void EdmCyclesSigmaA(float fraction, int32_t mode, int32_t gainTest) {
                 m[U(i - 1)] = BesselRatio(2.0f * sa * R.eObs(U(i)) * R.fCalc(U(i)) / (V.VarianceTerm[U(i - 1)] - sa * sa));
             }
         }
+        ClearWeightsBeyondKeptPercentage(m.data(), n, k, C);
         for (int32_t i = 1; i <= n; ++i) {
             float wi = m[U(i - 1)];
             if (C.WorkingSizeClass < 4 && wi < 0.2f) wi = 0.0f;

@@ -3,6 +3,7 @@
 // figure of merit, candidate test, DEDM step, recombination), the end of a
 // trial, and the end-of-phasing messages of the route.
 #include "core/phasing/VldProcedure.h"
+#include "core/phasing/VldSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -753,6 +754,7 @@ void RunVldRoute(int32_t& status) {
     C.Trials = P.VldTrials > 0 ? P.VldTrials : (ReflectionCounts.RadiationKind == 2 ? 5 : 20);
     C.FirstTrial = P.VldStartTrial > 0 ? P.VldStartTrial : 1;
     C.Cycles = P.VldCycles > 0 ? P.VldCycles : 300;
+    ApplyVldSettings(C, false);
     C.WorkingSizeClass = P.SizeClass > 0 ? P.SizeClass : ReflectionCounts.SizeClass;
     C.SavedNstr = C.Nstr = std::min(ReflectionCounts.NPhasing > 0 ? ReflectionCounts.NPhasing : Nrefl(), Nrefl());
     C.PrintSwitch = P.Verbose;

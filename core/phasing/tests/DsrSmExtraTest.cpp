@@ -8,6 +8,7 @@
 
 #include "PhasingTestSupport.h"
 #include "core/data/Riflessi.h"
+#include "core/phasing/DsrDriver.h"
 #include "core/phasing/DsrSmExtra.h"
 #include "core/phasing/FiguresOfMerit.h"
 
@@ -139,6 +140,50 @@ TEST_F(DsrSmExtraCall, StopRequestEndsTheIteration) {
     EXPECT_EQ(extrapolations, 1);
     EXPECT_EQ(ctx_.HafrActive, 0);
     EXPECT_EQ(ctx_.IterationError, 0);
+}
+
+// The dispatcher closes the iteration with generated reflections with the
+// small-structure figure: the kernel correlation over the reference one
+// becomes FFom and LastDsrFom; no reference leaves 0; in P 1 mode and after
+// a stop request the figure is not touched.
+TEST_F(DsrSmExtraCall, DispatcherComputesTheClosingFigure) {
+    struct Case {
+        const char* name;
+        float reference;
+        int32_t p1, stopAt;
+        float ffom, last;
+    } cases[] = {{"with reference", 0.4f, 0, 0, 1.5f, 1.5f},
+                 {"no reference", 0.0f, 0, 0, 0.0f, 0.0f},
+                 {"P 1 mode", 0.4f, 1, 0, 7.0f, 7.0f},
+                 {"stopped", 0.4f, 0, 2, 7.0f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        rat_ = {1.0f};
+        ctx_.Settings.P1Flag = c.p1;
+        ctx_.FFom = 7.0f;
+        ctx_.State.LastDsrFom = 0.0f;
+        ctx_.Services.KernelCorrelation = [](float& cc) {
+            FomState.RAT = 1.0f;
+            cc = 0.6f;
+            return true;
+        };
+        ctx_.Services.ReferenceCorrelation = [&c] { return c.reference; };
+        if (c.stopAt > 0)
+            ctx_.Services.ExtraEdmStep = [this, &c](int32_t, float, int32_t& stop) {
+                if (++edm_ == c.stopAt) stop = 1;
+            };
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        RunDsrIteration(ctx_, status, cc, err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(status, c.stopAt > 0 ? 1 : 0);
+        EXPECT_FLOAT_EQ(ctx_.FFom, c.ffom);
+        EXPECT_FLOAT_EQ(ctx_.State.LastDsrFom, c.last);
+        if (c.p1 == 0 && c.stopAt == 0) EXPECT_FLOAT_EQ(ctx_.FirstMapFom, 0.6f);
+        TearDown();
+    }
+    SetUp();
 }
 
 } // namespace

@@ -1253,10 +1253,13 @@ TEST_F(VldOnRealData, TruncatedMapModelOfTheTrueMap) {
     const int n = LoadP21212();
     NoisyPhasesOf(n, 0, 1u);
     const std::vector<int32_t> truth = Current();
+    // The VLD work set held for the store takes the model too (size class
+    // 4); without it (size class 1) nothing else is written.
     for (int sizeClass : {1, 4}) {
         SCOPED_TRACE(sizeClass);
         NoisyPhasesOf(n, 0, 1u);
         PhasingDriver.ProcedureSizeClass = sizeClass;
+        if (sizeClass == 4) ASSERT_TRUE(AllocVldArrays());
         TangentColumns c;
         c.nrefl = n;
         c.NormAmplitude.assign(static_cast<std::size_t>(n), 0.0f);
@@ -1278,7 +1281,15 @@ TEST_F(VldOnRealData, TruncatedMapModelOfTheTrueMap) {
             ASSERT_EQ(c.PhaseDeg(u), c.ModelPhase(u));
             ASSERT_EQ(Riflessi.phaseCurrent(u), c.ModelPhase(u));
             ASSERT_EQ(Riflessi.fCalc(u), c.ModelE(u));
+            if (VldArrays.Held) {
+                ASSERT_EQ(VldArrays.Rp[u - 1], c.ModelE(u));
+                ASSERT_EQ(VldArrays.PhiP[u - 1], c.ModelPhase(u));
+            }
             e2 += static_cast<double>(c.ModelE(u)) * c.ModelE(u);
+        }
+        if (sizeClass == 4) {
+            EXPECT_TRUE(VldArrays.Held);
+            FreeVldArrays();
         }
         // Fitted against |E| the model's mean square follows the observed
         // one; fitted against itself it is spread over equal-count bins.

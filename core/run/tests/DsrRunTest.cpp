@@ -500,6 +500,63 @@ TEST_F(DsrRun, LowEdmStepModifiesTheHeavyAtomPeaksAroundTheMiddle) {
     SigmaAServices.Reset();
 }
 
+// The Patterson-side filter of the low-resolution EDM step runs on the odd
+// iterations other than the middle one from the second DSR iteration on,
+// with a primitive or simply centred lattice and no envelope: the map goes
+// to the truncation untyped and the calculated moduli take the scale of
+// the observed ones; otherwise the map type stays.
+TEST_F(DsrRun, LowEdmStepFiltersTheOddIterations) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    SigmaAServices.SigmaACycles = [](int32_t, int32_t) { Riflessi.phaseWeight.fill(0.5f); };
+    struct Case {
+        const char* name;
+        int32_t dsrIteration, iteration, lattice;
+        float envelope;
+        bool filtered;
+    } cases[] = {{"odd iteration", 2, 3, 1, 0.0f, true},
+                 {"first DSR iteration", 1, 3, 1, 0.0f, false},
+                 {"middle iteration", 2, 4, 1, 0.0f, false},
+                 {"even iteration", 2, 2, 1, 0.0f, false},
+                 {"face-centred lattice", 2, 5, 6, 0.0f, false},
+                 {"envelope present", 2, 5, 1, 1.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        ctx.Settings.SizeClass = 5;
+        ctx.Settings.HeavySpecies = 0;
+        ctx.Settings.LatticeCode = c.lattice;
+        ctx.DsrIteration = c.dsrIteration;
+        ctx.EnvelopePresent = c.envelope;
+        ctx.Services.ApplyEnvelope = [] {};
+        ctx.Cycle.nIterations = 7;
+        ctx.Cycle.MidIteration = 4;
+        ctx.Cycle.IterationIndex = c.iteration;
+        ctx.Cycle.SupercycleNumber = 1;
+        ctx.PercMap = 0.05f;
+        ctx.MapType = 1;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
+            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        }
+        int32_t status = 0, err = 0;
+        float cc = 0;
+        InvertMap_Low(ctx, nrefl, 2.0f, cc, status, err);
+        ASSERT_EQ(err, 0);
+        EXPECT_EQ(ctx.MapType, c.filtered ? 0 : 1);
+        double so = 0, sc = 0;
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            so += Riflessi.eObs(static_cast<std::size_t>(i));
+            sc += ctx.Ecalc(static_cast<std::size_t>(i));
+        }
+        ASSERT_GT(sc, 0.0);
+        if (c.filtered) EXPECT_NEAR(sc / so, 1.0, 1e-3);
+    }
+    SigmaAServices.Reset();
+}
+
 // The iteration with generated reflections (DSR_SM_EXTRA) on sucrose: the
 // last 300 reflections of the store are held as generated ones (their
 // amplitudes and phases unknown to the refinement), the strong reflections
