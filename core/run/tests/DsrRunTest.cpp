@@ -613,7 +613,12 @@ TEST_F(DsrRun, GeneratedReflectionsAreExtrapolatedAndRefined) {
     ASSERT_EQ(err, 0);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(ctx.ExpansionDone, 1);
+    // The closing figure of the iterations: the map correlation over the
+    // reference one, as the small-structure iteration gives it.
     EXPECT_TRUE(std::isfinite(ctx.FFom));
+    EXPECT_GT(ctx.FFom, 0.0f);
+    EXPECT_EQ(ctx.FomStatus, DsrFomStatus::Computed);
+    EXPECT_FLOAT_EQ(ctx.FFom, ctx.State.LastDsrFom);
     const float after = ErrorOfPhases(nstr);
     EXPECT_LE(after, before - 15.0f) << before << " -> " << after;
     // The generated reflections: new amplitudes of the expansion (they all
