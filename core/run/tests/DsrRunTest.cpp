@@ -52,6 +52,22 @@ protected:
         ASSERT_EQ(ReflectionCounts.PhasesPresent, 1);
         DevelopSetUp();
     }
+    // A context for one EDM step of a macromolecular iteration (size class
+    // 5, seven iterations with the fourth in the middle) at the given
+    // iteration; the store's phases the reference ones, every weight 1.
+    void EdmStepContext(DsrContext& ctx, int32_t iteration) {
+        DsrContextFromRun(ctx);
+        ctx.Settings.SizeClass = 5;
+        ctx.Cycle.nIterations = 7;
+        ctx.Cycle.MidIteration = 4;
+        ctx.Cycle.IterationIndex = iteration;
+        ctx.PercMap = 0.05f;
+        ctx.MapType = 1;
+        for (int32_t i = 1; i <= ReflectionCounts.nrefl; ++i) {
+            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
+            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
+        }
+    }
     fs::path fixtures_;
 };
 
@@ -339,18 +355,8 @@ TEST_F(DsrRun, EdmStepPowersOnlyTheMiddleIteration) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iteration * 10 + c.postDsr);
         DsrContext ctx;
-        DsrContextFromRun(ctx);
-        ctx.Settings.SizeClass = 5;
+        EdmStepContext(ctx, c.iteration);
         ctx.Settings.PostDsrMode = c.postDsr;
-        ctx.Cycle.nIterations = 7;
-        ctx.Cycle.MidIteration = 4;
-        ctx.Cycle.IterationIndex = c.iteration;
-        ctx.PercMap = 0.05f;
-        ctx.MapType = 1;
-        for (int32_t i = 1; i <= nrefl; ++i) {
-            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
-            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
-        }
         int32_t status = 0, err = 0;
         float cc = 0;
         InvertMap_High(ctx, nrefl, 2.0f, cc, status, err);
@@ -464,21 +470,11 @@ TEST_F(DsrRun, LowEdmStepModifiesTheHeavyAtomPeaksAroundTheMiddle) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iteration * 10 + c.postDsr);
         DsrContext ctx;
-        DsrContextFromRun(ctx);
-        ctx.Settings.SizeClass = 5;
+        EdmStepContext(ctx, c.iteration);
         ctx.Settings.HeavySpecies = 1;
         ctx.Settings.TestMode = 1;
         ctx.Settings.PostDsrMode = c.postDsr;
-        ctx.Cycle.nIterations = 7;
-        ctx.Cycle.MidIteration = 4;
-        ctx.Cycle.IterationIndex = c.iteration;
         ctx.Cycle.SupercycleNumber = 1;
-        ctx.PercMap = 0.05f;
-        ctx.MapType = 1;
-        for (int32_t i = 1; i <= nrefl; ++i) {
-            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
-            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
-        }
         std::FILE* listing = std::tmpfile();
         AttachUnit(6, listing);
         int32_t status = 0, err = 0;
@@ -524,23 +520,13 @@ TEST_F(DsrRun, LowEdmStepFiltersTheOddIterations) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DsrContext ctx;
-        DsrContextFromRun(ctx);
-        ctx.Settings.SizeClass = 5;
+        EdmStepContext(ctx, c.iteration);
         ctx.Settings.HeavySpecies = 0;
         ctx.Settings.LatticeCode = c.lattice;
         ctx.DsrIteration = c.dsrIteration;
         ctx.EnvelopePresent = c.envelope;
         ctx.Services.ApplyEnvelope = [] {};
-        ctx.Cycle.nIterations = 7;
-        ctx.Cycle.MidIteration = 4;
-        ctx.Cycle.IterationIndex = c.iteration;
         ctx.Cycle.SupercycleNumber = 1;
-        ctx.PercMap = 0.05f;
-        ctx.MapType = 1;
-        for (int32_t i = 1; i <= nrefl; ++i) {
-            Riflessi.phaseCurrent(static_cast<std::size_t>(i)) = Riflessi.phase2(static_cast<std::size_t>(i));
-            Riflessi.phaseWeight(static_cast<std::size_t>(i)) = 1.0f;
-        }
         int32_t status = 0, err = 0;
         float cc = 0;
         InvertMap_Low(ctx, nrefl, 2.0f, cc, status, err);
@@ -552,7 +538,9 @@ TEST_F(DsrRun, LowEdmStepFiltersTheOddIterations) {
             sc += ctx.Ecalc(static_cast<std::size_t>(i));
         }
         ASSERT_GT(sc, 0.0);
-        if (c.filtered) EXPECT_NEAR(sc / so, 1.0, 1e-3);
+        if (c.filtered) {
+            EXPECT_NEAR(sc / so, 1.0, 1e-3);
+        }
     }
     SigmaAServices.Reset();
 }
