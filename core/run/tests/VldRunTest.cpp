@@ -2,6 +2,8 @@
 // random structure in P 21 21 21 from random phases to the solution record.
 #include "RunTestSupport.h"
 
+#include "core/phasing/VldProcedure.h"
+
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -155,6 +157,25 @@ TEST_F(VldRun, MdmDirectiveSetsTheTrialsAndTheFirstTrial) {
         EXPECT_NE(out.find(line), std::string::npos) << line;
     for (const char* line : {"change random model    2", "change random model    5"})
         EXPECT_EQ(out.find(line), std::string::npos) << line;
+}
+
+// The VLD values of the phase section reach the run: the EDM cycles of a
+// candidate, the sigmaA restart period and cap, the statistics slot and the
+// kept percentage stand in the procedure's block after it.
+TEST_F(VldRun, PhaseSectionValuesReachTheVldRun) {
+    WriteText("syn.vek", "%job syn\n%structure syn\n%data\ncell 8.6694 11.2702 14.738 90 90 90\nspac P 21 21 21\n"
+                         "cont C 56 N 12 O 12\nrefl syn.hkl\nfosq\nknow syn.res\n%phase\nvld 2 1\nn_ed 6\nn_cb 5\n"
+                         "sogs 0.9\npr_c 4 55.5\npref 90\nunre\n%end\n");
+    ASSERT_EQ(Run({"syn.vek"}, true), 0) << ReadText(dir_ / "syn.out");
+    const std::string out = ReadText(dir_ / "syn.out");
+    EXPECT_EQ(out.find("Error in the directive"), std::string::npos);
+    for (const char* line : {"the VLD procedure starts ", " Cycle    2 Trial    1"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(VldControl.SavedCandidateEdmCycles, 6);
+    EXPECT_EQ(VldControl.RestartPeriod, 5);
+    EXPECT_FLOAT_EQ(VldControl.SigmaACap, 0.9f);
+    EXPECT_FLOAT_EQ(VldControl.EdmStatisticsLimit, 90.0f);
+    EXPECT_FLOAT_EQ(VldControl.StatisticsSlot, 55.5f);
 }
 
 } // namespace
