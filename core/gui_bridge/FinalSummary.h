@@ -1,8 +1,11 @@
 // The closing summary of a structure-solution procedure (ab initio,
-// molecular replacement, phantom derivative): the heading of the
-// procedure's end, the best-model heading and, for a large structure
-// solved ab initio, the files produced at the end of the run, in the
-// message area of the graphics area and in the listing.
+// molecular replacement, phantom derivative): the take-over of the
+// procedure's best model (computed from the best kept trial of an ab-initio
+// run and named after it), the heading of the procedure's end, the
+// best-model heading and, for a large structure solved ab initio, the files
+// produced at the end of the run and the phase error of its final MTZ file
+// against the reference phases, in the message area of the graphics area
+// and in the listing.
 #pragma once
 
 #include <cstdint>

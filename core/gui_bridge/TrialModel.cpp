@@ -18,7 +18,6 @@
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
 #include "core/fourier/ReferenceComparison.h"
-#include "core/gui_bridge/RunStatus.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
@@ -154,8 +153,9 @@ void ComputeTrialModel(int32_t trial, int32_t& status) {
     ShowStatus(chosen);
     WriteListing("");
     WriteListing(" " + chosen);
+    // The callers run it inside their own run mode (the window's run of the
+    // solve), which they leave themselves.
     ShowStatus(Collapsed("Computing Atomic Model for trial #" + FormatI(number, 8)));
-    SetGuiBusy(1);
 
     // The map of the kept weights and amplitudes with the trial's phases.
     MapGridInputs.LowResolutionFlag = TrialModelResolutionThreshold > ReflectionCounts.ResolutionLimit ? 0 : 1;
@@ -210,7 +210,6 @@ void ComputeTrialModel(int32_t trial, int32_t& status) {
     InterpretModelPeaks();
     atoms = std::clamp<int32_t>(AtomCounts.AtomCount, 0, static_cast<int32_t>(A.Columns()));
     if (atoms < 1) {
-        SetGuiBusy(0);
         status = -1;
         return;
     }
