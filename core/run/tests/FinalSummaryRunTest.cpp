@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 
 namespace vek::testing {
 namespace {
@@ -118,6 +119,35 @@ TEST_F(FinalSummaryRun, TheBestTrialsModelIsComputedWrittenAndNamed) {
     std::fclose(f);
     EXPECT_EQ(status, -1);
     EXPECT_NE(ReadText(listing).find("No phases available to create a structural model"), std::string::npos);
+}
+
+// Sucrose (P 21, a polar axis): the best trial's model, named after it, has
+// the 23 atoms of the asymmetric unit but hydrogen, from phases within 40
+// degrees of the published structure's.
+using SucroseSummaryRun = InstalledDataRun;
+
+TEST_F(SucroseSummaryRun, TheModelOfANoncentrosymmetricSolve) {
+    CopySucroseFile("sucrose.hkl");
+    fs::copy_file(fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures" / "sucrose.res", dir_ / "sucrose.res");
+    WriteText("sucrose.vek", "%job sucrose\n%structure sucrose\n%data\ncell 7.773 8.722 10.86 90 103 90\n"
+                             "spac P 1 21 1\ncont C 24 H 44 O 22\nrefl sucrose.hkl\nfosq\nknow sucrose.res\n"
+                             "%phase\nsdm 20\nnnods\n%end\n");
+    ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+    const std::string out = ReadText(dir_ / "sucrose.out");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(" Set up model for best trial # +([0-9]+)\\. Final FOM = +[0-9.]+\n"
+                                                     " 5455\\) +[-0-9.]+ +[-0-9.]+ +[-0-9.]+ +([0-9.]+)")))
+        << out;
+    const int trial = std::stoi(m[1]);
+    EXPECT_LE(std::stof(m[2]), 40.0f);
+    const std::string name = "sucrose_" + std::to_string(trial) + ".pdb";
+    EXPECT_EQ(TrialModelResult.LastModelFile, name);
+    const std::string pdb = ReadText(dir_ / name);
+    std::size_t atoms = 0;
+    for (std::size_t p = pdb.find("\nHETATM"); p != std::string::npos; p = pdb.find("\nHETATM", p + 1)) ++atoms;
+    EXPECT_EQ(atoms, 23u) << pdb;
+    EXPECT_NE(pdb.find("CRYST1    7.773    8.722   10.860  90.00 103.00  90.00 P 1 21 1"), std::string::npos) << pdb;
+    EXPECT_NE(ReadText(dir_ / "sucrose_files.log").find("      " + name), std::string::npos);
 }
 
 TEST(TrialModelFileName, TrialNumberWithoutBlanksAndTheFormatsExtension) {
