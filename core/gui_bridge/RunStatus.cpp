@@ -71,4 +71,8 @@ void RequestAnnealingDialog() {
     if (RunStatusServices.RequestAnnealingDialog) RunStatusServices.RequestAnnealingDialog();
 }
 
+void RestoreRunIndicator() {
+    if (RunStatusServices.RestoreRunIndicator) RunStatusServices.RestoreRunIndicator();
+}
+
 } // namespace vek

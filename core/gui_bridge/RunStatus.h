@@ -26,6 +26,9 @@ struct RunStatusServicesBlock {
     // The simulated-annealing driver asks for its dialog: the next wait
     // for a command (or the next project start) opens it first.
     void (*RequestAnnealingDialog)() = nullptr;
+    // The run-state icon back to the state it had before the run (a
+    // remembered "running" state shows as idle) and the busy mark cleared.
+    void (*RestoreRunIndicator)() = nullptr;
     void Reset() { *this = RunStatusServicesBlock{}; }
 };
 extern RunStatusServicesBlock RunStatusServices;
@@ -46,6 +49,8 @@ void SetGuiBusy(int32_t state);
 // window up); the annealing dialog's request. Nothing without a GUI.
 void ShowFailureStatus();
 void RequestAnnealingDialog();
+// The run-state icon of the main window back to its remembered state.
+void RestoreRunIndicator();
 
 // Shows the main-window toolbar named by a 4-character code.
 void ShowToolbarByCode(std::string_view code);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/reflections/Anomalous.h"
@@ -211,6 +212,17 @@ void ReadMtzReflections(const std::string& fileName, std::vector<MtzRow>& rows, 
 #include "core/reflections/ReflectionSymmetry.h"
 
 namespace vek {
+
+bool MtzHasColumns(const std::string& fileName, const std::vector<std::string>& labels) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    if (!MtzFileFault(fileName).empty()) return false;
+    MtzHandle h;
+    h.mtz = CMtz::MtzGet(fileName.c_str(), 0);
+    if (!h.mtz) return false;
+    return std::all_of(labels.begin(), labels.end(),
+                       [&](const std::string& l) { return CMtz::MtzColLookup(h.mtz, l.c_str()) != nullptr; });
+}
 
 void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& labels, int& status) {
     status = 0;

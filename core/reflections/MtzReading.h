@@ -52,6 +52,11 @@ namespace vek {
 // label cannot be used.
 void ReadMtzPhases(const std::string& fileName, const std::vector<std::string>& labels, int& status);
 
+// Whether the MTZ file can be read and holds a column of every label; says
+// nothing, in the listing or elsewhere (a caller tries one label set after
+// another and reports only when none fits).
+bool MtzHasColumns(const std::string& fileName, const std::vector<std::string>& labels);
+
 } // namespace vek
 
 namespace vek {

@@ -245,6 +245,7 @@ void AbInitioProcedure(int& status, int entryMode = SolveFromDirectives) {
     // EDM recycling.
     H.ShowFinalSummary = [](int32_t kind) {
         auto& In = FinalSummaryInputs;
+        In.Reset();
         In.ModelAvailable = BestTrials.LastStoredTrial > 0 || AtomCounts.AtomCount > 0 ? 1 : 0;
         In.FinalMtzName = FinalHeavyAtomsResult.MtzFile;
         int32_t result = 0;

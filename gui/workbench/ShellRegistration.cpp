@@ -146,6 +146,7 @@ void RegisterWorkbenchShell() {
     RunStatusServices.ShowMainToolbar = MainToolbarService;
     RunStatusServices.ShowFailureStatus = FailureStatusService;
     RunStatusServices.RequestAnnealingDialog = AnnealingRequestService;
+    RunStatusServices.RestoreRunIndicator = RestoreBusyState;
     InstallRunStopButtons();
     InstallGuiServices();
     InstallReportServices();

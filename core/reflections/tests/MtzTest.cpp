@@ -249,6 +249,39 @@ TEST_F(Mtz, CalculatedPhasesFileCarriesCoefficientsAndTheSameFlags) {
     std::remove(start.c_str());
 }
 
+// The column query answers for a whole label set and says nothing: a
+// caller tries the labels of a refined model, then those of the phasing.
+TEST_F(Mtz, ColumnQueryAnswersQuietly) {
+    ASSERT_EQ(UseSpaceGroup("p 1 21 1"), 0);
+    ThreeReflections();
+    const std::string stem = std::string(::testing::TempDir()) + "vek_query";
+    const std::string name = stem + "_fc.mtz";
+    int status = 0;
+    WriteFcalcPhasesMtz(name, stem, "job", 0, status);
+    ASSERT_EQ(status, 0) << Listing();
+    const std::string before = Listing();
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> labels;
+        bool present;
+    } cases[] = {
+        {"phasing labels", name, {"H", "K", "L", "F", "SIGF", "PHIC", "FOM", "FC"}, true},
+        {"one label missing", name, {"H", "K", "L", "F", "SIGF", "PHIC_ALL", "FOM", "FC_ALL"}, false},
+        {"labels are case-sensitive", name, {"h"}, false},
+        {"no labels", name, {}, true},
+        {"missing file", stem + "_none.mtz", {"H"}, false},
+        {"damaged header", Fixture("damaged/no_end.mtz"), {"H"}, false},
+        {"a directory", std::string(::testing::TempDir()), {"H"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MtzHasColumns(c.file, c.labels), c.present);
+    }
+    EXPECT_EQ(Listing(), before);
+    std::remove(name.c_str());
+}
+
 // The phases file names its dataset "<job>: Ab Initio"; our reader takes
 // the file back, and gemmi reads the same columns, values and names (the
 // libraries keep the first word of a name).

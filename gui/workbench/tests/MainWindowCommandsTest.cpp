@@ -496,6 +496,35 @@ TEST_F(MainWindowCommandsTest, ARunEndingInErrorMarksTheBusyIndicatorFailed) {
     RunStatusServices.Reset();
 }
 
+// The final summary sets the run-state icon back to the state it had
+// before the run: a remembered "running" state shows as idle.
+TEST_F(MainWindowCommandsTest, TheFinalSummarySetsTheRunStateIconBack) {
+    RunStatusServices.Reset();
+    RegisterWorkbenchShell();
+    const struct {
+        const char* name;
+        int guiUp, previous, current, busyAfter;
+    } cases[] = {
+        {"idle before the run", 1, 1, 1, 0},
+        {"running remembered", 1, 3, 1, 0},
+        {"failure remembered", 1, 2, 2, 0},
+        {"no window: nothing", 0, 2, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainState.guiUp = c.guiUp;
+        MainState.busyPrevious = c.previous;
+        MainState.busyCurrent = 3;
+        MainState.busyFlag = 1;
+        RestoreRunIndicator();
+        EXPECT_EQ(MainState.busyCurrent, c.current);
+        EXPECT_EQ(MainState.busyFlag, c.busyAfter);
+    }
+    MainState.guiUp = 0;
+    MainState.busyFlag = 0;
+    RunStatusServices.Reset();
+}
+
 TEST(CopyBaseName, KeepsOnlyTheFileName) {
     struct Case {
         const char* path;
