@@ -332,8 +332,9 @@ void GroupsFromBonds(AnnealProblem& problem, const std::vector<std::array<int32_
     for (const auto& m : members) problem.Groups.push_back(FreeGroup(m));
 }
 
-int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view file, int32_t firstLine,
-                      AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state, std::string& error) {
+int ReadAnnealSection(const std::vector<std::string>& lines, const std::vector<std::string>& where,
+                      std::string_view label, AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state,
+                      std::string& error) {
     error.clear();
     const std::size_t n = problem.StartingAtoms.size();
     Selections sel;
@@ -341,9 +342,11 @@ int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view fi
     for (std::size_t k = 0; k < lines.size(); ++k) {
         std::string message;
         if (!ParseAnnealDirective(lines[k], problem, job, state, sel, message)) {
-            const int32_t lineNumber = firstLine + static_cast<int32_t>(k);
-            error = std::string(file) + ", line " + std::to_string(lineNumber) + ": " + message;
-            return lineNumber;
+            const std::string place = k < where.size() && !where[k].empty()
+                                          ? where[k]
+                                          : std::string(label) + ", line " + std::to_string(k + 1);
+            error = place + ": " + message;
+            return static_cast<int>(k + 1);
         }
         if (sel.FixPair[0] > 0) {
             const int32_t r = FindRotationByAxis(problem.Rotations, sel.FixPair);
@@ -353,6 +356,15 @@ int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view fi
     ApplySelections(problem, state, sel);
     if (state.ResolutionRequest > 0) job.Resolution = state.ResolutionRequest;
     return 0;
+}
+
+int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view file, int32_t firstLine,
+                      AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state, std::string& error) {
+    std::vector<std::string> where;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        where.push_back(std::string(file) + ", line " + std::to_string(firstLine + static_cast<int32_t>(k)));
+    const int place = ReadAnnealSection(lines, where, file, problem, job, state, error);
+    return place == 0 ? 0 : firstLine + place - 1;
 }
 
 int ReadAnnealDirectivesFile(const std::string& path, AnnealProblem& problem, AnnealJob& job,

@@ -39,6 +39,13 @@ struct AnnealSectionState {
 // lines were read and applied (then job.Resolution follows RESM).
 int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view file, int32_t firstLine,
                       AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state, std::string& error);
+// The same with the place of every line given ("<file>, line <n>", as the
+// section program keeps it); a line without one is named "<label>, line
+// <k>" by its place k in the section. The answer is the wrong line's place
+// in the section.
+int ReadAnnealSection(const std::vector<std::string>& lines, const std::vector<std::string>& where,
+                      std::string_view label, AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state,
+                      std::string& error);
 
 // The lines of the directives file's "sannel" section (from its "%sannel"
 // line to the next line starting with '%'), read as above. -1 with the

@@ -583,7 +583,7 @@ void ReleaseSaDialog() {
 
 namespace vek {
 
-int RunSaSection(const std::vector<std::string>& lines, std::string_view label) {
+int RunSaSection(const std::vector<std::string>& lines, std::string_view label, const std::vector<std::string>& where) {
     if (AtomCounts.AtomCount < 1) return 0;
     if (ReflectionCounts.nrefl < 1) {
         ShowMessage("ERROR", "No reflections loaded !!!", 8);
@@ -618,7 +618,7 @@ int RunSaSection(const std::vector<std::string>& lines, std::string_view label) 
         for (const auto& b : bonds) state.Bonds.push_back({b.Atom1, b.Atom2});
     }
     std::string error;
-    if (ReadAnnealSection(lines, label, 1, problem, job, state, error) != 0) {
+    if (ReadAnnealSection(lines, where, label, problem, job, state, error) != 0) {
         WriteListing(" " + error);
         ShowMessage("ERROR", error, 8);
         return -1;

@@ -158,7 +158,10 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
 // "<label>, line <n>" message on the listing and in an error box, -1 and
 // nothing run), the annealing run and its best model kept as the dialog
 // keeps it. Without a model nothing is done (0).
-int RunSaSection(const std::vector<std::string>& lines, std::string_view label);
+// `where` holds the "<file>, line <n>" of each line as the section program
+// keeps it; a line without one is named by its place in the section.
+int RunSaSection(const std::vector<std::string>& lines, std::string_view label,
+                 const std::vector<std::string>& where = {});
 // A random starting model: the groups of the run (the set-up's fragments,
 // or the whole model) placed at random in their boxes and turned at random,
 // the draws continuing from one call to the next (first seeded by word 38).

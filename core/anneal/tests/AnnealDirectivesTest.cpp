@@ -84,6 +84,27 @@ TEST_F(AnnealDirectives, WrongLinesNameTheFileAndLineAndStopTheReading) {
     }
 }
 
+// The places the section program keeps name the wrong line; a line
+// without one is named by its place in the section.
+TEST_F(AnnealDirectives, WrongLinesNameThePlacesGiven) {
+    const std::vector<std::string> where = {"job.vek, line 14", "more.vek, line 3", ""};
+    struct Case {
+        std::vector<std::string> lines;
+        int place;
+        std::string error;
+    } cases[] = {
+        {{"NRUN 2", "RESM"}, 2, "more.vek, line 3: Error in directive \"RESM\""},
+        {{"TEMP x", "NRUN 2"}, 1, "job.vek, line 14: Error in directive \"TEMP x\""},
+        {{"NRUN 2", "NITE 3", "FIXR C11"}, 3, "sannel section, line 3: Error in directive fixrotation"},
+        {{"NRUN 2", "NITE 3", "NCYC 4", "COST"}, 4, "sannel section, line 4: Error in directive \"COST\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(ReadAnnealSection(c.lines, where, "sannel section", problem, job, state, error), c.place);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST_F(AnnealDirectives, KeywordsSetTheJobAndTheModel) {
     const int32_t c11 = AtomNumber(problem, "C11"), c12 = AtomNumber(problem, "C12");
     ASSERT_EQ(problem.Groups.size(), 1u); // one molecule
