@@ -367,6 +367,14 @@ int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view fi
     return place == 0 ? 0 : firstLine + place - 1;
 }
 
+void ChooseAnnealAlgorithm(const AnnealProblem& problem, const AnnealSectionState& state, AnnealJob& job) {
+    const auto rotations = static_cast<int32_t>(problem.Rotations.size());
+    const auto groups = static_cast<int32_t>(problem.Groups.size());
+    job.Algorithm = state.AlgorithmDefault != 0 ? AutomaticAlgorithm(rotations, groups) : state.Algorithm;
+    if (!state.AutoGlobalCycles) job.Global.Iterations = state.GlobalCycles;
+    else if (job.Algorithm == 2) job.Global.Iterations = AutomaticGlobalCycles(rotations, groups);
+}
+
 int ReadAnnealDirectivesFile(const std::string& path, AnnealProblem& problem, AnnealJob& job,
                              AnnealSectionState& state, std::string& error) {
     std::ifstream in(path);

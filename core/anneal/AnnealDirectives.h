@@ -53,6 +53,11 @@ int ReadAnnealSection(const std::vector<std::string>& lines, const std::vector<s
 int ReadAnnealDirectivesFile(const std::string& path, AnnealProblem& problem, AnnealJob& job,
                              AnnealSectionState& state, std::string& error);
 
+// The optimiser and the global search's generations of the job: ALGO's
+// algorithm, or the automatic choice by the rotations and groups of the
+// problem; NCYC's cycles, or (algorithm 2) the automatic ones.
+void ChooseAnnealAlgorithm(const AnnealProblem& problem, const AnnealSectionState& state, AnnealJob& job);
+
 // The rigid groups of the problem rebuilt from bonds: one free group per
 // connected set of atoms, in the order of their first atoms.
 void GroupsFromBonds(AnnealProblem& problem, const std::vector<std::array<int32_t, 2>>& bonds);

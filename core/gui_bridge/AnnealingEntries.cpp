@@ -623,6 +623,7 @@ int RunSaSection(const std::vector<std::string>& lines, std::string_view label, 
         ShowMessage("ERROR", error, 8);
         return -1;
     }
+    ChooseAnnealAlgorithm(problem, state, job);
     BumpPairs = state.BumpPairs;
     AntiBumpSettings.Mode = state.BumpMode;
     AntiBumpSettings.Weight = state.BumpWeight;
