@@ -2,6 +2,7 @@
 
 #include "core/anneal/AnnealRestraints.h"
 #include "core/anneal/BondRotations.h"
+#include "core/anneal/OccupancyCorrection.h"
 #include "core/crystal/ElementTable.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -304,6 +305,8 @@ void ApplySelections(AnnealProblem& problem, AnnealSectionState& state, Selectio
     state.DocFlags.resize(n, 0);
     for (std::size_t i = 0; i < n; ++i)
         if (sel.Doc[i]) state.DocFlags[i] = 1;
+    SetDocFromAtoms(problem, state.DocFlags);
+    SetAngleSymFlags(problem.Restraints, state.Bonds);
     if (sel.RefineB == 1)
         for (auto& a : problem.StartingAtoms) a.RefineB = 1;
     problem.Atoms = problem.StartingAtoms;

@@ -1,6 +1,7 @@
 #include "core/anneal/AnnealDriver.h"
 
 #include "core/anneal/DescentAnneal.h"
+#include "core/anneal/OccupancyCorrection.h"
 
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -101,6 +102,7 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
     WriteListing("   DOF(int):                   " + I0(job.InternalDof));
     if (job.ThermalCount > 0) WriteListing("   Thermal factors:            " + I0(job.ThermalCount));
     if (job.ShiftCount > 0) WriteListing("   Shifts on atoms:            " + I0(job.ShiftCount));
+    if (const std::string doc = DocReportLine(problem); !doc.empty()) WriteListing(doc);
     WriteListing(" Number of total reflections:  " + I0(static_cast<int32_t>(all.size())));
     WriteListing(" Number of used reflections:   " + I0(job.UsedReflections));
     WriteListing(" Resolution:                   " + F0(job.Resolution, 2) + " ang");
