@@ -323,3 +323,52 @@ TEST_F(TrialMapActionsTest, TheObservedMapGoesToTheViewer) {
 
 } // namespace
 } // namespace vek
+
+#include "core/util/Gateway.h"
+#include "core/util/RunFlags.h"
+
+namespace vek {
+namespace {
+
+// The model drawn over the contours carries its labels while the display's
+// label switch is on.
+TEST_F(TrialMapActionsTest, TheModelOverTheContoursShowsItsLabels) {
+    ASSERT_EQ(RunStoredTrialAction(4, Entry(1), {}), 0);
+    auto& d = Display2D;
+    ASSERT_TRUE(Molcom.Exists());
+    // One atom entry at the middle of the cell, labelled.
+    d.DisplayAtomCount = 1;
+    if (d.ItemSpecies.empty()) d.ItemSpecies.resize(10, 0);
+    d.ItemSpecies[0] = 1;
+    SetItemXYZ(1, Vec3f(5.0f, 5.5f, 6.0f));
+    Molcom.McRadius(1) = 0.3f;
+    Molcom.McLabel.Set(1, "C7");
+    Molcom.McLabelShown(1) = 1;
+    Molcom.McParent(1) = 0;
+    d.DeviceRect = {0, 0, 400, 400};
+    ContourSettings.ModelMode = 1;
+    RunFlags.GraphicsWanted = 1;
+    std::vector<std::string> texts;
+    SetDrawCommandHandler([&](GuiCallArgs& a) {
+        if (a.opcode == GuiOpTextMarked || a.opcode == GuiOpTextAbove) texts.emplace_back(a.GuiText.data());
+        return 0;
+    });
+    struct Case {
+        int32_t labelMode;
+        bool shown;
+    } cases[] = {{0, false}, {2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labelMode);
+        d.LabelMode = c.labelMode;
+        texts.clear();
+        DrawContourMap();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "C7"), c.shown ? 1 : 0);
+    }
+    SetDrawCommandHandler({});
+    RunFlags.GraphicsWanted = 0;
+    Display2D.Reset();
+    AllocMolcom(2);
+}
+
+} // namespace
+} // namespace vek
