@@ -2,6 +2,7 @@
 
 #include "core/anneal/AnnealRestraints.h"
 #include "core/anneal/BondRotations.h"
+#include "core/anneal/OccupancyCorrection.h"
 #include "core/crystal/ElementTable.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -304,6 +305,8 @@ void ApplySelections(AnnealProblem& problem, AnnealSectionState& state, Selectio
     state.DocFlags.resize(n, 0);
     for (std::size_t i = 0; i < n; ++i)
         if (sel.Doc[i]) state.DocFlags[i] = 1;
+    SetDocFromAtoms(problem, state.DocFlags);
+    SetAngleSymFlags(problem.Restraints, state.Bonds);
     if (sel.RefineB == 1)
         for (auto& a : problem.StartingAtoms) a.RefineB = 1;
     problem.Atoms = problem.StartingAtoms;
@@ -332,8 +335,9 @@ void GroupsFromBonds(AnnealProblem& problem, const std::vector<std::array<int32_
     for (const auto& m : members) problem.Groups.push_back(FreeGroup(m));
 }
 
-int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view file, int32_t firstLine,
-                      AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state, std::string& error) {
+int ReadAnnealSection(const std::vector<std::string>& lines, const std::vector<std::string>& where,
+                      std::string_view label, AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state,
+                      std::string& error) {
     error.clear();
     const std::size_t n = problem.StartingAtoms.size();
     Selections sel;
@@ -341,9 +345,11 @@ int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view fi
     for (std::size_t k = 0; k < lines.size(); ++k) {
         std::string message;
         if (!ParseAnnealDirective(lines[k], problem, job, state, sel, message)) {
-            const int32_t lineNumber = firstLine + static_cast<int32_t>(k);
-            error = std::string(file) + ", line " + std::to_string(lineNumber) + ": " + message;
-            return lineNumber;
+            const std::string place = k < where.size() && !where[k].empty()
+                                          ? where[k]
+                                          : std::string(label) + ", line " + std::to_string(k + 1);
+            error = place + ": " + message;
+            return static_cast<int>(k + 1);
         }
         if (sel.FixPair[0] > 0) {
             const int32_t r = FindRotationByAxis(problem.Rotations, sel.FixPair);
@@ -353,6 +359,23 @@ int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view fi
     ApplySelections(problem, state, sel);
     if (state.ResolutionRequest > 0) job.Resolution = state.ResolutionRequest;
     return 0;
+}
+
+int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view file, int32_t firstLine,
+                      AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state, std::string& error) {
+    std::vector<std::string> where;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        where.push_back(std::string(file) + ", line " + std::to_string(firstLine + static_cast<int32_t>(k)));
+    const int place = ReadAnnealSection(lines, where, file, problem, job, state, error);
+    return place == 0 ? 0 : firstLine + place - 1;
+}
+
+void ChooseAnnealAlgorithm(const AnnealProblem& problem, const AnnealSectionState& state, AnnealJob& job) {
+    const auto rotations = static_cast<int32_t>(problem.Rotations.size());
+    const auto groups = static_cast<int32_t>(problem.Groups.size());
+    job.Algorithm = state.AlgorithmDefault != 0 ? AutomaticAlgorithm(rotations, groups) : state.Algorithm;
+    if (!state.AutoGlobalCycles) job.Global.Iterations = state.GlobalCycles;
+    else if (job.Algorithm == 2) job.Global.Iterations = AutomaticGlobalCycles(rotations, groups);
 }
 
 int ReadAnnealDirectivesFile(const std::string& path, AnnealProblem& problem, AnnealJob& job,

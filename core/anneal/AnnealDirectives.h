@@ -39,12 +39,24 @@ struct AnnealSectionState {
 // lines were read and applied (then job.Resolution follows RESM).
 int ReadAnnealSection(const std::vector<std::string>& lines, std::string_view file, int32_t firstLine,
                       AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state, std::string& error);
+// The same with the place of every line given ("<file>, line <n>", as the
+// section program keeps it); a line without one is named "<label>, line
+// <k>" by its place k in the section. The answer is the wrong line's place
+// in the section.
+int ReadAnnealSection(const std::vector<std::string>& lines, const std::vector<std::string>& where,
+                      std::string_view label, AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state,
+                      std::string& error);
 
 // The lines of the directives file's "sannel" section (from its "%sannel"
 // line to the next line starting with '%'), read as above. -1 with the
 // message when the file cannot be read or holds no such section.
 int ReadAnnealDirectivesFile(const std::string& path, AnnealProblem& problem, AnnealJob& job,
                              AnnealSectionState& state, std::string& error);
+
+// The optimiser and the global search's generations of the job: ALGO's
+// algorithm, or the automatic choice by the rotations and groups of the
+// problem; NCYC's cycles, or (algorithm 2) the automatic ones.
+void ChooseAnnealAlgorithm(const AnnealProblem& problem, const AnnealSectionState& state, AnnealJob& job);
 
 // The rigid groups of the problem rebuilt from bonds: one free group per
 // connected set of atoms, in the order of their first atoms.

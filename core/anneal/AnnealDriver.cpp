@@ -1,5 +1,8 @@
 #include "core/anneal/AnnealDriver.h"
 
+#include "core/anneal/DescentAnneal.h"
+#include "core/anneal/OccupancyCorrection.h"
+
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 
@@ -30,6 +33,29 @@ int32_t AutomaticMoves(int32_t groups, int32_t rotations, int32_t external, int3
                              static_cast<float>(rotations) + 0.8f * static_cast<float>(nested) +
                              0.1f * static_cast<float>(thermal) + 0.1f * static_cast<float>(shifts));
     return static_cast<int32_t>(std::lround(m));
+}
+
+int32_t AutomaticAlgorithm(int32_t rotations, int32_t groups) { return rotations > 5 || groups > 2 ? 1 : 2; }
+
+int32_t AutomaticGlobalCycles(int32_t rotations, int32_t groups) {
+    const int32_t base = rotations <= 0 ? 5 : rotations <= 4 ? 20 : rotations <= 7 ? 30 : rotations <= 9 ? 40 : 80;
+    return base + static_cast<int32_t>(std::round((static_cast<float>(groups) - 1.0f) * 0.5f)) * base;
+}
+
+void ShortenLocalSchedule(SaControlBlock& control) {
+    control.CyclesPerTemperature /= 10;
+    control.InitialTemperature *= 0.4f;
+    control.ReductionFactor *= 0.25f;
+    control.Tolerance = 10.0f;
+    control.TemperatureSteps = 5;
+}
+
+std::string_view AlgorithmName(int32_t algorithm) {
+    switch (algorithm) {
+    case 2: return "Hybrid Big Bang Big Crunch";
+    case 4: return "Harmony Search";
+    default: return "Simulated Annealing";
+    }
 }
 
 float ToleranceForParameters(int32_t n, float current) {
@@ -76,6 +102,7 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
     WriteListing("   DOF(int):                   " + I0(job.InternalDof));
     if (job.ThermalCount > 0) WriteListing("   Thermal factors:            " + I0(job.ThermalCount));
     if (job.ShiftCount > 0) WriteListing("   Shifts on atoms:            " + I0(job.ShiftCount));
+    if (const std::string doc = DocReportLine(problem); !doc.empty()) WriteListing(doc);
     WriteListing(" Number of total reflections:  " + I0(static_cast<int32_t>(all.size())));
     WriteListing(" Number of used reflections:   " + I0(job.UsedReflections));
     WriteListing(" Resolution:                   " + F0(job.Resolution, 2) + " ang");
@@ -99,7 +126,13 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
     SaCallbacks calls = AnnealCallbacks(problem, parameters);
     calls.PollStop = job.PollStop;
     if (control.AutoTemperature) AutoStartTemperature(control, parameters, calls.Cost, random);
-    PrintAnnealConditions(control, "Simulated Annealing conditions");
+    const int32_t algorithm = job.Algorithm >= 1 && job.Algorithm <= 4 ? job.Algorithm : 1;
+    if (algorithm == 2) {
+        ShortenLocalSchedule(control);
+        PrintHbbBcConditions(job.Global);
+    }
+    PrintAnnealConditions(control, algorithm == 2 ? "Local search conditions" : "Simulated Annealing conditions");
+    if (algorithm == 4) WriteListing(" Harmony Search is not available in this build: every run keeps its starting point.");
     // Every run starts from the same point with its own random numbers.
     std::vector<SaParameter> first = parameters;
     std::vector<float> best;
@@ -114,9 +147,32 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job) {
         parameters = first;
         SaCounters counters;
         SaControlBlock c = control;
-        AnnealRun(parameters, c, settings, counters, calls, -1.0f, random);
-        PrintAnnealResults(counters.BestCost, counters.Evaluations, counters.Accepted, counters.OutOfBounds,
-                           counters.Temperature);
+        WriteListing("");
+        WriteListing("  " + std::string(80, '='));
+        WriteListing(std::string(25, ' ') + "** " + std::string(AlgorithmName(algorithm)) + " Run n." + I0(run) + " **");
+        if (algorithm == 1) {
+            AnnealRun(parameters, c, settings, counters, calls, -1.0f, random);
+        } else if (algorithm == 2) {
+            HbbBcRun global{settings, job.InternalDof};
+            HbbBcSearch(parameters, job.Global, global, counters.BestCost, calls, c, counters.Evaluations,
+                        counters.StopCode, random);
+        } else if (algorithm == 3) {
+            SaDescentCounters d;
+            AnnealDescentRun(parameters, c, settings, d, calls, random);
+            counters.BestCost = d.BestCost, counters.Evaluations = d.Evaluations, counters.StopCode = d.StopCode;
+            counters.Temperature = d.Temperature;
+        } else {
+            std::vector<float> v;
+            for (const auto& p : parameters) v.push_back(p.Value);
+            counters.BestCost = calls.Cost(v, 0);
+        }
+        if (algorithm != 1) {
+            counters.BestParameters.clear();
+            for (const auto& p : parameters) counters.BestParameters.push_back(p.Value);
+        }
+        if (algorithm != 2)
+            PrintAnnealResults(counters.BestCost, counters.Evaluations, counters.Accepted, counters.OutOfBounds,
+                               counters.Temperature);
         job.RunCosts.push_back(counters.BestCost);
         BuildModelFromParameters(problem, counters.BestParameters);
         job.Solutions.push_back({run, counters.BestCost, problem.Atoms});

@@ -8,10 +8,12 @@
 
 #include "core/anneal/AnnealEngine.h"
 #include "core/anneal/AnnealModel.h"
+#include "core/anneal/BigBangBigCrunch.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
@@ -22,6 +24,12 @@ struct AnnealJob {
     int32_t Runs = 1;
     uint32_t Seed = 1;
     SaControlBlock Control;           // the schedule (auto flags choose moves and temperature)
+    // The optimiser of the runs: 1 simulated annealing, 2 the Hybrid Big
+    // Bang-Big Crunch search with annealing runs as its local searches, 3
+    // annealing with descent polish, 4 Harmony Search (not in this build:
+    // each run keeps its starting point).
+    int32_t Algorithm = 1;
+    HbbBcSettings Global;             // the search of algorithm 2 (Iterations: NCYC)
     std::function<int32_t()> PollStop; // 1 skip the run, 2 stop the job
     // Results.
     int32_t ParameterCount = 0, ExternalDof = 0, InternalDof = 0, ShiftCount = 0, ThermalCount = 0, UsedReflections = 0;
@@ -50,6 +58,19 @@ int RunAnnealJob(AnnealProblem& problem, AnnealJob& job);
 // 0.1 shifts) rounded.
 int32_t AutomaticMoves(int32_t groups, int32_t rotations, int32_t external, int32_t thermal, int32_t shifts,
                        int32_t nested = 0);
+// The algorithm chosen when no ALGO line names one: 1 with more than five
+// bond rotations or more than two groups, otherwise 2.
+int32_t AutomaticAlgorithm(int32_t rotations, int32_t groups);
+// The generations of the global search chosen automatically: a base by the
+// rotations (0: 5, 1-4: 20, 5-7: 30, 8-9: 40, more: 80) plus
+// ANINT((groups - 1) / 2) times the base.
+int32_t AutomaticGlobalCycles(int32_t rotations, int32_t groups);
+// The schedule of the local searches of the global search: a tenth of the
+// moves, 0.4 of the temperature, a quarter of the reduction factor,
+// tolerance 10 and five temperature steps.
+void ShortenLocalSchedule(SaControlBlock& control);
+// The long names of the algorithms 1-4 ("Simulated Annealing", ...).
+std::string_view AlgorithmName(int32_t algorithm);
 // The tolerance by the number of parameters: 1-3 0.01, 4-5 0.1, more 2.0.
 float ToleranceForParameters(int32_t n, float current);
 

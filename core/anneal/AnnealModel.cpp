@@ -1,6 +1,8 @@
 #include "core/anneal/AnnealModel.h"
+
 #include "core/anneal/AnnealRestraints.h"
 #include "core/anneal/AntiBump.h"
+#include "core/anneal/OccupancyCorrection.h"
 
 #include "core/crystal/SymmetryData.h"
 #include "core/model/CrystalGeometry.h"
@@ -224,7 +226,7 @@ void RenewAtomTerms(AnnealProblem& problem, const std::vector<int32_t>& list) {
         const auto& element = table[key(a)];
         for (std::size_t r = 0; r < nr; ++r) {
             const auto& h = problem.Reflections[r];
-            const double f = element[r] * a.Occupancy * std::exp(-a.Biso * h.S2);
+            const double f = element[r] * a.Occupancy * a.SiteFactor * std::exp(-a.Biso * h.S2);
             double sa = 0, sb = 0;
             for (const auto& op : problem.Operators) {
                 const Vec3f x = op.R * a.Position + op.T;
@@ -309,7 +311,15 @@ SaCallbacks AnnealCallbacks(AnnealProblem& problem, const std::vector<SaParamete
         BuildModelFromParameters(*pr, values);
         const std::size_t nr = pr->Reflections.size();
         if (changed >= 1 && U(changed) <= ps->size()) {
-            const auto& atoms = (*ps)[U(changed - 1)].Atoms;
+            // With the occupancy correction the factors of its atoms may
+            // change with any move: their terms are renewed (and kept for a
+            // rejection) with the moved atoms'.
+            std::vector<int32_t> atoms = (*ps)[U(changed - 1)].Atoms;
+            if (pr->DocMode > 0) {
+                OccupancyCorrection(*pr, 1.0f, pr->DocAtoms);
+                for (int32_t i : pr->DocAtoms)
+                    if (std::find(atoms.begin(), atoms.end(), i) == atoms.end()) atoms.push_back(i);
+            }
             pr->SavedAtoms = atoms;
             pr->SavedA.resize(atoms.size() * nr), pr->SavedB.resize(atoms.size() * nr);
             for (std::size_t m = 0; m < atoms.size(); ++m) {
@@ -323,6 +333,7 @@ SaCallbacks AnnealCallbacks(AnnealProblem& problem, const std::vector<SaParamete
             RenewAtomTerms(*pr, atoms);
         } else {
             pr->SavedAtoms.clear();
+            if (pr->DocMode > 0) OccupancyCorrection(*pr, 1.0f, pr->DocAtoms);
             RenewAtomTerms(*pr, {});
         }
         float cost = AgreementTerm(*pr);

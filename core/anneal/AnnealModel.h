@@ -23,6 +23,7 @@ struct AnnealAtom {
     Vec3f Position{0, 0, 0}; // fractional
     float Biso = 3.0f;
     float Occupancy = 1.0f;
+    float SiteFactor = 1.0f; // the occupancy correction's factor (1: alone on its site)
     int32_t AtomicNumber = 6;
     int32_t Species = 0;     // species of the crystal data (its scattering at the run's radiation); 0: by AtomicNumber
     std::string Label;
@@ -52,10 +53,14 @@ struct BumpRestraint {
 
 // A geometry restraint: Kind 1 distance (2 atoms), 2 angle at the middle
 // atom (3 atoms, degrees), 3 plane (4 or more atoms, Sigma its tolerance).
+// An angle's SymFlags: 1 where the pair of atoms 1-2 (flag 1) or 2-3
+// (flag 3) is not bonded in the model, so that the outer atom is measured
+// as its symmetry image nearest to the vertex.
 struct AnnealRestraint {
     int32_t Kind = 0;
     std::vector<int32_t> Atoms; // from 1
     float Expected = 0, Sigma = 0, Weight = 1.0f, Observed = 0;
+    std::array<int32_t, 3> SymFlags{0, 0, 0};
 };
 
 struct AnnealProblem {
@@ -65,6 +70,10 @@ struct AnnealProblem {
     std::vector<BumpRestraint> Bumps;      // anti-bump restraints; empty: no term
     float BumpWeight = 1.0f;
     std::vector<AnnealRestraint> Restraints; // geometry restraints; empty: no term
+    // The dynamical occupancy correction: mode 0 off, 1 all atoms, 2 the
+    // atoms of DocAtoms (from 1, ascending).
+    int32_t DocMode = 0;
+    std::vector<int32_t> DocAtoms;
     std::vector<AnnealAtom> StartingAtoms; // every build starts here
     std::vector<AnnealAtom> Atoms;         // the model of the last build
     std::vector<DofGroup> Groups;

@@ -5,6 +5,7 @@
 #include "core/util/Text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -99,6 +100,36 @@ void InsertRestraint(std::vector<AnnealRestraint>& list, const AnnealRestraint& 
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(p), record);
 }
 
+void SetAngleSymFlags(std::vector<AnnealRestraint>& list, const std::vector<std::array<int32_t, 2>>& bonds) {
+    const auto bonded = [&](int32_t a, int32_t b) {
+        return std::any_of(bonds.begin(), bonds.end(), [&](const std::array<int32_t, 2>& p) {
+            return (p[0] == a && p[1] == b) || (p[0] == b && p[1] == a);
+        });
+    };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        auto& r = list[i];
+        if (r.Kind != 2 || r.Atoms.size() < 3) continue;
+        r.SymFlags = {1, 0, 1};
+        if (bonded(r.Atoms[0], r.Atoms[1])) r.SymFlags[0] = 0;
+        if (bonded(r.Atoms[1], r.Atoms[2])) r.SymFlags[2] = 0;
+        std::fprintf(stderr, " res n. %zu SYM= %d %d %d\n", i + 1, r.SymFlags[0], r.SymFlags[1], r.SymFlags[2]);
+    }
+}
+
+Vec3f NearestImage(const AnnealProblem& problem, const Vec3f& p, const Vec3f& q) {
+    Vec3f best = p;
+    float shortest = std::numeric_limits<float>::max();
+    const std::size_t ops = std::max<std::size_t>(problem.Operators.size(), 1);
+    for (std::size_t k = 0; k < ops; ++k) {
+        const Vec3f image = problem.Operators.empty() ? p : problem.Operators[k].R * p + problem.Operators[k].T;
+        const Vec3f raw = image - q;
+        const Vec3f t(std::round(raw(1)), std::round(raw(2)), std::round(raw(3)));
+        const float d = Length(problem.Orth * (raw - t));
+        if (d < shortest) shortest = d, best = image - t;
+    }
+    return best;
+}
+
 float RestraintChiSquare(AnnealProblem& problem) {
     const auto& atoms = problem.Atoms;
     const auto valid = [&](int32_t i) { return i >= 1 && U(i) <= atoms.size(); };
@@ -121,8 +152,12 @@ float RestraintChiSquare(AnnealProblem& problem) {
             sum += FlatBottom(best, r.Expected, r.Sigma, r.Weight);
         } else if (r.Kind == 2 && r.Atoms.size() >= 3 && valid(r.Atoms[0]) && valid(r.Atoms[1]) && valid(r.Atoms[2])) {
             const Vec3f b = atoms[U(r.Atoms[1] - 1)].Position;
-            const Vec3f u = problem.Orth * (atoms[U(r.Atoms[0] - 1)].Position - b);
-            const Vec3f v = problem.Orth * (atoms[U(r.Atoms[2] - 1)].Position - b);
+            const auto outer = [&](int32_t atom, int32_t flag) {
+                const Vec3f p = atoms[U(atom - 1)].Position;
+                return flag == 1 ? NearestImage(problem, p, b) : p;
+            };
+            const Vec3f u = problem.Orth * (outer(r.Atoms[0], r.SymFlags[0]) - b);
+            const Vec3f v = problem.Orth * (outer(r.Atoms[2], r.SymFlags[2]) - b);
             const float lu = Length(u), lv = Length(v);
             if (!(lu > 0) || !(lv > 0)) continue;
             const float c = std::clamp((u(1) * v(1) + u(2) * v(2) + u(3) * v(3)) / (lu * lv), -1.0f, 1.0f);

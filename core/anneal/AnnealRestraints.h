@@ -7,6 +7,7 @@
 
 #include "core/anneal/AnnealModel.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,22 @@ int ParseRestraintText(std::string_view text, const std::vector<AnnealAtom>& ato
 // A copy of the record after the last record of its kind or a lower one.
 void InsertRestraint(std::vector<AnnealRestraint>& list, const AnnealRestraint& record);
 
+// The SymFlags of every angle restraint from the model's bonds: (1, 0, 1),
+// a flag cleared where a bond joins its pair. A trace line per angle goes
+// to the standard error.
+void SetAngleSymFlags(std::vector<AnnealRestraint>& list, const std::vector<std::array<int32_t, 2>>& bonds);
+
+// The symmetry image of atom position p (fractional) nearest to position
+// q: over the operators and the lattice translations.
+Vec3f NearestImage(const AnnealProblem& problem, const Vec3f& p, const Vec3f& q);
+
 // Sum of the penalties of the distance and angle restraints on the
 // working atoms (each restraint's Observed overwritten): a distance is the
 // shortest from the first atom to a symmetry copy of the second (for an
 // atom with itself, a copy other than itself); with target t, tolerance s
 // and weight w the penalty is w (x - (t -/+ s))^2 outside t +/- s, 0 inside.
+// An outer atom of an angle whose SymFlag is 1 is taken as its symmetry
+// image nearest to the vertex.
 float RestraintChiSquare(AnnealProblem& problem);
 
 } // namespace vek

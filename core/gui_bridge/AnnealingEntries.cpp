@@ -4,8 +4,11 @@
 #include "core/anneal/AnnealDriver.h"
 #include "core/anneal/AntiBump.h"
 #include "core/anneal/CloseAtoms.h"
+#include "core/anneal/AnnealRestraints.h"
+#include "core/anneal/OccupancyCorrection.h"
 #include "core/model/AtomTables.h"
 #include "core/reflections/CellContent.h"
+#include "core/gui_bridge/RunStatus.h"
 #include "core/gui_bridge/ViewPan.h"
 #include "core/model/Display2D.h"
 #include "core/model/StructureExport.h"
@@ -26,6 +29,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
 #include "core/util/Plotting.h"
+#include "core/util/RunFlags.h"
 #include "core/util/Text.h"
 
 #include <algorithm>
@@ -231,8 +235,23 @@ void SetAtomShiftFlags(int atom, const std::array<int32_t, 3>& flags) {
     ShiftFlags[static_cast<std::size_t>(atom - 1)] = flags;
 }
 
+namespace {
+// A "sannel" section handed to the dialog, read when the dialog opens for
+// it; what the section sets that the dialog has no rows for (its geometry
+// restraints and occupancy-correction flags) goes with the dialog's run.
+struct PendingSectionData {
+    bool Set = false;
+    std::vector<std::string> Lines, Where;
+    std::string Label;
+};
+PendingSectionData PendingSection;
+std::vector<AnnealRestraint> SectionRestraints;
+std::vector<int32_t> SectionDocFlags;
+void ReadPendingSectionIntoDialog();
+} // namespace
+
 int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& settings, SaMoveOptionsBlock& move,
-                    SaCycleOptionsBlock& cycle, int, AntiBumpSettingsBlock& bump) {
+                    SaCycleOptionsBlock& cycle, int fromMenu, AntiBumpSettingsBlock& bump) {
     lowerLimit = upperLimit = 0;
     if (ReflectionDataState < 1 || ReflectionCounts.nrefl < 1) {
         ShowMessage("ERROR", "No reflections loaded !!!", 8);
@@ -259,6 +278,17 @@ int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& setti
     Rotations.clear();
     if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
     else DescribeModelByFragments(Fragments, Torsions);
+    // Opened for a section: its directives read over the set-up.
+    SectionRestraints.clear();
+    SectionDocFlags.clear();
+    if (fromMenu == 0 && PendingSection.Set) {
+        ReadPendingSectionIntoDialog();
+        settings = SaSettings;
+        move = SaMoveOptions;
+        cycle = SaCycleOptions;
+        bump = AntiBumpSettings;
+    }
+    PendingSection = PendingSectionData{};
     auto& H = SaDialogHooks;
     BuildModelBumpPairs();
     if (H.ResetRestraints) H.ResetRestraints(static_cast<int>(BumpPairs.size()));
@@ -419,7 +449,13 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
     }
     AnnealProblem problem;
     BuildProblemFromModel(problem, MaximumShift);
+    for (const auto& r : SectionRestraints) InsertRestraint(problem.Restraints, r);
+    if (SectionDocFlags.size() == problem.StartingAtoms.size()) SetDocFromAtoms(problem, SectionDocFlags);
+    if (!problem.Restraints.empty()) WriteListing(" Geometry restraints: " + std::to_string(problem.Restraints.size()));
     AnnealJob job;
+    // An algorithm chosen (by ALGO or the user) runs; otherwise annealing.
+    if (SaSettings.Int(39) != SaTrue && SaSettings.Int(40) >= 1 && SaSettings.Int(40) <= 4) job.Algorithm = SaSettings.Int(40);
+    if (job.Algorithm == 2 && cycle.Int(2) > 0) job.Global.Iterations = cycle.Int(2);
     job.Resolution = SaSettings.Real(12) > 0 ? SaSettings.Real(12) : 2.0f;
     job.CostFunction = SaSettings.Int(13) == 2 ? 2 : 1;
     job.Runs = std::max(SaSettings.Int(16), 1);
@@ -430,7 +466,7 @@ void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, 
     if (move.Int(5) > 0) c.CyclesPerTemperature = move.Int(5);
     c.AutoTemperature = move.Int(9) == SaTrue;
     c.AutoCycles = move.Int(10) == SaTrue;
-    if (cycle.Int(2) > 0) c.TemperatureSteps = cycle.Int(2);
+    if (cycle.Int(2) > 0 && job.Algorithm != 2) c.TemperatureSteps = cycle.Int(2);
     job.PollStop = PollRunToolbar;
     if (bump.Mode > 0) {
         BumpsFromPairTable(problem, BumpPairs, bump.Scale > 0 ? bump.Scale : 0.7f);
@@ -577,19 +613,22 @@ void ReleaseSaDialog() {
     Rotations.clear();
     Fragments.clear();
     Torsions.clear();
+    SectionRestraints.clear();
+    SectionDocFlags.clear();
 }
 
 } // namespace vek
 
 namespace vek {
 
-int RunSaSection(const std::vector<std::string>& lines, std::string_view label) {
-    if (AtomCounts.AtomCount < 1) return 0;
-    if (ReflectionCounts.nrefl < 1) {
-        ShowMessage("ERROR", "No reflections loaded !!!", 8);
-        return -1;
-    }
-    // The set-up of the dialog, then the section's directives.
+namespace {
+
+// The set-up of the dialog from the current model, then the section's
+// lines read over it into the problem, the job and the section state. A
+// wrong line: false with the message.
+bool ReadSectionOverModel(const std::vector<std::string>& lines, const std::vector<std::string>& where,
+                          std::string_view label, AnnealProblem& problem, AnnealJob& job, AnnealSectionState& state,
+                          std::string& error) {
     const int atoms = AtomCounts.AtomCount;
     AtomWords.assign(static_cast<std::size_t>(atoms), {});
     ShiftFlags.assign(static_cast<std::size_t>(atoms), {0, 0, 0});
@@ -599,13 +638,10 @@ int RunSaSection(const std::vector<std::string>& lines, std::string_view label) 
     if (SaSetupHooks.DescribeModel) SaSetupHooks.DescribeModel(Fragments, Torsions);
     else DescribeModelByFragments(Fragments, Torsions);
     BuildModelBumpPairs();
-    AnnealProblem problem;
     BuildProblemFromModel(problem, 0.5f);
-    AnnealJob job;
     job.Resolution = SaSettings.Real(12) > 0 ? SaSettings.Real(12) : 2.0f;
     job.Runs = std::max(SaSettings.Int(16), 1);
     job.Seed = static_cast<uint32_t>(std::max(SaSettings.Int(38), 1));
-    AnnealSectionState state;
     state.BumpMode = AntiBumpSettings.Mode;
     state.BumpWeight = AntiBumpSettings.Weight;
     state.BumpScale = AntiBumpSettings.Scale > 0 ? AntiBumpSettings.Scale : 0.7f;
@@ -617,20 +653,11 @@ int RunSaSection(const std::vector<std::string>& lines, std::string_view label) 
         if (bonds.empty() && model.size() > 1) FindBonds(model, &bonds, CurrentCellRecord());
         for (const auto& b : bonds) state.Bonds.push_back({b.Atom1, b.Atom2});
     }
-    std::string error;
-    if (ReadAnnealSection(lines, label, 1, problem, job, state, error) != 0) {
-        WriteListing(" " + error);
-        ShowMessage("ERROR", error, 8);
-        return -1;
-    }
-    BumpPairs = state.BumpPairs;
-    AntiBumpSettings.Mode = state.BumpMode;
-    AntiBumpSettings.Weight = state.BumpWeight;
-    AntiBumpSettings.Scale = state.BumpScale;
-    problem.BumpWeight = state.BumpWeight;
-    // An anti-bump choice kept from before without a BUMP line: the active pairs.
-    if (state.BumpMode > 0 && problem.Bumps.empty()) BumpsFromPairTable(problem, BumpPairs, state.BumpScale);
-    // The rotations the directives fixed or added are the torsion rows now.
+    return ReadAnnealSection(lines, where, label, problem, job, state, error) == 0;
+}
+
+// The rotations the directives fixed or added made the torsion rows.
+void TorsionRowsFromProblem(const AnnealProblem& problem) {
     Rotations = problem.Rotations;
     Torsions.clear();
     for (const auto& r : Rotations) {
@@ -638,6 +665,87 @@ int RunSaSection(const std::vector<std::string>& lines, std::string_view label) 
         t.Atoms = r.TorsionAtoms, t.Refine = r.Refined, t.Value = r.Angle, t.Lower = r.LowAngle, t.Upper = r.HighAngle;
         Torsions.push_back(t);
     }
+}
+
+void ReadPendingSectionIntoDialog() {
+    AnnealProblem problem;
+    AnnealJob job;
+    AnnealSectionState state;
+    std::string error;
+    // A wrong line is said; the dialog keeps what the lines before it set.
+    if (!ReadSectionOverModel(PendingSection.Lines, PendingSection.Where, PendingSection.Label, problem, job, state, error)) {
+        WriteListing(" " + error);
+        ShowMessage("ERROR", error, 8);
+    }
+    ChooseAnnealAlgorithm(problem, state, job);
+    if (state.ResolutionRequest > 0) SaSettings.SetReal(12, state.ResolutionRequest);
+    SaSettings.SetInt(13, job.CostFunction);
+    SaSettings.SetInt(16, job.Runs);
+    SaSettings.SetInt(38, static_cast<int32_t>(job.Seed));
+    if (state.AlgorithmDefault == 0) SaSettings.SetInt(39, 0), SaSettings.SetInt(40, state.Algorithm);
+    const auto& c = job.Control;
+    SaMoveOptions.SetInt(9, c.AutoTemperature ? SaTrue : 0);
+    if (!c.AutoTemperature) SaMoveOptions.SetReal(1, c.InitialTemperature);
+    SaMoveOptions.SetReal(2, c.ReductionFactor);
+    SaMoveOptions.SetInt(10, c.AutoCycles ? SaTrue : 0);
+    if (!c.AutoCycles) SaMoveOptions.SetInt(5, c.CyclesPerTemperature);
+    if (!state.AutoGlobalCycles) SaCycleOptions.SetInt(2, state.GlobalCycles), SaCycleOptions.SetInt(6, 0);
+    BumpPairs = state.BumpPairs;
+    AntiBumpSettings.Mode = state.BumpMode;
+    AntiBumpSettings.Weight = state.BumpWeight;
+    AntiBumpSettings.Scale = state.BumpScale;
+    if (state.ShiftCount >= 1) MaximumShift = problem.MaxAtomShift;
+    for (std::size_t i = 0; i < problem.StartingAtoms.size() && i < ShiftFlags.size(); ++i) {
+        const auto& a = problem.StartingAtoms[i];
+        ShiftFlags[i] = {a.ShiftFlags[0] > 0 ? 1 : 0, a.ShiftFlags[1] > 0 ? 1 : 0, a.ShiftFlags[2] > 0 ? 1 : 0};
+        if (a.RefineB > 0) SaAtomWord(static_cast<int>(i + 1), 4) = Word4::FromInt(1);
+    }
+    // The fixed translations and orientations, while the groups are the set-up's fragments.
+    if (problem.Groups.size() == Fragments.size())
+        for (std::size_t f = 0; f < Fragments.size(); ++f)
+            for (std::size_t k = 0; k < 3; ++k) {
+                Fragments[f].Refine[k] = problem.Groups[f].translationCode[k] > 0 ? 1 : 0;
+                Fragments[f].Refine[k + 3] = problem.Groups[f].rotationCode[k] > 0 ? 1 : 0;
+            }
+    TorsionRowsFromProblem(problem);
+    SectionRestraints = problem.Restraints;
+    SectionDocFlags = state.DocFlags;
+}
+
+} // namespace
+
+int RunSaSection(const std::vector<std::string>& lines, std::string_view label, const std::vector<std::string>& where) {
+    if (AtomCounts.AtomCount < 1) return 0;
+    if (ReflectionCounts.nrefl < 1) {
+        ShowMessage("ERROR", "No reflections loaded !!!", 8);
+        return -1;
+    }
+    // With the main window up in an ordinary run, the dialog takes the
+    // job: it opens at the next wait for a command and reads the section.
+    if (RunFlags.GuiUp && !RunFlags.AutomaticRun && !RunFlags.HiddenRun) {
+        PendingSection.Set = true;
+        PendingSection.Lines = lines, PendingSection.Where = where, PendingSection.Label = std::string(label);
+        RequestAnnealingDialog();
+        return 0;
+    }
+    AnnealProblem problem;
+    AnnealJob job;
+    AnnealSectionState state;
+    std::string error;
+    if (!ReadSectionOverModel(lines, where, label, problem, job, state, error)) {
+        WriteListing(" " + error);
+        ShowMessage("ERROR", error, 8);
+        return -1;
+    }
+    ChooseAnnealAlgorithm(problem, state, job);
+    BumpPairs = state.BumpPairs;
+    AntiBumpSettings.Mode = state.BumpMode;
+    AntiBumpSettings.Weight = state.BumpWeight;
+    AntiBumpSettings.Scale = state.BumpScale;
+    problem.BumpWeight = state.BumpWeight;
+    // An anti-bump choice kept from before without a BUMP line: the active pairs.
+    if (state.BumpMode > 0 && problem.Bumps.empty()) BumpsFromPairTable(problem, BumpPairs, state.BumpScale);
+    TorsionRowsFromProblem(problem);
     if (!problem.Restraints.empty()) WriteListing(" Geometry restraints: " + std::to_string(problem.Restraints.size()));
     if (!problem.Bumps.empty()) WriteListing(" Anti-bump restraints: " + std::to_string(problem.Bumps.size()));
     job.PollStop = PollRunToolbar;

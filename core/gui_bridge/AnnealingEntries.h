@@ -135,7 +135,9 @@ void SetAtomShiftFlags(int atom, const std::array<int32_t, 3>& flags);
 // ("No starting model for Simulated Annealing." without a window); else the atom
 // count, with the data's resolution limits (smallest and largest d, Å) and
 // the records copied out. The model's fragments and torsions come from the
-// annealing set-up (SaSetupHooks).
+// annealing set-up (SaSetupHooks). Origin 0 (opened for a section): the
+// section kept by RunSaSection is read over the set-up first (a wrong line
+// is said; the lines before it stay in force).
 int PrepareSaDialog(float& lowerLimit, float& upperLimit, SaSettingsBlock& settings, SaMoveOptionsBlock& move,
                     SaCycleOptionsBlock& cycle, int origin, AntiBumpSettingsBlock& bump);
 // Reflections with d between the resolution and the largest d; error 1
@@ -153,12 +155,20 @@ void CountReflectionsToResolution(float resolution, int& count, float& twoTheta,
 // without amplitudes within the limit: a warning, nothing changed.
 void RunSaFromDialog(SaSettingsBlock& settings, const SaMoveOptionsBlock& move, const SaCycleOptionsBlock& cycle,
                      float maximumShift, const AntiBumpSettingsBlock& bump);
-// The "sannel" section of a directives file: the set-up of the dialog from
-// the current model, the section's lines read over it (a wrong line: its
-// "<label>, line <n>" message on the listing and in an error box, -1 and
-// nothing run), the annealing run and its best model kept as the dialog
-// keeps it. Without a model nothing is done (0).
-int RunSaSection(const std::vector<std::string>& lines, std::string_view label);
+// The "sannel" section of a directives file. With the main window up in a
+// run that is neither automatic nor hidden the dialog takes the job: the
+// section is kept, the dialog requested, and 0 answered; the dialog opened
+// for it (PrepareSaDialog with origin 0) reads the section's lines into
+// its records, and its run takes the section's restraints and occupancy
+// correction. Otherwise: the set-up of the dialog from the current model,
+// the section's lines read over it (a wrong line: its "<file>, line <n>"
+// message on the listing and in an error box, -1 and nothing run), the
+// optimiser ALGO chooses (or the automatic one), the run and its best
+// model kept as the dialog keeps it. Without a model nothing is done (0).
+// `where` holds the "<file>, line <n>" of each line as the section program
+// keeps it; a line without one is named by its place in the section.
+int RunSaSection(const std::vector<std::string>& lines, std::string_view label,
+                 const std::vector<std::string>& where = {});
 // A random starting model: the groups of the run (the set-up's fragments,
 // or the whole model) placed at random in their boxes and turned at random,
 // the draws continuing from one call to the next (first seeded by word 38).

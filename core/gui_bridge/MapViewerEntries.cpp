@@ -16,4 +16,10 @@ void MapForViewer(int& difference) {
     else ShowRunMessage("Info", "MapForViewer: not available in this build.", 1);
 }
 
+int ShowMapInViewer(int mode, int slot) {
+    if (MapViewerEntries.ShowMapInViewer) return MapViewerEntries.ShowMapInViewer(mode, slot);
+    ShowRunMessage("Info", "ShowMapInViewer: not available in this build.", 1);
+    return -1;
+}
+
 } // namespace vek

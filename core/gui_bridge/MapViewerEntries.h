@@ -7,6 +7,7 @@ namespace vek {
 struct MapViewerServices {
     void (*ShowBestModel)(int& difference, int& withMap) = nullptr;
     void (*MapForViewer)(int& difference) = nullptr;
+    int (*ShowMapInViewer)(int mode, int slot) = nullptr;
 };
 // Installed by the viewer launch; until then each says
 // "<name>: not available in this build.".
@@ -14,5 +15,17 @@ extern MapViewerServices MapViewerEntries;
 
 void ShowBestModel(int& difference, int& withMap);
 void MapForViewer(int& difference);
+// The viewer opened on the current model; mode 1 also hands it the current
+// map (Mappa) for its map slot slot + 1. The stand-in answers -1.
+int ShowMapInViewer(int mode, int slot);
+
+// The observed (kind 0) or Fobs - Fcalc (kind 1) map of the current data
+// for the viewer: phases from the reflection store, or from the structure
+// factors of the current model (always for kind 1). Without reflections
+// it asks whether to go on ("Starting Viewer:"); without phases or model:
+// "No phases available". Answers 0 when the map was handed over.
+int ShowCurrentMapInViewer(int kind);
+// Makes ShowCurrentMapInViewer the core's MapForViewer.
+void InstallCurrentMapViewer();
 
 } // namespace vek

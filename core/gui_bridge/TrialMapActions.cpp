@@ -257,11 +257,7 @@ int RunStoredTrialAction(int32_t mode, const TrialMapValues& values, const Trial
     ProgressPlotInputs.FomFromMatrix = 0;
     const int32_t e = EntryOf(values);
     switch (mode) {
-    case 3: {
-        int difference = 0;
-        MapForViewer(difference);
-        return 0;
-    }
+    case 3: return ShowCurrentMapInViewer(0);
     case 4: return ContourOfEntry(e);
     case 5: return RecomputeTrial(e, values);
     case 6: return PhasesForExport(e);
@@ -272,6 +268,7 @@ int RunStoredTrialAction(int32_t mode, const TrialMapValues& values, const Trial
 }
 
 void InstallTrialMapActions() {
+    InstallCurrentMapViewer();
     TrialMapHooks.ComputeTrialMap = [](int code, const TrialMapValues& v, const TrialBlockPairs& b) {
         return RunStoredTrialAction(code, v, b);
     };

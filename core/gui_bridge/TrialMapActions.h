@@ -18,7 +18,8 @@ namespace vek {
 // available in this build.
 int RunStoredTrialAction(int32_t mode, const TrialMapValues& values, const TrialBlockPairs& blocks);
 
-// Makes RunStoredTrialAction the core's ComputeTrialMap and the contour
+// Makes RunStoredTrialAction the core's ComputeTrialMap (and the observed
+// or difference map of the current data the core's MapForViewer) and the contour
 // map the redraw of the 2D display while its view is on; the contour tool
 // bar (ContourEntries, where unset) steps through the sections of the
 // trial's map, draws its grid and slots and leaves the contour view.

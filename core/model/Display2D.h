@@ -438,6 +438,9 @@ void DrawModel2D(int32_t viewChange);
 
 // ---- drawing passes ----
 void DrawDepthOrdered2D(int32_t clear, int32_t perItemStyles);
+// The labels of the shown entries, their anchors laid out from the pixels
+// unless kept (the display's label pass, for drawings over other content).
+void DrawAtomLabels2D();
 void DrawAtomSymbol2D(int32_t style, int32_t item, int32_t x, int32_t y, int32_t r, int32_t colour);
 void DrawBond2D();
 // "Rods" (2) and "Van der Waals" (7): shaded rods and balls in the depth

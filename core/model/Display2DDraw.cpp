@@ -234,6 +234,8 @@ void Labels() {
 
 // ---------------------------------------------------------------------------
 
+void DrawAtomLabels2D() { Labels(); }
+
 void DrawAtomSymbol2D(int32_t style, int32_t item, int32_t x, int32_t y, int32_t r, int32_t colour) {
     auto& d = D();
     const int32_t species = ItemSpeciesOf(item);

@@ -162,6 +162,8 @@ void DrawModelOverContours() {
     for (int32_t i = 1; i <= total; ++i) Molcom.McOrder(U(i)) = i;
     ProjectDisplayList2D();
     DrawDepthOrdered2D(0, 1);
+    // The labels when the display's label switch is on.
+    if (d.LabelMode != 0 || d.LabelSelectionActive == 1) DrawAtomLabels2D();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The directives file reader: turns a ".vek" file into the section program.
 #include "core/data/ReflectionBlocks.h"
 #include "core/gui_bridge/ProjectActions.h"
+#include "core/run/DirectiveOrigins.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -405,6 +406,7 @@ void DirectiveLine(Reading& r, const std::string& line) {
     const std::string text = Substitute(line, r.vars);
     P.DirectiveRecords(static_cast<std::size_t>(P.DirectivePointer)) = Padded(text.substr(0, 256), SectionProgramBlock::RecordLength);
     ++P.SectionDirectiveCounts(static_cast<std::size_t>(P.SectionCount));
+    NoteDirectiveOrigin(P.DirectivePointer, r.use ? r.useName : r.fileName, r.use ? r.useLine : r.mainLine);
     DataKeywords(text);
 }
 

@@ -53,6 +53,7 @@
 #include "core/reflections/DataSettings.h"
 #include "core/reflections/PhaseSetMtz.h"
 #include "core/reflections/SpaceGroupChoice.h"
+#include "core/run/DirectiveOrigins.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -498,7 +499,7 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
     case SecAnalyze: NotAvailable("Model comparison", status); return;
     case SecHelix: NotAvailable("Helices search", status); return;
     case SecSannel:
-        if (RunSaSection(CurrentSectionRecords(), "sannel section") != 0) status = -1;
+        if (RunSaSection(CurrentSectionRecords(), "sannel section", CurrentSectionOrigins()) != 0) status = -1;
         return;
     case SecPhantom: NotAvailable("Phantom Derivative", status); return;
     case 2: case SecContinue: case SecJob: case SecCancel: case SecInitialize: case 15: case SecUse:

@@ -40,6 +40,8 @@ void SectionProgramBlock::Reset() {
     SectionCodes.assign(SectionCapacity + 1, 0);
     SectionDirectiveCounts.assign(SectionCapacity + 1, 0);
     DirectiveRecords.assign(DirectiveCapacity, std::string(RecordLength, ' '));
+    DirectiveLines.assign(DirectiveCapacity, 0);
+    DirectiveFiles.assign(DirectiveCapacity, std::string());
     DirectivePointer = 0;
     SectionPointer = 0;
 }

@@ -42,6 +42,8 @@ struct SectionProgramBlock {
     Array1<int32_t> SectionCodes;            // 1..200 (entry 201 stays 0: end of list)
     Array1<int32_t> SectionDirectiveCounts;  // 1..200
     Array1<std::string> DirectiveRecords;    // 1..100, 780 characters each
+    Array1<int32_t> DirectiveLines;          // 1..100: the file line each record was read from (0: made by the program)
+    Array1<std::string> DirectiveFiles;      // 1..100: the name of that file
     int32_t DirectivePointer = 0;
     int32_t SectionPointer = 0;
 

@@ -1,5 +1,6 @@
 // The section program builder: adding sections and directive lines, and
 // inserting sections behind a given one by setting the rest aside.
+#include "core/run/DirectiveOrigins.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunMessages.h"
@@ -8,6 +9,7 @@
 #include "core/util/Listing.h"
 #include "core/util/Text.h"
 
+#include <utility>
 #include <vector>
 
 namespace vek {
@@ -16,6 +18,7 @@ namespace {
 struct SavedSection {
     int32_t code = 0;
     std::vector<std::string> records;
+    std::vector<std::pair<std::string, int32_t>> origins; // file and line of each record
 };
 std::vector<SavedSection>& Tail() {
     static std::vector<SavedSection> t;
@@ -72,6 +75,7 @@ void AddSectionToProgram(int& inserted, std::string_view line, int& status) {
     }
     ++P.DirectivePointer;
     P.DirectiveRecords(static_cast<std::size_t>(P.DirectivePointer)) = Padded(text, SectionProgramBlock::RecordLength);
+    NoteDirectiveOrigin(P.DirectivePointer, {}, 0);
     if (P.SectionPointer >= 1) ++P.SectionDirectiveCounts(static_cast<std::size_t>(P.SectionPointer));
 }
 
@@ -87,8 +91,11 @@ void SaveProgramTail(int& saved, int& status) {
         SavedSection sec;
         sec.code = P.SectionCodes(static_cast<std::size_t>(s));
         const int n = P.SectionDirectiveCounts(static_cast<std::size_t>(s));
-        for (int i = 0; i < n && rec < used; ++i)
-            sec.records.push_back(P.DirectiveRecords(static_cast<std::size_t>(++rec)));
+        for (int i = 0; i < n && rec < used; ++i) {
+            const auto k = static_cast<std::size_t>(++rec);
+            sec.records.push_back(P.DirectiveRecords(k));
+            sec.origins.emplace_back(P.DirectiveFiles(k), P.DirectiveLines(k));
+        }
         tail.push_back(std::move(sec));
         ++saved;
     }
@@ -98,8 +105,10 @@ void SaveProgramTail(int& saved, int& status) {
         P.SectionDirectiveCounts(static_cast<std::size_t>(s)) = 0;
     }
     const int keep = RecordsBefore(p);
-    for (int r = keep + 1; r <= SectionProgramBlock::DirectiveCapacity; ++r)
+    for (int r = keep + 1; r <= SectionProgramBlock::DirectiveCapacity; ++r) {
         P.DirectiveRecords(static_cast<std::size_t>(r)).assign(SectionProgramBlock::RecordLength, ' ');
+        NoteDirectiveOrigin(r, {}, 0);
+    }
     P.SectionCount = p;
     P.DirectivePointer = keep;
     (void)status;
@@ -115,9 +124,10 @@ void RestoreProgramTail(int inserted, int keptDirectivePointer) {
         ++s;
         P.SectionCodes(static_cast<std::size_t>(s)) = sec.code;
         int n = 0;
-        for (auto& r : sec.records) {
+        for (std::size_t k = 0; k < sec.records.size(); ++k) {
             if (rec + 1 > SectionProgramBlock::DirectiveCapacity) break;
-            P.DirectiveRecords(static_cast<std::size_t>(++rec)) = std::move(r);
+            P.DirectiveRecords(static_cast<std::size_t>(++rec)) = std::move(sec.records[k]);
+            if (k < sec.origins.size()) NoteDirectiveOrigin(rec, sec.origins[k].first, sec.origins[k].second);
             ++n;
         }
         P.SectionDirectiveCounts(static_cast<std::size_t>(s)) = n;

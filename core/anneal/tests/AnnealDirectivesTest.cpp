@@ -84,6 +84,27 @@ TEST_F(AnnealDirectives, WrongLinesNameTheFileAndLineAndStopTheReading) {
     }
 }
 
+// The places the section program keeps name the wrong line; a line
+// without one is named by its place in the section.
+TEST_F(AnnealDirectives, WrongLinesNameThePlacesGiven) {
+    const std::vector<std::string> where = {"job.vek, line 14", "more.vek, line 3", ""};
+    struct Case {
+        std::vector<std::string> lines;
+        int place;
+        std::string error;
+    } cases[] = {
+        {{"NRUN 2", "RESM"}, 2, "more.vek, line 3: Error in directive \"RESM\""},
+        {{"TEMP x", "NRUN 2"}, 1, "job.vek, line 14: Error in directive \"TEMP x\""},
+        {{"NRUN 2", "NITE 3", "FIXR C11"}, 3, "sannel section, line 3: Error in directive fixrotation"},
+        {{"NRUN 2", "NITE 3", "NCYC 4", "COST"}, 4, "sannel section, line 4: Error in directive \"COST\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(ReadAnnealSection(c.lines, where, "sannel section", problem, job, state, error), c.place);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST_F(AnnealDirectives, KeywordsSetTheJobAndTheModel) {
     const int32_t c11 = AtomNumber(problem, "C11"), c12 = AtomNumber(problem, "C12");
     ASSERT_EQ(problem.Groups.size(), 1u); // one molecule
@@ -268,11 +289,11 @@ TEST(AnnealRestraints, FlatBottomedPenaltiesAndAnAnnealingPullingADistanceToItsT
     EXPECT_NEAR(Distance(p, 1, 2), 1.5f, 0.1f + 1e-3f);
 }
 
-TEST_F(AnnealDirectives, ADirectivesFileRunAnnealsTheDisplacedGlucoseHalfBack) {
+// The glucose half displaced by about 0.3 Å and turned by about 12° about
+// its centroid; the known positions are returned.
+std::vector<Vec3f> DisplaceGlucoseHalf(AnnealProblem& problem) {
     std::vector<Vec3f> truth;
     for (const auto& a : problem.StartingAtoms) truth.push_back(a.Position);
-    // The glucose half displaced by about 0.3 Å and turned by about 12°
-    // about its centroid.
     const std::vector<std::string> half = {"O10", "C11", "C12", "C13", "C14", "C15", "C16", "O12", "O13", "O14", "O16"};
     Vec3f c(0, 0, 0);
     for (const auto& l : half) c = c + problem.Orth * truth[static_cast<std::size_t>(AtomNumber(problem, l) - 1)];
@@ -284,6 +305,11 @@ TEST_F(AnnealDirectives, ADirectivesFileRunAnnealsTheDisplacedGlucoseHalfBack) {
         a.Position = problem.Frac * (turn * (problem.Orth * a.Position - c) + c + Vec3f(0.25f, -0.25f, 0.15f));
     }
     problem.Atoms = problem.StartingAtoms;
+    return truth;
+}
+
+TEST_F(AnnealDirectives, ADirectivesFileRunAnnealsTheDisplacedGlucoseHalfBack) {
+    const std::vector<Vec3f> truth = DisplaceGlucoseHalf(problem);
     const float before = RmsDeviation(problem, truth);
     EXPECT_GT(before, 0.3f);
     const auto dir = std::filesystem::temp_directory_path() / ("vek_sannel_" + std::to_string(::getpid()));
@@ -304,6 +330,48 @@ TEST_F(AnnealDirectives, ADirectivesFileRunAnnealsTheDisplacedGlucoseHalfBack) {
     EXPECT_EQ(ReadAnnealDirectivesFile(std::string(VEK_SOURCE_DIR) + "/examples/sucrose/sucrose.vek", problem, job, state, error), -1);
     EXPECT_NE(error.find("no sannel section"), std::string::npos);
     EXPECT_EQ(ReadAnnealDirectivesFile((dir / "none.vek").string(), problem, job, state, error), -1);
+}
+
+// Every optimiser ALGO names brings the displaced half back (Harmony
+// Search, not in this build, keeps the start); the glycosidic bond made a
+// restraint holds.
+TEST_F(AnnealDirectives, EveryAlgorithmAnnealsTheDisplacedGlucoseHalfBack) {
+    const AnnealProblem start = problem;
+    const AnnealSectionState startState = state;
+    struct Case {
+        std::vector<std::string> lines;
+        int32_t algorithm, cycles;
+        bool back;
+    } cases[] = {
+        {{"ALGO 1", "TEMP 2", "TFAC 0.8", "NITE 5"}, 1, 20, true},
+        {{"ALGO 2", "NCYC 2", "TEMP 2", "NITE 50"}, 2, 2, true},
+        {{"ALGO 3", "TEMP 0.5", "TFAC 0.5", "NITE 3"}, 3, 20, true},
+        {{"ALGO 4"}, 4, 20, false},
+        // No ALGO: two groups and no rotation choose the global search
+        // with 5 + 1 x 5 generations.
+        {{"NITE 1"}, 2, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        problem = start, state = startState, job = AnnealJob{};
+        const std::vector<Vec3f> truth = DisplaceGlucoseHalf(problem);
+        const float before = RmsDeviation(problem, truth);
+        std::vector<std::string> lines = {"BOND_TO_RES C11 O1 1.43", "FFTR O1", "FFRO O1", "NRUN 1", "RAND 12345", "RESM 1.3"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        ASSERT_EQ(ReadAnnealSection(lines, "job.vek", 1, problem, job, state, error), 0) << error;
+        ChooseAnnealAlgorithm(problem, state, job);
+        EXPECT_EQ(job.Algorithm, c.algorithm);
+        EXPECT_EQ(job.Global.Iterations, c.cycles);
+        if (lines.back() == "NITE 1") continue; // the choice only
+        ASSERT_EQ(RunAnnealJob(problem, job), 0);
+        const float after = RmsDeviation(problem, truth);
+        if (c.back) {
+            EXPECT_LT(after, 0.1f) << "from " << before;
+            EXPECT_NEAR(Distance(problem, AtomNumber(problem, "C11"), AtomNumber(problem, "O1")), 1.43f, 0.25f);
+        } else {
+            EXPECT_NEAR(after, before, 1e-4f);
+        }
+    }
 }
 
 } // namespace

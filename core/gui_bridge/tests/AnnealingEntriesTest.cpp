@@ -348,3 +348,74 @@ TEST_F(SucroseFromDialog, TheAntiBumpRowsAreTheModelsElementPairs) {
 
 } // namespace
 } // namespace vek
+
+#include "core/gui_bridge/RunStatus.h"
+#include "core/util/RunFlags.h"
+
+namespace vek {
+namespace {
+
+// With the main window up, a "sannel" section asks for the dialog and runs
+// nothing; the dialog opened for it reads the section's directives into
+// its records, its wrong line named by the directives-file line, and the
+// dialog's run takes the section's restraints. Without the window (or in
+// an automatic run) the section runs at once.
+TEST_F(SucroseFromDialog, ASectionIsHandedToTheDialogWithTheWindowUp) {
+    static int requests = 0;
+    requests = 0;
+    RunStatusServices.RequestAnnealingDialog = [] { ++requests; };
+    RunFlags.GuiUp = 1;
+    const std::vector<std::string> lines = {"NRUN 2", "RAND 17", "TEMP 1.5", "TFAC 0.7", "NITE 3", "ALGO 3", "NCYC 9",
+                                            "RESM 1.4", "COST 2", "SHIF O10 0.4", "RES C11 O1 1.43 0.02", "FIXR C11"};
+    const std::vector<std::string> where = {"job.vek, line 4", "job.vek, line 5", "job.vek, line 6", "job.vek, line 7",
+                                            "job.vek, line 8", "job.vek, line 9", "job.vek, line 10", "job.vek, line 11",
+                                            "job.vek, line 12", "job.vek, line 13", "job.vek, line 14", "job.vek, line 15"};
+    const std::size_t listed = Listing().size();
+    EXPECT_EQ(RunSaSection(lines, "sannel section", where), 0);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(Listing().find("Best run", listed), std::string::npos);
+    float lower = 0, upper = 0;
+    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 0, b), 23);
+    EXPECT_EQ(Trimmed(MessageText), "job.vek, line 15: Error in directive fixrotation");
+    EXPECT_EQ(s.Int(16), 2);
+    EXPECT_EQ(s.Int(38), 17);
+    EXPECT_EQ(s.Int(13), 2);
+    EXPECT_FLOAT_EQ(s.Real(12), 1.4f);
+    EXPECT_EQ(s.Int(39), 0);
+    EXPECT_EQ(s.Int(40), 3);
+    EXPECT_FLOAT_EQ(m.Real(1), 1.5f);
+    EXPECT_EQ(m.Int(9), 0);
+    EXPECT_FLOAT_EQ(m.Real(2), 0.7f);
+    EXPECT_EQ(m.Int(5), 3);
+    EXPECT_EQ(m.Int(10), 0);
+    EXPECT_EQ(cy.Int(2), 9);
+    EXPECT_EQ(cy.Int(6), 0);
+    // Opened again from the menu: nothing of the section is read.
+    SaSettings.SetInt(16, 5);
+    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 1, b), 23);
+    EXPECT_EQ(s.Int(16), 5);
+    // A section without a wrong line: the dialog's run keeps its restraint.
+    std::vector<std::string> good(lines.begin(), lines.end() - 1);
+    good[5] = "ALGO 1";
+    good[1] = "NITE 1";
+    EXPECT_EQ(RunSaSection(good, "sannel section", where), 0);
+    ASSERT_EQ(PrepareSaDialog(lower, upper, s, m, cy, 0, b), 23);
+    EXPECT_FLOAT_EQ(SaMaximumShift(), 0.4f);
+    for (int i = 1; i <= 23; ++i)
+        if (data.atoms[static_cast<std::size_t>(i - 1)].Label == "O10") EXPECT_EQ(GetAtomShiftFlag(i, 1), 1);
+    s.SetInt(16, 1);
+    RunSaFromDialog(s, m, cy, SaMaximumShift(), b);
+    EXPECT_NE(Listing().find(" Geometry restraints: 1", listed), std::string::npos) << Listing().substr(listed);
+    // Automatic: the section runs at once.
+    RunFlags.AutomaticRun = 1;
+    const std::size_t before = Listing().size();
+    EXPECT_EQ(RunSaSection({"NRUN 1", "NITE 1", "TEMP 0.5", "ALGO 1"}, "sannel section", {}), 0);
+    EXPECT_EQ(requests, 2);
+    EXPECT_NE(Listing().find("Best run: 1", before), std::string::npos);
+    RunFlags.AutomaticRun = 0;
+    RunFlags.GuiUp = 0;
+    RunStatusServices.RequestAnnealingDialog = nullptr;
+}
+
+} // namespace
+} // namespace vek

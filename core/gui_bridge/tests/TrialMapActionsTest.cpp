@@ -254,3 +254,121 @@ TEST_F(TrialMapActionsTest, ANewModelStartsTheContourMapAgain) {
 
 } // namespace
 } // namespace vek
+
+#include "core/data/Maps.h"
+#include "core/gui_bridge/MapViewerEntries.h"
+
+namespace vek {
+namespace {
+
+int ViewerMode = 0, ViewerSlot = -1, ViewerCalls = 0;
+
+// Mode 3 (and the main window's map viewer): the observed map of the
+// current data, with the phases the store holds, handed to the viewer;
+// without reflections the question, without phases or model the refusal,
+// and without a viewer the stand-in's message.
+TEST_F(TrialMapActionsTest, TheObservedMapGoesToTheViewer) {
+    auto& R = Riflessi;
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) {
+        const float t = R.hkl(1, i) * kAtom[0] + R.hkl(2, i) * kAtom[1] + R.hkl(3, i) * kAtom[2];
+        R.phaseCurrent(i) = static_cast<int>(std::lround(360.0f * (t - std::floor(t)))) % 360;
+    }
+    ReflectionCounts.NStored = ReflectionCounts.nrefl;
+    ViewerCalls = 0;
+    MapViewerEntries.ShowMapInViewer = [](int mode, int slot) {
+        ViewerMode = mode, ViewerSlot = slot, ++ViewerCalls;
+        return 0;
+    };
+    InstallTrialMapActions();
+    ASSERT_EQ(RunStoredTrialAction(3, Entry(1), {}), 0);
+    EXPECT_EQ(ViewerCalls, 1);
+    EXPECT_EQ(ViewerMode, 1);
+    EXPECT_EQ(ViewerSlot, 0);
+    const auto& g = MapGrids.MapGrid;
+    const float* m = Mappa.MapCurrent.data();
+    int64_t best = 0;
+    for (int64_t i = 1; i < static_cast<int64_t>(g[0]) * g[1] * g[2]; ++i)
+        if (m[i] > m[best]) best = i;
+    EXPECT_NEAR(static_cast<float>(best % g[0]) / g[0], kAtom[0], 0.5f / g[0] + 1e-4f);
+    EXPECT_NEAR(static_cast<float>(best / g[0] % g[1]) / g[1], kAtom[1], 0.5f / g[1] + 1e-4f);
+    for (int i = 1; i <= ReflectionCounts.nrefl; ++i) EXPECT_EQ(R.aux24(i), R.fObs(i));
+    // The main window's map viewer reaches the same map.
+    int difference = 0;
+    MapForViewer(difference);
+    EXPECT_EQ(ViewerCalls, 2);
+    // Without a viewer: said plainly.
+    MapViewerEntries.ShowMapInViewer = nullptr;
+    ResetMessageTexts();
+    EXPECT_EQ(ShowCurrentMapInViewer(0), -1);
+    EXPECT_EQ(Trimmed(MessageText), "ShowMapInViewer: not available in this build.");
+    // No reflections: the question; no answer Yes, nothing handed over.
+    MapViewerEntries.ShowMapInViewer = [](int, int) { return ++ViewerCalls, 0; };
+    const int32_t n = ReflectionCounts.nrefl;
+    ReflectionCounts.nrefl = 0, ReflectionCounts.NStored = 0;
+    ResetMessageTexts();
+    EXPECT_EQ(ShowCurrentMapInViewer(0), -1);
+    EXPECT_NE(std::string(MessageText).find("Impossible to create the map: no reflections loaded."), std::string::npos);
+    EXPECT_EQ(ViewerCalls, 2);
+    ReflectionCounts.nrefl = n, ReflectionCounts.NStored = n;
+    // A fresh store without phases and no model: refused.
+    AllocRiflessi(2);
+    AtomCounts.AtomCount = 0;
+    ResetMessageTexts();
+    EXPECT_EQ(ShowCurrentMapInViewer(0), -1);
+    EXPECT_EQ(Trimmed(MessageText), "No phases available");
+    EXPECT_EQ(ViewerCalls, 2);
+    MapViewerEntries = {};
+    if (!Riflessi.hkl.allocated()) AllocRiflessi(1);
+}
+
+} // namespace
+} // namespace vek
+
+#include "core/util/Gateway.h"
+#include "core/util/RunFlags.h"
+
+namespace vek {
+namespace {
+
+// The model drawn over the contours carries its labels while the display's
+// label switch is on.
+TEST_F(TrialMapActionsTest, TheModelOverTheContoursShowsItsLabels) {
+    ASSERT_EQ(RunStoredTrialAction(4, Entry(1), {}), 0);
+    auto& d = Display2D;
+    ASSERT_TRUE(Molcom.Exists());
+    // One atom entry at the middle of the cell, labelled.
+    d.DisplayAtomCount = 1;
+    if (d.ItemSpecies.empty()) d.ItemSpecies.resize(10, 0);
+    d.ItemSpecies[0] = 1;
+    SetItemXYZ(1, Vec3f(5.0f, 5.5f, 6.0f));
+    Molcom.McRadius(1) = 0.3f;
+    Molcom.McLabel.Set(1, "C7");
+    Molcom.McLabelShown(1) = 1;
+    Molcom.McParent(1) = 0;
+    d.DeviceRect = {0, 0, 400, 400};
+    ContourSettings.ModelMode = 1;
+    RunFlags.GraphicsWanted = 1;
+    std::vector<std::string> texts;
+    SetDrawCommandHandler([&](GuiCallArgs& a) {
+        if (a.opcode == GuiOpTextMarked || a.opcode == GuiOpTextAbove) texts.emplace_back(a.GuiText.data());
+        return 0;
+    });
+    struct Case {
+        int32_t labelMode;
+        bool shown;
+    } cases[] = {{0, false}, {2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.labelMode);
+        d.LabelMode = c.labelMode;
+        texts.clear();
+        DrawContourMap();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "C7"), c.shown ? 1 : 0);
+    }
+    SetDrawCommandHandler({});
+    RunFlags.GraphicsWanted = 0;
+    Display2D.Reset();
+    AllocMolcom(2);
+}
+
+} // namespace
+} // namespace vek

@@ -215,7 +215,8 @@ TEST_F(CoreMainRun, AnnealingSectionRunsFromItsDirectives) {
     WriteText("job.vek", head + "NRUN 1\nFIXR C11\nNITE 2\n%end\n");
     EXPECT_NE(Run({"job.vek"}, true), 0);
     out = Listing("job.out");
-    EXPECT_NE(out.find(" sannel section, line 2: Error in directive fixrotation"), std::string::npos);
+    // The line of the directives file, not of the section.
+    EXPECT_NE(out.find(" job.vek, line 12: Error in directive fixrotation"), std::string::npos);
     EXPECT_EQ(out.find("Best run"), std::string::npos);
     EXPECT_NE(out.find("Korvan ends in error"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
 #include "core/run/Defaults.h"
+#include "core/run/DirectiveOrigins.h"
 #include "core/run/RunDriver.h"
 #include "core/run/RunText.h"
 #include "core/util/Text.h"
@@ -119,6 +120,24 @@ TEST_F(Reader, DirectiveRecordsBelongToTheirSections) {
     EXPECT_EQ(SectionProgram.Record(2), "space P 21");
     EXPECT_EQ(SectionProgram.Record(3), "cycles 3");
     EXPECT_EQ(SectionProgram.DirectiveRecords(1).size(), 780u);
+}
+
+// Every record keeps the file and line it was read from, a %use file's
+// records that file's lines; the sections are asked for theirs.
+TEST_F(Reader, RecordsKeepTheirFileAndLine) {
+    WriteText("more.vek", "> inserted\nNITE 2\n\nTEMP 0.5\n%return\n");
+    EXPECT_EQ(Read("%data\ncell 1 2 3\n> note\n%sannel\nNRUN 1\n\n%use more.vek\nRESM 1.5\n%end\n"), 0);
+    EXPECT_EQ(DirectiveOrigins(0, 5),
+              (std::vector<std::string>{"in.vek, line 2", "in.vek, line 5", "more.vek, line 2", "more.vek, line 4",
+                                        "in.vek, line 8"}));
+    SectionProgram.SectionPointer = 2;
+    EXPECT_EQ(CurrentSectionOrigins().size(), 4u);
+    EXPECT_EQ(CurrentSectionOrigins().back(), "in.vek, line 8");
+    SectionProgram.SectionPointer = 0;
+    EXPECT_TRUE(CurrentSectionOrigins().empty());
+    // A new reading starts from no origins.
+    EXPECT_EQ(Read("%lsq\n\n\ncycles 3\n%end\n"), 0);
+    EXPECT_EQ(DirectiveOrigins(0, 2), (std::vector<std::string>{"in.vek, line 4", ""}));
 }
 
 TEST_F(Reader, EchoOfTheDirectives) {
@@ -239,6 +258,25 @@ TEST_F(Builder, InsertionKeepsTheRecordsOfLaterSections) {
     EXPECT_EQ(SectionProgram.Record(3), "c");
     EXPECT_EQ(SectionProgram.DirectivePointer, 3);
     EXPECT_EQ(SectionProgram.SectionPointer, 0);
+}
+
+// Records moved behind an inserted section keep their file lines; lines
+// the program adds have none.
+TEST_F(Builder, InsertionKeepsTheFileLinesOfLaterRecords) {
+    Program({{4, {"x"}}, {54, {"a", "b"}}, {7, {}}});
+    NoteDirectiveOrigin(1, "job.vek", 3);
+    NoteDirectiveOrigin(2, "job.vek", 5);
+    NoteDirectiveOrigin(3, "job.vek", 6);
+    SectionProgram.SectionPointer = 1;
+    int saved = 0, inserted = 0, status = 0;
+    SaveProgramTail(saved, status);
+    AddSectionToProgram(inserted, "%lsq", status);
+    AddSectionToProgram(inserted, "cycles 2", status);
+    RestoreProgramTail(inserted, SectionProgram.DirectivePointer);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Codes(), (std::vector<int>{4, 27, 54, 7}));
+    EXPECT_EQ(DirectiveOrigins(0, 4),
+              (std::vector<std::string>{"job.vek, line 3", "", "job.vek, line 5", "job.vek, line 6"}));
 }
 
 TEST_F(Builder, InsertBeforeOnAnEmptyProgram) {
