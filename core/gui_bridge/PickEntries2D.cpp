@@ -14,6 +14,7 @@
 #include "core/model/MoveAtoms2D.h"
 #include "core/model/Picking2D.h"
 #include "core/model/PolyhedronTools2D.h"
+#include "core/model/RingCompletion2D.h"
 #include "core/model/RingRegularisation2D.h"
 #include "core/refine/GhostAtoms.h"
 #include "core/refine/SiteSharing.h"
@@ -251,10 +252,23 @@ int ApplyPickOperationImpl() {
         if (first >= 0) RelabelFromText2D(first, prefix);
         break;
     }
-    case 8:
+    case 8: {
+        if (picks < 1) return 5;
         if (picks < 3 || picks > 5) return 2;
-        result = Unsupported("Complete ring");
+        if (!PickDialogServices.AskRingCaseAndBondLength) {
+            result = Unsupported("Complete ring");
+            break;
+        }
+        // Three picks offer cases 1-3, four cases 4 and 5, five case 6.
+        const int32_t answer = PickDialogServices.AskRingCaseAndBondLength(6 - picks);
+        if (answer <= 0) break; // cancelled
+        const int32_t ringCase = answer % 10;
+        const float length = static_cast<float>(answer / 10) / 1000.0f;
+        const int32_t allowedLow = picks == 3 ? 1 : picks == 4 ? 4 : 6, allowedHigh = picks == 3 ? 3 : picks == 4 ? 5 : 6;
+        if (ringCase < allowedLow || ringCase > allowedHigh || CompleteRing2D(ringCase, length) != 0) result = 1;
+        RedrawAndRefresh();
         break;
+    }
     case 9: {
         if (picks < 6) return 2;
         if (!PickDialogServices.AskRingCaseAndBondLength) {
