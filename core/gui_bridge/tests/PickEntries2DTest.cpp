@@ -17,6 +17,7 @@
 #include "core/data/WorkSetsPhasing.h"
 #include "core/data/ZubiModel.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/maps/PeakSearch.h"
 #include "core/model/AtomArrays.h"
 #include "core/model/AtomLabelMaking.h"
 #include "core/model/BondDistanceTable.h"
@@ -818,6 +819,44 @@ TEST_F(PickEntries2D, NoHydrogensWithoutConnectivity) {
     SetPickOperation(25);
     EXPECT_EQ(ApplyPickOperation(), 5);
     EXPECT_EQ(PickedDialogAtom(1), 0);
+}
+
+// "Accept hydrogen": the picked stars (new peaks) become hydrogens with
+// hydrogen labels, other picks are passed over; the peak toolbar's Back
+// counts the stars still unlabelled while a Fourier's labelling is open.
+TEST_F(PickEntries2D, AcceptHydrogenMakesThePickedStarsHydrogens) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    const int32_t h = Display2D.HydrogenSpeciesIndex;
+    ASSERT_GE(h, 1);
+    // The last three atoms of the model become the new peaks of a Fourier.
+    const std::vector<int32_t> peaks{AtomCounts.AtomCount - 2, AtomCounts.AtomCount - 1, AtomCounts.AtomCount};
+    for (int32_t i : peaks) {
+        Atomi.AtCode(Z(i)) = 190000;
+        Atomi.AtLabel.Set(Z(i), "Q" + std::to_string(i));
+    }
+    ResetModelDisplay2D(0, 0);
+    EXPECT_EQ(NewPeaksNotLabelled(0), 0); // no Fourier labelling open
+    ModelAtomsBeforeFourier = AtomCounts.AtomCount - 3;
+    EXPECT_EQ(NewPeaksNotLabelled(0), 3);
+    const int32_t carbon = ItemOf("C11");
+    const int32_t code = Atomi.AtCode(Z(carbon));
+    SetPickOperation(35);
+    EXPECT_EQ(ApplyPickOperation(), 5);
+    SetPickOperation(35);
+    ASSERT_EQ(Click(carbon), carbon);
+    EXPECT_EQ(ApplyPickOperation(), 5); // no star among the picks
+    SetPickOperation(35);
+    for (int32_t i : {peaks[0], carbon, peaks[1]}) ASSERT_EQ(Click(i), i);
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    for (int32_t i : {peaks[0], peaks[1]}) {
+        EXPECT_EQ(Atomi.AtCode(Z(i)) / 10000, h);
+        EXPECT_EQ(ItemLabel(i).substr(0, 1), "H") << ItemLabel(i);
+    }
+    EXPECT_EQ(Atomi.AtCode(Z(peaks[2])), 190000);
+    EXPECT_EQ(Atomi.AtCode(Z(carbon)), code);
+    EXPECT_EQ(NewPeaksNotLabelled(0), 1);
+    ModelAtomsBeforeFourier = 0;
 }
 
 // The model record's bond list as pairs (smaller atom first) with orders.
