@@ -95,6 +95,14 @@ protected:
         }
         return shown;
     }
+    // The request on atom, the dialog answered by answer (the dialog is
+    // built by the first request and kept).
+    static int RequestAnswered(int32_t atom, const test::Responder::Action& answer) {
+        std::unique_ptr<test::Responder> r;
+        if (HydrogenDialogWindow()) r = std::make_unique<test::Responder>(GTK_WINDOW(HydrogenDialogWindow()), answer);
+        else r = std::make_unique<test::Responder>(answer);
+        return PlaceHydrogensOnAtom(atom);
+    }
     std::FILE* listing_ = nullptr;
 };
 
@@ -188,17 +196,14 @@ TEST_F(HydrogenDialogRequest, ByFourierHandsTheRequestToTheSynthesis) {
             nullptr);
     };
     const int32_t n0 = AtomCounts.AtomCount;
-    {
-        auto answer = [](GtkWindow* w) {
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
-            gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(w), "step")), 0.25);
-            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
-        };
-        std::unique_ptr<test::Responder> r;
-        if (HydrogenDialogWindow()) r = std::make_unique<test::Responder>(GTK_WINDOW(HydrogenDialogWindow()), answer);
-        else r = std::make_unique<test::Responder>(answer);
-        EXPECT_EQ(PlaceHydrogensOnAtom(ch2), 0);
-    }
+    EXPECT_EQ(RequestAnswered(ch2,
+                              [](GtkWindow* w) {
+                                  gtk_toggle_button_set_active(
+                                      GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
+                                  gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(w), "step")), 0.25);
+                                  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
+                              }),
+              0);
     FourierEntryHooks.RunFourier = nullptr;
     ASSERT_EQ(runs, 1);
     EXPECT_TRUE(waited);
@@ -246,16 +251,13 @@ TEST_F(HydrogenDialogRequest, PeakToolbarBackEndsOnlyTheDialogsWait) {
     const int32_t ch2 = FirstWithProposal(32);
     ASSERT_NE(ch2, 0);
     FourierEntryHooks.RunFourier = [](int32_t& st, const FourierRequestBlock&) { st = 100; };
-    {
-        auto answer = [](GtkWindow* w) {
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
-            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
-        };
-        std::unique_ptr<test::Responder> r;
-        if (HydrogenDialogWindow()) r = std::make_unique<test::Responder>(GTK_WINDOW(HydrogenDialogWindow()), answer);
-        else r = std::make_unique<test::Responder>(answer);
-        EXPECT_EQ(PlaceHydrogensOnAtom(ch2), 0);
-    }
+    EXPECT_EQ(RequestAnswered(ch2,
+                              [](GtkWindow* w) {
+                                  gtk_toggle_button_set_active(
+                                      GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
+                                  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
+                              }),
+              0);
     FourierEntryHooks.RunFourier = nullptr;
     EXPECT_FALSE(WaitingForHydrogenPeaks());
     EXPECT_FALSE(watchdog.Bitten());
