@@ -652,7 +652,14 @@ void UpdateLabelCounters() {
     if (!Atomi.AtCode.allocated()) return;
     for (int32_t i = 1; i <= AtomCounts.AtomCount && Z(i) <= Atomi.AtCode.size(); ++i) {
         const int32_t s = std::abs(Atomi.AtCode(Z(i))) / 10000;
-        if (s >= 1 && s <= kMaxSpecies) AtomLabelCounters(s) = std::max(AtomLabelCounters(s), Atomi.AtLabelNumber(Z(i)));
+        if (s < 1 || s > kMaxSpecies) continue;
+        AtomLabelCounters(s) = std::max(AtomLabelCounters(s), Atomi.AtLabelNumber(Z(i)));
+        // A label number the model never recorded still counts.
+        const std::string label(Trimmed(Atomi.AtLabel.Get(Z(i))));
+        Z start = label.size();
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(label[start - 1]))) --start;
+        if (start < label.size() && label.size() - start <= 6)
+            AtomLabelCounters(s) = std::max(AtomLabelCounters(s), std::stoi(label.substr(start)));
     }
 }
 

@@ -96,7 +96,8 @@ int32_t EditBonds2D(int32_t action, int32_t asymCount, int32_t bondClass);
 bool StoreDisplayBondsInModel2D();
 
 // The per-species label counters (AtomLabelCounters 1..18) from the model:
-// each the largest label number of its species' atoms.
+// each the largest label number of its species' atoms (the recorded one or
+// the number that ends its label).
 void UpdateLabelCounters();
 // Gives every picked atom species s (1..18): a new label of the species
 // (next number), its colour and radius, on the model atom and on every

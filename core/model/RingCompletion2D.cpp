@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -187,20 +186,6 @@ std::vector<std::array<int, 2>> RingBonds(int ringCase, const Roles& r) {
     }
 }
 
-// A counter also reaches the number of every label of its species, so that
-// a model whose label numbers were never recorded gets no label twice.
-void RaiseCountersToLabels() {
-    for (int32_t i = 1; i <= AtomCounts.AtomCount && Z(i) <= Atomi.AtCode.size(); ++i) {
-        const int32_t s = std::abs(Atomi.AtCode(Z(i))) / 10000;
-        if (s < 1 || s >= PeakLabelSlot) continue;
-        const std::string label(Trimmed(Atomi.AtLabel.Get(Z(i))));
-        Z end = label.size(), start = end;
-        while (start > 0 && std::isdigit(static_cast<unsigned char>(label[start - 1]))) --start;
-        if (start == end || end - start > 6) continue;
-        AtomLabelCounters(s) = std::max(AtomLabelCounters(s), std::stoi(label.substr(start)));
-    }
-}
-
 } // namespace
 
 int32_t CompleteRing2D(int32_t ringCase, float length) {
@@ -264,7 +249,6 @@ int32_t CompleteRing2D(int32_t ringCase, float length) {
     const int32_t code = Atomi.AtCode(s1);
     const int32_t species = std::abs(code) / 10000;
     UpdateLabelCounters();
-    RaiseCountersToLabels();
     const Mat3f& frac = DisplayFracMatrix();
     for (int q = 0; q < m; ++q) {
         const int32_t atom = n + 1 + q;
