@@ -6,6 +6,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/data/ZubiModel.h"
 #include "core/model/AtomLabelMaking.h"
 #include "core/model/Display2D.h"
 #include "core/util/FortranFormat.h"
@@ -599,8 +600,14 @@ bool StoreDisplayBondsInModel2D() {
     for (Z k = 1; k <= kept.size(); ++k)
         for (Z w = 1; w <= 3; ++w) list(3 * k - 2 + w) = kept[k - 1][w - 1];
     PackBondCoordinates();
-    ModelArrayAccess(0, 100, "", 0, {});
+    if (HasCurrentModelRecord()) ModelArrayAccess(0, 100, "", 0, {});
     return true;
+}
+
+bool HasCurrentModelRecord() {
+    return CurrentModel >= 1 && Z(CurrentModel) <= ZubiModel.ModelRecords.size() &&
+           ZubiModel.ModelAtomCount.allocated() && Z(CurrentModel) <= ZubiModel.ModelAtomCount.size() &&
+           ZubiModel.Record(CurrentModel).Allocated();
 }
 
 void FindAtom2D(const std::string& name) {

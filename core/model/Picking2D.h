@@ -94,6 +94,9 @@ int32_t EditBonds2D(int32_t action, int32_t asymCount, int32_t bondClass);
 // their order with their orders, and the drawn pairs the list lacks follow
 // as single bonds; hydrogen bonds stay on the display.
 bool StoreDisplayBondsInModel2D();
+// The current model record exists (slot CurrentModel of ZubiModel), so
+// that the tools may store into it.
+bool HasCurrentModelRecord();
 
 // The per-species label counters (AtomLabelCounters 1..18) from the model:
 // each the largest label number of its species' atoms (the recorded one or

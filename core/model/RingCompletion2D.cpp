@@ -249,6 +249,7 @@ int32_t CompleteRing2D(int32_t ringCase, float length) {
     const int32_t code = Atomi.AtCode(s1);
     const int32_t species = std::abs(code) / 10000;
     UpdateLabelCounters();
+    const bool record = HasCurrentModelRecord();
     const Mat3f& frac = DisplayFracMatrix();
     for (int q = 0; q < m; ++q) {
         const int32_t atom = n + 1 + q;
@@ -267,8 +268,9 @@ int32_t CompleteRing2D(int32_t ringCase, float length) {
         std::string text(16, ' ');
         MakeAtomLabel(atom, 0, species, text);
         Atomi.AtLabel.Set(a, Padded(text, 16));
-        ModelArrayAccess(atom, 1, Atomi.AtLabel.Get(a), species,
-                         {f(1), f(2), f(3), Atomi.AtPosition(4, a), Atomi.AtPosition(5, a), Atomi.AtBiso(a)});
+        if (record)
+            ModelArrayAccess(atom, 1, Atomi.AtLabel.Get(a), species,
+                             {f(1), f(2), f(3), Atomi.AtPosition(4, a), Atomi.AtPosition(5, a), Atomi.AtBiso(a)});
     }
     // The ring bonds, single.
     auto atomOf = [&](int end) { return end >= 0 ? picks[Z(end)] : n - end; };
@@ -281,7 +283,7 @@ int32_t CompleteRing2D(int32_t ringCase, float length) {
     }
     list(1) = count;
     PackBondCoordinates();
-    ModelArrayAccess(0, 100, "", 0, {});
+    if (record) ModelArrayAccess(0, 100, "", 0, {});
     if (d.Display2DOn) BuildBondTable(1);
     return 0;
 }

@@ -927,6 +927,18 @@ TEST_F(PickEntries2D, BondEditsAreStoredInTheModelRecord) {
     Display2D.AsymAtomCount = Display2D.DisplayAtomCount - 1;
     EXPECT_FALSE(StoreDisplayBondsInModel2D());
     EXPECT_EQ(RecordBonds(), stored);
+    Display2D.AsymAtomCount = Display2D.DisplayAtomCount;
+
+    // Without model records the edits reach the model's bond list alone.
+    AllocZubiModel(2);
+    ASSERT_FALSE(HasCurrentModelRecord());
+    apply(6, {o1, o10});
+    bool listed = false;
+    for (int32_t b = 1; b <= Atomi.AtBondList(1); ++b) {
+        const int32_t i = Atomi.AtBondList(Z(3 * b - 1)), j = Atomi.AtBondList(Z(3 * b));
+        listed = listed || (std::min(i, j) == std::min(o1, o10) && std::max(i, j) == std::max(o1, o10));
+    }
+    EXPECT_FALSE(listed);
 }
 
 // "Complete": on the pyranose ring of sucrose made a regular hexagon of
