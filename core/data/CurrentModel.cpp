@@ -487,7 +487,8 @@ void ModelArrayAccess(int32_t n, int32_t code, std::string_view label, int32_t s
         const AllocArray1<int32_t>& b = Atomi.AtBondList;
         if (b.size() < 1) return;
         const int32_t m = b(1);
-        if (m < 1 || m > 9998) return;
+        // A model without bonds keeps none (a negative count: none built).
+        if (m < 0 || m > 9998) return;
         ConnectivitySet& c = Connectivity;
         AllocArray2<float>& t = c.Slot(slot).BondEntries;
         const Z nb = std::min<Z>({Extent(m), t.cols(), (b.size() - 1) / 3});

@@ -4,9 +4,11 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/fourier/FourierProcedure.h"
 #include "core/gui_bridge/CommandEntries.h"
 #include "core/gui_bridge/PickEntries.h"
 #include "core/data/CurrentModel.h"
+#include "core/maps/PeakSearch.h"
 #include "core/model/AddAtom2D.h"
 #include "core/model/AtomLabelMaking.h"
 #include "core/model/Display2D.h"
@@ -14,6 +16,7 @@
 #include "core/model/MoveAtoms2D.h"
 #include "core/model/Picking2D.h"
 #include "core/model/PolyhedronTools2D.h"
+#include "core/model/RingCompletion2D.h"
 #include "core/model/RingRegularisation2D.h"
 #include "core/refine/GhostAtoms.h"
 #include "core/refine/SiteSharing.h"
@@ -251,10 +254,23 @@ int ApplyPickOperationImpl() {
         if (first >= 0) RelabelFromText2D(first, prefix);
         break;
     }
-    case 8:
+    case 8: {
+        if (picks < 1) return 5;
         if (picks < 3 || picks > 5) return 2;
-        result = Unsupported("Complete ring");
+        if (!PickDialogServices.AskRingCaseAndBondLength) {
+            result = Unsupported("Complete ring");
+            break;
+        }
+        // Three picks offer cases 1-3, four cases 4 and 5, five case 6.
+        const int32_t answer = PickDialogServices.AskRingCaseAndBondLength(6 - picks);
+        if (answer <= 0) break; // cancelled
+        const int32_t ringCase = answer % 10;
+        const float length = static_cast<float>(answer / 10) / 1000.0f;
+        const int32_t allowedLow = picks == 3 ? 1 : picks == 4 ? 4 : 6, allowedHigh = picks == 3 ? 3 : picks == 4 ? 5 : 6;
+        if (ringCase < allowedLow || ringCase > allowedHigh || CompleteRing2D(ringCase, length) != 0) result = 1;
+        RedrawAndRefresh();
         break;
+    }
     case 9: {
         if (picks < 6) return 2;
         if (!PickDialogServices.AskRingCaseAndBondLength) {
@@ -267,9 +283,28 @@ int ApplyPickOperationImpl() {
         RedrawAndRefresh();
         break;
     }
-    case 35:
-        result = Unsupported("Accept hydrogen");
+    case 35: {
+        // The picked stars (new peaks without species) become hydrogens;
+        // other picks are passed over.
+        const int32_t h = Display2D.HydrogenSpeciesIndex;
+        if (h < 1 || h > std::min<int32_t>(CrystalData.nSpecies, kMaxSpecies)) {
+            result = kUnsupported;
+            break;
+        }
+        std::vector<int32_t> stars;
+        for (int32_t k = 0; k < picks; ++k) {
+            const int32_t item = d.SelectionList[Z(k)];
+            if (!IsAtomItem(item)) continue;
+            const int32_t s = ItemSpeciesOf(item);
+            if ((s == 0 || s == PeakSpeciesCode) && std::find(stars.begin(), stars.end(), item) == stars.end())
+                stars.push_back(item);
+        }
+        if (stars.empty()) return 5;
+        d.SelectionList = stars;
+        d.SelectionCount = static_cast<int32_t>(stars.size());
+        if (ChangeSpecies2D(h)) RedrawAndRefresh();
         break;
+    }
     default:
         result = kUnsupported;
         break;
@@ -394,6 +429,17 @@ int RenameAtom2DImpl(int number, const char* text, int length) {
     return 0;
 }
 
+// Mode 0: the new peaks still without species (nothing else happens while
+// there are some; with none the labelled peaks join the model); -1: they
+// are dropped and the labelled ones join the model. Nothing waits for
+// labels unless a Fourier appended new peaks.
+int NewPeaksNotLabelledImpl(int mode) {
+    if (ModelAtomsBeforeFourier == 0) return 0;
+    int32_t flag = mode;
+    AcceptLabelledPeaks(flag);
+    return flag;
+}
+
 std::string LabelTableTextImpl(int index) {
     return index >= 1 && Z(index) <= Pick2D.LabelTable.size() ? Pick2D.LabelTable[Z(index - 1)] : std::string();
 }
@@ -496,6 +542,7 @@ void InstallPickOperations2D() {
     o.FindAtom2D = FindAtom2DImpl;
     o.RenameAtom2D = RenameAtom2DImpl;
     o.LabelTableText = LabelTableTextImpl;
+    o.NewPeaksNotLabelled = NewPeaksNotLabelledImpl;
     HydrogenProcedureServices.RefreshViewerStructure = [] { RefreshViewerStructure(); };
 }
 

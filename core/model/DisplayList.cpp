@@ -2,12 +2,16 @@
 #include "core/model/Display2D.h"
 
 #include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/KeptModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/data/ZubiModel.h"
+#include "core/model/ModelLoading.h"
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/MathHelpers.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -294,6 +298,17 @@ void FillDisplayList(int32_t mode) {
     if (mode >= 1 && !records && Atomi.Exists() && KeptModel.Kept.Count >= 1) {
         int32_t value = 0;
         SaveModelFigures(2, value);
+    }
+    // Just after a model file was loaded the reflection counts saved before
+    // come back (a backup that holds no reflections would only wipe them)
+    // and the working model is the current model record. The first display
+    // takes the flag: later displays show the working model with its edits.
+    if (mode == 1 && records && ModelLoadSettings.ModelLoaded == 1) {
+        ModelLoadSettings.ModelLoaded = 2;
+        if (ReflectionCountsBackup.Word(1) != 0) RestoreReflectionCounts();
+        const int32_t ops = ReflLimits.ExpandToP1 == 1 ? std::max(1, SymmetryData.opCount) : 1;
+        ReflectionStoreSize.nreflDim = ReflectionCounts.nrefl * ops;
+        LoadCurrentModel();
     }
     // 3-4. Centring and its write-back.
     if (const int32_t shown = ModelAtomCountShown(); d.KeepPosition == 0 && shown >= 1) {

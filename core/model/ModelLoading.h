@@ -20,7 +20,9 @@ struct ModelLoadSettingsBlock {
     std::string ModelFileName = std::string(256, ' '); // blank: no model file
     int32_t KeepHydrogens = 0;                          // 1: hydrogen atoms are kept
     float ImportParameter = 0.6f;                       // real parameter of the import procedures
-    int32_t ModelLoaded = 0;                            // 0 while loading, 1 once the model is set up
+    // 0 while loading, 1 once the model is set up, 2 once the first display
+    // list after the load took the model from its record.
+    int32_t ModelLoaded = 0;
     void Reset() { *this = ModelLoadSettingsBlock{}; }
 };
 extern ModelLoadSettingsBlock ModelLoadSettings;

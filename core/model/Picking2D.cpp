@@ -6,6 +6,7 @@
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
+#include "core/data/ZubiModel.h"
 #include "core/model/AtomLabelMaking.h"
 #include "core/model/Display2D.h"
 #include "core/util/FortranFormat.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vek {
 
@@ -541,8 +544,70 @@ int32_t EditBonds2D(int32_t action, int32_t asymCount, int32_t bondClass) {
         d.AsymBondCount = d.BondCount;
     }
     DrawModel2D(0);
+    StoreDisplayBondsInModel2D();
     ShowStatus(Trimmed(Pick2D.StatusLine));
     return n;
+}
+
+bool StoreDisplayBondsInModel2D() {
+    auto& d = Display2D;
+    auto& list = Atomi.AtBondList;
+    if (!Molcom.Exists() || !list.allocated() || list.size() < 1) return false;
+    // With symmetry copies shown the display's items are not model atoms.
+    if (d.DisplayAtomCount != d.AsymAtomCount) return false;
+    const int32_t n = std::min({d.DisplayAtomCount, AtomCounts.AtomCount, Molcom.MolcomCapacity});
+    const int32_t regular = std::clamp(d.BondCount - d.ExtraBondCount, 0, Molcom.MolcomCapacity2);
+    auto key = [](int32_t i, int32_t j) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(i, j))) << 32) |
+               static_cast<uint32_t>(std::max(i, j));
+    };
+    // The kind of the first display row of each pair of model atoms.
+    std::unordered_map<uint64_t, int32_t> shown;
+    for (int32_t b = 1; b <= regular; ++b) {
+        const int32_t i = Molcom.McBonds(1, Z(b)), j = Molcom.McBonds(2, Z(b));
+        if (i >= 1 && j >= 1 && i <= n && j <= n) shown.emplace(key(i, j), Molcom.McBonds(3, Z(b)));
+    }
+    std::vector<std::array<int32_t, 3>> kept;
+    std::unordered_set<uint64_t> done;
+    const int32_t stored = std::max(0, list(1));
+    for (int32_t b = 1; b <= stored && Z(3 * b + 1) <= list.size(); ++b) {
+        std::array<int32_t, 3> row{list(Z(3 * b - 1)), list(Z(3 * b)), list(Z(3 * b + 1))};
+        const auto it = shown.find(key(row[0], row[1]));
+        if (it != shown.end()) {
+            done.insert(it->first);
+            // Deleted on the display: the bond leaves the model (a bond the
+            // model already keeps as deleted stays as it is).
+            if (it->second < 0 && row[2] >= 0) continue;
+            // Drawn again: a bond the model kept as deleted is a bond again.
+            if (it->second >= 1 && row[2] < 0) row[2] = 1;
+        }
+        kept.push_back(row);
+    }
+    // Bonds drawn by the user; hydrogen bonds (kind 3) are no bonds of the
+    // model and stay on the display.
+    for (int32_t b = 1; b <= regular; ++b) {
+        const int32_t i = Molcom.McBonds(1, Z(b)), j = Molcom.McBonds(2, Z(b)), kind = Molcom.McBonds(3, Z(b));
+        if (i < 1 || j < 1 || i > n || j > n || (kind != 1 && kind != 2)) continue;
+        if (!done.insert(key(i, j)).second) continue;
+        kept.push_back({i, j, 1});
+    }
+    const Z room = (list.size() - 1) / 3;
+    if (kept.size() > room) {
+        WriteListing(" " + std::to_string(kept.size() - room) + " bonds do not fit into the bond list of the model");
+        kept.resize(room);
+    }
+    list(1) = static_cast<int32_t>(kept.size());
+    for (Z k = 1; k <= kept.size(); ++k)
+        for (Z w = 1; w <= 3; ++w) list(3 * k - 2 + w) = kept[k - 1][w - 1];
+    PackBondCoordinates();
+    if (HasCurrentModelRecord()) ModelArrayAccess(0, 100, "", 0, {});
+    return true;
+}
+
+bool HasCurrentModelRecord() {
+    return CurrentModel >= 1 && Z(CurrentModel) <= ZubiModel.ModelRecords.size() &&
+           ZubiModel.ModelAtomCount.allocated() && Z(CurrentModel) <= ZubiModel.ModelAtomCount.size() &&
+           ZubiModel.Record(CurrentModel).Allocated();
 }
 
 void FindAtom2D(const std::string& name) {
@@ -594,7 +659,14 @@ void UpdateLabelCounters() {
     if (!Atomi.AtCode.allocated()) return;
     for (int32_t i = 1; i <= AtomCounts.AtomCount && Z(i) <= Atomi.AtCode.size(); ++i) {
         const int32_t s = std::abs(Atomi.AtCode(Z(i))) / 10000;
-        if (s >= 1 && s <= kMaxSpecies) AtomLabelCounters(s) = std::max(AtomLabelCounters(s), Atomi.AtLabelNumber(Z(i)));
+        if (s < 1 || s > kMaxSpecies) continue;
+        AtomLabelCounters(s) = std::max(AtomLabelCounters(s), Atomi.AtLabelNumber(Z(i)));
+        // A label number the model never recorded still counts.
+        const std::string label(Trimmed(Atomi.AtLabel.Get(Z(i))));
+        Z start = label.size();
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(label[start - 1]))) --start;
+        if (start < label.size() && label.size() - start <= 6)
+            AtomLabelCounters(s) = std::max(AtomLabelCounters(s), std::stoi(label.substr(start)));
     }
 }
 

@@ -87,9 +87,20 @@ void DeletePickedAtoms2D();
 // bondClass 0 ordinary (kind 2), 1 hydrogen bond (kind 3). The number of
 // bonds added or deleted.
 int32_t EditBonds2D(int32_t action, int32_t asymCount, int32_t bondClass);
+// The bond edits of the display into the model's bond list and the current
+// model record, while the display holds the model's atoms alone (false,
+// nothing stored, with symmetry copies shown): a model bond whose pair the
+// display shows deleted leaves the list, the other model bonds stay in
+// their order with their orders, and the drawn pairs the list lacks follow
+// as single bonds; hydrogen bonds stay on the display.
+bool StoreDisplayBondsInModel2D();
+// The current model record exists (slot CurrentModel of ZubiModel), so
+// that the tools may store into it.
+bool HasCurrentModelRecord();
 
 // The per-species label counters (AtomLabelCounters 1..18) from the model:
-// each the largest label number of its species' atoms.
+// each the largest label number of its species' atoms (the recorded one or
+// the number that ends its label).
 void UpdateLabelCounters();
 // Gives every picked atom species s (1..18): a new label of the species
 // (next number), its colour and radius, on the model atom and on every

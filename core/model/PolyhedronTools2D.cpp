@@ -11,6 +11,7 @@
 #include "core/model/Display2D.h"
 #include "core/model/ImportServices.h"
 #include "core/model/ModelRecords.h"
+#include "core/model/Picking2D.h"
 #include "core/model/PolyhedronCompletion.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -152,7 +153,8 @@ void Complete(int vertices, int32_t& status) {
             const Vec3f f = fracs[k] + frac * (r.Vertices[k] - given[k]);
             for (int q = 1; q <= 3; ++q) Atomi.AtPosition(Z(q), Z(atoms[k])) = f(q);
         }
-    // Label counters at the highest serial of each species.
+    // Label counters at the highest serial of each species (peaks too).
+    UpdateLabelCounters();
     for (int32_t j = 1; j <= AtomCounts.AtomCount; ++j) {
         const int32_t s = std::abs(Atomi.AtCode(Z(j)) / 10000);
         const int32_t slot = s >= 1 && s < PeakLabelSlot ? s : PeakLabelSlot;

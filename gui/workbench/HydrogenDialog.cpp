@@ -45,6 +45,7 @@ struct DialogState {
     float distance = 0.96f;       // H distance last used
     int32_t choice = 0;           // choice last used
     bool onShow = false;
+    bool waitingForPeaks = false; // the nested loop after a placement by Fourier
 };
 DialogState D;
 
@@ -259,6 +260,14 @@ bool Respond(int mode) {
             RunFourierFromDialog(status, FourierRequest);
             Display2DState.RegionMode = -1;
             DrawModel2D(0);
+            // The user takes the new hydrogen peaks on the hydrogen peak
+            // toolbar; its Back ends the wait.
+            if (status != 100) {
+                D.waitingForPeaks = true;
+                gtk_main();
+                D.waitingForPeaks = false;
+            }
+            gtk_widget_show(D.dialog);
         }
         if (status == 0 && c.listMode) {
             ++c.processed;
@@ -324,6 +333,12 @@ void FillHydrogenCandidates() {
 }
 
 GtkWidget* HydrogenDialogWindow() { return D.dialog; }
+
+bool WaitingForHydrogenPeaks() { return D.waitingForPeaks; }
+
+void EndHydrogenPeaksWait() {
+    if (D.waitingForPeaks && gtk_main_level() >= 1) gtk_main_quit();
+}
 
 int PlaceHydrogensOnAtom(int atom) {
     auto& c = HydrogenCandidates;

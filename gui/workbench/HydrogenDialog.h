@@ -47,6 +47,12 @@ int PlaceHydrogensOnAtom(int atom);
 // The dialog (built on first use; nullptr before).
 GtkWidget* HydrogenDialogWindow();
 
+// After a placement by Fourier the dialog waits in a nested main loop while
+// the user takes the new peaks on the hydrogen peak toolbar; the toolbar's
+// Back ends that wait (and nothing else).
+bool WaitingForHydrogenPeaks();
+void EndHydrogenPeaksWait();
+
 // The "Single" tool's continuation: the atom it picked goes to the dialog.
 void InstallHydrogenDialog();
 

@@ -1,4 +1,5 @@
 #include "gui/workbench/PickTool.h"
+#include "gui/workbench/HydrogenDialog.h"
 
 #include "core/gui_bridge/FourierEntries.h"
 #include "gui/workbench/FourierDialog.h"
@@ -428,7 +429,7 @@ void OnPeaksBack(GtkWidget* button, gpointer quit) {
     }
     PopToolbar(MainState.window);
     ResetPickState(button);
-    if (GPOINTER_TO_INT(quit) != 0 && gtk_main_level() > 0) gtk_main_quit();
+    if (GPOINTER_TO_INT(quit) != 0) EndHydrogenPeaksWait();
 }
 
 void OnPickEntryActivate(GtkEntry* entry, gpointer toolName) {

@@ -160,10 +160,16 @@ TEST_F(CurrentModelTest, ArrayAccessCodes) {
     ModelArrayAccess(1, 3, "", 0, {0, 0, 0, 0, 0, 2.5f});
     EXPECT_EQ(r.MrAtomLayerB(1, 1), 2.5f);
 
-    // Bonds: a count outside 1..9998 changes nothing.
+    // Bonds: a count outside 0..9998 changes nothing; 0 leaves no bond.
     Atomi.AtBondList(1) = 9999;
     ModelArrayAccess(1, 100, "", 0, {});
     EXPECT_EQ(Connectivity.ConnectivityCount(1), 1);
+    Atomi.AtBondList(1) = -1;
+    ModelArrayAccess(1, 100, "", 0, {});
+    EXPECT_EQ(Connectivity.ConnectivityCount(1), 1);
+    Atomi.AtBondList(1) = 0;
+    ModelArrayAccess(1, 100, "", 0, {});
+    EXPECT_EQ(Connectivity.ConnectivityCount(1), 0);
 }
 
 TEST_F(CurrentModelTest, AddModelAndCopies) {

@@ -10,11 +10,14 @@
 #include "core/model/tests/ModelTestSupport.h"
 #include "core/crystal/AtomicNumberOrder.h"
 #include "core/data/Atomi.h"
+#include "core/data/Connectivity.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/data/WorkSetsPhasing.h"
+#include "core/data/ZubiModel.h"
 #include "core/gui_bridge/PickEntries.h"
+#include "core/maps/PeakSearch.h"
 #include "core/model/AtomArrays.h"
 #include "core/model/AtomLabelMaking.h"
 #include "core/model/BondDistanceTable.h"
@@ -37,6 +40,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace vek {
@@ -815,6 +819,248 @@ TEST_F(PickEntries2D, NoHydrogensWithoutConnectivity) {
     SetPickOperation(25);
     EXPECT_EQ(ApplyPickOperation(), 5);
     EXPECT_EQ(PickedDialogAtom(1), 0);
+}
+
+// "Accept hydrogen": the picked stars (new peaks) become hydrogens with
+// hydrogen labels, other picks are passed over; the peak toolbar's Back
+// counts the stars still unlabelled while a Fourier's labelling is open.
+TEST_F(PickEntries2D, AcceptHydrogenMakesThePickedStarsHydrogens) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    const int32_t h = Display2D.HydrogenSpeciesIndex;
+    ASSERT_GE(h, 1);
+    // The last three atoms of the model become the new peaks of a Fourier.
+    const std::vector<int32_t> peaks{AtomCounts.AtomCount - 2, AtomCounts.AtomCount - 1, AtomCounts.AtomCount};
+    for (int32_t i : peaks) {
+        Atomi.AtCode(Z(i)) = 190000;
+        Atomi.AtLabel.Set(Z(i), "Q" + std::to_string(i));
+    }
+    ResetModelDisplay2D(0, 0);
+    EXPECT_EQ(NewPeaksNotLabelled(0), 0); // no Fourier labelling open
+    ModelAtomsBeforeFourier = AtomCounts.AtomCount - 3;
+    EXPECT_EQ(NewPeaksNotLabelled(0), 3);
+    const int32_t carbon = ItemOf("C11");
+    const int32_t code = Atomi.AtCode(Z(carbon));
+    SetPickOperation(35);
+    EXPECT_EQ(ApplyPickOperation(), 5);
+    SetPickOperation(35);
+    ASSERT_EQ(Click(carbon), carbon);
+    EXPECT_EQ(ApplyPickOperation(), 5); // no star among the picks
+    SetPickOperation(35);
+    for (int32_t i : {peaks[0], carbon, peaks[1]}) ASSERT_EQ(Click(i), i);
+    EXPECT_EQ(ApplyPickOperation(), 0);
+    for (int32_t i : {peaks[0], peaks[1]}) {
+        EXPECT_EQ(Atomi.AtCode(Z(i)) / 10000, h);
+        EXPECT_EQ(ItemLabel(i).substr(0, 1), "H") << ItemLabel(i);
+    }
+    EXPECT_EQ(Atomi.AtCode(Z(peaks[2])), 190000);
+    EXPECT_EQ(Atomi.AtCode(Z(carbon)), code);
+    EXPECT_EQ(NewPeaksNotLabelled(0), 1);
+    ModelAtomsBeforeFourier = 0;
+}
+
+// The model record's bond list as pairs (smaller atom first) with orders.
+std::map<std::pair<int32_t, int32_t>, int32_t> RecordBonds() {
+    std::map<std::pair<int32_t, int32_t>, int32_t> out;
+    const auto& t = Connectivity.Slot(CurrentModel).BondEntries;
+    for (Z k = 1; k <= Z(Connectivity.ConnectivityCount(Z(CurrentModel))); ++k) {
+        const int32_t i = static_cast<int32_t>(t(1, k)), j = static_cast<int32_t>(t(2, k));
+        out[{std::min(i, j), std::max(i, j)}] = static_cast<int32_t>(t(3, k));
+    }
+    return out;
+}
+
+// Bond edits reach the model's bond list and the current model record: an
+// added bond is single, a deleted one leaves the record, the hydrogen bond
+// stays on the display; reloading the record and rebuilding the display
+// gives the edited bonds back. With symmetry copies shown nothing is stored.
+TEST_F(PickEntries2D, BondEditsAreStoredInTheModelRecord) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    LoadSucrose();
+    const int32_t o1 = ItemOf("O1"), o10 = ItemOf("O10"), c11 = ItemOf("C11"), o26 = ItemOf("O26");
+    ASSERT_GT(o1 * o10 * c11 * o26, 0);
+    StoreCurrentModel();
+    const auto before = RecordBonds();
+    ASSERT_FALSE(before.empty());
+    const std::pair<int32_t, int32_t> existing = before.begin()->first;
+    auto apply = [](int op, std::vector<int32_t> items) {
+        SetPickOperation(op);
+        Display2D.SelectionList = items;
+        Display2D.SelectionCount = static_cast<int32_t>(items.size());
+        EXPECT_EQ(ApplyPickOperation(), 0);
+    };
+    apply(5, {o1, o10});
+    apply(6, {existing.first, existing.second});
+    apply(32, {c11, o26});
+    auto after = RecordBonds();
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.count({std::min(o1, o10), std::max(o1, o10)}), 1u);
+    EXPECT_EQ((after[{std::min(o1, o10), std::max(o1, o10)}]), 1);
+    EXPECT_EQ(after.count(existing), 0u);
+    EXPECT_EQ(after.count({std::min(c11, o26), std::max(c11, o26)}), 0u);
+    // The other bonds keep their orders.
+    for (const auto& [pair, order] : before)
+        if (pair != existing) EXPECT_EQ(after[pair], order);
+
+    // Drawing the deleted bond again brings it back with its order.
+    apply(5, {existing.second, existing.first});
+    after = RecordBonds();
+    EXPECT_EQ(after.count(existing), 1u);
+    apply(6, {existing.first, existing.second});
+
+    // Reload from the record: the display shows the stored edits.
+    Atomi.AtBondList(1) = 0;
+    LoadCurrentModel();
+    BuildBondTable(1);
+    auto drawn = [](int32_t i, int32_t j) {
+        for (int32_t b = 1; b <= Display2D.BondCount - Display2D.ExtraBondCount; ++b)
+            if ((Molcom.McBonds(1, Z(b)) == i && Molcom.McBonds(2, Z(b)) == j) ||
+                (Molcom.McBonds(1, Z(b)) == j && Molcom.McBonds(2, Z(b)) == i))
+                return Molcom.McBonds(3, Z(b)) >= 1;
+        return false;
+    };
+    EXPECT_TRUE(drawn(o1, o10));
+    EXPECT_FALSE(drawn(existing.first, existing.second));
+
+    // With symmetry copies shown the display's items are not model atoms.
+    const auto stored = RecordBonds();
+    Display2D.AsymAtomCount = Display2D.DisplayAtomCount - 1;
+    EXPECT_FALSE(StoreDisplayBondsInModel2D());
+    EXPECT_EQ(RecordBonds(), stored);
+    Display2D.AsymAtomCount = Display2D.DisplayAtomCount;
+
+    // Without model records the edits reach the model's bond list alone.
+    AllocZubiModel(2);
+    ASSERT_FALSE(HasCurrentModelRecord());
+    apply(6, {o1, o10});
+    bool listed = false;
+    for (int32_t b = 1; b <= Atomi.AtBondList(1); ++b) {
+        const int32_t i = Atomi.AtBondList(Z(3 * b - 1)), j = Atomi.AtBondList(Z(3 * b));
+        listed = listed || (std::min(i, j) == std::min(o1, o10) && std::max(i, j) == std::max(o1, o10));
+    }
+    EXPECT_FALSE(listed);
+}
+
+// "Complete": on the pyranose ring of sucrose made a regular hexagon of
+// side 1.5 Å, each arrangement of picks gets the missing ring places
+// (where the ring's own atoms are) with the first pick's species and the
+// ring bonds, in the model, its record and the display; picks that are not
+// in the chosen arrangement change nothing.
+TEST_F(PickEntries2D, CompleteBuildsTheMissingAtomsOfTheRing) {
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    struct Case {
+        int ringCase;
+        std::vector<std::string> picks;
+        std::vector<std::string> places; // ring atoms the new atoms fall on
+        std::vector<std::array<int, 2>> bonds; // pick index or -1 - new atom
+        int asked;
+    };
+    const std::vector<Case> cases{
+        {1, {"C11", "C12", "C13"}, {"O10", "C14", "C15"}, {{{0, -1}}, {{2, -2}}, {{-1, -3}}, {{-2, -3}}}, 3},
+        {2, {"C11", "C13", "C15"}, {"C12", "C14", "O10"}, {{{0, -1}}, {{1, -1}}, {{1, -2}}, {{2, -2}}, {{2, -3}}, {{0, -3}}}, 3},
+        {3, {"C11", "C12", "C14"}, {"O10", "C13", "C15"}, {{{0, -1}}, {{-1, -3}}, {{2, -3}}, {{2, -2}}, {{1, -2}}}, 3},
+        {4, {"C11", "C12", "C13", "C14"}, {"C15", "O10"}, {{{0, -2}}, {{-1, -2}}, {{3, -1}}}, 2},
+        {5, {"C11", "C12", "C13", "C15"}, {"O10", "C14"}, {{{0, -1}}, {{3, -1}}, {{3, -2}}, {{2, -2}}}, 2},
+        {6, {"C11", "C12", "C13", "C14", "C15"}, {"O10"}, {{{0, -1}}, {{4, -1}}}, 1},
+        // An oxygen picked first completes with an oxygen.
+        {6, {"O10", "C11", "C12", "C13", "C14"}, {"C15"}, {{{0, -1}}, {{4, -1}}}, 1},
+    };
+    auto cart = [](int32_t i) {
+        return CrystalData.orthMatrix * Vec3f(Atomi.AtPosition(1, Z(i)), Atomi.AtPosition(2, Z(i)), Atomi.AtPosition(3, Z(i)));
+    };
+    int32_t asked = 0, answer = 0;
+    PickDialogServices.AskRingCaseAndBondLength = [&](int32_t code) {
+        asked = code;
+        return answer;
+    };
+    auto regularSucrose = [&] {
+        LoadSucrose();
+        StoreCurrentModel();
+        SetPickOperation(9);
+        for (const char* l : {"C11", "C12", "C13", "C14", "C15", "O10"}) ASSERT_GT(Click(ItemOf(l)), 0);
+        answer = 15000;
+        ASSERT_EQ(ApplyPickOperation(), 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(c.ringCase) + " from " + c.picks[0]);
+        regularSucrose();
+        const int32_t n = AtomCounts.AtomCount;
+        const int32_t recordAtoms = ZubiModel.ModelAtomCount(Z(CurrentModel));
+        const int32_t frameBonds = Display2D.ExtraBondCount;
+        std::vector<int32_t> picked;
+        SetPickOperation(8);
+        for (const std::string& l : c.picks) {
+            picked.push_back(ItemOf(l));
+            ASSERT_EQ(Click(picked.back()), picked.back());
+        }
+        answer = c.ringCase + 15000;
+        ASSERT_EQ(ApplyPickOperation(), 0) << Listing();
+        EXPECT_EQ(asked, c.asked);
+        const int32_t m = static_cast<int32_t>(c.places.size());
+        ASSERT_EQ(AtomCounts.AtomCount, n + m);
+        EXPECT_EQ(ZubiModel.ModelAtomCount(Z(CurrentModel)), recordAtoms + m);
+        for (int32_t q = 0; q < m; ++q) {
+            const int32_t a = n + 1 + q;
+            const Vec3f e = cart(a) - cart(ItemOf(c.places[Z(q)]));
+            EXPECT_LT(std::sqrt(e.dot(e)), 2e-3f) << c.places[Z(q)];
+            EXPECT_EQ(Atomi.AtCode(Z(a)) / 10000, Atomi.AtCode(Z(picked[0])) / 10000);
+            EXPECT_FLOAT_EQ(Atomi.AtBiso(Z(a)), Atomi.AtBiso(Z(picked[0])));
+        }
+        // New labels continue the species' numbering.
+        const std::string symbol = c.picks[0].substr(0, 1);
+        std::set<std::string> labels;
+        for (int32_t i = 1; i <= AtomCounts.AtomCount; ++i) labels.insert(std::string(Trimmed(Atomi.AtLabel.Get(Z(i)))));
+        EXPECT_EQ(labels.size(), Z(AtomCounts.AtomCount)) << Atomi.AtLabel.Get(Z(n + 1));
+        // The ring bonds in the record, single; the display draws them and
+        // keeps its frame.
+        const auto record = RecordBonds();
+        for (const auto& b : c.bonds) {
+            auto atom = [&](int e) { return e >= 0 ? picked[Z(e)] : n - e; };
+            const int32_t i = atom(b[0]), j = atom(b[1]);
+            EXPECT_EQ(record.count({std::min(i, j), std::max(i, j)}), 1u) << i << "-" << j;
+        }
+        EXPECT_EQ(Display2D.DisplayAtomCount, n + m);
+        EXPECT_EQ(Display2D.ExtraBondCount, frameBonds);
+        EXPECT_EQ(ItemLabel(n + 1).substr(0, 1), symbol);
+    }
+
+    // Picks that are not in the arrangement, and a cancelled dialog.
+    struct Wrong {
+        int ringCase;
+        std::vector<std::string> picks;
+        int result;
+    };
+    const std::vector<Wrong> wrong{
+        {1, {"C11", "C13", "C15"}, 1}, // no chain
+        {2, {"C11", "C12", "C14"}, 1}, // a bonded pair
+        {3, {"C11", "C12", "C13"}, 1}, // a chain, no isolated atom
+        {4, {"C11", "C12", "C13", "C15"}, 1},
+        {5, {"C11", "C12", "C13", "C14"}, 1},
+        {1, {"C11", "C12"}, 2},
+        {0, {"C11", "C12", "C13"}, 0}, // cancelled
+    };
+    regularSucrose();
+    const int32_t n = AtomCounts.AtomCount;
+    for (const Wrong& w : wrong) {
+        SCOPED_TRACE("wrong case " + std::to_string(w.ringCase));
+        SetPickOperation(8);
+        for (const std::string& l : w.picks) ASSERT_GT(Click(ItemOf(l)), 0);
+        answer = w.ringCase == 0 ? 0 : w.ringCase + 15000;
+        EXPECT_EQ(ApplyPickOperation(), w.result);
+        EXPECT_EQ(AtomCounts.AtomCount, n);
+    }
+    SetPickOperation(8);
+    EXPECT_EQ(ApplyPickOperation(), 5);
+    // Three atoms bonded to each other have no ends.
+    SetPickOperation(5);
+    ASSERT_GT(Click(ItemOf("C11")), 0);
+    ASSERT_GT(Click(ItemOf("C13")), 0);
+    ASSERT_EQ(ApplyPickOperation(), 0);
+    SetPickOperation(8);
+    for (const char* l : {"C11", "C12", "C13"}) ASSERT_GT(Click(ItemOf(l)), 0);
+    answer = 1 + 15000;
+    EXPECT_EQ(ApplyPickOperation(), 1);
+    EXPECT_EQ(AtomCounts.AtomCount, n);
 }
 
 } // namespace

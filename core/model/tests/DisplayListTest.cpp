@@ -3,13 +3,18 @@
 #include "core/model/Display2D.h"
 
 #include "ImportTestSupport.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
+#include "core/data/CurrentModel.h"
+#include "core/data/ReflectionBlocks.h"
 #include "core/data/KeptModel.h"
 #include "core/data/ZubiModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/Molcom.h"
 #include "core/model/BondDistanceTable.h"
 #include "core/model/ModelDisplayStart.h"
+#include "core/model/ModelLoading.h"
+#include "core/reflections/ReflectionSymmetry.h"
 #include "core/model/ModelRecords.h"
 #include "core/util/RunFlags.h"
 #include "core/util/Text.h"
@@ -422,6 +427,59 @@ TEST_F(DisplayListTest, WithoutModelRecordsTheKeptModelIsShown) {
         EXPECT_EQ(Display2D.DisplayAtomCount, c.shown);
         EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), c.movedBack ? keptX : keptX + 0.25f);
     }
+}
+
+// Just after a model file was loaded the display list takes the working
+// model from the current model record and brings back the reflection
+// counts saved before (sized for the expanded data); a backup without
+// reflections leaves the counts alone. Otherwise the working model stays.
+TEST_F(DisplayListTest, JustLoadedModelIsTakenFromTheModelRecord) {
+    StoreCurrentModel(); // the record holds the 45 atoms
+    const float recordX = Atomi.AtPosition(1, 1);
+    ReflectionCounts.Reset();
+    ReflectionCounts.NStored = 120;
+    ReflectionCounts.nrefl = 100;
+    SaveReflectionCounts();
+    const ReflectionCountsBackupBlock saved = ReflectionCountsBackup;
+    struct Case {
+        const char* what;
+        int32_t loaded, mode;
+        bool backup;
+        int32_t atoms, nrefl;
+        bool fromRecord;
+    } const cases[] = {
+        {"just loaded", 1, 1, true, 45, 100, true},
+        {"not loaded", 0, 1, true, 10, 7, false},
+        {"mode 0", 1, 0, true, 10, 7, false},
+        {"no saved counts", 1, 1, false, 45, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Display2D.KeepPosition = 1;
+        ModelLoadSettings.ModelLoaded = c.loaded;
+        ReflLimits.ExpandToP1 = 1;
+        ReflectionCountsBackup = c.backup ? saved : ReflectionCountsBackupBlock{};
+        ReflectionCounts.nrefl = 7;
+        ReflectionStoreSize.nreflDim = 0;
+        AtomCounts.AtomCount = 10;
+        Atomi.AtPosition(1, 1) = recordX + 0.25f;
+        FillDisplayList(c.mode);
+        EXPECT_EQ(AtomCounts.AtomCount, c.atoms);
+        EXPECT_EQ(Display2D.DisplayAtomCount, c.atoms);
+        EXPECT_FLOAT_EQ(Atomi.AtPosition(1, 1), c.fromRecord ? recordX : recordX + 0.25f);
+        EXPECT_EQ(ReflectionCounts.nrefl, c.nrefl);
+        EXPECT_EQ(ReflectionStoreSize.nreflDim, c.fromRecord ? c.nrefl * SymmetryData.opCount : 0);
+        // Only the first display after the load reloads the model.
+        AtomCounts.AtomCount = 10;
+        FillDisplayList(1);
+        EXPECT_EQ(AtomCounts.AtomCount, c.loaded == 1 && c.mode == 0 ? 45 : 10);
+    }
+    EXPECT_EQ(SymmetryData.opCount, 2); // P 21
+    ModelLoadSettings.Reset();
+    ReflLimits.Reset();
+    ReflectionCounts.Reset();
+    ReflectionCountsBackup.Reset();
+    ReflectionStoreSize.Reset();
 }
 
 // The next display of the model starts the contour settings on the box of

@@ -102,6 +102,20 @@ bool Near(const Vec3f& a, const Vec3f& b) {
     return d.dot(d) < 1e-6f;
 }
 
+// Labels of a model whose label numbers were never recorded: the new
+// vertices continue the numbers the labels show instead of repeating them.
+TEST_F(PolyhedronTools, NewVerticesContinueTheLabelsInUse) {
+    const float s = 1.5f / std::sqrt(3.0f);
+    Model({{s, s, s}, {s, -s, -s}});
+    for (Z i = 1; i <= 3; ++i) Atomi.AtLabelNumber(i) = 0;
+    Pick(1, {2, 3});
+    int32_t status = 1;
+    CompleteTetrahedron(status);
+    ASSERT_EQ(AtomCounts.AtomCount, 5);
+    EXPECT_EQ(Label(4), "O3");
+    EXPECT_EQ(Label(5), "O4");
+}
+
 // Two vertices of a regular tetrahedron: the two others are added, bonded
 // to the centre and labelled O3, O4; asked again, both places are taken and
 // nothing is added.

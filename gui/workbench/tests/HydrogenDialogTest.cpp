@@ -16,6 +16,7 @@
 #include "core/gui_bridge/FourierEntries.h"
 #include "gui/workbench/HydrogenDialog.h"
 #include "gui/workbench/MainWindow.h"
+#include "gui/workbench/PickTool.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,14 @@ protected:
         }
         return shown;
     }
+    // The request on atom, the dialog answered by answer (the dialog is
+    // built by the first request and kept).
+    static int RequestAnswered(int32_t atom, const test::Responder::Action& answer) {
+        std::unique_ptr<test::Responder> r;
+        if (HydrogenDialogWindow()) r = std::make_unique<test::Responder>(GTK_WINDOW(HydrogenDialogWindow()), answer);
+        else r = std::make_unique<test::Responder>(answer);
+        return PlaceHydrogensOnAtom(atom);
+    }
     std::FILE* listing_ = nullptr;
 };
 
@@ -169,26 +178,36 @@ TEST_F(HydrogenDialogRequest, ByFourierHandsTheRequestToTheSynthesis) {
     ASSERT_NE(ch2, 0);
     static FourierRequestBlock seen;
     static int runs = 0;
+    static bool waited = false;
     runs = 0;
+    waited = false;
+    // After the synthesis the dialog waits for the hydrogen peak toolbar,
+    // whose Back ends the wait.
     FourierEntryHooks.RunFourier = [](int32_t& st, const FourierRequestBlock& r) {
         seen = r;
         ++runs;
         st = 0;
+        g_idle_add(
+            [](gpointer) -> gboolean {
+                waited = WaitingForHydrogenPeaks();
+                OnPeaksBack(nullptr, GINT_TO_POINTER(1));
+                return FALSE;
+            },
+            nullptr);
     };
     const int32_t n0 = AtomCounts.AtomCount;
-    {
-        auto answer = [](GtkWindow* w) {
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
-            gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(w), "step")), 0.25);
-            gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
-        };
-        std::unique_ptr<test::Responder> r;
-        if (HydrogenDialogWindow()) r = std::make_unique<test::Responder>(GTK_WINDOW(HydrogenDialogWindow()), answer);
-        else r = std::make_unique<test::Responder>(answer);
-        EXPECT_EQ(PlaceHydrogensOnAtom(ch2), 0);
-    }
+    EXPECT_EQ(RequestAnswered(ch2,
+                              [](GtkWindow* w) {
+                                  gtk_toggle_button_set_active(
+                                      GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
+                                  gtk_spin_button_set_value(GTK_SPIN_BUTTON(g_object_get_data(G_OBJECT(w), "step")), 0.25);
+                                  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
+                              }),
+              0);
     FourierEntryHooks.RunFourier = nullptr;
     ASSERT_EQ(runs, 1);
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(WaitingForHydrogenPeaks());
     EXPECT_EQ(seen.Type, 3);
     EXPECT_EQ(seen.Peaks, 2);
     EXPECT_EQ(seen.Level, 10);
@@ -197,6 +216,50 @@ TEST_F(HydrogenDialogRequest, ByFourierHandsTheRequestToTheSynthesis) {
     EXPECT_EQ(seen.GridStep, 25);
     EXPECT_EQ(AtomCounts.AtomCount, n0);
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(HydrogenDialogWindow()));
+    EXPECT_FALSE(watchdog.Bitten());
+}
+
+// The hydrogen peak toolbar's Back ends only the wait of the dialog: with
+// no wait running it leaves the loop it is called from alone, and a
+// synthesis that found nothing (status 100) is not waited for.
+TEST_F(HydrogenDialogRequest, PeakToolbarBackEndsOnlyTheDialogsWait) {
+    if (!test::GtkReady()) GTEST_SKIP() << "no display";
+    if (!haveElements_) GTEST_SKIP() << "no element table";
+    test::Watchdog watchdog(10000);
+    static bool outerStillRunning = false;
+    outerStillRunning = false;
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            OnPeaksBack(nullptr, GINT_TO_POINTER(1));
+            return FALSE;
+        },
+        nullptr);
+    g_timeout_add(
+        50,
+        [](gpointer) -> gboolean {
+            outerStillRunning = true;
+            gtk_main_quit();
+            return FALSE;
+        },
+        nullptr);
+    gtk_main();
+    EXPECT_TRUE(outerStillRunning);
+
+    LoadStrippedSucrose();
+    int32_t status = 0;
+    PrepareAutomaticHydrogens(status);
+    const int32_t ch2 = FirstWithProposal(32);
+    ASSERT_NE(ch2, 0);
+    FourierEntryHooks.RunFourier = [](int32_t& st, const FourierRequestBlock&) { st = 100; };
+    EXPECT_EQ(RequestAnswered(ch2,
+                              [](GtkWindow* w) {
+                                  gtk_toggle_button_set_active(
+                                      GTK_TOGGLE_BUTTON(g_object_get_data(G_OBJECT(w), "by Fourier")), TRUE);
+                                  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(w), "accept")));
+                              }),
+              0);
+    FourierEntryHooks.RunFourier = nullptr;
+    EXPECT_FALSE(WaitingForHydrogenPeaks());
     EXPECT_FALSE(watchdog.Bitten());
 }
 
