@@ -5,6 +5,7 @@
 #include "gui/viewer/HBondOptions.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/BarChart.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/PropertyEditors.h"
@@ -950,7 +951,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "List of Bonds", "List of Bonds", "bonddist", OnListOfBonds, nullptr, "List of Bonds"),
     A(1, "List of Bonds Angles", "List of Bonds Angles", "angles", OnListOfAngles, nullptr, "List of Bonds Angles"),
     A(1, "List of Torsion Angles", "List of Torsion Angles", "tangles", OnListOfTorsions, nullptr, "List of Torsion Angles"),
-    NA(1, "Bar Chart", "Bar Chart", "barchart", "View Intensities histogram"),
+    A(1, "Bar Chart", "Bar Chart", "barchart", OnBarChart, nullptr, "View Intensities histogram"),
     A(1, "List of Contacts", "List of Contacts", "contacts", OnListOfContacts, nullptr, "List of hydrogen bonds and/or short contacts"),
     NA(1, "Info on map(s)", "Info on map(s)", "mapinfo", "View info on map(s) "),
     A(1, "Geometry", "_Geometry", "geometry", OnGeometry, nullptr, "Geometric calculations"),

@@ -1,0 +1,140 @@
+// The viewer's chart and colour windows under Xvfb: the intensity bar
+// chart of the information dialog drawn from the peak heights of the
+// model the core shows.
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/ElementTable.h"
+#include "core/crystal/SymmetryData.h"
+#include "core/model/StructureFiles.h"
+#include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerInterface.h"
+#include "core/viewer/ViewerServices.h"
+#include "gui/toolkit/tests/GtkTestEnv.h"
+#include "gui/toolkit/Keys.h"
+#include "gui/viewer/BarChart.h"
+#include "gui/viewer/GlWindow.h"
+#include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/ListExport.h"
+#include "gui/viewer/ViewerMenus.h"
+#include "gui/viewer/ResidueModel.h"
+#include "gui/viewer/ViewerModel.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace vek {
+namespace {
+
+const std::string kSucrose = std::string(VEK_SOURCE_DIR) + "/core/model/tests/fixtures/sucrose.res";
+
+class ViewerChartWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::GtkReady()) {
+            GTEST_SKIP() << "no display";
+        }
+        if (ElementTable.count == 0)
+            ASSERT_EQ(ReadElementConfiguration(std::string(VEK_SOURCE_DIR) + "/data/Vek.xen"), 0);
+        InstallViewer();
+        ViewerModelSlots.Reset();
+        ViewerDefaults.Reset();
+        CrystalData.Reset();
+        SymmetryData = SymmetryDataBlock{};
+    }
+    void TearDown() override {
+        CloseViewer();
+        test::Drain();
+        InstallViewerServices(nullptr);
+    }
+    // Sucrose with the given peak height on every atom, shown as model 1.
+    GlWindow& ShowSucrosePeaks(const std::function<float(int)>& height, AtomArray& atoms, BondArray& bonds) {
+        int status = -1;
+        ImportStructureFile(kSucrose, 0, atoms, bonds, false, status);
+        EXPECT_EQ(status, 0);
+        for (std::size_t k = 0; k < atoms.size(); ++k) atoms[k].ZCode = height(static_cast<int>(k) + 1);
+        OpenViewerWindow("peaks");
+        for (int i = 0; i < 200 && (!ViewerGlWindow() || ViewerGlWindow()->width < 50); ++i) {
+            test::Drain();
+            g_usleep(5000);
+        }
+        ShowStructureInViewer(atoms, &bonds);
+        test::Drain();
+        return *ViewerGlWindow();
+    }
+};
+
+std::array<int, 3> Pixel(cairo_surface_t* s, int x, int y) {
+    cairo_surface_flush(s);
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+}
+
+TEST_F(ViewerChartWindowTest, BarChartShowsThePeakHeightsOfTheModel) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    // Heights 1.5, 3.0, 4.5, ...: the last atom's is the largest.
+    ShowSucrosePeaks([](int k) { return 1.5f * static_cast<float>(k); }, atoms, bonds);
+    const ViewerModel& m = ViewerModels[0];
+    ASSERT_TRUE(m.inUse);
+    gtk_action_activate(ViewerAction("Bar Chart"));
+    for (int i = 0; i < 50; ++i) {
+        test::Drain();
+        g_usleep(2000);
+    }
+    GtkWidget* dialog = InfoDialogWindow();
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget* notebook = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "nb"));
+    EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)), 5);
+    GtkWidget* area = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "viewer"));
+    ASSERT_NE(area, nullptr);
+    auto* surface = static_cast<cairo_surface_t*>(g_object_get_data(G_OBJECT(area), keys::Offscreen));
+    ASSERT_NE(surface, nullptr);
+    const int own = OwnAtomCount(m);
+    ASSERT_EQ(own, static_cast<int>(atoms.size()));
+    EXPECT_EQ(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), "nreg")), own);
+    const BarChartLayout l = LayoutBarChart(m, dialog->allocation.width);
+    const float largest = 1.5f * static_cast<float>(own);
+    for (int j = 0; j < own; ++j) {
+        SCOPED_TRACE(j);
+        const float height = 1.5f * static_cast<float>(j + 1);
+        const int h = static_cast<int>(l.scale * height / largest + 0.5f);
+        const int x = 100 + 20 * j;
+        // The bar's tooltip over its middle, none just above it.
+        const std::string tip = BarChartTooltipAt(area, x + 7, l.baseline - h / 2 - 1);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, " - Height = %10.2f", static_cast<double>(height));
+        EXPECT_NE(tip.find(expected), std::string::npos) << tip;
+        EXPECT_EQ(tip.rfind(StripBlanks(atoms[static_cast<std::size_t>(j)].Label), 0), 0u) << tip;
+        EXPECT_EQ(BarChartTooltipAt(area, x + 7, l.baseline - h - 2), "");
+        // Its inside in the element's colour, white above it.
+        if (h >= 4 && x + 14 < cairo_image_surface_get_width(surface)) {
+            const ViewerAtom& a = m.atoms[static_cast<std::size_t>(m.groupAtomLists[static_cast<std::size_t>(j)].front())];
+            const auto& c = m.colourTable[static_cast<std::size_t>(a.element - 1)];
+            const auto p = Pixel(surface, x + 7, l.baseline - h / 2);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[static_cast<std::size_t>(k)], std::lround(255 * c[static_cast<std::size_t>(k)]), 1);
+            // Some columns above a bar are white everywhere off the dotted lines.
+            bool white = false;
+            for (int dx = 3; dx <= 11 && !white; ++dx) white = Pixel(surface, x + dx, l.baseline - h - 3) == std::array<int, 3>{255, 255, 255};
+            EXPECT_TRUE(white);
+        }
+    }
+    // The export writes the chart as a PNG of the drawing area's size.
+    const std::string png = std::string(g_get_home_dir()) + "/chart.png";
+    ASSERT_TRUE(WriteInfoPage(dialog, 5, {}, png));
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), cairo_image_surface_get_width(surface));
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), cairo_image_surface_get_height(surface));
+    g_object_unref(picture);
+    EXPECT_FALSE(WriteInfoPage(dialog, 5, {}, std::string(g_get_home_dir()) + "/no/such/chart.png"));
+    gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    test::Drain();
+}
+
+} // namespace
+} // namespace vek
