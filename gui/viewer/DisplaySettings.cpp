@@ -48,6 +48,10 @@ DisplaySettings CaptureDisplaySettings(const GlWindow& w) {
     d.showGrid = w.showGrid;
     d.gridStipple = w.gridStipple;
     d.gridDivisions = w.gridDivisions;
+    for (std::size_t i = 0; i < d.speciesColours.size(); ++i) {
+        const ConfigColour& c = ViewerConfig.colours[16 + i];
+        d.speciesColours[i] = {c.r, c.g, c.b, c.a};
+    }
     d.multisampleOn = ViewerConfig.viewerSettings[1];
     d.sampleChoice = ViewerConfig.viewerSettings[2];
     d.browser = ViewerConfig.browser;
@@ -73,6 +77,7 @@ DisplaySettings CaptureDisplaySettings(const GlWindow& w) {
         r.labelOffsetX = m.labelOffsetX;
         r.labelOffsetY = m.labelOffsetY;
         r.polyhedronStyles = m.polyhedronStyles;
+        if (m.inUse) r.speciesColours.assign(m.colourTable.begin(), m.colourTable.begin() + 358);
     }
     return d;
 }
@@ -95,6 +100,19 @@ int ApplyDisplaySettings(GlWindow& w, const DisplaySettings* record) {
     w.hbondColour = d.hbondColour;
     w.contactColour = d.contactColour;
     ViewerConfig.background = d.backgroundType;
+    // Species colours: only those that changed since the record was taken
+    // go back, so a model's own colours are left alone otherwise.
+    for (std::size_t i = 0; i < d.speciesColours.size(); ++i) {
+        const ConfigColour& c = ViewerConfig.colours[16 + i];
+        const auto& r = d.speciesColours[i];
+        if (c.r != r[0] || c.g != r[1] || c.b != r[2] || c.a != r[3]) {
+            SetSpeciesColour(static_cast<int>(i), r[0], r[1], r[2]);
+            ViewerConfig.colours[16 + i].a = r[3];
+            for (std::size_t k = 0; k < 5; ++k)
+                if (ViewerModels[k].inUse && d.models[k].speciesColours.size() == d.speciesColours.size())
+                    ViewerModels[k].colourTable[i] = d.models[k].speciesColours[i];
+        }
+    }
     const auto line = ViewerConfig.viewerSettings;
     if (line[1] != d.multisampleOn || line[2] != d.sampleChoice) {
         StoreMultisampleLine(line[0], d.multisampleOn, line[2], line[3]);
@@ -173,6 +191,20 @@ int ApplyDisplaySettings(GlWindow& w, const DisplaySettings* record) {
     }
     ApplyBackground(w, false);
     return repacked;
+}
+
+void SetSpeciesColour(int index, float r, float g, float b) {
+    if (index < 0 || index >= 358)
+        return;
+    ViewerConfig.colours[16 + static_cast<std::size_t>(index)] = {r, g, b, 1.0f};
+    for (ViewerModel& m : ViewerModels) {
+        if (!m.inUse)
+            continue;
+        auto& c = m.colourTable[static_cast<std::size_t>(index)];
+        c[0] = r;
+        c[1] = g;
+        c[2] = b;
+    }
 }
 
 std::array<int, 3> DecodeCellTranslation(int code) {

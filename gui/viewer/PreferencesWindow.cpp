@@ -929,6 +929,19 @@ void OnRadiusScaleChanged(GtkRange* range, gpointer z) {
     Redraw();
 }
 
+// A species colour button: the configuration's colour of the code, and
+// the same colour in every loaded model.
+void OnSpeciesColourSet(GtkColorButton* button, GParamSpec*, gpointer kind) {
+    GlWindow* w = ViewerGlWindow();
+    const int code = GPOINTER_TO_INT(kind) / 100;
+    if (Syncing || !w || code < 1 || code > 358)
+        return;
+    GdkColor c;
+    gtk_color_button_get_color(button, &c);
+    SetSpeciesColour(code - 1, c.red / 65535.0f, c.green / 65535.0f, c.blue / 65535.0f);
+    Redraw();
+}
+
 void FillAtomsTable(GtkWidget* dialog) {
     GtkWidget* table = Control("atoms_prop");
     GlWindow* w = ViewerGlWindow();
@@ -945,14 +958,18 @@ void FillAtomsTable(GtkWidget* dialog) {
                 std::find(elements.begin(), elements.end(), a.element) == elements.end())
                 elements.push_back(a.element);
     std::sort(elements.begin(), elements.end());
-    gtk_table_resize(GTK_TABLE(table), static_cast<guint>(elements.size() + 1), 2);
+    gtk_table_resize(GTK_TABLE(table), static_cast<guint>(elements.size() + 1), 3);
     auto put = [&](GtkWidget* widget, guint column, guint row) {
         gtk_table_attach(GTK_TABLE(table), widget, column, column + 1, row, row + 1,
-                         static_cast<GtkAttachOptions>(GTK_FILL | (column == 1 ? GTK_EXPAND : 0)),
+                         static_cast<GtkAttachOptions>(GTK_FILL | (column == 2 ? GTK_EXPAND : 0)),
                          GTK_FILL, 0, 0);
     };
-    put(gtk_label_new("Atom"), 0, 0);
-    put(gtk_label_new("Radius                      "), 1, 0);
+    for (guint column = 0; column < 3; ++column) {
+        static const char* const headers[3] = {"Atom", "Colour", "Radius                      "};
+        GtkWidget* header = gtk_label_new(headers[column]);
+        gtk_misc_set_alignment(GTK_MISC(header), 0, 0.5f);
+        put(header, column, 0);
+    }
     for (std::size_t r = 0; r < elements.size(); ++r) {
         const int z = elements[r];
         const auto row = static_cast<guint>(r + 1);
@@ -960,12 +977,24 @@ void FillAtomsTable(GtkWidget* dialog) {
         gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5f);
         put(label, 0, row);
         Keep(dialog, ("lab" + std::to_string(r + 1)).c_str(), label);
+        const ConfigColour& colour = ViewerConfig.colours[16 + static_cast<std::size_t>(z - 1)];
+        GdkColor shown{0, static_cast<guint16>(colour.r * 65535.0f + 0.5f),
+                       static_cast<guint16>(colour.g * 65535.0f + 0.5f),
+                       static_cast<guint16>(colour.b * 65535.0f + 0.5f)};
+        GtkWidget* button = gtk_color_button_new_with_color(&shown);
+        gtk_color_button_set_title(GTK_COLOR_BUTTON(button), "Pick a color");
+        g_signal_connect(button, "notify::color", G_CALLBACK(OnSpeciesColourSet),
+                         GINT_TO_POINTER(100 * z));
+        GtkWidget* left = gtk_alignment_new(0, 0.5f, 0, 0);
+        gtk_container_add(GTK_CONTAINER(left), button);
+        put(left, 1, row);
+        Keep(dialog, ("but" + std::to_string(r + 1)).c_str(), button);
         GtkWidget* slider = gtk_hscale_new_with_range(0.2, 3.0, 0.01);
         gtk_scale_set_value_pos(GTK_SCALE(slider), GTK_POS_RIGHT);
         gtk_range_set_value(GTK_RANGE(slider), w->elementScale[static_cast<std::size_t>(z - 1)]);
         g_signal_connect(slider, "value-changed", G_CALLBACK(OnRadiusScaleChanged),
                          GINT_TO_POINTER(z));
-        put(slider, 1, row);
+        put(slider, 2, row);
         Keep(dialog, ("scale" + std::to_string(r + 1)).c_str(), slider);
     }
     gtk_widget_show_all(table);
@@ -1427,6 +1456,11 @@ DisplaySettings BuildDefaultSettings(const GlWindow& w) {
     d.gridDivisions = 5;
     d.gridStipple = 255;
     d.showInset = 1;
+    for (ModelDisplaySettings& r : d.models)
+        r.speciesColours.clear();
+    for (std::size_t i = 0; i < d.speciesColours.size(); ++i)
+        d.speciesColours[i] = {ViewerConfig.defaultColours[16 + i].r, ViewerConfig.defaultColours[16 + i].g,
+                               ViewerConfig.defaultColours[16 + i].b, ViewerConfig.defaultColours[16 + i].a};
     return d;
 }
 

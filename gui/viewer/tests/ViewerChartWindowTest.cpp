@@ -14,6 +14,8 @@
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/ListExport.h"
+#include "gui/viewer/PreferencesWindow.h"
+#include "gui/workbench/ProgramConfig.h"
 #include "gui/viewer/ViewerMenus.h"
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/ViewerModel.h"
@@ -133,6 +135,71 @@ TEST_F(ViewerChartWindowTest, BarChartShowsThePeakHeightsOfTheModel) {
     g_object_unref(picture);
     EXPECT_FALSE(WriteInfoPage(dialog, 5, {}, std::string(g_get_home_dir()) + "/no/such/chart.png"));
     gtk_dialog_response(GTK_DIALOG(dialog), 2);
+    test::Drain();
+}
+
+// The species colour buttons of the Atoms page: a colour set there is the
+// configuration's colour of the element and the model's at once; Cancel
+// takes it back in both, OK keeps it, Defaults gives the built-in one.
+TEST_F(ViewerChartWindowTest, SpeciesColoursApplyAtOnceAndCancelTakesThemBack) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    ShowSucrosePeaks([](int) { return 0.0f; }, atoms, bonds);
+    ViewerModel& m = ViewerModels[0];
+    const auto openingModel = m.colourTable;
+    const auto openingConfig = ViewerConfig.colours;
+    auto open = [] {
+        gtk_action_activate(ViewerAction("Preferences"));
+        test::Drain();
+        return PreferencesWindow();
+    };
+    auto button = [](GtkWidget* dialog, int row) {
+        return GTK_COLOR_BUTTON(g_object_get_data(G_OBJECT(dialog), ("but" + std::to_string(row)).c_str()));
+    };
+    GtkWidget* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    // Rows H, C, O; the buttons show the configuration's colours.
+    const int elements[3] = {1, 6, 8};
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_NE(button(dialog, row), nullptr);
+        GdkColor c;
+        gtk_color_button_get_color(button(dialog, row), &c);
+        const ConfigColour& want = ViewerConfig.colours[static_cast<std::size_t>(16 + elements[row - 1] - 1)];
+        EXPECT_NEAR(c.red / 65535.0, want.r, 1e-4);
+        EXPECT_NEAR(c.blue / 65535.0, want.b, 1e-4);
+    }
+    EXPECT_EQ(g_object_get_data(G_OBJECT(dialog), "but4"), nullptr);
+    const GdkColor red{0, 65535, 0, 0};
+    gtk_color_button_set_color(button(dialog, 3), &red);
+    test::Drain();
+    EXPECT_EQ(m.colourTable[7], (std::array<float, 4>{1, 0, 0, openingModel[7][3]}));
+    EXPECT_FLOAT_EQ(ViewerConfig.colours[23].r, 1.0f);
+    EXPECT_FLOAT_EQ(ViewerConfig.colours[23].g, 0.0f);
+    EXPECT_EQ(m.colourTable[5], openingModel[5]);
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(dialog), "cancelbutton")));
+    test::Drain();
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    EXPECT_EQ(m.colourTable, openingModel);
+    for (std::size_t i = 0; i < openingConfig.size(); ++i) {
+        EXPECT_EQ(ViewerConfig.colours[i].r, openingConfig[i].r) << i;
+        EXPECT_EQ(ViewerConfig.colours[i].b, openingConfig[i].b) << i;
+    }
+    // OK keeps the new colour.
+    dialog = open();
+    const GdkColor green{0, 0, 65535, 0};
+    gtk_color_button_set_color(button(dialog, 2), &green);
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(dialog), "okbutton")));
+    test::Drain();
+    EXPECT_EQ(m.colourTable[5], (std::array<float, 4>{0, 1, 0, openingModel[5][3]}));
+    // Defaults: the built-in carbon colour again.
+    dialog = open();
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(dialog), "defaultsbutton")));
+    test::Drain();
+    EXPECT_FLOAT_EQ(ViewerConfig.colours[21].g, ViewerConfig.defaultColours[21].g);
+    EXPECT_FLOAT_EQ(m.colourTable[5][1], ViewerConfig.defaultColours[21].g);
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(dialog), "okbutton")));
     test::Drain();
 }
 
