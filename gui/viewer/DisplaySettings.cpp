@@ -1,6 +1,8 @@
 #include "gui/viewer/DisplaySettings.h"
 
 #include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerInterface.h"
+#include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GlWindow.h"
@@ -10,6 +12,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 
@@ -52,6 +55,8 @@ DisplaySettings CaptureDisplaySettings(const GlWindow& w) {
         const ConfigColour& c = ViewerConfig.colours[16 + i];
         d.speciesColours[i] = {c.r, c.g, c.b, c.a};
     }
+    d.lights = w.lights;
+    d.normalsPerVertex = w.normalsPerVertex;
     d.multisampleOn = ViewerConfig.viewerSettings[1];
     d.sampleChoice = ViewerConfig.viewerSettings[2];
     d.browser = ViewerConfig.browser;
@@ -189,8 +194,32 @@ int ApplyDisplaySettings(GlWindow& w, const DisplaySettings* record) {
         ViewerConfig.SaveColourSettings();
         ViewerConfig.SaveSettingsLine();
     }
+    w.lights = d.lights;
+    w.normalsPerVertex = d.normalsPerVertex;
+    ReloadLights(w);
     ApplyBackground(w, false);
     return repacked;
+}
+
+void ReopenViewerWithModels() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w)
+        return;
+    const int count = std::min(w->modelCount, 5);
+    std::array<std::string, 5> names;
+    for (int k = 0; k < count; ++k)
+        names[static_cast<std::size_t>(k)] = ViewerModels[static_cast<std::size_t>(k)].name;
+    GtkWidget* top = ViewerWindow();
+    const std::string title = top && gtk_window_get_title(GTK_WINDOW(top)) ? gtk_window_get_title(GTK_WINDOW(top)) : "";
+    CloseViewer();
+    CreateViewer();
+    SetViewerTitle(title);
+    for (int n = 1; n <= count; ++n) {
+        if (ViewerModelSlots(n).Atoms.empty())
+            continue;
+        SetModelFileName(names[static_cast<std::size_t>(n - 1)], n);
+        UpdateViewerModel(n);
+    }
 }
 
 void SetSpeciesColour(int index, float r, float g, float b) {

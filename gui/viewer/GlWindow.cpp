@@ -519,20 +519,26 @@ void ResizeGl(GlWindow& w, int width, int height) {
     SetModelView(w, 0);
 }
 
-void ApplyLights() {
-    const float d0[4] = {0.65f, 0.65f, 0.65f, 1}, s0[4] = {1, 1, 1, 0.15f}, p0[4] = {1, 1, 0, 1};
-    const float d1[4] = {0.5f, 0.5f, 0.5f, 1}, s1[4] = {0.5f, 0.5f, 0.5f, 1}, p1[4] = {-1, -1, 1, 1};
-    const float amb[4] = {0.2f, 0.2f, 0.2f, 1};
-    glEnable(GL_LIGHT0);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, d0);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, s0);
-    glLightfv(GL_LIGHT0, GL_POSITION, p0);
-    glEnable(GL_LIGHT1);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, d1);
-    glLightfv(GL_LIGHT1, GL_SPECULAR, s1);
-    glLightfv(GL_LIGHT1, GL_POSITION, p1);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, s0);
+void ApplyLights(const GlWindow& w) {
+    // Positions are given in eye coordinates.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (unsigned k = 0; k < 2; ++k) {
+        const ViewerLight& l = w.lights[k];
+        const GLenum light = k == 0 ? GL_LIGHT0 : GL_LIGHT1;
+        if (l.enabled)
+            glEnable(light);
+        else
+            glDisable(light);
+        glLightfv(light, GL_DIFFUSE, l.diffuse.data());
+        glLightfv(light, GL_SPECULAR, l.specular.data());
+        glLightfv(light, GL_POSITION, l.position.data());
+    }
+    glPopMatrix();
+    const float dark[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, w.lights[2].enabled ? w.lights[2].diffuse.data() : dark);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, w.lights[0].specular.data());
 }
 
 void LoadMarbleTexture(GlWindow& w);
@@ -545,7 +551,7 @@ void InitGlState(GlWindow& w) {
     glMaterialf(GL_FRONT, GL_SHININESS, 100);
     glMaterialfv(GL_FRONT, GL_EMISSION, emission);
     glEnable(GL_LIGHTING);
-    ApplyLights();
+    ApplyLights(w);
     glEnable(GL_NORMALIZE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -1952,6 +1958,20 @@ void ViewAlongDirection(GlWindow& w, char code, bool redraw) {
         RedrawViewer(w);
         while (gtk_events_pending()) gtk_main_iteration();
     }
+}
+
+std::array<ViewerLight, 3> DefaultLights() {
+    std::array<ViewerLight, 3> l;
+    l[0] = {true, {0.65f, 0.65f, 0.65f, 1}, {1, 1, 1, 0.15f}, {1, 1, 0, 1}};
+    l[1] = {true, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, {-1, -1, 1, 1}};
+    l[2] = {true, {0.2f, 0.2f, 0.2f, 1}, {}, {}};
+    return l;
+}
+
+void ReloadLights(GlWindow& w) {
+    if (MakeCurrent(w))
+        ApplyLights(w);
+    RedrawViewer(w);
 }
 
 void ApplyBackground(GlWindow& w, bool save) {

@@ -13,6 +13,7 @@
 #include "gui/viewer/BarChart.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/ListExport.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/workbench/ProgramConfig.h"
@@ -20,6 +21,7 @@
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/ViewerModel.h"
 
+#include <GL/gl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
@@ -201,6 +203,82 @@ TEST_F(ViewerChartWindowTest, SpeciesColoursApplyAtOnceAndCancelTakesThemBack) {
     EXPECT_FLOAT_EQ(m.colourTable[5][1], ViewerConfig.defaultColours[21].g);
     gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(dialog), "okbutton")));
     test::Drain();
+}
+
+// The Lighting page edits the window's lights at once and Cancel brings
+// the opening's back; the Advanced page's normals choice and "Disable
+// hardware rendering", which opens the viewer again with its model.
+TEST_F(ViewerChartWindowTest, LightingAndAdvancedPagesEditTheWindow) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    GlWindow& w = ShowSucrosePeaks([](int) { return 0.0f; }, atoms, bonds);
+    const std::array<ViewerLight, 3> defaults = DefaultLights();
+    EXPECT_EQ(w.lights[0].diffuse, defaults[0].diffuse);
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    GtkWidget* dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](const std::string& key) { return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str())); };
+    for (const char* key : {"Light 1check", "Light 1 diffuse", "Light 1 specular", "Light 1x", "Light 2z", "ambient_check",
+                            "ambient_light", "nperf", "nperv", "softrend", "smooth"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(control(key), nullptr);
+    }
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("Light 2x"))), -1.0, 1e-6);
+    EXPECT_STREQ(gtk_color_button_get_title(GTK_COLOR_BUTTON(control("Light 1 specular"))), "Light 1 specular");
+    EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control("nperf"))));
+
+    // Each control writes its light; the GL state follows.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("Light 1check")), FALSE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("ambient_check")), FALSE);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("Light 2y")), 0.0);
+    const GdkColor blue{0, 0, 0, 65535};
+    gtk_color_button_set_color(GTK_COLOR_BUTTON(control("Light 1 specular")), &blue);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("nperv")), TRUE);
+    test::Drain();
+    EXPECT_FALSE(w.lights[0].enabled);
+    EXPECT_FALSE(w.lights[2].enabled);
+    EXPECT_EQ(w.lights[1].position, (std::array<float, 4>{-1, 0, 1, 1}));
+    EXPECT_EQ(w.lights[0].specular, (std::array<float, 4>{0, 0, 1, 0.15f}));
+    EXPECT_TRUE(w.normalsPerVertex);
+    ReloadLights(w);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    float ambient[4] = {1, 1, 1, 1}, specular[4] = {};
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    EXPECT_EQ((std::array<float, 4>{ambient[0], ambient[1], ambient[2], ambient[3]}), (std::array<float, 4>{0, 0, 0, 1}));
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    EXPECT_FLOAT_EQ(specular[2], 1.0f);
+    EXPECT_FLOAT_EQ(specular[0], 0.0f);
+
+    // Cancel: the opening's lights and normals.
+    gtk_button_clicked(GTK_BUTTON(control("cancelbutton")));
+    test::Drain();
+    EXPECT_TRUE(w.lights[0].enabled);
+    EXPECT_TRUE(w.lights[2].enabled);
+    EXPECT_EQ(w.lights[1].position, defaults[1].position);
+    EXPECT_EQ(w.lights[0].specular, defaults[0].specular);
+    EXPECT_FALSE(w.normalsPerVertex);
+
+    // Software rendering: stored, and the viewer comes back with sucrose.
+    const int before = ViewerModels[0].atomCount;
+    gtk_action_activate(ViewerAction("Preferences"));
+    test::Drain();
+    dialog = PreferencesWindow();
+    ASSERT_NE(dialog, nullptr);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(control("softrend")), TRUE);
+    for (int i = 0; i < 100 && PreferencesWindow(); ++i) {
+        test::Drain();
+        g_usleep(5000);
+    }
+    EXPECT_EQ(ViewerConfig.setting9, 1);
+    EXPECT_EQ(PreferencesWindow(), nullptr);
+    ASSERT_NE(ViewerGlWindow(), nullptr);
+    EXPECT_TRUE(ViewerModels[0].inUse);
+    EXPECT_EQ(ViewerModels[0].atomCount, before);
+    EXPECT_EQ(ViewerGlWindow()->modelCount, 1);
+    ViewerConfig.setting9 = 0;
 }
 
 } // namespace
