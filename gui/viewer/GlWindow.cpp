@@ -1,4 +1,6 @@
 #include "gui/viewer/GlWindow.h"
+
+#include "gui/viewer/CentroidsWindow.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "core/gui_bridge/ProjectActions.h"
@@ -881,6 +883,7 @@ void DrawScene(GlWindow& w) {
         if (m.inUse && m.shown) DrawModelLabels(m, w, !m.labelAll);
     }
     DrawMeasurements(w);
+    DrawCentroids(w);
     DrawSphereVolume(w);
     if (!w.stereoOn)
         for (int s = 0; s < w.modelCount; ++s) {
@@ -1436,6 +1439,7 @@ void ServiceCreateViewer() {
     }
     CreateViewerWindow(title, width, height, x, y);
     for (auto& m : ViewerModels) m = InitModel();
+    for (auto& list : ViewerCentroids) list.clear();
 }
 
 void ServiceSnapshotMode(int on, const char* name) {
@@ -1742,6 +1746,9 @@ const ViewerServiceTable kTable = [] {
     t.ClearMeasurementMarks = ServiceClearMarks;
     t.GetPovrayViewParameters = ServicePovrayView;
     t.ShowSphereAtoms = ShowSphereAtomsInDialog;
+    t.ClearCentroids = ClearCentroids;
+    t.AddCentroid = AddCentroid;
+    t.EndCentroids = EndCentroids;
     return t;
 }();
 
@@ -1906,6 +1913,7 @@ void RefreshView(GlWindow& w, bool force) {
         }
     }
     UpdateAtomDrawingSizes(w);
+    ProjectCentroids(w);
 }
 
 void ViewAlongDirection(GlWindow& w, char code, bool redraw) {
@@ -1995,6 +2003,7 @@ void ForgetViewerSettings() {
     ViewerDefaults.Reset();
     if (!viewerWindow) return;
     for (auto& m : ViewerModels) m = InitModel();
+    for (auto& list : ViewerCentroids) list.clear();
     if (GlWindow* w = ViewerGlWindow()) w->modelCount = 0;
     gtk_widget_hide(viewerWindow);
     DestroyLater(viewerWindow);

@@ -6,6 +6,7 @@
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/BarChart.h"
+#include "gui/viewer/CentroidsWindow.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/PropertyEditors.h"
@@ -944,7 +945,7 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Overlay Structures", "_Overlay Structures", "showall", OnOverlayStructures, nullptr, "Overlay structures"),
     A(1, "Overlay Info", "Overlay Info", "info_icon", OnOverlayInfo, nullptr, "Overlay info"),
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
-    NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),
+    A(1, "Centroids", "_Centroids", nullptr, OnCentroids, nullptr, "Centroids"),
     A(0, "Info", "_Info", nullptr, nullptr, nullptr, "Info"),
     A(1, "Structure", "Structure", "infostru", OnInfoStructure, nullptr, "Structure Info"),
     A(1, "List of Atoms", "List of Atoms", "numtab", OnListOfAtoms, nullptr, "List of Atoms"),

@@ -11,6 +11,7 @@
 #include "gui/toolkit/tests/GtkTestEnv.h"
 #include "gui/toolkit/Keys.h"
 #include "gui/viewer/BarChart.h"
+#include "gui/viewer/CentroidsWindow.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/DisplaySettings.h"
@@ -279,6 +280,87 @@ TEST_F(ViewerChartWindowTest, LightingAndAdvancedPagesEditTheWindow) {
     EXPECT_EQ(ViewerModels[0].atomCount, before);
     EXPECT_EQ(ViewerGlWindow()->modelCount, 1);
     ViewerConfig.setting9 = 0;
+}
+
+// The Centroids window: "Find Centroids" hands sucrose's two rings over,
+// one row each with the ring's labels; rows show, label and highlight
+// their centroid; the scene position follows the cell; a closed window is
+// not refilled.
+TEST_F(ViewerChartWindowTest, CentroidsWindowListsTheRingsOfTheCurrentModel) {
+    test::Watchdog dog(60000);
+    AtomArray atoms;
+    BondArray bonds;
+    GlWindow& w = ShowSucrosePeaks([](int) { return 0.0f; }, atoms, bonds);
+    gtk_action_activate(ViewerAction("Centroids"));
+    test::Drain();
+    GtkWidget* window = CentroidsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Centroids");
+    auto row = [&](const char* key, int i) {
+        return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), (key + std::to_string(i)).c_str()));
+    };
+    EXPECT_EQ(row("eventbox", 0), nullptr); // nothing found yet: no rows
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(window), "find_b")));
+    test::Drain();
+    const std::vector<CentroidRecord>& list = ViewerCentroids[0];
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_NE(row("eventbox", 1), nullptr);
+    EXPECT_EQ(row("eventbox", 2), nullptr);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const CentroidRecord& r = list[i];
+        // The label: the ring atoms' labels joined by ",".
+        std::string joined;
+        for (int32_t a : r.ringAtoms) joined += (joined.empty() ? "" : ",") + StripBlanks(ViewerModels[0].atoms[static_cast<std::size_t>(a)].name);
+        EXPECT_EQ(r.label, joined);
+        EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(row("label", static_cast<int>(i)))), joined.c_str());
+        EXPECT_EQ(r.transparency, 50);
+        // The scene position maps the centroid as the atoms are mapped:
+        // the mean of the ring atoms' scene positions.
+        std::array<double, 3> mean{};
+        for (int32_t a : r.ringAtoms)
+            for (std::size_t c = 0; c < 3; ++c) mean[c] += ViewerModels[0].atoms[static_cast<std::size_t>(a)].pos[c] / static_cast<double>(r.ringAtoms.size());
+        for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(r.scenePosition[c], mean[c], 1e-4);
+    }
+    EXPECT_NEAR(CentroidRadius, 1.0 / w.viewSize, 1e-9);
+    // Row controls.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(row("visible", 0)), FALSE);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(row("showlab", 1)), FALSE);
+    gtk_range_set_value(GTK_RANGE(row("Transparency", 1)), 0);
+    gtk_entry_set_text(GTK_ENTRY(row("label", 1)), "furanose ring of the sucrose molecule, fructose part");
+    gtk_widget_activate(row("label", 1));
+    test::Drain();
+    EXPECT_FALSE(list[0].shown);
+    EXPECT_FALSE(list[1].labelShown);
+    EXPECT_EQ(list[1].transparency, 0);
+    EXPECT_EQ(list[1].label, std::string("furanose ring of the sucrose molecule, fructose part").substr(0, 39));
+    // Highlight: a press moves it, a second press on the same row clears it.
+    PressCentroidRow(0);
+    EXPECT_TRUE(list[0].highlighted);
+    PressCentroidRow(1);
+    EXPECT_FALSE(list[0].highlighted);
+    EXPECT_TRUE(list[1].highlighted);
+    EXPECT_EQ(GTK_WIDGET_STATE(row("eventbox", 1)), GTK_STATE_SELECTED);
+    PressCentroidRow(1);
+    EXPECT_FALSE(list[1].highlighted);
+    EXPECT_EQ(GTK_WIDGET_STATE(row("eventbox", 1)), GTK_STATE_NORMAL);
+    PressCentroidRow(7); // no such row
+    // The scene draws with the markers.
+    RedrawViewer(w);
+    test::Drain();
+    // A closed window is forgotten; a later hand-over keeps the lists.
+    gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(window), "close_b")));
+    test::Drain();
+    EXPECT_EQ(CentroidsWindow(), nullptr);
+    ClearCentroids();
+    const float p[3] = {0.5f, 0.5f, 0.5f};
+    std::vector<int32_t> many(atoms.size());
+    for (std::size_t k = 0; k < many.size(); ++k) many[k] = static_cast<int32_t>(k + 1);
+    AddCentroid(1, p, static_cast<int>(many.size()), many.data());
+    EndCentroids();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].label.size(), 39u);
+    EXPECT_EQ(list[0].ringAtoms.size(), atoms.size());
 }
 
 } // namespace
