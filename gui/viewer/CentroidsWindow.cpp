@@ -4,6 +4,7 @@
 #include "gui/toolkit/Widgets.h"
 #include "gui/viewer/DrawingPrimitives.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/MeasurementDrawing.h"
 #include "gui/viewer/ResidueModel.h"
 #include "gui/viewer/ViewerModel.h"
@@ -233,6 +234,8 @@ void ProjectCentroids(GlWindow& w) {
 }
 
 void DrawCentroids(GlWindow& w) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
     for (int m = 0; m < w.modelCount && m < 5; ++m)
         for (const CentroidRecord& r : ViewerCentroids[static_cast<std::size_t>(m)]) {
             if (!r.shown)
@@ -257,10 +260,7 @@ void FillCentroidsList() {
     GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), "list_centroids"));
     if (!box)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(box);
     std::vector<CentroidRecord>* list = CurrentList();
     if (!list || list->empty() || !CurrentModelLoaded())
         return;

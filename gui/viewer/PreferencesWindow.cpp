@@ -731,10 +731,7 @@ void BuildModelsPage(GtkWidget* dialog) {
     GlWindow* w = ViewerGlWindow();
     if (!box || !w)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(box);
     gtk_box_pack_start(GTK_BOX(box), BuildModelSelector(dialog), FALSE, FALSE, 4);
     for (int i = 0; i < w->modelCount && i < 5; ++i)
         if (ViewerModels[static_cast<std::size_t>(i)].inUse)
@@ -808,10 +805,7 @@ void BuildPolyhedraPage(GtkWidget* dialog) {
     GlWindow* w = ViewerGlWindow();
     if (!box)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(box);
     if (!w || w->modelCount == 0)
         return;
     const ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
@@ -947,10 +941,7 @@ void FillAtomsTable(GtkWidget* dialog) {
     GlWindow* w = ViewerGlWindow();
     if (!table || !w)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(table));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(table);
     std::vector<int> elements;
     for (int k = 0; k < w->modelCount && k < 5; ++k)
         for (const ViewerAtom& a : ViewerModels[static_cast<std::size_t>(k)].atoms)
