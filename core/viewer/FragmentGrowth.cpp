@@ -5,6 +5,9 @@
 #include "core/crystal/SymOps.h"
 #include "core/crystal/SymmetryData.h"
 #include "core/crystal/UnitCell.h"
+#include "core/model/BondDistanceTable.h"
+#include "core/model/BondSearch.h"
+#include "core/model/DofGroups.h"
 #include "core/model/FragmentKind.h"
 #include "core/model/ImportServices.h"
 #include "core/viewer/ContactSearch.h"
@@ -19,47 +22,17 @@ namespace {
 
 constexpr float kSphereMargin = 4.0f;       // Å
 constexpr float kDuplicateDistance = 0.6f;  // Å
-constexpr float kBondTolerance = 0.4f;      // Å beyond the covalent sum
-
-float CovalentRadius(int z) {
-    if (z < 1 || z > 111 || ElementTable.count == 0) return 0;
-    const int p = ElementTable.byNumber[static_cast<std::size_t>(z)];
-    return p > 0 && p <= ElementTable.count ? ElementTable.entries[static_cast<std::size_t>(p)].covalentRadius : 0.0f;
-}
-
 float Length(const Vec3f& v) { return std::sqrt(v.dot(v)); }
-
-// Bonded by the covalent radii: (r1 + r2) / 2 <= d <= r1 + r2 + 0.4 Å.
-bool Bonded(int z1, int z2, float d) {
-    const float r1 = CovalentRadius(z1), r2 = CovalentRadius(z2);
-    if (!(r1 > 0 && r2 > 0)) return false;
-    return d >= 0.5f * (r1 + r2) && d <= r1 + r2 + kBondTolerance;
-}
 
 } // namespace
 
-std::vector<std::vector<int32_t>> ModelFragments(int n, const BondArray& bonds) {
-    std::vector<int32_t> parent(static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i <= n; ++i) parent[static_cast<std::size_t>(i)] = i;
-    auto find = [&](int32_t a) {
-        while (parent[static_cast<std::size_t>(a)] != a) a = parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(a)])];
-        return a;
-    };
-    for (const BondRecord& b : bonds)
-        if (b.Atom1 >= 1 && b.Atom2 >= 1 && b.Atom1 <= n && b.Atom2 <= n) {
-            const int32_t ra = find(b.Atom1), rb = find(b.Atom2);
-            if (ra != rb) parent[static_cast<std::size_t>(std::max(ra, rb))] = std::min(ra, rb);
-        }
+std::vector<std::vector<int32_t>> ModelFragments(const AtomArray& atoms, const BondArray& bonds) {
+    int count = 0;
+    DofGroupList groups;
+    SetupFragmentDofs(atoms, bonds, count, groups);
     std::vector<std::vector<int32_t>> out;
-    std::vector<int> slot(static_cast<std::size_t>(n) + 1, -1);
-    for (int32_t i = 1; i <= n; ++i) {
-        const int32_t r = find(i);
-        if (slot[static_cast<std::size_t>(r)] < 0) {
-            slot[static_cast<std::size_t>(r)] = static_cast<int>(out.size());
-            out.emplace_back();
-        }
-        out[static_cast<std::size_t>(slot[static_cast<std::size_t>(r)])].push_back(i);
-    }
+    for (const DofGroup& g : groups)
+        if (!g.atomIndex.empty()) out.push_back(g.atomIndex);
     return out;
 }
 
@@ -85,6 +58,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
     }
     images.resize(packed.size());
     RebuildHBondMasks();
+    if (!BondDistanceTable.Allocated()) InitBondDistanceTable();
     CellParams cell{};
     for (int k = 1; k <= 6; ++k) cell[static_cast<std::size_t>(k - 1)] = CrystalData.cell(k);
     const Mat3f orth = OrthMatrix_AstarX(cell);
@@ -98,6 +72,9 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
         xyz[i] = orth * Vec3f(packed[i].X, packed[i].Y, packed[i].Z);
         z[i] = AtomElementNumber(packed[i]);
     }
+    // The packed set in Cartesian coordinates for the bond search.
+    AtomArray packedCartesian(packed.begin(), packed.end());
+    for (std::size_t i = 0; i < N; ++i) SetPosition(packedCartesian[i], xyz[i]);
     if (HBondSettings.HPresent == 1) {
         std::fill(h.begin(), h.end(), 0);
         for (const BondRecord& b : packedBonds) {
@@ -125,7 +102,7 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
     std::unordered_set<int32_t> codesAtStart;
     for (const AtomImage& im : images) codesAtStart.insert(im.SymCode);
 
-    const auto fragments = ModelFragments(n, modelBonds);
+    const auto fragments = ModelFragments(model, modelBonds);
     const int32_t ops = std::max(std::min(SymmetryData.generalPositionCount, kMaxGeneralPositions), 1);
     struct Added {
         std::size_t first, count, fragment;
@@ -185,14 +162,22 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                         auto zOf = [&](std::size_t i) { return z[static_cast<std::size_t>(frag[i] - 1)]; };
                         // Connecting bonds (candidate atom, packed atom).
                         std::vector<std::pair<std::size_t, std::size_t>> links;
-                        for (std::size_t i = 0; i < m; ++i) {
+                        {
+                            AtomArray candidate;
+                            for (std::size_t i = 0; i < m; ++i) {
+                                candidate.push_back(model[static_cast<std::size_t>(frag[i] - 1)]);
+                                SetPosition(candidate.back(), cc[i]);
+                            }
+                            BondArray found;
                             if (seedMode) {
                                 const std::size_t s = static_cast<std::size_t>(growth.Seed - 1);
-                                if (Bonded(zOf(i), z[s], Length(cc[i] - xyz[s]))) links.push_back({i, s});
-                                continue;
+                                BondsBetweenAtomSets(candidate, AtomArray{packedCartesian[s]}, found);
+                                for (const BondRecord& b : found) links.push_back({static_cast<std::size_t>(b.Atom1 - 1), s});
+                            } else {
+                                BondsBetweenAtomSets(candidate, packedCartesian, found);
+                                for (const BondRecord& b : found)
+                                    links.push_back({static_cast<std::size_t>(b.Atom1 - 1), static_cast<std::size_t>(b.Atom2 - 1)});
                             }
-                            for (std::size_t j = 0; j < N; ++j)
-                                if (Bonded(zOf(i), z[j], Length(cc[i] - xyz[j]))) links.push_back({i, j});
                         }
                         if (seedMode && links.empty()) continue;
                         std::vector<ContactRecord> hb, sc;
@@ -289,7 +274,8 @@ void GrowFragment(const AtomArray& model, AtomArray& packed, const BondArray& mo
                 for (std::size_t j = added[b].first; j < added[b].first + added[b].count; ++j) {
                     const Vec3f pi = orth * Vec3f(packed[i].X, packed[i].Y, packed[i].Z);
                     const Vec3f pj = orth * Vec3f(packed[j].X, packed[j].Y, packed[j].Z);
-                    if (Bonded(AtomElementNumber(packed[i]), AtomElementNumber(packed[j]), Length(pi - pj)))
+                    if (TestBond(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), pi, pj, AtomicNumberOf(packed[i]),
+                                 AtomicNumberOf(packed[j]), 0, 0).Atom1 > 0)
                         packedBonds.push_back(MakeBond(static_cast<int32_t>(i + 1), static_cast<int32_t>(j + 1), 0.0f, 1));
                 }
         }

@@ -12,9 +12,9 @@
 
 namespace vek {
 
-// Connected groups of the bonds of atoms 1..n, each in atom order, ordered
-// by their first atom.
-std::vector<std::vector<int32_t>> ModelFragments(int n, const BondArray& bonds);
+// The fragments of a model: the atom lists of the rigid groups that the
+// fragment set-up makes of its atoms and bonds (atoms ascending in a group).
+std::vector<std::vector<int32_t>> ModelFragments(const AtomArray& atoms, const BondArray& bonds);
 
 // Kind 2 grows around the seed atom (packed number) only; any other kind
 // around the whole set. keepPack false resets the packed set to the model.

@@ -77,7 +77,7 @@ void ExpandAtomListToMolecules(std::vector<int32_t>& atoms, int n) {
         if (s >= 1 && static_cast<std::size_t>(s) <= slot.Atoms.size()) selected.push_back(s);
     }
     std::vector<int32_t> out;
-    for (const auto& group : ModelFragments(static_cast<int>(slot.Atoms.size()), slot.Bonds))
+    for (const auto& group : ModelFragments(slot.Atoms, slot.Bonds))
         if (std::any_of(group.begin(), group.end(),
                         [&](int32_t a) { return std::find(selected.begin(), selected.end(), a) != selected.end(); }))
             out.insert(out.end(), group.begin(), group.end());

@@ -92,6 +92,11 @@ struct ViewerServiceTable {
     void (*GetPovrayViewParameters)(PovViewParameters& view, int model) = nullptr;
     // The atoms of a sphere search (1-based numbers, Å, symmetry codes).
     void (*ShowSphereAtoms)(int count, const int32_t* atoms, const float* distances, const int32_t* codes) = nullptr;
+    // The ring centroids of the current model: cleared, one each (number
+    // from 1, fractional position, ring atoms from 1), then shown.
+    void (*ClearCentroids)() = nullptr;
+    void (*AddCentroid)(int index, const float* position, int count, const int32_t* atoms) = nullptr;
+    void (*EndCentroids)() = nullptr;
 };
 
 // Installs the viewer's table (a null pointer: no viewer).

@@ -1,6 +1,8 @@
 #include "gui/viewer/DisplaySettings.h"
 
 #include "core/viewer/ModelTransfer.h"
+#include "core/viewer/ViewerInterface.h"
+#include "core/viewer/ViewerServices.h"
 #include "gui/toolkit/UiBuilder.h"
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/GlWindow.h"
@@ -10,6 +12,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 
@@ -48,6 +51,12 @@ DisplaySettings CaptureDisplaySettings(const GlWindow& w) {
     d.showGrid = w.showGrid;
     d.gridStipple = w.gridStipple;
     d.gridDivisions = w.gridDivisions;
+    for (std::size_t i = 0; i < d.speciesColours.size(); ++i) {
+        const ConfigColour& c = ViewerConfig.colours[16 + i];
+        d.speciesColours[i] = {c.r, c.g, c.b, c.a};
+    }
+    d.lights = w.lights;
+    d.normalsPerVertex = w.normalsPerVertex;
     d.multisampleOn = ViewerConfig.viewerSettings[1];
     d.sampleChoice = ViewerConfig.viewerSettings[2];
     d.browser = ViewerConfig.browser;
@@ -73,6 +82,7 @@ DisplaySettings CaptureDisplaySettings(const GlWindow& w) {
         r.labelOffsetX = m.labelOffsetX;
         r.labelOffsetY = m.labelOffsetY;
         r.polyhedronStyles = m.polyhedronStyles;
+        if (m.inUse) r.speciesColours.assign(m.colourTable.begin(), m.colourTable.begin() + 358);
     }
     return d;
 }
@@ -95,6 +105,19 @@ int ApplyDisplaySettings(GlWindow& w, const DisplaySettings* record) {
     w.hbondColour = d.hbondColour;
     w.contactColour = d.contactColour;
     ViewerConfig.background = d.backgroundType;
+    // Species colours: only those that changed since the record was taken
+    // go back, so a model's own colours are left alone otherwise.
+    for (std::size_t i = 0; i < d.speciesColours.size(); ++i) {
+        const ConfigColour& c = ViewerConfig.colours[16 + i];
+        const auto& r = d.speciesColours[i];
+        if (c.r != r[0] || c.g != r[1] || c.b != r[2] || c.a != r[3]) {
+            SetSpeciesColour(static_cast<int>(i), r[0], r[1], r[2]);
+            ViewerConfig.colours[16 + i].a = r[3];
+            for (std::size_t k = 0; k < 5; ++k)
+                if (ViewerModels[k].inUse && d.models[k].speciesColours.size() == d.speciesColours.size())
+                    ViewerModels[k].colourTable[i] = d.models[k].speciesColours[i];
+        }
+    }
     const auto line = ViewerConfig.viewerSettings;
     if (line[1] != d.multisampleOn || line[2] != d.sampleChoice) {
         StoreMultisampleLine(line[0], d.multisampleOn, line[2], line[3]);
@@ -171,8 +194,46 @@ int ApplyDisplaySettings(GlWindow& w, const DisplaySettings* record) {
         ViewerConfig.SaveColourSettings();
         ViewerConfig.SaveSettingsLine();
     }
+    w.lights = d.lights;
+    w.normalsPerVertex = d.normalsPerVertex;
+    ReloadLights(w);
     ApplyBackground(w, false);
     return repacked;
+}
+
+void ReopenViewerWithModels() {
+    GlWindow* w = ViewerGlWindow();
+    if (!w)
+        return;
+    const int count = std::min(w->modelCount, 5);
+    std::array<std::string, 5> names;
+    for (int k = 0; k < count; ++k)
+        names[static_cast<std::size_t>(k)] = ViewerModels[static_cast<std::size_t>(k)].name;
+    GtkWidget* top = ViewerWindow();
+    const std::string title = top && gtk_window_get_title(GTK_WINDOW(top)) ? gtk_window_get_title(GTK_WINDOW(top)) : "";
+    CloseViewer();
+    CreateViewer();
+    SetViewerTitle(title);
+    for (int n = 1; n <= count; ++n) {
+        if (ViewerModelSlots(n).Atoms.empty())
+            continue;
+        SetModelFileName(names[static_cast<std::size_t>(n - 1)], n);
+        UpdateViewerModel(n);
+    }
+}
+
+void SetSpeciesColour(int index, float r, float g, float b) {
+    if (index < 0 || index >= 358)
+        return;
+    ViewerConfig.colours[16 + static_cast<std::size_t>(index)] = {r, g, b, 1.0f};
+    for (ViewerModel& m : ViewerModels) {
+        if (!m.inUse)
+            continue;
+        auto& c = m.colourTable[static_cast<std::size_t>(index)];
+        c[0] = r;
+        c[1] = g;
+        c[2] = b;
+    }
 }
 
 std::array<int, 3> DecodeCellTranslation(int code) {

@@ -4,6 +4,7 @@
 // extents, map information lines).
 #pragma once
 
+#include "gui/viewer/GlWindow.h"
 #include "gui/viewer/ViewerModel.h"
 
 #include <array>
@@ -28,6 +29,9 @@ struct ModelDisplaySettings {
     std::array<float, 3> labelColour{1, 1, 1};
     float labelOffsetX = 0, labelOffsetY = 0;
     std::vector<PolyhedronStyle> polyhedronStyles;
+    // The model's species rows of its colour table when the record was
+    // taken (empty: the record's configuration colours stand for them).
+    std::vector<std::array<float, 4>> speciesColours;
 };
 
 struct SurfaceDisplaySettings {
@@ -56,6 +60,12 @@ struct DisplaySettings {
     float fogDensity = 0.3f;
     bool stereoOn = false, showGrid = false;
     int32_t gridStipple = 255, gridDivisions = 5;
+    // The configuration's species colours (colour index = species code - 1),
+    // which the models take for their atoms.
+    std::array<std::array<float, 4>, 358> speciesColours{};
+    // Lights 1 and 2 and the ambient light; polyhedra shaded per vertex.
+    std::array<ViewerLight, 3> lights = DefaultLights();
+    bool normalsPerVertex = false;
     // Multisampling switch and sample-count choice of the configuration.
     int32_t multisampleOn = 0, sampleChoice = 0;
     // The configured web-browser command.
@@ -78,6 +88,14 @@ void SaveDisplaySettings(const GlWindow& w);
 // model is sent back through the core only when it differs. Returns the
 // number of models whose packing was sent.
 int ApplyDisplaySettings(GlWindow& w, const DisplaySettings* record);
+
+// Species colour index i (0..357) becomes colour (r, g, b) in the
+// configuration (alpha 1) and in the colour table of every loaded model.
+void SetSpeciesColour(int index, float r, float g, float b);
+
+// Closes the viewer and opens it again (in the rendering mode the
+// configuration now asks for), showing the core's model slots it showed.
+void ReopenViewerWithModels();
 
 // Of code mod 1000 the hundreds, tens and units digits, each less 5.
 std::array<int, 3> DecodeCellTranslation(int code);

@@ -1,4 +1,6 @@
 #include "gui/viewer/GlWindow.h"
+
+#include "gui/viewer/CentroidsWindow.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "core/gui_bridge/ProjectActions.h"
@@ -519,20 +521,26 @@ void ResizeGl(GlWindow& w, int width, int height) {
     SetModelView(w, 0);
 }
 
-void ApplyLights() {
-    const float d0[4] = {0.65f, 0.65f, 0.65f, 1}, s0[4] = {1, 1, 1, 0.15f}, p0[4] = {1, 1, 0, 1};
-    const float d1[4] = {0.5f, 0.5f, 0.5f, 1}, s1[4] = {0.5f, 0.5f, 0.5f, 1}, p1[4] = {-1, -1, 1, 1};
-    const float amb[4] = {0.2f, 0.2f, 0.2f, 1};
-    glEnable(GL_LIGHT0);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, d0);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, s0);
-    glLightfv(GL_LIGHT0, GL_POSITION, p0);
-    glEnable(GL_LIGHT1);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, d1);
-    glLightfv(GL_LIGHT1, GL_SPECULAR, s1);
-    glLightfv(GL_LIGHT1, GL_POSITION, p1);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, s0);
+void ApplyLights(const GlWindow& w) {
+    // Positions are given in eye coordinates.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    for (unsigned k = 0; k < 2; ++k) {
+        const ViewerLight& l = w.lights[k];
+        const GLenum light = k == 0 ? GL_LIGHT0 : GL_LIGHT1;
+        if (l.enabled)
+            glEnable(light);
+        else
+            glDisable(light);
+        glLightfv(light, GL_DIFFUSE, l.diffuse.data());
+        glLightfv(light, GL_SPECULAR, l.specular.data());
+        glLightfv(light, GL_POSITION, l.position.data());
+    }
+    glPopMatrix();
+    const float dark[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, w.lights[2].enabled ? w.lights[2].diffuse.data() : dark);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, w.lights[0].specular.data());
 }
 
 void LoadMarbleTexture(GlWindow& w);
@@ -545,7 +553,7 @@ void InitGlState(GlWindow& w) {
     glMaterialf(GL_FRONT, GL_SHININESS, 100);
     glMaterialfv(GL_FRONT, GL_EMISSION, emission);
     glEnable(GL_LIGHTING);
-    ApplyLights();
+    ApplyLights(w);
     glEnable(GL_NORMALIZE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -875,6 +883,7 @@ void DrawScene(GlWindow& w) {
         if (m.inUse && m.shown) DrawModelLabels(m, w, !m.labelAll);
     }
     DrawMeasurements(w);
+    DrawCentroids(w);
     DrawSphereVolume(w);
     if (!w.stereoOn)
         for (int s = 0; s < w.modelCount; ++s) {
@@ -1430,6 +1439,7 @@ void ServiceCreateViewer() {
     }
     CreateViewerWindow(title, width, height, x, y);
     for (auto& m : ViewerModels) m = InitModel();
+    for (auto& list : ViewerCentroids) list.clear();
 }
 
 void ServiceSnapshotMode(int on, const char* name) {
@@ -1736,6 +1746,9 @@ const ViewerServiceTable kTable = [] {
     t.ClearMeasurementMarks = ServiceClearMarks;
     t.GetPovrayViewParameters = ServicePovrayView;
     t.ShowSphereAtoms = ShowSphereAtomsInDialog;
+    t.ClearCentroids = ClearCentroids;
+    t.AddCentroid = AddCentroid;
+    t.EndCentroids = EndCentroids;
     return t;
 }();
 
@@ -1900,6 +1913,7 @@ void RefreshView(GlWindow& w, bool force) {
         }
     }
     UpdateAtomDrawingSizes(w);
+    ProjectCentroids(w);
 }
 
 void ViewAlongDirection(GlWindow& w, char code, bool redraw) {
@@ -1954,6 +1968,20 @@ void ViewAlongDirection(GlWindow& w, char code, bool redraw) {
     }
 }
 
+std::array<ViewerLight, 3> DefaultLights() {
+    std::array<ViewerLight, 3> l;
+    l[0] = {true, {0.65f, 0.65f, 0.65f, 1}, {1, 1, 1, 0.15f}, {1, 1, 0, 1}};
+    l[1] = {true, {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}, {-1, -1, 1, 1}};
+    l[2] = {true, {0.2f, 0.2f, 0.2f, 1}, {}, {}};
+    return l;
+}
+
+void ReloadLights(GlWindow& w) {
+    if (MakeCurrent(w))
+        ApplyLights(w);
+    RedrawViewer(w);
+}
+
 void ApplyBackground(GlWindow& w, bool save) {
     w.backgroundColour[3] = 1;
     if (MakeCurrent(w)) {
@@ -1975,6 +2003,7 @@ void ForgetViewerSettings() {
     ViewerDefaults.Reset();
     if (!viewerWindow) return;
     for (auto& m : ViewerModels) m = InitModel();
+    for (auto& list : ViewerCentroids) list.clear();
     if (GlWindow* w = ViewerGlWindow()) w->modelCount = 0;
     gtk_widget_hide(viewerWindow);
     DestroyLater(viewerWindow);

@@ -22,6 +22,15 @@ struct Measurement {
     float value = 0; // Å for a distance, degrees for an angle
 };
 
+// One OpenGL light of the viewer; the third of the window's lights is the
+// ambient light, whose colour is its diffuse one.
+struct ViewerLight {
+    bool enabled = true;
+    std::array<float, 4> diffuse{}, specular{}, position{};
+};
+// Light 1, light 2 and the ambient light as a new window has them.
+std::array<ViewerLight, 3> DefaultLights();
+
 struct GlWindow {
     GlWindow(int w, int h);
     GtkWidget* drawingArea = nullptr;
@@ -56,6 +65,9 @@ struct GlWindow {
     std::array<float, 4> hbondColour{1.0f, 0.85f, 0.0f, 1.0f}, contactColour{0.5f, 0.5f, 1.0f, 1.0f};
     std::array<float, 4> backgroundColour{0, 0, 0, 1}, gradientColour1{0.1f, 0.1f, 0.3f, 1}, gradientColour2{0.6f, 0.6f, 0.8f, 1};
     int32_t backgroundType = 0;
+    std::array<ViewerLight, 3> lights = DefaultLights();
+    // Coordination polyhedra shaded with per-vertex normals (0 per face).
+    bool normalsPerVertex = false;
     bool showMapBox = false, showMapCentre = false, stereoOn = false;
     int32_t stereoMode = 0;
     std::array<double, 3> mapBoxSize{};
@@ -94,6 +106,9 @@ void RedrawViewer(GlWindow& w);
 // Clear colour or gradient of the background type; with save the type
 // becomes the configured default (settings line).
 void ApplyBackground(GlWindow& w, bool save);
+// Loads the window's lights, the ambient colour and the specular material
+// into its context, then redraws.
+void ReloadLights(GlWindow& w);
 // Forgets the remembered viewer settings and closes the viewer (a new
 // project starts).
 void ForgetViewerSettings();

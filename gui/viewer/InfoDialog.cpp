@@ -1,5 +1,7 @@
 #include "gui/viewer/InfoDialog.h"
 
+#include "gui/viewer/BarChart.h"
+
 #include "core/run/RunMessages.h"
 #include "core/viewer/ModelListings.h"
 #include "core/viewer/SecondaryStructure.h"
@@ -687,14 +689,6 @@ std::string OwnAtomLabel(const ViewerModel& m, int k) {
             .name);
 }
 
-// A page whose list is not part of this build keeps its place in the
-// notebook and says so.
-void AddPlaceholderPage(GtkWidget* notebook, const char* tab) {
-    const std::string text = std::string(tab) + ": not available in this build.";
-    gtk_notebook_append_page(GTK_NOTEBOOK(notebook), gtk_label_new(text.c_str()),
-                             gtk_label_new(tab));
-}
-
 GtkWidget* BuildInfoDialog(GtkWidget* viewer, const std::vector<std::string>& names) {
     GtkWidget* dialog = gtk_dialog_new();
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 8);
@@ -725,7 +719,8 @@ GtkWidget* BuildInfoDialog(GtkWidget* viewer, const std::vector<std::string>& na
     AddBondsPage(notebook, dialog);
     AddAnglesPage(notebook, dialog);
     AddTorsionsPage(notebook, dialog);
-    AddPlaceholderPage(notebook, "Bar Chart");
+    static PangoFontDescription* const listFont = pango_font_description_from_string("Monospace");
+    AddBarChartPage(dialog, notebook, listFont);
     AddContactsPage(notebook, dialog);
     GtkWidget* exportButton = gtk_dialog_add_button(GTK_DIALOG(dialog), "_Export", 1);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "  _Close", 2);
@@ -928,7 +923,7 @@ void FillAtomList(const ViewerModel& m, GtkWidget* dialog, bool ownAtoms) {
         GtkTreeIter it;
         gtk_list_store_append(store, &it);
         gtk_list_store_set(store, &it, 0, k, 1, StripBlanks(a.name).c_str(), 2, type.c_str(), 3,
-                           0.0f, 4, a.frac[0], 5, a.frac[1], 6, a.frac[2], 7, b, 8, sof, 9,
+                           a.intensity, 4, a.frac[0], 5, a.frac[1], 6, a.frac[2], 7, b, 8, sof, 9,
                            SymmetryOperatorLabel(a.symOp).c_str(), 10,
                            a.element == kPlaceholderColour ? 0 : a.element, -1);
     }
@@ -1111,6 +1106,7 @@ void RefreshAtomInfoDialog() {
     FillAngleList(*m, dialog);
     FillTorsionList(*m, dialog);
     FillContactsList(*m, dialog);
+    DrawBarChart(*m, dialog);
     SyncListSelections(*m);
 }
 

@@ -3,7 +3,9 @@
 #include "gui/toolkit/FileSelector.h"
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/ListViews.h"
+#include "gui/toolkit/MessageDialog.h"
 #include "gui/toolkit/Widgets.h"
+#include "gui/viewer/BarChart.h"
 #include "gui/viewer/GlWindow.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/ViewerDialogs.h"
@@ -181,6 +183,8 @@ bool WriteInfoPage(GtkWidget* dialog, int page, const std::vector<bool>& chosen,
     if (!notebook)
         return false;
     std::ostringstream text;
+    if (page == 5)
+        return SaveBarChartPng(dialog, path);
     if (page == 0) {
         const int n = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dialog), "whichModel"));
         GlWindow* w = ViewerGlWindow();
@@ -213,7 +217,13 @@ void OnInfoSaveClicked(GtkWidget* dialog) {
         return;
     const int page = gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook));
     if (page == 5) {
-        PushViewerStatus(" Bar Chart: not available in this build.");
+        // The chart as a PNG picture, under the name as typed.
+        const std::string path =
+            RunFileChooser(dialog, "", 1, "*.png", false, nullptr, false, nullptr);
+        if (path.find_first_not_of(" \t\n\v\r") == std::string::npos)
+            return;
+        if (!SaveBarChartPng(dialog, path))
+            ShowErrorBox(dialog, "Cannot write file %s", path.c_str());
         return;
     }
     std::vector<bool> chosen;

@@ -731,10 +731,7 @@ void BuildModelsPage(GtkWidget* dialog) {
     GlWindow* w = ViewerGlWindow();
     if (!box || !w)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(box);
     gtk_box_pack_start(GTK_BOX(box), BuildModelSelector(dialog), FALSE, FALSE, 4);
     for (int i = 0; i < w->modelCount && i < 5; ++i)
         if (ViewerModels[static_cast<std::size_t>(i)].inUse)
@@ -808,10 +805,7 @@ void BuildPolyhedraPage(GtkWidget* dialog) {
     GlWindow* w = ViewerGlWindow();
     if (!box)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(box);
     if (!w || w->modelCount == 0)
         return;
     const ViewerModel& m = ViewerModels[static_cast<std::size_t>(w->currentModel)];
@@ -929,15 +923,25 @@ void OnRadiusScaleChanged(GtkRange* range, gpointer z) {
     Redraw();
 }
 
+// A species colour button: the configuration's colour of the code, and
+// the same colour in every loaded model.
+void OnSpeciesColourSet(GtkColorButton* button, GParamSpec*, gpointer kind) {
+    GlWindow* w = ViewerGlWindow();
+    const int code = GPOINTER_TO_INT(kind) / 100;
+    if (Syncing || !w || code < 1 || code > 358)
+        return;
+    GdkColor c;
+    gtk_color_button_get_color(button, &c);
+    SetSpeciesColour(code - 1, c.red / 65535.0f, c.green / 65535.0f, c.blue / 65535.0f);
+    Redraw();
+}
+
 void FillAtomsTable(GtkWidget* dialog) {
     GtkWidget* table = Control("atoms_prop");
     GlWindow* w = ViewerGlWindow();
     if (!table || !w)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(table));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(table);
     std::vector<int> elements;
     for (int k = 0; k < w->modelCount && k < 5; ++k)
         for (const ViewerAtom& a : ViewerModels[static_cast<std::size_t>(k)].atoms)
@@ -945,14 +949,18 @@ void FillAtomsTable(GtkWidget* dialog) {
                 std::find(elements.begin(), elements.end(), a.element) == elements.end())
                 elements.push_back(a.element);
     std::sort(elements.begin(), elements.end());
-    gtk_table_resize(GTK_TABLE(table), static_cast<guint>(elements.size() + 1), 2);
+    gtk_table_resize(GTK_TABLE(table), static_cast<guint>(elements.size() + 1), 3);
     auto put = [&](GtkWidget* widget, guint column, guint row) {
         gtk_table_attach(GTK_TABLE(table), widget, column, column + 1, row, row + 1,
-                         static_cast<GtkAttachOptions>(GTK_FILL | (column == 1 ? GTK_EXPAND : 0)),
+                         static_cast<GtkAttachOptions>(GTK_FILL | (column == 2 ? GTK_EXPAND : 0)),
                          GTK_FILL, 0, 0);
     };
-    put(gtk_label_new("Atom"), 0, 0);
-    put(gtk_label_new("Radius                      "), 1, 0);
+    for (guint column = 0; column < 3; ++column) {
+        static const char* const headers[3] = {"Atom", "Colour", "Radius                      "};
+        GtkWidget* header = gtk_label_new(headers[column]);
+        gtk_misc_set_alignment(GTK_MISC(header), 0, 0.5f);
+        put(header, column, 0);
+    }
     for (std::size_t r = 0; r < elements.size(); ++r) {
         const int z = elements[r];
         const auto row = static_cast<guint>(r + 1);
@@ -960,12 +968,24 @@ void FillAtomsTable(GtkWidget* dialog) {
         gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5f);
         put(label, 0, row);
         Keep(dialog, ("lab" + std::to_string(r + 1)).c_str(), label);
+        const ConfigColour& colour = ViewerConfig.colours[16 + static_cast<std::size_t>(z - 1)];
+        GdkColor shown{0, static_cast<guint16>(colour.r * 65535.0f + 0.5f),
+                       static_cast<guint16>(colour.g * 65535.0f + 0.5f),
+                       static_cast<guint16>(colour.b * 65535.0f + 0.5f)};
+        GtkWidget* button = gtk_color_button_new_with_color(&shown);
+        gtk_color_button_set_title(GTK_COLOR_BUTTON(button), "Pick a color");
+        g_signal_connect(button, "notify::color", G_CALLBACK(OnSpeciesColourSet),
+                         GINT_TO_POINTER(100 * z));
+        GtkWidget* left = gtk_alignment_new(0, 0.5f, 0, 0);
+        gtk_container_add(GTK_CONTAINER(left), button);
+        put(left, 1, row);
+        Keep(dialog, ("but" + std::to_string(r + 1)).c_str(), button);
         GtkWidget* slider = gtk_hscale_new_with_range(0.2, 3.0, 0.01);
         gtk_scale_set_value_pos(GTK_SCALE(slider), GTK_POS_RIGHT);
         gtk_range_set_value(GTK_RANGE(slider), w->elementScale[static_cast<std::size_t>(z - 1)]);
         g_signal_connect(slider, "value-changed", G_CALLBACK(OnRadiusScaleChanged),
                          GINT_TO_POINTER(z));
-        put(slider, 1, row);
+        put(slider, 2, row);
         Keep(dialog, ("scale" + std::to_string(r + 1)).c_str(), slider);
     }
     gtk_widget_show_all(table);
@@ -1054,6 +1074,147 @@ void BuildBondsPage(GtkWidget* page, GtkWidget* dialog) {
     gtk_box_pack_start(GTK_BOX(page), multiple, FALSE, FALSE, 4);
 }
 
+// The Lighting page: the two OpenGL lights (enabled, diffuse and specular
+// colours, position in eye coordinates) and the ambient light.
+std::string LightKey(int k, const char* suffix) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "Light %d", k);
+    return std::string(prefix) + suffix;
+}
+
+void OnLightEnabledToggled(GtkToggleButton* b, gpointer k) {
+    GlWindow* w = ViewerGlWindow();
+    const int light = GPOINTER_TO_INT(k);
+    if (Syncing || !w || light < 1 || light > 3)
+        return;
+    w->lights[static_cast<std::size_t>(light - 1)].enabled = gtk_toggle_button_get_active(b) != 0;
+    ReloadLights(*w);
+}
+
+void OnLightColourSet(GtkColorButton* button, GParamSpec*, gpointer kind) {
+    GlWindow* w = ViewerGlWindow();
+    const int light = GPOINTER_TO_INT(kind) / 100, which = GPOINTER_TO_INT(kind) % 100;
+    if (Syncing || !w || light < 1 || light > 3 || which < 1 || which > 2)
+        return;
+    GdkColor c;
+    gtk_color_button_get_color(button, &c);
+    ViewerLight& l = w->lights[static_cast<std::size_t>(light - 1)];
+    auto& target = which == 1 ? l.diffuse : l.specular;
+    target[0] = c.red / 65535.0f;
+    target[1] = c.green / 65535.0f;
+    target[2] = c.blue / 65535.0f;
+    ReloadLights(*w);
+}
+
+void OnLightPositionChanged(GtkSpinButton* spin, gpointer kind) {
+    GlWindow* w = ViewerGlWindow();
+    const int light = GPOINTER_TO_INT(kind) / 100, axis = GPOINTER_TO_INT(kind) % 100;
+    if (Syncing || !w || light < 1 || light > 2 || axis < 1 || axis > 3)
+        return;
+    w->lights[static_cast<std::size_t>(light - 1)].position[static_cast<std::size_t>(axis - 1)] =
+        static_cast<float>(gtk_spin_button_get_value(spin));
+    ReloadLights(*w);
+}
+
+GdkColor ToGdkColor(const std::array<float, 4>& c) {
+    auto channel = [](float v) { return static_cast<guint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+    return GdkColor{0, channel(c[0]), channel(c[1]), channel(c[2])};
+}
+
+void BuildLightingPage(GtkWidget* page, GtkWidget* dialog) {
+    GlWindow* w = ViewerGlWindow();
+    const std::array<ViewerLight, 3> lights = w ? w->lights : DefaultLights();
+    auto label = [](const char* text) {
+        GtkWidget* l = gtk_label_new(text);
+        gtk_misc_set_alignment(GTK_MISC(l), 0, 0.5f);
+        return l;
+    };
+    auto colourButton = [&](const std::string& key, const std::array<float, 4>& colour, int kind) {
+        const GdkColor c = ToGdkColor(colour);
+        GtkWidget* b = gtk_color_button_new_with_color(&c);
+        gtk_color_button_set_title(GTK_COLOR_BUTTON(b), key.c_str());
+        g_signal_connect(b, "notify::color", G_CALLBACK(OnLightColourSet), GINT_TO_POINTER(kind));
+        Keep(dialog, key.c_str(), b);
+        return b;
+    };
+    auto attach = [](GtkWidget* table, GtkWidget* child, guint column, guint row) {
+        gtk_table_attach(GTK_TABLE(table), child, column, column + 1, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
+    };
+    for (int k = 1; k <= 2; ++k) {
+        const ViewerLight& l = lights[static_cast<std::size_t>(k - 1)];
+        GtkWidget* frame = NewFrameWithTitle(LightKey(k, "").c_str(), nullptr, 1.2f, false);
+        GtkWidget* table = gtk_table_new(3, 7, FALSE);
+        gtk_table_set_row_spacings(GTK_TABLE(table), 10);
+        gtk_table_set_col_spacings(GTK_TABLE(table), 10);
+        gtk_container_set_border_width(GTK_CONTAINER(table), 4);
+        GtkWidget* enabled = gtk_check_button_new_with_label("Enabled");
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(enabled), l.enabled);
+        g_signal_connect(enabled, "toggled", G_CALLBACK(OnLightEnabledToggled), GINT_TO_POINTER(k));
+        Keep(dialog, LightKey(k, "check").c_str(), enabled);
+        attach(table, enabled, 0, 0);
+        attach(table, label("Diffuse colour:"), 0, 1);
+        attach(table, colourButton(LightKey(k, " diffuse"), l.diffuse, 100 * k + 1), 1, 1);
+        attach(table, label("Specular colour:"), 2, 1);
+        attach(table, colourButton(LightKey(k, " specular"), l.specular, 100 * k + 2), 3, 1);
+        attach(table, label("Position"), 0, 2);
+        static const char* const axes[3] = {"x", "y", "z"};
+        for (int c = 0; c < 3; ++c) {
+            GtkWidget* box = gtk_hbox_new(FALSE, 2);
+            gtk_box_pack_start(GTK_BOX(box), gtk_label_new((std::string(axes[c]) + ":").c_str()), FALSE, FALSE, 0);
+            GtkWidget* spin = gtk_spin_button_new_with_range(-10, 10, 0.1);
+            gtk_spin_button_set_digits(GTK_SPIN_BUTTON(spin), 2);
+            gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), l.position[static_cast<std::size_t>(c)]);
+            g_signal_connect(spin, "value-changed", G_CALLBACK(OnLightPositionChanged),
+                             GINT_TO_POINTER(100 * k + c + 1));
+            Keep(dialog, LightKey(k, axes[c]).c_str(), spin);
+            gtk_box_pack_start(GTK_BOX(box), spin, FALSE, FALSE, 0);
+            attach(table, box, static_cast<guint>(c + 1), 2);
+        }
+        gtk_container_add(GTK_CONTAINER(frame), table);
+        gtk_box_pack_start(GTK_BOX(page), frame, FALSE, FALSE, 2);
+    }
+    GtkWidget* frame = NewFrameWithTitle("Ambient light", nullptr, 1.2f, false);
+    GtkWidget* table = gtk_table_new(2, 4, FALSE);
+    gtk_table_set_row_spacings(GTK_TABLE(table), 10);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 10);
+    gtk_container_set_border_width(GTK_CONTAINER(table), 4);
+    GtkWidget* enabled = gtk_check_button_new_with_label("Enabled");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(enabled), lights[2].enabled);
+    g_signal_connect(enabled, "toggled", G_CALLBACK(OnLightEnabledToggled), GINT_TO_POINTER(3));
+    Keep(dialog, "ambient_check", enabled);
+    attach(table, enabled, 0, 0);
+    attach(table, label("Diffuse colour:"), 0, 1);
+    GtkWidget* ambient = colourButton("ambient_light", lights[2].diffuse, 301);
+    gtk_color_button_set_title(GTK_COLOR_BUTTON(ambient), "Ambient light");
+    attach(table, ambient, 1, 1);
+    gtk_container_add(GTK_CONTAINER(frame), table);
+    gtk_box_pack_start(GTK_BOX(page), frame, FALSE, FALSE, 2);
+}
+
+// "Disable hardware rendering": the choice goes to the settings line and
+// the viewer is opened again in the chosen mode, showing its models.
+gboolean ReopenViewerWhenIdle(gpointer) {
+    ReopenViewerWithModels();
+    return FALSE;
+}
+
+void OnNormalsPerVertexToggled(GtkToggleButton* b, gpointer) {
+    GlWindow* w = ViewerGlWindow();
+    if (Syncing || !w || !PreferencesWindow())
+        return;
+    w->normalsPerVertex = gtk_toggle_button_get_active(b) != 0;
+    Redraw();
+}
+
+void OnSoftwareRenderingToggled(GtkToggleButton* b, gpointer) {
+    if (Syncing || !ViewerGlWindow() || !PreferencesWindow())
+        return;
+    ViewerConfig.setting9 = gtk_toggle_button_get_active(b) ? 1 : 0;
+    if (!ViewerConfig.configFile.empty())
+        ViewerConfig.SaveSettingsLine();
+    g_idle_add(ReopenViewerWhenIdle, nullptr);
+}
+
 // The Advanced page: the browser command, the antialiasing frame and the
 // line-smoothing switch.
 void OnBrowseBrowser(GtkButton* button, gpointer entry) {
@@ -1093,6 +1254,19 @@ void BuildAdvancedPage(GtkWidget* page, GtkWidget* dialog) {
     gtk_box_pack_start(GTK_BOX(row), browse, FALSE, FALSE, 2);
     Keep(dialog, "ib", entry);
     gtk_box_pack_start(GTK_BOX(page), row, FALSE, FALSE, 10);
+    GtkWidget* normals = NewFrameWithTitle("Compute normals", nullptr, 1.2f, false);
+    GtkWidget* choice = gtk_hbox_new(TRUE, 4);
+    GtkWidget* perFace = gtk_radio_button_new_with_label(nullptr, "Per face");
+    GtkWidget* perVertex = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(perFace), "Per vertex");
+    GlWindow* w = ViewerGlWindow();
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w && w->normalsPerVertex ? perVertex : perFace), TRUE);
+    g_signal_connect(perVertex, "toggled", G_CALLBACK(OnNormalsPerVertexToggled), nullptr);
+    Keep(dialog, "nperf", perFace);
+    Keep(dialog, "nperv", perVertex);
+    gtk_box_pack_start(GTK_BOX(choice), perFace, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(choice), perVertex, TRUE, TRUE, 10);
+    gtk_container_add(GTK_CONTAINER(normals), choice);
+    gtk_box_pack_start(GTK_BOX(page), normals, FALSE, FALSE, 10);
     gtk_box_pack_start(GTK_BOX(page), NewAntialiasingFrame(dialog), FALSE, FALSE, 10);
     GtkWidget* trouble = gtk_frame_new("If you experience any trouble with OpenGL, you can\ntry "
                                        "turning on some of the following features.");
@@ -1101,6 +1275,11 @@ void BuildAdvancedPage(GtkWidget* page, GtkWidget* dialog) {
     g_signal_connect(smooth, "toggled", G_CALLBACK(OnLineSmoothToggled), nullptr);
     Keep(dialog, "smooth", smooth);
     gtk_box_pack_start(GTK_BOX(checks), smooth, FALSE, FALSE, 4);
+    GtkWidget* software = gtk_check_button_new_with_label("Disable hardware rendering");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(software), ViewerConfig.setting9 != 0);
+    g_signal_connect(software, "toggled", G_CALLBACK(OnSoftwareRenderingToggled), nullptr);
+    Keep(dialog, "softrend", software);
+    gtk_box_pack_start(GTK_BOX(checks), software, FALSE, FALSE, 4);
     gtk_container_add(GTK_CONTAINER(trouble), checks);
     gtk_box_pack_end(GTK_BOX(page), trouble, FALSE, FALSE, 10);
 }
@@ -1277,6 +1456,8 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
             BuildAdvancedPage(page, dialog);
         else if (k == 3)
             BuildBondsPage(page, dialog);
+        else if (k == 7)
+            BuildLightingPage(page, dialog);
         else if (k == 2)
             BuildAtomsPage(page, dialog);
         else if (k == 4) {
@@ -1387,6 +1568,25 @@ void SyncPreferencesWindow() {
         spin("clipspin", w->slabDepth);
     check("fogcheck", w->fogOn);
     check("smooth", w->smoothLines == 0);
+    check("softrend", ViewerConfig.setting9 != 0);
+    check(w->normalsPerVertex ? "nperv" : "nperf", true);
+    for (int k = 1; k <= 3; ++k) {
+        const ViewerLight& l = w->lights[static_cast<std::size_t>(k - 1)];
+        check(k == 3 ? "ambient_check" : LightKey(k, "check").c_str(), l.enabled);
+        auto colour = [](const std::string& key, const std::array<float, 4>& c) {
+            if (GtkWidget* b = Control(key.c_str())) {
+                const GdkColor g = ToGdkColor(c);
+                gtk_color_button_set_color(GTK_COLOR_BUTTON(b), &g);
+            }
+        };
+        colour(k == 3 ? "ambient_light" : LightKey(k, " diffuse"), l.diffuse);
+        if (k < 3) {
+            colour(LightKey(k, " specular"), l.specular);
+            static const char* const axes[3] = {"x", "y", "z"};
+            for (std::size_t c = 0; c < 3; ++c)
+                spin(LightKey(k, axes[c]).c_str(), l.position[c]);
+        }
+    }
     check("multbondscheck", w->showBondOrders);
     if (GtkWidget* r = Control("r_bonds")) {
         gtk_range_set_range(GTK_RANGE(r), 0.2, 3.0);
@@ -1427,6 +1627,12 @@ DisplaySettings BuildDefaultSettings(const GlWindow& w) {
     d.gridDivisions = 5;
     d.gridStipple = 255;
     d.showInset = 1;
+    for (ModelDisplaySettings& r : d.models)
+        r.speciesColours.clear();
+    d.lights = DefaultLights();
+    for (std::size_t i = 0; i < d.speciesColours.size(); ++i)
+        d.speciesColours[i] = {ViewerConfig.defaultColours[16 + i].r, ViewerConfig.defaultColours[16 + i].g,
+                               ViewerConfig.defaultColours[16 + i].b, ViewerConfig.defaultColours[16 + i].a};
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include "gui/toolkit/Labels.h"
 #include "gui/toolkit/Widgets.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/ViewerDialogs.h"
 
 #include <fstream>
 
@@ -130,10 +131,7 @@ void OnViewNotAminoToggled(GtkToggleButton* check, gpointer m) {
     GtkWidget* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(check), "box2"));
     if (!box)
         return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-    for (GList* c = children; c; c = c->next)
-        gtk_widget_destroy(GTK_WIDGET(c->data));
-    g_list_free(children);
+    DestroyChildren(box);
     BuildSequenceChains(GPOINTER_TO_INT(m), box, gtk_toggle_button_get_active(check));
     gtk_widget_show_all(box);
 }

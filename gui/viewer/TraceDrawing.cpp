@@ -159,6 +159,38 @@ void DrawResidueLinks(ViewerModel& m, GlWindow& w) {
         }
 }
 
+void SmoothPolyhedronNormals(const std::vector<float>& vertices, std::vector<float>& normals) {
+    const std::size_t count = vertices.size() / 3;
+    std::array<double, 3> centre{};
+    for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t c = 0; c < 3; ++c) centre[c] += vertices[3 * k + c] / static_cast<double>(count);
+    // Each face's normal turned outwards first, whatever its winding.
+    std::vector<float> outward = normals;
+    for (std::size_t f = 0; f + 3 <= count; f += 3) {
+        double dot = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double middle = (vertices[3 * f + c] + vertices[3 * f + 3 + c] + vertices[3 * f + 6 + c]) / 3.0;
+            dot += (middle - centre[c]) * normals[3 * f + c];
+        }
+        if (dot < 0)
+            for (std::size_t k = 3 * f; k < 3 * f + 9; ++k) outward[k] = -normals[k];
+    }
+    std::vector<float> smooth(normals.size(), 0.0f);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::array<double, 3> sum{};
+        for (std::size_t q = 0; q < count; ++q)
+            if (vertices[3 * q] == vertices[3 * k] && vertices[3 * q + 1] == vertices[3 * k + 1] &&
+                vertices[3 * q + 2] == vertices[3 * k + 2])
+                for (std::size_t c = 0; c < 3; ++c) sum[c] += outward[3 * q + c];
+        double out = 0;
+        for (std::size_t c = 0; c < 3; ++c) out += sum[c] * (vertices[3 * k + c] - centre[c]);
+        const double len = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+        for (std::size_t c = 0; c < 3; ++c)
+            smooth[3 * k + c] = len > 0 ? static_cast<float>((out < 0 ? -1 : 1) * sum[c] / len) : normals[3 * k + c];
+    }
+    normals.swap(smooth);
+}
+
 void DrawPolyhedra(const ViewerModel& m, const GlWindow& w) {
     if (m.polyhedra.empty()) return;
     const int n = static_cast<int>(m.atoms.size());
@@ -198,6 +230,7 @@ void DrawPolyhedra(const ViewerModel& m, const GlWindow& w) {
             }
         }
         if (vertices.empty()) continue;
+        if (w.normalsPerVertex) SmoothPolyhedronNormals(vertices, normals);
         glEnable(GL_LIGHTING);
         glEnable(GL_NORMALIZE);
         glEnable(GL_BLEND);

@@ -17,6 +17,10 @@ struct SurfaceObject;
 void DrawResidueTrace(ViewerModel& m, GlWindow& w, bool selectionMode, int slot);
 void DrawResidueLinks(ViewerModel& m, GlWindow& w);
 void DrawPolyhedra(const ViewerModel& m, const GlWindow& w);
+// Per-vertex normals of one polyhedron's triangles (three floats per
+// corner entry, face normals in): each corner gets the sum of the normals
+// of the faces that meet there, unit length, turned away from the centre.
+void SmoothPolyhedronNormals(const std::vector<float>& vertices, std::vector<float>& normals);
 // A model slot's blob surface, coloured by the colour rows of its vertices.
 void DrawModelSurface(const SurfaceObject& surface, const ViewerModel& m, const GlWindow& w);
 // The colour of a narrow band face: the residue colour with its HSV value

@@ -12,6 +12,13 @@ GtkWidget* DialogChild(GtkWidget* dialog, const std::string& key) {
     return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), key.c_str()));
 }
 
+void DestroyChildren(GtkWidget* container) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* c = children; c; c = c->next)
+        gtk_widget_destroy(GTK_WIDGET(c->data));
+    g_list_free(children);
+}
+
 KeepWorkingDirectory::KeepWorkingDirectory() {
     gchar* d = g_get_current_dir();
     if (d) path_ = d;

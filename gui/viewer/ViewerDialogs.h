@@ -9,6 +9,8 @@ namespace vek {
 
 // A child widget kept on the dialog under the key.
 GtkWidget* DialogChild(GtkWidget* dialog, const std::string& key);
+// Destroys every child of the container.
+void DestroyChildren(GtkWidget* container);
 // The current viewer model's number (1 to 5; 1 without a window).
 int CurrentViewerModelNumber();
 // Clears the viewer window's key of the dialog and destroys the dialog.

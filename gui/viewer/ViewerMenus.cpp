@@ -5,6 +5,8 @@
 #include "gui/viewer/HBondOptions.h"
 #include "gui/viewer/GoToAtom.h"
 #include "gui/viewer/InfoDialog.h"
+#include "gui/viewer/BarChart.h"
+#include "gui/viewer/CentroidsWindow.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/viewer/PreferencesWindow.h"
 #include "gui/viewer/PropertyEditors.h"
@@ -943,14 +945,14 @@ const UiItemRecord kMenuTable[] = {
     A(1, "Overlay Structures", "_Overlay Structures", "showall", OnOverlayStructures, nullptr, "Overlay structures"),
     A(1, "Overlay Info", "Overlay Info", "info_icon", OnOverlayInfo, nullptr, "Overlay info"),
     A(1, "Delete Model", "Delete Model", "close", nullptr, nullptr, "Delete Model"),
-    NA(1, "Centroids", "_Centroids", nullptr, "Centroids"),
+    A(1, "Centroids", "_Centroids", nullptr, OnCentroids, nullptr, "Centroids"),
     A(0, "Info", "_Info", nullptr, nullptr, nullptr, "Info"),
     A(1, "Structure", "Structure", "infostru", OnInfoStructure, nullptr, "Structure Info"),
     A(1, "List of Atoms", "List of Atoms", "numtab", OnListOfAtoms, nullptr, "List of Atoms"),
     A(1, "List of Bonds", "List of Bonds", "bonddist", OnListOfBonds, nullptr, "List of Bonds"),
     A(1, "List of Bonds Angles", "List of Bonds Angles", "angles", OnListOfAngles, nullptr, "List of Bonds Angles"),
     A(1, "List of Torsion Angles", "List of Torsion Angles", "tangles", OnListOfTorsions, nullptr, "List of Torsion Angles"),
-    NA(1, "Bar Chart", "Bar Chart", "barchart", "View Intensities histogram"),
+    A(1, "Bar Chart", "Bar Chart", "barchart", OnBarChart, nullptr, "View Intensities histogram"),
     A(1, "List of Contacts", "List of Contacts", "contacts", OnListOfContacts, nullptr, "List of hydrogen bonds and/or short contacts"),
     NA(1, "Info on map(s)", "Info on map(s)", "mapinfo", "View info on map(s) "),
     A(1, "Geometry", "_Geometry", "geometry", OnGeometry, nullptr, "Geometric calculations"),

@@ -446,6 +446,7 @@ bool LoadStructureIntoModel(GlWindow& w, const ModelTransfer& t) {
         a.occupancy = r.Occupancy;
         a.bIso = r.Biso;
         a.zCode = static_cast<int32_t>(r.ZCode);
+        a.intensity = r.ZCode;
         a.aniso = r.Uaniso;
         m.bMin = std::min(m.bMin, a.bIso);
         m.bMax = std::max(m.bMax, a.bIso);

@@ -34,6 +34,9 @@ struct ViewerAtom {
     std::array<float, 3> ellipsoidAxes{1, 1, 1};
     float ellipsoidScale = 0, ellipsoidScaleDraw = 0;
     int32_t zCode = 0;
+    // The core record's atomic-number word as it stands: the peak height
+    // of a Fourier peak, atomic number x 10000 of an atom.
+    float intensity = 0;
     bool excluded = false, isWater = false, selected = false, hidden = false;
     int32_t isLigand = 0;
     // Group records of a macromolecule: position along the chain, residue

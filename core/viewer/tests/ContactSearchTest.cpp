@@ -238,12 +238,12 @@ TEST_F(ContactSearchTest, SucroseGrowsByWholeHydrogenBondedMolecules) {
     EXPECT_EQ(packed.size(), size);
 }
 
-// A chain along a of a 3.4 Å cell: the images of an extended fragment (iron
-// and oxygen, no carbon) keep only their atoms that bond to the set, those
-// of a molecular one (carbon and oxygen) come whole; a second shell goes on
-// from the trimmed atoms.
+// A chain along a: the images of an extended fragment (iron and oxygen, no
+// carbon, Fe-O 1.7 Å in a 3.4 Å cell) keep only their atoms that bond to
+// the set, those of a molecular one (carbon and oxygen, C-O 1.4 Å in a
+// 2.8 Å cell: bonds follow the bond-distance table) come whole; a second
+// shell goes on from the trimmed atoms.
 TEST_F(ContactSearchTest, ExtendedFragmentsGrowByTheirConnectingAtoms) {
-    CrystalData.cell(1) = 3.4f;
     CrystalData.cell(2) = 10.0f;
     CrystalData.cell(3) = 10.0f;
     for (int k = 4; k <= 6; ++k) CrystalData.cell(k) = 90.0f;
@@ -267,8 +267,9 @@ TEST_F(ContactSearchTest, ExtendedFragmentsGrowByTheirConnectingAtoms) {
     } cases[] = {{"extended Fe-O", 26, 4, {2, 1}}, {"molecular C-O", 6, 6, {1, 2, 1, 2}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // M at x = 0 and O at 1.7 Å: M of the next cell bonds to O, O of
-        // the cell before to M.
+        CrystalData.cell(1) = c.metal == 26 ? 3.4f : 2.8f;
+        // M at x = 0 and O at half the cell: M of the next cell bonds to
+        // O, O of the cell before to M.
         const AtomArray model{atom("M1", c.metal, 0.0f), atom("O1", 8, 0.5f)};
         const BondArray bonds{MakeBond(1, 2, 1.7f, 1)};
         AtomArray packed;
