@@ -138,6 +138,10 @@ struct LsqCoreHooksBlock {
     void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1,
                                   float& error2) = nullptr;
     void (*CompareWithReferenceStructure)(int mode, int n) = nullptr;
+    // Correlation of the map of reflections 1..n (current phases and
+    // weights) with the reference map of the kind (2: the .mpt file); cc
+    // -99.9 when skipped; print 1 lists it. Phases and weights are left.
+    void (*ReferenceMapCorrelation)(int n, float& cc, int print, int kind) = nullptr;
     // Figures of merit of the sigmaA weighting (mode, switch): into the
     // weight column; false when not available.
     bool (*ComputeSigmaAWeights)(int mode, int option) = nullptr;

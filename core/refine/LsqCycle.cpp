@@ -157,8 +157,9 @@ void PickTrialPhaseSet(int32_t& count) {
         L.TrialNumber = k;
         return;
     }
-    // Only the better half of the weights (by weight) survives.
-    int32_t n = L.TrialReflections;
+    // Only the better half of the weights (by weight) survives; a pass
+    // compared with the reference map takes every stored reflection.
+    int32_t n = SolveOptions.CcMapCheck == 1 ? ReflectionCounts.nrefl : L.TrialReflections;
     n = std::max(0, std::min<int>(n, static_cast<int>(R.phaseWeight.size())));
     count = n;
     if (L.LastOption == 2) {
@@ -355,6 +356,23 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
     L.LastTrial = L.TrialNumber;
 }
 
+void CompareTrialMapWithReference() {
+    auto& L = LsqCycleState;
+    if (LsqCoreHooks.ReferenceMapCorrelation == nullptr) {
+        WriteListing(" Map correlation with the reference map: not available in this build.");
+        return;
+    }
+    float cc = 0;
+    LsqCoreHooks.ReferenceMapCorrelation(L.TrialReflections, cc, 1, 2);
+    if (LsqCoreHooks.PhaseErrorVsReference != nullptr) {
+        const int32_t mode = L.PhaseErrorMode;
+        L.PhaseErrorMode = 1;
+        float e1 = 0, e2 = 0;
+        LsqCoreHooks.PhaseErrorVsReference(0, L.TrialReflections, 1, e1, e2);
+        L.PhaseErrorMode = mode;
+    }
+}
+
 void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable,
                        int32_t& stop) {
     (void)noTable;
@@ -399,6 +417,8 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
             return;
         if (L.SubstructurePhasing != 0)
             WriteListing(" Substructure figures of the trial (fFOM): not available in this build.");
+        if (SolveOptions.CcMapCheck == 1 && L.ReferenceKnown == 1)
+            CompareTrialMapWithReference();
         if (std::FILE* out = UnitStream(UnitNumbers.Output))
             std::fflush(out);
         if (L.LsqSkip == 0 && LsqCoreHooks.PhaseErrorVsReference != nullptr) {
