@@ -30,6 +30,13 @@ struct LsqRelaxServicesBlock {
 };
 extern LsqRelaxServicesBlock LsqRelaxServices;
 
+// Substructure run after a pass: E into the map coefficients of the
+// trial's reflections, the trial's figures (SubstructureFigures), R from
+// the figure of the last step, the best R%/fFOM of the run, and the line
+// "fFOM = ... R%/fFOM = ...". Returns fFOM (0 when none is formed: the
+// trial is then ranked by R%).
+float SubstructureTrialFigure();
+
 // Test mode after a pass: the map of the trial's reflections (current
 // phases and weights) against the reference map, "CORRELAZIONE = " on the
 // listing, then their phase error against the reference phases (label 0,
