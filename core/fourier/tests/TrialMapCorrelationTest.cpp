@@ -3,19 +3,14 @@
 // fixtures/p21212_reference_cc.txt) the map of phases near the model's, at
 // another origin and hand, correlates as cctbx finds; random phases do not.
 #include "core/maps/tests/MapsTestSupport.h"
+#include "PublishedReferenceSet.h"
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 #include "core/data/LsqCycleState.h"
 #include "core/fourier/ReferenceComparison.h"
-#include "core/maps/MapGrid.h"
-#include "core/maps/ReferenceMap.h"
-#include "core/phasing/P1Switch.h"
-#include "core/phasing/PhaseError.h"
 #include "core/refine/LsqCycle.h"
-#include "core/reflections/DataSection.h"
 
 namespace mapstest {
 namespace {
@@ -28,56 +23,14 @@ double ListedCorrelation(const std::string& listing) {
 }
 
 TEST_F(MapsTest, TrialPassMapCorrelatesWithTheReferenceMapOfAPublishedStructure) {
-    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_reference_cc.txt");
-    ASSERT_TRUE(in);
-    float cell[6];
-    for (float& v : cell) in >> v;
-    std::string symbol;
-    in >> std::ws;
-    std::getline(in, symbol);
-    double cctbxCc = 0;
-    in >> cctbxCc;
-    std::vector<std::array<int, 5>> rows;
-    std::vector<float> amp;
-    for (int h, k, l, ref, moved; in >> h >> k >> l;) {
-        float f = 0;
-        in >> f >> ref >> moved;
-        rows.push_back({h, k, l, ref, moved});
-        amp.push_back(f);
-    }
-    SetCellEdges(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
-    InterpretGroup(symbol.c_str());
-    PhaseErrorResult.Reset();
-    PhaseComparisonSwitches.Reset();
-    P1State.P1Working = 0;
-    const auto n = static_cast<int32_t>(rows.size());
-    auto& R = Riflessi;
-    R.hkl.Allocate(3, n);
-    for (auto* col : {&R.fObs, &R.phaseWeight}) col->Allocate(n);
-    for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n);
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        for (int c = 0; c < 3; ++c) {
-            R.hkl(static_cast<std::size_t>(c + 1), ii) = rows[ii - 1][static_cast<std::size_t>(c)];
-            ReflectionCounts.HklMax[c] =
-                std::max(ReflectionCounts.HklMax[c], std::abs(rows[ii - 1][static_cast<std::size_t>(c)]));
-        }
-        R.fObs(ii) = amp[ii - 1];
-        R.phase2(ii) = rows[ii - 1][3];
-        R.phaseWeight(ii) = 1.0f;
-        R.phaseCode(ii) = 1;
-    }
-    ReflectionCounts.nrefl = n;
-    ReflectionCounts.PhasesPresent = 1;
-    MapModule.GridStep = -0.3f;
-    ChooseFftGrid();
-    AllocMappa(2);
-    AllocMappa(1);
     const std::string stem = ::testing::TempDir() + "vek_trialcc";
-    DataSectionContext.ProjectStem = stem;
-    // The observed map: Fo with the published model's phases.
-    FillFftBox(R.fObs, R.phase2, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
-    ASSERT_EQ(Scrivi_Mappa_Vera(2), 0);
+    PublishedReferenceSet set;
+    LoadPublishedReferenceSet(stem, set);
+    if (HasFatalFailure()) return;
+    const auto& rows = set.rows;
+    const double cctbxCc = set.cctbxCc;
+    const int32_t n = set.n;
+    auto& R = Riflessi;
 
     LsqCoreHooks.Reset();
     InstallReferenceComparisonServices();
