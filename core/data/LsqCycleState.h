@@ -60,6 +60,11 @@ struct LsqCycleStateBlock {
     int32_t ReducedSubstructureSet =
         0; // 1: substructure steps use a third of the trial's reflections
     int32_t SubstructureReflections = 0; // kept by the step for the substructure figures
+    // Best R%/fFOM of the substructure trials of the run and its trial
+    // (-9999.9: none yet), and the R% of the best substructure model.
+    float BestSubstructureRatio = -9999.9f;
+    int32_t BestSubstructureTrial = 0;
+    float BestSubstructureR = 0;
     int32_t TrialNumber = 0;             // trial of the phasing procedure being refined
     int32_t BestTrialRecovered = 0;      // 1: the model was taken back from the kept trials
     int32_t CandidateSpaceGroups = 0;    // candidate space groups of the run
@@ -138,6 +143,10 @@ struct LsqCoreHooksBlock {
     void (*PhaseErrorVsReference)(int label, int n, int flag, float& error1,
                                   float& error2) = nullptr;
     void (*CompareWithReferenceStructure)(int mode, int n) = nullptr;
+    // Correlation of the map of reflections 1..n (current phases and
+    // weights) with the reference map of the kind (2: the .mpt file); cc
+    // -99.9 when skipped; print 1 lists it. Phases and weights are left.
+    void (*ReferenceMapCorrelation)(int n, float& cc, int print, int kind) = nullptr;
     // Figures of merit of the sigmaA weighting (mode, switch): into the
     // weight column; false when not available.
     bool (*ComputeSigmaAWeights)(int mode, int option) = nullptr;

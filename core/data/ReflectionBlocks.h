@@ -169,6 +169,9 @@ struct SolveOptionsBlock {
     // starts after them), and the trials of their last run.
     int32_t VldTrialsDone = 0;
     int32_t VldTrialsRun = 0;
+    // 1: the map of each least-squares pass is compared with the reference
+    // map, and the pass takes every stored reflection (test mode).
+    int32_t CcMapCheck = 0;
     void Reset() { *this = SolveOptionsBlock{}; }
 };
 extern SolveOptionsBlock SolveOptions;

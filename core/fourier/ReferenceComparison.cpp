@@ -12,6 +12,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/EdmControl.h"
+#include "core/data/LsqCycleState.h"
 #include "core/data/Maps.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
@@ -206,6 +207,9 @@ float ReferenceMapCorrelationWith(const Array1<int32_t>& phases, const std::vect
 void InstallReferenceComparisonServices() {
     SigmaAServices.ShiftPhasesToReferenceOrigin = ShiftPhasesToReferenceOrigin;
     FomKernelServices.ReferenceMapCorrelation = ReferenceMapCorrelationWith;
+    LsqCoreHooks.ReferenceMapCorrelation = [](int n, float& cc, int print, int kind) {
+        Calcola_CC_Mappa(n, cc, print, kind);
+    };
     InstallMapOriginShiftCorrelation();
 }
 

@@ -49,7 +49,8 @@ int32_t Calcola_CC_Mappa(int32_t n, float& cc, int32_t print, int32_t kind);
 float ReferenceMapCorrelationWith(const Array1<int32_t>& phases, const std::vector<float>& weights, int32_t n);
 
 // Gives the phasing routines the origin shift of the sigmaA weighting and
-// the map correlation of the RAT figures.
+// the map correlation of the RAT figures, and the trial least squares the
+// map correlation of its passes.
 void InstallReferenceComparisonServices();
 
 // Final report of the ab-initio driver: the map of the current phases at

@@ -18,6 +18,7 @@
 #include "core/data/Riflessi.h"
 #include "core/data/TrialPhases.h"
 #include "core/data/ZubiModel.h"
+#include "core/data/ModelStoreGrowth.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/FourierSetup.h"
 #include "core/maps/MapGrid.h"
@@ -274,25 +275,20 @@ int32_t StartLigandProcedure(const std::vector<std::string>& lines, LigandRunMod
 
 // The ligand record (model 2) takes a copy of the working atom list, sized
 // afresh for it; the current model index stays at the ligand record. A
-// model store (or bond-table store) of a single slot keeps no ligand
-// record: making it anew would drop the bond tables of the model the
-// project file saves.
+// store of a single slot grows to two and keeps the model and bond table it
+// holds in slot 1 (the project file saves both).
 void StoreLigandRecord() {
     auto& z = ZubiModel;
-    if (!z.RecordsAllocated) {
-        if (ImportState.ModelSlotCount < 2)
-            ImportState.ModelSlotCount = 2;
-        AllocZubiModel(0);
-    }
-    if (!z.RecordsAllocated || z.ModelRecords.size() < 2 || !z.ModelAtomCount.allocated() ||
-        z.ModelAtomCount.size() < 2)
+    if (ImportState.ModelSlotCount < 2)
+        ImportState.ModelSlotCount = 2;
+    if (!GrowModelStore(2)) {
+        WriteListing(" The ligand record cannot be kept: no storage for a second model.");
         return;
-    // The bond table of the record goes to the connectivity slot of the
-    // same number.
-    const ConnectivitySet& c = Connectivity;
-    if ((c.RecordsAllocated && c.ModelConnectivity.size() < 2) ||
-        (c.ConnectivityCount.allocated() && c.ConnectivityCount.size() < 2) ||
-        (!c.RecordsAllocated && ImportState.ModelSlotCount < 2))
+    }
+    AllocZubiModel(0);
+    AllocConnectivity(0);
+    if (!z.RecordsAllocated || z.ModelRecords.size() < 2 || !z.ModelAtomCount.allocated() ||
+        z.ModelAtomCount.size() < 2 || !Connectivity.RecordsAllocated || Connectivity.ModelConnectivity.size() < 2)
         return;
     int32_t st = 0;
     if (z.Record(2).Allocated())

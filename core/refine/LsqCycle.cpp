@@ -20,6 +20,7 @@
 #include "core/refine/FinalOutputSection.h"
 #include "core/refine/LsqRefinementStep.h"
 #include "core/refine/LsqTrialCompletion.h"
+#include "core/refine/SubstructureFigures.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
 #include "core/util/Messages.h"
@@ -157,8 +158,9 @@ void PickTrialPhaseSet(int32_t& count) {
         L.TrialNumber = k;
         return;
     }
-    // Only the better half of the weights (by weight) survives.
-    int32_t n = L.TrialReflections;
+    // Only the better half of the weights (by weight) survives; a pass
+    // compared with the reference map takes every stored reflection.
+    int32_t n = SolveOptions.CcMapCheck == 1 ? ReflectionCounts.nrefl : L.TrialReflections;
     n = std::max(0, std::min<int>(n, static_cast<int>(R.phaseWeight.size())));
     count = n;
     if (L.LastOption == 2) {
@@ -355,6 +357,65 @@ void LsqCycle(int32_t& status, int32_t& stop, int32_t pass) {
     L.LastTrial = L.TrialNumber;
 }
 
+namespace {
+
+// A new best trial of a substructure run keeps its R% with the counts.
+void KeepBestSubstructureR() {
+    auto& L = LsqCycleState;
+    if (L.SubstructurePhasing != 1)
+        return;
+    L.BestSubstructureR = 100.0f * L.KeptModelR;
+    SaveReflectionCounts();
+}
+
+} // namespace
+
+float SubstructureTrialFigure() {
+    auto& L = LsqCycleState;
+    auto& R = Riflessi;
+    const int32_t n = std::max(0, std::min({L.TrialReflections, static_cast<int32_t>(R.aux24.size()),
+                                            static_cast<int32_t>(R.eObs.size())}));
+    for (int32_t i = 1; i <= n; ++i)
+        R.aux24(static_cast<Z>(i)) = R.eObs(static_cast<Z>(i));
+    SubstructureFigures();
+    const float fFom = L.RHistory[0];
+    // The trial's R% is the figure of its last step.
+    if (L.HistoryCount > 1 && L.HistoryCount <= kLsqHistoryLength)
+        L.RFactor = L.FigureHistory[static_cast<Z>(L.HistoryCount - 1)] / 100.0f;
+    L.RequestedSet = std::abs(L.TrialNumber);
+    if (!(fFom > 0)) {
+        WriteListing(" Substructure figures of the trial: no fFOM (no reflection outside the phased ones, or "
+                     "no map); the trial is ranked by R%.");
+        WriteListing("");
+        return 0;
+    }
+    const float ratio = 100.0f * L.RFactor / fFom;
+    if (ratio < L.BestSubstructureRatio || L.BestSubstructureRatio <= -9999.0f) {
+        L.BestSubstructureRatio = ratio;
+        L.BestSubstructureTrial = std::abs(L.TrialNumber);
+    }
+    WriteListing(FortranWrite("(9X,'fFOM =',F7.3,6X,'R%/fFOM =',F7.3)", {fFom, ratio}));
+    WriteListing("");
+    return fFom;
+}
+
+void CompareTrialMapWithReference() {
+    auto& L = LsqCycleState;
+    if (LsqCoreHooks.ReferenceMapCorrelation == nullptr) {
+        WriteListing(" Map correlation with the reference map: not available in this build.");
+        return;
+    }
+    float cc = 0;
+    LsqCoreHooks.ReferenceMapCorrelation(L.TrialReflections, cc, 1, 2);
+    if (LsqCoreHooks.PhaseErrorVsReference != nullptr) {
+        const int32_t mode = L.PhaseErrorMode;
+        L.PhaseErrorMode = 1;
+        float e1 = 0, e2 = 0;
+        LsqCoreHooks.PhaseErrorVsReference(0, L.TrialReflections, 1, e1, e2);
+        L.PhaseErrorMode = mode;
+    }
+}
+
 void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable,
                        int32_t& stop) {
     (void)noTable;
@@ -397,8 +458,11 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
         ++L.PassCount;
         if (status < 0)
             return;
+        float fFom = 0;
         if (L.SubstructurePhasing != 0)
-            WriteListing(" Substructure figures of the trial (fFOM): not available in this build.");
+            fFom = SubstructureTrialFigure();
+        if (SolveOptions.CcMapCheck == 1 && L.ReferenceKnown == 1)
+            CompareTrialMapWithReference();
         if (std::FILE* out = UnitStream(UnitNumbers.Output))
             std::fflush(out);
         if (L.LsqSkip == 0 && LsqCoreHooks.PhaseErrorVsReference != nullptr) {
@@ -407,12 +471,17 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
                                                e2);
         }
         r = L.RFactor;
-        const float v = 100.0f * r;
+        float v = 100.0f * r;
+        if (L.SubstructurePhasing != 0 && fFom > 0) {
+            v /= fFom;
+            figure = v;
+        }
         if (SolveOptions.VldRun == 0 && v < L.BestFigure && r > 0) {
             L.BestFigure = v;
             L.BestTrial = static_cast<float>(L.TrialNumber);
             L.KeptModelR = r;
             InitCurrentModel();
+            KeepBestSubstructureR();
         } else if (SolveOptions.VldRun == 1 && v < 100.0f * L.VldBestR) {
             L.VldBestR = r;
             L.BestFigure = v;
@@ -428,10 +497,9 @@ void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure
             SaveModelFigures(1, one);
             if (LsqCoreHooks.ShowLsqCycleStatus != nullptr)
                 LsqCoreHooks.ShowLsqCycleStatus(0, 0);
+            KeepBestSubstructureR();
         }
     }
-    // The substructure figure R%/fFOM waits for the substructure figures.
-    (void)figure;
 }
 
 } // namespace vek

@@ -30,6 +30,19 @@ struct LsqRelaxServicesBlock {
 };
 extern LsqRelaxServicesBlock LsqRelaxServices;
 
+// Substructure run after a pass: E into the map coefficients of the
+// trial's reflections, the trial's figures (SubstructureFigures), R from
+// the figure of the last step, the best R%/fFOM of the run, and the line
+// "fFOM = ... R%/fFOM = ...". Returns fFOM (0 when none is formed: the
+// trial is then ranked by R%).
+float SubstructureTrialFigure();
+
+// Test mode after a pass: the map of the trial's reflections (current
+// phases and weights) against the reference map, "CORRELAZIONE = " on the
+// listing, then their phase error against the reference phases (label 0,
+// flag 1) with the phase-error mode set to 1 for the call.
+void CompareTrialMapWithReference();
+
 // One trial's least-squares stage: LsqCycle once per pass, the trial's
 // figure (R%), the best trial of the run kept as the current model record.
 void DiagonalLsqCycles(int32_t& status, int32_t& passes, float& r, float& figure, int32_t noTable,

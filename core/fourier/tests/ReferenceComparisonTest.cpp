@@ -4,6 +4,7 @@
 // differences, sum m |F|^2 cos(dphi) / sum m |F|^2 over the unique
 // reflections with their orbit sizes m.
 #include "core/maps/tests/MapsTestSupport.h"
+#include "PublishedReferenceSet.h"
 
 #include <filesystem>
 #include <fstream>
@@ -449,57 +450,14 @@ namespace {
 // up to 40 degrees at another origin and hand give the map correlation
 // cctbx finds for the maps at the reference origin.
 TEST_F(MapsTest, MapCorrelationOfAPublishedStructureAgreesWithCctbx) {
-    std::ifstream in(std::string(VEK_TEST_DIR) + "/fixtures/p21212_reference_cc.txt");
-    ASSERT_TRUE(in);
-    float cell[6];
-    for (float& v : cell) in >> v;
-    std::string symbol;
-    in >> std::ws;
-    std::getline(in, symbol);
-    double cctbxCc = 0;
-    in >> cctbxCc;
-    std::vector<std::array<int, 5>> rows;
-    std::vector<float> amp;
-    for (int h, k, l, ref, moved; in >> h >> k >> l;) {
-        float f = 0;
-        in >> f >> ref >> moved;
-        rows.push_back({h, k, l, ref, moved});
-        amp.push_back(f);
-    }
-    ASSERT_GT(rows.size(), 800u);
-    SetCellEdges(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
-    InterpretGroup(symbol.c_str());
-    PhaseErrorResult.Reset();
-    PhaseComparisonSwitches.Reset();
-    P1State.P1Working = 0;
-    const auto n = static_cast<int32_t>(rows.size());
-    auto& R = Riflessi;
-    R.hkl.Allocate(3, n);
-    for (auto* col : {&R.fObs, &R.phaseWeight}) col->Allocate(n);
-    for (auto* col : {&R.phaseCurrent, &R.phaseCode, &R.phase2}) col->Allocate(n);
-    for (int32_t i = 1; i <= n; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        const auto& r = rows[ii - 1];
-        for (int c = 0; c < 3; ++c) {
-            R.hkl(static_cast<std::size_t>(c + 1), ii) = r[static_cast<std::size_t>(c)];
-            ReflectionCounts.HklMax[c] = std::max(ReflectionCounts.HklMax[c], std::abs(r[static_cast<std::size_t>(c)]));
-        }
-        R.fObs(ii) = amp[ii - 1];
-        R.phase2(ii) = r[3];
-        R.phaseCurrent(ii) = r[3];
-        R.phaseWeight(ii) = 1.0f;
-        R.phaseCode(ii) = 1;
-    }
-    ReflectionCounts.nrefl = n;
-    ReflectionCounts.PhasesPresent = 1;
-    MapModule.GridStep = -0.3f;
-    ChooseFftGrid();
-    AllocMappa(2);
-    AllocMappa(1);
     const std::string stem = ::testing::TempDir() + "vek_refcc";
-    DataSectionContext.ProjectStem = stem;
-    FillFftBox(R.fObs, R.phase2, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
-    ASSERT_EQ(Scrivi_Mappa_Vera(2), 0);
+    PublishedReferenceSet set;
+    LoadPublishedReferenceSet(stem, set);
+    if (HasFatalFailure()) return;
+    const auto& rows = set.rows;
+    const double cctbxCc = set.cctbxCc;
+    const int32_t n = set.n;
+    auto& R = Riflessi;
     for (int32_t i = 1; i <= n; ++i) R.phaseCurrent(static_cast<std::size_t>(i)) = rows[static_cast<std::size_t>(i - 1)][4];
     float cc = 0;
     EXPECT_EQ(Calcola_CC_Mappa(n, cc, 0, 2), 0);

@@ -235,3 +235,103 @@ TEST_F(LsqCycleTest, TrialPhasesWithFortyDegreesErrorRefineToTheModel) {
 }
 
 } // namespace
+
+namespace {
+
+// Test mode: after each pass the trial's map is compared with the reference
+// map over the trial's reflections, and the phase error follows with the
+// phase-error mode 1 for that call only; without the comparison service the
+// listing says so.
+struct MapCheckCall {
+    int n, print, kind;
+};
+std::vector<MapCheckCall> mapChecks;
+std::vector<std::array<int, 4>> errorCalls; // label, n, flag, phase-error mode
+
+TEST_F(LsqCycleTest, PassIsComparedWithTheReferenceMapOnlyInTestModeWithTheCheck) {
+    struct Case {
+        int check, known;
+        bool service, compared;
+    };
+    for (const Case c : {Case{1, 1, true, true}, Case{0, 1, true, false}, Case{1, 0, true, false},
+                         Case{1, 1, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "check " << c.check << " known " << c.known << " service "
+                                        << c.service);
+        TearDown();
+        SetUp();
+        mapChecks.clear();
+        errorCalls.clear();
+        if (c.service)
+            LsqCoreHooks.ReferenceMapCorrelation = [](int n, float& cc, int print, int kind) {
+                mapChecks.push_back({n, print, kind});
+                cc = 0.5f;
+            };
+        LsqCoreHooks.PhaseErrorVsReference = [](int label, int n, int flag, float& e1, float& e2) {
+            errorCalls.push_back({label, n, flag, LsqCycleState.PhaseErrorMode});
+            e1 = e2 = 0;
+        };
+        SolveOptions.CcMapCheck = c.check;
+        auto& L = LsqCycleState;
+        L.ReferenceKnown = c.known;
+        L.LsqSkip = 1; // the pass itself is left out
+        L.TrialReflections = 40;
+        L.TrialNumber = 3;
+        L.PhaseErrorMode = 0;
+        int32_t status = 0, passes = 1, stop = 0;
+        float r = 0, figure = 0;
+        DiagonalLsqCycles(status, passes, r, figure, 1, stop);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(mapChecks.size(), c.compared ? 1u : 0u);
+        if (c.compared) {
+            EXPECT_EQ(mapChecks[0].n, 40);
+            EXPECT_EQ(mapChecks[0].print, 1);
+            EXPECT_EQ(mapChecks[0].kind, 2);
+            ASSERT_EQ(errorCalls.size(), 1u);
+            EXPECT_EQ(errorCalls[0], (std::array<int, 4>{0, 40, 1, 1}));
+        } else {
+            EXPECT_TRUE(errorCalls.empty());
+        }
+        EXPECT_EQ(L.PhaseErrorMode, 0);
+        std::fflush(quiet_);
+        std::rewind(quiet_);
+        std::string listing;
+        for (int ch; (ch = std::fgetc(quiet_)) != EOF;)
+            listing += static_cast<char>(ch);
+        const bool missing = c.check == 1 && c.known == 1 && !c.service;
+        EXPECT_EQ(listing.find("Map correlation with the reference map: not available in this build.") !=
+                      std::string::npos,
+                  missing);
+        SolveOptions.Reset();
+    }
+}
+
+// With the map check a trial's weights are cut over every stored reflection,
+// not only the trial's.
+TEST_F(LsqCycleTest, MapCheckTakesEveryStoredReflectionForTheWeightCut) {
+    for (const int check : {0, 1}) {
+        SCOPED_TRACE(check);
+        TearDown();
+        SetUp();
+        ReflectionStoreSize.nreflDim = 20;
+        ReflectionCounts.nrefl = 20;
+        AllocRiflessi(1);
+        for (int i = 1; i <= 20; ++i)
+            Riflessi.phaseWeight(static_cast<Z>(i)) = static_cast<float>(i) / 20.0f;
+        LsqCycleState.TrialReflections = 10;
+        LsqCycleState.TrialNumber = 1;
+        SolveOptions.CcMapCheck = check;
+        int32_t count = 0;
+        PickTrialPhaseSet(count);
+        const int n = check == 1 ? 20 : 10;
+        EXPECT_EQ(count, n);
+        // The weights from the (n/2 + 1)-th largest of the first n survive.
+        int kept = 0;
+        for (int i = 1; i <= n; ++i)
+            kept += Riflessi.phaseWeight(static_cast<Z>(i)) > 0 ? 1 : 0;
+        EXPECT_EQ(kept, n / 2 + 1);
+        EXPECT_EQ(Riflessi.phaseWeight(5) > 0, check == 0);
+        SolveOptions.Reset();
+    }
+}
+
+} // namespace
