@@ -1,8 +1,6 @@
 // The record sorts and the molecule numbering on small tables.
 #include "core/geometry/GeometrySorting.h"
-#include "core/data/Molcom.h"
 #include "core/geometry/tests/GeometryTestModel.h"
-#include "core/model/CrystalGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -89,39 +87,12 @@ TEST_F(ModelMolecules, TwoSucroseMoleculesOfTheCell) {
         two.push_back(a);
         two.push_back({a.label, -a.x, a.y + 0.5f, -a.z});
     }
-    // Room for both molecules: the arrays sized from the atom count keep
-    // their size through the model's own sizing.
-    AtomCounts.AtomCount = static_cast<int32_t>(two.size());
-    AllocAtomi(-1);
+    MakeRoom(two.size());
     Model(cell, two);
     ASSERT_GE(Atomi.Columns(), static_cast<int64_t>(two.size()));
     const int n = AtomCounts.AtomCount;
-    auto species = [&](int i) {
-        const char c = Atomi.AtLabel.Get(static_cast<Z>(i))[0];
-        return c == 'C' ? 1 : c == 'H' ? 2 : 3;
-    };
-    auto at = [](int i) {
-        const auto c = static_cast<Z>(i);
-        return Vec3f{Atomi.AtPosition(1, c), Atomi.AtPosition(2, c), Atomi.AtPosition(3, c)};
-    };
-    for (int i = 1; i <= n; ++i)
-        Atomi.AtCode(static_cast<Z>(i)) = species(i) * 10000 + i;
-    // Bonds by distance: X-H below 1.2 Å, C-C, C-O below 1.7 Å, no H-H.
-    int b = 0;
-    for (int i = 1; i <= n; ++i)
-        for (int j = i + 1; j <= n; ++j) {
-            const int hydrogens = (species(i) == 2) + (species(j) == 2);
-            const float d = MetricDistance(at(i), at(j), CrystalData.metricG);
-            if (hydrogens < 2 && d < (hydrogens ? 1.2f : 1.7f)) {
-                ++b;
-                Atomi.AtBondList(static_cast<Z>(3 * b - 1)) = i;
-                Atomi.AtBondList(static_cast<Z>(3 * b)) = j;
-            }
-        }
-    Atomi.AtBondList(1) = b;
-    ASSERT_EQ(b, 2 * 46); // 24 heavy-atom bonds and 22 X-H bonds per molecule
-    for (int i = 1; i <= n; ++i)
-        Molcom.McParent(static_cast<Z>(i)) = i;
+    auto species = [](int i) { return SpeciesOf(i); };
+    ASSERT_EQ(BondByDistance(), 2 * 46); // 24 heavy-atom bonds and 22 X-H bonds per molecule
     MoleculeNumbering r = NumberModelMolecules();
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(r.sizes, (std::vector<int32_t>{45, 45}));
