@@ -66,21 +66,13 @@ TEST(FenskeHallRows, EveryAtomOnceAfterItsReferences) {
 // exactly 180 degrees), and collinear atoms staying finite.
 TEST(FenskeHallRows, RowValues) {
     const std::vector<Vec3f> x = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 1.5f, 0}, {3.0f, 1.5f, 0}, {3.0f, 1.5f, 0}, {4.5f, 0, 0}};
-    FenskeHallRow r;
-    r.Atom = 1;
-    r.BondRef = 2;
-    r.AngleRef = 3;
-    r.TorsionRef = 4;
+    FenskeHallRow r{1, 2, 3, 4};
     ZMatrixRow(x, r);
     EXPECT_NEAR(r.Distance, 1.5f, 1e-5f);
     EXPECT_NEAR(r.Angle, 90.0f, 1e-3f);
     EXPECT_NEAR(std::fabs(r.Torsion), 179.919f, 2e-3f);
     // 1-2-3 collinear with 6: the limited cosines keep every value finite.
-    FenskeHallRow s;
-    s.Atom = 6;
-    s.BondRef = 2;
-    s.AngleRef = 1;
-    s.TorsionRef = 3;
+    FenskeHallRow s{6, 2, 1, 3};
     ZMatrixRow(x, s);
     EXPECT_NEAR(s.Angle, 180.0f, 1e-3f);
     EXPECT_TRUE(std::isfinite(s.Torsion));
