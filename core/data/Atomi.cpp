@@ -31,7 +31,7 @@ template <class F> void EachMain(AtomiSet& a, F&& f) {
     f(1, a.AtPosition, Shape::R2, 5);
     f(2, a.AtXyzSu, Shape::R2, 3);
     f(3, a.AtCode, Shape::N, 0);
-    f(4, a.AtColumn4, Shape::N, 0);
+    f(4, a.AtLsqCode, Shape::N, 0);
     f(5, a.AtLabelNumber, Shape::N, 0);
     f(6, a.AtBiso, Shape::N, 0);
     f(7, a.AtColumn7, Shape::N, 0);
@@ -51,7 +51,7 @@ template <class F> void EachMain(AtomiSet& a, F&& f) {
     f(21, a.AtColumn21, Shape::N, 0);
     f(22, a.AtColumn22, Shape::N, 0);
     f(23, a.AtColumn23, Shape::N, 0);
-    f(24, a.AtColumn24, Shape::N, 0);
+    f(24, a.AtMoleculeCode, Shape::N, 0);
     f(25, a.AtColumn25, Shape::N, 0);
     f(26, a.AtColumn26, Shape::N, 0);
     f(27, a.AtSiteFlag, Shape::N, 0);
@@ -213,14 +213,14 @@ void ResetArrays(AtomiSet& a, int64_t n, int64_t w) {
     ResetFirst(a.AtCode, n, 0);
     ResetFirst(a.AtColumn26, n, z);
     ResetFirst(a.AtColumn23, n, z);
-    ResetFirst(a.AtColumn24, n, z);
+    ResetFirst(a.AtMoleculeCode, n, 0);
     ResetFirst(a.AtColumn25, n, z);
     ResetFirst(a.AtSiteFlag, n, 0);
     ResetFirst(a.AtColumn21, n, z);
     ResetFirst(a.AtColumn22, n, z);
     ResetFirst(a.AtOccupancy, n, 1.0f);
     if (a.AtDrawStructure.allocated()) a.AtDrawStructure.fill(0);
-    ResetFirst(a.AtColumn4, n, z);
+    ResetFirst(a.AtLsqCode, n, 0);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ struct AtomiSet {
     AllocArray2<float> AtPosition;      // 1  5 x N: x, y, z, Z x 10000, site factor
     AllocArray2<float> AtXyzSu;         // 2  3 x N: uncertainties of x, y, z
     AllocArray1<int32_t> AtCode;        // 3  species x 10000 + serial; 0 without species
-    AllocArray1<Word4> AtColumn4;       // 4
+    AllocArray1<int32_t> AtLsqCode;     // 4  least-squares code (2 for an atom of the new-atom command)
     AllocArray1<int32_t> AtLabelNumber; // 5  running number within the species
     AllocArray1<float> AtBiso;          // 6  B (Å²)
     AllocArray1<Word4> AtColumn7;       // 7  saved with the model
@@ -38,7 +38,7 @@ struct AtomiSet {
     AllocArray1<Word4> AtColumn21;      // 21
     AllocArray1<Word4> AtColumn22;      // 22
     AllocArray1<Word4> AtColumn23;      // 23
-    AllocArray1<Word4> AtColumn24;      // 24
+    AllocArray1<int32_t> AtMoleculeCode; // 24 species x 10000 + molecule number 1..9999; 0 without species
     AllocArray1<Word4> AtColumn25;      // 25
     AllocArray1<Word4> AtColumn26;      // 26
     AllocArray1<int32_t> AtSiteFlag;    // 27 0: not a site; GUI column code 4

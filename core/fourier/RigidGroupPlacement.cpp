@@ -8,6 +8,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/model/Display2D.h"
+#include "core/reflections/Sequence.h"
 #include "core/util/Listing.h"
 
 namespace vek {
@@ -15,12 +16,32 @@ namespace vek {
 RigidGroupTableBlock RigidGroupTable;
 RigidGroupPlacementBlock RigidGroupPlacement;
 
+void LoadRigidGroupTable() {
+    LoadResidueLibrary();
+    auto& L = ResidueLibrary;
+    RigidGroupTable.Groups.clear();
+    for (int32_t g = 1; g <= L.GroupCount; ++g) {
+        RigidGroup group;
+        group.Code = static_cast<char>(L.GroupData[static_cast<std::size_t>(g - 1)][1]);
+        const int32_t n = L.GroupData[static_cast<std::size_t>(g - 1)][0];
+        for (int32_t a = 1; a <= n; ++a) {
+            auto word = [&](int w) { return L.AtomWord(w, g, a); };
+            group.Atoms.push_back({word(1), word(2), word(3), static_cast<int32_t>(word(4)),
+                                   static_cast<int32_t>(word(5)), static_cast<int32_t>(word(6))});
+        }
+        group.BondLength = n >= 2 ? group.Atoms[1].Distance : 0.0f;
+        RigidGroupTable.Groups.push_back(std::move(group));
+    }
+}
+
 namespace {
 
 constexpr double kDeg = 0.017453292519943295;
 
 // The group of a code (from 1), 0 with the listing lines when none.
 int32_t FindGroup(char code) {
+    if (RigidGroupTable.Groups.empty())
+        LoadRigidGroupTable();
     const auto& g = RigidGroupTable.Groups;
     for (std::size_t k = 0; k < g.size(); ++k)
         if (g[k].Code == code) return static_cast<int32_t>(k + 1);

@@ -30,6 +30,12 @@ struct RigidGroupTableBlock {
 };
 extern RigidGroupTableBlock RigidGroupTable;
 
+// Fills the table from the groups file (read once per run by the residue
+// library): per group its one-character code and the internal coordinates
+// of its atoms; the bond length is atom 2's distance. The placement
+// routines call it when the table is empty.
+void LoadRigidGroupTable();
+
 // One atom of a placed group: the fractional position (words 1-3) and the
 // position in the group's own frame (Å, words 4-6).
 using RigidGroupPoint = std::array<float, 6>;

@@ -7,6 +7,7 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -216,6 +217,12 @@ void GenerateNewAtom(const std::string& name, const NewAtomRequest& q, int32_t& 
     Atomi.AtCode(c) = species * 10000;
     if (Atomi.AtLabelNumber.allocated())
         Atomi.AtLabelNumber(c) = q.SerialNumber;
+    // Refined as a new atom by the least squares; its own parent in the
+    // display set.
+    if (Atomi.AtLsqCode.allocated() && c <= Atomi.AtLsqCode.size())
+        Atomi.AtLsqCode(c) = 2;
+    if (Molcom.McParent.allocated() && c <= Molcom.McParent.size())
+        Molcom.McParent(c) = k;
     // Bonded to the first picked atom when the distance is a bond of the
     // two species.
     const int s1 = std::abs(Atomi.AtCode(r1)) / 10000;

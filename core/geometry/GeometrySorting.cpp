@@ -1,6 +1,11 @@
 // Record sorts and molecule numbering.
 #include "core/geometry/GeometrySorting.h"
 
+#include "core/data/Atomi.h"
+#include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace vek {
@@ -100,6 +105,34 @@ MoleculeNumbering NumberMolecules(const std::vector<int32_t>& parentSpeciesCodes
     for (int i = 1; i <= n; ++i)
         if (const int k = molecule(i); k > 0)
             ++r.sizes[static_cast<std::size_t>(k - 1)];
+    return r;
+}
+
+MoleculeNumbering NumberModelMolecules() {
+    using Z = std::size_t;
+    const int n = static_cast<int>(std::min<int64_t>(std::max(0, AtomCounts.AtomCount), Atomi.Columns()));
+    std::vector<int32_t> parentCodes(static_cast<Z>(n), 0);
+    for (int i = 1; i <= n; ++i) {
+        int parent = i;
+        if (Molcom.McParent.allocated() && static_cast<Z>(i) <= Molcom.McParent.size()) {
+            const int p = std::abs(Molcom.McParent(static_cast<Z>(i)));
+            if (p >= 1 && p <= n)
+                parent = p;
+        }
+        parentCodes[static_cast<Z>(i - 1)] = Atomi.AtCode(static_cast<Z>(parent));
+    }
+    std::vector<std::pair<int32_t, int32_t>> bonds;
+    const auto& list = Atomi.AtBondList;
+    if (list.allocated() && list.size() >= 1) {
+        const int64_t b = std::min<int64_t>(std::max(0, list(1)), (static_cast<int64_t>(list.size()) - 1) / 3);
+        bonds.reserve(static_cast<Z>(b));
+        for (int64_t k = 1; k <= b; ++k)
+            bonds.emplace_back(list(static_cast<Z>(3 * k - 1)), list(static_cast<Z>(3 * k)));
+    }
+    MoleculeNumbering r = NumberMolecules(parentCodes, bonds);
+    if (Atomi.AtMoleculeCode.allocated())
+        for (int i = 1; i <= n && static_cast<Z>(i) <= Atomi.AtMoleculeCode.size(); ++i)
+            Atomi.AtMoleculeCode(static_cast<Z>(i)) = r.codes[static_cast<Z>(i - 1)];
     return r;
 }
 

@@ -33,6 +33,12 @@ struct MoleculeNumbering {
 MoleculeNumbering NumberMolecules(const std::vector<int32_t>& parentSpeciesCodes,
                                   const std::vector<std::pair<int32_t, int32_t>>& bonds);
 
+// The molecules of the current model: every atom's parent (its display
+// entry's parent when that names an atom of the model, else the atom
+// itself) gives the species part, the model's bond list the connected
+// groups; the codes go to the atoms' molecule-code column.
+MoleculeNumbering NumberModelMolecules();
+
 template <class T> void SortKeysWithCompanion(int n, std::vector<T>& companion, std::vector<float>& keys) {
     if (n <= 1 || static_cast<int>(keys.size()) < n || static_cast<int>(companion.size()) < n)
         return;

@@ -41,7 +41,7 @@ void MoveAtom(Z from, Z to) {
     rows(A.AtPosition);
     rows(A.AtXyzSu);
     one(A.AtCode);
-    one(A.AtColumn4);
+    one(A.AtLsqCode);
     one(A.AtLabelNumber);
     one(A.AtBiso);
     one(A.AtColumn7);

@@ -423,6 +423,8 @@ void RunOneSection(int code, int& stop, int& status, int& importCounter, int pre
         // The tables of "cif" go beside the project file.
         GeometryState.ProjectBinaryName = WorkFileNames.Trimmed(1);
         GeometryState.HelpFileName = InstallationFiles.Trimmed(InstHlp);
+        // "help" or "?" written in the section asks for the text on purpose.
+        GeometryState.HelpSwitch = -1;
         int32_t st = 0;
         GeometrySection(CurrentSectionRecords(), st);
         // An atom-list error has been warned about in the listing; only a

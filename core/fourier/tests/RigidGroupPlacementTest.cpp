@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/crystal/CrystalData.h"
 #include "core/fourier/RigidGroupPlacement.h"
+#include "core/reflections/Sequence.h"
 #include "core/model/CrystalGeometry.h"
 #include "core/model/Display2D.h"
 #include "core/util/Listing.h"
@@ -155,6 +157,56 @@ TEST_F(RigidGroupPlacementTest, AnUnknownCodeIsListedAndLeavesEverythingAlone) {
     AttachUnit(6, nullptr);
     std::fclose(listing);
     EXPECT_NE(s.find("\n Required group not found for Z\n\n"), std::string::npos) << s;
+}
+
+// An empty table is filled from the groups file on first use: each group's
+// code and internal coordinates, placed back with their distances, angles
+// and torsions; a code the file lacks is still unknown.
+TEST_F(RigidGroupPlacementTest, TheTableComesFromTheGroupsFile) {
+    const std::string path = ::testing::TempDir() + "/rigid.gru";
+    auto atom = [](const char* name, char element, float d, float a, float t, int r1, int r2, int r3) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "       %-3s       %c       %10.3f%10.3f%10.3f%5d%5d%5d", name, element, d, a, t,
+                      r1, r2, r3);
+        return std::string(buf);
+    };
+    std::ofstream(path) << "title\ntitle\n"
+                        << "ALA     5 A  71.079\n"
+                        << atom("N", 'N', 0, 0, 0, 0, 0, 0) << "\n"
+                        << atom("CA", 'C', 1.458f, 0, 0, 1, 0, 0) << "\n"
+                        << atom("C", 'C', 1.525f, 111.2f, 0, 2, 1, 0) << "\n"
+                        << atom("O", 'O', 1.231f, 120.5f, -60.0f, 3, 2, 1) << "\n"
+                        << atom("CB", 'C', 1.530f, 110.5f, 122.6f, 2, 3, 1) << "\n"
+                        << "alanine\n"
+                        << "H2O     1 W  18.015\n"
+                        << atom("O", 'O', 0, 0, 0, 0, 0, 0) << "\n"
+                        << "water\n";
+    const std::string kept = ResidueFiles.GroupsFile;
+    ResidueFiles.GroupsFile = path;
+    ResidueLibrary.Reset();
+    RigidGroupTable.Reset();
+    std::vector<RigidGroupPoint> placed;
+    int32_t error = -1;
+    PlaceGroupFromAngles('A', {20.0f, 30.0f, 40.0f}, placed, error);
+    ResidueFiles.GroupsFile = kept;
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(RigidGroupTable.Groups.size(), 2u);
+    EXPECT_EQ(RigidGroupTable.Groups[1].Code, 'W');
+    EXPECT_FLOAT_EQ(RigidGroupTable.Groups[0].BondLength, 1.458f);
+    ASSERT_EQ(placed.size(), 5u);
+    auto x = [&](int k) { return Cartesian(placed[static_cast<std::size_t>(k - 1)]); };
+    auto angle = [&](int a, int b, int c) {
+        const Vec3f u = x(a) - x(b), w = x(c) - x(b);
+        return std::acos(u.dot(w) / (Len(u) * Len(w))) * 57.29578f;
+    };
+    EXPECT_NEAR(Len(x(2) - x(1)), 1.458f, 1e-3f);
+    EXPECT_NEAR(Len(x(3) - x(2)), 1.525f, 1e-3f);
+    EXPECT_NEAR(angle(3, 2, 1), 111.2f, 0.01f);
+    EXPECT_NEAR(Len(x(5) - x(2)), 1.530f, 1e-3f);
+    EXPECT_NEAR(angle(5, 2, 3), 110.5f, 0.01f);
+    PlaceGroupFromAngles('Q', {0, 0, 0}, placed, error);
+    EXPECT_EQ(error, 1);
+    ResidueLibrary.Reset();
 }
 
 } // namespace

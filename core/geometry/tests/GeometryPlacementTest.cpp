@@ -3,6 +3,7 @@
 // distance, angle and torsion are measured back.
 #include "core/geometry/GeometryObjects.h"
 #include "core/geometry/GeometryPlacement.h"
+#include "core/data/Molcom.h"
 #include "core/geometry/tests/GeometryTestModel.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,9 @@ TEST_F(NewAtom, GeneratedAtomHasItsInternalCoordinates) {
     EXPECT_EQ(Atomi.AtCode(k), 10000);
     EXPECT_EQ(Atomi.AtLabelNumber(k), 31);
     EXPECT_EQ(Atomi.AtPosition(4, k), 60000.0f);
+    EXPECT_EQ(Atomi.AtLsqCode(k), 2);
+    ASSERT_TRUE(Molcom.McParent.allocated());
+    EXPECT_EQ(Molcom.McParent(k), n + 1);
     ASSERT_EQ(Atomi.AtBondList(1), 1);
     EXPECT_EQ(Atomi.AtBondList(2), q.Ref1);
     EXPECT_EQ(Atomi.AtBondList(3), n + 1);

@@ -1,9 +1,11 @@
 // The record sorts and the molecule numbering on small tables.
 #include "core/geometry/GeometrySorting.h"
+#include "core/geometry/tests/GeometryTestModel.h"
 
 #include <gtest/gtest.h>
 
 using namespace vek;
+using namespace vek::testing_geometry;
 
 namespace {
 
@@ -67,6 +69,49 @@ TEST(GeometrySorting, MoleculeNumbers) {
     r = NumberMolecules({10000, 10000, 10000, 10000}, {{3, 4}, {1, 2}, {2, 3}});
     EXPECT_EQ(r.count, 1);
     EXPECT_EQ(r.sizes, (std::vector<int32_t>{4}));
+}
+
+// Two sucrose molecules of the cell (the model and its 2-fold screw copy),
+// their atoms interleaved so that only the bonds tell them apart: each
+// molecule gets one number, its atoms the species part of their own code
+// (or of their display parent's), and the codes land in the atoms'
+// molecule-code column.
+class ModelMolecules : public GeometryModelTest {};
+
+TEST_F(ModelMolecules, TwoSucroseMoleculesOfTheCell) {
+    std::array<float, 6> cell{};
+    const std::vector<Site> one = ReadRes("sucrose.res", cell);
+    ASSERT_EQ(one.size(), 45u);
+    std::vector<Site> two;
+    for (const Site& a : one) {
+        two.push_back(a);
+        two.push_back({a.label, -a.x, a.y + 0.5f, -a.z});
+    }
+    MakeRoom(two.size());
+    Model(cell, two);
+    ASSERT_GE(Atomi.Columns(), static_cast<int64_t>(two.size()));
+    const int n = AtomCounts.AtomCount;
+    auto species = [](int i) { return SpeciesOf(i); };
+    ASSERT_EQ(BondByDistance(), 2 * 46); // 24 heavy-atom bonds and 22 X-H bonds per molecule
+    MoleculeNumbering r = NumberModelMolecules();
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.sizes, (std::vector<int32_t>{45, 45}));
+    for (int i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Atomi.AtMoleculeCode(static_cast<Z>(i)), species(i) * 10000 + (i % 2 ? 1 : 2));
+    }
+    // A display parent outside the model is ignored; one inside gives the
+    // parent's species part.
+    Molcom.McParent(1) = n + 5;
+    Molcom.McParent(3) = 2;
+    r = NumberModelMolecules();
+    EXPECT_EQ(Atomi.AtMoleculeCode(1), species(1) * 10000 + 1);
+    EXPECT_EQ(Atomi.AtMoleculeCode(3), species(2) * 10000 + 1);
+    // Without bonds every atom is a molecule of its own.
+    Atomi.AtBondList(1) = 0;
+    r = NumberModelMolecules();
+    EXPECT_EQ(r.count, n);
+    EXPECT_EQ(Atomi.AtMoleculeCode(static_cast<Z>(n)) % 10000, n);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "core/crystal/CrystalData.h"
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
+#include "core/data/Molcom.h"
+#include "core/model/CrystalGeometry.h"
 #include "core/geometry/GeometryState.h"
 #include "core/util/Listing.h"
 
@@ -90,6 +92,44 @@ class GeometryModelTest : public ::testing::Test {
             for (Z k = 1; k <= 3; ++k)
                 Atomi.AtXyzSu(k, i) = su[k - 1];
         }
+    }
+    // Species from the label's first letter (1 C, 2 H, 3 otherwise), codes
+    // species x 10000 + atom number, every atom its own display parent, and
+    // bonds by distance: X-H below 1.2 Å, others below 1.7 Å, no H-H. The
+    // number of bonds.
+    static int SpeciesOf(int i) {
+        const char c = Atomi.AtLabel.Get(static_cast<Z>(i))[0];
+        return c == 'C' ? 1 : c == 'H' ? 2 : 3;
+    }
+    int BondByDistance() {
+        const int n = AtomCounts.AtomCount;
+        auto at = [](int i) {
+            const auto c = static_cast<Z>(i);
+            return Vec3f{Atomi.AtPosition(1, c), Atomi.AtPosition(2, c), Atomi.AtPosition(3, c)};
+        };
+        for (int i = 1; i <= n; ++i) {
+            Atomi.AtCode(static_cast<Z>(i)) = SpeciesOf(i) * 10000 + i;
+            Molcom.McParent(static_cast<Z>(i)) = i;
+        }
+        int b = 0;
+        for (int i = 1; i <= n; ++i)
+            for (int j = i + 1; j <= n; ++j) {
+                const int hydrogens = (SpeciesOf(i) == 2) + (SpeciesOf(j) == 2);
+                const float d = MetricDistance(at(i), at(j), CrystalData.metricG);
+                if (hydrogens < 2 && d < (hydrogens ? 1.2f : 1.7f)) {
+                    ++b;
+                    Atomi.AtBondList(static_cast<Z>(3 * b - 1)) = i;
+                    Atomi.AtBondList(static_cast<Z>(3 * b)) = j;
+                }
+            }
+        Atomi.AtBondList(1) = b;
+        return b;
+    }
+    // Room for n atoms: arrays sized from the atom count keep their size
+    // through the model's own sizing.
+    static void MakeRoom(std::size_t n) {
+        AtomCounts.AtomCount = static_cast<int32_t>(n);
+        AllocAtomi(-1);
     }
     std::string Listing() {
         std::fflush(listing_);

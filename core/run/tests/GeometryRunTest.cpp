@@ -43,5 +43,24 @@ TEST_F(GeometryRun, SucroseTorsionsPlaneAndCifTables) {
     EXPECT_NE(cif.find("O10    C11   1.417        .    .    no"), std::string::npos) << cif;
 }
 
+// "help" and "?" print the geometry section of the installation's help file
+// and end the section's lines there.
+TEST_F(GeometryRun, HelpPrintsTheSectionText) {
+    for (const char* word : {"help", "?"}) {
+        SCOPED_TRACE(word);
+        WriteText("sucrose.vek", std::string("%job Sucrose\n%structure sucrose\n%import sucrose.res\n%geometry\n") +
+                                     word + "\natom o10 c11 c12 c13\ntor\nend\n%end\n");
+        ASSERT_EQ(Run({"sucrose.vek"}, true), 0) << ReadText(dir_ / "sucrose.out");
+        const std::string out = ReadText(dir_ / "sucrose.out");
+        EXPECT_NE(out.find("  Geometry section: one command per line, ended by \"end\" or \"##\".\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("    abor               leave the section           help, ?     this text\n"),
+                  std::string::npos)
+            << out;
+        // The lines after the help are not interpreted.
+        EXPECT_EQ(out.find("Angle (degree)"), std::string::npos) << out;
+    }
+}
+
 } // namespace
 } // namespace vek::testing
