@@ -236,16 +236,6 @@ bool InStoredHalf(int32_t i1, int32_t i2, int32_t i3) {
     return i1 > 0 || (i1 == 0 && i2 > 0);
 }
 
-int32_t WrapGridIndex(int32_t i, int32_t n) {
-    if (i >= 0) return i < n ? i : i % n;
-    return (i + 1) % n + n - 1;
-}
-
-int32_t PositiveModulo(int32_t i, int32_t n) {
-    const int32_t r = i % n;
-    return r < 0 ? r + n : r;
-}
-
 float FractionalPart(float x) {
     float f = x - std::trunc(x);
     if (f < 0.0f) f += 1.0f;
