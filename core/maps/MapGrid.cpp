@@ -209,7 +209,7 @@ void FitGridToSymmetry(float& d) {
     if (misfit != 0) WriteListing(" GRID does not fit symmetry restrictions");
 }
 
-std::complex<float> CosSin(float phi) { return {std::cos(phi), std::sin(phi)}; }
+std::complex<float> CosSinOfNonZero(float phi) { return {std::cos(phi), std::sin(phi)}; }
 
 float PhaseOfComplex(float a, float b) {
     if (std::sqrt(a * a + b * b) <= 1.0e-7f) return 0.0f;

@@ -83,8 +83,14 @@ struct FftSizeChoice {
 };
 FftSizeChoice FftFriendlyMultiple(int32_t n, int32_t m);
 
-// (cos phi, sin phi).
-std::complex<float> CosSin(float phi);
+// (cos phi, sin phi). A phase of zero (an operator without translation)
+// gives (1, phi) without the library call: cos and sin of +-0 are 1 and
+// +-0 exactly.
+std::complex<float> CosSinOfNonZero(float phi);
+inline std::complex<float> CosSin(float phi) {
+    if (phi == 0.0f) return {1.0f, phi};
+    return CosSinOfNonZero(phi);
+}
 // atan2(b, a) in radians; 0 when sqrt(a^2 + b^2) <= 1e-7.
 float PhaseOfComplex(float a, float b);
 // The allowed centric phase (degrees) of restriction code p nearest to
