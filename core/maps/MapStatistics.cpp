@@ -131,21 +131,16 @@ void MapHistogramThresholds(int32_t mode, const float* map, const float* envelop
     const bool print = H.PrintMapHistogram > 0;
     std::array<int64_t, kBins> total{}, solventCount{};
     Moments protein, solvent;
+    // The conversion to int truncates as trunc would (and needs no library
+    // call on every point).
     auto bin = [&](float v) {
-        const int b = w > 0 ? static_cast<int>(std::trunc((v - lowest) / w)) + 1 : 1;
+        const int b = w > 0 ? static_cast<int>((v - lowest) / w) + 1 : 1;
         return static_cast<std::size_t>(std::clamp(b, 1, kBins) - 1);
     };
     auto count = [&](int64_t first, int64_t last, std::array<int64_t, kBins>& all, std::array<int64_t, kBins>& out) {
         if (!split && !print) {
-            // The plain count of the map cycles: bins only, four points at
-            // a time into four tallies (neighbouring points often share a
-            // bin), added up at the end.
-            std::array<std::array<int64_t, kBins>, 4> tally{};
-            int64_t i = first;
-            for (; i + 4 <= last; i += 4)
-                for (std::size_t k = 0; k < 4; ++k) ++tally[k][bin(map[i + static_cast<int64_t>(k)])];
-            for (; i < last; ++i) ++tally[0][bin(map[i])];
-            for (std::size_t b = 0; b < std::size_t(kBins); ++b) all[b] += tally[0][b] + tally[1][b] + tally[2][b] + tally[3][b];
+            // The plain count of the map cycles: bins only.
+            for (int64_t i = first; i < last; ++i) ++all[bin(map[i])];
             return;
         }
         for (int64_t i = first; i < last; ++i) {
