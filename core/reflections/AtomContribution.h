@@ -58,9 +58,9 @@ inline const DegreeTables& WholeDegreeTables() {
 
 // A = aFactor sum cos 2 pi (h'.x + t), B = bFactor sum sin over the
 // operators. With mode above 1 adds, per operator, -sin h'_k g to dA[k]
-// and, for a non-centrosymmetric group, cos h'_k g to dB[k]. Inline: the
-// structure-factor loops call it for every atom and reflection.
-inline void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
+// and, for a non-centrosymmetric group, cos h'_k g to dB[k]. Always
+// inline: the structure-factor loops call it for every atom and reflection.
+[[gnu::always_inline]] inline void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
                                float g, int mode, float dA[3], float dB[3]) {
     const DegreeTables& t = WholeDegreeTables();
     float sc = 0, ss = 0;
