@@ -6,7 +6,8 @@
 // the worker pool: run under taskset -c 0-N to set the thread count);
 // the filling of the map box from the unique reflections with the
 // transform (to compare with the plain backward transform), the map back to
-// structure factors, and the peak search in grid points per second.
+// structure factors, and the peak search in grid points per second; the
+// round trip on the grids of the median small-molecule sets.
 #include "core/crystal/CellSetup.h"
 #include "core/crystal/Seminvariants.h"
 #include "core/crystal/SpaceGroupSymbol.h"
@@ -100,6 +101,53 @@ void BM_WholeFftwRoundTrip(benchmark::State& state) {
     }
     fftwf_destroy_plan(forward);
     fftwf_destroy_plan(backward);
+}
+
+// The round trip on the grids of the median small-molecule sets (32 x 36 x
+// 48 sucrose, 32 x 40 x 60 co110, 32 x 45 x 90 sh2185_cu, 72 x 72 x 48
+// r3c_fecl) through the plan service, and FFTW's whole 3D transforms of the
+// same grids on one thread. Grids of 65536 points and more run plane by
+// plane on the pool, one thread per 16384 points.
+void RoundTripOn(benchmark::State& state, bool whole) {
+    const int nx = int(state.range(0)), ny = int(state.range(1)), nz = int(state.range(2));
+    vek::FftGrid g{nx, ny, nz};
+    std::vector<float> map(g.RealSize());
+    std::vector<std::complex<float>> coef(g.ComplexSize());
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = float(std::sin(0.001 * double(i)));
+    auto* c = reinterpret_cast<fftwf_complex*>(coef.data());
+    fftwf_plan wf = nullptr, wb = nullptr;
+    vek::FftPlanHandle forward = 0, backward = 0;
+    if (whole) {
+        wf = fftwf_plan_dft_r2c_3d(nz, ny, nx, map.data(), c, FFTW_ESTIMATE);
+        wb = fftwf_plan_dft_c2r_3d(nz, ny, nx, c, map.data(), FFTW_ESTIMATE);
+    } else {
+        vek::PlanFftRealToComplex3D(forward, nx, ny, nz, map.data(), coef.data(), vek::FftEstimate);
+        vek::PlanFftComplexToReal3D(backward, nx, ny, nz, coef.data(), map.data(), vek::FftEstimate);
+    }
+    for (auto _ : state) {
+        if (whole) {
+            fftwf_execute(wf);
+            fftwf_execute(wb);
+        } else {
+            vek::ExecuteFftPlan(0, 0, 0, forward);
+            vek::ExecuteFftPlan(0, 0, 0, backward);
+        }
+        benchmark::DoNotOptimize(map.data());
+    }
+    if (whole) {
+        fftwf_destroy_plan(wf);
+        fftwf_destroy_plan(wb);
+    }
+    vek::DestroyFftPlan(forward);
+    vek::DestroyFftPlan(backward);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(g.RealSize()));
+}
+
+void BM_RoundTripSetGrid(benchmark::State& state) { RoundTripOn(state, false); }
+void BM_WholeFftwRoundTripSetGrid(benchmark::State& state) { RoundTripOn(state, true); }
+
+void SetGrids(benchmark::internal::Benchmark* b) {
+    b->Args({32, 36, 48})->Args({32, 40, 60})->Args({32, 45, 90})->Args({72, 72, 48});
 }
 
 void BM_Planning(benchmark::State& state) {
@@ -218,6 +266,8 @@ BENCHMARK(BM_MapToCoefficients)->Arg(96)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_CoefficientsToMap)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip)->Arg(45)->Arg(72)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeFftwRoundTrip)->Arg(45)->Arg(72)->Arg(96)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTripSetGrid)->Apply(SetGrids)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WholeFftwRoundTripSetGrid)->Apply(SetGrids)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Planning)->Arg(96)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

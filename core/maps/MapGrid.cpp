@@ -209,7 +209,7 @@ void FitGridToSymmetry(float& d) {
     if (misfit != 0) WriteListing(" GRID does not fit symmetry restrictions");
 }
 
-std::complex<float> CosSin(float phi) { return {std::cos(phi), std::sin(phi)}; }
+std::complex<float> CosSinOfNonZero(float phi) { return {std::cos(phi), std::sin(phi)}; }
 
 float PhaseOfComplex(float a, float b) {
     if (std::sqrt(a * a + b * b) <= 1.0e-7f) return 0.0f;
@@ -234,16 +234,6 @@ bool InStoredHalf(int32_t i1, int32_t i2, int32_t i3) {
     if (i3 > 0) return i1 >= 0;
     if (i3 < 0) return i1 > 0;
     return i1 > 0 || (i1 == 0 && i2 > 0);
-}
-
-int32_t WrapGridIndex(int32_t i, int32_t n) {
-    if (i >= 0) return i < n ? i : i % n;
-    return (i + 1) % n + n - 1;
-}
-
-int32_t PositiveModulo(int32_t i, int32_t n) {
-    const int32_t r = i % n;
-    return r < 0 ? r + n : r;
 }
 
 float FractionalPart(float x) {

@@ -83,8 +83,14 @@ struct FftSizeChoice {
 };
 FftSizeChoice FftFriendlyMultiple(int32_t n, int32_t m);
 
-// (cos phi, sin phi).
-std::complex<float> CosSin(float phi);
+// (cos phi, sin phi). A phase of zero (an operator without translation)
+// gives (1, phi) without the library call: cos and sin of +-0 are 1 and
+// +-0 exactly.
+std::complex<float> CosSinOfNonZero(float phi);
+inline std::complex<float> CosSin(float phi) {
+    if (phi == 0.0f) return {1.0f, phi};
+    return CosSinOfNonZero(phi);
+}
 // atan2(b, a) in radians; 0 when sqrt(a^2 + b^2) <= 1e-7.
 float PhaseOfComplex(float a, float b);
 // The allowed centric phase (degrees) of restriction code p nearest to
@@ -94,9 +100,16 @@ float SnapCentricPhase(int32_t p, float& phase);
 // True when the triple lies in the half space the FFT box stores (first
 // argument the halved index).
 bool InStoredHalf(int32_t i1, int32_t i2, int32_t i3);
-// i into 0 .. n-1 for a grid of n points.
-int32_t WrapGridIndex(int32_t i, int32_t n);
-int32_t PositiveModulo(int32_t i, int32_t n);
+// i into 0 .. n-1 for a grid of n points (inline: the grid passes call
+// them for every point).
+inline int32_t WrapGridIndex(int32_t i, int32_t n) {
+    if (i >= 0) return i < n ? i : i % n;
+    return (i + 1) % n + n - 1;
+}
+inline int32_t PositiveModulo(int32_t i, int32_t n) {
+    const int32_t r = i % n;
+    return r < 0 ? r + n : r;
+}
 // x - trunc(x), plus 1 when negative.
 float FractionalPart(float x);
 // 1/m, m the multiplicity of the site x in the current group (1 when the

@@ -131,12 +131,21 @@ void MapHistogramThresholds(int32_t mode, const float* map, const float* envelop
     const bool print = H.PrintMapHistogram > 0;
     std::array<int64_t, kBins> total{}, solventCount{};
     Moments protein, solvent;
+    // The conversion to int truncates as trunc would (and needs no library
+    // call on every point).
+    auto bin = [&](float v) {
+        const int b = w > 0 ? static_cast<int>((v - lowest) / w) + 1 : 1;
+        return static_cast<std::size_t>(std::clamp(b, 1, kBins) - 1);
+    };
     auto count = [&](int64_t first, int64_t last, std::array<int64_t, kBins>& all, std::array<int64_t, kBins>& out) {
+        if (!split && !print) {
+            // The plain count of the map cycles: bins only.
+            for (int64_t i = first; i < last; ++i) ++all[bin(map[i])];
+            return;
+        }
         for (int64_t i = first; i < last; ++i) {
             const float v = map[i];
-            int b = w > 0 ? static_cast<int>(std::trunc((v - lowest) / w)) + 1 : 1;
-            b = std::clamp(b, 1, kBins);
-            const auto bi = static_cast<std::size_t>(b - 1);
+            const auto bi = bin(v);
             ++all[bi];
             const bool inProtein = !split || envelope[i] / 100.0f == 1.0f;
             if (!inProtein) ++out[bi];

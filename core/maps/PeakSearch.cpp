@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,13 +60,27 @@ struct Candidate {
 std::vector<Candidate> SectionCandidates(const Scan& s, int32_t k) {
     std::vector<Candidate> out;
     const int32_t nx = s.n[0], ny = s.n[1], nz = s.n[2];
-    auto value = [&](int32_t i, int32_t j, int32_t kk) {
-        return s.map[(static_cast<std::size_t>(PositiveModulo(kk, nz)) * static_cast<std::size_t>(ny) +
-                      static_cast<std::size_t>(PositiveModulo(j, ny))) *
-                         static_cast<std::size_t>(nx) +
-                     static_cast<std::size_t>(PositiveModulo(i, nx))];
-    };
     const auto& st = PeakStencil.Offsets;
+    // The grid index of every coordinate the stencil reaches from the
+    // section's box, wrapped once here instead of at every visit.
+    int32_t reach = 0;
+    for (const auto& o : st)
+        for (int32_t d : o) reach = std::max(reach, std::abs(d));
+    auto wrapped = [reach](int32_t lo, int32_t hi, int32_t n) {
+        std::vector<int32_t> w;
+        for (int32_t i = lo - reach; i <= hi + reach; ++i) w.push_back(PositiveModulo(i, n));
+        return w;
+    };
+    const std::vector<int32_t> wx = wrapped(s.lo[0], s.hi[0], nx), wy = wrapped(s.lo[1], s.hi[1], ny), wz = wrapped(k, k, nz);
+    const int32_t x0 = s.lo[0] - reach, y0 = s.lo[1] - reach, z0 = k - reach;
+    auto gx = [&](int32_t i) { return wx[static_cast<std::size_t>(i - x0)]; };
+    auto gy = [&](int32_t j) { return wy[static_cast<std::size_t>(j - y0)]; };
+    auto gz = [&](int32_t kk) { return wz[static_cast<std::size_t>(kk - z0)]; };
+    auto value = [&](int32_t i, int32_t j, int32_t kk) {
+        return s.map[(static_cast<std::size_t>(gz(kk)) * static_cast<std::size_t>(ny) + static_cast<std::size_t>(gy(j))) *
+                         static_cast<std::size_t>(nx) +
+                     static_cast<std::size_t>(gx(i))];
+    };
     const bool higherRejects = PeakSearchSettings.RunKind != 5;
     for (int32_t j = s.lo[1]; j <= s.hi[1]; ++j)
         for (int32_t i = s.lo[0]; i <= s.hi[0]; ++i) {
@@ -79,7 +94,7 @@ std::vector<Candidate> SectionCandidates(const Scan& s, int32_t k) {
                 v[q] = value(a, b, cc);
                 if (q == 9) continue;
                 if (v[q] > r0 && higherRejects) candidate = false;
-                if (v[q] == r0) c.equal.push_back({PositiveModulo(a, nx), PositiveModulo(b, ny), PositiveModulo(cc, nz)});
+                if (v[q] == r0) c.equal.push_back({gx(a), gy(b), gz(cc)});
             }
             if (!candidate) continue;
             // Quadratic fit over the 19 points.

@@ -11,30 +11,19 @@
 
 namespace vek {
 
-namespace {
-
-struct DegreeTables {
-    std::array<float, 360> cosine{}, sine{};
-    DegreeTables() {
-        for (int k = 0; k < 360; ++k) {
-            const double t = k * 3.14159265358979323846 / 180.0;
-            cosine[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(t));
-            sine[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(t));
-        }
+DegreeTables::DegreeTables() {
+    for (int k = 0; k < 360; ++k) {
+        const double t = k * 3.14159265358979323846 / 180.0;
+        cosine[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(t));
+        sine[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(t));
     }
-};
-const DegreeTables& Tables() {
-    static const DegreeTables t;
-    return t;
 }
-
-} // namespace
 
 float CosDegreeEntry(int k) {
-    return Tables().cosine[static_cast<std::size_t>(k - 1)];
+    return WholeDegreeTables().cosine[static_cast<std::size_t>(k - 1)];
 }
 float SinDegreeEntry(int k) {
-    return Tables().sine[static_cast<std::size_t>(k - 1)];
+    return WholeDegreeTables().sine[static_cast<std::size_t>(k - 1)];
 }
 
 void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& table) {
@@ -57,32 +46,6 @@ void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& t
                          static_cast<float>(k) * g.trans(n)(2) +
                          static_cast<float>(l) * g.trans(n)(3) + 1000.0f;
     }
-}
-
-void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
-                        float g, int mode, float dA[3], float dB[3]) {
-    const DegreeTables& t = Tables();
-    float sc = 0, ss = 0;
-    const bool derivatives = mode > 1;
-    const bool acentric = table.bFactor != 0.0f;
-    for (int n = 0; n < table.count; ++n) {
-        const auto& q = table.hr[static_cast<std::size_t>(n)];
-        const float arg =
-            q[0] * x[0] + q[1] * x[1] + q[2] * x[2] + table.shift[static_cast<std::size_t>(n)];
-        const auto e = static_cast<std::size_t>(DegreeEntry(arg) - 1);
-        const float c = t.cosine[e], s = t.sine[e];
-        sc += c;
-        ss += s;
-        if (derivatives) {
-            for (int k = 0; k < 3; ++k) {
-                dA[k] -= s * q[static_cast<std::size_t>(k)] * g;
-                if (acentric)
-                    dB[k] += c * q[static_cast<std::size_t>(k)] * g;
-            }
-        }
-    }
-    a = sc * table.aFactor;
-    b = ss * table.bFactor;
 }
 
 int32_t StoredPhase(double a, double b) {

@@ -46,11 +46,43 @@ struct ReflectionSymmetryTable {
 };
 void FillReflectionSymmetryTable(int h, int k, int l, ReflectionSymmetryTable& table);
 
+// The cosine and sine of 0 .. 359 whole degrees.
+struct DegreeTables {
+    std::array<float, 360> cosine{}, sine{};
+    DegreeTables();
+};
+inline const DegreeTables& WholeDegreeTables() {
+    static const DegreeTables t;
+    return t;
+}
+
 // A = aFactor sum cos 2 pi (h'.x + t), B = bFactor sum sin over the
 // operators. With mode above 1 adds, per operator, -sin h'_k g to dA[k]
-// and, for a non-centrosymmetric group, cos h'_k g to dB[k].
-void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
-                        float g, int mode, float dA[3], float dB[3]);
+// and, for a non-centrosymmetric group, cos h'_k g to dB[k]. Always
+// inline: the structure-factor loops call it for every atom and reflection.
+[[gnu::always_inline]] inline void AtomContributionAB(const ReflectionSymmetryTable& table, const float x[3], float& a, float& b,
+                               float g, int mode, float dA[3], float dB[3]) {
+    const DegreeTables& t = WholeDegreeTables();
+    float sc = 0, ss = 0;
+    const bool derivatives = mode > 1;
+    const bool acentric = table.bFactor != 0.0f;
+    for (int n = 0; n < table.count; ++n) {
+        const auto& q = table.hr[static_cast<std::size_t>(n)];
+        const float arg = q[0] * x[0] + q[1] * x[1] + q[2] * x[2] + table.shift[static_cast<std::size_t>(n)];
+        const auto e = static_cast<std::size_t>(DegreeEntry(arg) - 1);
+        const float c = t.cosine[e], s = t.sine[e];
+        sc += c;
+        ss += s;
+        if (derivatives) {
+            for (int k = 0; k < 3; ++k) {
+                dA[k] -= s * q[static_cast<std::size_t>(k)] * g;
+                if (acentric) dB[k] += c * q[static_cast<std::size_t>(k)] * g;
+            }
+        }
+    }
+    a = sc * table.aFactor;
+    b = ss * table.bFactor;
+}
 
 // Phase of (A, B) as stored in the phase column: int(atan2 + 360 + 0.5)
 // mod 360 with 0 written as 360; 360 for |F|^2 at most 1e-6.

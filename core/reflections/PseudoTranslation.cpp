@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/reflections/Wilson.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/WorkerPool.h"
 
 namespace vek {
 
@@ -118,6 +120,19 @@ double CountClassEquivalents(const std::vector<Vec3i>& eq, const ClassRow& row) 
         if (ok) count += 1;
     }
     return count;
+}
+
+// The equivalents h R of reflection i (and -h R in a centrosymmetric
+// group) into eq, which holds (centro + 1) x operators entries.
+void ClassEquivalents(int i, std::vector<Vec3i>& eq) {
+    const auto ii = static_cast<std::size_t>(i);
+    const Vec3i h{Riflessi.hkl(1, ii), Riflessi.hkl(2, ii), Riflessi.hkl(3, ii)};
+    const int n = std::max(1, SymmetryData.opCount);
+    for (int o = 1; o <= n; ++o) {
+        const Vec3i e = SymmetryData.opCount > 0 ? ImageOfIndex(h, SymmetryData.rot(o)) : h;
+        eq[static_cast<std::size_t>(o - 1)] = e;
+        if (SymmetryData.centro == 1) eq[static_cast<std::size_t>(o - 1 + n)] = Vec3i{-e(1), -e(2), -e(3)};
+    }
 }
 
 double KeyBinEstimate(const std::vector<KeyBin>& bins, double& sw, double limit) {
@@ -265,27 +280,37 @@ void PseudoTranslationStatistics(float& slope, float& intercept, float& nXi, flo
             product[static_cast<std::size_t>(j)] *= table[static_cast<std::size_t>(j)].c[static_cast<std::size_t>(q)][3];
     double sumAll = 0, wAll = 0;
     std::vector<Vec3i> eq(static_cast<std::size_t>(nops));
-    auto equivalents = [&](int i) {
-        const auto ii = static_cast<std::size_t>(i);
-        const Vec3i h{R.hkl(1, ii), R.hkl(2, ii), R.hkl(3, ii)};
-        const int n = std::max(1, SymmetryData.opCount);
-        for (int o = 1; o <= n; ++o) {
-            const Vec3i e = SymmetryData.opCount > 0 ? ImageOfIndex(h, SymmetryData.rot(o)) : h;
-            eq[static_cast<std::size_t>(o - 1)] = e;
-            if (SymmetryData.centro == 1) eq[static_cast<std::size_t>(o - 1 + n)] = Vec3i{-e(1), -e(2), -e(3)};
+    auto equivalents = [&](int i) { ClassEquivalents(i, eq); };
+    // The equivalents of each reflection in each representative class,
+    // counted for the reflections in parallel (whole counts); the sums
+    // below take them in reflection order.
+    std::vector<int> classes;
+    for (int j = 2; j <= nClass; ++j)
+        if (rep[static_cast<std::size_t>(j)] == j) classes.push_back(j);
+    const std::size_t perRow = classes.size();
+    std::vector<int16_t> counts(static_cast<std::size_t>(std::max(nrefl, 0)) * perRow, 0);
+    constexpr int kChunk = 256;
+    ParallelFor((std::max(nrefl, 0) + kChunk - 1) / kChunk, [&](int64_t chunk) {
+        std::vector<Vec3i> mine(static_cast<std::size_t>(nops));
+        const int first = static_cast<int>(chunk) * kChunk + 1, last = std::min(nrefl, first + kChunk - 1);
+        for (int i = first; i <= last; ++i) {
+            if (!Selected(i)) continue;
+            ClassEquivalents(i, mine);
+            for (std::size_t q = 0; q < perRow; ++q)
+                counts[static_cast<std::size_t>(i - 1) * perRow + q] = static_cast<int16_t>(
+                    CountClassEquivalents(mine, table[static_cast<std::size_t>(classes[q])]));
         }
-    };
+    });
     for (int i = 1; i <= nrefl; ++i) {
         if (!Selected(i)) continue;
         const auto ii = static_cast<std::size_t>(i);
         const double e2 = R.eObs(ii), m = R.multiplicity(ii);
         sumAll += e2 * m;
         wAll += m;
-        equivalents(i);
-        for (int j = 2; j <= nClass; ++j) {
+        for (std::size_t q = 0; q < perRow; ++q) {
+            const int j = classes[q];
             const auto jj = static_cast<std::size_t>(j);
-            if (rep[jj] != j) continue;
-            const double x = CountClassEquivalents(eq, table[jj]);
+            const double x = counts[(ii - 1) * perRow + q];
             AddToKeyBin(bins[jj], e2, m, static_cast<float>(product[jj] * x / nops));
             if (x > 0.00001) {
                 cin[jj] += m;

@@ -124,8 +124,16 @@ std::unique_ptr<Plan> SplitPlan(bool toReal, int nx, int ny, int nz, float* real
     return plan;
 }
 
-// One thread per kPointsPerThread points of the grid.
-int Threads(const Plan& p) { return ThreadsForPoints(static_cast<int64_t>(p.nx) * p.ny * p.nz); }
+// One thread per kFftPointsPerThread points of the grid: a plane or a row
+// of columns keeps a thread busy for microseconds, and the transforms are
+// most of a map cycle's time. The pieces and their sub-plans are the same
+// at any thread count.
+constexpr int64_t kFftPointsPerThread = 16384;
+
+int Threads(const Plan& p) {
+    const int64_t points = static_cast<int64_t>(p.nx) * p.ny * p.nz;
+    return static_cast<int>(std::clamp<int64_t>(points / kFftPointsPerThread, 1, 1 << 16));
+}
 
 void RunPlanes(const Plan& p) {
     const std::size_t realPlane = std::size_t(p.nx) * std::size_t(p.ny);
