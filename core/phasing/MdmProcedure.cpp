@@ -2,6 +2,7 @@
 #include "core/phasing/MdmProcedure.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -328,6 +329,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // test itself.
     // The listing is the one of trials run one after the other.
     TrialWorkers workers;
+    const bool waitForWorkers = TrialWorkersWaitForResults();
     bool recording = false;
     CandidateTestJournal recorded;
     auto candidateTest = [&](int32_t t, float corre) {
@@ -336,8 +338,8 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             throw CandidateTestRecorded{};
         }
         // A test whose worker has not finished it runs here: the loop never
-        // waits for a worker.
-        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && workers.Ready(t)) {
+        // waits for a worker (unless told to, for the tests of the loop).
+        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && (workers.Ready(t) || waitForWorkers)) {
             const TrialWorkerResult r = workers.Take(t);
             if (!r.Ok) throw TrialWorkerFailed{"MDM " + r.Error};
             CandidateTestJournal j;
@@ -553,13 +555,21 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // one per core but the loop's, a thread for each trial, each trial
     // taking the cores the loop leaves.
     try {
+        // The longest of the trials the loop ran before the workers start
+        // bounds how long a worker may stay silent.
+        double longestTrial = 0.0;
         for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+            const auto began = std::chrono::steady_clock::now();
             if (runTrial(t)) break;
+            if (!workers.Running())
+                longestTrial = std::max(
+                    longestTrial, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
             if (sideBySide && t == startAfter && t < C.LastTrial) {
                 std::string error;
-                const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+                const int count = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
                 // Without workers the trials run here, one after the other.
-                if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error, 1)) workers.Stop();
+                if (!workers.Start(t + 1, C.LastTrial, count, workerTrial, error, 1)) workers.Stop();
+                workers.NoteTrialSeconds(longestTrial);
             }
         }
     } catch (const TrialWorkerFailed& e) {

@@ -5,17 +5,10 @@
 // and the loop takes back the candidate tests they have finished.
 #include "RunTestSupport.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <regex>
 #include <sstream>
-#include <thread>
 
 namespace vek::testing {
 namespace {
@@ -45,52 +38,61 @@ std::string WithoutClock(const std::string& text) {
     return out;
 }
 
-// The processes whose parent is pid.
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::vector<pid_t> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || close + 2 > line.size()) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        if (rest >> state >> parent && parent == pid) out.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return out;
-}
-
-TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther) {
+// The cores of this process, at most four.
+std::vector<int> FirstCores() {
     cpu_set_t all;
     CPU_ZERO(&all);
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof all, &all) != 0) return cores;
     for (int c = 0; c < CPU_SETSIZE && cores.size() < 4; ++c)
         if (CPU_ISSET(c, &all)) cores.push_back(c);
+    return cores;
+}
+
+// Binds this process (and so the korvan process it starts) to the first n
+// of the cores for its lifetime.
+class CoreBinding {
+public:
+    CoreBinding(const std::vector<int>& cores, std::size_t n) {
+        CPU_ZERO(&all_);
+        sched_getaffinity(0, sizeof all_, &all_);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t k = 0; k < n && k < cores.size(); ++k) CPU_SET(cores[k], &some);
+        sched_setaffinity(0, sizeof some, &some);
+    }
+    ~CoreBinding() { sched_setaffinity(0, sizeof all_, &all_); }
+
+private:
+    cpu_set_t all_;
+};
+
+TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther) {
+    const std::vector<int> cores = FirstCores();
     if (cores.size() < 2) GTEST_SKIP() << "one core: no trial workers";
     struct Result {
         std::string listing, model, report;
     };
+    struct Case {
+        std::size_t cores;
+        bool wait;  // every candidate test taken from the workers
+    };
     std::vector<Result> results;
     // One core (the trials one after the other), then up to four (the
-    // loop and up to three workers); the korvan process inherits the
-    // binding of this one.
-    for (std::size_t n : {std::size_t(1), cores.size()}) {
-        SCOPED_TRACE(n);
+    // loop and up to three workers), the loop taking what the workers have
+    // finished or waiting for every test.
+    for (const Case c : {Case{1, false}, Case{cores.size(), false}, Case{cores.size(), true}}) {
+        SCOPED_TRACE(std::to_string(c.cores) + (c.wait ? " cores, waiting" : " cores"));
         // The run directory holds nothing of the run before.
         for (const auto& e : fs::directory_iterator(dir_))
             if (e.path() != home_ && e.path() != cfg_) fs::remove_all(e.path());
         WriteZzuli2();
-        cpu_set_t some;
-        CPU_ZERO(&some);
-        for (std::size_t k = 0; k < n; ++k) CPU_SET(cores[k], &some);
-        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
-        const int rc = RunKorvanProgram(data_, {"zzuli2.vek", "zzuli2.out"});
-        sched_setaffinity(0, sizeof all, &all);
+        int rc = 0;
+        {
+            CoreBinding binding(cores, c.cores);
+            rc = RunKorvanProgram(data_, {"zzuli2.vek", "zzuli2.out"},
+                                  c.wait ? std::vector<std::string>{"VEK_TRIAL_WAIT=1"} : std::vector<std::string>{});
+        }
         ASSERT_EQ(rc, 0) << console_;
         const std::string out = ReadText(dir_ / "zzuli2.out");
         // Eight trials, the last one accepted.
@@ -99,62 +101,47 @@ TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther
         results.push_back({WithoutClock(out), WithoutClock(model), WithoutClock(ReadText(dir_ / "zzuli2.log"))});
         EXPECT_FALSE(results.back().model.empty());
     }
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[0].listing, results[1].listing);
-    EXPECT_EQ(results[0].model, results[1].model);
-    // The report file too: a trial process adds nothing to it.
-    EXPECT_EQ(results[0].report, results[1].report);
+    ASSERT_EQ(results.size(), 3u);
+    for (std::size_t k = 1; k < results.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(results[0].listing, results[k].listing);
+        EXPECT_EQ(results[0].model, results[k].model);
+        // The report file too: a trial process adds nothing to it.
+        EXPECT_EQ(results[0].report, results[k].report);
+    }
 }
 
-// A trial process that dies (here killed while it runs) ends the run in
-// error with a message that names the trial; its result is never taken.
-TEST_F(TrialWorkersRun, ATrialWhoseProcessDiesEndsTheRunInError) {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core: no trial workers";
-    WriteZzuli2();
-    const std::string program = KorvanProgram();
-    const std::string home = "HOME=" + home_.string(), cfg = "VEKCFGDIR=" + cfg_.string(),
-                      data = "VEKDATA=" + data_.string();
-    const pid_t korvan = fork();
-    ASSERT_GE(korvan, 0);
-    if (korvan == 0) {
-        const int out = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(out, 1);
-        dup2(out, 2);
-        dup2(in, 0);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("zzuli2.vek"),
-                        const_cast<char*>("zzuli2.out"), nullptr};
-        char* env[] = {const_cast<char*>(home.c_str()), const_cast<char*>(cfg.c_str()), const_cast<char*>(data.c_str()),
-                       const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-        execve(program.c_str(), argv, env);
-        _exit(127);
+// A trial process that ends without its result, or hangs, ends the run in
+// error with a message that names the trial; its result is never taken and
+// the run reports no solution. The trial fails by itself (a stand-in the
+// environment asks for) and the loop waits for its result, so the outcome
+// does not depend on the timing of the processes.
+TEST_F(TrialWorkersRun, ATrialWhoseProcessDiesOrHangsEndsTheRunInError) {
+    const std::vector<int> cores = FirstCores();
+    if (cores.size() < 2) GTEST_SKIP() << "one core: no trial workers";
+    struct Case {
+        const char* fault;
+        const char* says;
+    };
+    for (const Case c : {Case{"5:exit", " MDM trial 5 failed: its process ended with status 71 without its result"},
+                         Case{"6:hang", " MDM trial 6 failed: no result after "}}) {
+        SCOPED_TRACE(c.fault);
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path() != home_ && e.path() != cfg_) fs::remove_all(e.path());
+        WriteZzuli2();
+        int rc = 0;
+        {
+            CoreBinding binding(cores, cores.size());
+            rc = RunKorvanProgram(data_, {"zzuli2.vek", "zzuli2.out"},
+                                  {"VEK_TRIAL_WAIT=1", std::string("VEK_TRIAL_FAULT=") + c.fault,
+                                   "VEK_TRIAL_STALL_SECONDS=1"});
+        }
+        EXPECT_NE(rc, 0) << console_;
+        const std::string out = ReadText(dir_ / "zzuli2.out");
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_NE(out.find("Korvan ends in error"), std::string::npos) << out;
+        EXPECT_EQ(out.find("soluzione"), std::string::npos) << out;
     }
-    // The first trial process seen: one of the trials from the fourth on
-    // before the eighth (the accepted one), which the loop reaches after
-    // the worker has told of the failure.
-    pid_t killed = 0;
-    int status = 0;
-    bool ended = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (killed == 0 && !ended && std::chrono::steady_clock::now() < until) {
-        ended = waitpid(korvan, &status, WNOHANG) == korvan;
-        for (pid_t worker : ChildrenOf(korvan))
-            for (pid_t trial : ChildrenOf(worker))
-                if (killed == 0 && kill(trial, SIGKILL) == 0) killed = trial;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!ended) ASSERT_EQ(waitpid(korvan, &status, 0), korvan);
-    ASSERT_NE(killed, 0) << "no trial process seen";
-    ASSERT_TRUE(WIFEXITED(status)) << ReadText(dir_ / "console.txt");
-    EXPECT_NE(WEXITSTATUS(status), 0);
-    const std::string out = ReadText(dir_ / "zzuli2.out");
-    EXPECT_TRUE(std::regex_search(out, std::regex(" MDM trial [4-7] failed: its process ended on signal 9 \\(Killed\\)")))
-        << out;
-    EXPECT_NE(out.find("Korvan ends in error"), std::string::npos) << out;
-    EXPECT_EQ(out.find("soluzione"), std::string::npos) << out;
 }
 
 } // namespace
