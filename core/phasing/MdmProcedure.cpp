@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -153,6 +154,7 @@ void RecordCandidateTest(float corre, CandidateTestJournal& j) {
     j.LsqR = C.LsqR;
     j.PassCount = L.PassCount - passes;
     j.RFactor = L.RFactor;
+    j.HeaderPending = C.HeaderPending;
 }
 
 // The candidate test of trial t taken from its journal: its listing, its
@@ -177,6 +179,10 @@ void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
     L.RFactor = j.RFactor;
     C.LsqR = j.LsqR;
     C.FinalFom = j.FinalFom;
+    C.HeaderPending = j.HeaderPending;
+    // The note the test puts in the graphics area (its listing lines came
+    // with the journal).
+    if (C.FinalFom > C.StopFinalFom) CandidateGraphicsMessage();
 }
 
 } // namespace
@@ -326,7 +332,11 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // model, by far the longest part of a trial) from the trial's worker
     // when the worker has finished it, started it from the same state and
     // only filed results; otherwise, and for the last trial, it runs the
-    // test itself.
+    // test itself. So on both routes (the map route and the tangent one)
+    // and at every size: whether a larger structure's trial is tested
+    // depends on the running mean of the trials' figures, which only the
+    // loop has; a trial process tests its trial whatever the mean, and the
+    // loop takes the test only when the mean calls for it.
     // The listing is the one of trials run one after the other.
     TrialWorkers workers;
     const bool waitForWorkers = TrialWorkersWaitForResults();
@@ -347,8 +357,12 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 throw TrialWorkerFailed{"MDM trial " + std::to_string(t) + " failed: its worker sent no whole result"};
             if (j.Plain && j.Digest == CandidateTestDigest(corre)) {
                 ApplyCandidateTest(j, t);
+                // Told to wait, the loop says on the console which tests
+                // it took (the tests of the loop check that it did).
+                if (waitForWorkers) std::fprintf(stderr, " MDM trial %d: candidate test taken from its worker\n", t);
                 return;
             }
+            if (waitForWorkers) std::fprintf(stderr, " MDM trial %d: candidate test run in the loop\n", t);
         }
         Ingrana(corre);
     };
@@ -497,7 +511,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             if (C.PrintSwitch == 1 && C.ReferenceComparison == 0)
                 WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
-            const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
+            // A trial process records its test whatever the mean: the
+            // mean of the trials before it is the loop's, which applies it.
+            const bool examined = recording || C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
             if (examined) candidateTest(t, corre);
             FileTrialRow(t);
             if (examined) {
@@ -527,9 +543,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         return false;
     };
     const bool sideBySide = !InTrialWorker() && TrialWorkerCount() > 1 && C.LastTrial - C.FirstTrial >= 2 &&
-                            C.MdmSbSwitch == 0 && C.PrintSwitch == 0 && !Known() && C.WorkingSizeClass <= 3 &&
-                            ReflectionCounts.SizeClass <= 3 && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
-                            static_cast<bool>(MdmServices.PhasingTrial);
+                            C.PrintSwitch == 0 && !Known() && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
+                            (C.MdmSbSwitch == 0 ? static_cast<bool>(MdmServices.PhasingTrial)
+                                                : static_cast<bool>(MdmServices.TangentRefinement));
     const int32_t startAfter = C.FirstTrial + kTrialsBeforeWorkers - 1;
     // A trial in its worker: the thresholds and random numbers of the
     // trials before it, then the trial up to its journaled candidate test.
@@ -540,6 +556,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         RunStatusHooks.Reset();
         ChartWindowHooks.Reset();
         LsqCoreHooks.ShowLsqCycleStatus = nullptr;
+        // The least squares a trial runs before its test (the tangent
+        // route's, a larger structure's recycled candidate) add nothing to
+        // the run's report file: the loop runs them itself.
+        LsqCoreHooks.AppendPhasingReport = NoteReportLine;
         for (int32_t k = startAfter + 1; k < t; ++k) scheduleStep(k);
         PositionTrialSeed_MDM(t);
         recording = true;

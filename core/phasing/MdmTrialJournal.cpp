@@ -102,7 +102,7 @@ struct Reader {
     }
 };
 
-constexpr uint32_t kMark = 0x4d444a31;  // "MDJ1"
+constexpr uint32_t kMark = 0x4d444a32;  // "MDJ2"
 
 // FNV-1a over bytes.
 struct Digest {
@@ -138,6 +138,7 @@ std::string SerializeJournal(const CandidateTestJournal& j) {
     Put(out, j.LsqR);
     Put(out, j.PassCount);
     Put(out, j.RFactor);
+    Put(out, static_cast<int32_t>(j.HeaderPending ? 1 : 0));
     Put(out, kMark);
     return out;
 }
@@ -164,6 +165,7 @@ bool ParseJournal(const std::string& bytes, CandidateTestJournal& j) {
     j.LsqR = r.Get<float>();
     j.PassCount = r.Get<int32_t>();
     j.RFactor = r.Get<float>();
+    j.HeaderPending = r.Get<int32_t>() == 1;
     return r.Get<uint32_t>() == kMark && r.ok && r.at == bytes.size();
 }
 

@@ -21,6 +21,7 @@ struct CandidateTestJournal {
     float FinalFom = 0, LsqR = 0;
     int32_t PassCount = 0;       // passes of the least squares
     float RFactor = 0;           // R of the last least-squares pass (fraction)
+    bool HeaderPending = false;  // the cycle's header still to be written
 };
 
 std::string SerializeJournal(const CandidateTestJournal& j);

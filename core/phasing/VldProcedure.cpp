@@ -298,14 +298,19 @@ void AcceptCandidate(float corre) {
     ReportVldSolution(1, 0);
 }
 
+const char* const kCandidateText = "Final FOM indicates a candidate solution.";
+
 void CandidateMessage() {
     PrintRecyclingHeader();
-    const std::string text = "Final FOM indicates a candidate solution.";
-    WriteListing(std::string(12, ' ') + text);
-    if (ReflectionCounts.SizeClass > 3) AddGraphicsMessageText(text, MessageColours.Word(13), 2, 3);
+    WriteListing(std::string(12, ' ') + kCandidateText);
+    CandidateGraphicsMessage();
 }
 
 } // namespace
+
+void CandidateGraphicsMessage() {
+    if (ReflectionCounts.SizeClass > 3) AddGraphicsMessageText(kCandidateText, MessageColours.Word(13), 2, 3);
+}
 
 void ExtraEdmCycles(int32_t& force, int32_t& savedSwitch, int32_t newExamin, int32_t newRefFlag, float& corre) {
     auto& C = VldControl;

@@ -286,6 +286,8 @@ void EdmRecycleCandidate(float& corre);
 // The candidate test of a cycle and the finishing of a solved trial
 // (least squares not in this build).
 void Ingrana(float corre);
+// The graphics area's note of a candidate solution (larger structures).
+void CandidateGraphicsMessage();
 // The report of an accepted trial (mode 1: the solution lines, the result
 // text and the result record " ; soluzione ;"; mode 0: a record without a
 // solution). stopFlag 1: "Program stopped ".

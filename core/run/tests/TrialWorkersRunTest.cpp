@@ -1,8 +1,9 @@
-// The MDM trials of a default-route solve on one core and with worker
-// processes on several: the same listing (apart from the clock), the same
-// model file and report file, whatever the number of workers. The zzuli2
-// set needs eight trials, so the trials after the third run in the workers
-// and the loop takes back the candidate tests they have finished.
+// The MDM trials of a solve on one core and with worker processes on
+// several: the same listing (apart from the clock), the same model file and
+// report file, whatever the number of workers, on the map route, for a
+// large structure and on the tangent route. The runs need six to eight
+// trials, so the trials after the third run in the workers and the loop
+// takes back the candidate tests they have finished.
 #include "RunTestSupport.h"
 
 #include <sched.h>
@@ -15,13 +16,26 @@ namespace {
 
 class TrialWorkersRun : public InstalledDataRun {
 protected:
-    // The zzuli2 set and its default-route directives in the run directory.
-    void WriteZzuli2() {
+    // The zzuli2 set and directives in the run directory: its default route
+    // unless a content or phase-section lines are given.
+    void WriteZzuli2(const std::string& cont = "C 24 H 40 N 16 Cl 8 Cu 4", const std::string& phase = "") {
         const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
         fs::copy_file(fixtures / "zzuli2.hkl", dir_ / "zzuli2.hkl");
         WriteText(dir_ / "zzuli2.vek", "%job zzuli2\n%structure zzuli2\n%data\ncell 6.8953 16.4266 8.6791 90 108.814 90\n"
-                                       "cont C 24 H 40 N 16 Cl 8 Cu 4\nrefl zzuli2.hkl\nfosq\n%phase\n%end\n");
+                                       "cont " + cont + "\nrefl zzuli2.hkl\nfosq\n%phase\n" + phase + "%end\n");
     }
+    // The run directory without anything of the run before.
+    void ClearRun() {
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path() != home_ && e.path() != cfg_) fs::remove_all(e.path());
+    }
+    // Runs the set on one core, on up to four with the loop taking what the
+    // workers have finished, and on as many with the loop waiting for every
+    // test; the listings, the model files (the accepted trial's, else none)
+    // and the report files agree, and the waiting run took tests from its
+    // workers.
+    void ExpectTheSameRunAtEveryCoreCount(const std::string& cont, const std::string& phase,
+                                          const std::string& solution, const std::string& model);
 };
 
 // The text without the lines that carry the date or a time.
@@ -67,7 +81,8 @@ private:
     cpu_set_t all_;
 };
 
-TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther) {
+void TrialWorkersRun::ExpectTheSameRunAtEveryCoreCount(const std::string& cont, const std::string& phase,
+                                                       const std::string& solution, const std::string& model) {
     const std::vector<int> cores = FirstCores();
     if (cores.size() < 2) GTEST_SKIP() << "one core: no trial workers";
     struct Result {
@@ -78,15 +93,10 @@ TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther
         bool wait;  // every candidate test taken from the workers
     };
     std::vector<Result> results;
-    // One core (the trials one after the other), then up to four (the
-    // loop and up to three workers), the loop taking what the workers have
-    // finished or waiting for every test.
     for (const Case c : {Case{1, false}, Case{cores.size(), false}, Case{cores.size(), true}}) {
         SCOPED_TRACE(std::to_string(c.cores) + (c.wait ? " cores, waiting" : " cores"));
-        // The run directory holds nothing of the run before.
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path() != home_ && e.path() != cfg_) fs::remove_all(e.path());
-        WriteZzuli2();
+        ClearRun();
+        WriteZzuli2(cont, phase);
         int rc = 0;
         {
             CoreBinding binding(cores, c.cores);
@@ -95,11 +105,12 @@ TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther
         }
         ASSERT_EQ(rc, 0) << console_;
         const std::string out = ReadText(dir_ / "zzuli2.out");
-        // Eight trials, the last one accepted.
-        EXPECT_NE(out.find("zzuli2          ; soluzione ;    1 ;    8 ;"), std::string::npos) << out;
-        const std::string model = ReadText(dir_ / "zzuli2_8.res");
-        results.push_back({WithoutClock(out), WithoutClock(model), WithoutClock(ReadText(dir_ / "zzuli2.log"))});
-        EXPECT_FALSE(results.back().model.empty());
+        if (solution.empty()) EXPECT_EQ(out.find("; soluzione ;"), std::string::npos) << out;
+        else EXPECT_NE(out.find(solution), std::string::npos) << out;
+        results.push_back({WithoutClock(out), model.empty() ? std::string() : WithoutClock(ReadText(dir_ / model)),
+                           WithoutClock(ReadText(dir_ / "zzuli2.log"))});
+        if (!model.empty()) EXPECT_FALSE(results.back().model.empty());
+        if (c.wait) EXPECT_NE(console_.find("candidate test taken from its worker"), std::string::npos) << console_;
     }
     ASSERT_EQ(results.size(), 3u);
     for (std::size_t k = 1; k < results.size(); ++k) {
@@ -109,6 +120,26 @@ TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther
         // The report file too: a trial process adds nothing to it.
         EXPECT_EQ(results[0].report, results[k].report);
     }
+}
+
+// The map route of the default directives: eight trials, the last one
+// accepted.
+TEST_F(TrialWorkersRun, TrialsInWorkersGiveTheListingOfTrialsRunOneAfterTheOther) {
+    ExpectTheSameRunAtEveryCoreCount("C 24 H 40 N 16 Cl 8 Cu 4", "", "zzuli2          ; soluzione ;    1 ;    8 ;",
+                                     "zzuli2_8.res");
+}
+
+// A large structure's size: a trial's candidate test is run only when its
+// figure beats the running mean of the trials before it.
+TEST_F(TrialWorkersRun, TrialsOfALargeStructureTestedAgainstTheRunningMeanGiveTheSameListing) {
+    ExpectTheSameRunAtEveryCoreCount("C 24 H 40 N 16 Cl 8 Cu 4", "size l\nmdm\n",
+                                     "zzuli2          ; soluzione ;    1 ;    8 ;", "zzuli2_8.res");
+}
+
+// The tangent route: six trials of a content without its heavy atoms,
+// none accepted.
+TEST_F(TrialWorkersRun, TrialsOfTheTangentRouteGiveTheSameListing) {
+    ExpectTheSameRunAtEveryCoreCount("C 60 H 40 N 16", "mdm 6\nform\n", "", "");
 }
 
 // A trial process that ends without its result, or hangs, ends the run in
@@ -126,8 +157,7 @@ TEST_F(TrialWorkersRun, ATrialWhoseProcessDiesOrHangsEndsTheRunInError) {
     for (const Case c : {Case{"5:exit", " MDM trial 5 failed: its process ended with status 71 without its result"},
                          Case{"6:hang", " MDM trial 6 failed: no result after "}}) {
         SCOPED_TRACE(c.fault);
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path() != home_ && e.path() != cfg_) fs::remove_all(e.path());
+        ClearRun();
         WriteZzuli2();
         int rc = 0;
         {
