@@ -125,66 +125,6 @@ struct TrialWorkerFailed {
     std::string Text;
 };
 
-// A line the candidate test of a trial process would add to the run's
-// report file: the process writes none, and the loop runs that test itself.
-bool reportLineDue = false;
-void NoteReportLine(const std::string&) { reportLineDue = true; }
-
-// The candidate test of the current trial, journaled (in a trial process).
-void RecordCandidateTest(float corre, CandidateTestJournal& j) {
-    auto& C = VldControl;
-    auto& L = LsqCycleState;
-    j = CandidateTestJournal{};
-    j.Digest = CandidateTestDigest(corre);
-    const std::size_t begin = TrialListingSoFar().size();
-    const float bestR = L.VldBestR;
-    const int32_t seed = FomInputs.RandomSeed, passes = L.PassCount, solved = C.SolvedTrial, stopped = C.KWStop;
-    BestTrialOfferHooks.Record = [&j](const BestTrialOffer& o) { j.Offers.push_back(o); };
-    reportLineDue = false;
-    LsqCoreHooks.AppendPhasingReport = NoteReportLine;
-    Ingrana(corre);
-    BestTrialOfferHooks.Reset();
-    j.Listing = TrialListingSoFar().substr(begin);
-    // Only a test that filed results can be taken over: a model better
-    // than the run's best, an accepted candidate or a drawn random number
-    // leave state the loop keeps, and the loop runs such a test itself.
-    j.Plain = !reportLineDue && stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
-              C.SolvedTrial == solved && BestTrials.LastStoredTrial == C.CurrentTrial;
-    j.FinalFom = C.FinalFom;
-    j.LsqR = C.LsqR;
-    j.PassCount = L.PassCount - passes;
-    j.RFactor = L.RFactor;
-    j.HeaderPending = C.HeaderPending;
-}
-
-// The candidate test of trial t taken from its journal: its listing, its
-// offers to the best-trial store and the figures the test leaves.
-void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
-    auto& C = VldControl;
-    auto& L = LsqCycleState;
-    // The state the test started from, as the test keeps it.
-    VldTables.Saved.Save();
-    if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
-    C.IfExamin = 1;
-    WritePartialRecord(UnitNumbers.Output, j.Listing);
-    for (const BestTrialOffer& o : j.Offers) {
-        OfferModelSlot(o);
-        BestTrials.LastStoredTrial = o.Trial;
-        L.LastTrial = o.Trial;
-    }
-    L.TrialNumber = t;
-    L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
-    L.ProcedureStop = 0;
-    L.PassCount += j.PassCount;
-    L.RFactor = j.RFactor;
-    C.LsqR = j.LsqR;
-    C.FinalFom = j.FinalFom;
-    C.HeaderPending = j.HeaderPending;
-    // The note the test puts in the graphics area (its listing lines came
-    // with the journal).
-    if (C.FinalFom > C.StopFinalFom) CandidateGraphicsMessage();
-}
-
 } // namespace
 
 void MdmRunStatistics::Add(int32_t t, float fom2, float& mean, float& sd) {
@@ -559,7 +499,7 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         // The least squares a trial runs before its test (the tangent
         // route's, a larger structure's recycled candidate) add nothing to
         // the run's report file: the loop runs them itself.
-        LsqCoreHooks.AppendPhasingReport = NoteReportLine;
+        LsqCoreHooks.AppendPhasingReport = HoldBackReportLine;
         for (int32_t k = startAfter + 1; k < t; ++k) scheduleStep(k);
         PositionTrialSeed_MDM(t);
         recording = true;

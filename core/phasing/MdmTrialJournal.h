@@ -34,4 +34,19 @@ bool ParseJournal(const std::string& bytes, CandidateTestJournal& j);
 // trial.
 uint64_t CandidateTestDigest(float corre);
 
+// In a trial process: the candidate test of the current trial run, and
+// journaled in j.
+void RecordCandidateTest(float corre, CandidateTestJournal& j);
+// The candidate test of trial t taken from its journal: its listing, its
+// offers to the best-trial store and the figures the test leaves.
+void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t);
+// The hook a trial process puts in place of the run's report file: a line
+// for it is held back, and a test that has one is not taken from the
+// journal.
+void HoldBackReportLine(const std::string& line);
+
+// The journals of the candidate tests of one trial, in order.
+std::string SerializeJournals(const std::vector<CandidateTestJournal>& tests);
+bool ParseJournals(const std::string& bytes, std::vector<CandidateTestJournal>& tests);
+
 } // namespace vek

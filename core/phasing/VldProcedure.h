@@ -306,8 +306,9 @@ void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr, float histog
 // sigmaA of every reflection from the shell terms of the current Ecalc
 // (capped at 1.99), the mean into VldControl.MeanSigmaA.
 void ShellSigmaAOfCurrentEcalc(float s);
-// The VLD procedure; stop receives the user's stop code.
-void VldProcedure(int32_t& stop);
+// The VLD procedure; stop receives the user's stop code, status -1 when
+// a trial's worker failed (the listing names the trial).
+void VldProcedure(int32_t& stop, int32_t& status);
 // The final stage of the route: the trial tables, the procedure and the
 // end-of-phasing reports.
 void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop);

@@ -1,14 +1,16 @@
 // The MDM trials of a solve on one core and with worker processes on
 // several: the same listing (apart from the clock), the same model file and
-// report file, whatever the number of workers, on the map route, for a
-// large structure and on the tangent route. The runs need six to eight
-// trials, so the trials after the third run in the workers and the loop
-// takes back the candidate tests they have finished.
+// report file, whatever the number of workers: the MDM procedure on the
+// map route, for a large structure and on the tangent route (the trials
+// after the third run in the workers), and the VLD procedure (the trials
+// after the first); the loop takes back the candidate tests the workers
+// have finished.
 #include "RunTestSupport.h"
 
 #include <sched.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <sstream>
 
 namespace vek::testing {
@@ -43,7 +45,10 @@ std::string WithoutClock(const std::string& text) {
     std::istringstream in(text);
     std::string out;
     for (std::string line; std::getline(in, line);) {
-        bool clock = false;
+        // A line that starts with the time of day ("04:29:18 the VLD
+        // procedure starts").
+        bool clock = line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ' &&
+                     std::isdigit(static_cast<unsigned char>(line[0])) && std::isdigit(static_cast<unsigned char>(line[7]));
         for (const char* c :
              {"Korvan starts on", "Korvan ends", "Elapsed time", "CPU Time", "produced by Korvan on", "<b>Date: "})
             clock = clock || line.find(c) != std::string::npos;
@@ -110,7 +115,7 @@ void TrialWorkersRun::ExpectTheSameRunAtEveryCoreCount(const std::string& cont, 
         results.push_back({WithoutClock(out), model.empty() ? std::string() : WithoutClock(ReadText(dir_ / model)),
                            WithoutClock(ReadText(dir_ / "zzuli2.log"))});
         if (!model.empty()) EXPECT_FALSE(results.back().model.empty());
-        if (c.wait) EXPECT_NE(console_.find("candidate test taken from its worker"), std::string::npos) << console_;
+        if (c.wait) EXPECT_NE(console_.find("taken from its worker"), std::string::npos) << console_;
     }
     ASSERT_EQ(results.size(), 3u);
     for (std::size_t k = 1; k < results.size(); ++k) {
@@ -136,6 +141,13 @@ TEST_F(TrialWorkersRun, TrialsOfALargeStructureTestedAgainstTheRunningMeanGiveTh
                                      "zzuli2          ; soluzione ;    1 ;    8 ;", "zzuli2_8.res");
 }
 
+// The VLD procedure: three trials of six cycles of a content without its
+// heavy atoms, none accepted; every candidate test of the second trial may
+// come from its worker.
+TEST_F(TrialWorkersRun, TrialsOfTheVldProcedureGiveTheSameListing) {
+    ExpectTheSameRunAtEveryCoreCount("C 60 H 40 N 16", "vld 6 3\n", "", "");
+}
+
 // The tangent route: six trials of a content without its heavy atoms,
 // none accepted.
 TEST_F(TrialWorkersRun, TrialsOfTheTangentRouteGiveTheSameListing) {
@@ -150,21 +162,24 @@ TEST_F(TrialWorkersRun, TrialsOfTheTangentRouteGiveTheSameListing) {
 TEST_F(TrialWorkersRun, ATrialWhoseProcessDiesOrHangsEndsTheRunInError) {
     const std::vector<int> cores = FirstCores();
     if (cores.size() < 2) GTEST_SKIP() << "one core: no trial workers";
+    // The hung trial is the first the loop waits for, so no other trial
+    // (slow on a loaded machine) meets the short bound before it.
     struct Case {
-        const char* fault;
+        std::vector<std::string> env;
         const char* says;
     };
-    for (const Case c : {Case{"5:exit", " MDM trial 5 failed: its process ended with status 71 without its result"},
-                         Case{"6:hang", " MDM trial 6 failed: no result after "}}) {
-        SCOPED_TRACE(c.fault);
+    for (const Case& c :
+         {Case{{"VEK_TRIAL_FAULT=5:exit"}, " MDM trial 5 failed: its process ended with status 71 without its result"},
+          Case{{"VEK_TRIAL_FAULT=4:hang", "VEK_TRIAL_STALL_SECONDS=2"}, " MDM trial 4 failed: no result after "}}) {
+        SCOPED_TRACE(c.env[0]);
         ClearRun();
         WriteZzuli2();
+        std::vector<std::string> env = c.env;
+        env.push_back("VEK_TRIAL_WAIT=1");
         int rc = 0;
         {
             CoreBinding binding(cores, cores.size());
-            rc = RunKorvanProgram(data_, {"zzuli2.vek", "zzuli2.out"},
-                                  {"VEK_TRIAL_WAIT=1", std::string("VEK_TRIAL_FAULT=") + c.fault,
-                                   "VEK_TRIAL_STALL_SECONDS=1"});
+            rc = RunKorvanProgram(data_, {"zzuli2.vek", "zzuli2.out"}, env);
         }
         EXPECT_NE(rc, 0) << console_;
         const std::string out = ReadText(dir_ / "zzuli2.out");
