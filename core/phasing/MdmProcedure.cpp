@@ -270,9 +270,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // direct-methods trial with its filing, the EDM cycles and figures of
     // merit) and takes the test (the least squares of the candidate's
     // model, by far the longest part of a trial) from the trial's worker
-    // when the worker has finished it, started it from the same state and
-    // only filed results; otherwise, and for the last trial, it runs the
-    // test itself. So on both routes (the map route and the tangent one)
+    // when the worker has finished it or is running it, started it from
+    // the same state and only filed results; otherwise, and for the last
+    // trial, it runs the test itself. So on both routes (the map route and the tangent one)
     // and at every size: whether a larger structure's trial is tested
     // depends on the running mean of the trials' figures, which only the
     // loop has; a trial process tests its trial whatever the mean, and the
@@ -287,9 +287,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             RecordCandidateTest(corre, recorded);
             throw CandidateTestRecorded{};
         }
-        // A test whose worker has not finished it runs here: the loop never
-        // waits for a worker (unless told to, for the tests of the loop).
-        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && (workers.Ready(t) || waitForWorkers)) {
+        // A test whose worker has not started it runs here: the loop waits
+        // only for a worker that is running the trial (or for every one,
+        // told to, for the tests of the loop).
+        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && (workers.UnderWay(t) || waitForWorkers)) {
             const TrialWorkerResult r = workers.Take(t);
             if (!r.Ok) throw TrialWorkerFailed{"MDM " + r.Error};
             CandidateTestJournal j;

@@ -375,6 +375,13 @@ bool TrialWorkers::Ready(int32_t trial) {
     return done_.count(trial) > 0;
 }
 
+bool TrialWorkers::UnderWay(int32_t trial) {
+    if (Ready(trial)) return true;
+    if (trial < first_ || trial > last_ || workers_.empty()) return false;
+    const Worker& w = workers_[static_cast<std::size_t>(trial - first_) % workers_.size()];
+    return !w.Ended && w.NextTrial == trial;
+}
+
 void TrialWorkers::Stop() {
     for (Worker& w : workers_) {
         if (w.Pid > 0) kill(w.Pid, SIGKILL);

@@ -57,6 +57,10 @@ public:
     // Whether the result of a trial is in (it is then taken without
     // waiting); never waits.
     bool Ready(int32_t trial);
+    // Whether the trial's worker is running it now (it has sent every
+    // trial of its before it): its result comes sooner than the loop
+    // could have it by running the trial itself. Never waits.
+    bool UnderWay(int32_t trial);
     // Ends every worker and its trial process (also done on destruction).
     void Stop();
     bool Running() const { return !workers_.empty(); }

@@ -183,3 +183,34 @@ TEST(TrialWorkers, TheBoundFollowsTheLongestTrial) {
     }
     EXPECT_GE(w.StallSeconds(), 20 * 0.3);
 }
+
+// A trial is under way once its worker has sent every trial of its before
+// it: the loop may then wait for it; a trial queued behind another of its
+// worker's is not.
+TEST(TrialWorkers, ATrialIsUnderWayOnceItsWorkerHasReachedIt) {
+    TrialWorkers w;
+    std::string error;
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    // Trial 1 ends when the test writes to the pipe; trial 3 (the same
+    // worker's next) never before.
+    ASSERT_TRUE(w.Start(1, 4, 2,
+                        [&](int32_t t) -> std::string {
+                            if (t == 1) {
+                                char c = 0;
+                                if (read(p[0], &c, 1) != 1) return "no go";
+                            }
+                            return std::to_string(t);
+                        },
+                        error))
+        << error;
+    EXPECT_TRUE(w.UnderWay(1));
+    EXPECT_FALSE(w.UnderWay(3));
+    EXPECT_FALSE(w.UnderWay(9));
+    ASSERT_EQ(write(p[1], "g", 1), 1);
+    EXPECT_EQ(w.Take(1).Payload, "1");
+    EXPECT_TRUE(w.UnderWay(3));
+    EXPECT_EQ(w.Take(3).Payload, "3");
+    close(p[0]);
+    close(p[1]);
+}
