@@ -623,9 +623,9 @@ void VldProcedure(int32_t& stop, int32_t& status) {
     // run's sigmaA shells). The loop runs every trial itself and takes each
     // candidate test of a trial (the least squares of the candidate's model,
     // most of a trial's time) from the trial's worker when the worker has
-    // finished the trial or is running it, the trial's state at the test
-    // is the one the worker had and the test only filed results;
-    // otherwise, and in the last trial, it runs the test itself. The listing is the one of trials
+    // finished the trial, the trial's state at the test is the one the
+    // worker had and the test only filed results; otherwise, and in the
+    // last trial, it runs the test itself. The listing is the one of trials
     // run one after the other.
     TrialWorkers workers;
     const bool waitForWorkers = TrialWorkersWaitForResults();
@@ -641,10 +641,11 @@ void VldProcedure(int32_t& stop, int32_t& status) {
             return;
         }
         const std::size_t k = testsInTrial++;
-        // A trial whose worker has not started it runs its tests here: the
-        // loop waits only for a worker that is running the trial (or for
-        // every one, told to, for the tests of the loop).
-        if (journalTrial != t && workers.Running() && t != C.LastTrial && (workers.UnderWay(t) || waitForWorkers)) {
+        // A trial whose worker has not finished it runs its tests here: the
+        // journals come with the end of the worker's trial, so waiting at
+        // the first test would cost the loop a whole trial; the loop never
+        // waits (unless told to, for the tests of the loop).
+        if (journalTrial != t && workers.Running() && t != C.LastTrial && (workers.Ready(t) || waitForWorkers)) {
             const TrialWorkerResult r = workers.Take(t);
             if (!r.Ok) throw VldTrialWorkerFailed{"VLD " + r.Error};
             if (!ParseJournals(r.Payload, journals))
