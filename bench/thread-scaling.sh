@@ -34,8 +34,10 @@ for n in $cores; do
     eval "sh bench/solve-sets.sh --no-peer --blind --threads $n --limit $limit --work \"$work/cores$n\" $phase $sets" \
         > "$work.cores$n.txt" 2>&1 || { echo "thread-scaling.sh: the run at $n cores failed (see $work.cores$n.txt)" >&2; exit 1; }
 done
-# The listing without the lines that name the clock.
-plain() { grep -v -e 'Korvan starts on' -e 'Korvan ends' -e 'Elapsed time' -e 'CPU Time' "$1" 2>/dev/null; }
+# The listing without the lines that name the clock (those that start with
+# the time of day too).
+plain() { grep -v -e 'Korvan starts on' -e 'Korvan ends' -e 'Elapsed time' -e 'CPU Time' \
+    -e '^[0-9][0-9]:[0-9][0-9]:[0-9][0-9] ' "$1" 2>/dev/null; }
 first=${cores%% *}
 last=${cores##* }
 printf '%-15s' set

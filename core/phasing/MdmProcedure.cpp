@@ -3,7 +3,9 @@
 #include "core/phasing/VldSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -123,61 +125,6 @@ struct CandidateTestRecorded {};
 struct TrialWorkerFailed {
     std::string Text;
 };
-
-// A line the candidate test of a trial process would add to the run's
-// report file: the process writes none, and the loop runs that test itself.
-bool reportLineDue = false;
-void NoteReportLine(const std::string&) { reportLineDue = true; }
-
-// The candidate test of the current trial, journaled (in a trial process).
-void RecordCandidateTest(float corre, CandidateTestJournal& j) {
-    auto& C = VldControl;
-    auto& L = LsqCycleState;
-    j = CandidateTestJournal{};
-    j.Digest = CandidateTestDigest(corre);
-    const std::size_t begin = TrialListingSoFar().size();
-    const float bestR = L.VldBestR;
-    const int32_t seed = FomInputs.RandomSeed, passes = L.PassCount, solved = C.SolvedTrial, stopped = C.KWStop;
-    BestTrialOfferHooks.Record = [&j](const BestTrialOffer& o) { j.Offers.push_back(o); };
-    reportLineDue = false;
-    LsqCoreHooks.AppendPhasingReport = NoteReportLine;
-    Ingrana(corre);
-    BestTrialOfferHooks.Reset();
-    j.Listing = TrialListingSoFar().substr(begin);
-    // Only a test that filed results can be taken over: a model better
-    // than the run's best, an accepted candidate or a drawn random number
-    // leave state the loop keeps, and the loop runs such a test itself.
-    j.Plain = !reportLineDue && stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
-              C.SolvedTrial == solved && BestTrials.LastStoredTrial == C.CurrentTrial;
-    j.FinalFom = C.FinalFom;
-    j.LsqR = C.LsqR;
-    j.PassCount = L.PassCount - passes;
-    j.RFactor = L.RFactor;
-}
-
-// The candidate test of trial t taken from its journal: its listing, its
-// offers to the best-trial store and the figures the test leaves.
-void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
-    auto& C = VldControl;
-    auto& L = LsqCycleState;
-    // The state the test started from, as the test keeps it.
-    VldTables.Saved.Save();
-    if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
-    C.IfExamin = 1;
-    WritePartialRecord(UnitNumbers.Output, j.Listing);
-    for (const BestTrialOffer& o : j.Offers) {
-        OfferModelSlot(o);
-        BestTrials.LastStoredTrial = o.Trial;
-        L.LastTrial = o.Trial;
-    }
-    L.TrialNumber = t;
-    L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
-    L.ProcedureStop = 0;
-    L.PassCount += j.PassCount;
-    L.RFactor = j.RFactor;
-    C.LsqR = j.LsqR;
-    C.FinalFom = j.FinalFom;
-}
 
 } // namespace
 
@@ -324,11 +271,16 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // direct-methods trial with its filing, the EDM cycles and figures of
     // merit) and takes the test (the least squares of the candidate's
     // model, by far the longest part of a trial) from the trial's worker
-    // when the worker has finished it, started it from the same state and
-    // only filed results; otherwise, and for the last trial, it runs the
-    // test itself.
+    // when the worker has finished it or is running it, started it from
+    // the same state and only filed results; otherwise, and for the last
+    // trial, it runs the test itself. So on both routes (the map route and the tangent one)
+    // and at every size: whether a larger structure's trial is tested
+    // depends on the running mean of the trials' figures, which only the
+    // loop has; a trial process tests its trial whatever the mean, and the
+    // loop takes the test only when the mean calls for it.
     // The listing is the one of trials run one after the other.
     TrialWorkers workers;
+    const bool waitForWorkers = TrialWorkersWaitForResults();
     bool recording = false;
     CandidateTestJournal recorded;
     auto candidateTest = [&](int32_t t, float corre) {
@@ -336,9 +288,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             RecordCandidateTest(corre, recorded);
             throw CandidateTestRecorded{};
         }
-        // A test whose worker has not finished it runs here: the loop never
-        // waits for a worker.
-        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && workers.Ready(t)) {
+        // A test whose worker has not started it runs here: the loop waits
+        // only for a worker that is running the trial (or for every one,
+        // told to, for the tests of the loop).
+        if (workers.Running() && t != C.LastTrial && C.KWStop == 0 && (workers.UnderWay(t) || waitForWorkers)) {
             const TrialWorkerResult r = workers.Take(t);
             if (!r.Ok) throw TrialWorkerFailed{"MDM " + r.Error};
             CandidateTestJournal j;
@@ -346,8 +299,12 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
                 throw TrialWorkerFailed{"MDM trial " + std::to_string(t) + " failed: its worker sent no whole result"};
             if (j.Plain && j.Digest == CandidateTestDigest(corre)) {
                 ApplyCandidateTest(j, t);
+                // Told to wait, the loop says on the console which tests
+                // it took (the tests of the loop check that it did).
+                if (waitForWorkers) std::fprintf(stderr, " MDM trial %d: candidate test taken from its worker\n", t);
                 return;
             }
+            if (waitForWorkers) std::fprintf(stderr, " MDM trial %d: candidate test run in the loop\n", t);
         }
         Ingrana(corre);
     };
@@ -496,7 +453,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
             if (C.PrintSwitch == 1 && C.ReferenceComparison == 0)
                 WriteListing(" Valori per fFOM2 = " + FormatI(t, 6) + FormatF(C.FinalFom2, 20, 5) + FormatF(mean, 20, 5) +
                              FormatF(sd, 20, 5) + FormatF(stats.Highest, 20, 5));
-            const bool examined = C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
+            // A trial process records its test whatever the mean: the
+            // mean of the trials before it is the loop's, which applies it.
+            const bool examined = recording || C.WorkingSizeClass <= 3 || t <= 2 || C.FinalFom2 > mean;
             if (examined) candidateTest(t, corre);
             FileTrialRow(t);
             if (examined) {
@@ -526,9 +485,9 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         return false;
     };
     const bool sideBySide = !InTrialWorker() && TrialWorkerCount() > 1 && C.LastTrial - C.FirstTrial >= 2 &&
-                            C.MdmSbSwitch == 0 && C.PrintSwitch == 0 && !Known() && C.WorkingSizeClass <= 3 &&
-                            ReflectionCounts.SizeClass <= 3 && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
-                            static_cast<bool>(MdmServices.PhasingTrial);
+                            C.PrintSwitch == 0 && !Known() && C.AutomaticLsq != 0 && C.SingleTrial == 0 &&
+                            (C.MdmSbSwitch == 0 ? static_cast<bool>(MdmServices.PhasingTrial)
+                                                : static_cast<bool>(MdmServices.TangentRefinement));
     const int32_t startAfter = C.FirstTrial + kTrialsBeforeWorkers - 1;
     // A trial in its worker: the thresholds and random numbers of the
     // trials before it, then the trial up to its journaled candidate test.
@@ -539,6 +498,10 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
         RunStatusHooks.Reset();
         ChartWindowHooks.Reset();
         LsqCoreHooks.ShowLsqCycleStatus = nullptr;
+        // The least squares a trial runs before its test (the tangent
+        // route's, a larger structure's recycled candidate) add nothing to
+        // the run's report file: the loop runs them itself.
+        LsqCoreHooks.AppendPhasingReport = HoldBackReportLine;
         for (int32_t k = startAfter + 1; k < t; ++k) scheduleStep(k);
         PositionTrialSeed_MDM(t);
         recording = true;
@@ -554,13 +517,21 @@ void MdmProcedure(int32_t& stop, int32_t& status) {
     // one per core but the loop's, a thread for each trial, each trial
     // taking the cores the loop leaves.
     try {
+        // The longest of the trials the loop ran before the workers start
+        // bounds how long a worker may stay silent.
+        double longestTrial = 0.0;
         for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+            const auto began = std::chrono::steady_clock::now();
             if (runTrial(t)) break;
+            if (!workers.Running())
+                longestTrial = std::max(
+                    longestTrial, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
             if (sideBySide && t == startAfter && t < C.LastTrial) {
                 std::string error;
-                const int n = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+                const int count = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
                 // Without workers the trials run here, one after the other.
-                if (!workers.Start(t + 1, C.LastTrial, n, workerTrial, error, 1)) workers.Stop();
+                if (!workers.Start(t + 1, C.LastTrial, count, workerTrial, error, 1)) workers.Stop();
+                workers.NoteTrialSeconds(longestTrial);
             }
         }
     } catch (const TrialWorkerFailed& e) {

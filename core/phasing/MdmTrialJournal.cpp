@@ -9,6 +9,10 @@
 #include "core/data/Riflessi.h"
 #include "core/data/Maps.h"
 #include "core/phasing/VldProcedure.h"
+#include "core/data/LsqCycleState.h"
+#include "core/phasing/FiguresOfMerit.h"
+#include "core/util/Listing.h"
+#include "core/util/TrialWorkers.h"
 
 namespace vek {
 
@@ -102,7 +106,7 @@ struct Reader {
     }
 };
 
-constexpr uint32_t kMark = 0x4d444a31;  // "MDJ1"
+constexpr uint32_t kMark = 0x4d444a32;  // "MDJ2"
 
 // FNV-1a over bytes.
 struct Digest {
@@ -138,6 +142,7 @@ std::string SerializeJournal(const CandidateTestJournal& j) {
     Put(out, j.LsqR);
     Put(out, j.PassCount);
     Put(out, j.RFactor);
+    Put(out, static_cast<int32_t>(j.HeaderPending ? 1 : 0));
     Put(out, kMark);
     return out;
 }
@@ -164,6 +169,7 @@ bool ParseJournal(const std::string& bytes, CandidateTestJournal& j) {
     j.LsqR = r.Get<float>();
     j.PassCount = r.Get<int32_t>();
     j.RFactor = r.Get<float>();
+    j.HeaderPending = r.Get<int32_t>() == 1;
     return r.Get<uint32_t>() == kMark && r.ok && r.at == bytes.size();
 }
 
@@ -183,6 +189,88 @@ uint64_t CandidateTestDigest(float corre) {
     for (float v : {corre, C.FinalFom, C.FinalFom2, C.SA, C.SaFOM, C.MeanSigmaA, C.StopFinalFom, C.StopFinalFom2}) d.Add(v);
     for (int32_t v : {C.CurrentTrial, C.Nstr, C.KWStop, C.IfTidevifermare, C.CandidateEdmCycles}) d.Add(v);
     return d.h;
+}
+
+namespace {
+// A line a trial process would add to the run's report file is held back:
+// a test that has one is run again by the loop.
+bool reportLineDue = false;
+} // namespace
+
+void HoldBackReportLine(const std::string&) { reportLineDue = true; }
+
+void RecordCandidateTest(float corre, CandidateTestJournal& j) {
+    auto& C = VldControl;
+    auto& L = LsqCycleState;
+    j = CandidateTestJournal{};
+    j.Digest = CandidateTestDigest(corre);
+    const std::size_t begin = TrialListingSoFar().size();
+    const float bestR = L.VldBestR;
+    const int32_t seed = FomInputs.RandomSeed, passes = L.PassCount, solved = C.SolvedTrial, stopped = C.KWStop;
+    BestTrialOfferHooks.Record = [&j](const BestTrialOffer& o) { j.Offers.push_back(o); };
+    reportLineDue = false;
+    LsqCoreHooks.AppendPhasingReport = HoldBackReportLine;
+    Ingrana(corre);
+    BestTrialOfferHooks.Reset();
+    j.Listing = TrialListingSoFar().substr(begin);
+    // Only a test that filed results can be taken over: a model better
+    // than the run's best, an accepted candidate or a drawn random number
+    // leave state the loop keeps, and the loop runs such a test itself.
+    j.Plain = !reportLineDue && stopped == 0 && C.KWStop == 0 && L.VldBestR == bestR && FomInputs.RandomSeed == seed &&
+              C.SolvedTrial == solved && BestTrials.LastStoredTrial == C.CurrentTrial;
+    j.FinalFom = C.FinalFom;
+    j.LsqR = C.LsqR;
+    j.PassCount = L.PassCount - passes;
+    j.RFactor = L.RFactor;
+    j.HeaderPending = C.HeaderPending;
+}
+
+void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t) {
+    auto& C = VldControl;
+    auto& L = LsqCycleState;
+    // The state the test started from, as the test keeps it.
+    VldTables.Saved.Save();
+    if (C.SA > C.PercCamminoSA) C.PercCamminoSA = C.SA;
+    C.IfExamin = 1;
+    WritePartialRecord(UnitNumbers.Output, j.Listing);
+    for (const BestTrialOffer& o : j.Offers) {
+        OfferModelSlot(o);
+        BestTrials.LastStoredTrial = o.Trial;
+        L.LastTrial = o.Trial;
+    }
+    L.TrialNumber = t;
+    L.RelaxEnabled = C.RelaxMode == 1 ? 1 : 0;
+    L.ProcedureStop = 0;
+    L.PassCount += j.PassCount;
+    L.RFactor = j.RFactor;
+    C.LsqR = j.LsqR;
+    C.FinalFom = j.FinalFom;
+    C.HeaderPending = j.HeaderPending;
+    // The note the test puts in the graphics area (its listing lines came
+    // with the journal).
+    if (C.FinalFom > C.StopFinalFom) CandidateGraphicsMessage();
+}
+
+
+std::string SerializeJournals(const std::vector<CandidateTestJournal>& tests) {
+    std::string out;
+    Put(out, static_cast<uint64_t>(tests.size()));
+    for (const CandidateTestJournal& j : tests) PutText(out, SerializeJournal(j));
+    return out;
+}
+
+bool ParseJournals(const std::string& bytes, std::vector<CandidateTestJournal>& tests) {
+    Reader r{bytes};
+    tests.clear();
+    const uint64_t n = r.Get<uint64_t>();
+    if (!r.ok || n > bytes.size()) return false;
+    for (uint64_t k = 0; k < n; ++k) {
+        const std::string one = r.Text();
+        CandidateTestJournal j;
+        if (!r.ok || !ParseJournal(one, j)) return false;
+        tests.push_back(std::move(j));
+    }
+    return r.at == bytes.size();
 }
 
 } // namespace vek

@@ -21,6 +21,7 @@ struct CandidateTestJournal {
     float FinalFom = 0, LsqR = 0;
     int32_t PassCount = 0;       // passes of the least squares
     float RFactor = 0;           // R of the last least-squares pass (fraction)
+    bool HeaderPending = false;  // the cycle's header still to be written
 };
 
 std::string SerializeJournal(const CandidateTestJournal& j);
@@ -32,5 +33,20 @@ bool ParseJournal(const std::string& bytes, CandidateTestJournal& j);
 // reflections, the current map, the sigmaA column and the figures of the
 // trial.
 uint64_t CandidateTestDigest(float corre);
+
+// In a trial process: the candidate test of the current trial run, and
+// journaled in j.
+void RecordCandidateTest(float corre, CandidateTestJournal& j);
+// The candidate test of trial t taken from its journal: its listing, its
+// offers to the best-trial store and the figures the test leaves.
+void ApplyCandidateTest(const CandidateTestJournal& j, int32_t t);
+// The hook a trial process puts in place of the run's report file: a line
+// for it is held back, and a test that has one is not taken from the
+// journal.
+void HoldBackReportLine(const std::string& line);
+
+// The journals of the candidate tests of one trial, in order.
+std::string SerializeJournals(const std::vector<CandidateTestJournal>& tests);
+bool ParseJournals(const std::string& bytes, std::vector<CandidateTestJournal>& tests);
 
 } // namespace vek

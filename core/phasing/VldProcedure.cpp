@@ -37,6 +37,11 @@
 #include "core/util/Messages.h"
 #include "core/util/Text.h"
 #include "core/util/Gateway.h"
+#include "core/util/TrialWorkers.h"
+#include "core/phasing/MdmTrialJournal.h"
+#include "core/data/LsqCycleState.h"
+#include "core/plot/Charts.h"
+#include <cstdio>
 #include "core/plot/GraphicsArea.h"
 
 namespace vek {
@@ -299,14 +304,19 @@ void AcceptCandidate(float corre) {
     ReportVldSolution(1, 0);
 }
 
+const char* const kCandidateText = "Final FOM indicates a candidate solution.";
+
 void CandidateMessage() {
     PrintRecyclingHeader();
-    const std::string text = "Final FOM indicates a candidate solution.";
-    WriteListing(std::string(12, ' ') + text);
-    if (ReflectionCounts.SizeClass > 3) AddGraphicsMessageText(text, MessageColours.Word(13), 2, 3);
+    WriteListing(std::string(12, ' ') + kCandidateText);
+    CandidateGraphicsMessage();
 }
 
 } // namespace
+
+void CandidateGraphicsMessage() {
+    if (ReflectionCounts.SizeClass > 3) AddGraphicsMessageText(kCandidateText, MessageColours.Word(13), 2, 3);
+}
 
 void ExtraEdmCycles(int32_t& force, int32_t& savedSwitch, int32_t newExamin, int32_t newRefFlag, float& corre) {
     auto& C = VldControl;
@@ -578,7 +588,20 @@ void EndTrialVLD() {
     }
 }
 
-void VldProcedure(int32_t& stop) {
+namespace {
+
+// Thrown in a trial process once its trial's cycles have ended: the end of
+// the trial is the loop's.
+struct VldTrialCyclesEnded {};
+// A trial's worker failed: the procedure ends with the error, which names
+// the trial.
+struct VldTrialWorkerFailed {
+    std::string Text;
+};
+
+} // namespace
+
+void VldProcedure(int32_t& stop, int32_t& status) {
     auto& C = VldControl;
     AllocVldArrays();
     C.StopFinalFom = 0.3f;
@@ -596,8 +619,56 @@ void VldProcedure(int32_t& stop) {
     for (int32_t t = 1; t < C.FirstTrial; ++t) RandomStartPhases();
     C.SavedCandidateEdmCycles = C.CandidateEdmCycles;
     InitialFomReferenceVld();
-    for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+    // The trials after the first may run side by side in worker processes
+    // forked once the first trial has ended (its least squares set up the
+    // run's sigmaA shells). The loop runs every trial itself and takes each
+    // candidate test of a trial (the least squares of the candidate's model,
+    // most of a trial's time) from the trial's worker when the worker has
+    // finished the trial, the trial's state at the test is the one the
+    // worker had and the test only filed results; otherwise, and in the
+    // last trial, it runs the test itself. The listing is the one of trials
+    // run one after the other.
+    TrialWorkers workers;
+    const bool waitForWorkers = TrialWorkersWaitForResults();
+    bool recording = false;
+    std::vector<CandidateTestJournal> recorded;  // in a trial process
+    int32_t journalTrial = 0;                    // the trial the journals below are of
+    std::vector<CandidateTestJournal> journals;
+    std::size_t testsInTrial = 0;
+    auto candidateTest = [&](int32_t t, float corre) {
+        if (recording) {
+            recorded.emplace_back();
+            RecordCandidateTest(corre, recorded.back());
+            return;
+        }
+        const std::size_t k = testsInTrial++;
+        // A trial whose worker has not finished it runs its tests here: the
+        // journals come with the end of the worker's trial, so waiting at
+        // the first test would cost the loop a whole trial; the loop never
+        // waits (unless told to, for the tests of the loop).
+        if (journalTrial != t && workers.Running() && t != C.LastTrial && (workers.Ready(t) || waitForWorkers)) {
+            const TrialWorkerResult r = workers.Take(t);
+            if (!r.Ok) throw VldTrialWorkerFailed{"VLD " + r.Error};
+            if (!ParseJournals(r.Payload, journals))
+                throw VldTrialWorkerFailed{"VLD trial " + std::to_string(t) + " failed: its worker sent no whole result"};
+            journalTrial = t;
+        }
+        if (journalTrial == t && k < journals.size() && journals[k].Plain &&
+            journals[k].Digest == CandidateTestDigest(corre)) {
+            ApplyCandidateTest(journals[k], t);
+            if (waitForWorkers)
+                std::fprintf(stderr, " VLD trial %d: candidate test %zu taken from its worker\n", t, k + 1);
+            return;
+        }
+        if (waitForWorkers && journalTrial == t)
+            std::fprintf(stderr, " VLD trial %d: candidate test %zu run in the loop (%s)\n", t, k + 1,
+                         k >= journals.size() ? "not in the journal" : !journals[k].Plain ? "not plain" : "another state");
+        Ingrana(corre);
+    };
+    // The cycles of trial t; true when the loop ends with the trial.
+    auto runTrial = [&](int32_t t) -> bool {
         C.CurrentTrial = t;
+        testsInTrial = 0;
         if (t > 1) {
             const std::string line = TimeStamped("change random model " + FormatI(t, 3));
             WriteListing("");
@@ -642,7 +713,7 @@ void VldProcedure(int32_t& stop) {
             }
             C.SA = std::min(C.SaFOM, C.SA);
             if (C.SA > C.PercCamminoSA || C.KWStop == 1 || (c <= 3 && C.WorkingSizeClass <= 3)) {
-                Ingrana(corre);
+                candidateTest(t, corre);
                 if (C.KWStop == 1) break;
             }
             float rPercent = 0.0f;
@@ -657,19 +728,65 @@ void VldProcedure(int32_t& stop) {
             if (stop == 0) stop = PollRunStop();
             if (stop != 0) break;
         }
+        if (recording) throw VldTrialCyclesEnded{};
         C.Cycle = std::min(C.Cycle, C.Cycles);
         EndTrialVLD();
         if (C.KWStop == 1) {
             KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
             ReportPhaseError(" Solution of trial " + FormatI(t, 4));
-            break;
+            return true;
         }
         if (stop == 1) {
             C.FirstTrial = std::max(C.FirstTrial - 1, 0);
-            break;
+            return true;
         }
-        if (stop != 0) break;
+        return stop != 0;
+    };
+    const bool sideBySide = !InTrialWorker() && TrialWorkerCount() > 1 && C.LastTrial - C.FirstTrial >= 2 &&
+                            C.PrintSwitch == 0 && ReflectionCounts.PhasesPresent == 0 && C.AutomaticLsq != 0;
+    // A trial in its worker: the seed of its random start, then its cycles
+    // with every candidate test journaled.
+    auto workerTrial = [&](int32_t t) -> std::string {
+        // The window's services are the loop's: a trial process reaches
+        // none of them (nor the user's stop, which the loop polls), nor the
+        // run's report file.
+        AbInitioHooks.UserStopCode = nullptr;
+        RunStatusHooks.Reset();
+        ChartWindowHooks.Reset();
+        LsqCoreHooks.ShowLsqCycleStatus = nullptr;
+        LsqCoreHooks.AppendPhasingReport = HoldBackReportLine;
+        PositionTrialSeed_MDM(t);
+        recording = true;
+        recorded.clear();
+        try {
+            runTrial(t);
+        } catch (const VldTrialCyclesEnded&) {
+        }
+        return SerializeJournals(recorded);
+    };
+    try {
+        for (int32_t t = C.FirstTrial; t <= C.LastTrial; ++t) {
+            if (runTrial(t)) break;
+            if (sideBySide && t == C.FirstTrial && t < C.LastTrial) {
+                std::string error;
+                const int count = std::min(std::max(TrialWorkerCount() - 1, 1), C.LastTrial - t);
+                // Without workers the trials run here, one after the other.
+                if (!workers.Start(t + 1, C.LastTrial, count, workerTrial, error, 1)) workers.Stop();
+            }
+        }
+    } catch (const VldTrialWorkerFailed& e) {
+        workers.Stop();
+        WriteListing("");
+        WriteListing(" " + e.Text);
+        ShowMessage("ERROR", e.Text, MessageKinds.MsgError);
+        ShowStatus("");
+        C.KWStop = 0;
+        C.IfExamin = 1;
+        FreeVldArrays();
+        status = -1;
+        return;
     }
+    workers.Stop();
     // Without a solution the best cycle of the last trial holds the phases.
     if (C.KWStop == 0 && C.BestFinalFom2 > -9999.0f) KeepBestPhaseSet(2, 0.0f, 0.0f, 0);
     ShowStatus("");
@@ -713,7 +830,7 @@ void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop)
     const int32_t vldRun = SolveOptions.VldRun;
     SolveOptions.VldRun = 1;
     if (C.MdmSwitch == 1) MdmProcedure(stop, status);
-    else VldProcedure(stop);
+    else VldProcedure(stop, status);
     SolveOptions.VldRun = vldRun;
     if (stop == 1 || status < 0) {
         VldTables.BestPhaseSet = Array2<float>();

@@ -286,6 +286,8 @@ void EdmRecycleCandidate(float& corre);
 // The candidate test of a cycle and the finishing of a solved trial
 // (least squares not in this build).
 void Ingrana(float corre);
+// The graphics area's note of a candidate solution (larger structures).
+void CandidateGraphicsMessage();
 // The report of an accepted trial (mode 1: the solution lines, the result
 // text and the result record " ; soluzione ;"; mode 0: a record without a
 // solution). stopFlag 1: "Program stopped ".
@@ -304,8 +306,9 @@ void ModelAmplitudesFromMap(float& rAll, float& rStr, int32_t nstr, float histog
 // sigmaA of every reflection from the shell terms of the current Ecalc
 // (capped at 1.99), the mean into VldControl.MeanSigmaA.
 void ShellSigmaAOfCurrentEcalc(float s);
-// The VLD procedure; stop receives the user's stop code.
-void VldProcedure(int32_t& stop);
+// The VLD procedure; stop receives the user's stop code, status -1 when
+// a trial's worker failed (the listing names the trial).
+void VldProcedure(int32_t& stop, int32_t& status);
 // The final stage of the route: the trial tables, the procedure and the
 // end-of-phasing reports.
 void FinalStage(int32_t& status, int32_t& value, int32_t& unused, int32_t& stop);

@@ -87,6 +87,20 @@ void DieWithParent(pid_t parent) {
     if (getppid() != parent) _exit(1);
 }
 
+// A test's stand-in for a trial that fails by itself: VEK_TRIAL_FAULT=T:exit
+// ends the process of trial T without its result, T:hang never ends it.
+void InjectedFault(int32_t trial) {
+    const char* fault = std::getenv("VEK_TRIAL_FAULT");
+    if (!fault) return;
+    char* end = nullptr;
+    const long t = std::strtol(fault, &end, 10);
+    if (end == fault || *end != ':' || t != trial) return;
+    const std::string what = end + 1;
+    if (what == "exit") _exit(71);
+    if (what == "hang")
+        for (;;) pause();
+}
+
 // The trial process: the listing into a buffer, no GUI, its own small pool
 // of threads; the frame of the trial on fd.
 [[noreturn]] void RunTrialProcess(int fd, int32_t trial, int poolThreads, const TrialWorkers::Body& body) {
@@ -101,6 +115,7 @@ void DieWithParent(pid_t parent) {
     std::FILE* listing = trialListing = open_memstream(&trialListingText, &trialListingLength);
     const int unit = UnitNumbers.Output;
     AttachUnit(unit, listing);
+    InjectedFault(trial);
     bool ok = false;
     std::string payload;
     try {
@@ -180,6 +195,11 @@ std::string TrialListingSoFar() {
 
 int TrialWorkerCount() { return std::max(1, BoundCoreCount()); }
 
+bool TrialWorkersWaitForResults() {
+    const char* wait = std::getenv("VEK_TRIAL_WAIT");
+    return wait && std::strcmp(wait, "1") == 0;
+}
+
 TrialWorkers::~TrialWorkers() { Stop(); }
 
 bool TrialWorkers::Start(int32_t first, int32_t last, int workers, Body body, std::string& error, int trialThreads) {
@@ -187,8 +207,14 @@ bool TrialWorkers::Start(int32_t first, int32_t last, int workers, Body body, st
     done_.clear();
     first_ = first;
     last_ = last;
+    longestTrial_ = 0.0;
+    if (const char* bound = std::getenv("VEK_TRIAL_STALL_SECONDS")) {
+        const double s = std::atof(bound);
+        if (s > 0.0) SetStallBound(s, 0.0);
+    }
     if (last < first) return true;
     const int n = static_cast<int>(std::clamp<int64_t>(workers, 1, static_cast<int64_t>(last) - first + 1));
+    step_ = n;
     const int poolThreads = trialThreads > 0 ? trialThreads : std::max(1, BoundCoreCount() / n);
     // Nothing the parent has buffered may be written twice.
     std::fflush(nullptr);
@@ -216,6 +242,8 @@ bool TrialWorkers::Start(int32_t first, int32_t last, int workers, Body body, st
         Worker w;
         w.Pid = pid;
         w.Fd = p[0];
+        w.NextTrial = first + i;
+        w.Heard = Clock::now();
         workers_.push_back(std::move(w));
     }
     if (static_cast<int>(workers_.size()) < n) {
@@ -237,6 +265,52 @@ void TrialWorkers::Parse(Worker& w) {
         else r.Error = std::move(text);
         done_[h.Trial] = std::move(r);
         w.Buffer.erase(0, size);
+        const Clock::time_point now = Clock::now();
+        longestTrial_ = std::max(longestTrial_, std::chrono::duration<double>(now - w.Heard).count());
+        w.Heard = now;
+        w.NextTrial = h.Trial + step_;
+    }
+}
+
+void TrialWorkers::SetStallBound(double floorSeconds, double factor) {
+    stallFloor_ = floorSeconds;
+    stallFactor_ = factor;
+}
+
+void TrialWorkers::NoteTrialSeconds(double seconds) { longestTrial_ = std::max(longestTrial_, seconds); }
+
+double TrialWorkers::StallSeconds() const { return std::max(stallFloor_, stallFactor_ * longestTrial_); }
+
+int TrialWorkers::MsToNextBound() const {
+    const Clock::time_point now = Clock::now();
+    const auto bound = std::chrono::duration<double>(StallSeconds());
+    double ms = -1.0;
+    for (const Worker& w : workers_) {
+        if (w.Ended || w.NextTrial > last_) continue;
+        const double left = std::chrono::duration<double, std::milli>(w.Heard + bound - now).count();
+        ms = ms < 0.0 ? std::max(left, 0.0) : std::min(ms, std::max(left, 0.0));
+    }
+    // Rounded up: the wait ends once the bound has passed.
+    return ms < 0.0 ? -1 : static_cast<int>(std::min(ms + 1.0, 3.6e6));
+}
+
+void TrialWorkers::EndHungWorkers() {
+    const Clock::time_point now = Clock::now();
+    const double bound = StallSeconds();
+    for (Worker& w : workers_) {
+        if (w.Ended || w.NextTrial > last_) continue;
+        const double silent = std::chrono::duration<double>(now - w.Heard).count();
+        if (silent <= bound) continue;
+        // The worker and its trial process (which dies with it) end here;
+        // its later trials come back as failures of an ended worker.
+        if (w.Pid > 0) kill(w.Pid, SIGKILL);
+        w.Ended = true;
+        char text[160];
+        std::snprintf(text, sizeof text, "trial %d failed: no result after %.0f s (the bound for a trial is %.0f s)",
+                      static_cast<int>(w.NextTrial), silent, bound);
+        TrialWorkerResult r;
+        r.Error = text;
+        done_[w.NextTrial] = std::move(r);
     }
 }
 
@@ -278,10 +352,13 @@ TrialWorkerResult TrialWorkers::Take(int32_t trial) {
             done_.erase(it);
             return r;
         }
-        if (trial < first_ || trial > last_ || workers_.empty() || !ReadSome(-1)) break;
+        if (trial < first_ || trial > last_ || workers_.empty()) break;
         // A worker that has ended without this trial will not send it.
         const Worker& w = workers_[static_cast<std::size_t>(trial - first_) % workers_.size()];
-        if (w.Ended && done_.find(trial) == done_.end()) break;
+        if (w.Ended) break;
+        // Waits until something comes or a silent worker passes the bound.
+        ReadSome(MsToNextBound());
+        EndHungWorkers();
     }
     TrialWorkerResult r;
     r.Error = "trial " + std::to_string(trial) + " failed: its worker ended without its result";
@@ -293,8 +370,16 @@ bool TrialWorkers::Ready(int32_t trial) {
         // Everything that has come, without waiting for more.
         while (done_.count(trial) == 0 && ReadSome(0)) {
         }
+        EndHungWorkers();
     }
     return done_.count(trial) > 0;
+}
+
+bool TrialWorkers::UnderWay(int32_t trial) {
+    if (Ready(trial)) return true;
+    if (trial < first_ || trial > last_ || workers_.empty()) return false;
+    const Worker& w = workers_[static_cast<std::size_t>(trial - first_) % workers_.size()];
+    return !w.Ended && w.NextTrial == trial;
 }
 
 void TrialWorkers::Stop() {

@@ -117,11 +117,14 @@ protected:
     // The built korvan program as a process of its own in the scratch
     // directory: a clean environment with this run's home and configuration
     // directories and the given data directory, standard input from
-    // /dev/null. Its console output (and a failure to start) lands in
-    // console_.
-    int RunKorvanProgram(const fs::path& data, const std::vector<std::string>& args) {
+    // /dev/null, and the settings in env (NAME=VALUE) besides. Its console
+    // output (and a failure to start) lands in console_.
+    int RunKorvanProgram(const fs::path& data, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {"/usr/bin/env", "-i", "HOME=" + home_.string(), "VEKCFGDIR=" + cfg_.string(),
-                                         "VEKDATA=" + data.string(), "PATH=/usr/bin:/bin", KorvanProgram()};
+                                         "VEKDATA=" + data.string(), "PATH=/usr/bin:/bin"};
+        argv.insert(argv.end(), env.begin(), env.end());
+        argv.push_back(KorvanProgram());
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessStreams s;
         s.input = "/dev/null";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -125,4 +127,90 @@ TEST(TrialWorkers, StoppingEndsTheRemainingTrials) {
     w.Stop();
     EXPECT_FALSE(w.Running());
     EXPECT_FALSE(w.Take(3).Ok);
+}
+
+// A trial that hangs does not hold up the loop for ever: once its worker
+// has been silent beyond the bound, the trial comes back as a failure
+// naming it, whether the loop waits for it or only asks whether it is in,
+// and the trials of the other workers still come back.
+TEST(TrialWorkers, AHungTrialFailsOnceItsWorkerIsSilentBeyondTheBound) {
+    for (bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "taken" : "asked");
+        TrialWorkers w;
+        w.SetStallBound(2.0, 1.0);
+        std::string error;
+        ASSERT_TRUE(w.Start(1, 4, 2,
+                            [](int32_t t) -> std::string {
+                                if (t == 3)
+                                    for (;;) pause();
+                                return std::to_string(t);
+                            },
+                            error))
+            << error;
+        EXPECT_EQ(w.Take(1).Payload, "1");
+        EXPECT_EQ(w.Take(2).Payload, "2");
+        if (!waiting)
+            while (!w.Ready(3)) usleep(20000);
+        const TrialWorkerResult hung = w.Take(3);
+        EXPECT_FALSE(hung.Ok);
+        EXPECT_EQ(hung.Error.rfind("trial 3 failed: no result after", 0), 0u) << hung.Error;
+        EXPECT_EQ(w.Take(4).Payload, "4");
+        // Trial 5 would have been the hung worker's next: it never comes.
+    }
+}
+
+// The bound grows with the trials: a worker whose trials take long but end
+// is never taken for hung; the loop's own trials count too.
+TEST(TrialWorkers, TheBoundFollowsTheLongestTrial) {
+    TrialWorkers w;
+    w.SetStallBound(0.05, 20.0);
+    EXPECT_DOUBLE_EQ(w.StallSeconds(), 0.05);
+    w.NoteTrialSeconds(0.1);
+    EXPECT_DOUBLE_EQ(w.StallSeconds(), 2.0);
+    std::string error;
+    ASSERT_TRUE(w.Start(1, 3, 1,
+                        [](int32_t t) -> std::string {
+                            usleep(t == 1 ? 100000 : 300000);
+                            return std::to_string(t);
+                        },
+                        error))
+        << error;
+    // Start forgets the trials of an earlier run of workers.
+    w.NoteTrialSeconds(0.1);
+    for (int32_t t = 1; t <= 3; ++t) {
+        const TrialWorkerResult r = w.Take(t);
+        EXPECT_TRUE(r.Ok) << r.Error;
+    }
+    EXPECT_GE(w.StallSeconds(), 20 * 0.3);
+}
+
+// A trial is under way once its worker has sent every trial of its before
+// it: the loop may then wait for it; a trial queued behind another of its
+// worker's is not.
+TEST(TrialWorkers, ATrialIsUnderWayOnceItsWorkerHasReachedIt) {
+    TrialWorkers w;
+    std::string error;
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    // Trial 1 ends when the test writes to the pipe; trial 3 (the same
+    // worker's next) never before.
+    ASSERT_TRUE(w.Start(1, 4, 2,
+                        [&](int32_t t) -> std::string {
+                            if (t == 1) {
+                                char c = 0;
+                                if (read(p[0], &c, 1) != 1) return "no go";
+                            }
+                            return std::to_string(t);
+                        },
+                        error))
+        << error;
+    EXPECT_TRUE(w.UnderWay(1));
+    EXPECT_FALSE(w.UnderWay(3));
+    EXPECT_FALSE(w.UnderWay(9));
+    ASSERT_EQ(write(p[1], "g", 1), 1);
+    EXPECT_EQ(w.Take(1).Payload, "1");
+    EXPECT_TRUE(w.UnderWay(3));
+    EXPECT_EQ(w.Take(3).Payload, "3");
+    close(p[0]);
+    close(p[1]);
 }
