@@ -167,8 +167,11 @@ void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it
 namespace vek {
 
 // Lines of the sign-flip diagnostics (suspect and plain centric
-// reflections of the last pass), kept until the run names their files.
+// reflections of the last pass). They are written to the diagnostic files
+// "<structure>_88.txt" (suspect) and "<structure>_89.txt" (plain) beside
+// the project, which start empty at each last pass.
 extern std::vector<std::string> FlipDiagnosticsSuspect, FlipDiagnosticsPlain;
+void WriteFlipDiagnostics();
 
 // Small centrosymmetric structures: one power-modified difference map,
 // inverted and normalised; centric reflections whose E-scaled difference

@@ -1,6 +1,8 @@
 // The difference-phase passes of the EDM/DEDM cycles: centric snap, normal
 // deviates, the set-up pass and the phase mixing with its amplitude rule.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "DensityTestSupport.h"
 #include "core/density/EdmCyclePasses.h"
@@ -198,6 +200,7 @@ class DifferencePassTest : public DensityTest {
 protected:
     EdmCycleArraysSet a;
     Array1<float> D, fcalcPass;
+    std::filesystem::path diagnostics;
     CyclePassData d;
     std::vector<int32_t> truePhase;
     int32_t n = 0;
@@ -207,6 +210,10 @@ protected:
         EdmCycleState.Reset();
         EdmStopState.Reset();
         EdmCycleSecondOutput.clear();
+        // The diagnostic files of the passes go to a directory of the test's own.
+        diagnostics = std::filesystem::path(::testing::TempDir()) / "vek_edm_cycles";
+        std::filesystem::create_directories(diagnostics);
+        DensityInputs.StructureName = (diagnostics / "cyc").string();
         SetCellEdges(18, 20, 22);
         SetOperators(OpsP1(), 0);
         const std::vector<Atom> atoms = RandomAtoms(40, 11);
@@ -256,6 +263,8 @@ protected:
         auto& R = Riflessi;
         for (auto* c : {&R.fObs, &R.sinTheta2, &R.epsilon})
             if (c->allocated()) c->Release();
+        std::error_code ec;
+        std::filesystem::remove_all(diagnostics, ec);
         DensityTest::TearDown();
     }
     double MeanPhaseError(const Array1<int32_t>& p) const {
@@ -539,8 +548,18 @@ TEST_F(DifferencePassTest, CentricSignFlips) {
     EXPECT_EQ(it, 5);
     for (int i = 1; i <= n; ++i)
         if (R.phaseCode(i) == 1) ASSERT_EQ(a.DiffPhase(i), phase0(i));
-    // One diagnostics line per centric reflection, from the last pass only.
+    // One diagnostics line per centric reflection, from the last pass only,
+    // in the structure's files 88 (suspect) and 89 (plain).
     EXPECT_EQ(FlipDiagnosticsSuspect.size() + FlipDiagnosticsPlain.size(), static_cast<size_t>((n + 2) / 3));
+    for (const auto& [unit, lines] : {std::pair{88, &FlipDiagnosticsSuspect}, std::pair{89, &FlipDiagnosticsPlain}}) {
+        SCOPED_TRACE(unit);
+        std::ifstream in(diagnostics / ("cyc_" + std::to_string(unit) + ".txt"));
+        ASSERT_TRUE(in.good());
+        std::vector<std::string> read;
+        for (std::string line; std::getline(in, line);) read.push_back(line);
+        EXPECT_EQ(read, *lines);
+    }
+    for (const std::string& line : FlipDiagnosticsPlain) ASSERT_EQ(line.size(), 56u); // seven F8.2 fields
     const std::string out = Listing();
     size_t lines = 0;
     for (size_t p = out.find("uffa"); p != std::string::npos; p = out.find("uffa", p + 1)) ++lines;
