@@ -455,6 +455,31 @@ TEST_F(DifferencePassTest, FoFcScalingOfASmallStructure) {
     AllocEdmCycleColumns(0);
 }
 
+// A small structure without one observed amplitude: no reflection is
+// weighted and every error term is the same, so the scale stays 1 and the
+// scaled error terms 0, with no NaN in the columns the cycles read.
+TEST_F(DifferencePassTest, FoFcScalingWithoutObservationsKeepsFiniteColumns) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.sigmaF(i) = 0, R.eObs(i) = 0, a.Ecalc(i) = 1, R.phase2(i) = 0, R.fObs(i) = 0;
+    const Array1<float> fcalc = R.fCalc;
+    ReflectionCounts.SizeClass = 2;
+    EdmCycleState.edmCycle = 0;
+    ScaleFoFc(a, 2);
+    EXPECT_NE(Listing().find("Scale(Fo,Fc)=   1.00000000"), std::string::npos) << Listing();
+    for (int i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(a.FomCycle(i), 0.0f);
+        ASSERT_EQ(a.ErrScaled(i), 0.0f);
+        ASSERT_EQ(a.FcalcScaled(i), fcalc(i));
+        ASSERT_TRUE(std::isfinite(a.DiffCoef(i)));
+        ASSERT_TRUE(std::isfinite(a.DiffAmp(i)));
+    }
+    AllocEdmCycleColumns(0);
+}
+
 TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
     auto& R = Riflessi;
     for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
