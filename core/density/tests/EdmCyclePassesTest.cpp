@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "DensityTestSupport.h"
 #include "core/density/EdmCyclePasses.h"
@@ -534,10 +535,66 @@ TEST_F(DifferencePassTest, CyclesWithTheWeightingStepsOfScheme0) {
     EXPECT_LT(after, before - 5.0) << before << " -> " << after;
     EXPECT_EQ(EdmCycleState.weightScheme, 0);
     EXPECT_NE(Listing().find("cycle  EDM   -2    0"), std::string::npos);
+    EXPECT_EQ(Listing().find(" w prima "), std::string::npos); // no tables outside test mode
     for (int i = 1; i <= n; ++i) {
         ASSERT_GE(R.phaseWeight(i), 0.0f);
         ASSERT_LE(R.phaseWeight(i), 1.0f);
     }
+    AllocEdmCycleColumns(0);
+}
+
+// With the reference phases known the weighting steps list the current
+// phases against them: "w prima" on entry, "w durante" after every pass of
+// the step during the cycles, "w dopo" on leaving; the last table's
+// cumulated mean error is that of the final phases.
+TEST_F(DifferencePassTest, WeightingStepsListTheirTablesInTestMode) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i)
+        R.sigmaF(i) = 0, R.eObs(i) = 1, R.phase2(i) = truePhase[static_cast<size_t>(i)], R.phaseWeight(i) = 1;
+    ReflectionCounts.SizeClass = 4;
+    ReflectionCounts.RadiationKind = 1;
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    EdmControl.ProteinFraction = 0.5f;
+    EdmCycleState.userCycleCount = 2;
+    EdmCycleState.userWeightScheme = 1;
+    DensityInputs.FqTestMode = 1;
+    DensityInputs.ReferencePhases = 1;
+    const size_t mark = Listing().size();
+    int32_t mode = 1;
+    EdmCycles(mode);
+    const std::string out = Listing().substr(mark);
+    auto count = [&](const std::string& title) {
+        size_t k = 0;
+        for (size_t p = out.find("\n " + title + " "); p != std::string::npos; p = out.find("\n " + title + " ", p + 1)) ++k;
+        return k;
+    };
+    const size_t before = count("w prima"), during = count("w durante"), after = count("w dopo");
+    EXPECT_GE(before, 2u);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(during % 5, 0u);
+    EXPECT_GE(during, 5u);
+    // The last row of the last table: its cumulated count and mean error.
+    const size_t title = out.rfind("\n w dopo ");
+    ASSERT_NE(title, std::string::npos);
+    const size_t bar = out.rfind('|');
+    ASSERT_GT(bar, title);
+    std::istringstream row(out.substr(bar + 1));
+    int cum = 0;
+    float err = 0;
+    row >> cum >> err;
+    double sum = 0;
+    int m = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (!(R.phaseWeight(i) >= 1e-8f)) continue;
+        const double d = std::fabs(std::remainder(R.phaseCurrent(i) - truePhase[static_cast<size_t>(i)], 360.0));
+        sum += d, ++m;
+    }
+    EXPECT_EQ(cum, m);
+    EXPECT_NEAR(err, sum / std::max(m, 1), 0.01);
     AllocEdmCycleColumns(0);
 }
 
