@@ -212,6 +212,7 @@ int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t qual
     const float measure = EdmStopState.rmsPrev;
     WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle DEDM", it, pass, cc, measure}));
     EdmCycleSecondOutput.push_back(FortranWrite("(2I8,2F8.3)", {it, pass, cc, measure}));
+    if (UnitStream(46) != nullptr) WriteRecord(46, EdmCycleSecondOutput.back());
     return stop;
 }
 

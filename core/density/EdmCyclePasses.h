@@ -61,7 +61,8 @@ void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Arr
 namespace vek {
 
 // The lines the cycles write on their second output (the pass lines of
-// "cycle DEDM" without the text), kept until a unit table takes them.
+// "cycle DEDM" without the text), kept here and written on unit 46 when it
+// is connected (the cycle driver connects it to "<structure>_46.txt").
 extern std::vector<std::string> EdmCycleSecondOutput;
 
 // Closes a pass: Fcalc and phaseCur of the store become the difference

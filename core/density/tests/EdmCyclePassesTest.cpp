@@ -511,6 +511,12 @@ TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
     EXPECT_EQ(R.fObs(9), fobs(9));
     EXPECT_EQ(EdmCycleColumns.phasePrev(9), R.phaseCurrent(9));
     EXPECT_NE(EdmStopState.stopFlag, 2); // no convergence test below mode 1
+    // The pass lines' second output: the structure's file 46.
+    std::ifstream second(diagnostics / "cyc_46.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(second, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines, EdmCycleSecondOutput);
     AllocEdmCycleColumns(0);
 }
 
