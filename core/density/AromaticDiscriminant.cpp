@@ -14,6 +14,7 @@
 #include "core/data/Atomi.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/density/DensityInputs.h"
 #include "core/maps/PeakFits.h"
 #include "core/model/ImportCrystalState.h"
 #include "core/model/PdbImport.h"
@@ -294,8 +295,7 @@ int32_t TrainDiscriminant(const std::vector<TrainingAtom>& atoms, const std::vec
         w[a] = static_cast<float>(s);
     }
     // The training atoms classified.
-    std::ofstream out;
-    if (!D.ClassificationFile.empty()) out.open(D.ClassificationFile);
+    std::ofstream out(D.ClassificationFile.empty() ? DiagnosticFileName(43) : D.ClassificationFile);
     int32_t rightSignal = 0, falseSignal = 0, rightNoise = 0, falseNoise = 0;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (features[i].empty()) continue;

@@ -17,7 +17,7 @@ namespace vek {
 // the last training, per atom of the model (atom i at i - 1).
 struct DiscriminantTrainingBlock {
     std::string ReferenceModelFile;   // PDB file of the reference protein model
-    std::string ClassificationFile;   // s, predicted, actual per classified atom; empty: not written
+    std::string ClassificationFile;   // s, predicted, actual per classified atom; empty: "<structure>_43.txt"
     std::vector<float> SignalLabel;   // 1.0 signal, 0.0 noise
     std::vector<float> FeatureMark;   // 1.0 when the atom received features
     void Reset() { *this = DiscriminantTrainingBlock{}; }

@@ -6,11 +6,15 @@ namespace vek {
 
 DensityInputsBlock DensityInputs;
 
-DiagnosticStream::DiagnosticStream(int unit) : unit_(unit) {
+std::string DiagnosticFileName(int unit) {
     std::string stem = DensityInputs.StructureName;
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     if (stem.empty()) stem = "struct";
-    file_ = std::fopen((stem + "_" + std::to_string(unit) + ".txt").c_str(), "w");
+    return stem + "_" + std::to_string(unit) + ".txt";
+}
+
+DiagnosticStream::DiagnosticStream(int unit) : unit_(unit) {
+    file_ = std::fopen(DiagnosticFileName(unit).c_str(), "w");
     if (file_) AttachUnit(unit, file_);
 }
 

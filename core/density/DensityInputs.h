@@ -31,6 +31,11 @@ struct DensityInputsBlock {
 };
 extern DensityInputsBlock DensityInputs;
 
+// "<structure>_<unit>.txt": the file of the numbered diagnostic stream
+// unit, beside the project (the structure name of the run, "struct" when
+// blank).
+std::string DiagnosticFileName(int unit);
+
 // A numbered diagnostic stream of the density procedures, attached to the
 // file "<structure>_<unit>.txt" of the working directory while the object
 // lives (the file starts empty). Nothing in the system reads it back.

@@ -212,6 +212,7 @@ int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t qual
     const float measure = EdmStopState.rmsPrev;
     WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle DEDM", it, pass, cc, measure}));
     EdmCycleSecondOutput.push_back(FortranWrite("(2I8,2F8.3)", {it, pass, cc, measure}));
+    if (UnitStream(46) != nullptr) WriteRecord(46, EdmCycleSecondOutput.back());
     return stop;
 }
 
@@ -597,6 +598,15 @@ void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it
 
 std::vector<std::string> FlipDiagnosticsSuspect, FlipDiagnosticsPlain;
 
+void WriteFlipDiagnostics() {
+    {
+        DiagnosticStream s88(88);
+        for (const std::string& line : FlipDiagnosticsSuspect) WriteRecord(88, line);
+    }
+    DiagnosticStream s89(89);
+    for (const std::string& line : FlipDiagnosticsPlain) WriteRecord(89, line);
+}
+
 namespace {
 
 // Map of coef with the difference phases, signed power 0.8, cut to 40 %
@@ -699,6 +709,7 @@ void FlipCentricSignsF(EdmCycleArraysSet& a, const CyclePassData& d, Array1<floa
             }
         }
         if (p == passes) {
+            FlipDiagnosticsSuspect.clear(), FlipDiagnosticsPlain.clear();
             for (int j = 1; j <= n; ++j) {
                 if (c(j) == 1) continue;
                 const std::string line = FortranWrite("(7F8.2)", {a.DiffCoef(j), Fobs(j), a.FcalcScaled(j), R.fCalc(j),
@@ -710,6 +721,7 @@ void FlipCentricSignsF(EdmCycleArraysSet& a, const CyclePassData& d, Array1<floa
                                                 std::sqrt(Fobs(j) * a.FcalcScaled(j));
                 (suspect ? FlipDiagnosticsSuspect : FlipDiagnosticsPlain).push_back(line);
             }
+            WriteFlipDiagnostics();
         }
         WriteListing(ListWrite({"uffa", flips, 0, confirmed, 0, k}));
         (void)quality;

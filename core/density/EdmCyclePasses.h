@@ -61,7 +61,8 @@ void MixDifferencePhases(EdmCycleArraysSet& a, const CyclePassData& d, const Arr
 namespace vek {
 
 // The lines the cycles write on their second output (the pass lines of
-// "cycle DEDM" without the text), kept until a unit table takes them.
+// "cycle DEDM" without the text), kept here and written on unit 46 when it
+// is connected (the cycle driver connects it to "<structure>_46.txt").
 extern std::vector<std::string> EdmCycleSecondOutput;
 
 // Closes a pass: Fcalc and phaseCur of the store become the difference
@@ -167,8 +168,11 @@ void ObservedMapPasses(EdmCycleArraysSet& a, const CyclePassData& d, int32_t& it
 namespace vek {
 
 // Lines of the sign-flip diagnostics (suspect and plain centric
-// reflections of the last pass), kept until the run names their files.
+// reflections of the last pass). They are written to the diagnostic files
+// "<structure>_88.txt" (suspect) and "<structure>_89.txt" (plain) beside
+// the project, which start empty at each last pass.
 extern std::vector<std::string> FlipDiagnosticsSuspect, FlipDiagnosticsPlain;
+void WriteFlipDiagnostics();
 
 // Small centrosymmetric structures: one power-modified difference map,
 // inverted and normalised; centric reflections whose E-scaled difference

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/crystal/CrystalData.h"
 #include "core/crystal/SymmetryData.h"
@@ -48,6 +49,10 @@ void EdmCycles(int32_t& mode) {
     const int32_t sizeClass = ReflectionCounts.SizeClass;
     const bool small = sizeClass <= 3;
     const float dataS2max = ReflLimits.MaxS2;
+    // The second output of the pass lines, beside the project unless a
+    // caller has connected it.
+    std::optional<DiagnosticStream> secondOutput;
+    if (UnitStream(46) == nullptr) secondOutput.emplace(46);
     EdmCycleArraysSet a;
     AllocEdmCycleArrays(a, 1, n);
     if (EdmCycleColumns.dWeight.size() < static_cast<size_t>(n)) AllocEdmCycleColumns(n);

@@ -18,12 +18,15 @@
 #include "core/density/FinalEdmRecycling.h"
 #include "core/density/FoFcScaling.h"
 #include "core/density/LineFit.h"
+#include "core/density/OriginShift.h"
+#include "core/density/PhaseSetComparison.h"
 #include "core/density/SigmaAEstimation.h"
 #include "core/density/SolventEnvelope.h"
 #include "core/density/SolventMask.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapInversion.h"
 #include "core/maps/MapStatistics.h"
+#include "core/phasing/PhaseError.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/BinnedFits.h"
 #include "core/util/FortranFormat.h"
@@ -37,6 +40,24 @@ namespace {
 constexpr double kRad = 3.14159265358979323846 / 180.0;
 
 int32_t n0() { return std::max(ReflectionCounts.nrefl, 0); }
+
+// Test mode (reference phases known): the current phases against the
+// reference phases in ten shells of the values bins, weighted by weights,
+// under the title.
+void WeightTable(const char* title, const Array1<float>& bins, const Array1<float>& weights) {
+    if (DensityInputs.ReferencePhases <= 0) return;
+    auto& R = Riflessi;
+    const int32_t n = std::min<int32_t>(n0(), static_cast<int32_t>(std::min({bins.size(), weights.size(), R.phase2.size(),
+                                                                              R.phaseCurrent.size()})));
+    if (n < 1) return;
+    Array1<float> key(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) key(i) = bins(i);
+    const auto& P = PhaseErrorResult;
+    const OriginShiftRecord origin{P.OriginShift[0], P.OriginShift[1], P.OriginShift[2], P.HandSign};
+    std::string t(title);
+    t.resize(80, ' ');
+    ComparePhaseSets(t, 2, key, R.hkl, n, 1, R.phase2, R.phaseCurrent, origin, weights, nullptr, 10, 1.0f);
+}
 
 // Rebuilds the envelope mask (Mappa.MapThird) from the current phases and
 // weights for protein fraction p; returns d_min.
@@ -161,6 +182,7 @@ void EdmWeightsAfter(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {
     auto& C = EdmCycleColumns;
     const int32_t n = n0();
     if (C.dWeight.size() < static_cast<size_t>(n)) AllocEdmCycleColumns(n);
+    WeightTable("w prima", R.phaseWeight, a.FomCycle);
     for (int i = 1; i <= n; ++i) R.fObs(i) = a.FobsStart(i);
     const float p = EdmControl.ProteinFraction;
     const float dmin = RenewEnvelope(p, false);
@@ -206,12 +228,14 @@ void EdmWeightsAfter(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {
         if (sc > 0)
             for (int i = 1; i <= n; ++i) R.fCalc(i) = static_cast<float>(R.fCalc(i) * 1.2 * so / sc);
     }
+    WeightTable("w dopo", R.phaseWeight, R.phaseWeight);
 }
 
 void EdmWeightsDuring(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {
     auto& R = Riflessi;
     const int32_t n = n0();
     const int32_t cycle = EdmCycleState.edmCycle;
+    WeightTable("w prima", a.FomCycle, a.FomCycle);
     if (cycle == 2 || n == 0) {
         for (int i = 1; i <= n; ++i) R.phaseWeight(i) = a.FomCycle(i);
     } else {
@@ -250,6 +274,7 @@ void EdmWeightsDuring(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {
         }
         for (int i = 1; i <= n; ++i) R.phaseWeight(i) = BesselRatioPoly(0.5f * R.eObs(i) * R.fCalc(i));
         if (cycle != 2) SmoothWeights();
+        WeightTable("w durante", R.phaseWeight, a.FomCycle);
         for (int i = 1; i <= n; ++i) {
             float t = dmin < 1.01f ? 0.6f : 0.7f;
             if (neg40 < a.DiffCoef(i) && a.DiffCoef(i) < pos60) t = quality == 3 ? 0.6f : 0.5f;
@@ -263,6 +288,7 @@ void EdmWeightsDuring(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {
         EdmCycleReport(-2, 0, a.FobsStart, converged, a.PhaseCalc);
         if (converged == 1) break;
     }
+    WeightTable("w dopo", R.phaseWeight, a.FomCycle);
 }
 
 void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsigN*/, int32_t fqTestMode) {
@@ -271,6 +297,7 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
     auto& C = EdmCycleColumns;
     const int32_t n = n0();
     if (C.dWeight.size() < static_cast<size_t>(n)) AllocEdmCycleColumns(n);
+    WeightTable("w prima", a.FomCycle, a.FomCycle);
     // The recycling runs one cycle (the cycles of its first macrocycle) with
     // the stop strategy 0.
     const int32_t setting = ec.MacrocycleCycles[1], stage = ec.RecyclingStage;
@@ -318,6 +345,7 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
     }
     int32_t converged = 0;
     EdmCycleReport(-2, 0, a.FobsStart, converged, a.PhaseCalc);
+    WeightTable("w dopo", R.phaseWeight, R.phaseWeight);
 }
 
 } // namespace vek

@@ -26,8 +26,12 @@ protected:
         DiscriminantTraining.Reset();
         DiscriminantTraining.ReferenceModelFile = std::string(VEK_TEST_DIR) + "/fixtures/mdm2_4hg7_atoms.pdb";
         DataStatusFlags(FlagSpecies) = 1;
+        // The classified atoms go to the structure's file 43.
+        DensityInputs.StructureName = ::testing::TempDir() + "vek_aromatic";
     }
     void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove(DiagnosticFileName(43), ec);
         AllocAtomi(2);
         AtomCounts.Reset();
         DiscriminantTraining.Reset();
@@ -44,8 +48,7 @@ protected:
 };
 
 TEST_F(AromaticTraining, WeightsSolveTheSignalCovarianceAndSeparateTheClasses) {
-    const std::string classified = ::testing::TempDir() + "vek_aromatic_classified.txt";
-    DiscriminantTraining.ClassificationFile = classified;
+    const std::string classified = ::testing::TempDir() + "vek_aromatic_43.txt";
     std::vector<float> w(9, -7.0f), m(9, -7.0f);
     TrainAromaticDiscriminant(9, w.data(), m.data());
     // The model is the atom list, in the file's cell and group.
@@ -112,7 +115,6 @@ TEST_F(AromaticTraining, WeightsSolveTheSignalCovarianceAndSeparateTheClasses) {
     int rows = 0;
     for (std::string line; std::getline(lines, line);) ++rows;
     EXPECT_EQ(rows, static_cast<int>(sig.size()) + featuredNoise);
-    std::filesystem::remove(classified);
 }
 
 TEST_F(AromaticTraining, NoSignalOrASingularCovarianceLeaveTheWeights) {

@@ -1,6 +1,9 @@
 // The difference-phase passes of the EDM/DEDM cycles: centric snap, normal
 // deviates, the set-up pass and the phase mixing with its amplitude rule.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "DensityTestSupport.h"
 #include "core/density/EdmCyclePasses.h"
@@ -198,6 +201,7 @@ class DifferencePassTest : public DensityTest {
 protected:
     EdmCycleArraysSet a;
     Array1<float> D, fcalcPass;
+    std::filesystem::path diagnostics;
     CyclePassData d;
     std::vector<int32_t> truePhase;
     int32_t n = 0;
@@ -207,6 +211,10 @@ protected:
         EdmCycleState.Reset();
         EdmStopState.Reset();
         EdmCycleSecondOutput.clear();
+        // The diagnostic files of the passes go to a directory of the test's own.
+        diagnostics = std::filesystem::path(::testing::TempDir()) / "vek_edm_cycles";
+        std::filesystem::create_directories(diagnostics);
+        DensityInputs.StructureName = (diagnostics / "cyc").string();
         SetCellEdges(18, 20, 22);
         SetOperators(OpsP1(), 0);
         const std::vector<Atom> atoms = RandomAtoms(40, 11);
@@ -256,6 +264,8 @@ protected:
         auto& R = Riflessi;
         for (auto* c : {&R.fObs, &R.sinTheta2, &R.epsilon})
             if (c->allocated()) c->Release();
+        std::error_code ec;
+        std::filesystem::remove_all(diagnostics, ec);
         DensityTest::TearDown();
     }
     double MeanPhaseError(const Array1<int32_t>& p) const {
@@ -446,6 +456,31 @@ TEST_F(DifferencePassTest, FoFcScalingOfASmallStructure) {
     AllocEdmCycleColumns(0);
 }
 
+// A small structure without one observed amplitude: no reflection is
+// weighted and every error term is the same, so the scale stays 1 and the
+// scaled error terms 0, with no NaN in the columns the cycles read.
+TEST_F(DifferencePassTest, FoFcScalingWithoutObservationsKeepsFiniteColumns) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.sigmaF(i) = 0, R.eObs(i) = 0, a.Ecalc(i) = 1, R.phase2(i) = 0, R.fObs(i) = 0;
+    const Array1<float> fcalc = R.fCalc;
+    ReflectionCounts.SizeClass = 2;
+    EdmCycleState.edmCycle = 0;
+    ScaleFoFc(a, 2);
+    EXPECT_NE(Listing().find("Scale(Fo,Fc)=   1.00000000"), std::string::npos) << Listing();
+    for (int i = 1; i <= n; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(a.FomCycle(i), 0.0f);
+        ASSERT_EQ(a.ErrScaled(i), 0.0f);
+        ASSERT_EQ(a.FcalcScaled(i), fcalc(i));
+        ASSERT_TRUE(std::isfinite(a.DiffCoef(i)));
+        ASSERT_TRUE(std::isfinite(a.DiffAmp(i)));
+    }
+    AllocEdmCycleColumns(0);
+}
+
 TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
     auto& R = Riflessi;
     for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
@@ -476,6 +511,12 @@ TEST_F(DifferencePassTest, CyclesFromAPartialModelLowerThePhaseError) {
     EXPECT_EQ(R.fObs(9), fobs(9));
     EXPECT_EQ(EdmCycleColumns.phasePrev(9), R.phaseCurrent(9));
     EXPECT_NE(EdmStopState.stopFlag, 2); // no convergence test below mode 1
+    // The pass lines' second output: the structure's file 46.
+    std::ifstream second(diagnostics / "cyc_46.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(second, line);) lines.push_back(line);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(lines, EdmCycleSecondOutput);
     AllocEdmCycleColumns(0);
 }
 
@@ -500,10 +541,66 @@ TEST_F(DifferencePassTest, CyclesWithTheWeightingStepsOfScheme0) {
     EXPECT_LT(after, before - 5.0) << before << " -> " << after;
     EXPECT_EQ(EdmCycleState.weightScheme, 0);
     EXPECT_NE(Listing().find("cycle  EDM   -2    0"), std::string::npos);
+    EXPECT_EQ(Listing().find(" w prima "), std::string::npos); // no tables outside test mode
     for (int i = 1; i <= n; ++i) {
         ASSERT_GE(R.phaseWeight(i), 0.0f);
         ASSERT_LE(R.phaseWeight(i), 1.0f);
     }
+    AllocEdmCycleColumns(0);
+}
+
+// With the reference phases known the weighting steps list the current
+// phases against them: "w prima" on entry, "w durante" after every pass of
+// the step during the cycles, "w dopo" on leaving; the last table's
+// cumulated mean error is that of the final phases.
+TEST_F(DifferencePassTest, WeightingStepsListTheirTablesInTestMode) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i)
+        R.sigmaF(i) = 0, R.eObs(i) = 1, R.phase2(i) = truePhase[static_cast<size_t>(i)], R.phaseWeight(i) = 1;
+    ReflectionCounts.SizeClass = 4;
+    ReflectionCounts.RadiationKind = 1;
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    EdmControl.ProteinFraction = 0.5f;
+    EdmCycleState.userCycleCount = 2;
+    EdmCycleState.userWeightScheme = 1;
+    DensityInputs.FqTestMode = 1;
+    DensityInputs.ReferencePhases = 1;
+    const size_t mark = Listing().size();
+    int32_t mode = 1;
+    EdmCycles(mode);
+    const std::string out = Listing().substr(mark);
+    auto count = [&](const std::string& title) {
+        size_t k = 0;
+        for (size_t p = out.find("\n " + title + " "); p != std::string::npos; p = out.find("\n " + title + " ", p + 1)) ++k;
+        return k;
+    };
+    const size_t before = count("w prima"), during = count("w durante"), after = count("w dopo");
+    EXPECT_GE(before, 2u);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(during % 5, 0u);
+    EXPECT_GE(during, 5u);
+    // The last row of the last table: its cumulated count and mean error.
+    const size_t title = out.rfind("\n w dopo ");
+    ASSERT_NE(title, std::string::npos);
+    const size_t bar = out.rfind('|');
+    ASSERT_GT(bar, title);
+    std::istringstream row(out.substr(bar + 1));
+    int cum = 0;
+    float err = 0;
+    row >> cum >> err;
+    double sum = 0;
+    int m = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (!(R.phaseWeight(i) >= 1e-8f)) continue;
+        const double d = std::fabs(std::remainder(R.phaseCurrent(i) - truePhase[static_cast<size_t>(i)], 360.0));
+        sum += d, ++m;
+    }
+    EXPECT_EQ(cum, m);
+    EXPECT_NEAR(err, sum / std::max(m, 1), 0.01);
     AllocEdmCycleColumns(0);
 }
 
@@ -539,8 +636,18 @@ TEST_F(DifferencePassTest, CentricSignFlips) {
     EXPECT_EQ(it, 5);
     for (int i = 1; i <= n; ++i)
         if (R.phaseCode(i) == 1) ASSERT_EQ(a.DiffPhase(i), phase0(i));
-    // One diagnostics line per centric reflection, from the last pass only.
+    // One diagnostics line per centric reflection, from the last pass only,
+    // in the structure's files 88 (suspect) and 89 (plain).
     EXPECT_EQ(FlipDiagnosticsSuspect.size() + FlipDiagnosticsPlain.size(), static_cast<size_t>((n + 2) / 3));
+    for (const auto& [unit, lines] : {std::pair{88, &FlipDiagnosticsSuspect}, std::pair{89, &FlipDiagnosticsPlain}}) {
+        SCOPED_TRACE(unit);
+        std::ifstream in(diagnostics / ("cyc_" + std::to_string(unit) + ".txt"));
+        ASSERT_TRUE(in.good());
+        std::vector<std::string> read;
+        for (std::string line; std::getline(in, line);) read.push_back(line);
+        EXPECT_EQ(read, *lines);
+    }
+    for (const std::string& line : FlipDiagnosticsPlain) ASSERT_EQ(line.size(), 56u); // seven F8.2 fields
     const std::string out = Listing();
     size_t lines = 0;
     for (size_t p = out.find("uffa"); p != std::string::npos; p = out.find("uffa", p + 1)) ++lines;

@@ -238,3 +238,80 @@ TEST_F(DedmFromMtz, WithoutReferencePhasesNoTestLines) {
 
 } // namespace
 } // namespace vek::testing
+
+namespace vek::testing {
+namespace {
+
+// The rnase structure factors (P 21 21 21, to 2.8 A; fixtures/
+// make_rnase_partial_mtz.py): FP from the whole model with its bulk
+// solvent (cctbx), PUB its phases, PHIB and FC from a partial model of
+// 70 % of the residues. The "part" directive runs the EDM/DEDM cycles with
+// the installed histogram library, and the final EDM recycling they end
+// with.
+class DedmCyclesOnRnase : public InstalledDataRun {
+protected:
+    void SetUp() override {
+        InstalledDataRun::SetUp();
+        if (IsSkipped()) return;
+        const fs::path fixtures = fs::path(VEK_SOURCE_DIR) / "core" / "run" / "tests" / "fixtures";
+        fs::copy_file(fixtures / "rnase_partial.mtz", dir_ / "rnase_partial.mtz");
+        FinalPhases.Reset();
+        CrystalData.Reset();
+        ResetSymmetryState();
+        DataSettings.Reset();
+        NormalisationSwitches.Reset();
+        WilsonResults.Reset();
+        CellAnalysis.Reset();
+        EdmControl.Reset();
+        EdmCycleState.Reset();
+        DensityInputs.Reset();
+        SigmaAControl.Reset();
+        SigmaAInputs.Reset();
+        MapGridInputs.Reset();
+    }
+    // ERR and WERR of a "FOMs" row (the mean and weighted mean phase error
+    // against PUB); empty when there is no such row.
+    static std::vector<float> Errors(const std::string& out, const std::string& start) {
+        const auto at = out.find("\n" + start);
+        if (at == std::string::npos) return {};
+        std::istringstream s(out.substr(at + 1 + start.size(), out.find('\n', at + 1) - at - 1 - start.size()));
+        std::vector<float> v;
+        float x;
+        while (s >> x) v.push_back(x);
+        if (v.size() != 10u) return {};
+        return {v[4], v[5]};
+    }
+};
+
+TEST_F(DedmCyclesOnRnase, CyclesFromAPartialModelLowerThePhaseError) {
+    WriteText("rnase.vek", "%job rnase\n%structure rnase\n%dedm\nmtz rnase_partial.mtz\n"
+                           "lab H K L PUB FP SIGFP PHIB FOM FC\nnres 194\npart\n%end\n");
+    ASSERT_EQ(Run({"rnase.vek"}, true), 0) << ReadText(dir_ / "rnase.out");
+    const std::string out = ReadText(dir_ / "rnase.out");
+    EXPECT_EQ(out.find("hist.lib"), std::string::npos) << out; // the library read without a complaint
+    for (const char* line : {" TEST Fq", "sigPsigN", " modelQuality ", " dmin", "cycle DEDM    1    1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    // The start: mean |PHIB - PUB| 34.42 degrees (numpy over the file, as the
+    // fixture's script prints it).
+    const std::vector<float> start = Errors(out, "  0  0 FOMs ");
+    ASSERT_EQ(start.size(), 2u) << out;
+    EXPECT_NEAR(start[0], 34.42f, 0.05f);
+    // The recycling after the cycles: every row below the start, the last
+    // one too.
+    std::vector<float> last;
+    for (int k = 1; k <= 50; ++k) {
+        const std::vector<float> row = Errors(out, "  1" + FormatI(k, 3) + " FOMs ");
+        if (row.empty()) break;
+        SCOPED_TRACE(k);
+        EXPECT_LT(row[0], start[0]);
+        last = row;
+    }
+    ASSERT_EQ(last.size(), 2u) << out;
+    EXPECT_LT(last[0], start[0] - 0.5f) << out;
+    EXPECT_LT(last[1], start[1] - 4.0f) << out;
+}
+
+} // namespace
+} // namespace vek::testing
