@@ -689,8 +689,11 @@ TEST_F(PattersonRouteTest, WeightingModeTable) {
 
 // Scattering-factor weights: 0 beyond 5 Å, 1 at the highest s²; heavy and
 // light curves that coincide give no weighting. The empirical function
-// rises from the low-resolution end.
+// rises from the low-resolution end. Each mode names its weighting in the
+// listing (the first two in test runs only).
 TEST_F(PattersonRouteTest, PattersonWeightsByMode) {
+    PattersonSettings.TestMode = 1;
+    PattersonSettings.CurrentBlock = 1;
     const float s2[] = {0.004f, 0.05f, 0.1f, 0.2f};
     Riflessi.sinTheta2.Allocate(4);
     for (int i = 0; i < 4; ++i) Riflessi.sinTheta2(static_cast<std::size_t>(i + 1)) = s2[i];
@@ -705,7 +708,11 @@ TEST_F(PattersonRouteTest, PattersonWeightsByMode) {
     C.speciesA(2) = {11.7695f, 7.3573f, 3.5222f, 2.3045f};
     C.speciesB(2) = {4.7611f, 0.3072f, 15.3535f, 76.8805f};
     C.speciesC(2) = 1.0369f;
-    std::vector<float> w = PattersonWeights(1, 4);
+    std::vector<float> w = PattersonWeights(-1, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(w[static_cast<std::size_t>(i)], 1.0f) << i;
+    EXPECT_NE(Listing().find(" Patterson not weighted"), std::string::npos);
+    w = PattersonWeights(1, 4);
+    EXPECT_NE(Listing().find(" Patterson weighted using scattering factors"), std::string::npos);
     EXPECT_EQ(w[1], 0.0f);
     EXPECT_NEAR(w[4], 1.0f, 1e-5f);
     EXPECT_GT(w[2], -1e-3f);
