@@ -329,6 +329,43 @@ TEST_F(PattersonRouteTest, MapStatisticsOverAllOrPositivePoints) {
     EXPECT_EQ(s.maximum, s.minimum);
 }
 
+// The statistics away from the origin: on a 20 A cube with 2 A steps the
+// 81 points within 5 A of an origin image (offsets with a^2+b^2+c^2 <= 6)
+// are left out, twice that in a body-centred lattice; a cell smaller than
+// the sphere leaves no point.
+TEST_F(PattersonRouteTest, OriginFreeStatisticsLeaveOutTheOriginImages) {
+    struct Case {
+        const char* symbol;
+        float edge;
+        int64_t count;
+    };
+    for (const Case c : {Case{"P 1", 20.0f, 1000 - 81}, Case{"I 2 2 2", 20.0f, 1000 - 2 * 81}, Case{"P 1", 5.0f, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.symbol << " " << c.edge);
+        SetCellEdges(c.edge, c.edge, c.edge);
+        InterpretGroup(c.symbol);
+        Grid(10, 10, 10);
+        // 100 near the origin images, 1 and 3 in alternate layers elsewhere.
+        for (int k = 0; k < 10; ++k)
+            for (int j = 0; j < 10; ++j)
+                for (int i = 0; i < 10; ++i) Mappa.MapCurrent(i, j, k) = k % 2 == 0 ? 1.0f : 3.0f;
+        Mappa.MapCurrent(0, 0, 0) = Mappa.MapCurrent(1, 0, 0) = Mappa.MapCurrent(1, 1, 1) = 100.0f;
+        Mappa.MapCurrent(5, 5, 5) = 100.0f;
+        float mn = 0, mx = 0, mean = 0, rms = 0;
+        EXPECT_EQ(OriginFreeMapStatistics(mn, mx, mean, rms), c.count);
+        if (c.count == 0) {
+            EXPECT_EQ(mn, 1e25f);
+            EXPECT_EQ(mx, -1e25f);
+            EXPECT_EQ(mean, 0.0f);
+            EXPECT_EQ(rms, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(mn, 1.0f);
+        EXPECT_EQ(mx, c.symbol[0] == 'P' ? 100.0f : 3.0f);  // (5,5,5): the body centre
+        EXPECT_GT(rms, 0.0f);
+        EXPECT_TRUE(std::isfinite(mean));
+    }
+}
+
 // SNIP: a constant map goes to 0, a narrow peak on a flat floor keeps its
 // height above the floor, a window of 0 leaves the map as it is.
 TEST_F(PattersonRouteTest, SnipRemovesTheFloorAndKeepsThePeaks) {
