@@ -301,6 +301,57 @@ TEST_F(PattersonRouteTest, ScrewAxisSectionLayerAndHarkerPoint) {
     EXPECT_EQ(PattersonData.Codes[0][1] * PattersonData.Codes[0][2], -1);
 }
 
+// The Harker section of each axis moves to layer 0 and every other layer
+// is cleared; a position that rounds to the last layer + 1 is layer 0
+// itself (no read past the grid). Flag 1 clears the points of the section
+// that lie below the layer before it, flag 2 scales them by 0.8.
+TEST_F(PattersonRouteTest, HarkerSectionIsolationWrapsAndClears) {
+    struct Case {
+        int32_t kind;
+        float position;
+        int32_t flag;
+        int32_t layer;  // the section's layer before the move
+    };
+    const Case cases[] = {{1, 0.5f, 0, 5}, {2, 0.25f, 0, 3}, {3, 0.5f, 0, 7}, {1, 0.98f, 0, 0}, {3, 0.99f, 0, 0},
+                          {2, 0.5f, 1, 6}, {2, 0.5f, 2, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " at " << c.position << " flag " << c.flag);
+        Grid(10, 12, 14);
+        // Every point holds 1 + its layer along the axis of the section.
+        const int a = c.kind - 1;
+        for (int k = 0; k < 14; ++k)
+            for (int j = 0; j < 12; ++j)
+                for (int i = 0; i < 10; ++i) {
+                    const int p[3] = {i, j, k};
+                    Mappa.MapCurrent(i, j, k) = 1.0f + static_cast<float>(p[a]);
+                }
+        // A point of the section below its neighbour in the layer before.
+        int q[3] = {1, 1, 1};
+        q[a] = c.layer;
+        const int n = MapGrids.MapGrid[static_cast<std::size_t>(a)];
+        int before[3] = {1, 1, 1};
+        before[a] = c.layer == 0 ? n - 1 : c.layer - 1;
+        Mappa.MapCurrent(q[0], q[1], q[2]) = 0.5f;
+        const float below = Mappa.MapCurrent(before[0], before[1], before[2]);
+        ASSERT_GT(below, 0.5f);
+        IsolateHarkerSection(c.kind, c.position, c.flag);
+        int probe[3] = {2, 3, 4};
+        probe[a] = 0;
+        EXPECT_EQ(Mappa.MapCurrent(probe[0], probe[1], probe[2]), 1.0f + static_cast<float>(c.layer));
+        int at0[3] = {1, 1, 1};
+        at0[a] = 0;
+        EXPECT_FLOAT_EQ(Mappa.MapCurrent(at0[0], at0[1], at0[2]), c.flag == 0 ? 0.5f : c.flag == 1 ? 0.0f : 0.4f);
+        double rest = 0;
+        for (int k = 0; k < 14; ++k)
+            for (int j = 0; j < 12; ++j)
+                for (int i = 0; i < 10; ++i) {
+                    const int p[3] = {i, j, k};
+                    if (p[a] != 0) rest += std::fabs(Mappa.MapCurrent(i, j, k));
+                }
+        EXPECT_EQ(rest, 0.0);
+    }
+}
+
 // The statistics over all or the positive points, and the cases without a
 // point.
 TEST_F(PattersonRouteTest, MapStatisticsOverAllOrPositivePoints) {
