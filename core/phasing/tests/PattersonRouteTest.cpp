@@ -352,6 +352,34 @@ TEST_F(PattersonRouteTest, HarkerSectionIsolationWrapsAndClears) {
     }
 }
 
+// The CMAP model of a pivot: the cross map, scaled to the positive sum of
+// the second Patterson map, becomes the stored map; a cross map without a
+// positive value leaves the stored map as it was. The working map comes
+// back either way.
+TEST_F(PattersonRouteTest, CmapScalingKeepsTheStoredMapWithoutPositiveValues) {
+    for (const float level : {2.0f, -1.0f}) {
+        SCOPED_TRACE(level);
+        SetCellEdges(8.0f, 8.0f, 8.0f);
+        InterpretGroup("P 1");
+        Grid(8, 8, 8);
+        AllocMapPatterson(2);
+        AllocMapPatterson(1);
+        Mappa.MapCurrent.fill(0.25f);
+        MapPatterson.Map1.fill(7.0f);
+        MapPatterson.Map2.fill(3.0f);
+        PattersonServices.CrossPattersonMap = [level] {
+            Mappa.MapCurrent.fill(level);
+            return true;
+        };
+        BuildModelFromCmap(Vec3f(0.1f, 0.2f, 0.3f), 0, 0);
+        ASSERT_EQ(PattersonData.CmapModel.size(), 1u);
+        // Positive cross map: 2 x (3 / 2) everywhere.
+        EXPECT_EQ(MapPatterson.Map1(1, 2, 3), level > 0 ? 3.0f : 7.0f);
+        EXPECT_EQ(Mappa.MapCurrent(1, 2, 3), 0.25f);
+    }
+    PattersonServices.Reset();
+}
+
 // The statistics over all or the positive points, and the cases without a
 // point.
 TEST_F(PattersonRouteTest, MapStatisticsOverAllOrPositivePoints) {
