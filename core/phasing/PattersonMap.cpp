@@ -139,6 +139,44 @@ void PattersonSynthesis(const Array1<float>& coefficients, int32_t n) {
     FillFftBox(coefficients, zero, n, 1, Mappa.MapCurrent, MapFftPlans.Main);
 }
 
+int64_t OriginFreeMapStatistics(float& minimum, float& maximum, float& mean, float& rms) {
+    const auto& g = MapGrids.MapGrid;
+    const int32_t nx = g[0], ny = g[1], nz = g[2];
+    const int32_t nc = std::max(1, SymmetryMatrices.cenCount);
+    std::vector<Vec3f> origins;
+    for (int32_t c = 1; c <= nc; ++c) origins.push_back(ApplySymmetry(Vec3f(0, 0, 0), 1, 1.0f, c));
+    int64_t count = 0;
+    float sum = 0, sum2 = 0;
+    minimum = 1e25f;
+    maximum = -1e25f;
+    for (int32_t k = 0; k < nz; ++k)
+        for (int32_t j = 0; j < ny; ++j)
+            for (int32_t i = 0; i < nx; ++i) {
+                const Vec3f p(static_cast<float>(i) / static_cast<float>(nx), static_cast<float>(j) / static_cast<float>(ny),
+                              static_cast<float>(k) / static_cast<float>(nz));
+                bool away = true;
+                for (const auto& o : origins) {
+                    Vec3f diff;
+                    if (ShortestDistance(p, o, diff) < 5.0f) away = false;
+                }
+                if (!away) continue;
+                const float v = Mappa.MapCurrent(i, j, k);
+                ++count;
+                sum += v;
+                sum2 += v * v;
+                minimum = std::min(minimum, v);
+                maximum = std::max(maximum, v);
+            }
+    mean = 0;
+    rms = 0;
+    if (count > 0) {
+        mean = sum / static_cast<float>(count);
+        const float var = sum2 / static_cast<float>(count) - mean * mean;
+        rms = var > 0 ? std::sqrt(var) : 0.0f;
+    }
+    return count;
+}
+
 void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
     const auto& S = PattersonSettings;
     auto& D = PattersonData;
@@ -254,34 +292,8 @@ void ComputePattersonMap(int32_t& harkerKind, int32_t& status) {
             SnipMap(Mappa.MapCurrent, 2);
         } else {
             MapModification.MapModificationType = 10;
-            const int32_t nc = std::max(1, SymmetryMatrices.cenCount);
-            std::vector<Vec3f> origins;
-            for (int32_t c = 1; c <= nc; ++c) origins.push_back(ApplySymmetry(Vec3f(0, 0, 0), 1, 1.0f, c));
-            int64_t count = 0;
-            float sum = 0, sum2 = 0, mx = -1e25f;
-            for (int32_t k = 0; k < nz; ++k)
-                for (int32_t j = 0; j < ny; ++j)
-                    for (int32_t i = 0; i < nx; ++i) {
-                        const Vec3f p(static_cast<float>(i) / static_cast<float>(nx), static_cast<float>(j) / static_cast<float>(ny),
-                                      static_cast<float>(k) / static_cast<float>(nz));
-                        bool away = true;
-                        for (const auto& o : origins) {
-                            Vec3f diff;
-                            if (ShortestDistance(p, o, diff) < 5.0f) away = false;
-                        }
-                        if (!away) continue;
-                        const float v = Mappa.MapCurrent(i, j, k);
-                        ++count;
-                        sum += v;
-                        sum2 += v * v;
-                        mx = std::max(mx, v);
-                    }
-            float mean = 0, sigma = 0;
-            if (count > 0) {
-                mean = sum / static_cast<float>(count);
-                const float var = sum2 / static_cast<float>(count) - mean * mean;
-                sigma = var > 0 ? std::sqrt(var) : 0.0f;
-            }
+            float mn = 0, mx = 0, mean = 0, sigma = 0;
+            OriginFreeMapStatistics(mn, mx, mean, sigma);
             float t = mean + sigma;
             if (D.SmallStructureFlag == 1) t = mean + 0.66f * sigma;
             if (S.SmallStructure == 1) t = mean + 0.5f * sigma;

@@ -179,6 +179,10 @@ MapStatisticsValues GridStatistics(const Grid3& map, int32_t positiveOnly);
 void SnipMap(Grid3& map, int32_t factor);
 void DampOriginPeaks(int32_t mode);
 inline void DampOriginPeaksKeepCentre() { DampOriginPeaks(0); }
+// Minimum, maximum, mean and r.m.s. deviation of the working map over the
+// grid points 5 Å or more from every lattice image of the origin; returns
+// their count (0: minimum 1e25, maximum -1e25, mean and deviation 0).
+int64_t OriginFreeMapStatistics(float& minimum, float& maximum, float& mean, float& rms);
 // The rule of the current map type at every point of the working map;
 // returns the number of points changed.
 int64_t ThresholdMapByType(float threshold, float level);

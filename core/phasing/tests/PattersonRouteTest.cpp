@@ -301,6 +301,85 @@ TEST_F(PattersonRouteTest, ScrewAxisSectionLayerAndHarkerPoint) {
     EXPECT_EQ(PattersonData.Codes[0][1] * PattersonData.Codes[0][2], -1);
 }
 
+// The Harker section of each axis moves to layer 0 and every other layer
+// is cleared; a position that rounds to the last layer + 1 is layer 0
+// itself (no read past the grid). Flag 1 clears the points of the section
+// that lie below the layer before it, flag 2 scales them by 0.8.
+TEST_F(PattersonRouteTest, HarkerSectionIsolationWrapsAndClears) {
+    struct Case {
+        int32_t kind;
+        float position;
+        int32_t flag;
+        int32_t layer;  // the section's layer before the move
+    };
+    const Case cases[] = {{1, 0.5f, 0, 5}, {2, 0.25f, 0, 3}, {3, 0.5f, 0, 7}, {1, 0.98f, 0, 0}, {3, 0.99f, 0, 0},
+                          {2, 0.5f, 1, 6}, {2, 0.5f, 2, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " at " << c.position << " flag " << c.flag);
+        Grid(10, 12, 14);
+        // Every point holds 1 + its layer along the axis of the section.
+        const int a = c.kind - 1;
+        for (int k = 0; k < 14; ++k)
+            for (int j = 0; j < 12; ++j)
+                for (int i = 0; i < 10; ++i) {
+                    const int p[3] = {i, j, k};
+                    Mappa.MapCurrent(i, j, k) = 1.0f + static_cast<float>(p[a]);
+                }
+        // A point of the section below its neighbour in the layer before.
+        int q[3] = {1, 1, 1};
+        q[a] = c.layer;
+        const int n = MapGrids.MapGrid[static_cast<std::size_t>(a)];
+        int before[3] = {1, 1, 1};
+        before[a] = c.layer == 0 ? n - 1 : c.layer - 1;
+        Mappa.MapCurrent(q[0], q[1], q[2]) = 0.5f;
+        const float below = Mappa.MapCurrent(before[0], before[1], before[2]);
+        ASSERT_GT(below, 0.5f);
+        IsolateHarkerSection(c.kind, c.position, c.flag);
+        int probe[3] = {2, 3, 4};
+        probe[a] = 0;
+        EXPECT_EQ(Mappa.MapCurrent(probe[0], probe[1], probe[2]), 1.0f + static_cast<float>(c.layer));
+        int at0[3] = {1, 1, 1};
+        at0[a] = 0;
+        EXPECT_FLOAT_EQ(Mappa.MapCurrent(at0[0], at0[1], at0[2]), c.flag == 0 ? 0.5f : c.flag == 1 ? 0.0f : 0.4f);
+        double rest = 0;
+        for (int k = 0; k < 14; ++k)
+            for (int j = 0; j < 12; ++j)
+                for (int i = 0; i < 10; ++i) {
+                    const int p[3] = {i, j, k};
+                    if (p[a] != 0) rest += std::fabs(Mappa.MapCurrent(i, j, k));
+                }
+        EXPECT_EQ(rest, 0.0);
+    }
+}
+
+// The CMAP model of a pivot: the cross map, scaled to the positive sum of
+// the second Patterson map, becomes the stored map; a cross map without a
+// positive value leaves the stored map as it was. The working map comes
+// back either way.
+TEST_F(PattersonRouteTest, CmapScalingKeepsTheStoredMapWithoutPositiveValues) {
+    for (const float level : {2.0f, -1.0f}) {
+        SCOPED_TRACE(level);
+        SetCellEdges(8.0f, 8.0f, 8.0f);
+        InterpretGroup("P 1");
+        Grid(8, 8, 8);
+        AllocMapPatterson(2);
+        AllocMapPatterson(1);
+        Mappa.MapCurrent.fill(0.25f);
+        MapPatterson.Map1.fill(7.0f);
+        MapPatterson.Map2.fill(3.0f);
+        PattersonServices.CrossPattersonMap = [level] {
+            Mappa.MapCurrent.fill(level);
+            return true;
+        };
+        BuildModelFromCmap(Vec3f(0.1f, 0.2f, 0.3f), 0, 0);
+        ASSERT_EQ(PattersonData.CmapModel.size(), 1u);
+        // Positive cross map: 2 x (3 / 2) everywhere.
+        EXPECT_EQ(MapPatterson.Map1(1, 2, 3), level > 0 ? 3.0f : 7.0f);
+        EXPECT_EQ(Mappa.MapCurrent(1, 2, 3), 0.25f);
+    }
+    PattersonServices.Reset();
+}
+
 // The statistics over all or the positive points, and the cases without a
 // point.
 TEST_F(PattersonRouteTest, MapStatisticsOverAllOrPositivePoints) {
@@ -327,6 +406,43 @@ TEST_F(PattersonRouteTest, MapStatisticsOverAllOrPositivePoints) {
     s = MapDensityStatistics(0);
     EXPECT_EQ(s.rms, 0.0f);
     EXPECT_EQ(s.maximum, s.minimum);
+}
+
+// The statistics away from the origin: on a 20 A cube with 2 A steps the
+// 81 points within 5 A of an origin image (offsets with a^2+b^2+c^2 <= 6)
+// are left out, twice that in a body-centred lattice; a cell smaller than
+// the sphere leaves no point.
+TEST_F(PattersonRouteTest, OriginFreeStatisticsLeaveOutTheOriginImages) {
+    struct Case {
+        const char* symbol;
+        float edge;
+        int64_t count;
+    };
+    for (const Case c : {Case{"P 1", 20.0f, 1000 - 81}, Case{"I 2 2 2", 20.0f, 1000 - 2 * 81}, Case{"P 1", 5.0f, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.symbol << " " << c.edge);
+        SetCellEdges(c.edge, c.edge, c.edge);
+        InterpretGroup(c.symbol);
+        Grid(10, 10, 10);
+        // 100 near the origin images, 1 and 3 in alternate layers elsewhere.
+        for (int k = 0; k < 10; ++k)
+            for (int j = 0; j < 10; ++j)
+                for (int i = 0; i < 10; ++i) Mappa.MapCurrent(i, j, k) = k % 2 == 0 ? 1.0f : 3.0f;
+        Mappa.MapCurrent(0, 0, 0) = Mappa.MapCurrent(1, 0, 0) = Mappa.MapCurrent(1, 1, 1) = 100.0f;
+        Mappa.MapCurrent(5, 5, 5) = 100.0f;
+        float mn = 0, mx = 0, mean = 0, rms = 0;
+        EXPECT_EQ(OriginFreeMapStatistics(mn, mx, mean, rms), c.count);
+        if (c.count == 0) {
+            EXPECT_EQ(mn, 1e25f);
+            EXPECT_EQ(mx, -1e25f);
+            EXPECT_EQ(mean, 0.0f);
+            EXPECT_EQ(rms, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(mn, 1.0f);
+        EXPECT_EQ(mx, c.symbol[0] == 'P' ? 100.0f : 3.0f);  // (5,5,5): the body centre
+        EXPECT_GT(rms, 0.0f);
+        EXPECT_TRUE(std::isfinite(mean));
+    }
 }
 
 // SNIP: a constant map goes to 0, a narrow peak on a flat floor keeps its
@@ -689,8 +805,11 @@ TEST_F(PattersonRouteTest, WeightingModeTable) {
 
 // Scattering-factor weights: 0 beyond 5 Å, 1 at the highest s²; heavy and
 // light curves that coincide give no weighting. The empirical function
-// rises from the low-resolution end.
+// rises from the low-resolution end. Each mode names its weighting in the
+// listing (the first two in test runs only).
 TEST_F(PattersonRouteTest, PattersonWeightsByMode) {
+    PattersonSettings.TestMode = 1;
+    PattersonSettings.CurrentBlock = 1;
     const float s2[] = {0.004f, 0.05f, 0.1f, 0.2f};
     Riflessi.sinTheta2.Allocate(4);
     for (int i = 0; i < 4; ++i) Riflessi.sinTheta2(static_cast<std::size_t>(i + 1)) = s2[i];
@@ -705,7 +824,11 @@ TEST_F(PattersonRouteTest, PattersonWeightsByMode) {
     C.speciesA(2) = {11.7695f, 7.3573f, 3.5222f, 2.3045f};
     C.speciesB(2) = {4.7611f, 0.3072f, 15.3535f, 76.8805f};
     C.speciesC(2) = 1.0369f;
-    std::vector<float> w = PattersonWeights(1, 4);
+    std::vector<float> w = PattersonWeights(-1, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(w[static_cast<std::size_t>(i)], 1.0f) << i;
+    EXPECT_NE(Listing().find(" Patterson not weighted"), std::string::npos);
+    w = PattersonWeights(1, 4);
+    EXPECT_NE(Listing().find(" Patterson weighted using scattering factors"), std::string::npos);
     EXPECT_EQ(w[1], 0.0f);
     EXPECT_NEAR(w[4], 1.0f, 1e-5f);
     EXPECT_GT(w[2], -1e-3f);

@@ -23,9 +23,11 @@
 #include "core/phasing/FiguresOfMerit.h"
 #include "core/phasing/PhaseDevelopment.h"
 #include "core/phasing/PhaseError.h"
+#include "core/phasing/PostDsr.h"
 #include "core/reflections/StoredList.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Timers.h"
 
 namespace vek::testing {
 namespace {
@@ -452,6 +454,55 @@ TEST_F(DsrRun, ProteinIterationRefinesThePhases) {
     for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
     SigmaAInputs.Reset();
     SigmaAControl.Reset();
+}
+
+// The post-refinement of a trial on real data: the sucrose strong
+// reflections from the model's phases with up to 120 degrees of random
+// error (about 60 on average), refined by PostDSR as the small structure it
+// is and by the protein variant with the store held as size class 5. Both
+// halve the phase error at least (58.6 to about 11 and 6 degrees), hand
+// back no stop or failure, pop their CPU-time stamp and leave finite
+// weights.
+TEST_F(DsrRun, PostRefinementLowersThePhaseErrorOfANoisyTrial) {
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(LoadSucrose());
+    const int32_t nrefl = ReflectionCounts.nrefl;
+    struct Case {
+        const char* name;
+        int32_t sizeClass;
+        bool protein;
+    };
+    for (const Case c : {Case{"PostDSR", 0, false}, Case{"PostDSR_PROT", 5, true}}) {
+        SCOPED_TRACE(c.name);
+        DsrContext ctx;
+        DsrContextFromRun(ctx);
+        if (c.sizeClass > 0) ctx.Settings.SizeClass = c.sizeClass;
+        const int32_t nstr = ctx.Settings.nstr;
+        ASSERT_GT(nstr, 100);
+        std::mt19937 gen(20261218);
+        std::uniform_real_distribution<float> error(-120.0f, 120.0f);
+        for (int32_t i = 1; i <= nrefl; ++i) {
+            const auto ii = static_cast<std::size_t>(i);
+            int32_t p = static_cast<int32_t>(std::lround(static_cast<float>(Riflessi.phase2(ii)) + error(gen))) % 360;
+            Riflessi.phaseCurrent(ii) = i <= nstr ? (p <= 0 ? p + 360 : p) : 0;
+            Riflessi.phaseWeight(ii) = i <= nstr ? 1.0f : 0.0f;
+        }
+        const float before = ErrorOfPhases(nstr);
+        EXPECT_NEAR(before, 60.0f, 6.0f);
+        const int depth = CpuTimeStack.Depth;
+        int32_t stop = 0, status = 0;
+        float cc = 0;
+        if (c.protein) PostDSR_PROT(ctx, cc, stop, status);
+        else PostDSR(ctx, cc, stop, status);
+        EXPECT_EQ(stop, 0);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(CpuTimeStack.Depth, depth);
+        const float after = ErrorOfPhases(nstr);
+        EXPECT_LE(after, 0.5f * before) << before << " -> " << after;
+        for (int32_t i = 1; i <= nrefl; ++i) ASSERT_TRUE(std::isfinite(Riflessi.phaseWeight(static_cast<std::size_t>(i)))) << i;
+        SigmaAInputs.Reset();
+        SigmaAControl.Reset();
+    }
 }
 
 // The low-resolution EDM step of a structure with a heavy species runs the
