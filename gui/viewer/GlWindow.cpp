@@ -1330,6 +1330,7 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
 
     auto* w = new GlWindow(width, height);
     g_object_set_data(G_OBJECT(window), "glwindow", w);
+    InitViewerMaps(ViewerMaps); // a new window holds no maps
     w->backgroundType = ViewerConfig.background;
     if (w->backgroundType == 1) w->backgroundColour = {1, 1, 1, 1};
     w->smoothLines = ViewerConfig.setting4;

@@ -142,6 +142,13 @@ TEST_F(ViewerMapsWindowTest, CurrentMapIsMeshedAroundTheAtomsAndDrawn) {
     EXPECT_EQ(ViewerMaps.maps[0].kind, 2);
     EXPECT_EQ(ViewerMaps.maps[5].kind, 3);
     EXPECT_EQ(ViewerMaps.maps[5].colour, mapColourTable[6]);
+    // A new viewer window starts without maps.
+    CloseViewer();
+    test::Drain();
+    OpenViewerWindow(std::string("again"));
+    test::Drain();
+    EXPECT_EQ(ViewerMaps.mapCount, 0);
+    EXPECT_FALSE(ViewerMaps.maps[0].inUse);
 }
 
 TEST_F(ViewerMapsWindowTest, MapsPageChangesLevelColourAndStyleAndCancelRestores) {
