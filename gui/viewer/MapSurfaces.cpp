@@ -108,6 +108,59 @@ void DrawMapMesh(const ViewerMap& map, GlWindow& w) {
     glEnable(GL_LIGHTING);
 }
 
+// The viewer's "Sigma" scale, when the window has one.
+GtkWidget* SigmaScale() {
+    GtkWidget* viewer = ViewerWindow();
+    return viewer ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(viewer), "Sigma")) : nullptr;
+}
+
+void SetScaleBlocked(GtkWidget* scale, double value) {
+    const gulong id = static_cast<gulong>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(scale), keys::Handler)));
+    if (id) g_signal_handler_block(scale, id);
+    gtk_range_set_value(GTK_RANGE(scale), value);
+    if (id) g_signal_handler_unblock(scale, id);
+}
+
+void SyncSigmaScale(GtkWidget* settings, int i) {
+    GtkWidget* spin = Find(settings, Key("sigma", i));
+    GtkWidget* scale = SigmaScale();
+    if (spin && scale) SetScaleBlocked(scale, gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin)));
+}
+
+void SyncActiveSigmaSpin(GtkWidget* settings) {
+    const int a = ViewerMaps.activeMap;
+    if (a < 0 || a >= ViewerMaps.mapCount || a >= 5) return;
+    GtkWidget* spin = Find(settings, Key("sigma", a));
+    if (!spin) return;
+    const ViewerMap& m = ViewerMaps.maps[U(a)];
+    const gulong id = static_cast<gulong>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(spin), keys::Handler)));
+    if (id) g_signal_handler_block(spin, id);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), m.sigma != 0 ? m.level / m.sigma : m.level);
+    if (id) g_signal_handler_unblock(spin, id);
+}
+
+// The scale sets the level of the active map (both parts of a difference
+// map) and rebuilds only its meshes, the view kept.
+void OnSigmaScaleChanged(GtkRange* scale, gpointer) {
+    ViewerMapSet& s = ViewerMaps;
+    const int a = s.activeMap;
+    if (a < 0 || a >= s.mapCount || a >= 5) return;
+    const float v = static_cast<float>(gtk_range_get_value(scale));
+    ViewerMap& m = s.maps[U(a)];
+    m.level = v * m.sigma;
+    ViewerMap& negative = s.maps[U(a + 5)];
+    const bool both = m.kind == 2 && negative.inUse;
+    if (both) negative.level = v * negative.sigma;
+    if (GtkWidget* settings = PreferencesWindow()) SyncActiveSigmaSpin(settings);
+    GlWindow* w = ViewerGlWindow();
+    if (!w) return;
+    SyncMapScene(*w);
+    s.sceneFitted = 1;
+    RebuildMapMesh(s, m, false);
+    if (both) RebuildMapMesh(s, negative, false);
+    RedrawViewer(*w);
+}
+
 // ---- the Maps page ----
 
 struct SavedMap {
@@ -149,13 +202,17 @@ void OnActiveMapToggled(GtkToggleButton* button, gpointer data) {
     const int i = GPOINTER_TO_INT(data);
     if (i < 0 || i >= ViewerMaps.mapCount || ViewerMaps.maps[U(i)].kind == 3 || !gtk_toggle_button_get_active(button)) return;
     ViewerMaps.activeMap = i;
+    SyncSigmaScale(gtk_widget_get_toplevel(GTK_WIDGET(button)), i);
     Refresh();
 }
 
 void OnMapSigmaChanged(GtkSpinButton* spin, gpointer data) {
     const int i = GPOINTER_TO_INT(data);
     if (i < 0 || i >= 5 || ViewerMaps.maps[U(i)].kind == 3) return;
-    SetMapLevelInSigma(ViewerMaps, i, static_cast<float>(gtk_spin_button_get_value(spin)));
+    const double v = gtk_spin_button_get_value(spin);
+    SetMapLevelInSigma(ViewerMaps, i, static_cast<float>(v));
+    if (i == ViewerMaps.activeMap)
+        if (GtkWidget* scale = SigmaScale()) SetScaleBlocked(scale, v);
     Refresh();
 }
 
@@ -336,6 +393,8 @@ void RestoreMapSettings() {
         m.colour = SavedMaps[r].colour;
     }
     ViewerMaps.activeMap = SavedActiveMap;
+    const ViewerMap& m = ViewerMaps.maps[U(std::clamp(SavedActiveMap, 0, 4))];
+    if (GtkWidget* scale = SigmaScale(); scale && m.inUse) SetScaleBlocked(scale, m.sigma != 0 ? m.level / m.sigma : m.level);
 }
 
 // ---- the scene ----
@@ -386,6 +445,13 @@ int ShowMapInViewerWindow(int mode, int difference) {
     const int replaced = LoadViewerMap(ViewerMaps, "mappa", 1, 1, grid, ReflectionCounts.nrefl, 0.0f, difference == 1 ? 2 : 1,
                                        nullptr, CurrentMapValues());
     if (replaced < 0) return -1;
+    if (GtkWidget* scale = SigmaScale()) {
+        const ViewerMap& m = ViewerMaps.maps[U(ViewerMaps.activeMap)];
+        if (GtkWidget* box = gtk_widget_get_parent(scale)) gtk_widget_set_sensitive(box, TRUE);
+        gtk_scale_set_digits(GTK_SCALE(scale), 2);
+        gtk_range_set_range(GTK_RANGE(scale), 0.0001, std::max(0.2f, m.peakRatio));
+        gtk_range_set_value(GTK_RANGE(scale), 1.5);
+    }
     if (GtkWidget* settings = PreferencesWindow()) {
         if (replaced == 1) RebuildMapRows(settings);
         else AddMapToSettings(settings);
@@ -395,6 +461,23 @@ int ShowMapInViewerWindow(int mode, int difference) {
         RedrawViewer(*w);
     }
     return 0;
+}
+
+void AddSigmaScale(GtkWidget* window, GtkWidget* toolbar) {
+    GtkToolItem* item = gtk_tool_item_new();
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    GtkWidget* scale = gtk_vscale_new_with_range(0.0001, 0.2, 0.01);
+    gtk_range_set_inverted(GTK_RANGE(scale), TRUE);
+    gtk_widget_set_size_request(scale, -1, 120);
+    gtk_box_pack_start(GTK_BOX(box), scale, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(item), box);
+    gtk_widget_set_sensitive(box, FALSE);
+    gtk_toolbar_insert(GTK_TOOLBAR(toolbar), item, -1);
+    gtk_widget_show_all(GTK_WIDGET(item));
+    g_object_set_data(G_OBJECT(window), "box_Sigma", box);
+    g_object_set_data(G_OBJECT(window), "Sigma", scale);
+    g_object_set_data(G_OBJECT(scale), keys::Handler,
+                      GSIZE_TO_POINTER(g_signal_connect(scale, "value-changed", G_CALLBACK(OnSigmaScaleChanged), nullptr)));
 }
 
 void InstallViewerMaps() {

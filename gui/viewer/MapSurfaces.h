@@ -14,6 +14,9 @@ void InstallViewerMaps();
 // current map as map 1 (difference 1: two parts). Answers -1 when no map
 // could be shown.
 int ShowMapInViewerWindow(int mode, int difference);
+// The viewer's "Sigma" scale (in its box "box_Sigma", insensitive until a
+// map arrives) at the end of the toolbar: the active map's level in sigma.
+void AddSigmaScale(GtkWidget* window, GtkWidget* toolbar);
 // Boxes and meshes of the window's maps after its view was refitted.
 void RefreshMapSurfaces(GlWindow& w);
 void DrawMapSurfaces(GlWindow& w);

@@ -171,11 +171,24 @@ TEST_F(ViewerMapsWindowTest, MapsPageChangesLevelColourAndStyleAndCancelRestores
     EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control("actcheckm0"))));
     EXPECT_EQ(control("wire5"), nullptr); // a plain map has one part
 
-    // A higher level: a smaller mesh, rebuilt at once.
+    // The viewer's scale: sensitive once a map is loaded, at 1.5 sigma.
+    GtkWidget* scale = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(ViewerWindow()), "Sigma"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_TRUE(gtk_widget_is_sensitive(scale));
+    EXPECT_NEAR(gtk_range_get_value(GTK_RANGE(scale)), 1.5, 1e-9);
+    // Moving the scale sets the active map's level and its row's spin.
+    gtk_range_set_value(GTK_RANGE(scale), 2.5);
+    EXPECT_NEAR(map.level, 2.5 * map.sigma, 1e-4);
+    EXPECT_NEAR(gtk_spin_button_get_value(GTK_SPIN_BUTTON(control("sigma0"))), 2.5, 1e-4);
+    EXPECT_LT(map.mesh->triangleCount, triangles);
+    // A higher level in the row: a smaller mesh, rebuilt at once, and the
+    // scale follows the active map.
+    const int at25 = map.mesh->triangleCount;
     gtk_spin_button_set_value(GTK_SPIN_BUTTON(control("sigma0")), 3.0);
     test::Drain();
     EXPECT_NEAR(map.level, 3.0 * map.sigma, 1e-4);
-    EXPECT_LT(map.mesh->triangleCount, triangles);
+    EXPECT_LT(map.mesh->triangleCount, at25);
+    EXPECT_NEAR(gtk_range_get_value(GTK_RANGE(scale)), 3.0, 1e-9);
     GdkColor red{0, 65535, 0, 0};
     gtk_color_button_set_color(GTK_COLOR_BUTTON(control("colorm0")), &red);
     g_signal_emit_by_name(control("colorm0"), "color-set");
@@ -194,6 +207,7 @@ TEST_F(ViewerMapsWindowTest, MapsPageChangesLevelColourAndStyleAndCancelRestores
     EXPECT_EQ(map.style, 0);
     EXPECT_TRUE(map.visible);
     EXPECT_EQ(map.mesh->triangleCount, triangles); // rebuilt at the old level
+    EXPECT_NEAR(gtk_range_get_value(GTK_RANGE(scale)), 1.5, 1e-4);
 }
 
 } // namespace
