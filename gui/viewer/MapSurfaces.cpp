@@ -442,7 +442,8 @@ int ShowMapInViewerWindow(int mode, int difference) {
         for (std::size_t a = 0; a < 3; ++a) ViewerMaps.cellLengths[a] = CrystalData.cell(static_cast<int>(a) + 1);
     }
     const std::array<int, 3> grid{static_cast<int>(map.extent(1)), static_cast<int>(map.extent(2)), static_cast<int>(map.extent(3))};
-    const int replaced = LoadViewerMap(ViewerMaps, "mappa", 1, 1, grid, ReflectionCounts.nrefl, 0.0f, difference == 1 ? 2 : 1,
+    const int replaced = LoadViewerMap(ViewerMaps, "mappa", 1, 1, grid, ReflectionCounts.nrefl, ReflectionCounts.ResolutionLimit,
+                                       difference == 1 ? 2 : 1,
                                        nullptr, CurrentMapValues());
     if (replaced < 0) return -1;
     if (GtkWidget* scale = SigmaScale()) {
