@@ -15,8 +15,9 @@ extern MapViewerServices MapViewerEntries;
 
 void ShowBestModel(int& difference, int& withMap);
 void MapForViewer(int& difference);
-// The viewer opened on the current model; mode 1 also hands it the current
-// map (Mappa) for its map slot slot + 1. The stand-in answers -1.
+// The viewer opened; mode 1 also hands it the current map (Mappa) as its
+// map 1, in two parts (positive and negative) when slot is 1, the
+// difference map. The stand-in answers -1.
 int ShowMapInViewer(int mode, int slot);
 
 // The observed (kind 0) or Fobs - Fcalc (kind 1) map of the current data

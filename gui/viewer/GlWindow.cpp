@@ -1,5 +1,8 @@
 #include "gui/viewer/GlWindow.h"
 
+#include "core/viewer/ViewerMaps.h"
+#include "gui/viewer/MapSurfaces.h"
+
 #include "gui/viewer/CentroidsWindow.h"
 #include "gui/viewer/InfoDialog.h"
 #include "gui/viewer/PreferencesWindow.h"
@@ -845,7 +848,7 @@ void DrawScene(GlWindow& w) {
     glDisable(GL_FOG);
     if (w.backgroundType < 3) glClearColor(w.backgroundColour[0], w.backgroundColour[1], w.backgroundColour[2], 1);
     else DrawBackgroundTexture(w);
-    if (w.modelCount == 0) return;
+    if (w.modelCount == 0 && ViewerMaps.mapCount == 0) return;
     glEnable(GL_LIGHTING);
     if (w.showCell) DrawCell(w);
     if (w.showGrid && w.cell[0] > 0) DrawCellGrid(w);
@@ -877,6 +880,7 @@ void DrawScene(GlWindow& w) {
             DrawModelSurface(ModelSurfaces[static_cast<std::size_t>(s)], m, w);
         }
     }
+    DrawMapSurfaces(w);
     glDisable(GL_FOG);
     for (int s = 0; s < w.modelCount; ++s) {
         ViewerModel& m = ViewerModels[static_cast<std::size_t>(s)];
@@ -1326,6 +1330,7 @@ GtkWidget* CreateViewerWindow(const std::string& title, int width, int height, i
 
     auto* w = new GlWindow(width, height);
     g_object_set_data(G_OBJECT(window), "glwindow", w);
+    InitViewerMaps(ViewerMaps); // a new window holds no maps
     w->backgroundType = ViewerConfig.background;
     if (w->backgroundType == 1) w->backgroundColour = {1, 1, 1, 1};
     w->smoothLines = ViewerConfig.setting4;
@@ -1789,6 +1794,7 @@ GlWindow* ViewerWithModels() {
 void InstallViewer() {
     InstallViewerServices(&kTable);
     SetImportIntoViewerHook(ImportIntoViewerWindow);
+    InstallViewerMaps();
 }
 
 void SetMapBoxCorners(GlWindow& w, double u, double v, double t, double A, double B, double C) {
@@ -1820,6 +1826,15 @@ void SetCellCorners(GlWindow& w) {
     if (w.showMapBox)
         SetMapBoxCorners(w, w.mapBoxCentre[0], w.mapBoxCentre[1], w.mapBoxCentre[2], w.mapBoxSize[0], w.mapBoxSize[1],
                          w.mapBoxSize[2]);
+}
+
+namespace {
+void SetSceneBox(GlWindow& w, const std::array<double, 3>& lo, const std::array<double, 3>& hi);
+}
+
+void FitSceneToPoints(GlWindow& w, const std::array<double, 3>& lo, const std::array<double, 3>& hi) {
+    w.viewSize = static_cast<float>(std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 1e-3}));
+    SetSceneBox(w, lo, hi);
 }
 
 namespace {
@@ -1912,6 +1927,7 @@ void RefreshView(GlWindow& w, bool force) {
             w.fitState = 1;
         }
     }
+    RefreshMapSurfaces(w);
     UpdateAtomDrawingSizes(w);
     ProjectCentroids(w);
 }

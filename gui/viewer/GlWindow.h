@@ -101,6 +101,8 @@ void SetCellCorners(GlWindow& w);
 // Map-box corners: centre (fractional) and edges (Å) with the cell's angles.
 void SetMapBoxCorners(GlWindow& w, double u, double v, double t, double A, double B, double C);
 void RefreshView(GlWindow& w, bool force);
+// Fits the scene cube around the box from lo to hi (Cartesian).
+void FitSceneToPoints(GlWindow& w, const std::array<double, 3>& lo, const std::array<double, 3>& hi);
 void ViewAlongDirection(GlWindow& w, char code, bool redraw);
 void RedrawViewer(GlWindow& w);
 // Clear colour or gradient of the background type; with save the type

@@ -8,6 +8,8 @@
 #include "gui/viewer/BlobSurface.h"
 #include "gui/viewer/DisplaySettings.h"
 #include "gui/viewer/GlWindow.h"
+#include "gui/viewer/MapSurfaces.h"
+#include "core/viewer/ViewerMaps.h"
 #include "gui/viewer/ViewerDialogs.h"
 #include "gui/workbench/ProgramConfig.h"
 
@@ -1356,6 +1358,8 @@ void OnSettingsDefaults(GtkButton*, gpointer) {
 void OnSettingsCancel(GtkButton*, gpointer dialog) {
     if (GlWindow* w = ViewerGlWindow()) {
         ApplyDisplaySettings(*w, nullptr);
+        RestoreMapSettings();
+        RefreshView(*w, false);
         RedrawViewer(*w);
     }
     CloseWindow(GTK_WIDGET(dialog));
@@ -1373,6 +1377,7 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
         return nullptr;
     SaveDisplaySettings(*w);
     OpeningDefaults = BuildDefaultSettings(*w);
+    SaveMapSettings();
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), "Preferences");
     gtk_container_set_border_width(GTK_CONTAINER(dialog), 8);
@@ -1452,6 +1457,15 @@ GtkWidget* NewSettingsWindow(GtkWidget* viewer) {
             gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(scrolled), box);
             gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
             Keep(dialog, "box_models", box);
+        } else if (k == 1) {
+            GtkWidget* centre = gtk_vbox_new(FALSE, 0);
+            GtkWidget* maps = gtk_vbox_new(FALSE, 0);
+            gtk_box_pack_start(GTK_BOX(page), centre, FALSE, FALSE, 0);
+            gtk_box_pack_start(GTK_BOX(page), maps, FALSE, FALSE, 0);
+            Keep(dialog, "box_centre", centre);
+            Keep(dialog, "box_maps", maps);
+            if (ViewerMaps.mapCount > 0)
+                BuildMapsFrame(dialog, maps, true);
         } else if (k == 8)
             BuildAdvancedPage(page, dialog);
         else if (k == 3)

@@ -15,6 +15,7 @@
 #include "gui/viewer/BondSettingsDialog.h"
 #include "gui/toolkit/MessageDialog.h"
 #include "gui/viewer/ViewerMenus.h"
+#include "gui/viewer/MapSurfaces.h"
 #include "gui/viewer/SphereDialog.h"
 #include "gui/viewer/GeometryTool.h"
 
@@ -1184,6 +1185,7 @@ void BuildViewerMenus(GtkWidget* window, GtkWidget* vbox, GtkWidget* hbox) {
     if (GtkWidget* v = BuildToolbar(window, kVToolUi, ui, "VToolBar", true)) {
         gtk_box_pack_start(GTK_BOX(hbox), v, FALSE, FALSE, 0);
         g_object_set_data(G_OBJECT(window), "vtoolbar", v);
+        AddSigmaScale(window, v);
     }
     // The tool-bar builder names the last bar it built "toolbar".
     g_object_set_data(G_OBJECT(window), "toolbar", h);
