@@ -213,6 +213,10 @@ std::string MtzFileFault(const std::string& fileName) {
         if (k4 != "TITL" && k4 != "SYMM" && k4 != "VERS" &&
             records[i].find_first_of(k4 == "SYMI" ? "\"=,!#" : "\"'=,!#") != std::string::npos)
             return at(i, "holds a quote, '=', ',', '!' or '#'");
+        // A title may end in "-" or "&": the library's parser takes it for a
+        // continuation and leaves a few small blocks unreleased, but reads
+        // the header and the rows right, and such a title is a sound file.
+        //
         // Records the library reads values from must hold them.
         if (w.empty() && k4 != "TITL" && k4 != "VERS")
             return at(i, "holds nothing after its keyword");

@@ -565,6 +565,35 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
     }
 }
 
+// A title whose last word is "-" or "&" is a sound file: the library takes
+// the mark as a continuation, yet reads every record and row right (it
+// leaves a few small blocks of its parser unreleased, under a kilobyte a
+// file), so such a file is read, not refused.
+TEST_F(Mtz, TitleEndingInAContinuationMarkIsRead) {
+    std::vector<MtzRow> sound;
+    int status = 0;
+    ReadMtzReflections(Fixture("damaged/sound.mtz"), sound, status);
+    ASSERT_EQ(status, 0) << Listing();
+    for (const char* f : {"damaged/title_continued_dash.mtz", "damaged/title_continued_ampersand.mtz"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(MtzFileFault(Fixture(f)), "");
+        MtzHeader header;
+        status = 0;
+        ReadMtzHeader(Fixture(f), header, status);
+        ASSERT_EQ(status, 0) << Listing();
+        EXPECT_FLOAT_EQ(header.cell[4], 100.0f);
+        std::vector<MtzRow> rows;
+        ReadMtzReflections(Fixture(f), rows, status);
+        ASSERT_EQ(status, 0) << Listing();
+        ASSERT_EQ(rows.size(), sound.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].l, sound[i].l);
+            EXPECT_EQ(rows[i].value, sound[i].value);
+            EXPECT_EQ(rows[i].sigma, sound[i].sigma);
+        }
+    }
+}
+
 namespace {
 
 // Leaves the stack below the caller full of a large number, as an earlier
