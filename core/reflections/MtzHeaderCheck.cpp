@@ -102,6 +102,27 @@ bool OperatorText(const std::string& text) {
     return parts == 3;
 }
 
+// Words of a SYMINF record after its keyword, a quoted name one word; -1
+// when a closing quote is followed by anything but a blank.
+int SymmetryInfoWords(const std::string& record) {
+    int words = -1; // the keyword
+    std::size_t i = 0;
+    while (true) {
+        i = record.find_first_not_of(' ', i);
+        if (i == std::string::npos) return words;
+        if (record[i] == '\'') {
+            const std::size_t close = record.find('\'', i + 1);
+            if (close == std::string::npos) return words + 1;
+            i = close + 1;
+            if (i < record.size() && record[i] != ' ') return -1;
+        } else {
+            i = record.find(' ', i);
+            if (i == std::string::npos) i = record.size();
+        }
+        ++words;
+    }
+}
+
 bool WholeNumber(const std::string& text, long long& value) {
     if (text.empty() || text.size() > 18) return false;
     std::size_t used = 0;
@@ -317,6 +338,12 @@ std::string MtzFileFault(const std::string& fileName) {
                 const auto open = records[i].find('\''), close = records[i].find('\'', open + 1);
                 if (close == std::string::npos || close - open - 1 > 20) return at(i, "holds a space-group name longer than 20 characters");
             }
+            // The two counts, the lattice letter, the space-group number and
+            // name and the point group: the library gives up on fewer (a
+            // quoted name counts as one word only when a blank follows its
+            // closing quote) without releasing the header.
+            if (SymmetryInfoWords(records[i]) < 6)
+                return at(i, "does not hold the operator counts, lattice, space-group number and name and point group");
         } else if (k4 == "PROJ" || k4 == "CRYS" || k4 == "DATA") {
             long long id = 0;
             if (w.empty() || !WholeNumber(w[0], id) || id < 0) return at(i, "has no dataset number");
