@@ -422,6 +422,19 @@ std::string MtzFileFault(const std::string& fileName) {
                        "\", which the library reads as a continuation onto another line";
             break;
         }
+        // The library passes these records through its command parser,
+        // which takes a line beginning with "@" for the name of a file to
+        // open and read, and control bytes for line ends: the file's own
+        // bytes must not choose what is opened.
+        const std::size_t first = record.find_first_not_of(' ');
+        if (first != std::string::npos && record[first] == '@')
+            return where + "the record at byte " + std::to_string(p) + " after END begins with \"@\", which the library reads as a file to open";
+        for (char c : record) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 32 || u == 127)
+                return where + "the record at byte " + std::to_string(p) + " after END holds a byte that is not text (" +
+                       std::to_string(u) + ")";
+        }
         p += kRecord;
         if (key == "MTZHIST") {
             const auto w = Words(record);

@@ -532,6 +532,7 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"colsrc_words.mtz", "header record 16 (COLSRC) does not hold a column label, its source and its dataset number"},
         {"colsrc_other_dataset.mtz", "header record 16 (COLSRC) gives column SIGF dataset 0, its COLUMN record dataset 1"},
         {"dataset_after_other_project.mtz", "header record 23 (DATASET) names dataset 1, but the PROJECT record before it opens dataset 2"},
+        {"after_end_at_file.mtz", "after END begins with \"@\", which the library reads as a file to open"},
         {"syminf_no_point_group.mtz", "header record 6 (SYMINF) does not hold the operator counts, lattice, space-group number and name and point group"},
         {"syminf_quote_joined.mtz", "header record 6 (SYMINF) does not hold the operator counts, lattice, space-group number and name and point group"},
     };
