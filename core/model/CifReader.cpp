@@ -1,5 +1,6 @@
 #include "core/model/CifReader.h"
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/OperatorText.h"
 #include "core/crystal/SpaceGroupFromOps.h"
 #include "core/crystal/SymInfo.h"
@@ -289,6 +290,7 @@ void ReadCifBlock(CifItemTable& table, TextFile& file, bool& more, int& lineCoun
                     CifItem& item = table[static_cast<std::size_t>(pos - 1)];
                     item.found = true;
                     item.count = 0;
+                    item.line = 0;
                     item.values.assign(item.kind == 1 ? 1000 : 0, 0.0f);
                     item.texts.assign(item.kind == 2 ? 1000 : 0, std::string());
                 }
@@ -310,7 +312,11 @@ void ReadCifBlock(CifItemTable& table, TextFile& file, bool& more, int& lineCoun
                         if (ptr == nColumns && w[0] == '#') break;
                         ptr = ptr % nColumns + 1;
                         const int pos = columns[ptr - 1];
-                        if (pos > 0) StoreLoopValue(table[static_cast<std::size_t>(pos - 1)], w);
+                        if (pos > 0) {
+                            CifItem& item = table[static_cast<std::size_t>(pos - 1)];
+                            StoreLoopValue(item, w);
+                            if (item.count == 1) item.line = file.LineNumber();
+                        }
                     }
                 }
                 if (!lines.Read(cur)) return;
@@ -357,6 +363,7 @@ void ReadCifBlock(CifItemTable& table, TextFile& file, bool& more, int& lineCoun
             item.texts.assign(1, Text100(value));
         }
         item.found = true;
+        item.line = file.LineNumber();
     }
 }
 
@@ -370,6 +377,31 @@ float Value(const CifItem& item, int i) {
     const int n = item.count > 0 ? item.count : (item.found ? 1 : 0);
     if (!item.found || i < 1 || i > n || static_cast<std::size_t>(i) > item.values.size()) return kCifMissing;
     return item.values[static_cast<std::size_t>(i - 1)];
+}
+
+// Why the cell items of a block cannot be taken, naming the line of the
+// item at fault; empty when they can. Each given value is tried in a cube
+// of 10 A with the others left as they are, then the six together for the
+// volume their angles enclose.
+std::string GivenCellFault(const CifItemTable& table) {
+    static const int kCellItems[6] = {CifCellA, CifCellB, CifCellC, CifCellAlpha, CifCellBeta, CifCellGamma};
+    auto where = [](int line) { return "Error on reading line " + std::to_string(line) + " of CIF file: "; };
+    float cell[6] = {10, 10, 10, 90, 90, 90};
+    int given = 0, lastLine = 0;
+    for (int k = 0; k < 6; ++k) {
+        const CifItem& item = table[static_cast<std::size_t>(kCellItems[k] - 1)];
+        const float v = Value(item, 1);
+        if (!item.found || v == kCifMissing) continue;
+        float probe[6] = {10, 10, 10, 90, 90, 90};
+        probe[k] = v;
+        if (const std::string fault = CellFault(probe); !fault.empty()) return where(item.line) + fault;
+        cell[k] = v;
+        ++given;
+        lastLine = std::max(lastLine, item.line);
+    }
+    if (given == 6)
+        if (const std::string fault = CellFault(cell); !fault.empty()) return where(lastLine) + fault;
+    return {};
 }
 
 // Row i of a text item, empty when the item has none.
@@ -584,7 +616,13 @@ void ReadCifPhases(TextFile& file, CrystalPhaseArray& phases, int& nPhases, bool
         CrystalPhase& phase = phases[static_cast<std::size_t>(nPhases - 1)];
         phase.SetPhase(nullptr, nullptr, std::nullopt, &group);
 
-        // Cell.
+        // Cell. A value the file gives must be one the atoms can be put in.
+        if (const std::string fault = GivenCellFault(table); !fault.empty()) {
+            blockErr.SetError(fault, 1003);
+            errors[static_cast<std::size_t>(nPhases - 1)] = blockErr;
+            phase.SetPhase(nullptr, nullptr, blockName);
+            continue;
+        }
         const int given = static_cast<int>(std::count_if(cell.begin(), cell.end(), [](float v) { return v > 0; }));
         if (given >= 1 && given <= 5 && haveGroup) {
             CompleteCellFromSymmetry(group, cell);

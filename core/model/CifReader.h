@@ -28,6 +28,7 @@ struct CifItem {
     std::vector<float> values;
     std::vector<std::string> texts; // 100 characters each
     int count = 0;           // values stored from loop rows; 0 for a single item (then element 1)
+    int line = 0;            // line of the file that gave the first value
 };
 using CifItemTable = std::vector<CifItem>;
 

@@ -1,5 +1,6 @@
 #include "core/model/MoleculeFiles.h"
 
+#include "core/crystal/CellSetup.h"
 #include "core/model/StructureElements.h"
 #include "core/util/Numbers.h"
 #include "core/util/Text.h"
@@ -355,8 +356,15 @@ void ReadMol2File(TextFile& file, AtomArray& atoms, BondArray& bonds, int& space
     }
     if (seek("@<TRIPOS>CRYSIN") && file.Next(line)) {
         const NumberList v(Clean(line));
+        // The record's cell must be six numbers the atoms can be put in: a
+        // damaged one is refused rather than replaced by the default cell.
+        const auto refuse = [&](const std::string& why) {
+            err.SetError("Error on reading line " + std::to_string(file.LineNumber()) + " of mol2 file: CRYSIN " + why);
+        };
+        if (v.words > 0 && v.count < 6) return refuse("holds no six cell numbers");
         if (v.count == 8 && v.words == 8) {
             for (std::size_t c = 0; c < 6; ++c) cell[c] = v.w(static_cast<int>(c) + 1);
+            if (const std::string fault = CellFault(cell.data()); !fault.empty()) return refuse(fault);
             spaceGroupNumber = v.j(7);
             setting = v.j(8);
         }

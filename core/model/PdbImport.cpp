@@ -1,5 +1,6 @@
 #include "core/model/PdbImport.h"
 
+#include "core/crystal/CellSetup.h"
 #include "core/crystal/ElementTable.h"
 #include "core/model/AtomArrays.h"
 #include "core/model/BondArrays.h"
@@ -166,6 +167,14 @@ void ImportPdbFile(const std::string& file, CellParams& cell, bool cellKnown, At
                     if (residues) residues->Residues.resize(static_cast<std::size_t>(n));
                     return;
                 }
+            // A damaged cell (not positive, not a number, or beyond what a
+            // map can hold) would turn every coordinate into nonsense.
+            if (const std::string fault = CellFault(crystCell.data()); !fault.empty()) {
+                fail(where + ": CRYST1 " + fault);
+                atoms.resize(static_cast<std::size_t>(n));
+                if (residues) residues->Residues.resize(static_cast<std::size_t>(n));
+                return;
+            }
             symbol = Padded(LeftAdjusted(Columns(line, 56, 66)), 16);
             crystRead = true;
         } else if (head == "ATOM  " || head == "HETATM") {

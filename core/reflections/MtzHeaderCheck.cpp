@@ -102,6 +102,27 @@ bool OperatorText(const std::string& text) {
     return parts == 3;
 }
 
+// Words of a SYMINF record after its keyword, a quoted name one word; -1
+// when a closing quote is followed by anything but a blank.
+int SymmetryInfoWords(const std::string& record) {
+    int words = -1; // the keyword
+    std::size_t i = 0;
+    while (true) {
+        i = record.find_first_not_of(' ', i);
+        if (i == std::string::npos) return words;
+        if (record[i] == '\'') {
+            const std::size_t close = record.find('\'', i + 1);
+            if (close == std::string::npos) return words + 1;
+            i = close + 1;
+            if (i < record.size() && record[i] != ' ') return -1;
+        } else {
+            i = record.find(' ', i);
+            if (i == std::string::npos) i = record.size();
+        }
+        ++words;
+    }
+}
+
 bool WholeNumber(const std::string& text, long long& value) {
     if (text.empty() || text.size() > 18) return false;
     std::size_t used = 0;
@@ -213,6 +234,10 @@ std::string MtzFileFault(const std::string& fileName) {
         if (k4 != "TITL" && k4 != "SYMM" && k4 != "VERS" &&
             records[i].find_first_of(k4 == "SYMI" ? "\"=,!#" : "\"'=,!#") != std::string::npos)
             return at(i, "holds a quote, '=', ',', '!' or '#'");
+        // A title may end in "-" or "&": the library's parser takes it for a
+        // continuation and leaves a few small blocks unreleased, but reads
+        // the header and the rows right, and such a title is a sound file.
+        //
         // Records the library reads values from must hold them.
         if (w.empty() && k4 != "TITL" && k4 != "VERS")
             return at(i, "holds nothing after its keyword");
@@ -313,6 +338,12 @@ std::string MtzFileFault(const std::string& fileName) {
                 const auto open = records[i].find('\''), close = records[i].find('\'', open + 1);
                 if (close == std::string::npos || close - open - 1 > 20) return at(i, "holds a space-group name longer than 20 characters");
             }
+            // The two counts, the lattice letter, the space-group number and
+            // name and the point group: the library gives up on fewer (a
+            // quoted name counts as one word only when a blank follows its
+            // closing quote) without releasing the header.
+            if (SymmetryInfoWords(records[i]) < 6)
+                return at(i, "does not hold the operator counts, lattice, space-group number and name and point group");
         } else if (k4 == "PROJ" || k4 == "CRYS" || k4 == "DATA") {
             long long id = 0;
             if (w.empty() || !WholeNumber(w[0], id) || id < 0) return at(i, "has no dataset number");
@@ -390,6 +421,19 @@ std::string MtzFileFault(const std::string& fileName) {
                 return where + "the MTZENDOFHEADERS record ends with \"" + w.back() +
                        "\", which the library reads as a continuation onto another line";
             break;
+        }
+        // The library passes these records through its command parser,
+        // which takes a line beginning with "@" for the name of a file to
+        // open and read, and control bytes for line ends: the file's own
+        // bytes must not choose what is opened.
+        const std::size_t first = record.find_first_not_of(' ');
+        if (first != std::string::npos && record[first] == '@')
+            return where + "the record at byte " + std::to_string(p) + " after END begins with \"@\", which the library reads as a file to open";
+        for (char c : record) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 32 || u == 127)
+                return where + "the record at byte " + std::to_string(p) + " after END holds a byte that is not text (" +
+                       std::to_string(u) + ")";
         }
         p += kRecord;
         if (key == "MTZHIST") {

@@ -464,6 +464,86 @@ TEST_F(ImportDispatch, FailuresAreReportedAndChangeNothing) {
     EXPECT_NE(MessageText.find("no structure found"), std::string::npos) << MessageText;
 }
 
+// A damaged cell in a CIF, PDB or mol2 file: refused with the file and the
+// line of the cell named, status 1, the arrays and the run's crystal as
+// they were. A sound cell of the same files is taken.
+TEST_F(ImportDispatch, DamagedCellsAreRefusedWithFileAndLine) {
+    auto cif = [](const char* a, const char* b, const char* beta) {
+        return std::string("data_x\n_symmetry_space_group_name_H-M 'P 1'\n_cell_length_a ") + a + "\n_cell_length_b " + b +
+               "\n_cell_length_c 7\n_cell_angle_alpha 90\n_cell_angle_beta " + beta +
+               "\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+               "_atom_site_fract_z\nC1 0.1 0.2 0.3\n";
+    };
+    auto cifLooped = [](const char* c) {
+        return std::string("data_x\nloop_\n_cell_length_a\n_cell_length_b\n_cell_length_c\n_cell_angle_alpha\n"
+                           "_cell_angle_beta\n_cell_angle_gamma\n5 6 ") + c + " 90 90 90\n"
+               "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n";
+    };
+    auto pdb = [](const char* cryst) {
+        return std::string("REMARK   1 damaged\n") + cryst +
+               "\nATOM      1  CA  ALA A   1      1.000   2.000   3.000  1.00 10.00           C\n";
+    };
+    auto mol2 = [](const char* crysin) {
+        return std::string("@<TRIPOS>MOLECULE\nm\n 1 0\n@<TRIPOS>ATOM\n 1 C1 5 5.5 6 C.3\n@<TRIPOS>BOND\n"
+                           "@<TRIPOS>CRYSIN\n") + crysin + "\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message; // empty: the file is taken
+    } cases[] = {
+        {"sound.cif", cif("5", "6", "100"), ""},
+        {"hugeb.cif", cif("5", "871032.6", "100"),
+         "Error on reading line 4 of CIF file: cell edge b = 871033 is beyond the largest cell a map can hold"},
+        {"negative.cif", cif("-5", "6", "100"), "Error on reading line 3 of CIF file: cell edge a = -5 is not a positive"},
+        {"zero.cif", cif("0", "6", "100"), "Error on reading line 3 of CIF file: cell edge a = 0 is not a positive"},
+        {"infinite.cif", cif("5", "1e39", "100"), "Error on reading line 4 of CIF file: cell edge b = inf is not a positive"},
+        {"angle.cif", cif("5", "6", "200"), "Error on reading line 7 of CIF file: cell angle beta = 200 is not between 0 and 180"},
+        {"flat.cif", cif("5", "6", "179.9999"), "Error on reading line 7 of CIF file: cell angles 90 180 90 enclose no volume"},
+        {"looped.cif", cifLooped("7"), ""},
+        {"loopedhuge.cif", cifLooped("3e6"), "Error on reading line 9 of CIF file: cell edge c = 3e+06 is beyond"},
+        {"sound.pdb", pdb("CRYST1    5.000    6.000    7.000  90.00 100.00  90.00 P 1"), ""},
+        // The placeholder cell of a file without one passes the check and
+        // is then refused for want of a cell.
+        {"placeholder.pdb", pdb("CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1"), "no readable CRYST1"},
+        {"hugeb.pdb", pdb("CRYST1    5.000999999.00    7.000  90.00 100.00  90.00 P 1"),
+         "Error on reading line 2 of PDB file: CRYST1 cell edge b = 999999 is beyond"},
+        {"negative.pdb", pdb("CRYST1   -5.000    6.000    7.000  90.00 100.00  90.00 P 1"),
+         "Error on reading line 2 of PDB file: CRYST1 cell edge a = -5 is not a positive"},
+        {"zero.pdb", pdb("CRYST1    0.000    0.000    0.000   0.00   0.00   0.00 P 1"),
+         "Error on reading line 2 of PDB file: CRYST1 cell edge a = 0 is not a positive"},
+        {"angle.pdb", pdb("CRYST1    5.000    6.000    7.000  90.00 190.00  90.00 P 1"),
+         "Error on reading line 2 of PDB file: CRYST1 cell angle beta = 190 is not between"},
+        {"sound.mol2", mol2(" 10 11 12 90 90 90 19 1"), ""},
+        {"huge.mol2", mol2(" 10 11 1e7 90 90 90 19 1"),
+         "Error on reading line 8 of mol2 file: CRYSIN cell edge c = 1e+07 is beyond"},
+        {"negative.mol2", mol2(" 10 -11 12 90 90 90 19 1"),
+         "Error on reading line 8 of mol2 file: CRYSIN cell edge b = -11 is not a positive"},
+        {"nan.mol2", mol2(" nan 11 12 90 90 90 19 1"), "Error on reading line 8 of mol2 file: CRYSIN holds no six cell numbers"},
+        {"flat.mol2", mol2(" 10 11 12 0 90 90 19 1"), "Error on reading line 8 of mol2 file: CRYSIN cell angle alpha = 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::string path = Scratch(c.name, c.text);
+        AtomArray atoms(1);
+        BondArray bonds{MakeBond(1, 1, 0, 1)};
+        int status = 0;
+        ImportStructureFile(path, 0, atoms, bonds, false, status);
+        if (*c.message == 0) {
+            EXPECT_EQ(status, 0) << MessageText;
+            EXPECT_GT(CrystalData.cell(1), 0.0f);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(MessageText.find(c.message), std::string::npos) << MessageText;
+        EXPECT_NE(MessageText.find(path), std::string::npos) << MessageText;
+        EXPECT_EQ(atoms.size(), 1u);
+        EXPECT_EQ(bonds.size(), 1u);
+        EXPECT_EQ(CrystalData.cell(1), 0.0f);
+    }
+}
+
 // A fragment appended to a model: the existing atoms take species codes
 // against the content of the new file, 0 for their other elements.
 TEST_F(ImportDispatch, AppendedFragment) {

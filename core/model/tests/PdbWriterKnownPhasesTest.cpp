@@ -56,6 +56,10 @@ protected:
         WilsonResults.Reset();
         NormalisationSwitches.Reset();
         KnownPhases.Reset();
+        // The model slots are free whatever the tests before left in them.
+        AllocZubiModel(2);
+        ModelCopyCount.Reset();
+        ImportState.Reset();
         std::vector<std::string> lines;
         std::ifstream in(kReflFixtures + "known_p212121.truth");
         for (std::string l; std::getline(in, l);) lines.push_back(l);

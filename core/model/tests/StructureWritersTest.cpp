@@ -265,6 +265,9 @@ TEST_F(StructureWriters, UnwritableFilesAndUnknownKindsAreReported) {
     }
     for (const char* name : {"x.mol2", "x.ml2", "x.log", "x.out", "x"}) {
         SCOPED_TRACE(name);
+        // Other tests of the program leave input files of these names in
+        // the shared temporary folder.
+        std::filesystem::remove(Path(name));
         const ERROR_TYPE err = WriteStructureFile(Path(name), atoms, &bonds, 0);
         EXPECT_EQ(Trimmed(err.message), "Unknown file format. File " + Path(name));
         EXPECT_FALSE(std::filesystem::exists(Path(name)));

@@ -565,6 +565,9 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         {"colsrc_words.mtz", "header record 16 (COLSRC) does not hold a column label, its source and its dataset number"},
         {"colsrc_other_dataset.mtz", "header record 16 (COLSRC) gives column SIGF dataset 0, its COLUMN record dataset 1"},
         {"dataset_after_other_project.mtz", "header record 23 (DATASET) names dataset 1, but the PROJECT record before it opens dataset 2"},
+        {"after_end_at_file.mtz", "after END begins with \"@\", which the library reads as a file to open"},
+        {"syminf_no_point_group.mtz", "header record 6 (SYMINF) does not hold the operator counts, lattice, space-group number and name and point group"},
+        {"syminf_quote_joined.mtz", "header record 6 (SYMINF) does not hold the operator counts, lattice, space-group number and name and point group"},
     };
     // The files of other writers pass.
     for (const char* f : {"p21_amplitudes.mtz", "p21_phases.mtz", "p21_refined.mtz", "known_refined.mtz", "deriv_p212121.mtz",
@@ -595,6 +598,35 @@ TEST_F(Mtz, DamagedHeadersAreRefusedBeforeTheLibraryReadsThem) {
         status = 0;
         ReadMtzPhases(name, {"H", "K", "L", "F", "SIGF", "PHI", "FOM", "FC"}, status);
         EXPECT_EQ(status, -1);
+    }
+}
+
+// A title whose last word is "-" or "&" is a sound file: the library takes
+// the mark as a continuation, yet reads every record and row right (it
+// leaves a few small blocks of its parser unreleased, under a kilobyte a
+// file), so such a file is read, not refused.
+TEST_F(Mtz, TitleEndingInAContinuationMarkIsRead) {
+    std::vector<MtzRow> sound;
+    int status = 0;
+    ReadMtzReflections(Fixture("damaged/sound.mtz"), sound, status);
+    ASSERT_EQ(status, 0) << Listing();
+    for (const char* f : {"damaged/title_continued_dash.mtz", "damaged/title_continued_ampersand.mtz"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(MtzFileFault(Fixture(f)), "");
+        MtzHeader header;
+        status = 0;
+        ReadMtzHeader(Fixture(f), header, status);
+        ASSERT_EQ(status, 0) << Listing();
+        EXPECT_FLOAT_EQ(header.cell[4], 100.0f);
+        std::vector<MtzRow> rows;
+        ReadMtzReflections(Fixture(f), rows, status);
+        ASSERT_EQ(status, 0) << Listing();
+        ASSERT_EQ(rows.size(), sound.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].l, sound[i].l);
+            EXPECT_EQ(rows[i].value, sound[i].value);
+            EXPECT_EQ(rows[i].sigma, sound[i].sigma);
+        }
     }
 }
 

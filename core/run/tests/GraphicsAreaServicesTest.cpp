@@ -11,6 +11,7 @@
 #include "core/refine/Restraints.h"
 #include "core/run/RunDriver.h"
 #include "core/util/Gateway.h"
+#include "core/util/RunFlags.h"
 
 namespace vek {
 namespace {
@@ -20,6 +21,14 @@ TEST(GraphicsAreaServices, TheRedrawsGeometricObjectsAreTheRestraintMarks) {
     RestraintList.Reset();
     MessageColours.Reset();
     MessageColours.Word(RestraintColourWord) = 385;
+    // A run before may have turned the graphics off and left the display and
+    // its arrays of another size.
+    RunFlags.Reset();
+    Display2D.Reset();
+    Molcom.McPixel.Release();
+    Molcom.McXyz.Release();
+    Molcom.McRadius.Release();
+    Molcom.McOrder.Release();
     Display2D.DisplayAtomCount = 3;
     Display2D.CurrentStyle = 1;
     AtomCounts.AtomCount = 3;

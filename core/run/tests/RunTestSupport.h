@@ -2,10 +2,13 @@
 // directory, and helpers to run the core's main program inside it.
 #pragma once
 
+#include "core/crystal/CrystalData.h"
+#include "core/crystal/SymmetryData.h"
 #include "core/data/Atomi.h"
 #include "core/data/CurrentModel.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/reflections/DataSettings.h"
 #include "core/reflections/SpaceGroupChoice.h"
 #include "core/run/CoreMain.h"
 #include "core/run/ProgramBlocks.h"
@@ -167,6 +170,11 @@ protected:
     void SetUp() override {
         InstalledDataRun::SetUp();
         ReleaseModel();
+        // No cell, space group or cell content of an earlier run: the import
+        // takes the file's own.
+        CrystalData.Reset();
+        ResetSymmetryState();
+        DataSettings.Reset();
     }
     void TearDown() override {
         ReleaseModel();
