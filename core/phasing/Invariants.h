@@ -222,6 +222,7 @@ struct PhasingRelationsBlock {
     std::array<std::array<int32_t, 2>, OffsetRows> Offsets{};
     int32_t& RelationOffsets(int r, int c) { return Offsets[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)]; }
     int32_t QuartetCount = 0;
+    void Reset() { *this = PhasingRelationsBlock{}; }
 };
 extern PhasingRelationsBlock PhasingRelations;
 

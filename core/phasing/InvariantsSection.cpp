@@ -356,6 +356,10 @@ void InvariantsSection(int& status, int& loadMode, int keepSwitches, int quiet, 
     // 17.
     RelationCountsRecord counts;
     RelationSummary.Reset();
+    // The relations of this data set start empty: a stage this run leaves
+    // out (the quartets of the Patterson route) files none of an earlier
+    // data set's relations.
+    PhasingRelations.Reset();
     SetUpRelationships(0, counts, quiet, status);
     if (status < 0) {
         finish();

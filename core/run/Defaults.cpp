@@ -2,6 +2,7 @@
 #include "core/run/Defaults.h"
 #include "core/data/WorkSets.h"
 #include "core/phasing/FiguresOfMerit.h"
+#include "core/phasing/KeptPhaseSets.h"
 #include "core/phasing/PhasingState.h"
 #include "core/plot/GraphicsArea.h"
 
@@ -14,6 +15,7 @@
 #include "core/data/EdmControl.h"
 #include "core/data/ModelCounts.h"
 #include "core/data/ReflectionBlocks.h"
+#include "core/maps/FourierSetup.h"
 #include "core/reflections/SgDetTables.h"
 #include "core/run/ProgramBlocks.h"
 #include "core/run/ProjectFile.h"
@@ -55,12 +57,17 @@ void CommonSettings() {
     PhasingDriver.ChartBestFom = -9999.9f;
     PhasingDriver.ChartBestFomTrial = -9999.9f;
     PhasingDriver.ChartBestRPercent = 9999.9f;
-    // The kept trials and the reference figures of the map correlation
-    // belong to the data of one project: a later run in the same process
-    // starts without the trials and the random-phase reference of the
-    // last one.
+    // The kept trials, the kept phase sets and the reference figures of
+    // the map correlation belong to the data of one project: a later run
+    // in the same process starts without the trials, the sets and the
+    // random-phase reference of the last one.
     BestTrials.Reset();
     FomState.Reset();
+    KeptSets.Reset();
+    // The Fourier set-up (cell metric, symmetry and merge tables, grid) is
+    // that of one data set: a peak search that finds it filled does not
+    // set it up again, so a later run must not find the last data set's.
+    FourierSetup.Reset();
     auto& C = CharacterCodes;
     C.LeftParen = CharacterCodeWord('(');
     C.RightParen = CharacterCodeWord(')');
