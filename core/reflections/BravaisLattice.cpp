@@ -61,7 +61,6 @@ void WriteMatrixRows(const Mat3f& M) {
 
 } // namespace
 
-float Determinant3(const Mat3f& M) { return M.Determinant(); }
 void Transpose3_Bravais(const Mat3f& A, Mat3f& B) { B = A.Transposed(); }
 void TransformMetric(const Mat3f& G, const Mat3f& M, Mat3f& R) { R = M * (G * M.Transposed()); }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/crystal/UnitCell.h"
 #include "core/util/Matrix3.h"
 
 namespace vek {
@@ -66,8 +67,7 @@ void HighCellErrors(const Mat3f& G, std::array<float, 6>& cell, float& volume, c
                     std::array<float, 6>& errors, int sigmasGiven);
 void testmatic(const Mat3f& M);
 
-// Small routines of the module.
-float Determinant3(const Mat3f& M);
+// Small routines of the module (the determinant is the cell module's Determinant3).
 void Transpose3_Bravais(const Mat3f& A, Mat3f& B);
 void TransformMetric(const Mat3f& G, const Mat3f& M, Mat3f& R);
 void CellFromMetric(const Mat3f& G, std::array<float, 6>& cell, float& volume);
