@@ -2,6 +2,7 @@
 // deviates, the set-up pass and the phase mixing with its amplitude rule.
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -749,6 +750,162 @@ TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
     a.FcalcScaled(3) = 0.2f; // below 0.5: the unweighted DiffAmp
     SelezionaPesi(a, d, 1, 2, 1);
     EXPECT_FLOAT_EQ(Riflessi.fCalc(3), 1.0f + 0.2f);
+}
+
+} // namespace
+} // namespace densitytest
+
+#include "core/density/CycleStepRoutines.h"
+
+namespace densitytest {
+namespace {
+
+// The pass loops as steps of their own run the driver's passes with their
+// own cut fractions, squaring and mixing weights, one step count and one
+// pass line per pass.
+TEST_F(DifferencePassTest, PassLoopStepsRunTheirPassesWithTheirConstants) {
+    struct Pass {
+        float fraction;
+        bool squaring;
+        float w;
+    };
+    struct Case {
+        const char* name;
+        bool fixed;
+        int32_t mode;
+        std::vector<Pass> passes;
+    };
+    const Case cases[] = {
+        {"power, mode 0", false, 0, {{0.2f, true, 0.8f}, {0.2f, true, 0.8f}, {0.2f, true, 0.8f}}},
+        {"power, mode 2", false, 2, {{0.2f, false, 0.7f}, {0.05f, false, 0.7f}, {0.2f, false, 0.7f}}},
+        {"power, mode 3", false, 3, {{0.2f, false, 0.6f}, {0.05f, false, 0.6f}}},
+        {"power, mode 4: the map phases outright", false, 4, {{0.2f, false, 0.0f}, {0.05f, false, 0.0f}}},
+        {"fixed, mode 1", true, 1, {{0.2f, true, 0.8f}, {0.2f, true, 0.8f}}},
+        {"fixed, mode 3", true, 3, {{0.05f, false, 0.8f}, {0.05f, false, 0.8f}, {0.05f, false, 0.8f}}},
+    };
+    const Array1<int32_t> phase0 = a.DiffPhase;
+    const EdmStopStateBlock stop0 = EdmStopState;
+    const auto restart = [&] {
+        for (int i = 1; i <= n; ++i) a.DiffPhase(i) = phase0(i);
+        EdmStopState = stop0;
+        EdmCycleSecondOutput.clear();
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int32_t np = static_cast<int32_t>(k.passes.size());
+        restart();
+        int32_t it = 4;
+        const int32_t stop = k.fixed ? PowerCycleStepFixed(a, d, fcalcPass, it, k.mode, np)
+                                     : PowerCycleStep(a, d, fcalcPass, it, k.mode, np);
+        const Array1<int32_t> stepPhase = a.DiffPhase, stepModel = Riflessi.phaseCurrent;
+        const size_t lines = EdmCycleSecondOutput.size();
+        EXPECT_EQ(lines, static_cast<size_t>(it - 4));
+        EXPECT_EQ(stop == 1, lines < static_cast<size_t>(np));
+        restart();
+        int32_t ref = 4;
+        for (int p = 1; p <= np; ++p) {
+            const Pass& q = k.passes[static_cast<size_t>(p - 1)];
+            if (DifferenceMapPass(a, d, fcalcPass, p, q.fraction, q.squaring, q.w, k.mode, ++ref) == 1) break;
+        }
+        EXPECT_EQ(it, ref);
+        int differ = 0;
+        for (int i = 1; i <= n; ++i) differ += stepPhase(i) != a.DiffPhase(i) || stepModel(i) != Riflessi.phaseCurrent(i);
+        EXPECT_EQ(differ, 0);
+    }
+    // The threshold step: passes of the map of Fobs cut at twice the spread
+    // of its positive densities; it moves the model towards the structure.
+    restart();
+    const double before = MeanPhaseError(a.PhaseCalc);
+    int32_t it = 0;
+    ThresholdCycleStep(a, d, fcalcPass, it, 3, 3);
+    const Array1<int32_t> stepPhase = a.DiffPhase, stepModel = Riflessi.phaseCurrent;
+    EXPECT_EQ(EdmCycleSecondOutput.size(), static_cast<size_t>(it));
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before);
+    restart();
+    int32_t ref = 0;
+    for (int p = 1; p <= 3; ++p)
+        if (ObservedThresholdPass(a, d, fcalcPass, 3, ++ref, p) == 1) break;
+    EXPECT_EQ(it, ref);
+    int differ = 0;
+    for (int i = 1; i <= n; ++i) differ += stepPhase(i) != a.DiffPhase(i) || stepModel(i) != Riflessi.phaseCurrent(i);
+    EXPECT_EQ(differ, 0);
+}
+
+// A rejected cycle ends every step after its first pass, with the flag 1;
+// no passes asked: nothing runs.
+TEST_F(DifferencePassTest, StepsEndOnTheStopFlag) {
+    struct Case {
+        const char* name;
+        std::function<int32_t(int32_t&, int32_t)> step;
+    };
+    const Case cases[] = {
+        {"threshold", [&](int32_t& it, int32_t np) { return ThresholdCycleStep(a, d, fcalcPass, it, 1, np); }},
+        {"power", [&](int32_t& it, int32_t np) { return PowerCycleStep(a, d, fcalcPass, it, 2, np); }},
+        {"power fixed", [&](int32_t& it, int32_t np) { return PowerCycleStepFixed(a, d, fcalcPass, it, 0, np); }},
+        {"perturb", [&](int32_t& it, int32_t) { return PerturbPhaseStep(a, d, it, 1); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EdmCycleSecondOutput.clear();
+        EdmStopState.stopFlag = 0;
+        int32_t it = 7;
+        if (std::string(k.name) != "perturb") {
+            EXPECT_EQ(k.step(it, 0), 0);
+            EXPECT_EQ(it, 7);
+            EXPECT_TRUE(EdmCycleSecondOutput.empty());
+        }
+        EdmStopState.stopFlag = 1;
+        EXPECT_EQ(k.step(it, 4), 1);
+        EXPECT_EQ(it, 8);
+        EXPECT_EQ(EdmCycleSecondOutput.size(), 1u);
+    }
+}
+
+// The set-up pass as a step: the seed restarts at each call while the
+// spare deviate of a pair carries over, so a reflection that draws one
+// deviate per call repeats its shift every second call; the step closes
+// with pass 0 of SelezionaPesi. The triangle step is ReestimateDiffAmp.
+TEST_F(CyclePassTest, PerturbAndTriangleSteps) {
+    auto& R = Riflessi;
+    R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
+    EdmStopState.Reset();
+    ClearStopRules(2);
+    EdmCycleState.edmCycle = 1;
+    EdmCycleSecondOutput.clear();
+    for (int i = 1; i <= n; ++i) Fobs(i) = 5, a.FcalcScaled(i) = 10, a.DiffAmp(i) = 1, a.DiffCoef(i) = 1;
+    // 1: the only reflection that draws a deviate (negative coefficient,
+    //    small error, positive weight): it leaves the flipped model phase
+    //    190 towards 250 by at most 3.5 |g| asin(1/2) = 105 degrees.
+    a.PhaseCalc(1) = 10, a.DiffCoef(1) = -2, a.ErrScaled(1) = 0.5f;
+    // 2: error above 0.8: kept.  3: centric, Fcalc > Fobs: the flipped
+    //    model phase.  4: no weight: kept.
+    a.PhaseCalc(2) = 10, a.DiffCoef(2) = -2, a.ErrScaled(2) = 0.9f, a.DiffPhase(2) = 300;
+    centric(3) = 2, a.PhaseCalc(3) = 15, a.DiffPhase(3) = 15;
+    a.FomCycle(4) = 0, a.DiffCoef(4) = -1, a.DiffPhase(4) = 123;
+    int32_t it = 0;
+    std::vector<int32_t> shifted;
+    ResetCycleDeviates(67543);
+    (void)CycleNormalDeviate(), (void)CycleNormalDeviate(); // no spare deviate left over
+    for (int call = 1; call <= 3; ++call) {
+        a.DiffPhase(1) = 250;
+        EXPECT_EQ(PerturbPhaseStep(a, d, it, 1), 0);
+        shifted.push_back(a.DiffPhase(1));
+        EXPECT_GE(a.DiffPhase(1), 190);
+        EXPECT_LE(a.DiffPhase(1), 250);
+        EXPECT_EQ(a.DiffPhase(2), 300);
+        EXPECT_EQ(a.DiffPhase(3), 195);
+        EXPECT_EQ(a.DiffPhase(4), 123);
+    }
+    EXPECT_EQ(it, 3);
+    EXPECT_EQ(shifted[2], shifted[0]);
+    EXPECT_NE(shifted[1], shifted[0]);
+    ASSERT_EQ(EdmCycleSecondOutput.size(), 3u);
+    EXPECT_EQ(EdmCycleSecondOutput[0].substr(0, 16), "       1       0");
+    // Triangle step: dphi 180 solves X = A + B = 14, mixed 0.8 : 0.2.
+    Fobs(1) = 10, a.FcalcScaled(1) = 4, a.PhaseCalc(1) = 0, a.DiffPhase(1) = 180, a.DiffAmp(1) = 1;
+    TriangleAmplitudeStep(a, d, it, 1, 1);
+    EXPECT_NEAR(a.DiffAmp(1), 0.8f + 0.2f * 14.0f, 1e-4f);
+    EXPECT_EQ(it, 4);
 }
 
 } // namespace
