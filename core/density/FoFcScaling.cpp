@@ -5,6 +5,7 @@
 
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/CycleTestMode.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/SigmaAEstimation.h"
@@ -88,6 +89,7 @@ void ScaleFoFc(EdmCycleArraysSet& a, int32_t quality) {
             a.TrueDiffPhase(i) = static_cast<int32_t>(std::lround(CycleCentricSnap(c, t))) % 360;
         }
     }
+    if (test && DensityInputs.FqTestMode < 10) TestDifferenceMap(a, n);
     for (int i = 1; i <= n; ++i) {
         a.FomCycle(i) = R.phaseWeight(i), a.FcalcScaled(i) = R.fCalc(i), a.PhaseCalc(i) = R.phaseCurrent(i);
         a.DiffAmp(i) = std::fabs(a.DiffCoef(i));

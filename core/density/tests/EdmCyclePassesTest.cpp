@@ -910,3 +910,142 @@ TEST_F(CyclePassTest, PerturbAndTriangleSteps) {
 
 } // namespace
 } // namespace densitytest
+
+#include "core/density/CycleTestMode.h"
+
+namespace densitytest {
+namespace {
+
+// SelWeight keeps the positive coefficients above the one at 70 % of their
+// descending order; selection mode 9 keeps the weights down to the one at
+// 70 % of all of them.
+class CycleTestModeTest : public DensityTest {};
+
+TEST_F(CycleTestModeTest, WeightSelections) {
+    struct Case {
+        const char* name;
+        std::vector<float> coef, expected;
+    };
+    const Case strong[] = {
+        {"four positives: position 2", {-1, 0, 3, 2, 1, 5}, {0, 0, 0, 0, 0, 1}},
+        {"ten positives: position 7", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"no positive", {-3, 0, -1}, {0, 0, 0}},
+        {"one positive: nothing above it", {-1, 2}, {0, 0}},
+    };
+    for (const Case& k : strong) {
+        SCOPED_TRACE(k.name);
+        const int n = static_cast<int>(k.coef.size());
+        EdmCycleArraysSet a;
+        AllocEdmCycleArrays(a, 1, n);
+        for (int i = 1; i <= n; ++i) a.DiffCoef(i) = k.coef[static_cast<size_t>(i - 1)], a.SelWeight(i) = 0.5f;
+        SelectStrongDifferences(a, n);
+        for (int i = 1; i <= n; ++i) EXPECT_EQ(a.SelWeight(i), k.expected[static_cast<size_t>(i - 1)]) << i;
+        AllocEdmCycleArrays(a, 0, n);
+    }
+    const Case best[] = {
+        {"ten weights: the lowest three go", {0.9f, 0.1f, 0.5f, 0.7f, 0.3f, 0.2f, 0.8f, 0.6f, 0.4f, 1.0f},
+         {0.9f, 0, 0.5f, 0.7f, 0, 0, 0.8f, 0.6f, 0.4f, 1.0f}},
+        {"ties at the threshold stay", {0.5f, 0.5f, 0.5f, 0.5f, 0.2f}, {0.5f, 0.5f, 0.5f, 0.5f, 0}},
+        {"one weight: position 0, kept", {0.3f}, {0.3f}},
+    };
+    for (const Case& k : best) {
+        SCOPED_TRACE(k.name);
+        const int n = static_cast<int>(k.coef.size());
+        auto& R = Riflessi;
+        R.hkl.Allocate(3, n), R.phaseCode.assign(n), R.phaseCurrent.assign(n), R.phase2.assign(n);
+        EdmCycleArraysSet a;
+        AllocEdmCycleArrays(a, 1, n);
+        for (int i = 1; i <= n; ++i) a.FomCycle(i) = k.coef[static_cast<size_t>(i - 1)], R.phaseCode(i) = 1;
+        KeepBestCycleWeights(a, n);
+        for (int i = 1; i <= n; ++i) EXPECT_EQ(a.FomCycle(i), k.expected[static_cast<size_t>(i - 1)]) << i;
+        AllocEdmCycleArrays(a, 0, n);
+        R.hkl.Release(), R.phase2.Release();
+    }
+    EXPECT_NE(Listing().find(" SelezionaPesi FOMs"), std::string::npos);
+}
+
+// With reference phases SelezionaPesi closes a pass with the correlations
+// of its maps with the test maps and the phase errors against the
+// reference: perfect difference coefficients give correlations of 1 and
+// no error; the "FOMs" line follows.
+TEST_F(DifferencePassTest, TestModeCloseOfAPass) {
+    auto& R = Riflessi;
+    if (!R.phase2.allocated()) R.phase2.Allocate(n);
+    for (int i = 1; i <= n; ++i) R.phase2(i) = truePhase[static_cast<size_t>(i)];
+    // The difference against the reference phases, as the scaling makes it.
+    for (int i = 1; i <= n; ++i) {
+        const double pr = R.phase2(i) * M_PI / 180, pc = a.PhaseCalc(i) * M_PI / 180;
+        const double re = R.fObs(i) * std::cos(pr) - a.FcalcScaled(i) * std::cos(pc);
+        const double im = R.fObs(i) * std::sin(pr) - a.FcalcScaled(i) * std::sin(pc);
+        a.TrueDiffAmp(i) = static_cast<float>(std::hypot(re, im));
+        a.TrueDiffPhase(i) = static_cast<int32_t>(std::lround(ReducePhase(static_cast<float>(std::atan2(im, re) * 180 / M_PI)))) % 360;
+    }
+    AllocMaptest(1);
+    Array1<float> amp(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) amp(i) = R.fObs(i);
+    FillFftBox(amp, R.phase2, n, 0, Maptest.MaptestRef, MapFftPlans.Main);
+    TestDifferenceMap(a, n);
+    DensityInputs.ReferencePhases = 1;
+    ReflectionCounts.PhasesPresent = 1;
+    struct Case {
+        const char* name;
+        bool perfect;
+        int32_t fqTestMode;
+    };
+    const Case cases[] = {{"starting coefficients", false, 1}, {"perfect coefficients", true, 1},
+                          {"perfect, no test maps at fqTestMode 10", true, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.perfect)
+            for (int i = 1; i <= n; ++i) a.DiffAmp(i) = a.TrueDiffAmp(i), a.DiffPhase(i) = a.TrueDiffPhase(i);
+        DensityInputs.FqTestMode = k.fqTestMode;
+        EdmCycleSecondOutput.clear();
+        const size_t start = Listing().size();
+        SelezionaPesi(a, d, 0, 3, 2);
+        const std::string out = Listing().substr(start);
+        std::istringstream line(out.substr(out.find("cycle DEDM") + 10));
+        int it = 0, pass = 0;
+        float c1 = 0, cc = 0, e1 = 0, measure = 0, c3 = 0, errMean = 0, e2 = 0;
+        line >> it >> pass >> c1 >> cc >> e1 >> measure >> c3 >> errMean >> e2;
+        EXPECT_EQ(it, 3);
+        EXPECT_EQ(pass, 2);
+        ASSERT_EQ(EdmCycleSecondOutput.size(), 1u);
+        EXPECT_EQ(EdmCycleSecondOutput[0].size(), 16u + 7 * 8);
+        if (k.perfect) {
+            EXPECT_LT(e1, 1.0f);
+            EXPECT_LT(errMean, 1.0f);
+            EXPECT_LT(e2, 1.0f);
+            EXPECT_GT(cc, 0.99f);
+        } else {
+            EXPECT_GT(e1, 10.0f);
+            EXPECT_GT(e2, 10.0f);
+        }
+        if (k.fqTestMode >= 10) {
+            EXPECT_EQ(c1, 0.0f);
+            EXPECT_EQ(c3, 0.0f);
+        } else if (k.perfect) {
+            EXPECT_GT(c1, 0.99f);
+            EXPECT_GT(c3, 0.99f);
+        } else {
+            EXPECT_LT(c1, 0.95f);
+            EXPECT_GT(c1, 0.3f);
+        }
+        const size_t foms = out.find(" -3 -1 FOMs ");
+        ASSERT_NE(foms, std::string::npos) << out;
+        int count = 0;
+        std::istringstream(out.substr(foms + 12)) >> count;
+        EXPECT_EQ(count, EdmControl.PhaseErrCount);
+        EXPECT_GT(count, n / 2);
+    }
+    // Outside test mode SelWeight is left alone and the plain line is written.
+    DensityInputs.ReferencePhases = 0;
+    for (int i = 1; i <= n; ++i) a.SelWeight(i) = 0.25f;
+    const size_t start = Listing().size();
+    SelezionaPesi(a, d, 0, 4, 1);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(a.SelWeight(i), 0.25f);
+    EXPECT_EQ(Listing().substr(start).find("FOMs"), std::string::npos);
+    AllocMaptest(0);
+}
+
+} // namespace
+} // namespace densitytest

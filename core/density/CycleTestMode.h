@@ -1,0 +1,36 @@
+// Test mode of the EDM/DEDM cycles (reference phases known): the weight
+// selections and the comparisons with the reference phases and the two
+// test maps (Maptest.MaptestRef, the map of the reference phases, and
+// Maptest.MaptestMap4, the map of the difference coefficients against the
+// reference phases) with which SelezionaPesi closes a pass.
+#pragma once
+
+#include <cstdint>
+
+#include "core/density/EdmCyclePasses.h"
+
+namespace vek {
+
+// Selection mode 9: " SelezionaPesi FOMs", the current phases against the
+// reference phases weighted by FomCycle, then every FomCycle below the one
+// at position trunc(0.7 n) of their descending order set to 0, and the
+// comparison again.
+void KeepBestCycleWeights(EdmCycleArraysSet& a, int32_t n);
+
+// SelWeight 1 where DiffCoef exceeds the positive coefficient at position
+// trunc(0.7 count) of their descending order (0 when there is none), else 0.
+void SelectStrongDifferences(EdmCycleArraysSet& a, int32_t n);
+
+// The test map of the difference coefficients against the reference phases
+// (TrueDiffAmp, TrueDiffPhase, no F(000)) into Maptest.MaptestMap4,
+// allocated on the map grid when it is not.
+void TestDifferenceMap(const EdmCycleArraysSet& a, int32_t n);
+
+// The test-mode close of a pass: map correlations with the test maps
+// (while fqTestMode is below 10; 0 otherwise), SelWeight, the phase errors
+// of the current and the difference phases, the "cycle DEDM" line with
+// them (and on the second output) and the "FOMs" statistics line.
+void SelezionaPesiTestLines(EdmCycleArraysSet& a, const CyclePassData& d, int32_t it, int32_t pass, float cc,
+                            float measure);
+
+} // namespace vek
