@@ -26,11 +26,24 @@ void SelectStrongDifferences(EdmCycleArraysSet& a, int32_t n);
 // allocated on the map grid when it is not.
 void TestDifferenceMap(const EdmCycleArraysSet& a, int32_t n);
 
+// Test maps while fqTestMode is below 10: the map of coef with the current
+// phases (into the current map) correlated with the reference map (c1) and
+// the test difference map (c2); 0 otherwise or without the map.
+void CorrelateWithTestMaps(const Array1<float>& coef, int32_t n, float& c1, float& c2);
+
+// The current phases against the reference phases weighted by weights:
+// mean and weighted mean error; the count goes to PhaseErrCount.
+void CurrentPhaseErrors(const Array1<float>& weights, int32_t n, float& mean, float& weighted);
+
+// Clears the statistics fields of EdmControl that the "FOMs" line leaves 0
+// and writes the line: label1, label2, PhaseErrCount, then the values.
+void WriteFomsLine(int32_t label1, int32_t label2, float c1, float c2, float e1, float e2);
+
 // The test-mode close of a pass: map correlations with the test maps
 // (while fqTestMode is below 10; 0 otherwise), SelWeight, the phase errors
 // of the current and the difference phases, the "cycle DEDM" line with
 // them (and on the second output) and the "FOMs" statistics line.
-void SelezionaPesiTestLines(EdmCycleArraysSet& a, const CyclePassData& d, int32_t it, int32_t pass, float cc,
-                            float measure);
+void SelezionaPesiTestLines(EdmCycleArraysSet& a, const CyclePassData& d, int32_t it, int32_t pass,
+                            float cc, float measure);
 
 } // namespace vek

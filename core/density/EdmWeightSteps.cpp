@@ -11,6 +11,7 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/CycleTestMode.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmStopRules.h"
@@ -174,7 +175,17 @@ void EdmCycleReport(int32_t label, int32_t sublabel, const Array1<float>& amplit
     auto& S = EdmStopState;
     converged = label > 0 && S.rmsPrev > 0 && std::fabs(rms - S.rmsPrev) / S.rmsPrev < 0.01f ? 1 : 0;
     S.rmsPrev = rms;
-    WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle  EDM", label, sublabel, r, rms}));
+    if (DensityInputs.ReferencePhases <= 0) {
+        WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle  EDM", label, sublabel, r, rms}));
+        return;
+    }
+    Array1<float> coef(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) coef(i) = amplitudes(i) * R.phaseWeight(i);
+    float c1 = 0, c2 = 0, e1 = 0, e2 = 0;
+    CorrelateWithTestMaps(coef, n, c1, c2);
+    CurrentPhaseErrors(R.phaseWeight, n, e1, e2);
+    WriteListing(FortranWrite("(A,2I5,3F8.3)", {"cycle  EDM", label, sublabel, c1, r, e1}));
+    if (EdmCycleState.weightScheme == 0) WriteFomsLine(-label, EdmCycleState.edmCycle, c1, c2, e1, e2);
 }
 
 void EdmWeightsAfter(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {

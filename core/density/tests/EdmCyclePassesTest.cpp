@@ -68,6 +68,14 @@ protected:
         for (int i = 1; i <= n; ++i) centric(i) = 1, D(i) = 1, a.FomCycle(i) = 1;
     }
     void TearDown() override { AllocEdmCycleArrays(a, 0, n); }
+    // The store columns SelezionaPesi writes and a fresh stop state, in cycle c.
+    void StartCycle(int32_t c) {
+        auto& R = Riflessi;
+        R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
+        EdmStopState.Reset();
+        ClearStopRules(2);
+        EdmCycleState.edmCycle = c;
+    }
 };
 
 TEST_F(CyclePassTest, SetupPassMovesNegativeDifferencesTowardsTheModelSide) {
@@ -130,11 +138,7 @@ TEST_F(CyclePassTest, ReestimatedDifferenceAmplitudes) {
 }
 
 TEST_F(CyclePassTest, DifferencePhaseRules) {
-    auto& R = Riflessi;
-    R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
-    EdmStopState.Reset();
-    ClearStopRules(2);
-    EdmCycleState.edmCycle = 2;
+    StartCycle(2);
     // 1: centric, Fobs < Fcalc: the model phase turned.
     // 2: centric, Fobs = Fcalc: snapped (100 lies nearer 15 than 195), not turned.
     // 3: general, fom 0: kept.
@@ -866,11 +870,7 @@ TEST_F(DifferencePassTest, StepsEndOnTheStopFlag) {
 // deviate per call repeats its shift every second call; the step closes
 // with pass 0 of SelezionaPesi. The triangle step is ReestimateDiffAmp.
 TEST_F(CyclePassTest, PerturbAndTriangleSteps) {
-    auto& R = Riflessi;
-    R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
-    EdmStopState.Reset();
-    ClearStopRules(2);
-    EdmCycleState.edmCycle = 1;
+    StartCycle(1);
     EdmCycleSecondOutput.clear();
     for (int i = 1; i <= n; ++i) Fobs(i) = 5, a.FcalcScaled(i) = 10, a.DiffAmp(i) = 1, a.DiffCoef(i) = 1;
     // 1: the only reflection that draws a deviate (negative coefficient,
@@ -968,25 +968,37 @@ TEST_F(CycleTestModeTest, WeightSelections) {
 // of its maps with the test maps and the phase errors against the
 // reference: perfect difference coefficients give correlations of 1 and
 // no error; the "FOMs" line follows.
-TEST_F(DifferencePassTest, TestModeCloseOfAPass) {
-    auto& R = Riflessi;
-    if (!R.phase2.allocated()) R.phase2.Allocate(n);
-    for (int i = 1; i <= n; ++i) R.phase2(i) = truePhase[static_cast<size_t>(i)];
-    // The difference against the reference phases, as the scaling makes it.
-    for (int i = 1; i <= n; ++i) {
-        const double pr = R.phase2(i) * M_PI / 180, pc = a.PhaseCalc(i) * M_PI / 180;
-        const double re = R.fObs(i) * std::cos(pr) - a.FcalcScaled(i) * std::cos(pc);
-        const double im = R.fObs(i) * std::sin(pr) - a.FcalcScaled(i) * std::sin(pc);
-        a.TrueDiffAmp(i) = static_cast<float>(std::hypot(re, im));
-        a.TrueDiffPhase(i) = static_cast<int32_t>(std::lround(ReducePhase(static_cast<float>(std::atan2(im, re) * 180 / M_PI)))) % 360;
+class TestModeTest : public DifferencePassTest {
+protected:
+    void SetUp() override {
+        DifferencePassTest::SetUp();
+        auto& R = Riflessi;
+        if (!R.phase2.allocated()) R.phase2.Allocate(n);
+        for (int i = 1; i <= n; ++i) R.phase2(i) = truePhase[static_cast<size_t>(i)];
+        // The difference against the reference phases, as the scaling makes it.
+        for (int i = 1; i <= n; ++i) {
+            const double pr = R.phase2(i) * M_PI / 180, pc = a.PhaseCalc(i) * M_PI / 180;
+            const double re = R.fObs(i) * std::cos(pr) - a.FcalcScaled(i) * std::cos(pc);
+            const double im = R.fObs(i) * std::sin(pr) - a.FcalcScaled(i) * std::sin(pc);
+            a.TrueDiffAmp(i) = static_cast<float>(std::hypot(re, im));
+            a.TrueDiffPhase(i) = static_cast<int32_t>(std::lround(ReducePhase(static_cast<float>(std::atan2(im, re) * 180 / M_PI)))) % 360;
+        }
+        AllocMaptest(1);
+        Array1<float> amp(static_cast<size_t>(n));
+        for (int i = 1; i <= n; ++i) amp(i) = R.fObs(i);
+        FillFftBox(amp, R.phase2, n, 0, Maptest.MaptestRef, MapFftPlans.Main);
+        TestDifferenceMap(a, n);
+        DensityInputs.ReferencePhases = 1;
+        ReflectionCounts.PhasesPresent = 1;
     }
-    AllocMaptest(1);
-    Array1<float> amp(static_cast<size_t>(n));
-    for (int i = 1; i <= n; ++i) amp(i) = R.fObs(i);
-    FillFftBox(amp, R.phase2, n, 0, Maptest.MaptestRef, MapFftPlans.Main);
-    TestDifferenceMap(a, n);
-    DensityInputs.ReferencePhases = 1;
-    ReflectionCounts.PhasesPresent = 1;
+    void TearDown() override {
+        AllocMaptest(0);
+        DifferencePassTest::TearDown();
+    }
+};
+
+TEST_F(TestModeTest, CloseOfAPass) {
+    auto& R = Riflessi;
     struct Case {
         const char* name;
         bool perfect;
@@ -1044,7 +1056,39 @@ TEST_F(DifferencePassTest, TestModeCloseOfAPass) {
     SelezionaPesi(a, d, 0, 4, 1);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(a.SelWeight(i), 0.25f);
     EXPECT_EQ(Listing().substr(start).find("FOMs"), std::string::npos);
-    AllocMaptest(0);
+}
+
+// The report of the weighting steps in test mode: the correlation with the
+// reference map and the phase error of the current phases, and the "FOMs"
+// line in the cycles of scheme 0.
+TEST_F(TestModeTest, CycleReport) {
+    auto& R = Riflessi;
+    for (int i = 1; i <= n; ++i) R.phaseCurrent(i) = R.phase2(i), R.phaseWeight(i) = 1;
+    struct Case {
+        const char* name;
+        int32_t scheme, fqTestMode;
+        bool foms;
+    };
+    const Case cases[] = {{"scheme 0", 0, 1, true}, {"scheme 1: no FOMs line", 1, 1, false},
+                          {"no test maps at fqTestMode 10", 0, 10, true}};
+    EdmCycleState.edmCycle = 3;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EdmCycleState.weightScheme = k.scheme;
+        DensityInputs.FqTestMode = k.fqTestMode;
+        const size_t start = Listing().size();
+        int32_t converged = -1;
+        EdmCycleReport(-2, 0, a.FobsStart, converged, a.PhaseCalc);
+        const std::string out = Listing().substr(start);
+        const size_t at = out.find("cycle  EDM   -2    0");
+        ASSERT_NE(at, std::string::npos) << out;
+        float c1 = -1, r = 0, e1 = -1;
+        std::istringstream(out.substr(at + 20)) >> c1 >> r >> e1;
+        EXPECT_LT(e1, 1.0f);
+        if (k.fqTestMode >= 10) EXPECT_EQ(c1, 0.0f);
+        else EXPECT_GT(c1, 0.99f);
+        EXPECT_EQ(out.find("  2  3 FOMs ") != std::string::npos, k.foms) << out;
+    }
 }
 
 } // namespace
