@@ -1,5 +1,6 @@
 // The difference-phase passes of the EDM/DEDM cycles: centric snap, normal
 // deviates, the set-up pass and the phase mixing with its amplitude rule.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -1056,6 +1057,57 @@ TEST_F(TestModeTest, CloseOfAPass) {
     SelezionaPesi(a, d, 0, 4, 1);
     for (int i = 1; i <= n; ++i) ASSERT_EQ(a.SelWeight(i), 0.25f);
     EXPECT_EQ(Listing().substr(start).find("FOMs"), std::string::npos);
+}
+
+// The scaling in test mode: the phases against the reference by bins of
+// the weights ("dopo Pre", larger structures only) and the test map of the
+// difference coefficients against the reference phases.
+TEST_F(TestModeTest, ScalingTablesAndTestDifferenceMap) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    EdmControl.ProteinFraction = 0.5f;
+    DensityInputs.FqTestMode = 1;
+    struct Case {
+        const char* name;
+        int32_t sizeClass, reference;
+        bool table;
+    };
+    const Case cases[] = {{"size class 4, reference phases", 4, 1, true},
+                          {"size class 3: no table", 3, 1, false},
+                          {"no reference phases", 4, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int i = 1; i <= n; ++i)
+            R.sigmaF(i) = 0, R.eObs(i) = 1, R.phaseWeight(i) = 1, R.phaseCurrent(i) = a.PhaseCalc(i),
+            R.phase2(i) = truePhase[static_cast<size_t>(i)], R.fObs(i) = a.FobsStart(i), R.fCalc(i) = a.FcalcScaled(i);
+        ReflectionCounts.SizeClass = k.sizeClass;
+        DensityInputs.ReferencePhases = k.reference;
+        DensityInputs.FqTestMode = 1;
+        EdmControl.PhaseErrCount = 0;
+        Maptest.MaptestMap4.fill(0.0f);
+        const size_t start = Listing().size();
+        ScaleFoFc(a, 0);
+        const std::string out = Listing().substr(start);
+        EXPECT_EQ(out.find(" dopo Pre ") != std::string::npos, k.table) << out;
+        EXPECT_EQ(out.find(" Origin: ") != std::string::npos, k.table);
+        if (k.table) EXPECT_GT(EdmControl.PhaseErrCount, n / 2);
+        // The test map is made in test mode below fqTestMode 10 (the small
+        // structures clear it).
+        const float* m = Maptest.MaptestMap4.data();
+        const bool made = std::any_of(m, m + Maptest.MaptestMap4.size(), [](float v) { return v != 0; });
+        EXPECT_EQ(made, k.reference > 0);
+    }
+    // From fqTestMode 10 no test map is made.
+    ReflectionCounts.SizeClass = 4;
+    DensityInputs.ReferencePhases = 1;
+    DensityInputs.FqTestMode = 10;
+    Maptest.MaptestMap4.fill(0.0f);
+    ScaleFoFc(a, 0);
+    const float* m = Maptest.MaptestMap4.data();
+    EXPECT_TRUE(std::all_of(m, m + Maptest.MaptestMap4.size(), [](float v) { return v == 0; }));
 }
 
 // The report of the weighting steps in test mode: the correlation with the
