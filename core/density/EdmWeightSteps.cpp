@@ -319,6 +319,20 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
         C.fomPrev(i) = R.phaseWeight(i), C.phasePrev(i) = R.phaseCurrent(i);
     }
     ec.EdmMapMode = 2;
+    const bool test = DensityInputs.ReferencePhases > 0 && n > 0;
+    if (test) {
+        // The entry state against the reference map and phases.
+        ec.TestMapCC = 0;
+        if (fqTestMode < 10) {
+            Array1<float> coef(static_cast<size_t>(n));
+            for (int i = 1; i <= n; ++i) coef(i) = R.fObs(i) * R.phaseWeight(i);
+            FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+            if (Maptest.MaptestRef.allocated() && Maptest.MaptestRef.size() == Mappa.MapCurrent.size())
+                MapCorrelation(Mappa.MapCurrent.data(), Maptest.MaptestRef.data(), ec.TestMapCC);
+        }
+        ec.RFree = 0, ec.FreeSolventResidual = 0, ec.FreeProteinResidual = 0, ec.MacrocycleStatistics[0] = 0;
+        CurrentPhaseErrors(R.phaseWeight, n, ec.PhaseErrMean, ec.PhaseErrWeighted);
+    }
     // Every return restores the recycling settings.
     const auto restore = [&] { ec.MacrocycleCycles[1] = setting, ec.RecyclingStage = stage; };
     if (fqTestMode < 0) {
@@ -332,6 +346,10 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
     DensityInputs.ReferencePhases = reference;
     restore();
     if (S.edmCycle < S.edmCycleCount) {
+        if (test) {
+            float mean = 0, weighted = 0; // only the count is kept
+            CurrentPhaseErrors(a.FomCycle, n, mean, weighted);
+        }
         const std::vector<int32_t> phaseMix = PhaseCopy();
         if (setupQuality == 0)
             for (int i = 1; i <= n; ++i) R.phaseWeight(i) = a.FomCycle(i);

@@ -1110,6 +1110,39 @@ TEST_F(TestModeTest, ScalingTablesAndTestDifferenceMap) {
     EXPECT_TRUE(std::all_of(m, m + Maptest.MaptestMap4.size(), [](float v) { return v == 0; }));
 }
 
+// The weighting step before the recycling measures its entry state in test
+// mode: the map of m Fobs with the current phases against the reference
+// map, the phase error against the reference phases; outside test mode the
+// fields stay.
+TEST_F(TestModeTest, WeightsBeforeMeasuresItsEntryState) {
+    auto& R = Riflessi;
+    if (!R.phaseWeight.allocated()) R.phaseWeight.Allocate(n);
+    EdmCycleState.edmCycle = 1, EdmCycleState.edmCycleCount = 4;
+    for (int i = 1; i <= n; ++i) a.FobsStart(i) = R.fObs(i), a.FomCycle(i) = 1, R.phaseCurrent(i) = R.phase2(i);
+    struct Case {
+        const char* name;
+        int32_t reference;
+    };
+    for (const Case& k : {Case{"test mode", 1}, Case{"no reference phases", 0}}) {
+        SCOPED_TRACE(k.name);
+        DensityInputs.ReferencePhases = k.reference;
+        DensityInputs.FqTestMode = -1;
+        EdmControl.TestMapCC = 0.5f, EdmControl.PhaseErrMean = 77, EdmControl.RFree = 0.4f;
+        EdmWeightsBefore(a, 2, 1.0f, -1);
+        if (k.reference > 0) {
+            EXPECT_GT(EdmControl.TestMapCC, 0.99f);
+            EXPECT_LT(EdmControl.PhaseErrMean, 1.0f);
+            EXPECT_GT(EdmControl.PhaseErrCount, n / 2);
+            EXPECT_EQ(EdmControl.RFree, 0.0f);
+        } else {
+            EXPECT_EQ(EdmControl.TestMapCC, 0.5f);
+            EXPECT_EQ(EdmControl.PhaseErrMean, 77.0f);
+            EXPECT_EQ(EdmControl.RFree, 0.4f);
+        }
+    }
+    AllocEdmCycleColumns(0);
+}
+
 // The report of the weighting steps in test mode: the correlation with the
 // reference map and the phase error of the current phases, and the "FOMs"
 // line in the cycles of scheme 0.
