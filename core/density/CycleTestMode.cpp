@@ -19,12 +19,8 @@
 
 namespace vek {
 
-namespace {
-
-// Phase errors of phases against reference phases under weights, over
-// reflections 1..n: mean, weighted mean and count (also PhaseErrCount).
-void PhaseErrors(const Array1<int32_t>& phases, const Array1<int32_t>& reference,
-                 const Array1<float>& weights, int32_t n, float& mean, float& weighted) {
+void PhaseErrorsAgainst(const Array1<int32_t>& phases, const Array1<int32_t>& reference,
+                        const Array1<float>& weights, int32_t n, float& mean, float& weighted) {
     auto& R = Riflessi;
     std::array<float, 4> shift{};
     int count = 0;
@@ -32,6 +28,8 @@ void PhaseErrors(const Array1<int32_t>& phases, const Array1<int32_t>& reference
                          &weights(1), mean, weighted, count, shift);
     EdmControl.PhaseErrCount = count;
 }
+
+namespace {
 
 // Correlation of map with a test map of the same grid; 0 without one.
 float TestMapCorrelation(Grid3& map, Grid3& test) {
@@ -107,7 +105,7 @@ void CorrelateWithTestMaps(const Array1<float>& coef, int32_t n, float& c1, floa
 void CurrentPhaseErrors(const Array1<float>& weights, int32_t n, float& mean, float& weighted) {
     mean = weighted = 0;
     if (n > 0)
-        PhaseErrors(Riflessi.phaseCurrent, Riflessi.phase2, weights, n, mean, weighted);
+        PhaseErrorsAgainst(Riflessi.phaseCurrent, Riflessi.phase2, weights, n, mean, weighted);
 }
 
 void WriteFomsLine(int32_t label1, int32_t label2, float c1, float c2, float e1, float e2) {
@@ -135,9 +133,9 @@ void SelezionaPesiTestLines(EdmCycleArraysSet& a, const CyclePassData& d, int32_
     CurrentPhaseErrors(a.FomCycle, n, e1, e1w);
     if (n > 0) {
         const int32_t count = ec.PhaseErrCount;
-        PhaseErrors(a.DiffPhase, a.TrueDiffPhase, a.SelWeight, n, ec.PhaseErrMean,
+        PhaseErrorsAgainst(a.DiffPhase, a.TrueDiffPhase, a.SelWeight, n, ec.PhaseErrMean,
                     ec.PhaseErrWeighted);
-        PhaseErrors(a.DiffPhase, a.TrueDiffPhase, a.FomCycle, n, e2, unused);
+        PhaseErrorsAgainst(a.DiffPhase, a.TrueDiffPhase, a.FomCycle, n, e2, unused);
         ec.PhaseErrCount = count;
     }
     if (maps) {

@@ -31,6 +31,11 @@ void TestDifferenceMap(const EdmCycleArraysSet& a, int32_t n);
 // the test difference map (c2); 0 otherwise or without the map.
 void CorrelateWithTestMaps(const Array1<float>& coef, int32_t n, float& c1, float& c2);
 
+// Phases against reference phases under weights, reflections 1..n: mean
+// and weighted mean error; the count goes to PhaseErrCount.
+void PhaseErrorsAgainst(const Array1<int32_t>& phases, const Array1<int32_t>& reference,
+                        const Array1<float>& weights, int32_t n, float& mean, float& weighted);
+
 // The current phases against the reference phases weighted by weights:
 // mean and weighted mean error; the count goes to PhaseErrCount.
 void CurrentPhaseErrors(const Array1<float>& weights, int32_t n, float& mean, float& weighted);

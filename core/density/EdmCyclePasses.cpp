@@ -15,6 +15,7 @@
 #include "core/density/DensityInputs.h"
 #include "core/density/LineFit.h"
 #include "core/density/ModelScatteringFraction.h"
+#include "core/density/PhaseSetComparison.h"
 #include "core/density/SolventMask.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapInversion.h"
@@ -507,6 +508,18 @@ void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d) {
     }
     MapStatisticsLine("Fourier somma ", map);
     InvertMapWithEnvelope(map, Mappa.MapThird, 0, 0.0f, 0);
+    // Test mode: the model, difference and new phases against the reference,
+    // and the agreement of the new amplitudes by bins of the weights m.
+    const bool test = DensityInputs.ReferencePhases > 0 && n > 0;
+    float e = 0, ew = 0;
+    if (test) {
+        PhaseErrorsAgainst(a.PhaseCalc, R.phase2, a.FomCycle, n, e, ew);
+        PhaseErrorsAgainst(a.DiffPhase, a.TrueDiffPhase, a.FomCycle, n, e, ew);
+        PhaseErrorsAgainst(R.phaseCurrent, R.phase2, a.FomCycle, n, e, ew);
+        std::string title("R fact");
+        title.resize(80, ' ');
+        CorrelateByShell(title, a.FomCycle, a.FobsStart, R.fCalc, n, 1, a.FomCycle, 10, 1.0f);
+    }
     for (int i = 1; i <= n; ++i) {
         double ca, sa, cb, sb;
         DegreeCosSin(phaseMix[static_cast<size_t>(i)], ca, sa);
@@ -514,6 +527,7 @@ void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d) {
         const double x = 0.5 * ca + 0.5 * cb, y = 0.5 * sa + 0.5 * sb;
         if (x * x + y * y > 0) R.phaseCurrent(i) = RoundPhase(std::atan2(y, x) * kRadToDeg + 3600.0) % 360;
     }
+    if (test) PhaseErrorsAgainst(R.phaseCurrent, R.phase2, a.FomCycle, n, e, ew);
 }
 
 

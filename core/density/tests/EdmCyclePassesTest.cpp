@@ -1143,6 +1143,32 @@ TEST_F(TestModeTest, WeightsBeforeMeasuresItsEntryState) {
     AllocEdmCycleColumns(0);
 }
 
+// The map step in test mode lists the agreement of the new amplitudes with
+// the observed ones by bins of the weights ("R fact") and the phase errors;
+// the phases it leaves are those it leaves outside test mode.
+TEST_F(TestModeTest, SumMapsListTheirAgreementInTestMode) {
+    auto& R = Riflessi;
+    EdmCycleState.sigPsigN = 1.0f;
+    EdmCycleState.edmCycle = 2;
+    DensityInputs.OutputLevel = 0;
+    const Array1<int32_t> entry = R.phaseCurrent;
+    std::vector<int32_t> phases[2];
+    for (int32_t reference : {0, 1}) {
+        SCOPED_TRACE(reference);
+        DensityInputs.ReferencePhases = reference;
+        for (int i = 1; i <= n; ++i) R.phaseCurrent(i) = entry(i);
+        EdmControl.PhaseErrCount = -1;
+        const size_t start = Listing().size();
+        FourierSumMaps(a, d);
+        const std::string out = Listing().substr(start);
+        EXPECT_EQ(out.find(" R fact ") != std::string::npos, reference > 0) << out;
+        if (reference > 0) EXPECT_GT(EdmControl.PhaseErrCount, n / 2);
+        else EXPECT_EQ(EdmControl.PhaseErrCount, -1);
+        for (int i = 1; i <= n; ++i) phases[reference].push_back(R.phaseCurrent(i));
+    }
+    EXPECT_EQ(phases[0], phases[1]);
+}
+
 // The report of the weighting steps in test mode: the correlation with the
 // reference map and the phase error of the current phases, and the "FOMs"
 // line in the cycles of scheme 0.
