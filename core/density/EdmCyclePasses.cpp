@@ -10,10 +10,12 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/CycleTestMode.h"
 #include "core/density/EdmStopRules.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/LineFit.h"
 #include "core/density/ModelScatteringFraction.h"
+#include "core/density/PhaseSetComparison.h"
 #include "core/density/SolventMask.h"
 #include "core/maps/FftBox.h"
 #include "core/maps/MapInversion.h"
@@ -205,11 +207,17 @@ int32_t SelezionaPesi(EdmCycleArraysSet& a, const CyclePassData& d, int32_t qual
         if (c(i) != 1) phi = CycleCentricSnap(c(i), phi);
         R.phaseCurrent(i) = static_cast<int32_t>(phi);
     }
+    const bool test = DensityInputs.ReferencePhases > 0;
+    if (test && EdmControl.WeightOption == 9) KeepBestCycleWeights(a, n);
     float cc = 0;
     CorrelationCoefficient(std::span<const float>(R.fObs.data(), R.fObs.size()),
                            std::span<const float>(R.fCalc.data(), R.fCalc.size()), n, cc);
     const int32_t stop = PassStopRule(a.FobsStart, R.phaseCurrent, a.PhaseCalc, n, it, std::max(cycle, 1));
     const float measure = EdmStopState.rmsPrev;
+    if (test) {
+        SelezionaPesiTestLines(a, d, it, pass, cc, measure);
+        return stop;
+    }
     WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle DEDM", it, pass, cc, measure}));
     EdmCycleSecondOutput.push_back(FortranWrite("(2I8,2F8.3)", {it, pass, cc, measure}));
     if (UnitStream(46) != nullptr) WriteRecord(46, EdmCycleSecondOutput.back());
@@ -288,8 +296,9 @@ float SignedFractionThreshold(const Array1<float>& coef, int32_t n, int32_t sign
     for (int i = 1; i <= n; ++i)
         if (sign < 0 ? coef(i) < 0 : coef(i) > 0) mag.push_back(std::fabs(coef(i)));
     const int64_t c = static_cast<int64_t>(mag.size());
-    // A position that truncates to 0 takes the first element.
-    const int64_t pos = std::max<int64_t>(static_cast<int64_t>(static_cast<double>(c) * fraction), 1);
+    // The position in single precision, so that 0.7 of 10 is 7; one that
+    // truncates to 0 takes the first element.
+    const int64_t pos = std::max<int64_t>(static_cast<int64_t>(static_cast<float>(c) * fraction), 1);
     if (c == 0 || pos > c) return 0.0f;
     std::nth_element(mag.begin(), mag.begin() + (pos - 1), mag.end(), std::greater<float>());
     const float v = mag[static_cast<size_t>(pos - 1)];
@@ -499,6 +508,18 @@ void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d) {
     }
     MapStatisticsLine("Fourier somma ", map);
     InvertMapWithEnvelope(map, Mappa.MapThird, 0, 0.0f, 0);
+    // Test mode: the model, difference and new phases against the reference,
+    // and the agreement of the new amplitudes by bins of the weights m.
+    const bool test = DensityInputs.ReferencePhases > 0 && n > 0;
+    float e = 0, ew = 0;
+    if (test) {
+        PhaseErrorsAgainst(a.PhaseCalc, R.phase2, a.FomCycle, n, e, ew);
+        PhaseErrorsAgainst(a.DiffPhase, a.TrueDiffPhase, a.FomCycle, n, e, ew);
+        PhaseErrorsAgainst(R.phaseCurrent, R.phase2, a.FomCycle, n, e, ew);
+        std::string title("R fact");
+        title.resize(80, ' ');
+        CorrelateByShell(title, a.FomCycle, a.FobsStart, R.fCalc, n, 1, a.FomCycle, 10, 1.0f);
+    }
     for (int i = 1; i <= n; ++i) {
         double ca, sa, cb, sb;
         DegreeCosSin(phaseMix[static_cast<size_t>(i)], ca, sa);
@@ -506,6 +527,7 @@ void FourierSumMaps(EdmCycleArraysSet& a, const CyclePassData& d) {
         const double x = 0.5 * ca + 0.5 * cb, y = 0.5 * sa + 0.5 * sb;
         if (x * x + y * y > 0) R.phaseCurrent(i) = RoundPhase(std::atan2(y, x) * kRadToDeg + 3600.0) % 360;
     }
+    if (test) PhaseErrorsAgainst(R.phaseCurrent, R.phase2, a.FomCycle, n, e, ew);
 }
 
 

@@ -12,6 +12,7 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/CycleStepRoutines.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmCycleState.h"
@@ -119,8 +120,7 @@ void EdmCycles(int32_t& mode) {
         }
         DifferenceMapPasses(a, d, fcalcPass, it, Q);
         if (rejected()) break;
-        DifferencePhaseSetupPass(a, d);
-        SelezionaPesi(a, d, Q, ++it, 0);
+        PerturbPhaseStep(a, d, it, Q);
         if (rejected()) break;
         if (cycle == 1 || Q0 >= 2) {
             ObservedMapPasses(a, d, it, Q);
@@ -130,8 +130,7 @@ void EdmCycles(int32_t& mode) {
         if (rejected()) break;
         DiffMapMixPasses(a, d, fcalcPass, it, cycle == 1 ? 10 : 1, Q, sigPsigN);
         if (rejected()) break;
-        for (int p = 1; p <= 2; ++p)
-            if (DifferenceMapPass(a, d, fcalcPass, p, Q < 2 ? 0.2f : 0.05f, Q < 2, 0.8f, Q, ++it) == 1) break;
+        PowerCycleStepFixed(a, d, fcalcPass, it, Q, 2);
         if (rejected()) break;
         ModifyDiffPhases(a, d, it, Q);
         if (rejected()) break;
@@ -140,17 +139,11 @@ void EdmCycles(int32_t& mode) {
             if (rejected()) break;
             DiffMapMixPasses(a, d, fcalcPass, it, cycle == 1 ? 3 : 1, Q, sigPsigN);
             if (rejected()) break;
-            const int passes = cycle == 3 ? 3 : Q == 2 ? 5 : 2;
-            const float w = Q < 2 ? 0.8f : Q == 2 ? 0.7f : 0.6f;
-            for (int p = 1; p <= passes; ++p) {
-                const float fraction = Q < 2 || p % 2 == 1 ? 0.2f : 0.05f;
-                if (DifferenceMapPass(a, d, fcalcPass, p, fraction, Q < 2, w, Q, ++it) == 1) break;
-            }
+            PowerCycleStep(a, d, fcalcPass, it, Q, cycle == 3 ? 3 : Q == 2 ? 5 : 2);
             if (rejected()) break;
         }
         if (cycle == 1) {
-            for (int p = 1; p <= 3; ++p)
-                if (ObservedThresholdPass(a, d, fcalcPass, Q, ++it, p) == 1) break;
+            ThresholdCycleStep(a, d, fcalcPass, it, Q, 3);
             if (rejected()) break;
         }
         FourierSumMaps(a, d);

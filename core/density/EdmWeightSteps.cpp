@@ -11,6 +11,7 @@
 #include "core/data/Maps.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/CycleTestMode.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmCyclePasses.h"
 #include "core/density/EdmStopRules.h"
@@ -174,7 +175,17 @@ void EdmCycleReport(int32_t label, int32_t sublabel, const Array1<float>& amplit
     auto& S = EdmStopState;
     converged = label > 0 && S.rmsPrev > 0 && std::fabs(rms - S.rmsPrev) / S.rmsPrev < 0.01f ? 1 : 0;
     S.rmsPrev = rms;
-    WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle  EDM", label, sublabel, r, rms}));
+    if (DensityInputs.ReferencePhases <= 0) {
+        WriteListing(FortranWrite("(A,2I5,2F8.3)", {"cycle  EDM", label, sublabel, r, rms}));
+        return;
+    }
+    Array1<float> coef(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) coef(i) = amplitudes(i) * R.phaseWeight(i);
+    float c1 = 0, c2 = 0, e1 = 0, e2 = 0;
+    CorrelateWithTestMaps(coef, n, c1, c2);
+    CurrentPhaseErrors(R.phaseWeight, n, e1, e2);
+    WriteListing(FortranWrite("(A,2I5,3F8.3)", {"cycle  EDM", label, sublabel, c1, r, e1}));
+    if (EdmCycleState.weightScheme == 0) WriteFomsLine(-label, EdmCycleState.edmCycle, c1, c2, e1, e2);
 }
 
 void EdmWeightsAfter(EdmCycleArraysSet& a, int32_t quality, float sigPsigN) {
@@ -308,6 +319,20 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
         C.fomPrev(i) = R.phaseWeight(i), C.phasePrev(i) = R.phaseCurrent(i);
     }
     ec.EdmMapMode = 2;
+    const bool test = DensityInputs.ReferencePhases > 0 && n > 0;
+    if (test) {
+        // The entry state against the reference map and phases.
+        ec.TestMapCC = 0;
+        if (fqTestMode < 10) {
+            Array1<float> coef(static_cast<size_t>(n));
+            for (int i = 1; i <= n; ++i) coef(i) = R.fObs(i) * R.phaseWeight(i);
+            FillFftBox(coef, R.phaseCurrent, n, 0, Mappa.MapCurrent, MapFftPlans.Main);
+            if (Maptest.MaptestRef.allocated() && Maptest.MaptestRef.size() == Mappa.MapCurrent.size())
+                MapCorrelation(Mappa.MapCurrent.data(), Maptest.MaptestRef.data(), ec.TestMapCC);
+        }
+        ec.RFree = 0, ec.FreeSolventResidual = 0, ec.FreeProteinResidual = 0, ec.MacrocycleStatistics[0] = 0;
+        CurrentPhaseErrors(R.phaseWeight, n, ec.PhaseErrMean, ec.PhaseErrWeighted);
+    }
     // Every return restores the recycling settings.
     const auto restore = [&] { ec.MacrocycleCycles[1] = setting, ec.RecyclingStage = stage; };
     if (fqTestMode < 0) {
@@ -321,6 +346,10 @@ void EdmWeightsBefore(EdmCycleArraysSet& a, int32_t setupQuality, float /*sigPsi
     DensityInputs.ReferencePhases = reference;
     restore();
     if (S.edmCycle < S.edmCycleCount) {
+        if (test) {
+            float mean = 0, weighted = 0; // only the count is kept
+            CurrentPhaseErrors(a.FomCycle, n, mean, weighted);
+        }
         const std::vector<int32_t> phaseMix = PhaseCopy();
         if (setupQuality == 0)
             for (int i = 1; i <= n; ++i) R.phaseWeight(i) = a.FomCycle(i);

@@ -1,13 +1,19 @@
 #include "core/density/FoFcScaling.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "core/data/EdmControl.h"
 #include "core/data/ReflectionBlocks.h"
 #include "core/data/Riflessi.h"
+#include "core/density/CycleTestMode.h"
 #include "core/density/DensityInputs.h"
 #include "core/density/EdmCyclePasses.h"
+#include "core/density/OriginShift.h"
+#include "core/density/PhaseSetComparison.h"
 #include "core/density/SigmaAEstimation.h"
+#include "core/phasing/PhaseError.h"
 #include "core/reflections/ReflectionSymmetry.h"
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
@@ -61,6 +67,19 @@ void ScaleFoFc(EdmCycleArraysSet& a, int32_t quality) {
         const float k = sc > 0 ? static_cast<float>(so / sc) : 1.0f;
         WriteListing(ListWrite({"Scale(Fo,Fc)=", k}));
         for (int i = 1; i <= n; ++i) R.fCalc(i) *= k, C.FcalcKeep(i) = R.fCalc(i), C.FobsKeep(i) = R.fObs(i);
+    } else if (test && n > 0) {
+        // The phases against the reference by bins of the weights m.
+        float mean = 0, weighted = 0;
+        int count = 0;
+        std::array<float, 4> shift{};
+        PhaseErrorStatistics(&R.hkl(1, 1), &R.phaseCode(1), &R.phaseCurrent(1), &R.phase2(1), n, 1, 0,
+                             &R.phaseWeight(1), mean, weighted, count, shift);
+        EdmControl.PhaseErrCount = count;
+        const OriginShiftRecord origin{shift[0], shift[1], shift[2], shift[3]};
+        std::string title("dopo Pre");
+        title.resize(80, ' ');
+        ComparePhaseSets(title, 2, R.phaseWeight, R.hkl, n, 1, R.phase2, R.phaseCurrent, origin, R.phaseWeight, nullptr,
+                         10, 1.0f);
     }
     float emin = 0, emax = 0;
     if (n > 0) {
@@ -88,6 +107,7 @@ void ScaleFoFc(EdmCycleArraysSet& a, int32_t quality) {
             a.TrueDiffPhase(i) = static_cast<int32_t>(std::lround(CycleCentricSnap(c, t))) % 360;
         }
     }
+    if (test && DensityInputs.FqTestMode < 10) TestDifferenceMap(a, n);
     for (int i = 1; i <= n; ++i) {
         a.FomCycle(i) = R.phaseWeight(i), a.FcalcScaled(i) = R.fCalc(i), a.PhaseCalc(i) = R.phaseCurrent(i);
         a.DiffAmp(i) = std::fabs(a.DiffCoef(i));

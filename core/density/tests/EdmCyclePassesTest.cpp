@@ -1,7 +1,9 @@
 // The difference-phase passes of the EDM/DEDM cycles: centric snap, normal
 // deviates, the set-up pass and the phase mixing with its amplitude rule.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -67,6 +69,14 @@ protected:
         for (int i = 1; i <= n; ++i) centric(i) = 1, D(i) = 1, a.FomCycle(i) = 1;
     }
     void TearDown() override { AllocEdmCycleArrays(a, 0, n); }
+    // The store columns SelezionaPesi writes and a fresh stop state, in cycle c.
+    void StartCycle(int32_t c) {
+        auto& R = Riflessi;
+        R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
+        EdmStopState.Reset();
+        ClearStopRules(2);
+        EdmCycleState.edmCycle = c;
+    }
 };
 
 TEST_F(CyclePassTest, SetupPassMovesNegativeDifferencesTowardsTheModelSide) {
@@ -129,11 +139,7 @@ TEST_F(CyclePassTest, ReestimatedDifferenceAmplitudes) {
 }
 
 TEST_F(CyclePassTest, DifferencePhaseRules) {
-    auto& R = Riflessi;
-    R.fObs.assign(n), R.fCalc.assign(n), R.phaseCurrent.assign(n);
-    EdmStopState.Reset();
-    ClearStopRules(2);
-    EdmCycleState.edmCycle = 2;
+    StartCycle(2);
     // 1: centric, Fobs < Fcalc: the model phase turned.
     // 2: centric, Fobs = Fcalc: snapped (100 lies nearer 15 than 195), not turned.
     // 3: general, fom 0: kept.
@@ -749,6 +755,451 @@ TEST_F(DifferencePassTest, NewModelSumEdgeCases) {
     a.FcalcScaled(3) = 0.2f; // below 0.5: the unweighted DiffAmp
     SelezionaPesi(a, d, 1, 2, 1);
     EXPECT_FLOAT_EQ(Riflessi.fCalc(3), 1.0f + 0.2f);
+}
+
+} // namespace
+} // namespace densitytest
+
+#include "core/density/CycleStepRoutines.h"
+
+namespace densitytest {
+namespace {
+
+// The pass loops as steps of their own run the driver's passes with their
+// own cut fractions, squaring and mixing weights, one step count and one
+// pass line per pass.
+TEST_F(DifferencePassTest, PassLoopStepsRunTheirPassesWithTheirConstants) {
+    struct Pass {
+        float fraction;
+        bool squaring;
+        float w;
+    };
+    struct Case {
+        const char* name;
+        bool fixed;
+        int32_t mode;
+        std::vector<Pass> passes;
+    };
+    const Case cases[] = {
+        {"power, mode 0", false, 0, {{0.2f, true, 0.8f}, {0.2f, true, 0.8f}, {0.2f, true, 0.8f}}},
+        {"power, mode 2", false, 2, {{0.2f, false, 0.7f}, {0.05f, false, 0.7f}, {0.2f, false, 0.7f}}},
+        {"power, mode 3", false, 3, {{0.2f, false, 0.6f}, {0.05f, false, 0.6f}}},
+        {"power, mode 4: the map phases outright", false, 4, {{0.2f, false, 0.0f}, {0.05f, false, 0.0f}}},
+        {"fixed, mode 1", true, 1, {{0.2f, true, 0.8f}, {0.2f, true, 0.8f}}},
+        {"fixed, mode 3", true, 3, {{0.05f, false, 0.8f}, {0.05f, false, 0.8f}, {0.05f, false, 0.8f}}},
+    };
+    const Array1<int32_t> phase0 = a.DiffPhase;
+    const EdmStopStateBlock stop0 = EdmStopState;
+    const auto restart = [&] {
+        for (int i = 1; i <= n; ++i) a.DiffPhase(i) = phase0(i);
+        EdmStopState = stop0;
+        EdmCycleSecondOutput.clear();
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int32_t np = static_cast<int32_t>(k.passes.size());
+        restart();
+        int32_t it = 4;
+        const int32_t stop = k.fixed ? PowerCycleStepFixed(a, d, fcalcPass, it, k.mode, np)
+                                     : PowerCycleStep(a, d, fcalcPass, it, k.mode, np);
+        const Array1<int32_t> stepPhase = a.DiffPhase, stepModel = Riflessi.phaseCurrent;
+        const size_t lines = EdmCycleSecondOutput.size();
+        EXPECT_EQ(lines, static_cast<size_t>(it - 4));
+        EXPECT_EQ(stop == 1, lines < static_cast<size_t>(np));
+        restart();
+        int32_t ref = 4;
+        for (int p = 1; p <= np; ++p) {
+            const Pass& q = k.passes[static_cast<size_t>(p - 1)];
+            if (DifferenceMapPass(a, d, fcalcPass, p, q.fraction, q.squaring, q.w, k.mode, ++ref) == 1) break;
+        }
+        EXPECT_EQ(it, ref);
+        int differ = 0;
+        for (int i = 1; i <= n; ++i) differ += stepPhase(i) != a.DiffPhase(i) || stepModel(i) != Riflessi.phaseCurrent(i);
+        EXPECT_EQ(differ, 0);
+    }
+    // The threshold step: passes of the map of Fobs cut at twice the spread
+    // of its positive densities; it moves the model towards the structure.
+    restart();
+    const double before = MeanPhaseError(a.PhaseCalc);
+    int32_t it = 0;
+    ThresholdCycleStep(a, d, fcalcPass, it, 3, 3);
+    const Array1<int32_t> stepPhase = a.DiffPhase, stepModel = Riflessi.phaseCurrent;
+    EXPECT_EQ(EdmCycleSecondOutput.size(), static_cast<size_t>(it));
+    EXPECT_LT(MeanPhaseError(Riflessi.phaseCurrent), before);
+    restart();
+    int32_t ref = 0;
+    for (int p = 1; p <= 3; ++p)
+        if (ObservedThresholdPass(a, d, fcalcPass, 3, ++ref, p) == 1) break;
+    EXPECT_EQ(it, ref);
+    int differ = 0;
+    for (int i = 1; i <= n; ++i) differ += stepPhase(i) != a.DiffPhase(i) || stepModel(i) != Riflessi.phaseCurrent(i);
+    EXPECT_EQ(differ, 0);
+}
+
+// A rejected cycle ends every step after its first pass, with the flag 1;
+// no passes asked: nothing runs.
+TEST_F(DifferencePassTest, StepsEndOnTheStopFlag) {
+    struct Case {
+        const char* name;
+        std::function<int32_t(int32_t&, int32_t)> step;
+    };
+    const Case cases[] = {
+        {"threshold", [&](int32_t& it, int32_t np) { return ThresholdCycleStep(a, d, fcalcPass, it, 1, np); }},
+        {"power", [&](int32_t& it, int32_t np) { return PowerCycleStep(a, d, fcalcPass, it, 2, np); }},
+        {"power fixed", [&](int32_t& it, int32_t np) { return PowerCycleStepFixed(a, d, fcalcPass, it, 0, np); }},
+        {"perturb", [&](int32_t& it, int32_t) { return PerturbPhaseStep(a, d, it, 1); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EdmCycleSecondOutput.clear();
+        EdmStopState.stopFlag = 0;
+        int32_t it = 7;
+        if (std::string(k.name) != "perturb") {
+            EXPECT_EQ(k.step(it, 0), 0);
+            EXPECT_EQ(it, 7);
+            EXPECT_TRUE(EdmCycleSecondOutput.empty());
+        }
+        EdmStopState.stopFlag = 1;
+        EXPECT_EQ(k.step(it, 4), 1);
+        EXPECT_EQ(it, 8);
+        EXPECT_EQ(EdmCycleSecondOutput.size(), 1u);
+    }
+}
+
+// The set-up pass as a step: the seed restarts at each call while the
+// spare deviate of a pair carries over, so a reflection that draws one
+// deviate per call repeats its shift every second call; the step closes
+// with pass 0 of SelezionaPesi. The triangle step is ReestimateDiffAmp.
+TEST_F(CyclePassTest, PerturbAndTriangleSteps) {
+    StartCycle(1);
+    EdmCycleSecondOutput.clear();
+    for (int i = 1; i <= n; ++i) Fobs(i) = 5, a.FcalcScaled(i) = 10, a.DiffAmp(i) = 1, a.DiffCoef(i) = 1;
+    // 1: the only reflection that draws a deviate (negative coefficient,
+    //    small error, positive weight): it leaves the flipped model phase
+    //    190 towards 250 by at most 3.5 |g| asin(1/2) = 105 degrees.
+    a.PhaseCalc(1) = 10, a.DiffCoef(1) = -2, a.ErrScaled(1) = 0.5f;
+    // 2: error above 0.8: kept.  3: centric, Fcalc > Fobs: the flipped
+    //    model phase.  4: no weight: kept.
+    a.PhaseCalc(2) = 10, a.DiffCoef(2) = -2, a.ErrScaled(2) = 0.9f, a.DiffPhase(2) = 300;
+    centric(3) = 2, a.PhaseCalc(3) = 15, a.DiffPhase(3) = 15;
+    a.FomCycle(4) = 0, a.DiffCoef(4) = -1, a.DiffPhase(4) = 123;
+    int32_t it = 0;
+    std::vector<int32_t> shifted;
+    ResetCycleDeviates(67543);
+    (void)CycleNormalDeviate(), (void)CycleNormalDeviate(); // no spare deviate left over
+    for (int call = 1; call <= 3; ++call) {
+        a.DiffPhase(1) = 250;
+        EXPECT_EQ(PerturbPhaseStep(a, d, it, 1), 0);
+        shifted.push_back(a.DiffPhase(1));
+        EXPECT_GE(a.DiffPhase(1), 190);
+        EXPECT_LE(a.DiffPhase(1), 250);
+        EXPECT_EQ(a.DiffPhase(2), 300);
+        EXPECT_EQ(a.DiffPhase(3), 195);
+        EXPECT_EQ(a.DiffPhase(4), 123);
+    }
+    EXPECT_EQ(it, 3);
+    EXPECT_EQ(shifted[2], shifted[0]);
+    EXPECT_NE(shifted[1], shifted[0]);
+    ASSERT_EQ(EdmCycleSecondOutput.size(), 3u);
+    EXPECT_EQ(EdmCycleSecondOutput[0].substr(0, 16), "       1       0");
+    // Triangle step: dphi 180 solves X = A + B = 14, mixed 0.8 : 0.2.
+    Fobs(1) = 10, a.FcalcScaled(1) = 4, a.PhaseCalc(1) = 0, a.DiffPhase(1) = 180, a.DiffAmp(1) = 1;
+    TriangleAmplitudeStep(a, d, it, 1, 1);
+    EXPECT_NEAR(a.DiffAmp(1), 0.8f + 0.2f * 14.0f, 1e-4f);
+    EXPECT_EQ(it, 4);
+}
+
+} // namespace
+} // namespace densitytest
+
+#include "core/density/CycleTestMode.h"
+
+namespace densitytest {
+namespace {
+
+// SelWeight keeps the positive coefficients above the one at 70 % of their
+// descending order; selection mode 9 keeps the weights down to the one at
+// 70 % of all of them.
+class CycleTestModeTest : public DensityTest {};
+
+TEST_F(CycleTestModeTest, WeightSelections) {
+    struct Case {
+        const char* name;
+        std::vector<float> coef, expected;
+    };
+    const Case strong[] = {
+        {"four positives: position 2", {-1, 0, 3, 2, 1, 5}, {0, 0, 0, 0, 0, 1}},
+        {"ten positives: position 7", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"no positive", {-3, 0, -1}, {0, 0, 0}},
+        {"one positive: nothing above it", {-1, 2}, {0, 0}},
+    };
+    for (const Case& k : strong) {
+        SCOPED_TRACE(k.name);
+        const int n = static_cast<int>(k.coef.size());
+        EdmCycleArraysSet a;
+        AllocEdmCycleArrays(a, 1, n);
+        for (int i = 1; i <= n; ++i) a.DiffCoef(i) = k.coef[static_cast<size_t>(i - 1)], a.SelWeight(i) = 0.5f;
+        SelectStrongDifferences(a, n);
+        for (int i = 1; i <= n; ++i) EXPECT_EQ(a.SelWeight(i), k.expected[static_cast<size_t>(i - 1)]) << i;
+        AllocEdmCycleArrays(a, 0, n);
+    }
+    const Case best[] = {
+        {"ten weights: the lowest three go", {0.9f, 0.1f, 0.5f, 0.7f, 0.3f, 0.2f, 0.8f, 0.6f, 0.4f, 1.0f},
+         {0.9f, 0, 0.5f, 0.7f, 0, 0, 0.8f, 0.6f, 0.4f, 1.0f}},
+        {"ties at the threshold stay", {0.5f, 0.5f, 0.5f, 0.5f, 0.2f}, {0.5f, 0.5f, 0.5f, 0.5f, 0}},
+        {"one weight: position 0, kept", {0.3f}, {0.3f}},
+    };
+    for (const Case& k : best) {
+        SCOPED_TRACE(k.name);
+        const int n = static_cast<int>(k.coef.size());
+        auto& R = Riflessi;
+        R.hkl.Allocate(3, n), R.phaseCode.assign(n), R.phaseCurrent.assign(n), R.phase2.assign(n);
+        EdmCycleArraysSet a;
+        AllocEdmCycleArrays(a, 1, n);
+        for (int i = 1; i <= n; ++i) a.FomCycle(i) = k.coef[static_cast<size_t>(i - 1)], R.phaseCode(i) = 1;
+        KeepBestCycleWeights(a, n);
+        for (int i = 1; i <= n; ++i) EXPECT_EQ(a.FomCycle(i), k.expected[static_cast<size_t>(i - 1)]) << i;
+        AllocEdmCycleArrays(a, 0, n);
+        R.hkl.Release(), R.phase2.Release();
+    }
+    EXPECT_NE(Listing().find(" SelezionaPesi FOMs"), std::string::npos);
+}
+
+// With reference phases SelezionaPesi closes a pass with the correlations
+// of its maps with the test maps and the phase errors against the
+// reference: perfect difference coefficients give correlations of 1 and
+// no error; the "FOMs" line follows.
+class TestModeTest : public DifferencePassTest {
+protected:
+    void SetUp() override {
+        DifferencePassTest::SetUp();
+        auto& R = Riflessi;
+        if (!R.phase2.allocated()) R.phase2.Allocate(n);
+        for (int i = 1; i <= n; ++i) R.phase2(i) = truePhase[static_cast<size_t>(i)];
+        // The difference against the reference phases, as the scaling makes it.
+        for (int i = 1; i <= n; ++i) {
+            const double pr = R.phase2(i) * M_PI / 180, pc = a.PhaseCalc(i) * M_PI / 180;
+            const double re = R.fObs(i) * std::cos(pr) - a.FcalcScaled(i) * std::cos(pc);
+            const double im = R.fObs(i) * std::sin(pr) - a.FcalcScaled(i) * std::sin(pc);
+            a.TrueDiffAmp(i) = static_cast<float>(std::hypot(re, im));
+            a.TrueDiffPhase(i) = static_cast<int32_t>(std::lround(ReducePhase(static_cast<float>(std::atan2(im, re) * 180 / M_PI)))) % 360;
+        }
+        AllocMaptest(1);
+        Array1<float> amp(static_cast<size_t>(n));
+        for (int i = 1; i <= n; ++i) amp(i) = R.fObs(i);
+        FillFftBox(amp, R.phase2, n, 0, Maptest.MaptestRef, MapFftPlans.Main);
+        TestDifferenceMap(a, n);
+        DensityInputs.ReferencePhases = 1;
+        ReflectionCounts.PhasesPresent = 1;
+    }
+    void TearDown() override {
+        AllocMaptest(0);
+        DifferencePassTest::TearDown();
+    }
+};
+
+TEST_F(TestModeTest, CloseOfAPass) {
+    auto& R = Riflessi;
+    struct Case {
+        const char* name;
+        bool perfect;
+        int32_t fqTestMode;
+    };
+    const Case cases[] = {{"starting coefficients", false, 1}, {"perfect coefficients", true, 1},
+                          {"perfect, no test maps at fqTestMode 10", true, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.perfect)
+            for (int i = 1; i <= n; ++i) a.DiffAmp(i) = a.TrueDiffAmp(i), a.DiffPhase(i) = a.TrueDiffPhase(i);
+        DensityInputs.FqTestMode = k.fqTestMode;
+        EdmCycleSecondOutput.clear();
+        const size_t start = Listing().size();
+        SelezionaPesi(a, d, 0, 3, 2);
+        const std::string out = Listing().substr(start);
+        std::istringstream line(out.substr(out.find("cycle DEDM") + 10));
+        int it = 0, pass = 0;
+        float c1 = 0, cc = 0, e1 = 0, measure = 0, c3 = 0, errMean = 0, e2 = 0;
+        line >> it >> pass >> c1 >> cc >> e1 >> measure >> c3 >> errMean >> e2;
+        EXPECT_EQ(it, 3);
+        EXPECT_EQ(pass, 2);
+        ASSERT_EQ(EdmCycleSecondOutput.size(), 1u);
+        EXPECT_EQ(EdmCycleSecondOutput[0].size(), 16u + 7 * 8);
+        if (k.perfect) {
+            EXPECT_LT(e1, 1.0f);
+            EXPECT_LT(errMean, 1.0f);
+            EXPECT_LT(e2, 1.0f);
+            EXPECT_GT(cc, 0.99f);
+        } else {
+            EXPECT_GT(e1, 10.0f);
+            EXPECT_GT(e2, 10.0f);
+        }
+        if (k.fqTestMode >= 10) {
+            EXPECT_EQ(c1, 0.0f);
+            EXPECT_EQ(c3, 0.0f);
+        } else if (k.perfect) {
+            EXPECT_GT(c1, 0.99f);
+            EXPECT_GT(c3, 0.99f);
+        } else {
+            EXPECT_LT(c1, 0.95f);
+            EXPECT_GT(c1, 0.3f);
+        }
+        const size_t foms = out.find(" -3 -1 FOMs ");
+        ASSERT_NE(foms, std::string::npos) << out;
+        int count = 0;
+        std::istringstream(out.substr(foms + 12)) >> count;
+        EXPECT_EQ(count, EdmControl.PhaseErrCount);
+        EXPECT_GT(count, n / 2);
+    }
+    // Outside test mode SelWeight is left alone and the plain line is written.
+    DensityInputs.ReferencePhases = 0;
+    for (int i = 1; i <= n; ++i) a.SelWeight(i) = 0.25f;
+    const size_t start = Listing().size();
+    SelezionaPesi(a, d, 0, 4, 1);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(a.SelWeight(i), 0.25f);
+    EXPECT_EQ(Listing().substr(start).find("FOMs"), std::string::npos);
+}
+
+// The scaling in test mode: the phases against the reference by bins of
+// the weights ("dopo Pre", larger structures only) and the test map of the
+// difference coefficients against the reference phases.
+TEST_F(TestModeTest, ScalingTablesAndTestDifferenceMap) {
+    auto& R = Riflessi;
+    for (auto* c : {&R.sigmaF, &R.eObs, &R.phaseWeight, &R.fCalcWork})
+        if (!c->allocated()) c->Allocate(n);
+    ReflLimits.MaxS2 = 0.0625f;
+    SigmaAInputs.Reset();
+    EdmControl.ProteinFraction = 0.5f;
+    DensityInputs.FqTestMode = 1;
+    struct Case {
+        const char* name;
+        int32_t sizeClass, reference;
+        bool table;
+    };
+    const Case cases[] = {{"size class 4, reference phases", 4, 1, true},
+                          {"size class 3: no table", 3, 1, false},
+                          {"no reference phases", 4, 0, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int i = 1; i <= n; ++i)
+            R.sigmaF(i) = 0, R.eObs(i) = 1, R.phaseWeight(i) = 1, R.phaseCurrent(i) = a.PhaseCalc(i),
+            R.phase2(i) = truePhase[static_cast<size_t>(i)], R.fObs(i) = a.FobsStart(i), R.fCalc(i) = a.FcalcScaled(i);
+        ReflectionCounts.SizeClass = k.sizeClass;
+        DensityInputs.ReferencePhases = k.reference;
+        DensityInputs.FqTestMode = 1;
+        EdmControl.PhaseErrCount = 0;
+        Maptest.MaptestMap4.fill(0.0f);
+        const size_t start = Listing().size();
+        ScaleFoFc(a, 0);
+        const std::string out = Listing().substr(start);
+        EXPECT_EQ(out.find(" dopo Pre ") != std::string::npos, k.table) << out;
+        EXPECT_EQ(out.find(" Origin: ") != std::string::npos, k.table);
+        if (k.table) EXPECT_GT(EdmControl.PhaseErrCount, n / 2);
+        // The test map is made in test mode below fqTestMode 10 (the small
+        // structures clear it).
+        const float* m = Maptest.MaptestMap4.data();
+        const bool made = std::any_of(m, m + Maptest.MaptestMap4.size(), [](float v) { return v != 0; });
+        EXPECT_EQ(made, k.reference > 0);
+    }
+    // From fqTestMode 10 no test map is made.
+    ReflectionCounts.SizeClass = 4;
+    DensityInputs.ReferencePhases = 1;
+    DensityInputs.FqTestMode = 10;
+    Maptest.MaptestMap4.fill(0.0f);
+    ScaleFoFc(a, 0);
+    const float* m = Maptest.MaptestMap4.data();
+    EXPECT_TRUE(std::all_of(m, m + Maptest.MaptestMap4.size(), [](float v) { return v == 0; }));
+}
+
+// The weighting step before the recycling measures its entry state in test
+// mode: the map of m Fobs with the current phases against the reference
+// map, the phase error against the reference phases; outside test mode the
+// fields stay.
+TEST_F(TestModeTest, WeightsBeforeMeasuresItsEntryState) {
+    auto& R = Riflessi;
+    if (!R.phaseWeight.allocated()) R.phaseWeight.Allocate(n);
+    EdmCycleState.edmCycle = 1, EdmCycleState.edmCycleCount = 4;
+    for (int i = 1; i <= n; ++i) a.FobsStart(i) = R.fObs(i), a.FomCycle(i) = 1, R.phaseCurrent(i) = R.phase2(i);
+    struct Case {
+        const char* name;
+        int32_t reference;
+    };
+    for (const Case& k : {Case{"test mode", 1}, Case{"no reference phases", 0}}) {
+        SCOPED_TRACE(k.name);
+        DensityInputs.ReferencePhases = k.reference;
+        DensityInputs.FqTestMode = -1;
+        EdmControl.TestMapCC = 0.5f, EdmControl.PhaseErrMean = 77, EdmControl.RFree = 0.4f;
+        EdmWeightsBefore(a, 2, 1.0f, -1);
+        if (k.reference > 0) {
+            EXPECT_GT(EdmControl.TestMapCC, 0.99f);
+            EXPECT_LT(EdmControl.PhaseErrMean, 1.0f);
+            EXPECT_GT(EdmControl.PhaseErrCount, n / 2);
+            EXPECT_EQ(EdmControl.RFree, 0.0f);
+        } else {
+            EXPECT_EQ(EdmControl.TestMapCC, 0.5f);
+            EXPECT_EQ(EdmControl.PhaseErrMean, 77.0f);
+            EXPECT_EQ(EdmControl.RFree, 0.4f);
+        }
+    }
+    AllocEdmCycleColumns(0);
+}
+
+// The map step in test mode lists the agreement of the new amplitudes with
+// the observed ones by bins of the weights ("R fact") and the phase errors;
+// the phases it leaves are those it leaves outside test mode.
+TEST_F(TestModeTest, SumMapsListTheirAgreementInTestMode) {
+    auto& R = Riflessi;
+    EdmCycleState.sigPsigN = 1.0f;
+    EdmCycleState.edmCycle = 2;
+    DensityInputs.OutputLevel = 0;
+    const Array1<int32_t> entry = R.phaseCurrent;
+    std::vector<int32_t> phases[2];
+    for (int32_t reference : {0, 1}) {
+        SCOPED_TRACE(reference);
+        DensityInputs.ReferencePhases = reference;
+        for (int i = 1; i <= n; ++i) R.phaseCurrent(i) = entry(i);
+        EdmControl.PhaseErrCount = -1;
+        const size_t start = Listing().size();
+        FourierSumMaps(a, d);
+        const std::string out = Listing().substr(start);
+        EXPECT_EQ(out.find(" R fact ") != std::string::npos, reference > 0) << out;
+        if (reference > 0) EXPECT_GT(EdmControl.PhaseErrCount, n / 2);
+        else EXPECT_EQ(EdmControl.PhaseErrCount, -1);
+        for (int i = 1; i <= n; ++i) phases[reference].push_back(R.phaseCurrent(i));
+    }
+    EXPECT_EQ(phases[0], phases[1]);
+}
+
+// The report of the weighting steps in test mode: the correlation with the
+// reference map and the phase error of the current phases, and the "FOMs"
+// line in the cycles of scheme 0.
+TEST_F(TestModeTest, CycleReport) {
+    auto& R = Riflessi;
+    for (int i = 1; i <= n; ++i) R.phaseCurrent(i) = R.phase2(i), R.phaseWeight(i) = 1;
+    struct Case {
+        const char* name;
+        int32_t scheme, fqTestMode;
+        bool foms;
+    };
+    const Case cases[] = {{"scheme 0", 0, 1, true}, {"scheme 1: no FOMs line", 1, 1, false},
+                          {"no test maps at fqTestMode 10", 0, 10, true}};
+    EdmCycleState.edmCycle = 3;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EdmCycleState.weightScheme = k.scheme;
+        DensityInputs.FqTestMode = k.fqTestMode;
+        const size_t start = Listing().size();
+        int32_t converged = -1;
+        EdmCycleReport(-2, 0, a.FobsStart, converged, a.PhaseCalc);
+        const std::string out = Listing().substr(start);
+        const size_t at = out.find("cycle  EDM   -2    0");
+        ASSERT_NE(at, std::string::npos) << out;
+        float c1 = -1, r = 0, e1 = -1;
+        std::istringstream(out.substr(at + 20)) >> c1 >> r >> e1;
+        EXPECT_LT(e1, 1.0f);
+        if (k.fqTestMode >= 10) EXPECT_EQ(c1, 0.0f);
+        else EXPECT_GT(c1, 0.99f);
+        EXPECT_EQ(out.find("  2  3 FOMs ") != std::string::npos, k.foms) << out;
+    }
 }
 
 } // namespace
