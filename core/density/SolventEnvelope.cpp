@@ -191,12 +191,21 @@ void EnvelopeMaskLevel(const Grid3& map, int64_t w) {
     std::vector<double> sum(planes, 0.0), sum2(planes, 0.0);
     ForEachPlane(nz, static_cast<int64_t>(plane), [&](int32_t z) {
         const std::size_t zz = static_cast<std::size_t>(z);
+        // Accumulate in locals: through the vectors every point would store
+        // and reload the plane's figures (the map may alias them as floats).
+        float pl = lo[zz], ph = hi[zz];
+        double ps = sum[zz], ps2 = sum2[zz];
         for (std::size_t p = zz * plane; p < (zz + 1) * plane; ++p) {
-            lo[zz] = std::min(lo[zz], m[p]);
-            hi[zz] = std::max(hi[zz], m[p]);
-            sum[zz] += m[p];
-            sum2[zz] += static_cast<double>(m[p]) * m[p];
+            const float v = m[p];
+            pl = std::min(pl, v);
+            ph = std::max(ph, v);
+            ps += v;
+            ps2 += static_cast<double>(v) * v;
         }
+        lo[zz] = pl;
+        hi[zz] = ph;
+        sum[zz] = ps;
+        sum2[zz] = ps2;
     });
     float vmin = 1.0e25f, vmax = -1.0e25f;
     double s = 0.0, s2 = 0.0;
