@@ -5,6 +5,7 @@
 
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +14,8 @@ namespace vek {
 
 namespace {
 
-std::string Narrow(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string I0(int32_t v) { return std::to_string(v); }
-std::string F0(float v, int d) { return Narrow(FormatF(v, 20, d)); }
+std::string F0(float v, int d) { return BlankTrimmed(FormatF(v, 20, d)); }
 
 } // namespace
 

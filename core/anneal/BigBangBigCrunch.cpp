@@ -2,6 +2,7 @@
 
 #include "core/util/FortranFormat.h"
 #include "core/util/Listing.h"
+#include "core/util/Text.h"
 #include "core/util/Sorting.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@
 namespace vek {
 
 namespace {
-
-std::string Narrow(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 // Mean and sample variance (sum d^2 - (sum d)^2 / N) / (N - 1) of the
 // fitness values.
@@ -50,7 +45,7 @@ void PrintHbbBcConditions(const HbbBcSettings& s) {
     WriteListing(std::string(8, ' ') + "Global optimization by Hybrid Big Bang Big Crunch (HBB-BC)");
     WriteListing(" Polulation size:              " + std::to_string(s.PopulationSize));
     WriteListing(" Number of iterations:         " + std::to_string(s.Iterations));
-    WriteListing(" Stopping criterion:           " + Narrow(FormatF(s.StopCriterion, 20, 4)));
+    WriteListing(" Stopping criterion:           " + BlankTrimmed(FormatF(s.StopCriterion, 20, 4)));
     WriteListing(" Number of local search:       " + std::to_string(s.LocalSearches));
 }
 

@@ -1,6 +1,7 @@
 #include "core/anneal/DescentAnneal.h"
 
 #include "core/util/FortranFormat.h"
+#include "core/util/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,6 @@ constexpr float kEps = 1.1920929e-7f;
 constexpr float kDefaultStep = 0.0049215667f; // eps^(1/3)
 
 std::size_t U(int32_t i) { return static_cast<std::size_t>(i); }
-
-std::string Narrow(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 
 } // namespace
 
@@ -93,8 +88,8 @@ void SteepestDescent(const SaVectorCost& cost, std::vector<float>& x, float& f, 
         }
         if (!lowered) return;
         x = trial, f = ft;
-        std::printf("ciclo n.%d f=%s step=%s\n", cycle, Narrow(FormatF(f, 20, 4)).c_str(),
-                    Narrow(FormatF(lambda, 20, 6)).c_str());
+        std::printf("ciclo n.%d f=%s step=%s\n", cycle, BlankTrimmed(FormatF(f, 20, 4)).c_str(),
+                    BlankTrimmed(FormatF(lambda, 20, 6)).c_str());
         float relGradient = 0, relStep = 0;
         for (std::size_t i = 0; i < n; ++i) {
             relGradient = std::max(relGradient, std::fabs(g[i]) * std::max(x[i], 1.0f) / std::max(f, 1.0f));

@@ -37,6 +37,13 @@ inline std::string Padded(std::string_view s, std::size_t length) {
 // The trimmed text (characters 1 to LastNonBlank).
 inline std::string_view Trimmed(std::string_view s) { return s.substr(0, static_cast<std::size_t>(LastNonBlank(s))); }
 
+// The text without its leading and trailing blanks ("" for a blank text).
+inline std::string BlankTrimmed(std::string_view s) {
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
 // ---- Trimming, justifying and cleaning (in place) ----
 
 // Bytes below 32 become blanks, then the text moves left over its leading
